@@ -33,29 +33,6 @@ bool UsesReference(const spectro::ScopeSettings& s) {
   return s.Mode1 == daq::kSignalTransmittance || s.Mode1 == daq::kSignalAbsorbance;
 }
 
-class InstalledSpectrometer final : public ScanKineticInstruments {
- public:
-  bool moveMonochromator(std::int16_t monochromator, float nm) override {
-    spectro::Spectrometers().MoveMonochromator(monochromator, nm);
-    const std::size_t m = monochromator == 1 ? 1 : 0;
-    // A move that failed would record the shot at the wrong wavelength.
-    return !((core::gZel450Installed || core::gZel200Installed) &&
-             (m == 0 || spectro::gEmissionMonoPresent) && spectro::gCurrentWavelengths[m] != nm);
-  }
-  void setUpDetectors(double samplePeriod) override {
-    if (!core::gZel450Installed) return;
-    std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
-                 hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
-    spectro::Spectrometers().ApplyDetectorSettings(graph::kGlobalModeWindow, derive, set1, auto1,
-                                                   hv1, set2, auto2, hv2);
-    spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(samplePeriod));
-  }
-  bool moveForReference(float nm) override { return spectro::MoveMonochromator(0, nm); }
-  void setReferenceGain() override {
-    spectro::Spectrometers().ApplyDetectorGain(kReferenceTimeConstant);
-  }
-};
-
 // What the headers' comments say of the instruments now.
 ScanCommentValues CurrentCommentValues() {
   ScanCommentValues values;
@@ -74,16 +51,45 @@ ScanCommentValues CurrentCommentValues() {
 
 }  // namespace
 
-ScanKineticInstruments& SpectrometerInstruments() {
-  static InstalledSpectrometer instruments;
-  return instruments;
+// ----- The installed spectrometer ---------------------------------------------------------------
+
+bool InstalledSpectrometer::moveMonochromator(std::int16_t monochromator, float nm) {
+  spectro::SpectrometerServices& drivers = instruments_.spectrometers();
+  drivers.MoveMonochromator(monochromator, nm);
+  const std::size_t m = monochromator == 1 ? 1 : 0;
+  // A move that failed would record the shot at the wrong wavelength.
+  return !(instruments_.installation().scanningSpectrometer() &&
+           (m == 0 || drivers.emissionMonochromatorInUse()) &&
+           spectro::gCurrentWavelengths[m] != nm);
 }
 
-ScanKineticRun::ScanKineticRun(platform::Board& board, ScanKineticInstruments& instruments,
-                               ScanRun& run, data::PlotSet& plots, QObject* parent)
+void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
+  if (!instruments_.installation().zel450) return;
+  std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse, hv1 = core::kFalse,
+               set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
+  spectro::SpectrometerServices& drivers = instruments_.spectrometers();
+  drivers.ApplyDetectorSettings(graph::kGlobalModeWindow, derive, set1, auto1, hv1, set2, auto2,
+                                hv2);
+  drivers.ApplyDetectorGain(spectro::GetFilterCode(samplePeriod));
+}
+
+bool InstalledSpectrometer::moveForReference(float nm) {
+  return spectro::MoveMonochromator(0, nm);
+}
+
+void InstalledSpectrometer::setReferenceGain() {
+  instruments_.spectrometers().ApplyDetectorGain(kReferenceTimeConstant);
+}
+
+// ----- The run -----------------------------------------------------------------------------------
+
+ScanKineticRun::ScanKineticRun(daq::ModeInstruments& instruments, platform::Board& board,
+                               ScanKineticInstruments& spectrometer, ScanRun& run,
+                               data::PlotSet& plots, QObject* parent)
     : QObject(parent),
-      board_(&board),
       instruments_(instruments),
+      board_(&board),
+      spectrometer_(spectrometer),
       run_(run),
       plots_(plots),
       window_(this) {}
@@ -96,8 +102,9 @@ void ScanKineticRun::setClock(platform::Clock* clock) {
 }
 
 void ScanKineticRun::setState(State s) {
+  const State previous = state_;
   state_ = s;
-  emit stateChanged(s);
+  emit stateChanged(s, previous);
 }
 
 // ----- Run ---------------------------------------------------------------------------------------
@@ -122,7 +129,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
 
   run_.Kin.LogError = 0;
   daq::gAcquisitionBusy = core::kTrue;
-  instruments_.setUpDetectors(run_.Kin.SamplePeriod);
+  spectrometer_.setUpDetectors(run_.Kin.SamplePeriod);
 
   const ScanCommentValues values = CurrentCommentValues();
   for (int i = 1; i <= plots_.PlotCount; ++i) {
@@ -142,9 +149,9 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   shotDue_ =
       connect(&ucn::Shots(), &ucn::ShotController::globalShotDue, this, &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
-  instruments_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
+  spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
   shotDue();
-  if (active()) startBoard();
+  if (scanning()) startBoard();
   return StartResult::Started;
 }
 
@@ -159,8 +166,8 @@ void ScanKineticRun::startBoard() {
 }
 
 void ScanKineticRun::shotDue() {
-  if (!active()) return;
-  if (!instruments_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength)) {
+  if (!scanning()) return;
+  if (!spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength)) {
     finish(End::MonochromatorFailed);
     return;
   }
@@ -175,9 +182,9 @@ void ScanKineticRun::shotDue() {
 }
 
 void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
-  if (!active()) return;
+  if (!scanning()) return;
   emit dataEvent();
-  if (!active()) return;
+  if (!scanning()) return;
   if (state_ == State::WaitingForShot) setState(State::AcquiringShot);
   const ScanBlockOutcome out =
       ProcessScanBlock(run_, block, plots_, logY_ ? core::kTrue : core::kFalse);
@@ -209,7 +216,7 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   } else {
     ucn::Shots().requestGlobalShot();
   }
-  if (active()) startBoard();
+  if (scanning()) startBoard();
 }
 
 void ScanKineticRun::stop() {
@@ -228,9 +235,9 @@ void ScanKineticRun::boardEvent(const std::string& text) {
 }
 
 void ScanKineticRun::finish(End how) {
-  if (!active()) return;
+  if (!scanning()) return;
   // No block may reach the run once it is at rest.
-  if (core::gBoardPresent) board_->analogInput().stop();
+  if (instruments_.installation().boardPresent) board_->analogInput().stop();
   platform::Beep();
   ucn::Shots().cancelGlobalShot();
   copyShotTexts();
@@ -242,7 +249,7 @@ void ScanKineticRun::finish(End how) {
 }
 
 void ScanKineticRun::copyShotTexts() {
-  if (!core::gStoppedFlowInstalled) return;
+  if (!instruments_.installation().stoppedFlow) return;
   for (int i = 1; i <= std::clamp<int>(plots_.PlotCount, 0, spectro::kScopeMaxChannels); ++i) {
     const int k = plots_.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsChannel(k)) continue;
@@ -258,14 +265,27 @@ void ScanKineticRun::copyShotTexts() {
 bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
                                      std::int16_t signalInput, std::optional<float> emissionWave,
                                      std::string* why) {
-  if (emissionWave && !instruments_.moveMonochromator(1, *emissionWave)) {
+  if (active() || daq::gAcquisitionBusy) return false;
+  // The sweep holds the board and the monochromators as a scan does.
+  daq::gAcquisitionBusy = core::kTrue;
+  setState(State::RecordingReference);
+  const bool recorded = sweepReference(ref, begin, end, signalInput, emissionWave, why);
+  daq::gAcquisitionBusy = core::kFalse;
+  setState(State::Idle);
+  return recorded;
+}
+
+bool ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
+                                    std::int16_t signalInput, std::optional<float> emissionWave,
+                                    std::string* why) {
+  if (emissionWave && !spectrometer_.moveMonochromator(1, *emissionWave)) {
     if (why) *why = "the emission monochromator did not reach its wavelength";
     return false;
   }
   ReferenceRecordingPorts ports;
-  ports.moveMonochromator = [this](float nm) { return instruments_.moveForReference(nm); };
+  ports.moveMonochromator = [this](float nm) { return spectrometer_.moveForReference(nm); };
   ports.showWavelength = [this](std::int16_t nm) { emit referenceWavelength(nm); };
-  ports.applyDetectorGain = [this] { instruments_.setReferenceGain(); };
+  ports.applyDetectorGain = [this] { spectrometer_.setReferenceGain(); };
   bool windowElapsed = false;
   const QMetaObject::Connection elapsed = connect(&window_, &platform::ClockTimer::timeout, this,
                                                   [&windowElapsed] { windowElapsed = true; });

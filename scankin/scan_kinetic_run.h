@@ -6,10 +6,12 @@
 // rest. It also records the reference spectrum, each averaging window on its clock.
 //
 // The window asks the user what the run needs to know, starts it, maps its state to its
-// controls, draws the points it reports and saves the traces when it says so. The monochromators
-// and the detectors are behind ScanKineticInstruments; the board is the one given. From Run to
-// its end the run hears the board's data, error and warning events and the controller poll's
-// call for the next shot itself.
+// controls, draws the points it reports and saves the traces when it says so. What is installed
+// comes from the instruments the run is handed; the monochromators and the detectors are behind
+// ScanKineticInstruments; the board is the one given. From Run to its end the run hears the
+// board's data, error and warning events and the controller poll's call for the next shot
+// itself. The run alone marks the acquisition busy (daq::gAcquisitionBusy), from Run or the
+// start of a reference recording to its end.
 
 #include <QObject>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "daq/board_listener.h"
+#include "daq/mode_instruments.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "scankin/global_mode_settings.h"
@@ -42,13 +45,26 @@ class ScanKineticInstruments {
   virtual void setReferenceGain() = 0;
 };
 
-// The spectrometer services and the ZEL-450 drive in use.
-ScanKineticInstruments& SpectrometerInstruments();
+// The spectrometer drivers of the instruments handed and the ZEL-450 drive, as the installation
+// of the moment has them.
+class InstalledSpectrometer final : public ScanKineticInstruments {
+ public:
+  explicit InstalledSpectrometer(daq::ModeInstruments& instruments) : instruments_(instruments) {}
+  bool moveMonochromator(std::int16_t monochromator, float nm) override;
+  void setUpDetectors(double samplePeriod) override;
+  bool moveForReference(float nm) override;
+  void setReferenceGain() override;
+
+ private:
+  daq::ModeInstruments& instruments_;
+};
 
 class ScanKineticRun : public QObject {
   Q_OBJECT
  public:
-  enum class State { Idle, WaitingForShot, AcquiringShot };
+  // RecordingReference: recordReference sweeps the excitation monochromator (no shot, no data
+  // event); the others are those of a scan.
+  enum class State { Idle, WaitingForShot, AcquiringShot, RecordingReference };
   // How a run ended.
   enum class End { Completed, Stopped, BoardError, LogAxisError, MonochromatorFailed };
   // A refusal of Run (plain, OK only), a board failure (critical), or a board error or warning
@@ -63,9 +79,10 @@ class ScanKineticRun : public QObject {
     ReferenceSpectrum Reference;
   };
 
-  // The run fills the window's run record and traces; they outlive it.
-  ScanKineticRun(platform::Board& board, ScanKineticInstruments& instruments, ScanRun& run,
-                 data::PlotSet& plots, QObject* parent = nullptr);
+  // The run fills the window's run record and traces; they outlive it, as do the instruments.
+  ScanKineticRun(daq::ModeInstruments& instruments, platform::Board& board,
+                 ScanKineticInstruments& spectrometer, ScanRun& run, data::PlotSet& plots,
+                 QObject* parent = nullptr);
   ~ScanKineticRun() override;
 
   // The clock of the reference's averaging windows; null: the steady clock.
@@ -78,7 +95,12 @@ class ScanKineticRun : public QObject {
   void setLogY(bool on) { logY_ = on; }
 
   State state() const { return state_; }
+  // A scan or a reference recording holds the board and the monochromators.
   bool active() const { return state_ != State::Idle; }
+  // A scan runs (its shots, not a reference recording).
+  bool scanning() const {
+    return state_ == State::WaitingForShot || state_ == State::AcquiringShot;
+  }
   // The run hears the board's events.
   bool hearsBoard() const { return boardEvents_.listening(); }
 
@@ -101,7 +123,8 @@ class ScanKineticRun : public QObject {
   // spectrum replaces `ref` only when every point was recorded. With `emissionWave`, the
   // emission monochromator goes there first, where the shots of the scan will have it (false,
   // nothing recorded, when it does not arrive).
-  // A failure gives its reason in `why`.
+  // A failure gives its reason in `why`. While another acquisition holds the board (this run's or
+  // another window's) nothing is recorded: false, `why` untouched.
   bool recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
                        std::int16_t signalInput, std::optional<float> emissionWave = std::nullopt,
                        std::string* why = nullptr);
@@ -109,8 +132,9 @@ class ScanKineticRun : public QObject {
  signals:
   // Idle -> WaitingForShot at Run (before the first shot), AcquiringShot at a shot's first
   // event, WaitingForShot again after each shot, Idle at the end (the board stopped, the
-  // pending shot dropped, gAcquisitionBusy off).
-  void stateChanged(scankin::ScanKineticRun::State state);
+  // pending shot dropped, gAcquisitionBusy off). Idle -> RecordingReference -> Idle around a
+  // reference recording. `previous` is the state left.
+  void stateChanged(scankin::ScanKineticRun::State state, scankin::ScanKineticRun::State previous);
   // The checks passed: the traces are about to be prepared for the run.
   void starting();
   // A shot is about to be asked for at this wavelength (the monochromator is there).
@@ -136,9 +160,13 @@ class ScanKineticRun : public QObject {
   void finish(End how);
   void copyShotTexts();
   void boardEvent(const std::string& text);
+  bool sweepReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
+                      std::int16_t signalInput, std::optional<float> emissionWave,
+                      std::string* why);
 
+  daq::ModeInstruments& instruments_;
   platform::Board* board_;
-  ScanKineticInstruments& instruments_;
+  ScanKineticInstruments& spectrometer_;
   ScanRun& run_;
   data::PlotSet& plots_;
   platform::ClockTimer window_;

@@ -141,7 +141,7 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   graph::gMainWindowHooks.showAboutBox = ShowAboutBox;
   analysis::RegisterAnalysisWindow();
   spectra::RegisterSpectraWindow(bench);
-  scankin::RegisterScanKineticWindow();
+  scankin::RegisterScanKineticWindow(bench);
   // The graph routines' status texts are the main window's status message.
   QObject::connect(&windows, &graph::WindowEvents::statusMessageShown,
                    [](const std::string& text) { core::ShowStatusMessage(text); });

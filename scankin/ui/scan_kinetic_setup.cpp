@@ -16,7 +16,6 @@
 #include <optional>
 
 #include "core/app_state.h"
-#include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
@@ -61,12 +60,12 @@ QString Indexed(const char* name, int i) {
 
 }  // namespace
 
-void ShowSetupgk(QWidget* parent, graph::GraphWindow& caller) {
+void ShowSetupgk(QWidget* parent, graph::GraphWindow& caller, daq::ModeInstruments& instruments) {
   if (gSetupgkShower) {
-    gSetupgkShower(parent, caller);
+    gSetupgkShower(parent, caller, instruments);
     return;
   }
-  Setupgk dialog(parent, &caller);
+  Setupgk dialog(instruments, parent, &caller);
   // A loop of our own rather than exec(): Record hides the dialog while the reference is
   // recorded, and hiding a dialog ends its exec().
   dialog.setWindowModality(Qt::ApplicationModal);
@@ -80,7 +79,8 @@ void SetSetupgkShower(SetupgkShower shower) {
   gSetupgkShower = std::move(shower);
 }
 
-Setupgk::Setupgk(QWidget* parent, graph::GraphWindow* caller) : QDialog(parent), caller_(caller) {
+Setupgk::Setupgk(daq::ModeInstruments& instruments, QWidget* parent, graph::GraphWindow* caller)
+    : QDialog(parent), instruments_(instruments), caller_(caller) {
   setObjectName(QStringLiteral("Setupgk"));
   setWindowTitle(QString::fromLatin1(kSetupCaption));
   auto* layout = new QVBoxLayout(this);
@@ -226,7 +226,7 @@ void Setupgk::Form_Load() {
   const int modeIndex = ComboMode->findData(DialogSetup.Mode1);
   ComboMode->setCurrentIndex(modeIndex >= 0 ? modeIndex : 0);
   const GlobalModeSettings& g = gGlobalModeSettings;
-  if (spectro::gEmissionMonoPresent) {
+  if (instruments_.spectrometers().emissionMonochromatorInUse()) {
     Optionmono[g.ScanMono == 1 ? 1 : 0]->setChecked(true);
     Textfixedwave->setText(Locale(g.FixedWave));
   } else {
@@ -242,7 +242,7 @@ void Setupgk::Form_Load() {
   Textrepeat->setText(QString::number(g.NbScanAverage));
   Textstep->setText(Locale(g.StepScanWave));
   ShowReferenceRange();
-  if (core::gZel200Installed) {
+  if (instruments_.installation().zel200) {
     cRef->setChecked(false);
     cRef->setEnabled(false);
   } else {
@@ -336,7 +336,7 @@ void Setupgk::Commandrecord_Click() {
   // The reference steps the excitation monochromator; while the excitation is the one scanned, the
   // emission monochromator stands at the wavelength typed for it, as it will for the shots.
   std::optional<float> emissionWave;
-  if (spectro::gEmissionMonoPresent != 0 && !Optionmono[1]->isChecked()) {
+  if (instruments_.spectrometers().emissionMonochromatorInUse() && !Optionmono[1]->isChecked()) {
     emissionWave = Number(Textfixedwave);
   }
   hide();
@@ -362,10 +362,12 @@ void Setupgk::bOK_Click() {
     e.PeriodIndex[static_cast<std::size_t>(j)] = ComboPeriod[j]->currentIndex();
     e.Points[static_cast<std::size_t>(j)] = Number(TextPts[j]);
   }
+  const core::Installation installed = instruments_.installation();
+  spectro::SpectrometerServices& drivers = instruments_.spectrometers();
   SetupDevices devices;
-  devices.EmissionMono = spectro::gEmissionMonoPresent != 0;
-  devices.Zel200 = core::gZel200Installed != 0;
-  devices.Peltier = core::gPeltierInstalled != 0;
+  devices.EmissionMono = drivers.emissionMonochromatorInUse();
+  devices.Zel200 = installed.zel200;
+  devices.Peltier = installed.peltier;
   devices.SignalInput = spectro::GetZel450SignalChannel();
   if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
   // A step that does not divide the range moves the end: the user is told where and why.
@@ -377,12 +379,12 @@ void Setupgk::bOK_Click() {
   daq::gScopeSettings = DialogSetup;
   if (auto* w = dynamic_cast<graph::AcquisitionWindow*>(caller_)) w->InitDMA(1);
   spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
-  if (core::gZel450Installed) {
+  if (installed.zel450) {
     std::int16_t derive = core::kTrue, set1 = core::kFalse, auto1 = core::kFalse,
                  hv1 = core::kFalse, set2 = core::kFalse, auto2 = core::kFalse, hv2 = core::kFalse;
-    spectro::Spectrometers().ApplyDetectorSettings(graph::kGlobalModeWindow, derive, set1, auto1,
-                                                   hv1, set2, auto2, hv2);
-    spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(DialogSetup.Period[1]));
+    drivers.ApplyDetectorSettings(graph::kGlobalModeWindow, derive, set1, auto1, hv1, set2, auto2,
+                                  hv2);
+    drivers.ApplyDetectorGain(spectro::GetFilterCode(DialogSetup.Period[1]));
   }
   if (daq::gVoltmeterActive)
     graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include "daq/mode_instruments.h"
 #include "spectro/scope_settings.h"
 
 class QCheckBox;
@@ -27,8 +28,11 @@ namespace scankin {
 class Setupgk : public QDialog {
   Q_OBJECT
  public:
-  // caller: the window whose set-up this is (its reference range, its InitDMA(1) at OK).
-  explicit Setupgk(QWidget* parent = nullptr, graph::GraphWindow* caller = nullptr);
+  // instruments: those of the window (what is installed, the spectrometer drivers); they outlive
+  // the dialog. caller: the window whose set-up this is (its reference range, its InitDMA(1) at
+  // OK).
+  explicit Setupgk(daq::ModeInstruments& instruments, QWidget* parent = nullptr,
+                   graph::GraphWindow* caller = nullptr);
 
   QGroupBox* Framerefspec;
   QPushButton* Commandrecord;
@@ -72,13 +76,15 @@ class Setupgk : public QDialog {
   void Form_Load();
   float ReadTimeBaseControls(int i, float points);
   bool periodClicksOn_ = true;
+  daq::ModeInstruments& instruments_;
   graph::GraphWindow* caller_ = nullptr;
 };
 
-// Shows Setupgk modally for the window that asked; tests may put their own in its place (null
-// restores it).
-using SetupgkShower = std::function<void(QWidget* parent, graph::GraphWindow& caller)>;
-void ShowSetupgk(QWidget* parent, graph::GraphWindow& caller);
+// Shows Setupgk modally for the window that asked, on its instruments; tests may put their own in
+// its place (null restores it).
+using SetupgkShower = std::function<void(QWidget* parent, graph::GraphWindow& caller,
+                                         daq::ModeInstruments& instruments)>;
+void ShowSetupgk(QWidget* parent, graph::GraphWindow& caller, daq::ModeInstruments& instruments);
 void SetSetupgkShower(SetupgkShower shower);
 
 }  // namespace scankin

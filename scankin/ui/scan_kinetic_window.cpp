@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "core/app_state.h"
-#include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "daq/acq_settings_file.h"
@@ -98,13 +97,19 @@ class GkSaveWindow : public graph::WindowSaveView {
 
 // ----- Registration ----------------------------------------------------------------------------
 
-void RegisterScanKineticWindow() {
-  graph::RegisterShownGraphWindow<Graphgk>(graph::kGlobalModeWindow);
+void RegisterScanKineticWindow(daq::ModeInstruments& instruments) {
+  graph::RegisterWindowFactory(graph::kGlobalModeWindow,
+                               [&instruments](std::int16_t) -> graph::GraphWindow* {
+                                 auto* window = new Graphgk(instruments);
+                                 graph::ShowNewGraphWindow(window);
+                                 return window;
+                               });
 }
 
 // ----- Construction ----------------------------------------------------------------------------
 
-Graphgk::Graphgk(QWidget* parent) : GraphWindowBase(graph::kGlobalModeWindow, parent) {
+Graphgk::Graphgk(daq::ModeInstruments& instruments, QWidget* parent)
+    : GraphWindowBase(graph::kGlobalModeWindow, parent), instruments_(instruments) {
   setObjectName(QStringLiteral("Graphgk"));
   resize(700, 557);
   buildMenus();
@@ -311,7 +316,6 @@ void Graphgk::Form_Load() {
   data::PlotSet& set = state_.Plots;
   set.PlotCount = 0;
   state_.DataSaved = core::kTrue;
-  state_.Running = core::kFalse;
 
   float firstX = 0;
   float lastX = 1000;
@@ -349,13 +353,18 @@ void Graphgk::ShowScanLabels(bool afterSetup) {
 
 void Graphgk::Form_Activate() {
   daq::gScopeSettings = WindowSetup;
-  graph::ActivateGraphWindow(*this);
-  if (core::gZel450Installed) {
+  // The run says whether the window acquires.
+  const graph::GraphWindowState& s = state_;
+  graph::ActivateGraphWindow(
+      static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
+      s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
+      Acquisition->active() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
+  if (instruments_.installation().zel450) {
     std::int16_t derive = core::kTrue, setAuto1 = core::kFalse, auto1 = core::kFalse,
                  hv1 = core::kTrue, setAuto2 = core::kFalse, auto2 = core::kFalse,
                  hv2 = core::kTrue;
-    spectro::Spectrometers().ApplyDetectorSettings(windowMode(), derive, setAuto1, auto1, hv1,
-                                                   setAuto2, auto2, hv2);
+    instruments_.spectrometers().ApplyDetectorSettings(windowMode(), derive, setAuto1, auto1, hv1,
+                                                       setAuto2, auto2, hv2);
   }
   if (firstActivation_) {
     graph::CallMainWindow("graph::gMainWindowHooks.setMillivoltCheck",
@@ -365,7 +374,8 @@ void Graphgk::Form_Activate() {
 }
 
 void Graphgk::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (daq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
+  if (daq::RefuseCloseWhileAcquiring(Acquisition->active() ? core::kTrue : core::kFalse,
+                                     caption())) {
     Cancel = core::kTrue;
     return;
   }
@@ -384,7 +394,7 @@ void Graphgk::Form_Unload() {
   daq::gScopeFormParam = 0;
   daq::WriteScopeSettings();
   WriteGlobalModeSettings();
-  if (!core::gBoardPresent)
+  if (!instruments_.installation().boardPresent)
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
                           graph::gMainWindowHooks.deactivateVoltmeter);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "daq/mode_instruments.h"
 #include "graph/acquisition_window.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/window_3d.h"
@@ -29,8 +30,9 @@ class LegendLabel;
 
 namespace scankin {
 
-// Makes Device > Global Mode (graph::OpenModeWindow(2)) open this window.
-void RegisterScanKineticWindow();
+// Makes Device > Global Mode (graph::OpenModeWindow(2)) open this window on the instruments
+// given; they outlive every window opened.
+void RegisterScanKineticWindow(daq::ModeInstruments& instruments);
 
 inline constexpr const char* kNoDataMessage = "No datas available";
 
@@ -39,7 +41,7 @@ class Graphgk : public graph::GraphWindowBase,
                 public graph::Window3D {
   Q_OBJECT
  public:
-  explicit Graphgk(QWidget* parent = nullptr);
+  explicit Graphgk(daq::ModeInstruments& instruments, QWidget* parent = nullptr);
   ~Graphgk() override;
 
   // ===== Controls (objectName = member name) ===============================================
@@ -67,7 +69,7 @@ class Graphgk : public graph::GraphWindowBase,
   std::int16_t InstanceIndex = 0;
   spectro::ScopeSettings WindowSetup;
   ScanRun Run;
-  // The run of this window: it fills Run and the traces.
+  // The run of this window: it fills Run and the traces, and says whether the window acquires.
   ScanKineticRun* Acquisition = nullptr;
   std::int16_t Data3DReady = 0;
   std::int16_t ReferenceShown = 0;
@@ -137,10 +139,12 @@ class Graphgk : public graph::GraphWindowBase,
   void RedrawAcquiredPoints(std::int32_t next);
   void drawReference(std::int32_t count);
   void connectRun();
-  void showRunState(ScanKineticRun::State s);
+  void showRunState(ScanKineticRun::State s, ScanKineticRun::State previous);
   void showRunAtRest();
   data::PlotSet referenceSet() const;
 
+  daq::ModeInstruments& instruments_;
+  InstalledSpectrometer spectrometer_{instruments_};
   bool ctrlKeyHeld_ = false;
   bool firstActivation_ = true;
   bool analysisTookData_ = false;  // a complete scan was handed to an analysis window

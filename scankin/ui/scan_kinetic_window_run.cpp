@@ -10,7 +10,6 @@
 #include <QPushButton>
 
 #include "core/app_state.h"
-#include "core/installed_devices.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "daq/daq_board.h"
@@ -57,7 +56,7 @@ bool IsChannel(int c) {
 
 void Graphgk::connectRun() {
   Acquisition =
-      new ScanKineticRun(daq::BoardInUse(), SpectrometerInstruments(), Run, state_.Plots, this);
+      new ScanKineticRun(instruments_, daq::BoardInUse(), spectrometer_, Run, state_.Plots, this);
   connect(Acquisition, &ScanKineticRun::starting, this, [this] {
     if (ReferenceShown) HideReference();
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
@@ -125,14 +124,16 @@ void Graphgk::brun_Click() {
                           graph::gMainWindowHooks.activateVoltmeter);
 }
 
-// The run's state on the controls: locked from Run to the end.
-void Graphgk::showRunState(ScanKineticRun::State s) {
-  if (s == ScanKineticRun::State::Idle) {
+// The run's state on the controls: locked from Run to the end. A reference recording is shown by
+// Record_scan, which asked for it.
+void Graphgk::showRunState(ScanKineticRun::State s, ScanKineticRun::State previous) {
+  using State = ScanKineticRun::State;
+  if (s == State::RecordingReference || previous == State::RecordingReference) return;
+  if (s == State::Idle) {
     showRunAtRest();
     return;
   }
-  if (state_.Running) return;
-  state_.Running = core::kTrue;
+  if (previous != State::Idle) return;  // locked at Run already
   SetRunLock(true);
   brun->setEnabled(false);
   bstopnow->setEnabled(true);
@@ -162,12 +163,12 @@ void Graphgk::showRunAtRest() {
   Framebase->setEnabled(true);
   ucn::StopUcnAfterAcquisition(core::kFalse);
   state_.DataSaved = core::kFalse;
-  state_.Running = core::kFalse;
 }
 
+// The controls of the window and of the main window while it acquires; the run keeps its own
+// state and the acquisition's busy flag.
 void Graphgk::SetRunLock(bool running) {
-  daq::SetAcquisitionLock(running ? core::kTrue : core::kFalse, *this, state_.Running,
-                          daq::gAcquisitionBusy);
+  daq::LockAcquisitionControls(running, *this);
   graph::Controls().enableScaleButtons(!running, true, !running);
   if (running) {
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
@@ -271,12 +272,12 @@ void Graphgk::InitDMA(std::int16_t Shift) {
 }
 
 void Graphgk::bSetup() {
-  if (state_.Running) return;  // a run or a reference recording holds the set-up
+  if (Acquisition->active()) return;  // a run or a reference recording holds the set-up
   std::int16_t busy = daq::gAcquisitionBusy;
   std::int16_t other = 0;
   if (daq::IsBoardFree(busy, other)) {
     daq::gScopeSettings = WindowSetup;
-    ShowSetupgk(this, *this);
+    ShowSetupgk(this, *this, instruments_);
   }
   ShowScanLabels(true);
   const bool recorded = ReferenceAvailable();
@@ -287,9 +288,10 @@ void Graphgk::bSetup() {
 // ----- Reference spectrum ----------------------------------------------------------------------
 
 void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float> emissionWave) {
-  if (state_.Running || daq::gAcquisitionBusy) return;
+  if (Acquisition->active() || daq::gAcquisitionBusy) return;
   // The sweep holds the board and the monochromators as a run does: the voltmeter pauses, and
-  // neither Start nor another set-up (whose Record would sweep inside this one) can begin.
+  // neither Start nor another set-up (whose Record would sweep inside this one) can begin (the
+  // run is busy while it records).
   SetRunLock(true);
   brun->setEnabled(false);
   graph::GraphWidget& g = *CWGraph1;

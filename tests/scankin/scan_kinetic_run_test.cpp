@@ -17,11 +17,13 @@
 #include "core_app.h"
 #include "daq/daq_state.h"
 #include "data/data_state.h"
+#include "fake_instruments.h"
 #include "installed_shots.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
@@ -68,8 +70,8 @@ class ScanKineticRunTest : public ::testing::Test {
     board.setNoiseEnabled(false);
     board.setAutoTriggerDelayMs(-1);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    core::gBoardPresent = core::kTrue;
-    core::gZel450Installed = core::kTrue;
+    installed.installed.boardPresent = true;
+    installed.installed.zel450 = true;
     // Shot n reads nm / 1000 + n / 2 V on input 1.
     board.setSignal(0, sim::SimSignal::Custom([this](double) { return level(); }));
 
@@ -89,8 +91,11 @@ class ScanKineticRunTest : public ::testing::Test {
     fxtest::ReadyForShots(100);
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &peer,
                      [this] { ++shots; });
-    QObject::connect(&run, &ScanKineticRun::stateChanged, &peer,
-                     [this](State s) { states.push_back(s); });
+    QObject::connect(&run, &ScanKineticRun::stateChanged, &peer, [this](State s, State previous) {
+      EXPECT_EQ(previous, lastState);
+      lastState = s;
+      states.push_back(s);
+    });
     QObject::connect(
         &run, &ScanKineticRun::message, &peer,
         [this](const std::string& text, Kind kind) { shown.emplace_back(text, kind); });
@@ -133,16 +138,18 @@ class ScanKineticRunTest : public ::testing::Test {
 
   fxtest::InstalledShots controller;
   sim::SimBoard board;
+  fxtest::FakeInstruments installed;  // what is installed: the run asks it, not the profile
   ScriptedSpectrometer instruments;
   ScanRun scan;
   data::PlotSet plots;
-  ScanKineticRun run{board, instruments, scan, plots};
+  ScanKineticRun run{installed, board, instruments, scan, plots};
   ScanKineticRun::StartRequest request;
   QObject peer;  // what the window and the controller would be
   int shots = 0;
   int served = 0;
   int beeps = 0;
   std::vector<State> states;
+  State lastState = State::Idle;
   std::vector<std::pair<std::string, Kind>> shown;
   std::vector<End> ends;
   std::vector<std::vector<float>> progress;
@@ -150,7 +157,7 @@ class ScanKineticRunTest : public ::testing::Test {
 };
 
 TEST_F(ScanKineticRunTest, AWholeScanAveragesTheShotsOfEachWavelengthIntoItsRow) {
-  core::gStoppedFlowInstalled = core::kTrue;
+  installed.installed.stoppedFlow = true;
   ucn::gShotMixerText = "mixer";
   data::gSavePlus.AutoSaveTraces = core::kTrue;
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
@@ -424,6 +431,79 @@ TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
   }
 }
 
+// Whether the headers take the stopped flow's texts is what the instruments handed say is
+// installed; the profile's flag, set the other way, changes nothing.
+TEST_F(ScanKineticRunTest, TheShotTextsFollowTheStoppedFlowOfTheInstrumentsHanded) {
+  ucn::gShotMixerText = "mixer";
+  for (const bool stoppedFlow : {true, false}) {
+    SCOPED_TRACE(stoppedFlow);
+    installed.installed.stoppedFlow = stoppedFlow;
+    core::SetInstalledDevices(stoppedFlow ? 0 : core::kStoppedFlowDevice);
+    plots.Slot[1].Header.SfTitle.clear();
+    ASSERT_EQ(run.start(request), Result::Started);
+    EXPECT_EQ(plots.Slot[1].Header.SfTitle, stoppedFlow ? "mixer" : "");
+    run.stop();
+  }
+}
+
+// The spectrometer of the instruments handed: a move is checked only on a scanning spectrometer
+// (and the emission monochromator only when it is in use), the detectors set up only on a
+// ZEL-450, whatever the profile says.
+TEST(InstalledSpectrometerTest, ChecksAndSetsUpWhatTheInstallationHas) {
+  class Drivers final : public spectro::SpectrometerServices {
+   public:
+    void MoveMonochromator(std::int16_t index, float nm) override {
+      if (arrives) spectro::gCurrentWavelengths[index == 1 ? 1 : 0] = nm;
+    }
+    bool emissionMonochromatorInUse() const override { return emission; }
+    void ApplyDetectorSettings(std::int16_t, std::int16_t&, std::int16_t&, std::int16_t&,
+                               std::int16_t&, std::int16_t&, std::int16_t&,
+                               std::int16_t&) override {
+      ++settings;
+    }
+    void ApplyDetectorGain(std::int16_t code) override { gains.push_back(code); }
+    bool arrives = false;
+    bool emission = false;
+    int settings = 0;
+    std::vector<std::int16_t> gains;
+  };
+  struct Case {
+    const char* name;
+    bool zel450, zel200, emission;
+    std::int16_t monochromator;
+    bool arrives;
+    bool moved;  // what moveMonochromator says
+  };
+  const Case cases[] = {
+      {"no scanning spectrometer", false, false, true, 0, false, true},
+      {"ZEL-450, excitation stuck", true, false, false, 0, false, false},
+      {"ZEL-200/M, excitation stuck", false, true, false, 0, false, false},
+      {"ZEL-450, excitation there", true, false, false, 0, true, true},
+      {"ZEL-450, emission not in use", true, false, false, 1, false, true},
+      {"ZEL-450, emission in use and stuck", true, false, true, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spectro::gCurrentWavelengths = {0, 0};
+    Drivers drivers;
+    drivers.arrives = c.arrives;
+    drivers.emission = c.emission;
+    fxtest::FakeInstruments handed;
+    handed.services = &drivers;
+    handed.installed.zel450 = c.zel450;
+    handed.installed.zel200 = c.zel200;
+    // The profile says the opposite of what is handed.
+    core::SetInstalledDevices((c.zel450 ? 0 : core::kZel450Device) |
+                              (c.zel200 ? 0 : core::kZel200Device));
+    InstalledSpectrometer spectrometer(handed);
+    EXPECT_EQ(spectrometer.moveMonochromator(c.monochromator, 450), c.moved);
+    spectrometer.setUpDetectors(0.001);
+    EXPECT_EQ(drivers.settings, c.zel450 ? 1 : 0);
+    EXPECT_EQ(drivers.gains, c.zel450 ? std::vector<std::int16_t>{spectro::GetFilterCode(0.001)}
+                                      : std::vector<std::int16_t>{});
+  }
+}
+
 // The reference: each averaging window ends on the scripted clock, as time moves on by a
 // window at every third turn of the event loop.
 class ReferenceRecordingTest : public ScanKineticRunTest {
@@ -508,6 +588,72 @@ TEST_F(ReferenceRecordingTest, TheEmissionMonochromatorStandsAtTheShotsWavelengt
   EXPECT_FALSE(run.recordReference(ref, 300, 302, 0, 500.f));
   EXPECT_EQ(ref.RefY, kept.RefY);
   EXPECT_EQ(instruments.referenceMoves.size(), 3u) << "no point recorded";
+}
+
+// The recording is a state of the run, which holds the board through it as through a scan: Run
+// and a second recording are refused until it ends.
+TEST_F(ReferenceRecordingTest, TheRecordingIsAStateOfTheRunThatHoldsTheBoard) {
+  State during = State::Idle;
+  bool busyDuring = false;
+  Result startDuring = Result::Started;
+  bool nestedRecorded = true;
+  QObject::connect(&run, &ScanKineticRun::referencePoint, &peer,
+                   [&](const ReferenceSpectrum&, std::int32_t k) {
+                     if (k != 1) return;
+                     during = run.state();
+                     busyDuring = daq::gAcquisitionBusy != 0;
+                     startDuring = run.start(request);
+                     ReferenceSpectrum other;
+                     nestedRecorded = run.recordReference(other, 400, 401, 0);
+                   });
+  ReferenceSpectrum ref;
+  ASSERT_TRUE(run.recordReference(ref, 300, 302, 0));
+  EXPECT_EQ(during, State::RecordingReference);
+  EXPECT_TRUE(busyDuring);
+  EXPECT_EQ(startDuring, Result::Busy);
+  EXPECT_FALSE(nestedRecorded);
+  EXPECT_EQ(shots, 0);
+  EXPECT_EQ(instruments.referenceMoves, (std::vector<float>{300, 301, 302}));
+  EXPECT_EQ(states, (std::vector<State>{State::RecordingReference, State::Idle}));
+  EXPECT_FALSE(daq::gAcquisitionBusy);
+  // Stop and a late poll call find no scan to end.
+  run.stop();
+  run.shotDue();
+  EXPECT_TRUE(ends.empty());
+  EXPECT_EQ(shots, 0);
+}
+
+// While an acquisition holds the board, this run's scan or another window's, nothing is
+// recorded and the previous spectrum is kept.
+TEST_F(ReferenceRecordingTest, NothingIsRecordedWhileTheBoardIsHeld) {
+  struct Case {
+    const char* name;
+    std::function<void()> hold;
+    std::function<void()> release;
+  };
+  const Case cases[] = {
+      {"another window acquires", [] { daq::gAcquisitionBusy = core::kTrue; },
+       [] { daq::gAcquisitionBusy = core::kFalse; }},
+      {"the run scans", [this] { ASSERT_EQ(run.start(request), Result::Started); },
+       [this] { run.stop(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.hold();
+    const State before = run.state();
+    ReferenceSpectrum ref;
+    ref.RefPointCount = 1;
+    ref.RefX = {0, 250};
+    ref.RefY = {0, 1};
+    std::string why;
+    EXPECT_FALSE(run.recordReference(ref, 300, 302, 0, 450.f, &why));
+    EXPECT_EQ(ref.RefPointCount, 1);
+    EXPECT_TRUE(why.empty());
+    EXPECT_TRUE(instruments.referenceMoves.empty());
+    EXPECT_EQ(run.state(), before);
+    EXPECT_TRUE(daq::gAcquisitionBusy);
+    c.release();
+  }
 }
 
 }  // namespace

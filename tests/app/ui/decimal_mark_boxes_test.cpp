@@ -30,6 +30,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/daq_board.h"
+#include "fake_instruments.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/plot_transfer.h"
@@ -220,10 +221,15 @@ Box FitRate() {
 }
 
 Box ScanKineticEndTime() {
-  auto d = std::make_shared<scankin::Setupgk>();
-  d->ComboPeriod[1]->setCurrentIndex(9);  // 10 ms
+  struct State {
+    fxtest::FakeInstruments instruments;  // the dialog's; it outlives it
+    std::unique_ptr<scankin::Setupgk> dialog;
+  };
+  auto s = std::make_shared<State>();
+  s->dialog = std::make_unique<scankin::Setupgk>(s->instruments);
+  s->dialog->ComboPeriod[1]->setCurrentIndex(9);  // 10 ms
   return EnterBox(
-      d->TextT1[1], [d] { return d->TextPts[1]->text().toDouble(); }, Keep(d));
+      s->dialog->TextT1[1], [s] { return s->dialog->TextPts[1]->text().toDouble(); }, Keep(s));
 }
 
 // A simulated board installed as the board in use, with the settings of a first start.

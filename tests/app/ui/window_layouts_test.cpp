@@ -662,7 +662,7 @@ const DialogCase kDialogs[] = {
     {"Limits", Make<programs::Limits>()},
     {"Mix1", Make<programs::Mix1>()},
     {"ProgramEditor", [](Owners&) { return new programs::ProgramEditor(false); }},
-    {"Setupgk", Make<scankin::Setupgk>()},
+    {"Setupgk", [](Owners&) { return new scankin::Setupgk(setupInstruments()); }},
     {"SetL250",
      [](Owners&) {
        auto* window = OpenWindow<spectra::GraphSP>(graph::kSpectraWindow);

@@ -14,6 +14,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/daq_state.h"
+#include "fake_instruments.h"
 #include "graph/acquisition_window.h"
 #include "graph/window_registry.h"
 #include "platform/beep.h"
@@ -58,8 +59,8 @@ class ScanBenchTest : public fxtest::LinkTest {
     board.setAutoTriggerDelayMs(-1);
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([] {});
-    core::gBoardPresent = core::kTrue;
-    core::gZel450Installed = core::kTrue;
+    instruments.installed.boardPresent = true;
+    instruments.installed.zel450 = true;
     spectro::gMonochromatorsReady = core::kTrue;  // referenced when the program started
     board.digitalIO().setLineDirections(0, 0x57);
     spectro::SetMonochromatorPosition(0, 0);
@@ -83,7 +84,7 @@ class ScanBenchTest : public fxtest::LinkTest {
     g.NbScanAverage = 1;
     g.FixedMono = 1;
 
-    RegisterScanKineticWindow();
+    RegisterScanKineticWindow(instruments);
   }
   void TearDown() override {
     timer.stop();
@@ -123,6 +124,8 @@ class ScanBenchTest : public fxtest::LinkTest {
   }
 
   sim::SimBoard board;
+  // What the window is handed: a ZEL-450 and the board.
+  fxtest::FakeInstruments instruments;
   platform::Board* previousBoard = nullptr;
   std::function<void()> previousBeep;
   int triggered = 0;
@@ -136,20 +139,20 @@ TEST_F(ScanBenchTest, EveryShotIsFiredByTheControllerAndTriggersTheBoard) {
   const std::int32_t shotsBefore = ucn::Link().UcnShotsLeft;
 
   window->brun->click();
-  ASSERT_TRUE(window->state().Running) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
-  for (int shot = 1; shot <= 3 && window->state().Running; ++shot) {
+  ASSERT_TRUE(window->Acquisition->active()) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
+  for (int shot = 1; shot <= 3 && window->Acquisition->active(); ++shot) {
     SCOPED_TRACE(shot);
     tick();  // the poll fires the requested shot
     playShot();
     EXPECT_EQ(triggered, shot);
-    if (window->state().Running) {
+    if (window->Acquisition->active()) {
       // The controller is cooling down: the window waits for the poll.
       EXPECT_TRUE(ucn::ShotControl().GlobalShotPending);
       ASSERT_TRUE(settle());
       EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
     }
   }
-  EXPECT_FALSE(window->state().Running);
+  EXPECT_FALSE(window->Acquisition->active());
   EXPECT_TRUE(window->Data3DReady);
   for (int i = 0; i < 5; ++i) {  // the poll reads the controller after the last shot
     ucn::ShotControl().PollHoldOff = 0;

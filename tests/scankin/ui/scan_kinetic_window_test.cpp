@@ -35,6 +35,7 @@
 #include "daq/daq_state.h"
 #include "daq/ui/special_setup.h"
 #include "data/data_state.h"
+#include "fake_instruments.h"
 #include "graph/graph_state.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_events.h"
@@ -131,8 +132,8 @@ class GraphgkTest : public fxtest::CatalogueTest {
     board.setAutoTriggerDelayMs(-1);
     previousBoard = platform::SetCurrentBoard(&board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    core::gBoardPresent = core::kTrue;
-    core::gZel450Installed = core::kTrue;
+    instruments.installed.boardPresent = true;
+    instruments.installed.zel450 = true;
     spectro::gMonochromatorsReady = core::kTrue;  // referenced when the program started
     spectro::SetMonochromatorPosition(0, 0);
     board.setStepperPosition(0, 0);
@@ -163,7 +164,7 @@ class GraphgkTest : public fxtest::CatalogueTest {
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &shotControl,
                      [this] { ++shotRequests; });
     ucn::Shots().setRunEnabled(true);
-    RegisterScanKineticWindow();
+    RegisterScanKineticWindow(instruments);
   }
   void TearDown() override {
     graph::RegisterWindowFactory(graph::kGlobalModeWindow, nullptr);
@@ -206,7 +207,7 @@ class GraphgkTest : public fxtest::CatalogueTest {
   int runToEnd(Graphgk* w, int limit = 100) {
     int served = 0;
     int shots = 0;
-    while (w->state().Running && shots < limit && fireShot(served)) ++shots;
+    while (w->Acquisition->active() && shots < limit && fireShot(served)) ++shots;
     return shots;
   }
 
@@ -216,6 +217,8 @@ class GraphgkTest : public fxtest::CatalogueTest {
   }
 
   sim::SimBoard board;
+  // What the window is handed: a ZEL-450 and the board.
+  fxtest::FakeInstruments instruments;
   platform::Board* previousBoard = nullptr;
   std::function<void()> previousBeep;
   int beeps = 0;
@@ -231,12 +234,12 @@ TEST_F(GraphgkTest, AWholeScanFillsEveryRowFromTheMonochromatorsWavelength) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Global mode1");
   w->brun->click();
-  ASSERT_TRUE(w->state().Running) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
+  ASSERT_TRUE(w->Acquisition->active()) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
   EXPECT_EQ(shotRequests, 1);
   EXPECT_EQ(w->Labelshots->text(), "1/6");
 
   EXPECT_EQ(runToEnd(w), 6);  // 3 wavelengths x 2 averages
-  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Acquisition->active());
   EXPECT_TRUE(w->Data3DReady);
   EXPECT_EQ(board.stepperPosition(0), 420 * 16);
   EXPECT_TRUE(w->brun->isEnabled());
@@ -285,7 +288,7 @@ TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
     w->brun->click();
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(boxes.texts()[0], c.message);
-    EXPECT_FALSE(w->state().Running);
+    EXPECT_FALSE(w->Acquisition->active());
     EXPECT_FALSE(daq::gAcquisitionBusy);
     EXPECT_EQ(shotRequests, 0);
     EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
@@ -314,7 +317,7 @@ TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
 
   w->bstopnow->click();
   EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
-  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Acquisition->active());
   EXPECT_FALSE(w->Data3DReady);
   EXPECT_FALSE(w->Acquisition->hearsBoard());
   data::Data3D d;
@@ -337,7 +340,7 @@ TEST_F(GraphgkTest, ABoardErrorEndsTheRun) {
   board.injectError(platform::kBoardOverrun, "test");
   QCoreApplication::processEvents();
   EXPECT_EQ(boxes.texts().size(), 1u);
-  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Acquisition->active());
   EXPECT_FALSE(daq::gAcquisitionBusy);
   EXPECT_TRUE(w->brun->isEnabled());
 }
@@ -347,7 +350,7 @@ TEST_F(GraphgkTest, AMonochromatorThatCannotMoveEndsTheRunBeforeItsFirstShot) {
   Graphgk* w = open();
   board.failOn("pulse.start", platform::kBoardOverrun, -1);
   w->brun->click();
-  EXPECT_FALSE(w->state().Running);
+  EXPECT_FALSE(w->Acquisition->active());
   EXPECT_FALSE(daq::gAcquisitionBusy);
   EXPECT_EQ(shotRequests, 0);
   EXPECT_TRUE(w->brun->isEnabled());
@@ -396,7 +399,7 @@ TEST_F(GraphgkTest, AnalysisTakesTheCompleteScanAndRunNoLongerAsks) {
     MsgBoxAnswerer boxes({MsgResult::No});
     w->brun->click();
     EXPECT_TRUE(boxes.sawText(kDataNotSavedQuestion));
-    EXPECT_FALSE(w->state().Running);
+    EXPECT_FALSE(w->Acquisition->active());
   }
   w->Menus.mAnalysis->trigger();
   auto* a = dynamic_cast<analysis::Graph1*>(graph::WindowAt(graph::kAnalysisWindow, 1));
@@ -419,7 +422,7 @@ TEST_F(GraphgkTest, AnalysisTakesTheCompleteScanAndRunNoLongerAsks) {
   MsgBoxAnswerer boxes;
   w->brun->click();
   EXPECT_FALSE(boxes.sawText(kDataNotSavedQuestion));
-  EXPECT_TRUE(w->state().Running);
+  EXPECT_TRUE(w->Acquisition->active());
   w->bstopnow->click();
 }
 
@@ -495,7 +498,7 @@ TEST_F(GraphgkTest, KeysAndClosing) {
 
   // Ctrl+R runs; closing during the run is refused, Ctrl+R again does nothing.
   press(Qt::Key_R, Qt::ControlModifier);
-  ASSERT_TRUE(w->state().Running);
+  ASSERT_TRUE(w->Acquisition->active());
   {
     MsgBoxAnswerer boxes;
     w->close();
@@ -537,7 +540,8 @@ TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
   QCoreApplication::processEvents();
 
   w = open();
-  SetSetupgkShower([](QWidget*, graph::GraphWindow&) {});  // cancelled: only the set-up's tail runs
+  SetSetupgkShower([](QWidget*, graph::GraphWindow&, daq::ModeInstruments&) {
+  });  // cancelled: only the set-up's tail runs
   w->bSetup();
   SetSetupgkShower(nullptr);
   ASSERT_TRUE(w->ShowHideRef->isEnabled());
@@ -563,7 +567,7 @@ TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
   daq::gScopeSettings.Mode1 = 1;
   w->InitDMA(1);
   w->brun->click();
-  ASSERT_TRUE(w->state().Running);
+  ASSERT_TRUE(w->Acquisition->active());
   EXPECT_NEAR(spectro::gChannelReferences.V0[1], 2.5, 1e-6);
   w->bstopnow->click();
 }
@@ -615,7 +619,10 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
 TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
+  // The drivers' record of the emission monochromator; the main window's read-out shows the
+  // ZEL-450 the profile has.
   spectro::gEmissionMonoPresent = core::kTrue;
+  core::SetInstalledDevices(core::kZel450Device);
   spectro::SetMonochromatorPosition(1, 330);
   board.setStepperPosition(1, 330 * 16);
   Graphgk* w = open();
@@ -678,7 +685,7 @@ TEST_F(GraphgkTest, RecordHoldsTheWindowUntilItsSweepEnds) {
       if (std::exchange(tried, true)) return;
       startEnabledWhileRecording = w->brun->isEnabled();
       w->brun->click();
-      runningAfterStart = w->Acquisition->state() != ScanKineticRun::State::Idle;
+      runningAfterStart = w->Acquisition->scanning();
       // A second set-up, should one open, presses its own Record and closes.
       QTimer::singleShot(0, &scope, [&] {
         auto* second = qobject_cast<Setupgk*>(QApplication::activeModalWidget());
@@ -728,8 +735,8 @@ TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {
 
 TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
   Graphgk* w = open();
-  SetSetupgkShower([](QWidget* parent, graph::GraphWindow& caller) {
-    Setupgk d(parent, &caller);
+  SetSetupgkShower([](QWidget* parent, graph::GraphWindow& caller, daq::ModeInstruments& handed) {
+    Setupgk d(handed, parent, &caller);
     EXPECT_EQ(d.Labelrefsp->text(), "Empty");
     EXPECT_EQ(d.ComboPeriod[1]->currentIndex(), 6);  // 1 ms
     EXPECT_EQ(d.TextPts[1]->text(), "100");
@@ -775,8 +782,8 @@ TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
 TEST_F(GraphgkTest, AWholeNumberBoxKeepsDecimalsOutAndAMovedEndIsExplained) {
   Graphgk* w = open();
   std::vector<std::string> told;
-  SetSetupgkShower([&](QWidget* parent, graph::GraphWindow& caller) {
-    Setupgk d(parent, &caller);
+  SetSetupgkShower([&](QWidget* parent, graph::GraphWindow& caller, daq::ModeInstruments& handed) {
+    Setupgk d(handed, parent, &caller);
     QLineEdit* step = d.Textstep;
     step->clear();
     beeps = 0;
