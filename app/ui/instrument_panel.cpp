@@ -262,7 +262,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   CommandRegHT2->hide();
   Label_type_hv->setText(QStringLiteral("V"));
 
-  if (!zel450Family() && !spectro::gZel250Connected && !spectro::gJ810Connected) {
+  if (!zel450Family() && !spectro::gZel250Connected && !spectro::Spectrometers().j810Connected()) {
     for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT}) {
       setBox(box, false, core::ButtonFaceColor());
       box->clear();
@@ -396,7 +396,7 @@ void InstrumentPanel::TextHT_Enter() {
       platform::Beep();
       sent = true;
     }
-    if (core::gJ810Installed && spectro::gJ810Connected) {
+    if (core::gJ810Installed && spectro::Spectrometers().j810Connected()) {
       gHighVoltage[0] = v;
       spectro::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
       sent = true;
@@ -498,7 +498,7 @@ void InstrumentPanel::CommandHV_Click() {
     }
     applyDetector(0, 1, 0, 1, 1, 0, 1);
   }
-  if (core::gJ810Installed && spectro::gJ810Connected) {
+  if (core::gJ810Installed && spectro::Spectrometers().j810Connected()) {
     if (gHighVoltageOn) {
       gSavedHighVoltage[0] = gHighVoltage[0];
       gHighVoltage[0] = 0;
@@ -583,8 +583,8 @@ void DeviceButtonClick() {
     }
   }
   if (core::gJ810Installed) {
-    if (!spectro::gJ810Connected) drivers.InitJ810();
-    if (spectro::gJ810Connected) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlJ810);
+    if (!drivers.j810Connected()) drivers.InitJ810();
+    if (drivers.j810Connected()) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlJ810);
   }
   if (zel450Family()) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
   if (core::gOrvexInstalled) {
