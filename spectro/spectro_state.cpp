@@ -34,7 +34,7 @@ void ResetSpectroState() {
   gDetectionTickCount = 0;
   gFactoryTestOpen = 0;
   gJ810Meters = {};
-  ResetDefaultSpectrometers();
+  ResetDefaultDriverFindings();
 }
 
 }  // namespace spectro

@@ -182,7 +182,7 @@ SpectrometerServices& Spectrometers() {
   return gInstalledSpectrometers ? *gInstalledSpectrometers : defaultServices();
 }
 
-void ResetDefaultSpectrometers() {
+void ResetDefaultDriverFindings() {
   defaultServices().findings() = DriverFindings{};
 }
 

@@ -129,7 +129,7 @@ void OpenPanel(std::function<void()> SpectrometerPanels::*panel);
 // The services in use.
 SpectrometerServices& Spectrometers();
 // The default services forget what their drivers found (the process reset of tests).
-void ResetDefaultSpectrometers();
+void ResetDefaultDriverFindings();
 // Installs services (null: the default) and returns the previous ones (null for the default).
 SpectrometerServices* SetSpectrometers(SpectrometerServices* services);
 
