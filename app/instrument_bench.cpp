@@ -19,8 +19,8 @@ titrator::PeltierOutputs InstalledPeltierOutputs::peltierOutputs() {
 }
 
 InstrumentBench::InstrumentBench()
-    : board_(platform::BoardInUse()), j810_(spectro::Spectrometers(), [] {
-        return core::gJ810Installed && spectro::gJ810Connected;
+    : board_(platform::BoardInUse()), j810_(spectro::Spectrometers(), [this] {
+        return core::gJ810Installed && spectrometers().j810Connected();
       }) {}
 
 InstrumentBench::~InstrumentBench() = default;

@@ -15,17 +15,22 @@
 namespace app {
 namespace {
 
+bool startZel250IfNeeded() {
+  return spectro::StartZel250IfNeeded(spectro::Spectrometers(), core::InstallationFromProfile());
+}
+
 void startJ810IfNeeded() {
-  if (core::gJ810Installed && !spectro::gJ810Connected) spectro::Spectrometers().InitJ810();
+  spectro::SpectrometerServices& drivers = spectro::Spectrometers();
+  if (core::gJ810Installed && !drivers.j810Connected()) drivers.InitJ810();
 }
 
 }  // namespace
 
 void mKinetics_Click() {
-  spectro::StartZel250IfNeeded();
-  if (core::gJ810Installed && !spectro::gJ810Connected) {
+  startZel250IfNeeded();
+  if (core::gJ810Installed && !spectro::Spectrometers().j810Connected()) {
     startJ810IfNeeded();
-    if (!spectro::gJ810Connected) return;
+    if (!spectro::Spectrometers().j810Connected()) return;
   }
   if (core::gConductimeterInstalled == core::kTrue && cond::gConductimeterConnected == 0) {
     cond::ShowSetupcond();
@@ -34,13 +39,13 @@ void mKinetics_Click() {
 }
 
 void mRecorder_Click() {
-  spectro::StartZel250IfNeeded();
+  startZel250IfNeeded();
   startJ810IfNeeded();
   graph::OpenModeWindow(graph::kChartWindow);
 }
 
 void mZel250_Click() {
-  spectro::StartZel250IfNeeded();
+  startZel250IfNeeded();
   graph::OpenModeWindow(graph::kSpectraWindow);
 }
 

@@ -408,7 +408,7 @@ void LoadAllSettings() {
   ReadDeviceSettings();
   if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
   if (core::gZel450Installed) spectro::Spectrometers().ReadZel450Settings();
-  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
+  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
   if (core::gExternalDeviceInstalled) ReadChannelModes();
   ReadSimulationSettings();
   ReadImportTramselSettings();

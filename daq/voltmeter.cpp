@@ -138,11 +138,11 @@ void peltierReading() {
 }
 
 void j810Display() {
-  if (!spectro::gJ810Connected || core::gSerialBusy) return;
+  spectro::SpectrometerServices& j810 = spectro::Spectrometers();
+  if (!j810.j810Connected() || core::gSerialBusy) return;
   VoltmeterState& vm = gVoltmeter;
   VoltmeterPanel& p = gVoltmeterPanel;
   p.UntickMillivolts = true;
-  spectro::SpectrometerServices& j810 = spectro::Spectrometers();
   j810.ReadJ810Meters();
   update_VM_colors(false, vm.ChannelNb, vm.ChannelList);
   const double cd = spectro::gJ810Meters[0];

@@ -8,10 +8,10 @@
 
 namespace spectro {
 
-CalibrationModel::CalibrationModel() {
+CalibrationModel::CalibrationModel(const core::Installation& installed) {
   k_ = gCalibrationMonochromator == 1 ? 1 : 0;
-  zel250_ = core::gZel250Installed != 0;
-  if (core::gZel450Installed || core::gZel200Installed) {
+  zel250_ = installed.zel250;
+  if (installed.scanningSpectrometer()) {
     upper_ = 100;
     lower_ = -100;
   } else if (zel250_) {

@@ -5,13 +5,17 @@
 
 #include <cstdint>
 
+namespace core {
+struct Installation;
+}
+
 namespace spectro {
 
 class CalibrationModel {
  public:
   // The monochromator gCalibrationMonochromator with the installed spectrometer's limits:
   // +-20 nm with a ZEL-250, +-100 nm with a ZEL-450 or a ZEL-200/M.
-  CalibrationModel();
+  explicit CalibrationModel(const core::Installation& installed);
 
   int monochromator() const { return k_; }
   bool wholeNanometres() const { return zel250_; }

@@ -42,7 +42,7 @@ struct SelfCheck {
   std::vector<std::pair<const char*, const char*>> faults;
 };
 
-void connectAndCheck() {
+void connectAndCheck(DriverFindings& found) {
   while (true) {
     core::ShowStatusMessage("CONNECTING J810");
     const std::int16_t st = exchange("AZ", 1, 2000);
@@ -51,16 +51,16 @@ void connectAndCheck() {
     if (st != kSerialAccepted) {
       answer = platform::MsgBox("J810 doesn't respond. Check the serial link.",
                                 platform::MsgButtons::RetryCancel);
-      gJ810Connected = core::kFalse;
+      found.j810Connected = core::kFalse;
     } else if (core::gSerialReply != "00") {
       answer = platform::MsgBox("J810 initialization error .", platform::MsgButtons::RetryCancel);
     } else {
-      gJ810Connected = core::kTrue;
+      found.j810Connected = core::kTrue;
       break;
     }
     if (answer != platform::MsgResult::Retry) break;
   }
-  if (gJ810Connected) {
+  if (found.j810Connected) {
     const SelfCheck checks[] = {
         {"CHECKING LAMP", "SJ1", 3, 10000, "", {{"A0", "Lamp burned out."}}},
         {"", "AE", 2, 2000, "", {}},
@@ -172,15 +172,15 @@ std::int16_t runOperation(std::int16_t code, double value, const std::string& te
   }
 }
 
-std::optional<float> readValue(std::int16_t code) {
-  if (SendJ810Command(code, 0) != kSerialAccepted) return std::nullopt;
+std::optional<float> readValue(DriverFindings& found, std::int16_t code) {
+  if (SendJ810Command(found, code, 0) != kSerialAccepted) return std::nullopt;
   const auto v = link::readNumber(core::gSerialReply);
   if (!v) return std::nullopt;
   return static_cast<float>(*v);
 }
 
-std::optional<std::int16_t> readFlag(std::int16_t code) {
-  const auto v = readValue(code);
+std::optional<std::int16_t> readFlag(DriverFindings& found, std::int16_t code) {
+  const auto v = readValue(found, code);
   if (!v || std::fabs(*v) > 32767) return std::nullopt;
   return static_cast<std::int16_t>(core::RoundHalfEven(*v));
 }
@@ -192,12 +192,12 @@ std::string inner(const std::string& s) {
 
 }  // namespace
 
-std::int16_t SendJ810Command(std::int16_t code, std::int16_t connect, double value,
-                             const std::string& text) {
+std::int16_t SendJ810Command(DriverFindings& found, std::int16_t code, std::int16_t connect,
+                             double value, const std::string& text) {
   if (link::exchangeWaiting()) return kSerialBadReply;
   core::gSerialDevice = core::kSerialJ810;
-  if (connect == 1 || !gJ810Connected) connectAndCheck();
-  if (!gJ810Connected) {
+  if (connect == 1 || !found.j810Connected) connectAndCheck(found);
+  if (!found.j810Connected) {
     return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
   }
   const std::int16_t st = runOperation(code, value, text);
@@ -252,80 +252,81 @@ void ParseJ810Reply() {
   }
 }
 
-std::int16_t SetJ810HighVoltage(double volts) {
-  return SendJ810Command(3, 0, volts);
+std::int16_t SetJ810HighVoltage(DriverFindings& found, double volts) {
+  return SendJ810Command(found, 3, 0, volts);
 }
-std::int16_t SetJ810Bandwidth() {
-  return SendJ810Command(4, 0, gScanSettings.J810Bandwidth);
+std::int16_t SetJ810Bandwidth(DriverFindings& found) {
+  return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
-std::int16_t SetJ810Wavelength(float nm) {
-  return SendJ810Command(5, 0, nm);
+std::int16_t SetJ810Wavelength(DriverFindings& found, float nm) {
+  return SendJ810Command(found, 5, 0, nm);
 }
-std::int16_t SetJ810Shutter(std::int16_t state) {
-  return SendJ810Command(6, 0, state);
+std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state) {
+  return SendJ810Command(found, 6, 0, state);
 }
-std::int16_t SetJ810Sensitivity(std::int16_t gainCode) {
-  return SendJ810Command(11, 0, gainCode);
+std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode) {
+  return SendJ810Command(found, 11, 0, gainCode);
 }
-std::int16_t SetJ810Lamp(std::int16_t state) {
-  return SendJ810Command(13, 0, state);
+std::int16_t SetJ810Lamp(DriverFindings& found, std::int16_t state) {
+  return SendJ810Command(found, 13, 0, state);
 }
-std::int16_t SetJ810DataChannels(const std::string& channels) {
-  return SendJ810Command(21, 0, 0, channels);
+std::int16_t SetJ810DataChannels(DriverFindings& found, const std::string& channels) {
+  return SendJ810Command(found, 21, 0, 0, channels);
 }
-std::int16_t SetJ810PgValue(std::int16_t value) {
-  return SendJ810Command(22, 0, value);
+std::int16_t SetJ810PgValue(DriverFindings& found, std::int16_t value) {
+  return SendJ810Command(found, 22, 0, value);
 }
-std::int16_t StartJ810Measurement(J810RecordSink records) {
+std::int16_t StartJ810Measurement(DriverFindings& found, J810RecordSink records) {
   // A command refused because another waits must not take that one's records away.
   if (link::exchangeWaiting()) return kSerialBadReply;
   gMeasurementRecords = std::move(records);
   gMeasurementWaits = true;
   gStopAfterMeasurement = false;
-  const std::int16_t st = SendJ810Command(18, 0);
+  const std::int16_t st = SendJ810Command(found, 18, 0);
   gMeasurementWaits = false;
   gMeasurementRecords = nullptr;
-  if (std::exchange(gStopAfterMeasurement, false)) SendJ810Command(19, 0);
+  if (std::exchange(gStopAfterMeasurement, false)) SendJ810Command(found, 19, 0);
   return st;
 }
-std::int16_t StopJ810Measurement() {
+std::int16_t StopJ810Measurement(DriverFindings& found) {
   if (gMeasurementWaits) {
     gStopAfterMeasurement = true;
     AbortSerialCommand();
     return core::kSerialWaiting;
   }
-  return SendJ810Command(19, 0);
+  return SendJ810Command(found, 19, 0);
 }
 
-std::int16_t SetJ810AcquisitionParams(double period, std::int32_t points, std::int16_t trigger) {
+std::int16_t SetJ810AcquisitionParams(DriverFindings& found, double period, std::int32_t points,
+                                      std::int16_t trigger) {
   gJ810MeasurementPeriod = period;
   gJ810MeasurementPoints = points;
   gJ810MeasurementTrigger = trigger != 0 ? core::kTrue : core::kFalse;
-  std::int16_t st = SendJ810Command(15, 0, period);
-  if (st == kSerialAccepted) st = SendJ810Command(17, 0, std::clamp(period, 0.0005, 32.768));
-  if (st == kSerialAccepted) st = SendJ810Command(16, 0, points);
-  if (st == kSerialAccepted) st = SendJ810Command(14, 0, trigger);
+  std::int16_t st = SendJ810Command(found, 15, 0, period);
+  if (st == kSerialAccepted) st = SendJ810Command(found, 17, 0, std::clamp(period, 0.0005, 32.768));
+  if (st == kSerialAccepted) st = SendJ810Command(found, 16, 0, points);
+  if (st == kSerialAccepted) st = SendJ810Command(found, 14, 0, trigger);
   return st;
 }
 
-std::optional<float> ReadJ810Wavelength() {
-  return readValue(7);
+std::optional<float> ReadJ810Wavelength(DriverFindings& found) {
+  return readValue(found, 7);
 }
-std::optional<float> ReadJ810HighVoltage() {
-  return readValue(8);
+std::optional<float> ReadJ810HighVoltage(DriverFindings& found) {
+  return readValue(found, 8);
 }
-std::optional<float> ReadJ810Bandwidth() {
-  return readValue(9);
+std::optional<float> ReadJ810Bandwidth(DriverFindings& found) {
+  return readValue(found, 9);
 }
-std::optional<std::int16_t> ReadJ810Shutter() {
-  return readFlag(10);
+std::optional<std::int16_t> ReadJ810Shutter(DriverFindings& found) {
+  return readFlag(found, 10);
 }
-std::optional<std::int16_t> ReadJ810LampState() {
-  return readFlag(12);
+std::optional<std::int16_t> ReadJ810LampState(DriverFindings& found) {
+  return readFlag(found, 12);
 }
 
-bool ReadJ810Meters() {
-  if (SendJ810Command(20, 0) != kSerialAccepted) return false;
+bool ReadJ810Meters(DriverFindings& found) {
+  if (SendJ810Command(found, 20, 0) != kSerialAccepted) return false;
   const std::string& body = core::gSerialReply;
   std::array<float, 3> m{GetJ810HexField(body, 1), GetJ810HexField(body, 2),
                          GetJ810HexField(body, 3)};
@@ -362,25 +363,25 @@ void ShowJ810Alarms(const std::string& reply) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, " Warning");
 }
 
-void OpenJ810Link() {
+void OpenJ810Link(DriverFindings& found) {
   if (!link::openPort(gScanSettings.ComNumber, "38400,n,8,2")) {
     platform::MsgBox("Unable to open serial port. J-810 initialization canceled");
     return;
   }
-  SendJ810Command(1, 1);
-  if (!gJ810Connected) return;
-  SetJ810PgValue(3);
-  SetJ810DataChannels("CD,DC,HT,AUX1");
-  if (const auto bw = ReadJ810Bandwidth()) gScanSettings.J810Bandwidth = *bw;
-  if (const auto nm = ReadJ810Wavelength()) gCurrentWavelengths[0] = *nm;
-  if (const auto shutter = ReadJ810Shutter()) gScanSettings.J810Shutter = *shutter;
+  SendJ810Command(found, 1, 1);
+  if (!found.j810Connected) return;
+  SetJ810PgValue(found, 3);
+  SetJ810DataChannels(found, "CD,DC,HT,AUX1");
+  if (const auto bw = ReadJ810Bandwidth(found)) gScanSettings.J810Bandwidth = *bw;
+  if (const auto nm = ReadJ810Wavelength(found)) gCurrentWavelengths[0] = *nm;
+  if (const auto shutter = ReadJ810Shutter(found)) gScanSettings.J810Shutter = *shutter;
 }
 
-void InitJ810() {
-  OpenJ810Link();
+void InitJ810(DriverFindings& found) {
+  OpenJ810Link(found);
 }
 
-void ReadJ810Settings() {
+void ReadJ810Settings(bool boardPresent) {
   using core::ReadIniInt16;
   const std::string& p = core::gProfilePath;
   gWavelengthStep = 1;
@@ -400,7 +401,7 @@ void ReadJ810Settings() {
   // The sensitivity divides the CD: only the instrument's three codes are taken.
   const std::int16_t gain = ReadIniInt16("J810", "CDGain", 10, p);
   gScanSettings.CDGain = gain == 200 || gain == 10 || gain == 1 ? gain : std::int16_t{10};
-  if (!core::gBoardPresent) {
+  if (!boardPresent) {
     scope.ChannelCount = 1;
     scope.ChCount = 1;
     chart.ChannelsCount = 1;

@@ -12,51 +12,59 @@
 #include <optional>
 #include <string>
 
+#include "spectro/driver_findings.h"
+
 namespace spectro {
+
+// Each routine is handed the record of what the drivers found (DriverFindings): it holds whether
+// the J-810 answered its connection sequence, and a command connects first while it has not.
 
 // Longest wait for the end of a grating move ("JW"), counted from the command.
 inline constexpr int kJ810MoveCapMs = 60000;
 // Slack of a measurement's wait beyond its points times its period.
 inline constexpr int kJ810MeasurementSlackMs = 10000;
 
-void InitJ810();
-void OpenJ810Link();
-void ReadJ810Settings();
+void InitJ810(DriverFindings& found);
+void OpenJ810Link(DriverFindings& found);
+// The J-810's set-ups from the profile; without a board (boardPresent false) the scope and the
+// chart recorder keep one channel.
+void ReadJ810Settings(bool boardPresent);
 
 // Codes 1..22 (2 unused); value is a number or, for code 21, a text. Returns the outcome; a
 // command asked for while another exchange waits is refused (nothing sent, result 2).
-std::int16_t SendJ810Command(std::int16_t code, std::int16_t connect, double value = 0,
-                             const std::string& text = {});
+std::int16_t SendJ810Command(DriverFindings& found, std::int16_t code, std::int16_t connect,
+                             double value = 0, const std::string& text = {});
 void ParseJ810Reply();
 
-std::int16_t SetJ810HighVoltage(double volts);
-std::int16_t SetJ810Bandwidth();
-std::int16_t SetJ810Wavelength(float nm);
-std::int16_t SetJ810Shutter(std::int16_t state);
-std::int16_t SetJ810Sensitivity(std::int16_t gainCode);
-std::int16_t SetJ810Lamp(std::int16_t state);
-std::int16_t SetJ810DataChannels(const std::string& channels);
-std::int16_t SetJ810PgValue(std::int16_t value);
+std::int16_t SetJ810HighVoltage(DriverFindings& found, double volts);
+std::int16_t SetJ810Bandwidth(DriverFindings& found);
+std::int16_t SetJ810Wavelength(DriverFindings& found, float nm);
+std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state);
+std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode);
+std::int16_t SetJ810Lamp(DriverFindings& found, std::int16_t state);
+std::int16_t SetJ810DataChannels(DriverFindings& found, const std::string& channels);
+std::int16_t SetJ810PgValue(DriverFindings& found, std::int16_t value);
 // Codes 15, 17, 16, 14: period ("PY"), period within 0.0005..32.768 s ("PT"), points, trigger.
-std::int16_t SetJ810AcquisitionParams(double period, std::int32_t points, std::int16_t trigger);
+std::int16_t SetJ810AcquisitionParams(DriverFindings& found, double period, std::int32_t points,
+                                      std::int16_t trigger);
 // Takes the records of a measurement as they come; it ends the measurement's wait by setting
 // gSerialStatus once the final status has come.
 using J810RecordSink = std::function<void(const std::string& records)>;
 // "JS": the records go to `records` (the caller that started the measurement) until it ends
 // the wait, Stop, or points x period plus 10 s (the last parameters set). Without a sink the
 // records are dropped. Returns when the measurement has ended.
-std::int16_t StartJ810Measurement(J810RecordSink records);
+std::int16_t StartJ810Measurement(DriverFindings& found, J810RecordSink records);
 // "JB". While a measurement waits, its wait ends now and "JB" is sent as soon as it has
 // (kSerialWaiting).
-std::int16_t StopJ810Measurement();
+std::int16_t StopJ810Measurement(DriverFindings& found);
 // Readers: nothing when the exchange fails or the reply is not a number.
-std::optional<float> ReadJ810Wavelength();
-std::optional<float> ReadJ810HighVoltage();
-std::optional<float> ReadJ810Bandwidth();
-std::optional<std::int16_t> ReadJ810Shutter();
-std::optional<std::int16_t> ReadJ810LampState();
+std::optional<float> ReadJ810Wavelength(DriverFindings& found);
+std::optional<float> ReadJ810HighVoltage(DriverFindings& found);
+std::optional<float> ReadJ810Bandwidth(DriverFindings& found);
+std::optional<std::int16_t> ReadJ810Shutter(DriverFindings& found);
+std::optional<std::int16_t> ReadJ810LampState(DriverFindings& found);
 // "JR" decoded into gJ810Meters; false (meters kept) when the exchange fails.
-bool ReadJ810Meters();
+bool ReadJ810Meters(DriverFindings& found);
 
 bool CheckJ810Wavelength(float nm);
 bool CheckJ810Bandwidth(float nm);

@@ -15,31 +15,31 @@ double StepJ810Value(double current, double step, double low, double high) {
   return current > high ? high : std::max(current + step, low);
 }
 
-float ApplyJ810Panel(const J810PanelValues& values) {
+float ApplyJ810Panel(DriverFindings& found, const J810PanelValues& values) {
   float shown = values.wavelength;
   const bool bandwidthOk = CheckJ810Bandwidth(values.bandwidth);
   const bool wavelengthOk = CheckJ810Wavelength(values.wavelength);
   if (bandwidthOk && wavelengthOk) {
     gScanSettings.J810Bandwidth = values.bandwidth;
-    SetJ810Bandwidth();
-    if (gJ810Connected) {
+    SetJ810Bandwidth(found);
+    if (found.j810Connected) {
       const float before = gCurrentWavelengths[0];
       gCurrentWavelengths[0] = values.wavelength;
-      if (SetJ810Wavelength(values.wavelength) != core::kSerialAccepted) {
+      if (SetJ810Wavelength(found, values.wavelength) != core::kSerialAccepted) {
         gCurrentWavelengths[0] = before;
         shown = before;
         platform::MsgBox("The J-810 did not answer: the wavelength is unchanged.");
       }
     }
-    if (gJ810Connected) {
+    if (found.j810Connected) {
       gScanSettings.J810Shutter = values.shutterClosed ? 1 : 0;
-      SetJ810Shutter(gScanSettings.J810Shutter);
+      SetJ810Shutter(found, gScanSettings.J810Shutter);
     }
-    if (gJ810Connected) {
+    if (found.j810Connected) {
       if (values.sensitivity) gScanSettings.CDGain = *values.sensitivity;
-      SetJ810Sensitivity(gScanSettings.CDGain);
+      SetJ810Sensitivity(found, gScanSettings.CDGain);
     }
-    if (gJ810Connected) SetJ810Lamp(values.lampOn ? 1 : 0);
+    if (found.j810Connected) SetJ810Lamp(found, values.lampOn ? 1 : 0);
   }
   UpdateSpectrometerPanel();
   return shown;

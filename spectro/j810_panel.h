@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "spectro/driver_findings.h"
+
 namespace spectro {
 
 inline constexpr double kJ810LowNm = 165;
@@ -25,9 +27,9 @@ struct J810PanelValues {
 };
 
 // Checks both values (both messages can appear) and, when both pass, sends the bandwidth and,
-// while the link stays connected, the wavelength, shutter, sensitivity and lamp. A wavelength
-// the instrument did not accept is reported and gCurrentWavelengths keeps its value. Gives the
-// wavelength the box should show afterwards.
-float ApplyJ810Panel(const J810PanelValues& values);
+// while the link stays connected (in found), the wavelength, shutter, sensitivity and lamp. A
+// wavelength the instrument did not accept is reported and gCurrentWavelengths keeps its value.
+// Gives the wavelength the box should show afterwards.
+float ApplyJ810Panel(DriverFindings& found, const J810PanelValues& values);
 
 }  // namespace spectro

@@ -25,7 +25,6 @@ void ResetSpectroState() {
   gZel250Connected = 0;
   gPMGainX10 = 0;
   gDekControl = DekControl{};
-  gJ810Connected = 0;
   gZel450AutoInit = 0;
   gMotorDirection = {};
   gMotorSteps = {};
@@ -35,6 +34,7 @@ void ResetSpectroState() {
   gDetectionTickCount = 0;
   gFactoryTestOpen = 0;
   gJ810Meters = {};
+  ResetDefaultDriverFindings();
 }
 
 }  // namespace spectro

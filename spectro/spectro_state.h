@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "spectro/driver_findings.h"
 #include "spectro/scan_setup.h"
 
 namespace spectro {
@@ -23,12 +24,6 @@ inline std::int16_t gCalibrationMonochromator = 0;  // monochromator the calibra
 inline std::int16_t gZel450ShutterMode = 0;         // 0 "Always open", 1 "Open for scan"
 
 // --- Detector sets and serial spectrometers -------------------------------------------------
-// Presence of the DEK detector sets of the ZEL-450/200 (flags).
-struct DekSetPresence {
-  std::int16_t Dek450OnSet1 = 0;
-  std::int16_t Dek250OnSet1 = 0;
-  std::int16_t Dek250OnSet2 = 0;
-};
 inline DekSetPresence gDekSetPresent;
 inline std::int16_t gZel250Connected = 0;  // the ZEL-250 answered its connection sequence
 inline std::int16_t gPMGainX10 = 0;        // ten-fold photomultiplier gain of the DEK-450 set
@@ -50,7 +45,6 @@ struct DekControl {
   std::int16_t Set2AutoHV = 0;      // software regulation of the DEK-250 on set 2
 };
 inline DekControl gDekControl;
-inline std::int16_t gJ810Connected = 0;   // the J-810 answered its connection sequence
 inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself when it next opens
 
 // --- ZEL-450/200 monochromator drive ------------------------------------------------------------

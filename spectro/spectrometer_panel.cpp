@@ -15,16 +15,19 @@ void UpdateSpectrometerPanel() {
   emit PanelSignals().refreshWanted();
 }
 
-void UpdateWaveLengths() {
-  auto& drivers = spectro::Spectrometers();
+void UpdateWaveLengths(SpectrometerServices& drivers) {
   if (spectro::gZel250Connected) {
     std::int16_t excitation = 0;
     std::int16_t emission = 1;
     spectro::gCurrentWavelengths[0] = drivers.ReadZel250Wavelength(excitation);
     spectro::gCurrentWavelengths[1] = drivers.ReadZel250Wavelength(emission);
   }
-  if (spectro::gJ810Connected) spectro::gCurrentWavelengths[0] = drivers.ReadJ810Wavelength();
+  if (drivers.j810Connected()) spectro::gCurrentWavelengths[0] = drivers.ReadJ810Wavelength();
   UpdateSpectrometerPanel();
+}
+
+void UpdateWaveLengths() {
+  UpdateWaveLengths(Spectrometers());
 }
 
 }  // namespace spectro

@@ -36,8 +36,8 @@ void OpenPanel(std::function<void()> SpectrometerPanels::*panel) {
 void SpectrometerServices::ReadZel250Modes() {
   spectro::ReadZel250Modes();
 }
-void SpectrometerServices::ReadJ810Settings() {
-  spectro::ReadJ810Settings();
+void SpectrometerServices::ReadJ810Settings(bool boardPresent) {
+  spectro::ReadJ810Settings(boardPresent);
 }
 void SpectrometerServices::InitZel250() {
   spectro::InitZel250();
@@ -51,11 +51,11 @@ DekSetPresence SpectrometerServices::detectorSets() const {
 }
 
 bool SpectrometerServices::j810Connected() const {
-  return gJ810Connected != 0;
+  return findings_.j810Connected != 0;
 }
 
 void SpectrometerServices::InitJ810() {
-  spectro::InitJ810();
+  spectro::InitJ810(findings_);
 }
 
 std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
@@ -63,7 +63,7 @@ std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
 }
 
 float SpectrometerServices::ReadJ810Wavelength() {
-  return spectro::ReadJ810Wavelength().value_or(gCurrentWavelengths[0]);
+  return spectro::ReadJ810Wavelength(findings_).value_or(gCurrentWavelengths[0]);
 }
 
 bool SpectrometerServices::CheckZel250Wavelength(std::int16_t value, std::int16_t index,
@@ -84,23 +84,23 @@ void SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
   spectro::SetZel250EmissionWavelength(nm);
 }
 void SpectrometerServices::SetJ810Wavelength(float& nm) {
-  spectro::SetJ810Wavelength(nm);
+  spectro::SetJ810Wavelength(findings_, nm);
 }
 void SpectrometerServices::SetJ810HighVoltage(double& volts) {
-  spectro::SetJ810HighVoltage(volts);
+  spectro::SetJ810HighVoltage(findings_, volts);
 }
 void SpectrometerServices::SetJ810AcquisitionParams(double period, std::int32_t scans,
                                                     std::int16_t trigger) {
-  spectro::SetJ810AcquisitionParams(period, scans, trigger);
+  spectro::SetJ810AcquisitionParams(findings_, period, scans, trigger);
 }
 std::int16_t SpectrometerServices::StartJ810Measurement(J810RecordSink records) {
-  return spectro::StartJ810Measurement(std::move(records));
+  return spectro::StartJ810Measurement(findings_, std::move(records));
 }
 void SpectrometerServices::StopJ810Measurement() {
-  spectro::StopJ810Measurement();
+  spectro::StopJ810Measurement(findings_);
 }
 void SpectrometerServices::ReadJ810Meters() {
-  spectro::ReadJ810Meters();
+  spectro::ReadJ810Meters(findings_);
 }
 double SpectrometerServices::ComputeJ810CD(double cd, double dc) {
   return spectro::ComputeJ810CD(static_cast<float>(cd), static_cast<float>(dc));
@@ -120,7 +120,8 @@ void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  return spectro::ReadJ810HighVoltage().value_or(static_cast<float>(spectro::gHighVoltage[0]));
+  return spectro::ReadJ810HighVoltage(findings_).value_or(
+      static_cast<float>(spectro::gHighVoltage[0]));
 }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
@@ -179,6 +180,10 @@ void SpectrometerServices::CloseZel450Shutter() {
 
 SpectrometerServices& Spectrometers() {
   return gInstalledSpectrometers ? *gInstalledSpectrometers : defaultServices();
+}
+
+void ResetDefaultDriverFindings() {
+  defaultServices().findings() = DriverFindings{};
 }
 
 SpectrometerServices* SetSpectrometers(SpectrometerServices* services) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "spectro/driver_findings.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 
@@ -24,9 +25,9 @@ class SpectrometerServices {
   // --- Start-up settings and initialisation ---------------------------------------------------
   virtual void ReadZel250Modes();
   virtual void ReadZel450Settings();
-  virtual void ReadJ810Settings();
-  // Each sets its link flag (gZel250Connected, gJ810Connected) when the instrument answers and
-  // reports its own failures.
+  virtual void ReadJ810Settings(bool boardPresent);
+  // Each sets its link flag (gZel250Connected, the J-810's in findings()) when the instrument
+  // answers and reports its own failures.
   virtual void InitZel250();
   virtual void InitJ810();
   virtual void InitZel450();
@@ -39,6 +40,9 @@ class SpectrometerServices {
   virtual DekSetPresence detectorSets() const;
   // The J-810 answered its connection sequence.
   virtual bool j810Connected() const;
+  // The record these come from, which the driver functions are handed: the services own it.
+  DriverFindings& findings() { return findings_; }
+  const DriverFindings& findings() const { return findings_; }
 
   // --- Wavelengths ------------------------------------------------------------------------------
   // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.
@@ -99,6 +103,9 @@ class SpectrometerServices {
   virtual void ReadJ810Meters();
   // The CD in millidegrees of a CD and a DC meter reading; 0 when DC is 0.
   virtual double ComputeJ810CD(double cd, double dc);
+
+ private:
+  DriverFindings findings_;
 };
 
 // The DEK time-constant code for a sampling period in seconds: below 75 us 3, below 150 us 4,
@@ -121,6 +128,8 @@ void OpenPanel(std::function<void()> SpectrometerPanels::*panel);
 
 // The services in use.
 SpectrometerServices& Spectrometers();
+// The default services forget what their drivers found (the process reset of tests).
+void ResetDefaultDriverFindings();
 // Installs services (null: the default) and returns the previous ones (null for the default).
 SpectrometerServices* SetSpectrometers(SpectrometerServices* services);
 

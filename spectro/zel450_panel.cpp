@@ -42,12 +42,12 @@ float StepZel450Target(float current, float step) {
   return std::clamp(current + step, 0.0f, kZel450HighNm);
 }
 
-bool MoveZel450ByStep(std::int16_t monochromator, float target, std::int16_t windowKind) {
+bool MoveZel450ByStep(SpectrometerServices& drivers, std::int16_t monochromator, float target,
+                      std::int16_t windowKind) {
   const bool moved = move(monochromator, target);
   UpdateSpectrometerPanel();
   std::int16_t derive = 1, none1 = 0, none2 = 0, none3 = 0, none4 = 0, none5 = 0, none6 = 0;
-  Spectrometers().ApplyDetectorSettings(windowKind, derive, none1, none2, none3, none4, none5,
-                                        none6);
+  drivers.ApplyDetectorSettings(windowKind, derive, none1, none2, none3, none4, none5, none6);
   return moved;
 }
 

@@ -8,6 +8,8 @@
 
 namespace spectro {
 
+class SpectrometerServices;
+
 inline constexpr float kZel450HighNm = 820;
 
 // A typed wavelength: snapped, checked (the range message when refused), moved and stored.
@@ -18,10 +20,11 @@ std::optional<float> ApplyTypedZel450Wavelength(std::int16_t monochromator, floa
 // The target of a step button (step in nm, negative down) from the box's value.
 float StepZel450Target(float current, float step);
 
-// Moves to the target of a step button, stores it and refreshes the detector words for the new
-// wavelength and the set-up of windowKind; false when the move failed (the stored wavelength is
-// kept).
-bool MoveZel450ByStep(std::int16_t monochromator, float target, std::int16_t windowKind);
+// Moves to the target of a step button, stores it and has drivers refresh the detector words for
+// the new wavelength and the set-up of windowKind; false when the move failed (the stored
+// wavelength is kept).
+bool MoveZel450ByStep(SpectrometerServices& drivers, std::int16_t monochromator, float target,
+                      std::int16_t windowKind);
 
 // The gain list position 0..7 becomes the gain code 1..8 of the set-2 word, written at once.
 void ApplyZel450RefDiodeGain(int position);

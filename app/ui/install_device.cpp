@@ -204,7 +204,7 @@ void InstallDevice::OK_Click() {
   core::gUseBoard = choice.useBoard;
   diodearray::gOrvexConnected = 0;
   spectro::gZel250Connected = 0;
-  spectro::gJ810Connected = 0;
+  spectro::Spectrometers().findings().j810Connected = 0;
 
   spectro::gScanSettings.ComNumber = form_.SpectroPort;
   ucn::gUcnPortNumber = form_.SFPort;
@@ -235,7 +235,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     drivers.InitZel250();
   }
   if (core::gJ810Installed) {
-    drivers.ReadJ810Settings();
+    drivers.ReadJ810Settings(core::gBoardPresent != 0);
     drivers.InitJ810();
   }
   if (core::gZel450Installed || core::gZel200Installed) {
@@ -282,7 +282,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     }
   }
   UpdateDeviceButton();
-  spectro::UpdateWaveLengths();
+  spectro::UpdateWaveLengths(spectro::Spectrometers());
 }
 
 }  // namespace app

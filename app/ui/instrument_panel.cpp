@@ -36,7 +36,6 @@ using daq::gHVProtectionActive;
 using daq::gSavedHighVoltage;
 using spectro::gCurrentWavelengths;
 using spectro::gDekControl;
-using spectro::gDekSetPresent;
 using spectro::gHighVoltage;
 
 constexpr const char* kHighVoltageRangeText = "High Voltage must be within [0, 1000 Volt]";
@@ -262,7 +261,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   CommandRegHT2->hide();
   Label_type_hv->setText(QStringLiteral("V"));
 
-  if (!zel450Family() && !spectro::gZel250Connected && !spectro::gJ810Connected) {
+  if (!zel450Family() && !spectro::gZel250Connected && !spectro::Spectrometers().j810Connected()) {
     for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT}) {
       setBox(box, false, core::ButtonFaceColor());
       box->clear();
@@ -274,7 +273,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   setBox(TextWave[0], true, core::WindowBackgroundColor());
   setBox(TextHT, true, core::WindowBackgroundColor());
   showWavelength(0);
-  if (spectro::gEmissionMonoPresent) {
+  if (spectro::Spectrometers().emissionMonochromatorInUse()) {
     setBox(TextWave[1], true, core::WindowBackgroundColor());
     showWavelength(1);
   } else {
@@ -283,8 +282,9 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   }
 
   if (zel450Family()) {
+    const spectro::DekSetPresence dek = spectro::Spectrometers().detectorSets();
     CommandRegHT->show();
-    if (!gDekSetPresent.Dek450OnSet1 && !gDekSetPresent.Dek250OnSet1) {
+    if (!dek.Dek450OnSet1 && !dek.Dek250OnSet1) {
       TextHT->setEnabled(true);
       TextHT->setText(generalText(gHighVoltage[0]));
       TextHT->repaint();
@@ -296,7 +296,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
       setFunctionColor(CommandRegHT, false);
       TextHT->setText(generalText(gHighVoltage[0]));
     }
-    if (gDekSetPresent.Dek250OnSet2) {
+    if (dek.Dek250OnSet2) {
       CommandRegHT2->show();
       TextHT2->show();
       Label_type_hv2->show();
@@ -396,7 +396,7 @@ void InstrumentPanel::TextHT_Enter() {
       platform::Beep();
       sent = true;
     }
-    if (core::gJ810Installed && spectro::gJ810Connected) {
+    if (core::gJ810Installed && spectro::Spectrometers().j810Connected()) {
       gHighVoltage[0] = v;
       spectro::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
       sent = true;
@@ -430,7 +430,7 @@ void InstrumentPanel::TextHT2_Enter() {
                       platform::ToCp1252(graph::Controls().caption()));
   } else if (core::gZel450Installed) {
     gHighVoltage[1] = v;
-    if (gDekSetPresent.Dek250OnSet2) gDekControl.Set2AutoHV = 0;
+    if (spectro::Spectrometers().detectorSets().Dek250OnSet2) gDekControl.Set2AutoHV = 0;
     spectro::Spectrometers().SetHighVoltageSet2(gHighVoltage[1]);
     if (gHighVoltage[1] != 0) gHighVoltageOn = -1;
   }
@@ -498,7 +498,7 @@ void InstrumentPanel::CommandHV_Click() {
     }
     applyDetector(0, 1, 0, 1, 1, 0, 1);
   }
-  if (core::gJ810Installed && spectro::gJ810Connected) {
+  if (core::gJ810Installed && spectro::Spectrometers().j810Connected()) {
     if (gHighVoltageOn) {
       gSavedHighVoltage[0] = gHighVoltage[0];
       gHighVoltage[0] = 0;
@@ -514,13 +514,14 @@ void InstrumentPanel::CommandHV_Click() {
 
 void InstrumentPanel::CommandRegHT_Click() {
   if (zel450Family()) {
-    if (gDekSetPresent.Dek450OnSet1) {
+    const spectro::DekSetPresence dek = spectro::Spectrometers().detectorSets();
+    if (dek.Dek450OnSet1) {
       const bool switchOn = !gDekControl.AutoHV;
       bool set2Restored = false;
       if (switchOn) {
         if (!gHighVoltageOn) {
           gHighVoltageOn = -1;
-          if (gDekSetPresent.Dek250OnSet2) {
+          if (dek.Dek250OnSet2) {
             gHighVoltage[1] = gSavedHighVoltage[1];
             set2Restored = true;
           }
@@ -528,7 +529,7 @@ void InstrumentPanel::CommandRegHT_Click() {
         gHVProtectionActive[0] = 0;
       }
       applyDetector(0, 1, switchOn ? -1 : 0, 0, 0, 0, set2Restored ? 1 : 0);
-    } else if (gDekSetPresent.Dek250OnSet1) {
+    } else if (dek.Dek250OnSet1) {
       const bool switchOn = !gDekControl.Set1AutoHV;
       const bool restored = switchOn && ResumeForRegulation(0);
       applyDetector(0, 1, switchOn ? -1 : 0, 1, 0, 0, restored ? 1 : 0);
@@ -555,7 +556,7 @@ void InstrumentPanel::CommandRegHT_Click() {
 
 void InstrumentPanel::CommandRegHT2_Click() {
   if (!core::gZel450Installed) return;
-  if (gDekSetPresent.Dek250OnSet2) {
+  if (spectro::Spectrometers().detectorSets().Dek250OnSet2) {
     const bool switchOn = !gDekControl.Set2AutoHV;
     const bool restored = switchOn && ResumeForRegulation(1);
     applyDetector(0, 0, 0, restored ? 1 : 0, 1, switchOn ? -1 : 0, 1);
@@ -583,8 +584,8 @@ void DeviceButtonClick() {
     }
   }
   if (core::gJ810Installed) {
-    if (!spectro::gJ810Connected) drivers.InitJ810();
-    if (spectro::gJ810Connected) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlJ810);
+    if (!drivers.j810Connected()) drivers.InitJ810();
+    if (drivers.j810Connected()) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlJ810);
   }
   if (zel450Family()) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
   if (core::gOrvexInstalled) {

@@ -209,7 +209,7 @@ void startMDI::MDIForm_Load() {
   // The board, then each installed instrument.
   daq::InitDAQBoard();
   if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
-  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings();
+  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
   if (core::gZel450Installed || core::gZel200Installed) scankin::ReadGlobalModeSettings();
   if (core::gZel450Installed) spectro::Spectrometers().InitZel450();
@@ -367,7 +367,7 @@ void startMDI::inactive_VM() {
 }
 
 void startMDI::UpdateWaveLengths() {
-  spectro::UpdateWaveLengths();
+  spectro::UpdateWaveLengths(spectro::Spectrometers());
 }
 
 }  // namespace app

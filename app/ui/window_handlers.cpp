@@ -87,20 +87,23 @@ void InstallWindowHandlers(InstrumentBench& bench) {
                    [](graph::GraphWindow& window) { UpdateDeviceMenus(window.widget()); });
   QObject::connect(&windows, &graph::WindowEvents::spectrometerPanelStale,
                    [] { spectro::UpdateSpectrometerPanel(); });
-  spectro::gSpectrometerPanels.ctrlZel450 = [] {
-    spectro::ShowCtrlZEL450(QApplication::activeWindow());
+  spectro::gSpectrometerPanels.ctrlZel450 = [&bench] {
+    spectro::ShowCtrlZEL450(QApplication::activeWindow(), bench.spectrometers(),
+                            bench.installation());
   };
   spectro::gSpectrometerPanels.testDevice = [] {
     spectro::ShowTestDevice(QApplication::activeWindow(), panelAdaptor());
   };
-  spectro::gSpectrometerPanels.configZel450 = [] {
-    spectro::ShowConfigZEL450(QApplication::activeWindow());
+  spectro::gSpectrometerPanels.configZel450 = [&bench] {
+    spectro::ShowConfigZEL450(QApplication::activeWindow(), bench.spectrometers(),
+                              bench.installation());
   };
-  spectro::gSpectrometerPanels.ctrlJ810 = [] {
-    spectro::ShowCtrlJ810(QApplication::activeWindow());
+  spectro::gSpectrometerPanels.ctrlJ810 = [&bench] {
+    spectro::ShowCtrlJ810(QApplication::activeWindow(), bench.spectrometers());
   };
-  spectro::gSpectrometerPanels.ctrlZel250 = [] {
-    spectro::ShowCtrlZEL250(QApplication::activeWindow(), panelAdaptor());
+  spectro::gSpectrometerPanels.ctrlZel250 = [&bench] {
+    spectro::ShowCtrlZEL250(QApplication::activeWindow(), panelAdaptor(), bench.spectrometers(),
+                            bench.installation());
   };
   QObject::connect(&windows, &graph::WindowEvents::detectorModeStale, [] {
     std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,

@@ -24,7 +24,9 @@ QString dotted(double value, const char* pattern) {
 
 }  // namespace
 
-Calibration::Calibration(QWidget* parent) : QDialog(parent) {
+Calibration::Calibration(SpectrometerServices& drivers, const core::Installation& installed,
+                         QWidget* parent)
+    : QDialog(parent), drivers_(drivers), model_(installed) {
   setObjectName("Calibration");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setWindowTitle(" Calibration");
@@ -94,7 +96,7 @@ Calibration::Calibration(QWidget* parent) : QDialog(parent) {
   });
   connect(reset, &QPushButton::clicked, this, [this] {
     model_.reset();
-    UpdateWaveLengths();
+    UpdateWaveLengths(drivers_);
     TextCal->setText(dotted(gCurrentWavelengths[model_.monochromator()], ""));
     showValues();
   });
@@ -146,17 +148,18 @@ void Calibration::accept() {
       return;
   }
   model_.store();
-  UpdateWaveLengths();
+  UpdateWaveLengths(drivers_);
   QDialog::accept();
 }
 
-void ShowCalibration(QWidget* parent) {
-  CalibrationModel probe;
+void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
+                     const core::Installation& installed) {
+  CalibrationModel probe(installed);
   if (!probe.allowed()) {
     platform::MsgBox("No calibration allowed with monochromator at O nm");
     return;
   }
-  Calibration dialog(parent);
+  Calibration dialog(drivers, installed, parent);
   dialog.exec();
 }
 

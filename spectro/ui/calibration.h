@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include "core/installed_devices.h"
 #include "spectro/calibration_model.h"
 
 class QLabel;
@@ -10,9 +11,13 @@ class QLineEdit;
 
 namespace spectro {
 
+class SpectrometerServices;
+
 class Calibration : public QDialog {
  public:
-  explicit Calibration(QWidget* parent = nullptr);
+  // Over the spectrometer drivers and what is installed.
+  Calibration(SpectrometerServices& drivers, const core::Installation& installed,
+              QWidget* parent = nullptr);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -21,6 +26,7 @@ class Calibration : public QDialog {
   void showValues();
   void accept() override;
 
+  SpectrometerServices& drivers_;
   CalibrationModel model_;
   QLineEdit* TextCal = nullptr;
   QLabel* lcorwave = nullptr;
@@ -28,6 +34,7 @@ class Calibration : public QDialog {
 };
 
 // Opens the dialog modally; a ZEL-250 at 0 nm gets a message instead.
-void ShowCalibration(QWidget* parent);
+void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
+                     const core::Installation& installed);
 
 }  // namespace spectro

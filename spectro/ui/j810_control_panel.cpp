@@ -17,6 +17,7 @@
 #include "spectro/j810_driver.h"
 #include "spectro/j810_panel.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace spectro {
 namespace {
@@ -56,7 +57,8 @@ QLineEdit* stepRow(QGroupBox* frame, const QString& box, const QString& prefix, 
 
 }  // namespace
 
-CtrlJ810::CtrlJ810(QWidget* parent) : QDialog(parent) {
+CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
+    : QDialog(parent), drivers_(drivers) {
   setObjectName("CtrlJ810");
   setWindowTitle(" J810 Control");
   setWindowFlags((windowFlags() | Qt::Tool) & ~Qt::WindowMinMaxButtonsHint &
@@ -127,7 +129,7 @@ CtrlJ810::CtrlJ810(QWidget* parent) : QDialog(parent) {
     item->setData(Qt::UserRole, g.code);
     if (g.code == gScanSettings.CDGain) Listgain->setCurrentItem(item);
   }
-  const auto lampState = ReadJ810LampState();
+  const auto lampState = ReadJ810LampState(drivers_.findings());
   (lampState && *lampState == 1 ? optlamp[1] : optlamp[0])->setChecked(true);
   setFixedSize(sizeHint());
   core::SetWindowTopmost(true, this);
@@ -161,14 +163,14 @@ void CtrlJ810::apply() {
     if (QListWidgetItem* item = Listgain->currentItem(); item && item->isSelected())
       values.sensitivity = static_cast<std::int16_t>(item->data(Qt::UserRole).toInt());
     values.lampOn = optlamp[0]->isChecked() ? 0 : 1;
-    const float shown = ApplyJ810Panel(values);
+    const float shown = ApplyJ810Panel(drivers_.findings(), values);
     if (shown != values.wavelength) TextWave->setText(QString::number(shown));
   }
   Framebutton->setEnabled(true);
 }
 
-void ShowCtrlJ810(QWidget* parent) {
-  CtrlJ810 panel(parent);
+void ShowCtrlJ810(QWidget* parent, SpectrometerServices& drivers) {
+  CtrlJ810 panel(drivers, parent);
   panel.exec();
 }
 

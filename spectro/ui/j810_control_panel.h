@@ -12,9 +12,12 @@ class QRadioButton;
 
 namespace spectro {
 
+class SpectrometerServices;
+
 class CtrlJ810 : public QDialog {
  public:
-  explicit CtrlJ810(QWidget* parent = nullptr);
+  // Over the spectrometer drivers, whose J-810 link it drives.
+  explicit CtrlJ810(SpectrometerServices& drivers, QWidget* parent = nullptr);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,9 +31,10 @@ class CtrlJ810 : public QDialog {
   std::array<QRadioButton*, 2> optlamp{};
   QListWidget* Listgain = nullptr;
   QFrame* Framebutton = nullptr;
+  SpectrometerServices& drivers_;
 };
 
 // Shows the panel modally.
-void ShowCtrlJ810(QWidget* parent);
+void ShowCtrlJ810(QWidget* parent, SpectrometerServices& drivers);
 
 }  // namespace spectro

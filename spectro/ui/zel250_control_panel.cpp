@@ -37,7 +37,9 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, QWidget* parent) : QDialog(parent), adaptor_(adaptor) {
+CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
+                       const core::Installation& installed, QWidget* parent)
+    : QDialog(parent), adaptor_(adaptor), drivers_(drivers), installed_(installed) {
   setObjectName("CtrlZEL250");
   setWindowTitle(" ZEL-250 Control");
   setWindowFlags(windowFlags() & ~Qt::WindowMinMaxButtonsHint & ~Qt::WindowContextHelpButtonHint);
@@ -91,7 +93,7 @@ CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, QWidget* parent) : QDialog(parent),
     auto* calibration = makeButton("Calibration", "CalibrationButton_" + n, frame);
     connect(calibration, &QPushButton::clicked, this, [this, i] {
       gCalibrationMonochromator = static_cast<std::int16_t>(i);
-      ShowCalibration(this);
+      ShowCalibration(this, drivers_, installed_);
     });
     col->addWidget(calibration);
     monos->addWidget(frame);
@@ -193,8 +195,9 @@ void CtrlZEL250::apply() {
   Framebutton->setEnabled(true);
 }
 
-void ShowCtrlZEL250(QWidget* parent, AdaptorLink& adaptor) {
-  CtrlZEL250 panel(adaptor, parent);
+void ShowCtrlZEL250(QWidget* parent, AdaptorLink& adaptor, SpectrometerServices& drivers,
+                    const core::Installation& installed) {
+  CtrlZEL250 panel(adaptor, drivers, installed, parent);
   panel.exec();
 }
 

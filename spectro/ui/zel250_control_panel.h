@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 
+#include "core/installed_devices.h"
 #include "spectro/adaptor_link.h"
 
 class QLineEdit;
@@ -15,9 +16,14 @@ class QFrame;
 
 namespace spectro {
 
+class SpectrometerServices;
+
 class CtrlZEL250 : public QDialog {
  public:
-  explicit CtrlZEL250(AdaptorLink& adaptor, QWidget* parent = nullptr);
+  // Over the detector adaptor, the spectrometer drivers and what is installed (the calibration
+  // it opens needs both).
+  CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
+             const core::Installation& installed, QWidget* parent = nullptr);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -32,9 +38,12 @@ class CtrlZEL250 : public QDialog {
   QComboBox* RefDiodeGain = nullptr;
   QFrame* Framebutton = nullptr;
   AdaptorLink& adaptor_;
+  SpectrometerServices& drivers_;
+  core::Installation installed_;
 };
 
 // Shows the panel modally.
-void ShowCtrlZEL250(QWidget* parent, AdaptorLink& adaptor);
+void ShowCtrlZEL250(QWidget* parent, AdaptorLink& adaptor, SpectrometerServices& drivers,
+                    const core::Installation& installed);
 
 }  // namespace spectro

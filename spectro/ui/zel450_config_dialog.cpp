@@ -16,6 +16,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/ui/calibration.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
@@ -32,7 +33,9 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-ConfigZEL450::ConfigZEL450(QWidget* parent) : QDialog(parent) {
+ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installation& installed,
+                           QWidget* parent)
+    : QDialog(parent), drivers_(drivers), installed_(installed) {
   setObjectName("ConfigZEL450");
   setWindowTitle(
       QString::fromStdString(" " + core::SpectrometerModelName() + "  Advanced configuration"));
@@ -74,7 +77,7 @@ ConfigZEL450::ConfigZEL450(QWidget* parent) : QDialog(parent) {
     row->addWidget(reference);
     connect(calibration, &QPushButton::clicked, this, [this, i] {
       gCalibrationMonochromator = static_cast<std::int16_t>(i);
-      ShowCalibration(this);
+      ShowCalibration(this, drivers_, installed_);
     });
     connect(reference, &QPushButton::clicked, this, [i] {
       core::WaitCursorGuard hourglass;
@@ -109,10 +112,11 @@ ConfigZEL450::ConfigZEL450(QWidget* parent) : QDialog(parent) {
   });
 
   // Load.
-  Checkmono->setChecked(gEmissionMonoPresent != 0);
-  if (gDekSetPresent.Dek450OnSet1) ms1->setText("DEK-450");
-  if (gDekSetPresent.Dek250OnSet1) ms1->setText("DEK-250");
-  if (gDekSetPresent.Dek250OnSet2) ms2->setText("DEK-250");
+  Checkmono->setChecked(drivers_.emissionMonochromatorInUse());
+  const DekSetPresence dek = drivers_.detectorSets();
+  if (dek.Dek450OnSet1) ms1->setText("DEK-450");
+  if (dek.Dek250OnSet1) ms1->setText("DEK-250");
+  if (dek.Dek250OnSet2) ms2->setText("DEK-250");
   Framespeed->hide();
   Textfactor->setText(QString::number(gMotorSpeedFactor));
   core::SetWindowTopmost(true, this);
@@ -154,8 +158,9 @@ bool ConfigZEL450::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void ShowConfigZEL450(QWidget* parent) {
-  ConfigZEL450 dialog(parent);
+void ShowConfigZEL450(QWidget* parent, SpectrometerServices& drivers,
+                      const core::Installation& installed) {
+  ConfigZEL450 dialog(drivers, installed, parent);
   QTimer::singleShot(0, &dialog, [&dialog] { dialog.runRequestedMeasurement(); });
   dialog.exec();
 }

@@ -4,14 +4,20 @@
 
 #include <QDialog>
 
+#include "core/installed_devices.h"
+
 class QCheckBox;
 class QLineEdit;
 
 namespace spectro {
 
+class SpectrometerServices;
+
 class ConfigZEL450 : public QDialog {
  public:
-  explicit ConfigZEL450(QWidget* parent = nullptr);
+  // Over the spectrometer drivers and what is installed (the calibration it opens needs both).
+  ConfigZEL450(SpectrometerServices& drivers, const core::Installation& installed,
+               QWidget* parent = nullptr);
   // Runs the motor-speed measurement when it was asked for before showing.
   void runRequestedMeasurement();
 
@@ -25,9 +31,12 @@ class ConfigZEL450 : public QDialog {
   QCheckBox* Checkmono = nullptr;
   QWidget* Framespeed = nullptr;
   QLineEdit* Textfactor = nullptr;
+  SpectrometerServices& drivers_;
+  core::Installation installed_;
 };
 
 // Shows the dialog modally.
-void ShowConfigZEL450(QWidget* parent);
+void ShowConfigZEL450(QWidget* parent, SpectrometerServices& drivers,
+                      const core::Installation& installed);
 
 }  // namespace spectro

@@ -19,6 +19,7 @@
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel450_panel.h"
 
 namespace spectro {
@@ -39,7 +40,9 @@ QString dotted(float value, const char* pattern) {
 
 }  // namespace
 
-CtrlZEL450::CtrlZEL450(QWidget* parent) : QDialog(parent) {
+CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& installed,
+                       QWidget* parent)
+    : QDialog(parent), drivers_(drivers) {
   setObjectName("CtrlZEL450");
   setWindowTitle(QString::fromStdString(" " + core::SpectrometerModelName() + " control"));
   setWindowFlags(windowFlags() & ~Qt::WindowMinMaxButtonsHint & ~Qt::WindowContextHelpButtonHint);
@@ -85,7 +88,7 @@ CtrlZEL450::CtrlZEL450(QWidget* parent) : QDialog(parent) {
         TextWave[i]->setText(QString::fromStdString(core::FormatWithDot(target, "")));
         b->setEnabled(false);
         // The detector words follow the acquisition window in front.
-        MoveZel450ByStep(static_cast<std::int16_t>(i), target, core::gActiveWindowMode);
+        MoveZel450ByStep(drivers_, static_cast<std::int16_t>(i), target, core::gActiveWindowMode);
         b->setEnabled(true);
       });
     }
@@ -139,9 +142,9 @@ CtrlZEL450::CtrlZEL450(QWidget* parent) : QDialog(parent) {
   connect(Timer1, &QTimer::timeout, this, [this] { showDiode(); });
 
   // Load.
-  if (core::gZel200Installed) diode->hide();
+  if (installed.zel200) diode->hide();
   TextWave[0]->setText(dotted(gCurrentWavelengths[0], ""));
-  if (gEmissionMonoPresent) {
+  if (drivers_.emissionMonochromatorInUse()) {
     frames[1]->setEnabled(true);
     TextWave[1]->setText(dotted(gCurrentWavelengths[1], ""));
   } else {
@@ -150,9 +153,10 @@ CtrlZEL450::CtrlZEL450(QWidget* parent) : QDialog(parent) {
     frames[1]->setEnabled(false);
     labels[1]->setStyleSheet("background-color: #808080; border: 1px solid black;");
   }
-  if (gDekSetPresent.Dek450OnSet1) ms1->setText("Measurement set N°1 : DEK-450");
-  if (gDekSetPresent.Dek250OnSet1) ms1->setText("Measurement set N°1 : DEK-250");
-  if (gDekSetPresent.Dek250OnSet2) ms2->setText("Measurement set N°2 : DEK-250");
+  const DekSetPresence dek = drivers_.detectorSets();
+  if (dek.Dek450OnSet1) ms1->setText("Measurement set N°1 : DEK-450");
+  if (dek.Dek250OnSet1) ms1->setText("Measurement set N°1 : DEK-250");
+  if (dek.Dek250OnSet2) ms2->setText("Measurement set N°2 : DEK-250");
   const int position = Records().adaptor.PhotodiodeGain - 1;
   RefDiodeGain->setCurrentIndex(position >= 0 && position < 8 ? position : 0);
   setFixedSize(sizeHint());
@@ -199,15 +203,16 @@ void CtrlZEL450::apply() {
   {
     core::WaitCursorGuard hourglass;
     typed(0);
-    if (gEmissionMonoPresent) typed(1);
+    if (drivers_.emissionMonochromatorInUse()) typed(1);
     ApplyZel450RefDiodeGain(RefDiodeGain->currentIndex());
     UpdateSpectrometerPanel();
   }
   Framebutton->setEnabled(true);
 }
 
-void ShowCtrlZEL450(QWidget* parent) {
-  CtrlZEL450 panel(parent);
+void ShowCtrlZEL450(QWidget* parent, SpectrometerServices& drivers,
+                    const core::Installation& installed) {
+  CtrlZEL450 panel(drivers, installed, parent);
   panel.exec();
 }
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <array>
 
+#include "core/installed_devices.h"
+
 class QComboBox;
 class QFrame;
 class QLineEdit;
@@ -12,9 +14,13 @@ class QTimer;
 
 namespace spectro {
 
+class SpectrometerServices;
+
 class CtrlZEL450 : public QDialog {
  public:
-  explicit CtrlZEL450(QWidget* parent = nullptr);
+  // Over the spectrometer drivers and what is installed.
+  CtrlZEL450(SpectrometerServices& drivers, const core::Installation& installed,
+             QWidget* parent = nullptr);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,9 +35,11 @@ class CtrlZEL450 : public QDialog {
   QLineEdit* Textdiode = nullptr;
   QFrame* Framebutton = nullptr;
   QTimer* Timer1 = nullptr;
+  SpectrometerServices& drivers_;
 };
 
 // Shows the panel modally.
-void ShowCtrlZEL450(QWidget* parent);
+void ShowCtrlZEL450(QWidget* parent, SpectrometerServices& drivers,
+                    const core::Installation& installed);
 
 }  // namespace spectro

@@ -13,30 +13,32 @@
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
+#include "spectro/spectrometer_services.h"
 
 namespace fxtest {
 
 class J810Link {
  public:
-  // Opens the link; a failure is reported to the running test.
-  void open(ScriptedClock& clock) {
+  // Opens the link of drivers; a failure is reported to the running test.
+  void open(ScriptedClock& clock, spectro::SpectrometerServices& drivers) {
     ASSERT_TRUE(sim.ok());
     clock_ = &clock;
+    drivers_ = &drivers;
     setenv("FLUXORA_COM3", sim.device().c_str(), 1);
     spectro::gScanSettings.ComNumber = 3;
     port.setClock(&clock);
     sim.setClock(&clock);
     clock.settleOn(port.MSComm, sim);
     previous_ = spectro::SetCurrentSpectrometerPort(&port);
-    spectro::OpenJ810Link();
-    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+    spectro::OpenJ810Link(drivers.findings());
+    ASSERT_EQ(drivers.findings().j810Connected, core::kTrue);
   }
   void close() {
     port.MSComm.close();
     if (clock_) clock_->setSettled({});
     spectro::SetCurrentSpectrometerPort(previous_);
     unsetenv("FLUXORA_COM3");
-    spectro::gJ810Connected = core::kFalse;
+    if (drivers_) drivers_->findings().j810Connected = core::kFalse;
   }
 
   sim::J810Sim sim;
@@ -44,6 +46,7 @@ class J810Link {
 
  private:
   ScriptedClock* clock_ = nullptr;
+  spectro::SpectrometerServices* drivers_ = nullptr;
   spectro::SpectrometerPort* previous_ = nullptr;
 };
 

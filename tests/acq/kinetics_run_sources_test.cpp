@@ -234,7 +234,7 @@ class J810BenchRunTest : public fxtest::BoardFixture {
     LendRecordsToDrivers();
     run.setClock(&clock);
   }
-  void SetUp() override { j810.open(clock); }
+  void SetUp() override { j810.open(clock, drivers); }
   void TearDown() override {
     if (run.active()) run.stopNow();
     j810.close();
@@ -244,7 +244,8 @@ class J810BenchRunTest : public fxtest::BoardFixture {
   fxtest::ScriptedClock clock;  // the instrument's replies and periods, and the port's framing
   fxtest::J810Link j810;
   // The program's own driver, which talks to the simulator.
-  J810KineticsSource source{spectro::Spectrometers(), [] { return spectro::gJ810Connected != 0; }};
+  spectro::SpectrometerServices drivers;
+  J810KineticsSource source{drivers, [this] { return drivers.j810Connected(); }};
   fxtest::FakeInstruments instruments;
   KineticsAcquisition k;
   graph::GraphWindowState window;

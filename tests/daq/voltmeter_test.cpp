@@ -323,7 +323,7 @@ class J810Meters : public spectro::SpectrometerServices {
 TEST_F(VoltmeterTest, WithoutTheBoardTheJ810ShowsItsMeters) {
   J810Meters j810;
   core::gJ810Installed = core::kTrue;
-  spectro::gJ810Connected = core::kTrue;
+  j810.findings().j810Connected = core::kTrue;
   gScopeSettings.Mode1 = kSignalCD;
   active_VM(graph::kKineticsWindow);
   j810.meters = {100, 8192, 10};  // HT below 16.384 raw units

@@ -69,8 +69,8 @@ class J810Test : public ::testing::Test {
     clock.settleOn(port.MSComm, s);
   }
   void connect() {
-    OpenJ810Link();
-    ASSERT_EQ(gJ810Connected, core::kTrue);
+    OpenJ810Link(found);
+    ASSERT_EQ(found.j810Connected, core::kTrue);
     sim.clearCommands();
     answers.clear();
   }
@@ -81,6 +81,8 @@ class J810Test : public ::testing::Test {
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
+  // What the driver found: its link state.
+  DriverFindings found;
 };
 
 TEST_F(J810Test, LinkStartRunsTheChecksThenReadsTheInstrument) {
@@ -91,11 +93,11 @@ TEST_F(J810Test, LinkStartRunsTheChecksThenReadsTheInstrument) {
   for (platform::Clock* c : {static_cast<platform::Clock*>(&clock), &platform::SteadyClock()}) {
     useClock(c);
     sim.clearCommands();
-    gJ810Connected = core::kFalse;
+    found.j810Connected = core::kFalse;
     const std::int64_t start = c->nowMs();
-    OpenJ810Link();
+    OpenJ810Link(found);
     EXPECT_GE(c->nowMs() - start, static_cast<std::int64_t>(expected.size()) * kReplySilenceMs);
-    EXPECT_EQ(gJ810Connected, core::kTrue);
+    EXPECT_EQ(found.j810Connected, core::kTrue);
     EXPECT_EQ(sim.commands(), expected);
     EXPECT_EQ(gScanSettings.J810Bandwidth, 1.0f);
     EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
@@ -124,8 +126,8 @@ TEST_F(J810Test, EachSelfCheckFaultShowsItsMessageAndTheStartUpGoesOn) {
     setenv("FLUXORA_COM3", fresh.device().c_str(), 1);
     fresh.setCheckReply(c.command, c.reply);
     answers.clear();
-    gJ810Connected = 0;
-    OpenJ810Link();
+    found.j810Connected = 0;
+    OpenJ810Link(found);
     port.MSComm.close();
     const Commands sent = fresh.commands();
     ASSERT_GE(sent.size(), kStartUp.size()) << c.command;
@@ -144,17 +146,33 @@ TEST_F(J810Test, EachSelfCheckFaultShowsItsMessageAndTheStartUpGoesOn) {
 TEST_F(J810Test, ConnectFailuresAskToRetry) {
   sim.setConnectStatus("05");
   answers.answer(MsgResult::Cancel);
-  OpenJ810Link();
+  OpenJ810Link(found);
   EXPECT_EQ(answers.texts(), (std::vector<std::string>{"J810 initialization error ."}));
-  EXPECT_EQ(gJ810Connected, core::kFalse);
+  EXPECT_EQ(found.j810Connected, core::kFalse);
   sim.setSilent(true);
   answers.clear();
   answers.answer(MsgResult::Retry);
   answers.answer(MsgResult::Cancel);
-  OpenJ810Link();
+  OpenJ810Link(found);
   EXPECT_EQ(answers.texts(),
             (std::vector<std::string>(2, "J810 doesn't respond. Check the serial link.")));
-  EXPECT_EQ(gJ810Connected, core::kFalse);
+  EXPECT_EQ(found.j810Connected, core::kFalse);
+}
+
+// Whether the J-810 answered is the record's that the driver is handed: a record that has not
+// seen it answer connects before its first command, and a connected one sends the command alone.
+TEST_F(J810Test, ARecordThatHasNotSeenTheLinkConnectsFirst) {
+  connect();
+  DriverFindings fresh;
+  EXPECT_EQ(SetJ810Shutter(fresh, 1), kSerialAccepted);
+  EXPECT_EQ(fresh.j810Connected, core::kTrue);
+  Commands expected = kStartUp;
+  expected.push_back("PF1");
+  EXPECT_EQ(sim.commands(), expected);
+
+  sim.clearCommands();
+  EXPECT_EQ(SetJ810Shutter(found, 0), kSerialAccepted);
+  EXPECT_EQ(sim.commands(), Commands{"PF0"});
 }
 
 TEST_F(J810Test, SettersAndReadersSpeakDotNumbersInACommaLocale) {
@@ -164,15 +182,15 @@ TEST_F(J810Test, SettersAndReadersSpeakDotNumbersInACommaLocale) {
     fxtest::CommaLocale comma;
     if (!comma.ok()) GTEST_SKIP() << fxtest::kNoCommaLocaleText;
     const std::locale previousLocale = std::locale::global(std::locale(fxtest::kCommaLocale));
-    EXPECT_EQ(SetJ810AcquisitionParams(0.0001, 500, 0), kSerialAccepted);
-    EXPECT_EQ(SetJ810AcquisitionParams(40, 40, 1), kSerialAccepted);
-    EXPECT_EQ(SetJ810HighVoltage(612.5), kSerialAccepted);
-    EXPECT_EQ(SetJ810Shutter(1), kSerialAccepted);
-    EXPECT_EQ(SetJ810Sensitivity(200), kSerialAccepted);
+    EXPECT_EQ(SetJ810AcquisitionParams(found, 0.0001, 500, 0), kSerialAccepted);
+    EXPECT_EQ(SetJ810AcquisitionParams(found, 40, 40, 1), kSerialAccepted);
+    EXPECT_EQ(SetJ810HighVoltage(found, 612.5), kSerialAccepted);
+    EXPECT_EQ(SetJ810Shutter(found, 1), kSerialAccepted);
+    EXPECT_EQ(SetJ810Sensitivity(found, 200), kSerialAccepted);
     // Read back in the same locale.
-    EXPECT_EQ(ReadJ810HighVoltage(), 612.5f);
-    EXPECT_EQ(ReadJ810Shutter(), 1);
-    EXPECT_EQ(ReadJ810LampState(), 1);
+    EXPECT_EQ(ReadJ810HighVoltage(found), 612.5f);
+    EXPECT_EQ(ReadJ810Shutter(found), 1);
+    EXPECT_EQ(ReadJ810LampState(found), 1);
     std::locale::global(previousLocale);
   }
   EXPECT_EQ(sim.commands(),
@@ -183,16 +201,16 @@ TEST_F(J810Test, SettersAndReadersSpeakDotNumbersInACommaLocale) {
 TEST_F(J810Test, AFailedReadGivesNothingAndTheMetersAreKept) {
   connect();
   sim.setMeterRecord("8000,FFFF,0010,0002");
-  ASSERT_TRUE(ReadJ810Meters());
+  ASSERT_TRUE(ReadJ810Meters(found));
   EXPECT_EQ(gJ810Meters, (std::array<double, 3>{-16384, -0.5, -32760}));
   sim.setGarbage(true);
-  EXPECT_FALSE(ReadJ810Meters());
+  EXPECT_FALSE(ReadJ810Meters(found));
   EXPECT_EQ(gJ810Meters[0], -16384);
-  EXPECT_EQ(ReadJ810Wavelength(), std::nullopt);
+  EXPECT_EQ(ReadJ810Wavelength(found), std::nullopt);
   sim.setGarbage(false);
   sim.setSilent(true);
   const std::int64_t start = clock.nowMs();
-  EXPECT_EQ(ReadJ810Bandwidth(), std::nullopt);
+  EXPECT_EQ(ReadJ810Bandwidth(found), std::nullopt);
   // The 2 s time-out, and the late reply's drain no more.
   EXPECT_GE(clock.nowMs() - start, 2000);
   EXPECT_LT(clock.nowMs() - start, 3500);
@@ -201,7 +219,7 @@ TEST_F(J810Test, AFailedReadGivesNothingAndTheMetersAreKept) {
 TEST_F(J810Test, AWavelengthMoveSurvivesAShortChunk) {
   connect();
   sim.setMoveMs(600);  // "*" first, the status 300 ms later
-  EXPECT_EQ(SetJ810Wavelength(222.5f), kSerialAccepted);
+  EXPECT_EQ(SetJ810Wavelength(found, 222.5f), kSerialAccepted);
   EXPECT_EQ(sim.commands(), (Commands{"PW222.5", "JW222.5"}));
   EXPECT_EQ(sim.wavelength(), 222.5f);
 }
@@ -210,39 +228,39 @@ TEST_F(J810Test, AWavelengthMoveSurvivesAShortChunk) {
 TEST_F(J810Test, AMeasurementFeedsItsRequesterUntilItEnds) {
   connect();
   RecordTaker requester;
-  ASSERT_EQ(SetJ810AcquisitionParams(0.02, 10, 1), kSerialAccepted);
+  ASSERT_EQ(SetJ810AcquisitionParams(found, 0.02, 10, 1), kSerialAccepted);
   // Armed for the trigger, the instrument waits for the shot (here 5 s on).
   clock.callAfter(5000, &port, [this] { sim.trigger(); });
-  EXPECT_EQ(StartJ810Measurement(requester.sink()), kSerialAccepted);
+  EXPECT_EQ(StartJ810Measurement(found, requester.sink()), kSerialAccepted);
   EXPECT_EQ(requester.records.rfind("Y\r", 0), 0u);  // the trigger first
   std::size_t records = 0;
   for (char c : requester.records) records += c == 'W';
   EXPECT_EQ(records, 10u);
   const std::string kept = requester.records;
-  EXPECT_EQ(StopJ810Measurement(), kSerialAccepted);
+  EXPECT_EQ(StopJ810Measurement(found), kSerialAccepted);
   EXPECT_EQ(requester.records, kept);
 }
 
 TEST_F(J810Test, StopEndsAMeasurementsWait) {
   connect();
-  ASSERT_EQ(SetJ810AcquisitionParams(1, 1000, 0), kSerialAccepted);  // a 1000 s run
+  ASSERT_EQ(SetJ810AcquisitionParams(found, 1, 1000, 0), kSerialAccepted);  // a 1000 s run
   clock.callAfter(300, &port, [] { spectro::AbortSerialCommand(); });
   const std::int64_t start = clock.nowMs();
-  EXPECT_EQ(StartJ810Measurement(nullptr), kSerialTimeOut);  // no one takes the records
+  EXPECT_EQ(StartJ810Measurement(found, nullptr), kSerialTimeOut);  // no one takes the records
   EXPECT_LT(clock.nowMs() - start, 2000);
-  EXPECT_EQ(StopJ810Measurement(), kSerialAccepted);
+  EXPECT_EQ(StopJ810Measurement(found), kSerialAccepted);
   EXPECT_FALSE(sim.measuring());
 }
 
 // Stop asked for while the measurement's wait holds the port: the wait ends and "JB" follows.
 TEST_F(J810Test, StopDuringAMeasurementSendsTheStopOnceTheWaitHasEnded) {
   connect();
-  ASSERT_EQ(SetJ810AcquisitionParams(1, 1000, 0), kSerialAccepted);  // a 1000 s run
+  ASSERT_EQ(SetJ810AcquisitionParams(found, 1, 1000, 0), kSerialAccepted);  // a 1000 s run
   RecordTaker requester;
   std::int16_t stop = -1;
-  clock.callAfter(2500, &port, [&stop] { stop = StopJ810Measurement(); });
+  clock.callAfter(2500, &port, [this, &stop] { stop = StopJ810Measurement(found); });
   const std::int64_t start = clock.nowMs();
-  EXPECT_EQ(StartJ810Measurement(requester.sink()), kSerialTimeOut);
+  EXPECT_EQ(StartJ810Measurement(found, requester.sink()), kSerialTimeOut);
   EXPECT_EQ(stop, core::kSerialWaiting);
   EXPECT_LT(clock.nowMs() - start, 4000);
   EXPECT_FALSE(sim.measuring());
@@ -280,7 +298,7 @@ TEST(J810Settings, ASensitivityCodeOtherThan200_10Or1ReadsAs10) {
        std::vector<std::pair<std::string, int>>{{"0", 10}, {"5", 10}, {"200", 200}, {"1", 1}}) {
     std::ofstream(path, std::ios::binary) << "[J810]\r\nCDGain=" << text << "\r\n";
     core::gProfilePath = path;
-    spectro::ReadJ810Settings();
+    spectro::ReadJ810Settings(false);
     EXPECT_EQ(spectro::gScanSettings.CDGain, expected) << text;
   }
   spectro::ResetSpectroState();

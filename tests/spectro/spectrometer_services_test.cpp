@@ -90,7 +90,6 @@ class CountingZel250 : public spectro::SpectrometerServices {
 class Zel250Start : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous = spectro::SetSpectrometers(&zel250);
     previousFactory = graph::RegisterWindowFactory(graph::kSpectraWindow,
                                                    [this](std::int16_t) -> graph::GraphWindow* {
                                                      ++windowsMade;
@@ -99,36 +98,35 @@ class Zel250Start : public ::testing::Test {
   }
   void TearDown() override {
     graph::RegisterWindowFactory(graph::kSpectraWindow, previousFactory);
-    spectro::SetSpectrometers(previous);
     graph::ResetWindowRegistry();
-    core::gZel250Installed = 0;
     spectro::ResetSpectroState();
   }
   CountingZel250 zel250;
-  spectro::SpectrometerServices* previous = nullptr;
   graph::WindowFactory previousFactory;
   int windowsMade = 0;
 };
 
-// The driver starts only an installed ZEL-250 that is not connected, reports whether it is
-// connected afterwards, and never opens the spectra window itself.
+// The driver it is handed starts only an installed ZEL-250 that is not connected, reports whether
+// it is connected afterwards, and never opens the spectra window itself.
 TEST_F(Zel250Start, StartsWhenNeededAndOpensNoWindow) {
   struct Case {
-    std::int16_t installed, connected;
+    bool installed;
+    std::int16_t connected;
     bool answers;
     int starts;
     bool connectedAfter;
-  } const cases[] = {{0, 0, true, 0, false},
-                     {core::kTrue, 0, true, 1, true},
-                     {core::kTrue, 0, false, 1, false},
-                     {core::kTrue, core::kTrue, false, 0, true}};
+  } const cases[] = {{false, 0, true, 0, false},
+                     {true, 0, true, 1, true},
+                     {true, 0, false, 1, false},
+                     {true, core::kTrue, false, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.installed << c.connected << c.answers);
-    core::gZel250Installed = c.installed;
+    core::Installation installed;
+    installed.zel250 = c.installed;
     spectro::gZel250Connected = c.connected;
     zel250.starts = 0;
     zel250.answers = c.answers;
-    EXPECT_EQ(spectro::StartZel250IfNeeded(), c.connectedAfter);
+    EXPECT_EQ(spectro::StartZel250IfNeeded(zel250, installed), c.connectedAfter);
     EXPECT_EQ(zel250.starts, c.starts);
   }
   EXPECT_EQ(windowsMade, 0);

@@ -344,6 +344,7 @@ class SpectrometerBenchTest : public ::testing::Test {
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
+  spectro::DriverFindings found;  // what the J-810 driver found
 };
 
 TEST_F(SpectrometerBenchTest, TheZel250DriverConnectsToTheBenchSimulator) {
@@ -361,8 +362,8 @@ TEST_F(SpectrometerBenchTest, TheJ810DriverConnectsToTheBenchSimulator) {
   sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
   ASSERT_TRUE(bench.ok());
   bench.routeComPort(8);
-  spectro::InitJ810();
-  EXPECT_EQ(spectro::gJ810Connected, core::kTrue);
+  spectro::InitJ810(found);
+  EXPECT_EQ(found.j810Connected, core::kTrue);
   port.MSComm.close();
 }
 
@@ -372,14 +373,15 @@ TEST_F(SpectrometerBenchTest, TheBenchJ810StreamsAKineticsMeasurement) {
   sim::SpectrometerBench bench(sim::BenchSpectrometer::J810, nullptr);
   ASSERT_TRUE(bench.ok());
   bench.routeComPort(8);
-  spectro::InitJ810();
-  ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
-  ASSERT_EQ(spectro::SetJ810AcquisitionParams(0.02, 5, 0), kSerialAccepted);
+  spectro::InitJ810(found);
+  ASSERT_EQ(found.j810Connected, core::kTrue);
+  ASSERT_EQ(spectro::SetJ810AcquisitionParams(found, 0.02, 5, 0), kSerialAccepted);
   std::string records;
-  const std::int16_t status = spectro::StartJ810Measurement([&records](const std::string& r) {
-    records += r;
-    if (records.find("Z00\r") != std::string::npos) core::gSerialStatus = kSerialAccepted;
-  });
+  const std::int16_t status =
+      spectro::StartJ810Measurement(found, [&records](const std::string& r) {
+        records += r;
+        if (records.find("Z00\r") != std::string::npos) core::gSerialStatus = kSerialAccepted;
+      });
   EXPECT_EQ(status, kSerialAccepted);
   int points = 0;
   for (std::size_t at = records.find('W'); at != std::string::npos; at = records.find('W', at + 1))

@@ -41,6 +41,7 @@
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
+#include "spectro/spectrometer_services.h"
 #include "tests/acq/j810_link.h"
 #include "tests/app/catalogue_fixture.h"
 #include "titrator/titrator_state.h"
@@ -365,7 +366,7 @@ class Graph3J810BenchTest : public Graph3AverageSaveTest {
     core::gUseBoard = core::kFalse;
     core::gBoardPresent = core::kFalse;
     core::gJ810Installed = core::kTrue;
-    j810.open(clock);
+    j810.open(clock, bench->spectrometers());
   }
   void TearDown() override {
     if (w && w->Acquisition->measuring()) w->bstopnow_Click();
@@ -410,15 +411,15 @@ class Graph3J810ThreadBenchTest : public Graph3AverageSaveTest {
     bench.routeComPort(3);
     spectro::gScanSettings.ComNumber = 3;
     previousPort = spectro::SetCurrentSpectrometerPort(&port);
-    spectro::OpenJ810Link();
-    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+    spectro::OpenJ810Link(drivers().findings());
+    ASSERT_EQ(drivers().findings().j810Connected, core::kTrue);
   }
   void TearDown() override {
     if (w && w->Acquisition->measuring()) w->bstopnow_Click();
     port.MSComm.close();
     spectro::SetCurrentSpectrometerPort(previousPort);
     unsetenv("FLUXORA_COM3");
-    spectro::gJ810Connected = core::kFalse;
+    drivers().findings().j810Connected = core::kFalse;
     Graph3AverageSaveTest::TearDown();
   }
   // Runs `during` every few milliseconds while Run holds the window.
@@ -429,6 +430,9 @@ class Graph3J810ThreadBenchTest : public Graph3AverageSaveTest {
     w->brun->click();
     watch.stop();
   }
+
+  // The spectrometer drivers of the program's instrument bench (the simulated bench is `bench`).
+  spectro::SpectrometerServices& drivers() { return Graph3AverageSaveTest::bench->spectrometers(); }
 
   sim::SpectrometerBench bench{sim::BenchSpectrometer::J810, nullptr};
   spectro::SpectrometerPort port;
@@ -487,7 +491,7 @@ TEST_F(Graph3J810ThreadBenchTest, StopDuringTheStreamEndsTheMeasurement) {
   EXPECT_NE(std::find(sent.begin(), sent.end(), "JB"), sent.end());
   // The port is free again: the next exchange is answered.
   MsgBoxAnswerer answers;
-  EXPECT_TRUE(spectro::ReadJ810Wavelength().has_value());
+  EXPECT_TRUE(spectro::ReadJ810Wavelength(drivers().findings()).has_value());
   EXPECT_TRUE(answers.texts().empty());
 }
 

@@ -50,7 +50,7 @@ class InstrumentPanelTest : public ::testing::Test {
   void install(std::int32_t mask, bool connected = false) {
     core::SetInstalledDevices(mask);
     spectro::gZel250Connected = connected && core::gZel250Installed ? -1 : 0;
-    spectro::gJ810Connected = connected && core::gJ810Installed ? -1 : 0;
+    devices.findings().j810Connected = connected && core::gJ810Installed ? -1 : 0;
     panel.UpdateSpectrometerPanel();
     devices.clear();
   }

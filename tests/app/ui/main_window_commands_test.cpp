@@ -38,6 +38,7 @@
 #include "platform/beep.h"
 #include "programs/program_events.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "stub_analysis_window.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
@@ -127,7 +128,7 @@ class MainWindowCommandsTest : public ::testing::Test {
     main.reset();
     platform::SetBeepHandler(previousBeep);
     graph::gMainWindowServices = graph::MainWindowServices{};
-    spectro::gJ810Connected = 0;
+    spectro::Spectrometers().findings().j810Connected = 0;
   }
 
   // An analysis window, active, with the toolbar enabled as the window's activation leaves it.

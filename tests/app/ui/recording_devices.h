@@ -53,14 +53,14 @@ class RecordingDevices : public spectro::SpectrometerServices,
 
   // --- Spectrometers
   void ReadZel250Modes() override { calls.push_back("ReadZel250Modes"); }
-  void ReadJ810Settings() override { calls.push_back("ReadJ810Settings"); }
+  void ReadJ810Settings(bool) override { calls.push_back("ReadJ810Settings"); }
   void InitZel250() override {
     calls.push_back("InitZel250");
     if (instrumentsAnswer) spectro::gZel250Connected = -1;
   }
   void InitJ810() override {
     calls.push_back("InitJ810");
-    if (instrumentsAnswer) spectro::gJ810Connected = -1;
+    if (instrumentsAnswer) findings().j810Connected = -1;
   }
   void InitZel450() override { calls.push_back("InitZel450"); }
   void InitZel200() override { calls.push_back("InitZel200"); }

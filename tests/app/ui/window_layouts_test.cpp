@@ -88,6 +88,7 @@
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/ui/calibration.h"
 #include "spectro/ui/j810_control_panel.h"
 #include "spectro/ui/test_device.h"
@@ -544,6 +545,16 @@ class IdleAdaptor final : public spectro::AdaptorLink {
   void writeOutput(std::int16_t, std::int16_t) override {}
   void refreshVoltmeter() override {}
 };
+// The spectrometer drivers the panels are opened over, with what the profile installs.
+spectro::SpectrometerServices& panelDrivers() {
+  static spectro::SpectrometerServices drivers;
+  return drivers;
+}
+template <typename T>
+std::function<QWidget*(Owners&)> MakeOnDrivers() {
+  return [](Owners&) { return new T(panelDrivers(), core::InstallationFromProfile()); };
+}
+
 spectro::AdaptorLink& panelAdaptor() {
   static IdleAdaptor adaptor;
   return adaptor;
@@ -668,10 +679,14 @@ const DialogCase kDialogs[] = {
        auto* window = OpenWindow<spectra::GraphSP>(graph::kSpectraWindow);
        return new spectra::SetL250(window->instruments(), window);
      }},
-    {"Calibration", Make<spectro::Calibration>()},
-    {"ConfigZEL450", Make<spectro::ConfigZEL450>()},
-    {"CtrlZEL250", [](Owners&) { return new spectro::CtrlZEL250(panelAdaptor()); }},
-    {"CtrlZEL450", Make<spectro::CtrlZEL450>()},
+    {"Calibration", MakeOnDrivers<spectro::Calibration>()},
+    {"ConfigZEL450", MakeOnDrivers<spectro::ConfigZEL450>()},
+    {"CtrlZEL250",
+     [](Owners&) {
+       return new spectro::CtrlZEL250(panelAdaptor(), panelDrivers(),
+                                      core::InstallationFromProfile());
+     }},
+    {"CtrlZEL450", MakeOnDrivers<spectro::CtrlZEL450>()},
     {"TestDevice", [](Owners&) { return new spectro::TestDevice(panelAdaptor()); }},
     {"conftitrator", Make<titrator::conftitrator>()},
     {"RunTitrator", Make<titrator::RunTitrator>()},
@@ -772,8 +787,8 @@ class J810PanelLayoutTest : public fxtest::ProgramSessionTest {
     previous = spectro::SetCurrentSpectrometerPort(&port);
     swapped = true;
     spectro::gScanSettings.ComNumber = 3;
-    spectro::OpenJ810Link();
-    ASSERT_EQ(spectro::gJ810Connected, core::kTrue);
+    spectro::OpenJ810Link(bench->spectrometers().findings());
+    ASSERT_EQ(bench->spectrometers().j810Connected(), true);
   }
   void TearDown() override {
     if (swapped) {
@@ -796,7 +811,7 @@ TEST_F(J810PanelLayoutTest, OpensWithNothingCutOrOverlapping) {
   fxtest::MsgBoxAnswerer answers;
   start();
   connect();
-  spectro::CtrlJ810 w;
+  spectro::CtrlJ810 w{bench->spectrometers()};
   w.show();
   QApplication::processEvents();
   EXPECT_THAT(Faults(w), IsEmpty());

@@ -15,6 +15,7 @@
 #include "msgbox_answerer.h"
 #include "spectro/calibration_model.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "test_paths.h"
 
 namespace {
@@ -27,17 +28,8 @@ constexpr const char* kConfirm = "Calibration value is not null. Are you sure ?"
 
 class CalibrationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    core::gZel450Installed = 0;
-    core::gZel250Installed = 0;
-    core::gZel200Installed = 0;
-    core::gSystemSettingsPath = sys;
-  }
-  void TearDown() override {
-    core::gSystemSettingsPath.clear();
-    core::gZel450Installed = 0;
-    core::gZel250Installed = 0;
-  }
+  void SetUp() override { core::gSystemSettingsPath = sys; }
+  void TearDown() override { core::gSystemSettingsPath.clear(); }
   template <class T>
   static T* child(QWidget& w, const char* name) {
     T* c = w.findChild<T*>(name);
@@ -61,14 +53,16 @@ class CalibrationTest : public ::testing::Test {
 
   fxtest::TempDir dir;
   std::string sys = dir.file("fxsys.ini");
+  SpectrometerServices drivers;
+  core::Installation installed;
 };
 
 TEST_F(CalibrationTest, Zel450StepsByQuarterAndStoresAfterConfirmation) {
-  core::gZel450Installed = -1;
+  installed.zel450 = true;
   gCalibrationMonochromator = 1;
   gCurrentWavelengths = {300.0f, 500.0f};
   fxtest::MsgBoxAnswerer answers({MsgResult::No, MsgResult::Yes});
-  Calibration dialog;
+  Calibration dialog{drivers, installed};
   EXPECT_EQ(child<QLabel>(dialog, "ldelta")->text(), "0.00 nm");
   click(dialog, "wavedownm_1", 3);
   EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "499.25");
@@ -84,10 +78,10 @@ TEST_F(CalibrationTest, Zel450StepsByQuarterAndStoresAfterConfirmation) {
 }
 
 TEST_F(CalibrationTest, ButtonsStopAtTheLimitAndSnapFirst) {
-  core::gZel450Installed = -1;
+  installed.zel450 = true;
   gCurrentWavelengths = {500.0f, 0.0f};
   gCalibrationOffset = {100.0f, 0.0f};  // corrected 600, delta 100
-  Calibration dialog;
+  Calibration dialog{drivers, installed};
   click(dialog, "wavedownm_1");
   EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "500");
   click(dialog, "waveupm_1");
@@ -98,11 +92,11 @@ TEST_F(CalibrationTest, ButtonsStopAtTheLimitAndSnapFirst) {
 }
 
 TEST_F(CalibrationTest, Zel250RoundsTheOffsetAndZeroDeltaStoresWithoutAsking) {
-  core::gZel250Installed = -1;
+  installed.zel250 = true;
   gCurrentWavelengths = {400.4f, 0.0f};
   {
     fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
-    Calibration dialog;
+    Calibration dialog{drivers, installed};
     type(dialog, "399");
     click(dialog, "OK");
     EXPECT_EQ(writtenOffset(0), 1.0f);
@@ -112,7 +106,7 @@ TEST_F(CalibrationTest, Zel250RoundsTheOffsetAndZeroDeltaStoresWithoutAsking) {
   fxtest::WriteBytes(sys, "");
   {
     fxtest::MsgBoxAnswerer answers;
-    Calibration dialog;
+    Calibration dialog{drivers, installed};
     click(dialog, "OK");
     EXPECT_TRUE(answers.texts().empty());
     EXPECT_EQ(writtenOffset(0), 0.0f);
@@ -120,16 +114,16 @@ TEST_F(CalibrationTest, Zel250RoundsTheOffsetAndZeroDeltaStoresWithoutAsking) {
 }
 
 TEST_F(CalibrationTest, RefusalsWriteNothing) {
-  core::gZel250Installed = -1;
+  installed.zel250 = true;
   gCurrentWavelengths = {0.0f, 450.0f};
   {
     fxtest::MsgBoxAnswerer answers;
-    ShowCalibration(nullptr);  // returns at once: no dialog opens
+    ShowCalibration(nullptr, drivers, installed);  // returns at once: no dialog opens
     EXPECT_EQ(answers.texts(), (Texts{"No calibration allowed with monochromator at O nm"}));
   }
   gCalibrationMonochromator = 1;
   fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
-  Calibration dialog;
+  Calibration dialog{drivers, installed};
   type(dialog, "400");  // delta 50, beyond +-20
   click(dialog, "OK");
   EXPECT_EQ(answers.texts(), (Texts{"Calibration value out of range [-20...20 nm]"}));
@@ -139,10 +133,10 @@ TEST_F(CalibrationTest, RefusalsWriteNothing) {
 }
 
 TEST_F(CalibrationTest, ResetClearsTheOffsetInMemoryOnly) {
-  core::gZel450Installed = -1;
+  installed.zel450 = true;
   gCurrentWavelengths = {500.0f, 0.0f};
   gCalibrationOffset = {2.5f, 0.0f};
-  Calibration dialog;
+  Calibration dialog{drivers, installed};
   click(dialog, "Reset");
   EXPECT_EQ(gCalibrationOffset[0], 0.0f);
   EXPECT_EQ(gCurrentWavelengths[0], 502.5f);

@@ -18,6 +18,7 @@
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
+#include "spectro/spectrometer_services.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ class CtrlJ810Test : public ::testing::Test {
     sim.setClock(&clock);
     clock.settleOn(port.MSComm, sim);
     previous = SetCurrentSpectrometerPort(&port);
-    OpenJ810Link();
-    ASSERT_EQ(gJ810Connected, core::kTrue);
+    OpenJ810Link(drivers.findings());
+    ASSERT_EQ(drivers.findings().j810Connected, core::kTrue);
     sim.clearCommands();
   }
   void TearDown() override {
@@ -58,6 +59,7 @@ class CtrlJ810Test : public ::testing::Test {
   fxtest::ScriptedClock clock;
   sim::J810Sim sim;
   SpectrometerPort port;
+  SpectrometerServices drivers;  // the panel's J-810 driver
   SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
 };
@@ -78,7 +80,7 @@ TEST_F(CtrlJ810Test, LoadShowsSettingsAndTheLampAsRead) {
     gScanSettings.CDGain = c.gain;
     gScanSettings.J810Bandwidth = 2.5f;
     gCurrentWavelengths[0] = 222.5f;
-    CtrlJ810 panel;
+    CtrlJ810 panel{drivers};
     EXPECT_TRUE(child<QRadioButton>(panel, c.checkedShutter)->isChecked()) << c.gain;
     QListWidgetItem* item = child<QListWidget>(panel, "Listgain")->currentItem();
     if (c.selectedGain) {
@@ -106,7 +108,7 @@ TEST_F(CtrlJ810Test, StepButtonsStayWithinTheirRanges) {
       {"TextWave", "waveupp", "1095", "1100"}, {"TextWave", "wavedownm", "165.5", "165"},
       {"TextWave", "waveupm", "100", "165"},
   };
-  CtrlJ810 panel;
+  CtrlJ810 panel{drivers};
   sim.clearCommands();
   for (const Case& c : cases) {
     box(panel, c.box)->setText(c.before);
@@ -118,7 +120,7 @@ TEST_F(CtrlJ810Test, StepButtonsStayWithinTheirRanges) {
 
 TEST_F(CtrlJ810Test, ApplySendsBandwidthWavelengthShutterSensitivityLampInOrder) {
   gScanSettings.CDGain = 10;
-  CtrlJ810 panel;
+  CtrlJ810 panel{drivers};
   sim.clearCommands();
   box(panel, "Textband")->setText("2");
   box(panel, "TextWave")->setText("300.5");
@@ -137,7 +139,7 @@ TEST_F(CtrlJ810Test, ApplySendsBandwidthWavelengthShutterSensitivityLampInOrder)
 
 TEST_F(CtrlJ810Test, OutOfRangeEntriesShowBothMessagesAndSendNothing) {
   gCurrentWavelengths[0] = 250.0f;
-  CtrlJ810 panel;
+  CtrlJ810 panel{drivers};
   sim.clearCommands();
   box(panel, "Textband")->setText("25");
   box(panel, "TextWave")->setText("150");
@@ -150,7 +152,7 @@ TEST_F(CtrlJ810Test, OutOfRangeEntriesShowBothMessagesAndSendNothing) {
 // A move the instrument does not acknowledge leaves the wavelength as it was, and says so.
 TEST_F(CtrlJ810Test, UnansweredMoveKeepsThePreviousWavelength) {
   gCurrentWavelengths[0] = 250.0f;
-  CtrlJ810 panel;
+  CtrlJ810 panel{drivers};
   box(panel, "Textband")->setText("2");
   box(panel, "TextWave")->setText("300");
   sim.setGarbage(true);

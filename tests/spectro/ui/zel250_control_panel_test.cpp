@@ -95,6 +95,12 @@ class CtrlZel250Test : public ::testing::Test {
   RecordingAdaptor adaptor{sim};
   daq::DetectorAdaptor* previousAdaptor = nullptr;
   acq::PanelAdaptor links{[] { return core::gActiveWindowMode; }};
+  SpectrometerServices drivers;
+  core::Installation installed = [] {
+    core::Installation zel250;
+    zel250.zel250 = true;
+    return zel250;
+  }();
   fxtest::MsgBoxAnswerer answers;
 };
 
@@ -102,7 +108,7 @@ TEST_F(CtrlZel250Test, LoadShowsWavelengthsSlitsAndGain) {
   gCurrentWavelengths = {350.0f, 420.0f};
   gScanSettings.SlitState = {0, 2};  // emission closed, excitation 10 nm
   daq::gZel250Settings.PhotodiodeGain = 3;
-  CtrlZEL250 panel{links};
+  CtrlZEL250 panel{links, drivers, installed};
   EXPECT_EQ(text(panel, "TextWave_0"), "350");
   EXPECT_EQ(text(panel, "TextWave_1"), "420");
   EXPECT_TRUE(child<QRadioButton>(panel, "ExMS_2")->isChecked());
@@ -120,7 +126,7 @@ TEST_F(CtrlZel250Test, StepButtonsStopAtTheirLimits) {
       {"wavedownp_0", "205", "0"},     {"waveupm_0", "0", "200"},   {"waveupp_1", "1005", "1010"},
       {"wavedownm_1", "1500", "1010"}, {"waveupp_0", "500", "510"}, {"wavedownm_0", "200", "0"},
   };
-  CtrlZEL250 panel{links};
+  CtrlZEL250 panel{links, drivers, installed};
   for (const Case& c : cases) {
     const char* box = c.button[std::strlen(c.button) - 1] == '0' ? "TextWave_0" : "TextWave_1";
     setText(panel, box, c.before);
@@ -132,7 +138,7 @@ TEST_F(CtrlZel250Test, StepButtonsStopAtTheirLimits) {
 
 // The driver reads where the emission grating stands before moving it.
 TEST_F(CtrlZel250Test, ApplySendsSlitsThenWavelengthsThenTheAdaptorWord) {
-  CtrlZEL250 panel{links};
+  CtrlZEL250 panel{links, drivers, installed};
   setText(panel, "TextWave_0", "350");
   setText(panel, "TextWave_1", "450");
   child<QRadioButton>(panel, "ExMS_3")->setChecked(true);
@@ -159,7 +165,7 @@ TEST_F(CtrlZel250Test, ApplySendsSlitsThenWavelengthsThenTheAdaptorWord) {
 TEST_F(CtrlZel250Test, OutOfRangeWavelengthSkipsOnlyThatMonochromator) {
   gCurrentWavelengths = {300.0f, 400.0f};
   gScanSettings.SlitState = {2, 2};
-  CtrlZEL250 panel{links};
+  CtrlZEL250 panel{links, drivers, installed};
   setText(panel, "TextWave_0", "150");
   setText(panel, "TextWave_1", "0");
   click(panel, "apply");
@@ -197,7 +203,7 @@ TEST_F(CtrlZel250Test, AnInstrumentThatDoesNotAcknowledgeChangesNothingAndAsksOn
     gCurrentWavelengths = {300.0f, 400.0f};
     gScanSettings.SlitState = {2, 2};
     gZel250Connected = c.connected ? core::kTrue : core::kFalse;
-    CtrlZEL250 panel{links};
+    CtrlZEL250 panel{links, drivers, installed};
     setText(panel, "TextWave_0", "350");
     setText(panel, "TextWave_1", "450");
     child<QRadioButton>(panel, "ExMS_3")->setChecked(true);
@@ -233,7 +239,7 @@ TEST_F(CtrlZel250Test, AHalfAcknowledgedSlitIsNotStored) {
   gCurrentWavelengths = {300.0f, 400.0f};
   gScanSettings.SlitState = {2, 0};  // excitation closed
   sim.setShutterClosed(0, true);
-  CtrlZEL250 panel{links};
+  CtrlZEL250 panel{links, drivers, installed};
   child<QRadioButton>(panel, "ExMS_1")->setChecked(true);
   sim.setUnanswered({"0 shex set"});
   click(panel, "apply");
@@ -250,7 +256,7 @@ TEST_F(CtrlZel250Test, AHalfAcknowledgedSlitIsNotStored) {
 TEST_F(CtrlZel250Test, UnansweredMoveKeepsThePreviousWavelength) {
   gCurrentWavelengths = {300.0f, 400.0f};
   gScanSettings.SlitState = {2, 2};
-  CtrlZEL250 panel{links};
+  CtrlZEL250 panel{links, drivers, installed};
   setText(panel, "TextWave_0", "350");
   setText(panel, "TextWave_1", "450");
   child<QRadioButton>(panel, "ExMS_1")->setChecked(true);
@@ -280,7 +286,7 @@ TEST_F(CtrlZel250Test, UnansweredMoveKeepsThePreviousWavelength) {
 TEST_F(CtrlZel250Test, KeysTakeDigitsOnlyAndCtrlTOpensTheFactoryTest) {
   int opened = 0;
   gSpectrometerPanels.testDevice = [&opened] { ++opened; };
-  CtrlZEL250 panel{links};
+  CtrlZEL250 panel{links, drivers, installed};
   QLineEdit* box = child<QLineEdit>(panel, "TextWave_0");
   box->clear();
   for (auto [key, t] : {std::pair{Qt::Key_5, "5"}, std::pair{Qt::Key_Period, "."}}) {

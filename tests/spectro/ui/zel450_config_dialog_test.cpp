@@ -21,6 +21,7 @@
 #include "sim/sim_board.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
 #include "test_paths.h"
@@ -83,6 +84,8 @@ class ConfigZel450Test : public ::testing::Test {
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
   std::deque<std::int64_t>& times = driverClock.times;
+  SpectrometerServices drivers;
+  core::Installation installed;
   fxtest::TempDir dir;
   std::string sys = dir.file("fxsys.ini");
   // A motor key of the system settings file; -99 when not written.
@@ -100,7 +103,7 @@ TEST_F(ConfigZel450Test, AutoScalesTheFactorToASecondPerHundredNanometres) {
     board.setReferenceSwitch(0, 1000);
     times = c.clock;
     gZel450AutoInit = -1;
-    ConfigZEL450 dialog;
+    ConfigZEL450 dialog{drivers, installed};
     dialog.runRequestedMeasurement();
     EXPECT_EQ(gMotorSpeedFactor, c.factor);
     EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text(), QString::number(c.factor));
@@ -120,7 +123,7 @@ TEST_F(ConfigZel450Test, CtrlTOrCtrlF5ShowsTheSpeedFrame) {
                      {Qt::Key_T, Qt::ControlModifier, true},
                      {Qt::Key_F5, Qt::ControlModifier, true}};
   for (const Case& c : cases) {
-    ConfigZEL450 dialog;
+    ConfigZEL450 dialog{drivers, installed};
     QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
     QApplication::sendEvent(&dialog, &press);
     EXPECT_EQ(child<QWidget>(dialog, "Framespeed")->isVisibleTo(&dialog), c.shown) << c.key;
@@ -129,7 +132,7 @@ TEST_F(ConfigZel450Test, CtrlTOrCtrlF5ShowsTheSpeedFrame) {
 
 TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
   gMotorSpeedFactor = 7;
-  ConfigZEL450 dialog;
+  ConfigZEL450 dialog{drivers, installed};
   child<QCheckBox>(dialog, "Checkmono")->setChecked(false);
   QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
   QApplication::sendEvent(&dialog, &ctrlT);
@@ -143,7 +146,7 @@ TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
 
   fxtest::WriteBytes(sys, "");
 
-  ConfigZEL450 again;
+  ConfigZEL450 again{drivers, installed};
   child<QLineEdit>(again, "Textfactor")->setText("0");  // frame hidden: the box is not read
   child<QPushButton>(again, "OK")->click();
   EXPECT_EQ(gMotorSpeedFactor, 7);

@@ -23,6 +23,7 @@
 #include "sim/sim_board.h"
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel450_drive.h"
 #include "spectro/zel450_panel.h"
 
@@ -68,6 +69,8 @@ class CtrlZel450Test : public ::testing::Test {
   fxtest::ScriptedClock driverClock;
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
+  SpectrometerServices drivers;
+  core::Installation installed;
 };
 
 TEST_F(CtrlZel450Test, TypedWavelengthsSnapToQuarterAndAreChecked) {
@@ -76,7 +79,7 @@ TEST_F(CtrlZel450Test, TypedWavelengthsSnapToQuarterAndAreChecked) {
     const char* shown;
     float nm;
   } const cases[] = {{"400.1", "400", 400}, {"400.9", "401", 401}, {"820.3", "820.25", 820.25f}};
-  CtrlZEL450 panel;
+  CtrlZEL450 panel{drivers, installed};
   for (const Case& c : cases) {
     enter(panel, "TextWave_0", c.typed);
     EXPECT_EQ(child<QLineEdit>(panel, "TextWave_0")->text(), c.shown) << c.typed;
@@ -101,7 +104,7 @@ TEST_F(CtrlZel450Test, StepButtonsClampToTheRangeAndMove) {
                      {"waveupp_0", "815", "820", 820},
                      {"wavedownm_0", "900", "820", 820},
                      {"waveupm_0", "400.1", "400.35", 400.35f}};
-  CtrlZEL450 panel;
+  CtrlZEL450 panel{drivers, installed};
   for (const Case& c : cases) {
     child<QLineEdit>(panel, "TextWave_0")->setText(c.before);
     child<QPushButton>(panel, c.button)->click();
@@ -113,7 +116,7 @@ TEST_F(CtrlZel450Test, StepButtonsClampToTheRangeAndMove) {
 
 TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndTheGain) {
   gEmissionMonoPresent = 0;
-  CtrlZEL450 panel;
+  CtrlZEL450 panel{drivers, installed};
   EXPECT_FALSE(child<QLineEdit>(panel, "TextWave_1")->isEnabled());
   EXPECT_TRUE(child<QLineEdit>(panel, "TextWave_1")->text().isEmpty());
   child<QLineEdit>(panel, "TextWave_0")->setText("300");
@@ -130,7 +133,7 @@ TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndThe
 
 // A move the board does not carry out leaves the stored wavelength as it was.
 TEST_F(CtrlZel450Test, FailedMoveKeepsThePreviousWavelength) {
-  CtrlZEL450 panel;
+  CtrlZEL450 panel{drivers, installed};
   board.failOn("dio.write", platform::kBoardBadLine, 1);
   enter(panel, "TextWave_0", "450");
   EXPECT_EQ(gCurrentWavelengths[0], 400.0f);
@@ -141,7 +144,7 @@ TEST_F(CtrlZel450Test, ShowsDetectedSetsAndReadsTheDiodeEveryHalfSecond) {
   gDekSetPresent.Dek450OnSet1 = -1;
   gDekSetPresent.Dek250OnSet2 = -1;
   gRefDiodeVoltage = 1.234f;
-  CtrlZEL450 panel;
+  CtrlZEL450 panel{drivers, installed};
   EXPECT_EQ(child<QLabel>(panel, "Labelms1")->text(), "Measurement set N°1 : DEK-450");
   EXPECT_EQ(child<QLabel>(panel, "Labelms2")->text(), "Measurement set N°2 : DEK-250");
   // Nothing is read before the first half second has passed.

@@ -1,0 +1,21 @@
+#pragma once
+// What the spectrometer drivers found or were configured with. The services object that drives
+// the instruments owns one record and hands it to the driver functions that read or write it;
+// the rest of the program asks the services.
+
+#include <cstdint>
+
+namespace spectro {
+
+// Presence of the DEK detector sets of the ZEL-450/200 (flags).
+struct DekSetPresence {
+  std::int16_t Dek450OnSet1 = 0;
+  std::int16_t Dek250OnSet1 = 0;
+  std::int16_t Dek250OnSet2 = 0;
+};
+
+struct DriverFindings {
+  std::int16_t j810Connected = 0;  // the J-810 answered its connection sequence (flag)
+};
+
+}  // namespace spectro
