@@ -20,6 +20,9 @@ void ShowMainDialog(MainDialog dialog) {
     case MainDialog::PeltierWindow:
       platform::CallSeam("graph::gMainWindowServices.showPeltierWindow", s.showPeltierWindow);
       break;
+    case MainDialog::Zel250Window:
+      platform::CallSeam("graph::gMainWindowServices.showZel250Window", s.showZel250Window);
+      break;
   }
 }
 

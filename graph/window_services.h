@@ -52,6 +52,8 @@ struct MainWindowServices {
   std::function<void(std::int16_t index)> openRecentFile;  // OpenRecentFile(index, main)
   std::function<void()> showStoppedFlowConfig;             // ConfDev
   std::function<void()> showPeltierWindow;                 // TempReg, modeless
+  // Device > ZEL-250: the spectrometer started when it is not yet, then the spectra window.
+  std::function<void()> showZel250Window;
 };
 
 inline MainWindowServices gMainWindowServices;
@@ -59,7 +61,7 @@ inline MainWindowServices gMainWindowServices;
 // The dialogs of other subsystems that the program installs at start-up (app owns them) and that
 // the main window's and the graph windows' menus open. One that is not installed is a wiring
 // fault: it is reported (a test fails) and nothing is shown.
-enum class MainDialog { TramselImport, Simulation, StoppedFlowConfig, PeltierWindow };
+enum class MainDialog { TramselImport, Simulation, StoppedFlowConfig, PeltierWindow, Zel250Window };
 void ShowMainDialog(MainDialog dialog);
 
 }  // namespace graph

@@ -26,8 +26,4 @@ void UpdateWaveLengths(SpectrometerServices& drivers) {
   UpdateSpectrometerPanel();
 }
 
-void UpdateWaveLengths() {
-  UpdateWaveLengths(Spectrometers());
-}
-
 }  // namespace spectro

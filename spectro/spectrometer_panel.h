@@ -13,7 +13,5 @@ void UpdateSpectrometerPanel();
 // The wavelengths of a connected ZEL-250 or J-810, read through drivers, become the current
 // ones; then the refresh.
 void UpdateWaveLengths(SpectrometerServices& drivers);
-// The same with the services in use, for the windows that are not handed the drivers yet.
-void UpdateWaveLengths();
 
 }  // namespace spectro

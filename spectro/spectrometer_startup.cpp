@@ -18,24 +18,4 @@ void PrepareAcquisitionWindow(const core::Installation& installed) {
   if (installed.scanningSpectrometer()) InitMonochromators();
 }
 
-namespace {
-
-core::Installation installedFromProfile() {
-  core::Installation installed;
-  installed.zel250 = core::gZel250Installed != 0;
-  installed.zel450 = core::gZel450Installed != 0;
-  installed.zel200 = core::gZel200Installed != 0;
-  return installed;
-}
-
-}  // namespace
-
-bool StartZel250IfNeeded() {
-  return StartZel250IfNeeded(Spectrometers(), installedFromProfile());
-}
-
-void PrepareAcquisitionWindow() {
-  PrepareAcquisitionWindow(installedFromProfile());
-}
-
 }  // namespace spectro

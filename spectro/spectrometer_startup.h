@@ -21,9 +21,4 @@ bool StartZel250IfNeeded(SpectrometerServices& drivers, const core::Installation
 // succeeded once (InitMonochromators).
 void PrepareAcquisitionWindow(const core::Installation& installed);
 
-// The same with the services in use and the profile's flags, for the windows that are not handed
-// their instruments yet.
-bool StartZel250IfNeeded();
-void PrepareAcquisitionWindow();
-
 }  // namespace spectro

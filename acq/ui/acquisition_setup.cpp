@@ -442,7 +442,7 @@ void SetUp3::bOK_Click() {
   // The calling window prepares its acquisition again.
   if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitDMA(0);
   if (spectro::gZel250Connected) {
-    spectro::UpdateWaveLengths();
+    spectro::UpdateWaveLengths(instruments_.spectrometers());
     // The adaptor's kinetics configuration, its high voltage left as it is.
     std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0;
     instruments_.detectorAdaptor().ApplyAdaptorSettings(graph::kKineticsWindow, configure, unused,

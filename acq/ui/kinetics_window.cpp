@@ -37,6 +37,7 @@
 #include "graph/ui/window_keys.h"
 #include "graph/unsaved_data.h"
 #include "graph/window_registry.h"
+#include "graph/window_services.h"
 #include "platform/text_codec.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_startup.h"
@@ -115,10 +116,8 @@ void Graph3::buildMenus() {
   connect(Menus.mAnalysis, &QAction::triggered, this, &Graph3::mAnalysis_Click);
   connect(Menus.ImageCopy, &QAction::triggered, this, &Graph3::ImageCopy_Click);
   connect(Menus.ImageSave, &QAction::triggered, this, &Graph3::ImageSave_Click);
-  connect(Menus.mZel250, &QAction::triggered, this, [] {
-    spectro::StartZel250IfNeeded();
-    graph::OpenModeWindow(graph::kSpectraWindow);
-  });
+  connect(Menus.mZel250, &QAction::triggered, this,
+          [] { graph::ShowMainDialog(graph::MainDialog::Zel250Window); });
   graph::ConnectWindowMenuItems(*this);
 }
 
@@ -262,7 +261,7 @@ void Graph3::Form_Load() {
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
-  spectro::PrepareAcquisitionWindow();
+  spectro::PrepareAcquisitionWindow(instruments_.installation());
 
   set.XUnit = "s";
   set.XMilli = 0;

@@ -50,7 +50,6 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
-#include "spectro/spectrometer_startup.h"
 
 namespace analysis {
 
@@ -273,10 +272,8 @@ void Graph1::connectCommands() {
           [] { graph::OpenModeWindow(graph::kGlobalModeWindow); });
   connect(Menus.mRecorder, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kChartWindow); });
-  connect(Menus.mZel250, &QAction::triggered, this, [] {
-    spectro::StartZel250IfNeeded();
-    graph::OpenModeWindow(graph::kSpectraWindow);
-  });
+  connect(Menus.mZel250, &QAction::triggered, this,
+          [] { graph::ShowMainDialog(graph::MainDialog::Zel250Window); });
   // Shown when the Peltier controller is installed: it opens its window, as elsewhere.
   connect(Menus.mPeltier, &QAction::triggered, this,
           [] { graph::ShowMainDialog(graph::MainDialog::PeltierWindow); });

@@ -11,6 +11,7 @@
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "app/instrument_bench.h"
+#include "app/main_commands.h"
 #include "app/main_timers.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/about_box.h"
@@ -132,6 +133,7 @@ void InstallWindowHandlers(InstrumentBench& bench) {
     core::SetToolWindow(core::ToolWindow::TempReg, window);
     core::SetWindowTopmost(true, window);
   };
+  graph::gMainWindowServices.showZel250Window = mZel250_Click;
   graph::gMainWindowServices.showStoppedFlowConfig = [] {
     programs::ShowStoppedFlowConfig(QApplication::activeWindow());
   };

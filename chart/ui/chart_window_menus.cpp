@@ -29,7 +29,6 @@
 #include "platform/beep.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
-#include "spectro/spectrometer_startup.h"
 
 namespace chart {
 namespace {
@@ -92,10 +91,8 @@ void Graph5::connectMenus() {
     sources.Grid = GridShown != 0;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(Menus.mZel250, &QAction::triggered, this, [] {
-    spectro::StartZel250IfNeeded();
-    graph::OpenModeWindow(graph::kSpectraWindow);
-  });
+  connect(Menus.mZel250, &QAction::triggered, this,
+          [] { graph::ShowMainDialog(graph::MainDialog::Zel250Window); });
   connect(Menus.mAnalysis, &QAction::triggered, this, &Graph5::mAnalysis_Click);
   Menus.mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));

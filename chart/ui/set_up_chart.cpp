@@ -359,7 +359,7 @@ void SetUpChart::bOK_Click() {
 
   if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitDMA(0);
   if (spectro::gZel250Connected) {
-    spectro::UpdateWaveLengths();
+    spectro::UpdateWaveLengths(instruments_.spectrometers());
     daq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
   }
   if (installed.zel450) {

@@ -64,7 +64,6 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
-#include "spectro/spectrometer_startup.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -386,10 +385,8 @@ void GraphDAD::connectControls() {
           [] { graph::OpenModeWindow(graph::kKineticsWindow); });
   connect(Menus.mRecorder, &QAction::triggered, this,
           [] { graph::OpenModeWindow(graph::kChartWindow); });
-  connect(Menus.mZel250, &QAction::triggered, this, [] {
-    spectro::StartZel250IfNeeded();
-    graph::OpenModeWindow(graph::kSpectraWindow);
-  });
+  connect(Menus.mZel250, &QAction::triggered, this,
+          [] { graph::ShowMainDialog(graph::MainDialog::Zel250Window); });
   connect(Menus.mAnalysis, &QAction::triggered, this, &GraphDAD::mAnalysis_Click);
   connect(Menus.ImageSave, &QAction::triggered, this,
           [this] { graph::SaveGraphAsMetafile(*CWGraph1); });

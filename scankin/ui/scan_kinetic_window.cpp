@@ -257,10 +257,8 @@ void Graphgk::connectCommands() {
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
 
-  connect(Menus.mZel250, &QAction::triggered, this, [] {
-    spectro::StartZel250IfNeeded();
-    graph::OpenModeWindow(graph::kSpectraWindow);
-  });
+  connect(Menus.mZel250, &QAction::triggered, this,
+          [] { graph::ShowMainDialog(graph::MainDialog::Zel250Window); });
   connect(Menus.mAnalysis, &QAction::triggered, this, &Graphgk::mAnalysis_Click);
 
   // The graph: cursor placement and read-outs.
@@ -320,7 +318,7 @@ void Graphgk::Form_Load() {
   float firstX = 0;
   float lastX = 1000;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
-  spectro::PrepareAcquisitionWindow();
+  spectro::PrepareAcquisitionWindow(instruments_.installation());
   InstanceIndex = state_.WindowIndex;
   set.XUnit = "s";
   set.XMilli = 0;

@@ -303,7 +303,7 @@ void GraphSP::Form_Load() {
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
-  spectro::PrepareAcquisitionWindow();
+  spectro::PrepareAcquisitionWindow(instruments_.installation());
   CWGraph1->setPlotVisible(graph::kBaseLinePlot, false);
   CWGraph1->setPlotVisible(graph::kReferencePlot, false);
   CWGraph1->setPlotLineColor(graph::kReferencePlot, graph::gBlankColor);

@@ -31,12 +31,10 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "spectra/ui/spectra_window.h"
-#include "spectro/spectrometer_startup.h"
 
 namespace spectra {
 
 namespace {
-
 
 // The window's plots as the save roads see them; the names a save gives go to the legend.
 class ScanSaveWindow : public graph::WindowSaveView {
@@ -139,10 +137,8 @@ void GraphSP::connectMenus() {
     sources.Grid = GridOn != 0;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
   });
-  connect(Menus.mZel250, &QAction::triggered, this, [] {
-    spectro::StartZel250IfNeeded();
-    graph::OpenModeWindow(graph::kSpectraWindow);
-  });
+  connect(Menus.mZel250, &QAction::triggered, this,
+          [] { graph::ShowMainDialog(graph::MainDialog::Zel250Window); });
   connect(Menus.mAnalysis, &QAction::triggered, this, &GraphSP::mAnalysis_Click);
   Menus.mSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));
   bSavePlusSetup->setVisible(bool(dialogs.showSavePlusSetup));

@@ -370,7 +370,7 @@ void GraphSP::showRunEnded() {
                                                     : "Redraw";
   std::int32_t zero = 0;
   InitBargraph(zero);
-  spectro::UpdateWaveLengths();
+  spectro::UpdateWaveLengths(instruments_.spectrometers());
   if (Data.BadValues != 0) {
     platform::MsgBox(kBadValuesText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      caption());

@@ -250,8 +250,8 @@ TEST_F(Graph1Test, AFailedSaveSaysWhichFileAndWhy) {
     w->mSave_Click();
     EXPECT_THAT(boxes.texts(), ElementsAre(first + path + "\rThe file is write-protected."));
   }
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(fxtest::ReadBytes(path), before);
 
   // A full disk (the flush to the disk fails as it would).
@@ -271,11 +271,10 @@ TEST_F(Graph1Test, AFailedSaveSaysWhichFileAndWhy) {
   const std::string ro = dir.file("ro");
   std::filesystem::create_directory(ro);
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-  std::filesystem::permissions(ro, std::filesystem::perms::owner_all |
-                                       std::filesystem::perms::group_read |
-                                       std::filesystem::perms::group_exec |
-                                       std::filesystem::perms::others_read |
-                                       std::filesystem::perms::others_exec);
+  std::filesystem::permissions(
+      ro, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+              std::filesystem::perms::others_exec);
   data::gFileDialogs.showSaveDialog = [&](QObject*) {
     data::gSaveOptions.NameToSave = ro + "/new.fxw";
     data::gSaveOptions.SaveAsAscii = 0;
@@ -420,8 +419,9 @@ TEST_F(Graph1Test, SavePlusWritesTheNumberedSeries) {
   data::gSavePlus.Folder = dir.file("missing");
   boxes.clear();
   w->mSavePlus_Click();
-  EXPECT_THAT(boxes.texts(), ElementsAre("Impossible to save datas : file or path error.\rFolder: " +
-                                         dir.file("missing") + "\rThe folder does not exist."));
+  EXPECT_THAT(boxes.texts(),
+              ElementsAre("Impossible to save datas : file or path error.\rFolder: " +
+                          dir.file("missing") + "\rThe folder does not exist."));
   EXPECT_EQ(data::gSavePlus.Counter, 2);
 }
 
@@ -530,6 +530,19 @@ TEST_F(Graph1Test, ThePeltierItemOpensThePeltierWindow) {
   EXPECT_EQ(shown, 1);
 }
 
+// Device > ZEL-250 asks the program, which owns the instruments, to start the spectrometer and
+// open the spectra window: the analysis window starts nothing itself.
+TEST_F(Graph1Test, TheZel250ItemAsksTheProgramForTheSpectraWindow) {
+  copy("kinetic_step.fxw", "k.fxw");
+  Graph1* w = loadNew({"k.fxw"});
+  ASSERT_NE(w, nullptr);
+  int asked = 0;
+  graph::gMainWindowServices.showZel250Window = [&asked] { ++asked; };
+  w->Menus.mZel250->trigger();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(graph::WindowSlotInUse(graph::kSpectraWindow, 1));
+}
+
 // "Load File" from a window that is not an analysis window, with two analysis windows open,
 // asks which one; the files replace that window's traces (its range stays).
 TEST_F(Graph1Test, LoadFileChoosesAmongOpenWindowsAndReplacesTheTraces) {
@@ -540,7 +553,7 @@ TEST_F(Graph1Test, LoadFileChoosesAmongOpenWindowsAndReplacesTheTraces) {
   ASSERT_NE(first, second);
   std::vector<std::string> offered;
   data::gFileDialogs.chooseAnalysisWindow = [&](const std::vector<std::string>& captions,
-                                                 QObject*) {
+                                                QObject*) {
     offered = captions;
     core::gDialogResult = 0;
     data::gChosenAnalysisWindow = 2;

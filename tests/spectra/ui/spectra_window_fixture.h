@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/main_commands.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "daq/daq_board.h"
@@ -20,6 +21,7 @@
 #include "fake_instruments.h"
 #include "graph/load_dispatch.h"
 #include "graph/window_registry.h"
+#include "graph/window_services.h"
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "spectra/spectra_state.h"
@@ -47,6 +49,8 @@ class GraphSPTest : public fxtest::CatalogueTest {
     main = std::make_unique<app::startMDI>();
     main->show();
     RegisterSpectraWindow(instruments);
+    // Device > ZEL-250 of any window goes through the program's command, as the program wires it.
+    graph::gMainWindowServices.showZel250Window = app::mZel250_Click;
     gShowScanSetup = [] {};  // tests never open the modal set-up dialog
   }
   void TearDown() override {
