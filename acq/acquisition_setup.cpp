@@ -213,7 +213,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
 
   // Display channels.
   if (!CollectSelectedChannels(form, s.Channels, s.ChannelCount, s.Mode1, s.Mode2, s.Displaymode,
-                               s.Displaymode2)) {
+                               s.Displaymode2, installed)) {
     return result;
   }
 

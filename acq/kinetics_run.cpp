@@ -126,7 +126,7 @@ bool IsChannel(int c) {
 
 }  // namespace
 
-KineticsRun::KineticsRun(const daq::ModeInstruments& instruments, KineticsSource& source,
+KineticsRun::KineticsRun(daq::ModeInstruments& instruments, KineticsSource& source,
                          KineticsAcquisition& acquisition, graph::GraphWindowState& window,
                          QObject* parent)
     : QObject(parent),
@@ -384,7 +384,8 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
   if (s.Trigger) emit shotInProgress();
 
   const BlockOutcome o =
-      ProcessKineticsBlock(acquisition_, block, window_.Plots, logY_ ? core::kTrue : core::kFalse);
+      ProcessKineticsBlock(acquisition_, block, window_.Plots, logY_ ? core::kTrue : core::kFalse,
+                           instruments_.installation(), instruments_.spectrometers());
 
   if (s.TitrationMode) {
     // A titration point is complete: the next one is measured at its shot's trigger.

@@ -78,7 +78,7 @@ class KineticsRun : public QObject {
     std::string EmissionText;
   };
 
-  KineticsRun(const daq::ModeInstruments& instruments, KineticsSource& source,
+  KineticsRun(daq::ModeInstruments& instruments, KineticsSource& source,
               KineticsAcquisition& acquisition, graph::GraphWindowState& window,
               QObject* parent = nullptr);
   ~KineticsRun() override;
@@ -216,7 +216,7 @@ class KineticsRun : public QObject {
                             int count);
   std::int64_t nowMs();
 
-  const daq::ModeInstruments& instruments_;
+  daq::ModeInstruments& instruments_;
   KineticsSource* source_ = nullptr;
   KineticsAcquisition& acquisition_;
   graph::GraphWindowState& window_;

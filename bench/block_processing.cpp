@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "bench/allocation_count.h"
+#include "core/installed_devices.h"
 #include "daq/daq_board.h"
 #include "daq/daq_state.h"
 #include "daq/kinetics_blocks.h"
 #include "daq/signal_conversion.h"
 #include "sim/sim_board.h"
+#include "spectro/spectrometer_services.h"
 
 namespace {
 
@@ -74,10 +76,13 @@ Shot MakeShot(std::initializer_list<std::pair<float, std::int16_t>> bases) {
 void Process(benchmark::State& state, Shot shot) {
   std::int64_t blocks = 0;
   long long allocations = 0;
+  const core::Installation installed;  // the board alone
+  spectro::SpectrometerServices detectors;
   for (auto _ : state) {
     const long long before = gAllocations.load(std::memory_order_relaxed);
     for (const daq::AcquiredBlock& block : shot.blocks) {
-      const daq::BlockOutcome o = daq::ProcessKineticsBlock(shot.k, block, shot.set, 0);
+      const daq::BlockOutcome o =
+          daq::ProcessKineticsBlock(shot.k, block, shot.set, 0, installed, detectors);
       benchmark::DoNotOptimize(o);
     }
     allocations += gAllocations.load(std::memory_order_relaxed) - before;

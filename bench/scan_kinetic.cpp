@@ -12,7 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/installed_devices.h"
 #include "scankin/scan_run.h"
+#include "spectro/spectrometer_services.h"
 
 namespace {
 
@@ -69,10 +71,12 @@ void BM_ScanBlocks(benchmark::State& state) {
   }
   const double signal = double(run.Kin.TotalScans) * run.Kin.SamplePeriod;
   double cpu = 0;
+  const core::Installation installed;  // the board alone
+  spectro::SpectrometerServices detectors;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (const platform::VoltBlock& b : blocks) {
-      benchmark::DoNotOptimize(scankin::ProcessScanBlock(run, b, set, 0));
+      benchmark::DoNotOptimize(scankin::ProcessScanBlock(run, b, set, 0, installed, detectors));
     }
     cpu += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.AverageIndex = run.AverageIndex >= 3 ? 1 : run.AverageIndex + 1;

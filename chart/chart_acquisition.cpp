@@ -331,6 +331,7 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   ChartBlockContext ctx;
   ctx.Detectors = installed.scanningSpectrometer() ? &instruments_.spectrometers() : nullptr;
   ctx.Peltier = installed.peltier;
+  ctx.Installed = installed;
   ctx.LogY = logY_;
   ctx.Recording = recording_;
   ctx.XMilli = plots_.XMilli;

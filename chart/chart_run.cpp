@@ -201,7 +201,7 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
       const double y = daq::ConvertChannelSignal(
           v, k, set1 ? s.Mode1 : s.Mode2, set1 ? s.Reference1 : s.Reference2,
           set1 ? refs.V0[1] : refs.V0[2], blockBad, ctx.YMilli, ctx.LogY ? core::kTrue : 0,
-          logError, set1 ? s.Displaymode : s.Displaymode2);
+          logError, set1 ? s.Displaymode : s.Displaymode2, ctx.Installed);
       if (logError) st.BadLog = core::kTrue;
       plots.Slot[static_cast<std::size_t>(k)].Y[position] = y;
     }

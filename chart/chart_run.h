@@ -9,6 +9,7 @@
 
 #include "chart/chart_markers.h"
 #include "chart/chart_settings.h"
+#include "core/installed_devices.h"
 #include "daq/acquired_block.h"
 #include "data/plot_set.h"
 
@@ -92,6 +93,7 @@ struct ChartBlockContext {
   // With a ZEL-450 or ZEL-200/M: its drivers, which put the inputs in channel order.
   spectro::SpectrometerServices* Detectors = nullptr;
   bool Peltier = false;  // a Peltier controller is installed: its input gives the temperature
+  core::Installation Installed;  // the devices whose conversions the signals take
 };
 
 struct ChartBlockOutcome {

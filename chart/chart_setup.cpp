@@ -144,7 +144,7 @@ ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSet
   std::array<std::int16_t, 5> shown{};
   std::int16_t shownCount = 0;
   if (!CollectSelectedChannels(form, shown, shownCount, s.Mode1, s.Mode2, s.Displaymode,
-                               s.Displaymode2)) {
+                               s.Displaymode2, installed)) {
     return result;
   }
   std::copy(shown.begin(), shown.end(), s.Channels.begin());

@@ -60,12 +60,16 @@ struct Conversion {
   std::array<ChannelTarget, kScopeMaxChannels + 1> target{};
   std::int16_t milli = 0;
   std::int16_t logAxis = 0;
-  bool mapSignals = false;  // ZEL-450 or ZEL-200: the means go to channel order first
+  const core::Installation* installed = nullptr;
+  // With a ZEL-450 or ZEL-200: the drivers that put the means in channel order first.
+  spectro::SpectrometerServices* mapSignals = nullptr;
   bool peltier = false;
   bool offset10V = false;
 };
 
-Conversion ConversionOf(const ScopeSettings& s, data::PlotSet& set, std::int16_t logAxis) {
+Conversion ConversionOf(const ScopeSettings& s, data::PlotSet& set, std::int16_t logAxis,
+                        const core::Installation& installed,
+                        spectro::SpectrometerServices& detectors) {
   Conversion c;
   const spectro::ChannelReferences& refs = spectro::gChannelReferences;
   for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
@@ -82,8 +86,9 @@ Conversion ConversionOf(const ScopeSettings& s, data::PlotSet& set, std::int16_t
   }
   c.milli = set.YMilli;
   c.logAxis = logAxis;
-  c.mapSignals = core::gZel450Installed || core::gZel200Installed;
-  c.peltier = core::gPeltierInstalled != 0 && SamplesTemperatureInput(s.ChCount, s.Ch);
+  c.installed = &installed;
+  c.mapSignals = installed.scanningSpectrometer() ? &detectors : nullptr;
+  c.peltier = installed.peltier && SamplesTemperatureInput(s.ChCount, s.Ch);
   c.offset10V = gOffset10V != 0;
   return c;
 }
@@ -98,15 +103,15 @@ void StorePoint(const Conversion& c, const ScopeSettings& s, InputValues& means,
   }
   if (c.mapSignals) {
     // The kinetics and global-mode windows share the kinetics rules.
-    spectro::Spectrometers().MapSignalsToChannels(graph::kKineticsWindow, means, s.Ch, s.Chsetnb,
-                                                  s.Mode1, s.Reference1, s.Reference2);
+    c.mapSignals->MapSignalsToChannels(graph::kKineticsWindow, means, s.Ch, s.Chsetnb, s.Mode1,
+                                       s.Reference1, s.Reference2);
   }
   for (int j = 1; j <= c.count; ++j) {
     const ChannelTarget& t = c.target[static_cast<std::size_t>(j)];
     std::int16_t logError = 0;
-    const double v =
-        ConvertChannelSignal(means, t.channel, t.signalType, t.useReference, t.referenceLevel,
-                             conversionError, c.milli, c.logAxis, logError, t.displayMode);
+    const double v = ConvertChannelSignal(means, t.channel, t.signalType, t.useReference,
+                                          t.referenceLevel, conversionError, c.milli, c.logAxis,
+                                          logError, t.displayMode, *c.installed);
     if (logError) k.LogError = -1;
     if (i >= 1 && static_cast<std::size_t>(i) < t.Y->size())
       (*t.Y)[static_cast<std::size_t>(i)] = v;
@@ -136,11 +141,13 @@ inline double SumSamples(const double* p, std::int64_t n, bool& saturated) {
 }
 
 BlockOutcome ProcessNormalBlock(KineticsAcquisition& k, const AcquiredBlock& block,
-                                data::PlotSet& set, std::int16_t logAxis) {
+                                data::PlotSet& set, std::int16_t logAxis,
+                                const core::Installation& installed,
+                                spectro::SpectrometerServices& detectors) {
   BlockOutcome out;
   const ScopeSettings& s = k.ScopeCopy;
   const InputRows rows = RowsOf(s, block);
-  const Conversion conversion = ConversionOf(s, set, logAxis);
+  const Conversion conversion = ConversionOf(s, set, logAxis, installed, detectors);
   const std::int64_t S = rows.count > 0 ? block.scanCount() : 0;
   const std::int32_t last = ShotPointCount(s, set);
 
@@ -223,7 +230,9 @@ BlockOutcome ProcessNormalBlock(KineticsAcquisition& k, const AcquiredBlock& blo
 }
 
 BlockOutcome ProcessTitrationBlock(KineticsAcquisition& k, const AcquiredBlock& block,
-                                   data::PlotSet& set, std::int16_t logAxis) {
+                                   data::PlotSet& set, std::int16_t logAxis,
+                                   const core::Installation& installed,
+                                   spectro::SpectrometerServices& detectors) {
   BlockOutcome out;
   ScopeSettings& s = k.ScopeCopy;
   const InputRows rows = RowsOf(s, block);
@@ -238,7 +247,7 @@ BlockOutcome ProcessTitrationBlock(KineticsAcquisition& k, const AcquiredBlock& 
 
   // The measurement is complete: its mean makes one point.
   out.ShotComplete = true;
-  const Conversion conversion = ConversionOf(s, set, logAxis);
+  const Conversion conversion = ConversionOf(s, set, logAxis, installed, detectors);
   const double scans = k.TitrationScans > 0 ? static_cast<double>(k.TitrationScans) : 1.0;
   for (int j = 1; j <= rows.count; ++j) {
     const int d = rows.input[static_cast<std::size_t>(j)];
@@ -305,9 +314,13 @@ void PrepareKineticsRun(KineticsAcquisition& k, data::PlotSet& set, bool j810OnB
 }
 
 BlockOutcome ProcessKineticsBlock(KineticsAcquisition& k, const AcquiredBlock& block,
-                                  data::PlotSet& set, std::int16_t logAxis) {
-  if (k.ScopeCopy.TitrationMode) return ProcessTitrationBlock(k, block, set, logAxis);
-  return ProcessNormalBlock(k, block, set, logAxis);
+                                  data::PlotSet& set, std::int16_t logAxis,
+                                  const core::Installation& installed,
+                                  spectro::SpectrometerServices& detectors) {
+  if (k.ScopeCopy.TitrationMode) {
+    return ProcessTitrationBlock(k, block, set, logAxis, installed, detectors);
+  }
+  return ProcessNormalBlock(k, block, set, logAxis, installed, detectors);
 }
 
 }  // namespace daq

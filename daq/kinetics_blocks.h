@@ -13,6 +13,13 @@
 #include "daq/kinetics_setup.h"
 #include "data/plot_set.h"
 
+namespace core {
+struct Installation;
+}
+namespace spectro {
+class SpectrometerServices;
+}
+
 namespace daq {
 
 // Acquired time after which the curves are redrawn, s.
@@ -55,7 +62,12 @@ struct BlockOutcome {
 // the shot. Scans after the shot's last point are dropped. Titration mode: the event's scans
 // are summed; the last event of the measurement makes the point (index counted from the end in
 // titration mode 1) and the next measurement starts.
+//
+// The signals are converted for the devices of `installed`; with a ZEL-450 or ZEL-200/M the
+// inputs are first put in channel order by `detectors`.
 BlockOutcome ProcessKineticsBlock(KineticsAcquisition& k, const AcquiredBlock& block,
-                                  data::PlotSet& set, std::int16_t logAxis);
+                                  data::PlotSet& set, std::int16_t logAxis,
+                                  const core::Installation& installed,
+                                  spectro::SpectrometerServices& detectors);
 
 }  // namespace daq

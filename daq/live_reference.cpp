@@ -43,9 +43,10 @@ platform::BoardStatus ReadBoardInputs(platform::AnalogInputPoint& control, Input
   return platform::kBoardOk;
 }
 
-std::pair<std::int16_t, std::int16_t> LiveReferenceInputs(std::int16_t set, SignalType signalType) {
+std::pair<std::int16_t, std::int16_t> LiveReferenceInputs(std::int16_t set, SignalType signalType,
+                                                          const core::Installation& installed) {
   const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
-  if (!core::gZel450Installed && !core::gZel200Installed) {
+  if (!installed.scanningSpectrometer()) {
     return set == 2 ? std::pair<std::int16_t, std::int16_t>{3, 4}
                     : std::pair<std::int16_t, std::int16_t>{1, 2};
   }
@@ -68,8 +69,8 @@ platform::BoardStatus ShowLiveReference(platform::AnalogInputPoint& control, std
                                         const CheckControl& refBox, TextControl& firstBox,
                                         TextControl& secondBox, TextControl& gBox,
                                         SignalType signalType, std::int16_t displayMode,
-                                        std::int16_t gSearch) {
-  const auto [a, b] = LiveReferenceInputs(set, signalType);
+                                        std::int16_t gSearch, const core::Installation& installed) {
+  const auto [a, b] = LiveReferenceInputs(set, signalType, installed);
   double sumA = 0;
   double sumB = 0;
   for (int i = 0; i < kReadsPerCall; ++i) {
@@ -95,14 +96,14 @@ platform::BoardStatus ShowLiveReference(platform::AnalogInputPoint& control, std
   switch (signalType) {
     case kSignalTransmittance:
     case kSignalAbsorbance: {
-      if (core::gZel450Installed) m[2] = std::abs(m[2]);
+      if (installed.zel450) m[2] = std::abs(m[2]);
       InputValues values{};
       values[1] = m[1];
       values[2] = m[2];
       std::int16_t logError = 0;
       const double v = ConvertChannelSignal(values, 1, kSignalFluorescence,
                                             refBox.Value ? core::kTrue : core::kFalse, 0, error, 0,
-                                            0, logError, displayMode);
+                                            0, logError, displayMode, installed);
       firstBox.Text = level(v);
       break;
     }

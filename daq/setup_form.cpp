@@ -54,10 +54,6 @@ std::string formatLevel(double v) {
   return core::FormatWithDot(v, "0.###");
 }
 
-bool zel450or200() {
-  return core::gZel450Installed || core::gZel200Installed;
-}
-
 void show(ControlState& c, bool visible) {
   c.Visible = visible;
 }
@@ -131,22 +127,23 @@ AcquisitionSetupForm NewAcquisitionSetupForm() {
 
 void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
                     std::int16_t reference1, std::int16_t reference2, std::int16_t displaymode,
-                    std::int16_t displaymode2, std::int16_t trigger) {
+                    std::int16_t displaymode2, std::int16_t trigger,
+                    const core::Installation& installed) {
   const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
-  if (core::gExternalDeviceInstalled) {
+  if (installed.externalDevice) {
     fillSignalList(f.ComboMode[1], {kFluorescence, kTransmittance, kAbsorbance, kCD, kAnisotropyT},
                    mode1);
     fillSignalList(f.ComboMode[2], {kFluorescence, kTransmittance, kAbsorbance}, mode2);
     f.cRef[2].Value = reference2 != 0;
   }
-  if (core::gZel250Installed) {
+  if (installed.zel250) {
     fillSignalList(f.ComboMode[1], {kFluorescence, kTransmittance, kAbsorbance}, mode1);
     fillSignalList(f.ComboMode[2], {kFluorescence, kAnisotropyT}, mode2);
     f.cRef[2].Value = false;
     f.cRef[1].Caption = "Reference diode";
     f.CNFrame1.Visible = true;
   }
-  if (zel450or200()) {
+  if (installed.scanningSpectrometer()) {
     if (dek.Dek450OnSet1) {
       fillSignalList(f.ComboMode[1],
                      {kFluorescence, kTransmittance, kAbsorbance, kCD, kAnisotropyEmfa, kLD},
@@ -187,24 +184,24 @@ void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
       f.CN[4].Caption = "Ext2";
     }
   }
-  if (core::gZel200Installed) {
+  if (installed.zel200) {
     f.cRef[1].Value = false;
     f.cRef[1].Enabled = false;
   }
-  if (core::gJ810Installed) {
+  if (installed.j810) {
     fillSignalList(f.ComboMode[1], {kFluorescence, kCD}, mode1);
     fillSignalList(f.ComboMode[2], {kFluorescence}, mode2);
     f.cRef[2].Value = false;
     f.cRef[2].Enabled = false;
     f.cRef[1].Caption = "Reference diode";
-    if (!core::gBoardPresent) {
+    if (!installed.boardPresent) {
       f.CN[3].Enabled = false;
       f.CN[4].Enabled = false;
     }
   }
   // With the Peltier controller, channel 4 reads its temperature, and a stored set-up ticks that
   // box for the temperature input it carries: the box says so (not the DEK-250's reference box).
-  if (core::gPeltierInstalled && !(zel450or200() && dek.Dek250OnSet2)) {
+  if (installed.peltier && !(installed.scanningSpectrometer() && dek.Dek250OnSet2)) {
     f.CN[4].Caption +=
         " (\xB0"
         "C)";
@@ -223,7 +220,7 @@ void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
     if (k < 4) f.Listgaincd[1].addItem(kCdGainLabels[static_cast<std::size_t>(k)]);
     f.Listgaincd[2].addItem(kCdGainLabels[static_cast<std::size_t>(k)]);
   }
-  if (core::gZel450Installed && dek.Dek450OnSet1 && cd.GainIndex > 4) cd.GainIndex = 4;
+  if (installed.zel450 && dek.Dek450OnSet1 && cd.GainIndex > 4) cd.GainIndex = 4;
   // Set 1 offers four ranges: the "10" range of index 5 shows as its nearest, "30".
   f.Listgaincd[1].ListIndex = std::min(cd.GainIndex - 1, f.Listgaincd[1].count() - 1);
   f.Listgaincd[2].ListIndex = cd.GainIndex - 1;
@@ -231,7 +228,8 @@ void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
   f.cTrigger.Value = trigger != 0;
 }
 
-void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
+void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f,
+                            const core::Installation& installed) {
   if (set != 1 && set != 2) return;
   const int s = set;
   const SignalType t = f.ComboMode[s].selectedData().value_or(-1);
@@ -275,9 +273,9 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
       show(f.FrameCD[s], false);
       show(f.cRef[s], true);
       if (s == 1) {
-        if (core::gZel250Installed || zel450or200()) {
+        if (installed.zel250 || installed.scanningSpectrometer()) {
           f.CN[2].Enabled = false;
-        } else if (core::gJ810Installed) {
+        } else if (installed.j810) {
           f.CN[2].Value = f.CN[1].Value;
           f.CN[1].Value = false;
           f.CN[1].Enabled = false;
@@ -287,9 +285,9 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
         } else {
           f.CN[2].Enabled = !f.cRef[1].Value;
         }
-        if (!core::gJ810Installed) f.CN[2].Value = f.cRef[1].Value && f.CN[1].Value;
+        if (!installed.j810) f.CN[2].Value = f.cRef[1].Value && f.CN[1].Value;
       } else {
-        if (core::gBoardPresent && !f.cRef[2].Value) f.CN[4].Enabled = true;
+        if (installed.boardPresent && !f.cRef[2].Value) f.CN[4].Enabled = true;
         if (spectro::gDekSetPresent.Dek250OnSet2) f.CN[4].Enabled = false;
       }
       break;
@@ -319,7 +317,7 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
       f.LabelI0[1].Caption = "CD0";
       f.Label2I0[1].Caption = "V0";
       f.TextI0[1].Text = formatLevel(refs.CD0[1]);
-      if (core::gJ810Installed) {
+      if (installed.j810) {
         f.Text2I0[1].Enabled = false;
         f.Text2I0[1].Text = "0";
         show(f.Framedisp[1], false);
@@ -362,14 +360,15 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f) {
     f.CN[1].Caption = twoPm ? "PM1" : "PM";
     f.CN[2].Caption = twoPm ? "PM2" : "Ref";
   }
-  if (core::gZel250Installed) {
+  if (installed.zel250) {
     f.cRef[2].Value = false;
     f.cRef[2].Visible = false;
   }
 }
 
 void UpdateReferenceControls(bool value, const ListControl& comboMode, CheckControl& firstBox,
-                             CheckControl& secondBox, ControlState& i0Frame) {
+                             CheckControl& secondBox, ControlState& i0Frame,
+                             const core::Installation& installed) {
   const SignalType t = comboMode.selectedData().value_or(-1);
   if (t == kSignalTransmittance || t == kSignalAbsorbance) {
     if (value) {
@@ -384,7 +383,7 @@ void UpdateReferenceControls(bool value, const ListControl& comboMode, CheckCont
     if (value) {
       secondBox.Enabled = false;
       secondBox.Value = firstBox.Value;
-    } else if (!core::gZel250Installed && !core::gZel450Installed) {
+    } else if (!installed.zel250 && !installed.zel450) {
       secondBox.Enabled = true;
     } else {
       secondBox.Value = false;
@@ -394,7 +393,8 @@ void UpdateReferenceControls(bool value, const ListControl& comboMode, CheckCont
 
 bool CollectSelectedChannels(AcquisitionSetupForm& f, std::array<std::int16_t, 5>& list,
                              std::int16_t& count, SignalType mode1, SignalType mode2,
-                             std::int16_t displaymode, std::int16_t displaymode2) {
+                             std::int16_t displaymode, std::int16_t displaymode2,
+                             const core::Installation& installed) {
   count = 0;
   // Each channel once, four at most.
   auto append = [&](std::int16_t channel) {
@@ -403,7 +403,7 @@ bool CollectSelectedChannels(AcquisitionSetupForm& f, std::array<std::int16_t, 5
     }
     if (count < 4) list[static_cast<std::size_t>(++count)] = channel;
   };
-  if (zel450or200()) {
+  if (installed.scanningSpectrometer()) {
     const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
     if (f.CN[1].Value) append(1);
     if (f.CN[1].Value && dek.Dek450OnSet1 &&
@@ -433,13 +433,13 @@ bool CollectSelectedChannels(AcquisitionSetupForm& f, std::array<std::int16_t, 5
 }
 
 void ShowSelectedChannels(AcquisitionSetupForm& f, std::span<const std::int16_t> list,
-                          std::int16_t count) {
+                          std::int16_t count, const core::Installation& installed) {
   for (int i = 1; i <= 4; ++i) f.CN[i].Value = false;
   const int used = std::min<int>(count, static_cast<int>(list.size()) - 1);
   for (int k = 1; k <= used; ++k) {
     const std::int16_t entry = list[static_cast<std::size_t>(k)];
     int box = 0;
-    if (zel450or200()) {
+    if (installed.scanningSpectrometer()) {
       // Signal codes of the detector sets.
       switch (entry) {
         case 1:
@@ -568,7 +568,8 @@ std::int32_t DurationToSeconds(std::string_view text) {
 void AssignChannelUnits(const std::array<std::int16_t, 5>& channels, std::int16_t count,
                         std::int16_t mode1, std::int16_t mode2, std::int16_t reference1,
                         std::int16_t reference2, std::int16_t windowKind, data::PlotSet& set,
-                        std::int16_t displaymode, std::int16_t displaymode2) {
+                        std::int16_t displaymode, std::int16_t displaymode2,
+                        const core::Installation& installed) {
   for (int i = 1; i <= std::clamp<int>(count, 0, 4); ++i) {
     const std::int16_t c = channels[static_cast<std::size_t>(i)];
     if (c < 1 || c > 4) continue;
@@ -580,7 +581,7 @@ void AssignChannelUnits(const std::array<std::int16_t, 5>& channels, std::int16_
       unit = SignalUnitName(mode2, windowKind, reference2, 0, displaymode2,
                             static_cast<std::int16_t>(c - 2));
     }
-    if (c == TemperatureSignalSlot() && core::gPeltierInstalled) unit = kDegreesCelsius;
+    if (c == TemperatureSignalSlot() && installed.peltier) unit = kDegreesCelsius;
   }
 }
 

@@ -21,6 +21,10 @@
 #include "daq/signal_conversion.h"
 #include "data/plot_set.h"
 
+namespace core {
+struct Installation;
+}
+
 namespace spectro {
 struct ChannelReferences;
 }
@@ -84,31 +88,35 @@ struct AcquisitionSetupForm {
 // The controls as designed: their design texts, Checkpmx10 hidden, everything else shown.
 AcquisitionSetupForm NewAcquisitionSetupForm();
 
-// Fills and selects the two signal-type lists for the installed device and sets the reference,
-// display-option, CD-range and trigger boxes from a set-up record's fields. A GainIndex of
-// gCdCalibration outside 1..5 is brought into it (written back).
+// Fills and selects the two signal-type lists for the installed device (`installed`) and sets the
+// reference, display-option, CD-range and trigger boxes from a set-up record's fields. A GainIndex
+// of gCdCalibration outside 1..5 is brought into it (written back).
 void FillModeCombos(AcquisitionSetupForm& form, SignalType mode1, SignalType mode2,
                     std::int16_t reference1, std::int16_t reference2, std::int16_t displaymode,
-                    std::int16_t displaymode2, std::int16_t trigger);
+                    std::int16_t displaymode2, std::int16_t trigger,
+                    const core::Installation& installed);
 
 // Shows, hides, enables and captions set s's controls for its selected signal type, and fills
 // its reference boxes from gChannelReferences.
-void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& form);
+void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& form,
+                            const core::Installation& installed);
 
 // Follows a change of a set's reference box (new value `value`).
 void UpdateReferenceControls(bool value, const ListControl& comboMode, CheckControl& firstBox,
-                             CheckControl& secondBox, ControlState& i0Frame);
+                             CheckControl& secondBox, ControlState& i0Frame,
+                             const core::Installation& installed);
 
 // The channel list (1-based, four entries) from the channel boxes. False, after the warning
 // "There is no selected channel", when no channel results.
 bool CollectSelectedChannels(AcquisitionSetupForm& form, std::array<std::int16_t, 5>& list,
                              std::int16_t& count, SignalType mode1, SignalType mode2,
-                             std::int16_t displaymode, std::int16_t displaymode2);
+                             std::int16_t displaymode, std::int16_t displaymode2,
+                             const core::Installation& installed);
 
 // Ticks the channel boxes of a stored input list (1-based, `count` entries); an entry with no
 // box is skipped.
 void ShowSelectedChannels(AcquisitionSetupForm& form, std::span<const std::int16_t> list,
-                          std::int16_t count);
+                          std::int16_t count, const core::Installation& installed);
 
 // Y-unit text of a channel: `code` is a SignalType in the analysis, scan-kinetic, kinetics and
 // chart-recorder windows (kinds 1, 2, 3, 5) and a spectrum measure code in the others. `place`
@@ -146,6 +154,7 @@ std::int32_t DurationToSeconds(std::string_view text);
 void AssignChannelUnits(const std::array<std::int16_t, 5>& channels, std::int16_t count,
                         std::int16_t mode1, std::int16_t mode2, std::int16_t reference1,
                         std::int16_t reference2, std::int16_t windowKind, data::PlotSet& set,
-                        std::int16_t displaymode, std::int16_t displaymode2);
+                        std::int16_t displaymode, std::int16_t displaymode2,
+                        const core::Installation& installed);
 
 }  // namespace daq

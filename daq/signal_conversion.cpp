@@ -48,7 +48,8 @@ double cdScale(double etalonnage, double constant, double gain, std::int16_t& er
 double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalType signalType,
                             std::int16_t useReference, float referenceLevel,
                             std::int16_t& conversionError, std::int16_t milli, std::int16_t logAxis,
-                            std::int16_t& logError, std::int16_t displayMode) {
+                            std::int16_t& logError, std::int16_t displayMode,
+                            const core::Installation& installed) {
   logError = 0;
   if (channel < 1 || channel > 4) return 0;
   const double v0 = referenceLevel;
@@ -62,7 +63,7 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
   switch (signalType) {
     case kSignalFluorescence:
       result = V;
-      if (channel == TemperatureSignalSlot() && core::gPeltierInstalled) {
+      if (channel == TemperatureSignalSlot() && installed.peltier) {
         result = 18.75 * V - 77.5;  // the Peltier probe, in °C
       }
       break;
@@ -73,7 +74,7 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
       result = clampAbsorbance(core::SafeLog10Ratio(v0, V, conversionError));
       break;
     case kSignalCD: {
-      if (core::gZel450Installed || core::gExternalDeviceInstalled) {
+      if (installed.zel450 || installed.externalDevice) {
         if (channel == 1 || channel == 3) {
           // Millidegrees: the CD signal divided by the DC level on the partner channel.
           const int g = gainIndex();
@@ -89,7 +90,7 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
           result = clampAbsorbance(core::SafeLog10Ratio(v0, V, conversionError));
         }
       }
-      if (core::gJ810Installed) {
+      if (installed.j810) {
         const double perVolt =
             core::SafeDivide(5000.0, spectro::gScanSettings.CDGain, conversionError);
         result = core::SafeDivide(guarded(V * perVolt, conversionError), P, conversionError) -

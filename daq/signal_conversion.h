@@ -3,12 +3,16 @@
 // into that signal, for the board acquisitions and for the scanning spectrometers.
 //
 // Both conversions read the current calibrations (gCdCalibration, gAnisotropyCalibration,
-// gChannelReferences, the J-810 CD gain and the installed devices) at each call. Failed
+// gChannelReferences, the J-810 CD gain) at each call. Failed
 // divisions and logarithms never give an infinity: they set the caller's error flag and give
 // the guarded arithmetic's substitute values.
 
 #include <array>
 #include <cstdint>
+
+namespace core {
+struct Installation;
+}
 
 namespace daq {
 
@@ -37,14 +41,15 @@ inline constexpr double kCdConstant = 14330;
 inline constexpr int kBoardInputCount = 8;
 using InputValues = std::array<double, kBoardInputCount + 1>;
 
-// One channel (1..4) of a board acquisition. With useReference the channel's element of
-// `values` is replaced by its ratio to the partner channel (element channel + 1) first.
-// logError is cleared, then set when a value not above 0 had to be shown on a logarithmic
+// One channel (1..4) of a board acquisition with the devices of `installed`. With useReference the
+// channel's element of `values` is replaced by its ratio to the partner channel (element channel +
+// 1) first. logError is cleared, then set when a value not above 0 had to be shown on a logarithmic
 // axis (it becomes 1e-300). A channel outside 1..4 gives 0.
 double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalType signalType,
                             std::int16_t useReference, float referenceLevel,
                             std::int16_t& conversionError, std::int16_t milli, std::int16_t logAxis,
-                            std::int16_t& logError, std::int16_t displayMode);
+                            std::int16_t& logError, std::int16_t displayMode,
+                            const core::Installation& installed);
 
 // One value of a scanning-spectrometer measurement. cdGain is the gain table value of the
 // current gain index; v1Offsets holds the offsets by gain index 1..5.

@@ -262,7 +262,8 @@ void boardDisplay() {
         vm.ChannelValues[ch] = ConvertChannelSignal(
             vm.InputVoltages, static_cast<std::int16_t>(c), first ? vm.Mode1 : vm.Mode2,
             first ? vm.Reference1 : vm.Reference2, spectro::gChannelReferences.V0[first ? 1 : 2],
-            conversionError[ch], 0, 0, logError, first ? vm.Displaymode : vm.Displaymode2);
+            conversionError[ch], 0, 0, logError, first ? vm.Displaymode : vm.Displaymode2,
+            core::InstallationFromProfile());
       } else if (kind == graph::kSpectraWindow) {
         const CdCalibration& cd = gCdCalibration;
         const int g = std::clamp<int>(cd.GainIndex, 1, kCdGainCount);

@@ -187,7 +187,8 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   if (!scanning()) return;
   if (state_ == State::WaitingForShot) setState(State::AcquiringShot);
   const ScanBlockOutcome out =
-      ProcessScanBlock(run_, block, plots_, logY_ ? core::kTrue : core::kFalse);
+      ProcessScanBlock(run_, block, plots_, logY_ ? core::kTrue : core::kFalse,
+                       instruments_.installation(), instruments_.spectrometers());
   if (out.Redraw) emit pointsReady(out.DrawEnd);
   if (out.Saturated || out.DivisionError || out.LogAxisError) platform::Beep();
   if (out.LogAxisError) {

@@ -117,11 +117,14 @@ bool ArmScanBoard(ScanRun& run, platform::AnalogInput& input) {
 }
 
 ScanBlockOutcome ProcessScanBlock(ScanRun& run, const platform::VoltBlock& block,
-                                  data::PlotSet& set, std::int16_t logAxis) {
+                                  data::PlotSet& set, std::int16_t logAxis,
+                                  const core::Installation& installed,
+                                  spectro::SpectrometerServices& detectors) {
   ScanBlockOutcome out;
   const std::int32_t first = run.Kin.NextPoint;
   run.Kin.LogError = 0;
-  const daq::BlockOutcome b = daq::ProcessKineticsBlock(run.Kin, block, run.Shot, logAxis);
+  const daq::BlockOutcome b =
+      daq::ProcessKineticsBlock(run.Kin, block, run.Shot, logAxis, installed, detectors);
   out.Saturated = b.Overrange;
   out.DivisionError = b.ConversionFailed;
   out.LogAxisError = run.Kin.LogError != 0;

@@ -21,6 +21,13 @@
 #include "scankin/reference_spectrum.h"
 #include "spectro/scope_settings.h"
 
+namespace core {
+struct Installation;
+}
+namespace spectro {
+class SpectrometerServices;
+}
+
 namespace scankin {
 
 // --- Counts of a scan -------------------------------------------------------------------------
@@ -97,9 +104,12 @@ struct ScanBlockOutcome {
 };
 
 // acquireddata: completes the points the event allows and folds each into the running average
-// of its wavelength in the acquired channels' slots of `set`.
+// of its wavelength in the acquired channels' slots of `set`, converted for the devices of
+// `installed` (inputs put in channel order by `detectors` with a ZEL-450 or ZEL-200/M).
 ScanBlockOutcome ProcessScanBlock(ScanRun& run, const platform::VoltBlock& block,
-                                  data::PlotSet& set, std::int16_t logAxis);
+                                  data::PlotSet& set, std::int16_t logAxis,
+                                  const core::Installation& installed,
+                                  spectro::SpectrometerServices& detectors);
 
 struct ShotEndOutcome {
   bool WavelengthDone = false;  // the averages of a wavelength are complete (auto-save time)

@@ -185,7 +185,7 @@ void SetUp3::Form_Load() {
   form_ = NewAcquisitionSetupForm();
   form_.Caption = kCaption;
   FillModeCombos(form_, work_.Mode1, work_.Mode2, work_.Reference1, work_.Reference2,
-                 work_.Displaymode, work_.Displaymode2, work_.Trigger);
+                 work_.Displaymode, work_.Displaymode2, work_.Trigger, instruments_.installation());
   push();
 
   // The J-810 on its serial link samples at one period.
@@ -207,7 +207,7 @@ void SetUp3::Form_Load() {
   ComboMode_Click(1);
 
   pull();
-  ShowSelectedChannels(form_, work_.Ch, work_.ChCount);
+  ShowSelectedChannels(form_, work_.Ch, work_.ChCount, instruments_.installation());
   push();
 
   core::SetWindowTopmost(true, this);
@@ -290,7 +290,7 @@ void SetUp3::restoreGlobals() {
 void SetUp3::ComboMode_Click(int Index) {
   if (loading_ || Index < 1 || Index > 2) return;
   pull();
-  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_);
+  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_, instruments_.installation());
   push();
   fitHeight();
 }
@@ -314,7 +314,7 @@ void SetUp3::cRef_Click(int Index) {
   pull();
   const auto s = static_cast<std::size_t>(Index);
   UpdateReferenceControls(form_.cRef[s].Value, form_.ComboMode[s], form_.CN[2 * s - 1],
-                          form_.CN[2 * s], form_.I0Frame[s]);
+                          form_.CN[2 * s], form_.I0Frame[s], instruments_.installation());
   push();
 }
 
@@ -393,7 +393,7 @@ void SetUp3::RunG_Click(int Index) {
 }
 
 void SetUp3::Timer1_Timer() {
-  liveSearch_->tick(work_.Displaymode, work_.Displaymode2);
+  liveSearch_->tick(work_.Displaymode, work_.Displaymode2, instruments_.installation());
 }
 
 // ----- OK, Cancel and closing --------------------------------------------------------------------

@@ -61,7 +61,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   // Units and references of each channel's slot.
   AssignChannelUnits(s.Channels, static_cast<std::int16_t>(channelCount), s.Mode1, s.Mode2,
                      s.Reference1, s.Reference2, graph::kKineticsWindow, set, s.Displaymode,
-                     s.Displaymode2);
+                     s.Displaymode2, instruments_.installation());
 
   // Shots emptied, averages' values dropped, only the fixed plots left.
   for (int k = 1; k <= kScopeMaxChannels; ++k) {
@@ -93,7 +93,8 @@ void Graph3::InitDMA(std::int16_t Shift) {
       platform::MsgBox("Titration sequence is not defined !", platform::MsgButtons::Ok,
                        platform::MsgIcon::None, " Warning");
     }
-    s.TitrationTime = static_cast<std::int16_t>(std::min<std::int32_t>(titrator::TitratorMeasureTime(), 32767));
+    s.TitrationTime =
+        static_cast<std::int16_t>(std::min<std::int32_t>(titrator::TitratorMeasureTime(), 32767));
     if (s.TitrationTime == -1) {
       platform::MsgBox("Acquisition time is not correct in titrator steps",
                        platform::MsgButtons::Ok, platform::MsgIcon::None, " Warning ");

@@ -101,7 +101,8 @@ void Graph5::InitDMA(std::int16_t Shift) {
     if (k >= 1 && k <= 4) measured[static_cast<std::size_t>(++measuredCount)] = k;
   }
   daq::AssignChannelUnits(measured, measuredCount, s.Mode1, s.Mode2, s.Reference1, s.Reference2,
-                          graph::kChartWindow, set, s.Displaymode, s.Displaymode2);
+                          graph::kChartWindow, set, s.Displaymode, s.Displaymode2,
+                          instruments_.installation());
   AcqFrame->setTitle(s.Trigger ? QStringLiteral("Scope (with Trigger)") : QStringLiteral("Scope"));
   for (int k = 1; k <= kChartMaxChannels; ++k) {
     data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];

@@ -161,7 +161,8 @@ void SetUpChart::Form_Load() {
   form_ = daq::NewAcquisitionSetupForm();
   form_.Caption = kCaption;
   FillModeCombos(form_, loaded_.Mode1, loaded_.Mode2, loaded_.Reference1, loaded_.Reference2,
-                 loaded_.Displaymode, loaded_.Displaymode2, loaded_.Trigger);
+                 loaded_.Displaymode, loaded_.Displaymode2, loaded_.Trigger,
+                 instruments_.installation());
   push();
 
   // The shutter of a ZEL-450.
@@ -189,7 +190,7 @@ void SetUpChart::Form_Load() {
 
   pull();
   const std::int16_t count = std::clamp<std::int16_t>(loaded_.ChCount, 0, kChartMaxInputs);
-  ShowSelectedChannels(form_, loaded_.Ch, count);
+  ShowSelectedChannels(form_, loaded_.Ch, count, instruments_.installation());
   push();
 
   core::SetWindowTopmost(true, this);
@@ -232,7 +233,7 @@ void SetUpChart::restoreGlobals() {
 void SetUpChart::ComboMode_Click(int Index) {
   if (loading_ || Index < 1 || Index > 2) return;
   pull();
-  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_);
+  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_, instruments_.installation());
   push();
 }
 
@@ -253,7 +254,7 @@ void SetUpChart::cRef_Click(int Index) {
   pull();
   const auto s = static_cast<std::size_t>(Index);
   UpdateReferenceControls(form_.cRef[s].Value, form_.ComboMode[s], form_.CN[2 * s - 1],
-                          form_.CN[2 * s], form_.I0Frame[s]);
+                          form_.CN[2 * s], form_.I0Frame[s], instruments_.installation());
   push();
 }
 
@@ -318,7 +319,7 @@ void SetUpChart::RunG_Click(int Index) {
 }
 
 void SetUpChart::Timer1_Timer() {
-  liveSearch_->tick(loaded_.Displaymode, loaded_.Displaymode2);
+  liveSearch_->tick(loaded_.Displaymode, loaded_.Displaymode2, instruments_.installation());
 }
 
 // ----- OK, Cancel and closing --------------------------------------------------------------------

@@ -27,8 +27,9 @@ class LiveReferenceSearchControls : public QObject {
 
   // A press of set `set`'s V0 or G button.
   void press(int set, LiveReferenceSearch::Kind kind);
-  // One timer tick: the running mean in the set's boxes.
-  void tick(std::int16_t displaymode, std::int16_t displaymode2);
+  // One timer tick: the running mean in the set's boxes, read for the devices of `installed`.
+  void tick(std::int16_t displaymode, std::int16_t displaymode2,
+            const core::Installation& installed);
 
   bool running() const { return search_.running(); }
 

@@ -222,7 +222,7 @@ void Graphgk::InitDMA(std::int16_t Shift) {
   const int channels = std::clamp<int>(s.ChannelCount, 0, spectro::kScopeMaxChannels);
   daq::AssignChannelUnits(s.Channels, static_cast<std::int16_t>(channels), s.Mode1, s.Mode2,
                           s.Reference1, s.Reference2, graph::kGlobalModeWindow, set, s.Displaymode,
-                          s.Displaymode2);
+                          s.Displaymode2, instruments_.installation());
   for (int k = 1; k <= spectro::kScopeMaxChannels; ++k) {
     set.Slot[static_cast<std::size_t>(k)].X.assign(1, 0.0);
     set.Slot[static_cast<std::size_t>(k)].Y.assign(1, 0.0);

@@ -148,10 +148,8 @@ class SetupOkTest : public fxtest::BoardFixture {
     installed.boardPresent = true;
     installed.useBoard = true;
     detectorSets = spectro::DekSetPresence{};
-    // The form's lists are built from the profile's devices.
-    core::gExternalDeviceInstalled = core::kTrue;
     form = NewAcquisitionSetupForm();
-    FillModeCombos(form, kSignalFluorescence, kSignalFluorescence, 0, 0, 1, 1, 0);
+    FillModeCombos(form, kSignalFluorescence, kSignalFluorescence, 0, 0, 1, 1, 0, installed);
     form.CN[1].Value = true;
     work = ScopeSettings{};
     work.TimeBasesNb = 1;

@@ -41,6 +41,21 @@ inline std::vector<std::int32_t> ReceivedWords(const std::vector<sim::LineWrite>
   return words;
 }
 
+// The installation holding the devices of an installed-devices mask (no board).
+inline core::Installation InstallationOf(std::int32_t mask) {
+  core::Installation i;
+  i.zel450 = (mask & core::kZel450Device) != 0;
+  i.orvex = (mask & core::kOrvexDevice) != 0;
+  i.externalDevice = (mask & core::kExternalDevice) != 0;
+  i.stoppedFlow = (mask & core::kStoppedFlowDevice) != 0;
+  i.peltier = (mask & core::kPeltierDevice) != 0;
+  i.zel200 = (mask & core::kZel200Device) != 0;
+  i.zel250 = (mask & core::kZel250Device) != 0;
+  i.j810 = (mask & core::kJ810Device) != 0;
+  i.conductimeter = (mask & core::kConductimeterDevice) != 0;
+  return i;
+}
+
 class BoardFixture : public ::testing::Test {
  protected:
   BoardFixture() {

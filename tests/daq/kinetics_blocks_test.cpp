@@ -15,6 +15,7 @@
 #include "daq/daq_board.h"
 #include "daq/daq_state.h"
 #include "daq/signal_conversion.h"
+#include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
 
@@ -56,13 +57,15 @@ class KineticsBlocksTest : public ::testing::Test {
       for (int j = 0; j < scans; ++j) block(r, j) = volts(r + 1, scan_ + j);
     }
     scan_ += scans;
-    return ProcessKineticsBlock(k, block, set, logAxis);
+    return ProcessKineticsBlock(k, block, set, logAxis, installed, detectors);
   }
 
   const std::vector<double>& Y(int channel) const {
     return set.Slot[static_cast<std::size_t>(channel)].Y;
   }
 
+  core::Installation installed;
+  spectro::SpectrometerServices detectors;
   KineticsAcquisition k;
   data::PlotSet set;
   std::int64_t scan_ = 0;
@@ -263,7 +266,7 @@ TEST_F(KineticsBlocksTest, AnInputListedTwiceCountsOnce) {
 TEST_F(KineticsBlocksTest, BlocksThatDoNotFitTheSetUpCompleteNothing) {
   start({1, 2}, {{1e-3f, 4}}, 2);
   for (const AcquiredBlock& block : {AcquiredBlock(), AcquiredBlock(2, 0), AcquiredBlock(0, 5)}) {
-    const BlockOutcome o = ProcessKineticsBlock(k, block, set, 0);
+    const BlockOutcome o = ProcessKineticsBlock(k, block, set, 0, installed, detectors);
     EXPECT_EQ(o.NewestPoint, 0);
     EXPECT_FALSE(o.Overrange);
   }
@@ -285,7 +288,7 @@ TEST_F(KineticsBlocksTest, PeltierTemperatureOnlyFromASampledTemperatureInput) {
     SCOPED_TRACE(c.sampled);
     k = KineticsAcquisition{};
     scan_ = 0;
-    core::gPeltierInstalled = core::kTrue;
+    installed.peltier = true;
     titrator::gPeltierSlope = 0.1f;  // 2.5 V is 25 degrees
     titrator::gPeltierOffset = 0;
     titrator::gPeltierTemperature = 21.0f;

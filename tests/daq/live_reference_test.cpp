@@ -27,9 +27,10 @@ class LiveReferenceTest : public fxtest::BoardFixture {
   // One call of the search timer for set 1.
   void show(SignalType type, bool gSearch = false) {
     ASSERT_EQ(ShowLiveReference(board.analogInputPoint(), 1, ref, first, second, g, type, 1,
-                                gSearch ? core::kTrue : core::kFalse),
+                                gSearch ? core::kTrue : core::kFalse, installed),
               platform::kBoardOk);
   }
+  core::Installation installed;
   CheckControl ref;
   TextControl first, second, g;
 };
@@ -52,11 +53,11 @@ TEST_F(LiveReferenceTest, InputsOfEachDetectorSet) {
       {true, false, false, false, 2, kSignalAbsorbance, {7, 8}},
   };
   for (const Case& c : cases) {
-    core::gZel450Installed = c.zel450 ? core::kTrue : core::kFalse;
+    installed.zel450 = c.zel450;
     spectro::gDekSetPresent = {c.dek450 ? core::kTrue : core::kFalse,
                                c.dek250a ? core::kTrue : core::kFalse,
                                c.dek250b ? core::kTrue : core::kFalse};
-    EXPECT_EQ(LiveReferenceInputs(c.set, c.type), c.inputs)
+    EXPECT_EQ(LiveReferenceInputs(c.set, c.type, installed), c.inputs)
         << c.zel450 << c.dek450 << c.dek250a << c.dek250b << " set " << c.set;
   }
 }
@@ -129,7 +130,7 @@ TEST_F(LiveReferenceTest, AFailingReadShowsAndMergesNothing) {
   input(1, 2.0);
   board.failOn("aipoint.read", platform::kBoardBusy);
   EXPECT_EQ(ShowLiveReference(board.analogInputPoint(), 1, ref, first, second, g, kSignalAbsorbance,
-                              1, core::kFalse),
+                              1, core::kFalse, installed),
             platform::kBoardBusy);
   EXPECT_EQ(first.Text, "");
   EXPECT_EQ(gLiveMeanCount, 0);

@@ -27,19 +27,21 @@ class SetupFormTest : public fxtest::BoardFixture {
     mode2_ = mode2;
     display1_ = display1;
     display2_ = display2;
-    daq::FillModeCombos(form, mode1, mode2, ref1, ref2, display1, display2, 0);
-    daq::ShowSignalTypeControls(1, form);
-    daq::ShowSignalTypeControls(2, form);
+    daq::FillModeCombos(form, mode1, mode2, ref1, ref2, display1, display2, 0, installed);
+    daq::ShowSignalTypeControls(1, form, installed);
+    daq::ShowSignalTypeControls(2, form, installed);
   }
   std::vector<std::int16_t> collect() {
     std::array<std::int16_t, 5> list{};
     std::int16_t count = -1;
-    if (!daq::CollectSelectedChannels(form, list, count, mode1_, mode2_, display1_, display2_)) {
+    if (!daq::CollectSelectedChannels(form, list, count, mode1_, mode2_, display1_, display2_,
+                                      installed)) {
       return {};
     }
     return {list.begin() + 1, list.begin() + 1 + count};
   }
 
+  core::Installation installed;
   AcquisitionSetupForm form = daq::NewAcquisitionSetupForm();
   daq::SignalType mode1_ = 0;
   daq::SignalType mode2_ = 0;
@@ -89,9 +91,9 @@ TEST_F(SetupFormTest, SignalTypeListsFollowTheInstalledDevice) {
   for (const Case& c : cases) {
     resetAll();
     form = daq::NewAcquisitionSetupForm();
-    core::SetInstalledDevices(c.mask);
+    installed = fxtest::InstallationOf(c.mask);
     spectro::gDekSetPresent.Dek450OnSet1 = c.dek450 ? -1 : 0;
-    daq::FillModeCombos(form, 2, 0, 0, 0, 1, 1, 0);
+    daq::FillModeCombos(form, 2, 0, 0, 0, 1, 1, 0, installed);
     EXPECT_EQ(form.ComboMode[1].Items, c.set1) << c.device;
     EXPECT_EQ(form.ComboMode[1].ItemData, c.codes1) << c.device;
     EXPECT_EQ(form.ComboMode[2].Items, c.set2) << c.device;
@@ -100,8 +102,8 @@ TEST_F(SetupFormTest, SignalTypeListsFollowTheInstalledDevice) {
   }
   // Filling again replaces the entries; a stored CD set-up shown with a device that offers no
   // CD falls back to fluorescence.
-  core::SetInstalledDevices(core::kZel250Device);
-  daq::FillModeCombos(form, daq::kSignalCD, daq::kSignalAnisotropy, 0, 0, 1, 1, -1);
+  installed = fxtest::InstallationOf(core::kZel250Device);
+  daq::FillModeCombos(form, daq::kSignalCD, daq::kSignalAnisotropy, 0, 0, 1, 1, -1, installed);
   EXPECT_EQ(form.ComboMode[1].count(), 3);
   EXPECT_EQ(form.ComboMode[1].ListIndex, 0);
   EXPECT_EQ(form.ComboMode[2].selectedData(), daq::kSignalAnisotropy);
@@ -124,10 +126,10 @@ TEST_F(SetupFormTest, CdRangeListsKeepTheGainIndexWithinTheirEntries) {
       {core::kZel450Device, false, 5, 5, 3, 4},
   };
   for (const Case& c : cases) {
-    core::SetInstalledDevices(c.mask);
+    installed = fxtest::InstallationOf(c.mask);
     spectro::gDekSetPresent.Dek450OnSet1 = c.dek450 ? -1 : 0;
     daq::gCdCalibration.GainIndex = c.gainIn;
-    daq::FillModeCombos(form, 4, 0, 0, 0, 1, 1, 0);
+    daq::FillModeCombos(form, 4, 0, 0, 0, 1, 1, 0, installed);
     EXPECT_EQ(form.Listgaincd[1].Items, (Strings{"1000", "300", "100", "30"}));
     EXPECT_EQ(form.Listgaincd[2].count(), 5);
     EXPECT_EQ(daq::gCdCalibration.GainIndex, c.gainOut) << c.gainIn;
@@ -137,7 +139,7 @@ TEST_F(SetupFormTest, CdRangeListsKeepTheGainIndexWithinTheirEntries) {
 }
 
 TEST_F(SetupFormTest, ExternalDeviceAnisotropyAcquiresBothDetectorsOfTheSet) {
-  core::gExternalDeviceInstalled = core::kTrue;
+  installed.externalDevice = true;
   form.CN[1].Value = true;
   load(daq::kSignalAnisotropy, daq::kSignalFluorescence);
   EXPECT_FALSE(form.CN[2].Enabled);
@@ -150,7 +152,8 @@ TEST_F(SetupFormTest, ExternalDeviceAnisotropyAcquiresBothDetectorsOfTheSet) {
 }
 
 TEST_F(SetupFormTest, Dek450CdTakesTheSecondPhotomultiplierOnlyInTheSecondDisplay) {
-  core::gZel450Installed = core::kTrue;
+  installed.zel450 = true;
+  core::gZel450Installed = core::kTrue;  // the photomultiplier captions still read the profile
   spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
   form.CN[1].Value = true;
   load(daq::kSignalCD, daq::kSignalFluorescence, 0, 0, 2);
@@ -168,7 +171,7 @@ TEST_F(SetupFormTest, Dek450CdTakesTheSecondPhotomultiplierOnlyInTheSecondDispla
 }
 
 TEST_F(SetupFormTest, Zel450SetTwoReferenceBoxFollowsButIsNotAcquired) {
-  core::gZel450Installed = core::kTrue;
+  installed.zel450 = true;
   form.CN[3].Value = true;
   load(daq::kSignalFluorescence, daq::kSignalTransmittance, 0, -1);
   EXPECT_EQ(form.SetFrame[2].Caption,
@@ -180,12 +183,12 @@ TEST_F(SetupFormTest, Zel450SetTwoReferenceBoxFollowsButIsNotAcquired) {
 }
 
 TEST_F(SetupFormTest, NoChannelGivesTheWarningAndNoList) {
-  core::gExternalDeviceInstalled = core::kTrue;
+  installed.externalDevice = true;
   load(daq::kSignalFluorescence, daq::kSignalFluorescence);
   fxtest::MsgBoxAnswerer answers;
   std::array<std::int16_t, 5> list{};
   std::int16_t count = 7;
-  EXPECT_FALSE(daq::CollectSelectedChannels(form, list, count, 0, 0, 1, 1));
+  EXPECT_FALSE(daq::CollectSelectedChannels(form, list, count, 0, 0, 1, 1, installed));
   EXPECT_EQ(count, 0);
   ASSERT_EQ(answers.texts(), Strings{"There is no selected channel"});
   EXPECT_EQ(answers.shown()[0].title, "Acquisition Setup");
@@ -194,7 +197,7 @@ TEST_F(SetupFormTest, NoChannelGivesTheWarningAndNoList) {
 
 TEST_F(SetupFormTest, ChannelListNamesEachChannelOnce) {
   // A CD set-up on set 2 read from a profile, with every box ticked: four channels, each once.
-  core::gExternalDeviceInstalled = core::kTrue;
+  installed.externalDevice = true;
   for (int i = 1; i <= 4; ++i) form.CN[i].Value = true;
   mode1_ = daq::kSignalAnisotropy;
   mode2_ = daq::kSignalCD;
@@ -203,27 +206,30 @@ TEST_F(SetupFormTest, ChannelListNamesEachChannelOnce) {
 }
 
 TEST_F(SetupFormTest, FluorescenceReferenceBoxDrivesTheSecondChannel) {
-  core::gExternalDeviceInstalled = core::kTrue;
+  installed.externalDevice = true;
   form.CN[1].Value = true;
   load(daq::kSignalFluorescence, daq::kSignalFluorescence);
   EXPECT_TRUE(form.CN[2].Enabled);
   EXPECT_FALSE(form.CN[2].Value);
   EXPECT_FALSE(form.I0Frame[1].Visible);
-  daq::UpdateReferenceControls(true, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1]);
+  daq::UpdateReferenceControls(true, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1],
+                               installed);
   EXPECT_FALSE(form.CN[2].Enabled);
   EXPECT_TRUE(form.CN[2].Value);
-  daq::UpdateReferenceControls(false, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1]);
+  daq::UpdateReferenceControls(false, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1],
+                               installed);
   EXPECT_TRUE(form.CN[2].Enabled);
 
   // With the ZEL-250 the reference is its diode: the box is unticked, not freed.
-  core::gZel250Installed = core::kTrue;
+  installed.zel250 = true;
   form.CN[2].Value = true;
-  daq::UpdateReferenceControls(false, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1]);
+  daq::UpdateReferenceControls(false, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1],
+                               installed);
   EXPECT_FALSE(form.CN[2].Value);
 }
 
 TEST_F(SetupFormTest, ReferenceLevelsAreShownForTheSignalType) {
-  core::gExternalDeviceInstalled = core::kTrue;
+  installed.externalDevice = true;
   spectro::gChannelReferences.V0 = {0, 2.34567f, 1.0f};
   spectro::gChannelReferences.CD0 = {0, -0.5f, 0};
   spectro::gChannelReferences.ZeroA = {0, 0, 0.125f};
@@ -233,50 +239,53 @@ TEST_F(SetupFormTest, ReferenceLevelsAreShownForTheSignalType) {
   EXPECT_EQ(form.TextI0[1].Text, "2.346");
   EXPECT_EQ(form.LabelI0[1].Caption, "V0 (V)");
   EXPECT_FALSE(form.Text2I0[1].Visible);
-  daq::UpdateReferenceControls(true, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1]);
+  daq::UpdateReferenceControls(true, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1],
+                               installed);
   EXPECT_EQ(form.I0Frame[1].Caption, "Get V0 (Ratio)");
-  daq::UpdateReferenceControls(false, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1]);
+  daq::UpdateReferenceControls(false, form.ComboMode[1], form.CN[1], form.CN[2], form.I0Frame[1],
+                               installed);
   EXPECT_EQ(form.I0Frame[1].Caption, "Get V0 (Volt)");
 
   form.ComboMode[1].ListIndex = 3;  // CD
-  daq::ShowSignalTypeControls(1, form);
+  daq::ShowSignalTypeControls(1, form, installed);
   EXPECT_EQ(form.I0Frame[1].Caption, "Autozero");
   EXPECT_EQ(form.TextI0[1].Text, "-0.5");
   EXPECT_EQ(form.Text2I0[1].Text, "2.346");
 
   form.ComboMode[1].ListIndex = 4;  // anisotropy, T-format
-  daq::ShowSignalTypeControls(1, form);
+  daq::ShowSignalTypeControls(1, form, installed);
   EXPECT_EQ(form.TextG[1].Text, "1.5");
   EXPECT_EQ(form.I0Frame[1].Caption, "Background suppression");
 
   // With a DEK-450 the anisotropy is in EMFA form: no G factor, G back to 1.
-  core::SetInstalledDevices(core::kZel450Device);
+  installed = fxtest::InstallationOf(core::kZel450Device);
+  core::SetInstalledDevices(core::kZel450Device);  // the anisotropy format still reads the profile
   spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
-  daq::FillModeCombos(form, daq::kSignalAnisotropy, 0, 0, 0, 1, 1, 0);
-  daq::ShowSignalTypeControls(1, form);
+  daq::FillModeCombos(form, daq::kSignalAnisotropy, 0, 0, 0, 1, 1, 0, installed);
+  daq::ShowSignalTypeControls(1, form, installed);
   EXPECT_FALSE(form.FrameG[1].Visible);
   EXPECT_EQ(spectro::gChannelReferences.G, 1.0f);
 }
 
 TEST_F(SetupFormTest, StoredInputListTicksItsBoxes) {
-  core::gZel450Installed = core::kTrue;
+  installed.zel450 = true;
   const std::array<std::int16_t, 9> codes = {0, 4, 8, 6, 2};
-  daq::ShowSelectedChannels(form, codes, 4);
+  daq::ShowSelectedChannels(form, codes, 4, installed);
   EXPECT_TRUE(form.CN[1].Value);
   EXPECT_FALSE(form.CN[2].Value);
   EXPECT_FALSE(form.CN[3].Value);
   EXPECT_TRUE(form.CN[4].Value);
 
   // Without the ZEL-450 the entries are the channels themselves; one without a box is skipped.
-  core::gZel450Installed = core::kFalse;
+  installed.zel450 = false;
   const std::array<std::int16_t, 9> inputs = {0, 2, 8, 3};
-  daq::ShowSelectedChannels(form, inputs, 3);
+  daq::ShowSelectedChannels(form, inputs, 3, installed);
   EXPECT_FALSE(form.CN[1].Value);
   EXPECT_TRUE(form.CN[2].Value);
   EXPECT_TRUE(form.CN[3].Value);
   EXPECT_FALSE(form.CN[4].Value);
   // A count larger than the list reads no further than the list.
-  daq::ShowSelectedChannels(form, inputs, 40);
+  daq::ShowSelectedChannels(form, inputs, 40, installed);
   EXPECT_TRUE(form.CN[3].Value);
 }
 
@@ -409,13 +418,13 @@ TEST(ChannelUnitsTest, EachChannelTakesTheUnitOfItsSet) {
       {"channel out of range", {0, 7, 2, 0, 0}, 2, 1, 0, 0, 0, {"", "", "T(%)", "", ""}},
   };
   for (const Case& c : cases) {
-    core::gPeltierInstalled = c.peltier;
+    core::Installation installed;
+    installed.peltier = c.peltier != 0;
     data::PlotSet set;
     daq::AssignChannelUnits(c.channels, c.count, c.mode1, c.mode2, c.reference1, 0,
-                            graph::kKineticsWindow, set, 1, 1);
+                            graph::kKineticsWindow, set, 1, 1, installed);
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(set.Slot[k].Header.YUnit, c.units[k]) << c.name << k;
   }
-  core::gPeltierInstalled = 0;
 }
 
 }  // namespace

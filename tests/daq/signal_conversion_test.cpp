@@ -25,9 +25,10 @@ class SignalConversionTest : public fxtest::BoardFixture {
                  std::int16_t milli = 0, std::int16_t logAxis = 0) {
     conversionError = 0;
     return daq::ConvertChannelSignal(v, channel, type, useReference, v0, conversionError, milli,
-                                     logAxis, logError, displayMode);
+                                     logAxis, logError, displayMode, installed);
   }
 
+  core::Installation installed;
   std::int16_t conversionError = 0;
   std::int16_t logError = 0;
 };
@@ -79,7 +80,8 @@ TEST_F(SignalConversionTest, NoVoltageGivesAnInfinity) {
   spectro::gChannelReferences.G = 0;
   daq::gAnisotropyCalibration = {0.5, -0.25};
   for (std::int32_t mask : devices) {
-    core::SetInstalledDevices(mask);
+    installed = fxtest::InstallationOf(mask);
+    core::SetInstalledDevices(mask);  // the anisotropy format still follows the profile
     spectro::gDekSetPresent.Dek450OnSet1 = mask == core::kZel450Device ? -1 : 0;
     for (daq::SignalType type : types) {
       for (double v : volts) {
@@ -107,20 +109,21 @@ TEST_F(SignalConversionTest, ReferenceDivisionIsStoredBackInTheArray) {
   InputValues v = Inputs(3.0, 1.5, 8.0, 2.0);
   std::int16_t error = 0;
   std::int16_t logErr = 0;
-  double r =
-      daq::ConvertChannelSignal(v, 3, daq::kSignalFluorescence, -1, 0, error, 0, 0, logErr, 1);
+  double r = daq::ConvertChannelSignal(v, 3, daq::kSignalFluorescence, -1, 0, error, 0, 0, logErr,
+                                       1, installed);
   EXPECT_DOUBLE_EQ(r, 4.0);
   EXPECT_DOUBLE_EQ(v[3], 4.0);
   EXPECT_DOUBLE_EQ(v[1], 3.0);
   // Without clearing, a second call divides the stored ratio again.
-  r = daq::ConvertChannelSignal(v, 3, daq::kSignalFluorescence, -1, 0, error, 0, 0, logErr, 1);
+  r = daq::ConvertChannelSignal(v, 3, daq::kSignalFluorescence, -1, 0, error, 0, 0, logErr, 1,
+                                installed);
   EXPECT_DOUBLE_EQ(r, 2.0);
   EXPECT_EQ(error, 0);
 }
 
 TEST_F(SignalConversionTest, FluorescenceOnTheTemperatureSlotIsCelsiusWithThePeltier) {
   EXPECT_DOUBLE_EQ(convert(Inputs(0, 0, 0, 5.0), 4, daq::kSignalFluorescence, 0), 5.0);
-  core::gPeltierInstalled = core::kTrue;
+  installed.peltier = true;
   EXPECT_DOUBLE_EQ(convert(Inputs(0, 0, 0, 5.0), 4, daq::kSignalFluorescence, 0), 16.25);
   EXPECT_DOUBLE_EQ(convert(Inputs(0, 0, 5.0, 0), 3, daq::kSignalFluorescence, 0), 5.0);
 }
@@ -133,7 +136,7 @@ TEST_F(SignalConversionTest, CircularDichroismByDevice) {
   // No device that measures CD on the board.
   EXPECT_EQ(convert(v, 1, daq::kSignalCD, 4.0f), 0);
 
-  core::gExternalDeviceInstalled = core::kTrue;
+  installed.externalDevice = true;
   const double mdeg = 14330.0 / 30 * (0.5 + 0.1f) / 2.0;
   EXPECT_NEAR(convert(v, 1, daq::kSignalCD, 4.0f), mdeg - 1.0, 1e-9);
   EXPECT_NEAR(convert(v, 3, daq::kSignalCD, 4.0f), mdeg - 2.0, 1e-9);
@@ -145,7 +148,7 @@ TEST_F(SignalConversionTest, CircularDichroismByDevice) {
   EXPECT_NEAR(convert(v, 1, daq::kSignalCD, 4.0f), 14330.0 / 1000 * 0.5 / 2.0 - 1.0, 1e-9);
 
   // The J-810 formula replaces it on every channel.
-  core::gJ810Installed = core::kTrue;
+  installed.j810 = true;
   spectro::gScanSettings.CDGain = 10;
   EXPECT_NEAR(convert(v, 1, daq::kSignalCD, 4.0f), 0.5 * 500 / 2.0 - 1.0, 1e-9);
   EXPECT_NEAR(convert(v, 2, daq::kSignalCD, 4.0f), 2.0 * 500 / 0.5 - 1.0, 1e-9);
@@ -183,7 +186,8 @@ TEST_F(SignalConversionTest, AnisotropyInTFormat) {
 }
 
 TEST_F(SignalConversionTest, AnisotropyWithTheDek450) {
-  core::gZel450Installed = core::kTrue;
+  installed.zel450 = true;
+  core::gZel450Installed = core::kTrue;  // the anisotropy format still follows the profile
   spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
   spectro::gChannelReferences.G = 5.0f;  // not used by this format
   const InputValues v = Inputs(2.0, 1.0, 9.0, 9.0);
@@ -205,7 +209,7 @@ TEST_F(SignalConversionTest, MilliUnitsAndLogarithmicAxis) {
   EXPECT_EQ(convert(Inputs(3, 3), 1, 3, 1.0f), 0);
   InputValues v = Inputs(3, 3);
   std::int16_t error = 0;
-  EXPECT_EQ(daq::ConvertChannelSignal(v, 5, 0, -1, 1.0f, error, 0, 0, logError, 1), 0);
+  EXPECT_EQ(daq::ConvertChannelSignal(v, 5, 0, -1, 1.0f, error, 0, 0, logError, 1, installed), 0);
   EXPECT_EQ(v, Inputs(3, 3));
 }
 

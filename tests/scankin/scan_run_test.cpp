@@ -12,6 +12,7 @@
 #include "core/installed_devices.h"
 #include "daq/daq_state.h"
 #include "scankin/scankin_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace scankin {
 namespace {
@@ -142,11 +143,13 @@ class ScanRunTest : public ::testing::Test {
     for (int e = 1; e <= run.Kin.EventCount; ++e) {
       platform::VoltBlock b(1, run.Kin.ScansPerEvent);
       for (int i = 0; i < run.Kin.ScansPerEvent; ++i) b(0, i) = volts(t++);
-      out = ProcessScanBlock(run, b, set, 0);
+      out = ProcessScanBlock(run, b, set, 0, installed, detectors);
     }
     return out;
   }
 
+  core::Installation installed;
+  spectro::SpectrometerServices detectors;
   ScanRun run;
   data::PlotSet set;
 };
@@ -243,7 +246,7 @@ TEST_F(ScanRunTest, SaturationAndTheLogarithmicAxisAreReported) {
   start(OneChannel({{0.001f, 10}}), Scan(250, 300, 10, 1), 10);
   platform::VoltBlock b(1, 10);
   for (int i = 0; i < 10; ++i) b(0, i) = i == 3 ? 10.0 : -1.0;
-  const auto out = ProcessScanBlock(run, b, set, -1);
+  const auto out = ProcessScanBlock(run, b, set, -1, installed, detectors);
   EXPECT_TRUE(out.Saturated);
   EXPECT_TRUE(out.LogAxisError);
   EXPECT_EQ(set.Slot[1].Y[10], 1e-300);

@@ -429,6 +429,7 @@ TEST_F(SetUp3Test, TheInstrumentsHandedDecideWhatIsInstalled) {
   SetUp3& d = open(nullptr, &instruments);
   for (int n = 1; n <= 3; ++n) EXPECT_FALSE(d.SamplingPeriodOpt[n]->isEnabled()) << n;
   d.ComboPeriod[1]->setCurrentIndex(4);  // 200 us
+  d.CN[2]->click();                      // the J-810 reads its channel on the second box
   MsgBoxAnswerer answers;
   d.bOK->click();
   EXPECT_EQ(answers.texts(),

@@ -52,12 +52,13 @@ class SetupDialogTest : public ::testing::Test {
 };
 
 TEST_F(SetupDialogTest, WidgetsShowTheStateOfTheControls) {
-  core::gZel450Installed = core::kTrue;
+  core::Installation installed;
+  installed.zel450 = true;
   spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
   spectro::gChannelReferences.V0[1] = 1.25f;
   daq::gCdCalibration.GainIndex = 3;
-  daq::FillModeCombos(form, daq::kSignalAbsorbance, 0, -1, 0, 2, 1, -1);
-  daq::ShowSignalTypeControls(1, form);
+  daq::FillModeCombos(form, daq::kSignalAbsorbance, 0, -1, 0, 2, 1, -1, installed);
+  daq::ShowSignalTypeControls(1, form, installed);
 
   auto* combo = widget<QComboBox>("ComboMode_1");
   int clicks = 0;
@@ -81,8 +82,9 @@ TEST_F(SetupDialogTest, WidgetsShowTheStateOfTheControls) {
 }
 
 TEST_F(SetupDialogTest, WhatTheUserChangedIsReadBack) {
-  core::gExternalDeviceInstalled = core::kTrue;
-  daq::FillModeCombos(form, 0, 0, 0, 0, 1, 1, 0);
+  core::Installation installed;
+  installed.externalDevice = true;
+  daq::FillModeCombos(form, 0, 0, 0, 0, 1, 1, 0, installed);
   daq::ShowSetupFormState(form, dialog);
   widget<QComboBox>("ComboMode_1")->setCurrentIndex(3);
   widget<QCheckBox>("CN_3")->setChecked(true);
