@@ -739,7 +739,15 @@ void SpectraRun::startMonitoring() {
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
   stopNow_ = false;
   monitoring_ = true;
+  daq::gAcquisitionBusy = kTrue;
   setTimer(1000, true);
+}
+
+void SpectraRun::stopMonitoring() {
+  stopNow_ = true;
+  // The reading in hand ends at the next tick; other windows may acquire from now on, as the
+  // Stop lets the user believe.
+  if (monitoring_) daq::gAcquisitionBusy = kFalse;
 }
 
 SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::vector<double>& Y) {
@@ -761,6 +769,7 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
     result = WaitResult::Failed;
   }
   monitoring_ = false;
+  daq::gAcquisitionBusy = kFalse;
   setTimer(1000, false);
   if (s.ShutterMode == 1 && !(s.StatusWord & kLinkFailedBit)) SetDiodeArrayShutter(driver_, 0, 0);
   if (result == WaitResult::Stopped) return MonitorTick::Ended;

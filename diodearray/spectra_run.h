@@ -167,7 +167,7 @@ class SpectraRun : public QObject {
   // Monitoring: start (after the window's checks) and the tick's work; a tick shows slot 1 in X,
   // Y (1..pixelsRead).
   void startMonitoring();
-  void stopMonitoring() { stopNow_ = true; }
+  void stopMonitoring();
   enum class MonitorTick { Shown, Ended, Failed };
   MonitorTick monitoringTick(std::vector<double>& X, std::vector<double>& Y);
 

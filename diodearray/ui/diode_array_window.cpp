@@ -734,9 +734,9 @@ void GraphDAD::SetAverageControlsEnabled(bool enabled, bool addEnabled) {
 }
 
 void GraphDAD::SetRunningState(bool running) {
-  std::int16_t busy = daq::gAcquisitionBusy;
-  daq::SetAcquisitionLock(running ? kTrue : kFalse, *this, state_.Running, busy);
-  daq::gAcquisitionBusy = busy;
+  // The run marks the acquisition busy; the window only locks its controls.
+  daq::LockAcquisitionControls(running, *this);
+  state_.Running = running ? kTrue : kFalse;
   graph::Controls().enableScaleButtons(!running, true, !running);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }

@@ -543,6 +543,8 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   gDad.Mode = 2;
   gDad.ShutterMode = 1;
   run.startMonitoring();
+  // Monitoring holds the board's spectrometer as a run does: other windows see it busy.
+  EXPECT_EQ(daq::gAcquisitionBusy, -1);
   EXPECT_EQ(host.timerInterval(), 1000);
   driver.spectraTaken = 1;
   driver.recInfo.Recorded = 1;
@@ -552,8 +554,11 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   EXPECT_DOUBLE_EQ(Y[1], 1000 + 2 - 2);  // counts, not absorbance
   EXPECT_DOUBLE_EQ(X[4], 450.0);
   EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 4);
+  EXPECT_EQ(daq::gAcquisitionBusy, -1);
   run.stopMonitoring();
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
   EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
+  EXPECT_EQ(daq::gAcquisitionBusy, 0);
   EXPECT_FALSE(run.monitoring());
   EXPECT_FALSE(host.timerOn());
   EXPECT_EQ(driver.shutterOpen, 0);
