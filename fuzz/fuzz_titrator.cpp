@@ -7,6 +7,7 @@
 #include "fuzz_input.h"
 #include "platform/msgbox.h"
 #include "titrator/titrator_files.h"
+#include "titrator/titrator_program.h"
 #include "titrator/titrator_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -26,7 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const titrator::TitratorGrid grid = titrator::gTitratorGrid;
   fuzz::Check(titrator::SaveTitratorFile(out));
   fuzz::Check(titrator::ReadTitratorFile(out, "out.TIT"));
-  fuzz::Check(titrator::gTitratorSteps.StepCount == steps.StepCount);
+  // A file may end its steps with "<None>" steps: they count in the step count read but are not
+  // written back. The steps that act must come back the same.
+  const auto acting = [](const titrator::TitratorSteps& s) {
+    int n = s.StepCount;
+    while (n > 0 && s.StepAction[static_cast<std::size_t>(n - 1)] == titrator::kNone) --n;
+    return n;
+  };
+  fuzz::Check(acting(titrator::gTitratorSteps) == acting(steps));
   fuzz::Check(titrator::gTitratorGrid.Cols == grid.Cols);
   for (int r = 1; r < titrator::kGridRows; ++r) {
     // Cells are written in fields of 11 characters and read back trimmed.
