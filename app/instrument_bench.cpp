@@ -52,21 +52,23 @@ daq::DetectorAdaptor& InstrumentBench::detectorAdaptor() {
 }
 
 void InstrumentBench::prepareKineticsDetectors(double samplePeriod) {
-  if (core::gZel250Installed) {
+  const core::Installation installed = installation();
+  if (installed.zel250) {
     // The adaptor's kinetics configuration, its high voltage left as it is, no regulation.
+    daq::DetectorAdaptor& adaptor = detectorAdaptor();
     std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0, off = core::kFalse;
-    daq::Adaptor().ApplyAdaptorSettings(graph::kKineticsWindow, configure, unused, writeHV,
-                                        unused2);
-    daq::Adaptor().SetAdaptorAutoHV(off);
+    adaptor.ApplyAdaptorSettings(graph::kKineticsWindow, configure, unused, writeHV, unused2);
+    adaptor.SetAdaptorAutoHV(off);
   }
-  if (core::gZel450Installed) {
+  if (installed.zel450) {
     // No automatic regulation of the detector sets' high voltage during the run, and the
     // detectors' time constant for the sampling period.
+    spectro::SpectrometerServices& detectors = spectrometers();
     std::int16_t derive = core::kFalse, set1 = core::kTrue, auto1 = core::kFalse,
                  hv1 = core::kFalse, set2 = core::kTrue, auto2 = core::kFalse, hv2 = core::kFalse;
-    spectro::Spectrometers().ApplyDetectorSettings(graph::kKineticsWindow, derive, set1, auto1, hv1,
-                                                   set2, auto2, hv2);
-    spectro::Spectrometers().ApplyDetectorGain(spectro::GetFilterCode(samplePeriod));
+    detectors.ApplyDetectorSettings(graph::kKineticsWindow, derive, set1, auto1, hv1, set2, auto2,
+                                    hv2);
+    detectors.ApplyDetectorGain(spectro::GetFilterCode(samplePeriod));
   }
 }
 

@@ -68,11 +68,4 @@ void LockAcquisitionControls(bool running, graph::GraphWindowBase& window) {
   }
 }
 
-void SetAcquisitionLock(std::int16_t running, graph::GraphWindowBase& window,
-                        std::int16_t& windowRunning, std::int16_t& busy) {
-  LockAcquisitionControls(running != 0, window);
-  windowRunning = running;
-  busy = running;
-}
-
 }  // namespace daq

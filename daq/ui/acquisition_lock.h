@@ -15,9 +15,5 @@ namespace daq {
 // Device and Image menus and its Analysis and Close items (those of its shared menus; one it
 // lacks is skipped), and the main window's controls.
 void LockAcquisitionControls(bool running, graph::GraphWindowBase& window);
-// The same, for a window whose acquisition is not a run object: windowRunning and busy receive
-// running.
-void SetAcquisitionLock(std::int16_t running, graph::GraphWindowBase& window,
-                        std::int16_t& windowRunning, std::int16_t& busy);
 
 }  // namespace daq

@@ -220,7 +220,8 @@ void SetL250::Form_Load() {
   const spectro::ScanSetup& setup = spectro::gScanSettings;
   scanMonoAtOpen_ = setup.ScannigMonochromator;
   modeLoading_ = true;
-  setWindowTitle(platform::FromCp1252(" Scanning Setup ( " + core::SpectrometerModelName() + " )"));
+  setWindowTitle(platform::FromCp1252(
+      " Scanning Setup ( " + core::SpectrometerModelName(instruments_.installation()) + " )"));
   ShowScanSetup();
   optionGuard_ = false;
   (setup.ScannigMonochromator != 0 ? EmissionOpt : ExcitationOpt)->setChecked(true);

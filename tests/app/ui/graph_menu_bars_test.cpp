@@ -148,8 +148,8 @@ TEST_F(GraphMenuBarsTest, LoadAndImportItemsServeTheirOwnWindowInEveryKind) {
     graph::GraphWindowBase* w = open(kind);
     ASSERT_NE(w, nullptr) << kind;
     calls.clear();
-    for (QAction* item : {w->Menus.mLoad, w->Menus.mClipboard, w->Menus.mTextFile,
-                          w->Menus.mImpTramsel}) {
+    for (QAction* item :
+         {w->Menus.mLoad, w->Menus.mClipboard, w->Menus.mTextFile, w->Menus.mImpTramsel}) {
       if (item->isEnabled()) item->trigger();
     }
     const std::string k = std::to_string(kind);
@@ -189,7 +189,7 @@ std::set<std::string> Changed(const std::map<QObject*, bool>& before,
 // and Close item, whatever each kind calls them, and frees the same controls at its end.
 TEST_F(GraphMenuBarsTest, AnAcquisitionLocksTheSameControlsInEveryKind) {
   const std::set<std::string> locked = {
-      "TextXmin (QLineEdit)", "TextXmax (QLineEdit)", "mFile (QAction)",   "mDevice (QAction)",
+      "TextXmin (QLineEdit)", "TextXmax (QLineEdit)", "mFile (QAction)",  "mDevice (QAction)",
       "mAnalysis (QAction)",  "mImage (QAction)",     "mClose (QAction)",
   };
   for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
@@ -204,16 +204,11 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLocksTheSameControlsInEveryKind) {
     }
     for (QWidget* c : w->findChildren<QWidget*>()) c->setEnabled(true);
     const std::map<QObject*, bool> free = EnabledStates(*w);
-    std::int16_t running = 0;
-    std::int16_t busy = 0;
-    daq::SetAcquisitionLock(core::kTrue, *w, running, busy);
+    daq::LockAcquisitionControls(true, *w);
     const std::map<QObject*, bool> during = EnabledStates(*w);
     EXPECT_EQ(Changed(free, during), locked) << "kind " << kind;
-    EXPECT_EQ(running, core::kTrue);
-    daq::SetAcquisitionLock(core::kFalse, *w, running, busy);
+    daq::LockAcquisitionControls(false, *w);
     EXPECT_EQ(Changed(during, EnabledStates(*w)), locked) << "kind " << kind;
-    EXPECT_EQ(running, core::kFalse);
-    EXPECT_EQ(busy, core::kFalse);
     close(w);
   }
 }
@@ -239,9 +234,7 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLeavesStraysOfTheSameNamesAlone) {
     auto* box = new QLineEdit(w);
     box->setObjectName(QStringLiteral("TextXmin"));
     strays.push_back(box);
-    std::int16_t running = 0;
-    std::int16_t busy = 0;
-    daq::SetAcquisitionLock(core::kTrue, *w, running, busy);
+    daq::LockAcquisitionControls(true, *w);
     const std::map<QObject*, bool> during = EnabledStates(*w);
     for (QObject* stray : strays) {
       EXPECT_TRUE(during.at(stray)) << "kind " << kind << " " << Utf8(stray->objectName());
@@ -250,7 +243,7 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLeavesStraysOfTheSameNamesAlone) {
       ASSERT_NE(control, nullptr) << kind;
       EXPECT_FALSE(during.at(control)) << "kind " << kind << " " << Utf8(control->objectName());
     }
-    daq::SetAcquisitionLock(core::kFalse, *w, running, busy);
+    daq::LockAcquisitionControls(false, *w);
     close(w);
   }
 }
