@@ -362,7 +362,9 @@ void KineticsRun::clearPointsNotReached() {
         std::min<std::size_t>(Y.size(), static_cast<std::size_t>(acquisition_.TotalPoints) + 1);
     for (std::size_t j = static_cast<std::size_t>(from); j < last; ++j) Y[j] = kNoDataValue;
   }
-  emit pointsReady(1, acquisition_.TotalPoints + 1);
+  // The curves are drawn to their last point received, and no further: a point with no data
+  // holds a placeholder near 0 that would show as a fall to 0 V at the end of the trace.
+  emit pointsReady(1, from);
 }
 
 // ----- Board data events -------------------------------------------------------------------------

@@ -210,7 +210,8 @@ class KineticsRun : public QObject {
   void resetChannelFileNames();
   bool runVorlex();
   // The points of the shot in progress beyond the last one received hold no data (Stop Now or
-  // an error in the middle of a shot, after an earlier shot filled them).
+  // an error in the middle of a shot, after an earlier shot filled them); the curves are drawn
+  // again up to that point.
   void clearPointsNotReached();
   bool loadAndStartProtocol(const std::string& storedFile, const cond::ParamEntry* table,
                             int count);

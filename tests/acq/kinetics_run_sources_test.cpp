@@ -353,6 +353,30 @@ TEST_F(J810BenchRunTest, AnArmedMeasurementWaitsUntilStopNow) {
   EXPECT_TRUE(clock.runUntil([this] { return !j810.sim.waitsForTrigger(); }, 2000));
 }
 
+// Stop Now in the middle of the instrument's stream: the curve holds the points received, and
+// is drawn to the last of them. The points not received hold no data and are not drawn: their
+// placeholder would show as a fall to 0 V at the end of the trace.
+TEST_F(J810BenchRunTest, AShotCutByStopNowEndsWithItsLastReceivedPoint) {
+  constexpr int kShotPoints = 200;  // 4 s at the instrument's 20 ms
+  Configure(k, window, {2}, kShotPoints, false);
+  run.setSingleShot(true);
+  QObject peerLine;
+  clock.callAfter(1500, &peerLine, [this] { run.stopNow(); });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_FALSE(run.active());
+  const std::vector<double>& Y = window.Plots.Slot[2].Y;
+  int last = 0;
+  for (int i = 1; i <= kShotPoints; ++i)
+    if (Y[static_cast<std::size_t>(i)] != kNoDataValue) last = i;
+  ASSERT_GT(last, 1);
+  ASSERT_LT(last, kShotPoints);
+  for (int i = 1; i <= last; ++i)
+    EXPECT_NEAR(Y[static_cast<std::size_t>(i)], (40000 - 32768) / 16384.0, 1e-9) << i;
+  for (int i = last + 1; i <= kShotPoints; ++i)
+    ASSERT_EQ(Y[static_cast<std::size_t>(i)], kNoDataValue) << i;
+  EXPECT_EQ(peer.drawnTo, last + 1);
+}
+
 // --- Conductimeter ------------------------------------------------------------------------------
 
 class VorlexRunTest : public fxtest::CondLinkTest {

@@ -460,7 +460,9 @@ TEST_F(KineticsRunTest, AShotCutShortKeepsNoPointOfAnEarlierShot) {
       ASSERT_GE(Y(1)[static_cast<std::size_t>(i)], 5.0) << i;
     for (std::int32_t i = reached; i <= 1200; ++i)
       ASSERT_EQ(Y(1)[static_cast<std::size_t>(i)], kNoDataValue) << i;
-    EXPECT_EQ(drawnTo, 1201);  // the whole curve is drawn again
+    // Drawn again to the last point reached: the earlier shot's points beyond it go, and no
+    // point without data shows.
+    EXPECT_EQ(drawnTo, reached);
   }
 }
 

@@ -18,10 +18,12 @@
 
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/widget_names.h"
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
+#include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -552,10 +554,12 @@ void TempReg::closeEvent(QCloseEvent* event) {
 
 TempReg* ShowPeltierWindow(PeltierLink& link) {
   QPointer<TempReg>& window = openWindow();
-  if (!window) {
-    window = new TempReg(link);
-  }
+  const bool created = !window;
+  if (created) window = new TempReg(link);
   window->show();
+  // A new window opens clear of the main window's menus, toolbars and run buttons: without a
+  // window manager nobody could move it off them. One already open stays where it is.
+  if (created) core::KeepClearOfControls(window, graph::MainMdiArea());
   window->raise();
   window->activateWindow();
   return window;

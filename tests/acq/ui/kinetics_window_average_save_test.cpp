@@ -485,6 +485,9 @@ TEST_F(Graph3J810ThreadBenchTest, StopDuringTheStreamEndsTheMeasurement) {
   int withData = 0;
   for (int i = 1; i <= kShotPoints; ++i) withData += cut.Y[i] != kNoDataValue ? 1 : 0;
   EXPECT_LT(withData, kShotPoints);
+  // The trace drawn ends with the last point received, not with a fall to the placeholder's 0 V.
+  ASSERT_EQ(w->CWGraph1->plotPointCount(kFirstPlot), withData);
+  EXPECT_NEAR(w->CWGraph1->plotY(kFirstPlot, withData), (40000 - 32768) / 16384.0, 1e-9);
   EXPECT_FALSE(w->Acquisition->measuring());
   EXPECT_TRUE(w->brun->isEnabled());
   const std::vector<std::string> sent = bench.commands();

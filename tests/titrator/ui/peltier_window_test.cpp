@@ -5,20 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
 
 #include "app/instrument_bench.h"
 #include "app/sim_bench.h"
 #include "core/installed_devices.h"
 #include "daq/daq_board.h"
 #include "fake_peltier_link.h"
+#include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
@@ -191,6 +197,88 @@ TEST_F(TempRegTest, SaveLoadAndPrint) {
       out.contains(QString::fromUtf8("37.5 \xC2\xB0"
                                      "C")))
       << out.toStdString();
+}
+
+// Where Device > Peltier opens the window. Without a window manager the user can neither move
+// nor close a window that lies over the main window's menus and toolbar or a kinetics window's
+// buttons: it opens clear of them; one the user moved stays where the user put it.
+class PeltierPlacementTest : public fxtest::BoardFixture {
+ protected:
+  PeltierPlacementTest() {
+    titrator::SetPeltierLaw();
+    core::gExternalDeviceInstalled = -1;
+    main.menuBar()->addMenu(QStringLiteral("&File"));
+    main.menuBar()->addMenu(QStringLiteral("&Device"));
+    toolbar = main.addToolBar(QStringLiteral("Stopped flow"));
+    toolbar->addWidget(new QPushButton(QStringLiteral("Syringes")));
+    area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.setGeometry(main.screen()->availableGeometry());
+    main.show();
+    QApplication::processEvents();
+    graph::gMainWindowHooks.mdiArea = [this] { return area; };
+  }
+  ~PeltierPlacementTest() override {
+    if (window) {
+      window->Sequence.SequenceSaved = true;
+      window->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    graph::gMainWindowHooks.mdiArea = nullptr;
+    titrator::ResetTitratorState();
+  }
+  // A kinetics window at the area's top-left, its buttons along its top.
+  void openKineticsWindow() {
+    auto* w = new QWidget;
+    int x = 4;
+    for (const char* text : {"Acquisition Setup", "Run", "Now", "End"}) {
+      auto* b = new QPushButton(QString::fromLatin1(text), w);
+      b->setGeometry(x, 4, 70, 24);
+      x += 72;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(w);
+    sub->setGeometry(0, 0, 420, 300);
+    sub->show();
+    QApplication::processEvents();
+  }
+  static QRect globalRect(const QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+  }
+  // The main window's menus and toolbar and the kinetics window's buttons.
+  std::vector<QRect> controls() const {
+    std::vector<QRect> keep = {globalRect(main.menuBar()), globalRect(toolbar)};
+    for (const QPushButton* b : area->findChildren<QPushButton*>()) keep.push_back(globalRect(b));
+    return keep;
+  }
+
+  QMainWindow main;
+  QToolBar* toolbar = nullptr;
+  QMdiArea* area = nullptr;
+  fxtest::FakePeltierLink link{{.analogOutput1 = true}};
+  QPointer<titrator::TempReg> window;
+};
+
+TEST_F(PeltierPlacementTest, OpensClearOfTheControlsAndStaysWhereTheUserMovedIt) {
+  openKineticsWindow();
+  window = titrator::ShowPeltierWindow(link);
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->isVisible());
+  const QRect frame = window->frameGeometry();
+  for (const QRect& r : controls())
+    EXPECT_FALSE(frame.intersects(r))
+        << "frame " << frame.x() << "," << frame.y() << " over " << r.x() << "," << r.y() << " "
+        << r.width() << "x" << r.height();
+  EXPECT_TRUE(window->screen()->availableGeometry().contains(frame));
+
+  // With a window manager the user may put it anywhere, even over a button: asking for the
+  // window again, or another window opening, leaves it there.
+  const QPoint chosen = area->mapToGlobal(QPoint(10, 10));
+  window->move(chosen);
+  QApplication::processEvents();
+  EXPECT_EQ(titrator::ShowPeltierWindow(link), window.data());
+  openKineticsWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(window->pos(), chosen);
 }
 
 // The Peltier recipe on the simulated bench: a ramp of 2 °C every 60 s is followed by the probe
