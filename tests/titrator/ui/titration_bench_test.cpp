@@ -23,6 +23,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/daq_state.h"
+#include "daq/kinetics_setup.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
@@ -45,6 +46,29 @@
 #include "ucn/ucn_state.h"
 
 namespace {
+
+// The run clock follows the loop's simulated time (static: the window may outlive the test).
+struct LoopClock final : platform::Clock {
+  std::int64_t now = 0;
+  std::int64_t nowMs() override { return now; }
+  void callAfter(int, QObject*, std::function<void()>) override {}
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
+    return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
+    return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
+  }
+};
+
+LoopClock& loopClock() {
+  static LoopClock clock;
+  return clock;
+}
+
+LoopClock& startLoopClock() {
+  loopClock().now = 0;
+  return loopClock();
+}
 
 class TitrationBench : public fxtest::CatalogueTest {
  protected:
@@ -112,6 +136,20 @@ class TitrationBench : public fxtest::CatalogueTest {
     platform::RemoveInstalledParts();
   }
 
+  // 50 ms of the bench on the simulated clock: the board, the controller, the titrator's
+  // 500 ms tick (its own timer stopped) and the controller poll.
+  void step(titrator::RunTitrator& run, int i) {
+    board.advance(0.05);
+    controller.advance(50);
+    loopClock().now += 50;
+    if (i % 10 == 0 && run.run.TimerEnabled) {
+      run.TimerTitrator.stop();
+      run.run.tick();
+    }
+    pollPass();
+    QCoreApplication::processEvents();
+  }
+
   static void pollPass() {
     ucn::Shots().tick();
     if (core::gTickCountdown1 > 0) --core::gTickCountdown1;
@@ -169,21 +207,7 @@ TEST_F(TitrationBench, OnePointPerShot) {
   w->brun->click();
   ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
 
-  // The run clock follows the loop's simulated time (static: the window may outlive the test).
-  struct LoopClock final : platform::Clock {
-    std::int64_t now = 0;
-    std::int64_t nowMs() override { return now; }
-    void callAfter(int, QObject*, std::function<void()>) override {}
-    platform::WaitResult waitUntil(const std::function<bool()>& done, int, bool) override {
-      return done() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
-    }
-    platform::WaitResult blockUntil(const std::function<bool()>& ready, int) override {
-      return ready() ? platform::WaitResult::Done : platform::WaitResult::TimedOut;
-    }
-  };
-  static LoopClock loopClock;
-  loopClock.now = 0;
-  run->run.setClock(&loopClock);
+  run->run.setClock(&startLoopClock());
   std::vector<std::pair<int, double>> shots;
   const auto compile = run->run.compile;
   run->run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
@@ -193,15 +217,7 @@ TEST_F(TitrationBench, OnePointPerShot) {
   for (int i = 0; i < 1200 && !(run->run.statusCaption == titrator::kReadyCaption &&
                                 !w->Acquisition->measuring());
        ++i) {
-    board.advance(0.05);
-    controller.advance(50);
-    loopClock.now += 50;
-    if (i % 10 == 0 && run->run.TimerEnabled) {
-      run->TimerTitrator.stop();  // its ticks come from here, on the simulated clock
-      run->run.tick();
-    }
-    pollPass();
-    QCoreApplication::processEvents();
+    step(*run, i);
   }
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
   ASSERT_EQ(shots.size(), 2u);
@@ -248,6 +264,81 @@ TEST_F(TitrationBench, TheReadmeSequenceFitsTheBenchSyringes) {
     }
     boxes.clear();
     if (auto* run = titrator::RunTitratorWindow()) run->close();
+    ucn::gMixingProgram.modified = 0;
+    editor->close();
+    QCoreApplication::processEvents();
+  }
+}
+
+// The README's recipe on the bench: the automatic sequence of 30 lines for 1 ml, the default
+// steps (push, wait 10 s, pull, wait 1 s, trigger, measure 20 s) and the kinetics window in
+// titration mode, with the set-up's trigger off and on. Each line is fired on the titrator's
+// clock, its trigger gives one point, and the controller leaves automatic mode after each shot.
+TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
+  for (const std::int16_t trigger : {core::kFalse, core::kTrue}) {
+    SCOPED_TRACE(trigger ? "trigger on" : "trigger off");
+    controller.with([](sim::UcnControllerModel& m) {
+      for (int k = 1; k <= 5; ++k) m.setPosition(k, 100000);
+      return 0;
+    });
+    titrator::SetTitratorSyringes();
+    titrator::ShowTitratorEditor(0);
+    titrator::Titrator* editor = titrator::TitratorWindow();
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit*>("voltotitr")->setText("1");
+    editor->findChild<QPushButton*>("createseq")->click();
+    editor->bShot->click();  // Ready
+    ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+    titrator::RunTitrator* run = titrator::RunTitratorWindow();
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(titrator::gTitratorGrid.at(2, 1), "0:35");
+
+    daq::ScopeSettings& set = daq::gScopeSettings;
+    set.ChannelCount = set.ChCount = 1;
+    set.Channels[1] = set.Ch[1] = 1;
+    set.Chsetnb = 1;
+    set.TimeBasesNb = 1;
+    set.Period[1] = 1e-2f;
+    set.Points[1] = 101;
+    set.Trigger = trigger;
+    set.TitrationMode = core::kTrue;
+    w = dynamic_cast<acq::Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
+    ASSERT_NE(w, nullptr);
+    w->InitDMA(1);
+    w->brun->click();
+    ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+
+    run->run.setClock(&startLoopClock());
+    std::vector<std::pair<int, double>> shots;
+    const auto compile = run->run.compile;
+    run->run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
+      shots.emplace_back(run->run.CurLine, run->run.ElapsedSeconds);
+      return compile(c, r, k);
+    };
+    // Sample mode fills the concentration axis from its end: 8 mM is the last of 31 points.
+    const std::vector<double>& Y = w->state().Plots.Slot[1].Y;
+    const std::vector<double>& X = w->state().Plots.Slot[1].X;
+    ASSERT_EQ(Y.size(), 32u);
+    // Three lines, then the end of the fourth point (the third line's).
+    for (int i = 0; i < 2400 && Y[28] == daq::kNoDataValue; ++i) step(*run, i);
+
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+    const std::vector<std::pair<int, double>> expected = {{1, 0.0}, {2, 35.0}, {3, 70.0}};
+    EXPECT_EQ(shots, expected);
+    for (int p = 31; p >= 28; --p) {
+      EXPECT_NEAR(X[static_cast<std::size_t>(p)], 8 - 0.2 * (31 - p), 1e-4) << p;
+      EXPECT_NEAR(Y[static_cast<std::size_t>(p)], 2.5, 1e-6) << p;
+    }
+    EXPECT_EQ(Y[27], daq::kNoDataValue) << "one point per shot";
+    EXPECT_EQ(ucn::Link().UcnAutoMode, 0) << "the controller left automatic mode";
+    EXPECT_EQ(run->run.statusCaption, "W A I T I N G   N E X T   S T E P ...");
+    EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
+
+    w->bstopnow_Click();
+    w->state().DataSaved = core::kTrue;
+    w->close();
+    w = nullptr;
+    run->close();
     ucn::gMixingProgram.modified = 0;
     editor->close();
     QCoreApplication::processEvents();
