@@ -183,6 +183,12 @@ void KineticsRun::setState(State s) {
   emit stateChanged(s);
 }
 
+ScopeSettings KineticsRun::setUp() const {
+  ScopeSettings s = acquisition_.ScopeCopy;
+  if (active() || starting_) s.Trigger = setUpTrigger_;
+  return s;
+}
+
 void KineticsRun::startPoll() {
   pollOn_ = true;
   protocolTimer_.start();
@@ -214,6 +220,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     emit setUpAgain();
   }
   emit starting();
+  setUpTrigger_ = acquisition_.ScopeCopy.Trigger;
 
   // The sampling and the source of the data. The J-810's parameters are exchanged while events
   // run: Stop Now meanwhile is kept for the end of the exchange, and the window may be gone.
@@ -229,6 +236,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     // A start that fails or is stopped leaves the window at rest, with nothing of the run to
     // save.
     if (source_->heard()) source_->release();
+    acquisition_.ScopeCopy.Trigger = setUpTrigger_;
     gAcquisitionBusy = core::kFalse;
     window_.DataSaved = core::kTrue;
     return StartResult::SourceFailed;
@@ -334,6 +342,7 @@ void KineticsRun::end() {
   // A shot cut short keeps no other shot's points beyond the last one it received.
   if (state_ == State::Running) clearPointsNotReached();
   platform::Beep();
+  acquisition_.ScopeCopy.Trigger = setUpTrigger_;
   setState(State::Idle);
   emit ended();
   // The shot texts go into the headers; the controller stops unless repeated shots run.

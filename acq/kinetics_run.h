@@ -108,6 +108,9 @@ class KineticsRun : public QObject {
   bool measuring() const { return state_ != State::Idle; }
   // Armed and waiting for the trigger of the next shot (the autorun asks before each shot).
   bool IsAcqReady() const { return state_ == State::WaitingForTrigger; }
+  // The window's set-up as the user confirmed it. A titration or a conductimeter run switches
+  // the trigger of its copy while it runs; that switch is the run's, never the user's set-up.
+  ScopeSettings setUp() const;
   // Stop once the current shot is complete (Single Shot at Run, or Stop at End).
   bool stopsAtEnd() const { return acquisition_.StopAtEnd != 0; }
   // The run hears its source.
@@ -227,6 +230,7 @@ class KineticsRun : public QObject {
   cond::ProtocolRun protocol_;
   State state_ = State::Idle;
   bool singleShot_ = false;
+  std::int16_t setUpTrigger_ = 0;  // the set-up's trigger, restored when the run ends
   bool autoAdd_ = false;
   bool logY_ = false;
   bool pollOn_ = false;             // the protocol's poll is to keep ticking

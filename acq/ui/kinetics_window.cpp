@@ -296,7 +296,7 @@ std::string Graph3::caption() const {
 // ----- Activation ----------------------------------------------------------------------------
 
 void Graph3::Form_Activate() {
-  gScopeSettings = Kinetics.ScopeCopy;
+  gScopeSettings = Acquisition->setUp();
   // The run says whether the window acquires.
   const graph::GraphWindowState& s = state_;
   graph::ActivateGraphWindow(

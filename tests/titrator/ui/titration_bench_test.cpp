@@ -333,8 +333,13 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
     EXPECT_EQ(ucn::Link().UcnAutoMode, 0) << "the controller left automatic mode";
     EXPECT_EQ(run->run.statusCaption, "W A I T I N G   N E X T   S T E P ...");
     EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
+    // The points after the first wait for their shots' triggers: that is the run's, and the
+    // set-up the window hands on (to the set-up dialog, to the profile) keeps the user's trigger.
+    w->Form_Activate();
+    EXPECT_EQ(daq::gScopeSettings.Trigger, trigger);
 
     w->bstopnow_Click();
+    EXPECT_EQ(w->Kinetics.ScopeCopy.Trigger, trigger);
     w->state().DataSaved = core::kTrue;
     w->close();
     w = nullptr;
