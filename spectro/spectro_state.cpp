@@ -16,12 +16,10 @@ void ResetSpectroState() {
   gCalibrationOffset = {};
   gCurrentWavelengths = {};
   gMotorSpeedFactor = 0;
-  gEmissionMonoPresent = 0;
   gWavelengthStep = 0;
   gAcquisitionDurations = {};
   gCalibrationMonochromator = 0;
   gZel450ShutterMode = 0;
-  gDekSetPresent = DekSetPresence{};
   gZel250Connected = 0;
   gPMGainX10 = 0;
   gDekControl = DekControl{};

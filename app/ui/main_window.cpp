@@ -68,8 +68,11 @@ constexpr QSize kMinimumSize(480, 360);
 
 }  // namespace
 
-startMDI::startMDI(QWidget* parent)
-    : QMainWindow(parent), mdiArea_(new QMdiArea(this)), shots_(new ucn::ShotController(this)) {
+startMDI::startMDI(daq::ModeInstruments& instruments, QWidget* parent)
+    : QMainWindow(parent),
+      instruments_(instruments),
+      mdiArea_(new QMdiArea(this)),
+      shots_(new ucn::ShotController(this)) {
   setObjectName("startMDI");
   ucn::InstallShotController(shots_);
   setWindowTitle(QString(" FXQTR V") + core::kVersionText);
@@ -102,7 +105,7 @@ startMDI::startMDI(QWidget* parent)
   TimerMeters->setInterval(kMetersIntervalMs);
   connect(TimerMeters, &QTimer::timeout, this, &startMDI::TimerMeters_Timer);
   // Each second: the voltmeter panel and the high-voltage protection.
-  metersPass_ = daq::VoltmeterTick;
+  metersPass_ = [this] { daq::VoltmeterTick(instruments_); };
 
   BindMainWindow(this);
   gInstance = this;

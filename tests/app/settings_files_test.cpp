@@ -5,6 +5,7 @@
 
 #include "catalogue_fixture.h"
 #include "core/installed_devices.h"
+#include "spectro/spectrometer_services.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void changeEveryWrittenValue() {
   spectra::gSpectraFormParam = 576;
   spectro::gZel450ShutterMode = 1;
   spectro::gCalibrationOffset = {2, -1.5f};
-  spectro::gEmissionMonoPresent = -1;
+  spectro::Spectrometers().findings().emissionMonoInUse = -1;
   spectro::gMotorSpeedFactor = 12;
   spectro::gWavelengthStep = 0.5f;
 
@@ -111,7 +112,7 @@ void changeEveryWrittenValue() {
 void writeEverySection() {
   fxtest::SaveFirstStartSettingsInOrder();
   daq::WriteGainOffsetCalibration();
-  spectro::WriteMotorSettings();
+  spectro::WriteMotorSettings(spectro::Spectrometers().findings());
   scankin::WriteGlobalModeSettings();
 }
 

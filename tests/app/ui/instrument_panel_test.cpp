@@ -162,7 +162,7 @@ TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
 }
 
 TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRange) {
-  spectro::gDekSetPresent.Dek250OnSet2 = -1;
+  devices.findings().dekSets.Dek250OnSet2 = -1;
   spectro::gDekControl.Set2AutoHV = -1;
   install(core::kZel450Device);
   ASSERT_FALSE(panel.TextHT2->isHidden());
@@ -201,7 +201,7 @@ class WavelengthBox : public InstrumentPanelTest,
 
 TEST_P(WavelengthBox, ChecksTheRangeOfTheModelAndSendsWhatItAccepts) {
   const WavelengthCase& c = GetParam();
-  spectro::gEmissionMonoPresent = -1;
+  devices.findings().emissionMonoInUse = -1;
   gCurrentWavelengths = {300, 400};
   install(c.mask, true);
   // A ZEL-450 or ZEL-200 steps its monochromators through the board's lines, which the board's
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
-  spectro::gEmissionMonoPresent = -1;
+  devices.findings().emissionMonoInUse = -1;
   install(core::kZel450Device);
   panel.TextWave[1]->setText("250.3");
   key(panel.TextWave[1], Qt::Key_Return);
@@ -291,7 +291,7 @@ TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
 }
 
 TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) {
-  spectro::gEmissionMonoPresent = 0;
+  devices.findings().emissionMonoInUse = 0;
   gCurrentWavelengths = {300, 400};
   install(core::kJ810Device, true);
   EXPECT_FALSE(panel.TextWave[1]->isEnabled());
@@ -306,7 +306,7 @@ TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) 
 }
 
 TEST_F(InstrumentPanelTest, AWavelengthIsShownInTheDigitsOfASingle) {
-  spectro::gEmissionMonoPresent = 0;
+  devices.findings().emissionMonoInUse = 0;
   gCurrentWavelengths = {350.1f, 400};
   install(core::kJ810Device, true);
   EXPECT_EQ(panel.TextWave[0]->text(), "350.1");
@@ -330,7 +330,7 @@ TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithT
 // --- Switching and regulation ---------------------------------------------------------------
 
 TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
-  spectro::gDekSetPresent.Dek250OnSet2 = -1;
+  devices.findings().dekSets.Dek250OnSet2 = -1;
   gHighVoltage = {600, 700};
   daq::gHighVoltageOn = -1;
   install(core::kZel450Device);
@@ -384,7 +384,7 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
 }
 
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
-  spectro::gDekSetPresent.Dek450OnSet1 = -1;
+  devices.findings().dekSets.Dek450OnSet1 = -1;
   daq::gCdCalibration.HTZEL450 = 5;
   gHighVoltage[0] = 600;
   install(core::kZel450Device);

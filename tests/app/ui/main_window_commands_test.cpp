@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/instrument_bench.h"
 #include "app/main_commands.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
@@ -104,7 +105,7 @@ class MainWindowCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    main = std::make_unique<startMDI>();
+    main = std::make_unique<startMDI>(bench);
     main->show();
     for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
       graph::RegisterWindowFactory(kind, [this, kind](std::int16_t slot) {
@@ -162,6 +163,7 @@ class MainWindowCommandsTest : public ::testing::Test {
     QCoreApplication::sendEvent(target, &press);
   }
 
+  InstrumentBench bench;
   std::unique_ptr<startMDI> main;
   std::vector<std::int16_t> opened;
   int beeps = 0;
