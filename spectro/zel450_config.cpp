@@ -10,6 +10,7 @@
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/zel450_drive.h"
 
 namespace spectro {
@@ -70,6 +71,8 @@ void ApplyZel450Config(DriverFindings& found, bool useEmission, bool speedShown,
   }
   WriteMotorSettings(found);
   gZel450AutoInit = 0;
+  // The main window's frame opens or greys its emission box now, not at the next window.
+  UpdateSpectrometerPanel();
 }
 
 }  // namespace spectro

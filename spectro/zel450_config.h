@@ -15,10 +15,10 @@ namespace spectro {
 void CalibrateMotorSpeed(const DriverFindings& found);
 
 // OK: the emission monochromator setting, the typed factor when the speed frame is shown (0 or
-// empty refused with a message, the rest still saved), then the settings written. The emission
-// monochromator setting goes to found. An emission monochromator put in use once the
-// monochromators are referenced is searched for its reference at once (the result becomes
-// gMonochromatorsReady).
+// empty refused with a message, the rest still saved), then the settings written and the main
+// window's spectrometer frame refreshed. The emission monochromator setting goes to found. An
+// emission monochromator put in use once the monochromators are referenced is searched for its
+// reference at once (the result becomes gMonochromatorsReady).
 void ApplyZel450Config(DriverFindings& found, bool useEmission, bool speedShown,
                        const std::string& factorText);
 

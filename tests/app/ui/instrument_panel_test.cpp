@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include "recording_devices.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/ui/zel450_config_dialog.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -381,6 +384,30 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
   EXPECT_FALSE(panel.TextHT->isEnabled());
   EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOnColor);
+}
+
+// The configuration's OK puts the emission monochromator in use: the frame's Em box opens at once,
+// not when an acquisition window next refreshes the frame.
+TEST_F(InstrumentPanelTest, TheEmissionBoxFollowsTheZel450ConfigurationAtOnce) {
+  fxtest::TempDir dir;
+  core::gSystemSettingsPath = dir.file("fxsys.ini");
+  devices.findings().emissionMonoInUse = 0;
+  install(core::kZel450Device);
+  ASSERT_FALSE(panel.TextWave[1]->isEnabled());
+
+  core::Installation installed;
+  installed.zel450 = true;
+  spectro::ConfigZEL450 dialog(devices, installed);
+  dialog.findChild<QCheckBox*>("Checkmono")->setChecked(true);
+  dialog.findChild<QPushButton*>("OK")->click();
+  EXPECT_TRUE(devices.emissionMonochromatorInUse());
+  EXPECT_TRUE(panel.TextWave[1]->isEnabled());
+  EXPECT_EQ(core::BackColorOf(panel.TextWave[1]), core::WindowBackgroundColor());
+
+  dialog.findChild<QCheckBox*>("Checkmono")->setChecked(false);
+  dialog.findChild<QPushButton*>("OK")->click();
+  EXPECT_FALSE(panel.TextWave[1]->isEnabled());
+  core::gSystemSettingsPath.clear();
 }
 
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
