@@ -32,7 +32,6 @@ void ResetSpectroState() {
   gDetectionTickCount = 0;
   gFactoryTestOpen = 0;
   gJ810Meters = {};
-  ResetDefaultDriverFindings();
 }
 
 }  // namespace spectro
@@ -50,7 +49,5 @@ extern "C" const bool fluxora_resets_spectro = [] {
                                                         platform::kResetDrivers);
   platform::RegisterHooks<spectro::gCurrentSpectrometerPort>("spectro::gCurrentSpectrometerPort",
                                                              platform::kResetDrivers);
-  platform::RegisterHooks<spectro::gInstalledSpectrometers>("spectro::gInstalledSpectrometers",
-                                                            platform::kResetDrivers);
   return true;
 }();

@@ -10,7 +10,6 @@
 namespace spectro {
 
 class SpectrometerPort;
-class SpectrometerServices;
 
 // --- Scan set-up and instrument settings (filled by the settings readers) ------------------
 inline ScanSetup gScanSettings;
@@ -84,11 +83,8 @@ inline std::int16_t gJ810MeasurementTrigger = 0;
 void ResetSpectroState();
 
 // --- Installed implementations ----------------------------------------------------------------
-// The main window's serial port to the spectrometers (null while there is none) and the
-// spectrometer services that replace the default ones (null: the defaults). Not part of the
-// reset: whoever installs one (SetCurrentSpectrometerPort, SetSpectrometers) puts the previous
-// one back.
+// The main window's serial port to the spectrometers (null while there is none). Not part of the
+// reset: whoever installs one (SetCurrentSpectrometerPort) puts the previous one back.
 inline SpectrometerPort* gCurrentSpectrometerPort = nullptr;
-inline SpectrometerServices* gInstalledSpectrometers = nullptr;
 
 }  // namespace spectro

@@ -15,14 +15,6 @@
 #include "spectro/zel450_drive.h"
 
 namespace spectro {
-namespace {
-
-SpectrometerServices& defaultServices() {
-  static SpectrometerServices services;
-  return services;
-}
-
-}  // namespace
 
 void OpenPanel(std::function<void()> SpectrometerPanels::*panel) {
   const std::function<void()>& open = gSpectrometerPanels.*panel;
@@ -177,18 +169,6 @@ void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
 
 void SpectrometerServices::CloseZel450Shutter() {
   spectro::CloseZel450Shutter();
-}
-
-SpectrometerServices& Spectrometers() {
-  return gInstalledSpectrometers ? *gInstalledSpectrometers : defaultServices();
-}
-
-void ResetDefaultDriverFindings() {
-  defaultServices().findings() = DriverFindings{};
-}
-
-SpectrometerServices* SetSpectrometers(SpectrometerServices* services) {
-  return std::exchange(gInstalledSpectrometers, services);
 }
 
 float SnapToQuarterNm(float nm) {

@@ -211,12 +211,12 @@ void startMDI::MDIForm_Load() {
 
   // The board, then each installed instrument.
   daq::InitDAQBoard();
-  if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
-  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
+  if (core::gZel250Installed) app::Spectrometers().ReadZel250Modes();
+  if (core::gJ810Installed) app::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
   if (core::gZel450Installed || core::gZel200Installed) scankin::ReadGlobalModeSettings();
-  if (core::gZel450Installed) spectro::Spectrometers().InitZel450();
-  if (core::gZel200Installed) spectro::Spectrometers().InitZel200();
+  if (core::gZel450Installed) app::Spectrometers().InitZel450();
+  if (core::gZel200Installed) app::Spectrometers().InitZel200();
   if (core::gPeltierInstalled) {
     InstalledPeltierOutputs outputs;
     titrator::ResetPeltier(outputs);
@@ -370,7 +370,7 @@ void startMDI::inactive_VM() {
 }
 
 void startMDI::UpdateWaveLengths() {
-  spectro::UpdateWaveLengths(spectro::Spectrometers());
+  spectro::UpdateWaveLengths(app::Spectrometers());
 }
 
 }  // namespace app

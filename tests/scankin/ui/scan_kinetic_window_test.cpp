@@ -4,6 +4,7 @@
 // display, Save +, closing and the hand-over to analysis.
 
 #include "scankin/ui/scan_kinetic_window.h"
+#include "app/instrument_bench.h"
 
 #include <gtest/gtest.h>
 
@@ -622,7 +623,7 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
   // The window and the main window's read-out share the program's drivers, whose record says the
   // emission monochromator is in use; the read-out shows the ZEL-450 the profile has.
-  instruments.services = &spectro::Spectrometers();
+  instruments.services = &app::Spectrometers();
   instruments.services->findings().emissionMonoInUse = core::kTrue;
   core::SetInstalledDevices(core::kZel450Device);
   spectro::SetMonochromatorPosition(1, 330);
