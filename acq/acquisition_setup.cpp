@@ -213,14 +213,14 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
 
   // Display channels.
   if (!CollectSelectedChannels(form, s.Channels, s.ChannelCount, s.Mode1, s.Mode2, s.Displaymode,
-                               s.Displaymode2, installed)) {
+                               s.Displaymode2, installed, detectorSets)) {
     return result;
   }
 
   // Board inputs (a later device replaces the list of an earlier one), then the
   // temperature input.
   if (installed.scanningSpectrometer()) {
-    acq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
+    acq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1, detectorSets);
   }
   if (installed.zel250) GetAdaptorChannels(form, s.ChCount, s.Ch);
   if (installed.externalDevice || installed.j810) {

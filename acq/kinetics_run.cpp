@@ -23,6 +23,7 @@
 #include "graph/window_events.h"
 #include "platform/beep.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel250_slits.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
@@ -49,6 +50,7 @@ bool MeasuresLevel(SignalType t) {
 
 std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::DataSetHeader& header,
                                   const core::Installation& installed,
+                                  const spectro::DekSetPresence& detectorSets,
                                   const std::string& excitationText,
                                   const std::string& emissionText) {
   const std::string model = core::SpectrometerModelName(installed);
@@ -58,7 +60,8 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
   std::string c;
   if (spectrometer) c += model + " Spectrometer" + kCrLf;
   if ((set2 ? s.Mode2 : s.Mode1) == kSignalAnisotropy) {
-    c += std::string("Anisotropy ") + (AnisotropyFormat() == 2 ? "(T-format)" : "(EMFA)") + kCrLf;
+    c += std::string("Anisotropy ") +
+         (AnisotropyFormat(installed, detectorSets) == 2 ? "(T-format)" : "(EMFA)") + kCrLf;
   }
   c += "Y Unit : " + header.YUnit + ",  X Unit : " + header.XUnit;
   if (spectrometer) {
@@ -281,12 +284,13 @@ bool KineticsRun::startSource(const StartRequest& request) {
   if (!source_->prepare(acquisition_)) return false;
   if (prepareDetectors) prepareDetectors(acquisition_.SamplePeriod);
   const core::Installation installed = instruments_.installation();
+  const spectro::DekSetPresence detectorSets = instruments_.spectrometers().detectorSets();
   for (int i = 1; i <= set.PlotCount; ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;
     data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(c)].Header;
-    h.Comment =
-        KineticsHeaderComment(c, s, h, installed, request.ExcitationText, request.EmissionText);
+    h.Comment = KineticsHeaderComment(c, s, h, installed, detectorSets, request.ExcitationText,
+                                      request.EmissionText);
   }
   return true;
 }

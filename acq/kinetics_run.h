@@ -21,6 +21,7 @@
 #include "graph/channel_readouts.h"
 #include "graph/graph_window.h"
 #include "platform/clock.h"
+#include "spectro/driver_findings.h"
 
 namespace acq {
 
@@ -31,6 +32,7 @@ namespace acq {
 // plain number-to-text form.
 std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::DataSetHeader& header,
                                   const core::Installation& installed,
+                                  const spectro::DekSetPresence& detectorSets,
                                   const std::string& excitationText,
                                   const std::string& emissionText);
 

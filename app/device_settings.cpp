@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/catalogue_helpers.h"
+#include "app/instrument_bench.h"
 #include "app/settings_catalogue.h"
 #include "chart/chart_settings_file.h"
 #include "core/app_state.h"
@@ -15,6 +16,7 @@
 #include "diodearray/diode_array_link.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 
 namespace app {
 namespace {
@@ -134,7 +136,7 @@ void ReadDeviceSettings() {
   applyMonochromatorPairRule(scan.ScannigMonochromator, scan.FixedMonochromator);
   scan.Trigger = asFlag(core::ReadIniInt16(kSpectrometer, "Trigger", 0, p));
   spectra::gSpectraFormParam = core::ReadIniInt16(kSpectrometer, "FormParam", 0, p);
-  spectro::gEmissionMonoPresent =
+  app::Spectrometers().findings().emissionMonoInUse =
       core::ReadIniInt16(kSpectrometer, "UseEmissionMonochromator", 0, s);
 
   // Step durations of the stepped scans.

@@ -1,14 +1,46 @@
 #include "app/instrument_bench.h"
 
+#include <utility>
+
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/detector_adaptor.h"
 #include "graph/graph_window.h"
 #include "platform/board.h"
+#include "platform/process_reset.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
 namespace app {
+namespace {
+
+// The services installed in place of the program's own (null: its own). Whoever installs them
+// puts the previous ones back; the process reset of tests does too.
+spectro::SpectrometerServices* gInstalledSpectrometers = nullptr;
+
+spectro::SpectrometerServices& programServices() {
+  static spectro::SpectrometerServices services;
+  return services;
+}
+
+// Before every test the program's services forget what their drivers found, and the services a
+// test installed are taken out (reported when it left them).
+const bool kSpectrometersReset = [] {
+  platform::RegisterResettable("app::Spectrometers findings", platform::kResetDrivers,
+                               [] { programServices().findings() = spectro::DriverFindings{}; });
+  return platform::RegisterHooks<gInstalledSpectrometers>("app::gInstalledSpectrometers",
+                                                          platform::kResetDrivers);
+}();
+
+}  // namespace
+
+spectro::SpectrometerServices& Spectrometers() {
+  return gInstalledSpectrometers ? *gInstalledSpectrometers : programServices();
+}
+
+spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* services) {
+  return std::exchange(gInstalledSpectrometers, services);
+}
 
 titrator::PeltierOutputs InstalledPeltierOutputs::peltierOutputs() {
   titrator::PeltierOutputs outputs;
@@ -19,7 +51,7 @@ titrator::PeltierOutputs InstalledPeltierOutputs::peltierOutputs() {
 }
 
 InstrumentBench::InstrumentBench()
-    : board_(platform::BoardInUse()), j810_(spectro::Spectrometers(), [this] {
+    : board_(platform::BoardInUse()), j810_(Spectrometers(), [this] {
         return core::gJ810Installed && spectrometers().j810Connected();
       }) {}
 
@@ -27,7 +59,7 @@ InstrumentBench::~InstrumentBench() = default;
 
 acq::KineticsSource& InstrumentBench::kineticsSource() {
   // Tests install their own spectrometer services and boards: the ones in use now.
-  j810_.setDriver(spectro::Spectrometers());
+  j810_.setDriver(Spectrometers());
   acq::KineticsSource* source = &j810_;
   if (core::gConductimeterInstalled) {
     source = &conductimeter_;
@@ -44,7 +76,7 @@ core::Installation InstrumentBench::installation() const {
 }
 
 spectro::SpectrometerServices& InstrumentBench::spectrometers() {
-  return spectro::Spectrometers();
+  return Spectrometers();
 }
 
 daq::DetectorAdaptor& InstrumentBench::detectorAdaptor() {

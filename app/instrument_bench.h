@@ -14,6 +14,12 @@ class SpectrometerServices;
 
 namespace app {
 
+// The spectrometer drivers the program uses: its own services, unless a test installed others.
+// The bench hands them to the runs and windows; the rest of app/ reaches them here.
+spectro::SpectrometerServices& Spectrometers();
+// Installs services (null: the program's own) and returns the previous ones (null for its own).
+spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* services);
+
 // The Peltier set-point's outputs of the devices the profile says are installed now.
 class InstalledPeltierOutputs : public titrator::PeltierLink {
  public:
@@ -38,7 +44,7 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
 
   // What the profile says is installed now.
   core::Installation installation() const override;
-  // The spectrometer drivers in use (tests install their own).
+  // The spectrometer drivers in use (Spectrometers()).
   spectro::SpectrometerServices& spectrometers() override;
 
   // The diode-array driver: the program's library.

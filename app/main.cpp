@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   const auto spectrometerBench = startSpectrometerBench(argc, argv);
   std::vector<std::string> arguments;
   for (const QString& a : QCoreApplication::arguments()) arguments.push_back(a.toStdString());
-  if (!app::StartProgram(arguments)) {
+  if (!app::StartProgram(bench, arguments)) {
     app::EndSession();
     return 0;
   }

@@ -1,4 +1,5 @@
 #include "app/main_commands.h"
+#include "app/instrument_bench.h"
 
 #include "cond/cond_state.h"
 #include "cond/conductimeter_panel.h"
@@ -16,11 +17,11 @@ namespace app {
 namespace {
 
 bool startZel250IfNeeded() {
-  return spectro::StartZel250IfNeeded(spectro::Spectrometers(), core::InstallationFromProfile());
+  return spectro::StartZel250IfNeeded(app::Spectrometers(), core::InstallationFromProfile());
 }
 
 void startJ810IfNeeded() {
-  spectro::SpectrometerServices& drivers = spectro::Spectrometers();
+  spectro::SpectrometerServices& drivers = app::Spectrometers();
   if (core::gJ810Installed && !drivers.j810Connected()) drivers.InitJ810();
 }
 
@@ -28,9 +29,9 @@ void startJ810IfNeeded() {
 
 void mKinetics_Click() {
   startZel250IfNeeded();
-  if (core::gJ810Installed && !spectro::Spectrometers().j810Connected()) {
+  if (core::gJ810Installed && !app::Spectrometers().j810Connected()) {
     startJ810IfNeeded();
-    if (!spectro::Spectrometers().j810Connected()) return;
+    if (!app::Spectrometers().j810Connected()) return;
   }
   if (core::gConductimeterInstalled == core::kTrue && cond::gConductimeterConnected == 0) {
     cond::ShowSetupcond();

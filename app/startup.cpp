@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/instrument_bench.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -406,9 +407,9 @@ void LoadAllSettings() {
   ReadInstalledDevices();
   if (graph::gGraphColor == 0) graph::gGraphColor = graph::kDefaultGraphColor;
   ReadDeviceSettings();
-  if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
-  if (core::gZel450Installed) spectro::Spectrometers().ReadZel450Settings();
-  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
+  if (core::gZel250Installed) app::Spectrometers().ReadZel250Modes();
+  if (core::gZel450Installed) app::Spectrometers().ReadZel450Settings();
+  if (core::gJ810Installed) app::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
   if (core::gExternalDeviceInstalled) ReadChannelModes();
   ReadSimulationSettings();
   ReadImportTramselSettings();

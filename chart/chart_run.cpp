@@ -171,6 +171,9 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
   // Without the temperature input among the sampled ones the last reading stays.
   const bool peltier =
       ctx.Peltier && daq::SamplesTemperatureInput(static_cast<std::int16_t>(inputs), s.Ch);
+  // The detector sets matter only with a scanning spectrometer, whose drivers are handed.
+  const spectro::DekSetPresence detectorSets =
+      ctx.Detectors ? ctx.Detectors->detectorSets() : spectro::DekSetPresence{};
   for (std::int32_t e = 1; e <= np; ++e) {
     daq::InputValues v{};
     for (int j = 1; j <= inputs; ++j) {
@@ -201,7 +204,7 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
       const double y = daq::ConvertChannelSignal(
           v, k, set1 ? s.Mode1 : s.Mode2, set1 ? s.Reference1 : s.Reference2,
           set1 ? refs.V0[1] : refs.V0[2], blockBad, ctx.YMilli, ctx.LogY ? core::kTrue : 0,
-          logError, set1 ? s.Displaymode : s.Displaymode2, ctx.Installed);
+          logError, set1 ? s.Displaymode : s.Displaymode2, ctx.Installed, detectorSets);
       if (logError) st.BadLog = core::kTrue;
       plots.Slot[static_cast<std::size_t>(k)].Y[position] = y;
     }

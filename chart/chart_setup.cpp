@@ -144,7 +144,7 @@ ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSet
   std::array<std::int16_t, 5> shown{};
   std::int16_t shownCount = 0;
   if (!CollectSelectedChannels(form, shown, shownCount, s.Mode1, s.Mode2, s.Displaymode,
-                               s.Displaymode2, installed)) {
+                               s.Displaymode2, installed, detectorSets)) {
     return result;
   }
   std::copy(shown.begin(), shown.end(), s.Channels.begin());
@@ -152,7 +152,7 @@ ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSet
 
   // Board inputs by installed device, then the temperature input.
   if (installed.scanningSpectrometer()) {
-    daq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1);
+    daq::BuildSignalList(form, s.Ch, s.ChCount, s.Mode1, detectorSets);
   }
   if (installed.zel250) GetAdaptorChannels(form, s.ChCount, s.Ch);
   if (installed.externalDevice || installed.j810) {

@@ -318,8 +318,9 @@ void CloseShutterIfInstalled() {
   if (core::gZel450Installed) spectro::CloseZel450Shutter();
 }
 
-std::int16_t AnisotropyFormat() {
-  return core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1 ? 1 : 2;
+std::int16_t AnisotropyFormat(const core::Installation& installed,
+                              const spectro::DekSetPresence& detectorSets) {
+  return installed.zel450 && detectorSets.Dek450OnSet1 ? 1 : 2;
 }
 
 }  // namespace daq

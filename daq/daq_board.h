@@ -15,6 +15,11 @@
 
 #include "data/plot_set.h"
 #include "platform/board.h"
+#include "spectro/driver_findings.h"
+
+namespace core {
+struct Installation;
+}
 
 namespace daq {
 
@@ -102,7 +107,8 @@ void OpenShutterIfInstalled();
 void CloseShutterIfInstalled();
 
 // 1 (EMFA, one DEK-450 set) with the ZEL-450 and a DEK-450 on set 1; 2 (T-format) otherwise.
-std::int16_t AnisotropyFormat();
+std::int16_t AnisotropyFormat(const core::Installation& installed,
+                              const spectro::DekSetPresence& detectorSets);
 
 // The text of the missing-board question for a status.
 std::string MissingBoardQuestion(platform::BoardStatus status);

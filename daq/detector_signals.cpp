@@ -1,13 +1,13 @@
 #include "daq/detector_signals.h"
 
 #include "daq/setup_form.h"
-#include "spectro/spectro_state.h"
 
 namespace daq {
 
 void BuildSignalList(const AcquisitionSetupForm& form, std::array<std::int16_t, 9>& list,
-                     std::int16_t& count, std::int16_t mode1) {
-  const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
+                     std::int16_t& count, std::int16_t mode1,
+                     const spectro::DekSetPresence& detectorSets) {
+  const spectro::DekSetPresence& dek = detectorSets;
   count = 0;
   auto append = [&](std::int16_t code) {
     for (int i = 1; i <= count; ++i) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "spectro/driver_findings.h"
+
 namespace daq {
 struct AcquisitionSetupForm;
 }
@@ -17,8 +19,10 @@ namespace daq {
 // (list 1-based): CN(1) gives 1 with a DEK-450 on set 1, else 4; the reference diode 6 when a
 // DEK-250 set uses it; with the DEK-450 the second photomultiplier 2 for CD, LD and anisotropy
 // (mode1 4, 5, 8), else the diode 6 when cRef(1) is ticked; CN(3) gives 3 with a DEK-250 on
-// set 2, else CN(3) and CN(4) give the external inputs 7 and 8. Each code once.
+// set 2, else CN(3) and CN(4) give the external inputs 7 and 8. Each code once. The sets are
+// those the drivers found.
 void BuildSignalList(const AcquisitionSetupForm& form, std::array<std::int16_t, 9>& list,
-                     std::int16_t& count, std::int16_t mode1);
+                     std::int16_t& count, std::int16_t mode1,
+                     const spectro::DekSetPresence& detectorSets);
 
 }  // namespace daq

@@ -63,6 +63,7 @@ struct Conversion {
   const core::Installation* installed = nullptr;
   // With a ZEL-450 or ZEL-200: the drivers that put the means in channel order first.
   spectro::SpectrometerServices* mapSignals = nullptr;
+  spectro::DekSetPresence detectorSets;  // as the drivers found them for this block
   bool peltier = false;
   bool offset10V = false;
 };
@@ -88,6 +89,7 @@ Conversion ConversionOf(const ScopeSettings& s, data::PlotSet& set, std::int16_t
   c.logAxis = logAxis;
   c.installed = &installed;
   c.mapSignals = installed.scanningSpectrometer() ? &detectors : nullptr;
+  c.detectorSets = detectors.detectorSets();
   c.peltier = installed.peltier && SamplesTemperatureInput(s.ChCount, s.Ch);
   c.offset10V = gOffset10V != 0;
   return c;
@@ -111,7 +113,7 @@ void StorePoint(const Conversion& c, const ScopeSettings& s, InputValues& means,
     std::int16_t logError = 0;
     const double v = ConvertChannelSignal(means, t.channel, t.signalType, t.useReference,
                                           t.referenceLevel, conversionError, c.milli, c.logAxis,
-                                          logError, t.displayMode, *c.installed);
+                                          logError, t.displayMode, *c.installed, c.detectorSets);
     if (logError) k.LogError = -1;
     if (i >= 1 && static_cast<std::size_t>(i) < t.Y->size())
       (*t.Y)[static_cast<std::size_t>(i)] = v;

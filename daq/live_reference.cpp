@@ -43,9 +43,10 @@ platform::BoardStatus ReadBoardInputs(platform::AnalogInputPoint& control, Input
   return platform::kBoardOk;
 }
 
-std::pair<std::int16_t, std::int16_t> LiveReferenceInputs(std::int16_t set, SignalType signalType,
-                                                          const core::Installation& installed) {
-  const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
+std::pair<std::int16_t, std::int16_t> LiveReferenceInputs(
+    std::int16_t set, SignalType signalType, const core::Installation& installed,
+    const spectro::DekSetPresence& detectorSets) {
+  const spectro::DekSetPresence& dek = detectorSets;
   if (!installed.scanningSpectrometer()) {
     return set == 2 ? std::pair<std::int16_t, std::int16_t>{3, 4}
                     : std::pair<std::int16_t, std::int16_t>{1, 2};
@@ -69,8 +70,9 @@ platform::BoardStatus ShowLiveReference(platform::AnalogInputPoint& control, std
                                         const CheckControl& refBox, TextControl& firstBox,
                                         TextControl& secondBox, TextControl& gBox,
                                         SignalType signalType, std::int16_t displayMode,
-                                        std::int16_t gSearch, const core::Installation& installed) {
-  const auto [a, b] = LiveReferenceInputs(set, signalType, installed);
+                                        std::int16_t gSearch, const core::Installation& installed,
+                                        const spectro::DekSetPresence& detectorSets) {
+  const auto [a, b] = LiveReferenceInputs(set, signalType, installed, detectorSets);
   double sumA = 0;
   double sumB = 0;
   for (int i = 0; i < kReadsPerCall; ++i) {
@@ -103,7 +105,7 @@ platform::BoardStatus ShowLiveReference(platform::AnalogInputPoint& control, std
       std::int16_t logError = 0;
       const double v = ConvertChannelSignal(values, 1, kSignalFluorescence,
                                             refBox.Value ? core::kTrue : core::kFalse, 0, error, 0,
-                                            0, logError, displayMode, installed);
+                                            0, logError, displayMode, installed, detectorSets);
       firstBox.Text = level(v);
       break;
     }
@@ -120,7 +122,9 @@ platform::BoardStatus ShowLiveReference(platform::AnalogInputPoint& control, std
     }
     case kSignalAnisotropy:
       firstBox.Text = level(m[1]);
-      secondBox.Text = level(AnisotropyFormat() == 1 ? m[2] : spectro::gChannelReferences.G * m[2]);
+      secondBox.Text = level(AnisotropyFormat(installed, detectorSets) == 1
+                                 ? m[2]
+                                 : spectro::gChannelReferences.G * m[2]);
       break;
     default:
       break;

@@ -20,8 +20,9 @@ struct TextControl;
 platform::BoardStatus ReadBoardInputs(platform::AnalogInputPoint& control, InputValues& x);
 
 // The two board inputs (A, B) that the search of set 1 or 2 reads for a signal type.
-std::pair<std::int16_t, std::int16_t> LiveReferenceInputs(std::int16_t set, SignalType signalType,
-                                                          const core::Installation& installed);
+std::pair<std::int16_t, std::int16_t> LiveReferenceInputs(
+    std::int16_t set, SignalType signalType, const core::Installation& installed,
+    const spectro::DekSetPresence& detectorSets);
 
 // Twenty reads of the set's two inputs, averaged and merged into the running mean (the first
 // ten readings weigh equally, later ones 1/11), then shown: the G factor m2 / m1 in gBox for a
@@ -32,7 +33,8 @@ platform::BoardStatus ShowLiveReference(platform::AnalogInputPoint& control, std
                                         const CheckControl& refBox, TextControl& firstBox,
                                         TextControl& secondBox, TextControl& gBox,
                                         SignalType signalType, std::int16_t displayMode,
-                                        std::int16_t gSearch, const core::Installation& installed);
+                                        std::int16_t gSearch, const core::Installation& installed,
+                                        const spectro::DekSetPresence& detectorSets);
 
 // Empties the running mean; at the start and the end of a search.
 void ResetLiveMean();

@@ -58,13 +58,14 @@ bool LiveReferenceSearch::press(AcquisitionSetupForm& form, int set, Kind kind) 
 
 void LiveReferenceSearch::tick(AcquisitionSetupForm& form, platform::AnalogInputPoint& input,
                                std::int16_t displaymode, std::int16_t displaymode2,
-                               const core::Installation& installed) const {
+                               const core::Installation& installed,
+                               const spectro::DekSetPresence& detectorSets) const {
   if (!running()) return;
   const auto k = static_cast<std::size_t>(set_);
   const std::int16_t mode = form.ComboMode[k].selectedData().value_or(kSignalFluorescence);
   ShowLiveReference(input, static_cast<std::int16_t>(set_), form.cRef[k], form.TextI0[k],
                     form.Text2I0[k], form.TextG[k], mode, set_ == 1 ? displaymode : displaymode2,
-                    kind_ == Kind::G ? core::kTrue : core::kFalse, installed);
+                    kind_ == Kind::G ? core::kTrue : core::kFalse, installed, detectorSets);
 }
 
 }  // namespace daq

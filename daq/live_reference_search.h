@@ -31,9 +31,11 @@ class LiveReferenceSearch {
 
   // One reading while a search runs: the set's inputs merged into the running mean and shown in
   // its boxes, as the set's signal type and display option (displaymode for set 1,
-  // displaymode2 for set 2) and the devices of `installed` read them. Nothing without a search.
+  // displaymode2 for set 2) and the devices of `installed` with the detector sets found read them.
+  // Nothing without a search.
   void tick(AcquisitionSetupForm& form, platform::AnalogInputPoint& input, std::int16_t displaymode,
-            std::int16_t displaymode2, const core::Installation& installed) const;
+            std::int16_t displaymode2, const core::Installation& installed,
+            const spectro::DekSetPresence& detectorSets) const;
 
   Kind kind() const { return kind_; }
   int set() const { return set_; }

@@ -128,8 +128,9 @@ AcquisitionSetupForm NewAcquisitionSetupForm() {
 void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
                     std::int16_t reference1, std::int16_t reference2, std::int16_t displaymode,
                     std::int16_t displaymode2, std::int16_t trigger,
-                    const core::Installation& installed) {
-  const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
+                    const core::Installation& installed,
+                    const spectro::DekSetPresence& detectorSets) {
+  const spectro::DekSetPresence& dek = detectorSets;
   if (installed.externalDevice) {
     fillSignalList(f.ComboMode[1], {kFluorescence, kTransmittance, kAbsorbance, kCD, kAnisotropyT},
                    mode1);
@@ -229,7 +230,8 @@ void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
 }
 
 void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f,
-                            const core::Installation& installed) {
+                            const core::Installation& installed,
+                            const spectro::DekSetPresence& detectorSets) {
   if (set != 1 && set != 2) return;
   const int s = set;
   const SignalType t = f.ComboMode[s].selectedData().value_or(-1);
@@ -239,7 +241,7 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f,
 
   switch (t) {
     case kSignalAnisotropy: {
-      const std::int16_t format = AnisotropyFormat();
+      const std::int16_t format = AnisotropyFormat(installed, detectorSets);
       if (format == 1) spectro::gChannelReferences.G = 1.0f;
       f.I0Frame[s].Visible = true;
       f.I0Frame[s].Enabled = true;
@@ -288,7 +290,7 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f,
         if (!installed.j810) f.CN[2].Value = f.cRef[1].Value && f.CN[1].Value;
       } else {
         if (installed.boardPresent && !f.cRef[2].Value) f.CN[4].Enabled = true;
-        if (spectro::gDekSetPresent.Dek250OnSet2) f.CN[4].Enabled = false;
+        if (detectorSets.Dek250OnSet2) f.CN[4].Enabled = false;
       }
       break;
     case kSignalTransmittance:
@@ -355,7 +357,7 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f,
       break;
   }
 
-  if (s == 1 && core::gZel450Installed && spectro::gDekSetPresent.Dek450OnSet1) {
+  if (s == 1 && installed.zel450 && detectorSets.Dek450OnSet1) {
     const bool twoPm = t == kSignalCD || t == kSignalLD || t == kSignalAnisotropy;
     f.CN[1].Caption = twoPm ? "PM1" : "PM";
     f.CN[2].Caption = twoPm ? "PM2" : "Ref";
@@ -394,7 +396,8 @@ void UpdateReferenceControls(bool value, const ListControl& comboMode, CheckCont
 bool CollectSelectedChannels(AcquisitionSetupForm& f, std::array<std::int16_t, 5>& list,
                              std::int16_t& count, SignalType mode1, SignalType mode2,
                              std::int16_t displaymode, std::int16_t displaymode2,
-                             const core::Installation& installed) {
+                             const core::Installation& installed,
+                             const spectro::DekSetPresence& detectorSets) {
   count = 0;
   // Each channel once, four at most.
   auto append = [&](std::int16_t channel) {
@@ -404,7 +407,7 @@ bool CollectSelectedChannels(AcquisitionSetupForm& f, std::array<std::int16_t, 5
     if (count < 4) list[static_cast<std::size_t>(++count)] = channel;
   };
   if (installed.scanningSpectrometer()) {
-    const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
+    const spectro::DekSetPresence& dek = detectorSets;
     if (f.CN[1].Value) append(1);
     if (f.CN[1].Value && dek.Dek450OnSet1 &&
         (mode1 == kSignalAnisotropy ||

@@ -88,18 +88,21 @@ struct AcquisitionSetupForm {
 // The controls as designed: their design texts, Checkpmx10 hidden, everything else shown.
 AcquisitionSetupForm NewAcquisitionSetupForm();
 
-// Fills and selects the two signal-type lists for the installed device (`installed`) and sets the
+// Fills and selects the two signal-type lists for the installed device (`installed`, with the
+// detector sets the drivers found) and sets the
 // reference, display-option, CD-range and trigger boxes from a set-up record's fields. A GainIndex
 // of gCdCalibration outside 1..5 is brought into it (written back).
 void FillModeCombos(AcquisitionSetupForm& form, SignalType mode1, SignalType mode2,
                     std::int16_t reference1, std::int16_t reference2, std::int16_t displaymode,
                     std::int16_t displaymode2, std::int16_t trigger,
-                    const core::Installation& installed);
+                    const core::Installation& installed,
+                    const spectro::DekSetPresence& detectorSets);
 
 // Shows, hides, enables and captions set s's controls for its selected signal type, and fills
 // its reference boxes from gChannelReferences.
 void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& form,
-                            const core::Installation& installed);
+                            const core::Installation& installed,
+                            const spectro::DekSetPresence& detectorSets);
 
 // Follows a change of a set's reference box (new value `value`).
 void UpdateReferenceControls(bool value, const ListControl& comboMode, CheckControl& firstBox,
@@ -111,7 +114,8 @@ void UpdateReferenceControls(bool value, const ListControl& comboMode, CheckCont
 bool CollectSelectedChannels(AcquisitionSetupForm& form, std::array<std::int16_t, 5>& list,
                              std::int16_t& count, SignalType mode1, SignalType mode2,
                              std::int16_t displaymode, std::int16_t displaymode2,
-                             const core::Installation& installed);
+                             const core::Installation& installed,
+                             const spectro::DekSetPresence& detectorSets);
 
 // Ticks the channel boxes of a stored input list (1-based, `count` entries); an entry with no
 // box is skipped.

@@ -49,7 +49,8 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
                             std::int16_t useReference, float referenceLevel,
                             std::int16_t& conversionError, std::int16_t milli, std::int16_t logAxis,
                             std::int16_t& logError, std::int16_t displayMode,
-                            const core::Installation& installed) {
+                            const core::Installation& installed,
+                            const spectro::DekSetPresence& detectorSets) {
   logError = 0;
   if (channel < 1 || channel > 4) return 0;
   const double v0 = referenceLevel;
@@ -109,7 +110,7 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
       break;
     }
     case kSignalAnisotropy: {
-      const bool tFormat = AnisotropyFormat() == 2;
+      const bool tFormat = AnisotropyFormat(installed, detectorSets) == 2;
       double A;
       double B;
       if (tFormat && channel >= 3) {

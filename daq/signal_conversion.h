@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+#include "spectro/driver_findings.h"
+
 namespace core {
 struct Installation;
 }
@@ -41,7 +43,8 @@ inline constexpr double kCdConstant = 14330;
 inline constexpr int kBoardInputCount = 8;
 using InputValues = std::array<double, kBoardInputCount + 1>;
 
-// One channel (1..4) of a board acquisition with the devices of `installed`. With useReference the
+// One channel (1..4) of a board acquisition with the devices of `installed` and the detector sets
+// the drivers found. With useReference the
 // channel's element of `values` is replaced by its ratio to the partner channel (element channel +
 // 1) first. logError is cleared, then set when a value not above 0 had to be shown on a logarithmic
 // axis (it becomes 1e-300). A channel outside 1..4 gives 0.
@@ -49,7 +52,8 @@ double ConvertChannelSignal(InputValues& values, std::int16_t channel, SignalTyp
                             std::int16_t useReference, float referenceLevel,
                             std::int16_t& conversionError, std::int16_t milli, std::int16_t logAxis,
                             std::int16_t& logError, std::int16_t displayMode,
-                            const core::Installation& installed);
+                            const core::Installation& installed,
+                            const spectro::DekSetPresence& detectorSets);
 
 // One value of a scanning-spectrometer measurement. cdGain is the gain table value of the
 // current gain index; v1Offsets holds the offsets by gain index 1..5.

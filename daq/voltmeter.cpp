@@ -12,6 +12,7 @@
 #include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
 #include "daq/live_reference.h"
+#include "daq/mode_instruments.h"
 #include "daq/setup_form.h"
 #include "daq/voltmeter_events.h"
 #include "graph/acquisition_window.h"
@@ -37,10 +38,6 @@ void notifyPanel() {
   emit Voltmeter().panelChanged();
 }
 
-bool zel450Family() {
-  return core::gZel450Installed || core::gZel200Installed;
-}
-
 bool isChannel(int c) {
   return c >= 1 && c <= kScopeMaxChannels;
 }
@@ -51,10 +48,10 @@ std::string volts(double v) {
 
 // Board input read on each voltmeter line (entries 1..4), in the saturation scan (1..8) and in
 // the detector mapping (1..5).
-std::array<std::int16_t, 9> inputMap() {
+std::array<std::int16_t, 9> inputMap(const core::Installation& installed,
+                                     const spectro::DekSetPresence& dek) {
   std::array<std::int16_t, 9> map{0, 1, 2, 3, 4, 1, 1, 1, 1};
-  if (!zel450Family()) return map;
-  const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
+  if (!installed.scanningSpectrometer()) return map;
   map = {0, 1, 6, 7, 8, 6, 1, 1, 1};
   if (dek.Dek250OnSet1) {
     map[1] = 4;
@@ -98,12 +95,12 @@ void protect(int pm, std::array<bool, 2>& stepped, Send&& send) {
   stepped[n] = true;
 }
 
-void setHighVoltage(int pm) {
+void setHighVoltage(spectro::SpectrometerServices& drivers, int pm) {
   double hv = spectro::gHighVoltage[static_cast<std::size_t>(pm)];
   if (pm == 0) {
-    spectro::Spectrometers().SetHighVoltageSet1(hv);
+    drivers.SetHighVoltageSet1(hv);
   } else {
-    spectro::Spectrometers().SetHighVoltageSet2(hv);
+    drivers.SetHighVoltageSet2(hv);
   }
 }
 
@@ -126,10 +123,10 @@ void temperatureLabel() {
 // window switches it off for its scans and leaves it so) the temperature input is still read,
 // whenever no acquisition holds the board's analog input; an acquisition window that records
 // the temperature input writes the reading itself meanwhile.
-void peltierReading() {
-  if (!core::gPeltierInstalled || !core::gBoardPresent) return;
+void peltierReading(const core::Installation& installed) {
+  if (!installed.peltier || !installed.boardPresent) return;
   const bool adaptor = spectro::gZel250Connected || spectro::gFactoryTestOpen;
-  if (core::gZel250Installed && !adaptor) return;
+  if (installed.zel250 && !adaptor) return;
   if (BoardInUse().analogInput().state() != platform::AnalogInput::State::Idle) return;
   InputValues x{};
   if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
@@ -137,8 +134,7 @@ void peltierReading() {
       static_cast<float>(x[static_cast<std::size_t>(TemperatureInputChannel())]));
 }
 
-void j810Display() {
-  spectro::SpectrometerServices& j810 = spectro::Spectrometers();
+void j810Display(spectro::SpectrometerServices& j810) {
   if (!j810.j810Connected() || core::gSerialBusy) return;
   VoltmeterState& vm = gVoltmeter;
   VoltmeterPanel& p = gVoltmeterPanel;
@@ -165,24 +161,25 @@ void j810Display() {
   }
 }
 
-void boardDisplay() {
+void boardDisplay(const core::Installation& installed, spectro::SpectrometerServices& drivers) {
   VoltmeterState& vm = gVoltmeter;
   VoltmeterPanel& p = gVoltmeterPanel;
-  const spectro::DekSetPresence& dek = spectro::gDekSetPresent;
+  const spectro::DekSetPresence dek = drivers.detectorSets();
   const spectro::DekControl& control = spectro::gDekControl;
+  const bool zel450Family = installed.scanningSpectrometer();
 
   std::array<bool, 9> saturated{};
   std::array<std::int16_t, 5> conversionError{};
-  const std::array<std::int16_t, 9> map = inputMap();
+  const std::array<std::int16_t, 9> map = inputMap(installed, dek);
   update_VM_colors(false, vm.ChannelNb, vm.ChannelList);
 
   const bool adaptor = spectro::gZel250Connected || spectro::gFactoryTestOpen;
-  if (core::gZel250Installed && !adaptor) return;
+  if (installed.zel250 && !adaptor) return;
   InputValues x{};
   if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
 
   // The DEK-450 reports its regulated HV as a hundredth on input 5.
-  if (core::gZel450Installed && dek.Dek450OnSet1 && control.AutoHV) {
+  if (installed.zel450 && dek.Dek450OnSet1 && control.AutoHV) {
     p.HvText[0] = volts(std::floor(std::fabs(100 * x[5])));
   }
 
@@ -193,9 +190,9 @@ void boardDisplay() {
     const double v = x[static_cast<std::size_t>(n)];
     saturated[k] = v < -kSaturation || v > kSaturation;
     const bool protectNow = saturated[k] && !ucn::Shots().shotModeOn();
-    if (zel450Family()) {
+    if (zel450Family) {
       if ((n == 1 || n == 2) && dek.Dek450OnSet1 && !control.AutoHV && !stepped[0]) {
-        if (protectNow) protect(0, stepped, [] { setHighVoltage(0); });
+        if (protectNow) protect(0, stepped, [&drivers] { setHighVoltage(drivers, 0); });
       }
       for (int pm = 0; pm <= 1; ++pm) {
         const bool detector = pm == 0 ? (n == 4 && dek.Dek250OnSet1) : (n == 3 && dek.Dek250OnSet2);
@@ -204,11 +201,11 @@ void boardDisplay() {
         const bool regulated = pm == 0 ? control.Set1AutoHV : control.Set2AutoHV;
         if (regulated) {
           if (AutoHVStep(v, spectro::gHighVoltage[s], gAutoHvLastVoltage[s])) {
-            setHighVoltage(pm);
+            setHighVoltage(drivers, pm);
             p.HvText[s] = volts(spectro::gHighVoltage[s]);
           }
         } else if (protectNow) {
-          protect(pm, stepped, [pm] { setHighVoltage(pm); });
+          protect(pm, stepped, [&drivers, pm] { setHighVoltage(drivers, pm); });
         }
         gAutoHvLastVoltage[s] = v;
       }
@@ -228,13 +225,13 @@ void boardDisplay() {
 
   // A protected HV box blinks.
   for (std::size_t s = 0; s < 2; ++s) {
-    const bool blinking = (zel450Family() || spectro::gZel250Connected) && gHVProtectionActive[s];
+    const bool blinking = (zel450Family || spectro::gZel250Connected) && gHVProtectionActive[s];
     p.HvRed[s] = blinking && !p.HvRed[s];
   }
 
   // Board input 5, the reference diode, for the ZEL-450 control panel.
-  if (core::gZel450Installed) spectro::gRefDiodeVoltage = std::fabs(x[6]);
-  if (core::gPeltierInstalled) {
+  if (installed.zel450) spectro::gRefDiodeVoltage = std::fabs(x[6]);
+  if (installed.peltier) {
     titrator::gPeltierTemperature =
         titrator::PeltierVoltsToCelsius(x[static_cast<std::size_t>(TemperatureInputChannel())]);
   }
@@ -245,11 +242,11 @@ void boardDisplay() {
     // Physical units of the active window's acquisition mode.
     vm.InputVoltages = x;
     setLineLabels({"1", "2", "3", "4"});
-    if (zel450Family()) {
+    if (zel450Family) {
       std::array<std::int16_t, 9> signalCodes{};
       std::copy(map.begin(), map.begin() + 6, signalCodes.begin());
-      spectro::Spectrometers().MapSignalsToChannels(kind, vm.InputVoltages, signalCodes, 5,
-                                                    vm.Mode1, vm.Reference1, vm.Reference2);
+      drivers.MapSignalsToChannels(kind, vm.InputVoltages, signalCodes, 5, vm.Mode1, vm.Reference1,
+                                   vm.Reference2);
     }
     for (int i = 1; i <= std::clamp<int>(vm.ChannelNb, 0, 4); ++i) {
       const int c = vm.ChannelList[static_cast<std::size_t>(i)];
@@ -263,7 +260,7 @@ void boardDisplay() {
             vm.InputVoltages, static_cast<std::int16_t>(c), first ? vm.Mode1 : vm.Mode2,
             first ? vm.Reference1 : vm.Reference2, spectro::gChannelReferences.V0[first ? 1 : 2],
             conversionError[ch], 0, 0, logError, first ? vm.Displaymode : vm.Displaymode2,
-            core::InstallationFromProfile());
+            installed, dek);
       } else if (kind == graph::kSpectraWindow) {
         const CdCalibration& cd = gCdCalibration;
         const int g = std::clamp<int>(cd.GainIndex, 1, kCdGainCount);
@@ -279,9 +276,9 @@ void boardDisplay() {
         line.Value = "Bad Val.";
       } else {
         line.Value = core::FormatWithDot(vm.ChannelValues[ch], "0.###");
-        line.Unit = c == TemperatureSignalSlot() && core::gPeltierInstalled ? "\xB0"
-                                                                              "C"
-                                                                            : vm.UnitLabels[ch];
+        line.Unit = c == TemperatureSignalSlot() && installed.peltier ? "\xB0"
+                                                                        "C"
+                                                                      : vm.UnitLabels[ch];
       }
     }
     return;
@@ -302,8 +299,8 @@ void boardDisplay() {
     const auto names = adaptorInputNames(gAdaptorConfigWord);
     for (std::size_t i = 1; i <= 4; ++i) p.Line[i].Unit = names[i - 1];
   }
-  if (zel450Family()) {
-    std::array<const char*, 4> labels{"Pm1", core::gZel450Installed ? "Ref" : "", "Ext1", "Ext2"};
+  if (zel450Family) {
+    std::array<const char*, 4> labels{"Pm1", installed.zel450 ? "Ref" : "", "Ext1", "Ext2"};
     if (dek.Dek450OnSet1) {
       labels[0] = "V1";
       labels[1] = "V2";
@@ -440,20 +437,21 @@ void update_VM_colors(bool forcecurdev, std::int16_t ChannelNb,
   notifyPanel();
 }
 
-void VoltmeterTick() {
+void VoltmeterTick(ModeInstruments& instruments) {
+  const core::Installation installed = instruments.installation();
   VoltmeterPanel& p = gVoltmeterPanel;
   p.HvText = {};
   p.UntickMillivolts = false;
   ucn::Shots().requestTemperature();
   temperatureLabel();
   if (gVoltmeterActive) {
-    if (core::gBoardPresent) {
-      boardDisplay();
+    if (installed.boardPresent) {
+      boardDisplay(installed, instruments.spectrometers());
     } else {
-      j810Display();
+      j810Display(instruments.spectrometers());
     }
   } else {
-    peltierReading();
+    peltierReading(installed);
   }
   notifyPanel();
 }

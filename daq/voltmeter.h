@@ -20,6 +20,8 @@
 
 namespace daq {
 
+class ModeInstruments;
+
 // The automatic regulation towards a 5 V detector output: no change within 4.9..5.1 V (false);
 // an HV below 10 V starts at 50 V; below 0.1 V +50 V, above 9.9 V x 0.75, and on two steady
 // readings (within 10 % of the previous one) the proportional step HV / (V / 5)^(1 / 6.5),
@@ -37,7 +39,8 @@ void inactive_VM();
 void update_VM_colors(bool forcecurdev, std::int16_t ChannelNb,
                       const std::array<std::int16_t, 5>& ChannelList);
 
-// One tick of the voltmeter timer. Every failure of the board ends the tick quietly.
-void VoltmeterTick();
+// One tick of the voltmeter timer over the instruments installed now and their drivers. Every
+// failure of the board ends the tick quietly.
+void VoltmeterTick(ModeInstruments& instruments);
 
 }  // namespace daq

@@ -74,7 +74,7 @@ void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
 }
 
 bool InstalledSpectrometer::moveForReference(float nm) {
-  return spectro::MoveMonochromator(0, nm);
+  return spectro::MoveMonochromator(instruments_.spectrometers().findings(), 0, nm);
 }
 
 void InstalledSpectrometer::setReferenceGain() {

@@ -15,6 +15,7 @@
 #include "spectro/dek_sets.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel450_drive.h"
 
 namespace spectra {
@@ -37,33 +38,31 @@ double StoredAt(const std::vector<double>& values, std::int32_t count, std::int3
   return values[At(index)];
 }
 
-class BoardZel450 final : public SteppedInstrument {
- public:
-  bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
-                         std::int16_t zeroAllowed) override {
-    return spectro::CheckZel450Wavelength(nm, monochromator, addOffset, zeroAllowed);
-  }
-  bool moveMonochromator(std::int16_t monochromator, float nm) override {
-    return spectro::MoveMonochromator(monochromator, nm);
-  }
-  void openShutter() override { spectro::OpenZel450Shutter(core::kTrue); }
-  void closeShutter() override { spectro::CloseZel450Shutter(); }
-  void setDetectors(bool autoHv) override {
-    std::int16_t noRewrite = 0;
-    spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, -1, autoHv ? -1 : 0, noRewrite, 0, 0,
-                                   0);
-  }
-  void setDetectorGain(std::int16_t code) override { spectro::ApplyDetectorGain(code); }
-  bool readInput(std::int16_t index, double& volts) override {
-    return daq::ReadInputVoltage(index, volts) >= 0;
-  }
-};
-
 }  // namespace
 
-SteppedInstrument& SteppedInstrumentOnBoard() {
-  static BoardZel450 instrument;
-  return instrument;
+bool SteppedInstrumentOnBoard::wavelengthAllowed(std::int32_t nm, std::int16_t monochromator,
+                                                 std::int16_t addOffset, std::int16_t zeroAllowed) {
+  return spectro::CheckZel450Wavelength(nm, monochromator, addOffset, zeroAllowed);
+}
+bool SteppedInstrumentOnBoard::moveMonochromator(std::int16_t monochromator, float nm) {
+  return spectro::MoveMonochromator(drivers_.findings(), monochromator, nm);
+}
+void SteppedInstrumentOnBoard::openShutter() {
+  spectro::OpenZel450Shutter(core::kTrue);
+}
+void SteppedInstrumentOnBoard::closeShutter() {
+  spectro::CloseZel450Shutter();
+}
+void SteppedInstrumentOnBoard::setDetectors(bool autoHv) {
+  std::int16_t noRewrite = 0;
+  spectro::ApplyDetectorSettings(drivers_.findings(), graph::kSpectraWindow, -1, -1,
+                                 autoHv ? -1 : 0, noRewrite, 0, 0, 0);
+}
+void SteppedInstrumentOnBoard::setDetectorGain(std::int16_t code) {
+  spectro::ApplyDetectorGain(drivers_.findings(), code);
+}
+bool SteppedInstrumentOnBoard::readInput(std::int16_t index, double& volts) {
+  return daq::ReadInputVoltage(index, volts) >= 0;
 }
 
 SteppedScanRun::SteppedScanRun(SpectraData& data, data::PlotSet& plots, spectro::ScanSetup& setup,

@@ -19,6 +19,10 @@
 #include "spectra/spectra_data.h"
 #include "spectro/scan_setup.h"
 
+namespace spectro {
+class SpectrometerServices;
+}
+
 namespace platform {
 class AnalogInput;
 }
@@ -47,8 +51,23 @@ class SteppedInstrument {
   virtual bool readInput(std::int16_t index, double& volts) = 0;
 };
 
-// The instrument driven through the acquisition board.
-SteppedInstrument& SteppedInstrumentOnBoard();
+// The instrument driven through the acquisition board, as its drivers found it (the emission
+// monochromator in use, the detector sets).
+class SteppedInstrumentOnBoard final : public SteppedInstrument {
+ public:
+  explicit SteppedInstrumentOnBoard(spectro::SpectrometerServices& drivers) : drivers_(drivers) {}
+  bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
+                         std::int16_t zeroAllowed) override;
+  bool moveMonochromator(std::int16_t monochromator, float nm) override;
+  void openShutter() override;
+  void closeShutter() override;
+  void setDetectors(bool autoHv) override;
+  void setDetectorGain(std::int16_t code) override;
+  bool readInput(std::int16_t index, double& volts) override;
+
+ private:
+  spectro::SpectrometerServices& drivers_;
+};
 
 enum class SteppedScanState {
   Idle,               // no run, or it has ended

@@ -102,8 +102,8 @@ platform::BoardStatus WriteDekDac(std::int16_t channel, std::int32_t millivolts)
   return ShiftWord(DekDacWord(channel, millivolts));
 }
 
-void ApplyDetectorGain(std::int16_t code) {
-  const DekSetPresence& dek = gDekSetPresent;
+void ApplyDetectorGain(const DriverFindings& found, std::int16_t code) {
+  const DekSetPresence& dek = found.dekSets;
   if (dek.Dek250OnSet1 == kTrue) {
     gDekControl.Set1FilterCode = code;
     WriteDek250Set1Control();
@@ -118,10 +118,10 @@ void ApplyDetectorGain(std::int16_t code) {
   }
 }
 
-void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t applySignalKind,
-                           std::int16_t applyAutoHv1, std::int16_t autoHv1,
-                           std::int16_t& rewriteHv1, std::int16_t applyAutoHv2,
-                           std::int16_t autoHv2, std::int16_t rewriteHv2,
+void ApplyDetectorSettings(const DriverFindings& found, std::int16_t windowKind,
+                           std::int16_t applySignalKind, std::int16_t applyAutoHv1,
+                           std::int16_t autoHv1, std::int16_t& rewriteHv1,
+                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
                            const std::function<void(int, double)>& writeHighVoltage) {
   const auto setHv = [&](int set, double volts) {
     if (writeHighVoltage) {
@@ -133,7 +133,7 @@ void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t applySignalKind
     }
   };
   DekControl& c = gDekControl;
-  const DekSetPresence& dek = gDekSetPresent;
+  const DekSetPresence& dek = found.dekSets;
   if (dek.Dek450OnSet1 == kTrue) {
     if (applySignalKind != 0) {
       std::int16_t kind = 1;
@@ -173,13 +173,13 @@ void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t applySignalKind
   if (rewriteHv2 != 0 && dek.Dek250OnSet2 == kTrue) setHv(2, spectro::gHighVoltage[1]);
 }
 
-std::int16_t GetZel450SignalChannel() {
-  return gDekSetPresent.Dek250OnSet1 != 0 ? 4 : 1;
+std::int16_t GetZel450SignalChannel(const DekSetPresence& sets) {
+  return sets.Dek250OnSet1 != 0 ? 4 : 1;
 }
 
-void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& values,
-                          const std::array<std::int16_t, 9>& codes, std::int16_t count,
-                          std::int16_t signalType, std::int16_t refToSlot2,
+void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
+                          std::array<double, 9>& values, const std::array<std::int16_t, 9>& codes,
+                          std::int16_t count, std::int16_t signalType, std::int16_t refToSlot2,
                           std::int16_t refToSlot4) {
   const std::array<double, 9> v = values;
   const int n = std::clamp<int>(count, 0, 8);
@@ -201,7 +201,7 @@ void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& values
         break;
       case 6:
         if (refToSlot2 != 0) values[2] = std::fabs(v[6]);
-        if (gDekSetPresent.Dek250OnSet2 == kTrue && refToSlot4 != 0) values[4] = std::fabs(v[6]);
+        if (found.dekSets.Dek250OnSet2 == kTrue && refToSlot4 != 0) values[4] = std::fabs(v[6]);
         break;
       default:
         break;

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/board.h"
+#include "spectro/driver_findings.h"
 
 namespace spectro {
 
@@ -27,23 +28,24 @@ platform::BoardStatus WriteDek250Set2Control();
 platform::BoardStatus WriteDekDac(std::int16_t channel, std::int32_t millivolts);
 
 // Stores the time-constant code for every present set and sends its word (none: nothing sent).
-void ApplyDetectorGain(std::int16_t code);
+void ApplyDetectorGain(const DriverFindings& found, std::int16_t code);
 // The signal kind, automatic HV and HV outputs of the sets; rewriteHv1 is also an output. The
 // apply and rewrite flags count when not 0; the signal kind follows the set-up of the window
 // kind that acquires. High voltages go out through writeHighVoltage (set 1 or 2, volts) when
-// given, else to the board's outputs.
-void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t applySignalKind,
-                           std::int16_t applyAutoHv1, std::int16_t autoHv1,
-                           std::int16_t& rewriteHv1, std::int16_t applyAutoHv2,
-                           std::int16_t autoHv2, std::int16_t rewriteHv2,
+// given, else to the board's outputs. The sets are those in found.
+void ApplyDetectorSettings(const DriverFindings& found, std::int16_t windowKind,
+                           std::int16_t applySignalKind, std::int16_t applyAutoHv1,
+                           std::int16_t autoHv1, std::int16_t& rewriteHv1,
+                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
                            const std::function<void(int, double)>& writeHighVoltage = {});
 // The signal code of the spectrometer signal: 4 with a DEK-250 on set 1, else 1.
-std::int16_t GetZel450SignalChannel();
+std::int16_t GetZel450SignalChannel(const DekSetPresence& sets);
 // values(1..8) by signal code in, channel slots 1..4 out; the spectra window swaps the first two
-// slots for other signal types than the other windows.
-void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& values,
-                          const std::array<std::int16_t, 9>& codes, std::int16_t count,
-                          std::int16_t signalType, std::int16_t refToSlot2,
+// slots for other signal types than the other windows. The reference goes to slot 4 only with a
+// DEK-250 on set 2 in found.
+void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
+                          std::array<double, 9>& values, const std::array<std::int16_t, 9>& codes,
+                          std::int16_t count, std::int16_t signalType, std::int16_t refToSlot2,
                           std::int16_t refToSlot4);
 
 // The shutter: the set-1 word with its shutter bit; opening may wait 250 ms for it.

@@ -16,6 +16,10 @@ struct DekSetPresence {
 
 struct DriverFindings {
   std::int16_t j810Connected = 0;  // the J-810 answered its connection sequence (flag)
+  // The ZEL-450/200's emission monochromator is in use (flag): the settings file's choice, the
+  // configuration's, or what the ZEL-250 and J-810 settings readers impose.
+  std::int16_t emissionMonoInUse = 0;
+  DekSetPresence dekSets;  // the DEK sets the ZEL-450/200 detection found
 };
 
 }  // namespace spectro

@@ -381,11 +381,11 @@ void InitJ810(DriverFindings& found) {
   OpenJ810Link(found);
 }
 
-void ReadJ810Settings(bool boardPresent) {
+void ReadJ810Settings(DriverFindings& found, bool boardPresent) {
   using core::ReadIniInt16;
   const std::string& p = core::gProfilePath;
   gWavelengthStep = 1;
-  gEmissionMonoPresent = core::kFalse;
+  found.emissionMonoInUse = core::kFalse;
   auto& scope = Records().scope;
   scope.Mode1 = ReadIniInt16("Scope", "Mode1", 0, p);
   scope.Mode2 = ReadIniInt16("Scope", "Mode2", 0, p);

@@ -27,8 +27,8 @@ inline constexpr int kJ810MeasurementSlackMs = 10000;
 void InitJ810(DriverFindings& found);
 void OpenJ810Link(DriverFindings& found);
 // The J-810's set-ups from the profile; without a board (boardPresent false) the scope and the
-// chart recorder keep one channel.
-void ReadJ810Settings(bool boardPresent);
+// chart recorder keep one channel. The J-810 has no emission monochromator: found says so.
+void ReadJ810Settings(DriverFindings& found, bool boardPresent);
 
 // Codes 1..22 (2 unused); value is a number or, for code 21, a text. Returns the outcome; a
 // command asked for while another exchange waits is refused (nothing sent, result 2).

@@ -1,11 +1,13 @@
 #pragma once
 // The spectrometers' keys of the system settings file fxsys.ini that their panels change.
 
+#include "spectro/driver_findings.h"
+
 namespace spectro {
 
 // Spectrometer DeltaSteps0, DeltaSteps1; ZEL-250 COM Number.
 void WriteSpectrometerOffsets();
-// Spectrometer UseEmissionMonochromator, Speedmotor, WavelengthByStep.
-void WriteMotorSettings();
+// Spectrometer UseEmissionMonochromator (as found holds it), Speedmotor, WavelengthByStep.
+void WriteMotorSettings(const DriverFindings& found);
 
 }  // namespace spectro

@@ -16,12 +16,10 @@ void ResetSpectroState() {
   gCalibrationOffset = {};
   gCurrentWavelengths = {};
   gMotorSpeedFactor = 0;
-  gEmissionMonoPresent = 0;
   gWavelengthStep = 0;
   gAcquisitionDurations = {};
   gCalibrationMonochromator = 0;
   gZel450ShutterMode = 0;
-  gDekSetPresent = DekSetPresence{};
   gZel250Connected = 0;
   gPMGainX10 = 0;
   gDekControl = DekControl{};
@@ -34,7 +32,6 @@ void ResetSpectroState() {
   gDetectionTickCount = 0;
   gFactoryTestOpen = 0;
   gJ810Meters = {};
-  ResetDefaultDriverFindings();
 }
 
 }  // namespace spectro
@@ -52,7 +49,5 @@ extern "C" const bool fluxora_resets_spectro = [] {
                                                         platform::kResetDrivers);
   platform::RegisterHooks<spectro::gCurrentSpectrometerPort>("spectro::gCurrentSpectrometerPort",
                                                              platform::kResetDrivers);
-  platform::RegisterHooks<spectro::gInstalledSpectrometers>("spectro::gInstalledSpectrometers",
-                                                            platform::kResetDrivers);
   return true;
 }();

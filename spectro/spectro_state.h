@@ -10,21 +10,18 @@
 namespace spectro {
 
 class SpectrometerPort;
-class SpectrometerServices;
 
 // --- Scan set-up and instrument settings (filled by the settings readers) ------------------
 inline ScanSetup gScanSettings;
 inline std::array<float, 2> gCalibrationOffset{};   // wavelength offset of monochromator 0, 1, nm
 inline std::array<float, 2> gCurrentWavelengths{};  // where each monochromator stands, nm
 inline std::int16_t gMotorSpeedFactor = 0;          // ZEL-450 step-pulse repetitions
-inline std::int16_t gEmissionMonoPresent = 0;       // the emission monochromator is in use
 inline float gWavelengthStep = 0;                   // wavelength step of spectra, nm (1 or 0.5)
 inline std::array<float, kAcquisitionDurationCount> gAcquisitionDurations{};  // s, 0..8
 inline std::int16_t gCalibrationMonochromator = 0;  // monochromator the calibration edits
 inline std::int16_t gZel450ShutterMode = 0;         // 0 "Always open", 1 "Open for scan"
 
-// --- Detector sets and serial spectrometers -------------------------------------------------
-inline DekSetPresence gDekSetPresent;
+// --- Serial spectrometers and the DEK-450 gain ----------------------------------------------
 inline std::int16_t gZel250Connected = 0;  // the ZEL-250 answered its connection sequence
 inline std::int16_t gPMGainX10 = 0;        // ten-fold photomultiplier gain of the DEK-450 set
 
@@ -86,11 +83,8 @@ inline std::int16_t gJ810MeasurementTrigger = 0;
 void ResetSpectroState();
 
 // --- Installed implementations ----------------------------------------------------------------
-// The main window's serial port to the spectrometers (null while there is none) and the
-// spectrometer services that replace the default ones (null: the defaults). Not part of the
-// reset: whoever installs one (SetCurrentSpectrometerPort, SetSpectrometers) puts the previous
-// one back.
+// The main window's serial port to the spectrometers (null while there is none). Not part of the
+// reset: whoever installs one (SetCurrentSpectrometerPort) puts the previous one back.
 inline SpectrometerPort* gCurrentSpectrometerPort = nullptr;
-inline SpectrometerServices* gInstalledSpectrometers = nullptr;
 
 }  // namespace spectro

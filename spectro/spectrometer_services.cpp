@@ -15,14 +15,6 @@
 #include "spectro/zel450_drive.h"
 
 namespace spectro {
-namespace {
-
-SpectrometerServices& defaultServices() {
-  static SpectrometerServices services;
-  return services;
-}
-
-}  // namespace
 
 void OpenPanel(std::function<void()> SpectrometerPanels::*panel) {
   const std::function<void()>& open = gSpectrometerPanels.*panel;
@@ -34,20 +26,20 @@ void OpenPanel(std::function<void()> SpectrometerPanels::*panel) {
 }
 
 void SpectrometerServices::ReadZel250Modes() {
-  spectro::ReadZel250Modes();
+  spectro::ReadZel250Modes(findings_);
 }
 void SpectrometerServices::ReadJ810Settings(bool boardPresent) {
-  spectro::ReadJ810Settings(boardPresent);
+  spectro::ReadJ810Settings(findings_, boardPresent);
 }
 void SpectrometerServices::InitZel250() {
   spectro::InitZel250();
 }
 bool SpectrometerServices::emissionMonochromatorInUse() const {
-  return gEmissionMonoPresent != 0;
+  return findings_.emissionMonoInUse != 0;
 }
 
 DekSetPresence SpectrometerServices::detectorSets() const {
-  return gDekSetPresent;
+  return findings_.dekSets;
 }
 
 bool SpectrometerServices::j810Connected() const {
@@ -116,7 +108,7 @@ bool SpectrometerServices::CheckJ810Wavelength(float value) {
 }
 
 void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
-  spectro::MoveMonochromator(index, nm);
+  spectro::MoveMonochromator(findings_, index, nm);
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
@@ -130,8 +122,8 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
                                                  std::int16_t& setAuto2, std::int16_t& auto2,
                                                  std::int16_t& applyHV2) {
   // The high voltages go through this object, so that a test's services see them.
-  spectro::ApplyDetectorSettings(windowKind, deriveSignal, setAuto1, auto1, applyHV1, setAuto2,
-                                 auto2, applyHV2, [this](int set, double volts) {
+  spectro::ApplyDetectorSettings(findings_, windowKind, deriveSignal, setAuto1, auto1, applyHV1,
+                                 setAuto2, auto2, applyHV2, [this](int set, double volts) {
                                    if (set == 1) {
                                      SetHighVoltageSet1(volts);
                                    } else {
@@ -141,7 +133,7 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
 }
 
 void SpectrometerServices::ApplyDetectorGain(std::int16_t code) {
-  spectro::ApplyDetectorGain(code);
+  spectro::ApplyDetectorGain(findings_, code);
 }
 
 void SpectrometerServices::MapSignalsToChannels(std::int16_t windowKind,
@@ -149,17 +141,18 @@ void SpectrometerServices::MapSignalsToChannels(std::int16_t windowKind,
                                                 const std::array<std::int16_t, 9>& Ch,
                                                 std::int16_t Chsetnb, std::int16_t Mode1,
                                                 std::int16_t Reference1, std::int16_t Reference2) {
-  spectro::MapSignalsToChannels(windowKind, means, Ch, Chsetnb, Mode1, Reference1, Reference2);
+  spectro::MapSignalsToChannels(findings_, windowKind, means, Ch, Chsetnb, Mode1, Reference1,
+                                Reference2);
 }
 
 void SpectrometerServices::ReadZel450Settings() {
-  spectro::ReadZel450Settings();
+  spectro::ReadZel450Settings(findings_);
 }
 void SpectrometerServices::InitZel450() {
-  spectro::InitZel450();
+  spectro::InitZel450(findings_);
 }
 void SpectrometerServices::InitZel200() {
-  spectro::InitZel200();
+  spectro::InitZel200(findings_);
 }
 
 void SpectrometerServices::SetHighVoltageSet1(double& volts) {
@@ -176,18 +169,6 @@ void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
 
 void SpectrometerServices::CloseZel450Shutter() {
   spectro::CloseZel450Shutter();
-}
-
-SpectrometerServices& Spectrometers() {
-  return gInstalledSpectrometers ? *gInstalledSpectrometers : defaultServices();
-}
-
-void ResetDefaultDriverFindings() {
-  defaultServices().findings() = DriverFindings{};
-}
-
-SpectrometerServices* SetSpectrometers(SpectrometerServices* services) {
-  return std::exchange(gInstalledSpectrometers, services);
 }
 
 float SnapToQuarterNm(float nm) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the application core calls of the spectrometer drivers and of their control panels: the
 // instrument panel of the main window, its Device button and the device installation. The
-// program uses one services object; tests install their own to see what is sent.
+// program owns the services object in use and hands it to what needs it; tests hand their own to
+// see what is sent.
 //
 // The default object drives the instruments: the ZEL-250 and the J-810 over the spectrometer
 // serial port, the ZEL-450/200 through the acquisition board. A J-810 reading that fails gives
@@ -125,13 +126,6 @@ inline SpectrometerPanels gSpectrometerPanels;
 
 // Opens a control panel through its factory; one not installed is reported as a missing seam.
 void OpenPanel(std::function<void()> SpectrometerPanels::*panel);
-
-// The services in use.
-SpectrometerServices& Spectrometers();
-// The default services forget what their drivers found (the process reset of tests).
-void ResetDefaultDriverFindings();
-// Installs services (null: the default) and returns the previous ones (null for the default).
-SpectrometerServices* SetSpectrometers(SpectrometerServices* services);
 
 // The wavelength rounded to 0.25 nm.
 float SnapToQuarterNm(float nm);

@@ -13,9 +13,9 @@ bool StartZel250IfNeeded(SpectrometerServices& drivers, const core::Installation
   return gZel250Connected != 0;
 }
 
-void PrepareAcquisitionWindow(const core::Installation& installed) {
+void PrepareAcquisitionWindow(SpectrometerServices& drivers, const core::Installation& installed) {
   UpdateSpectrometerPanel();
-  if (installed.scanningSpectrometer()) InitMonochromators();
+  if (installed.scanningSpectrometer()) InitMonochromators(drivers.findings());
 }
 
 }  // namespace spectro

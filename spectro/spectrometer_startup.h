@@ -18,7 +18,7 @@ bool StartZel250IfNeeded(SpectrometerServices& drivers, const core::Installation
 // Called by an acquisition window (scan-kinetic, kinetics, spectra, chart recorder) as it is
 // made, before it moves anything: the spectrometer panel is refreshed and, with a ZEL-450 or
 // ZEL-200/M installed, the monochromators are searched for their reference until that has
-// succeeded once (InitMonochromators).
-void PrepareAcquisitionWindow(const core::Installation& installed);
+// succeeded once (InitMonochromators, the emission one as drivers found it in use).
+void PrepareAcquisitionWindow(SpectrometerServices& drivers, const core::Installation& installed);
 
 }  // namespace spectro

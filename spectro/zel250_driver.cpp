@@ -357,11 +357,11 @@ void InitZel250() {
   LoadWavePulseTable();
 }
 
-void ReadZel250Modes() {
+void ReadZel250Modes(DriverFindings& found) {
   using core::ReadIniInt16;
   const std::string& p = core::gProfilePath;
   gWavelengthStep = 1;
-  gEmissionMonoPresent = core::kTrue;
+  found.emissionMonoInUse = core::kTrue;
   const auto mode1 = [](std::int16_t v) {
     return v == 0 || v == 1 || v == 2 ? v : std::int16_t{0};
   };

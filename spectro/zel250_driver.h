@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "spectro/driver_findings.h"
+
 namespace spectro {
 
 inline constexpr int kZel250LongReplyCapMs = 60000;
@@ -47,7 +49,8 @@ enum Zel250CommandCode : std::int16_t {
 // wavelength-to-pulse table.
 void InitZel250();
 void OpenZel250Link();
-void ReadZel250Modes();
+// The ZEL-250's set-ups from the profile; its emission monochromator is in use (found).
+void ReadZel250Modes(DriverFindings& found);
 
 // The dispatcher: connects first when asked (connect 1) or not connected, then sends the
 // operation's texts. Returns the outcome (gSerialStatus of the last exchange); a command asked

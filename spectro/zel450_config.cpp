@@ -10,6 +10,7 @@
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/zel450_drive.h"
 
 namespace spectro {
@@ -23,18 +24,18 @@ std::int64_t nowMs() {
 
 }  // namespace
 
-void CalibrateMotorSpeed() {
+void CalibrateMotorSpeed(const DriverFindings& found) {
   CloseZel450Shutter();
   gCurrentWavelengths[0] = 0;
   gMotorSpeedFactor = 5;
-  if (!FindMonochromatorReference(0)) return;
+  if (!FindMonochromatorReference(found, 0)) return;
   std::int64_t elapsed = 0;
   // The factor is an i16; a board that never slows down must not loop for ever.
   while (gMotorSpeedFactor < 10000) {
-    MoveMonochromator(0, 0);
+    MoveMonochromator(found, 0, 0);
     gCurrentWavelengths[0] = 0;
     const std::int64_t t0 = nowMs();
-    MoveMonochromator(0, 100);
+    MoveMonochromator(found, 0, 100);
     elapsed = nowMs() - t0;
     gCurrentWavelengths[0] = 100;
     if (elapsed >= 250) break;
@@ -44,19 +45,20 @@ void CalibrateMotorSpeed() {
     const double factor = core::RoundHalfEven(gMotorSpeedFactor * 1000.0 / elapsed);
     gMotorSpeedFactor = static_cast<std::int16_t>(factor <= 0 ? 1 : factor);
   }
-  MoveMonochromator(0, 0);
+  MoveMonochromator(found, 0, 0);
   gCurrentWavelengths[0] = 0;
 }
 
-void ApplyZel450Config(bool useEmission, bool speedShown, const std::string& factorText) {
-  const bool wasInUse = gEmissionMonoPresent != 0;
-  gEmissionMonoPresent = useEmission ? -1 : 0;
+void ApplyZel450Config(DriverFindings& found, bool useEmission, bool speedShown,
+                       const std::string& factorText) {
+  const bool wasInUse = found.emissionMonoInUse != 0;
+  found.emissionMonoInUse = useEmission ? -1 : 0;
   // Put in use after the reference search left it out, the emission monochromator stands where
   // nobody knows: it is searched now, or the next acquisition window searches both.
   if (useEmission && !wasInUse && gMonochromatorsReady == -1) {
     core::WaitCursorGuard hourglass;
     core::ShowStatusMessage("Emission initialization in progress");
-    gMonochromatorsReady = FindMonochromatorReference(1) ? -1 : 0;
+    gMonochromatorsReady = FindMonochromatorReference(found, 1) ? -1 : 0;
     core::HideStatusMessage();
   }
   if (speedShown) {
@@ -67,8 +69,10 @@ void ApplyZel450Config(bool useEmission, bool speedShown, const std::string& fac
     else
       gMotorSpeedFactor = static_cast<std::int16_t>(factor);
   }
-  WriteMotorSettings();
+  WriteMotorSettings(found);
   gZel450AutoInit = 0;
+  // The main window's frame opens or greys its emission box now, not at the next window.
+  UpdateSpectrometerPanel();
 }
 
 }  // namespace spectro

@@ -41,13 +41,12 @@ constexpr int kDetectionReadings = 3;
 // One detection tick: reads the count of the set being tested (DEK-450 on set 1, DEK-250 on
 // set 1, DEK-250 on set 2, in that order) and selects the next source, or ends the counting
 // after the third. Returns the ticks done.
-int detectionReading(platform::Counter& counter, int step) {
+int detectionReading(DekSetPresence& sets, platform::Counter& counter, int step) {
   std::int32_t count = 0;
   // A reading the board could not make finds no detector set.
   const bool read = counter.readCount(count) == platform::kBoardOk;
   counter.stop();
   const std::int16_t present = read && count <= kDekPresentMaxCount ? kTrue : std::int16_t{0};
-  DekSetPresence& sets = gDekSetPresent;
   switch (step) {
     case 0:
       sets.Dek450OnSet1 = present;
@@ -154,8 +153,8 @@ bool StepMotor(std::int16_t m, std::int32_t n) {
   return true;
 }
 
-bool MoveMonochromator(std::int16_t m, float nm) {
-  if (m == 1 && gEmissionMonoPresent != kTrue) return true;
+bool MoveMonochromator(const DriverFindings& found, std::int16_t m, float nm) {
+  if (m == 1 && found.emissionMonoInUse != kTrue) return true;
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
   syncSteps(static_cast<std::int16_t>(i));
   const float from = static_cast<float>(gMotorSteps[i]) / kStepsPerNm;
@@ -197,21 +196,21 @@ void reportReferenceNotFound() {
                    " Monochromator reference ");
 }
 
-ReferenceSearch searchReference(std::int16_t m) {
+ReferenceSearch searchReference(const DriverFindings& found, std::int16_t m) {
   SetHighVoltageSet1(0);
   SetHighVoltageSet2(0);
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
-  bool found = false;
+  bool atReference = false;
   bool failed = false;
   std::optional<bool> line = referenceLine(m);
   failed = !line;
   int s = line && *line ? 10 : 80;
-  for (int round = 0; !failed && !found && round < kSearchRounds; ++round) {
+  for (int round = 0; !failed && !atReference && round < kSearchRounds; ++round) {
     if (!*line) {
       if (!SetMotorDirectionDown(m) || !StepMotor(m, s) || !(line = referenceLine(m))) {
         failed = true;
       } else if (*line) {
-        if (s == 1) found = true;
+        if (s == 1) atReference = true;
         s = s == 80 ? 10 : 1;
       }
     } else {
@@ -223,11 +222,11 @@ ReferenceSearch searchReference(std::int16_t m) {
     }
   }
   ReferenceSearch result = failed ? ReferenceSearch::BoardFailed : ReferenceSearch::NotFound;
-  if (found && ApplyReferenceOffset(m)) {
+  if (atReference && ApplyReferenceOffset(m)) {
     const float w = gCurrentWavelengths[i];
     gCurrentWavelengths[i] = 0;
     gMotorSteps[i] = 0;
-    result = MoveMonochromator(m, w) ? ReferenceSearch::Found : ReferenceSearch::BoardFailed;
+    result = MoveMonochromator(found, m, w) ? ReferenceSearch::Found : ReferenceSearch::BoardFailed;
   }
   SetHighVoltageSet1(spectro::gHighVoltage[0]);
   SetHighVoltageSet2(spectro::gHighVoltage[1]);
@@ -236,21 +235,21 @@ ReferenceSearch searchReference(std::int16_t m) {
 
 }  // namespace
 
-bool FindMonochromatorReference(std::int16_t m) {
-  const ReferenceSearch result = searchReference(m);
+bool FindMonochromatorReference(const DriverFindings& found, std::int16_t m) {
+  const ReferenceSearch result = searchReference(found, m);
   if (result == ReferenceSearch::NotFound) reportReferenceNotFound();
   return result == ReferenceSearch::Found;
 }
 
-void InitMonochromators() {
+void InitMonochromators(const DriverFindings& found) {
   if (gMonochromatorsReady == kTrue) return;
   CloseZel450Shutter();
   core::ShowStatusMessage("Excitation initialization in progress");
-  const ReferenceSearch r0 = searchReference(0);
+  const ReferenceSearch r0 = searchReference(found, 0);
   ReferenceSearch r1 = ReferenceSearch::Found;
-  if (gEmissionMonoPresent == kTrue) {
+  if (found.emissionMonoInUse == kTrue) {
     core::ShowStatusMessage("Emission initialization in progress");
-    r1 = searchReference(1);
+    r1 = searchReference(found, 1);
   }
   if (r0 == ReferenceSearch::Found && r1 == ReferenceSearch::Found) gMonochromatorsReady = kTrue;
   core::HideStatusMessage();
@@ -271,7 +270,7 @@ bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addO
   return false;
 }
 
-void ReadZel450Settings() {
+void ReadZel450Settings(DriverFindings& found) {
   using core::ReadIniInt16;
   const std::string& p = core::gProfilePath;
   const std::string& s = core::gSystemSettingsPath;
@@ -279,7 +278,7 @@ void ReadZel450Settings() {
   gWavelengthStep = step == 0 ? 1 : step;
   // The choice saved for this spectrometer: a ZEL-250 or J-810 used earlier in the session left
   // its own value here.
-  gEmissionMonoPresent = ReadIniInt16("Spectrometer", "UseEmissionMonochromator", 0, s);
+  found.emissionMonoInUse = ReadIniInt16("Spectrometer", "UseEmissionMonochromator", 0, s);
   const SetupRecords& records = Records();
   auto& scope = records.scope;
   scope.Mode1 = ReadIniInt16("Scope", "Mode1", 0, p);
@@ -304,7 +303,7 @@ void ReadZel450Settings() {
   gDekControl.RefDiodeGain = gain;
 }
 
-void ResetBoardAndDetectDek() {
+void ResetBoardAndDetectDek(DriverFindings& found) {
   platform::Board& board = platform::BoardInUse();
   platform::PulseGenerator& pulse = board.pulseGenerator();
   pulse.setSetting(13, 0);
@@ -330,7 +329,7 @@ void ResetBoardAndDetectDek() {
   tick.setInterval(kDetectionTickMs);
   int step = 0;
   QObject::connect(&tick, &platform::ClockTimer::timeout, [&] {
-    step = detectionReading(counter, step);
+    step = detectionReading(found.dekSets, counter, step);
     if (step < kDetectionReadings) tick.start();
   });
   tick.start();
@@ -339,11 +338,11 @@ void ResetBoardAndDetectDek() {
   gDetectionTickCount = static_cast<std::int16_t>(step);
 }
 
-void InitZel450() {
-  ReadZel450Settings();
+void InitZel450(DriverFindings& found) {
+  ReadZel450Settings(found);
   WriteDek250Set2Control();
-  ResetBoardAndDetectDek();
-  const DekSetPresence& dek = gDekSetPresent;
+  ResetBoardAndDetectDek(found);
+  const DekSetPresence& dek = found.dekSets;
   auto& scope = Records().scope;
   auto& chart = Records().chart;
   const auto limit = [](std::int16_t& mode, std::initializer_list<std::int16_t> kept) {
@@ -372,15 +371,15 @@ void InitZel450() {
   OpenZel450Shutter(0);
 }
 
-void InitZel200() {
-  ReadZel450Settings();
-  ResetBoardAndDetectDek();
-  if (gDekSetPresent.Dek250OnSet1 == kTrue) {
+void InitZel200(DriverFindings& found) {
+  ReadZel450Settings(found);
+  ResetBoardAndDetectDek(found);
+  if (found.dekSets.Dek250OnSet1 == kTrue) {
     const SetupRecords& records = Records();
     if (records.scope.Mode1 > 2) records.scope.Mode1 = 0;
     if (records.chart.Mode1 > 2) records.chart.Mode1 = 0;
   }
-  gDekSetPresent.Dek250OnSet2 = 0;
+  found.dekSets.Dek250OnSet2 = 0;
 }
 
 }  // namespace spectro

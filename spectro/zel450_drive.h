@@ -9,17 +9,21 @@
 
 #include <cstdint>
 
+#include "spectro/driver_findings.h"
+
 namespace spectro {
 
 inline constexpr int kStepsPerNm = 16;
 inline constexpr int kBacklashSteps = 48;
 
-void ReadZel450Settings();
-void InitZel450();
-void InitZel200();
-// Board functions to a known state and the DEK detection (three 100 ms counts); quiet without a
-// board.
-void ResetBoardAndDetectDek();
+// The settings reader records in found whether the emission monochromator is in use; the starts
+// record the DEK sets they detect there.
+void ReadZel450Settings(DriverFindings& found);
+void InitZel450(DriverFindings& found);
+void InitZel200(DriverFindings& found);
+// Board functions to a known state and the DEK detection (three 100 ms counts) into found's
+// sets; quiet without a board.
+void ResetBoardAndDetectDek(DriverFindings& found);
 
 // Int(|a - b| x 16).
 std::int32_t WavelengthToSteps(float a, float b);
@@ -27,13 +31,14 @@ std::int32_t WavelengthToSteps(float a, float b);
 bool SetMotorDirectionDown(std::int16_t m);
 bool SetMotorDirectionUp(std::int16_t m);
 bool StepMotor(std::int16_t m, std::int32_t n);
-// Moves monochromator m and records the wavelength; false when the board failed.
-bool MoveMonochromator(std::int16_t m, float nm);
+// Moves monochromator m and records the wavelength; false when the board failed. The emission
+// monochromator (1) moves only when found says it is in use.
+bool MoveMonochromator(const DriverFindings& found, std::int16_t m, float nm);
 // Sets where a monochromator stands without moving it (start-up, calibration).
 void SetMonochromatorPosition(std::int16_t m, float nm);
 bool ApplyReferenceOffset(std::int16_t m);
-bool FindMonochromatorReference(std::int16_t m);
-void InitMonochromators();
+bool FindMonochromatorReference(const DriverFindings& found, std::int16_t m);
+void InitMonochromators(const DriverFindings& found);
 bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addOffset,
                            std::int16_t zeroAllowed);
 

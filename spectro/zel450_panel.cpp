@@ -13,9 +13,9 @@
 namespace spectro {
 namespace {
 
-bool move(std::int16_t m, float nm) {
+bool move(const DriverFindings& found, std::int16_t m, float nm) {
   const float before = gCurrentWavelengths[m];
-  if (MoveMonochromator(m, nm)) {
+  if (MoveMonochromator(found, m, nm)) {
     gCurrentWavelengths[m] = nm;
     return true;
   }
@@ -25,12 +25,13 @@ bool move(std::int16_t m, float nm) {
 
 }  // namespace
 
-std::optional<float> ApplyTypedZel450Wavelength(std::int16_t monochromator, float typed) {
+std::optional<float> ApplyTypedZel450Wavelength(SpectrometerServices& drivers,
+                                                std::int16_t monochromator, float typed) {
   const float w = SnapToQuarterNm(typed);
   std::optional<float> reached;
   if (CheckZel450Wavelength(static_cast<std::int32_t>(core::RoundHalfEven(w)), monochromator, 0,
                             1) &&
-      move(monochromator, w))
+      move(drivers.findings(), monochromator, w))
     reached = w;
   UpdateSpectrometerPanel();
   return reached;
@@ -44,7 +45,7 @@ float StepZel450Target(float current, float step) {
 
 bool MoveZel450ByStep(SpectrometerServices& drivers, std::int16_t monochromator, float target,
                       std::int16_t windowKind) {
-  const bool moved = move(monochromator, target);
+  const bool moved = move(drivers.findings(), monochromator, target);
   UpdateSpectrometerPanel();
   std::int16_t derive = 1, none1 = 0, none2 = 0, none3 = 0, none4 = 0, none5 = 0, none6 = 0;
   drivers.ApplyDetectorSettings(windowKind, derive, none1, none2, none3, none4, none5, none6);

@@ -14,8 +14,9 @@ inline constexpr float kZel450HighNm = 820;
 
 // A typed wavelength: snapped, checked (the range message when refused), moved and stored.
 // Gives the wavelength reached, or nothing when it was refused or the move failed (the stored
-// wavelength is then kept; the drive reports a failed move).
-std::optional<float> ApplyTypedZel450Wavelength(std::int16_t monochromator, float typed);
+// wavelength is then kept; the drive reports a failed move). The move follows what drivers found.
+std::optional<float> ApplyTypedZel450Wavelength(SpectrometerServices& drivers,
+                                                std::int16_t monochromator, float typed);
 
 // The target of a step button (step in nm, negative down) from the box's value.
 float StepZel450Target(float current, float step);

@@ -185,7 +185,8 @@ void SetUp3::Form_Load() {
   form_ = NewAcquisitionSetupForm();
   form_.Caption = kCaption;
   FillModeCombos(form_, work_.Mode1, work_.Mode2, work_.Reference1, work_.Reference2,
-                 work_.Displaymode, work_.Displaymode2, work_.Trigger, instruments_.installation());
+                 work_.Displaymode, work_.Displaymode2, work_.Trigger, instruments_.installation(),
+                 instruments_.spectrometers().detectorSets());
   push();
 
   // The J-810 on its serial link samples at one period.
@@ -290,7 +291,8 @@ void SetUp3::restoreGlobals() {
 void SetUp3::ComboMode_Click(int Index) {
   if (loading_ || Index < 1 || Index > 2) return;
   pull();
-  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_, instruments_.installation());
+  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_, instruments_.installation(),
+                         instruments_.spectrometers().detectorSets());
   push();
   fitHeight();
 }
@@ -393,7 +395,8 @@ void SetUp3::RunG_Click(int Index) {
 }
 
 void SetUp3::Timer1_Timer() {
-  liveSearch_->tick(work_.Displaymode, work_.Displaymode2, instruments_.installation());
+  liveSearch_->tick(work_.Displaymode, work_.Displaymode2, instruments_.installation(),
+                    instruments_.spectrometers().detectorSets());
 }
 
 // ----- OK, Cancel and closing --------------------------------------------------------------------

@@ -261,7 +261,7 @@ void Graph3::Form_Load() {
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
-  spectro::PrepareAcquisitionWindow(instruments_.installation());
+  spectro::PrepareAcquisitionWindow(instruments_.spectrometers(), instruments_.installation());
 
   set.XUnit = "s";
   set.XMilli = 0;

@@ -204,7 +204,7 @@ void InstallDevice::OK_Click() {
   core::gUseBoard = choice.useBoard;
   diodearray::gOrvexConnected = 0;
   spectro::gZel250Connected = 0;
-  spectro::Spectrometers().findings().j810Connected = 0;
+  app::Spectrometers().findings().j810Connected = 0;
 
   spectro::gScanSettings.ComNumber = form_.SpectroPort;
   ucn::gUcnPortNumber = form_.SFPort;
@@ -229,7 +229,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     if (answer == platform::MsgResult::Yes) spectro::gCalibrationOffset = {0, 0};
   }
 
-  auto& drivers = spectro::Spectrometers();
+  auto& drivers = app::Spectrometers();
   if (core::gZel250Installed) {
     drivers.ReadZel250Modes();
     drivers.InitZel250();
@@ -282,7 +282,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     }
   }
   UpdateDeviceButton();
-  spectro::UpdateWaveLengths(spectro::Spectrometers());
+  spectro::UpdateWaveLengths(app::Spectrometers());
 }
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #include "app/ui/instrument_panel.h"
+#include "app/instrument_bench.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -108,8 +109,8 @@ void setAdaptorAutoHV(bool on) {
 void applyDetector(std::int16_t deriveSignal, std::int16_t setAuto1, std::int16_t auto1,
                    std::int16_t applyHV1, std::int16_t setAuto2, std::int16_t auto2,
                    std::int16_t applyHV2) {
-  spectro::Spectrometers().ApplyDetectorSettings(core::gActiveWindowMode, deriveSignal, setAuto1,
-                                                 auto1, applyHV1, setAuto2, auto2, applyHV2);
+  app::Spectrometers().ApplyDetectorSettings(core::gActiveWindowMode, deriveSignal, setAuto1, auto1,
+                                             applyHV1, setAuto2, auto2, applyHV2);
 }
 
 QLineEdit* makeBox(QWidget* parent, const char* name, int width) {
@@ -261,7 +262,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   CommandRegHT2->hide();
   Label_type_hv->setText(QStringLiteral("V"));
 
-  if (!zel450Family() && !spectro::gZel250Connected && !spectro::Spectrometers().j810Connected()) {
+  if (!zel450Family() && !spectro::gZel250Connected && !app::Spectrometers().j810Connected()) {
     for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT}) {
       setBox(box, false, core::ButtonFaceColor());
       box->clear();
@@ -273,7 +274,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   setBox(TextWave[0], true, core::WindowBackgroundColor());
   setBox(TextHT, true, core::WindowBackgroundColor());
   showWavelength(0);
-  if (spectro::Spectrometers().emissionMonochromatorInUse()) {
+  if (app::Spectrometers().emissionMonochromatorInUse()) {
     setBox(TextWave[1], true, core::WindowBackgroundColor());
     showWavelength(1);
   } else {
@@ -282,7 +283,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   }
 
   if (zel450Family()) {
-    const spectro::DekSetPresence dek = spectro::Spectrometers().detectorSets();
+    const spectro::DekSetPresence dek = app::Spectrometers().detectorSets();
     CommandRegHT->show();
     if (!dek.Dek450OnSet1 && !dek.Dek250OnSet1) {
       TextHT->setEnabled(true);
@@ -315,7 +316,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
   CommandHV->setText(gHighVoltageOn ? QStringLiteral("HV on") : QStringLiteral("HV off"));
 
   if (core::gJ810Installed) {
-    gHighVoltage[0] = spectro::Spectrometers().ReadJ810HighVoltage();
+    gHighVoltage[0] = app::Spectrometers().ReadJ810HighVoltage();
     TextHT->setText(dotText(gHighVoltage[0]));
   }
 
@@ -335,7 +336,7 @@ void InstrumentPanel::showWavelength(int index) {
 
 void InstrumentPanel::TextWave_Enter(int index) {
   if (index != 0 && index != 1) return;
-  auto& drivers = spectro::Spectrometers();
+  auto& drivers = app::Spectrometers();
   const std::string text = boxText(TextWave[static_cast<std::size_t>(index)]);
   const std::int16_t i = static_cast<std::int16_t>(index);
 
@@ -396,9 +397,9 @@ void InstrumentPanel::TextHT_Enter() {
       platform::Beep();
       sent = true;
     }
-    if (core::gJ810Installed && spectro::Spectrometers().j810Connected()) {
+    if (core::gJ810Installed && app::Spectrometers().j810Connected()) {
       gHighVoltage[0] = v;
-      spectro::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
+      app::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
       sent = true;
     }
     if (zel450Family()) {
@@ -430,8 +431,8 @@ void InstrumentPanel::TextHT2_Enter() {
                       platform::ToCp1252(graph::Controls().caption()));
   } else if (core::gZel450Installed) {
     gHighVoltage[1] = v;
-    if (spectro::Spectrometers().detectorSets().Dek250OnSet2) gDekControl.Set2AutoHV = 0;
-    spectro::Spectrometers().SetHighVoltageSet2(gHighVoltage[1]);
+    if (app::Spectrometers().detectorSets().Dek250OnSet2) gDekControl.Set2AutoHV = 0;
+    app::Spectrometers().SetHighVoltageSet2(gHighVoltage[1]);
     if (gHighVoltage[1] != 0) gHighVoltageOn = -1;
   }
   UpdateSpectrometerPanel();
@@ -453,9 +454,9 @@ void InstrumentPanel::restoreProtectedHV(int set) {
     if (zel450Family()) {
       gHighVoltage[s] = gSavedHighVoltage[s];
       if (set == 0) {
-        spectro::Spectrometers().SetHighVoltageSet1(gHighVoltage[s]);
+        app::Spectrometers().SetHighVoltageSet1(gHighVoltage[s]);
       } else {
-        spectro::Spectrometers().SetHighVoltageSet2(gHighVoltage[s]);
+        app::Spectrometers().SetHighVoltageSet2(gHighVoltage[s]);
       }
       box->setText(dotText(gHighVoltage[s]));
     }
@@ -498,7 +499,7 @@ void InstrumentPanel::CommandHV_Click() {
     }
     applyDetector(0, 1, 0, 1, 1, 0, 1);
   }
-  if (core::gJ810Installed && spectro::Spectrometers().j810Connected()) {
+  if (core::gJ810Installed && app::Spectrometers().j810Connected()) {
     if (gHighVoltageOn) {
       gSavedHighVoltage[0] = gHighVoltage[0];
       gHighVoltage[0] = 0;
@@ -507,14 +508,14 @@ void InstrumentPanel::CommandHV_Click() {
       gHighVoltage[0] = gSavedHighVoltage[0];
       gHighVoltageOn = -1;
     }
-    spectro::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
+    app::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
   }
   UpdateSpectrometerPanel();
 }
 
 void InstrumentPanel::CommandRegHT_Click() {
   if (zel450Family()) {
-    const spectro::DekSetPresence dek = spectro::Spectrometers().detectorSets();
+    const spectro::DekSetPresence dek = app::Spectrometers().detectorSets();
     if (dek.Dek450OnSet1) {
       const bool switchOn = !gDekControl.AutoHV;
       bool set2Restored = false;
@@ -556,7 +557,7 @@ void InstrumentPanel::CommandRegHT_Click() {
 
 void InstrumentPanel::CommandRegHT2_Click() {
   if (!core::gZel450Installed) return;
-  if (spectro::Spectrometers().detectorSets().Dek250OnSet2) {
+  if (app::Spectrometers().detectorSets().Dek250OnSet2) {
     const bool switchOn = !gDekControl.Set2AutoHV;
     const bool restored = switchOn && ResumeForRegulation(1);
     applyDetector(0, 0, 0, restored ? 1 : 0, 1, switchOn ? -1 : 0, 1);
@@ -567,15 +568,15 @@ void InstrumentPanel::CommandRegHT2_Click() {
 void InstrumentPanel::Commandshutter_Click() {
   if (gDekControl.ShutterClosed) {
     std::int16_t wait = 0;
-    spectro::Spectrometers().OpenZel450Shutter(wait);
+    app::Spectrometers().OpenZel450Shutter(wait);
   } else {
-    spectro::Spectrometers().CloseZel450Shutter();
+    app::Spectrometers().CloseZel450Shutter();
   }
   UpdateSpectrometerPanel();
 }
 
 void DeviceButtonClick() {
-  auto& drivers = spectro::Spectrometers();
+  auto& drivers = app::Spectrometers();
   if (core::gZel250Installed) {
     if (!spectro::gZel250Connected) drivers.InitZel250();
     if (spectro::gZel250Connected) {

@@ -68,8 +68,11 @@ constexpr QSize kMinimumSize(480, 360);
 
 }  // namespace
 
-startMDI::startMDI(QWidget* parent)
-    : QMainWindow(parent), mdiArea_(new QMdiArea(this)), shots_(new ucn::ShotController(this)) {
+startMDI::startMDI(daq::ModeInstruments& instruments, QWidget* parent)
+    : QMainWindow(parent),
+      instruments_(instruments),
+      mdiArea_(new QMdiArea(this)),
+      shots_(new ucn::ShotController(this)) {
   setObjectName("startMDI");
   ucn::InstallShotController(shots_);
   setWindowTitle(QString(" FXQTR V") + core::kVersionText);
@@ -102,7 +105,7 @@ startMDI::startMDI(QWidget* parent)
   TimerMeters->setInterval(kMetersIntervalMs);
   connect(TimerMeters, &QTimer::timeout, this, &startMDI::TimerMeters_Timer);
   // Each second: the voltmeter panel and the high-voltage protection.
-  metersPass_ = daq::VoltmeterTick;
+  metersPass_ = [this] { daq::VoltmeterTick(instruments_); };
 
   BindMainWindow(this);
   gInstance = this;
@@ -208,12 +211,12 @@ void startMDI::MDIForm_Load() {
 
   // The board, then each installed instrument.
   daq::InitDAQBoard();
-  if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
-  if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
+  if (core::gZel250Installed) app::Spectrometers().ReadZel250Modes();
+  if (core::gJ810Installed) app::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
   if (core::gZel450Installed || core::gZel200Installed) scankin::ReadGlobalModeSettings();
-  if (core::gZel450Installed) spectro::Spectrometers().InitZel450();
-  if (core::gZel200Installed) spectro::Spectrometers().InitZel200();
+  if (core::gZel450Installed) app::Spectrometers().InitZel450();
+  if (core::gZel200Installed) app::Spectrometers().InitZel200();
   if (core::gPeltierInstalled) {
     InstalledPeltierOutputs outputs;
     titrator::ResetPeltier(outputs);
@@ -367,7 +370,7 @@ void startMDI::inactive_VM() {
 }
 
 void startMDI::UpdateWaveLengths() {
-  spectro::UpdateWaveLengths(spectro::Spectrometers());
+  spectro::UpdateWaveLengths(app::Spectrometers());
 }
 
 }  // namespace app

@@ -16,6 +16,9 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 
+namespace daq {
+class ModeInstruments;
+}
 namespace graph {
 class GraphWindow;
 }
@@ -38,7 +41,9 @@ class ShotToolbar;
 class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   Q_OBJECT
  public:
-  explicit startMDI(QWidget* parent = nullptr);
+  // Over the program's instruments: what is installed and the spectrometer drivers, which the
+  // voltmeter and the instrument panel use.
+  explicit startMDI(daq::ModeInstruments& instruments, QWidget* parent = nullptr);
   ~startMDI() override;
 
   // The main window of the program, null while there is none.
@@ -127,6 +132,7 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   void buildCommandBars();
   void focusMainPanel();
 
+  daq::ModeInstruments& instruments_;
   spectro::SpectrometerPort* spectrometerPort_ = nullptr;
   std::function<void()> metersPass_;
 

@@ -110,7 +110,7 @@ void EndSession() {
   s.lock = InstanceLock{};
 }
 
-bool Main(const StartupOptions& options) {
+bool Main(daq::ModeInstruments& instruments, const StartupOptions& options) {
   Session& s = session();
 
   // One instance at a time.
@@ -178,7 +178,7 @@ bool Main(const StartupOptions& options) {
   s.splash->show();
   s.splash->repaint();
 
-  s.window = std::make_unique<startMDI>();
+  s.window = std::make_unique<startMDI>(instruments);
   s.window->MDIForm_Load();
   // Maximised, the frame fills the screen's available area and its graph windows take their
   // full layout.
@@ -205,7 +205,8 @@ bool Main(const StartupOptions& options) {
   return true;
 }
 
-bool StartProgram(const std::vector<std::string>& arguments, const StartupOptions& options) {
+bool StartProgram(daq::ModeInstruments& instruments, const std::vector<std::string>& arguments,
+                  const StartupOptions& options) {
   const bool bench = SimBenchRequested(arguments);
   if (bench) {
     // The simulated diode array boots from files in the folder the program starts in.
@@ -216,7 +217,7 @@ bool StartProgram(const std::vector<std::string>& arguments, const StartupOption
                    why.c_str());
     }
   }
-  if (!Main(options)) {
+  if (!Main(instruments, options)) {
     if (bench) StopSimBench();
     return false;
   }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace daq {
+class ModeInstruments;
+}
+
 namespace app {
 
 class AboutFlx;
@@ -22,15 +26,17 @@ struct StartupOptions {
 
 // Runs start-up. Returns true when the main window is open and the program is to live in its
 // events; false when the process is to end now (a second instance, the profile choice
-// cancelled, no settings folder), in which case nothing was saved.
-bool Main(const StartupOptions& options = {});
+// cancelled, no settings folder), in which case nothing was saved. The main window is made over
+// the program's instruments.
+bool Main(daq::ModeInstruments& instruments, const StartupOptions& options = {});
 
 // The program's start with its arguments (its name first), as its main runs it: with the
 // simulated bench asked for, the board's instruments are placed before start-up asks the board
 // for its detectors, and the simulators that follow the settings are started after it, with the
 // menus brought up to what they install for the session. False as for Main, with the bench
 // stopped again.
-bool StartProgram(const std::vector<std::string>& arguments, const StartupOptions& options = {});
+bool StartProgram(daq::ModeInstruments& instruments, const std::vector<std::string>& arguments,
+                  const StartupOptions& options = {});
 
 // Closes what start-up opened (the main window without its unload, the splash) and releases
 // the instance lock.

@@ -109,8 +109,8 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   QObject::connect(&windows, &graph::WindowEvents::detectorModeStale, [] {
     std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,
                  applyHV2 = 0;
-    spectro::Spectrometers().ApplyDetectorSettings(core::gActiveWindowMode, derive, setAuto1, auto1,
-                                                   applyHV1, setAuto2, auto2, applyHV2);
+    app::Spectrometers().ApplyDetectorSettings(core::gActiveWindowMode, derive, setAuto1, auto1,
+                                               applyHV1, setAuto2, auto2, applyHV2);
   });
   // The file dialogs first: the windows offer the commands whose dialog is there.
   data::InstallFileDialogs();

@@ -261,7 +261,7 @@ void Graph5::Form_Load() {
   float firstX = 0;
   float lastX = 1000;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
-  spectro::PrepareAcquisitionWindow(instruments_.installation());
+  spectro::PrepareAcquisitionWindow(instruments_.spectrometers(), instruments_.installation());
   data::PlotSet& set = state_.Plots;
   set.XUnit = "s";
   set.XMilli = 0;

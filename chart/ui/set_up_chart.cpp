@@ -162,7 +162,7 @@ void SetUpChart::Form_Load() {
   form_.Caption = kCaption;
   FillModeCombos(form_, loaded_.Mode1, loaded_.Mode2, loaded_.Reference1, loaded_.Reference2,
                  loaded_.Displaymode, loaded_.Displaymode2, loaded_.Trigger,
-                 instruments_.installation());
+                 instruments_.installation(), instruments_.spectrometers().detectorSets());
   push();
 
   // The shutter of a ZEL-450.
@@ -233,7 +233,8 @@ void SetUpChart::restoreGlobals() {
 void SetUpChart::ComboMode_Click(int Index) {
   if (loading_ || Index < 1 || Index > 2) return;
   pull();
-  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_, instruments_.installation());
+  ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_, instruments_.installation(),
+                         instruments_.spectrometers().detectorSets());
   push();
 }
 
@@ -319,7 +320,8 @@ void SetUpChart::RunG_Click(int Index) {
 }
 
 void SetUpChart::Timer1_Timer() {
-  liveSearch_->tick(loaded_.Displaymode, loaded_.Displaymode2, instruments_.installation());
+  liveSearch_->tick(loaded_.Displaymode, loaded_.Displaymode2, instruments_.installation(),
+                    instruments_.spectrometers().detectorSets());
 }
 
 // ----- OK, Cancel and closing --------------------------------------------------------------------

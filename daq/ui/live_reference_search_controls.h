@@ -27,9 +27,10 @@ class LiveReferenceSearchControls : public QObject {
 
   // A press of set `set`'s V0 or G button.
   void press(int set, LiveReferenceSearch::Kind kind);
-  // One timer tick: the running mean in the set's boxes, read for the devices of `installed`.
+  // One timer tick: the running mean in the set's boxes, read for the devices of `installed` and
+  // the detector sets the drivers found.
   void tick(std::int16_t displaymode, std::int16_t displaymode2,
-            const core::Installation& installed);
+            const core::Installation& installed, const spectro::DekSetPresence& detectorSets);
 
   bool running() const { return search_.running(); }
 

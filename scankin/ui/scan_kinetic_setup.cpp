@@ -368,7 +368,7 @@ void Setupgk::bOK_Click() {
   devices.EmissionMono = drivers.emissionMonochromatorInUse();
   devices.Zel200 = installed.zel200;
   devices.Peltier = installed.peltier;
-  devices.SignalInput = spectro::GetZel450SignalChannel();
+  devices.SignalInput = spectro::GetZel450SignalChannel(drivers.detectorSets());
   if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
   // A step that does not divide the range moves the end: the user is told where and why.
   if (const std::string moved = EndMovedText(e.End, gGlobalModeSettings); !moved.empty()) {

@@ -318,7 +318,7 @@ void Graphgk::Form_Load() {
   float firstX = 0;
   float lastX = 1000;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
-  spectro::PrepareAcquisitionWindow(instruments_.installation());
+  spectro::PrepareAcquisitionWindow(instruments_.spectrometers(), instruments_.installation());
   InstanceIndex = state_.WindowIndex;
   set.XUnit = "s";
   set.XMilli = 0;
@@ -327,7 +327,8 @@ void Graphgk::Form_Load() {
   InitDMA(0);
   // A scan from the profile that would divide by zero or overflow the counts is not used.
   SanitizeGlobalModeSettings(gGlobalModeSettings);
-  SignalInput = static_cast<std::int16_t>(spectro::GetZel450SignalChannel() - 1);
+  SignalInput = static_cast<std::int16_t>(
+      spectro::GetZel450SignalChannel(instruments_.spectrometers().detectorSets()) - 1);
   ShowScanLabels(false);
   Checktrace->setChecked(data::gSavePlus.AutoSaveTraces != 0);
   ShowHideRef->setEnabled(ReferenceAvailable());

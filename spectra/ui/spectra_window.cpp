@@ -106,7 +106,8 @@ void RegisterSpectraWindow(daq::ModeInstruments& instruments) {
 GraphSP::GraphSP(daq::ModeInstruments& instruments, QWidget* parent)
     : GraphWindowBase(graph::kSpectraWindow, parent),
       Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250OnSerialPort()),
-      SteppedRun(Data, state_.Plots, spectro::gScanSettings, SteppedInstrumentOnBoard()),
+      BoardInstrument(instruments.spectrometers()),
+      SteppedRun(Data, state_.Plots, spectro::gScanSettings, BoardInstrument),
       instruments_(instruments) {
   setObjectName(QStringLiteral("GraphSP"));
   resize(900, 600);
@@ -303,7 +304,7 @@ void GraphSP::Form_Load() {
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
-  spectro::PrepareAcquisitionWindow(instruments_.installation());
+  spectro::PrepareAcquisitionWindow(instruments_.spectrometers(), instruments_.installation());
   CWGraph1->setPlotVisible(graph::kBaseLinePlot, false);
   CWGraph1->setPlotVisible(graph::kReferencePlot, false);
   CWGraph1->setPlotLineColor(graph::kReferencePlot, graph::gBlankColor);
@@ -318,7 +319,8 @@ void GraphSP::Form_Load() {
   gScanStopRequest = 0;
   const core::Installation installed = instruments_.installation();
   if (installed.scanningSpectrometer()) {
-    Data.SignalInput = static_cast<std::int16_t>(spectro::GetZel450SignalChannel() - 1);
+    Data.SignalInput = static_cast<std::int16_t>(
+        spectro::GetZel450SignalChannel(instruments_.spectrometers().detectorSets()) - 1);
     if (installed.zel200) spectro::gScanSettings.Reference = 0;
   } else {
     Data.SignalInput = 0;

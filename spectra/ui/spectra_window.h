@@ -100,9 +100,10 @@ class GraphSP : public graph::GraphWindowBase,
   // ===== State ===============================================================================
   SpectraData Data;
   data::RemovedPlot Removed;
-  SweepState Sweep;           // the ZEL-250 sweep in progress
-  Zel250ScanRun Zel250Run;    // the ZEL-250 run over Data and Sweep
-  SteppedScanRun SteppedRun;  // the ZEL-450/200 stepped scan over Data and the plots
+  SweepState Sweep;                          // the ZEL-250 sweep in progress
+  Zel250ScanRun Zel250Run;                   // the ZEL-250 run over Data and Sweep
+  SteppedInstrumentOnBoard BoardInstrument;  // the ZEL-450/200 through the handed drivers
+  SteppedScanRun SteppedRun;                 // the ZEL-450/200 stepped scan over Data and the plots
   std::int16_t BarMax = 0;
   std::int16_t HiddenKeyState = 0;  // 0..3: the raw pulse display is offered at 3
   std::int16_t FullNameView = 0;    // the legend shows full file names

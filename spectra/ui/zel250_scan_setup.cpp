@@ -435,7 +435,8 @@ bool SetL250::StoreScanSetup() {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     setup.RecordHV = CheckRecordHV->isChecked() ? core::kTrue : core::kFalse;
     std::int16_t no = 0;
-    spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, 0, 0, no, 0, 0, 0);
+    spectro::ApplyDetectorSettings(instruments_.spectrometers().findings(), graph::kSpectraWindow,
+                                   -1, 0, 0, no, 0, 0, 0);
   }
   if (installed.scanningSpectrometer()) {
     if (spectro::gZel450ShutterMode != 0) {
@@ -493,7 +494,8 @@ void SetL250::OK_Click() {
       daq::ApplyAdaptorSettings(graph::kSpectraWindow, 1, 1);
     } else if (installed.scanningSpectrometer()) {
       std::int16_t no = 0;
-      spectro::ApplyDetectorSettings(graph::kSpectraWindow, -1, 0, 0, no, 0, 0, 0);
+      spectro::ApplyDetectorSettings(instruments_.spectrometers().findings(), graph::kSpectraWindow,
+                                     -1, 0, 0, no, 0, 0, 0);
     }
   }
   if (daq::gVoltmeterActive != 0) daq::active_VM(graph::kSpectraWindow);

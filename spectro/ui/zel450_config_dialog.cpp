@@ -79,10 +79,11 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
       gCalibrationMonochromator = static_cast<std::int16_t>(i);
       ShowCalibration(this, drivers_, installed_);
     });
-    connect(reference, &QPushButton::clicked, this, [i] {
+    connect(reference, &QPushButton::clicked, this, [this, i] {
       core::WaitCursorGuard hourglass;
       core::ShowStatusMessage("Initialization in progress");
-      gMonochromatorsReady = FindMonochromatorReference(static_cast<std::int16_t>(i)) ? -1 : 0;
+      gMonochromatorsReady =
+          FindMonochromatorReference(drivers_.findings(), static_cast<std::int16_t>(i)) ? -1 : 0;
       core::HideStatusMessage();
     });
     layout->addWidget(frame);
@@ -106,7 +107,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   auto* ok = makeButton("&OK", "OK", this);
   layout->addWidget(ok);
   connect(ok, &QPushButton::clicked, this, [this] {
-    ApplyZel450Config(Checkmono->isChecked(), Framespeed->isVisibleTo(this),
+    ApplyZel450Config(drivers_.findings(), Checkmono->isChecked(), Framespeed->isVisibleTo(this),
                       Textfactor->text().toStdString());
     accept();
   });
@@ -129,7 +130,7 @@ void ConfigZEL450::runRequestedMeasurement() {
 void ConfigZEL450::measure() {
   core::WaitCursorGuard hourglass;
   core::ShowStatusMessage("Initialization in progress");
-  CalibrateMotorSpeed();
+  CalibrateMotorSpeed(drivers_.findings());
   Textfactor->setText(QString::number(gMotorSpeedFactor));
   core::HideStatusMessage();
   gZel450AutoInit = 0;

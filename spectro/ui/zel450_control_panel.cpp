@@ -194,7 +194,8 @@ bool CtrlZEL450::eventFilter(QObject* watched, QEvent* event) {
 void CtrlZEL450::typed(int index) {
   core::WaitCursorGuard hourglass;
   const float value = core::TextToSingle(TextWave[index]->text().toStdString());
-  if (const auto reached = ApplyTypedZel450Wavelength(static_cast<std::int16_t>(index), value))
+  if (const auto reached =
+          ApplyTypedZel450Wavelength(drivers_, static_cast<std::int16_t>(index), value))
     TextWave[index]->setText(QString::fromStdString(core::FormatWithDot(*reached, "")));
 }
 

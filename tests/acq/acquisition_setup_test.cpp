@@ -149,7 +149,8 @@ class SetupOkTest : public fxtest::BoardFixture {
     installed.useBoard = true;
     detectorSets = spectro::DekSetPresence{};
     form = NewAcquisitionSetupForm();
-    FillModeCombos(form, kSignalFluorescence, kSignalFluorescence, 0, 0, 1, 1, 0, installed);
+    FillModeCombos(form, kSignalFluorescence, kSignalFluorescence, 0, 0, 1, 1, 0, installed,
+                   detectorSets);
     form.CN[1].Value = true;
     work = ScopeSettings{};
     work.TimeBasesNb = 1;

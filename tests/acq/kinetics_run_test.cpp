@@ -111,7 +111,7 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
     data::DataSetHeader h;
     h.YUnit = "Volts";
     h.XUnit = "s";
-    EXPECT_EQ(KineticsHeaderComment(c.channel, s, h, installed, "350", "450"), c.expected)
+    EXPECT_EQ(KineticsHeaderComment(c.channel, s, h, installed, {}, "350", "450"), c.expected)
         << c.name;
   }
   ResetAll();

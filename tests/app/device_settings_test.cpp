@@ -1,6 +1,8 @@
 // Installed devices, the instrument and calibration values, and the acquisition set-ups.
 
+#include "app/instrument_bench.h"
 #include "catalogue_fixture.h"
+#include "spectro/spectrometer_services.h"
 
 namespace {
 
@@ -66,7 +68,7 @@ TEST_F(DeviceSettingsTest, DefaultsOnMissingFiles) {
   EXPECT_EQ(scan.Reference, 0);
   EXPECT_EQ(scan.Trigger, 0);
   EXPECT_EQ(spectra::gSpectraFormParam, 0);
-  EXPECT_EQ(spectro::gEmissionMonoPresent, 0);
+  EXPECT_EQ(app::Spectrometers().findings().emissionMonoInUse, 0);
   EXPECT_FLOAT_EQ(spectro::gAcquisitionDurations[0], 0.05f);
   EXPECT_FLOAT_EQ(spectro::gAcquisitionDurations[8], 20);
   EXPECT_EQ(scan.ComNumber, 1);
@@ -388,16 +390,16 @@ TEST_F(DeviceSettingsTest, GlobalModeRoundTrip) {
 }
 
 TEST_F(DeviceSettingsTest, MotorSettings) {
-  spectro::gEmissionMonoPresent = -1;
+  app::Spectrometers().findings().emissionMonoInUse = -1;
   spectro::gMotorSpeedFactor = 12;
   spectro::gWavelengthStep = 1;
-  spectro::WriteMotorSettings();
+  spectro::WriteMotorSettings(app::Spectrometers().findings());
   EXPECT_EQ(fxtest::ReadBytes(sys),
             "[Spectrometer]\r\nUseEmissionMonochromator=-1\r\nSpeedmotor=12\r\n"
             "WavelengthByStep=1.0\r\n");
   core::gDecimalSeparator = ",";
   spectro::gWavelengthStep = 0.5f;
-  spectro::WriteMotorSettings();
+  spectro::WriteMotorSettings(app::Spectrometers().findings());
   EXPECT_NE(fxtest::ReadBytes(sys).find("WavelengthByStep=0,5\r\n"), std::string::npos);
 }
 

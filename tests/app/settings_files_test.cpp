@@ -3,8 +3,10 @@
 
 #include <QDir>
 
+#include "app/instrument_bench.h"
 #include "catalogue_fixture.h"
 #include "core/installed_devices.h"
+#include "spectro/spectrometer_services.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ void changeEveryWrittenValue() {
   spectra::gSpectraFormParam = 576;
   spectro::gZel450ShutterMode = 1;
   spectro::gCalibrationOffset = {2, -1.5f};
-  spectro::gEmissionMonoPresent = -1;
+  app::Spectrometers().findings().emissionMonoInUse = -1;
   spectro::gMotorSpeedFactor = 12;
   spectro::gWavelengthStep = 0.5f;
 
@@ -111,7 +113,7 @@ void changeEveryWrittenValue() {
 void writeEverySection() {
   fxtest::SaveFirstStartSettingsInOrder();
   daq::WriteGainOffsetCalibration();
-  spectro::WriteMotorSettings();
+  spectro::WriteMotorSettings(app::Spectrometers().findings());
   scankin::WriteGlobalModeSettings();
 }
 

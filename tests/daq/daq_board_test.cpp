@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "board_fixture.h"
+#include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
@@ -390,14 +391,16 @@ TEST_F(DaqBoardTest, ReadInputVoltageReadsOnePositionOfTheSinglePointList) {
 }
 
 TEST_F(DaqBoardTest, AnisotropyFormatFollowsTheDek450) {
-  EXPECT_EQ(daq::AnisotropyFormat(), 2);
-  core::gZel450Installed = core::kTrue;
-  EXPECT_EQ(daq::AnisotropyFormat(), 2);
-  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
-  EXPECT_EQ(daq::AnisotropyFormat(), 1);
-  core::gZel450Installed = core::kFalse;
-  core::gZel200Installed = core::kTrue;
-  EXPECT_EQ(daq::AnisotropyFormat(), 2);
+  core::Installation installed;
+  spectro::DekSetPresence sets;
+  EXPECT_EQ(daq::AnisotropyFormat(installed, sets), 2);
+  installed.zel450 = true;
+  EXPECT_EQ(daq::AnisotropyFormat(installed, sets), 2);
+  sets.Dek450OnSet1 = core::kTrue;
+  EXPECT_EQ(daq::AnisotropyFormat(installed, sets), 1);
+  installed.zel450 = false;
+  installed.zel200 = true;
+  EXPECT_EQ(daq::AnisotropyFormat(installed, sets), 2);
 }
 
 }  // namespace

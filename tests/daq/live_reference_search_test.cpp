@@ -126,24 +126,24 @@ TEST_F(LiveReferenceSearchTest, TickShowsTheSearchedSetOnly) {
   form.ComboMode[2].addItem("Anisotropy", kSignalAnisotropy);
   form.ComboMode[2].ListIndex = 0;
 
-  search.tick(form, board.analogInputPoint(), 0, 0, installed);
+  search.tick(form, board.analogInputPoint(), 0, 0, installed, {});
   EXPECT_EQ(form.TextI0[1].Text, "");  // no search
 
   search.press(form, 1, Kind::V0);
-  search.tick(form, board.analogInputPoint(), 0, 0, installed);
+  search.tick(form, board.analogInputPoint(), 0, 0, installed, {});
   EXPECT_EQ(form.TextI0[1].Text, "1");
   EXPECT_EQ(form.TextI0[2].Text, "");
   search.press(form, 1, Kind::V0);
 
   search.press(form, 2, Kind::G);
-  search.tick(form, board.analogInputPoint(), 0, 0, installed);
+  search.tick(form, board.analogInputPoint(), 0, 0, installed, {});
   EXPECT_EQ(form.TextG[2].Text, "4");  // the anisotropy set's G: m2 / m1
   EXPECT_EQ(form.TextG[1].Text, "");
   search.press(form, 2, Kind::G);
 
-  search.tick(form, board.analogInputPoint(), 0, 0, installed);
+  search.tick(form, board.analogInputPoint(), 0, 0, installed, {});
   form.TextG[2].Text = "kept";
-  search.tick(form, board.analogInputPoint(), 0, 0, installed);
+  search.tick(form, board.analogInputPoint(), 0, 0, installed, {});
   EXPECT_EQ(form.TextG[2].Text, "kept");
 }
 

@@ -27,10 +27,11 @@ class LiveReferenceTest : public fxtest::BoardFixture {
   // One call of the search timer for set 1.
   void show(SignalType type, bool gSearch = false) {
     ASSERT_EQ(ShowLiveReference(board.analogInputPoint(), 1, ref, first, second, g, type, 1,
-                                gSearch ? core::kTrue : core::kFalse, installed),
+                                gSearch ? core::kTrue : core::kFalse, installed, sets),
               platform::kBoardOk);
   }
   core::Installation installed;
+  spectro::DekSetPresence sets;  // as the drivers found them
   CheckControl ref;
   TextControl first, second, g;
 };
@@ -54,10 +55,9 @@ TEST_F(LiveReferenceTest, InputsOfEachDetectorSet) {
   };
   for (const Case& c : cases) {
     installed.zel450 = c.zel450;
-    spectro::gDekSetPresent = {c.dek450 ? core::kTrue : core::kFalse,
-                               c.dek250a ? core::kTrue : core::kFalse,
-                               c.dek250b ? core::kTrue : core::kFalse};
-    EXPECT_EQ(LiveReferenceInputs(c.set, c.type, installed), c.inputs)
+    sets = {c.dek450 ? core::kTrue : core::kFalse, c.dek250a ? core::kTrue : core::kFalse,
+            c.dek250b ? core::kTrue : core::kFalse};
+    EXPECT_EQ(LiveReferenceInputs(c.set, c.type, installed, sets), c.inputs)
         << c.zel450 << c.dek450 << c.dek250a << c.dek250b << " set " << c.set;
   }
 }
@@ -130,7 +130,7 @@ TEST_F(LiveReferenceTest, AFailingReadShowsAndMergesNothing) {
   input(1, 2.0);
   board.failOn("aipoint.read", platform::kBoardBusy);
   EXPECT_EQ(ShowLiveReference(board.analogInputPoint(), 1, ref, first, second, g, kSignalAbsorbance,
-                              1, core::kFalse, installed),
+                              1, core::kFalse, installed, sets),
             platform::kBoardBusy);
   EXPECT_EQ(first.Text, "");
   EXPECT_EQ(gLiveMeanCount, 0);

@@ -27,21 +27,22 @@ class SetupFormTest : public fxtest::BoardFixture {
     mode2_ = mode2;
     display1_ = display1;
     display2_ = display2;
-    daq::FillModeCombos(form, mode1, mode2, ref1, ref2, display1, display2, 0, installed);
-    daq::ShowSignalTypeControls(1, form, installed);
-    daq::ShowSignalTypeControls(2, form, installed);
+    daq::FillModeCombos(form, mode1, mode2, ref1, ref2, display1, display2, 0, installed, sets);
+    daq::ShowSignalTypeControls(1, form, installed, sets);
+    daq::ShowSignalTypeControls(2, form, installed, sets);
   }
   std::vector<std::int16_t> collect() {
     std::array<std::int16_t, 5> list{};
     std::int16_t count = -1;
     if (!daq::CollectSelectedChannels(form, list, count, mode1_, mode2_, display1_, display2_,
-                                      installed)) {
+                                      installed, sets)) {
       return {};
     }
     return {list.begin() + 1, list.begin() + 1 + count};
   }
 
   core::Installation installed;
+  spectro::DekSetPresence sets;  // as the drivers found them
   AcquisitionSetupForm form = daq::NewAcquisitionSetupForm();
   daq::SignalType mode1_ = 0;
   daq::SignalType mode2_ = 0;
@@ -92,8 +93,8 @@ TEST_F(SetupFormTest, SignalTypeListsFollowTheInstalledDevice) {
     resetAll();
     form = daq::NewAcquisitionSetupForm();
     installed = fxtest::InstallationOf(c.mask);
-    spectro::gDekSetPresent.Dek450OnSet1 = c.dek450 ? -1 : 0;
-    daq::FillModeCombos(form, 2, 0, 0, 0, 1, 1, 0, installed);
+    sets.Dek450OnSet1 = c.dek450 ? -1 : 0;
+    daq::FillModeCombos(form, 2, 0, 0, 0, 1, 1, 0, installed, sets);
     EXPECT_EQ(form.ComboMode[1].Items, c.set1) << c.device;
     EXPECT_EQ(form.ComboMode[1].ItemData, c.codes1) << c.device;
     EXPECT_EQ(form.ComboMode[2].Items, c.set2) << c.device;
@@ -103,7 +104,8 @@ TEST_F(SetupFormTest, SignalTypeListsFollowTheInstalledDevice) {
   // Filling again replaces the entries; a stored CD set-up shown with a device that offers no
   // CD falls back to fluorescence.
   installed = fxtest::InstallationOf(core::kZel250Device);
-  daq::FillModeCombos(form, daq::kSignalCD, daq::kSignalAnisotropy, 0, 0, 1, 1, -1, installed);
+  daq::FillModeCombos(form, daq::kSignalCD, daq::kSignalAnisotropy, 0, 0, 1, 1, -1, installed,
+                      sets);
   EXPECT_EQ(form.ComboMode[1].count(), 3);
   EXPECT_EQ(form.ComboMode[1].ListIndex, 0);
   EXPECT_EQ(form.ComboMode[2].selectedData(), daq::kSignalAnisotropy);
@@ -127,9 +129,9 @@ TEST_F(SetupFormTest, CdRangeListsKeepTheGainIndexWithinTheirEntries) {
   };
   for (const Case& c : cases) {
     installed = fxtest::InstallationOf(c.mask);
-    spectro::gDekSetPresent.Dek450OnSet1 = c.dek450 ? -1 : 0;
+    sets.Dek450OnSet1 = c.dek450 ? -1 : 0;
     daq::gCdCalibration.GainIndex = c.gainIn;
-    daq::FillModeCombos(form, 4, 0, 0, 0, 1, 1, 0, installed);
+    daq::FillModeCombos(form, 4, 0, 0, 0, 1, 1, 0, installed, sets);
     EXPECT_EQ(form.Listgaincd[1].Items, (Strings{"1000", "300", "100", "30"}));
     EXPECT_EQ(form.Listgaincd[2].count(), 5);
     EXPECT_EQ(daq::gCdCalibration.GainIndex, c.gainOut) << c.gainIn;
@@ -153,8 +155,7 @@ TEST_F(SetupFormTest, ExternalDeviceAnisotropyAcquiresBothDetectorsOfTheSet) {
 
 TEST_F(SetupFormTest, Dek450CdTakesTheSecondPhotomultiplierOnlyInTheSecondDisplay) {
   installed.zel450 = true;
-  core::gZel450Installed = core::kTrue;  // the photomultiplier captions still read the profile
-  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
+  sets.Dek450OnSet1 = core::kTrue;
   form.CN[1].Value = true;
   load(daq::kSignalCD, daq::kSignalFluorescence, 0, 0, 2);
   EXPECT_EQ(form.CN[1].Caption, "PM1");
@@ -188,7 +189,7 @@ TEST_F(SetupFormTest, NoChannelGivesTheWarningAndNoList) {
   fxtest::MsgBoxAnswerer answers;
   std::array<std::int16_t, 5> list{};
   std::int16_t count = 7;
-  EXPECT_FALSE(daq::CollectSelectedChannels(form, list, count, 0, 0, 1, 1, installed));
+  EXPECT_FALSE(daq::CollectSelectedChannels(form, list, count, 0, 0, 1, 1, installed, sets));
   EXPECT_EQ(count, 0);
   ASSERT_EQ(answers.texts(), Strings{"There is no selected channel"});
   EXPECT_EQ(answers.shown()[0].title, "Acquisition Setup");
@@ -247,22 +248,21 @@ TEST_F(SetupFormTest, ReferenceLevelsAreShownForTheSignalType) {
   EXPECT_EQ(form.I0Frame[1].Caption, "Get V0 (Volt)");
 
   form.ComboMode[1].ListIndex = 3;  // CD
-  daq::ShowSignalTypeControls(1, form, installed);
+  daq::ShowSignalTypeControls(1, form, installed, sets);
   EXPECT_EQ(form.I0Frame[1].Caption, "Autozero");
   EXPECT_EQ(form.TextI0[1].Text, "-0.5");
   EXPECT_EQ(form.Text2I0[1].Text, "2.346");
 
   form.ComboMode[1].ListIndex = 4;  // anisotropy, T-format
-  daq::ShowSignalTypeControls(1, form, installed);
+  daq::ShowSignalTypeControls(1, form, installed, sets);
   EXPECT_EQ(form.TextG[1].Text, "1.5");
   EXPECT_EQ(form.I0Frame[1].Caption, "Background suppression");
 
   // With a DEK-450 the anisotropy is in EMFA form: no G factor, G back to 1.
   installed = fxtest::InstallationOf(core::kZel450Device);
-  core::SetInstalledDevices(core::kZel450Device);  // the anisotropy format still reads the profile
-  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
-  daq::FillModeCombos(form, daq::kSignalAnisotropy, 0, 0, 0, 1, 1, 0, installed);
-  daq::ShowSignalTypeControls(1, form, installed);
+  sets.Dek450OnSet1 = core::kTrue;
+  daq::FillModeCombos(form, daq::kSignalAnisotropy, 0, 0, 0, 1, 1, 0, installed, sets);
+  daq::ShowSignalTypeControls(1, form, installed, sets);
   EXPECT_FALSE(form.FrameG[1].Visible);
   EXPECT_EQ(spectro::gChannelReferences.G, 1.0f);
 }

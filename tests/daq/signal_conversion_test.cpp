@@ -25,10 +25,11 @@ class SignalConversionTest : public fxtest::BoardFixture {
                  std::int16_t milli = 0, std::int16_t logAxis = 0) {
     conversionError = 0;
     return daq::ConvertChannelSignal(v, channel, type, useReference, v0, conversionError, milli,
-                                     logAxis, logError, displayMode, installed);
+                                     logAxis, logError, displayMode, installed, sets);
   }
 
   core::Installation installed;
+  spectro::DekSetPresence sets;  // as the drivers found them
   std::int16_t conversionError = 0;
   std::int16_t logError = 0;
 };
@@ -81,8 +82,7 @@ TEST_F(SignalConversionTest, NoVoltageGivesAnInfinity) {
   daq::gAnisotropyCalibration = {0.5, -0.25};
   for (std::int32_t mask : devices) {
     installed = fxtest::InstallationOf(mask);
-    core::SetInstalledDevices(mask);  // the anisotropy format still follows the profile
-    spectro::gDekSetPresent.Dek450OnSet1 = mask == core::kZel450Device ? -1 : 0;
+    sets.Dek450OnSet1 = mask == core::kZel450Device ? -1 : 0;
     for (daq::SignalType type : types) {
       for (double v : volts) {
         for (double p : volts) {
@@ -110,13 +110,13 @@ TEST_F(SignalConversionTest, ReferenceDivisionIsStoredBackInTheArray) {
   std::int16_t error = 0;
   std::int16_t logErr = 0;
   double r = daq::ConvertChannelSignal(v, 3, daq::kSignalFluorescence, -1, 0, error, 0, 0, logErr,
-                                       1, installed);
+                                       1, installed, sets);
   EXPECT_DOUBLE_EQ(r, 4.0);
   EXPECT_DOUBLE_EQ(v[3], 4.0);
   EXPECT_DOUBLE_EQ(v[1], 3.0);
   // Without clearing, a second call divides the stored ratio again.
   r = daq::ConvertChannelSignal(v, 3, daq::kSignalFluorescence, -1, 0, error, 0, 0, logErr, 1,
-                                installed);
+                                installed, sets);
   EXPECT_DOUBLE_EQ(r, 2.0);
   EXPECT_EQ(error, 0);
 }
@@ -187,8 +187,7 @@ TEST_F(SignalConversionTest, AnisotropyInTFormat) {
 
 TEST_F(SignalConversionTest, AnisotropyWithTheDek450) {
   installed.zel450 = true;
-  core::gZel450Installed = core::kTrue;  // the anisotropy format still follows the profile
-  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
+  sets.Dek450OnSet1 = core::kTrue;
   spectro::gChannelReferences.G = 5.0f;  // not used by this format
   const InputValues v = Inputs(2.0, 1.0, 9.0, 9.0);
   EXPECT_NEAR(convert(v, 1, daq::kSignalAnisotropy, 0), (2 - 0.25) / (2 + 2 * 1.0), 1e-12);
@@ -209,7 +208,8 @@ TEST_F(SignalConversionTest, MilliUnitsAndLogarithmicAxis) {
   EXPECT_EQ(convert(Inputs(3, 3), 1, 3, 1.0f), 0);
   InputValues v = Inputs(3, 3);
   std::int16_t error = 0;
-  EXPECT_EQ(daq::ConvertChannelSignal(v, 5, 0, -1, 1.0f, error, 0, 0, logError, 1, installed), 0);
+  EXPECT_EQ(daq::ConvertChannelSignal(v, 5, 0, -1, 1.0f, error, 0, 0, logError, 1, installed, sets),
+            0);
   EXPECT_EQ(v, Inputs(3, 3));
 }
 

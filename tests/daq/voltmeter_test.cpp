@@ -10,6 +10,7 @@
 #include "chart/chart_state.h"
 #include "daq/daq_board.h"
 #include "daq/detector_adaptor.h"
+#include "fake_instruments.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "installed_shots.h"
@@ -34,6 +35,8 @@ class VoltmeterTest : public fxtest::BoardFixture {
     core::gUseBoard = core::kTrue;
     InitDAQBoard();
     ASSERT_TRUE(core::gBoardPresent);
+    // The board's start follows the profile's devices; the voltmeter is handed the same.
+    instruments.installed = core::InstallationFromProfile();
     core::gActiveWindowMode = graph::kAnalysisWindow;
     active_VM(graph::kKineticsWindow);
     board.clearLog();
@@ -47,6 +50,11 @@ class VoltmeterTest : public fxtest::BoardFixture {
     return v;
   }
 
+  // The detector sets the drivers found.
+  spectro::DekSetPresence& sets() { return instruments.services->findings().dekSets; }
+  void tick() { VoltmeterTick(instruments); }
+
+  fxtest::FakeInstruments instruments;
   fxtest::InstalledShots shots;
 };
 
@@ -79,7 +87,7 @@ TEST_F(VoltmeterTest, MillivoltsAndSaturationOfEachLine) {
   input(2, 9.99);   // the bound itself is a value
   input(3, 9.991);  // beyond it: saturated
   input(4, -10.5);  // clipped by the board to -10 V
-  VoltmeterTick();
+  tick();
   EXPECT_EQ(line(1).Value, "1235");
   EXPECT_EQ(line(1).Unit, " mV");
   EXPECT_EQ(line(2).Value, "9990");
@@ -97,7 +105,7 @@ TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
   inactive_VM();
   board.clearLog();
   ucn::gUcnTemperature = {21.43f, core::kTrue};
-  VoltmeterTick();
+  tick();
   EXPECT_TRUE(board.log().empty());
   EXPECT_EQ(ucn::Link().UcnTemperatureRequest, core::kTrue);
   EXPECT_EQ(gVoltmeterPanel.TempText,
@@ -106,7 +114,7 @@ TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
   EXPECT_EQ(gVoltmeterPanel.TempColor, kMeterTempColor);
   ucn::gUcnTemperature.Valid = core::kFalse;
   core::gEastAsianLocale = core::kTrue;
-  VoltmeterTick();
+  tick();
   EXPECT_EQ(gVoltmeterPanel.TempText, "Temp (C) ---");
   EXPECT_EQ(gVoltmeterPanel.TempColor, kMeterNoTempColor);
 }
@@ -115,12 +123,12 @@ TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
 // quarters on analog output 0, the value before the first cut is kept, the box blinks.
 TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
   core::gZel450Installed = core::kTrue;
-  spectro::gDekSetPresent.Dek250OnSet1 = core::kTrue;
+  sets().Dek250OnSet1 = core::kTrue;
   start();
   spectro::gHighVoltage[0] = 600;
   input(4, 9.991);
 
-  VoltmeterTick();
+  tick();
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 450);
   EXPECT_EQ(gHVProtectionActive[0], core::kTrue);
   EXPECT_DOUBLE_EQ(gSavedHighVoltage[0], 600);
@@ -128,7 +136,7 @@ TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
   EXPECT_TRUE(gVoltmeterPanel.HvRed[0]);
   EXPECT_EQ(line(1).Value, "Satur.");
 
-  VoltmeterTick();
+  tick();
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 337);  // Int(337.5)
   EXPECT_DOUBLE_EQ(gSavedHighVoltage[0], 600);
   EXPECT_FALSE(gVoltmeterPanel.HvRed[0]);  // blinking
@@ -136,7 +144,7 @@ TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
 
   // Back in range: the HV stays where the protection left it.
   input(4, 2.0);
-  VoltmeterTick();
+  tick();
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 337);
   EXPECT_EQ(pm1Outputs().size(), 2u);
   EXPECT_EQ(line(1).Value, "2000");
@@ -147,21 +155,21 @@ TEST_F(VoltmeterTest, TheReferenceDiodeVoltageIsStoredForTheZel450Panel) {
   core::gZel450Installed = core::kTrue;
   start();
   input(6, -1.25);
-  VoltmeterTick();
+  tick();
   EXPECT_NEAR(spectro::gRefDiodeVoltage, 1.25, 0.005);
   input(6, 0.5);
-  VoltmeterTick();
+  tick();
   EXPECT_NEAR(spectro::gRefDiodeVoltage, 0.5, 0.005);
 }
 
 TEST_F(VoltmeterTest, ShotModeShowsSaturationWithoutTouchingTheHighVoltage) {
   core::gZel450Installed = core::kTrue;
-  spectro::gDekSetPresent.Dek250OnSet1 = core::kTrue;
+  sets().Dek250OnSet1 = core::kTrue;
   start();
   spectro::gHighVoltage[0] = 600;
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   input(4, 10);
-  VoltmeterTick();
+  tick();
   EXPECT_EQ(line(1).Value, "Satur.");
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 600);
   EXPECT_FALSE(gHVProtectionActive[0]);
@@ -170,12 +178,12 @@ TEST_F(VoltmeterTest, ShotModeShowsSaturationWithoutTouchingTheHighVoltage) {
 
 TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
   core::gZel450Installed = core::kTrue;
-  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
+  sets().Dek450OnSet1 = core::kTrue;
   start();
   spectro::gHighVoltage[0] = 800;
   input(1, 10);
   input(2, -10);
-  VoltmeterTick();
+  tick();
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 600);
   EXPECT_EQ(pm1Outputs(), std::vector<double>{6.0});
   EXPECT_EQ(line(1).Label, "V1");
@@ -186,7 +194,7 @@ TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
   spectro::gDekControl.AutoHV = core::kTrue;
   input(5, 7.254);
   board.clearLog();
-  VoltmeterTick();
+  tick();
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 600);
   EXPECT_TRUE(board.analogWrites().empty());
   EXPECT_EQ(gVoltmeterPanel.HvText[0], "725");
@@ -194,14 +202,14 @@ TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
 
 TEST_F(VoltmeterTest, RegulationSteersTheDek250TowardsFiveVolts) {
   core::gZel450Installed = core::kTrue;
-  spectro::gDekSetPresent.Dek250OnSet2 = core::kTrue;
+  sets().Dek250OnSet2 = core::kTrue;
   spectro::gDekControl.Set2AutoHV = core::kTrue;
   start();
   spectro::gHighVoltage[1] = 500;
   input(3, 2.5);
-  VoltmeterTick();  // first reading: nothing steady yet
+  tick();  // first reading: nothing steady yet
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[1], 500);
-  VoltmeterTick();
+  tick();
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[1], 556);
   EXPECT_EQ(gVoltmeterPanel.HvText[1], "556");
   EXPECT_FALSE(gHVProtectionActive[1]);  // regulation is not protection
@@ -218,7 +226,7 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   input(1, 10);
 
   // An HV of 0 is not protected.
-  VoltmeterTick();
+  tick();
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 0);
   EXPECT_FALSE(gHVProtectionActive[0]);
   EXPECT_TRUE(ReceivedWords(board.lineWrites()).empty());
@@ -227,14 +235,14 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   EXPECT_EQ(line(3).Unit, "Top");
 
   spectro::gHighVoltage[0] = 600;
-  VoltmeterTick();
+  tick();
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 450);
   EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{AdaptorDacWord(0, 4500)});
 
   // Not connected: the lines stay empty and nothing is read.
   spectro::gZel250Connected = core::kFalse;
   board.clearLog();
-  VoltmeterTick();
+  tick();
   EXPECT_EQ(line(1).Value, "");
   EXPECT_TRUE(board.log().empty());
 }
@@ -254,7 +262,7 @@ TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
   input(3, 1.0);
   input(4, (25 + 77.5) / 18.75);  // the Peltier probe at 25 °C
   titrator::SetPeltierLaw();
-  VoltmeterTick();
+  tick();
   EXPECT_EQ(line(1).Value, "50");
   EXPECT_EQ(line(1).Unit, "T(%) ");
   EXPECT_EQ(line(2).Value, "Bad Val.");
@@ -267,7 +275,7 @@ TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
   // Set 2 in volts: channel 4 is the Peltier temperature.
   gScopeSettings.Mode2 = kSignalFluorescence;
   active_VM(graph::kKineticsWindow);
-  VoltmeterTick();
+  tick();
   EXPECT_EQ(line(2).Value, "1");
   EXPECT_EQ(line(2).Unit, "Volt ");
   EXPECT_EQ(line(3).Value, "25");
@@ -285,12 +293,12 @@ TEST_F(VoltmeterTest, ThePeltierReadingFollowsTheProbeWithThePanelOff) {
   titrator::SetPeltierLaw();
   const auto probe = [this](float celsius) { input(4, titrator::PeltierCelsiusToVolts(celsius)); };
   probe(20);
-  VoltmeterTick();
+  tick();
   ASSERT_NEAR(titrator::gPeltierTemperature, 20, 1e-2);
 
   inactive_VM();
   probe(40);
-  VoltmeterTick();
+  tick();
   EXPECT_NEAR(titrator::gPeltierTemperature, 40, 1e-2);
   EXPECT_EQ(line(1).Value, "");  // the panel itself stays off
 
@@ -301,33 +309,30 @@ TEST_F(VoltmeterTest, ThePeltierReadingFollowsTheProbeWithThePanelOff) {
   ASSERT_GE(ai.configure(), 0);
   ASSERT_GE(ai.start(), 0);
   probe(35);
-  VoltmeterTick();
+  tick();
   EXPECT_NEAR(titrator::gPeltierTemperature, 40, 1e-2);
   ai.stop();
-  VoltmeterTick();
+  tick();
   EXPECT_NEAR(titrator::gPeltierTemperature, 35, 1e-2);
 }
 
 class J810Meters : public spectro::SpectrometerServices {
  public:
-  J810Meters() { previous_ = spectro::SetSpectrometers(this); }
-  ~J810Meters() override { spectro::SetSpectrometers(previous_); }
   void ReadJ810Meters() override { spectro::gJ810Meters = meters; }
   double ComputeJ810CD(double, double) override { return 12.345; }
   std::array<double, 3> meters{};
-
- private:
-  spectro::SpectrometerServices* previous_ = nullptr;
 };
 
 TEST_F(VoltmeterTest, WithoutTheBoardTheJ810ShowsItsMeters) {
   J810Meters j810;
-  core::gJ810Installed = core::kTrue;
+  instruments.services = &j810;
+  instruments.installed.j810 = true;
+  core::gJ810Installed = core::kTrue;  // the panel's activation follows the profile
   j810.findings().j810Connected = core::kTrue;
   gScopeSettings.Mode1 = kSignalCD;
   active_VM(graph::kKineticsWindow);
   j810.meters = {100, 8192, 10};  // HT below 16.384 raw units
-  VoltmeterTick();
+  tick();
   EXPECT_EQ(line(1).Value, "0");
   EXPECT_EQ(line(2).Value, "0.5");
   EXPECT_EQ(line(2).Unit, "DC(V)");
@@ -335,14 +340,14 @@ TEST_F(VoltmeterTest, WithoutTheBoardTheJ810ShowsItsMeters) {
   EXPECT_TRUE(gVoltmeterPanel.UntickMillivolts);
 
   j810.meters = {100, 8192, 16384};
-  VoltmeterTick();
+  tick();
   EXPECT_EQ(line(1).Value, "12.35");
   EXPECT_EQ(line(3).Value, "1000");
 
   // Not while a serial command waits for its reply.
   core::gSerialBusy = core::kTrue;
   j810.meters = {0, 0, 0};
-  VoltmeterTick();
+  tick();
   EXPECT_EQ(line(1).Value, "12.35");
 }
 

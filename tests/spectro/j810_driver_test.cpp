@@ -298,8 +298,11 @@ TEST(J810Settings, ASensitivityCodeOtherThan200_10Or1ReadsAs10) {
        std::vector<std::pair<std::string, int>>{{"0", 10}, {"5", 10}, {"200", 200}, {"1", 1}}) {
     std::ofstream(path, std::ios::binary) << "[J810]\r\nCDGain=" << text << "\r\n";
     core::gProfilePath = path;
-    spectro::ReadJ810Settings(false);
+    spectro::DriverFindings found;
+    found.emissionMonoInUse = core::kTrue;
+    spectro::ReadJ810Settings(found, false);
     EXPECT_EQ(spectro::gScanSettings.CDGain, expected) << text;
+    EXPECT_EQ(found.emissionMonoInUse, 0) << "the J-810 has no emission monochromator";
   }
   spectro::ResetSpectroState();
   core::ResetAppState();

@@ -37,7 +37,7 @@ class Zel450Test : public ::testing::Test {
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
-    gEmissionMonoPresent = core::kTrue;
+    found.emissionMonoInUse = core::kTrue;
   }
   void TearDown() override {
     spectro::SetDriverClock(nullptr);
@@ -71,6 +71,7 @@ class Zel450Test : public ::testing::Test {
   fxtest::ScriptedClock clock;
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
+  DriverFindings found;  // what the drivers found and were configured with
 };
 
 TEST_F(Zel450Test, ControlWordsAreBitExactOnTheLines) {
@@ -125,13 +126,13 @@ TEST_F(Zel450Test, DacWordsClampInsteadOfWrapping) {
 }
 
 TEST_F(Zel450Test, GainGoesToEveryPresentSetAndNowhereWithout) {
-  ApplyDetectorGain(5);
+  ApplyDetectorGain(found, 5);
   EXPECT_TRUE(board.lineWrites().empty());
-  gDekSetPresent = {-1, -1, -1};
-  ApplyDetectorGain(8);
+  found.dekSets = {-1, -1, -1};
+  ApplyDetectorGain(found, 8);
   EXPECT_EQ(words(), (std::vector<std::int32_t>{8 << 5, 5 | 8 << 3, 8 << 5}));
   // The shutter word goes out whatever set is there.
-  gDekSetPresent = {};
+  found.dekSets = {};
   board.clearLog();
   CloseZel450Shutter();
   EXPECT_EQ(words(), (std::vector<std::int32_t>{(8 << 5) | 4096}));
@@ -139,12 +140,12 @@ TEST_F(Zel450Test, GainGoesToEveryPresentSetAndNowhereWithout) {
 
 TEST_F(Zel450Test, SignalsMapOntoChannelSlots) {
   std::array<double, 9> values{0, 10, 20, 30, 40, 50, -60, 70, 80};
-  MapSignalsToChannels(graph::kKineticsWindow, values, {0, 1, 2}, 2, 4, 0, 0);
+  MapSignalsToChannels(found, graph::kKineticsWindow, values, {0, 1, 2}, 2, 4, 0, 0);
   EXPECT_EQ(values[1], 20);
   EXPECT_EQ(values[2], 10);
   values = {0, 10, 20, 30, 40, 50, -60, 70, 80};
-  gDekSetPresent.Dek250OnSet2 = -1;
-  MapSignalsToChannels(graph::kKineticsWindow, values, {0, 4, 6, 3}, 3, 0, 1, 1);
+  found.dekSets.Dek250OnSet2 = -1;
+  MapSignalsToChannels(found, graph::kKineticsWindow, values, {0, 4, 6, 3}, 3, 0, 1, 1);
   EXPECT_EQ(values, (std::array<double, 9>{0, 40, 60, 30, 60, 50, -60, 70, 80}));
 
   // Which signal types swap the first two slots depends on the window kind given, not on the
@@ -159,7 +160,7 @@ TEST_F(Zel450Test, SignalsMapOntoChannelSlots) {
   core::gActiveWindowMode = graph::kAnalysisWindow;
   for (const Case& c : cases) {
     values = {0, 10, 20, 30, 40, 50, -60, 70, 80};
-    MapSignalsToChannels(c.kind, values, {0, 1, 2}, 2, c.signalType, 0, 0);
+    MapSignalsToChannels(found, c.kind, values, {0, 1, 2}, 2, c.signalType, 0, 0);
     EXPECT_EQ(values[1], c.swapped ? 20 : 10) << c.kind << " " << c.signalType;
   }
   core::gActiveWindowMode = core::kNoActiveWindow;
@@ -169,19 +170,19 @@ TEST_F(Zel450Test, MovesCountStepsAndReachEveryPositionFromBelow) {
   SetMonochromatorPosition(0, 400);
   board.setStepperPosition(0, 6400);
   board.clearLog();
-  ASSERT_TRUE(MoveMonochromator(0, 300));
+  ASSERT_TRUE(MoveMonochromator(found, 0, 300));
   EXPECT_EQ(pulses(4), 1600 + 48 + 48);
   EXPECT_EQ(board.stepperPosition(0), 4800);
   EXPECT_EQ(board.pulseMode(1), 2);  // every move ends upwards
   board.clearLog();
-  ASSERT_TRUE(MoveMonochromator(0, 400));
+  ASSERT_TRUE(MoveMonochromator(found, 0, 400));
   EXPECT_EQ(pulses(4), 1600);
   EXPECT_EQ(board.stepperPosition(0), 6400);
   // No emission monochromator: nothing moves.
-  gEmissionMonoPresent = 0;
+  found.emissionMonoInUse = 0;
   gCurrentWavelengths[1] = 250;
   board.clearLog();
-  EXPECT_TRUE(MoveMonochromator(1, 500));
+  EXPECT_TRUE(MoveMonochromator(found, 1, 500));
   EXPECT_EQ(pulses(6), 0);
   EXPECT_EQ(gCurrentWavelengths[1], 250);
 }
@@ -191,7 +192,7 @@ TEST_F(Zel450Test, MovesCountStepsAndReachEveryPositionFromBelow) {
 TEST_F(Zel450Test, EachChangeOfDirectionWaitsForTheMotorToSettle) {
   SetMonochromatorPosition(0, 400);
   board.setStepperPosition(0, 6400);
-  ASSERT_TRUE(MoveMonochromator(0, 410));  // the direction is now up, whatever it was
+  ASSERT_TRUE(MoveMonochromator(found, 0, 410));  // the direction is now up, whatever it was
   struct Case {
     float to;
     std::int64_t waitedMs;
@@ -199,7 +200,7 @@ TEST_F(Zel450Test, EachChangeOfDirectionWaitsForTheMotorToSettle) {
   const Case cases[] = {{300, 500}, {400, 0}, {401, 0}, {399, 500}};
   for (const Case& c : cases) {
     const std::int64_t before = clock.nowMs();
-    ASSERT_TRUE(MoveMonochromator(0, c.to)) << c.to;
+    ASSERT_TRUE(MoveMonochromator(found, 0, c.to)) << c.to;
     EXPECT_EQ(clock.nowMs() - before, c.waitedMs) << c.to;
   }
 }
@@ -207,7 +208,7 @@ TEST_F(Zel450Test, EachChangeOfDirectionWaitsForTheMotorToSettle) {
 TEST_F(Zel450Test, TinyMovesInARowDoNotDrift) {
   SetMonochromatorPosition(0, 400);
   board.setStepperPosition(0, 6400);
-  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(MoveMonochromator(0, 400 + 0.05f * i));
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(MoveMonochromator(found, 0, 400 + 0.05f * i));
   EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 400.5f);
   EXPECT_EQ(board.stepperPosition(0), 6400 + 8);  // 0.5 nm
 }
@@ -219,21 +220,21 @@ TEST_F(Zel450Test, ReferenceSearchFindsTheSwitchFromEitherSideAndReturns) {
     SetMonochromatorPosition(0, 350);
     board.setStepperPosition(0, start);
     board.setReferenceSwitch(0, 1000);
-    ASSERT_TRUE(FindMonochromatorReference(0)) << start;
+    ASSERT_TRUE(FindMonochromatorReference(found, 0)) << start;
     // The switch edge, 40 steps of offset up, then back to the believed 350 nm.
     EXPECT_EQ(board.stepperPosition(0), 1000 + 40 + 350 * 16) << start;
     EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 350);
   }
   gCalibrationNegative = -1;
   board.setStepperPosition(0, 3000);
-  ASSERT_TRUE(FindMonochromatorReference(0));
+  ASSERT_TRUE(FindMonochromatorReference(found, 0));
   EXPECT_EQ(board.stepperPosition(0), 1000 - 40 + 350 * 16);
   EXPECT_TRUE(answers.texts().empty());
 }
 
 TEST_F(Zel450Test, ASearchWithoutAnEdgeGivesUpAfter200Rounds) {
   board.setStepperPosition(1, 100000);  // no switch on line 7: it never reads True
-  EXPECT_FALSE(FindMonochromatorReference(1));
+  EXPECT_FALSE(FindMonochromatorReference(found, 1));
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Impossible to initialize monochromator."});
   EXPECT_EQ(board.stepperPosition(1), 100000 - 200 * 80);
 }
@@ -256,7 +257,7 @@ TEST_F(Zel450Test, TheSearchOfBothMonochromatorsReportsAFailureOnce) {
       board.setReferenceSwitch(m, 1000);
       board.setStepperPosition(m, found ? 5000 : 100000);  // beyond 200 rounds of 80 steps
     }
-    InitMonochromators();
+    InitMonochromators(found);
     EXPECT_EQ(answers.texts(), std::vector<std::string>{"Impossible to initialize monochromator."})
         << c.what;
     EXPECT_EQ(gMonochromatorsReady, 0) << c.what;
@@ -267,7 +268,7 @@ TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
   gMonochromatorsReady = -1;
   SetMonochromatorPosition(0, 400);
   board.failOn("dio.write", platform::kBoardBadLine, 1);
-  EXPECT_FALSE(MoveMonochromator(0, 500));
+  EXPECT_FALSE(MoveMonochromator(found, 0, 500));
   EXPECT_EQ(gMonochromatorsReady, 0);
   EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 400);
   ASSERT_EQ(answers.texts().size(), 1u);
@@ -287,18 +288,18 @@ TEST_F(Zel450Test, DekDetectionReadsTheThreeSetsOnItsOwnTimer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dek450Set1);
-    gDekSetPresent = {};
+    found.dekSets = {};
     board.clearLog();
     board.setCounterSourceCount(0, c.dek450Set1);
     board.setCounterSourceCount(4, c.dek250Set1);
     board.setCounterSourceCount(3, c.dek250Set2);
     const std::int64_t start = clock.nowMs();
-    ResetBoardAndDetectDek();
+    ResetBoardAndDetectDek(found);
     EXPECT_EQ(clock.nowMs() - start, 300);
     EXPECT_EQ(gDetectionTickCount, 3);
-    EXPECT_EQ(gDekSetPresent.Dek450OnSet1, c.expect450Set1);
-    EXPECT_EQ(gDekSetPresent.Dek250OnSet1, c.expect250Set1);
-    EXPECT_EQ(gDekSetPresent.Dek250OnSet2, c.expect250Set2);
+    EXPECT_EQ(found.dekSets.Dek450OnSet1, c.expect450Set1);
+    EXPECT_EQ(found.dekSets.Dek250OnSet1, c.expect250Set1);
+    EXPECT_EQ(found.dekSets.Dek250OnSet2, c.expect250Set2);
     const auto& log = board.log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "counter.configure source=4"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "counter.configure source=3"), 1);
@@ -310,13 +311,13 @@ TEST_F(Zel450Test, ADetectionTheBoardCannotServeFindsNothingAndSaysNothing) {
   // A reading the board cannot make finds no set.
   board.setCounterSourceCount(0, 0);
   board.failOn("counter.read", platform::kBoardBadCounter);
-  ResetBoardAndDetectDek();
-  EXPECT_EQ(gDekSetPresent.Dek450OnSet1, 0);
+  ResetBoardAndDetectDek(found);
+  EXPECT_EQ(found.dekSets.Dek450OnSet1, 0);
   // Without a board the detection does not start.
-  gDekSetPresent = {};
+  found.dekSets = {};
   board.failOn("counter.configure", platform::kBoardNotFound, -1);
-  ResetBoardAndDetectDek();
-  EXPECT_EQ(gDekSetPresent.Dek450OnSet1, 0);
+  ResetBoardAndDetectDek(found);
+  EXPECT_EQ(found.dekSets.Dek450OnSet1, 0);
   EXPECT_EQ(gDetectionTickCount, 0);
   EXPECT_TRUE(answers.texts().empty());
 }
@@ -337,21 +338,21 @@ TEST_F(Zel450Test, RangeCheck) {
 // at the wavelengths the program moves to.
 TEST_F(Zel450Test, TheBenchOpticsAreFoundAndFollowTheMoves) {
   sim::InstallZel450Optics(board);
-  ResetBoardAndDetectDek();
-  EXPECT_EQ(gDekSetPresent.Dek450OnSet1, -1);
-  EXPECT_EQ(gDekSetPresent.Dek250OnSet1, 0);
-  EXPECT_EQ(gDekSetPresent.Dek250OnSet2, -1);
+  ResetBoardAndDetectDek(found);
+  EXPECT_EQ(found.dekSets.Dek450OnSet1, -1);
+  EXPECT_EQ(found.dekSets.Dek250OnSet1, 0);
+  EXPECT_EQ(found.dekSets.Dek250OnSet2, -1);
   SetMonochromatorPosition(0, 300);
   SetMonochromatorPosition(1, 500);
   gMotorSpeedFactor = 1;
-  EXPECT_TRUE(FindMonochromatorReference(0));
-  EXPECT_TRUE(FindMonochromatorReference(1));
+  EXPECT_TRUE(FindMonochromatorReference(found, 0));
+  EXPECT_TRUE(FindMonochromatorReference(found, 1));
   EXPECT_TRUE(answers.texts().empty());
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 0), 300);
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 500);
   const auto detector = [&](int input) { return board.signal(input).at(1.0); };
   for (float nm : {440.f, 450.f, 455.25f, 380.f}) {
-    ASSERT_TRUE(MoveMonochromator(1, nm));
+    ASSERT_TRUE(MoveMonochromator(found, 1, nm));
     EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), nm);
     const double level = sim::Zel450FluorescenceAt(300, nm);
     EXPECT_NEAR(detector(0), sim::kScanKineticBaseline + level, 1e-9) << nm;
@@ -366,25 +367,25 @@ TEST_F(Zel450Test, AnEmissionMonochromatorPutInUseIsReferencedAtOnce) {
   fxtest::TempDir settings;
   core::gSystemSettingsPath = settings.file("fxsys.ini");
   sim::InstallZel450Optics(board);  // the emission monochromator stands at 450 nm
-  gEmissionMonoPresent = 0;
+  found.emissionMonoInUse = 0;
   gMonochromatorsReady = 0;
   SetMonochromatorPosition(0, 350);
   SetMonochromatorPosition(1, 1);  // what the profile last said
-  InitMonochromators();
+  InitMonochromators(found);
   ASSERT_EQ(gMonochromatorsReady, -1);
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450) << "not searched while not in use";
 
-  ApplyZel450Config(true, false, "");
-  EXPECT_EQ(gEmissionMonoPresent, -1);
+  ApplyZel450Config(found, true, false, "");
+  EXPECT_EQ(found.emissionMonoInUse, -1);
   EXPECT_EQ(gMonochromatorsReady, -1);
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 1);
-  ASSERT_TRUE(MoveMonochromator(1, 450));
+  ASSERT_TRUE(MoveMonochromator(found, 1, 450));
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450);
   EXPECT_TRUE(answers.texts().empty());
 
   // Confirmed again while in use: no new search.
   board.clearLog();
-  ApplyZel450Config(true, false, "");
+  ApplyZel450Config(found, true, false, "");
   EXPECT_EQ(pulses(6), 0);
   sim::RemoveZel450Optics(board);
   core::gSystemSettingsPath.clear();
@@ -400,11 +401,11 @@ TEST_F(Zel450Test, InstalledAfterAnotherSpectrometerItTakesItsSavedEmissionChoic
   for (const std::int16_t saved : {std::int16_t{0}, core::kTrue}) {
     core::WriteIniValue("Spectrometer", "UseEmissionMonochromator", saved,
                         core::gSystemSettingsPath);
-    gEmissionMonoPresent = saved == 0 ? core::kTrue : core::kFalse;  // the other device's value
+    found.emissionMonoInUse = saved == 0 ? core::kTrue : core::kFalse;  // the other device's value
     gMonochromatorsReady = 0;
-    InitZel450();
-    EXPECT_EQ(gEmissionMonoPresent, saved);
-    InitMonochromators();
+    InitZel450(found);
+    EXPECT_EQ(found.emissionMonoInUse, saved);
+    InitMonochromators(found);
     ASSERT_EQ(gMonochromatorsReady, -1) << saved;
     if (saved == 0) {
       EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450) << "an emission monochromator not in use";

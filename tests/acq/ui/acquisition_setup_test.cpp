@@ -452,7 +452,7 @@ class SetUp3WithKineticsWindow : public SetUp3Test {
  protected:
   void SetUp() override {
     SetUp3Test::SetUp();
-    main = std::make_unique<app::startMDI>();
+    main = std::make_unique<app::startMDI>(*bench);
     main->show();
     RegisterKineticsWindow(*bench);
   }

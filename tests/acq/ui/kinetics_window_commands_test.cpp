@@ -62,10 +62,10 @@ class Graph3CommandsTest : public fxtest::CatalogueTest {
   void SetUp() override {
     CatalogueTest::SetUp();
     app::ReadDeviceSettings();
-    main = std::make_unique<app::startMDI>();
+    bench = std::make_unique<app::InstrumentBench>();
+    main = std::make_unique<app::startMDI>(*bench);
     main->resize(1100, 800);
     main->show();
-    bench = std::make_unique<app::InstrumentBench>();
     RegisterKineticsWindow(*bench);
 
     ScopeSettings& s = gScopeSettings;

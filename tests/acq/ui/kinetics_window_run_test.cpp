@@ -111,9 +111,9 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     core::gUseBoard = core::kTrue;
     core::gBoardPresent = core::kTrue;
-    main = std::make_unique<app::startMDI>();
-    main->show();
     bench = std::make_unique<app::InstrumentBench>();
+    main = std::make_unique<app::startMDI>(*bench);
+    main->show();
     RegisterKineticsWindow(*bench);
   }
   void TearDown() override {

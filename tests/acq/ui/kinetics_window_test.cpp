@@ -79,9 +79,9 @@ class Graph3Test : public fxtest::CatalogueTest {
     CatalogueTest::SetUp();
     app::InstallAcquisitionServices();  // as the program wires them at start-up
     app::ReadDeviceSettings();          // the profile's defaults: channel 1, 101 points every 10 ms
-    main = std::make_unique<app::startMDI>();
-    main->show();
     bench = std::make_unique<app::InstrumentBench>();
+    main = std::make_unique<app::startMDI>(*bench);
+    main->show();
     RegisterKineticsWindow(*bench);
     previousAnalysis = graph::RegisterWindowFactory(graph::kAnalysisWindow, [this](std::int16_t) {
       received.push_back(graph::gPlotExchange);

@@ -22,6 +22,7 @@
 #include "program_session.h"
 #include "sim/diode_array_boot_files.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "test_paths.h"
 
 namespace {
@@ -45,7 +46,7 @@ class BenchStartTest : public fxtest::ProgramSessionTest {
   }
 
   bool startWith(const std::vector<std::string>& arguments) {
-    return app::StartProgram(arguments, {dir.path().string(), "", lockDir.path().string()});
+    return app::StartProgram(*bench, arguments, {dir.path().string(), "", lockDir.path().string()});
   }
 
   fxtest::MsgBoxAnswerer boxes;
@@ -57,9 +58,10 @@ TEST_F(BenchStartTest, ARestartWithTheZel450FindsTheBenchDetectors) {
   installed(core::kZel450Device | core::kStoppedFlowDevice, true);
   ASSERT_TRUE(startWith({"fxqtr200", "--sim-bench"}));
   ASSERT_EQ(core::gZel450Installed, -1);
-  EXPECT_EQ(spectro::gDekSetPresent.Dek450OnSet1, -1);
-  EXPECT_EQ(spectro::gDekSetPresent.Dek250OnSet1, 0);
-  EXPECT_EQ(spectro::gDekSetPresent.Dek250OnSet2, -1);
+  const spectro::DekSetPresence found = bench->spectrometers().detectorSets();
+  EXPECT_EQ(found.Dek450OnSet1, -1);
+  EXPECT_EQ(found.Dek250OnSet1, 0);
+  EXPECT_EQ(found.Dek250OnSet2, -1);
   EXPECT_TRUE(boxes.shown().empty());
 }
 
@@ -87,8 +89,8 @@ TEST_F(BenchStartTest, TheBootFilesAreInAStartingFolderWhoseNameIsNotUtf8) {
   fs::create_directory(folder);
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
-  const bool started =
-      app::StartProgram({"fxqtr200", "--sim-bench"}, {std::nullopt, "", lockDir.path().string()});
+  const bool started = app::StartProgram(*bench, {"fxqtr200", "--sim-bench"},
+                                         {std::nullopt, "", lockDir.path().string()});
   fs::current_path(previous);
   ASSERT_TRUE(started);
   for (const std::string& name : sim::DiodeArrayBootFileNames())

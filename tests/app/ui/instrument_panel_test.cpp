@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include "recording_devices.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/ui/zel450_config_dialog.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -162,7 +165,7 @@ TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
 }
 
 TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRange) {
-  spectro::gDekSetPresent.Dek250OnSet2 = -1;
+  devices.findings().dekSets.Dek250OnSet2 = -1;
   spectro::gDekControl.Set2AutoHV = -1;
   install(core::kZel450Device);
   ASSERT_FALSE(panel.TextHT2->isHidden());
@@ -201,7 +204,7 @@ class WavelengthBox : public InstrumentPanelTest,
 
 TEST_P(WavelengthBox, ChecksTheRangeOfTheModelAndSendsWhatItAccepts) {
   const WavelengthCase& c = GetParam();
-  spectro::gEmissionMonoPresent = -1;
+  devices.findings().emissionMonoInUse = -1;
   gCurrentWavelengths = {300, 400};
   install(c.mask, true);
   // A ZEL-450 or ZEL-200 steps its monochromators through the board's lines, which the board's
@@ -281,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
-  spectro::gEmissionMonoPresent = -1;
+  devices.findings().emissionMonoInUse = -1;
   install(core::kZel450Device);
   panel.TextWave[1]->setText("250.3");
   key(panel.TextWave[1], Qt::Key_Return);
@@ -291,7 +294,7 @@ TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
 }
 
 TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) {
-  spectro::gEmissionMonoPresent = 0;
+  devices.findings().emissionMonoInUse = 0;
   gCurrentWavelengths = {300, 400};
   install(core::kJ810Device, true);
   EXPECT_FALSE(panel.TextWave[1]->isEnabled());
@@ -306,7 +309,7 @@ TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) 
 }
 
 TEST_F(InstrumentPanelTest, AWavelengthIsShownInTheDigitsOfASingle) {
-  spectro::gEmissionMonoPresent = 0;
+  devices.findings().emissionMonoInUse = 0;
   gCurrentWavelengths = {350.1f, 400};
   install(core::kJ810Device, true);
   EXPECT_EQ(panel.TextWave[0]->text(), "350.1");
@@ -330,7 +333,7 @@ TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithT
 // --- Switching and regulation ---------------------------------------------------------------
 
 TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
-  spectro::gDekSetPresent.Dek250OnSet2 = -1;
+  devices.findings().dekSets.Dek250OnSet2 = -1;
   gHighVoltage = {600, 700};
   daq::gHighVoltageOn = -1;
   install(core::kZel450Device);
@@ -383,8 +386,32 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
   EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOnColor);
 }
 
+// The configuration's OK puts the emission monochromator in use: the frame's Em box opens at once,
+// not when an acquisition window next refreshes the frame.
+TEST_F(InstrumentPanelTest, TheEmissionBoxFollowsTheZel450ConfigurationAtOnce) {
+  fxtest::TempDir dir;
+  core::gSystemSettingsPath = dir.file("fxsys.ini");
+  devices.findings().emissionMonoInUse = 0;
+  install(core::kZel450Device);
+  ASSERT_FALSE(panel.TextWave[1]->isEnabled());
+
+  core::Installation installed;
+  installed.zel450 = true;
+  spectro::ConfigZEL450 dialog(devices, installed);
+  dialog.findChild<QCheckBox*>("Checkmono")->setChecked(true);
+  dialog.findChild<QPushButton*>("OK")->click();
+  EXPECT_TRUE(devices.emissionMonochromatorInUse());
+  EXPECT_TRUE(panel.TextWave[1]->isEnabled());
+  EXPECT_EQ(core::BackColorOf(panel.TextWave[1]), core::WindowBackgroundColor());
+
+  dialog.findChild<QCheckBox*>("Checkmono")->setChecked(false);
+  dialog.findChild<QPushButton*>("OK")->click();
+  EXPECT_FALSE(panel.TextWave[1]->isEnabled());
+  core::gSystemSettingsPath.clear();
+}
+
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
-  spectro::gDekSetPresent.Dek450OnSet1 = -1;
+  devices.findings().dekSets.Dek450OnSet1 = -1;
   daq::gCdCalibration.HTZEL450 = 5;
   gHighVoltage[0] = 600;
   install(core::kZel450Device);

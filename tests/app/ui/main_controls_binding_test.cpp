@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "graph/main_controls.h"
 #include "platform/ui/colors.h"
@@ -21,7 +22,9 @@ using graph::MainPanel;
 
 class MainControlsBindingTest : public ::testing::Test {
  protected:
-  void SetUp() override { main = std::make_unique<app::startMDI>(); }
+  void SetUp() override { main = std::make_unique<app::startMDI>(bench); }
+
+  app::InstrumentBench bench;
 
   template <class T = QWidget>
   T* child(const char* name) {

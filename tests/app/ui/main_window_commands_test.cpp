@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/instrument_bench.h"
 #include "app/main_commands.h"
 #include "app/ui/autorun_frame.h"
 #include "app/ui/device_menus.h"
@@ -104,7 +105,7 @@ class MainWindowCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    main = std::make_unique<startMDI>();
+    main = std::make_unique<startMDI>(bench);
     main->show();
     for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
       graph::RegisterWindowFactory(kind, [this, kind](std::int16_t slot) {
@@ -128,7 +129,7 @@ class MainWindowCommandsTest : public ::testing::Test {
     main.reset();
     platform::SetBeepHandler(previousBeep);
     graph::gMainWindowServices = graph::MainWindowServices{};
-    spectro::Spectrometers().findings().j810Connected = 0;
+    app::Spectrometers().findings().j810Connected = 0;
   }
 
   // An analysis window, active, with the toolbar enabled as the window's activation leaves it.
@@ -162,6 +163,7 @@ class MainWindowCommandsTest : public ::testing::Test {
     QCoreApplication::sendEvent(target, &press);
   }
 
+  InstrumentBench bench;
   std::unique_ptr<startMDI> main;
   std::vector<std::int16_t> opened;
   int beeps = 0;

@@ -52,7 +52,7 @@ class ProgramSessionTest : public ::testing::Test {
 
   // Start-up with a file named on the command line.
   app::startMDI& start(const std::string& commandLine = "") {
-    EXPECT_TRUE(app::Main({dir.path().string(), commandLine, lockDir.path().string()}));
+    EXPECT_TRUE(app::Main(*bench, {dir.path().string(), commandLine, lockDir.path().string()}));
     app::startMDI* main = app::startMDI::instance();
     if (app::SplashWindow()) app::SplashWindow()->close();
     QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/instrument_bench.h"
 #include "core/vb_text.h"
 #include "daq/detector_adaptor.h"
 #include "diodearray/diode_array_services.h"
@@ -22,7 +23,7 @@ class RecordingDevices : public spectro::SpectrometerServices,
                          public diodearray::DiodeArrayServices {
  public:
   RecordingDevices() {
-    previousSpectro_ = spectro::SetSpectrometers(this);
+    previousSpectro_ = app::SetSpectrometers(this);
     previousAdaptor_ = daq::SetAdaptor(this);
     previousDiodeArray_ = diodearray::SetDiodeArray(this);
     // The control panels open through their factories: recorded in place of shown.
@@ -37,7 +38,7 @@ class RecordingDevices : public spectro::SpectrometerServices,
     panels.testDevice = [this] { calls.push_back("TestDevice"); };
   }
   ~RecordingDevices() override {
-    spectro::SetSpectrometers(previousSpectro_);
+    app::SetSpectrometers(previousSpectro_);
     daq::SetAdaptor(previousAdaptor_);
     diodearray::SetDiodeArray(previousDiodeArray_);
     spectro::gSpectrometerPanels = previousPanels_;

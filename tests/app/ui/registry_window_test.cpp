@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "graph/ui/graph_window_base.h"
@@ -39,7 +40,8 @@ class TestGraphWindow : public graph::GraphWindowBase {
 
 class RegistryWindowTest : public ::testing::Test {
  protected:
-  std::unique_ptr<startMDI> main = std::make_unique<startMDI>();
+  InstrumentBench bench;
+  std::unique_ptr<startMDI> main = std::make_unique<startMDI>(bench);
 
   void SetUp() override {
     main->show();

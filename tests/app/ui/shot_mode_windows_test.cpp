@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "app/ui/ucn_display.h"
 #include "graph/ui/graph_window_base.h"
@@ -72,7 +73,8 @@ class ShotModeWindowsTest : public ::testing::Test {
     return hidden;
   }
 
-  std::unique_ptr<app::startMDI> main = std::make_unique<app::startMDI>();
+  app::InstrumentBench bench;
+  std::unique_ptr<app::startMDI> main = std::make_unique<app::startMDI>(bench);
   fxtest::MsgBoxAnswerer boxes;
 };
 

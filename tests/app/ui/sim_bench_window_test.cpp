@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "../catalogue_fixture.h"
+#include "app/instrument_bench.h"
 #include "app/sim_bench.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
@@ -32,7 +33,8 @@ TEST(SimBenchWindow, SyringesThenAShotFromTheMainWindow) {
   ucn::ResetUcnState();
   fxtest::MsgBoxAnswerer boxes;
   auto previousEnd = app::startMDI::setProcessEndHandler([] {});
-  ASSERT_TRUE(app::Main({dir.path().string(), std::string(), lockDir.path().string()}));
+  app::InstrumentBench bench;
+  ASSERT_TRUE(app::Main(bench, {dir.path().string(), std::string(), lockDir.path().string()}));
   app::startMDI* window = app::startMDI::instance();
   ASSERT_NE(window, nullptr);
   ucn::Link().UcnHelloWaitMs = 500;

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "../catalogue_fixture.h"
+#include "app/instrument_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_box.h"
 #include "app/ui/main_window.h"
@@ -71,6 +72,7 @@ class StartupWindowTest : public ::testing::Test {
   fxtest::TempDir lockDir;
   int processEnds = 0;
   std::function<void()> previousEnd;
+  InstrumentBench bench;  // the program's instruments; they outlive its windows
 
   void SetUp() override {
     fxtest::ResetAllSettingsState();
@@ -96,7 +98,7 @@ class StartupWindowTest : public ::testing::Test {
 };
 
 TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   EXPECT_TRUE(std::filesystem::exists(fxsys()));
   EXPECT_TRUE(std::filesystem::exists(profile("fluxora.ini")));
   EXPECT_EQ(iniKey(fxsys(), "Fluxora", "IniFile"), "<missing>");
@@ -119,7 +121,7 @@ TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
 // every library reaches that one, whose poll runs on its own timer from start-up.
 TEST_F(StartupWindowTest, TheInstalledShotControllerIsTheOneTheProgramBuilt) {
   EXPECT_EQ(ucn::InstalledShotController(), nullptr);
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(ucn::InstalledShotController(), &window->shots());
@@ -133,7 +135,7 @@ TEST_F(StartupWindowTest, ASettingsFolderThatCannotBeMadeEndsStartUp) {
   fxtest::MsgBoxAnswerer answers;
   StartupOptions o = options();
   o.currentDir = dir.file("no/such/folder");
-  EXPECT_FALSE(Main(o));
+  EXPECT_FALSE(Main(bench, o));
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_THAT(answers.shown()[0].text, HasSubstr("Impossible to create the settings folder"));
   EXPECT_EQ(startMDI::instance(), nullptr);
@@ -150,7 +152,7 @@ TEST_F(StartupWindowTest, AStartInAFolderWhoseNameIsNotUtf8) {
   fxtest::MsgBoxAnswerer answers;
   StartupOptions o = options();
   o.currentDir.reset();
-  const bool started = Main(o);
+  const bool started = Main(bench, o);
   std::filesystem::current_path(previous);
   EXPECT_TRUE(started);
   EXPECT_TRUE(answers.shown().empty()) << answers.shown().at(0).text;
@@ -163,7 +165,7 @@ TEST_F(StartupWindowTest, AnEmptySettingsFolderIsCompletedAsAFirstStart) {
   // A first start cut short after the folder was made: its files are written now.
   std::filesystem::create_directory(dir.file("FXSYS"));
   fxtest::MsgBoxAnswerer answers;
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   EXPECT_TRUE(answers.shown().empty());
   EXPECT_NE(iniKey(fxsys(), "AnisotropySP", "m"), "<missing>");
   EXPECT_NE(iniKey(profile("fluxora.ini"), "Version", "Software"), "<missing>");
@@ -178,7 +180,7 @@ TEST_F(StartupWindowTest, AnEmptySettingsFolderIsCompletedAsAFirstStart) {
 TEST_F(StartupWindowTest, RecentFilesOfTheProfileAreInTheFileMenu) {
   std::filesystem::create_directory(dir.file("FXSYS"));
   fxtest::WriteBytes(profile("fluxora.ini"), "[Files]\r\nLastFile1=/data/a.fxw\r\n");
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
   EXPECT_TRUE(window->mLastFile(1)->isVisible());
   EXPECT_EQ(window->mLastFile(1)->text(), "&1 /data/a.fxw");
@@ -197,7 +199,7 @@ TEST_F(StartupWindowTest, ChooserCancelEndsBeforeAnythingIsWritten) {
     EXPECT_EQ(combo->currentText(), "fluxora");
     modal->findChild<QPushButton*>("Cancel")->click();
   });
-  EXPECT_FALSE(Main(options()));
+  EXPECT_FALSE(Main(bench, options()));
   EXPECT_THAT(items, ElementsAre("anna", "fluxora"));
   EXPECT_EQ(startMDI::instance(), nullptr);
   EXPECT_EQ(core::gProfileName, "");
@@ -214,7 +216,7 @@ TEST_F(StartupWindowTest, ChooserOkStartsOnTheChosenProfile) {
     modal->findChild<QComboBox*>("Combo1")->setCurrentText("anna");
     modal->findChild<QPushButton*>("OK")->click();
   });
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   EXPECT_EQ(core::gProfileName, "anna.ini");
   EXPECT_EQ(data::gFilePath, "/anna");
   EXPECT_EQ(iniKey(fxsys(), "Fluxora", "IniFile"), "anna.ini");
@@ -223,7 +225,7 @@ TEST_F(StartupWindowTest, ChooserOkStartsOnTheChosenProfile) {
 
 TEST_F(StartupWindowTest, ProfileNamesLeavingTheSettingsFolderAreIgnored) {
   writeSystem("[Fluxora]\r\nIniFile=../../outside.ini\r\nLastIniFiles0=../evil.ini\r\n");
-  ASSERT_TRUE(Main(options()));  // no chooser: the only other entry is not a profile name
+  ASSERT_TRUE(Main(bench, options()));  // no chooser: the only other entry is not a profile name
   EXPECT_EQ(core::gProfileName, "fluxora.ini");
   startMDI::instance()->close();
   EXPECT_TRUE(std::filesystem::exists(profile("fluxora.ini")));
@@ -234,7 +236,7 @@ TEST_F(StartupWindowTest, ASecondInstanceIsRefusedBeforeAnyFileIsTouched) {
   InstanceLock first = AcquireInstanceLock(lockDir.path().string());
   ASSERT_EQ(first.state, InstanceLock::State::Held);
   fxtest::MsgBoxAnswerer answers;
-  EXPECT_FALSE(Main(options()));
+  EXPECT_FALSE(Main(bench, options()));
   // Named with the lock file, for whoever wonders which instance that is.
   ASSERT_THAT(answers.texts(), ElementsAre("Only one instance of FLUX-ORA can be loaded\rThe lock "
                                            "file " +
@@ -250,7 +252,7 @@ TEST_F(StartupWindowTest, NoInstanceLockEndsStartUpBeforeAnyFileIsTouched) {
   fxtest::MsgBoxAnswerer answers;
   StartupOptions o = options();
   o.lockFolder = dir.file("no-such-folder");
-  EXPECT_FALSE(Main(o));
+  EXPECT_FALSE(Main(bench, o));
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_THAT(answers.shown()[0].text, HasSubstr("cannot check that no other instance"));
   EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Critical);
@@ -280,7 +282,7 @@ TEST_F(StartupWindowTest, LocksThatNoInstanceHoldsAreTakenOverOthersAreNamed) {
     std::filesystem::remove(lock);
     c.make();
     fxtest::MsgBoxAnswerer answers;
-    const bool started = Main(options());
+    const bool started = Main(bench, options());
     EXPECT_EQ(started, c.says == nullptr) << c.name;
     if (c.says) {
       ASSERT_EQ(answers.shown().size(), 1u) << c.name;
@@ -305,7 +307,7 @@ TEST_F(StartupWindowTest, APrivateFolderOfAnotherUserIsNamed) {
   fxtest::MsgBoxAnswerer answers;
   StartupOptions o = options();
   o.lockFolder.reset();
-  EXPECT_FALSE(Main(o));
+  EXPECT_FALSE(Main(bench, o));
   if (oldTmp.isNull()) {
     qunsetenv("TMPDIR");
   } else {
@@ -363,7 +365,7 @@ TEST_F(StartupWindowTest, DamagedSettingsFilesAreToldOnceBeforeTheyAreRewritten)
       atMessage = bytesOf();
       return platform::MsgResult::Ok;
     })};
-    ASSERT_TRUE(Main(options())) << c.name;
+    ASSERT_TRUE(Main(bench, options())) << c.name;
     ASSERT_EQ(texts.size(), 1u) << c.name;
     EXPECT_THAT(texts[0], HasSubstr(p + " " + c.says)) << c.name;
     EXPECT_EQ(atMessage, before) << c.name << ": changed before the user was told";
@@ -383,7 +385,7 @@ TEST_F(StartupWindowTest, DamagedSettingsFilesAreToldOnceBeforeTheyAreRewritten)
 TEST_F(StartupWindowTest, AnUnreadableControllerFileIsToldOnce) {
   std::filesystem::create_directories(dir.file("FXSYS/fxucn.ini"));
   fxtest::MsgBoxAnswerer answers;
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   startMDI::instance()->close();
   EXPECT_EQ(processEnds, 1);
   std::vector<std::string> told;
@@ -421,7 +423,7 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
     fxtest::WriteBytes(profile("fluxora.ini"), "[Files]\r\nFilePath=/data/kept\r\n");
     {
       fxtest::MsgBoxAnswerer answers;
-      ASSERT_TRUE(Main(options())) << c.name;
+      ASSERT_TRUE(Main(bench, options())) << c.name;
       ASSERT_EQ(answers.shown().size(), 1u) << c.name;
       EXPECT_THAT(answers.shown()[0].text, HasSubstr(fxsys() + " " + c.says)) << c.name;
       EXPECT_EQ(std::filesystem::exists(fxsys() + ".damaged"), c.copied) << c.name;
@@ -437,7 +439,7 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
     EndSession();
     fxtest::ResetAllSettingsState();
     fxtest::MsgBoxAnswerer again;
-    ASSERT_TRUE(Main(options())) << c.name;
+    ASSERT_TRUE(Main(bench, options())) << c.name;
     EXPECT_TRUE(again.shown().empty()) << c.name << ": " << again.texts().at(0);
     EndSession();
     fxtest::ResetAllSettingsState();
@@ -446,7 +448,7 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
 
 // Every settings file the exit could not write is told, once, with why, before the end.
 TEST_F(StartupWindowTest, TheExitTellsEverySettingsFileItCouldNotWrite) {
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   struct RestoreFlush {
     ~RestoreFlush() { platform::testing::SetFlushFunction(nullptr); }
   } restore;
@@ -472,7 +474,7 @@ TEST_F(StartupWindowTest, TheExitTellsEverySettingsFileItCouldNotWrite) {
 TEST_F(StartupWindowTest, ASettingsPathThatIsAFileEndsStartUp) {
   fxtest::WriteBytes(dir.file("FXSYS"), "kept");
   fxtest::MsgBoxAnswerer answers;
-  EXPECT_FALSE(Main(options()));
+  EXPECT_FALSE(Main(bench, options()));
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_THAT(answers.shown()[0].text, HasSubstr(dir.file("FXSYS") + " is a file"));
   EXPECT_EQ(fxtest::ReadBytes(dir.file("FXSYS")), "kept");
@@ -498,7 +500,7 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
       seen = {true, data::gFilePath, data::gLoadList.Names[1], data::gLoadList.Count};
       return nullptr;
     });
-    ASSERT_TRUE(Main(options(line))) << line;
+    ASSERT_TRUE(Main(bench, options(line))) << line;
     EXPECT_TRUE(seen.called) << line;
     EXPECT_EQ(seen.folder, dir.file("data"));
     EXPECT_EQ(seen.name, "k 1.fxw");
@@ -518,7 +520,7 @@ TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplas
     called = true;
     return nullptr;
   });
-  const bool started = Main(options("k.fxw"));
+  const bool started = Main(bench, options("k.fxw"));
   QDir::setCurrent(previous);
   ASSERT_TRUE(started);
   EXPECT_FALSE(called);
@@ -527,7 +529,7 @@ TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplas
 
 TEST_F(StartupWindowTest, CommandLineOfAMissingOrShortPathKeepsTheSplash) {
   for (const char* line : {"ab", "/no/such/file.fxw"}) {
-    ASSERT_TRUE(Main(options(line)));
+    ASSERT_TRUE(Main(bench, options(line)));
     ASSERT_NE(SplashWindow(), nullptr) << line;
     EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << line;
     EndSession();
@@ -570,7 +572,7 @@ TEST_F(StartupWindowTest, ExitOffersToClearTheTemporaryFilesOfTheRun) {
          {"fx9998.tmp", "fx9999.tmp", "fx0000.tmp", "fx0001.tmp", "fx0002.tmp"}) {
       fxtest::WriteBytes(temp.file(name), "t");
     }
-    ASSERT_TRUE(Main(options()));
+    ASSERT_TRUE(Main(bench, options()));
     data::gTempFolder = temp.path().string();
     data::gTempFiles.Letters = "fx";
     data::gTempFiles.ClearAtExit = c.clearAtExit;
@@ -609,7 +611,7 @@ TEST_F(StartupWindowTest, AChartRecordKeptFromACrashIsToldWithWhereItIs) {
   fxtest::WriteBytes(record, data::BinaryHeaderBytes(header, {}, 0, 0.5f, 0.0) +
                                  std::string(reinterpret_cast<const char*>(values), sizeof values));
   fxtest::MsgBoxAnswerer answers({MsgResult::Ok, MsgResult::Yes});
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Information);
   EXPECT_THAT(answers.shown()[0].text, HasSubstr("\r" + record + "\r"));
@@ -628,7 +630,7 @@ TEST_F(StartupWindowTest, AChartRecordKeptFromACrashIsToldWithWhereItIs) {
 }
 
 TEST_F(StartupWindowTest, ExitAskedFromInsideThePollDoesNotWaitForIt) {
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
   ucn::gUcnReceiveTimeout = 30;
   window->setPollPass([window] { window->close(); });
@@ -640,7 +642,7 @@ TEST_F(StartupWindowTest, ExitAskedFromInsideThePollDoesNotWaitForIt) {
 }
 
 TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
   bool refuse = true;
   std::vector<std::int16_t> closingSeen;
@@ -665,7 +667,7 @@ TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
 }
 
 TEST_F(StartupWindowTest, ConnectedConductimeterIsDisconnectedAtExit) {
-  ASSERT_TRUE(Main(options()));
+  ASSERT_TRUE(Main(bench, options()));
   core::gConductimeterInstalled = core::kTrue;
   cond::gConductimeterConnected = 1;
   startMDI::instance()->close();

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/instrument_bench.h"
 #include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
 #include "app/ui/main_window.h"
@@ -24,6 +25,7 @@
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
+#include "spectro/spectrometer_services.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ucn/ucn_state.h"
 
@@ -40,7 +42,7 @@ class VoltmeterPanelTest : public fxtest::CatalogueTest {
     board.setManualClock(true);
     board.setNoiseEnabled(false);
     previousBoard = platform::SetCurrentBoard(&board);
-    main = std::make_unique<app::startMDI>();
+    main = std::make_unique<app::startMDI>(bench);
     main->show();
     strip = main->findChild<app::InstrumentStrip*>();
     ASSERT_NE(strip, nullptr);
@@ -67,6 +69,7 @@ class VoltmeterPanelTest : public fxtest::CatalogueTest {
 
   sim::SimBoard board;
   platform::Board* previousBoard = nullptr;
+  app::InstrumentBench bench;
   std::unique_ptr<app::startMDI> main;
   app::InstrumentStrip* strip = nullptr;
 };
@@ -74,7 +77,7 @@ class VoltmeterPanelTest : public fxtest::CatalogueTest {
 TEST_F(VoltmeterPanelTest, ProtectionCutsTheHighVoltageAndThePanelRestoresIt) {
   core::gZel450Installed = core::kTrue;
   core::gUseBoard = core::kTrue;
-  spectro::gDekSetPresent.Dek250OnSet1 = core::kTrue;
+  bench.spectrometers().findings().dekSets.Dek250OnSet1 = core::kTrue;
   InitDAQBoard();
   core::gActiveWindowMode = graph::kKineticsWindow;
   main->active_VM();

@@ -80,9 +80,9 @@ class Graph5Test : public fxtest::CatalogueTest {
     data::gTempFiles.Number = 41;
     data::gSavePlus.Folder = (folder / "plus").string();
     data::gSavePlus.Prefix = "run";
-    main = std::make_unique<app::startMDI>();
-    main->show();
     bench = std::make_unique<app::InstrumentBench>();
+    main = std::make_unique<app::startMDI>(*bench);
+    main->show();
     RegisterChartWindow(*bench);
   }
   void TearDown() override {

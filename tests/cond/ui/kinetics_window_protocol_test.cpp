@@ -55,9 +55,9 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
     loadSettings();
     cond::ConnectPotentiostat();
     ASSERT_EQ(cond::gConductimeterConnected, 1);
-    main = std::make_unique<app::startMDI>();
-    main->show();
     bench = std::make_unique<app::InstrumentBench>();
+    main = std::make_unique<app::startMDI>(*bench);
+    main->show();
     RegisterKineticsWindow(*bench);
     w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     ASSERT_NE(w, nullptr);

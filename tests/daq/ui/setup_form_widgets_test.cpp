@@ -54,11 +54,12 @@ class SetupDialogTest : public ::testing::Test {
 TEST_F(SetupDialogTest, WidgetsShowTheStateOfTheControls) {
   core::Installation installed;
   installed.zel450 = true;
-  spectro::gDekSetPresent.Dek450OnSet1 = core::kTrue;
+  spectro::DekSetPresence sets;
+  sets.Dek450OnSet1 = core::kTrue;
   spectro::gChannelReferences.V0[1] = 1.25f;
   daq::gCdCalibration.GainIndex = 3;
-  daq::FillModeCombos(form, daq::kSignalAbsorbance, 0, -1, 0, 2, 1, -1, installed);
-  daq::ShowSignalTypeControls(1, form, installed);
+  daq::FillModeCombos(form, daq::kSignalAbsorbance, 0, -1, 0, 2, 1, -1, installed, sets);
+  daq::ShowSignalTypeControls(1, form, installed, sets);
 
   auto* combo = widget<QComboBox>("ComboMode_1");
   int clicks = 0;
@@ -84,7 +85,7 @@ TEST_F(SetupDialogTest, WidgetsShowTheStateOfTheControls) {
 TEST_F(SetupDialogTest, WhatTheUserChangedIsReadBack) {
   core::Installation installed;
   installed.externalDevice = true;
-  daq::FillModeCombos(form, 0, 0, 0, 0, 1, 1, 0, installed);
+  daq::FillModeCombos(form, 0, 0, 0, 0, 1, 1, 0, installed, {});
   daq::ShowSetupFormState(form, dialog);
   widget<QComboBox>("ComboMode_1")->setCurrentIndex(3);
   widget<QCheckBox>("CN_3")->setChecked(true);

@@ -4,6 +4,7 @@
 // display, Save +, closing and the hand-over to analysis.
 
 #include "scankin/ui/scan_kinetic_window.h"
+#include "app/instrument_bench.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@
 #include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ucn/link_state.h"
@@ -155,7 +157,7 @@ class GraphgkTest : public fxtest::CatalogueTest {
     s.Trigger = -1;
     setScan(400, 420, 10, 2);
 
-    main = std::make_unique<app::startMDI>();
+    main = std::make_unique<app::startMDI>(instruments);
     main->show();
     // The shots asked of the main window's controller, on line with its sequence armed, are
     // counted; the poll stays still, as no controller is behind the closed port.
@@ -619,9 +621,10 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
 TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
-  // The drivers' record of the emission monochromator; the main window's read-out shows the
-  // ZEL-450 the profile has.
-  spectro::gEmissionMonoPresent = core::kTrue;
+  // The window and the main window's read-out share the program's drivers, whose record says the
+  // emission monochromator is in use; the read-out shows the ZEL-450 the profile has.
+  instruments.services = &app::Spectrometers();
+  instruments.services->findings().emissionMonoInUse = core::kTrue;
   core::SetInstalledDevices(core::kZel450Device);
   spectro::SetMonochromatorPosition(1, 330);
   board.setStepperPosition(1, 330 * 16);
@@ -657,7 +660,7 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
   EXPECT_EQ(emissionStepsWhileRecording, 450 * 16);
   EXPECT_EQ(emShownWhileRecording, "450");
-  spectro::gEmissionMonoPresent = core::kFalse;
+  instruments.services = &instruments.plainServices;
 }
 
 // While Record sweeps, the window is busy as in a run: the set-up does not open a second time

@@ -46,7 +46,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
     board.setAutoTriggerDelayMs(-1);
     previousBoard = platform::SetCurrentBoard(&board);
     savedTable = spectro::gWavePulseTable;
-    main = std::make_unique<app::startMDI>();
+    main = std::make_unique<app::startMDI>(instruments);
     main->show();
     RegisterSpectraWindow(instruments);
     // Device > ZEL-250 of any window goes through the program's command, as the program wires it.

@@ -365,7 +365,7 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
 TEST_F(GraphSPTest, OpeningTheWindowSearchesTheMonochromatorReferenceUntilItSucceeds) {
   instruments.installed.zel450 = true;
   core::gZel450Installed = -1;  // the reference search below the window reads the profile
-  spectro::gEmissionMonoPresent = 0;
+  instruments.plainServices.findings().emissionMonoInUse = 0;
   spectro::gMotorSpeedFactor = 1;
   spectro::gCalibrationOffset = {0, 0};
   board.digitalIO().setLineDirections(0, 87);
@@ -628,7 +628,7 @@ class SteppedRunTest : public GraphSPTest {
     if (!w) return nullptr;
     instruments.installed.zel450 = true;
     core::gZel450Installed = -1;  // the drives and board inputs below the window read the profile
-    spectro::gEmissionMonoPresent = -1;
+    instruments.plainServices.findings().emissionMonoInUse = -1;
     spectro::gMotorSpeedFactor = 1;
     spectro::gWavelengthStep = 0.5f;
     board.digitalIO().setLineDirections(0, 87);
@@ -753,9 +753,9 @@ TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
   GraphSP* w = prepare();
   ASSERT_NE(w, nullptr);
   sim::InstallZel450Optics(board);
-  spectro::gDekSetPresent = {-1, 0, -1};
-  ASSERT_TRUE(spectro::FindMonochromatorReference(0));
-  ASSERT_TRUE(spectro::FindMonochromatorReference(1));
+  instruments.plainServices.findings().dekSets = {-1, 0, -1};
+  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.plainServices.findings(), 0));
+  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.plainServices.findings(), 1));
   spectro::ScanSetup& s = spectro::gScanSettings;
   s.LowerEnd[1] = 430;
   s.UpperEnd[1] = 470;
@@ -780,7 +780,7 @@ TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
   }
   EXPECT_EQ(scan.X[static_cast<std::size_t>(peak)], sim::kZel450EmissionPeakNm);
   sim::RemoveZel450Optics(board);
-  spectro::gDekSetPresent = {};
+  instruments.plainServices.findings().dekSets = {};
   closeUnsaved(w);
 }
 
@@ -1560,7 +1560,7 @@ class SetL250Test : public GraphSPTest {
     instruments.installed.zel450 = true;
     core::gZel450Installed = -1;         // the detector settings below the dialog read the profile
     spectro::gMonochromatorsReady = -1;  // referenced when the program started
-    spectro::gEmissionMonoPresent = -1;
+    instruments.plainServices.findings().emissionMonoInUse = -1;
     board.digitalIO().setLineDirections(0, 87);
     spectro::ScanSetup& s = spectro::gScanSettings;
     s.Mode = 0;
@@ -1761,7 +1761,7 @@ TEST_F(SetL250Test, TheDialogOffersWhatItsInstrumentsHave) {
       {"ZEL-450 alone", {.zel450 = true}, false, false, false, 3, false, true},
       {"ZEL-200/M", {.zel200 = true}, true, false, false, 3, true, false},
   };
-  spectro::gDekSetPresent.Dek450OnSet1 = -1;
+  instruments.plainServices.findings().dekSets.Dek450OnSet1 = -1;
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   Drivers drivers;

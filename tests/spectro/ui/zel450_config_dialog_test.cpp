@@ -63,7 +63,7 @@ class ConfigZel450Test : public ::testing::Test {
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
-    gEmissionMonoPresent = core::kTrue;
+    drivers.findings().emissionMonoInUse = core::kTrue;
     core::gSystemSettingsPath = sys;
   }
   void TearDown() override {
@@ -140,7 +140,7 @@ TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
   child<QPushButton>(dialog, "OK")->click();
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Bad motor speed value"});
   EXPECT_EQ(gMotorSpeedFactor, 7);
-  EXPECT_EQ(gEmissionMonoPresent, 0);
+  EXPECT_EQ(drivers.findings().emissionMonoInUse, 0);
   EXPECT_EQ(written("UseEmissionMonochromator"), 0);
   EXPECT_EQ(written("Speedmotor"), 7);
 

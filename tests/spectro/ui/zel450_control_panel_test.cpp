@@ -40,7 +40,7 @@ class CtrlZel450Test : public ::testing::Test {
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
-    gEmissionMonoPresent = core::kTrue;
+    drivers.findings().emissionMonoInUse = core::kTrue;
     standAt(0, 400);
     standAt(1, 500);
   }
@@ -115,7 +115,7 @@ TEST_F(CtrlZel450Test, StepButtonsClampToTheRangeAndMove) {
 }
 
 TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndTheGain) {
-  gEmissionMonoPresent = 0;
+  drivers.findings().emissionMonoInUse = 0;
   CtrlZEL450 panel{drivers, installed};
   EXPECT_FALSE(child<QLineEdit>(panel, "TextWave_1")->isEnabled());
   EXPECT_TRUE(child<QLineEdit>(panel, "TextWave_1")->text().isEmpty());
@@ -141,8 +141,8 @@ TEST_F(CtrlZel450Test, FailedMoveKeepsThePreviousWavelength) {
 }
 
 TEST_F(CtrlZel450Test, ShowsDetectedSetsAndReadsTheDiodeEveryHalfSecond) {
-  gDekSetPresent.Dek450OnSet1 = -1;
-  gDekSetPresent.Dek250OnSet2 = -1;
+  drivers.findings().dekSets.Dek450OnSet1 = -1;
+  drivers.findings().dekSets.Dek250OnSet2 = -1;
   gRefDiodeVoltage = 1.234f;
   CtrlZEL450 panel{drivers, installed};
   EXPECT_EQ(child<QLabel>(panel, "Labelms1")->text(), "Measurement set N°1 : DEK-450");

@@ -84,9 +84,9 @@ class TitrationBench : public fxtest::CatalogueTest {
     previousBoard = platform::SetCurrentBoard(&board);
     core::gUseBoard = core::kTrue;
     core::gBoardPresent = core::kTrue;
-    main = std::make_unique<app::startMDI>();
-    main->show();
     bench = std::make_unique<app::InstrumentBench>();
+    main = std::make_unique<app::startMDI>(*bench);
+    main->show();
     acq::RegisterKineticsWindow(*bench);
     // Ready opens the run window, as in the program.
     titrator::gEditorSeams.openRunWindow = titrator::ShowRunTitrator;
