@@ -380,7 +380,7 @@ bool Graph5::eventFilter(QObject* watched, QEvent* event) {
 
 bool Graph5::Form_KeyDown(int KeyCode, int Shift) {
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
-    daq::ShowSpecial(this);
+    daq::ShowSpecial(this, instruments_.installation());
     return true;
   }
   ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;

@@ -401,7 +401,7 @@ void GraphSP::bSetup() {
 void GraphSP::SetScanRunning(std::int16_t r) {
   const bool running = r != 0;
   // The runs hold the acquisition's busy flag; the window locks its controls.
-  daq::LockAcquisitionControls(running, *this);
+  daq::LockAcquisitionControls(running, *this, instruments_.installation());
   state_.Running = r;
   if (!running) gRun->setDown(false);
   for (QWidget* w :
