@@ -105,7 +105,8 @@ void RegisterSpectraWindow(daq::ModeInstruments& instruments) {
 
 GraphSP::GraphSP(daq::ModeInstruments& instruments, QWidget* parent)
     : GraphWindowBase(graph::kSpectraWindow, parent),
-      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250OnSerialPort()),
+      Zel250Port(instruments),
+      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250Port),
       SteppedRun(Data, state_.Plots, spectro::gScanSettings, SteppedInstrumentOnBoard()),
       instruments_(instruments) {
   setObjectName(QStringLiteral("GraphSP"));
@@ -350,7 +351,9 @@ void GraphSP::Form_Load() {
 
 void GraphSP::Form_Activate() {
   graph::ActivateGraphWindow(*this);
-  if (spectro::gZel250Connected) daq::ApplyAdaptorSettings(windowMode(), 1, 1);
+  if (spectro::gZel250Connected) {
+    daq::ApplyAdaptorSettings(instruments_.detectorAdaptor(), windowMode(), 1, 1);
+  }
   if (instruments_.installation().scanningSpectrometer()) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = core::kTrue, f5 = 0, f6 = 0,
                  f7 = core::kTrue;

@@ -43,6 +43,7 @@ class InstrumentPanelTest : public ::testing::Test {
     main.setWindowTitle(kMainCaption);
     graph::Controls().setCaption(kMainCaption);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    panel.setDetectorAdaptor(devices);
   }
   ~InstrumentPanelTest() override { platform::SetBeepHandler(previousBeep); }
 

@@ -23,7 +23,6 @@ class RecordingDevices : public spectro::SpectrometerServices,
  public:
   RecordingDevices() {
     previousSpectro_ = spectro::SetSpectrometers(this);
-    previousAdaptor_ = daq::SetAdaptor(this);
     previousDiodeArray_ = diodearray::SetDiodeArray(this);
     // The control panels open through their factories: recorded in place of shown.
     previousPanels_ = std::exchange(spectro::gSpectrometerPanels, {});
@@ -38,7 +37,6 @@ class RecordingDevices : public spectro::SpectrometerServices,
   }
   ~RecordingDevices() override {
     spectro::SetSpectrometers(previousSpectro_);
-    daq::SetAdaptor(previousAdaptor_);
     diodearray::SetDiodeArray(previousDiodeArray_);
     spectro::gSpectrometerPanels = previousPanels_;
   }
@@ -111,9 +109,9 @@ class RecordingDevices : public spectro::SpectrometerServices,
     calls.push_back("ApplyAdaptorSettings " + flags({configure, writeHV}) + " HV " +
                     core::VbDoubleTextDot(spectro::gHighVoltage[0]));
   }
-  void SetAdaptorAutoHV(std::int16_t& on) override {
+  void SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed) override {
     calls.push_back(std::string("SetAdaptorAutoHV ") + (on ? "on" : "off"));
-    daq::DetectorAdaptor::SetAdaptorAutoHV(on);
+    daq::DetectorAdaptor::SetAdaptorAutoHV(on, installed);
   }
 
   // --- Diode array
@@ -134,7 +132,6 @@ class RecordingDevices : public spectro::SpectrometerServices,
 
   spectro::SpectrometerServices* previousSpectro_;
   spectro::SpectrometerPanels previousPanels_;
-  daq::DetectorAdaptor* previousAdaptor_;
   diodearray::DiodeArrayServices* previousDiodeArray_;
 };
 
