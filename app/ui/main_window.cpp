@@ -207,7 +207,7 @@ void startMDI::MDIForm_Load() {
   if (QMenu* device = findChild<QMenu*>("mDevice")) device->setEnabled(true);
 
   // The board, then each installed instrument.
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   if (core::gZel250Installed) spectro::Spectrometers().ReadZel250Modes();
   if (core::gJ810Installed) spectro::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.

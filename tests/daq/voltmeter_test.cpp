@@ -32,7 +32,7 @@ class VoltmeterTest : public fxtest::BoardFixture {
   // focused window is another kind: the meter follows the kind it is given.
   void start() {
     core::gUseBoard = core::kTrue;
-    InitDAQBoard();
+    InitDAQBoard(core::InstallationFromProfile());
     ASSERT_TRUE(core::gBoardPresent);
     core::gActiveWindowMode = graph::kAnalysisWindow;
     active_VM(graph::kKineticsWindow);
