@@ -170,8 +170,6 @@ class KineticsInstruments : public daq::ModeInstruments {
   virtual KineticsSource& kineticsSource() = 0;
   // The detectors set up for a kinetic run sampled every `samplePeriod` s.
   virtual void prepareKineticsDetectors(double samplePeriod) = 0;
-  // The ZEL-250's detector adaptor.
-  virtual daq::DetectorAdaptor& detectorAdaptor() = 0;
 };
 
 }  // namespace acq

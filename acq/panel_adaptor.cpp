@@ -7,7 +7,7 @@
 namespace acq {
 
 void PanelAdaptor::applySettings(std::int16_t configure, std::int16_t writeHV) {
-  ApplyAdaptorSettings(activeKind_(), configure, writeHV);
+  ApplyAdaptorSettings(instruments_.detectorAdaptor(), activeKind_(), configure, writeHV);
 }
 
 void PanelAdaptor::writeConfig(std::int16_t mode, std::int16_t gain, std::int16_t filter,

@@ -7,14 +7,16 @@
 #include <functional>
 #include <utility>
 
+#include "daq/mode_instruments.h"
 #include "spectro/adaptor_link.h"
 
 namespace acq {
 
 class PanelAdaptor final : public spectro::AdaptorLink {
  public:
-  explicit PanelAdaptor(std::function<std::int16_t()> activeKind)
-      : activeKind_(std::move(activeKind)) {}
+  // Through the instruments' adaptor (the one in use when a panel calls).
+  PanelAdaptor(daq::ModeInstruments& instruments, std::function<std::int16_t()> activeKind)
+      : instruments_(instruments), activeKind_(std::move(activeKind)) {}
 
   void applySettings(std::int16_t configure, std::int16_t writeHV) override;
   void writeConfig(std::int16_t mode, std::int16_t gain, std::int16_t filter,
@@ -23,6 +25,7 @@ class PanelAdaptor final : public spectro::AdaptorLink {
   void refreshVoltmeter() override;
 
  private:
+  daq::ModeInstruments& instruments_;
   std::function<std::int16_t()> activeKind_;
 };
 

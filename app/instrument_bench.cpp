@@ -51,9 +51,10 @@ titrator::PeltierOutputs InstalledPeltierOutputs::peltierOutputs() {
 }
 
 InstrumentBench::InstrumentBench()
-    : board_(platform::BoardInUse()), j810_(Spectrometers(), [this] {
-        return core::gJ810Installed && spectrometers().j810Connected();
-      }) {}
+    : board_(platform::BoardInUse()),
+      j810_(Spectrometers(),
+            [this] { return core::gJ810Installed && spectrometers().j810Connected(); }),
+      panelAdaptor_(*this, [] { return core::gActiveWindowMode; }) {}
 
 InstrumentBench::~InstrumentBench() = default;
 
@@ -79,10 +80,6 @@ spectro::SpectrometerServices& InstrumentBench::spectrometers() {
   return Spectrometers();
 }
 
-daq::DetectorAdaptor& InstrumentBench::detectorAdaptor() {
-  return daq::Adaptor();
-}
-
 void InstrumentBench::prepareKineticsDetectors(double samplePeriod) {
   const core::Installation installed = installation();
   if (installed.zel250) {
@@ -90,7 +87,7 @@ void InstrumentBench::prepareKineticsDetectors(double samplePeriod) {
     daq::DetectorAdaptor& adaptor = detectorAdaptor();
     std::int16_t configure = 1, unused = 0, writeHV = 0, unused2 = 0, off = core::kFalse;
     adaptor.ApplyAdaptorSettings(graph::kKineticsWindow, configure, unused, writeHV, unused2);
-    adaptor.SetAdaptorAutoHV(off);
+    adaptor.SetAdaptorAutoHV(off, installed);
   }
   if (installed.zel450) {
     // No automatic regulation of the detector sets' high voltage during the run, and the

@@ -1,10 +1,12 @@
 #pragma once
 // The instruments of the program, built once at start-up and owned by it: the acquisition board's
-// kinetics source, the J-810's and the conductimeter's, and the diode-array driver. What the
-// profile says is installed (the installation may change while the program runs) decides which
-// one a run is handed.
+// kinetics source, the J-810's and the conductimeter's, the diode-array driver and the ZEL-250
+// detector adaptor. What the profile says is installed (the installation may change while the
+// program runs) decides which one a run is handed.
 
 #include "acq/kinetics_source.h"
+#include "acq/panel_adaptor.h"
+#include "daq/detector_adaptor.h"
 #include "diodearray/orvex_driver.h"
 #include "titrator/peltier.h"
 
@@ -39,8 +41,14 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   acq::KineticsSource& kineticsSource() override;
   // The ZEL-250 adaptor's and the ZEL-450 detector sets' kinetics set-up, for those installed.
   void prepareKineticsDetectors(double samplePeriod) override;
-  // The detector adaptor in use (tests install their own).
-  daq::DetectorAdaptor& detectorAdaptor() override;
+  // The detector adaptor in use: the bench's own unless a test installs its own (null: the
+  // bench's own again); an installed one outlives its use.
+  daq::DetectorAdaptor& detectorAdaptor() override { return *adaptorInUse_; }
+  void setDetectorAdaptor(daq::DetectorAdaptor* adaptor) {
+    adaptorInUse_ = adaptor ? adaptor : &adaptor_;
+  }
+  // The adaptor as the spectrometer panels reach it: for the window kind active when they call.
+  spectro::AdaptorLink& panelAdaptor() { return panelAdaptor_; }
 
   // What the profile says is installed now.
   core::Installation installation() const override;
@@ -63,6 +71,9 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   acq::ConductimeterKineticsSource conductimeter_;
   diodearray::LibraryOrvexDriver orvex_;
   InstalledPeltierOutputs peltier_;
+  daq::DetectorAdaptor adaptor_;
+  daq::DetectorAdaptor* adaptorInUse_ = &adaptor_;
+  acq::PanelAdaptor panelAdaptor_;
 };
 
 }  // namespace app

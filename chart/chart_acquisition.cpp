@@ -164,8 +164,9 @@ bool ChartAcquisition::start(const StartRequest& request) {
   setState(s.Trigger ? State::WaitingForTrigger : State::Running);
 
   if (spectro::gZel250Connected) {
-    daq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
-    daq::SetAdaptorAutoHV(false);
+    daq::DetectorAdaptor& adaptor = instruments_.detectorAdaptor();
+    daq::ApplyAdaptorSettings(adaptor, graph::kChartWindow, 1, 0);
+    daq::SetAdaptorAutoHV(adaptor, false, instruments_.installation());
   }
   const bool scanning = instruments_.installation().scanningSpectrometer();
   spectro::SpectrometerServices& detectors = instruments_.spectrometers();

@@ -41,18 +41,18 @@ int listedInputs(const platform::AnalogInput& control) {
 
 // Board set-up after a successful test; the status of the first failing call (a warning,
 // positive, does not stop it).
-BoardStatus setUpBoard(platform::Board& board) {
+BoardStatus setUpBoard(platform::Board& board, const core::Installation& installed) {
   BoardStatus s = board.deviceTools().resetDevice(1);
   if (s < 0) return s;
 
-  const bool zel450or200 = core::gZel450Installed || core::gZel200Installed;
+  const bool zel450or200 = installed.scanningSpectrometer();
   platform::AnalogInputPoint& points = board.analogInputPoint();
   points.clearChannels();
   s = zel450or200 ? points.addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling})
                   : points.addChannels({"0:3", 10.0, -10.0, 1, 1});
   if (s < 0) return s;
 
-  if (zel450or200 || core::gPeltierInstalled) {
+  if (zel450or200 || installed.peltier) {
     platform::AnalogOutputPoint& outputs = board.analogOutputPoint();
     outputs.setChannels("0,1");
     outputs.setUpperLimit(10.0);
@@ -65,7 +65,7 @@ BoardStatus setUpBoard(platform::Board& board) {
   if ((s = dio.reset()) < 0) return s;
   if ((s = dio.setPortInput(0)) < 0) return s;
   // Lines 0 to 2 carry the serial words of the detector adaptor.
-  if (core::gZel250Installed && (s = dio.setLineDirections(0, 7)) < 0) return s;
+  if (installed.zel250 && (s = dio.setLineDirections(0, 7)) < 0) return s;
 
   if (zel450or200) {
     if ((s = dio.reset()) < 0) return s;
@@ -106,10 +106,10 @@ std::string MissingBoardQuestion(BoardStatus status) {
          std::to_string(status) + "\r\nContext : " + BoardInUse().deviceTools().errorText(status);
 }
 
-void InitDAQBoard() {
+void InitDAQBoard(const core::Installation& installed) {
   spectro::gHighVoltage[0] = 0;
   gAcquisitionBusy = core::kFalse;
-  if (!core::gUseBoard) {
+  if (!installed.useBoard) {
     core::gBoardPresent = core::kFalse;
     return;
   }
@@ -121,7 +121,7 @@ void InitDAQBoard() {
     return;
   }
   core::gBoardPresent = core::kTrue;
-  if (setUpBoard(board) != kBoardOk) askAboutMissingBoard(test);
+  if (setUpBoard(board, installed) != kBoardOk) askAboutMissingBoard(test);
 }
 
 bool IsBoardFree(std::int16_t&, std::int16_t&) {
@@ -308,14 +308,6 @@ std::int16_t TemperatureInputChannel() {
     return 8;
   }
   return 4;
-}
-
-void OpenShutterIfInstalled() {
-  if (core::gZel450Installed) spectro::OpenZel450Shutter(core::kTrue);
-}
-
-void CloseShutterIfInstalled() {
-  if (core::gZel450Installed) spectro::CloseZel450Shutter();
 }
 
 std::int16_t AnisotropyFormat(const core::Installation& installed,

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "core/installed_devices.h"
 #include "data/plot_set.h"
 #include "platform/board.h"
 #include "spectro/driver_findings.h"
@@ -28,9 +29,11 @@ struct AcquisitionSetupForm;
 // The board the program uses: the installed one, or the simulated board when none is.
 platform::Board& BoardInUse();
 
-// Starts the board: test, single-point inputs, analog outputs and digital port for the
-// installed spectrometer. Called at start-up and after the device installation.
-void InitDAQBoard();
+// Starts the board, when the installation uses one: test, single-point inputs, analog outputs
+// and digital port for the installed spectrometer. Called at start-up and after the device
+// installation, with what the profile then holds; whether the board is used and answered is
+// stored back into the profile's board flags.
+void InitDAQBoard(const core::Installation& installed);
 
 // The serial word output lives with the board.
 using platform::ShiftOutWord;
@@ -102,9 +105,6 @@ bool SamplesTemperatureInput(std::int16_t count, std::span<const std::int16_t> l
 inline std::int16_t TemperatureSignalSlot() {
   return data::kTemperatureSignalSlot;
 }
-
-void OpenShutterIfInstalled();
-void CloseShutterIfInstalled();
 
 // 1 (EMFA, one DEK-450 set) with the ZEL-450 and a DEK-450 on set 1; 2 (T-format) otherwise.
 std::int16_t AnisotropyFormat(const core::Installation& installed,

@@ -57,7 +57,5 @@ extern "C" const bool fluxora_resets_daq = [] {
       [] { return daq::Voltmeter().connectedSignals(); });
   platform::RegisterResettable("daq adaptor caches", platform::kResetWindows,
                                &daq::ResetAdaptorCaches);
-  platform::RegisterHooks<daq::gInstalledAdaptor>("daq::gInstalledAdaptor",
-                                                  platform::kResetWindows);
   return true;
 }();

@@ -13,7 +13,6 @@
 
 namespace daq {
 
-class DetectorAdaptor;
 using spectro::ChartSettings;
 
 // --- Acquisition set-up and calibrations (filled by the settings readers) ------------------
@@ -66,9 +65,5 @@ void ResetDaqState();
 // Lends the set-up records above to the drivers (spectro::Records); the program does it once at
 // start-up.
 void LendRecordsToDrivers();
-
-// The detector adaptor that replaces the default one (null: the default). Not part of the reset:
-// whoever installs one (SetAdaptor) puts the previous one back.
-inline DetectorAdaptor* gInstalledAdaptor = nullptr;
 
 }  // namespace daq

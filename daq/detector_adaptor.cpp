@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -17,11 +16,6 @@
 
 namespace daq {
 namespace {
-
-DetectorAdaptor& defaultAdaptor() {
-  static DetectorAdaptor adaptor;
-  return adaptor;
-}
 
 // Words go out only to a connected adaptor, or to the factory test bench.
 bool adaptorReachable() {
@@ -127,38 +121,33 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t
         break;
     }
   }
-  if (writeHV == 1) {
-    // The HV boxes keep PM1 within 0..1000 V; anything else is held at the ends of the DAC.
-    double v = core::RoundHalfEven(spectro::gHighVoltage[0] * 10);
-    if (!(v > 0)) v = 0;
-    v = std::min<double>(v, kAdaptorDacFullScale);
-    WriteAdaptorDac(0, static_cast<std::int16_t>(v));
-  }
+  if (writeHV == 1) WriteAdaptorHighVoltage();
 }
 
-void DetectorAdaptor::SetAdaptorAutoHV(std::int16_t& on) {
+void DetectorAdaptor::SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed) {
   gAdaptorAutoHV = on;
   // The "Auto" button shows the regulation state of the ZEL-250's photomultiplier.
-  if (core::gZel250Installed) spectro::UpdateSpectrometerPanel();
+  if (installed.zel250) spectro::UpdateSpectrometerPanel();
 }
 
-DetectorAdaptor& Adaptor() {
-  return gInstalledAdaptor ? *gInstalledAdaptor : defaultAdaptor();
+platform::BoardStatus WriteAdaptorHighVoltage() {
+  // The HV boxes keep PM1 within 0..1000 V; anything else is held at the ends of the DAC.
+  double v = core::RoundHalfEven(spectro::gHighVoltage[0] * 10);
+  if (!(v > 0)) v = 0;
+  v = std::min<double>(v, kAdaptorDacFullScale);
+  return WriteAdaptorDac(0, static_cast<std::int16_t>(v));
 }
 
-DetectorAdaptor* SetAdaptor(DetectorAdaptor* adaptor) {
-  return std::exchange(gInstalledAdaptor, adaptor);
-}
-
-void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t configure, std::int16_t writeHV) {
+void ApplyAdaptorSettings(DetectorAdaptor& adaptor, std::int16_t windowKind, std::int16_t configure,
+                          std::int16_t writeHV) {
   std::int16_t unused1 = 0;
   std::int16_t unused2 = 0;
-  Adaptor().ApplyAdaptorSettings(windowKind, configure, unused1, writeHV, unused2);
+  adaptor.ApplyAdaptorSettings(windowKind, configure, unused1, writeHV, unused2);
 }
 
-void SetAdaptorAutoHV(bool on) {
+void SetAdaptorAutoHV(DetectorAdaptor& adaptor, bool on, const core::Installation& installed) {
   std::int16_t value = on ? core::kTrue : core::kFalse;
-  Adaptor().SetAdaptorAutoHV(value);
+  adaptor.SetAdaptorAutoHV(value, installed);
 }
 
 }  // namespace daq

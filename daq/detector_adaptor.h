@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/installed_devices.h"
 #include "platform/board.h"
 
 namespace daq {
@@ -52,6 +53,9 @@ platform::BoardStatus WriteAdaptorConfig(std::int16_t mode, std::int16_t gain, s
 platform::BoardStatus WriteAdaptorDac(std::int16_t channel, std::int16_t value,
                                       std::int16_t unused = 0);
 
+// Sends gHighVoltage(0) x 10, held within 0..10000, on DAC channel 0 (as WriteAdaptorDac).
+platform::BoardStatus WriteAdaptorHighVoltage();
+
 // The filter for a sampling period (s): 0 below 75 us, 1 below 150 us, 2 below 500 us, 3 below
 // 1.5 ms, 4 from 1.5 ms.
 std::int16_t AdaptorFilterIndex(double period);
@@ -65,8 +69,8 @@ void ResetAdaptorCaches();
 void GetAdaptorChannels(const AcquisitionSetupForm& form, std::int16_t& count,
                         std::array<std::int16_t, 9>& list);
 
-// What the rest of the program calls of the adaptor. The program uses one adaptor object;
-// tests install their own to see what is asked of it.
+// What the rest of the program calls of the adaptor. The program's instruments hold one adaptor
+// object and hand it to what drives it; tests hand their own to see what is asked of it.
 class DetectorAdaptor {
  public:
   virtual ~DetectorAdaptor() = default;
@@ -78,18 +82,14 @@ class DetectorAdaptor {
   virtual void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure,
                                     std::int16_t& unused1, std::int16_t& writeHV,
                                     std::int16_t& unused2);
-  // Switches the automatic HV regulation of the photomultiplier on or off (gAdaptorAutoHV) and
-  // refreshes the main window's "Auto" button.
-  virtual void SetAdaptorAutoHV(std::int16_t& on);
+  // Switches the automatic HV regulation of the photomultiplier on or off (gAdaptorAutoHV) and,
+  // with the ZEL-250 installed, refreshes the main window's "Auto" button.
+  virtual void SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed);
 };
 
-// The adaptor in use.
-DetectorAdaptor& Adaptor();
-// Installs an adaptor (null: the default) and returns the previous one (null for the default).
-DetectorAdaptor* SetAdaptor(DetectorAdaptor* adaptor);
-
-// Shorthands through the adaptor in use.
-void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t configure, std::int16_t writeHV);
-void SetAdaptorAutoHV(bool on);
+// Shorthands through an adaptor.
+void ApplyAdaptorSettings(DetectorAdaptor& adaptor, std::int16_t windowKind, std::int16_t configure,
+                          std::int16_t writeHV);
+void SetAdaptorAutoHV(DetectorAdaptor& adaptor, bool on, const core::Installation& installed);
 
 }  // namespace daq

@@ -1,6 +1,7 @@
 #pragma once
-// What the program hands the runs and windows of an acquisition mode: what is installed and the
-// spectrometer drivers. The program's instrument bench is one; tests hand their own.
+// What the program hands the runs and windows of an acquisition mode: what is installed, the
+// spectrometer drivers and the detector adaptor. The program's instrument bench is one; tests hand
+// their own.
 
 #include "core/installed_devices.h"
 
@@ -10,6 +11,8 @@ class SpectrometerServices;
 
 namespace daq {
 
+class DetectorAdaptor;
+
 class ModeInstruments {
  public:
   virtual ~ModeInstruments() = default;
@@ -18,6 +21,8 @@ class ModeInstruments {
   virtual core::Installation installation() const = 0;
   // The spectrometer drivers.
   virtual spectro::SpectrometerServices& spectrometers() = 0;
+  // The ZEL-250 detector adaptor.
+  virtual DetectorAdaptor& detectorAdaptor() = 0;
 };
 
 }  // namespace daq

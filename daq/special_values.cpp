@@ -29,12 +29,12 @@ SpecialValues SpecialValuesOf(const CdCalibration& cd) {
   return v;
 }
 
-SpecialValues SpecialDefaults() {
+SpecialValues SpecialDefaults(const core::Installation& installed) {
   SpecialValues v;
   v.Tolerance = "9";
   v.MaxOK = "8";
   v.MinOK = "5";
-  v.KDac0 = core::FormatSignificant(core::gZel250Installed ? 0.002f : 0.005f, 6, false);
+  v.KDac0 = core::FormatSignificant(installed.zel250 ? 0.002f : 0.005f, 6, false);
   v.Etalonnage = "1";
   for (std::size_t i = 1; i <= kCdGainCount; ++i) v.Offset[i] = "0";
   v.HVCalibration = "1";

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "core/installed_devices.h"
 #include "daq/calibration.h"
 
 namespace daq {
@@ -22,7 +23,8 @@ struct SpecialValues {
 };
 // The boxes as the dialog's load fills them from gCdCalibration, and as "&Default" sets them.
 SpecialValues SpecialValuesOf(const CdCalibration& cd);
-SpecialValues SpecialDefaults();
+// The default DAC calibration is the ZEL-250 adaptor's when it is installed.
+SpecialValues SpecialDefaults(const core::Installation& installed);
 
 // The box names of the refusals.
 enum class SpecialBox { None, Tolerance, MaxOK, MinOK, KDac0, HVCalibration, Etalonnage };

@@ -213,10 +213,10 @@ void boardDisplay(const core::Installation& installed, spectro::SpectrometerServ
     if (spectro::gZel250Connected && k <= 4 && n == 1 && !stepped[0]) {
       if (!gAdaptorAutoHV) {
         if (protectNow && spectro::gHighVoltage[0] != 0) {
-          protect(0, stepped, [&vm] { ApplyAdaptorSettings(vm.WindowKind, 0, 1); });
+          protect(0, stepped, [] { WriteAdaptorHighVoltage(); });
         }
       } else if (AutoHVStep(v, spectro::gHighVoltage[0], gAutoHvLastVoltage[0])) {
-        ApplyAdaptorSettings(vm.WindowKind, 0, 1);
+        WriteAdaptorHighVoltage();
         p.HvText[0] = volts(spectro::gHighVoltage[0]);
       }
       gAutoHvLastVoltage[0] = v;

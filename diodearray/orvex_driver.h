@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/installed_devices.h"
 #include "libs/orvex/orvex.h"
 
 namespace diodearray {
@@ -98,11 +99,13 @@ class LibraryOrvexDriver : public OrvexDriver {
 };
 
 // What holds the program's instruments, as the diode-array window and dialogs see it: the
-// driver in use when they ask.
+// driver in use when they ask, and what is installed now (the Device dialog may change it while
+// the window is open).
 class DiodeArrayInstruments {
  public:
   virtual ~DiodeArrayInstruments() = default;
   virtual OrvexDriver& orvexDriver() = 0;
+  virtual core::Installation installation() const = 0;
 };
 
 }  // namespace diodearray

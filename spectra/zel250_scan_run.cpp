@@ -41,40 +41,51 @@ std::int32_t PulseIndexAt(double nm) {
   return row ? row->PulseIndex : 0;
 }
 
-class SerialZel250 final : public Zel250Instrument {
- public:
-  bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
-                         std::int16_t zeroAllowed) override {
-    return spectro::CheckZel250Wavelength(nm, monochromator, addOffset, zeroAllowed);
-  }
-  void moveToStart() override {
-    spectro::ConfigureZel250ExcitationSlit();
-    spectro::SetZel250ExcitationWavelength(Whole16(spectro::gCurrentWavelengths[0]));
-    spectro::ConfigureZel250EmissionSlit();
-    spectro::SetZel250EmissionWavelength(Whole16(spectro::gCurrentWavelengths[1]));
-    daq::ApplyAdaptorSettings(graph::kSpectraWindow, core::kTrue, core::kTrue);
-    daq::SetAdaptorAutoHV(false);
-  }
-  void setScanSpeed(std::int16_t speed) override { spectro::SetZel250ScanSpeed(speed); }
-  void setScanMode(std::int16_t fixed) override { spectro::SetZel250ScanMode(fixed); }
-  void setFixedWavelength(std::int16_t fixed, std::int16_t nm) override {
-    spectro::SetZel250FixedWavelength(fixed, nm);
-  }
-  void setStartWavelength(std::int16_t fixed, std::int16_t nm) override {
-    spectro::SetZel250StartWavelength(fixed, nm);
-  }
-  void setEndWavelength(std::int16_t fixed, std::int16_t nm) override {
-    spectro::SetZel250EndWavelength(fixed, nm);
-  }
-  bool startScan() override { return spectro::StartZel250Scan() == core::kSerialAccepted; }
-  void stopScan() override { spectro::StopZel250Scan(); }
-};
-
 }  // namespace
 
-Zel250Instrument& Zel250OnSerialPort() {
-  static SerialZel250 instrument;
-  return instrument;
+SerialZel250::SerialZel250(daq::ModeInstruments& instruments) : instruments_(instruments) {}
+
+bool SerialZel250::wavelengthAllowed(std::int32_t nm, std::int16_t monochromator,
+                                     std::int16_t addOffset, std::int16_t zeroAllowed) {
+  return spectro::CheckZel250Wavelength(nm, monochromator, addOffset, zeroAllowed);
+}
+
+void SerialZel250::moveToStart() {
+  spectro::ConfigureZel250ExcitationSlit();
+  spectro::SetZel250ExcitationWavelength(Whole16(spectro::gCurrentWavelengths[0]));
+  spectro::ConfigureZel250EmissionSlit();
+  spectro::SetZel250EmissionWavelength(Whole16(spectro::gCurrentWavelengths[1]));
+  daq::DetectorAdaptor& adaptor = instruments_.detectorAdaptor();
+  daq::ApplyAdaptorSettings(adaptor, graph::kSpectraWindow, core::kTrue, core::kTrue);
+  daq::SetAdaptorAutoHV(adaptor, false, instruments_.installation());
+}
+
+void SerialZel250::setScanSpeed(std::int16_t speed) {
+  spectro::SetZel250ScanSpeed(speed);
+}
+
+void SerialZel250::setScanMode(std::int16_t fixed) {
+  spectro::SetZel250ScanMode(fixed);
+}
+
+void SerialZel250::setFixedWavelength(std::int16_t fixed, std::int16_t nm) {
+  spectro::SetZel250FixedWavelength(fixed, nm);
+}
+
+void SerialZel250::setStartWavelength(std::int16_t fixed, std::int16_t nm) {
+  spectro::SetZel250StartWavelength(fixed, nm);
+}
+
+void SerialZel250::setEndWavelength(std::int16_t fixed, std::int16_t nm) {
+  spectro::SetZel250EndWavelength(fixed, nm);
+}
+
+bool SerialZel250::startScan() {
+  return spectro::StartZel250Scan() == core::kSerialAccepted;
+}
+
+void SerialZel250::stopScan() {
+  spectro::StopZel250Scan();
 }
 
 double Zel250SecondsPerPulse(std::int16_t speed) {
@@ -236,16 +247,13 @@ void Zel250ScanRun::setUpInstrument() {
   instrument_.moveToStart();
   instrument_.setScanSpeed(setup_.Speed[At(s)]);
   instrument_.setScanMode(setup_.FixedMonochromator);
-  instrument_.setFixedWavelength(setup_.FixedMonochromator,
-                                 Whole16(setup_.FixedWavelength[At(f)]));
+  instrument_.setFixedWavelength(setup_.FixedMonochromator, Whole16(setup_.FixedWavelength[At(f)]));
   instrument_.setStartWavelength(setup_.FixedMonochromator, Whole16(data_.StartWavelength));
-  instrument_.setEndWavelength(setup_.FixedMonochromator,
-                               Whole16(setup_.UpperEnd[At(s)] + offset));
+  instrument_.setEndWavelength(setup_.FixedMonochromator, Whole16(setup_.UpperEnd[At(s)] + offset));
   const std::int32_t pulses =
       PulseIndexAt(setup_.UpperEnd[At(s)] + offset) - PulseIndexAt(data_.StartWavelength) + 3;
   sweepSeconds_ = pulses * Zel250SecondsPerPulse(setup_.Speed[At(s)]);
-  data_.ExpectedSamples =
-      std::max<std::int32_t>(Whole(sweepSeconds_ / data_.SamplePeriod + 60), 2);
+  data_.ExpectedSamples = std::max<std::int32_t>(Whole(sweepSeconds_ / data_.SamplePeriod + 60), 2);
   blockSize_ = std::max<std::int32_t>(Zel250BlockSize(setup_.Speed[At(s)]), 2);
   blockSize_ = std::min(blockSize_, data_.ExpectedSamples);
   sweep_.ExpectedSamples = data_.ExpectedSamples;
@@ -273,12 +281,11 @@ void Zel250ScanRun::runSweep() {
   const bool started = instrument_.startScan();
   if (!started) data_.ScanDone = core::kTrue;
   // The sweep's wait: its last block, Stop, a board error, or its deadline.
-  const int waitMs = static_cast<int>(std::min<double>(
-      (sweepSeconds_ + kSweepSamplePeriod * 60 + deadlineSeconds) * 1000, 2e9));
+  const int waitMs = static_cast<int>(
+      std::min<double>((sweepSeconds_ + kSweepSamplePeriod * 60 + deadlineSeconds) * 1000, 2e9));
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  const bool overdue =
-      clock.waitUntil([this] { return data_.ScanDone != 0; }, waitMs) ==
-      platform::WaitResult::TimedOut;
+  const bool overdue = clock.waitUntil([this] { return data_.ScanDone != 0; }, waitMs) ==
+                       platform::WaitResult::TimedOut;
   if (overdue) {
     stop_ = true;
     data_.ScanDone = core::kTrue;
@@ -376,10 +383,9 @@ void Zel250ScanRun::processBlock(const daq::AcquiredBlock& block) {
     emit points(first, last, target_.PointCount);
     return;
   }
-  const BlockOutcome out =
-      ProcessZel250Block(sweep_, block, y, target_.PointCount, target_.Reference,
-                         target_.Conversion, data_.ScanDone != 0, data_.BadValues,
-                         [](std::int32_t) {});
+  const BlockOutcome out = ProcessZel250Block(
+      sweep_, block, y, target_.PointCount, target_.Reference, target_.Conversion,
+      data_.ScanDone != 0, data_.BadValues, [](std::int32_t) {});
   emit points(out.FirstNew, out.LastNew, out.Drawn);
 }
 

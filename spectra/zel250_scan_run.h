@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "daq/acquired_block.h"
+#include "daq/mode_instruments.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
 #include "spectro/scan_setup.h"
@@ -46,8 +47,25 @@ class Zel250Instrument {
   virtual void stopScan() = 0;
 };
 
-// The instrument on the spectrometer serial port, through the ZEL-250 driver.
-Zel250Instrument& Zel250OnSerialPort();
+// The instrument on the spectrometer serial port, through the ZEL-250 driver, and the detector
+// adaptor of the instruments it is handed.
+class SerialZel250 final : public Zel250Instrument {
+ public:
+  explicit SerialZel250(daq::ModeInstruments& instruments);
+  bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
+                         std::int16_t zeroAllowed) override;
+  void moveToStart() override;
+  void setScanSpeed(std::int16_t speed) override;
+  void setScanMode(std::int16_t fixed) override;
+  void setFixedWavelength(std::int16_t fixed, std::int16_t nm) override;
+  void setStartWavelength(std::int16_t fixed, std::int16_t nm) override;
+  void setEndWavelength(std::int16_t fixed, std::int16_t nm) override;
+  bool startScan() override;
+  void stopScan() override;
+
+ private:
+  daq::ModeInstruments& instruments_;
+};
 
 enum class Zel250RunState {
   Idle,               // no run, or it has ended
@@ -78,8 +96,7 @@ inline constexpr const char* kTooManyRepeatsText =
     "Too many plots on graph. You must free plots or reduce the number of scan repeat.";
 inline constexpr const char* kBadBaseLineText =
     "Incorrect base line values. Can not run acquisition.";
-inline constexpr const char* kBadBlankText =
-    "Incorrect blank values. Can not substract blank.";
+inline constexpr const char* kBadBlankText = "Incorrect blank values. Can not substract blank.";
 inline constexpr const char* kSweepNotStartedText =
     "The ZEL-250 scan did not start (no wavelength pulse came): no spectrum was recorded.";
 inline constexpr const char* kLaterSweepNotStartedText =

@@ -10,7 +10,7 @@
 namespace acq {
 
 void Graph3::ShowSpecialSetup() {
-  ShowSpecial(this);
+  ShowSpecial(this, instruments_.installation());
 }
 
 void Graph3::ApplyAdaptorForKinetics() {

@@ -198,7 +198,7 @@ void Graph3::showRunEnded() {
 void Graph3::SetKineticsRunState(std::int16_t running) {
   const bool rest = running == 0;
   // The run keeps its own state (and the acquisition's busy flag): only the controls follow.
-  LockAcquisitionControls(!rest, *this);
+  LockAcquisitionControls(!rest, *this, instruments_.installation());
   graph::Controls().enableScaleButtons(rest, true, rest);
   cSingleShot->setEnabled(rest);
   // The voltmeter shows the acquisition channels again.

@@ -212,7 +212,7 @@ void InstallDevice::OK_Click() {
   WriteInstalledDevices();
 
   core::SetWaitCursor(true);
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   if (QWidget* main = MainWindowWidget()) UpdateDeviceMenus(main);
 
   if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);

@@ -94,16 +94,12 @@ void setFunctionColor(QPushButton* button, bool on) {
   core::SetBackColor(button, on ? core::kFunctionOnColor : core::kFunctionOffColor);
 }
 
-void applyAdaptor(std::int16_t configure, std::int16_t writeHV) {
-  std::int16_t unused1 = 0;
-  std::int16_t unused2 = 0;
-  daq::Adaptor().ApplyAdaptorSettings(core::gActiveWindowMode, configure, unused1, writeHV,
-                                      unused2);
+void applyAdaptor(daq::DetectorAdaptor& adaptor, std::int16_t configure, std::int16_t writeHV) {
+  daq::ApplyAdaptorSettings(adaptor, core::gActiveWindowMode, configure, writeHV);
 }
 
-void setAdaptorAutoHV(bool on) {
-  std::int16_t value = on ? -1 : 0;
-  daq::Adaptor().SetAdaptorAutoHV(value);
+void setAdaptorAutoHV(daq::DetectorAdaptor& adaptor, bool on) {
+  daq::SetAdaptorAutoHV(adaptor, on, core::InstallationFromProfile());
 }
 
 void applyDetector(std::int16_t deriveSignal, std::int16_t setAuto1, std::int16_t auto1,
@@ -393,7 +389,7 @@ void InstrumentPanel::TextHT_Enter() {
     if (core::gZel250Installed && spectro::gZel250Connected) {
       if (emissionSlitClosed()) warnSlitClosed();
       gHighVoltage[0] = v;
-      applyAdaptor(1, 1);
+      applyAdaptor(*adaptor_, 1, 1);
       platform::Beep();
       sent = true;
     }
@@ -462,7 +458,7 @@ void InstrumentPanel::restoreProtectedHV(int set) {
     }
     if (set == 0 && spectro::gZel250Connected) {
       gHighVoltage[0] = gSavedHighVoltage[0];
-      applyAdaptor(0, 1);
+      applyAdaptor(*adaptor_, 0, 1);
       box->setText(dotText(gHighVoltage[0]));
     }
   }
@@ -484,8 +480,8 @@ void InstrumentPanel::CommandHV_Click() {
       TextHT->setText(dotText(gHighVoltage[0]));
       gHighVoltageOn = -1;
     }
-    applyAdaptor(1, 1);
-    setAdaptorAutoHV(false);
+    applyAdaptor(*adaptor_, 1, 1);
+    setAdaptorAutoHV(*adaptor_, false);
   }
   if (zel450Family()) {
     if (gHighVoltageOn) {
@@ -539,7 +535,7 @@ void InstrumentPanel::CommandRegHT_Click() {
   }
   if (spectro::gZel250Connected) {
     if (daq::gAdaptorAutoHV) {
-      setAdaptorAutoHV(false);
+      setAdaptorAutoHV(*adaptor_, false);
     } else if (emissionSlitClosed()) {
       warnSlitClosed();
     } else {
@@ -548,8 +544,8 @@ void InstrumentPanel::CommandRegHT_Click() {
         gHighVoltageOn = -1;
       }
       gHVProtectionActive[0] = 0;
-      applyAdaptor(1, 1);
-      setAdaptorAutoHV(true);
+      applyAdaptor(*adaptor_, 1, 1);
+      setAdaptorAutoHV(*adaptor_, true);
     }
     UpdateSpectrometerPanel();
   }
@@ -580,7 +576,10 @@ void DeviceButtonClick() {
   if (core::gZel250Installed) {
     if (!spectro::gZel250Connected) drivers.InitZel250();
     if (spectro::gZel250Connected) {
-      applyAdaptor(1, 1);
+      // The adaptor the main window's panel drives; the program always has that panel.
+      if (InstrumentPanel* panel = InstrumentPanel::current()) {
+        applyAdaptor(panel->detectorAdaptor(), 1, 1);
+      }
       spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel250);
     }
   }

@@ -4,11 +4,13 @@
 // HV on/off, automatic regulation and shutter), and the Device button that opens the installed
 // instrument's full control panel. Values typed are checked and sent through the spectrometer
 // drivers (spectro/spectrometer_services.h) and the ZEL-250 detector adaptor
-// (acq/detector_adaptor.h).
+// (daq/detector_adaptor.h).
 
 #include <QFrame>
 #include <array>
 #include <cstdint>
+
+#include "daq/detector_adaptor.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,11 @@ class InstrumentPanel : public QFrame {
  public:
   explicit InstrumentPanel(QWidget* parent = nullptr);
   ~InstrumentPanel() override;
+
+  // The detector adaptor the HV boxes and buttons drive (until one is handed: a plain adaptor of
+  // the panel's own); it outlives the panel.
+  void setDetectorAdaptor(daq::DetectorAdaptor& adaptor) { adaptor_ = &adaptor; }
+  daq::DetectorAdaptor& detectorAdaptor() const { return *adaptor_; }
 
   // The panel that UpdateSpectrometerPanel refreshes: the last one made that still exists.
   static InstrumentPanel* current();
@@ -64,6 +71,9 @@ class InstrumentPanel : public QFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  daq::DetectorAdaptor ownAdaptor_;
+  daq::DetectorAdaptor* adaptor_ = &ownAdaptor_;
+
   // Both restore rules of a protected HV box (0 PM1, 1 PM2).
   void restoreProtectedHV(int set);
   void showWavelength(int index);

@@ -210,7 +210,7 @@ void startMDI::MDIForm_Load() {
   if (QMenu* device = findChild<QMenu*>("mDevice")) device->setEnabled(true);
 
   // The board, then each installed instrument.
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   if (core::gZel250Installed) app::Spectrometers().ReadZel250Modes();
   if (core::gJ810Installed) app::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "acq/panel_adaptor.h"
 #include "acq/setup_dialogs.h"
 #include "acq/ui/acquisition_setup.h"
 #include "acq/ui/kinetics_window.h"
@@ -60,15 +59,7 @@
 
 namespace app {
 
-namespace {
-
-// The detector adaptor that the spectrometer panels are opened with.
-spectro::AdaptorLink& panelAdaptor() {
-  static acq::PanelAdaptor adaptor([] { return core::gActiveWindowMode; });
-  return adaptor;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void InstallAcquisitionServices() {
   daq::LendRecordsToDrivers();
@@ -92,8 +83,8 @@ void InstallWindowHandlers(InstrumentBench& bench) {
     spectro::ShowCtrlZEL450(QApplication::activeWindow(), bench.spectrometers(),
                             bench.installation());
   };
-  spectro::gSpectrometerPanels.testDevice = [] {
-    spectro::ShowTestDevice(QApplication::activeWindow(), panelAdaptor());
+  spectro::gSpectrometerPanels.testDevice = [&bench] {
+    spectro::ShowTestDevice(QApplication::activeWindow(), bench.panelAdaptor());
   };
   spectro::gSpectrometerPanels.configZel450 = [&bench] {
     spectro::ShowConfigZEL450(QApplication::activeWindow(), bench.spectrometers(),
@@ -103,8 +94,8 @@ void InstallWindowHandlers(InstrumentBench& bench) {
     spectro::ShowCtrlJ810(QApplication::activeWindow(), bench.spectrometers());
   };
   spectro::gSpectrometerPanels.ctrlZel250 = [&bench] {
-    spectro::ShowCtrlZEL250(QApplication::activeWindow(), panelAdaptor(), bench.spectrometers(),
-                            bench.installation());
+    spectro::ShowCtrlZEL250(QApplication::activeWindow(), bench.panelAdaptor(),
+                            bench.spectrometers(), bench.installation());
   };
   QObject::connect(&windows, &graph::WindowEvents::detectorModeStale, [] {
     std::int16_t derive = 1, setAuto1 = 0, auto1 = 0, applyHV1 = 0, setAuto2 = 0, auto2 = 0,

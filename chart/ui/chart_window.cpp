@@ -287,7 +287,9 @@ void Graph5::Form_Activate() {
       static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
       s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
       Acquisition->active() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
-  if (spectro::gZel250Connected) daq::ApplyAdaptorSettings(windowMode(), 1, 1);
+  if (spectro::gZel250Connected) {
+    daq::ApplyAdaptorSettings(instruments_.detectorAdaptor(), windowMode(), 1, 1);
+  }
   if (instruments_.installation().scanningSpectrometer()) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     instruments_.spectrometers().ApplyDetectorSettings(windowMode(), derive, f2, f3, f4, f5, f6,
@@ -380,7 +382,7 @@ bool Graph5::eventFilter(QObject* watched, QEvent* event) {
 
 bool Graph5::Form_KeyDown(int KeyCode, int Shift) {
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
-    daq::ShowSpecial(this);
+    daq::ShowSpecial(this, instruments_.installation());
     return true;
   }
   ctrlKeyDown_ = (Shift & kCtrlBit) ? core::kTrue : core::kFalse;

@@ -235,7 +235,7 @@ void Graph5::showRunStarted() {
   const ChartSettings& s = Settings;
   graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
                         graph::gMainWindowHooks.deactivateVoltmeter);
-  daq::LockAcquisitionControls(true, *this);
+  daq::LockAcquisitionControls(true, *this, instruments_.installation());
   graph::Controls().enableScaleButtons(false, true, false);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, false);
   for (QWidget* w : std::initializer_list<QWidget*>{IncDecMarker[0], IncDecMarker[1], MarkerTextBox,
@@ -268,7 +268,7 @@ void Graph5::showRunStarted() {
 void Graph5::showRunStopped() {
   graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
                         graph::gMainWindowHooks.activateVoltmeter);
-  daq::LockAcquisitionControls(false, *this);
+  daq::LockAcquisitionControls(false, *this, instruments_.installation());
   graph::Controls().enableScaleButtons(true, true, true);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, true);
   graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, true);

@@ -363,7 +363,7 @@ void SetUpChart::bOK_Click() {
   if (auto* window = dynamic_cast<graph::AcquisitionWindow*>(caller_)) window->InitDMA(0);
   if (spectro::gZel250Connected) {
     spectro::UpdateWaveLengths(instruments_.spectrometers());
-    daq::ApplyAdaptorSettings(graph::kChartWindow, 1, 0);
+    daq::ApplyAdaptorSettings(instruments_.detectorAdaptor(), graph::kChartWindow, 1, 0);
   }
   if (installed.zel450) {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;

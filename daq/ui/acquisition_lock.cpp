@@ -27,19 +27,25 @@ void SetEnabled(QMenu* menu, bool enabled) {
 
 // The caption of the Device button while acquiring: the installed device, the last that
 // applies winning; nothing when none does.
-std::string DeviceButtonCaption() {
+std::string DeviceButtonCaption(const core::Installation& installed) {
   std::string caption;
-  if (core::gZel250Installed) caption = "ZEL-250";
-  if (core::gJ810Installed) caption = "J-810";
-  if (core::gZel450Installed) caption = "ZEL-450";
-  if (core::gOrvexInstalled) caption = "ORVEX";
-  if (core::gExternalDeviceInstalled) caption = "Device";
+  if (installed.zel250) caption = "ZEL-250";
+  if (installed.j810) caption = "J-810";
+  if (installed.zel450) caption = "ZEL-450";
+  if (installed.orvex) caption = "ORVEX";
+  if (installed.externalDevice) caption = "Device";
   return caption;
+}
+
+// A spectrometer whose wavelengths and high voltage the main window's boxes set.
+bool HasSpectrometer(const core::Installation& installed) {
+  return installed.zel450 || installed.zel250 || installed.j810 || installed.zel200;
 }
 
 }  // namespace
 
-void LockAcquisitionControls(bool running, graph::GraphWindowBase& window) {
+void LockAcquisitionControls(bool running, graph::GraphWindowBase& window,
+                             const core::Installation& installed) {
   const bool rest = !running;
   const graph::GraphMenus& menus = window.Menus;
   SetEnabled(window.TextXmin, rest);
@@ -50,7 +56,7 @@ void LockAcquisitionControls(bool running, graph::GraphWindowBase& window) {
   graph::Controls().setButtonEnabled(graph::MainButton::User, rest);
   graph::Controls().setButtonEnabled(graph::MainButton::MouseCursor, rest);
   graph::Controls().setButtonEnabled(graph::MainButton::ScanButton, rest);
-  const bool boxes = rest && core::HasSpectrometer();
+  const bool boxes = rest && HasSpectrometer(installed);
   for (graph::MainPanel box :
        {graph::MainPanel::TextWave0, graph::MainPanel::TextWave1, graph::MainPanel::TextHT}) {
     graph::Controls().setPanelEnabled(box, boxes);
@@ -60,7 +66,7 @@ void LockAcquisitionControls(bool running, graph::GraphWindowBase& window) {
     graph::CallMainWindow("graph::gMainWindowHooks.updateDeviceButton",
                           graph::gMainWindowHooks.updateDeviceButton);
   } else {
-    const std::string caption = DeviceButtonCaption();
+    const std::string caption = DeviceButtonCaption(installed);
     if (!caption.empty())
       graph::Controls().setPanelText(graph::MainPanel::Control,
                                      QString::fromLatin1(caption.c_str()));

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/installed_devices.h"
+
 namespace graph {
 class GraphWindowBase;
 }
@@ -13,7 +15,8 @@ namespace daq {
 
 // Disables (running set) or enables the window's limit boxes TextXmin and TextXmax, its File,
 // Device and Image menus and its Analysis and Close items (those of its shared menus; one it
-// lacks is skipped), and the main window's controls.
-void LockAcquisitionControls(bool running, graph::GraphWindowBase& window);
+// lacks is skipped), and the main window's controls as the installed devices make them.
+void LockAcquisitionControls(bool running, graph::GraphWindowBase& window,
+                             const core::Installation& installed);
 
 }  // namespace daq

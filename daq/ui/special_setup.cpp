@@ -38,7 +38,8 @@ std::string text(const QLineEdit* edit) {
 
 }  // namespace
 
-Special::Special(QWidget* parent) : QDialog(parent) {
+Special::Special(const core::Installation& installed, QWidget* parent)
+    : QDialog(parent), installed_(installed) {
   setObjectName(QStringLiteral("Special"));
   setWindowTitle(platform::FromCp1252(kCaption));
   setModal(true);
@@ -174,7 +175,7 @@ void Special::bCancel_Click() {
 }
 
 void Special::bDefault_Click() {
-  showValues(SpecialDefaults());
+  showValues(SpecialDefaults(installed_));
 }
 
 bool Special::eventFilter(QObject* watched, QEvent* event) {
@@ -193,8 +194,8 @@ bool Special::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void ShowSpecial(QWidget* parent) {
-  Special dialog(parent);
+void ShowSpecial(QWidget* parent, const core::Installation& installed) {
+  Special dialog(installed, parent);
   dialog.exec();
 }
 

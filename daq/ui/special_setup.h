@@ -19,7 +19,8 @@ namespace daq {
 class Special : public QDialog {
   Q_OBJECT
  public:
-  explicit Special(QWidget* parent = nullptr);
+  // Over what is installed when it opens (it is modal: nothing changes meanwhile).
+  explicit Special(const core::Installation& installed, QWidget* parent = nullptr);
 
   QLineEdit* tToler;
   QLineEdit* tMaxOK;
@@ -44,9 +45,11 @@ class Special : public QDialog {
   void showValues(const SpecialValues& values);
   SpecialValues values() const;
   QLineEdit* boxOf(SpecialBox box) const;
+
+  core::Installation installed_;
 };
 
 // Shows Special modally over `parent`.
-void ShowSpecial(QWidget* parent);
+void ShowSpecial(QWidget* parent, const core::Installation& installed);
 
 }  // namespace daq

@@ -134,7 +134,7 @@ void press(QAbstractButton* button) {
 void RegisterDiodeArrayWindow(DiodeArrayInstruments& instruments) {
   graph::RegisterWindowFactory(graph::kDiodeArrayWindow,
                                [&instruments](std::int16_t) -> graph::GraphWindow* {
-                                 auto* window = new GraphDAD(instruments.orvexDriver());
+                                 auto* window = new GraphDAD(instruments);
                                  graph::ShowNewGraphWindow(window);
                                  return window;
                                });
@@ -142,8 +142,10 @@ void RegisterDiodeArrayWindow(DiodeArrayInstruments& instruments) {
 
 // ----- Construction ----------------------------------------------------------------------------
 
-GraphDAD::GraphDAD(OrvexDriver& driver, QWidget* parent)
-    : GraphWindowBase(graph::kDiodeArrayWindow, parent), Run(driver) {
+GraphDAD::GraphDAD(DiodeArrayInstruments& instruments, QWidget* parent)
+    : GraphWindowBase(graph::kDiodeArrayWindow, parent),
+      Run(instruments.orvexDriver()),
+      instruments_(instruments) {
   setObjectName(QStringLiteral("GraphDAD"));
   resize(1000, 650);
   buildMenus();
@@ -604,7 +606,7 @@ bool GraphDAD::graphKeyDown(int key, int shift) {
 bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
   const bool ctrl = Shift & kCtrlBit, alt = Shift & kAltBit, sh = Shift & kShiftBit;
   if (ctrl && alt && !sh && KeyCode == 'S') {
-    daq::ShowSpecial(this);
+    daq::ShowSpecial(this, instruments_.installation());
     return true;
   }
   CtrlKeyDown = ctrl ? kTrue : kFalse;
@@ -735,7 +737,7 @@ void GraphDAD::SetAverageControlsEnabled(bool enabled, bool addEnabled) {
 
 void GraphDAD::SetRunningState(bool running) {
   // The run marks the acquisition busy; the window only locks its controls.
-  daq::LockAcquisitionControls(running, *this);
+  daq::LockAcquisitionControls(running, *this, instruments_.installation());
   state_.Running = running ? kTrue : kFalse;
   graph::Controls().enableScaleButtons(!running, true, !running);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);

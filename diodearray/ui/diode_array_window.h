@@ -44,8 +44,8 @@ class GraphDAD : public graph::GraphWindowBase,
                  public graph::Window3D {
   Q_OBJECT
  public:
-  // Its run records through driver.
-  explicit GraphDAD(OrvexDriver& driver, QWidget* parent = nullptr);
+  // Its run records through the instruments' driver.
+  explicit GraphDAD(DiodeArrayInstruments& instruments, QWidget* parent = nullptr);
   ~GraphDAD() override;
 
   // ===== Controls (objectName = member name) ===============================================
@@ -177,6 +177,8 @@ class GraphDAD : public graph::GraphWindowBase,
   void layoutWindow() override;
 
  private:
+  DiodeArrayInstruments& instruments_;
+
   // The run's signals on the controls.
   void connectRun();
   void showRunState(SpectraRun::State state);

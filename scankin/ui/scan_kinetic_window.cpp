@@ -419,7 +419,7 @@ bool Graphgk::eventFilter(QObject* watched, QEvent* event) {
 
 bool Graphgk::Form_KeyDown(int KeyCode, int Shift) {
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
-    daq::ShowSpecial(this);
+    daq::ShowSpecial(this, instruments_.installation());
     return true;
   }
   ctrlKeyHeld_ = (Shift & kCtrlBit) != 0;

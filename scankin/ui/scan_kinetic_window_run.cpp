@@ -168,7 +168,7 @@ void Graphgk::showRunAtRest() {
 // The controls of the window and of the main window while it acquires; the run keeps its own
 // state and the acquisition's busy flag.
 void Graphgk::SetRunLock(bool running) {
-  daq::LockAcquisitionControls(running, *this);
+  daq::LockAcquisitionControls(running, *this, instruments_.installation());
   graph::Controls().enableScaleButtons(!running, true, !running);
   if (running) {
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",

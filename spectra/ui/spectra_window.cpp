@@ -105,7 +105,8 @@ void RegisterSpectraWindow(daq::ModeInstruments& instruments) {
 
 GraphSP::GraphSP(daq::ModeInstruments& instruments, QWidget* parent)
     : GraphWindowBase(graph::kSpectraWindow, parent),
-      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250OnSerialPort()),
+      Zel250Port(instruments),
+      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250Port),
       BoardInstrument(instruments.spectrometers()),
       SteppedRun(Data, state_.Plots, spectro::gScanSettings, BoardInstrument),
       instruments_(instruments) {
@@ -352,7 +353,9 @@ void GraphSP::Form_Load() {
 
 void GraphSP::Form_Activate() {
   graph::ActivateGraphWindow(*this);
-  if (spectro::gZel250Connected) daq::ApplyAdaptorSettings(windowMode(), 1, 1);
+  if (spectro::gZel250Connected) {
+    daq::ApplyAdaptorSettings(instruments_.detectorAdaptor(), windowMode(), 1, 1);
+  }
   if (instruments_.installation().scanningSpectrometer()) {
     std::int16_t derive = core::kTrue, f2 = 0, f3 = 0, f4 = core::kTrue, f5 = 0, f6 = 0,
                  f7 = core::kTrue;
@@ -403,7 +406,7 @@ void GraphSP::bSetup() {
 void GraphSP::SetScanRunning(std::int16_t r) {
   const bool running = r != 0;
   // The runs hold the acquisition's busy flag; the window locks its controls.
-  daq::LockAcquisitionControls(running, *this);
+  daq::LockAcquisitionControls(running, *this, instruments_.installation());
   state_.Running = r;
   if (!running) gRun->setDown(false);
   for (QWidget* w :

@@ -100,8 +100,9 @@ class GraphSP : public graph::GraphWindowBase,
   // ===== State ===============================================================================
   SpectraData Data;
   data::RemovedPlot Removed;
-  SweepState Sweep;                          // the ZEL-250 sweep in progress
-  Zel250ScanRun Zel250Run;                   // the ZEL-250 run over Data and Sweep
+  SweepState Sweep;         // the ZEL-250 sweep in progress
+  SerialZel250 Zel250Port;  // the ZEL-250 and its adaptor, of the window's instruments
+  Zel250ScanRun Zel250Run;  // the ZEL-250 run over Data and Sweep
   SteppedInstrumentOnBoard BoardInstrument;  // the ZEL-450/200 through the handed drivers
   SteppedScanRun SteppedRun;                 // the ZEL-450/200 stepped scan over Data and the plots
   std::int16_t BarMax = 0;

@@ -52,7 +52,7 @@ bool GraphSP::Form_KeyDown(int KeyCode, int Shift) {
   using graph::kAltBit;
   using graph::kCtrlBit;
   if (Shift == (kCtrlBit | kAltBit) && KeyCode == 'S') {
-    daq::ShowSpecial(this);
+    daq::ShowSpecial(this, instruments_.installation());
     return true;
   }
   data::PlotSet& set = state_.Plots;

@@ -491,7 +491,7 @@ void SetL250::OK_Click() {
     if (caller_) caller_->InitAcq();
     const core::Installation installed = instruments_.installation();
     if (installed.zel250) {
-      daq::ApplyAdaptorSettings(graph::kSpectraWindow, 1, 1);
+      daq::ApplyAdaptorSettings(instruments_.detectorAdaptor(), graph::kSpectraWindow, 1, 1);
     } else if (installed.scanningSpectrometer()) {
       std::int16_t no = 0;
       spectro::ApplyDetectorSettings(instruments_.spectrometers().findings(), graph::kSpectraWindow,

@@ -60,11 +60,11 @@ class ScriptedInstruments : public acq::KineticsInstruments {
   }
   core::Installation installation() const override { return installed; }
   spectro::SpectrometerServices& spectrometers() override { return services; }
-  // The adaptor in use: the tests that watch it install their own.
-  daq::DetectorAdaptor& detectorAdaptor() override { return daq::Adaptor(); }
+  daq::DetectorAdaptor& detectorAdaptor() override { return adaptor; }
 
   core::Installation installed;
   spectro::SpectrometerServices services;
+  daq::DetectorAdaptor adaptor;
   ScriptedSource source;
   std::vector<double> detectorPeriods;
 };

@@ -4,9 +4,56 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/detector_adaptor.h"
+#include "graph/graph_window.h"
 
 namespace {
+
+// An adaptor that records what is asked of it.
+class RecordingAdaptor : public daq::DetectorAdaptor {
+ public:
+  void ApplyAdaptorSettings(std::int16_t kind, std::int16_t& configure, std::int16_t&,
+                            std::int16_t& writeHV, std::int16_t&) override {
+    calls.push_back("settings " + std::to_string(kind) + " " + std::to_string(configure) + " " +
+                    std::to_string(writeHV));
+  }
+  void SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed) override {
+    calls.push_back(std::string("auto HV ") + (on ? "on" : "off") +
+                    (installed.zel250 ? " with the ZEL-250" : ""));
+  }
+  std::vector<std::string> calls;
+};
+
+// What drives the adaptor through the bench (the kinetics set-up, the spectrometer panels)
+// drives the one installed on it, until the bench's own is put back.
+TEST(InstrumentBench, ItsUsersDriveTheAdaptorInstalledOnIt) {
+  core::SetInstalledDevices(core::kZel250Device);
+  const std::int16_t previousMode = core::gActiveWindowMode;
+  app::InstrumentBench bench;
+  daq::DetectorAdaptor& own = bench.detectorAdaptor();
+  RecordingAdaptor recorder;
+  bench.setDetectorAdaptor(&recorder);
+  ASSERT_EQ(&bench.detectorAdaptor(), &recorder);
+
+  bench.prepareKineticsDetectors(0.01);
+  core::gActiveWindowMode = graph::kChartWindow;
+  bench.panelAdaptor().applySettings(0, 1);
+  const std::string kinetics = std::to_string(graph::kKineticsWindow);
+  const std::string chart = std::to_string(graph::kChartWindow);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"settings " + kinetics + " 1 0",
+                                                      "auto HV off with the ZEL-250",
+                                                      "settings " + chart + " 0 1"}));
+
+  bench.setDetectorAdaptor(nullptr);
+  EXPECT_EQ(&bench.detectorAdaptor(), &own);
+  core::gActiveWindowMode = previousMode;
+  core::ResetInstalledDevices();
+}
 
 TEST(InstalledPeltierOutputs, EachSetPointOutputFollowsItsInstalledDevice) {
   struct Case {

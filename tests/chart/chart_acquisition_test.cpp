@@ -439,17 +439,12 @@ TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
 // the run sets them.
 class RecordedDetectors : public spectro::SpectrometerServices, public daq::DetectorAdaptor {
  public:
-  RecordedDetectors() : previousAdaptor_(daq::SetAdaptor(this)) {}
-  ~RecordedDetectors() override { daq::SetAdaptor(previousAdaptor_); }
-  RecordedDetectors(const RecordedDetectors&) = delete;
-  RecordedDetectors& operator=(const RecordedDetectors&) = delete;
-
   void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     EXPECT_EQ(windowKind, graph::kChartWindow);
     calls.push_back("adaptor " + std::to_string(configure) + " " + std::to_string(writeHV));
   }
-  void SetAdaptorAutoHV(std::int16_t& on) override {
+  void SetAdaptorAutoHV(std::int16_t& on, const core::Installation&) override {
     calls.push_back("auto HV " + std::to_string(on));
   }
   void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t& a, std::int16_t& b,
@@ -473,14 +468,12 @@ class RecordedDetectors : public spectro::SpectrometerServices, public daq::Dete
   }
 
   std::vector<std::string> calls;
-
- private:
-  daq::DetectorAdaptor* previousAdaptor_;
 };
 
 TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasurements) {
   RecordedDetectors detectors;
   instruments.services = &detectors;
+  instruments.adaptor = &detectors;
   instruments.installed.zel450 = true;
   spectro::gZel250Connected = -1;
   const auto shutterOpen = [] { return spectro::gDekControl.ShutterClosed == 0; };
@@ -527,6 +520,7 @@ TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasureme
 TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThroughItsDrivers) {
   RecordedDetectors detectors;
   instruments.services = &detectors;
+  instruments.adaptor = &detectors;
   struct Case {
     const char* what;
     bool zel450, zel200;

@@ -22,7 +22,7 @@ using fxtest::ReceivedWords;
 TEST_F(DaqBoardTest, ShiftOutWordSendsFifteenBitsMostSignificantFirst) {
   core::gUseBoard = core::kTrue;
   core::gZel250Installed = core::kTrue;
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   const std::int32_t words[] = {0, 0x7FFF, 0x5555, 0x2AAA, 33, 0x4001};
   for (std::int32_t word : words) {
     board.clearLog();
@@ -41,20 +41,21 @@ TEST_F(DaqBoardTest, ShiftOutWordSendsFifteenBitsMostSignificantFirst) {
 TEST_F(DaqBoardTest, ShiftOutWordDropsBitsAbove14AndStopsAtAFailingLine) {
   core::gUseBoard = core::kTrue;
   core::gZel250Installed = core::kTrue;
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   board.clearLog();
   ASSERT_EQ(daq::ShiftOutWord(0x18001), 0);
   EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{1});
 
   // Without the adaptor the lines are inputs: the first write fails and nothing follows.
   core::gZel250Installed = core::kFalse;
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   board.clearLog();
   EXPECT_EQ(daq::ShiftOutWord(5), platform::kBoardLineIsInput);
   EXPECT_EQ(board.log(), Strings{"dio.write 0.0=0"});
 }
 
-// The board operations of a start-up, by installed device.
+// The board operations of a start-up, by the installed device handed (the profile, cleared here,
+// is not what decides).
 TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
   const Strings test = {"tools.query 1", "tools.reset 1"};
   const std::string fourInputs = "aipoint.add 0:3 [-10,10] mode=1 coupling=1";
@@ -90,9 +91,12 @@ TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
     board.clearLog();
     core::SetInstalledDevices(c.mask);
     core::gUseBoard = core::kTrue;
+    const core::Installation installed = core::InstallationFromProfile();
+    core::SetInstalledDevices(0);
+    core::gUseBoard = core::kFalse;
     daq::gAcquisitionBusy = core::kTrue;
     spectro::gHighVoltage = {800, 750};  // PM1 goes to 0 at every start-up, PM2 is kept
-    daq::InitDAQBoard();
+    daq::InitDAQBoard(installed);
     EXPECT_EQ(board.log(), c.expected) << c.device;
     EXPECT_EQ(core::gBoardPresent, core::kTrue) << c.device;
     EXPECT_EQ(daq::gAcquisitionBusy, core::kFalse) << c.device;
@@ -103,11 +107,12 @@ TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
   EXPECT_EQ(board.outputVoltage(1), 7.5);
 }
 
+// An installation without the board leaves it alone, whatever the profile says.
 TEST_F(DaqBoardTest, InitDAQBoardWithoutTheBoardTouchesNothing) {
-  core::gUseBoard = core::kFalse;
+  core::gUseBoard = core::kTrue;
   core::gBoardPresent = core::kTrue;
   spectro::gHighVoltage[0] = 600;
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::Installation{});
   EXPECT_TRUE(board.log().empty());
   EXPECT_EQ(core::gBoardPresent, core::kFalse);
   EXPECT_EQ(spectro::gHighVoltage[0], 0);
@@ -131,7 +136,7 @@ class MissingBoardTest : public DaqBoardTest {
 
 TEST_F(MissingBoardTest, YesGivesTheBoardUpAndStoresTheChoice) {
   fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   ASSERT_EQ(answers.shown().size(), 1u);
   const platform::MsgRequest& q = answers.shown()[0];
   EXPECT_EQ(q.text,
@@ -149,14 +154,14 @@ TEST_F(MissingBoardTest, YesGivesTheBoardUpAndStoresTheChoice) {
 
   // With the board given up, a later start-up asks nothing and touches no control.
   board.clearLog();
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   EXPECT_EQ(answers.shown().size(), 1u);
   EXPECT_TRUE(board.log().empty());
 }
 
 TEST_F(MissingBoardTest, NoKeepsTheBoardForTheNextStartUp) {
   fxtest::MsgBoxAnswerer answers({MsgResult::No});
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(core::gUseBoard, core::kTrue);
   EXPECT_EQ(core::gZel250Installed, core::kTrue);
@@ -170,7 +175,7 @@ TEST_F(MissingBoardTest, AControlFailingAfterTheTestAsksTheSameQuestion) {
   core::SetInstalledDevices(core::kZel450Device);
   board.failOn("ao.configure", platform::kBoardBadLimits);
   fxtest::MsgBoxAnswerer answers({MsgResult::No});
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_NE(answers.shown()[0].text.find("Number : 0\r\n"), std::string::npos)
       << "the number shown is the status of the test";
@@ -380,7 +385,7 @@ TEST_F(DaqBoardTest, ReadInputVoltageReadsOnePositionOfTheSinglePointList) {
   core::gUseBoard = core::kTrue;
   board.setSignal(2, sim::SimSignal::Constant(-3.25));
   board.setSignal(3, sim::SimSignal::Constant(11.0));
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   double v = 0;
   ASSERT_EQ(daq::ReadInputVoltage(2, v), 0);
   EXPECT_EQ(v, -3.25);

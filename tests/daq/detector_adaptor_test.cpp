@@ -10,6 +10,7 @@
 #include "daq/daq_board.h"
 #include "daq/setup_form.h"
 #include "graph/graph_window.h"
+#include "spectro/panel_events.h"
 
 namespace daq {
 namespace {
@@ -22,7 +23,7 @@ class AdaptorTest : public fxtest::BoardFixture {
   AdaptorTest() {
     core::gUseBoard = core::kTrue;
     core::gZel250Installed = core::kTrue;
-    InitDAQBoard();
+    InitDAQBoard(core::InstallationFromProfile());
     // As the ZEL-250's start-up leaves the adaptor.
     spectro::gZel250Connected = core::kTrue;
     board.clearLog();
@@ -154,18 +155,45 @@ TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheWindowKindItIsGiven) {
       {core::kNoActiveWindow, 897 + 28},    // no window: as the kinetics window
   };
   core::gActiveWindowMode = graph::kAnalysisWindow;
+  DetectorAdaptor adaptor;
   for (const Case& c : cases) {
     ResetAdaptorCaches();
-    ApplyAdaptorSettings(c.kind, 1, 0);
+    ApplyAdaptorSettings(adaptor, c.kind, 1, 0);
     EXPECT_EQ(sent(), Words{c.value * 8}) << c.kind;
   }
 
   // The HV only: PM1 x 10 on channel 0; an unchanged HV sends nothing.
   spectro::gHighVoltage[0] = 500;
-  ApplyAdaptorSettings(graph::kKineticsWindow, 0, 1);
+  ApplyAdaptorSettings(adaptor, graph::kKineticsWindow, 0, 1);
   EXPECT_EQ(sent(), Words{16385});
-  ApplyAdaptorSettings(graph::kKineticsWindow, 1, 1);
+  ApplyAdaptorSettings(adaptor, graph::kKineticsWindow, 1, 1);
   EXPECT_TRUE(board.lineWrites().empty());
+}
+
+// Switching the regulation records it; the main window's "Auto" button is refreshed only when the
+// installation handed has the ZEL-250, whatever the profile says.
+TEST(AdaptorAutoHV, RefreshesThePanelOnlyWithTheZel250Handed) {
+  struct Case {
+    bool zel250;
+    std::int16_t profileFlag;
+    int refreshes;
+  };
+  const Case cases[] = {{true, core::kFalse, 1}, {false, core::kTrue, 0}};
+  for (const Case& c : cases) {
+    core::gZel250Installed = c.profileFlag;
+    int refreshes = 0;
+    const QMetaObject::Connection watch = QObject::connect(
+        &spectro::PanelSignals(), &spectro::PanelEvents::refreshWanted, [&] { ++refreshes; });
+    core::Installation installed;
+    installed.zel250 = c.zel250;
+    DetectorAdaptor adaptor;
+    gAdaptorAutoHV = core::kFalse;
+    SetAdaptorAutoHV(adaptor, true, installed);
+    QObject::disconnect(watch);
+    EXPECT_EQ(gAdaptorAutoHV, core::kTrue) << c.zel250;
+    EXPECT_EQ(refreshes, c.refreshes) << c.zel250;
+  }
+  core::ResetInstalledDevices();
 }
 
 TEST(AdaptorChannels, InputsOfTheTickedBoxes) {

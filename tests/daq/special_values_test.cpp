@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/app_state.h"
+
 namespace daq {
 namespace {
 
@@ -34,7 +36,7 @@ TEST(SpecialValues, ChecksBeforeStoring) {
        "HV calibration must be a positive number"},
   };
   for (const Case& c : cases) {
-    SpecialValues v = SpecialDefaults();
+    SpecialValues v = SpecialDefaults(core::Installation{});
     v.Tolerance = c.tolerance;
     v.MaxOK = c.maxOK;
     v.MinOK = c.minOK;
@@ -55,6 +57,24 @@ TEST(SpecialValues, ChecksBeforeStoring) {
       EXPECT_FLOAT_EQ(cd.Tolerance, 1);  // nothing stored
     }
   }
+}
+
+// The default DAC calibration is the ZEL-250 adaptor's only when the installation handed says
+// so, whatever the profile holds.
+TEST(SpecialValues, DefaultCalibrationFollowsTheInstallationHanded) {
+  struct Case {
+    bool zel250;
+    std::int16_t profileFlag;
+    const char* kDac0;
+  };
+  const Case cases[] = {{true, core::kFalse, "0.002"}, {false, core::kTrue, "0.005"}};
+  for (const Case& c : cases) {
+    core::gZel250Installed = c.profileFlag;
+    core::Installation installed;
+    installed.zel250 = c.zel250;
+    EXPECT_EQ(SpecialDefaults(installed).KDac0, c.kDac0) << c.zel250;
+  }
+  core::ResetInstalledDevices();
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class VoltmeterTest : public fxtest::BoardFixture {
   // focused window is another kind: the meter follows the kind it is given.
   void start() {
     core::gUseBoard = core::kTrue;
-    InitDAQBoard();
+    InitDAQBoard(core::InstallationFromProfile());
     ASSERT_TRUE(core::gBoardPresent);
     // The board's start follows the profile's devices; the voltmeter is handed the same.
     instruments.installed = core::InstallationFromProfile();

@@ -120,6 +120,7 @@ class DiodeArrayEndToEnd : public ::testing::Test {
   struct Instruments : diodearray::DiodeArrayInstruments {
     explicit Instruments(diodearray::OrvexDriver& d) : driver(d) {}
     diodearray::OrvexDriver& orvexDriver() override { return driver; }
+    core::Installation installation() const override { return {}; }
     diodearray::OrvexDriver& driver;
   } instruments{driver};
   diodearray::DriverDiodeArrayServices device{instruments};

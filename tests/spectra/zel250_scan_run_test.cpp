@@ -16,6 +16,7 @@
 #include "core/installed_devices.h"
 #include "core_app.h"
 #include "daq/daq_state.h"
+#include "fake_instruments.h"
 #include "msgbox_answerer.h"
 #include "platform/board.h"
 #include "scripted_clock.h"
@@ -113,7 +114,9 @@ class Zel250ScanRunTest : public ::testing::Test {
   spectro::ScanSetup& setup = spectro::gScanSettings;
   SpectraData data;
   SweepState sweep;
-  Zel250ScanRun run{data, sweep, setup, Zel250OnSerialPort()};
+  fxtest::FakeInstruments instruments;
+  SerialZel250 port{instruments};
+  Zel250ScanRun run{data, sweep, setup, port};
   bool pumping = true;
   std::vector<State> states;
   std::vector<bool> busy;  // the acquisition was busy at each state

@@ -258,7 +258,7 @@ Box AcquisitionEndTime() {
   };
   auto s = std::make_shared<State>();
   app::ReadDeviceSettings();  // 101 points every 10 ms
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   s->dialog = std::make_unique<acq::SetUp3>(s->instruments, nullptr, nullptr);
   s->dialog->show();
   return EnterBox(

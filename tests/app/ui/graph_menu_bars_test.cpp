@@ -21,6 +21,7 @@
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/ui/acquisition_lock.h"
+#include "graph/main_controls.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
@@ -204,10 +205,10 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLocksTheSameControlsInEveryKind) {
     }
     for (QWidget* c : w->findChildren<QWidget*>()) c->setEnabled(true);
     const std::map<QObject*, bool> free = EnabledStates(*w);
-    daq::LockAcquisitionControls(true, *w);
+    daq::LockAcquisitionControls(true, *w, bench->installation());
     const std::map<QObject*, bool> during = EnabledStates(*w);
     EXPECT_EQ(Changed(free, during), locked) << "kind " << kind;
-    daq::LockAcquisitionControls(false, *w);
+    daq::LockAcquisitionControls(false, *w, bench->installation());
     EXPECT_EQ(Changed(during, EnabledStates(*w)), locked) << "kind " << kind;
     close(w);
   }
@@ -234,7 +235,7 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLeavesStraysOfTheSameNamesAlone) {
     auto* box = new QLineEdit(w);
     box->setObjectName(QStringLiteral("TextXmin"));
     strays.push_back(box);
-    daq::LockAcquisitionControls(true, *w);
+    daq::LockAcquisitionControls(true, *w, bench->installation());
     const std::map<QObject*, bool> during = EnabledStates(*w);
     for (QObject* stray : strays) {
       EXPECT_TRUE(during.at(stray)) << "kind " << kind << " " << Utf8(stray->objectName());
@@ -243,9 +244,55 @@ TEST_F(GraphMenuBarsTest, AnAcquisitionLeavesStraysOfTheSameNamesAlone) {
       ASSERT_NE(control, nullptr) << kind;
       EXPECT_FALSE(during.at(control)) << "kind " << kind << " " << Utf8(control->objectName());
     }
-    daq::LockAcquisitionControls(false, *w);
+    daq::LockAcquisitionControls(false, *w, bench->installation());
     close(w);
   }
+}
+
+// The main window's part of the lock follows the installation the window hands, not the
+// profile: acquiring, the Device button names the device installed (the last that applies
+// winning) and the wavelength and HV boxes are locked; at rest the boxes are free only with a
+// spectrometer.
+TEST_F(GraphMenuBarsTest, TheMainWindowLockFollowsTheInstallationHanded) {
+  core::SetInstalledDevices(core::kZel450Device | core::kExternalDevice);  // the profile differs
+  struct Case {
+    const char* name;
+    bool core::Installation::*devices[2];
+    const char* caption;  // acquiring; null: left as it was
+    bool boxesAtRest;
+  };
+  using I = core::Installation;
+  const Case cases[] = {
+      {"nothing", {nullptr, nullptr}, nullptr, false},
+      {"ZEL-250", {&I::zel250, nullptr}, "ZEL-250", true},
+      {"ZEL-250 and J-810", {&I::zel250, &I::j810}, "J-810", true},
+      {"J-810 and ZEL-450", {&I::j810, &I::zel450}, "ZEL-450", true},
+      {"ZEL-200/M", {&I::zel200, nullptr}, nullptr, true},
+      {"ZEL-450 and ORVEX", {&I::zel450, &I::orvex}, "ORVEX", true},
+      {"ORVEX and device", {&I::orvex, &I::externalDevice}, "Device", false},
+  };
+  graph::GraphWindowBase* w = open(graph::kAnalysisWindow);
+  ASSERT_NE(w, nullptr);
+  graph::MainControls& controls = graph::Controls();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::Installation installed;
+    for (bool I::*device : c.devices) {
+      if (device) installed.*device = true;
+    }
+    controls.setPanelText(graph::MainPanel::Control, QStringLiteral("before"));
+    daq::LockAcquisitionControls(true, *w, installed);
+    EXPECT_EQ(controls.panelText(graph::MainPanel::Control).toStdString(),
+              c.caption ? c.caption : "before");
+    EXPECT_FALSE(controls.buttonEnabled(graph::MainButton::Control));
+    EXPECT_FALSE(controls.panelEnabled(graph::MainPanel::TextWave0));
+    daq::LockAcquisitionControls(false, *w, installed);
+    for (graph::MainPanel box :
+         {graph::MainPanel::TextWave0, graph::MainPanel::TextWave1, graph::MainPanel::TextHT}) {
+      EXPECT_EQ(controls.panelEnabled(box), c.boxesAtRest);
+    }
+  }
+  close(w);
 }
 
 // While the Peltier controller window is open no graph window offers it again, whether it was

@@ -46,6 +46,7 @@ class InstrumentPanelTest : public ::testing::Test {
     main.setWindowTitle(kMainCaption);
     graph::Controls().setCaption(kMainCaption);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    panel.setDetectorAdaptor(devices);
   }
   ~InstrumentPanelTest() override { platform::SetBeepHandler(previousBeep); }
 
@@ -210,7 +211,7 @@ TEST_P(WavelengthBox, ChecksTheRangeOfTheModelAndSendsWhatItAccepts) {
   // A ZEL-450 or ZEL-200 steps its monochromators through the board's lines, which the board's
   // start-up makes outputs.
   core::gUseBoard = core::kTrue;
-  daq::InitDAQBoard();
+  daq::InitDAQBoard(core::InstallationFromProfile());
   devices.clear();
   QLineEdit* box = panel.TextWave[static_cast<std::size_t>(c.box)];
   ASSERT_TRUE(box->isEnabled());

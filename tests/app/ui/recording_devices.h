@@ -24,7 +24,6 @@ class RecordingDevices : public spectro::SpectrometerServices,
  public:
   RecordingDevices() {
     previousSpectro_ = app::SetSpectrometers(this);
-    previousAdaptor_ = daq::SetAdaptor(this);
     previousDiodeArray_ = diodearray::SetDiodeArray(this);
     // The control panels open through their factories: recorded in place of shown.
     previousPanels_ = std::exchange(spectro::gSpectrometerPanels, {});
@@ -39,7 +38,6 @@ class RecordingDevices : public spectro::SpectrometerServices,
   }
   ~RecordingDevices() override {
     app::SetSpectrometers(previousSpectro_);
-    daq::SetAdaptor(previousAdaptor_);
     diodearray::SetDiodeArray(previousDiodeArray_);
     spectro::gSpectrometerPanels = previousPanels_;
   }
@@ -112,9 +110,9 @@ class RecordingDevices : public spectro::SpectrometerServices,
     calls.push_back("ApplyAdaptorSettings " + flags({configure, writeHV}) + " HV " +
                     core::VbDoubleTextDot(spectro::gHighVoltage[0]));
   }
-  void SetAdaptorAutoHV(std::int16_t& on) override {
+  void SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed) override {
     calls.push_back(std::string("SetAdaptorAutoHV ") + (on ? "on" : "off"));
-    daq::DetectorAdaptor::SetAdaptorAutoHV(on);
+    daq::DetectorAdaptor::SetAdaptorAutoHV(on, installed);
   }
 
   // --- Diode array
@@ -135,7 +133,6 @@ class RecordingDevices : public spectro::SpectrometerServices,
 
   spectro::SpectrometerServices* previousSpectro_;
   spectro::SpectrometerPanels previousPanels_;
-  daq::DetectorAdaptor* previousAdaptor_;
   diodearray::DiodeArrayServices* previousDiodeArray_;
 };
 

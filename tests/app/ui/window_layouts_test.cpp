@@ -597,7 +597,7 @@ std::function<QWidget*(Owners&)> MakeOver(std::function<T*(Window&)> make) {
 
 const DialogCase kDialogs[] = {
     {"SetUp3", [](Owners&) { return new acq::SetUp3(setupInstruments()); }},
-    {"Special", Make<daq::Special>()},
+    {"Special", [](Owners&) -> QWidget* { return new daq::Special(core::Installation{}); }},
     {"Translate", Make<analysis::Translate>()},
     {"Simul", Make<analysis::Simul>()},
     {"EditSplx", Make<analysis::EditSplx>()},

@@ -36,12 +36,19 @@ class SpecialTest : public fxtest::CatalogueTest {
     platform::RemoveInstalledParts();
     CatalogueTest::TearDown();
   }
+  // What the dialog is opened over: the ZEL-250 and its adaptor.
+  static core::Installation zel250() {
+    core::Installation i;
+    i.zel250 = true;
+    return i;
+  }
+  const core::Installation installed = zel250();
 };
 
 TEST_F(SpecialTest, LoadShowsTheCalibrationAndDefaultResetsTheBoxes) {
   gCdCalibration.V1Offset[2] = 0.0125f;
   gCdCalibration.Etalonnage = 1.25;
-  Special d;
+  Special d(installed);
   EXPECT_EQ(d.windowTitle(), " Gain / Offset  Advanced setup");
   EXPECT_EQ(d.tToler->text(), "9");
   EXPECT_EQ(d.tMaxOK->text(), "8");
@@ -73,7 +80,7 @@ TEST_F(SpecialTest, OkRefusesBadValuesAndStoresNothing) {
       {&Special::TextEtalonnageCD, "0", "CD calibration must be a positive number"},
   };
   for (const Case& c : cases) {
-    Special fresh;
+    Special fresh(installed);
     fresh.show();
     (fresh.*c.box)->setText(QString::fromLatin1(c.text));
     fresh.tV1Offset[1]->setText("4");
@@ -91,7 +98,7 @@ TEST_F(SpecialTest, OkRefusesBadValuesAndStoresNothing) {
 
 // Confirmed values hold for the rest of the run and are read again at the next start.
 TEST_F(SpecialTest, ConfirmedValuesAreKeptForTheNextStart) {
-  Special d;
+  Special d(installed);
   d.show();
   d.tToler->setText("9.5");
   d.tMaxOK->setText("9");
@@ -122,7 +129,7 @@ TEST_F(SpecialTest, ConfirmedValuesAreKeptForTheNextStart) {
 TEST_F(SpecialTest, CancelStoresNothingAndTheCalibrationBoxTakesOnlyNumbers) {
   int beeps = 0;
   auto previous = platform::SetBeepHandler([&beeps] { ++beeps; });
-  Special d;
+  Special d(installed);
   d.show();
   for (const QString& key : {QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("."),
                              QStringLiteral("5"), QStringLiteral("e")}) {

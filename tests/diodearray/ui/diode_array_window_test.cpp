@@ -57,6 +57,14 @@ using diodearray::gDad;
 using diodearray::GraphDAD;
 using platform::MsgResult;
 
+// A window's instruments: a driver, nothing else installed.
+struct DriverInstruments : diodearray::DiodeArrayInstruments {
+  explicit DriverInstruments(diodearray::OrvexDriver& d) : driver(d) {}
+  diodearray::OrvexDriver& orvexDriver() override { return driver; }
+  core::Installation installation() const override { return {}; }
+  diodearray::OrvexDriver& driver;
+};
+
 template <typename T>
 T* child(QWidget& w, const char* name) {
   T* c = w.findChild<T*>(QString::fromLatin1(name));
@@ -113,7 +121,7 @@ class GraphDADTest : public ::testing::Test {
     data::gSavePlus = {};
   }
   GraphDAD& open() {
-    window = std::make_unique<GraphDAD>(driver);
+    window = std::make_unique<GraphDAD>(instruments);
     window->show();
     QApplication::processEvents();
     return *window;
@@ -134,6 +142,7 @@ class GraphDADTest : public ::testing::Test {
   fxtest::InstalledShots shots;
   fxtest::TempDir dir;
   fxtest::FakeOrvexDriver driver;
+  DriverInstruments instruments{driver};
   fxtest::MsgBoxAnswerer boxes;
   std::function<void()> previousBeep;
   int beeps = 0;
@@ -180,12 +189,7 @@ TEST_F(GraphDADTest, LoadShowsTheEmpty3DViewAndAppliesTheFormBits) {
 
 TEST_F(GraphDADTest, DeviceMenuOpensOneWindowOfKindSix) {
   graph::ResetWindowRegistry();
-  struct Bench : diodearray::DiodeArrayInstruments {
-    explicit Bench(diodearray::OrvexDriver& d) : driver(d) {}
-    diodearray::OrvexDriver& orvexDriver() override { return driver; }
-    diodearray::OrvexDriver& driver;
-  } bench{driver};
-  diodearray::RegisterDiodeArrayWindow(bench);
+  diodearray::RegisterDiodeArrayWindow(instruments);
   graph::GraphWindow* opened = graph::OpenModeWindow(graph::kDiodeArrayWindow);
   ASSERT_NE(opened, nullptr);
   auto* dad = dynamic_cast<GraphDAD*>(opened);
@@ -730,7 +734,8 @@ TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
   diodearray::LibraryOrvexDriver driver;
   fxtest::MsgBoxAnswerer boxes;
   {
-    GraphDAD w(driver);  // its load initialises the spectrometer
+    DriverInstruments instruments{driver};
+    GraphDAD w(instruments);  // its load initialises the spectrometer
     std::filesystem::current_path(previousDir);
     ASSERT_EQ(diodearray::gOrvexConnected, -1);
     gDad.SpecPara.IntegrationMs = 10;

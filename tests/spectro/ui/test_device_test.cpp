@@ -12,6 +12,7 @@
 #include "daq/daq_board.h"
 #include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
+#include "fake_instruments.h"
 #include "msgbox_answerer.h"
 #include "tests/daq/board_fixture.h"
 
@@ -25,7 +26,7 @@ class TestDeviceTest : public fxtest::BoardFixture {
   TestDeviceTest() {
     core::gUseBoard = core::kTrue;
     core::gZel250Installed = core::kTrue;
-    daq::InitDAQBoard();
+    daq::InitDAQBoard(core::InstallationFromProfile());
     gZel250Connected = 0;
     board.clearLog();
   }
@@ -41,7 +42,8 @@ class TestDeviceTest : public fxtest::BoardFixture {
     return c;
   }
   fxtest::MsgBoxAnswerer answers;
-  acq::PanelAdaptor links{[] { return core::gActiveWindowMode; }};
+  fxtest::FakeInstruments instruments;  // the plain adaptor, on the board
+  acq::PanelAdaptor links{instruments, [] { return core::gActiveWindowMode; }};
 };
 
 TEST_F(TestDeviceTest, ConfigurationGoesOutOnlyWhileOpenAndOncePerChange) {

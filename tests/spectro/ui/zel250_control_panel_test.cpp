@@ -19,6 +19,7 @@
 #include "core/app_state.h"
 #include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
+#include "fake_instruments.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/zel250_sim.h"
@@ -63,14 +64,13 @@ class CtrlZel250Test : public ::testing::Test {
     sim.setClock(&clock);
     clock.settleOn(port.MSComm, sim);
     previousPort = SetCurrentSpectrometerPort(&port);
-    previousAdaptor = daq::SetAdaptor(&adaptor);
+    instruments.adaptor = &adaptor;
     OpenZel250Link();
     ASSERT_EQ(gZel250Connected, core::kTrue);
     sim.clearCommands();
   }
   void TearDown() override {
     gSpectrometerPanels = {};
-    daq::SetAdaptor(previousAdaptor);
     port.MSComm.close();
     clock.setSettled({});
     SetCurrentSpectrometerPort(previousPort);
@@ -93,8 +93,8 @@ class CtrlZel250Test : public ::testing::Test {
   SpectrometerPort port;
   SpectrometerPort* previousPort = nullptr;
   RecordingAdaptor adaptor{sim};
-  daq::DetectorAdaptor* previousAdaptor = nullptr;
-  acq::PanelAdaptor links{[] { return core::gActiveWindowMode; }};
+  fxtest::FakeInstruments instruments;  // their adaptor: the recording one
+  acq::PanelAdaptor links{instruments, [] { return core::gActiveWindowMode; }};
   SpectrometerServices drivers;
   core::Installation installed = [] {
     core::Installation zel250;
