@@ -244,6 +244,8 @@ void Graph5::showRunStarted() {
     w->setEnabled(false);
   }
   if (!Acquisition->recording()) graph::RefreshPlotLegend(*this);
+  // The strips start empty: nothing of an earlier run stays drawn on the new run's axis.
+  for (int i = 1; i <= set.PlotCount; ++i) CWGraph1->clearPlot(i + graph::kMarkerPlot);
   data::AxisRange& range = state_.Current;
   range.XMin = 0;
   range.XMax = (s.Points - 1) * static_cast<double>(s.Period) * (set.XMilli ? 1000.0 : 1.0);

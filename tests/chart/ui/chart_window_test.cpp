@@ -622,6 +622,18 @@ TEST_F(Graph5Test, DuringARunTheAxisFollowsTheBoxesAndOnlyMeasuredPointsAreDrawn
   ASSERT_EQ(g.plotPointCount(4), 100);
   EXPECT_NEAR(g.plotX(4, 1), 10, 1e-9);
   EXPECT_NEAR(g.plotX(4, 100), 109, 1e-9);
+
+  // The next run draws its own points only, from its first.
+  {
+    MsgBoxAnswerer answers({platform::MsgResult::Yes});  // the traces of the run before may go
+    w->brun->click();
+  }
+  ASSERT_TRUE(w->Acquisition->active());
+  EXPECT_EQ(g.plotPointCount(4), 0);
+  blocks(1);
+  ASSERT_EQ(g.plotPointCount(4), 1);
+  EXPECT_EQ(g.plotX(4, 1), 0);
+  EXPECT_DOUBLE_EQ(g.plotY(4, 1), 1.5);
 }
 
 // The markers of a run are drawn at their times, on the axis the strip is drawn on.
