@@ -273,6 +273,33 @@ std::string ChartStripEndText(const ChartSettings& s, const ChartRunState& st, b
   return core::FormatSignificant(static_cast<double>(s.Period) * st.Acquired * f, 4, true);
 }
 
+ChartStripView ChartStripShown(const ChartSettings& s, const ChartRunState& st, std::int32_t n,
+                               bool milliX) {
+  const double step = static_cast<double>(s.Period) * (milliX ? 1000.0 : 1.0);
+  const double acquired = st.Acquired;
+  ChartStripView v;
+  v.XMin = step * (acquired - n + 1);
+  v.XMax = step * acquired;
+  v.Shift = step * (acquired - n);
+  v.First = n - std::min(std::max(st.Acquired, 0), std::max(n, 0)) + 1;
+  return v;
+}
+
+void ChartShownPoints(const data::DataSet& strip, const ChartStripView& view,
+                      std::vector<double>& X, std::vector<double>& Y, std::int32_t& n) {
+  const auto stored = static_cast<std::int32_t>(std::min(strip.X.size(), strip.Y.size())) - 1;
+  const std::int32_t last = std::min(strip.PointCount, stored);
+  const std::int32_t first = std::max<std::int32_t>(view.First, 1);
+  n = std::max<std::int32_t>(last - first + 1, 0);
+  X.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  Y.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const auto from = static_cast<std::size_t>(first + i - 1);
+    X[static_cast<std::size_t>(i)] = strip.X[from] + view.Shift;
+    Y[static_cast<std::size_t>(i)] = strip.Y[from];
+  }
+}
+
 // ----- Strip buffers -----------------------------------------------------------------------------
 
 void CHRInit(std::vector<double>& X, std::vector<double>& Y, std::int32_t& numpts,

@@ -121,6 +121,24 @@ std::string ChartStripStartText(const ChartSettings& s, const ChartRunState& st,
                                 bool milliX);
 std::string ChartStripEndText(const ChartSettings& s, const ChartRunState& st, bool milliX);
 
+// What a redraw during a run shows of a strip of n points: the X axis from the run time the first
+// box gives to the one the last box gives, and the points measured so far, positions First..n,
+// each at its time in the run, X(i) + Shift (the strip's X values stay fixed; before the strip is
+// full its first positions hold no measurement and First is above 1; First is n + 1 before any
+// point).
+struct ChartStripView {
+  double XMin = 0;
+  double XMax = 0;
+  double Shift = 0;
+  std::int32_t First = 1;
+};
+ChartStripView ChartStripShown(const ChartSettings& s, const ChartRunState& st, std::int32_t n,
+                               bool milliX);
+// The points of a strip that a run shows (positions view.First..its point count) as a curve of
+// their own from index 1, at their times in the run.
+void ChartShownPoints(const data::DataSet& strip, const ChartStripView& view,
+                      std::vector<double>& X, std::vector<double>& Y, std::int32_t& n);
+
 // --- Strip buffers -------------------------------------------------------------------------------
 // Sizes one strip: X(i) = (i - 1) x period + 1e-300 (x 1000 with milli X), Y(i) = 1e-300.
 void CHRInit(std::vector<double>& X, std::vector<double>& Y, std::int32_t& numpts,

@@ -13,6 +13,7 @@
 #include "cond/cond_state.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "data/data_set_header.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/axis_units.h"
@@ -66,6 +67,8 @@ void Graph3::Get_ZpotData(const std::vector<float>& Buffer, std::int32_t NbPts,
   data::PlotSet& set = state_.Plots;
   set.Slot[1].PointCount = ZpotKept.count();
   set.Slot[1].Header.Comment = cond::ZpotHeaderText();
+  // A spectrum received is data the user has not saved, as a shot is.
+  state_.DataSaved = core::kFalse;
   if (Optionny->isChecked()) {
     PlotImpedanceData(modedisplay);
   } else {
@@ -114,6 +117,7 @@ void Graph3::PlotImpedanceData(std::int16_t mode) {
     d.Header.XUnit = xUnit;
     d.Header.YUnit = yUnit;
     d.Header.FromMultiY = 0;
+    d.Header.FileKind = data::kInNoFile;  // new curves, in no file yet
     d.Header.FirstX = static_cast<float>(first);
     d.Header.LastX = static_cast<float>(last);
     d.Header.PointCount = n;
@@ -194,6 +198,7 @@ void Graph3::PlotVorlexData() {
     d.Header.XUnit = "s";
     d.Header.YUnit = v.YUnit;
     d.Header.FromMultiY = 0;
+    d.Header.FileKind = data::kInNoFile;  // a new run's curves, in no file yet
     d.Header.FirstX = static_cast<float>(v.FirstX);
     d.Header.LastX = static_cast<float>(v.LastX);
     d.Header.PointCount = n;

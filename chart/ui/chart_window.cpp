@@ -475,7 +475,10 @@ void Graph5::ZoomOut() {
 #define FLUXORA_CHART_SCALE(name, routine, whileRunning)                             \
   void Graph5::name() {                                                              \
     if (state_.DataSaved || (!(whileRunning) && Acquisition->active())) return;      \
-    graph::routine(*CWGraph1, *this, state_.Plots, state_.Current, state_.Previous); \
+    const bool running = Acquisition->active();                                      \
+    const data::PlotSet shown = running ? runView() : data::PlotSet{};               \
+    graph::routine(*CWGraph1, *this, running ? shown : state_.Plots, state_.Current, \
+                   state_.Previous);                                                 \
   }
 FLUXORA_CHART_SCALE(ScaleXButton, AutoscaleActiveX, false)
 FLUXORA_CHART_SCALE(ScaleXY, AutoscaleActiveXY, false)

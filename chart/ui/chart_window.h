@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/chart_acquisition.h"
 #include "chart/chart_markers.h"
@@ -164,7 +165,11 @@ class Graph5 : public graph::GraphWindowBase,
   void connectMenus();  // chart_window_menus.cpp
   void connectRunControls();
   void connectGraphEvents();
-  void drawStrip();
+  void drawStrip(const ChartStripView& view);
+  void drawRunMarkers();
+  ChartStripView stripShown() const;
+  // The window's traces as a run shows them: the measured points at their times.
+  data::PlotSet runView() const;
   void drawMarkerPlot();
   void colourOverviewRect();
   void connectRunQuestions();
@@ -184,6 +189,7 @@ class Graph5 : public graph::GraphWindowBase,
   std::int16_t millivoltPending_ = 0;
   std::int16_t dragging_ = 0;
   int dragOffset_ = 0;
+  std::vector<double> drawnX_, drawnY_;  // what a run draws, at its times (strip or markers)
 };
 
 }  // namespace chart

@@ -244,6 +244,8 @@ void Graph5::showRunStarted() {
     w->setEnabled(false);
   }
   if (!Acquisition->recording()) graph::RefreshPlotLegend(*this);
+  // The strips start empty: nothing of an earlier run stays drawn on the new run's axis.
+  for (int i = 1; i <= set.PlotCount; ++i) CWGraph1->clearPlot(i + graph::kMarkerPlot);
   data::AxisRange& range = state_.Current;
   range.XMin = 0;
   range.XMax = (s.Points - 1) * static_cast<double>(s.Period) * (set.XMilli ? 1000.0 : 1.0);
@@ -359,14 +361,18 @@ void Graph5::showRunPoints(std::int32_t newPoints, bool redraw) {
   (void)newPoints;
   data::PlotSet& set = state_.Plots;
   // The marker plot follows the strip.
-  if (ShowMarkerOpt->isChecked() && Markers.Count >= 1) {
-    graph::DrawPlotAt(*CWGraph1, 3, Markers.X, Markers.Y, Markers.Count, false);
-  }
+  if (ShowMarkerOpt->isChecked() && Markers.Count >= 1) drawRunMarkers();
   if (!redraw) return;
   const ChartRunState& run = Acquisition->counters();
   const std::int32_t n = set.Slot[static_cast<std::size_t>(Settings.Channels[1])].PointCount;
   TextXmin->setText(QString::fromStdString(ChartStripStartText(Settings, run, n, set.XMilli)));
   TextXmax->setText(QString::fromStdString(ChartStripEndText(Settings, run, set.XMilli)));
+  // The axis is the run's time, as the boxes show it.
+  const ChartStripView view = stripShown();
+  data::AxisRange& range = state_.Current;
+  range.XMin = view.XMin;
+  range.XMax = view.XMax;
+  graph::SetXAxisRange(*CWGraph1, range.XMax, range.XMin);
   state_.DataSaved = core::kFalse;
   std::array<std::int16_t, 8> order{};
   for (int i = 1; i <= Settings.ChannelsCount; ++i) {
@@ -378,17 +384,48 @@ void Graph5::showRunPoints(std::int32_t newPoints, bool redraw) {
                                    set.YMilli, means, graph::ReadoutMode::Redraw, 0, 0, texts)) {
     graph::ShowChannelReadouts(texts);
   }
-  drawStrip();
+  drawStrip(view);
 }
 
-void Graph5::drawStrip() {
+ChartStripView Graph5::stripShown() const {
+  const data::PlotSet& set = state_.Plots;
+  const std::int16_t first = Settings.ChannelsCount >= 1 ? Settings.Channels[1] : 0;
+  const std::int32_t n =
+      graph::IsSlotNumber(first) ? set.Slot[static_cast<std::size_t>(first)].PointCount : 0;
+  return ChartStripShown(Settings, Acquisition->counters(), n, set.XMilli != 0);
+}
+
+// The measured points only, at their times in the run: the strip's positions not yet reached
+// hold no measurement.
+void Graph5::drawStrip(const ChartStripView& view) {
   const data::PlotSet& set = state_.Plots;
   for (int i = 1; i <= set.PlotCount; ++i) {
     const std::int16_t k = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!graph::IsSlotNumber(k)) continue;
-    const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
-    graph::DrawPlotAt(*CWGraph1, i, d.X, d.Y, d.PointCount, true);
+    std::int32_t n = 0;
+    ChartShownPoints(set.Slot[static_cast<std::size_t>(k)], view, drawnX_, drawnY_, n);
+    graph::DrawPlotAt(*CWGraph1, i, drawnX_, drawnY_, n, true);
   }
+}
+
+data::PlotSet Graph5::runView() const {
+  data::PlotSet shown = state_.Plots;
+  const ChartStripView view = stripShown();
+  for (int i = 1; i <= Settings.ChannelsCount; ++i) {
+    const std::int16_t k = Settings.Channels[static_cast<std::size_t>(i)];
+    if (!graph::IsSlotNumber(k)) continue;
+    data::DataSet& d = shown.Slot[static_cast<std::size_t>(k)];
+    ChartShownPoints(state_.Plots.Slot[static_cast<std::size_t>(k)], view, d.X, d.Y, d.PointCount);
+  }
+  return shown;
+}
+
+// The markers of a run at their times in the run, as the strip is drawn.
+void Graph5::drawRunMarkers() {
+  const ChartStripView view = stripShown();
+  drawnX_ = Markers.X;
+  for (double& x : drawnX_) x += view.Shift;
+  graph::DrawPlotAt(*CWGraph1, 3, drawnX_, Markers.Y, Markers.Count, false);
 }
 
 void Graph5::UpdateChartFileInfo(std::int32_t n, const std::string& form, double t) {
@@ -479,7 +516,7 @@ void Graph5::RecordMarker_Click() {
   if (r == MarkerRecordResult::Full) RecordMarker->setEnabled(false);
   if (r == MarkerRecordResult::Added) {
     MarkerTextBox->setText(QString::number(Markers.Count));
-    graph::DrawPlotAt(*CWGraph1, 3, Markers.X, Markers.Y, Markers.Count, false);
+    drawRunMarkers();
     if (ShowMarkerOpt->isChecked()) {
       UpdateMarkerValues();
       if (Markers.Count == 1) graph::ShowMarkerPlot(*CWGraph1);

@@ -274,6 +274,42 @@ TEST(ChartStrip, TrimKeepsTheNewestPointsOrMovesTheStripToTheLastTime) {
   EXPECT_NEAR(whole.X[1], 39.9, 1e-6);
 }
 
+// What a run shows of its strip is what its end keeps: the measured points at their times, and
+// an axis from the first box's time to the last box's.
+TEST(ChartStrip, ARunShowsTheMeasuredPointsWhereTheEndPutsThem) {
+  ChartSettings s;
+  s.Period = 0.1f;
+  data::DataSet strip;
+  CHRInit(strip.X, strip.Y, strip.PointCount, s.Period, 101, false);
+  for (int i = 1; i <= 101; ++i) strip.Y[static_cast<std::size_t>(i)] = i;
+  for (const std::int32_t acquired : {0, 1, 30, 100, 101, 500}) {
+    ChartRunState st;
+    st.Acquired = acquired;
+    st.LastTime = static_cast<double>(s.Period) * (acquired - 1);
+    const ChartStripView view = ChartStripShown(s, st, strip.PointCount, false);
+    EXPECT_NEAR(view.XMin, s.Period * (acquired - 100.0), 1e-9) << acquired;
+    EXPECT_NEAR(view.XMax, s.Period * double(acquired), 1e-9) << acquired;
+    std::vector<double> X, Y;
+    std::int32_t n = -1;
+    ChartShownPoints(strip, view, X, Y, n);
+    data::DataSet kept = strip;
+    TrimChartSlot(kept, acquired, st.LastTime);
+    ASSERT_EQ(n, acquired == 0 ? 0 : kept.PointCount) << acquired;
+    for (int i = 1; i <= n; ++i) {
+      EXPECT_NEAR(X[std::size_t(i)], kept.X[std::size_t(i)], 1e-9) << acquired << ", " << i;
+      EXPECT_EQ(Y[std::size_t(i)], kept.Y[std::size_t(i)]) << acquired << ", " << i;
+    }
+  }
+  // Milliseconds on the axis.
+  ChartRunState st;
+  st.Acquired = 10;
+  const ChartStripView ms = ChartStripShown(s, st, 101, true);
+  EXPECT_NEAR(ms.XMin, -9000, 1e-3);  // a single-precision period
+  EXPECT_NEAR(ms.XMax, 1000, 1e-3);
+  EXPECT_NEAR(ms.Shift, -9100, 1e-3);
+  EXPECT_EQ(ms.First, 92);
+}
+
 TEST(ChartFileInfoTest, PercentageWidthAndLabel) {
   data::DataSet slot;
   CHRInit(slot.X, slot.Y, slot.PointCount, 1.0f, 101, false);

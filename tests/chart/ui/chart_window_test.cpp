@@ -38,6 +38,7 @@
 #include "data/data_state.h"
 #include "fake_instruments.h"
 #include "graph/graph_state.h"
+#include "graph/plot_slots.h"
 #include "graph/save_dispatch.h"
 #include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
@@ -574,6 +575,82 @@ TEST_F(Graph5Test, TheStripScrollsUnderFixedTimesAndTheBoxesShowItsEnds) {
   EXPECT_DOUBLE_EQ(slot(1).Y[91], 1.5);
   EXPECT_NEAR(slot(1).X[100], 99.0, 1e-9);  // the X values never move during a run
   EXPECT_FALSE(w->state().DataSaved);
+}
+
+// While a run scrolls the strip, the drawn X axis is the run time the boxes show, and the graph
+// holds only the points measured, each at its time; Stop leaves the axis and the curve where the
+// run drew them.
+TEST_F(Graph5Test, DuringARunTheAxisFollowsTheBoxesAndOnlyMeasuredPointsAreDrawn) {
+  ASSERT_TRUE(open(1.0f, 100, {1, 3}));  // one point a block, a redraw each block
+  graph::GraphWidget& g = *w->CWGraph1;
+  constexpr int kX = graph::GraphWidget::kXAxis;
+  w->brun->click();
+  struct Step {
+    int blocks;  // delivered before the check
+    const char* min;
+    const char* max;
+    int drawn;
+    double firstX, lastX;
+  };
+  const Step steps[] = {
+      {1, "-98", "1", 1, 0, 0},          // the first point, and no placeholder before it
+      {9, "-89", "10", 10, 0, 9},        // the strip not yet full
+      {100, "11", "110", 100, 10, 109},  // full and scrolled
+  };
+  for (const Step& st : steps) {
+    blocks(st.blocks);
+    const std::string at = std::to_string(w->Acquisition->counters().Acquired) + " points";
+    EXPECT_EQ(w->TextXmin->text().toStdString(), st.min) << at;
+    EXPECT_EQ(w->TextXmax->text().toStdString(), st.max) << at;
+    EXPECT_DOUBLE_EQ(g.axisMinimum(kX), std::stod(st.min)) << at;
+    EXPECT_DOUBLE_EQ(g.axisMaximum(kX), std::stod(st.max)) << at;
+    for (int position = 1; position <= 2; ++position) {
+      const int plot = position + graph::kMarkerPlot;
+      ASSERT_EQ(g.plotPointCount(plot), st.drawn) << at;
+      EXPECT_NEAR(g.plotX(plot, 1), st.firstX, 1e-9) << at;
+      EXPECT_NEAR(g.plotX(plot, st.drawn), st.lastX, 1e-9) << at;
+      for (int i = 1; i <= st.drawn; ++i) {
+        ASSERT_DOUBLE_EQ(g.plotY(plot, i), position == 1 ? 1.5 : -2.0) << at << ", point " << i;
+      }
+    }
+  }
+  EXPECT_NEAR(slot(1).X[100], 99.0, 1e-9);  // the strip's own X values stay fixed
+
+  w->bstop->click();
+  EXPECT_DOUBLE_EQ(g.axisMinimum(kX), 11);
+  EXPECT_DOUBLE_EQ(g.axisMaximum(kX), 110);
+  ASSERT_EQ(g.plotPointCount(4), 100);
+  EXPECT_NEAR(g.plotX(4, 1), 10, 1e-9);
+  EXPECT_NEAR(g.plotX(4, 100), 109, 1e-9);
+
+  // The next run draws its own points only, from its first.
+  {
+    MsgBoxAnswerer answers({platform::MsgResult::Yes});  // the traces of the run before may go
+    w->brun->click();
+  }
+  ASSERT_TRUE(w->Acquisition->active());
+  EXPECT_EQ(g.plotPointCount(4), 0);
+  blocks(1);
+  ASSERT_EQ(g.plotPointCount(4), 1);
+  EXPECT_EQ(g.plotX(4, 1), 0);
+  EXPECT_DOUBLE_EQ(g.plotY(4, 1), 1.5);
+}
+
+// The markers of a run are drawn at their times, on the axis the strip is drawn on.
+TEST_F(Graph5Test, ARunsMarkersAreDrawnAtTheirTimesAsTheStripScrolls) {
+  ASSERT_TRUE(open(0.5f, 20, {1}));  // one point a block
+  w->RecordScan->setChecked(true);
+  w->ShowMarkerOpt->setChecked(true);
+  w->brun->click();
+  blocks(10);
+  w->RecordMarker_Click();
+  graph::GraphWidget& g = *w->CWGraph1;
+  ASSERT_EQ(g.plotPointCount(graph::kMarkerPlot), 1);
+  EXPECT_NEAR(g.plotX(graph::kMarkerPlot, 1), 4.5, 1e-6);
+  blocks(15);  // the strip full and scrolled past its first positions
+  EXPECT_NEAR(g.plotX(graph::kMarkerPlot, 1), 4.5, 1e-6);
+  EXPECT_LT(g.axisMinimum(graph::GraphWidget::kXAxis), 4.5);
+  EXPECT_NEAR(g.plotX(4, g.plotPointCount(4)), 12.0, 1e-6);  // the newest point, at 24 x 0.5 s
 }
 
 TEST_F(Graph5Test, SaveAsWritesTheChosenTraceAndNothingWithoutAChoice) {

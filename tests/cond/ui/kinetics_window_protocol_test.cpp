@@ -26,6 +26,7 @@
 #include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "graph/ui/graph_widget.h"
+#include "graph/unsaved_data.h"
 #include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
@@ -221,6 +222,78 @@ TEST_F(Graph3ProtocolTest, SingleShotVorlexRunAveragesSavesAndEnds) {
   }
   EXPECT_EQ(saved, 2);  // ReZ and -ImZ of the run
   EXPECT_TRUE(answers.shown().empty());
+}
+
+// A received spectrum is not saved until the user saves it: closing the window, or the program,
+// asks first, and No keeps the window and its curves.
+TEST_F(Graph3ProtocolTest, ASpectrumReceivedIsAskedForBeforeTheWindowOrTheProgramCloses) {
+  struct Case {
+    const char* name;
+    std::function<bool(app::startMDI&, QMdiSubWindow&)> close;  // true when it closed
+    const char* words;
+  };
+  const Case cases[] = {
+      {"the window's close box", [](app::startMDI&, QMdiSubWindow& f) { return f.close(); },
+       "close window"},
+      {"the main window", [](app::startMDI& m, QMdiSubWindow&) { return m.close(); }, "exit"},
+  };
+  cond::gConductimetrySettings.Zpotnbpoints = 12;
+  w->RunZpot();
+  tickUntilIdle();
+  ASSERT_EQ(slot(1).PointCount, 12);
+  auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  for (const Case& c : cases) {
+    answers.clear();
+    answers.answer(platform::MsgResult::No);
+    EXPECT_FALSE(c.close(*main, *frame)) << c.name;
+    ASSERT_EQ(answers.shown().size(), 1u) << c.name;
+    EXPECT_EQ(answers.shown()[0].text,
+              std::string("WARNING : Nyquist not saved.\r\nDo you still want to ") + c.words + " ?")
+        << c.name;
+    EXPECT_TRUE(frame->isVisible()) << c.name;
+    EXPECT_EQ(slot(1).PointCount, 12) << c.name;
+  }
+}
+
+// Each new run's curves are new data, in no file yet, even where the run before was saved: the
+// question comes back after a Vorlex run that Save + wrote, and after a spectrum that follows it.
+TEST_F(Graph3ProtocolTest, CurvesThatReplaceSavedOnesAreUnsavedAgain) {
+  cond::gConductimetrySettings.Vorlexrepeat = 6;
+  cond::gConductimetrySettings.Zpotnbpoints = 8;
+  data::gSavePlus.Folder = dir.file("plus");
+  data::gSavePlus.Prefix = "vx";
+  std::filesystem::create_directory(data::gSavePlus.Folder);
+  w->cSingleShot->setChecked(true);
+  // What the window's close box would ask (answered No, so the window stays either way).
+  auto askedOnClose = [&] {
+    answers.clear();
+    answers.answer(platform::MsgResult::No);
+    std::int16_t cancel = core::kFalse;
+    w->Form_QueryUnload(cancel, graph::kCloseBoxAction);
+    return answers.shown().empty() ? std::string() : answers.shown()[0].text;
+  };
+
+  // A run kept by the automatic Save +: nothing to ask.
+  w->Checktrace->setChecked(true);
+  w->brun->click();
+  tickUntilIdle();
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(askedOnClose(), "");
+
+  // The next run, not saved.
+  w->Checktrace->setChecked(false);
+  w->brun->click();
+  tickUntilIdle();
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(askedOnClose(), "WARNING : ReZ not saved.\r\nDo you still want to close window ?");
+
+  // Saved with Save +, then replaced by a spectrum.
+  w->Menus.mSavePlus->trigger();
+  EXPECT_EQ(askedOnClose(), "");
+  w->RunZpot();
+  tickUntilIdle();
+  EXPECT_EQ(askedOnClose(), "WARNING : Nyquist not saved.\r\nDo you still want to close window ?");
 }
 
 TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
