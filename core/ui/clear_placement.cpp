@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
+#include <memory>
 
 #include "core/window_spot.h"
 
@@ -76,34 +78,53 @@ bool MovedByUser(const QWidget* window) {
   return placed.isValid() && placed.toPoint() != window->pos();
 }
 
-bool CoversControls(const QWidget* window, const QMdiArea* area) {
+QRect ShownFrame(const QMdiSubWindow* sub) {
+  if (!sub || !sub->isVisible() || sub->isMinimized() || !sub->mdiArea()) return {};
+  return globalRect(sub).intersected(globalRect(sub->mdiArea()->viewport()));
+}
+
+bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& alsoClear) {
   settleLayouts();
   const QRect frame = window->frameGeometry();
+  if (frame.intersects(alsoClear)) return true;
   for (const QRect& r : ControlsToKeepClear(area, window))
     if (frame.intersects(r)) return true;
   return false;
 }
 
-bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred) {
+bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
+                          const QRect& alsoClear) {
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return false;
   settleLayouts();
-  const WindowSpot spot = ClearSpot(screen->availableGeometry(), window->frameGeometry().size(),
-                                    ControlsToKeepClear(area, window), preferred);
+  std::vector<QRect> keep = ControlsToKeepClear(area, window);
+  if (!alsoClear.isEmpty()) keep.push_back(alsoClear);
+  const WindowSpot spot =
+      ClearSpot(screen->availableGeometry(), window->frameGeometry().size(), keep, preferred);
   window->move(spot.topLeft);
   window->setProperty(kPlacedAt, window->pos());
   return spot.clear;
 }
 
-void WatchAreaWindows(QWidget* window, QMdiArea* area, std::function<void()> recheck) {
+void WatchAreaWindows(QWidget* window, QMdiArea* area,
+                      std::function<void(QMdiSubWindow* opened)> recheck) {
   if (!window || !area) return;
   QPointer<QWidget> watched(window);
+  // The windows activated before: one not among them has just been opened.
+  auto seen = std::make_shared<std::vector<QPointer<QMdiSubWindow>>>();
+  for (QMdiSubWindow* sub : area->subWindowList()) seen->emplace_back(sub);
   QObject::connect(area, &QMdiArea::subWindowActivated, window,
-                   [watched, recheck = std::move(recheck)](QMdiSubWindow* sub) {
+                   [watched, seen, recheck = std::move(recheck)](QMdiSubWindow* sub) {
                      if (!sub) return;
+                     std::erase_if(*seen,
+                                   [](const QPointer<QMdiSubWindow>& p) { return p.isNull(); });
+                     const bool opened = std::find(seen->begin(), seen->end(), sub) == seen->end();
+                     if (opened) seen->emplace_back(sub);
                      // The new window lays out and takes its place first.
-                     QTimer::singleShot(0, watched, [watched, recheck] {
-                       if (watched && watched->isVisible() && !MovedByUser(watched)) recheck();
+                     QPointer<QMdiSubWindow> activated(sub);
+                     QTimer::singleShot(0, watched, [watched, recheck, activated, opened] {
+                       if (watched && watched->isVisible())
+                         recheck(opened ? activated.data() : nullptr);
                      });
                    });
 }
@@ -116,8 +137,8 @@ void KeepClearOfControls(QWidget* window, QMdiArea* area) {
       PlaceClearOfControls(window, watchedArea, watchedArea->mapToGlobal(QPoint(0, 0)));
   };
   place();
-  WatchAreaWindows(window, area, [window, watchedArea, place] {
-    if (watchedArea && CoversControls(window, watchedArea)) place();
+  WatchAreaWindows(window, area, [window, watchedArea, place](QMdiSubWindow*) {
+    if (watchedArea && !MovedByUser(window) && CoversControls(window, watchedArea)) place();
   });
 }
 

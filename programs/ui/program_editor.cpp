@@ -599,7 +599,7 @@ void ProgramEditor::comeForward() {
 // Without a window manager the editor can be neither moved nor lowered by the user, and while
 // shot mode locks it neither closed: it must not lie over the menus, the toolbars, the shot
 // control or the buttons of the acquisition windows.
-void ProgramEditor::placeOnScreen() {
+void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   QMdiArea* area = graph::MainMdiArea();
   if (!area || !area->isVisible()) return;
   const QPoint top = area->mapToGlobal(QPoint(0, 0));
@@ -609,8 +609,20 @@ void ProgramEditor::placeOnScreen() {
     const int h = std::min(height(), room.bottom() + 1 - top.y() - frame);
     resize(width(), std::max(h, minimumSizeHint().height()));
   }
-  const bool clear = core::PlaceClearOfControls(this, area, top);
+  const bool clear = core::PlaceClearOfControls(this, area, top, alsoClear);
   if (!clear && locked_) stepAside();
+}
+
+void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
+  if (!locked_ || steppedAside_) return;
+  QMdiArea* area = graph::MainMdiArea();
+  const QRect newWindow = core::ShownFrame(opened);
+  if (core::MovedByUser(this)) {
+    // It stays where the user put it, behind the main window when that would hide the new one.
+    if (frameGeometry().intersects(newWindow)) stepAside();
+    return;
+  }
+  if (core::CoversControls(this, area, newWindow)) placeOnScreen(newWindow);
 }
 
 bool ProgramEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -914,10 +926,8 @@ ProgramEditor* showEditor(ProgramForm form) {
   editor->show();
   core::SetWindowTopmost(true, editor);
   editor->placeOnScreen();
-  core::WatchAreaWindows(editor, graph::MainMdiArea(), [editor] {
-    if (editor->locked() && !editor->steppedAside() &&
-        core::CoversControls(editor, graph::MainMdiArea()))
-      editor->placeOnScreen();
+  core::WatchAreaWindows(editor, graph::MainMdiArea(), [editor](QMdiSubWindow* opened) {
+    editor->keepClearOfAreaWindows(opened);
   });
   return editor;
 }
