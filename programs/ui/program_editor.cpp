@@ -114,6 +114,7 @@ std::string saveDialog(QWidget* parent, const std::string& filter, const std::st
 // The step after every reset through ShowProgramEditor and every load.
 void afterProgramShown(ProgramEditor* editor) {
   prg().modified = 0;
+  editor->keepProgramAsUnchanged();
   gReadoutsEnabled = -1;
   if (gGridSelectByProgram != 0) {
     editor->SetGridCell(1, 1);
@@ -625,6 +626,18 @@ void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
   if (core::CoversControls(this, area, newWindow)) placeOnScreen(newWindow);
 }
 
+std::string ProgramEditor::currentProgramText() const {
+  return PhaseProgramText(prg(), s(DriveSeq->text()), Grid1->columnCount());
+}
+
+bool ProgramEditor::programChanged() const {
+  return prg().modified != 0 && currentProgramText() != unchangedText_;
+}
+
+void ProgramEditor::keepProgramAsUnchanged() {
+  unchangedText_ = currentProgramText();
+}
+
 bool ProgramEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::FocusOut)
     return QWidget::eventFilter(watched, event);
@@ -865,6 +878,7 @@ bool ProgramEditor::SaveProgramAs() {
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
     return false;
   }
+  keepProgramAsUnchanged();
   setFileTitle(FileNameFromPath(path));
   prg().filePath = path;
   return true;
@@ -885,7 +899,7 @@ void ProgramEditor::afterOptions() {
 }
 
 void ProgramEditor::closeEvent(QCloseEvent* event) {
-  if (prg().modified != 0) {
+  if (programChanged()) {
     const auto answer =
         platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
                          platform::MsgIcon::Question, ucn::MixerTitle());
@@ -947,10 +961,11 @@ void ShowProgramEditor(std::int16_t isNew) {
     afterProgramShown(editor);
     prg().filePath.clear();
     prg().comments.clear();
+    editor->keepProgramAsUnchanged();
     return;
   }
   if (isNew != 0) {
-    if (prg().modified != 0) {
+    if (open->programChanged()) {
       const auto answer =
           platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
                            platform::MsgIcon::Question, ucn::MixerTitle());
@@ -964,6 +979,7 @@ void ShowProgramEditor(std::int16_t isNew) {
     afterProgramShown(open);
     prg().filePath.clear();
     prg().comments.clear();
+    open->keepProgramAsUnchanged();
     return;
   }
   // The Mixing Sequence command on an open editor only minimises or restores it; without a

@@ -56,6 +56,11 @@ class ProgramEditor : public QWidget {
   // been opened): a window just opened is what the user looks at next, so the editor leaves it
   // in sight, or steps behind the main window when it cannot.
   void keepClearOfAreaWindows(QMdiSubWindow* opened);
+  // The program differs from the one last read, saved or started anew: closing or starting
+  // a new one would lose something.
+  bool programChanged() const;
+  // What the program is now counts as unchanged.
+  void keepProgramAsUnchanged();
   // Grid counts as the compiler sees them (header row and label column included).
   std::int16_t gridRows() const;
   std::int16_t gridCols() const;
@@ -103,7 +108,10 @@ class ProgramEditor : public QWidget {
   void setRowsAndCaptions();
   void fitGridsToRows();
   void syringeContentChanged(int row);
+  std::string currentProgramText() const;
 
+  // The program's file text as last read, saved or started anew.
+  std::string unchangedText_;
   bool quenchFlow_ = false;
   bool locked_ = false;
   bool steppedAside_ = false;

@@ -516,7 +516,8 @@ TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
 
 TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   ProgramEditor* e = open();
-  ucn::gMixingProgram.modified = -1;
+  enter(e, 1, 1, "7");
+  ASSERT_EQ(ucn::gMixingProgram.modified, -1);
   boxes.answer(MsgResult::Cancel);
   e->close();
   ASSERT_NE(ProgramEditor::instance(), nullptr);
@@ -527,7 +528,6 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   ASSERT_NE(ProgramEditor::instance(), nullptr);
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
   // New on a modified program asks too; Cancel keeps it.
-  cells()[1][1] = "7";
   boxes.answer(MsgResult::Cancel);
   e->bnewclassic->click();
   EXPECT_EQ(cells()[1][1], "7");
@@ -542,6 +542,38 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(gSavePath)));
   EXPECT_EQ(ucn::gMixingProgram.filePath, "");
   EXPECT_EQ(programs::gPrgstdOpen, 0);
+}
+
+// The close and New questions guard a change: a program as it was read, saved or started anew,
+// even once a cell has been typed over with its own value, has nothing to lose. The window's
+// close (the title bar's, while shot mode greys Close) and New then ask nothing.
+TEST_F(ProgramEditorTest, NoQuestionWhenTheProgramIsUnchanged) {
+  ProgramEditor* e = open();
+  enter(e, 1, 1, "25");
+  gSavePath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  gOpenPath = gSavePath;
+  e->bnewclassic->click();  // saved: nothing asked
+  e->bloadclassic->click();
+  ASSERT_EQ(cell(e, 1, 1), "25");
+  enter(e, 1, 1, "25");
+  enter(e, 1, 2, "3");
+  e->SetGridCell(1, 2);
+  key(e->Grid1, Qt::Key_Delete);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+  boxes.clear();
+  e->bnewclassic->click();
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(cell(e, 1, 1), "");
+  // The same program read again, locked in shot mode, closed from its title bar.
+  e->bloadclassic->click();
+  enter(e, 1, 1, "25");
+  ucn::EnableMixingForms(core::kFalse);
+  EXPECT_FALSE(e->bClose->isEnabled());
+  e->close();
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(ProgramEditor::instance(), nullptr);
+  ucn::EnableMixingForms(core::kTrue);
 }
 
 TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
