@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 
@@ -35,9 +36,45 @@ bool isControl(const QWidget* w) {
          qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
 
-// Where the placement last put a window: a window found elsewhere was moved by the user (there is
-// a window manager), and stays where the user put it.
+// Where the placement last put a window, its frame and its inside: a window found with both
+// elsewhere was moved by the user (there is a window manager), and stays where the user put it.
+// A window manager that frames the window after it was placed moves only one of them.
 constexpr const char* kPlacedAt = "fxPlacedAt";
+constexpr const char* kPlacedInsideAt = "fxPlacedInsideAt";
+
+// A window placed before its window manager framed it was placed by a frame it did not have yet:
+// the title bar added may lie over what it was to leave clear. Once the frame shows, the
+// placement runs again, with the frame.
+class PlaceAgainWhenFramed : public QObject {
+ public:
+  PlaceAgainWhenFramed(QWidget* window, const QMdiArea* area, const QPoint& preferred)
+      : QObject(window->windowHandle()), window_(window), area_(area), preferred_(preferred) {}
+
+  void update(const QMdiArea* area, const QPoint& preferred) {
+    area_ = area;
+    preferred_ = preferred;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize) return false;
+    if (!window_ || !area_ || MovedByUser(window_)) return false;
+    if (window_->pos() == window_->property(kPlacedAt).toPoint()) return false;
+    // After the events in hand: the frame's size comes with them.
+    QTimer::singleShot(0, this, [this] {
+      if (window_ && area_ && !MovedByUser(window_) &&
+          window_->pos() != window_->property(kPlacedAt).toPoint())
+        PlaceClearOfControls(window_, area_, preferred_);
+    });
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<const QMdiArea> area_;
+  QPoint preferred_;
+};
 
 // A control shown or hidden a moment ago (the shot control as shot mode starts) moves the others
 // only once the layouts it asked for have run.
@@ -75,7 +112,8 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
 
 bool MovedByUser(const QWidget* window) {
   const QVariant placed = window->property(kPlacedAt);
-  return placed.isValid() && placed.toPoint() != window->pos();
+  return placed.isValid() && placed.toPoint() != window->pos() &&
+         window->property(kPlacedInsideAt).toPoint() != window->geometry().topLeft();
 }
 
 QRect ShownFrame(const QMdiSubWindow* sub) {
@@ -103,6 +141,15 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
       ClearSpot(screen->availableGeometry(), window->frameGeometry().size(), keep, preferred);
   window->move(spot.topLeft);
   window->setProperty(kPlacedAt, window->pos());
+  window->setProperty(kPlacedInsideAt, window->geometry().topLeft());
+  if (QWindow* handle = window->windowHandle()) {
+    if (auto* again =
+            handle->findChild<PlaceAgainWhenFramed*>(QString(), Qt::FindDirectChildrenOnly)) {
+      again->update(area, preferred);
+    } else {
+      handle->installEventFilter(new PlaceAgainWhenFramed(window, area, preferred));
+    }
+  }
   return spot.clear;
 }
 
