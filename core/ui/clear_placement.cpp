@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <memory>
 
 #include "core/window_spot.h"
 
@@ -33,9 +36,45 @@ bool isControl(const QWidget* w) {
          qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
 
-// Where the placement last put a window: a window found elsewhere was moved by the user (there is
-// a window manager), and stays where the user put it.
+// Where the placement last put a window, its frame and its inside: a window found with both
+// elsewhere was moved by the user (there is a window manager), and stays where the user put it.
+// A window manager that frames the window after it was placed moves only one of them.
 constexpr const char* kPlacedAt = "fxPlacedAt";
+constexpr const char* kPlacedInsideAt = "fxPlacedInsideAt";
+
+// A window placed before its window manager framed it was placed by a frame it did not have yet:
+// the title bar added may lie over what it was to leave clear. Once the frame shows, the
+// placement runs again, with the frame.
+class PlaceAgainWhenFramed : public QObject {
+ public:
+  PlaceAgainWhenFramed(QWidget* window, const QMdiArea* area, const QPoint& preferred)
+      : QObject(window->windowHandle()), window_(window), area_(area), preferred_(preferred) {}
+
+  void update(const QMdiArea* area, const QPoint& preferred) {
+    area_ = area;
+    preferred_ = preferred;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize) return false;
+    if (!window_ || !area_ || MovedByUser(window_)) return false;
+    if (window_->pos() == window_->property(kPlacedAt).toPoint()) return false;
+    // After the events in hand: the frame's size comes with them.
+    QTimer::singleShot(0, this, [this] {
+      if (window_ && area_ && !MovedByUser(window_) &&
+          window_->pos() != window_->property(kPlacedAt).toPoint())
+        PlaceClearOfControls(window_, area_, preferred_);
+    });
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<const QMdiArea> area_;
+  QPoint preferred_;
+};
 
 // A control shown or hidden a moment ago (the shot control as shot mode starts) moves the others
 // only once the layouts it asked for have run.
@@ -73,37 +112,66 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
 
 bool MovedByUser(const QWidget* window) {
   const QVariant placed = window->property(kPlacedAt);
-  return placed.isValid() && placed.toPoint() != window->pos();
+  return placed.isValid() && placed.toPoint() != window->pos() &&
+         window->property(kPlacedInsideAt).toPoint() != window->geometry().topLeft();
 }
 
-bool CoversControls(const QWidget* window, const QMdiArea* area) {
+QRect ShownFrame(const QMdiSubWindow* sub) {
+  if (!sub || !sub->isVisible() || sub->isMinimized() || !sub->mdiArea()) return {};
+  return globalRect(sub).intersected(globalRect(sub->mdiArea()->viewport()));
+}
+
+bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& alsoClear) {
   settleLayouts();
   const QRect frame = window->frameGeometry();
+  if (frame.intersects(alsoClear)) return true;
   for (const QRect& r : ControlsToKeepClear(area, window))
     if (frame.intersects(r)) return true;
   return false;
 }
 
-bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred) {
+bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
+                          const QRect& alsoClear) {
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return false;
   settleLayouts();
-  const WindowSpot spot = ClearSpot(screen->availableGeometry(), window->frameGeometry().size(),
-                                    ControlsToKeepClear(area, window), preferred);
+  std::vector<QRect> keep = ControlsToKeepClear(area, window);
+  if (!alsoClear.isEmpty()) keep.push_back(alsoClear);
+  const WindowSpot spot =
+      ClearSpot(screen->availableGeometry(), window->frameGeometry().size(), keep, preferred);
   window->move(spot.topLeft);
   window->setProperty(kPlacedAt, window->pos());
+  window->setProperty(kPlacedInsideAt, window->geometry().topLeft());
+  if (QWindow* handle = window->windowHandle()) {
+    if (auto* again =
+            handle->findChild<PlaceAgainWhenFramed*>(QString(), Qt::FindDirectChildrenOnly)) {
+      again->update(area, preferred);
+    } else {
+      handle->installEventFilter(new PlaceAgainWhenFramed(window, area, preferred));
+    }
+  }
   return spot.clear;
 }
 
-void WatchAreaWindows(QWidget* window, QMdiArea* area, std::function<void()> recheck) {
+void WatchAreaWindows(QWidget* window, QMdiArea* area,
+                      std::function<void(QMdiSubWindow* opened)> recheck) {
   if (!window || !area) return;
   QPointer<QWidget> watched(window);
+  // The windows activated before: one not among them has just been opened.
+  auto seen = std::make_shared<std::vector<QPointer<QMdiSubWindow>>>();
+  for (QMdiSubWindow* sub : area->subWindowList()) seen->emplace_back(sub);
   QObject::connect(area, &QMdiArea::subWindowActivated, window,
-                   [watched, recheck = std::move(recheck)](QMdiSubWindow* sub) {
+                   [watched, seen, recheck = std::move(recheck)](QMdiSubWindow* sub) {
                      if (!sub) return;
+                     std::erase_if(*seen,
+                                   [](const QPointer<QMdiSubWindow>& p) { return p.isNull(); });
+                     const bool opened = std::find(seen->begin(), seen->end(), sub) == seen->end();
+                     if (opened) seen->emplace_back(sub);
                      // The new window lays out and takes its place first.
-                     QTimer::singleShot(0, watched, [watched, recheck] {
-                       if (watched && watched->isVisible() && !MovedByUser(watched)) recheck();
+                     QPointer<QMdiSubWindow> activated(sub);
+                     QTimer::singleShot(0, watched, [watched, recheck, activated, opened] {
+                       if (watched && watched->isVisible())
+                         recheck(opened ? activated.data() : nullptr);
                      });
                    });
 }
@@ -116,8 +184,8 @@ void KeepClearOfControls(QWidget* window, QMdiArea* area) {
       PlaceClearOfControls(window, watchedArea, watchedArea->mapToGlobal(QPoint(0, 0)));
   };
   place();
-  WatchAreaWindows(window, area, [window, watchedArea, place] {
-    if (watchedArea && CoversControls(window, watchedArea)) place();
+  WatchAreaWindows(window, area, [window, watchedArea, place](QMdiSubWindow*) {
+    if (watchedArea && !MovedByUser(window) && CoversControls(window, watchedArea)) place();
   });
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace core {
@@ -17,24 +18,31 @@ namespace core {
 // in that area, and the other windows shown beside the main window. Nothing while there is no area.
 std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self);
 
-// Whether the window's frame lies over one of them.
-bool CoversControls(const QWidget* window, const QMdiArea* area);
+// The part of a window of the area that is in sight, global; empty when there is none.
+QRect ShownFrame(const QMdiSubWindow* sub);
+
+// Whether the window's frame lies over one of them, or over `alsoClear` (global) when not empty.
+bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& alsoClear = {});
 
 // Moves the window to the spot of its screen nearest `preferred` (global) that covers none of
-// them; false when every spot covers something: the window then covers as little as it can.
-bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred);
+// them nor `alsoClear`; false when every spot covers something: the window then covers as little
+// as it can.
+bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
+                          const QRect& alsoClear = {});
 
 // The window is no longer where PlaceClearOfControls put it: a window manager let the user move it.
 bool MovedByUser(const QWidget* window);
 
-// Calls `recheck` on the window, after the events in hand, whenever another window of the area
-// becomes the active one (opened, or brought forward): what the window must leave uncovered may
-// have changed. Not once the user has moved the window: it stays where the user put it. Ends with
-// the window or the area.
-void WatchAreaWindows(QWidget* window, QMdiArea* area, std::function<void()> recheck);
+// Calls `recheck` on the shown window, after the events in hand, whenever another window of the
+// area becomes the active one: what the window must leave uncovered may have changed. It is given
+// that window when it has just been opened (its first activation), null when an older one came
+// forward. `recheck` runs even once the user has moved the window (MovedByUser): a window the
+// user moved stays where the user put it. Ends with the window or the area.
+void WatchAreaWindows(QWidget* window, QMdiArea* area,
+                      std::function<void(QMdiSubWindow* opened)> recheck);
 
 // Places the window clear of the controls, nearest the area's top-left corner, and again
-// whenever a window of the area becoming active leaves it over one.
+// whenever a window of the area becoming active leaves it over one, until the user moves it.
 void KeepClearOfControls(QWidget* window, QMdiArea* area);
 
 }  // namespace core

@@ -114,6 +114,7 @@ std::string saveDialog(QWidget* parent, const std::string& filter, const std::st
 // The step after every reset through ShowProgramEditor and every load.
 void afterProgramShown(ProgramEditor* editor) {
   prg().modified = 0;
+  editor->keepProgramAsUnchanged();
   gReadoutsEnabled = -1;
   if (gGridSelectByProgram != 0) {
     editor->SetGridCell(1, 1);
@@ -599,7 +600,7 @@ void ProgramEditor::comeForward() {
 // Without a window manager the editor can be neither moved nor lowered by the user, and while
 // shot mode locks it neither closed: it must not lie over the menus, the toolbars, the shot
 // control or the buttons of the acquisition windows.
-void ProgramEditor::placeOnScreen() {
+void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   QMdiArea* area = graph::MainMdiArea();
   if (!area || !area->isVisible()) return;
   const QPoint top = area->mapToGlobal(QPoint(0, 0));
@@ -609,8 +610,32 @@ void ProgramEditor::placeOnScreen() {
     const int h = std::min(height(), room.bottom() + 1 - top.y() - frame);
     resize(width(), std::max(h, minimumSizeHint().height()));
   }
-  const bool clear = core::PlaceClearOfControls(this, area, top);
+  const bool clear = core::PlaceClearOfControls(this, area, top, alsoClear);
   if (!clear && locked_) stepAside();
+}
+
+void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
+  if (!locked_ || steppedAside_) return;
+  QMdiArea* area = graph::MainMdiArea();
+  const QRect newWindow = core::ShownFrame(opened);
+  if (core::MovedByUser(this)) {
+    // It stays where the user put it, behind the main window when that would hide the new one.
+    if (frameGeometry().intersects(newWindow)) stepAside();
+    return;
+  }
+  if (core::CoversControls(this, area, newWindow)) placeOnScreen(newWindow);
+}
+
+std::string ProgramEditor::currentProgramText() const {
+  return PhaseProgramText(prg(), s(DriveSeq->text()), Grid1->columnCount());
+}
+
+bool ProgramEditor::programChanged() const {
+  return prg().modified != 0 && currentProgramText() != unchangedText_;
+}
+
+void ProgramEditor::keepProgramAsUnchanged() {
+  unchangedText_ = currentProgramText();
 }
 
 bool ProgramEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -853,6 +878,7 @@ bool ProgramEditor::SaveProgramAs() {
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
     return false;
   }
+  keepProgramAsUnchanged();
   setFileTitle(FileNameFromPath(path));
   prg().filePath = path;
   return true;
@@ -873,7 +899,7 @@ void ProgramEditor::afterOptions() {
 }
 
 void ProgramEditor::closeEvent(QCloseEvent* event) {
-  if (prg().modified != 0) {
+  if (programChanged()) {
     const auto answer =
         platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
                          platform::MsgIcon::Question, ucn::MixerTitle());
@@ -914,10 +940,8 @@ ProgramEditor* showEditor(ProgramForm form) {
   editor->show();
   core::SetWindowTopmost(true, editor);
   editor->placeOnScreen();
-  core::WatchAreaWindows(editor, graph::MainMdiArea(), [editor] {
-    if (editor->locked() && !editor->steppedAside() &&
-        core::CoversControls(editor, graph::MainMdiArea()))
-      editor->placeOnScreen();
+  core::WatchAreaWindows(editor, graph::MainMdiArea(), [editor](QMdiSubWindow* opened) {
+    editor->keepClearOfAreaWindows(opened);
   });
   return editor;
 }
@@ -937,10 +961,11 @@ void ShowProgramEditor(std::int16_t isNew) {
     afterProgramShown(editor);
     prg().filePath.clear();
     prg().comments.clear();
+    editor->keepProgramAsUnchanged();
     return;
   }
   if (isNew != 0) {
-    if (prg().modified != 0) {
+    if (open->programChanged()) {
       const auto answer =
           platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
                            platform::MsgIcon::Question, ucn::MixerTitle());
@@ -954,6 +979,7 @@ void ShowProgramEditor(std::int16_t isNew) {
     afterProgramShown(open);
     prg().filePath.clear();
     prg().comments.clear();
+    open->keepProgramAsUnchanged();
     return;
   }
   // The Mixing Sequence command on an open editor only minimises or restores it; without a

@@ -2,6 +2,7 @@
 // The phase-program editors: Prgstd for every mixer but the quench-flow models 13 and 14, and
 // its twin prgk400 for those (lock row, ageing time, locked durations). One class serves both.
 
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QMdiSubWindow;
 class QPushButton;
 class QTableWidget;
 
@@ -47,9 +49,18 @@ class ProgramEditor : public QWidget {
   void comeForward();
   bool steppedAside() const { return steppedAside_; }
   bool locked() const { return locked_; }
-  // Placed on the screen: under the main window's toolbars where that covers no control, else
-  // at the nearest spot that covers none.
-  void placeOnScreen();
+  // Placed on the screen: under the main window's toolbars where that covers no control (nor
+  // `alsoClear`, global, when not empty), else at the nearest spot that covers none.
+  void placeOnScreen(const QRect& alsoClear = {});
+  // Locked, after a window of the main window's area became active (`opened` when it has just
+  // been opened): a window just opened is what the user looks at next, so the editor leaves it
+  // in sight, or steps behind the main window when it cannot.
+  void keepClearOfAreaWindows(QMdiSubWindow* opened);
+  // The program differs from the one last read, saved or started anew: closing or starting
+  // a new one would lose something.
+  bool programChanged() const;
+  // What the program is now counts as unchanged.
+  void keepProgramAsUnchanged();
   // Grid counts as the compiler sees them (header row and label column included).
   std::int16_t gridRows() const;
   std::int16_t gridCols() const;
@@ -97,7 +108,10 @@ class ProgramEditor : public QWidget {
   void setRowsAndCaptions();
   void fitGridsToRows();
   void syringeContentChanged(int row);
+  std::string currentProgramText() const;
 
+  // The program's file text as last read, saved or started anew.
+  std::string unchangedText_;
   bool quenchFlow_ = false;
   bool locked_ = false;
   bool steppedAside_ = false;

@@ -19,7 +19,9 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/widget_names.h"
+#include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "ucn/catalogues.h"
@@ -450,6 +452,9 @@ void OpenSyringeControl(QWidget* mainWindow) {
   auto* window = new Manual(mainWindow);
   window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   window->show();
+  // Kept above the others, it must not lie over the main window's menus, toolbars and run
+  // buttons: without a window manager nobody could move it off them.
+  core::KeepClearOfControls(window, graph::MainMdiArea());
   window->FalseText->setFocus();
 }
 

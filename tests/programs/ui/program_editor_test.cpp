@@ -383,6 +383,14 @@ class EditorInShotModeTest : public ProgramEditorTest {
     return out;
   }
   static bool topmost(QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+  static QMdiSubWindow* subOf(QWidget* w) {
+    return qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  }
+  // The part of a window of the area in sight, global.
+  QRect shownFrame(const QMdiSubWindow* sub) const {
+    const QRect viewport(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+    return QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size()).intersected(viewport);
+  }
   void expectNothingCovered(ProgramEditor* e, const std::vector<QWidget*>& windows) {
     const QRect editor = e->frameGeometry();
     EXPECT_FALSE(
@@ -421,7 +429,59 @@ TEST_F(EditorInShotModeTest, MovesOffTheRunButtonsAndStaysOnTop) {
       acquisitionWindow(QRect(inArea.x(), inArea.y(), 120, 60), QPoint(4, 4), {"Run", "Now"}));
   QApplication::processEvents();
   expectNothingCovered(e, windows);
+  EXPECT_FALSE(e->frameGeometry().intersects(shownFrame(subOf(windows.back()))));
   EXPECT_TRUE(topmost(e));
+}
+
+// Analysis after a scan-kinetic run opens "Analyse 1" filling the area while shot mode still
+// locks the editor. The new window is what the user looks at next: the editor, where the program
+// put it or where the user moved it, must not stay on top of it. Mixing Sequence brings it back.
+TEST_F(EditorInShotModeTest, StepsBehindAnAnalysisWindowOpenedOverIt) {
+  for (const bool movedByUser : {false, true}) {
+    SCOPED_TRACE(movedByUser ? "moved by the user" : "placed by the program");
+    acquisitionWindow(QRect(0, 0, 320, 160), QPoint(4, 4), {"Record", "Start", "Stop"});
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    ucn::EnableMixingForms(core::kFalse);
+    QApplication::processEvents();
+    ASSERT_TRUE(topmost(e));
+    ASSERT_FALSE(e->steppedAside());
+    if (movedByUser) {
+      e->move(e->pos() + QPoint(30, 20));
+      QApplication::processEvents();
+    }
+    const QPoint where = e->pos();
+
+    auto* analysis = new QWidget;
+    for (const char* text : {"Fit", "Print"}) new QPushButton(QString::fromLatin1(text), analysis);
+    QMdiSubWindow* sub = area->addSubWindow(analysis);
+    sub->setWindowTitle(QStringLiteral("Analyse 1"));
+    sub->showMaximized();
+    QApplication::processEvents();
+    const QRect shown = shownFrame(sub);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(!topmost(e) || !e->frameGeometry().intersects(shown));
+    EXPECT_TRUE(e->steppedAside());
+    if (movedByUser) {
+      EXPECT_EQ(e->pos(), where);
+    }
+    EXPECT_FALSE(e->bClose->isEnabled());
+
+    // Bringing an older window forward leaves it behind.
+    area->setActiveSubWindow(area->subWindowList().front());
+    QApplication::processEvents();
+    EXPECT_TRUE(e->steppedAside());
+    programs::ShowProgramEditor(0);
+    EXPECT_TRUE(topmost(e));
+    EXPECT_FALSE(e->bClose->isEnabled());
+
+    ucn::EnableMixingForms(core::kTrue);
+    ucn::gMixingProgram.modified = 0;
+    programs::CloseProgramEditors(true, true);
+    area->closeAllSubWindows();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
@@ -456,7 +516,8 @@ TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
 
 TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   ProgramEditor* e = open();
-  ucn::gMixingProgram.modified = -1;
+  enter(e, 1, 1, "7");
+  ASSERT_EQ(ucn::gMixingProgram.modified, -1);
   boxes.answer(MsgResult::Cancel);
   e->close();
   ASSERT_NE(ProgramEditor::instance(), nullptr);
@@ -467,7 +528,6 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   ASSERT_NE(ProgramEditor::instance(), nullptr);
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
   // New on a modified program asks too; Cancel keeps it.
-  cells()[1][1] = "7";
   boxes.answer(MsgResult::Cancel);
   e->bnewclassic->click();
   EXPECT_EQ(cells()[1][1], "7");
@@ -482,6 +542,38 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(gSavePath)));
   EXPECT_EQ(ucn::gMixingProgram.filePath, "");
   EXPECT_EQ(programs::gPrgstdOpen, 0);
+}
+
+// The close and New questions guard a change: a program as it was read, saved or started anew,
+// even once a cell has been typed over with its own value, has nothing to lose. The window's
+// close (the title bar's, while shot mode greys Close) and New then ask nothing.
+TEST_F(ProgramEditorTest, NoQuestionWhenTheProgramIsUnchanged) {
+  ProgramEditor* e = open();
+  enter(e, 1, 1, "25");
+  gSavePath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  gOpenPath = gSavePath;
+  e->bnewclassic->click();  // saved: nothing asked
+  e->bloadclassic->click();
+  ASSERT_EQ(cell(e, 1, 1), "25");
+  enter(e, 1, 1, "25");
+  enter(e, 1, 2, "3");
+  e->SetGridCell(1, 2);
+  key(e->Grid1, Qt::Key_Delete);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+  boxes.clear();
+  e->bnewclassic->click();
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(cell(e, 1, 1), "");
+  // The same program read again, locked in shot mode, closed from its title bar.
+  e->bloadclassic->click();
+  enter(e, 1, 1, "25");
+  ucn::EnableMixingForms(core::kFalse);
+  EXPECT_FALSE(e->bClose->isEnabled());
+  e->close();
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(ProgramEditor::instance(), nullptr);
+  ucn::EnableMixingForms(core::kTrue);
 }
 
 TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {

@@ -9,10 +9,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
 
 #include "../link_fixture.h"
+#include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "ucn/jog_control.h"
 #include "ucn/link_state.h"
@@ -162,6 +169,85 @@ TEST_F(JogWindowTest, NoControllerNoWindow) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Impossible to establish connection with UCN Device");
   EXPECT_EQ(boxes.shown()[0].title, ucn::MixerTitle());
+}
+
+// Where the Syringes button opens the window. Kept above the others, without a window manager it
+// can be neither moved nor closed from a frame: it opens clear of the main window's menus and
+// toolbar and of a kinetics window's buttons at the area's top-left; one the user moved stays.
+class JogPlacementTest : public JogWindowTest {
+ protected:
+  void SetUp() override {
+    JogWindowTest::SetUp();
+    main.menuBar()->addMenu(QStringLiteral("&File"));
+    toolbar = main.addToolBar(QStringLiteral("Stopped flow"));
+    toolbar->addWidget(new QPushButton(QStringLiteral("Syringes")));
+    area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.setGeometry(main.screen()->availableGeometry());
+    main.show();
+    QApplication::processEvents();
+    graph::gMainWindowHooks.mdiArea = [this] { return area; };
+  }
+  void TearDown() override {
+    JogWindowTest::TearDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    graph::gMainWindowHooks.mdiArea = nullptr;
+  }
+  // A kinetics window at the area's top-left, its buttons along its top.
+  void openKineticsWindow() {
+    auto* w = new QWidget;
+    int x = 4;
+    for (const char* text : {"Acquisition Setup", "Run", "Now", "End"}) {
+      auto* b = new QPushButton(QString::fromLatin1(text), w);
+      b->setGeometry(x, 4, 70, 24);
+      x += 72;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(w);
+    sub->setGeometry(0, 0, 420, 300);
+    sub->show();
+    QApplication::processEvents();
+  }
+  static QRect globalRect(const QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+  }
+  std::vector<QRect> controls() const {
+    std::vector<QRect> keep = {globalRect(main.menuBar()), globalRect(toolbar)};
+    for (const QPushButton* b : area->findChildren<QPushButton*>()) keep.push_back(globalRect(b));
+    return keep;
+  }
+
+  QMainWindow main;
+  QToolBar* toolbar = nullptr;
+  QMdiArea* area = nullptr;
+};
+
+TEST_F(JogPlacementTest, OpensClearOfTheControlsAndStaysWhereTheUserMovedIt) {
+  openKineticsWindow();
+  ucn::OpenSyringeControl(&main);
+  ucn::Manual* w = ucn::Manual::instance();
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  const QRect frame = w->frameGeometry();
+  for (const QRect& r : controls())
+    EXPECT_FALSE(frame.intersects(r))
+        << "frame " << frame.x() << "," << frame.y() << " over " << r.x() << "," << r.y() << " "
+        << r.width() << "x" << r.height();
+  // On the screen (the test screen is narrower than the window with its syringes).
+  EXPECT_TRUE(w->screen()->availableGeometry().contains(frame.topLeft()));
+
+  // With a window manager the user may put it anywhere, even over a button: another window
+  // opening, or the window minimised and restored by the Syringes button, leaves it there.
+  const QPoint chosen = area->mapToGlobal(QPoint(10, 10));
+  w->move(chosen);
+  QApplication::processEvents();
+  openKineticsWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(w->pos(), chosen);
+  ucn::OpenSyringeControl(&main);
+  ucn::OpenSyringeControl(&main);
+  QApplication::processEvents();
+  EXPECT_EQ(ucn::Manual::instance(), w);
+  EXPECT_EQ(w->pos(), chosen);
 }
 
 }  // namespace
