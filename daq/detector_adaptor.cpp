@@ -121,21 +121,19 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t
         break;
     }
   }
-  if (writeHV == 1) WriteAdaptorHighVoltage();
+  if (writeHV == 1) {
+    // The HV boxes keep PM1 within 0..1000 V; anything else is held at the ends of the DAC.
+    double v = core::RoundHalfEven(spectro::gHighVoltage[0] * 10);
+    if (!(v > 0)) v = 0;
+    v = std::min<double>(v, kAdaptorDacFullScale);
+    WriteAdaptorDac(0, static_cast<std::int16_t>(v));
+  }
 }
 
 void DetectorAdaptor::SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed) {
   gAdaptorAutoHV = on;
   // The "Auto" button shows the regulation state of the ZEL-250's photomultiplier.
   if (installed.zel250) spectro::UpdateSpectrometerPanel();
-}
-
-platform::BoardStatus WriteAdaptorHighVoltage() {
-  // The HV boxes keep PM1 within 0..1000 V; anything else is held at the ends of the DAC.
-  double v = core::RoundHalfEven(spectro::gHighVoltage[0] * 10);
-  if (!(v > 0)) v = 0;
-  v = std::min<double>(v, kAdaptorDacFullScale);
-  return WriteAdaptorDac(0, static_cast<std::int16_t>(v));
 }
 
 void ApplyAdaptorSettings(DetectorAdaptor& adaptor, std::int16_t windowKind, std::int16_t configure,

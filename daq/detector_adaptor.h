@@ -53,9 +53,6 @@ platform::BoardStatus WriteAdaptorConfig(std::int16_t mode, std::int16_t gain, s
 platform::BoardStatus WriteAdaptorDac(std::int16_t channel, std::int16_t value,
                                       std::int16_t unused = 0);
 
-// Sends gHighVoltage(0) x 10, held within 0..10000, on DAC channel 0 (as WriteAdaptorDac).
-platform::BoardStatus WriteAdaptorHighVoltage();
-
 // The filter for a sampling period (s): 0 below 75 us, 1 below 150 us, 2 below 500 us, 3 below
 // 1.5 ms, 4 from 1.5 ms.
 std::int16_t AdaptorFilterIndex(double period);

@@ -161,7 +161,8 @@ void j810Display(spectro::SpectrometerServices& j810) {
   }
 }
 
-void boardDisplay(const core::Installation& installed, spectro::SpectrometerServices& drivers) {
+void boardDisplay(const core::Installation& installed, spectro::SpectrometerServices& drivers,
+                  DetectorAdaptor& zel250Adaptor) {
   VoltmeterState& vm = gVoltmeter;
   VoltmeterPanel& p = gVoltmeterPanel;
   const spectro::DekSetPresence dek = drivers.detectorSets();
@@ -213,10 +214,12 @@ void boardDisplay(const core::Installation& installed, spectro::SpectrometerServ
     if (spectro::gZel250Connected && k <= 4 && n == 1 && !stepped[0]) {
       if (!gAdaptorAutoHV) {
         if (protectNow && spectro::gHighVoltage[0] != 0) {
-          protect(0, stepped, [] { WriteAdaptorHighVoltage(); });
+          protect(0, stepped, [&zel250Adaptor, &vm] {
+            ApplyAdaptorSettings(zel250Adaptor, vm.WindowKind, 0, 1);
+          });
         }
       } else if (AutoHVStep(v, spectro::gHighVoltage[0], gAutoHvLastVoltage[0])) {
-        WriteAdaptorHighVoltage();
+        ApplyAdaptorSettings(zel250Adaptor, vm.WindowKind, 0, 1);
         p.HvText[0] = volts(spectro::gHighVoltage[0]);
       }
       gAutoHvLastVoltage[0] = v;
@@ -446,7 +449,7 @@ void VoltmeterTick(ModeInstruments& instruments) {
   temperatureLabel();
   if (gVoltmeterActive) {
     if (installed.boardPresent) {
-      boardDisplay(installed, instruments.spectrometers());
+      boardDisplay(installed, instruments.spectrometers(), instruments.detectorAdaptor());
     } else {
       j810Display(instruments.spectrometers());
     }

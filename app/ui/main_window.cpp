@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "app/ui/about_box.h"
 #include "app/ui/device_menus.h"
+#include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
 #include "app/ui/main_controls_binding.h"
 #include "app/ui/main_menus.h"
@@ -29,6 +30,7 @@
 #include "core/installed_devices.h"
 #include "core/wait_cursor.h"
 #include "daq/daq_board.h"
+#include "daq/mode_instruments.h"
 #include "daq/voltmeter.h"
 #include "data/data_state.h"
 #include "graph/ui/main_window_link.h"
@@ -82,7 +84,10 @@ startMDI::startMDI(daq::ModeInstruments& instruments, QWidget* parent)
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(new InstrumentStrip(central));
+  auto* strip = new InstrumentStrip(central);
+  // The HV boxes and buttons drive the program's detector adaptor.
+  strip->Framespectro->setDetectorAdaptor(instruments_.detectorAdaptor());
+  column->addWidget(strip);
   column->addWidget(mdiArea_, 1);
   setCentralWidget(central);
   // An explicit minimum keeps the layout from raising the window's minimum to its widest

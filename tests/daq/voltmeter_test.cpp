@@ -217,8 +217,21 @@ TEST_F(VoltmeterTest, RegulationSteersTheDek250TowardsFiveVolts) {
   EXPECT_EQ(board.analogWrites().back(), (sim::AnalogWrite{1, 5.56}));
 }
 
+// The adaptor the voltmeter is handed, which counts the high voltages written through it.
+class CountingAdaptor : public DetectorAdaptor {
+ public:
+  void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure, std::int16_t& unused1,
+                            std::int16_t& writeHV, std::int16_t& unused2) override {
+    if (writeHV == 1) ++highVoltagesWritten;
+    DetectorAdaptor::ApplyAdaptorSettings(windowKind, configure, unused1, writeHV, unused2);
+  }
+  int highVoltagesWritten = 0;
+};
+
 TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   core::gZel250Installed = core::kTrue;
+  CountingAdaptor handed;
+  instruments.adaptor = &handed;
   start();
   spectro::gZel250Connected = core::kTrue;
   ResetAdaptorCaches();
@@ -238,6 +251,7 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   tick();
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 450);
   EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{AdaptorDacWord(0, 4500)});
+  EXPECT_EQ(handed.highVoltagesWritten, 1) << "through the adaptor the voltmeter is handed";
 
   // Not connected: the lines stay empty and nothing is read.
   spectro::gZel250Connected = core::kFalse;
