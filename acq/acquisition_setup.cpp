@@ -230,7 +230,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     std::copy(checked.begin(), checked.end(), s.Ch.begin());
   }
   s.Chsetnb = s.ChCount;
-  if (installed.peltier) AddTemperatureChannel(s.ChCount, s.Ch);
+  if (installed.peltier) AddTemperatureChannel(installed, s.ChCount, s.Ch);
 
   // Anisotropy format and G factor.
   if (s.Mode1 == kSignalAnisotropy) {

@@ -21,8 +21,9 @@ constexpr float kTitrationBlockTime = 1.0f;  // s, titration mode
 
 // ----- The board ---------------------------------------------------------------------------------
 
-BoardKineticsSource::BoardKineticsSource(platform::Board& board, QObject* parent)
-    : KineticsSource(parent), board_(&board) {}
+BoardKineticsSource::BoardKineticsSource(platform::Board& board,
+                                         const daq::ModeInstruments& instruments, QObject* parent)
+    : KineticsSource(parent), board_(&board), instruments_(instruments) {}
 
 void BoardKineticsSource::reportFailure(platform::BoardStatus status, const char* context) {
   emit failed(RunBoardFailureMessage(status, context, board_->deviceTools().errorText(status)),
@@ -36,8 +37,8 @@ bool BoardKineticsSource::prepare(KineticsAcquisition& k) {
   if (titration) s.Trigger = core::kFalse;
   platform::AnalogInput& ai = board_->analogInput();
   ai.stop();  // an acquisition left running by a board warning
-  const platform::BoardStatus status =
-      ConfigureAnalogInput(ai, s.Ch, s.ChCount, k.SamplePeriod, s.Trigger);
+  const platform::BoardStatus status = ConfigureAnalogInput(instruments_.installation(), ai, s.Ch,
+                                                            s.ChCount, k.SamplePeriod, s.Trigger);
   if (status != platform::kBoardOk) {
     reportFailure(status, "Analog input configuration");
     return false;
@@ -72,8 +73,8 @@ void BoardKineticsSource::hold() {
 bool BoardKineticsSource::setUpAgain(const KineticsAcquisition& k) {
   const ScopeSettings& s = k.ScopeCopy;
   platform::AnalogInput& ai = board_->analogInput();
-  platform::BoardStatus status =
-      ConfigureAnalogInput(ai, s.Ch, s.ChCount, k.SamplePeriod, s.Trigger);
+  platform::BoardStatus status = ConfigureAnalogInput(instruments_.installation(), ai, s.Ch,
+                                                      s.ChCount, k.SamplePeriod, s.Trigger);
   if (status == platform::kBoardOk) status = ai.configure();
   if (status == platform::kBoardOk) return true;
   reportFailure(status, "Analog input configuration");

@@ -99,10 +99,12 @@ class KineticsSource : public QObject {
 };
 
 // The board's analog input: configured at Run, its data events and errors heard until the end.
+// The inputs are read as the instruments' installation asks at each set-up.
 class BoardKineticsSource : public KineticsSource {
   Q_OBJECT
  public:
-  explicit BoardKineticsSource(platform::Board& board, QObject* parent = nullptr);
+  BoardKineticsSource(platform::Board& board, const daq::ModeInstruments& instruments,
+                      QObject* parent = nullptr);
   // The board of the next run (the one in use may change between runs).
   void setBoard(platform::Board& board) { board_ = &board; }
   platform::Board& board() { return *board_; }
@@ -120,6 +122,7 @@ class BoardKineticsSource : public KineticsSource {
  private:
   void reportFailure(platform::BoardStatus status, const char* context);
   platform::Board* board_;
+  const daq::ModeInstruments& instruments_;
   BoardListener listener_{*this};
 };
 

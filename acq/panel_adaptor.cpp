@@ -20,7 +20,7 @@ void PanelAdaptor::writeOutput(std::int16_t channel, std::int16_t value) {
 }
 
 void PanelAdaptor::refreshVoltmeter() {
-  active_VM(activeKind_());
+  active_VM(instruments_.installation(), activeKind_());
 }
 
 }  // namespace acq

@@ -51,7 +51,7 @@ titrator::PeltierOutputs InstalledPeltierOutputs::peltierOutputs() {
 }
 
 InstrumentBench::InstrumentBench()
-    : board_(platform::BoardInUse()),
+    : board_(platform::BoardInUse(), *this),
       j810_(Spectrometers(),
             [this] { return core::gJ810Installed && spectrometers().j810Connected(); }),
       panelAdaptor_(*this, [] { return core::gActiveWindowMode; }) {}

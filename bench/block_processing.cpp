@@ -58,7 +58,10 @@ Shot MakeShot(std::initializer_list<std::pair<float, std::int16_t>> bases) {
   sim::SimBoard board;
   board.setManualClock(true);
   platform::AnalogInput& ai = board.analogInput();
-  if (daq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, shot.k.SamplePeriod, 0) != 0) std::abort();
+  const core::Installation boardAlone;
+  if (daq::ConfigureAnalogInput(boardAlone, ai, s.Ch, s.ChCount, shot.k.SamplePeriod, 0) != 0) {
+    std::abort();
+  }
   std::int64_t total = shot.k.TotalScans;
   if (!daq::SizeAcquisitionBuffer(ai, shot.k.SamplePeriod, 1, total, shot.k.ScansPerEvent,
                                   shot.k.EventCount, 0.5f, 0, 0)) {

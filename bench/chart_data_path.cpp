@@ -49,7 +49,10 @@ Strip MakeStrip(float period) {
   board.setManualClock(true);
   platform::AnalogInput& ai = board.analogInput();
   const chart::ChartTiming mode = chart::ChartModeOf(period, 0);
-  if (daq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, mode.HardwarePeriod, 0) != 0) std::abort();
+  const core::Installation boardAlone;
+  if (daq::ConfigureAnalogInput(boardAlone, ai, s.Ch, s.ChCount, mode.HardwarePeriod, 0) != 0) {
+    std::abort();
+  }
   if (!chart::ComputeChartTiming(ai, period, 8000, 0, strip.run.Timing)) std::abort();
   s.Points = strip.run.Timing.Points;
   strip.run.startRun();

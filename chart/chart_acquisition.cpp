@@ -177,8 +177,8 @@ bool ChartAcquisition::start(const StartRequest& request) {
   }
   platform::AnalogInput& ai = board_->analogInput();
   ai.stop();
-  const platform::BoardStatus configured =
-      daq::ConfigureAnalogInput(ai, s.Ch, s.ChCount, run_.Timing.HardwarePeriod, s.Trigger);
+  const platform::BoardStatus configured = daq::ConfigureAnalogInput(
+      instruments_.installation(), ai, s.Ch, s.ChCount, run_.Timing.HardwarePeriod, s.Trigger);
   if (scanning) detectors.ApplyDetectorGain(spectro::GetFilterCode(run_.Timing.HardwarePeriod));
   if (configured != platform::kBoardOk) {
     reportBoard(configured, "Analog input configuration");

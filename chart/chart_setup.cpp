@@ -162,7 +162,7 @@ ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSet
     std::copy(checked.begin(), checked.end(), s.Ch.begin());
   }
   s.Chsetnb = s.ChCount;
-  if (installed.peltier) AddTemperatureChannel(s.ChCount, s.Ch);
+  if (installed.peltier) AddTemperatureChannel(installed, s.ChCount, s.Ch);
 
   // Period and points. Without a period nothing can be timed.
   if (in.TimeBase.PeriodIndex < 0 || in.TimeBase.PeriodIndex >= kChartPeriodCount) {

@@ -39,8 +39,12 @@ std::int32_t InstalledDevicesFromFlags() {
 }
 
 bool HasMeterDevice() {
-  return gZel450Installed || gExternalDeviceInstalled || gZel250Installed || gPeltierInstalled ||
-         gJ810Installed || gZel200Installed;
+  return HasMeterDevice(InstallationFromProfile());
+}
+
+bool HasMeterDevice(const Installation& installed) {
+  return installed.zel450 || installed.externalDevice || installed.zel250 || installed.peltier ||
+         installed.j810 || installed.zel200;
 }
 
 bool HasAnyDevice() {

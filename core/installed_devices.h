@@ -75,6 +75,7 @@ std::string SpectrometerModelName(const Installation& installed);
 // The devices that feed the main window's voltmeter: ZEL-450, external device, ZEL-250, Peltier
 // controller, J-810, ZEL-200/M.
 bool HasMeterDevice();
+bool HasMeterDevice(const Installation& installed);
 // A meter device, the diode array or the conductimeter (the stopped flow alone does not count).
 bool HasAnyDevice();
 // ZEL-450, ZEL-250, J-810 or ZEL-200/M.

@@ -148,7 +148,8 @@ void GetCheckedChannels(const AcquisitionSetupForm& form, std::array<std::int16_
   }
 }
 
-BoardStatus ConfigureAnalogInput(platform::AnalogInput& control, std::span<const std::int16_t> list,
+BoardStatus ConfigureAnalogInput(const core::Installation& installed,
+                                 platform::AnalogInput& control, std::span<const std::int16_t> list,
                                  std::int16_t count, double period, std::int16_t trigger) {
   // The list comes from the profile: check it before it names any input.
   if (count < 1 || static_cast<std::size_t>(count) >= list.size()) {
@@ -157,7 +158,7 @@ BoardStatus ConfigureAnalogInput(platform::AnalogInput& control, std::span<const
   for (int n = 1; n <= count; ++n) {
     if (list[n] < 1 || list[n] > kBoardInputCount) return platform::kBoardBadChannel;
   }
-  const std::int16_t inputMode = core::gZel450Installed ? 2 : 1;
+  const std::int16_t inputMode = installed.zel450 ? 2 : 1;
   control.clearChannels();
   for (int n = 1; n <= count; ++n) {
     control.addChannels({channelText(list[n]), 10.0, -10.0, inputMode, 1});
@@ -281,8 +282,9 @@ BoardStatus ReadInputVoltage(std::int16_t index, double& volts) {
   return kBoardOk;
 }
 
-void AddTemperatureChannel(std::int16_t& count, std::span<std::int16_t> list) {
-  const std::int16_t t = TemperatureInputChannel();
+void AddTemperatureChannel(const core::Installation& installed, std::int16_t& count,
+                           std::span<std::int16_t> list) {
+  const std::int16_t t = TemperatureInputChannel(installed);
   const std::int16_t used =
       std::clamp<std::int16_t>(count, 0, static_cast<std::int16_t>(list.size() - 1));
   for (std::int16_t i = 1; i <= used; ++i) {
@@ -293,8 +295,9 @@ void AddTemperatureChannel(std::int16_t& count, std::span<std::int16_t> list) {
   list[count] = t;
 }
 
-bool SamplesTemperatureInput(std::int16_t count, std::span<const std::int16_t> list) {
-  const std::int16_t t = TemperatureInputChannel();
+bool SamplesTemperatureInput(const core::Installation& installed, std::int16_t count,
+                             std::span<const std::int16_t> list) {
+  const std::int16_t t = TemperatureInputChannel(installed);
   const int used = std::clamp<int>(count, 0, static_cast<int>(list.size()) - 1);
   for (int i = 1; i <= used; ++i) {
     if (list[static_cast<std::size_t>(i)] == t) return true;
@@ -302,9 +305,8 @@ bool SamplesTemperatureInput(std::int16_t count, std::span<const std::int16_t> l
   return false;
 }
 
-std::int16_t TemperatureInputChannel() {
-  if (core::gZel450Installed && !core::gZel250Installed && !core::gExternalDeviceInstalled &&
-      !core::gJ810Installed) {
+std::int16_t TemperatureInputChannel(const core::Installation& installed) {
+  if (installed.zel450 && !installed.zel250 && !installed.externalDevice && !installed.j810) {
     return 8;
   }
   return 4;

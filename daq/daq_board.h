@@ -50,11 +50,13 @@ void GetCheckedChannels(const AcquisitionSetupForm& form, std::array<std::int16_
                         std::int16_t& count);
 
 // Replaces the input list of a buffered input with the board inputs list[1..count] (1..8) and
-// sets the trigger and the scan clock (1 / period). A single input is read together with a
-// neighbour (8 with 7, any other n with n + 1) so that its data are the first row of each
-// block. The control is not configured here. kBoardBadChannel, leaving the control as it was,
-// for a count or an input out of range.
-platform::BoardStatus ConfigureAnalogInput(platform::AnalogInput& control,
+// sets the trigger and the scan clock (1 / period). The inputs are read in mode 2 with the
+// ZEL-450 installed, 1 otherwise. A single input is read together with a neighbour (8 with 7,
+// any other n with n + 1) so that its data are the first row of each block. The control is not
+// configured here. kBoardBadChannel, leaving the control as it was, for a count or an input out
+// of range.
+platform::BoardStatus ConfigureAnalogInput(const core::Installation& installed,
+                                           platform::AnalogInput& control,
                                            std::span<const std::int16_t> list, std::int16_t count,
                                            double period, std::int16_t trigger);
 
@@ -92,14 +94,16 @@ bool SizeAcquisitionBuffer(platform::AnalogInput& control, double period, std::i
 platform::BoardStatus ReadInputVoltage(std::int16_t index, double& volts);
 
 // Appends TemperatureInputChannel to list[1..count] unless it is already there (list 1-based).
-void AddTemperatureChannel(std::int16_t& count, std::span<std::int16_t> list);
+void AddTemperatureChannel(const core::Installation& installed, std::int16_t& count,
+                           std::span<std::int16_t> list);
 
 // Board input of the Peltier temperature: 8 with the ZEL-450 alone, 4 otherwise.
-std::int16_t TemperatureInputChannel();
+std::int16_t TemperatureInputChannel(const core::Installation& installed);
 
 // True when list[1..count] (1-based) holds TemperatureInputChannel: only then does an acquisition
 // read the Peltier temperature (an input left out reads 0 V, which is no temperature).
-bool SamplesTemperatureInput(std::int16_t count, std::span<const std::int16_t> list);
+bool SamplesTemperatureInput(const core::Installation& installed, std::int16_t count,
+                             std::span<const std::int16_t> list);
 
 // Channel slot of the Peltier temperature in the acquisition windows.
 inline std::int16_t TemperatureSignalSlot() {

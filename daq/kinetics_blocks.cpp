@@ -90,7 +90,7 @@ Conversion ConversionOf(const ScopeSettings& s, data::PlotSet& set, std::int16_t
   c.installed = &installed;
   c.mapSignals = installed.scanningSpectrometer() ? &detectors : nullptr;
   c.detectorSets = detectors.detectorSets();
-  c.peltier = installed.peltier && SamplesTemperatureInput(s.ChCount, s.Ch);
+  c.peltier = installed.peltier && SamplesTemperatureInput(installed, s.ChCount, s.Ch);
   c.offset10V = gOffset10V != 0;
   return c;
 }
@@ -100,8 +100,8 @@ Conversion ConversionOf(const ScopeSettings& s, data::PlotSet& set, std::int16_t
 void StorePoint(const Conversion& c, const ScopeSettings& s, InputValues& means, std::int32_t i,
                 std::int16_t& conversionError, KineticsAcquisition& k) {
   if (c.peltier) {
-    titrator::gPeltierTemperature =
-        titrator::PeltierVoltsToCelsius(means[static_cast<std::size_t>(TemperatureInputChannel())]);
+    titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
+        means[static_cast<std::size_t>(TemperatureInputChannel(*c.installed))]);
   }
   if (c.mapSignals) {
     // The kinetics and global-mode windows share the kinetics rules.

@@ -131,7 +131,7 @@ void peltierReading(const core::Installation& installed) {
   InputValues x{};
   if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
   titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
-      static_cast<float>(x[static_cast<std::size_t>(TemperatureInputChannel())]));
+      static_cast<float>(x[static_cast<std::size_t>(TemperatureInputChannel(installed))]));
 }
 
 void j810Display(spectro::SpectrometerServices& j810) {
@@ -235,8 +235,8 @@ void boardDisplay(const core::Installation& installed, spectro::SpectrometerServ
   // Board input 5, the reference diode, for the ZEL-450 control panel.
   if (installed.zel450) spectro::gRefDiodeVoltage = std::fabs(x[6]);
   if (installed.peltier) {
-    titrator::gPeltierTemperature =
-        titrator::PeltierVoltsToCelsius(x[static_cast<std::size_t>(TemperatureInputChannel())]);
+    titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
+        x[static_cast<std::size_t>(TemperatureInputChannel(installed))]);
   }
 
   const std::int16_t kind = vm.WindowKind;
@@ -332,8 +332,8 @@ bool AutoHVStep(double V, double& HV, double previousV) {
   return true;
 }
 
-void active_VM(std::int16_t windowKind) {
-  if (!core::HasMeterDevice()) return;
+void active_VM(const core::Installation& installed, std::int16_t windowKind) {
+  if (!core::HasMeterDevice(installed)) return;
   VoltmeterState& vm = gVoltmeter;
   vm.WindowKind = windowKind;
   auto fromList = [&vm](const auto& channels, int count) {

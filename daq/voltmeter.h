@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/installed_devices.h"
 #include "daq/voltmeter_state.h"
 
 namespace daq {
@@ -30,8 +31,9 @@ bool AutoHVStep(double V, double& HV, double previousV);
 
 // Loads the panel's channels, signal types and units from the set-up of a window kind (the
 // active window's, which its caller names) and marks the panel active; nothing without a
-// device that feeds the voltmeter. The readings follow that kind until the next call.
-void active_VM(std::int16_t windowKind);
+// device of `installed` that feeds the voltmeter. The readings follow that kind until the next
+// call.
+void active_VM(const core::Installation& installed, std::int16_t windowKind);
 // Empties the values and units and marks the panel inactive.
 void inactive_VM();
 // Colours the panel: in the plot colours of the meter's acquisition window (forced, or in

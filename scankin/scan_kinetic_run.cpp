@@ -125,7 +125,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   PrepareScanRun(run_, setup_, request.Scan, plots_);
   platform::AnalogInput& ai = board_->analogInput();
   ai.stop();
-  if (!ArmScanBoard(run_, ai)) return StartResult::BoardRefused;
+  if (!ArmScanBoard(run_, ai, instruments_.installation())) return StartResult::BoardRefused;
 
   run_.Kin.LogError = 0;
   daq::gAcquisitionBusy = core::kTrue;

@@ -101,11 +101,11 @@ void PrepareScanRun(ScanRun& run, const spectro::ScopeSettings& setup,
                       static_cast<std::size_t>(std::max(run.TracePoints, 0)));
 }
 
-bool ArmScanBoard(ScanRun& run, platform::AnalogInput& input) {
+bool ArmScanBoard(ScanRun& run, platform::AnalogInput& input, const core::Installation& installed) {
   const spectro::ScopeSettings& s = run.Kin.ScopeCopy;
-  const platform::BoardStatus status =
-      daq::ConfigureAnalogInput(input, std::span<const std::int16_t>(s.Ch.data(), s.Ch.size()),
-                                s.ChCount, run.Kin.SamplePeriod, s.Trigger);
+  const platform::BoardStatus status = daq::ConfigureAnalogInput(
+      installed, input, std::span<const std::int16_t>(s.Ch.data(), s.Ch.size()), s.ChCount,
+      run.Kin.SamplePeriod, s.Trigger);
   if (status != platform::kBoardOk) return false;
   std::int64_t total = run.Kin.TotalScans;
   if (!daq::SizeAcquisitionBuffer(input, run.Kin.SamplePeriod, 1, total, run.Kin.ScansPerEvent,

@@ -88,9 +88,10 @@ struct ScanRun {
 void PrepareScanRun(ScanRun& run, const spectro::ScopeSettings& setup,
                     const GlobalModeSettings& scan, data::PlotSet& set);
 
-// Configures the board's buffered input for one shot (inputs, period, trigger) and sizes its
-// data events; false, with the board's message shown, when it refuses.
-bool ArmScanBoard(ScanRun& run, platform::AnalogInput& input);
+// Configures the board's buffered input for one shot (inputs, period, trigger, and the input mode
+// of `installed`) and sizes its data events; false, with the board's message shown, when it
+// refuses.
+bool ArmScanBoard(ScanRun& run, platform::AnalogInput& input, const core::Installation& installed);
 
 // What one data event did.
 struct ScanBlockOutcome {

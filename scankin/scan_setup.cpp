@@ -94,7 +94,8 @@ bool ApplySetupOk(const SetupEntries& e, const SetupDevices& devices, GlobalMode
   if (e.ReferenceDiode) d.Ch[++d.ChCount] = 6;
   d.Chsetnb = d.ChCount;
   if (devices.Peltier) {
-    daq::AddTemperatureChannel(d.ChCount, std::span<std::int16_t>(d.Ch.data(), d.Ch.size()));
+    daq::AddTemperatureChannel(devices.Installed, d.ChCount,
+                               std::span<std::int16_t>(d.Ch.data(), d.Ch.size()));
   }
 
   // The scan.

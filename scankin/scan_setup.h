@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/installed_devices.h"
 #include "scankin/global_mode_settings.h"
 #include "spectro/scope_settings.h"
 
@@ -79,7 +80,7 @@ struct SetupDevices {
   bool Zel200 = false;
   bool Peltier = false;
   std::int16_t SignalInput = 1;  // GetZel450SignalChannel
-  std::int16_t TemperatureInput = 4;
+  core::Installation Installed;  // what is installed: the temperature input follows it
 };
 
 // OK of the dialog, in the dialog's order. The scan goes into `scan` once range, steps and

@@ -264,7 +264,7 @@ void SteppedScanRun::showScan() {
 }
 
 void SteppedScanRun::armTrigger() {
-  ArmScanTrigger(*board_, data_);
+  ArmScanTrigger(*board_, data_, request_.installed);
   setState(SteppedScanState::WaitingForTrigger);
 }
 
@@ -294,7 +294,8 @@ void SteppedScanRun::armBoard() {
   data_.ExpectedSamples =
       std::max<std::int32_t>(Whole(spectro::gAcquisitionDurations[d] / kSteppedSamplePeriod), 1);
   platform::AnalogInput& ai = *board_;
-  daq::ConfigureAnalogInput(ai, data_.ChannelList, data_.ChannelCount, kSteppedSamplePeriod, 0);
+  daq::ConfigureAnalogInput(request_.installed, ai, data_.ChannelList, data_.ChannelCount,
+                            kSteppedSamplePeriod, 0);
   ai.setScansPerEvent(data_.ExpectedSamples);
   ai.setBufferSize(2 * data_.ExpectedSamples);
   ai.setStopCondition(platform::kStopAfterOneEvent);

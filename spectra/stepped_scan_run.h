@@ -13,6 +13,7 @@
 #include <QObject>
 #include <cstdint>
 
+#include "core/installed_devices.h"
 #include "daq/acquired_block.h"
 #include "data/plot_set.h"
 #include "platform/clock.h"
@@ -96,8 +97,9 @@ struct SteppedScanRequest {
   bool baseLineRun = false;
   bool trigger = false;
   bool displayAll = false;
-  bool average = false;        // Display Average: the repeats' running mean
-  bool subtractBlank = false;  // Substract is ticked
+  bool average = false;            // Display Average: the repeats' running mean
+  bool subtractBlank = false;      // Substract is ticked
+  core::Installation installed{};  // what is installed: the board's input mode follows it
 };
 
 class SteppedScanRun : public QObject {

@@ -112,12 +112,13 @@ std::int32_t Zel250BlockSize(std::int16_t speed) {
   }
 }
 
-void ArmScanTrigger(platform::AnalogInput& board, SpectraData& data) {
+void ArmScanTrigger(platform::AnalogInput& board, SpectraData& data,
+                    const core::Installation& installed) {
   data.ChannelList[1] = 1;
   data.ChannelList[2] = 2;
   data.ScanDone = 0;
   const std::array<std::int16_t, 3> list{0, 1, 2};
-  daq::ConfigureAnalogInput(board, list, 2, 0.00005, core::kTrue);
+  daq::ConfigureAnalogInput(installed, board, list, 2, 0.00005, core::kTrue);
   std::int64_t total = 10;
   std::int32_t perEvent = 0, events = 0;
   daq::SizeAcquisitionBuffer(board, 0.0005, 1, total, perEvent, events, 0.005f, 0, 0);
@@ -164,6 +165,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   noSweep_ = false;
   sweepsRecorded_ = 0;
   trigger_ = request.trigger;
+  installed_ = request.installed;
   setState(Zel250RunState::SettingUp);
   data_.RunRefused = 0;
   data_.BaseLineRun = request.baseLineRun ? core::kTrue : std::int16_t{0};
@@ -315,7 +317,7 @@ void Zel250ScanRun::runSweep() {
 void Zel250ScanRun::waitForTrigger() {
   setState(Zel250RunState::WaitingForTrigger);
   triggerCame_ = false;
-  ArmScanTrigger(*board_, data_);
+  ArmScanTrigger(*board_, data_, installed_);
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
   clock.waitUntil([this] { return triggerCame_ || stop_; }, kTriggerWaitLimitMs);
   if (data_.ScanDone != 0 || !triggerCame_) board_->stop();
@@ -329,7 +331,7 @@ void Zel250ScanRun::armBoard() {
   platform::AnalogInput& ai = *board_;
   ai.reset();
   const std::array<std::int16_t, 4> list{0, 1, 2, 3};
-  daq::ConfigureAnalogInput(ai, list, 3, data_.SamplePeriod, 0);
+  daq::ConfigureAnalogInput(installed_, ai, list, 3, data_.SamplePeriod, 0);
   ai.setStopCondition(sweep_.BlockCount > 1 ? platform::kStopContinuous
                                             : platform::kStopAfterOneEvent);
   ai.setScansPerEvent(blockSize_);

@@ -89,6 +89,7 @@ struct Zel250RunRequest {
   bool baseLineFound = false;  // the scan's range lies in the base line
   bool blankFound = false;
   bool subtractBlank = false;
+  core::Installation installed{};  // what is installed: the board's input mode follows it
 };
 
 // Messages of a refused or empty run (the stepped scan refuses with the first three too).
@@ -104,8 +105,10 @@ inline constexpr const char* kLaterSweepNotStartedText =
     "recorded before.";
 
 // Arms the board on the trigger line for one short event (both kinds of scan wait for their
-// trigger so): channel list 1, 2 in data, ScanDone cleared.
-void ArmScanTrigger(platform::AnalogInput& board, SpectraData& data);
+// trigger so): channel list 1, 2 in data, ScanDone cleared. The inputs are read as `installed`
+// asks.
+void ArmScanTrigger(platform::AnalogInput& board, SpectraData& data,
+                    const core::Installation& installed);
 
 // Seconds per grating pulse at a speed index, and the board samples per data event.
 double Zel250SecondsPerPulse(std::int16_t speed);
@@ -206,6 +209,7 @@ class Zel250ScanRun : public QObject {
   bool noSweep_ = false;
   int sweepsRecorded_ = 0;  // sweeps of this run that ended with points
   bool trigger_ = false;
+  core::Installation installed_;  // of the run's request
   std::int16_t repeats_ = 1;
   std::int32_t blockSize_ = 0;
   double sweepSeconds_ = 0;

@@ -458,7 +458,7 @@ void SetUp3::bOK_Click() {
     detectors.ApplyDetectorSettings(graph::kKineticsWindow, derive, f2, f3, f4, f5, f6, f7);
     detectors.ApplyDetectorGain(spectro::GetFilterCode(work_.Period[1]));
   }
-  if (gVoltmeterActive) active_VM(graph::kKineticsWindow);
+  if (gVoltmeterActive) active_VM(instruments_.installation(), graph::kKineticsWindow);
   Timer1->stop();
   accept();
 }

@@ -367,7 +367,7 @@ void startMDI::startmdi_focus() {
 }
 
 void startMDI::active_VM() {
-  daq::active_VM(core::gActiveWindowMode);
+  daq::active_VM(instruments_.installation(), core::gActiveWindowMode);
 }
 
 void startMDI::inactive_VM() {

@@ -380,7 +380,7 @@ void SetUpChart::bOK_Click() {
   } else {
     gChartShutterMode = 0;
   }
-  if (daq::gVoltmeterActive) daq::active_VM(graph::kChartWindow);
+  if (daq::gVoltmeterActive) daq::active_VM(instruments_.installation(), graph::kChartWindow);
   accept();
 }
 

@@ -369,6 +369,7 @@ void Setupgk::bOK_Click() {
   devices.Zel200 = installed.zel200;
   devices.Peltier = installed.peltier;
   devices.SignalInput = spectro::GetZel450SignalChannel(drivers.detectorSets());
+  devices.Installed = installed;
   if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
   // A step that does not divide the range moves the end: the user is told where and why.
   if (const std::string moved = EndMovedText(e.End, gGlobalModeSettings); !moved.empty()) {

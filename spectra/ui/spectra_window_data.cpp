@@ -192,7 +192,7 @@ void GraphSP::DAQError() {
 
 void GraphSP::WaitForScanTrigger(std::int16_t& Wait) {
   gTriggerWait = core::kTrue;
-  ArmScanTrigger(daq::BoardInUse().analogInput(), Data);
+  ArmScanTrigger(daq::BoardInUse().analogInput(), Data, instruments_.installation());
   if (Wait == 0) return;
   const auto deadline = std::chrono::steady_clock::now() + kTriggerWaitLimit;
   while (gTriggerWait != 0 && gScanStopRequest == 0 &&

@@ -145,6 +145,7 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   request.displayAll = DisplayAllOpt->isChecked();
   request.plotCount = set.PlotCount;
   request.subtractBlank = SubstractBlank->isChecked();
+  request.installed = instruments_.installation();
   {
     std::int16_t start = 0, step = 0;
     request.baseLineFound =
@@ -349,6 +350,7 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   request.displayAll = DisplayAllOpt->isChecked();
   request.average = AverageOpt->isChecked();
   request.subtractBlank = SubstractBlank->isChecked();
+  request.installed = instruments_.installation();
   SteppedRun.start(request, daq::BoardInUse().analogInput());
 }
 

@@ -498,7 +498,8 @@ void SetL250::OK_Click() {
                                      -1, 0, 0, no, 0, 0, 0);
     }
   }
-  if (daq::gVoltmeterActive != 0) daq::active_VM(graph::kSpectraWindow);
+  if (daq::gVoltmeterActive != 0)
+    daq::active_VM(instruments_.installation(), graph::kSpectraWindow);
 }
 
 void SetL250::Record_Click() {

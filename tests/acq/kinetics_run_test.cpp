@@ -220,7 +220,7 @@ class KineticsRunTest : public fxtest::BoardFixture {
   KineticsAcquisition k;
   graph::GraphWindowState window;
   fxtest::FakeInstruments instruments;
-  BoardKineticsSource source{board};
+  BoardKineticsSource source{board, instruments};
   KineticsRun run{instruments, source, k, window};
   QObject peer;  // what the window would be
   std::vector<State> states;

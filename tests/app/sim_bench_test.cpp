@@ -77,7 +77,7 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
                    });
   ASSERT_TRUE(app::StartSimBench());
   const auto measured = [&] {
-    const int input = daq::TemperatureInputChannel() - 1;
+    const int input = daq::TemperatureInputChannel(core::InstallationFromProfile()) - 1;
     return titrator::PeltierVoltsToCelsius(static_cast<float>(board.signal(input).at(0)));
   };
   struct Case {

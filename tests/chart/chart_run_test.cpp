@@ -230,7 +230,10 @@ TEST_F(ChartBlockTest, RecordedPointsGoToTheSinkOnlyWhileRecording) {
 TEST_F(ChartBlockTest, PeltierTemperatureOnlyFromASampledTemperatureInput) {
   titrator::gPeltierSlope = 0.1f;  // 2.5 V is 25 degrees
   titrator::gPeltierOffset = 0;
-  ASSERT_EQ(daq::TemperatureInputChannel(), 4);
+  // The profile's ZEL-450 alone would put the temperature on input 8; the devices handed (none
+  // but the Peltier controller) put it on input 4.
+  core::SetInstalledDevices(core::kZel450Device | core::kPeltierDevice);
+  ASSERT_EQ(daq::TemperatureInputChannel(ChartBlockContext{}.Installed), 4);
   struct Case {
     bool installed;
     std::vector<std::int16_t> inputs;

@@ -278,6 +278,9 @@ TEST_F(DaqBoardTest, ConfigureAnalogInputReadsASingleInputWithItsNeighbour) {
     return texts;
   };
   platform::AnalogInput& ai = board.analogInput();
+  // The profile's ZEL-450 would read the inputs in mode 2: the devices handed have none.
+  core::SetInstalledDevices(core::kZel450Device);
+  const core::Installation installed{.zel200 = true};
   struct Case {
     std::vector<std::int16_t> inputs;
     Strings expected;
@@ -291,23 +294,25 @@ TEST_F(DaqBoardTest, ConfigureAnalogInputReadsASingleInputWithItsNeighbour) {
   for (const Case& c : cases) {
     std::vector<std::int16_t> list = {0};
     list.insert(list.end(), c.inputs.begin(), c.inputs.end());
-    ASSERT_EQ(
-        daq::ConfigureAnalogInput(ai, list, static_cast<std::int16_t>(c.inputs.size()), 1e-3, 0),
-        0);
+    ASSERT_EQ(daq::ConfigureAnalogInput(installed, ai, list,
+                                        static_cast<std::int16_t>(c.inputs.size()), 1e-3, 0),
+              0);
     EXPECT_EQ(channelsOf(ai), c.expected);
+    for (const auto& spec : ai.channels()) EXPECT_EQ(spec.inputMode, 1) << spec.channels;
   }
   // Out-of-range inputs from a damaged profile name no input: the list stays as it was.
   std::vector<std::int16_t> bad = {0, 9};
-  EXPECT_EQ(daq::ConfigureAnalogInput(ai, bad, 1, 1e-3, 0), platform::kBoardBadChannel);
+  EXPECT_EQ(daq::ConfigureAnalogInput(installed, ai, bad, 1, 1e-3, 0), platform::kBoardBadChannel);
   bad = {0, 1, 0};
-  EXPECT_EQ(daq::ConfigureAnalogInput(ai, bad, 2, 1e-3, 0), platform::kBoardBadChannel);
-  EXPECT_EQ(daq::ConfigureAnalogInput(ai, bad, 5, 1e-3, 0), platform::kBoardBadChannel);
+  EXPECT_EQ(daq::ConfigureAnalogInput(installed, ai, bad, 2, 1e-3, 0), platform::kBoardBadChannel);
+  EXPECT_EQ(daq::ConfigureAnalogInput(installed, ai, bad, 5, 1e-3, 0), platform::kBoardBadChannel);
   EXPECT_EQ(channelsOf(ai), (Strings{"1", "0", "7"}));
 }
 
-// The whole road of a triggered shot: configure, size, arm, trigger, data in input order.
+// The whole road of a triggered shot: configure, size, arm, trigger, data in input order. The
+// ZEL-450 handed reads its inputs in mode 2 (the profile, cleared, has none).
 TEST_F(DaqBoardTest, ConfiguredShotDeliversTheRequestedInputFirst) {
-  core::gZel450Installed = core::kTrue;
+  const core::Installation zel450{.zel450 = true};
   board.setSignal(7, sim::SimSignal::FirstOrder(0.0, 4.0, 30.0));
   board.setSignal(6, sim::SimSignal::Constant(-2.0));
   platform::AnalogInput& ai = board.analogInput();
@@ -315,7 +320,7 @@ TEST_F(DaqBoardTest, ConfiguredShotDeliversTheRequestedInputFirst) {
   QObject::connect(&ai, &platform::AnalogInput::acquiredData,
                    [&](const platform::VoltBlock& b) { blocks.push_back(b); });
   std::vector<std::int16_t> list = {0, 8};
-  ASSERT_EQ(daq::ConfigureAnalogInput(ai, list, 1, 1e-3, -1), 0);
+  ASSERT_EQ(daq::ConfigureAnalogInput(zel450, ai, list, 1, 1e-3, -1), 0);
   EXPECT_EQ(ai.channels()[0].inputMode, 2);
   EXPECT_EQ(ai.startSource(), "PFI1");
   EXPECT_DOUBLE_EQ(ai.scanRate(), 1000);
@@ -348,22 +353,28 @@ TEST_F(DaqBoardTest, TemperatureInputDependsOnTheInstalledDevices) {
       {core::kZel450Device | core::kJ810Device, 4},
       {core::kZel200Device, 4},
   };
+  // The devices handed decide; the profile says otherwise each time.
   for (const Case& c : cases) {
     core::SetInstalledDevices(c.mask);
-    EXPECT_EQ(daq::TemperatureInputChannel(), c.input) << c.mask;
+    const core::Installation installed = core::InstallationFromProfile();
+    core::SetInstalledDevices(c.input == 8 ? 0 : core::kZel450Device);
+    EXPECT_EQ(daq::TemperatureInputChannel(installed), c.input) << c.mask;
   }
-  core::SetInstalledDevices(core::kZel450Device);
+  core::SetInstalledDevices(0);
+  const core::Installation zel450{.zel450 = true};
   std::array<std::int16_t, 9> list = {0, 1, 3};
   std::int16_t count = 2;
-  daq::AddTemperatureChannel(count, list);
-  daq::AddTemperatureChannel(count, list);
+  daq::AddTemperatureChannel(zel450, count, list);
+  daq::AddTemperatureChannel(zel450, count, list);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(list[3], 8);
   EXPECT_EQ(list[4], 0);
+  EXPECT_TRUE(daq::SamplesTemperatureInput(zel450, count, list));
+  EXPECT_FALSE(daq::SamplesTemperatureInput(core::Installation{}, count, list));
   // A full list has no room for it.
   std::array<std::int16_t, 9> full = {0, 1, 2, 3, 4, 5, 6, 7, 1};
   count = 8;
-  daq::AddTemperatureChannel(count, full);
+  daq::AddTemperatureChannel(zel450, count, full);
   EXPECT_EQ(count, 8);
 }
 

@@ -289,10 +289,12 @@ TEST_F(KineticsBlocksTest, PeltierTemperatureOnlyFromASampledTemperatureInput) {
     k = KineticsAcquisition{};
     scan_ = 0;
     installed.peltier = true;
+    // The profile's ZEL-450 alone would put the temperature on input 8.
+    core::SetInstalledDevices(core::kZel450Device | core::kPeltierDevice);
     titrator::gPeltierSlope = 0.1f;  // 2.5 V is 25 degrees
     titrator::gPeltierOffset = 0;
     titrator::gPeltierTemperature = 21.0f;
-    ASSERT_EQ(TemperatureInputChannel(), 4);
+    ASSERT_EQ(TemperatureInputChannel(installed), 4);
     start({1, 2}, {{1e-3f, 2}}, 4);
     if (c.sampled) {
       ScopeSettings& s = k.ScopeCopy;

@@ -29,16 +29,18 @@ using sim::SimSignal;
 
 class VoltmeterTest : public fxtest::BoardFixture {
  protected:
-  // The board started for the installed devices, the panel active on the kinetics set-up. The
+  // The board started for the devices handed, the panel active on the kinetics set-up. The
   // focused window is another kind: the meter follows the kind it is given.
   void start() {
-    core::gUseBoard = core::kTrue;
-    InitDAQBoard(core::InstallationFromProfile());
+    instruments.installed.useBoard = true;
+    InitDAQBoard(instruments.installed);
     ASSERT_TRUE(core::gBoardPresent);
-    // The board's start follows the profile's devices; the voltmeter is handed the same.
-    instruments.installed = core::InstallationFromProfile();
+    instruments.installed.boardPresent = true;
+    // The profile says otherwise (a ZEL-450 alone, whose temperature input is 8, or no meter
+    // device at all): the voltmeter goes by what it is handed.
+    core::SetInstalledDevices(instruments.installed.zel450 ? 0 : core::kZel450Device);
     core::gActiveWindowMode = graph::kAnalysisWindow;
-    active_VM(graph::kKineticsWindow);
+    active_VM(instruments.installed, graph::kKineticsWindow);
     board.clearLog();
   }
   void input(int n, double volts) { board.setSignal(n - 1, SimSignal::Constant(volts)); }
@@ -81,7 +83,7 @@ TEST(AutoHVStep, StepsTowardsFiveVolts) {
 }
 
 TEST_F(VoltmeterTest, MillivoltsAndSaturationOfEachLine) {
-  core::gExternalDeviceInstalled = core::kTrue;
+  instruments.installed.externalDevice = true;
   start();
   input(1, 1.23456);
   input(2, 9.99);   // the bound itself is a value
@@ -100,7 +102,7 @@ TEST_F(VoltmeterTest, MillivoltsAndSaturationOfEachLine) {
 }
 
 TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
-  core::gExternalDeviceInstalled = core::kTrue;
+  instruments.installed.externalDevice = true;
   start();
   inactive_VM();
   board.clearLog();
@@ -122,7 +124,7 @@ TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
 // A DEK-250 on set 1 of the ZEL-450 (its PM on input 4): each saturated tick cuts PM1 to three
 // quarters on analog output 0, the value before the first cut is kept, the box blinks.
 TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
-  core::gZel450Installed = core::kTrue;
+  instruments.installed.zel450 = true;
   sets().Dek250OnSet1 = core::kTrue;
   start();
   spectro::gHighVoltage[0] = 600;
@@ -152,7 +154,7 @@ TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
 
 // The ZEL-450's reference diode (board input 5) is kept, as a magnitude, for its control panel.
 TEST_F(VoltmeterTest, TheReferenceDiodeVoltageIsStoredForTheZel450Panel) {
-  core::gZel450Installed = core::kTrue;
+  instruments.installed.zel450 = true;
   start();
   input(6, -1.25);
   tick();
@@ -163,7 +165,7 @@ TEST_F(VoltmeterTest, TheReferenceDiodeVoltageIsStoredForTheZel450Panel) {
 }
 
 TEST_F(VoltmeterTest, ShotModeShowsSaturationWithoutTouchingTheHighVoltage) {
-  core::gZel450Installed = core::kTrue;
+  instruments.installed.zel450 = true;
   sets().Dek250OnSet1 = core::kTrue;
   start();
   spectro::gHighVoltage[0] = 600;
@@ -177,7 +179,7 @@ TEST_F(VoltmeterTest, ShotModeShowsSaturationWithoutTouchingTheHighVoltage) {
 }
 
 TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
-  core::gZel450Installed = core::kTrue;
+  instruments.installed.zel450 = true;
   sets().Dek450OnSet1 = core::kTrue;
   start();
   spectro::gHighVoltage[0] = 800;
@@ -201,7 +203,7 @@ TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
 }
 
 TEST_F(VoltmeterTest, RegulationSteersTheDek250TowardsFiveVolts) {
-  core::gZel450Installed = core::kTrue;
+  instruments.installed.zel450 = true;
   sets().Dek250OnSet2 = core::kTrue;
   spectro::gDekControl.Set2AutoHV = core::kTrue;
   start();
@@ -229,7 +231,7 @@ class CountingAdaptor : public DetectorAdaptor {
 };
 
 TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
-  core::gZel250Installed = core::kTrue;
+  instruments.installed.zel250 = true;
   CountingAdaptor handed;
   instruments.adaptor = &handed;
   start();
@@ -262,8 +264,8 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
 }
 
 TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
-  core::gExternalDeviceInstalled = core::kTrue;
-  core::gPeltierInstalled = core::kTrue;
+  instruments.installed.externalDevice = true;
+  instruments.installed.peltier = true;
   gScopeSettings.Channels = {0, 1, 3, 4, 0};
   gScopeSettings.ChannelCount = 3;
   gScopeSettings.Mode1 = kSignalTransmittance;
@@ -288,7 +290,7 @@ TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
 
   // Set 2 in volts: channel 4 is the Peltier temperature.
   gScopeSettings.Mode2 = kSignalFluorescence;
-  active_VM(graph::kKineticsWindow);
+  active_VM(instruments.installed, graph::kKineticsWindow);
   tick();
   EXPECT_EQ(line(2).Value, "1");
   EXPECT_EQ(line(2).Unit, "Volt ");
@@ -301,8 +303,8 @@ TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
 // A spectra window switches the panel off for its scans and leaves it so: the Peltier window's
 // reading still follows the probe, read whenever no acquisition holds the analog input.
 TEST_F(VoltmeterTest, ThePeltierReadingFollowsTheProbeWithThePanelOff) {
-  core::gExternalDeviceInstalled = core::kTrue;
-  core::gPeltierInstalled = core::kTrue;
+  instruments.installed.externalDevice = true;
+  instruments.installed.peltier = true;
   start();
   titrator::SetPeltierLaw();
   const auto probe = [this](float celsius) { input(4, titrator::PeltierCelsiusToVolts(celsius)); };
@@ -319,7 +321,7 @@ TEST_F(VoltmeterTest, ThePeltierReadingFollowsTheProbeWithThePanelOff) {
   // An acquisition on the analog input: the board is left to it.
   platform::AnalogInput& ai = BoardInUse().analogInput();
   const std::array<std::int16_t, 5> channels{0, 1, 0, 0, 0};
-  ASSERT_GE(ConfigureAnalogInput(ai, channels, 1, 0.01, 0), 0);
+  ASSERT_GE(ConfigureAnalogInput(instruments.installed, ai, channels, 1, 0.01, 0), 0);
   ASSERT_GE(ai.configure(), 0);
   ASSERT_GE(ai.start(), 0);
   probe(35);
@@ -341,10 +343,9 @@ TEST_F(VoltmeterTest, WithoutTheBoardTheJ810ShowsItsMeters) {
   J810Meters j810;
   instruments.services = &j810;
   instruments.installed.j810 = true;
-  core::gJ810Installed = core::kTrue;  // the panel's activation follows the profile
   j810.findings().j810Connected = core::kTrue;
   gScopeSettings.Mode1 = kSignalCD;
-  active_VM(graph::kKineticsWindow);
+  active_VM(instruments.installed, graph::kKineticsWindow);
   j810.meters = {100, 8192, 10};  // HT below 16.384 raw units
   tick();
   EXPECT_EQ(line(1).Value, "0");

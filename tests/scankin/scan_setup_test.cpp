@@ -104,6 +104,9 @@ TEST_F(SetupOkTest, TimeBaseRefusalsKeepTheScanAlreadyStored) {
 
 TEST_F(SetupOkTest, HighSpeedAllowsTwoInputsOnly) {
   devices.Peltier = true;
+  // The ZEL-450 alone handed puts the temperature on input 8 (the profile, cleared, on 4).
+  devices.Installed.zel450 = true;
+  devices.Installed.peltier = true;
   for (int index : {0, 1, 2}) {  // 10 us, 20 us, 50 us
     SCOPED_TRACE(index);
     boxes.clear();
@@ -116,6 +119,7 @@ TEST_F(SetupOkTest, HighSpeedAllowsTwoInputsOnly) {
   EXPECT_EQ(setup.ChCount, 3);
   EXPECT_EQ(setup.Chsetnb, 2);
   EXPECT_EQ(setup.Ch[2], 6);
+  EXPECT_EQ(setup.Ch[3], 8);
 }
 
 TEST(SetupTimeBases, EndTimeGivesPointsClampedTo10To8000) {

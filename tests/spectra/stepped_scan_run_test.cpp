@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/installed_devices.h"
 #include "core_app.h"
 #include "daq/daq_state.h"
 #include "platform/board.h"
@@ -232,6 +233,24 @@ TEST_F(SteppedScanRunTest, AScanStoresOnePointPerGridWavelengthInEitherDirection
   }
   EXPECT_EQ(closings, (std::vector<bool>{true, true}));
   EXPECT_EQ(endings, 2);
+}
+
+// The board reads its inputs as the installation handed with the request asks: in mode 2 with
+// the ZEL-450, 1 with the ZEL-200/M. The profile, which says the other, is not what decides.
+TEST_F(SteppedScanRunTest, TheInputModeFollowsTheInstallationOfTheRequest) {
+  for (const bool zel450 : {true, false}) {
+    SCOPED_TRACE(zel450);
+    plots = {};
+    core::SetInstalledDevices(zel450 ? core::kZel200Device : core::kZel450Device);
+    SteppedScanRequest request;
+    request.installed.zel450 = zel450;
+    request.installed.zel200 = !zel450;
+    ASSERT_TRUE(start(request));
+    ASSERT_TRUE(drive());
+    const std::vector<platform::InputChannelSpec>& channels = board.analogInput().channels();
+    ASSERT_FALSE(channels.empty());
+    for (const auto& spec : channels) EXPECT_EQ(spec.inputMode, zel450 ? 2 : 1) << spec.channels;
+  }
 }
 
 // With a trigger the board is armed on the trigger line after the settling; its event only ends

@@ -283,7 +283,7 @@ TEST_F(SetUpChartTest, OkWithAnExternalDeviceBuildsTheRecordAndCallsInitDma) {
   EXPECT_EQ(s.Channels[2], 3);
   EXPECT_EQ(s.Chsetnb, 2);
   ASSERT_EQ(s.ChCount, 3);
-  EXPECT_EQ(s.Ch[3], daq::TemperatureInputChannel());
+  EXPECT_EQ(s.Ch[3], daq::TemperatureInputChannel(instruments.installed));
   EXPECT_EQ(s.Period, 0.05f);
   EXPECT_EQ(s.Points, 200);
   EXPECT_EQ(s.UseRunTime, core::kTrue);
@@ -306,7 +306,8 @@ TEST_F(SetUpChartTest, ThePeltierInputIsAppendedOnce) {
   EXPECT_EQ(s.ChCount, s.Chsetnb);
   int temperature = 0;
   for (int i = 1; i <= s.ChCount; ++i) {
-    if (s.Ch[static_cast<std::size_t>(i)] == daq::TemperatureInputChannel()) ++temperature;
+    if (s.Ch[static_cast<std::size_t>(i)] == daq::TemperatureInputChannel(instruments.installed))
+      ++temperature;
   }
   EXPECT_EQ(temperature, 1);
 }

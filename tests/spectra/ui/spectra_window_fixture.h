@@ -122,7 +122,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
   void armBoard() {
     platform::AnalogInput& ai = board.analogInput();
     const std::array<std::int16_t, 4> list{0, 1, 2, 3};
-    daq::ConfigureAnalogInput(ai, list, 3, 0.001, 0);
+    daq::ConfigureAnalogInput(instruments.installed, ai, list, 3, 0.001, 0);
     ai.configure();
     ai.start();
   }

@@ -301,7 +301,7 @@ TEST(TempRegOnTheBench, TheMeasureFollowsARamp) {
   // One second: the bench's controller, the program's reading of the probe, the window's tick.
   const auto second = [&] {
     app::StepSimBenchPeltier(1);
-    const int input = daq::TemperatureInputChannel() - 1;
+    const int input = daq::TemperatureInputChannel(core::InstallationFromProfile()) - 1;
     titrator::gPeltierTemperature =
         titrator::PeltierVoltsToCelsius(static_cast<float>(board.signal(input).at(0)));
     window->tick();
