@@ -22,6 +22,7 @@
 #include "daq/kinetics_setup.h"
 #include "daq/setup_form.h"
 #include "daq/ui/acquisition_lock.h"
+#include "daq/voltmeter.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
@@ -423,6 +424,8 @@ void GraphSP::SetScanRunning(std::int16_t r) {
   UseAsBlank->setEnabled(state_.Plots.PlotCount > 0 && !running);
   Data.BadValues = 0;
   if (running) gScanStopRequest = 0;
+  // The run emptied the voltmeter; at rest it shows the window's channel again.
+  if (!running) daq::active_VM(instruments_.installation(), graph::kSpectraWindow);
 }
 
 void GraphSP::gStop_Click() {

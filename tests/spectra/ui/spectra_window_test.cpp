@@ -1025,6 +1025,7 @@ TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
   w->gRun->click();  // returns at the end of the run
   EXPECT_EQ(w->state().Running, 0);
   EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_NE(daq::gVoltmeterActive, 0) << "the voltmeter shows the window's channel again";
   EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_FALSE(zel.scanning());
