@@ -331,7 +331,6 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   const core::Installation installed = instruments_.installation();
   ChartBlockContext ctx;
   ctx.Detectors = installed.scanningSpectrometer() ? &instruments_.spectrometers() : nullptr;
-  ctx.Peltier = installed.peltier;
   ctx.Installed = installed;
   ctx.LogY = logY_;
   ctx.Recording = recording_;

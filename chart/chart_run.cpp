@@ -169,8 +169,9 @@ ChartBlockOutcome ProcessChartBlock(const ChartSettings& s, ChartRunState& st, d
                              static_cast<std::int16_t>(block.inputCount()));
   std::int16_t blockBad = 0;
   // Without the temperature input among the sampled ones the last reading stays.
-  const bool peltier = ctx.Peltier && daq::SamplesTemperatureInput(
-                                          ctx.Installed, static_cast<std::int16_t>(inputs), s.Ch);
+  const bool peltier =
+      ctx.Installed.peltier &&
+      daq::SamplesTemperatureInput(ctx.Installed, static_cast<std::int16_t>(inputs), s.Ch);
   // The detector sets matter only with a scanning spectrometer, whose drivers are handed.
   const spectro::DekSetPresence detectorSets =
       ctx.Detectors ? ctx.Detectors->detectorSets() : spectro::DekSetPresence{};

@@ -92,8 +92,9 @@ struct ChartBlockContext {
   ChartMarkers* Markers = nullptr;
   // With a ZEL-450 or ZEL-200/M: its drivers, which put the inputs in channel order.
   spectro::SpectrometerServices* Detectors = nullptr;
-  bool Peltier = false;  // a Peltier controller is installed: its input gives the temperature
-  core::Installation Installed;  // the devices whose conversions the signals take
+  // The devices whose conversions the signals take; an installed Peltier controller's input
+  // gives the temperature.
+  core::Installation Installed;
 };
 
 struct ChartBlockOutcome {

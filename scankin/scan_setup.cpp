@@ -88,12 +88,12 @@ bool ApplySetupOk(const SetupEntries& e, const SetupDevices& devices, GlobalMode
   d.Channels[1] = 1;
   d.ChannelCount = 1;
   d.Ch = {};
-  d.Ch[1] = devices.Zel200 ? 4 : devices.SignalInput;
+  d.Ch[1] = devices.Installed.zel200 ? 4 : devices.SignalInput;
   d.ChCount = 1;
   d.Reference1 = e.ReferenceDiode ? -1 : 0;
   if (e.ReferenceDiode) d.Ch[++d.ChCount] = 6;
   d.Chsetnb = d.ChCount;
-  if (devices.Peltier) {
+  if (devices.Installed.peltier) {
     daq::AddTemperatureChannel(devices.Installed, d.ChCount,
                                std::span<std::int16_t>(d.Ch.data(), d.Ch.size()));
   }

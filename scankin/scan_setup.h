@@ -77,10 +77,8 @@ struct SetupEntries {
 // The installed devices that change OK.
 struct SetupDevices {
   bool EmissionMono = false;
-  bool Zel200 = false;
-  bool Peltier = false;
   std::int16_t SignalInput = 1;  // GetZel450SignalChannel
-  core::Installation Installed;  // what is installed: the temperature input follows it
+  core::Installation Installed;  // what is installed: the ZEL-200's input, the temperature input
 };
 
 // OK of the dialog, in the dialog's order. The scan goes into `scan` once range, steps and

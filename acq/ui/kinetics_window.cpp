@@ -73,12 +73,7 @@ using graph::Named;
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterKineticsWindow(KineticsInstruments& instruments) {
-  graph::RegisterWindowFactory(graph::kKineticsWindow,
-                               [&instruments](std::int16_t) -> graph::GraphWindow* {
-                                 auto* window = new Graph3(instruments);
-                                 graph::ShowNewGraphWindow(window);
-                                 return window;
-                               });
+  graph::RegisterShownGraphWindow<Graph3>(graph::kKineticsWindow, instruments);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

@@ -78,12 +78,7 @@ using graph::Named;
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterChartWindow(daq::ModeInstruments& instruments) {
-  graph::RegisterWindowFactory(graph::kChartWindow,
-                               [&instruments](std::int16_t) -> graph::GraphWindow* {
-                                 auto* window = new Graph5(instruments);
-                                 graph::ShowNewGraphWindow(window);
-                                 return window;
-                               });
+  graph::RegisterShownGraphWindow<Graph5>(graph::kChartWindow, instruments);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

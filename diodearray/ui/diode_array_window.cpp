@@ -132,12 +132,7 @@ void press(QAbstractButton* button) {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterDiodeArrayWindow(DiodeArrayInstruments& instruments) {
-  graph::RegisterWindowFactory(graph::kDiodeArrayWindow,
-                               [&instruments](std::int16_t) -> graph::GraphWindow* {
-                                 auto* window = new GraphDAD(instruments);
-                                 graph::ShowNewGraphWindow(window);
-                                 return window;
-                               });
+  graph::RegisterShownGraphWindow<GraphDAD>(graph::kDiodeArrayWindow, instruments);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

@@ -44,11 +44,12 @@ QMdiSubWindow* AddToMainWindow(QWidget* window);
 // state, or on its own (deleted when closed) where there is no main window.
 void ShowNewGraphWindow(QWidget* window);
 
-// Registers the factory of a graph window kind whose windows are made new and shown so.
-template <class Window>
-void RegisterShownGraphWindow(std::int16_t kind) {
-  RegisterWindowFactory(kind, [](std::int16_t) -> GraphWindow* {
-    auto* window = new Window;
+// Registers the factory of a graph window kind whose windows are made new, over what they are
+// handed (which outlives the factory), and shown so.
+template <class Window, class... Handed>
+void RegisterShownGraphWindow(std::int16_t kind, Handed&... handed) {
+  RegisterWindowFactory(kind, [&handed...](std::int16_t) -> GraphWindow* {
+    auto* window = new Window(handed...);
     ShowNewGraphWindow(window);
     return window;
   });

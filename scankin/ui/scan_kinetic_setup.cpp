@@ -366,8 +366,6 @@ void Setupgk::bOK_Click() {
   spectro::SpectrometerServices& drivers = instruments_.spectrometers();
   SetupDevices devices;
   devices.EmissionMono = drivers.emissionMonochromatorInUse();
-  devices.Zel200 = installed.zel200;
-  devices.Peltier = installed.peltier;
   devices.SignalInput = spectro::GetZel450SignalChannel(drivers.detectorSets());
   devices.Installed = installed;
   if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;

@@ -98,12 +98,7 @@ class GkSaveWindow : public graph::WindowSaveView {
 // ----- Registration ----------------------------------------------------------------------------
 
 void RegisterScanKineticWindow(daq::ModeInstruments& instruments) {
-  graph::RegisterWindowFactory(graph::kGlobalModeWindow,
-                               [&instruments](std::int16_t) -> graph::GraphWindow* {
-                                 auto* window = new Graphgk(instruments);
-                                 graph::ShowNewGraphWindow(window);
-                                 return window;
-                               });
+  graph::RegisterShownGraphWindow<Graphgk>(graph::kGlobalModeWindow, instruments);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

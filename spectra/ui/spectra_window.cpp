@@ -94,12 +94,7 @@ void RegisterSpectraWindow(daq::ModeInstruments& instruments) {
       ShowScanSetupDialog(*w);
     }
   };
-  graph::RegisterWindowFactory(graph::kSpectraWindow,
-                               [&instruments](std::int16_t) -> graph::GraphWindow* {
-                                 auto* window = new GraphSP(instruments);
-                                 graph::ShowNewGraphWindow(window);
-                                 return window;
-                               });
+  graph::RegisterShownGraphWindow<GraphSP>(graph::kSpectraWindow, instruments);
 }
 
 // ----- Construction ----------------------------------------------------------------------------

@@ -245,7 +245,7 @@ TEST_F(ChartBlockTest, PeltierTemperatureOnlyFromASampledTemperatureInput) {
     titrator::gPeltierTemperature = 21.0f;
     prepare(0.05f, 100, {1, 2}, c.inputs);
     ChartBlockContext ctx;
-    ctx.Peltier = c.installed;
+    ctx.Installed.peltier = c.installed;
     feed(block([](int j, int) { return j == 2 ? 2.5 : 0.1; }), ctx);
     EXPECT_FLOAT_EQ(titrator::gPeltierTemperature, c.celsius);
   }

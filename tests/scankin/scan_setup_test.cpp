@@ -103,7 +103,6 @@ TEST_F(SetupOkTest, TimeBaseRefusalsKeepTheScanAlreadyStored) {
 }
 
 TEST_F(SetupOkTest, HighSpeedAllowsTwoInputsOnly) {
-  devices.Peltier = true;
   // The ZEL-450 alone handed puts the temperature on input 8 (the profile, cleared, on 4).
   devices.Installed.zel450 = true;
   devices.Installed.peltier = true;
