@@ -59,18 +59,21 @@ class PlaceAgainWhenFramed : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize) return false;
-    if (!window_ || !area_ || MovedByUser(window_)) return false;
-    if (window_->pos() == window_->property(kPlacedAt).toPoint()) return false;
+    if (!framedSincePlaced()) return false;
     // After the events in hand: the frame's size comes with them.
     QTimer::singleShot(0, this, [this] {
-      if (window_ && area_ && !MovedByUser(window_) &&
-          window_->pos() != window_->property(kPlacedAt).toPoint())
-        PlaceClearOfControls(window_, area_, preferred_);
+      if (framedSincePlaced()) PlaceClearOfControls(window_, area_, preferred_);
     });
     return false;
   }
 
  private:
+  // The frame moved the window from where it was placed, and the user did not.
+  bool framedSincePlaced() const {
+    return window_ && area_ && !MovedByUser(window_) &&
+           window_->pos() != window_->property(kPlacedAt).toPoint();
+  }
+
   QPointer<QWidget> window_;
   QPointer<const QMdiArea> area_;
   QPoint preferred_;
