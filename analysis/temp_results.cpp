@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "analysis/analysis_traces.h"
+#include "analysis/moving_mean.h"
 #include "analysis/point_stream.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -84,9 +85,6 @@ DisplayScale ScaleOf(const data::PlotSet& set) {
   return s;
 }
 
-// Half-widths up to which a mean is summed point by point rather than taken from the running sum.
-constexpr std::int32_t kDirectHalfWidth = 8;
-
 StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   if (auto refusal = SmoothingRefusal(n)) return Failure(*refusal);
   TracePointStream in;
@@ -106,12 +104,10 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
       static_cast<std::size_t>(kBlock) + 2 * static_cast<std::size_t>(reach) + 2;
   std::vector<float> bx(cap), by(cap), ox(kBlock), oy(kBlock);
   std::int32_t base = 1, held = 0;
-  // The running sum of the window lo..hi. Every bound only moves up through the trace (the
-  // window widens from the first point, slides, then narrows towards the last), so each point
-  // is added once and taken off once, whatever the width.
-  double sum = 0;
-  std::int32_t lo = 1, hi = 0;
-  const double perPoint = 1.0 / (2.0 * h0 + 1);
+  // The window's bounds only move up through the trace (it widens from the first point,
+  // slides, then narrows towards the last), so each point is added once and taken off once,
+  // whatever the width.
+  MovingMean mean(N, h0);
   for (std::int32_t i = 1; i <= N;) {
     const std::int32_t last = std::min<std::int64_t>(N, static_cast<std::int64_t>(i) + kBlock - 1);
     // Keep from the first point a full window before i still needs; read up to the last one a
@@ -131,46 +127,8 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
       if (got < m) return Failure(OpenFailure(slot));
       held += got;
     }
-    const float* __restrict wy = by.data() - base;  // wy[k]: Y of point k
-    float* __restrict my = oy.data() - i;           // my[k]: mean at point k
-    // A point near either end: its window narrows.
-    auto edge = [&](std::int32_t k) {
-      std::int32_t h = h0;
-      if (k - h0 < 1) h = k - 1;
-      if (k + h > N) h = N - k;
-      for (; hi < k + h; ++hi) sum += static_cast<double>(wy[hi + 1]);
-      for (; lo < k - h; ++lo) sum -= static_cast<double>(wy[lo]);
-      double mean = 0;
-      if (h <= kDirectHalfWidth) {
-        // Narrow windows are summed directly: the first and last points keep their values.
-        double s = 0;
-        for (std::int32_t j = k - h; j <= k + h; ++j) s += wy[j];
-        mean = s / (2 * h + 1);
-      } else {
-        mean = sum / (2 * h + 1);
-      }
-      my[k] = static_cast<float>(mean);
-    };
-    std::int32_t k = i;
-    const std::int64_t fullFrom = std::max<std::int64_t>(i, static_cast<std::int64_t>(h0) + 1);
-    const std::int64_t fullTo = std::min<std::int64_t>(last, static_cast<std::int64_t>(N) - h0);
-    for (; k <= last && k < fullFrom; ++k) edge(k);
-    if (k <= fullTo) {
-      // The full windows: one point in, one out.
-      for (; hi < k + h0; ++hi) sum += static_cast<double>(wy[hi + 1]);
-      for (; lo < k - h0; ++lo) sum -= static_cast<double>(wy[lo]);
-      double run = sum;
-      my[k] = static_cast<float>(run * perPoint);
-      const auto to = static_cast<std::int32_t>(fullTo);
-      for (++k; k <= to; ++k) {
-        run += static_cast<double>(wy[k + h0]) - static_cast<double>(wy[k - h0 - 1]);
-        my[k] = static_cast<float>(run * perPoint);
-      }
-      sum = run;
-      lo = to - h0;
-      hi = to + h0;
-    }
-    for (; k <= last; ++k) edge(k);
+    // Y of point k at [k], the mean at point k to [k].
+    mean.means(by.data() - base, oy.data() - i, i, last);
     std::copy_n(bx.begin() + (i - base), last - i + 1, ox.begin());
     out.writer.writePoints(ox.data(), oy.data(), last - i + 1);
     i = last + 1;
