@@ -321,14 +321,19 @@ bool BinaryTraceFile::readFloats(std::int32_t first, std::int32_t count, float* 
     const std::int32_t n = std::min(perBlock, count - j);
     const std::int64_t k = first + static_cast<std::int64_t>(j);
     if (!readAt(pointOffset(k), buf, static_cast<std::size_t>(n * record))) return false;
-    float* __restrict xs = x + j;
     float* __restrict ys = y + j;
     if (constant) {
       const auto base = static_cast<std::int32_t>(k - 1);
-      for (std::int32_t i = 0; i < n; ++i)
-        xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));
+      if (x) {
+        float* __restrict xs = x + j;
+        for (std::int32_t i = 0; i < n; ++i)
+          xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));
+      }
       LoadF32s(buf, ys, static_cast<std::size_t>(n));
+    } else if (!x) {
+      for (std::int32_t i = 0; i < n; ++i) ys[i] = LoadF32(buf + 8 * i + 4);
     } else {
+      float* __restrict xs = x + j;
       for (std::int32_t i = 0; i < n; ++i) {
         xs[i] = LoadF32(buf + 8 * i);
         ys[i] = LoadF32(buf + 8 * i + 4);
