@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "data/ascii_text.h"
+#include "data/line_scan.h"
 #include "data/trace_data.h"
 
 namespace data {
@@ -22,7 +23,7 @@ constexpr std::size_t kIndexedFiles = 16;
 constexpr std::size_t kScanChunk = 64 * 1024;
 // The scanning thread's niceness, above the program's own 0.
 constexpr int kScanNice = 10;
-// Lines between two looks at the stop flag and two reports of the lines done.
+// Lines between two looks at the stop flag.
 constexpr std::int64_t kScanReport = 1 << 12;
 
 // Scans held at their start by a test.
@@ -152,14 +153,24 @@ class XScan {
   bool scanBlock(TextLineReader& in, std::int64_t b, double& most) {
     if (!in.isOpen() && (!in.open(path_) || !(in.stamp() == stamp_))) return false;
     if (!in.seek(offsets_[static_cast<std::size_t>(b)])) return false;
-    std::string_view text;
-    std::int64_t untilLook = kScanReport;
-    for (std::int64_t k = blockLines(b); k > 0; --k) {
-      if (!in.next(text) || text.empty()) return false;
-      most = std::max(most, ReadKeyNumber(text));
-      if (--untilLook == 0) {
-        untilLook = kScanReport;
-        if (stop_.load(std::memory_order_relaxed)) return false;
+    // The lines that the reader holds whole, many at a time; a line it cannot hand so, alone.
+    for (std::int64_t k = blockLines(b); k > 0;) {
+      if (stop_.load(std::memory_order_relaxed)) return false;
+      const char* from = nullptr;
+      const char* to = nullptr;
+      const std::int64_t held = in.peekLines(std::min(k, kScanReport), from, to);
+      if (held > 0) {
+        double largest = 0;
+        std::int64_t lines = 0;
+        if (!linescan::LargestKey(from, to, largest, lines)) return false;
+        in.consume(to);
+        most = std::max(most, largest);
+        k -= held;
+      } else {
+        std::string_view text;
+        if (!in.next(text) || text.empty()) return false;
+        most = std::max(most, ReadKeyNumber(text));
+        --k;
       }
     }
     return !in.failed();

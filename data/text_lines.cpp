@@ -229,6 +229,28 @@ bool TextLineReader::nextSlow(std::string_view& line) {
   }
 }
 
+std::int64_t TextLineReader::peekLines(std::int64_t n, const char*& from, const char*& to) {
+  if (n < 1 || fd_ < 0 || failed_) return 0;
+  for (;;) {
+    const char* p = buf_.get() + begin_;
+    // No more than a line next() gives whole, so that every line here is one.
+    const char* e = p + std::min(end_ - begin_, kMaxLineLength);
+    std::int64_t seen = 0;
+    const char* last = linescan::FindLineEnd(p, e, n, seen);
+    if (last) {
+      seen = n;
+    } else if (seen > 0) {
+      last = static_cast<const char*>(::memrchr(p, '\n', static_cast<std::size_t>(e - p)));
+    }
+    if (last) {
+      from = p;
+      to = last + 1;
+      return seen;
+    }
+    if (end_ - begin_ >= kMaxLineLength || !fill()) return 0;
+  }
+}
+
 std::int64_t TextLineReader::skip(std::int64_t n) {
   // Finds line ends many bytes at a time rather than splitting lines: skipping is what a zoom
   // into a large text file mostly does.
@@ -301,7 +323,8 @@ std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended) {
 }
 
 std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t* wanted,
-                                           std::size_t count, LineVisitor& visitor, bool& ended) {
+                                           std::size_t count, LineVisitor& visitor, bool& ended,
+                                           bool linesHoldText) {
   ended = false;
   constexpr std::size_t kBatch = 64;
   std::int64_t ends[kBatch];
@@ -341,8 +364,8 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
     for (std::size_t i = 0; i < batch; ++i) ends[i] = wanted[next + i] - line;
     char* const buf = buf_.get();
     std::size_t noted = 0;
-    const linescan::DataPass r = linescan::PassDataLinesNoting(buf + begin_, buf + end_, ends,
-                                                               batch, starts, lineEnds, noted);
+    const linescan::DataPass r = linescan::PassDataLinesNoting(
+        buf + begin_, buf + end_, ends, batch, starts, lineEnds, noted, linesHoldText);
     // The wanted lines passed: each but maybe the last ends within the buffer.
     for (std::size_t i = 0; i < noted; ++i) {
       const char* s = starts[i];
