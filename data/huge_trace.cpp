@@ -149,12 +149,14 @@ class DataLines {
       }
       const char* from = nullptr;
       const char* to = nullptr;
+      const char* end = nullptr;
       const std::int64_t toMark = line_ < mark_ ? mark_ - line_ : idx_.stride;
-      const std::int64_t held = in_.peekLines(std::min(toMark, kScanRun), from, to);
       double largest = 0;
-      std::int64_t whole = 0;
-      if (held > 0 && linescan::LargestKey(from, to, largest, whole) && !stop(largest)) {
-        in_.consume(to);
+      std::int64_t held = 0;
+      if (in_.peekLines(from, to) &&
+          linescan::LargestKey(from, to, std::min(toMark, kScanRun), largest, held, end) &&
+          !stop(largest)) {
+        in_.consume(end);
         take(held, lastRead);
         most = std::max(most, largest);
         continue;

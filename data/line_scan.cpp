@@ -225,10 +225,11 @@ std::uint64_t PlainKey(const char* s, const char* lf) {
   return static_cast<std::uint64_t>(point) << 60 | nibbles | 1;
 }
 
-// Lines [s, e) one by one: keys where plain, else ReadKeyNumber.
-bool KeysOneByOne(const char* s, const char* e, std::uint64_t& best, double& other,
+// Up to n lines from s one by one (none beyond e): keys where plain, else ReadKeyNumber; s moves
+// on past them (it stays on an empty line, where this gives false).
+bool KeysOneByOne(const char*& s, const char* e, std::int64_t n, std::uint64_t& best, double& other,
                   std::int64_t& lines) {
-  while (s < e) {
+  for (; n > 0 && s < e; --n) {
     const char* lf =
         static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(e - s)));
     const std::uint64_t key = PlainKey(s, lf);
@@ -460,10 +461,13 @@ bool Sse2Keys(const char* const* heads, std::int32_t n, std::uint64_t& best, dou
 }
 
 // Line starts a 64-byte block at a time (a fixed number written each time, so that the count of
-// lines in a block takes no branch), then the keys of those lines.
+// lines in a block takes no branch), then the keys of those lines. Inlined into each kernel, so
+// that it is compiled for the kernel's processor.
 template <class M,
           bool (*kKeys)(const char* const*, std::int32_t, std::uint64_t&, double&, std::int64_t&)>
-bool largestBody(const char* p, const char* e, double& largest, std::int64_t& lines) {
+[[gnu::always_inline]] inline bool largestBody(const char* p, const char* e, std::int64_t n,
+                                               double& largest, std::int64_t& lines,
+                                               const char*& end) {
   constexpr std::ptrdiff_t kSpan = 4096;
   const char* heads[kSpan + 16];
   std::uint64_t best = 0;
@@ -472,25 +476,28 @@ bool largestBody(const char* p, const char* e, double& largest, std::int64_t& li
   const char* s = p;
   bool whole = true;
   // Every key read takes 16 bytes: the lines that start 16 bytes or less before e go one by one.
-  while (whole && e - s >= 64 + 16) {
+  while (whole && lines < n && e - s >= 64 + 16) {
     const char* const stop = std::min(e - 16, s + kSpan);
-    std::int32_t n = 0;
+    std::int64_t count = 0;
     heads[0] = s;
     for (const char* c = s; stop - c >= 64; c += 64) {
       std::uint64_t m = M::lineFeeds(c);
-      const int count = std::popcount(m);
-      const char** to = heads + n + 1;
-      for (int k = 0; k < 8; ++k, m &= m - 1)
-        to[k] = c + std::countr_zero(m | std::uint64_t{1} << 63) + 1;
-      for (int k = 8; k < count; ++k, m &= m - 1) to[k] = c + std::countr_zero(m) + 1;
-      n += count;
+      const int k = std::popcount(m);
+      const char** to = heads + count + 1;
+      for (int i = 0; i < 8; ++i, m &= m - 1)
+        to[i] = c + std::countr_zero(m | std::uint64_t{1} << 63) + 1;
+      for (int i = 8; i < k; ++i, m &= m - 1) to[i] = c + std::countr_zero(m) + 1;
+      count += k;
     }
-    if (n == 0) break;
-    whole = kKeys(heads, n, best, other, lines);
-    s = heads[n];
+    if (count == 0) break;
+    count = std::min(count, n - lines);
+    const std::int64_t before = lines;
+    whole = kKeys(heads, static_cast<std::int32_t>(count), best, other, lines);
+    s = heads[lines - before];
   }
-  if (whole) whole = KeysOneByOne(s, e, best, other, lines);
+  if (whole && lines < n) whole = KeysOneByOne(s, e, n - lines, best, other, lines);
   largest = std::max(other, best != 0 ? KeyValue(best) : kNoKey);
+  end = s;
   return whole;
 }
 
@@ -510,9 +517,10 @@ bool largestBody(const char* p, const char* e, double& largest, std::int64_t& li
                                                                 Stops& stops) {                 \
     return passBody<Mask, false>(p, e, stops);                                                  \
   }                                                                                             \
-  [[gnu::target(isa)]] bool largest##suffix(const char* p, const char* e, double& largest,      \
-                                            std::int64_t& lines) {                              \
-    return largestBody<Mask, Keys>(p, e, largest, lines);                                       \
+  [[gnu::target(isa)]] bool largest##suffix(const char* p, const char* e, std::int64_t n,       \
+                                            double& largest, std::int64_t& lines,               \
+                                            const char*& end) {                                 \
+    return largestBody<Mask, Keys>(p, e, n, largest, lines, end);                               \
   }
 
 FX_LINESCAN_VARIANT(Avx512Mask, Avx512Keys, Avx512, "avx512f,avx512bw,popcnt,bmi,bmi2")
@@ -548,14 +556,16 @@ DataPass passLinesPortable(const char* p, const char* e, Stops& stops) {
   return passBody<PortableMask, false>(p, e, stops);
 #endif
 }
-bool largestPortable(const char* p, const char* e, double& largest, std::int64_t& lines) {
+bool largestPortable(const char* p, const char* e, std::int64_t n, double& largest,
+                     std::int64_t& lines, const char*& end) {
 #if FX_LINESCAN_X86
-  return largestBody<Sse2Mask, Sse2Keys>(p, e, largest, lines);
+  return largestBody<Sse2Mask, Sse2Keys>(p, e, n, largest, lines, end);
 #else
   std::uint64_t best = 0;
   double other = kNoKey;
   lines = 0;
-  const bool whole = KeysOneByOne(p, e, best, other, lines);
+  end = p;
+  const bool whole = KeysOneByOne(end, e, n, best, other, lines);
   largest = std::max(other, best != 0 ? KeyValue(best) : kNoKey);
   return whole;
 #endif
@@ -566,7 +576,8 @@ struct Kernels {
   const char* (*find)(const char*, const char*, std::int64_t, std::int64_t&) = findPortable;
   DataPass (*pass)(const char*, const char*, Stops&) = passPortable;
   DataPass (*passLines)(const char*, const char*, Stops&) = passLinesPortable;
-  bool (*largest)(const char*, const char*, double&, std::int64_t&) = largestPortable;
+  bool (*largest)(const char*, const char*, std::int64_t, double&, std::int64_t&,
+                  const char*&) = largestPortable;
 };
 
 Kernels kernelsOf(int width) {
@@ -643,11 +654,13 @@ DataPass PassDataLinesNoting(const char* p, const char* e, const std::int64_t* e
   return r;
 }
 
-bool LargestKey(const char* p, const char* e, double& largest, std::int64_t& lines) {
+bool LargestKey(const char* p, const char* e, std::int64_t n, double& largest, std::int64_t& lines,
+                const char*& end) {
   lines = 0;
   largest = kNoKey;
-  if (p >= e) return true;
-  return kernels().largest(p, e, largest, lines);
+  end = p;
+  if (p >= e || n < 1) return true;
+  return kernels().largest(p, e, n, largest, lines, end);
 }
 
 }  // namespace data::linescan

@@ -45,12 +45,14 @@ DataPass PassDataLinesNoting(const char* p, const char* e, const std::int64_t* e
                              std::size_t count, const char** starts, const char** lineEnds,
                              std::size_t& noted, bool linesHoldText = false);
 
-// The largest X of the "X TAB Y" data lines in [p, e), each read as ReadKeyNumber reads it: every
-// line ends with a line feed (e just after the last one) and is no longer than a line a reader
-// gives whole. `lines` receives how many lines were looked at. False when one of them is empty
-// (a data block ends there): `lines` then counts those before it, and `largest` their largest.
+// The largest X of at most n (>= 1) "X TAB Y" data lines from p, each read as ReadKeyNumber reads
+// it: the lines end with line feeds, the last of them just before e, and none is longer than a
+// line a reader gives whole. `lines` receives how many were looked at and `end` where the next
+// one begins. False when one of them is empty (a data block ends there): `lines` then counts
+// those before it, `largest` is their largest and `end` is where the empty one begins.
 // -infinity for no line.
-bool LargestKey(const char* p, const char* e, double& largest, std::int64_t& lines);
+bool LargestKey(const char* p, const char* e, std::int64_t n, double& largest, std::int64_t& lines,
+                const char*& end);
 
 // The vector widths in bits that the kernels can use here, widest first; 0 is the narrowest
 // (the processor's baseline). The widest is used unless another is chosen (for tests, which

@@ -229,25 +229,18 @@ bool TextLineReader::nextSlow(std::string_view& line) {
   }
 }
 
-std::int64_t TextLineReader::peekLines(std::int64_t n, const char*& from, const char*& to) {
-  if (n < 1 || fd_ < 0 || failed_) return 0;
+bool TextLineReader::peekLines(const char*& from, const char*& to) {
+  if (fd_ < 0 || failed_) return false;
   for (;;) {
     const char* p = buf_.get() + begin_;
     // No more than a line next() gives whole, so that every line here is one.
-    const char* e = p + std::min(end_ - begin_, kMaxLineLength);
-    std::int64_t seen = 0;
-    const char* last = linescan::FindLineEnd(p, e, n, seen);
-    if (last) {
-      seen = n;
-    } else if (seen > 0) {
-      last = static_cast<const char*>(::memrchr(p, '\n', static_cast<std::size_t>(e - p)));
-    }
-    if (last) {
+    const std::size_t held = std::min(end_ - begin_, kMaxLineLength);
+    if (const void* last = held > 0 ? ::memrchr(p, '\n', held) : nullptr) {
       from = p;
-      to = last + 1;
-      return seen;
+      to = static_cast<const char*>(last) + 1;
+      return true;
     }
-    if (end_ - begin_ >= kMaxLineLength || !fill()) return 0;
+    if (end_ - begin_ >= kMaxLineLength || !fill()) return false;
   }
 }
 

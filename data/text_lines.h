@@ -61,11 +61,12 @@ class TextLineReader {
     }
     return nextSlow(line);
   }
-  // The whole lines next in the buffer, at most n of them (reading more when none is whole):
-  // [from, to), to just after the last one's line feed; how many they are, 0 when no whole line
-  // can be had (the end of the file, a read error, a last line without its end, a line longer
-  // than next() gives whole: next() reads those). They are not read until consume(to).
-  std::int64_t peekLines(std::int64_t n, const char*& from, const char*& to);
+  // The whole lines next in the buffer (reading more when none is whole): [from, to), to just
+  // after the last one's line feed, each no longer than next() gives whole. False when no whole
+  // line can be had (the end of the file, a read error, a last line without its end, a longer
+  // line: next() reads those). They are not read until consume() is told where the lines read
+  // end.
+  bool peekLines(const char*& from, const char*& to);
   void consume(const char* to) { begin_ = static_cast<std::size_t>(to - buf_.get()); }
   // Skips up to n lines; returns how many were there.
   std::int64_t skip(std::int64_t n);

@@ -259,14 +259,33 @@ TEST_P(LineScan, LargestXOfARunIsTheLargestOfEachLinesX) {
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       want = std::max(want, data::ReadKeyNumber(line));
     }
-    const std::unique_ptr<char[]> own(new char[run.size() + 1]);
+    const std::unique_ptr<char[]> own(new char[run.size()]);
     std::memcpy(own.get(), run.data(), run.size());
     double largest = 0;
     std::int64_t seen = -1;
-    const bool whole = data::linescan::LargestKey(own.get(), own.get() + run.size(), largest, seen);
+    const char* end = nullptr;
+    const bool whole = data::linescan::LargestKey(own.get(), own.get() + run.size(),
+                                                  std::int64_t{1} << 40, largest, seen, end);
     ASSERT_EQ(whole, !withEmpty) << "run " << trial;
     ASSERT_EQ(seen, static_cast<std::int64_t>(emptyAt)) << "run " << trial;
+    ASSERT_EQ(end - own.get(), starts[first + emptyAt] - starts[first]) << "run " << trial;
     ASSERT_EQ(largest, want) << "run " << trial << " of " << count << " lines from " << first;
+    // At most some of them: those first.
+    if (!withEmpty && count > 1) {
+      const std::size_t some = 1 + trial % (count - 1);
+      want = -std::numeric_limits<double>::infinity();
+      for (std::size_t k = 0; k < some; ++k) {
+        std::string_view line(text.data() + starts[first + k],
+                              starts[first + k + 1] - starts[first + k] - 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        want = std::max(want, data::ReadKeyNumber(line));
+      }
+      ASSERT_TRUE(data::linescan::LargestKey(own.get(), own.get() + run.size(),
+                                             static_cast<std::int64_t>(some), largest, seen, end));
+      ASSERT_EQ(seen, static_cast<std::int64_t>(some)) << "run " << trial;
+      ASSERT_EQ(end - own.get(), starts[first + some] - starts[first]) << "run " << trial;
+      ASSERT_EQ(largest, want) << "run " << trial << ", " << some << " of its lines";
+    }
   }
 
   // Forms that come near the largest key the wrong way, each among enough small lines for the
@@ -282,33 +301,38 @@ TEST_P(LineScan, LargestXOfARunIsTheLargestOfEachLinesX) {
     for (int k = 0; k < 50; ++k) run += k == 30 ? c.lines : "0.1\t1\n";
     double largest = 0;
     std::int64_t seen = 0;
-    ASSERT_TRUE(data::linescan::LargestKey(run.data(), run.data() + run.size(), largest, seen));
+    const char* end = nullptr;
+    ASSERT_TRUE(
+        data::linescan::LargestKey(run.data(), run.data() + run.size(), 1000, largest, seen, end));
     EXPECT_EQ(largest, c.largest) << c.lines;
   }
 
-  // Whole lines handed a run at a time are the lines reading one by one gives.
+  // Whole lines handed a run at a time, read some of them at a time, are the lines reading one
+  // by one gives.
   const std::string path = dir.file("keys.txt");
   fxtest::WriteBytes(path, text);
   for (std::size_t chunk : {std::size_t{5}, std::size_t{4099}, std::size_t{256 * 1024}}) {
     data::TextLineReader in(chunk);
     ASSERT_TRUE(in.open(path));
     std::size_t k = 0;
-    for (std::int64_t n = 1; k < lines; n = n % 97 + 1) {
+    for (std::size_t n = 1; k < lines; n = n % 97 + 1) {
       const char* from = nullptr;
       const char* to = nullptr;
-      const std::int64_t held = in.peekLines(n, from, to);
-      ASSERT_GT(held, 0) << "chunk " << chunk << " line " << k;
-      ASSERT_LE(held, n);
-      ASSERT_EQ(std::string_view(from, static_cast<std::size_t>(to - from)),
-                std::string_view(text).substr(
-                    starts[k], starts[k + static_cast<std::size_t>(held)] - starts[k]))
+      ASSERT_TRUE(in.peekLines(from, to)) << "chunk " << chunk << " line " << k;
+      const std::string_view held(from, static_cast<std::size_t>(to - from));
+      ASSERT_EQ(held, std::string_view(text).substr(starts[k], held.size()))
           << "chunk " << chunk << " line " << k;
-      in.consume(to);
-      k += static_cast<std::size_t>(held);
+      ASSERT_TRUE(std::binary_search(starts.begin(), starts.end(), starts[k] + held.size()));
+      const char* upTo = from;
+      for (std::size_t taken = 0; taken < n && upTo < to; ++taken, ++k)
+        upTo =
+            static_cast<const char*>(std::memchr(upTo, '\n', static_cast<std::size_t>(to - upTo))) +
+            1;
+      in.consume(upTo);
     }
     const char* from = nullptr;
     const char* to = nullptr;
-    EXPECT_EQ(in.peekLines(5, from, to), 0);
+    EXPECT_FALSE(in.peekLines(from, to));
   }
 }
 
