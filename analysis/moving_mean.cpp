@@ -101,7 +101,7 @@ void MovingMean::run(const T* y, T* out, std::int32_t from, std::int32_t to) {
   const auto fullFrom = std::max<std::int64_t>(from, std::int64_t{h0_} + 1);
   const auto fullTo = std::min<std::int64_t>(to, std::int64_t{n_} - h0_);
   std::int32_t k = from;
-  for (; k <= to && k < fullFrom; ++k) out[k] = static_cast<T>(step(y, k));
+  k = edges(y, out, k, static_cast<std::int32_t>(std::min<std::int64_t>(to, fullFrom - 1)));
   while (k <= fullTo) {
     k = fullWindows(y, out, k, static_cast<std::int32_t>(fullTo));
     if (k <= fullTo) {
@@ -109,7 +109,76 @@ void MovingMean::run(const T* y, T* out, std::int32_t from, std::int32_t to) {
       ++k;
     }
   }
-  for (; k <= to; ++k) out[k] = static_cast<T>(step(y, k));
+  edges(y, out, k, to);
+}
+
+// Points k..last near either end: their windows widen from the first point or narrow towards
+// the last one, two points at a time, in loops of their own while the sum follows them plainly,
+// else one step at a time. Returns the point after last.
+template <class T>
+std::int32_t MovingMean::edges(const T* y, T* out, std::int32_t k, std::int32_t last) {
+  while (k <= last) {
+    k = widening(y, out, k, last);
+    k = narrowing(y, out, k, last);
+    if (k <= last) {
+      out[k] = static_cast<T>(step(y, k));
+      ++k;
+    }
+  }
+  return k;
+}
+
+// Windows 1 .. 2k - 1 from k (beyond the narrow ones, which are summed directly) while they
+// widen and their sum is a number. Returns the first point not done.
+template <class T>
+std::int32_t MovingMean::widening(const T* __restrict y, T* __restrict out, std::int32_t k,
+                                  std::int32_t last) {
+  // Widening: k - 1 < h0 and 2k - 1 <= N.
+  const auto end =
+      static_cast<std::int32_t>(std::min<std::int64_t>({last, h0_, (std::int64_t{n_} + 1) / 2}));
+  if (k <= kDirectHalfWidth + 1 || k > end || nan_ + up_ + down_ != 0 || lo_ != 1 ||
+      hi_ != 2 * k - 3 || !Finite(sum_))
+    return k;
+  double sum = sum_;
+  for (; k <= end; ++k) {
+    const double next = sum + static_cast<double>(y[2 * k - 2]) + static_cast<double>(y[2 * k - 1]);
+    if (!Finite(next)) break;
+    sum = next;
+    out[k] = static_cast<T>(sum / (2 * k - 1));
+  }
+  sum_ = sum;
+  hi_ = 2 * k - 3;
+  widest_ = std::max(widest_, hi_);
+  return k;
+}
+
+// Windows 2k - N .. N from k (before the narrow ones) while they narrow, their sum is a number,
+// no value that leaves dwarfs the rest and the window has not halved since its sum was last
+// taken. Returns the first point not done.
+template <class T>
+std::int32_t MovingMean::narrowing(const T* __restrict y, T* __restrict out, std::int32_t k,
+                                   std::int32_t last) {
+  // Narrowing: k + h0 > N and 2k - N >= 1, with a window wider than the narrow ones.
+  const std::int64_t n = n_;
+  if (k <= n - h0_ || 2 * std::int64_t{k} - n < 2 || nan_ + up_ + down_ != 0 || hi_ != n_ ||
+      lo_ != 2 * (std::int64_t{k} - 1) - n || !Finite(sum_))
+    return k;
+  // The last point before the window has halved, and before the narrow ones.
+  const std::int64_t halved = n - (widest_ + 2) / 4;
+  const auto end = static_cast<std::int32_t>(
+      std::min<std::int64_t>({last, n - kDirectHalfWidth - 1, halved - 1}));
+  double sum = sum_;
+  for (; k <= end; ++k) {
+    const auto a = static_cast<double>(y[2 * k - n_ - 2]);
+    const auto b = static_cast<double>(y[2 * k - n_ - 1]);
+    const double next = sum - a - b;
+    if (!Finite(next) || std::max(std::fabs(a), std::fabs(b)) > kDwarfed * std::fabs(next)) break;
+    sum = next;
+    out[k] = static_cast<T>(sum / (2 * (n_ - k) + 1));
+  }
+  sum_ = sum;
+  lo_ = 2 * (k - 1) - n_;
+  return k;
 }
 
 // Full windows, one point in and one out, from k (whose window before is the one held) while

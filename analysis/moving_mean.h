@@ -28,6 +28,12 @@ class MovingMean {
   template <class T>
   void run(const T* y, T* out, std::int32_t from, std::int32_t to);
   template <class T>
+  std::int32_t edges(const T* y, T* out, std::int32_t k, std::int32_t last);
+  template <class T>
+  std::int32_t widening(const T* y, T* out, std::int32_t k, std::int32_t last);
+  template <class T>
+  std::int32_t narrowing(const T* y, T* out, std::int32_t k, std::int32_t last);
+  template <class T>
   std::int32_t fullWindows(const T* y, T* out, std::int32_t k, std::int32_t to);
   template <class T>
   double step(const T* y, std::int32_t k);
