@@ -306,6 +306,26 @@ bool AnySet(const double* flags, std::int32_t n) {
 // returns how many (at most n). A point where File 2 has two points at one X goes the general
 // way. The tests, then the values, are worked out for a run of points at a time without a
 // branch, which the compiler turns into vector code.
+// The values of points 0 .. m - 1 of a lagging stretch, v, and 1 in off where the general merge
+// would go another way. No branch: the compiler turns it into vector code, of the widest kind the
+// processor has (without fused multiply-adds, which would round otherwise).
+#define FX_STRETCH_VALUES(name, ratio)                                                    \
+  [[gnu::target_clones("avx2", "default")]] void name(                                    \
+      const double* __restrict p, const double* __restrict q, std::int32_t m, double tol, \
+      double a, double b, double* __restrict v, double* __restrict off) {                 \
+    for (std::int32_t t = 0; t < m; ++t) {                                                \
+      const double x = p[t], d = x - q[t], next = p[t + 1], run = q[t + 1] - q[t];        \
+      const double v2 = q[t + kYs] + d * (q[t + 1 + kYs] - q[t + kYs]) / run;             \
+      const bool other = (std::fabs(d) < tol) | (x < q[t]) | !(next - q[t + 1] > tol) |   \
+                         (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);     \
+      v[t] = (ratio) ? a * p[t + kYs] / v2 : a * p[t + kYs] + b * v2;                     \
+      off[t] = other ? 1.0 : 0.0;                                                         \
+    }                                                                                     \
+  }
+FX_STRETCH_VALUES(SumValues, false)
+FX_STRETCH_VALUES(RatioValues, true)
+#undef FX_STRETCH_VALUES
+
 template <bool kRatio>
 std::int32_t LaggingStretch(const double* __restrict P, const double* __restrict Q, std::int32_t n,
                             double tol, double a, double b, float* __restrict o) {
@@ -314,21 +334,12 @@ std::int32_t LaggingStretch(const double* __restrict P, const double* __restrict
   while (done < n) {
     const std::int32_t m = std::min(kRun, n - done);
     const double* p = P + done;
-    const double* q = Q + done;
     double v[kRun];
-    double off[kRun];  // 1 where the general merge would go another way; a double, for the vectors
-    for (std::int32_t t = 0; t < m; ++t) {
-      const double x = p[t], d = x - q[t], next = p[t + 1], run = q[t + 1] - q[t];
-      const double v2 = q[t + kYs] + d * (q[t + 1 + kYs] - q[t + kYs]) / run;
-      bool other = (std::fabs(d) < tol) | (x < q[t]) | !(next - q[t + 1] > tol) |
-                   (next - q[t + 2] > tol) | (run == 0);
-      if constexpr (kRatio) {
-        other |= v2 == 0;
-        v[t] = a * p[t + kYs] / v2;
-      } else {
-        v[t] = a * p[t + kYs] + b * v2;
-      }
-      off[t] = other ? 1.0 : 0.0;
+    double off[kRun];  // a double, as wide as the values, for the vectors
+    if constexpr (kRatio) {
+      RatioValues(p, Q + done, m, tol, a, b, v, off);
+    } else {
+      SumValues(p, Q + done, m, tol, a, b, v, off);
     }
     std::int32_t good = m;
     if (AnySet(off, m)) {
