@@ -309,22 +309,28 @@ bool AnySet(const double* flags, std::int32_t n) {
 // The values of points 0 .. m - 1 of a lagging stretch, v, and 1 in off where the general merge
 // would go another way. No branch: the compiler turns it into vector code, of the widest kind the
 // processor has (without fused multiply-adds, which would round otherwise).
-#define FX_STRETCH_VALUES(name, ratio)                                                    \
-  [[gnu::target_clones("avx2", "default")]] void name(                                    \
-      const double* __restrict p, const double* __restrict q, std::int32_t m, double tol, \
-      double a, double b, double* __restrict v, double* __restrict off) {                 \
-    for (std::int32_t t = 0; t < m; ++t) {                                                \
-      const double x = p[t], d = x - q[t], next = p[t + 1], run = q[t + 1] - q[t];        \
-      const double v2 = q[t + kYs] + d * (q[t + 1 + kYs] - q[t + kYs]) / run;             \
-      const bool other = (std::fabs(d) < tol) | (x < q[t]) | !(next - q[t + 1] > tol) |   \
-                         (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);     \
-      v[t] = (ratio) ? a * p[t + kYs] / v2 : a * p[t + kYs] + b * v2;                     \
-      off[t] = other ? 1.0 : 0.0;                                                         \
-    }                                                                                     \
+#if defined(__x86_64__)
+#define FX_WIDEST_VECTORS [[gnu::target_clones("avx2", "default")]]
+#else
+#define FX_WIDEST_VECTORS
+#endif
+#define FX_STRETCH_VALUES(name, ratio)                                                  \
+  FX_WIDEST_VECTORS void name(const double* __restrict p, const double* __restrict q,   \
+                              std::int32_t m, double tol, double a, double b,           \
+                              double* __restrict v, double* __restrict off) {           \
+    for (std::int32_t t = 0; t < m; ++t) {                                              \
+      const double x = p[t], d = x - q[t], next = p[t + 1], run = q[t + 1] - q[t];      \
+      const double v2 = q[t + kYs] + d * (q[t + 1 + kYs] - q[t + kYs]) / run;           \
+      const bool other = (std::fabs(d) < tol) | (x < q[t]) | !(next - q[t + 1] > tol) | \
+                         (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);   \
+      v[t] = (ratio) ? a * p[t + kYs] / v2 : a * p[t + kYs] + b * v2;                   \
+      off[t] = other ? 1.0 : 0.0;                                                       \
+    }                                                                                   \
   }
 FX_STRETCH_VALUES(SumValues, false)
 FX_STRETCH_VALUES(RatioValues, true)
 #undef FX_STRETCH_VALUES
+#undef FX_WIDEST_VECTORS
 
 template <bool kRatio>
 std::int32_t LaggingStretch(const double* __restrict P, const double* __restrict Q, std::int32_t n,
