@@ -492,10 +492,12 @@ TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
   EXPECT_EQ(out.unwritten, (std::vector<std::string>{core::gSettingsFolder + "/fluxora.ini",
                                                      core::gSystemSettingsPath}));
   // Each file with the reason.
+  const std::string folderDenied =
+      "Permission denied: the folder does not allow this user to make files in it.";
   EXPECT_EQ(SettingsFolderReport(out),
             "Impossible to write the settings files:\rFile: " + core::gSettingsFolder +
-                "/fluxora.ini\rPermission denied.\rFile: " + core::gSystemSettingsPath +
-                "\rPermission denied.");
+                "/fluxora.ini\r" + folderDenied + "\rFile: " + core::gSystemSettingsPath + "\r" +
+                folderDenied);
   EXPECT_TRUE(std::filesystem::is_empty(core::gSettingsFolder));
 
   // A full disk.

@@ -286,7 +286,10 @@ TEST_F(Graph1Test, AFailedSaveSaysWhichFileAndWhy) {
     MsgBoxAnswerer boxes;
     fxtest::AsPlainUser user;
     w->mSaveAs_Click();
-    EXPECT_THAT(boxes.texts(), ElementsAre(first + ro + "/new.fxw\rPermission denied."));
+    EXPECT_THAT(boxes.texts(),
+                ElementsAre(first + ro +
+                            "/new.fxw\rPermission denied: the folder does not allow this user to "
+                            "make files in it."));
   }
   EXPECT_FALSE(std::filesystem::exists(ro + "/new.fxw"));
 }
