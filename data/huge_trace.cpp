@@ -742,13 +742,21 @@ TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::st
 
 int CreateFileError(const std::string& path) {
   if (path.empty()) return EINVAL;
+  // The writers follow a symbolic link to the file it names, which may not exist yet: the test
+  // is made there.
+  std::string target = path;
+  if (!platform::FollowSaveLinks(target)) return ELOOP;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
+  if (::stat(target.c_str(), &st) == 0) return 0;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? platform::kErrFolderDenied : errno;
   ::close(fd);
-  ::unlink(path.c_str());
+  ::unlink(target.c_str());
   return 0;
+}
+
+std::string CannotCreateFileText(const std::string& path, int error) {
+  return "Can not write file " + path + "\r" + platform::WriteErrorReason(error);
 }
 
 bool CanCreateFile(const std::string& path) {
