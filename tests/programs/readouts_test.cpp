@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "programs/readouts.h"
 #include "programs_fixture.h"
+#include "tests/ucn/compiler_fixture.h"
 #include "ucn/program_compiler.h"
 
 namespace {
@@ -154,19 +155,9 @@ TEST_F(ReadoutsTest, ACellReadsTheSameInTheReadOutsAndTheCompiler) {
       {"1 5", "10", " Volume : 10 \xB5l", " Flow Rate : 10.0 ml/s", 1000, 100},
       {" 20", "2,5 ul", " Volume : 2.5 \xB5l", " Flow Rate : 0.125 ml/s", 20000, 25},
   };
-  ucn::CompilerSettings s;
+  ucn::CompilerSettings s = fxtest::RoundCompilerSettings();
   s.mixerModel = 3;
   s.syringeCount = 4;
-  for (int k = 1; k <= 5; ++k) {
-    s.stepVolume[k] = 0.1f;
-    s.speedMin[k] = 1000000;
-    s.speedMax[k] = 1;
-    s.positions[k] = 100000;
-    s.travel[k] = 200000;
-    s.volumeLimits[k] = 200000;
-  }
-  s.autoPulse = 0;
-  s.autoAcceleration = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.duration + " / " + c.volume);
     phase(1, {c.duration, c.volume, "", "", ""});
