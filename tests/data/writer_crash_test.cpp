@@ -16,6 +16,7 @@
 #include "data/huge_trace.h"
 #include "platform/ini_file.h"
 #include "platform/safe_write.h"
+#include "killed_save.h"
 #include "test_paths.h"
 
 namespace {
@@ -92,13 +93,7 @@ TEST_F(WriterCrashTest, AWriterKilledAtAnyStepLeavesTheOldOrTheNewFile) {
                {SafeWriteStep::BeforeFlush, false, false},
                {SafeWriteStep::BeforeRename, false, false},
                {SafeWriteStep::AfterRename, true, false}};
-  const auto leftovers = [&] {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      if (platform::IsSafeWriteLeftover(e.path().filename().string()))
-        names.push_back(e.path().filename().string());
-    return names;
-  };
+  const auto leftovers = [&] { return fxtest::SaveLeftoversIn(dir.path().string()); };
   for (const Writer& w : writers(source)) {
     const std::string oldRef = dir.file(std::string(w.name) + ".old"),
                       newRef = dir.file(std::string(w.name) + ".new");

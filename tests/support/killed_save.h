@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/safe_write.h"
 
@@ -30,12 +31,13 @@ inline void KillSaveBeforeRename(const std::string& path, const std::string& byt
   ASSERT_TRUE(WIFSIGNALED(status));
 }
 
-// How many leftovers of killed saves the folder holds.
-inline int SaveLeftoversIn(const std::string& folder) {
-  int n = 0;
+// The names of the files in the folder that have a leftover's name.
+inline std::vector<std::string> SaveLeftoversIn(const std::string& folder) {
+  std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder))
-    n += platform::IsSafeWriteLeftover(e.path().filename().string()) ? 1 : 0;
-  return n;
+    if (platform::IsSafeWriteLeftover(e.path().filename().string()))
+      names.push_back(e.path().filename().string());
+  return names;
 }
 
 }  // namespace fxtest

@@ -219,10 +219,10 @@ TEST(TprFiles, ALoadClearsWhatKilledSavesLeftBesideIt) {
   const std::string path = dir.file("ramp.tpr");
   fxtest::WriteBytes(path, "Temperature Regulator File\r\n60\t20\r\n");
   fxtest::KillSaveBeforeRename(path, "half a sequence");
-  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()), 1);
+  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()).size(), 1u);
   std::vector<TemperaturePhase> phases;
   EXPECT_EQ(titrator::ReadTemperatureSequenceFile(path, phases), titrator::TprRead::Ok);
-  EXPECT_EQ(fxtest::SaveLeftoversIn(dir.path().string()), 0);
+  EXPECT_TRUE(fxtest::SaveLeftoversIn(dir.path().string()).empty());
 }
 
 TEST(TprFiles, PrintLines) {

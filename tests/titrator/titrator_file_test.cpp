@@ -216,9 +216,9 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
 TEST_F(TitratorFileTest, ALoadClearsWhatKilledSavesLeftBesideIt) {
   WriteBytes(path, file(kSteps, kOneColumn + "1\t0:00\t50\t1\r\n"));
   fxtest::KillSaveBeforeRename(path, "half a file");
-  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()), 1);
+  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()).size(), 1u);
   EXPECT_TRUE(read(path));
-  EXPECT_EQ(fxtest::SaveLeftoversIn(dir.path().string()), 0);
+  EXPECT_TRUE(fxtest::SaveLeftoversIn(dir.path().string()).empty());
 }
 
 TEST_F(TitratorFileTest, AFailedWriteIsReported) {

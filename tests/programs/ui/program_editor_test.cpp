@@ -623,11 +623,11 @@ TEST_F(ProgramEditorTest, LoadingAProgramClearsWhatKilledSavesLeftBesideIt) {
   gSavePath = dir.file("prog.HV3");
   ASSERT_TRUE(e->SaveProgramAs());
   fxtest::KillSaveBeforeRename(gSavePath, "half a program");
-  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()), 1);
+  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()).size(), 1u);
   gOpenPath = gSavePath;
   e->bloadclassic->click();
   EXPECT_EQ(cell(e, 1, 1), "25");
-  EXPECT_EQ(fxtest::SaveLeftoversIn(dir.path().string()), 0);
+  EXPECT_TRUE(fxtest::SaveLeftoversIn(dir.path().string()).empty());
 }
 
 TEST_F(ProgramEditorTest, CommentsOkMarksModified) {
