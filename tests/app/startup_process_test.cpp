@@ -126,8 +126,8 @@ class RawProgramRun : public ProgramRun {
         {"TMPDIR", temp.path().string()},
         {"FLUXORA_TEST_AUTOCLOSE_MS", std::to_string(autoCloseMs)}};
     for (const auto& kv : environment) {
-      const auto same = std::find_if(set.begin(), set.end(),
-                                     [&](const auto& s) { return s.first == kv.first; });
+      const auto same =
+          std::find_if(set.begin(), set.end(), [&](const auto& s) { return s.first == kv.first; });
       if (same != set.end()) {
         same->second = kv.second;
       } else {

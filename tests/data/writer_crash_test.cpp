@@ -14,9 +14,9 @@
 #include "data/binary_trace.h"
 #include "data/data3d.h"
 #include "data/huge_trace.h"
+#include "killed_save.h"
 #include "platform/ini_file.h"
 #include "platform/safe_write.h"
-#include "killed_save.h"
 #include "test_paths.h"
 
 namespace {
