@@ -302,33 +302,41 @@ HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy, asciiXY, ZoomAfter::Zoom);
 HUGE_BENCH(BM_Zoom, ascii_xy, asciiXY, ZoomAfter::Zoom);
 HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy_after_scan, asciiXY, ZoomAfter::ScanEnded);
 HUGE_BENCH(BM_Zoom, ascii_xy_first_after_scan, asciiXY, ZoomAfter::ScanEnded);
-// The first zoom right after the open, which scans the lines up to its range beside the scan
-// that the open started, near the start, in the middle and near the end of the file; beside
-// each, the plain read of the file up to the end of that range.
-HUGE_BENCH(BM_PlainReadUpTo, ascii_xy_start, asciiXY, kStart);
-HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open_start, asciiXY, ZoomAfter::Open, kStart);
-HUGE_BENCH(BM_PlainReadUpTo, ascii_xy_middle, asciiXY, kMiddle);
-HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open, asciiXY, ZoomAfter::Open, kMiddle);
-HUGE_BENCH(BM_PlainReadUpTo, ascii_xy_end, asciiXY, kEnd);
-HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open_end, asciiXY, ZoomAfter::Open, kEnd);
-
-// The same at 10 and 100 million lines, and the first zoom once the scan has ended.
-#define BIG_BENCH(fn, ...) \
-  BENCHMARK_CAPTURE(fn, __VA_ARGS__)->Unit(benchmark::kMillisecond)->Iterations(2)
-BIG_BENCH(BM_Zoom, ascii_xy_1e7_first_after_scan, asciiXY1e7, ZoomAfter::ScanEnded);
-BIG_BENCH(BM_PlainReadUpTo, ascii_xy_1e7_start, asciiXY1e7, kStart);
-BIG_BENCH(BM_Zoom, ascii_xy_1e7_first_after_open_start, asciiXY1e7, ZoomAfter::Open, kStart);
-BIG_BENCH(BM_PlainReadUpTo, ascii_xy_1e7_middle, asciiXY1e7, kMiddle);
-BIG_BENCH(BM_Zoom, ascii_xy_1e7_first_after_open, asciiXY1e7, ZoomAfter::Open, kMiddle);
-BIG_BENCH(BM_PlainReadUpTo, ascii_xy_1e7_end, asciiXY1e7, kEnd);
-BIG_BENCH(BM_Zoom, ascii_xy_1e7_first_after_open_end, asciiXY1e7, ZoomAfter::Open, kEnd);
-BIG_BENCH(BM_Zoom, ascii_xy_1e8_first_after_scan, asciiXY1e8, ZoomAfter::ScanEnded);
-BIG_BENCH(BM_PlainReadUpTo, ascii_xy_1e8_start, asciiXY1e8, kStart);
-BIG_BENCH(BM_Zoom, ascii_xy_1e8_first_after_open_start, asciiXY1e8, ZoomAfter::Open, kStart);
-BIG_BENCH(BM_PlainReadUpTo, ascii_xy_1e8_middle, asciiXY1e8, kMiddle);
-BIG_BENCH(BM_Zoom, ascii_xy_1e8_first_after_open, asciiXY1e8, ZoomAfter::Open, kMiddle);
-BIG_BENCH(BM_PlainReadUpTo, ascii_xy_1e8_end, asciiXY1e8, kEnd);
-BIG_BENCH(BM_Zoom, ascii_xy_1e8_first_after_open_end, asciiXY1e8, ZoomAfter::Open, kEnd);
+// The first zoom right after the open of a file with X on every line, which scans the lines up
+// to its range beside the scan that the open started, near the start, in the middle and near the
+// end of the file; beside each, the plain read of the file up to the end of that range. For the
+// files of 10 and 100 million lines also the first zoom once the scan has ended, and two
+// iterations each (their opens take seconds).
+bool FirstZooms(const std::string& name, const std::string& (*path)(), bool big) {
+  auto finish = [big](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+    if (big)
+      b->Iterations(2);
+    else
+      b->MinTime(0.5);
+  };
+  if (big) {
+    finish(benchmark::RegisterBenchmark(("BM_Zoom/" + name + "_first_after_scan").c_str(), BM_Zoom,
+                                        path, ZoomAfter::ScanEnded, kMiddle));
+  }
+  const struct {
+    const char* place;
+    const char* zoom;
+    int first;
+  } places[] = {{"_start", "_first_after_open_start", kStart},
+                {"_middle", "_first_after_open", kMiddle},
+                {"_end", "_first_after_open_end", kEnd}};
+  for (const auto& at : places) {
+    finish(benchmark::RegisterBenchmark(("BM_PlainReadUpTo/" + name + at.place).c_str(),
+                                        BM_PlainReadUpTo, path, at.first));
+    finish(benchmark::RegisterBenchmark(("BM_Zoom/" + name + at.zoom).c_str(), BM_Zoom, path,
+                                        ZoomAfter::Open, at.first));
+  }
+  return true;
+}
+[[maybe_unused]] const bool kFirstZooms = FirstZooms("ascii_xy", asciiXY, false) &&
+                                          FirstZooms("ascii_xy_1e7", asciiXY1e7, true) &&
+                                          FirstZooms("ascii_xy_1e8", asciiXY1e8, true);
 
 }  // namespace
 
