@@ -42,9 +42,8 @@ double Smallest(const T* v, std::int32_t n) {
 }
 
 #ifdef __SSE2__
-// Four at a time: these looks come with every stretch of a huge trace's smoothing. MAXPS keeps
-// its second operand when the first is NaN; infinities are masked to 0. The last few points
-// go one by one.
+// Four at a time: these looks come with every stretch of a huge trace's smoothing. NaN and the
+// infinities are masked to 0 before the largest is taken; the last few points go one by one.
 double LargestFinite(const float* v, std::int32_t n) {
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());

@@ -4,8 +4,9 @@
 //
 // Each mean is the mean of its own window's points: a running sum follows the window, but a
 // value that is not a number is counted beside it rather than summed, and when a value leaves
-// the window that dwarfed what remains, the sum is taken again from the window's points. So a
-// point, however large, changes only the means of the windows that hold it.
+// the window that dwarfed what remains (or the window narrowing towards the last point has
+// halved), the sum is taken again from the window's points. So a point, however large, changes
+// only the means of the windows that hold it.
 
 #include <cstdint>
 
