@@ -39,7 +39,7 @@ void OutputPeltierSetPoint(PeltierLink& link, float celsius) {
   const PeltierOutputs outputs = link.peltierOutputs();
   const float volts = PeltierCelsiusToVolts(celsius);
   if (outputs.analogOutput1) {
-    platform::AnalogOutputPoint& output = platform::BoardInUse().analogOutputPoint();
+    platform::AnalogOutputPoint& output = link.board().analogOutputPoint();
     output.setChannels("1");
     output.write(volts);
   }

@@ -395,7 +395,8 @@ void SetUp3::RunG_Click(int Index) {
 }
 
 void SetUp3::Timer1_Timer() {
-  liveSearch_->tick(work_.Displaymode, work_.Displaymode2, instruments_.installation(),
+  liveSearch_->tick(instruments_.board().analogInputPoint(), work_.Displaymode,
+                    work_.Displaymode2, instruments_.installation(),
                     instruments_.spectrometers().detectorSets());
 }
 

@@ -215,7 +215,7 @@ void startMDI::MDIForm_Load() {
   if (QMenu* device = findChild<QMenu*>("mDevice")) device->setEnabled(true);
 
   // The board, then each installed instrument.
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(instruments_.board(), core::InstallationFromProfile());
   if (core::gZel250Installed) app::Spectrometers().ReadZel250Modes();
   if (core::gJ810Installed) app::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
@@ -223,7 +223,7 @@ void startMDI::MDIForm_Load() {
   if (core::gZel450Installed) app::Spectrometers().InitZel450();
   if (core::gZel200Installed) app::Spectrometers().InitZel200();
   if (core::gPeltierInstalled) {
-    InstalledPeltierOutputs outputs;
+    InstalledPeltierOutputs outputs(instruments_.board());
     titrator::ResetPeltier(outputs);
   }
   if (core::gExternalDeviceInstalled) ReadChannelModes();

@@ -214,8 +214,7 @@ void Graph5::buildControlPanel() {
   ScrollLabel->setAlignment(Qt::AlignCenter);
   ScrollPanel->hide();
 
-  Acquisition =
-      new ChartAcquisition(instruments_, daq::BoardInUse(), Settings, state_.Plots, Markers, this);
+  Acquisition = new ChartAcquisition(instruments_, Settings, state_.Plots, Markers, this);
   Timerch = &Acquisition->timer();
 
   connect(DisplayInfo, &QCheckBox::clicked, this, &Graph5::DisplayInfo_Click);
@@ -281,7 +280,7 @@ void Graph5::Form_Activate() {
   graph::ActivateGraphWindow(
       static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
       s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
-      Acquisition->active() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
+      acquiring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (spectro::gZel250Connected) {
     daq::ApplyAdaptorSettings(instruments_.detectorAdaptor(), windowMode(), 1, 1);
   }
@@ -319,7 +318,7 @@ void Graph5::Form_Unload() {
 }
 
 void Graph5::bSetup() {
-  if (daq::gAcquisitionBusy) {
+  if (instruments_.acquisitionRight().held()) {
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,

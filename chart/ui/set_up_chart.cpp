@@ -320,7 +320,8 @@ void SetUpChart::RunG_Click(int Index) {
 }
 
 void SetUpChart::Timer1_Timer() {
-  liveSearch_->tick(loaded_.Displaymode, loaded_.Displaymode2, instruments_.installation(),
+  liveSearch_->tick(instruments_.board().analogInputPoint(), loaded_.Displaymode,
+                    loaded_.Displaymode2, instruments_.installation(),
                     instruments_.spectrometers().detectorSets());
 }
 

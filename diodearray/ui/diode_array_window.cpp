@@ -139,7 +139,7 @@ void RegisterDiodeArrayWindow(DiodeArrayInstruments& instruments) {
 
 GraphDAD::GraphDAD(DiodeArrayInstruments& instruments, QWidget* parent)
     : GraphWindowBase(graph::kDiodeArrayWindow, parent),
-      Run(instruments.orvexDriver()),
+      Run(instruments),
       instruments_(instruments) {
   setObjectName(QStringLiteral("GraphDAD"));
   resize(1000, 650);
@@ -626,8 +626,9 @@ bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
       default:
         break;
     }
-  } else if (Shift == 0 && KeyCode == 'R' && ucn::Shots().shotModeOn()) {
-    if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
+  } else if (ucn::ShotController* shots = instruments_.shotController();
+             Shift == 0 && KeyCode == 'R' && shots && shots->shotModeOn()) {
+    if (shots->runEnabled()) shots->requestShot();
   }
   if (KeyCode >= 37 && KeyCode <= 40) {
     if (averageShown()) {
@@ -731,9 +732,8 @@ void GraphDAD::SetAverageControlsEnabled(bool enabled, bool addEnabled) {
 }
 
 void GraphDAD::SetRunningState(bool running) {
-  // The run marks the acquisition busy; the window only locks its controls.
+  // The run holds the right to acquire; the window only locks its controls.
   daq::LockAcquisitionControls(running, *this, instruments_.installation());
-  state_.Running = running ? kTrue : kFalse;
   graph::Controls().enableScaleButtons(!running, true, !running);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }

@@ -61,7 +61,8 @@ std::string typeCaption(int t) {
 
 }  // namespace
 
-ConfDev::ConfDev(QWidget* parent) : QDialog(parent), catalogueBefore_(SaveSyringeCatalogue()) {
+ConfDev::ConfDev(ucn::ShotController* shots, QWidget* parent)
+    : QDialog(parent), shots_(shots), catalogueBefore_(SaveSyringeCatalogue()) {
   setObjectName("ConfDev");
   setWindowTitle(" Stopped Flow configuration");
   auto* top = new QHBoxLayout(this);
@@ -276,7 +277,7 @@ void ConfDev::commit() {
   ucn::SaveUcnPulseSettings();
   if (titrator) titrator->showSequenceButtonCaption();
   // Windows built for the old configuration.
-  if (ucn::gJogWindowOpen != 0) emit ucn::Shots().jogWindowCloseRequested();
+  if (ucn::gJogWindowOpen != 0 && shots_) emit shots_->jogWindowCloseRequested();
   if (gPrgstdOpen != 0) CloseProgramEditors(true, false);
   if (TitratorLoaded()) titrator->close();
   if (gMix1Open != 0) CloseRatioWindow();
@@ -421,8 +422,8 @@ bool Custom::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void ShowStoppedFlowConfig(QWidget* parent) {
-  ConfDev dialog(parent);
+void ShowStoppedFlowConfig(QWidget* parent, ucn::ShotController* shots) {
+  ConfDev dialog(shots, parent);
   dialog.exec();
 }
 

@@ -82,8 +82,9 @@ std::string captionPrefix() {
   return QuenchFlowKind() ? "Quenched Flow Program - " : "Stopped Flow Program - ";
 }
 
-void lockMenus() {
-  emit ucn::Shots().mixingWindowsChanged();
+// The controller goes before the windows when the program ends.
+void lockMenus(ucn::ShotController* shots) {
+  if (shots) emit shots->mixingWindowsChanged();
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* text) {
@@ -129,8 +130,8 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
-    : QWidget(parent, Qt::Window), quenchFlow_(quenchFlow) {
+ProgramEditor::ProgramEditor(bool quenchFlow, ucn::ShotController* shots, QWidget* parent)
+    : QWidget(parent, Qt::Window), quenchFlow_(quenchFlow), shots_(shots) {
   setObjectName(quenchFlow ? "prgk400" : "Prgstd");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(" Stopped/Qwenched Flow Program");
@@ -201,14 +202,14 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   middle->addWidget(contents);
 
   auto* right = new QVBoxLayout;
-  auto* shots = new QGroupBox("Shots", this);
-  shots->setObjectName("Frame3D1");
-  auto* shotsLayout = new QHBoxLayout(shots);
-  bSingleShot = button(shots, "bSingleShot", "&Single");
-  bMultipleShots = button(shots, "bMultipleShots", "&Multiple");
+  auto* shotsFrame = new QGroupBox("Shots", this);
+  shotsFrame->setObjectName("Frame3D1");
+  auto* shotsLayout = new QHBoxLayout(shotsFrame);
+  bSingleShot = button(shotsFrame, "bSingleShot", "&Single");
+  bMultipleShots = button(shotsFrame, "bMultipleShots", "&Multiple");
   shotsLayout->addWidget(bSingleShot);
   shotsLayout->addWidget(bMultipleShots);
-  right->addWidget(shots);
+  right->addWidget(shotsFrame);
   FrameDriveSeq = new QGroupBox("Drive Sequence", this);
   FrameDriveSeq->setObjectName("FrameDriveSeq");
   auto* driveLayout = new QHBoxLayout(FrameDriveSeq);
@@ -353,8 +354,8 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   }
   if (core::gEastAsianLocale != 0) Panelvolume->setText(" Volume (ul) :");
   if (!quenchFlow) {
-    lockMenus();
-    if (ucn::Shots().shotModeOn()) enableEditing(false);
+    lockMenus(shots_);
+    if (shots_ && shots_->shotModeOn()) enableEditing(false);
   }
   // Wide enough for the five phase columns and as high as the grids with all their rows.
   resize(sizeHint().expandedTo(QSize(660, 0)));
@@ -819,7 +820,7 @@ void ProgramEditor::syringeContentChanged(int r) {
 
 void ProgramEditor::singleOrMultiple(bool single) {
   closeEdit();
-  emit ucn::Shots().statusMessageShown("Loading sequence");
+  if (shots_) emit shots_->statusMessageShown("Loading sequence");
   ucn::ProgramGridView view;
   view.select = [this](std::int16_t r, std::int16_t first, std::int16_t last) {
     SetGridCell(r, first);
@@ -832,15 +833,15 @@ void ProgramEditor::singleOrMultiple(bool single) {
   };
   ucn::CompileAndLoadProgram(prg().phaseCells, gridRows(), gridCols(), view, s(DriveSeq->text()),
                              single ? -1 : 0, -1);
-  emit ucn::Shots().statusMessageHidden();
-  if (ucn::Shots().shotModeOn()) {
+  if (shots_) emit shots_->statusMessageHidden();
+  if (shots_ && shots_->shotModeOn()) {
     if (!quenchFlow_ && core::gOpenWindowCount > 0) showMinimized();
   }
   emit Events().mainPanelFocusRequested();
 }
 
 void ProgramEditor::newClicked() {
-  ShowProgramEditor(-1);
+  ShowProgramEditor(-1, shots_);
 }
 
 void ProgramEditor::loadClicked() {
@@ -854,7 +855,7 @@ void ProgramEditor::loadClicked() {
     ucn::gProgramLoadFolder = folderOf(path);
   }
   title = FileNameFromPath(path);
-  ReadProgramFile(path, title);
+  ReadProgramFile(path, title, shots_);
   // Only a file that was read goes to the recent list.
   if (prg().filePath == path) AddRecentProgramFile(path);
 }
@@ -919,7 +920,7 @@ void ProgramEditor::closeEvent(QCloseEvent* event) {
   } else {
     gPrgstdOpen = 0;
     gOpenPrgstd = nullptr;
-    lockMenus();
+    lockMenus(shots_);
   }
   event->accept();
 }
@@ -935,8 +936,8 @@ ProgramEditor* editorFor(ProgramForm form) {
 // The editor stays above the other windows, over the main window's graph area, clear of its
 // controls; a window opened or brought forward later while shot mode locks the editor may move
 // it again.
-ProgramEditor* showEditor(ProgramForm form) {
-  auto* editor = new ProgramEditor(form == ProgramForm::Prgk400);
+ProgramEditor* showEditor(ProgramForm form, ucn::ShotController* shots) {
+  auto* editor = new ProgramEditor(form == ProgramForm::Prgk400, shots);
   editor->show();
   core::SetWindowTopmost(true, editor);
   editor->placeOnScreen();
@@ -948,7 +949,7 @@ ProgramEditor* showEditor(ProgramForm form) {
 
 }  // namespace
 
-void ShowProgramEditor(std::int16_t isNew) {
+void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
   const int m = ucn::gMixerModel;
   if (m != 5 && m != 13 && m != 14 && TitratorModeOn()) {
     Titrator()->showEditor(isNew != 0);
@@ -957,7 +958,7 @@ void ShowProgramEditor(std::int16_t isNew) {
   ProgramEditor* open = ProgramEditor::instance();
   if (!open) {
     ResetProgramModel();
-    ProgramEditor* editor = showEditor(gProgramForm);
+    ProgramEditor* editor = showEditor(gProgramForm, shots);
     afterProgramShown(editor);
     prg().filePath.clear();
     prg().comments.clear();
@@ -997,7 +998,8 @@ void ShowProgramEditor(std::int16_t isNew) {
   }
 }
 
-void ReadProgramFile(const std::string& path, const std::string& title) {
+void ReadProgramFile(const std::string& path, const std::string& title,
+                     ucn::ShotController* shots) {
   const std::string name = ucn::MixerTitle();
   auto warn = [&name](const std::string& text) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, name);
@@ -1038,7 +1040,7 @@ void ReadProgramFile(const std::string& path, const std::string& title) {
     r.program.filePath = path;
     r.program.modified = 0;
     prg() = r.program;
-    ShowRatioWindowForFile(title);
+    ShowRatioWindowForFile(title, shots);
     return;
   }
   prg() = r.program;
@@ -1055,7 +1057,7 @@ void ReadProgramFile(const std::string& path, const std::string& title) {
     editor->ShowTotalVolume();
     core::SetWindowTopmost(true, editor);
   } else {
-    editor = showEditor(form);
+    editor = showEditor(form, shots);
   }
   editor->setFileTitle(title);
   afterProgramShown(editor);

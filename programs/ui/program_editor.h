@@ -2,6 +2,7 @@
 // The phase-program editors: Prgstd for every mixer but the quench-flow models 13 and 14, and
 // its twin prgk400 for those (lock row, ageing time, locked durations). One class serves both.
 
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <array>
@@ -16,13 +17,18 @@ class QMdiSubWindow;
 class QPushButton;
 class QTableWidget;
 
+namespace ucn {
+class ShotController;
+}
+
 namespace programs {
 
 class ProgramEditor : public QWidget {
   Q_OBJECT
  public:
-  // quenchFlow: the prgk400 twin.
-  explicit ProgramEditor(bool quenchFlow, QWidget* parent = nullptr);
+  // quenchFlow: the prgk400 twin. Over the syringe controller the program hands it (null: none;
+  // it may go before the window).
+  ProgramEditor(bool quenchFlow, ucn::ShotController* shots, QWidget* parent = nullptr);
   ~ProgramEditor() override;
 
   // The open editor of either kind, if any.
@@ -113,6 +119,7 @@ class ProgramEditor : public QWidget {
   // The program's file text as last read, saved or started anew.
   std::string unchangedText_;
   bool quenchFlow_ = false;
+  QPointer<ucn::ShotController> shots_;
   bool locked_ = false;
   bool steppedAside_ = false;
   bool filling_ = true;
@@ -121,9 +128,10 @@ class ProgramEditor : public QWidget {
 
 // Opens the editor of the current mode, or restores or minimises the open one; isNew resets the
 // program (asking first to save a modified one).
-void ShowProgramEditor(std::int16_t isNew);
+void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots);
 // Reads a program file into the program and opens the matching editor; reports its own errors.
-void ReadProgramFile(const std::string& path, const std::string& title);
+void ReadProgramFile(const std::string& path, const std::string& title,
+                     ucn::ShotController* shots);
 // The main window's mixer, cuvette and delay-line labels.
 void ShowMixerCaptions();
 // Shot mode: the open editors' editing controls.

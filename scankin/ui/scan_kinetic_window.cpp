@@ -352,7 +352,7 @@ void Graphgk::Form_Activate() {
   graph::ActivateGraphWindow(
       static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
       s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
-      Acquisition->active() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
+      acquiring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (instruments_.installation().zel450) {
     std::int16_t derive = core::kTrue, setAuto1 = core::kFalse, auto1 = core::kFalse,
                  hv1 = core::kTrue, setAuto2 = core::kFalse, auto2 = core::kFalse,
@@ -422,8 +422,9 @@ bool Graphgk::Form_KeyDown(int KeyCode, int Shift) {
     if (brun->isEnabled()) brun->click();
     return true;
   }
-  if (Shift == 0 && ucn::Shots().shotModeOn() && KeyCode == 'R') {
-    if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
+  ucn::ShotController* shots = instruments_.shotController();
+  if (Shift == 0 && shots && shots->shotModeOn() && KeyCode == 'R') {
+    if (shots->runEnabled()) shots->requestShot();
     return true;
   }
   return false;

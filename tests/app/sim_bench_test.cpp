@@ -93,7 +93,7 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
     spectro::gZel250Connected = -1;
     core::gPeltierInstalled = -1;
     *c.device = -1;
-    app::InstalledPeltierOutputs outputs;  // the installation chosen above
+    app::InstalledPeltierOutputs outputs{platform::BoardInUse()};  // the installation chosen above
     titrator::ResetPeltier(outputs);
     app::StepSimBenchPeltier(600);
     EXPECT_NEAR(measured(), 20, 0.1) << c.what;

@@ -1,20 +1,48 @@
 #pragma once
-// Instruments a test hands a mode's runs and windows: the installation it chooses and the
-// spectrometer drivers and detector adaptor it gives (the plain ones unless it gives its own fake).
+// Instruments a test hands a mode's runs and windows: the installation it chooses, the board,
+// syringe controller, spectrometer drivers and detector adaptor it gives (the board in use, the
+// controller installed for the test, the plain drivers and adaptor, unless it gives its own
+// fake), and a right to acquire of their own.
 
+#include "daq/acquisition_right.h"
 #include "daq/detector_adaptor.h"
 #include "daq/mode_instruments.h"
+#include "platform/board.h"
 #include "spectro/spectrometer_services.h"
+#include "ucn/shot_controller.h"
 
 namespace fxtest {
+
+// The board and the controller a test hands, or those in use for it.
+struct HandedDevices {
+  platform::Board* board = nullptr;  // null: the board in use
+  bool handsShots = false;           // else the controller installed for the test
+  ucn::ShotController* shots = nullptr;
+
+  platform::Board& boardInUse() const { return board ? *board : platform::BoardInUse(); }
+  ucn::ShotController* shotsInUse() const {
+    return handsShots ? shots : ucn::InstalledShotController();
+  }
+  // Hands these to the runs, and nothing from the process: no controller unless given.
+  void handOnly(platform::Board& b, ucn::ShotController* s = nullptr) {
+    board = &b;
+    handsShots = true;
+    shots = s;
+  }
+};
 
 class FakeInstruments : public daq::ModeInstruments {
  public:
   core::Installation installation() const override { return installed; }
+  platform::Board& board() override { return devices.boardInUse(); }
+  ucn::ShotController* shotController() override { return devices.shotsInUse(); }
+  daq::AcquisitionRight& acquisitionRight() override { return right; }
   spectro::SpectrometerServices& spectrometers() override { return *services; }
   daq::DetectorAdaptor& detectorAdaptor() override { return *adaptor; }
 
   core::Installation installed;
+  HandedDevices devices;
+  daq::AcquisitionRight right;
   spectro::SpectrometerServices plainServices;
   spectro::SpectrometerServices* services = &plainServices;
   daq::DetectorAdaptor plainAdaptor;

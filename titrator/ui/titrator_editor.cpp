@@ -697,7 +697,6 @@ void InstallTitratorEditorSeams() {
     return platform::ToCp1252(QFileDialog::getSaveFileName(gWindow.data(), QString(), q(start),
                                                            "TIT Files (*.TIT);;All Files (*)"));
   };
-  gEditorSeams.openRunWindow = ShowRunTitrator;
   gEditorSeams.print = PrintLinesOnPrinterOrPdf;
 }
 

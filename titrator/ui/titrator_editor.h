@@ -25,7 +25,8 @@ namespace titrator {
 
 // What the editor asks of the desktop: its two file dialogs (a path chosen, empty on cancel),
 // the run window that Ready opens and the printout of the lines. The program installs the
-// standard ones at start-up (InstallTitratorEditorSeams); tests install their own.
+// standard ones at start-up (InstallTitratorEditorSeams, and the run window over its controller);
+// tests install their own.
 struct TitratorEditorSeams {
   std::function<std::string(const std::string& startFolder)> chooseFileToOpen;
   std::function<std::string(const std::string& startFolder)> chooseFileToSave;

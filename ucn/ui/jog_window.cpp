@@ -72,7 +72,8 @@ void pause(double seconds, const bool& stop) {
 
 }  // namespace
 
-Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
+Manual::Manual(ShotController& shots, QWidget* parent)
+    : QWidget(parent, Qt::Tool), shots_(&shots) {
   setObjectName("Manual");
   setWindowTitle(" Syringes Command");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -185,9 +186,9 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
   gJogSyringe = 0;
   gJogWindowOpen = core::kTrue;
-  emit Shots().mixingWindowsChanged();
-  Shots().raiseLeaveAutoRequest();
-  emit Shots().syringeControlEnabledChanged(true);
+  emit shots.mixingWindowsChanged();
+  shots.raiseLeaveAutoRequest();
+  emit shots.syringeControlEnabledChanged(true);
   RefreshJogDisplay();
   TimerSyr->start();
 }
@@ -205,7 +206,8 @@ Manual* Manual::instance() {
 void Manual::closeEvent(QCloseEvent* event) {
   stopRodage_ = true;
   gJogWindowOpen = core::kFalse;
-  emit Shots().mixingWindowsChanged();
+  // The controller goes before the windows when the program ends.
+  if (shots_) emit shots_->mixingWindowsChanged();
   event->accept();
 }
 
@@ -431,7 +433,7 @@ bool Manual::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void OpenSyringeControl(QWidget* mainWindow) {
+void OpenSyringeControl(QWidget* mainWindow, ShotController& shots) {
   if (Manual* open = Manual::instance()) {
     if (open->isMinimized()) {
       open->showNormal();
@@ -441,15 +443,15 @@ void OpenSyringeControl(QWidget* mainWindow) {
     }
     return;
   }
-  if (!Shots().online()) {
+  if (!shots.online()) {
     ConnectUcn();
-    if (!Shots().online()) {
+    if (!shots.online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, MixerTitle());
       return;
     }
   }
-  auto* window = new Manual(mainWindow);
+  auto* window = new Manual(shots, mainWindow);
   window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   window->show();
   // Kept above the others, it must not lie over the main window's menus, toolbars and run

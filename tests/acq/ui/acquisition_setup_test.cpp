@@ -69,7 +69,7 @@ class SetUp3Test : public fxtest::CatalogueTest {
     core::gExternalDeviceInstalled = core::kTrue;
     core::gUseBoard = core::kTrue;
     app::ReadDeviceSettings();  // the profile's defaults: channel 1, 101 points every 10 ms
-    InitDAQBoard(core::InstallationFromProfile());
+    InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
     ASSERT_TRUE(core::gBoardPresent);
     bench = std::make_unique<app::InstrumentBench>();
   }
@@ -594,7 +594,7 @@ TEST_F(SetUp3WithKineticsWindow, ASetUpConfirmedOverUnsavedCurvesIsKept) {
 // its first period and the kinetics offset option, and PM1's high voltage.
 TEST_F(SetUp3WithKineticsWindow, ActivationSetsTheAdaptorUpForKinetics) {
   core::gZel250Installed = core::kTrue;
-  InitDAQBoard(core::InstallationFromProfile());
+  InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   spectro::gZel250Connected = core::kTrue;
   ResetAdaptorCaches();
   gZel250Settings.PhotodiodeGain = 1;

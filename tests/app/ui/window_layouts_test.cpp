@@ -666,7 +666,7 @@ const DialogCase kDialogs[] = {
     {"ConfDev", Make<programs::ConfDev>()},
     {"Custom",
      [](Owners& owners) {
-       auto* config = new programs::ConfDev();
+       auto* config = new programs::ConfDev(ucn::InstalledShotController());
        owners.emplace_back(config);
        return new programs::Custom(config);
      }},
@@ -692,7 +692,7 @@ const DialogCase kDialogs[] = {
     {"RunTitrator", Make<titrator::RunTitrator>()},
     {"TempReg",
      [](Owners&) {
-       static app::InstalledPeltierOutputs outputs;
+       static app::InstalledPeltierOutputs outputs{platform::BoardInUse()};
        return new titrator::TempReg(outputs);
      }},
     {"Manual", Make<ucn::Manual>()},

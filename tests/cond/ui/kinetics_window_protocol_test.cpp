@@ -102,7 +102,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
   }
   bool atRest() {
     return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->Acquisition->measuring() &&
-           !gAcquisitionBusy && !w->Timer1->isActive();
+           !bench->acquisitionRight().held() && !w->Timer1->isActive();
   }
   const data::DataSet& slot(int k) { return w->state().Plots.Slot[std::size_t(k)]; }
 

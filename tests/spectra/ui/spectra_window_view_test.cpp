@@ -59,7 +59,6 @@ class GraphSPViewTest : public GraphSPTest {
     ASSERT_NE(w, nullptr);
   }
   void TearDown() override {
-    daq::gAcquisitionBusy = 0;
     GraphSPTest::TearDown();
     platform::RemoveInstalledParts();
   }

@@ -89,7 +89,9 @@ class TitrationBench : public fxtest::CatalogueTest {
     main->show();
     acq::RegisterKineticsWindow(*bench);
     // Ready opens the run window, as in the program.
-    titrator::gEditorSeams.openRunWindow = titrator::ShowRunTitrator;
+    titrator::gEditorSeams.openRunWindow = [] {
+      titrator::ShowRunTitrator(ucn::InstalledShotController());
+    };
     // The controller's catalogues and settings as the main window's load reads them.
     core::gUcnSettingsPath = dir.file("fxucn.ini");
     fxtest::StartUcnAsTheMainWindowDoes();
@@ -306,6 +308,11 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
     ASSERT_NE(w, nullptr);
     w->InitDMA(1);
     w->brun->click();
+    // The first round's Stop Now cut its titration: the next Run asks first (Yes by default).
+    if (trigger) {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{acq::kCutTitrationQuestion});
+      boxes.clear();
+    }
     ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
 
     run->run.setClock(&startLoopClock());
@@ -340,6 +347,11 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
 
     w->bstopnow_Click();
     EXPECT_EQ(w->Kinetics.ScopeCopy.Trigger, trigger);
+    // Nothing records the lines any more: the titrator pauses and says why.
+    EXPECT_TRUE(run->run.PauseRequested);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{std::string(acq::kTitrationCutText) +
+                                                      "\r\n" + titrator::kCutPausedText});
+    boxes.clear();
     w->state().DataSaved = core::kTrue;
     w->close();
     w = nullptr;
@@ -348,6 +360,86 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
     editor->close();
     QCoreApplication::processEvents();
   }
+}
+
+// Stop Now on the kinetics run of a titration: the titrator stops adding liquid that nothing
+// records (its own Pause, with the reason), and the next Run says the sample is no longer at
+// line 1 before it starts the lines again from there.
+TEST_F(TitrationBench, StopNowOnTheRecordingPausesTheTitrator) {
+  titrator::SetTitratorSyringes();
+  titrator::TitratorSteps& s = titrator::gTitratorSteps;
+  s.StepCount = 5;  // push A, wait 1 s, pull B, trigger, measure 2 s (1 s a point)
+  s.StepAction = {1, 4, 2, 6, 5, 7, 7, 7, 7, 7};
+  s.StepParam = {100, 1, 100, 1, 2, 0, 0, 0, 0, 0};
+  titrator::UpdateActionUsed(s);
+  titrator::ShowTitratorEditor(0);
+  titrator::Titrator* editor = titrator::TitratorWindow();
+  ASSERT_NE(editor, nullptr);
+  titrator::TitratorGrid& g = titrator::gTitratorGrid;
+  for (int line = 1; line <= 5; ++line) g.at(line, 2) = "5";
+  editor->showModel();
+  editor->bShot->click();
+  ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+  ASSERT_EQ(titrator::gTitratorLineCount, 5);
+  titrator::gAutoTitration = {2, 0, 1.0f, 0.2f, 5, -1, 8, 2};  // 0 to 1 mM by 0.2 mM
+  titrator::RunTitrator* run = titrator::RunTitratorWindow();
+  ASSERT_NE(run, nullptr);
+
+  daq::ScopeSettings& set = daq::gScopeSettings;
+  set.ChannelCount = set.ChCount = 1;
+  set.Channels[1] = set.Ch[1] = 1;
+  set.Chsetnb = 1;
+  set.TimeBasesNb = 1;
+  set.Period[1] = 1e-3f;
+  set.Points[1] = 10;
+  set.Trigger = core::kFalse;
+  set.TitrationMode = core::kTrue;
+  w = dynamic_cast<acq::Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
+  ASSERT_NE(w, nullptr);
+  w->InitDMA(1);
+  w->brun->click();
+  ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+
+  run->run.setClock(&startLoopClock());
+  std::vector<int> lines;
+  const auto compile = run->run.compile;
+  run->run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
+    lines.push_back(run->run.CurLine);
+    return compile(c, r, k);
+  };
+  int i = 0;
+  for (; i < 2400 && lines.size() < 2; ++i) step(*run, i);
+  ASSERT_EQ(lines, (std::vector<int>{1, 2}));
+
+  w->bstopnow_Click();
+  EXPECT_FALSE(w->Acquisition->measuring());
+  EXPECT_TRUE(run->gPause->isChecked());
+  EXPECT_FALSE(run->gRun->isChecked());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{std::string(acq::kTitrationCutText) +
+                                                    "\r\n" + titrator::kCutPausedText});
+  boxes.clear();
+  EXPECT_EQ(titrator::gTitrationCut, core::kTrue);
+  // Long past the times of lines 3 to 5: nothing more is fired.
+  for (const int end = i + 600; i < end; ++i) step(*run, i);
+  EXPECT_EQ(lines, (std::vector<int>{1, 2}));
+  EXPECT_EQ(run->run.statusCaption, "P A U S E  ...");
+
+  // Run again: refused when the user keeps the sample as it is, else the lines start again
+  // from line 1.
+  boxes.answer(platform::MsgResult::No);
+  w->brun->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{acq::kCutTitrationQuestion});
+  EXPECT_FALSE(w->Acquisition->measuring());
+  boxes.clear();
+  boxes.answer(platform::MsgResult::Yes);
+  w->brun->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{acq::kCutTitrationQuestion});
+  boxes.clear();
+  EXPECT_TRUE(w->Acquisition->measuring());
+  for (const int end = i + 2400; i < end && lines.size() < 3; ++i) step(*run, i);
+  EXPECT_EQ(lines, (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(titrator::gTitrationCut, 0);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
 }
 
 }  // namespace
