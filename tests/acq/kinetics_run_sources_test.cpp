@@ -611,13 +611,19 @@ TEST_F(VorlexRunTest, ThePollsTimerFiresIntoARunDeletedDuringItsWait) {
   ASSERT_TRUE(doomed->protocolTimer().isActive());
   sim_->clearReceived();
   sim_->setLateReplyMs(100);
-  QTimer::singleShot(0, &peer.object, [&] {
-    ASSERT_TRUE(sim_->waitReceived(1, 10000)) << "the poll never reached the simulator";
+  // Once the tick's request has reached the simulator, while its call waits for the reply.
+  QTimer watcher;
+  watcher.setInterval(1);
+  QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+    if (!doomed || sim_->received().empty()) return;
+    watcher.stop();
     doomed->stopNow();
     delete doomed;
     doomed = nullptr;
   });
+  watcher.start();
   timers.runFor(poll);  // the tick whose call waits
+  watcher.stop();
   EXPECT_EQ(doomed, nullptr);
   EXPECT_FALSE(instruments.right.held());
   sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });

@@ -101,6 +101,7 @@
 #include "titrator/ui/titrator_editor.h"
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/mixing_program.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ui/jog_window.h"
 
 namespace {
@@ -534,6 +535,11 @@ template <typename T>
 std::function<QWidget*(Owners&)> Make() {
   return [](Owners&) { return new T(); };
 }
+// A window over the syringe controller installed for the test.
+template <typename T>
+std::function<QWidget*(Owners&)> MakeOverShots() {
+  return [](Owners&) { return new T(ucn::InstalledShotController()); };
+}
 
 std::int16_t gPrintOptions = 0;
 
@@ -663,7 +669,7 @@ const DialogCase kDialogs[] = {
      }},
     {"ImportFile", Make<io::ImportFile>()},
     {"ImpTramsel", Make<io::ImpTramsel>()},
-    {"ConfDev", Make<programs::ConfDev>()},
+    {"ConfDev", MakeOverShots<programs::ConfDev>()},
     {"Custom",
      [](Owners& owners) {
        auto* config = new programs::ConfDev(ucn::InstalledShotController());
@@ -671,8 +677,9 @@ const DialogCase kDialogs[] = {
        return new programs::Custom(config);
      }},
     {"Limits", Make<programs::Limits>()},
-    {"Mix1", Make<programs::Mix1>()},
-    {"ProgramEditor", [](Owners&) { return new programs::ProgramEditor(false); }},
+    {"Mix1", MakeOverShots<programs::Mix1>()},
+    {"ProgramEditor",
+     [](Owners&) { return new programs::ProgramEditor(false, ucn::InstalledShotController()); }},
     {"Setupgk", [](Owners&) { return new scankin::Setupgk(setupInstruments()); }},
     {"SetL250",
      [](Owners&) {
@@ -689,13 +696,13 @@ const DialogCase kDialogs[] = {
     {"CtrlZEL450", MakeOnDrivers<spectro::CtrlZEL450>()},
     {"TestDevice", [](Owners&) { return new spectro::TestDevice(panelAdaptor()); }},
     {"conftitrator", Make<titrator::conftitrator>()},
-    {"RunTitrator", Make<titrator::RunTitrator>()},
+    {"RunTitrator", MakeOverShots<titrator::RunTitrator>()},
     {"TempReg",
      [](Owners&) {
        static app::InstalledPeltierOutputs outputs{platform::BoardInUse()};
        return new titrator::TempReg(outputs);
      }},
-    {"Manual", Make<ucn::Manual>()},
+    {"Manual", [](Owners&) { return new ucn::Manual(ucn::Shots()); }},
 };
 
 class DialogLayoutsTest : public fxtest::ProgramSessionTest,
@@ -744,7 +751,7 @@ const DialogCase kLargeFontDialogs[] = {
        return new data::SetupTmp();
      }},
     {"color", Make<graph::color>()},
-    {"Manual", Make<ucn::Manual>()},
+    {"Manual", [](Owners&) { return new ucn::Manual(ucn::Shots()); }},
     {"AboutFlx", Make<app::AboutFlx>()},
 };
 
