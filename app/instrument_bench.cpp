@@ -19,8 +19,10 @@ namespace {
 // puts the previous ones back; the process reset of tests does too.
 spectro::SpectrometerServices* gInstalledSpectrometers = nullptr;
 
+// The program's drivers work on the board in use.
 spectro::SpectrometerServices& programServices() {
-  static spectro::SpectrometerServices services;
+  static spectro::SpectrometerServices services(platform::BoardInUse());
+  services.setBoard(platform::BoardInUse());
   return services;
 }
 

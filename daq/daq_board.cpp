@@ -57,8 +57,8 @@ BoardStatus setUpBoard(platform::Board& board, const core::Installation& install
     outputs.setChannels("0,1");
     outputs.setUpperLimit(10.0);
     if ((s = outputs.configure()) < 0) return s;
-    if ((s = spectro::SetHighVoltageSet1(spectro::gHighVoltage[0])) < 0) return s;
-    if ((s = spectro::SetHighVoltageSet2(spectro::gHighVoltage[1])) < 0) return s;
+    if ((s = spectro::SetHighVoltageSet1(board, spectro::gHighVoltage[0])) < 0) return s;
+    if ((s = spectro::SetHighVoltageSet2(board, spectro::gHighVoltage[1])) < 0) return s;
   }
 
   platform::DigitalIO& dio = board.digitalIO();

@@ -74,7 +74,8 @@ void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
 }
 
 bool InstalledSpectrometer::moveForReference(float nm) {
-  return spectro::MoveMonochromator(instruments_.spectrometers().findings(), 0, nm);
+  spectro::SpectrometerServices& drivers = instruments_.spectrometers();
+  return spectro::MoveMonochromator(drivers.board(), drivers.findings(), 0, nm);
 }
 
 void InstalledSpectrometer::setReferenceGain() {

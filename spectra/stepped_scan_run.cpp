@@ -45,21 +45,21 @@ bool SteppedInstrumentOnBoard::wavelengthAllowed(std::int32_t nm, std::int16_t m
   return spectro::CheckZel450Wavelength(nm, monochromator, addOffset, zeroAllowed);
 }
 bool SteppedInstrumentOnBoard::moveMonochromator(std::int16_t monochromator, float nm) {
-  return spectro::MoveMonochromator(drivers_.findings(), monochromator, nm);
+  return spectro::MoveMonochromator(drivers_.board(), drivers_.findings(), monochromator, nm);
 }
 void SteppedInstrumentOnBoard::openShutter() {
-  spectro::OpenZel450Shutter(core::kTrue);
+  spectro::OpenZel450Shutter(drivers_.board(), core::kTrue);
 }
 void SteppedInstrumentOnBoard::closeShutter() {
-  spectro::CloseZel450Shutter();
+  spectro::CloseZel450Shutter(drivers_.board());
 }
 void SteppedInstrumentOnBoard::setDetectors(bool autoHv) {
   std::int16_t noRewrite = 0;
-  spectro::ApplyDetectorSettings(drivers_.findings(), graph::kSpectraWindow, -1, -1,
-                                 autoHv ? -1 : 0, noRewrite, 0, 0, 0);
+  spectro::ApplyDetectorSettings(drivers_.board(), drivers_.findings(), graph::kSpectraWindow, -1,
+                                 -1, autoHv ? -1 : 0, noRewrite, 0, 0, 0);
 }
 void SteppedInstrumentOnBoard::setDetectorGain(std::int16_t code) {
-  spectro::ApplyDetectorGain(drivers_.findings(), code);
+  spectro::ApplyDetectorGain(drivers_.board(), drivers_.findings(), code);
 }
 bool SteppedInstrumentOnBoard::readInput(std::int16_t index, double& volts) {
   return daq::ReadInputVoltage(board_.analogInputPoint(), index, volts) >= 0;

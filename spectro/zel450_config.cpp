@@ -24,18 +24,18 @@ std::int64_t nowMs() {
 
 }  // namespace
 
-void CalibrateMotorSpeed(const DriverFindings& found) {
-  CloseZel450Shutter();
+void CalibrateMotorSpeed(platform::Board& board, const DriverFindings& found) {
+  CloseZel450Shutter(board);
   gCurrentWavelengths[0] = 0;
   gMotorSpeedFactor = 5;
-  if (!FindMonochromatorReference(found, 0)) return;
+  if (!FindMonochromatorReference(board, found, 0)) return;
   std::int64_t elapsed = 0;
   // The factor is an i16; a board that never slows down must not loop for ever.
   while (gMotorSpeedFactor < 10000) {
-    MoveMonochromator(found, 0, 0);
+    MoveMonochromator(board, found, 0, 0);
     gCurrentWavelengths[0] = 0;
     const std::int64_t t0 = nowMs();
-    MoveMonochromator(found, 0, 100);
+    MoveMonochromator(board, found, 0, 100);
     elapsed = nowMs() - t0;
     gCurrentWavelengths[0] = 100;
     if (elapsed >= 250) break;
@@ -45,12 +45,12 @@ void CalibrateMotorSpeed(const DriverFindings& found) {
     const double factor = core::RoundHalfEven(gMotorSpeedFactor * 1000.0 / elapsed);
     gMotorSpeedFactor = static_cast<std::int16_t>(factor <= 0 ? 1 : factor);
   }
-  MoveMonochromator(found, 0, 0);
+  MoveMonochromator(board, found, 0, 0);
   gCurrentWavelengths[0] = 0;
 }
 
-void ApplyZel450Config(DriverFindings& found, bool useEmission, bool speedShown,
-                       const std::string& factorText) {
+void ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEmission,
+                       bool speedShown, const std::string& factorText) {
   const bool wasInUse = found.emissionMonoInUse != 0;
   found.emissionMonoInUse = useEmission ? -1 : 0;
   // Put in use after the reference search left it out, the emission monochromator stands where
@@ -58,7 +58,7 @@ void ApplyZel450Config(DriverFindings& found, bool useEmission, bool speedShown,
   if (useEmission && !wasInUse && gMonochromatorsReady == -1) {
     core::WaitCursorGuard hourglass;
     core::ShowStatusMessage("Emission initialization in progress");
-    gMonochromatorsReady = FindMonochromatorReference(found, 1) ? -1 : 0;
+    gMonochromatorsReady = FindMonochromatorReference(board, found, 1) ? -1 : 0;
     core::HideStatusMessage();
   }
   if (speedShown) {

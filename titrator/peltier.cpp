@@ -44,7 +44,7 @@ void OutputPeltierSetPoint(PeltierLink& link, float celsius) {
     output.write(volts);
   }
   const std::int16_t mv = PeltierSetPointMillivolts(celsius);
-  if (outputs.dekDac) spectro::WriteDekDac(1, mv);
+  if (outputs.dekDac) spectro::WriteDekDac(link.board(), 1, mv);
   if (outputs.adaptorDac3) {
     if (PeltierSignals().adaptorDacConnected()) {
       emit PeltierSignals().adaptorDacWanted(3, mv);

@@ -82,8 +82,10 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
     connect(reference, &QPushButton::clicked, this, [this, i] {
       core::WaitCursorGuard hourglass;
       core::ShowStatusMessage("Initialization in progress");
-      gMonochromatorsReady =
-          FindMonochromatorReference(drivers_.findings(), static_cast<std::int16_t>(i)) ? -1 : 0;
+      gMonochromatorsReady = FindMonochromatorReference(drivers_.board(), drivers_.findings(),
+                                                        static_cast<std::int16_t>(i))
+                                 ? -1
+                                 : 0;
       core::HideStatusMessage();
     });
     layout->addWidget(frame);
@@ -107,8 +109,8 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   auto* ok = makeButton("&OK", "OK", this);
   layout->addWidget(ok);
   connect(ok, &QPushButton::clicked, this, [this] {
-    ApplyZel450Config(drivers_.findings(), Checkmono->isChecked(), Framespeed->isVisibleTo(this),
-                      Textfactor->text().toStdString());
+    ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
+                      Framespeed->isVisibleTo(this), Textfactor->text().toStdString());
     accept();
   });
 
@@ -130,7 +132,7 @@ void ConfigZEL450::runRequestedMeasurement() {
 void ConfigZEL450::measure() {
   core::WaitCursorGuard hourglass;
   core::ShowStatusMessage("Initialization in progress");
-  CalibrateMotorSpeed(drivers_.findings());
+  CalibrateMotorSpeed(drivers_.board(), drivers_.findings());
   Textfactor->setText(QString::number(gMotorSpeedFactor));
   core::HideStatusMessage();
   gZel450AutoInit = 0;

@@ -205,7 +205,7 @@ void CtrlZEL450::apply() {
     core::WaitCursorGuard hourglass;
     typed(0);
     if (drivers_.emissionMonochromatorInUse()) typed(1);
-    ApplyZel450RefDiodeGain(RefDiodeGain->currentIndex());
+    ApplyZel450RefDiodeGain(drivers_, RefDiodeGain->currentIndex());
     UpdateSpectrometerPanel();
   }
   Framebutton->setEnabled(true);

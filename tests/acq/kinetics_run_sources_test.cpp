@@ -83,7 +83,7 @@ void Configure(KineticsAcquisition& k, graph::GraphWindowState& window,
 
 // --- J-810 ------------------------------------------------------------------------------------
 
-class J810Spy : public spectro::SpectrometerServices {
+class J810Spy : public fxtest::BoardServices {
  public:
   void SetJ810AcquisitionParams(double, std::int32_t, std::int16_t) override { ++params; }
   std::int16_t StartJ810Measurement(spectro::J810RecordSink records) override {
@@ -244,7 +244,7 @@ class J810BenchRunTest : public fxtest::BoardFixture {
   fxtest::ScriptedClock clock;  // the instrument's replies and periods, and the port's framing
   fxtest::J810Link j810;
   // The program's own driver, which talks to the simulator.
-  spectro::SpectrometerServices drivers;
+  fxtest::BoardServices drivers;
   J810KineticsSource source{drivers, [this] { return drivers.j810Connected(); }};
   fxtest::ScriptedInstruments instruments{source};
   KineticsAcquisition k;

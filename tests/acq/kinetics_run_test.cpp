@@ -657,7 +657,7 @@ TEST_F(KineticsRunTest, ARunStartsNothingWhileBusyOrWhenTheCurvesAreKept) {
 
 TEST_F(KineticsRunTest, WithoutBoardOrConnectedJ810TheRunSaysSo) {
   setUp({1}, {{1e-3f, 200}}, true);
-  spectro::SpectrometerServices driver;
+  fxtest::BoardServices driver;
   J810KineticsSource notConnected{driver, [] { return false; }};
   instruments.handedSource = &notConnected;
   EXPECT_EQ(start(), Result::SourceFailed);

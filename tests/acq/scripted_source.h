@@ -70,13 +70,16 @@ class ScriptedInstruments : public acq::KineticsInstruments {
   platform::Board& board() override { return devices.boardInUse(); }
   ucn::ShotController* shotController() override { return devices.shotsInUse(); }
   daq::AcquisitionRight& acquisitionRight() override { return right; }
-  spectro::SpectrometerServices& spectrometers() override { return *services; }
+  spectro::SpectrometerServices& spectrometers() override {
+    if (services == &plainServices) plainServices.setBoard(devices.boardInUse());
+    return *services;
+  }
   daq::DetectorAdaptor& detectorAdaptor() override { return *adaptor; }
 
   core::Installation installed;
   HandedDevices devices;
   daq::AcquisitionRight right;
-  spectro::SpectrometerServices plainServices;
+  BoardServices plainServices;
   spectro::SpectrometerServices* services = &plainServices;
   daq::DetectorAdaptor plainAdaptor;
   daq::DetectorAdaptor* adaptor = &plainAdaptor;

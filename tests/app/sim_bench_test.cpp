@@ -100,7 +100,7 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
     titrator::gPeltierSetPoint = 40;
     titrator::OutputPeltierSetPoint(outputs, titrator::gPeltierSetPoint);
     // The second high voltage of a ZEL-450 shares analog output 1: not a set-point there.
-    if (core::gZel450Installed) spectro::SetHighVoltageSet2(300);
+    if (core::gZel450Installed) spectro::SetHighVoltageSet2(platform::BoardInUse(), 300);
     app::StepSimBenchPeltier(10);
     EXPECT_GT(measured(), 22) << c.what;
     EXPECT_LT(measured(), 35) << c.what;

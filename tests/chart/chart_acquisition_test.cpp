@@ -93,10 +93,10 @@ class ChartAcquisitionTest : public ::testing::Test {
            !run.timer().isActive() && board.analogInput().state() == BoardState::Idle;
   }
 
-  fxtest::NothingInstalled nothingInstalled;
   sim::SimBoard board;
   fxtest::ScriptedClock clock;
   fxtest::FakeInstruments instruments;
+  fxtest::NothingInstalled nothingInstalled;
   ChartSettings settings;
   data::PlotSet plots;
   ChartMarkers markers;
@@ -438,8 +438,9 @@ TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
 
 // The ZEL-250 adaptor (the one in use) and the spectrometer's detectors (handed to the run), as
 // the run sets them.
-class RecordedDetectors : public spectro::SpectrometerServices, public daq::DetectorAdaptor {
+class RecordedDetectors : public fxtest::BoardServices, public daq::DetectorAdaptor {
  public:
+  using BoardServices::BoardServices;
   void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     EXPECT_EQ(windowKind, graph::kChartWindow);
@@ -472,7 +473,7 @@ class RecordedDetectors : public spectro::SpectrometerServices, public daq::Dete
 };
 
 TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasurements) {
-  RecordedDetectors detectors;
+  RecordedDetectors detectors{board};
   instruments.services = &detectors;
   instruments.adaptor = &detectors;
   instruments.installed.zel450 = true;
@@ -519,7 +520,7 @@ TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasureme
 // The run's points come through the drivers it is handed when a scanning spectrometer is
 // installed, and straight from the board inputs otherwise (the drivers left alone).
 TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThroughItsDrivers) {
-  RecordedDetectors detectors;
+  RecordedDetectors detectors{board};
   instruments.services = &detectors;
   instruments.adaptor = &detectors;
   struct Case {

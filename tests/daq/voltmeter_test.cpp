@@ -351,7 +351,7 @@ TEST_F(VoltmeterTest, ThePeltierReadingFollowsTheProbeWithThePanelOff) {
   EXPECT_NEAR(titrator::gPeltierTemperature, 35, 1e-2);
 }
 
-class J810Meters : public spectro::SpectrometerServices {
+class J810Meters : public fxtest::BoardServices {
  public:
   void ReadJ810Meters() override { spectro::gJ810Meters = meters; }
   double ComputeJ810CD(double, double) override { return 12.345; }

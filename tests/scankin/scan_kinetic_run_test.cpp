@@ -453,7 +453,7 @@ TEST_F(ScanKineticRunTest, TheShotTextsFollowTheStoppedFlowOfTheInstrumentsHande
 // (and the emission monochromator only when it is in use), the detectors set up only on a
 // ZEL-450, whatever the profile says.
 TEST(InstalledSpectrometerTest, ChecksAndSetsUpWhatTheInstallationHas) {
-  class Drivers final : public spectro::SpectrometerServices {
+  class Drivers final : public fxtest::BoardServices {
    public:
     void MoveMonochromator(std::int16_t index, float nm) override {
       if (arrives) spectro::gCurrentWavelengths[index == 1 ? 1 : 0] = nm;

@@ -4,6 +4,7 @@
 // controller installed for the test, the plain drivers and adaptor, unless it gives its own
 // fake), and a right to acquire of their own.
 
+#include "board_services.h"
 #include "daq/acquisition_right.h"
 #include "daq/detector_adaptor.h"
 #include "daq/mode_instruments.h"
@@ -37,13 +38,17 @@ class FakeInstruments : public daq::ModeInstruments {
   platform::Board& board() override { return devices.boardInUse(); }
   ucn::ShotController* shotController() override { return devices.shotsInUse(); }
   daq::AcquisitionRight& acquisitionRight() override { return right; }
-  spectro::SpectrometerServices& spectrometers() override { return *services; }
+  // The plain drivers work on the board the instruments hand.
+  spectro::SpectrometerServices& spectrometers() override {
+    if (services == &plainServices) plainServices.setBoard(devices.boardInUse());
+    return *services;
+  }
   daq::DetectorAdaptor& detectorAdaptor() override { return *adaptor; }
 
   core::Installation installed;
   HandedDevices devices;
   daq::AcquisitionRight right;
-  spectro::SpectrometerServices plainServices;
+  BoardServices plainServices;
   spectro::SpectrometerServices* services = &plainServices;
   daq::DetectorAdaptor plainAdaptor;
   daq::DetectorAdaptor* adaptor = &plainAdaptor;

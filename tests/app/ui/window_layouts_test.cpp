@@ -553,7 +553,7 @@ class IdleAdaptor final : public spectro::AdaptorLink {
 };
 // The spectrometer drivers the panels are opened over, with what the profile installs.
 spectro::SpectrometerServices& panelDrivers() {
-  static spectro::SpectrometerServices drivers;
+  static fxtest::BoardServices drivers;
   return drivers;
 }
 template <typename T>

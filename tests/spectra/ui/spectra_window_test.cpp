@@ -57,6 +57,7 @@
 #include "tests/spectra/ui/spectra_window_fixture.h"
 #include "tests/spectra/zel250_link.h"
 #include "ucn/ucn_state.h"
+#include "board_services.h"
 
 namespace spectra {
 namespace {
@@ -757,8 +758,10 @@ TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
   ASSERT_NE(w, nullptr);
   sim::InstallZel450Optics(board);
   instruments.plainServices.findings().dekSets = {-1, 0, -1};
-  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.plainServices.findings(), 0));
-  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.plainServices.findings(), 1));
+  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
+                                                  instruments.plainServices.findings(), 0));
+  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
+                                                  instruments.plainServices.findings(), 1));
   spectro::ScanSetup& s = spectro::gScanSettings;
   s.LowerEnd[1] = 430;
   s.UpperEnd[1] = 470;
@@ -1743,7 +1746,7 @@ TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
 // module record say (a ZEL-450 with a DEK-450 and its emission monochromator): the speed or the
 // step duration, the DEK-450's modes, the emission scan, the ZEL-200/M's fixed correction.
 TEST_F(SetL250Test, TheDialogOffersWhatItsInstrumentsHave) {
-  struct Drivers final : spectro::SpectrometerServices {
+  struct Drivers final : fxtest::BoardServices {
     bool emissionMonochromatorInUse() const override { return emission; }
     spectro::DekSetPresence detectorSets() const override { return sets; }
     bool emission = false;

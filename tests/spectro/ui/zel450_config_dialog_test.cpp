@@ -25,6 +25,7 @@
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
 #include "test_paths.h"
+#include "board_services.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class ConfigZel450Test : public ::testing::Test {
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
   std::deque<std::int64_t>& times = driverClock.times;
-  SpectrometerServices drivers;
+  fxtest::BoardServices drivers;
   core::Installation installed;
   fxtest::TempDir dir;
   std::string sys = dir.file("fxsys.ini");
