@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/installed_devices.h"
@@ -302,9 +303,9 @@ TEST(KineticsRunRightTest, ARunStartedDuringAnothersPreparationIsRefusedAsBusy) 
   fxtest::ScopedCoreApp app;
   // A source whose preparation lets events run, in which the second run is started.
   struct EventfulSource : fxtest::ScriptedSource {
-    std::function<void()> duringPreparation;
+    std::function<void()> duringPreparation;  // once
     bool prepare(KineticsAcquisition& k) override {
-      if (duringPreparation) duringPreparation();
+      if (const auto once = std::exchange(duringPreparation, nullptr)) once();
       return ScriptedSource::prepare(k);
     }
   };
@@ -334,7 +335,6 @@ TEST(KineticsRunRightTest, ARunStartedDuringAnothersPreparationIsRefusedAsBusy) 
     Result secondResult = Result::Started;
     bool secondActiveDuring = true;
     source.duringPreparation = [&] {
-      source.duringPreparation = nullptr;
       secondResult = second->start({"", ""});
       secondActiveDuring = second->active();
     };

@@ -312,7 +312,7 @@ TEST_F(Zel250Test, RangeCheck) {
 }
 
 TEST_F(Zel250Test, InitialisationFillsTheWavelengthTable) {
-  InitZel250(board);
+  InitZel250(platform::BoardInUse());
   EXPECT_EQ(gZel250Connected, core::kTrue);
   EXPECT_EQ(gWavePulseTable[0].PulseIndex, 200);
 }

@@ -69,7 +69,7 @@ class VoltmeterPanelTest : public fxtest::CatalogueTest {
 
   sim::SimBoard board;
   platform::Board* previousBoard = nullptr;
-  app::InstrumentBench bench;
+  app::InstrumentBench bench{board};
   std::unique_ptr<app::startMDI> main;
   app::InstrumentStrip* strip = nullptr;
 };

@@ -85,7 +85,7 @@ class ConfigZel450Test : public ::testing::Test {
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
   std::deque<std::int64_t>& times = driverClock.times;
-  fxtest::BoardServices drivers;
+  fxtest::BoardServices drivers{board};
   core::Installation installed;
   fxtest::TempDir dir;
   std::string sys = dir.file("fxsys.ini");

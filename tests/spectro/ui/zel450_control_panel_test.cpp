@@ -70,7 +70,7 @@ class CtrlZel450Test : public ::testing::Test {
   fxtest::ScriptedClock driverClock;
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  fxtest::BoardServices drivers;
+  fxtest::BoardServices drivers{board};
   core::Installation installed;
 };
 

@@ -424,8 +424,9 @@ TEST_F(TitrationBench, StopNowOnTheRecordingPausesTheTitrator) {
   EXPECT_EQ(lines, (std::vector<int>{1, 2}));
   EXPECT_EQ(run->run.statusCaption, "P A U S E  ...");
 
-  // Run again: refused when the user keeps the sample as it is, else the lines start again
-  // from line 1.
+  // Run again (the curves let go): refused when the user keeps the sample as it is, else the
+  // lines start again from line 1.
+  w->state().DataSaved = core::kTrue;
   boxes.answer(platform::MsgResult::No);
   w->brun->click();
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{acq::kCutTitrationQuestion});
