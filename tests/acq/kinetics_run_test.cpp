@@ -234,6 +234,20 @@ class KineticsRunTest : public fxtest::BoardFixture {
   std::string readout;
 };
 
+// Channel 1 on board input 1, 20 points every 1 ms, nothing unsaved.
+void SetUpTwentyPoints(KineticsAcquisition& k, graph::GraphWindowState& window) {
+  ScopeSettings& s = k.ScopeCopy;
+  s.ChannelCount = s.ChCount = 1;
+  s.Channels[1] = s.Ch[1] = 1;
+  window.Plots.PlotCount = 1;
+  window.Plots.SlotOrder[1] = 1;
+  s.TimeBasesNb = 1;
+  s.Period[1] = 1e-3f;
+  s.Points[1] = 20;
+  k.TotalPoints = 20;
+  window.DataSaved = core::kTrue;
+}
+
 // The run is handed its source: it acquires from what it was given, whatever is installed.
 TEST(KineticsRunSourceTest, TheRunAcquiresFromTheSourceItIsHanded) {
   fxtest::ScopedCoreApp app;
@@ -256,16 +270,7 @@ TEST(KineticsRunSourceTest, TheRunAcquiresFromTheSourceItIsHanded) {
     source.prepareSucceeds = c.prepares;
     KineticsAcquisition k;
     graph::GraphWindowState window;
-    ScopeSettings& s = k.ScopeCopy;
-    s.ChannelCount = s.ChCount = 1;
-    s.Channels[1] = s.Ch[1] = 1;
-    window.Plots.PlotCount = 1;
-    window.Plots.SlotOrder[1] = 1;
-    s.TimeBasesNb = 1;
-    s.Period[1] = 1e-3f;
-    s.Points[1] = 20;
-    k.TotalPoints = 20;
-    window.DataSaved = core::kTrue;
+    SetUpTwentyPoints(k, window);
     fxtest::ScriptedInstruments instruments{source};
     KineticsRun run{instruments, k, window};
     run.setSingleShot(true);
@@ -309,18 +314,6 @@ TEST(KineticsRunRightTest, ARunStartedDuringAnothersPreparationIsRefusedAsBusy) 
       return ScriptedSource::prepare(k);
     }
   };
-  const auto setUpRun = [](KineticsAcquisition& k, graph::GraphWindowState& window) {
-    ScopeSettings& s = k.ScopeCopy;
-    s.ChannelCount = s.ChCount = 1;
-    s.Channels[1] = s.Ch[1] = 1;
-    window.Plots.PlotCount = 1;
-    window.Plots.SlotOrder[1] = 1;
-    s.TimeBasesNb = 1;
-    s.Period[1] = 1e-3f;
-    s.Points[1] = 20;
-    k.TotalPoints = 20;
-    window.DataSaved = core::kTrue;
-  };
   for (const bool firstPrepares : {true, false}) {
     SCOPED_TRACE(firstPrepares ? "the first source takes the set-up" : "the first source refuses");
     EventfulSource source;
@@ -328,8 +321,8 @@ TEST(KineticsRunRightTest, ARunStartedDuringAnothersPreparationIsRefusedAsBusy) 
     fxtest::ScriptedInstruments instruments{source};
     KineticsAcquisition k1, k2;
     graph::GraphWindowState w1, w2;
-    setUpRun(k1, w1);
-    setUpRun(k2, w2);
+    SetUpTwentyPoints(k1, w1);
+    SetUpTwentyPoints(k2, w2);
     auto first = std::make_unique<KineticsRun>(instruments, k1, w1);
     auto second = std::make_unique<KineticsRun>(instruments, k2, w2);
     Result secondResult = Result::Started;

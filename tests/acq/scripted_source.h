@@ -54,8 +54,8 @@ class ScriptedSource : public acq::KineticsSource {
 };
 
 // Instruments that hand the runs a source of the test's (the scripted one unless it hands
-// another) and a right to acquire of their own.
-class ScriptedInstruments : public acq::KineticsInstruments {
+// another), the rest as FakeInstruments.
+class ScriptedInstruments : public FakeInstrumentsOf<acq::KineticsInstruments> {
  public:
   ScriptedInstruments() = default;
   explicit ScriptedInstruments(acq::KineticsSource& handed) : handedSource(&handed) {}
@@ -66,23 +66,6 @@ class ScriptedInstruments : public acq::KineticsInstruments {
   void prepareKineticsDetectors(double samplePeriod) override {
     detectorPeriods.push_back(samplePeriod);
   }
-  core::Installation installation() const override { return installed; }
-  platform::Board& board() override { return devices.boardInUse(); }
-  ucn::ShotController* shotController() override { return devices.shotsInUse(); }
-  daq::AcquisitionRight& acquisitionRight() override { return right; }
-  spectro::SpectrometerServices& spectrometers() override {
-    if (services == &plainServices) plainServices.setBoard(devices.boardInUse());
-    return *services;
-  }
-  daq::DetectorAdaptor& detectorAdaptor() override { return *adaptor; }
-
-  core::Installation installed;
-  HandedDevices devices;
-  daq::AcquisitionRight right;
-  BoardServices plainServices;
-  spectro::SpectrometerServices* services = &plainServices;
-  daq::DetectorAdaptor plainAdaptor;
-  daq::DetectorAdaptor* adaptor = &plainAdaptor;
   ScriptedSource source;
   acq::KineticsSource* handedSource = nullptr;
   int sourcesHanded = 0;

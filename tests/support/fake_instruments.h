@@ -32,7 +32,9 @@ struct HandedDevices {
   }
 };
 
-class FakeInstruments : public daq::ModeInstruments {
+// The mode instruments of a test over any interface that extends them (Base).
+template <typename Base>
+class FakeInstrumentsOf : public Base {
  public:
   core::Installation installation() const override { return installed; }
   platform::Board& board() override { return devices.boardInUse(); }
@@ -53,5 +55,7 @@ class FakeInstruments : public daq::ModeInstruments {
   daq::DetectorAdaptor plainAdaptor;
   daq::DetectorAdaptor* adaptor = &plainAdaptor;
 };
+
+using FakeInstruments = FakeInstrumentsOf<daq::ModeInstruments>;
 
 }  // namespace fxtest
