@@ -238,7 +238,7 @@ void Graph3::bSetup() {
   std::int16_t busy = instruments_.acquisitionRight().held() ? core::kTrue : core::kFalse;
   std::int16_t other = 0;
   if (!IsBoardFree(busy, other)) return;
-  gScopeSettings = Kinetics.ScopeCopy;
+  gScopeSettings = Acquisition->setUp();
   platform::CallSeam("acq::gSetupDialogs.showSetUp3", gSetupDialogs.showSetUp3, *this,
                      instruments_);
 }
