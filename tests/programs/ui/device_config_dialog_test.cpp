@@ -277,7 +277,7 @@ TEST_F(ConfDevTest, OkKeepsASyringeTheModelDoesNotOffer) {
   ucn::SaveUcnSettings();
   const auto positions = ucn::gSyringeAtPosition;
   {
-    ConfDev d;
+    ConfDev d{ucn::InstalledShotController()};
     d.show();
     QApplication::setActiveWindow(&d);
     d.Listsyr->setFocus();
@@ -298,7 +298,7 @@ TEST_F(ConfDevTest, OkKeepsASyringeTheModelDoesNotOffer) {
   EXPECT_EQ(ucn::gSyringeAtPosition[1], unoffered);
 
   // The user's own pick of the list's first row is stored.
-  ConfDev d;
+  ConfDev d{ucn::InstalledShotController()};
   d.show();
   QApplication::setActiveWindow(&d);
   QApplication::processEvents();
