@@ -221,10 +221,10 @@ void SpectraRun::timerTick() {
   if (timerOn_ && !timer_.isActive()) timer_.start();
 }
 
-bool SpectraRun::run() {
+bool SpectraRun::run(bool darkRecordable) {
   if (daq::gAcquisitionBusy == kTrue || gOrvexConnected != kTrue) return false;
   if (runActive_ || monitoring_) return false;
-  if (data.DarkSpectrum.Present != kTrue &&
+  if (data.DarkSpectrum.Present != kTrue && darkRecordable &&
       platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::None,
                        "Warning") == platform::MsgResult::No)
     return false;

@@ -140,8 +140,9 @@ class SpectraRun : public QObject {
   bool delayedSeries() const { return delayedSeries_; }
   bool waitingForDelay() const { return waitingForDelay_; }
 
-  // The Run button. False when refused (nothing started).
-  bool run();
+  // The Run button. False when refused (nothing started). Without a dark spectrum the user is
+  // asked whether to go on only where the window offers to record one (darkRecordable).
+  bool run(bool darkRecordable = true);
   // The Stop now button.
   void stopNow() { stopNow_ = true; }
   // A tick of Timersp: the monitoring tick (monitoringDue) while monitoring, else the run's.
