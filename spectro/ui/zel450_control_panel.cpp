@@ -16,6 +16,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
 #include "platform/beep.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
@@ -182,7 +183,7 @@ bool CtrlZEL450::eventFilter(QObject* watched, QEvent* event) {
                                                key->key() == Qt::Key_Backspace);
     const bool editing = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
                          key->key() == Qt::Key_Tab || key->key() == Qt::Key_Delete ||
-                         key->key() == Qt::Key_Escape;
+                         key->key() == Qt::Key_Escape || platform::IsTextEditingShortcut(*key);
     if (!accepted && !editing && !text.isEmpty()) {
       platform::Beep();
       return true;

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -278,6 +279,21 @@ class WindowLayoutsTest : public fxtest::ProgramSessionTest {
 void ExpectFits(const QWidget& w) {
   EXPECT_LE(w.width(), kScreen.width()) << w.objectName().toStdString();
   EXPECT_LE(w.height(), kScreen.height()) << w.objectName().toStdString();
+}
+
+void ExpectCtrlASelectsEveryBox(QWidget& w) {
+  for (QLineEdit* box : w.findChildren<QLineEdit*>()) {
+    // Boxes the user can type in (not the tiny or out-of-sight ones that only take the focus).
+    if (!box->isVisibleTo(&w) || !box->isEnabled() || box->isReadOnly() || box->width() <= 2 ||
+        box->visibleRegion().isEmpty())
+      continue;
+    if (box->text().isEmpty()) box->setText(QStringLiteral("10"));
+    box->deselect();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    QApplication::sendEvent(box, &press);
+    EXPECT_EQ(box->selectedText(), box->text())
+        << w.objectName().toStdString() << " " << box->objectName().toStdString();
+  }
 }
 
 // The instrument strip of the main window with both frames shown, the voltmeter's readings
@@ -719,6 +735,19 @@ TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
   expectOpensWhole();
 }
 
+// Ctrl+A in any text box selects its whole text, so that what is typed next replaces it.
+TEST_P(DialogLayoutsTest, CtrlASelectsTheTextOfEveryBox) {
+  fxtest::MsgBoxAnswerer answers;
+  start();
+  Owners owners;
+  std::unique_ptr<QWidget> w(GetParam().make(owners));
+  ASSERT_NE(w, nullptr);
+  w->show();
+  QApplication::processEvents();
+  ExpectCtrlASelectsEveryBox(*w);
+  w->hide();
+}
+
 // The dialogs laid out to their contents, opened at a font half as large again: they grow with
 // their text, so nothing is cut and they still fit the screen. The Comments window also with its
 // stopped-flow panel shown.
@@ -833,7 +862,17 @@ TEST_P(GraphWindowLayoutsTest, OpensWithNothingCutOrOverlapping) {
   EXPECT_THAT(Faults(main), IsEmpty());
 }
 
+TEST_P(GraphWindowLayoutsTest, CtrlASelectsTheTextOfEveryBox) {
+  fxtest::MsgBoxAnswerer answers;
+  app::startMDI& main = startMaximised();
+  auto* w = openMaximised<QWidget>(GetParam());
+  ASSERT_NE(w, nullptr);
+  ExpectCtrlASelectsEveryBox(*w);
+  ExpectCtrlASelectsEveryBox(main);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowLayoutsTest, ::testing::Range<std::int16_t>(1, 7));
+
 
 // With a larger font on a short screen the maximised graph windows (the kinetics, spectra and
 // diode-array ones among them) are shorter than their control panels: each control of the panel
