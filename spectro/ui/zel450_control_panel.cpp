@@ -1,3 +1,4 @@
+#include "platform/ui/screen_fit.h"
 #include "spectro/ui/zel450_control_panel.h"
 
 #include <QComboBox>
@@ -160,6 +161,8 @@ CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& 
   if (dek.Dek250OnSet2) ms2->setText("Measurement set N°2 : DEK-250");
   const int position = Records().adaptor.PhotodiodeGain - 1;
   RefDiodeGain->setCurrentIndex(position >= 0 && position < 8 ? position : 0);
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
   setFixedSize(sizeHint());
   core::SetWindowTopmost(true, this);
   Timer1->start();

@@ -281,6 +281,15 @@ void ExpectFits(const QWidget& w) {
   EXPECT_LE(w.height(), kScreen.height()) << w.objectName().toStdString();
 }
 
+// The smallest screen the windows are made for, less a title bar.
+constexpr QSize kSmallScreen(800, 600 - 30);
+
+void ExpectFitsASmallScreen(const QWidget& w) {
+  const QSize least = w.minimumSize().expandedTo(w.minimumSizeHint());
+  EXPECT_LE(least.width(), kSmallScreen.width()) << w.objectName().toStdString();
+  EXPECT_LE(least.height(), kSmallScreen.height()) << w.objectName().toStdString();
+}
+
 void ExpectCtrlASelectsEveryBox(QWidget& w) {
   for (QLineEdit* box : w.findChildren<QLineEdit*>()) {
     // Boxes the user can type in (not the tiny or out-of-sight ones that only take the focus).
@@ -733,6 +742,20 @@ class DialogLayoutsTest : public fxtest::ProgramSessionTest,
 
 TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
   expectOpensWhole();
+}
+
+// Shrunk to its least size every window fits a screen of 800 x 600 with a title bar: what does
+// not fit scrolls.
+TEST_P(DialogLayoutsTest, FitsASmallScreen) {
+  fxtest::MsgBoxAnswerer answers;
+  start();
+  Owners owners;
+  std::unique_ptr<QWidget> w(GetParam().make(owners));
+  ASSERT_NE(w, nullptr);
+  w->show();
+  QApplication::processEvents();
+  ExpectFitsASmallScreen(*w);
+  w->hide();
 }
 
 // Ctrl+A in any text box selects its whole text, so that what is typed next replaces it.
