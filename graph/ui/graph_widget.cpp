@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ui/clear_placement.h"
 #include "graph/axis_ticks.h"
 #include "graph/trace_columns.h"
 #include "platform/ui/colors.h"
@@ -796,6 +797,8 @@ GraphWidget::GraphWidget(QWidget* parent) : QWidget(parent), d_(new GraphWidgetP
   layout->addWidget(d_->plot);
   setPlotAreaColor(0);
   setFrameColor(16777215);
+  // A window kept above the main window leaves it in sight where it can.
+  setProperty(core::kGraphProperty, true);
 }
 
 GraphWidget::~GraphWidget() = default;
