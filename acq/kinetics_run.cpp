@@ -189,6 +189,11 @@ void KineticsRun::setState(State s) {
 ScopeSettings KineticsRun::setUp() const {
   ScopeSettings s = acquisition_.ScopeCopy;
   if (active() || starting_) s.Trigger = setUpTrigger_;
+  if (const auto& t = acquisition_.SetUpTimeBase) {
+    s.TimeBasesNb = t->Count;
+    s.Period = t->Period;
+    s.Points = t->Points;
+  }
   return s;
 }
 

@@ -111,7 +111,8 @@ class KineticsRun : public QObject {
   // Armed and waiting for the trigger of the next shot (the autorun asks before each shot).
   bool IsAcqReady() const { return state_ == State::WaitingForTrigger; }
   // The window's set-up as the user confirmed it. A titration or a conductimeter run switches
-  // the trigger of its copy while it runs; that switch is the run's, never the user's set-up.
+  // the trigger of its copy while it runs, and a titration has its own time base; those are the
+  // run's, never the user's set-up.
   ScopeSettings setUp() const;
   // Stop once the current shot is complete (Single Shot at Run, or Stop at End).
   bool stopsAtEnd() const { return acquisition_.StopAtEnd != 0; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "analysis/analysis_state.h"
 #include "analysis/line_ranges.h"
@@ -63,6 +64,10 @@ void TailLine(const data::PlotSet& set, const AnalysisFields& fields, const FitV
   b0 = static_cast<float>(static_cast<double>(a) * X0 + bt);
 }
 
+// Data whose largest value lies beyond this are estimated on their scaled values: their
+// estimates in the trace's units would not fit single precision.
+constexpr double kSingleLimit = std::numeric_limits<float>::max() / 16;
+
 void Fill(fit::FitData& d, const data::DataSet& s, std::int32_t F, std::int32_t L, double X0,
           double S) {
   const std::int32_t n = L - F + 1;
@@ -75,6 +80,8 @@ void Fill(fit::FitData& d, const data::DataSet& s, std::int32_t F, std::int32_t 
   d.PointCount = n;
   d.Scale = S;
   d.Origin = X0;
+  // Sums of squares that would overflow in the trace's units are kept in the scaled ones.
+  d.ScaledSums = !std::isfinite(1e4 * n * S * S);
 }
 
 }  // namespace
@@ -118,26 +125,41 @@ std::string PrepareFit(fit::FitSession& session, const data::PlotSet& set, Analy
     return {};
   }
   double S = fit::MaxAbsValue(s.Y, F, L);
-  if (S == 0) S = 1;
+  // Data that are not all numbers are refused by Start and Fit; a scale of 1 keeps the values the
+  // window's boxes stand for meanwhile (an infinite one would make them 0 or NaN).
+  if (S == 0 || !std::isfinite(S)) S = 1;
+  // The estimates of data beyond single precision are taken on the data divided by S: est holds
+  // the values they are taken on, stored() turns an estimate into a parameter in units of S and
+  // shown() into the trace's units.
+  const bool scaledEstimates = !(S < kSingleLimit);
+  data::PlotSet scaledSet;
+  if (scaledEstimates) {
+    scaledSet = set;
+    for (double& y : scaledSet.Slot[at(k)].Y) y /= S;
+  }
+  const data::PlotSet& estSet = scaledEstimates ? scaledSet : set;
+  const data::DataSet& est = estSet.Slot[at(k)];
+  const auto stored = [&](float v) { return scaledEstimates ? static_cast<double>(v) : v / S; };
+  const auto shown = [&](float v) { return scaledEstimates ? core::ToSingle(v * S) : v; };
   float a = 0, b0 = 0;
   std::int32_t q = 0;
   bool fromLines = false;
-  TailLine(set, fields, view, F, L, X0, a, b0, q, fromLines);
+  TailLine(estSet, fields, view, F, L, X0, a, b0, q, fromLines);
 
   if (model == fit::FitModel::SecondOrder) {
     fit::ExpFitRecord& r = session.Fit;
     Fill(r, s, F, L, X0, S);
     float ah = 0, bh = 0;
-    LinearRegression(s.X, s.Y, F, F + std::max<std::int32_t>(n / 10, 2) - 1, ah, bh);
-    const float c = static_cast<float>(s.Y[at(F)] - b0);
+    LinearRegression(est.X, est.Y, F, F + std::max<std::int32_t>(n / 10, 2) - 1, ah, bh);
+    const float c = static_cast<float>(est.Y[at(F)] - b0);
     const float d = std::fabs(c) > 1e-38f ? (a - ah) / c : 0.0f;
-    gOrder2AutoEstimate = {a, b0, c, d};
+    gOrder2AutoEstimate = {shown(a), shown(b0), shown(c), d};
     if (gOrder2FitDrawn != 0) {
       gOrder2StartMode = "2nd Order";
     } else {
-      r.Param[1] = a / S;
-      r.Param[2] = b0 / S;
-      r.Param[3] = c / S;
+      r.Param[1] = stored(a);
+      r.Param[2] = stored(b0);
+      r.Param[3] = stored(c);
       r.Param[4] = d;
       gOrder2StartMode = "Auto-estimate";
     }
@@ -147,12 +169,12 @@ std::string PrepareFit(fit::FitSession& session, const data::PlotSet& set, Analy
   if (!fromLines) q = static_cast<std::int32_t>((L - F) / 4 + F);
   float c = 0;
   for (std::int32_t i = F; i <= L; ++i) {
-    const auto r = static_cast<float>(s.Y[at(i)] - (static_cast<double>(a) * s.X[at(i)] + b0));
+    const auto r = static_cast<float>(est.Y[at(i)] - (static_cast<double>(a) * est.X[at(i)] + b0));
     if (std::fabs(r) > std::fabs(c)) c = r;
   }
   std::int16_t err = 0;
   const auto kRate = static_cast<float>(10 * core::SafeDivide(0.301, s.X[at(q)] - s.X[at(F)], err));
-  gExpAutoEstimate = {b0, a, kRate, c};
+  gExpAutoEstimate = {shown(b0), shown(a), kRate, shown(c)};
   fit::ExpFitRecord& r = session.Fit;
   Fill(r, s, F, L, X0, S);
   if (F < 2) {
@@ -178,9 +200,9 @@ std::string PrepareFit(fit::FitSession& session, const data::PlotSet& set, Analy
   } else {
     gExpStartMode = "Auto-estimate";
     r.ExpCount = 1;
-    r.Param[1] = b0 / S;
-    r.Param[2] = a / S;
-    r.Param[3] = c / S;
+    r.Param[1] = stored(b0);
+    r.Param[2] = stored(a);
+    r.Param[3] = stored(c);
     r.Param[4] = kRate;
   }
   return {};
@@ -188,7 +210,10 @@ std::string PrepareFit(fit::FitSession& session, const data::PlotSet& set, Analy
 
 FitCurve DrawnFit(const fit::FitSession& session, const data::PlotSet& set,
                   AnalysisFields& fields) {
-  float oa = 0, ob = 0, oc = 0, od = 0;
+  FitCurve c;
+  // The drawn values as the single-precision fields hold them; a fit of data beyond their
+  // range is drawn (and reported) from the whole values.
+  std::array<double, 4>& o = c.Order2;
   const fit::FitModel model = session.Model;
   const fit::ExpFitRecord& r = session.Fit;
   const double X0 = r.Origin;
@@ -197,23 +222,27 @@ FitCurve DrawnFit(const fit::FitSession& session, const data::PlotSet& set,
     fields.FitExpCount = r.ExpCount;
     for (int i = 1; i <= 10; ++i) {
       const bool used = i <= r.ExpCount && i <= 6;
-      fields.FitAmplitude[at(i)] = used ? static_cast<float>(S * r.Param[at(2 * i + 1)]) : 0.0f;
-      fields.FitRate[at(i)] = used ? static_cast<float>(r.Param[at(2 * i + 2)]) : 0.0f;
+      c.Amplitude[at(i)] = used ? core::HeldAsSingle(S * r.Param[at(2 * i + 1)]) : 0.0;
+      c.Rate[at(i)] = used ? core::HeldAsSingle(r.Param[at(2 * i + 2)]) : 0.0;
+      fields.FitAmplitude[at(i)] = core::ToSingle(c.Amplitude[at(i)]);
+      fields.FitRate[at(i)] = core::ToSingle(c.Rate[at(i)]);
     }
-    fields.BaselineSlope[1] = static_cast<float>(S * r.Param[2]);
-    fields.BaselineOffset[1] =
-        static_cast<float>(S * r.Param[1] - static_cast<double>(fields.BaselineSlope[1]) * X0);
+    c.Slope = core::HeldAsSingle(S * r.Param[2]);
+    c.Offset = core::HeldAsSingle(S * r.Param[1] - c.Slope * X0);
+    fields.BaselineSlope[1] = core::ToSingle(c.Slope);
+    fields.BaselineOffset[1] = core::ToSingle(c.Offset);
     fit::gExpFitPrevious = r;
     gExpFitDrawn = -1;
   } else if (model == fit::FitModel::SecondOrder) {
     const double S = r.Scale;
-    oa = static_cast<float>(S * r.Param[1]);
-    ob = static_cast<float>(S * r.Param[2]);
-    oc = static_cast<float>(S * r.Param[3]);
-    od = static_cast<float>(r.Param[4]);
-    gOrder2FitValues = {oa, ob, oc, od};
-    fields.BaselineSlope[1] = oa;
-    fields.BaselineOffset[1] = static_cast<float>(ob - static_cast<double>(oa) * X0);
+    o = {core::HeldAsSingle(S * r.Param[1]), core::HeldAsSingle(S * r.Param[2]),
+         core::HeldAsSingle(S * r.Param[3]), core::HeldAsSingle(r.Param[4])};
+    gOrder2FitValues = {core::ToSingle(o[0]), core::ToSingle(o[1]), core::ToSingle(o[2]),
+                        core::ToSingle(o[3])};
+    c.Slope = o[0];
+    c.Offset = core::HeldAsSingle(o[1] - o[0] * X0);
+    fields.BaselineSlope[1] = core::ToSingle(c.Slope);
+    fields.BaselineOffset[1] = core::ToSingle(c.Offset);
     fit::gOrder2FitPrevious = r;
     gOrder2FitDrawn = -1;
   } else {
@@ -225,7 +254,6 @@ FitCurve DrawnFit(const fit::FitSession& session, const data::PlotSet& set,
     }
   }
 
-  FitCurve c;
   const int k = fields.FittedSlot;
   if (!graph::IsSlotNumber(k)) return c;
   const data::DataSet& s = set.Slot[at(k)];
@@ -251,14 +279,13 @@ FitCurve DrawnFit(const fit::FitSession& session, const data::PlotSet& set,
     const double x = X - X0;
     double y = 0;
     if (model == fit::FitModel::SecondOrder) {
-      y = oa * x + ob + oc / (od * x + 1);
+      y = o[0] * x + o[1] + o[2] / (o[3] * x + 1);
     } else if (model == fit::FitModel::Custom) {
       y = formula ? fit::ModelValue(x, formula->ParamValue, identity, formula->NbParam, "Custom")
                   : 0;
     } else {
-      for (int i = 1; i <= 10; ++i)
-        y += fields.FitAmplitude[at(i)] * core::SafeExp(-fields.FitRate[at(i)] * x);
-      y += fields.BaselineSlope[1] * X + fields.BaselineOffset[1];
+      for (int i = 1; i <= 10; ++i) y += c.Amplitude[at(i)] * core::SafeExp(-c.Rate[at(i)] * x);
+      y += c.Slope * X + c.Offset;
     }
     if (!std::isfinite(y)) y = 0;
     c.X[at(j)] = X;

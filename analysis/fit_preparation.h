@@ -42,6 +42,13 @@ struct FitCurve {
   std::vector<double> Y = std::vector<double>(1, 0.0);         // the curve
   std::vector<double> Residual = std::vector<double>(1, 0.0);  // trace minus curve
   std::int32_t Count = 0;
+  // The drawn parameters in the trace's units, rounded to single precision where it holds
+  // them: amplitudes and rates 1..10, the straight line, the second order's a, b, c, d.
+  std::array<double, 11> Amplitude{};
+  std::array<double, 11> Rate{};
+  double Slope = 0;
+  double Offset = 0;
+  std::array<double, 4> Order2{};
 };
 // Takes the session's parameters into the fields (FitExpCount, amplitudes, rates, base line 1,
 // gOrder2FitValues, gCustomFitPrevious, the last drawn records and flags) and computes the curve.

@@ -89,24 +89,40 @@ bool LinearRegression(const std::vector<double>& X, const std::vector<double>& Y
   First = std::max<std::int32_t>(First, 1);
   Last = std::min(Last, upper);
   if (First >= Last) return true;
-  double sx = 0, sy = 0, sxy = 0, sxx = 0;
+  // The sums of X and Y divided by xs and ys (1, or their largest values where the plain sums
+  // overflow).
+  const auto line = [&](double xs, double ys, float& slope, float& offset) {
+    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    for (std::int32_t i = First; i <= Last; ++i) {
+      const double x = X[static_cast<std::size_t>(i)] / xs, y = Y[static_cast<std::size_t>(i)] / ys;
+      sx += x;
+      sy += y;
+      sxy += x * y;
+      sxx += x * x;
+    }
+    const double n = static_cast<double>(Last) - First + 1;
+    const double d = n * sxx - sx * sx;
+    bool ok = true;
+    slope = 0;
+    if (d != 0 && std::isfinite(d)) {
+      slope = core::ToSingle((n * sxy - sx * sy) / d * (ys / xs));
+    } else {
+      ok = false;
+    }
+    offset = core::ToSingle((sy - sx * (static_cast<double>(slope) * (xs / ys))) / n * ys);
+    return ok;
+  };
+  bool ok = line(1, 1, Slope, Offset);
+  if (std::isfinite(Slope) && std::isfinite(Offset)) return ok;
+  // Values near the largest double overflow the plain sums: the line of the values divided by
+  // their largest, scaled back, where that is the line of finite values.
+  double xs = 0, ys = 0;
   for (std::int32_t i = First; i <= Last; ++i) {
-    const double x = X[static_cast<std::size_t>(i)], y = Y[static_cast<std::size_t>(i)];
-    sx += x;
-    sy += y;
-    sxy += x * y;
-    sxx += x * x;
+    xs = std::max(xs, std::fabs(X[static_cast<std::size_t>(i)]));
+    ys = std::max(ys, std::fabs(Y[static_cast<std::size_t>(i)]));
   }
-  const double n = static_cast<double>(Last) - First + 1;
-  const double d = n * sxx - sx * sx;
-  bool ok = true;
-  if (d != 0 && std::isfinite(d)) {
-    Slope = static_cast<float>((n * sxy - sx * sy) / d);
-  } else {
-    ok = false;
-  }
-  Offset = static_cast<float>((sy - sx * static_cast<double>(Slope)) / n);
-  return ok;
+  if (!std::isfinite(xs) || !std::isfinite(ys)) return ok;
+  return line(xs > 0 ? xs : 1, ys > 0 ? ys : 1, Slope, Offset);
 }
 
 BaselineSegment ClipBaselineSegment(float a, float b, const data::AxisRange& r) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "analysis/point_stream.h"
 #include "data/binary_trace.h"
@@ -435,6 +436,32 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   r.trace.Header = h;
   r.trace.Header.PointCount = r.count;
   return r;
+}
+
+AverageSteps PlanAverage(const data::PlotSet& set) {
+  AverageSteps steps;
+  const int n = set.PlotCount;
+  double largest = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int k = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (k < 1 || k > data::kMaxSlots) continue;
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+    const auto held =
+        std::min<std::int32_t>(d.PointCount, static_cast<std::int32_t>(d.Y.size()) - 1);
+    for (std::int32_t j = 1; j <= held; ++j) {
+      const double y = std::fabs(d.Y[static_cast<std::size_t>(j)]);
+      if (std::isfinite(y)) largest = std::max(largest, y);
+    }
+  }
+  constexpr double kSingleMax = std::numeric_limits<float>::max();
+  if (n >= 2 && largest > kSingleMax) {
+    steps.Refusal =
+        "The traces hold values beyond the range of the single-precision points of an "
+        "average.";
+  } else {
+    steps.RunningMean = n >= 2 && largest * n > kSingleMax;
+  }
+  return steps;
 }
 
 }  // namespace analysis

@@ -35,4 +35,15 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
                             double a, double b, const DisplayScale& scale,
                             const data::MarkerList& shared);
 
+// How the average of the window's traces (legend positions 1..PlotCount) is summed. Each step
+// writes its sum in single precision: the plain sum, divided by the count at the end, unless
+// the sum of the largest values would pass single precision; then step i keeps the running
+// mean, (i - 1) / i of the mean so far plus 1 / i of trace i. Values beyond single precision
+// cannot be averaged into it at all (a single trace is only copied): the refusal's text.
+struct AverageSteps {
+  bool RunningMean = false;
+  std::string Refusal;  // empty: the average can be taken
+};
+AverageSteps PlanAverage(const data::PlotSet& set);
+
 }  // namespace analysis

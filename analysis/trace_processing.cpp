@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/numeric.h"
+#include "core/running_mean.h"
 #include "graph/plot_slots.h"
 
 namespace analysis {
@@ -107,13 +108,13 @@ std::int32_t LinearSample(const std::vector<double>& X, const std::vector<double
   outY.assign(1, 0.0);
   if (f < 1) return 0;
   for (std::int32_t i = 1; i + f - 1 <= N; i += f) {
-    double sx = 0, sy = 0;
+    core::RunningMean mx, my;
     for (std::int32_t j = i; j < i + f; ++j) {
-      sx += X[at(j)];
-      sy += Y[at(j)];
+      mx.add(X[at(j)]);
+      my.add(Y[at(j)]);
     }
-    outX.push_back(sx / f);
-    outY.push_back(sy / f);
+    outX.push_back(mx.mean());
+    outY.push_back(my.mean());
   }
   return static_cast<std::int32_t>(outX.size()) - 1;
 }
@@ -164,18 +165,17 @@ void LogBinner::add(double x, double y) {
       ++L_;
     }
   }
-  sx_ += r;
-  sy_ += y;
-  ++c_;
+  mx_.add(r);
+  my_.add(y);
 }
 
 void LogBinner::close() {
-  if (c_ > 0) {
-    X.push_back(sx_ / c_);
-    Y.push_back(sy_ / c_);
+  if (my_.count() > 0) {
+    X.push_back(mx_.mean());
+    Y.push_back(my_.mean());
   }
-  sx_ = sy_ = 0;
-  c_ = 0;
+  mx_.clear();
+  my_.clear();
 }
 
 void LogBinner::finish() {
@@ -209,13 +209,28 @@ StraightLine LineThroughEnds(const std::vector<double>& X, const std::vector<dou
                              std::int32_t f, std::int32_t l) {
   StraightLine line;
   const double dx = X[at(l)] - X[at(f)];
+  // Ends near the largest double: their difference and sum taken by halves.
   if (dx != 0) {
-    line.Slope = static_cast<float>((Y[at(l)] - Y[at(f)]) / dx);
-    line.Offset = static_cast<float>(Y[at(f)] - static_cast<double>(line.Slope) * X[at(f)]);
+    double slope = (Y[at(l)] - Y[at(f)]) / dx;
+    if (!std::isfinite(Y[at(l)] - Y[at(f)])) slope = (Y[at(l)] / 2 - Y[at(f)] / 2) / dx * 2;
+    line.Slope = core::ToSingle(slope);
+    line.Offset = core::ToSingle(Y[at(f)] - static_cast<double>(line.Slope) * X[at(f)]);
   } else {
-    line.Offset = static_cast<float>((Y[at(f)] + Y[at(l)]) / 2);
+    double mean = (Y[at(f)] + Y[at(l)]) / 2;
+    if (!std::isfinite(mean)) mean = Y[at(f)] / 2 + Y[at(l)] / 2;
+    line.Offset = core::ToSingle(mean);
   }
   return line;
+}
+
+std::optional<std::string> BaselineRangeRefusal(const std::vector<double>& X,
+                                                const std::vector<double>& Y, std::int32_t f,
+                                                std::int32_t l, const StraightLine& line) {
+  if (std::isfinite(line.Slope) && std::isfinite(line.Offset)) return std::nullopt;
+  l = std::min(l, std::min(Held(X, l), Held(Y, l)));
+  for (std::int32_t i = std::max(f, 1); i <= l; ++i)
+    if (!std::isfinite(X[at(i)]) || !std::isfinite(Y[at(i)])) return std::nullopt;
+  return std::string("The base line lies beyond the range of single-precision numbers.");
 }
 
 float OffsetAtZero(float slope, float typedOffset, double origin) {

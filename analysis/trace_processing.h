@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/running_mean.h"
 #include "data/plot_set.h"
 
 namespace analysis {
@@ -77,8 +78,7 @@ class LogBinner {
   double stop_, dead_;
   std::int64_t L_ = 0;
   std::int32_t m_ = 1;
-  double sx_ = 0, sy_ = 0;
-  std::int32_t c_ = 0;
+  core::RunningMean mx_, my_;  // of the bin being filled
 };
 
 LogSampleError LogSample(const std::vector<double>& X, const std::vector<double>& Y, std::int32_t N,
@@ -93,6 +93,11 @@ struct StraightLine {
 // Through the first and last samples of f..l; equal X: slope 0 and the mean of the two ends.
 StraightLine LineThroughEnds(const std::vector<double>& X, const std::vector<double>& Y,
                              std::int32_t f, std::int32_t l);
+// A line computed over f..l from finite values whose slope or offset lies beyond single precision
+// (values near the largest double) cannot be kept: the refusal's text, else nothing.
+std::optional<std::string> BaselineRangeRefusal(const std::vector<double>& X,
+                                                const std::vector<double>& Y, std::int32_t f,
+                                                std::int32_t l, const StraightLine& line);
 // The offset at X = 0 of a line whose offset was typed at the X origin.
 float OffsetAtZero(float slope, float typedOffset, double origin);
 // sum (Y - slope X - offset)^2 / (n spread^2) over f..l; -1 for an empty range.

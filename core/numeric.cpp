@@ -369,6 +369,17 @@ double SafeDivide(double a, double b, std::int16_t& errorFlag) {
   return SignOf(a) * SignOf(b) * kPlusGuard;
 }
 
+float ToSingle(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (!(std::fabs(v) > kMax)) return static_cast<float>(v);
+  return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+}
+
+double HeldAsSingle(double v) {
+  const float f = ToSingle(v);
+  return std::isfinite(f) || !std::isfinite(v) ? static_cast<double>(f) : v;
+}
+
 double SafeExp(double x) {
   double r = std::exp(x);
   if (std::isinf(r) && std::isfinite(x)) return x >= 0 ? kPlusGuard : 0;

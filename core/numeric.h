@@ -62,6 +62,12 @@ double SafeExp(double x);
 double SafeLog10(double value, std::int16_t& errorFlag);
 double SafeLog10Ratio(double a, double b, std::int16_t& errorFlag);
 
+// A double in single precision, infinite (of its sign) beyond that range.
+float ToSingle(double v);
+// A double rounded to single precision where that range holds it, else left whole: values that
+// single-precision fields keep, which data beyond that range keep whole.
+double HeldAsSingle(double v);
+
 std::int16_t SignOf(double value);
 template <typename T>
 T MinOf(T a, T b) {

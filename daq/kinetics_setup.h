@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,16 @@ inline constexpr int kAverageSlotOffset = 4;
 // What the kinetics window keeps of one acquisition, besides its curves and its Running and
 // DataSaved flags (graph::GraphWindowState).
 struct KineticsAcquisition {
-  ScopeSettings ScopeCopy;       // the window's own copy of the set-up
+  ScopeSettings ScopeCopy;  // the window's own copy of the set-up
+  // The set-up's own time base while a titration's (one base of 10 ms scans over the titrator's
+  // measure time) stands in ScopeCopy: that one belongs to the titration's runs, never to the
+  // set-up the window hands on.
+  struct TimeBase {
+    std::int16_t Count = 0;
+    std::array<float, kScopeMaxTimeBases + 1> Period{};
+    std::array<std::int16_t, kScopeMaxTimeBases + 1> Points{};
+  };
+  std::optional<TimeBase> SetUpTimeBase;
   std::int32_t TotalPoints = 0;  // points per channel of one shot
   double SamplePeriod = 0;       // common sampling period of the board, s
   std::array<std::int32_t, kScopeMaxTimeBases + 1> Oversampling{};  // scans per point, 1..3

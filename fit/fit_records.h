@@ -9,14 +9,22 @@
 namespace fit {
 
 // Fitted samples, 1-based (index 0 unused): X relative to Origin, Y divided by Scale. The
-// objective multiplies residuals back by Scale, so sums of squares are in the trace's units.
+// objective multiplies residuals back by Scale, so sums of squares are in the trace's units;
+// data too large to square in those units (ScaledSums) keep their sums in the scaled units, and
+// a sum is shown multiplied by Scale squared (SumOfSquaresText).
 struct FitData {
   std::vector<double> X;
   std::vector<double> Y;
   std::int32_t PointCount = 0;
   double Scale = 1;   // the fit scale S of this data
   double Origin = 0;  // X origin subtracted from every X
+  bool ScaledSums = false;
 };
+
+// What the objective multiplies each residual by: Scale, or 1 for sums in scaled units.
+inline double ResidualFactor(const FitData& d) {
+  return d.ScaledSums ? 1.0 : d.Scale;
+}
 
 // A fit of the multi-exponential or the second-order model.
 // "Exponential": Param 1 offset, 2 slope, 2i+1 amplitude and 2i+2 rate of exponential i (offset,

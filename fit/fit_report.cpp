@@ -18,8 +18,8 @@ std::string Dev(const FitReportValues& v, std::size_t j) {
   return " (" + V(d) + ")";
 }
 
-float At(const std::vector<float>& a, std::size_t i) {
-  return i < a.size() ? a[i] : 0.0f;
+double At(const std::vector<double>& a, std::size_t i) {
+  return i < a.size() ? a[i] : 0.0;
 }
 
 }  // namespace

@@ -12,18 +12,19 @@
 namespace fit {
 
 // What a report says. Amplitudes and rates 1..ExpCount (index 0 unused); the formula's values
-// 1..NbParam; deviations by model parameter (1-based), written when DeviationCount > 0.
+// 1..NbParam; deviations by model parameter (1-based), written when DeviationCount > 0. The
+// values are those drawn: single precision where it holds them.
 struct FitReportValues {
   std::string Model;  // "Simplex", "Pade-Laplace", "e", "Second Order", "o", "Custom", "u"
   std::int16_t ExpCount = 0;
-  std::vector<float> Amplitude = std::vector<float>(11, 0.0f);
-  std::vector<float> Rate = std::vector<float>(11, 0.0f);
-  float Slope = 0;
-  float Offset = 0;
-  std::array<float, 4> Order2{};  // a, b, c, d
+  std::vector<double> Amplitude = std::vector<double>(11, 0.0);
+  std::vector<double> Rate = std::vector<double>(11, 0.0);
+  double Slope = 0;
+  double Offset = 0;
+  std::array<double, 4> Order2{};  // a, b, c, d
   const UserFormula* Formula = nullptr;
   std::vector<double> FormulaValues;
-  std::vector<float> Deviations;
+  std::vector<double> Deviations;
   std::int16_t DeviationCount = 0;
   double Origin = 0;
 };

@@ -63,6 +63,16 @@ bool BuildSimplex(Matrix& vertices, std::vector<double>& values, const std::vect
   return anyGood;
 }
 
+// The data's own sum of squares in the objective's units overflows: so would every residual sum
+// near them.
+bool TooLargeToSquare(const FitData& data) {
+  const double f = ResidualFactor(data);
+  double sum = 0;
+  for (std::int32_t i = 1; i <= data.PointCount && at(i) < data.Y.size(); ++i)
+    sum += (data.Y[at(i)] * f) * (data.Y[at(i)] * f);
+  return !std::isfinite(sum);
+}
+
 // Samples that are not numbers make every sum of squares fail whatever the parameters.
 bool AllNumbers(const FitData& data) {
   if (!std::isfinite(data.Scale)) return false;
@@ -298,10 +308,8 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   }
   std::vector<double> s(at(n) + 1, 0.0);
   for (std::int16_t k = 1; k <= n; ++k) s[at(r.ParamIndex[at(k)])] = Start[at(k)];
-  if (!AllNumbers(Data)) {
-    r.Refusal = FitRefusal::NotNumbers;
-    return r;
-  }
+  r.Refusal = DataRefusal(Data);
+  if (r.Refusal != FitRefusal::None) return r;
   if (Model == "Custom" && FormulaFailsEverywhere(Data, s, r.ParamIndex)) {
     r.Refusal = FitRefusal::FormulaFails;
     return r;
@@ -329,7 +337,7 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   constexpr double kModelRounding = 1e-26;
   double dataSquares = 0;
   for (std::int32_t i = 1; i <= Data.PointCount && at(i) < Data.Y.size(); ++i)
-    dataSquares += (Data.Y[at(i)] * Data.Scale) * (Data.Y[at(i)] * Data.Scale);
+    dataSquares += (Data.Y[at(i)] * ResidualFactor(Data)) * (Data.Y[at(i)] * ResidualFactor(Data));
   const auto resolution = [&](double sum) {
     return std::max({kTolerance, kSumRounding * sum, kModelRounding * dataSquares});
   };
@@ -389,10 +397,17 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   return r;
 }
 
+FitRefusal DataRefusal(const FitData& Data) {
+  if (!AllNumbers(Data)) return FitRefusal::NotNumbers;
+  return TooLargeToSquare(Data) ? FitRefusal::TooLarge : FitRefusal::None;
+}
+
 std::string_view FitRefusalText(FitRefusal Refusal) {
   switch (Refusal) {
     case FitRefusal::NotNumbers:
       return "The trace holds values that are not numbers.";
+    case FitRefusal::TooLarge:
+      return "The trace holds values too large to be squared.";
     case FitRefusal::FormulaFails:
       return "The formula cannot be evaluated over the range.";
     case FitRefusal::None:

@@ -15,6 +15,7 @@ namespace fit {
 enum class FitRefusal {
   None,
   NotNumbers,    // the fitted samples hold NaN or infinite values
+  TooLarge,      // the samples' squares overflow in the objective's units (a model not scaled)
   FormulaFails,  // the user formula fails at every sample at the start values
   StartFails,    // the objective fails at every start vertex (its error was shown)
 };
@@ -22,11 +23,16 @@ enum class FitRefusal {
 // The message for a refusal; empty for None and StartFails.
 std::string_view FitRefusalText(FitRefusal Refusal);
 
+// NotNumbers when the samples (or their scale) hold NaN or infinite values, TooLarge when their
+// own sum of squares overflows in the objective's units, else None: whatever the parameters,
+// such data give no sum of squares and no fit.
+FitRefusal DataRefusal(const FitData& Data);
+
 struct FitRunResult {
-  bool NoFreeParameters = false;   // every parameter locked: nothing was run
+  bool NoFreeParameters = false;          // every parameter locked: nothing was run
   FitRefusal Refusal = FitRefusal::None;  // data that cannot be fitted: nothing was run
   double Sum = 0;                         // the sum of squares at Params (when something was run)
-  std::vector<double> Params;      // by model parameter, 1-based: the lowest vertex
+  std::vector<double> Params;             // by model parameter, 1-based: the lowest vertex
   std::vector<double> BestVertex;  // the lowest vertex in position order (locked values included)
   std::vector<std::int16_t> ParamIndex;  // position of each model parameter
   std::int16_t FreeCount = 0;

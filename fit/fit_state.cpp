@@ -11,7 +11,7 @@ void ResetFitState() {
   gFitExtensionPoints = 0;
   gFitOrigin = 0;
   gExpFitStart = gExpFitPrevious = gOrder2FitPrevious = ExpFitRecord{};
-  gFitDeviations.assign(15, 0.0f);
+  gFitDeviations.assign(15, 0.0);
   gFitDeviationCount = 0;
   gSimulationParams = SimulationParams{};
   gProcessingParams = ProcessingParams{};

@@ -34,9 +34,9 @@ inline double gFitOrigin = 0;
 inline ExpFitRecord gExpFitStart;        // start values chosen in the start-values dialog
 inline ExpFitRecord gExpFitPrevious;     // the last drawn multi-exponential fit
 inline ExpFitRecord gOrder2FitPrevious;  // the last drawn second-order fit, at full precision
-// Standard deviations of the last fit in display units, by model parameter (1-based), and the
-// number of valid entries (0 none).
-inline std::vector<float> gFitDeviations = std::vector<float>(15, 0.0f);
+// Standard deviations of the last fit in display units, by model parameter (1-based), rounded to
+// single precision where it holds them, and the number of valid entries (0 none).
+inline std::vector<double> gFitDeviations = std::vector<double>(15, 0.0);
 inline std::int16_t gFitDeviationCount = 0;
 
 // --- Simulation, processing parameters and user formulas (filled by the settings readers) --

@@ -99,7 +99,7 @@ Objective objective(std::span<const double> values, const std::vector<std::int16
       data.Y.size() <= static_cast<std::size_t>(n)) {
     return {kFailedObjective, kOutOfRange};
   }
-  const double s = data.Scale;
+  const double s = ResidualFactor(data);
   double m[kFormulaBlock];
   double sum = 0;
   for (std::int32_t first = 1; first <= n; first += kFormulaBlock) {
@@ -165,6 +165,27 @@ void warn(const std::string& text, const std::string& title) {
 }
 
 }  // namespace
+
+std::string SumOfSquaresText(double Sum, const FitData& Data) {
+  if (!Data.ScaledSums || !std::isfinite(Sum) || Sum == 0)
+    return core::FormatSignificant(Sum, 4, true);
+  const double S = std::fabs(Data.Scale);
+  const double inUnits = Sum * S * S;
+  if (std::isfinite(inUnits)) return core::FormatSignificant(inUnits, 4, true);
+  // Beyond the largest double: the mantissa and the decimal exponent apart,
+  // Sum S^2 = Sum (S / 10^k)^2 10^2k.
+  const int k = static_cast<int>(std::floor(std::log10(S)));
+  const double r = S / std::pow(10.0, k);
+  const double m = std::fabs(Sum) * r * r;
+  int e = static_cast<int>(std::floor(std::log10(m)));
+  double mantissa = m / std::pow(10.0, e);
+  std::string digits = core::FormatSignificant(mantissa, 4, false);
+  if (digits == "10") {  // rounded up to the next power of ten
+    digits = "1";
+    ++e;
+  }
+  return (Sum < 0 ? "-" : "") + digits + "e" + std::to_string(e + 2 * k);
+}
 
 double MaxAbsValue(const std::vector<double>& Y, std::int32_t First, std::int32_t Last) {
   if (First < 0 || static_cast<std::size_t>(First) >= Y.size()) return 0;
@@ -319,7 +340,7 @@ SimplexOutcome MinimiseSimplex(Matrix& Vertices, std::vector<double>& VertexValu
         Pace.Shown = true;
         Pace.Last = now();
       }
-      if (Display.SetCaption) Display.SetCaption(core::FormatSignificant(val(b), 4, true));
+      if (Display.SetCaption) Display.SetCaption(SumOfSquaresText(val(b), Data));
       if (Display.ProcessEvents) Display.ProcessEvents();
     }
     if (StopRequest != 0) break;
@@ -409,7 +430,7 @@ const char* NormalMatrix(std::span<const double> ParamValues,
     P[static_cast<std::size_t>(j)] = p;
     if (err != nullptr) return err;
     double* col = J.data() + static_cast<std::size_t>(j - 1) * points;
-    const double factor = Data.Scale / (2 * h);
+    const double factor = ResidualFactor(Data) / (2 * h);
     for (std::size_t i = 0; i < points; ++i) col[i] = (plus[i] - minus[i]) * factor;
   }
   A = Matrix(F, F);
@@ -426,7 +447,7 @@ const char* NormalMatrix(std::span<const double> ParamValues,
     const double* y = Data.Y.data() + 1;
     if (const char* err = modelBlock(model, P, ParamIndex, ParamCount, x, points, plus.data()))
       return err;
-    for (std::size_t i = 0; i < points; ++i) plus[i] = (y[i] - plus[i]) * Data.Scale;
+    for (std::size_t i = 0; i < points; ++i) plus[i] = (y[i] - plus[i]) * ResidualFactor(Data);
     Gradient->assign(static_cast<std::size_t>(F) + 1, 0.0);
     for (std::int16_t k = 1; k <= F; ++k) {
       const double* ck = J.data() + static_cast<std::size_t>(k - 1) * points;
@@ -459,7 +480,8 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
   }
 
   Matrix A;
-  if (const char* err = NormalMatrix(ParamValues, ParamIndex, F, ParamCount, Data, Model, A, nullptr)) {
+  if (const char* err =
+          NormalMatrix(ParamValues, ParamIndex, F, ParamCount, Data, Model, A, nullptr)) {
     warn(err, kTitle);
     return 0;
   }

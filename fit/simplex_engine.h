@@ -24,6 +24,11 @@ inline constexpr double kFailedObjective = 1.79e308;
 // Objective evaluations after which a run stops.
 inline constexpr std::int16_t kMaxSimplexEvaluations = 5000;
 
+// A sum of squares of the objective as the user sees it, in the trace's units squared, to 4
+// significant digits ("0" below 1e-40); a sum of data too large to square (ScaledSums) beyond
+// the largest double is written from its mantissa and decimal exponent.
+std::string SumOfSquaresText(double Sum, const FitData& Data);
+
 // Largest |Y[i]| for i = First..Last; with Last < First, |Y[First]|. 0 when First is outside Y.
 double MaxAbsValue(const std::vector<double>& Y, std::int32_t First, std::int32_t Last);
 
@@ -34,8 +39,8 @@ double ModelValue(double x, std::span<const double> ParamValues,
                   const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
                   std::string_view Model);
 
-// Sum over the data of ((Y - model) * Scale)^2. On a failure (overflow, division by zero,
-// parameter or sample missing) it returns kFailedObjective and, with ShowErrors, shows the
+// Sum over the data of ((Y - model) * ResidualFactor(Data))^2. On a failure (overflow, division by
+// zero, parameter or sample missing) it returns kFailedObjective and, with ShowErrors, shows the
 // error's text in a warning box.
 double SumOfSquares(std::span<const double> ParamValues,
                     const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,

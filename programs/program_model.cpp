@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "ucn/phase_cell.h"
 #include "ucn/ucn_state.h"
 
 namespace programs {
@@ -50,15 +51,6 @@ double LeadingNumber(std::string_view text) {
   }
   const double v = core::ParseDoubleC(s.c_str());
   return std::isfinite(v) ? v : 0;
-}
-
-double CellNumber(std::string_view text) {
-  return LeadingNumber(core::WithDotMark(text));
-}
-
-std::int32_t RoundedCellNumber(std::string_view text) {
-  const double v = core::RoundHalfEven(CellNumber(text));
-  return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 int SyringeCountN() {
@@ -208,7 +200,7 @@ std::optional<std::string> LockedPhaseDuration(const ucn::PhaseCells& cells, int
   if (p < 1 || p > ucn::kPhaseCount || a == 0 || v == 0) return std::nullopt;
   if (n + 2 > ucn::kProgramRows || cells[n + 2][p] == "Off") return std::nullopt;
   float s = 0;
-  for (int r = 2; r <= n; ++r) s += static_cast<float>(CellNumber(cells[r][p]));
+  for (int r = 2; r <= n; ++r) s += static_cast<float>(ucn::PhaseCellValue(cells[r][p]));
   if (s <= 0) return std::string();
   const float d = a * s / v;
   const double rounded = core::RoundHalfEven(static_cast<double>(d) * 10) / 10;

@@ -15,11 +15,6 @@ namespace programs {
 
 // The number at the start of a typed text, "." as decimal mark; 0 when there is none.
 double LeadingNumber(std::string_view text);
-// The number of a phase cell: its leading number written with "." or "," (typed in the grid,
-// kept from older files), as the compiler reads it.
-double CellNumber(std::string_view text);
-// That number rounded half to even, as a whole number of the cell (volumes, durations).
-std::int32_t RoundedCellNumber(std::string_view text);
 
 // The current mixer: its syringe count N and whether it is a quench-flow kind.
 int SyringeCountN();

@@ -9,6 +9,7 @@
 #include "programs/program_model.h"
 #include "ucn/catalogues.h"
 #include "ucn/delay_lines.h"
+#include "ucn/phase_cell.h"
 #include "ucn/ucn_state.h"
 
 namespace programs {
@@ -21,12 +22,12 @@ int model() {
 
 float cellNumber(const ucn::PhaseCells& cells, int r, int p) {
   if (r < 1 || r > ucn::kProgramRows || p < 1 || p > ucn::kPhaseCount) return 0;
-  return static_cast<float>(CellNumber(cells[r][p]));
+  return static_cast<float>(ucn::PhaseCellValue(cells[r][p]));
 }
 
 std::int32_t rounded(const ucn::PhaseCells& cells, int r, int p) {
   if (r < 1 || r > ucn::kProgramRows || p < 1 || p > ucn::kPhaseCount) return 0;
-  return RoundedCellNumber(cells[r][p]);
+  return ucn::RoundedPhaseCell(cells[r][p]);
 }
 
 int lastPhase(int gridCols) {

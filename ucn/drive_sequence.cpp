@@ -1,6 +1,6 @@
 #include "ucn/drive_sequence.h"
 
-#include "core/numeric.h"
+#include "ucn/phase_cell.h"
 
 namespace ucn {
 
@@ -26,7 +26,7 @@ std::string_view trimmed(std::string_view s) {
 DriveSequenceResult ParseDriveSequence(std::string_view text, std::int16_t lastPhase,
                                        const PhaseCells& cells) {
   DriveSequenceResult r;
-  auto duration = [&](long phase) { return core::TypedValue(cells[1][phase]); };
+  auto duration = [&](long phase) { return PhaseCellValue(cells[1][phase]); };
   // Appends a phase with a duration; false when the list is full.
   auto append = [&](long phase) {
     if (!(duration(phase) > 0)) return true;

@@ -9,6 +9,7 @@
 #include "core/vb_text.h"
 #include "ucn/catalogues.h"
 #include "ucn/drive_sequence.h"
+#include "ucn/phase_cell.h"
 #include "ucn/shot_controller.h"
 
 namespace ucn {
@@ -21,9 +22,9 @@ constexpr const char* kNoValidPhase = "There is no valid phase";
 
 using Cells = std::array<std::string, kProgramRows + 1>;
 
-// A cell's number, typed or stored with either decimal mark.
+// A cell's number, read as the editors read it.
 double val(const std::string& text) {
-  return core::TypedValue(text);
+  return PhaseCellValue(text);
 }
 
 // Half-to-even rounding into 32 bits; nullopt when the value does not fit.

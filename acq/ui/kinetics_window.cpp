@@ -401,7 +401,7 @@ void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
 }
 
 void Graph3::Form_Unload() {
-  gScopeSettings = Kinetics.ScopeCopy;
+  gScopeSettings = Acquisition->setUp();
   Timer1->stop();
   GraphWindowBase::Form_Unload();
 

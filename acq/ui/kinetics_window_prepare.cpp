@@ -115,7 +115,9 @@ void Graph3::InitDMA(std::int16_t Shift) {
   graph::UnitAxisTitle(set.XUnit, set.XMilli, g, graph::GraphWidget::kXAxis);
 
   // A titration point is one second-long series of 10 ms scans.
+  Kinetics.SetUpTimeBase.reset();
   if (s.TitrationMode) {
+    Kinetics.SetUpTimeBase = KineticsAcquisition::TimeBase{s.TimeBasesNb, s.Period, s.Points};
     s.TimeBasesNb = 1;
     s.Period[1] = kTitrationPeriod;
     s.Points[1] =

@@ -234,7 +234,7 @@ void Graph3::bSetup() {
   std::int16_t busy = gAcquisitionBusy;
   std::int16_t other = 0;
   if (!IsBoardFree(busy, other)) return;
-  gScopeSettings = Kinetics.ScopeCopy;
+  gScopeSettings = Acquisition->setUp();
   platform::CallSeam("acq::gSetupDialogs.showSetUp3", gSetupDialogs.showSetUp3, *this,
                      instruments_);
 }

@@ -7,8 +7,8 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/fit_preparation.h"
-#include "analysis/ui/fit_windows.h"
 #include "analysis/ui/analysis_window.h"
+#include "analysis/ui/fit_windows.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
@@ -149,11 +149,11 @@ void Graph1::bFit(const fit::FitSession& session) {
   fit::FitReportValues report;
   report.Model = fit::FitModelName(model);
   report.ExpCount = Fields.FitExpCount;
-  report.Amplitude.assign(Fields.FitAmplitude.begin(), Fields.FitAmplitude.end());
-  report.Rate.assign(Fields.FitRate.begin(), Fields.FitRate.end());
-  report.Slope = Fields.BaselineSlope[1];
-  report.Offset = Fields.BaselineOffset[1];
-  if (model == fit::FitModel::SecondOrder) report.Order2 = gOrder2FitValues;
+  report.Amplitude.assign(curve.Amplitude.begin(), curve.Amplitude.end());
+  report.Rate.assign(curve.Rate.begin(), curve.Rate.end());
+  report.Slope = curve.Slope;
+  report.Offset = curve.Offset;
+  if (model == fit::FitModel::SecondOrder) report.Order2 = curve.Order2;
   if (fit::gCurrentFormula >= 1 && at(fit::gCurrentFormula) < fit::gFormulas.size()) {
     report.Formula = &fit::gFormulas[at(fit::gCurrentFormula)];
     report.FormulaValues = report.Formula->ParamValue;

@@ -285,6 +285,11 @@ void Graph1::mAverage_Click() {
                        platform::MsgButtons::YesNo, platform::MsgIcon::Question,
                        platform::ToCp1252(graph::Controls().caption())) != platform::MsgResult::Yes)
     return;
+  const AverageSteps steps = PlanAverage(set);
+  if (!steps.Refusal.empty()) {
+    warn(steps.Refusal);
+    return;
+  }
   data::DataSet sum;
   {
     Hourglass wait;
@@ -292,8 +297,10 @@ void Graph1::mAverage_Click() {
     for (int i = 2; i <= n; ++i) {
       const data::DataSet& next =
           set.Slot[static_cast<std::size_t>(set.SlotOrder[static_cast<std::size_t>(i)])];
+      const double a = steps.RunningMean ? (i - 1.0) / i : 1;
+      const double b = steps.RunningMean ? 1.0 / i : 1;
       MathResult r =
-          CombineTwoTraces(sum, next, MathOp::Sum, 1, 1, ScaleOf(set), Fields.SharedMarkers);
+          CombineTwoTraces(sum, next, MathOp::Sum, a, b, ScaleOf(set), Fields.SharedMarkers);
       if (!r.ok) {
         warn(r.message);
         return;
@@ -310,7 +317,7 @@ void Graph1::mAverage_Click() {
       Fields.SharedMarkers = sum.Markers;
     }
   }
-  MathResult avg = TransformTraceY(sum, 1.0 / n, 0, Fields.SharedMarkers);
+  MathResult avg = TransformTraceY(sum, steps.RunningMean ? 1.0 : 1.0 / n, 0, Fields.SharedMarkers);
   if (!avg.ok) {
     warn(avg.message);
     return;

@@ -353,6 +353,10 @@ void Graph1::BLCompute(int mode) {
         static_cast<float>(LeadingNumber(platform::ToCp1252(dialog->TextBLOffset->text()))),
         fit::gFitOrigin);
   }
+  if (const auto refusal = BaselineRangeRefusal(slot.X, slot.Y, f, l, line)) {
+    warn(*refusal);
+    return;
+  }
   Fields.BaselineSlope[1] = line.Slope;
   Fields.BaselineOffset[1] = line.Offset;
   Fields.BaselineSquareError = NormalizedSquareError(slot.X, slot.Y, f, l, line.Slope, line.Offset);

@@ -243,7 +243,7 @@ void splx::bStart_Click() {
   fit::gFitDeviationCount = 0;
   bDeviation->setEnabled(lastRun().EvalCount > 1);
   // The run's last progress value may be older than its result.
-  PanelChi2->setText(QString::fromStdString(core::FormatSignificant(run.Sum, 4, true)));
+  PanelChi2->setText(QString::fromStdString(fit::SumOfSquaresText(run.Sum, session_.Fit)));
 }
 
 void splx::takePreviousValues() {
@@ -283,8 +283,8 @@ void splx::bDeviation_Click() {
       return;
     }
   }
-  fit::gFitDeviations.assign(at(std::max(n, 14)) + 1, 0.0f);
-  for (int i = 1; i <= n; ++i) fit::gFitDeviations[at(i)] = static_cast<float>(sd[at(i)]);
+  fit::gFitDeviations.assign(at(std::max(n, 14)) + 1, 0.0);
+  for (int i = 1; i <= n; ++i) fit::gFitDeviations[at(i)] = core::HeldAsSingle(sd[at(i)]);
   fit::gFitDeviationCount = static_cast<std::int16_t>(n);
   splxStart dev(*this);
   dev.showDeviations(sd, n);
@@ -313,7 +313,7 @@ void splx::bInit_Click() {
 }
 
 void splx::bFit_Click() {
-  if (!owner_ || !CurrentFormula()) return;
+  if (!owner_ || !CurrentFormula() || refusesData()) return;
   StoreParameterTable();
   owner_->bFit(session_);
   bInit->setEnabled(fit::gCustomFitPrevious.Count > 0);

@@ -113,7 +113,19 @@ void FitWindowBase::refused(const fit::FitRunResult& run) {
   bStop->setChecked(false);
   bDeviation->setEnabled(false);
   fit::gFitDeviationCount = 0;
-  const std::string_view text = fit::FitRefusalText(run.Refusal);
+  showRefusal(run.Refusal);
+}
+
+bool FitWindowBase::refusesData() {
+  const fit::FitRefusal refusal = fit::DataRefusal(session_.Fit);
+  if (refusal == fit::FitRefusal::None) return false;
+  PanelChi2->clear();
+  showRefusal(refusal);
+  return true;
+}
+
+void FitWindowBase::showRefusal(fit::FitRefusal refusal) {
+  const std::string_view text = fit::FitRefusalText(refusal);
   if (!text.empty())
     core::ShowMessage(std::string(text), core::kMsgExclamation, platform::ToCp1252(windowTitle()));
 }

@@ -80,6 +80,8 @@ class FitWindowBase : public QDialog {
   // After a Start that ran nothing because the data cannot be fitted: the reason shown, the
   // parameters left as they were, Start and Stop released.
   void refused(const fit::FitRunResult& run);
+  // Fit over data that Start refuses: the same message, no sum of squares and nothing drawn.
+  bool refusesData();
 
   // Closing is refused while a run goes on; `mayClose` may refuse it too.
   void closeEvent(QCloseEvent* event) override;
@@ -93,6 +95,8 @@ class FitWindowBase : public QDialog {
   bool filling_ = false;
 
  private:
+  void showRefusal(fit::FitRefusal refusal);
+
   Kind kind_;
   bool unloaded_ = false;
 };

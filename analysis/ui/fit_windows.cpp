@@ -422,10 +422,10 @@ void SimplexWindow::bStart_Click() {
 }
 
 void SimplexWindow::bFit_Click() {
-  if (!owner_) return;
+  if (!owner_ || refusesData()) return;
   ReadEditedParameters(true);
   const double ss = session_.sumOfSquares();
-  PanelChi2->setText(QString::fromStdString(core::FormatSignificant(ss, 4, true)));
+  PanelChi2->setText(QString::fromStdString(fit::SumOfSquaresText(ss, session_.Fit)));
   owner_->bFit(session_);
 }
 
@@ -436,9 +436,9 @@ void SimplexWindow::bDeviation_Click() {
   const int n = ExpOrder;
   const std::vector<double> shown = fit::ShownDeviations(sd, 2 * n + 2, session_.Fit.Scale, true);
   fit::gFitDeviationCount = static_cast<std::int16_t>(2 * n + 2);
-  fit::gFitDeviations.assign(15, 0.0f);
+  fit::gFitDeviations.assign(15, 0.0);
   for (int k = 1; k <= 2 * n + 2; ++k)
-    fit::gFitDeviations[at(k)] = static_cast<float>(shown[at(k)]);
+    fit::gFitDeviations[at(k)] = core::HeldAsSingle(shown[at(k)]);
   SimplexDev dev(this, shown, n);
   belowToolWindows([&dev] { dev.exec(); });
 }
@@ -617,11 +617,11 @@ void Order2Window::bStart_Click() {
   bStop->setChecked(false);
   fit::gFitDeviationCount = 0;
   // The run's last progress value may be older than its result.
-  PanelChi2->setText(QString::fromStdString(core::FormatSignificant(run.Sum, 4, true)));
+  PanelChi2->setText(QString::fromStdString(fit::SumOfSquaresText(run.Sum, session_.Fit)));
 }
 
 void Order2Window::bFit_Click() {
-  if (!owner_) return;
+  if (!owner_ || refusesData()) return;
   ReadOrder2Params();
   owner_->bFit(session_);
 }
@@ -632,9 +632,9 @@ void Order2Window::bDeviation_Click() {
   if (!session_.deviations(sd)) return;
   const std::vector<double> shown = fit::ShownDeviations(sd, 4, session_.Fit.Scale, false);
   fit::gFitDeviationCount = 4;
-  fit::gFitDeviations.assign(15, 0.0f);
+  fit::gFitDeviations.assign(15, 0.0);
   for (int i = 1; i <= 4; ++i) {
-    fit::gFitDeviations[at(i)] = static_cast<float>(shown[at(i)]);
+    fit::gFitDeviations[at(i)] = core::HeldAsSingle(shown[at(i)]);
     lDev[at(i)]->setText(Eight(shown[at(i)]));
   }
   Order2Dev dev(this, shown);

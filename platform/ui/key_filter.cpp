@@ -51,7 +51,9 @@ class KeyFilter : public QObject {
       return false;
     }
     char c = text[0].toLatin1();
-    if (whole_ && decimals_.refuses(c)) return refuse();
+    // The decimals of a whole number are refused with a beep in every box, also one that drops
+    // its other keys silently: the user meant a number the box cannot take.
+    if (whole_ && decimals_.refuses(c)) return refuse(true);
     if (decimalsOnly_) return false;
     // A box that takes a decimal mark takes it as the user types it: "," as well as ".".
     if (c == ',') c = '.';
@@ -60,8 +62,8 @@ class KeyFilter : public QObject {
   }
 
  private:
-  bool refuse() {
-    if (beep_) Beep();
+  bool refuse(bool beep = false) {
+    if (beep || beep_) Beep();
     return true;
   }
 

@@ -4,8 +4,9 @@
 // allows "." takes "," too: both are the decimal mark of a typed number.
 //
 // A box for whole numbers refuses the decimal mark, and then the digits typed straight after
-// it: they are the decimals of the number meant, and glued to its whole part they would make
-// another number ("7,3" would read 73). Any other key, or leaving the box, ends that refusal.
+// it, with a beep even when its other keys are dropped silently: they are the decimals of the
+// number meant, and glued to its whole part they would make another number ("7,3" would read
+// 73). Any other key, or leaving the box, ends that refusal.
 
 #include <string>
 

@@ -113,7 +113,9 @@ ConfDev::ConfDev(QWidget* parent) : QDialog(parent), catalogueBefore_(SaveSyring
   top->addLayout(buttons);
 
   connect(List1, &QListWidget::currentRowChanged, this, [this] { modelClicked(); });
-  connect(Listsyr, &QListWidget::currentRowChanged, this, [this] { syringeClicked(); });
+  // A choice is a selected row: the list's current row alone may be one that Qt gave it when the
+  // focus came (its first), which nobody chose.
+  connect(Listsyr, &QListWidget::itemSelectionChanged, this, [this] { syringeClicked(); });
   connect(cUseTitrator, &QCheckBox::clicked, this, [this] {
     if (cUseTitrator->isChecked()) Optclassic->setChecked(true);
   });
@@ -158,15 +160,38 @@ void ConfDev::refreshSyringeList() {
     auto* i = new QListWidgetItem(q(item.text), Listsyr);
     i->setData(Qt::UserRole, item.type);
   }
-  // The rebuilt list shows the edited position's own type (or nothing when it offers no such
-  // item): a list left without a current row gets its first row when the focus comes back to
-  // it, and that would be stored as the user's choice.
+  // The rebuilt list shows the edited position's own type, or nothing when it offers no such
+  // item.
+  showPositionType();
+}
+
+void ConfDev::showPositionType() {
+  const int t = gPendingSyringeAtPosition[selectedPosition_];
   int row = -1;
   for (int i = 0; i < Listsyr->count() && row < 0; ++i)
-    if (Listsyr->item(i)->data(Qt::UserRole).toInt() ==
-        gPendingSyringeAtPosition[selectedPosition_])
-      row = i;
-  Listsyr->setCurrentRow(row);
+    if (Listsyr->item(i)->data(Qt::UserRole).toInt() == t) row = i;
+  const QSignalBlocker block(Listsyr);
+  if (row >= 0) {
+    Listsyr->setCurrentRow(row);
+  } else {
+    Listsyr->setCurrentRow(-1);
+    Listsyr->clearSelection();
+  }
+  markUnofferedTypes();
+}
+
+void ConfDev::markUnofferedTypes() {
+  // A type the model's list does not offer (kept from the settings file) stays until the user
+  // picks another; its position's label says so.
+  for (int k = 1; k <= 5; ++k) {
+    bool offered = false;
+    for (int i = 0; i < Listsyr->count() && !offered; ++i)
+      offered = Listsyr->item(i)->data(Qt::UserRole).toInt() == gPendingSyringeAtPosition[k];
+    Lvoldiam[k]->setToolTip(
+        offered
+            ? QString()
+            : QStringLiteral("Not offered for this mixer: kept until another syringe is chosen"));
+  }
 }
 
 void ConfDev::refreshPositionLabels() {
@@ -196,27 +221,20 @@ void ConfDev::positionClicked(int k) {
   selectedPosition_ = k;
   const int count = ucn::gMixerModels[shownModel_].syringeCount;
   for (int j = 1; j <= count; ++j) paintLabel(Lvoldiam[j], j == k);
-  const int t = gPendingSyringeAtPosition[k];
-  if (t >= 0 && t < ucn::gBuiltinSyringeCount + ucn::gCustomSyringeCount) {
-    for (int i = 0; i < Listsyr->count(); ++i) {
-      if (Listsyr->item(i)->data(Qt::UserRole).toInt() == t) {
-        Listsyr->setCurrentRow(i);
-        syringeClicked();
-        break;
-      }
-    }
-  }
+  showPositionType();
+  if (Listsyr->currentItem()) syringeClicked();
   Listsyr->setFocus();
   lselsyr->setText(QString("Click to select syringe %1").arg(k));
 }
 
 void ConfDev::syringeClicked() {
   QListWidgetItem* item = Listsyr->currentItem();
-  if (!item) return;
+  if (!item || !item->isSelected()) return;
   Lvoldiam[selectedPosition_]->setText(q(ucn::SyringeCaption(s(item->text()))));
   const int last = ucn::gBuiltinSyringeCount + ucn::gCustomSyringeCount - 1;
   const int t = std::clamp(item->data(Qt::UserRole).toInt(), 0, last);
   gPendingSyringeAtPosition[selectedPosition_] = static_cast<std::int16_t>(t);
+  markUnofferedTypes();
 }
 
 void ConfDev::modelClicked() {

@@ -49,6 +49,9 @@ class ConfDev : public QDialog {
   void modelClicked();
   void positionClicked(int k);
   void syringeClicked();
+  // The list shows the edited position's type: its row chosen, or none when not offered.
+  void showPositionType();
+  void markUnofferedTypes();
 
   bool loadDone_ = false;
   std::int16_t shownModel_ = 0;

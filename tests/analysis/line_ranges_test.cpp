@@ -188,6 +188,15 @@ TEST(LinearRegression, LinesAndDegenerateRanges) {
   EXPECT_EQ(slope, 0);
   EXPECT_EQ(offset, 0);
   EXPECT_TRUE(LinearRegression(same, ys, 3, 1, slope, offset));
+
+  // Values near the largest double overflow the plain sums; the line itself fits single
+  // precision (powers of two, so that it is exact).
+  const double a = std::ldexp(1.5, 1023), x1 = std::ldexp(1, 1000);
+  const std::vector<double> far = OneBased({-x1, -x1 / 2, x1 / 2, x1});
+  const std::vector<double> big = OneBased({a, a, -a, -a});
+  EXPECT_TRUE(LinearRegression(far, big, 1, 4, slope, offset));
+  EXPECT_FLOAT_EQ(slope, static_cast<float>(-1.8 * std::ldexp(1, 23)));
+  EXPECT_EQ(offset, 0);
 }
 
 TEST(ClipBaselineSegment, Table) {

@@ -146,5 +146,41 @@ TEST(BaseLine, SubtractAndUndoAddBackTheLineSubtracted) {
   EXPECT_EQ(UndoSubtractLine(set, lines), BaselineResult::NoActiveSlot);
 }
 
+// Means of values near the largest double, whose plain sums overflow although the means are
+// finite: the resamplings' means and the base line through two ends.
+TEST(Means, ValuesNearTheLargestDoubleKeepFiniteMeans) {
+  constexpr double kBig = 1.5e308;
+  std::vector<double> ox, oy;
+  ASSERT_EQ(
+      LinearSample(Grid(1, 1, 6), OneBased({kBig, kBig, kBig, -kBig, kBig, kBig}), 6, 3, ox, oy),
+      2);
+  EXPECT_DOUBLE_EQ(oy[1], kBig);
+  EXPECT_DOUBLE_EQ(oy[2], kBig / 3);
+  EXPECT_EQ(ox, OneBased({2, 5}));
+
+  // 1 point per decade over x' = 1..100: 11..100 fall into one bin.
+  std::vector<double> y(1, 0.0);
+  for (int i = 1; i <= 100; ++i) y.push_back(i <= 10 ? 1 : kBig);
+  std::int32_t n = 0;
+  ASSERT_EQ(LogSample(Grid(1, 1, 100), y, 100, 1, 0, 0, ox, oy, n), LogSampleError::None);
+  ASSERT_EQ(n, 2);
+  EXPECT_DOUBLE_EQ(oy[1], 1);
+  EXPECT_NEAR(oy[2] / kBig, 1, 1e-15);
+
+  // Ends on either side of X = 0 (powers of two, so that the line is exact): a line that single
+  // precision holds, although the difference of the ends overflows.
+  const double a = std::ldexp(1.5, 1023), x = std::ldexp(1, 1000);
+  const StraightLine l = LineThroughEnds(OneBased({-x, x}), OneBased({a, -a}), 1, 2);
+  EXPECT_EQ(l.Slope, -std::ldexp(1.5f, 23));
+  EXPECT_EQ(l.Offset, 0);
+  // Equal ends: their mean, which single precision does not hold: the base line is refused.
+  const std::vector<double> x2 = OneBased({4, 4}), y2 = OneBased({kBig, kBig});
+  const StraightLine m = LineThroughEnds(x2, y2, 1, 2);
+  EXPECT_EQ(m.Offset, HUGE_VALF);
+  EXPECT_TRUE(BaselineRangeRefusal(x2, y2, 1, 2, m).has_value());
+  EXPECT_FALSE(BaselineRangeRefusal(x2, OneBased({1, 3}), 1, 2,
+                                    LineThroughEnds(x2, OneBased({1, 3}), 1, 2)));
+}
+
 }  // namespace
 }  // namespace analysis

@@ -174,8 +174,6 @@ TEST(LeadingNumber, ReadsTheStartOfTheText) {
   EXPECT_EQ(programs::LeadingNumber("abc"), 0);
   EXPECT_EQ(programs::LeadingNumber("1,5"), 1);
   EXPECT_EQ(programs::LeadingNumber("1e999"), 0);
-  EXPECT_EQ(programs::RoundedCellNumber("37.5"), 38);
-  EXPECT_EQ(programs::RoundedCellNumber("36.5"), 36);
 }
 
 }  // namespace

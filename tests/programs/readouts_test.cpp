@@ -3,9 +3,13 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
+
 #include "core/app_state.h"
 #include "programs/readouts.h"
 #include "programs_fixture.h"
+#include "tests/ucn/compiler_fixture.h"
+#include "ucn/program_compiler.h"
 
 namespace {
 
@@ -135,6 +139,38 @@ TEST_F(ReadoutsTest, MainWindowCaptions) {
   EXPECT_EQ(programs::MixerCaptionTexts(false).edl, "edl: 41.6");
   core::gDecimalSeparator = ",";
   EXPECT_EQ(programs::MixerCaptionTexts(false).edl, "edl: 41,6");
+}
+
+// A cell that is not one plain number (a hand-edited or foreign program file) is read alike by
+// the read-outs and by the compiler: the controller gets what the editor shows.
+TEST_F(ReadoutsTest, ACellReadsTheSameInTheReadOutsAndTheCompiler) {
+  struct Case {
+    std::string duration, volume;
+    const char* panelVolume;
+    const char* panelFlow;
+    std::int32_t micros, microsteps;
+  };
+  const Case cases[] = {
+      {"15", "1 5", " Volume : 1 \xB5l", " Flow Rate : 0.0667 ml/s", 15000, 10},
+      {"1 5", "10", " Volume : 10 \xB5l", " Flow Rate : 10.0 ml/s", 1000, 100},
+      {" 20", "2,5 ul", " Volume : 2.5 \xB5l", " Flow Rate : 0.125 ml/s", 20000, 25},
+  };
+  ucn::CompilerSettings s = fxtest::RoundCompilerSettings();
+  s.mixerModel = 3;
+  s.syringeCount = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.duration + " / " + c.volume);
+    phase(1, {c.duration, c.volume, "", "", ""});
+    const auto panel = programs::PhasePanelTexts(cells(), 2, 1, 2);
+    EXPECT_EQ(panel.volume, c.panelVolume);
+    EXPECT_EQ(panel.flow, c.panelFlow);
+    auto table = std::make_unique<ucn::DataTable>();
+    const ucn::CompilerResult r = ucn::CompileProgram(cells(), 9, 2, "1", s, *table);
+    ASSERT_TRUE(r.ok) << (r.refusal ? r.refusal->text : "");
+    ASSERT_EQ(r.stages.ucnTabBis.size(), 1u);
+    EXPECT_EQ(r.stages.ucnTabBis[0][1], c.micros);
+    EXPECT_EQ(r.stages.ucnTabBis[0][2], c.microsteps);
+  }
 }
 
 }  // namespace

@@ -14,27 +14,34 @@
 
 namespace fxtest {
 
+// Those settings for the three-syringe stopped-flow mixer (model 1).
+inline ucn::CompilerSettings RoundCompilerSettings() {
+  ucn::CompilerSettings s;
+  s.title = "HVX-3 /S           ";
+  s.mixerModel = 1;
+  s.kind = "S";
+  s.syringeCount = 3;
+  s.ucnType = 1;
+  s.powerOffAllowed = 0;
+  s.alimOffEnabled = -1;
+  s.autoPulse = 0;
+  s.autoAcceleration = 0;
+  for (int k = 1; k <= 5; ++k) {
+    s.stepVolume[k] = 0.1f;
+    s.speedMin[k] = 1000000;
+    s.speedMax[k] = 1;
+    s.positions[k] = 100000;
+    s.travel[k] = 200000;
+    s.volumeLimits[k] = 200000;
+  }
+  return s;
+}
+
 class CompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     core::gDecimalSeparator = ".";
-    s.title = "HVX-3 /S           ";
-    s.mixerModel = 1;
-    s.kind = "S";
-    s.syringeCount = 3;
-    s.ucnType = 1;
-    s.powerOffAllowed = 0;
-    s.alimOffEnabled = -1;
-    s.autoPulse = 0;
-    s.autoAcceleration = 0;
-    for (int k = 1; k <= 5; ++k) {
-      s.stepVolume[k] = 0.1f;
-      s.speedMin[k] = 1000000;
-      s.speedMax[k] = 1;
-      s.positions[k] = 100000;
-      s.travel[k] = 200000;
-      s.volumeLimits[k] = 200000;
-    }
+    s = RoundCompilerSettings();
   }
   void TearDown() override { core::gDecimalSeparator = "."; }
 

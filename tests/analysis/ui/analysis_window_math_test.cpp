@@ -64,8 +64,9 @@ class Graph1MathTest : public ::testing::Test {
     platform::RemoveInstalledParts();
   }
 
-  // `count` traces k = 1..count: Y = k on X = 0, 1, ..., 10 (s); trace 1 has two markers.
-  Graph1* open(int count) {
+  // `count` traces k = 1..count: Y = k (times `unit`) on X = 0, 1, ..., 10 (s); trace 1 has two
+  // markers.
+  Graph1* open(int count, double unit = 1) {
     graph::PlotExchange& ex = graph::gPlotExchange;
     for (int k = 1; k <= count; ++k) {
       data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
@@ -73,7 +74,7 @@ class Graph1MathTest : public ::testing::Test {
       d.Y.assign(1, 0.0);
       for (int i = 0; i <= 10; ++i) {
         d.X.push_back(i);
-        d.Y.push_back(k);
+        d.Y.push_back(k * unit);
       }
       d.PointCount = 11;
       d.FileName = "T" + std::to_string(k);
@@ -192,6 +193,26 @@ TEST_F(Graph1MathTest, AveragingAndTheTenthTrace) {
   EXPECT_NEAR(s10.Slot[10].Y[1], 5.5, 1e-5);
 }
 
+// The average of traces whose sum passes single precision, the precision of each step's sum,
+// is kept as a running mean; values beyond single precision cannot be averaged into it: the
+// average is refused with its reason and nothing is added.
+TEST_F(Graph1MathTest, AveragingValuesNearTheLimitsOfSinglePrecision) {
+  Graph1* w = open(3, 1e38);  // 1, 2 and 3 x 1e38: their sum 6e38 passes 3.4e38
+  MsgBoxAnswerer boxes;
+  w->mAverage->trigger();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+  data::PlotSet& set = w->Plots();
+  ASSERT_EQ(set.ActiveSlot, 4);
+  for (int i = 1; i <= set.Slot[4].PointCount; ++i)
+    EXPECT_NEAR(set.Slot[4].Y[i] / 2e38, 1, 1e-6) << i;
+
+  Graph1* beyond = open(3, 1e300);
+  beyond->mAverage->trigger();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The traces hold values beyond the range of "
+                                                    "the single-precision points of an average."});
+  EXPECT_EQ(beyond->Plots().PlotCount, 3);
+}
+
 TEST_F(Graph1MathTest, IntegralAverageValueAndTimeOrigin) {
   Graph1* w = open(1);
   data::PlotSet& set = w->Plots();
@@ -206,8 +227,9 @@ TEST_F(Graph1MathTest, IntegralAverageValueAndTimeOrigin) {
   // The value reads on its background whatever the trace's colour (slot 1 is pale yellow on
   // the plot area); the colour is shown beside it.
   const QPalette shown = w->TextInt->palette();
-  EXPECT_GE(platform::ContrastRatio(shown.color(QPalette::WindowText), shown.color(QPalette::Window)),
-            4.5);
+  EXPECT_GE(
+      platform::ContrastRatio(shown.color(QPalette::WindowText), shown.color(QPalette::Window)),
+      4.5);
   auto* swatch = w->PanelInt->findChild<QLabel*>(QStringLiteral("SwatchInt"));
   ASSERT_NE(swatch, nullptr);
   EXPECT_EQ(swatch->palette().color(QPalette::Window),

@@ -227,6 +227,42 @@ TEST_F(Graph1ProcessingTest, BaseLineComputedSubtractedAndAddedBack) {
   EXPECT_EQ(gBaselineOpen, 0);
 }
 
+// Values near the largest double: the linear sampling keeps their finite means; a base line
+// through them, which single precision cannot hold, is refused with its reason and changes
+// nothing.
+TEST_F(Graph1ProcessingTest, ValuesNearTheLargestDouble) {
+  constexpr double kBig = 1.5e308;
+  Graph1* w = open(100, [](double) { return kBig; });
+  MsgBoxAnswerer boxes;
+  WhenShown<LinSamplingDialog>([](LinSamplingDialog* d) {
+    d->tRedFact->setText(QStringLiteral("4"));
+    d->bOK->click();
+  });
+  w->mLinearSampling->trigger();
+  data::PlotSet& set = w->Plots();
+  ASSERT_EQ(set.ActiveSlot, 2);
+  ASSERT_EQ(set.Slot[2].PointCount, 25);
+  for (int i = 1; i <= 25; ++i) EXPECT_DOUBLE_EQ(set.Slot[2].Y[i], kBig) << i;
+
+  set.ActiveSlot = 1;
+  w->BaselineCompute->trigger();
+  BaselineDialog* d = BaselineDialogWindow();
+  ASSERT_NE(d, nullptr);
+  w->Fields.VertLines[1].X = 2;
+  w->Fields.VertLines[2].X = 6;
+  for (QRadioButton* mode : {d->DrawOpt, d->RegressionOpt}) {
+    SCOPED_TRACE(mode->objectName().toStdString());
+    boxes.clear();
+    mode->setChecked(true);
+    d->Compute->click();
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{
+                  "The base line lies beyond the range of single-precision numbers."});
+    EXPECT_EQ(w->Fields.BaselineComputed, 0);
+    EXPECT_EQ(w->Fields.BaselineOffset[1], 0);
+  }
+}
+
 TEST_F(Graph1ProcessingTest, DifferenceOfTwoBaseLinesAndTheDialogGoesWithItsWindow) {
   Graph1* w = open(101, [](double x) { return x < 5 ? 1.0 : 3.0; });
   w->mDifference->trigger();

@@ -416,21 +416,28 @@ TEST_F(CustomFitTest, SumPanelShowsTheSumAtTheValuesHeld) {
 }
 
 // Data the formula cannot be fitted to: one message naming the cause, the start values kept.
+// Fit over data that Start refuses gives the same message and draws nothing.
 TEST_F(CustomFitTest, UnfittableDataSayWhyAndKeepTheStartValues) {
   struct Case {
     const char* name;
     fit::UserFormula formula;
     std::function<double(int, double)> trace;
     const char* message;
+    bool dataRefused;  // Fit refuses them too
   } const cases[] = {
       {"NaN", Formula("line", "a*x+b", {"a", "b"}, {0, 1}),
        [](int i, double x) { return i == 5 ? std::nan("") : 1 + x; },
-       "The trace holds values that are not numbers."},
+       "The trace holds values that are not numbers.", true},
       {"Inf", Formula("line", "a*x+b", {"a", "b"}, {0, 1}),
        [](int i, double x) { return i == 5 ? HUGE_VAL : 1 + x; },
-       "The trace holds values that are not numbers."},
+       "The trace holds values that are not numbers.", true},
+      // The formula's fit is not scaled: the squares of such values overflow.
+      {"1e200", Formula("line", "a*x+b", {"a", "b"}, {0, 1}),
+       [](int, double x) { return 1e200 * (1 + x); },
+       "The trace holds values too large to be squared.", true},
       {"sqrt", Formula("root", "a*sqrt(b-x)", {"a", "b"}, {0, -1}),
-       [](int, double x) { return 1 + x; }, "The formula cannot be evaluated over the range."},
+       [](int, double x) { return 1 + x; }, "The formula cannot be evaluated over the range.",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,6 +458,13 @@ TEST_F(CustomFitTest, UnfittableDataSayWhyAndKeepTheStartValues) {
       EXPECT_EQ(s->tParam[1]->text().toDouble(), before[1]);
       EXPECT_FALSE(s->bStart->isChecked());
       EXPECT_FALSE(s->bDeviation->isEnabled());
+    }
+    if (c.dataRefused) {
+      MsgBoxAnswerer boxes;
+      s->bFit->click();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+      EXPECT_EQ(s->PanelChi2->text(), QString());
+      EXPECT_EQ(w->state().ResidualSlot, 0) << "no fit drawn";
     }
     delete s;
     graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);

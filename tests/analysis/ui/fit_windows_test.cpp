@@ -45,6 +45,16 @@ namespace {
 
 using fxtest::MsgBoxAnswerer;
 
+// The sum of squares at the parameters a session holds, as the sum panel shows it.
+std::string HeldSumText(const fit::FitSession& session, const char* model) {
+  const std::int16_t n = session.paramCount();
+  std::vector<std::int16_t> identity(static_cast<std::size_t>(n) + 1);
+  for (std::size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<std::int16_t>(k);
+  const std::vector<double> params(session.Fit.Param.begin(), session.Fit.Param.end());
+  return fit::SumOfSquaresText(fit::SumOfSquares(params, identity, n, session.Fit, model, 0),
+                               session.Fit);
+}
+
 class FitWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -500,21 +510,13 @@ TEST_F(FitWindowsTest, SumPanelAfterStartIsTheSumAtTheValuesHeld) {
     x.push_back(i * 0.01);
     y.push_back(0.5 + 2 * std::exp(-3 * x.back()));
   }
-  const auto heldSum = [](const fit::FitSession& session, const char* model) {
-    const std::int16_t n = session.paramCount();
-    std::vector<std::int16_t> identity(static_cast<std::size_t>(n) + 1);
-    for (std::size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<std::int16_t>(k);
-    const std::vector<double> params(session.Fit.Param.begin(), session.Fit.Param.end());
-    return core::FormatSignificant(fit::SumOfSquares(params, identity, n, session.Fit, model, 0), 4,
-                                   true);
-  };
   {
     Graph1* w = openTrace(x, y, 2);
     w->mSimplex->trigger();
     SimplexWindow* s = fitWindow<SimplexWindow>();
     ASSERT_NE(s, nullptr);
     s->bStart->click();
-    EXPECT_EQ(s->PanelChi2->text().toStdString(), heldSum(s->session(), "Exponential"));
+    EXPECT_EQ(s->PanelChi2->text().toStdString(), HeldSumText(s->session(), "Exponential"));
     delete s;
   }
   {
@@ -523,41 +525,119 @@ TEST_F(FitWindowsTest, SumPanelAfterStartIsTheSumAtTheValuesHeld) {
     Order2Window* o = fitWindow<Order2Window>();
     ASSERT_NE(o, nullptr);
     o->bStart->click();
-    EXPECT_EQ(o->PanelChi2->text().toStdString(), heldSum(o->session(), "Second Order"));
+    EXPECT_EQ(o->PanelChi2->text().toStdString(), HeldSumText(o->session(), "Second Order"));
   }
 }
 
-// A trace holding a value that is not a number cannot be fitted: one message says so and the
-// parameters stay as they were.
+// A trace holding NaN or an infinite value cannot be fitted: Start says so in one message and
+// the parameters stay as they were; Fit after it gives the same message, writes no sum of squares
+// and draws nothing, and the values behind the boxes stay the ones the user typed.
 TEST_F(FitWindowsTest, ATraceWithNaNIsRefusedWithOneMessage) {
-  std::vector<double> x, y;
-  for (int i = 0; i < 10; ++i) {
-    x.push_back(i * 0.2);
-    y.push_back(i == 6 ? std::nan("") : 0.5 + 2 * std::exp(-3 * x.back()));
+  const std::string message = "The trace holds values that are not numbers.";
+  for (const double bad : {std::nan(""), HUGE_VAL}) {
+    std::vector<double> x, y;
+    for (int i = 0; i < 10; ++i) {
+      x.push_back(i * 0.2);
+      y.push_back(i == 6 ? bad : 0.5 + 2 * std::exp(-3 * x.back()));
+    }
+    for (const bool order2 : {false, true}) {
+      SCOPED_TRACE(std::string(order2 ? "second order, " : "multi-exponential, ") +
+                   (std::isnan(bad) ? "NaN" : "Inf"));
+      Graph1* w = openTrace(x, y, 2);
+      MsgBoxAnswerer boxes;
+      (order2 ? w->mOrder2 : w->mSimplex)->trigger();
+      FitWindowBase* f = order2 ? static_cast<FitWindowBase*>(fitWindow<Order2Window>())
+                                : fitWindow<SimplexWindow>();
+      ASSERT_NE(f, nullptr);
+      // Typed values, and what the session holds for them in the trace's units.
+      std::vector<std::pair<QLineEdit*, double>> typed;
+      const fit::ExpFitRecord& r = f->session().Fit;
+      if (order2) {
+        auto* o = static_cast<Order2Window*>(f);
+        typed = {{o->tParam[1], 0.25}, {o->tParam[2], 0.5}, {o->tParam[3], 2}, {o->tParam[4], 3}};
+      } else {
+        auto* sw = static_cast<SimplexWindow*>(f);
+        typed = {{sw->tOffset, 0.5}, {sw->tSlope, 0.25}, {sw->tAmpl[1], 2}, {sw->tK[1], 3}};
+      }
+      for (auto& [box, v] : typed) box->setText(QString::number(v));
+      boxes.clear();
+      const auto shown = [f] {
+        std::vector<std::string> texts;
+        for (QLineEdit* box : f->findChildren<QLineEdit*>())
+          texts.push_back(box->text().toStdString());
+        return texts;
+      };
+      const std::vector<std::string> before = shown();
+      f->bStart->click();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{message});
+      EXPECT_EQ(shown(), before);
+      EXPECT_FALSE(f->bStart->isChecked());
+      EXPECT_FALSE(f->bDeviation->isEnabled());
+
+      f->bFit->click();
+      EXPECT_EQ(boxes.texts(), (std::vector<std::string>{message, message}));
+      EXPECT_EQ(f->PanelChi2->text(), QString());
+      EXPECT_EQ(w->state().ResidualSlot, 0) << "no fit drawn";
+      const std::vector<double> held = {r.Scale * r.Param[1], r.Scale * r.Param[2],
+                                        r.Scale * r.Param[3], r.Param[4]};
+      for (std::size_t k = 0; k < typed.size(); ++k) {
+        EXPECT_EQ(typed[k].first->text(), QString::number(typed[k].second)) << k;
+        EXPECT_DOUBLE_EQ(held[k], typed[k].second) << k;
+      }
+      delete f;
+    }
   }
-  for (const bool order2 : {false, true}) {
-    SCOPED_TRACE(order2 ? "second order" : "multi-exponential");
-    Graph1* w = openTrace(x, y, 2);
+}
+
+// Data finite but too large to square in the trace's units: the multi-exponential and second-order
+// windows fit them on their scale, without a message; the sum of squares is shown in the trace's
+// units (beyond the largest double here), and the drawn fit and its report carry the whole
+// values.
+TEST_F(FitWindowsTest, DataTooLargeToSquareAreFittedOnTheirScale) {
+  constexpr double kBig = 1e200;
+  {
+    Graph1* w = open([](double x) { return kBig * (2 * std::exp(-0.3 * x) + 0.5); });
     MsgBoxAnswerer boxes;
-    (order2 ? w->mOrder2 : w->mSimplex)->trigger();
-    FitWindowBase* f = order2 ? static_cast<FitWindowBase*>(fitWindow<Order2Window>())
-                              : fitWindow<SimplexWindow>();
-    ASSERT_NE(f, nullptr);
-    boxes.clear();
-    const auto shown = [f] {
-      std::vector<std::string> texts;
-      for (QLineEdit* box : f->findChildren<QLineEdit*>())
-        texts.push_back(box->text().toStdString());
-      return texts;
-    };
-    const std::vector<std::string> before = shown();
-    f->bStart->click();
-    EXPECT_EQ(boxes.texts(),
-              std::vector<std::string>{"The trace holds values that are not numbers."});
-    EXPECT_EQ(shown(), before);
-    EXPECT_FALSE(f->bStart->isChecked());
-    EXPECT_FALSE(f->bDeviation->isEnabled());
-    delete f;
+    w->mSimplex->trigger();
+    SimplexWindow* s = fitWindow<SimplexWindow>();
+    ASSERT_NE(s, nullptr);
+    s->bStart->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    EXPECT_NEAR(s->tAmpl[1]->text().toDouble() / kBig, 2, 1e-5);
+    EXPECT_NEAR(s->tK[1]->text().toDouble(), 0.3, 1e-5);
+    EXPECT_NEAR(s->tOffset->text().toDouble() / kBig, 0.5, 1e-5);
+    const std::string sum = s->PanelChi2->text().toStdString();
+    EXPECT_EQ(sum, HeldSumText(s->session(), "Exponential"));
+    EXPECT_NE(sum.find('e'), std::string::npos) << sum;
+    const int fitSlot = w->state().ResidualSlot;
+    ASSERT_NE(fitSlot, 0);
+    const data::DataSet& fitted = w->Plots().Slot[fitSlot];
+    for (int i : {1, 250, 501}) EXPECT_NEAR(fitted.Y[i] / w->Plots().Slot[1].Y[i], 1, 1e-6) << i;
+    EXPECT_NE(fitted.Header.Comment.find("c1=2e200"), std::string::npos) << fitted.Header.Comment;
+    onModal<SimplexDev>([](SimplexDev& d) { d.bClose->click(); });
+    s->bDeviation->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    EXPECT_EQ(fit::gFitDeviationCount, 4);
+    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(std::isfinite(fit::gFitDeviations[k])) << k;
+    delete s;
+  }
+  {
+    Graph1* w = open([](double x) { return kBig * (0.1 * x + 0.5 + 1 / (1 + 3 * x)); });
+    MsgBoxAnswerer boxes;
+    w->mOrder2->trigger();
+    Order2Window* o = fitWindow<Order2Window>();
+    ASSERT_NE(o, nullptr);
+    o->bStart->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    const fit::ExpFitRecord& r = o->session().Fit;
+    EXPECT_NEAR(r.Scale * r.Param[3] / kBig, 1, 1e-2);
+    EXPECT_NEAR(r.Param[4], 3, 5e-2);
+    EXPECT_EQ(o->PanelChi2->text().toStdString(), HeldSumText(o->session(), "Second Order"));
+    o->bFit->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    const int fitSlot = w->state().ResidualSlot;
+    ASSERT_NE(fitSlot, 0);
+    EXPECT_NEAR(w->Plots().Slot[fitSlot].Y[250] / w->Plots().Slot[1].Y[250], 1, 1e-3);
   }
 }
 

@@ -264,4 +264,47 @@ TEST_F(ConfDevTest, AddingOrModifyingACustomTypeKeepsThePositionsSyringes) {
   EXPECT_EQ(ucn::gCustomSyringeCount, 1);
 }
 
+// A position whose syringe type the model's list does not offer (a settings file may hold one)
+// keeps it through the dialog until the user picks another: the focus that gives the list its
+// first row is no choice.
+TEST_F(ConfDevTest, OkKeepsASyringeTheModelDoesNotOffer) {
+  useModel(13);
+  const int unoffered = 3;
+  for (const auto& item : ucn::FillSyringeList(13)) ASSERT_NE(item.type, unoffered);
+  ucn::gSyringeAtPosition[1] = unoffered;
+  ucn::ApplySyringeTypes();
+  ucn::SaveUcnSettings();
+  const auto positions = ucn::gSyringeAtPosition;
+  {
+    ConfDev d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.Listsyr->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(d.Lvoldiam[1]->text().toStdString(),
+              ucn::SyringeCaption(ucn::gSyringeTypes[unoffered].description));
+    EXPECT_FALSE(d.Lvoldiam[1]->toolTip().isEmpty());
+    EXPECT_TRUE(d.Listsyr->selectedItems().isEmpty());
+    d.bsyr[2]->click();
+    d.bsyr[1]->click();
+    QApplication::processEvents();
+    d.OK->click();
+  }
+  EXPECT_EQ(ucn::gSyringeAtPosition, positions);
+  // Read back from the file as at start-up.
+  ucn::gSyringeAtPosition[1] = 0;
+  startUp();
+  EXPECT_EQ(ucn::gSyringeAtPosition[1], unoffered);
+
+  // The user's own pick of the list's first row is stored.
+  ConfDev d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  QApplication::processEvents();
+  d.Listsyr->setCurrentRow(0);
+  EXPECT_TRUE(d.Lvoldiam[1]->toolTip().isEmpty());
+  d.OK->click();
+  EXPECT_EQ(ucn::gSyringeAtPosition[1], d.Listsyr->item(0)->data(Qt::UserRole).toInt());
+}
+
 }  // namespace

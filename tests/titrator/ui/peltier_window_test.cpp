@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,6 +28,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "msgbox_answerer.h"
+#include "platform/beep.h"
 #include "test_paths.h"
 #include "tests/daq/board_fixture.h"
 #include "titrator/peltier.h"
@@ -133,6 +135,27 @@ TEST_F(TempRegTest, RampRunsOnTheClockWithPauseAndStop) {
   EXPECT_TRUE(window->brun->isEnabled());
   EXPECT_EQ(window->labelph->text(), "");
   EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 30);
+}
+
+// The duration boxes hold whole seconds: a decimal mark, and the decimals typed after it, are
+// refused with a beep as in every whole-number box; other keys are dropped silently.
+TEST_F(TempRegTest, DurationBoxesRefuseADecimalMarkWithABeep) {
+  int beeps = 0;
+  const auto previous = platform::SetBeepHandler([&beeps] { ++beeps; });
+  window->mcreate->trigger();
+  for (QLineEdit* box : {window->tdur, window->time[0]}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    box->setFocus();
+    box->clear();
+    beeps = 0;
+    for (const char* c : {"6", ",", "5", "x", "0", ".", "2"}) {
+      QKeyEvent event(QEvent::KeyPress, c[0], Qt::NoModifier, QString::fromLatin1(c));
+      QCoreApplication::sendEvent(box, &event);
+    }
+    EXPECT_EQ(box->text(), "60");
+    EXPECT_EQ(beeps, 4);
+  }
+  platform::SetBeepHandler(previous);
 }
 
 TEST_F(TempRegTest, SaveLoadAndPrint) {

@@ -22,6 +22,7 @@
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "daq/daq_state.h"
 #include "daq/kinetics_setup.h"
 #include "graph/window_registry.h"
@@ -297,9 +298,11 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
     set.ChannelCount = set.ChCount = 1;
     set.Channels[1] = set.Ch[1] = 1;
     set.Chsetnb = 1;
-    set.TimeBasesNb = 1;
+    set.TimeBasesNb = 2;
     set.Period[1] = 1e-2f;
     set.Points[1] = 101;
+    set.Period[2] = 0.1f;
+    set.Points[2] = 90;
     set.Trigger = trigger;
     set.TitrationMode = core::kTrue;
     w = dynamic_cast<acq::Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
@@ -335,14 +338,25 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
     EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
     // The points after the first wait for their shots' triggers: that is the run's, and the
     // set-up the window hands on (to the set-up dialog, to the profile) keeps the user's trigger.
+    // So is the titration's time base (10 ms scans over the 19 s measure).
     w->Form_Activate();
     EXPECT_EQ(daq::gScopeSettings.Trigger, trigger);
+    EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], 1900);
+    EXPECT_EQ(daq::gScopeSettings.TimeBasesNb, 2);
+    EXPECT_EQ(daq::gScopeSettings.Points[1], 101);
+    EXPECT_EQ(daq::gScopeSettings.Points[2], 90);
 
     w->bstopnow_Click();
     EXPECT_EQ(w->Kinetics.ScopeCopy.Trigger, trigger);
     w->state().DataSaved = core::kTrue;
     w->close();
     w = nullptr;
+    // The window's close keeps the set-up for the next start: the user's own time base.
+    EXPECT_EQ(daq::gScopeSettings.TimeBasesNb, 2);
+    EXPECT_FLOAT_EQ(daq::gScopeSettings.Period[1], 1e-2f);
+    EXPECT_EQ(daq::gScopeSettings.Points[1], 101);
+    EXPECT_EQ(core::ReadIniInt16("Scope", "TimeBasesNb", 0, core::gProfilePath), 2);
+    EXPECT_EQ(core::ReadIniInt16("Scope", "Points1", 0, core::gProfilePath), 101);
     run->close();
     ucn::gMixingProgram.modified = 0;
     editor->close();
