@@ -12,8 +12,8 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -726,7 +726,8 @@ const DialogCase kDialogs[] = {
 class DialogLayoutsTest : public fxtest::ProgramSessionTest,
                           public ::testing::WithParamInterface<DialogCase> {
  protected:
-  void expectOpensWhole() {
+  // The dialog of the case opened in the started program, checked, then hidden.
+  void checkOpened(const std::function<void(QWidget&)>& check) {
     fxtest::MsgBoxAnswerer answers;
     start();
     Owners owners;
@@ -734,9 +735,14 @@ class DialogLayoutsTest : public fxtest::ProgramSessionTest,
     ASSERT_NE(w, nullptr);
     w->show();
     QApplication::processEvents();
-    EXPECT_THAT(Faults(*w), IsEmpty());
-    ExpectFits(*w);
+    check(*w);
     w->hide();
+  }
+  void expectOpensWhole() {
+    checkOpened([](QWidget& w) {
+      EXPECT_THAT(Faults(w), IsEmpty());
+      ExpectFits(w);
+    });
   }
 };
 
@@ -747,28 +753,12 @@ TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
 // Shrunk to its least size every window fits a screen of 800 x 600 with a title bar: what does
 // not fit scrolls.
 TEST_P(DialogLayoutsTest, FitsASmallScreen) {
-  fxtest::MsgBoxAnswerer answers;
-  start();
-  Owners owners;
-  std::unique_ptr<QWidget> w(GetParam().make(owners));
-  ASSERT_NE(w, nullptr);
-  w->show();
-  QApplication::processEvents();
-  ExpectFitsASmallScreen(*w);
-  w->hide();
+  checkOpened(ExpectFitsASmallScreen);
 }
 
 // Ctrl+A in any text box selects its whole text, so that what is typed next replaces it.
 TEST_P(DialogLayoutsTest, CtrlASelectsTheTextOfEveryBox) {
-  fxtest::MsgBoxAnswerer answers;
-  start();
-  Owners owners;
-  std::unique_ptr<QWidget> w(GetParam().make(owners));
-  ASSERT_NE(w, nullptr);
-  w->show();
-  QApplication::processEvents();
-  ExpectCtrlASelectsEveryBox(*w);
-  w->hide();
+  checkOpened(ExpectCtrlASelectsEveryBox);
 }
 
 // The dialogs laid out to their contents, opened at a font half as large again: they grow with
@@ -895,7 +885,6 @@ TEST_P(GraphWindowLayoutsTest, CtrlASelectsTheTextOfEveryBox) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowLayoutsTest, ::testing::Range<std::int16_t>(1, 7));
-
 
 // With a larger font on a short screen the maximised graph windows (the kinetics, spectra and
 // diode-array ones among them) are shorter than their control panels: each control of the panel

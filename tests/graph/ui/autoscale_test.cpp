@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
 
 #include "core/app_state.h"
 #include "graph/axis_ticks.h"
@@ -296,23 +295,6 @@ TEST_F(AutoscaleTest, EachDraggedRectangleShowsItsRangeInTheBoxes) {
   const data::AxisRange before = w.state().Current;
   ZoomModeOn(g, w);
 
-  QWidget* area = g.findChild<QWidget*>("plotArea");
-  ASSERT_NE(area, nullptr);
-  const auto drag = [&](double x1, double y1, double x2, double y2) {
-    const QPointF from(g.axisToPixel(GraphWidget::kXAxis, x1),
-                       g.axisToPixel(GraphWidget::kYAxis, y1));
-    const QPointF to(g.axisToPixel(GraphWidget::kXAxis, x2),
-                     g.axisToPixel(GraphWidget::kYAxis, y2));
-    QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &press);
-    QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(area, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, area->mapToGlobal(to), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &release);
-  };
   const auto expectBoxesShowTheAxes = [&](const char* when) {
     for (const int axis : {GraphWidget::kXAxis, GraphWidget::kYAxis}) {
       QLineEdit& minBox = axis == GraphWidget::kXAxis ? *w.TextXmin : *w.TextYmin;
@@ -327,7 +309,7 @@ TEST_F(AutoscaleTest, EachDraggedRectangleShowsItsRangeInTheBoxes) {
     EXPECT_EQ(now.YMax, g.axisMaximum(GraphWidget::kYAxis)) << when;
   };
 
-  drag(1.09, 2.52, 1.72, 0.82);
+  ASSERT_TRUE(fxtest::DragZoomRectangle(g, 1.09, 2.52, 1.72, 0.82));
   EXPECT_NEAR(g.axisMinimum(GraphWidget::kXAxis), 1.09, 0.02);
   EXPECT_NEAR(g.axisMaximum(GraphWidget::kYAxis), 2.52, 0.05);
   expectBoxesShowTheAxes("first rectangle");
@@ -337,7 +319,7 @@ TEST_F(AutoscaleTest, EachDraggedRectangleShowsItsRangeInTheBoxes) {
   EXPECT_EQ(w.scaleChanges[0].previous.XMax, before.XMax);
   EXPECT_EQ(w.scaleChanges[0].previous.YMin, before.YMin);
 
-  drag(1.2, 2, 1.5, 1);
+  ASSERT_TRUE(fxtest::DragZoomRectangle(g, 1.2, 2, 1.5, 1));
   EXPECT_NEAR(g.axisMinimum(GraphWidget::kXAxis), 1.2, 0.02);
   expectBoxesShowTheAxes("second rectangle");
   ASSERT_EQ(w.scaleChanges.size(), 2u);

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QProcess>
@@ -216,21 +215,7 @@ TEST_F(GraphPrintTest, AfterAMouseZoomThePageShowsTheScreensTicks) {
   w.show();
   g.replotNow();
   ZoomModeOn(g, w);
-  QWidget* area = g.findChild<QWidget*>("plotArea");
-  ASSERT_NE(area, nullptr);
-  const auto at = [&](double x, double y) {
-    return QPointF(g.axisToPixel(GraphWidget::kXAxis, x), g.axisToPixel(GraphWidget::kYAxis, y));
-  };
-  const QPointF from = at(1.09, 2.52), to = at(1.72, 0.82);
-  QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(area, &press);
-  QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(area, &move);
-  QMouseEvent release(QEvent::MouseButtonRelease, to, area->mapToGlobal(to), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(area, &release);
+  ASSERT_TRUE(fxtest::DragZoomRectangle(g, 1.09, 2.52, 1.72, 0.82));
   g.replotNow();
   const auto screenTicks = [&](int axis) {
     std::vector<double> ticks;
