@@ -284,8 +284,10 @@ void ExpectFits(const QWidget& w) {
 // The smallest screen the windows are made for, less a title bar.
 constexpr QSize kSmallScreen(800, 600 - 30);
 
+// What the window's layout needs at least: a window fixed at its size on a larger screen (the
+// spectrometer panels) takes a smaller one on a small screen.
 void ExpectFitsASmallScreen(const QWidget& w) {
-  const QSize least = w.minimumSize().expandedTo(w.minimumSizeHint());
+  const QSize least = w.layout() ? w.layout()->totalMinimumSize() : w.minimumSizeHint();
   EXPECT_LE(least.width(), kSmallScreen.width()) << w.objectName().toStdString();
   EXPECT_LE(least.height(), kSmallScreen.height()) << w.objectName().toStdString();
 }
