@@ -12,6 +12,7 @@
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "data/file_paths.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
 
@@ -366,6 +367,7 @@ TraceReadResult readWhole(BinaryTraceFile& file, const std::string& path) {
   const bool constant = file.step() != 0;
   h.FileKind = kBinaryTraceFile;
   h.FromMultiY = 0;
+  h.Source = IdentityOfOpenFile(file.descriptor());
 
   if (n <= kMaxWholePoints) {
     h.Decimation = 0;

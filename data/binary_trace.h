@@ -51,6 +51,8 @@ class BinaryTraceFile {
   TraceFileError attach(int fd);
   void close();
   bool isOpen() const { return fd_ >= 0; }
+  // The open file (-1 when none).
+  int descriptor() const { return fd_; }
 
   float step() const { return step_; }
   // The first X stored after the header of a constant-step file (0 for X per point).

@@ -39,6 +39,8 @@ class TextLineReader {
   bool open(const std::string& path);
   void close();
   bool isOpen() const { return fd_ >= 0; }
+  // The open file (-1 when none).
+  int descriptor() const { return fd_; }
   // Length of the file when it was opened.
   std::int64_t size() const { return stamp_.size; }
   // The file's stamp when it was opened.

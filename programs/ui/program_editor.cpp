@@ -1044,6 +1044,8 @@ void ReadProgramFile(const std::string& path, const std::string& title) {
   auto warn = [&name](const std::string& text) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, name);
   };
+  // What writes killed in the file's folder left there goes now, as at a trace's load.
+  platform::RemoveSafeWriteLeftoversBeside(path);
   const QString qpath = q(path);
   QFileInfo info(qpath);
   if (!info.exists()) {

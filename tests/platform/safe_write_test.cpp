@@ -34,7 +34,8 @@ int recordFlush(int fd) {
 }
 
 void recordStep(SafeWriteStep s) {
-  gCalls.push_back(s == SafeWriteStep::BeforeFlush    ? "before flush"
+  gCalls.push_back(s == SafeWriteStep::Created        ? "created"
+                   : s == SafeWriteStep::BeforeFlush  ? "before flush"
                    : s == SafeWriteStep::BeforeRename ? "rename"
                                                       : "renamed");
 }
@@ -87,9 +88,9 @@ TEST_F(SafeWriteTest, FlushesTheFileBeforeTheRenameAndTheFolderAfter) {
     std::vector<std::string> calls;
   } cases[] = {
       {platform::Durability::Flushed,
-       {"before flush", "flush file", "rename", "renamed", "flush folder"}},
+       {"created", "before flush", "flush file", "rename", "renamed", "flush folder"}},
       // A file the program can make again is renamed whole, never forced to the disk.
-      {platform::Durability::Rebuildable, {"before flush", "rename", "renamed"}},
+      {platform::Durability::Rebuildable, {"created", "before flush", "rename", "renamed"}},
   };
   for (const auto& c : cases) {
     gCalls.clear();
@@ -460,7 +461,9 @@ TEST_F(SafeWriteTest, AFailureSaysWhichFileAndWhy) {
     fxtest::AsPlainUser user;
     EXPECT_FALSE(platform::WriteFileReplacing(ro + "/a.fxw", "new", detail));
   }
-  EXPECT_EQ(detail, "File: " + ro + "/a.fxw\rPermission denied.");
+  EXPECT_EQ(detail, "File: " + ro +
+                        "/a.fxw\rPermission denied: the folder does not allow this user to make "
+                        "files in it.");
 
   const struct {
     int error;
@@ -470,6 +473,60 @@ TEST_F(SafeWriteTest, AFailureSaysWhichFileAndWhy) {
                  {EACCES, "Permission denied."},
                  {ENOENT, "The folder does not exist."}};
   for (const auto& r : reasons) EXPECT_EQ(platform::WriteErrorReason(r.error), r.reason);
+}
+
+// A colleague's save of a file that a group shares keeps it the group's, with its mode, so that
+// its owner and the other members go on saving it; the colleague is told that the owner changed.
+TEST_F(SafeWriteTest, AGroupMembersSaveKeepsTheFileTheGroups) {
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  fs::permissions(reach.path(), fs::perms::others_exec | fs::perms::group_exec,
+                  fs::perm_options::add);
+  const std::string folder = reach.file("shared");
+  fs::create_directory(folder);
+  constexpr gid_t kLab = 5000;
+  constexpr uid_t kAnna = 4321, kBob = 4322;
+  const std::string file = folder + "/shared.fxw";
+  fxtest::WriteBytes(file, "anna's");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(folder.c_str(), 0, kLab), 0);
+    ASSERT_EQ(::chown(file.c_str(), kAnna, kLab), 0);
+  }
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read;
+  fs::permissions(file, shared);
+  const auto ownerOf = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return std::make_pair(st.st_uid, st.st_gid);
+  };
+  // Each saves in turn, twice: each save finds the file the other left.
+  const struct {
+    uid_t uid;
+    const char* content;
+  } saves[] = {{kBob, "bob's"}, {kAnna, "anna's again"}, {kBob, "bob's again"}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.content);
+    const uid_t before = ownerOf().first;
+    fxtest::MsgBoxAnswerer boxes;
+    std::string detail;
+    {
+      fxtest::AsUser user(save.uid, save.uid, std::vector<gid_t>{kLab});
+      if (!user.acting()) GTEST_SKIP() << "acting as other users needs root";
+      EXPECT_TRUE(platform::WriteFileReplacing(file, save.content, detail)) << detail;
+    }
+    EXPECT_EQ(fxtest::ReadBytes(file), save.content);
+    EXPECT_EQ(ownerOf(), std::make_pair(save.uid, kLab));
+    EXPECT_EQ(fs::status(file).permissions(), shared);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "The file " + file +
+                                    " is saved, but its owner could not be kept: it belonged to "
+                                    "user " +
+                                    std::to_string(before) + ", group " + std::to_string(kLab) +
+                                    " and now belongs to user " + std::to_string(save.uid) +
+                                    ", group " + std::to_string(kLab) + ".");
+  }
 }
 
 }  // namespace

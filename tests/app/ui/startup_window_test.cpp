@@ -532,11 +532,22 @@ TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplas
   EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
 }
 
+// A path too short to be one is ignored; a file that is not there is said, as the load road
+// says it: the user who opened it from a file manager would otherwise see nothing happen.
 TEST_F(StartupWindowTest, CommandLineOfAMissingOrShortPathKeepsTheSplash) {
-  for (const char* line : {"ab", "/no/such/file.fxw"}) {
-    ASSERT_TRUE(Main(bench, options(line)));
-    ASSERT_NE(SplashWindow(), nullptr) << line;
-    EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << line;
+  const struct {
+    const char* line;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"ab", {}},
+      {"/no/such/file.fxw", {"Can not read file /no/such/file.fxw\rNo such file."}},
+  };
+  for (const auto& c : cases) {
+    fxtest::MsgBoxAnswerer answers;
+    ASSERT_TRUE(Main(bench, options(c.line)));
+    EXPECT_EQ(answers.texts(), c.said) << c.line;
+    ASSERT_NE(SplashWindow(), nullptr) << c.line;
+    EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << c.line;
     EndSession();
   }
 }

@@ -1,6 +1,7 @@
 // Print Graph into a PDF file, read back with pdftotext -bbox: where the header line, the
 // comments block and the axis texts land on the page.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <QApplication>
@@ -26,10 +27,13 @@
 #include "core/dialog_helpers.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
+#include "graph/ui/graph_widget.h"
 #include "graph/ui/slot_plots.h"
 #include "msgbox_answerer.h"
 #include "pdf_words.h"
+#include "platform/path_bytes.h"
 #include "platform/ui/colors.h"
 #include "test_graph_window.h"
 #include "test_paths.h"
@@ -398,6 +402,57 @@ TEST_F(PdfFile, ANameThatIsNotUtf8IsTheOneWritten) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// The picture writers take a name that is not UTF-8 by its bytes: a PDF or an SVG chosen as
+// such a file replaces that very file; a text that two names of the folder show as is refused,
+// never written under a third name.
+TEST_F(PdfFile, PicturesGoToTheFileChosenByItsBytes) {
+  namespace fs = std::filesystem;
+  GraphWidget graph;
+  const SaveFileNameChooser previous =
+      SetSaveFileNameChooser([this](QWidget*, const QString&, const QString&) { return path; });
+  const struct {
+    std::string extension;
+    std::function<bool()> write;
+    std::string firstLine;
+  } writers[] = {
+      {"pdf", [] { return PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QString(), page); },
+       "Impossible to write the file "},
+      {"svg", [&] { return SaveGraphAsMetafile(graph); }, "Impossible to write the picture file "},
+  };
+  const auto shown = [](const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.extension);
+    const std::string folder = dir.file("caf\xE9 " + w.extension);
+    fs::create_directory(folder);
+    const std::string chosen = folder + "/r\xE9sum\xE9." + w.extension;
+    const std::string twins[] = {folder + "/two\xE8." + w.extension,
+                                 folder + "/two\xE9." + w.extension};
+    fxtest::WriteBytes(chosen, "old picture");
+    for (const std::string& twin : twins) fxtest::WriteBytes(twin, "a twin");
+    {
+      path = shown(chosen);
+      fxtest::MsgBoxAnswerer answers;
+      EXPECT_TRUE(w.write());
+      EXPECT_TRUE(answers.shown().empty());
+      EXPECT_NE(fxtest::ReadBytes(chosen), "old picture");
+    }
+    {
+      path = shown(twins[1]);
+      fxtest::MsgBoxAnswerer answers;
+      EXPECT_FALSE(w.write());
+      ASSERT_EQ(answers.shown().size(), 1u);
+      EXPECT_THAT(answers.shown()[0].text, ::testing::StartsWith(w.firstLine));
+      EXPECT_THAT(answers.shown()[0].text,
+                  ::testing::EndsWith(std::string("\r") + platform::kPathShownAlikeText));
+    }
+    for (const std::string& twin : twins) EXPECT_EQ(fxtest::ReadBytes(twin), "a twin");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+  }
+  SetSaveFileNameChooser(previous);
 }
 
 }  // namespace

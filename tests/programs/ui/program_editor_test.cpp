@@ -32,6 +32,7 @@
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
+#include "killed_save.h"
 #include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "platform/beep.h"
@@ -704,6 +705,21 @@ TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
   programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3");
   EXPECT_TRUE(boxes.shown().back().text.starts_with("Can not find "));
   EXPECT_EQ(cell(e, 1, 1), "25");
+}
+
+// A program's load clears what saves killed in its folder left there, as a trace's load does.
+TEST_F(ProgramEditorTest, LoadingAProgramClearsWhatKilledSavesLeftBesideIt) {
+  ProgramEditor* e = open();
+  cells()[1][1] = "25";
+  e->SetupProgramGrid();
+  gSavePath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  fxtest::KillSaveBeforeRename(gSavePath, "half a program");
+  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()).size(), 1u);
+  gOpenPath = gSavePath;
+  e->bloadclassic->click();
+  EXPECT_EQ(cell(e, 1, 1), "25");
+  EXPECT_TRUE(fxtest::SaveLeftoversIn(dir.path().string()).empty());
 }
 
 TEST_F(ProgramEditorTest, CommentsOkMarksModified) {
