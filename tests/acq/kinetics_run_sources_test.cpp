@@ -22,6 +22,7 @@
 #include "tests/acq/j810_link.h"
 #include "tests/cond/cond_fixture.h"
 #include "tests/daq/board_fixture.h"
+#include "tests/acq/scripted_source.h"
 #include "tests/support/fake_instruments.h"
 
 namespace acq {
@@ -82,7 +83,7 @@ void Configure(KineticsAcquisition& k, graph::GraphWindowState& window,
 
 // --- J-810 ------------------------------------------------------------------------------------
 
-class J810Spy : public spectro::SpectrometerServices {
+class J810Spy : public fxtest::BoardServices {
  public:
   void SetJ810AcquisitionParams(double, std::int32_t, std::int16_t) override { ++params; }
   std::int16_t StartJ810Measurement(spectro::J810RecordSink records) override {
@@ -116,8 +117,8 @@ class J810RunTest : public fxtest::BoardFixture {
   J810KineticsSource source{spy, [] { return true; }};
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  fxtest::FakeInstruments instruments;
-  KineticsRun run{instruments, source, k, window};
+  fxtest::ScriptedInstruments instruments{source};
+  KineticsRun run{instruments, k, window};
   Peer peer{run};
 };
 
@@ -157,7 +158,6 @@ TEST_F(J810RunTest, RecordsInPiecesBecomePointsAndTheNextShotIsStartedAfterItsDe
   EXPECT_EQ(peer.shown[0].text, "Measurement error.");
   EXPECT_EQ(peer.shown[0].kind, Kind::Notice);
   EXPECT_FALSE(run.active());
-  EXPECT_FALSE(window.Running);
   run.acquireddata_J810("W0000,8000,C000,0,0\rZ00\r");
   EXPECT_DOUBLE_EQ(Y(2)[1], 0.0);
   clock.runFor(500);
@@ -244,12 +244,12 @@ class J810BenchRunTest : public fxtest::BoardFixture {
   fxtest::ScriptedClock clock;  // the instrument's replies and periods, and the port's framing
   fxtest::J810Link j810;
   // The program's own driver, which talks to the simulator.
-  spectro::SpectrometerServices drivers;
+  fxtest::BoardServices drivers;
   J810KineticsSource source{drivers, [this] { return drivers.j810Connected(); }};
-  fxtest::FakeInstruments instruments;
+  fxtest::ScriptedInstruments instruments{source};
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  KineticsRun run{instruments, source, k, window};
+  KineticsRun run{instruments, k, window};
   Peer peer{run};
 };
 
@@ -278,9 +278,8 @@ TEST_F(J810BenchRunTest, ASilentInstrumentEndsTheRunWithAMessage) {
   EXPECT_EQ(peer.shown[0].text, kJ810MeasurementFailedText);
   EXPECT_EQ(peer.shown[0].kind, Kind::Notice);
   EXPECT_FALSE(run.active());
-  EXPECT_FALSE(window.Running);
   EXPECT_EQ(run.state(), State::Idle);
-  EXPECT_EQ(gAcquisitionBusy, core::kFalse);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_EQ(peer.ended, 1);
 }
 
@@ -327,8 +326,7 @@ TEST_F(J810BenchRunTest, StopNowDuringTheParameterExchangeStartsNothing) {
   clock.callAfter(100, &peerLine, [this] { run.stopNow(); });
   EXPECT_EQ(run.start({}), Result::SourceFailed);
   EXPECT_FALSE(run.active());
-  EXPECT_FALSE(window.Running);
-  EXPECT_EQ(gAcquisitionBusy, core::kFalse);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_TRUE(peer.shown.empty());
   clock.runFor(1000);
   const std::vector<std::string> commands = j810.sim.commands();
@@ -416,16 +414,16 @@ class VorlexRunTest : public fxtest::CondLinkTest {
     return n;
   }
   bool atRest() {
-    return !run.active() && !window.Running && !gAcquisitionBusy && !run.protocolTimer().isActive();
+    return !run.active() && !instruments.right.held() && !run.protocolTimer().isActive();
   }
 
   fxtest::ScopedCoreApp app;
   fxtest::PollClock clock;  // the test ticks the poll
-  fxtest::FakeInstruments instruments;
   ConductimeterKineticsSource source;
+  fxtest::ScriptedInstruments instruments{source};
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  KineticsRun run{instruments, source, k, window};
+  KineticsRun run{instruments, k, window};
   Peer peer{run};
   int drawn = 0;
 };
@@ -448,7 +446,7 @@ TEST_F(VorlexRunTest, ASeriesChainsRunsUntilEndAndStopNowEndsItAtOnce) {
   EXPECT_EQ(k.AverageCount, 1);
   EXPECT_EQ(peer.shotSaves, 1);
   EXPECT_TRUE(run.active());
-  EXPECT_TRUE(gAcquisitionBusy);
+  EXPECT_TRUE(instruments.right.held());
   run.stopAtEnd();
   ASSERT_TRUE(tickUntil([&] { return atRest(); }));
   EXPECT_EQ(startsReceived(), 2);
@@ -566,7 +564,7 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
     SCOPED_TRACE(c.name);
     cond::gConductimetrySettings.Vorlexrepeat = 20;
     window.DataSaved = core::kTrue;
-    auto* doomed = new KineticsRun(instruments, source, k, window);
+    auto* doomed = new KineticsRun(instruments, k, window);
     doomed->setClock(&clock);
     ASSERT_EQ(doomed->start({}), Result::Started);
     doomed->protocolTick();
@@ -589,12 +587,81 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
     });
     doomed->protocolTick();
     EXPECT_EQ(doomed, nullptr);
-    EXPECT_FALSE(window.Running);
-    EXPECT_FALSE(gAcquisitionBusy);
+    EXPECT_FALSE(instruments.right.held());
     EXPECT_EQ(sentByStop, 0u);
     if (!c.silent) sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
     sim_->setLateReplyMs(0);
   }
+}
+
+// The poll's own timer fires into a run that Stop Now and the window's close delete while the
+// tick's library call waits for a late reply: nothing of the deleted run is read afterwards
+// (the sanitizer would say so), and the channel's stop follows the call.
+TEST_F(VorlexRunTest, ThePollsTimerFiresIntoARunDeletedDuringItsWait) {
+  cond::gConductimetrySettings.Vorlexrepeat = 20;
+  window.DataSaved = core::kTrue;
+  fxtest::ScriptedClock timers;  // the poll's timer fires when the test moves it on
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&timers);
+  ASSERT_EQ(doomed->start({}), Result::Started);
+  ASSERT_TRUE(doomed->protocolTimer().isActive());
+  const int poll = doomed->protocolTimer().interval();
+  timers.runFor(poll);  // a first tick, answered at once
+  ASSERT_NE(doomed, nullptr);
+  ASSERT_TRUE(doomed->protocolTimer().isActive());
+  sim_->clearReceived();
+  sim_->setLateReplyMs(100);
+  // Once the tick's request has reached the simulator, while its call waits for the reply.
+  QTimer watcher;
+  watcher.setInterval(1);
+  QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+    if (!doomed || sim_->received().empty()) return;
+    watcher.stop();
+    doomed->stopNow();
+    delete doomed;
+    doomed = nullptr;
+  });
+  watcher.start();
+  timers.runFor(poll);  // the tick whose call waits
+  watcher.stop();
+  EXPECT_EQ(doomed, nullptr);
+  EXPECT_FALSE(instruments.right.held());
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+  sim_->setLateReplyMs(0);
+}
+
+// Stop Now while a poll's library call waits, then Run at once: the library would refuse the
+// new run's calls, so Run is refused with a message and starts nothing; a call made meanwhile
+// leaves the outer call waiting; once the wait is over Run starts.
+TEST_F(VorlexRunTest, RunWhileALibraryCallWaitsIsRefusedUntilItReturns) {
+  cond::gConductimetrySettings.Vorlexrepeat = 20;
+  ASSERT_EQ(run.start({}), Result::Started);
+  run.protocolTick();
+  sim_->clearReceived();
+  sim_->setLateReplyMs(100);
+  Result during = Result::Started;
+  bool waitsAfterNestedCall = false;
+  QTimer::singleShot(0, &peer.object, [&] {
+    ASSERT_TRUE(sim_->waitReceived(1, 10000)) << "the poll never reached the simulator";
+    run.stopNow();
+    during = run.start({});
+    PtxChannelInfo info{};
+    source.readChannelInfo(info);
+    waitsAfterNestedCall = source.waits();
+  });
+  run.protocolTick();
+  sim_->setLateReplyMs(0);
+  EXPECT_EQ(during, Result::Busy);
+  EXPECT_TRUE(waitsAfterNestedCall);
+  EXPECT_FALSE(source.waits());
+  ASSERT_FALSE(peer.shown.empty());
+  EXPECT_EQ(peer.shown.back().text, kLibraryWaitsMessage);
+  for (const Shown& m : peer.shown) EXPECT_NE(m.text, "Impossible to load protocol");
+  EXPECT_TRUE(atRest());
+  peer.shown.clear();
+  ASSERT_EQ(run.start({}), Result::Started);
+  EXPECT_TRUE(run.active());
+  EXPECT_TRUE(peer.shown.empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/event_wait.h"
+#include "platform/msgbox.h"
 #include "platform/units.h"
 #include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
@@ -48,7 +49,8 @@ RunTitrator* RunTitratorWindow() {
   return gRunWindow.data();
 }
 
-RunTitrator::RunTitrator(QWidget* parent) : QWidget(parent, Qt::Window) {
+RunTitrator::RunTitrator(ucn::ShotController* shots, QWidget* parent)
+    : QWidget(parent, Qt::Window), run(shots) {
   setObjectName("RunTitrator");
   setWindowTitle("Titrator Run");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -115,12 +117,24 @@ RunTitrator::RunTitrator(QWidget* parent) : QWidget(parent, Qt::Window) {
   run.updateStatus();
   showPanels();
   connect(&RunSignals(), &RunEvents::runPressed, this, [this] {
+    // After a cut the kinetics run records the titration anew: the lines start again at line 1.
+    if (gTitrationCut) {
+      run.startAgain();
+      gPause->setChecked(false);
+    }
     if (!gRun->isChecked()) {
       gRun->setChecked(true);
     } else {
       run.runClick(true);
       syncTimer();
     }
+  });
+  // The recording of the titration was cut: nothing records the lines any more.
+  connect(&RunSignals(), &RunEvents::recordingCut, this, [this](const std::string& why) {
+    if (!run.cut()) return;
+    gPause->setChecked(true);
+    platform::MsgBox(why + "\r\n" + kCutPausedText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, "Titrator Run");
   });
   gRunWindow = this;
 }
@@ -193,12 +207,12 @@ void RunTitrator::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void ShowRunTitrator() {
+void ShowRunTitrator(ucn::ShotController* shots) {
   if (gRunWindow) {
     gRunWindow->raise();
     return;
   }
-  auto* w = new RunTitrator;
+  auto* w = new RunTitrator(shots);
   w->show();
   core::SetWindowTopmost(true, w);
   core::KeepClearOfControls(w, graph::MainMdiArea());

@@ -11,12 +11,17 @@
 class QLabel;
 class QPushButton;
 
+namespace ucn {
+class ShotController;
+}
+
 namespace titrator {
 
 class RunTitrator : public QWidget {
   Q_OBJECT
  public:
-  explicit RunTitrator(QWidget* parent = nullptr);
+  // Over the program's syringe controller (null: none), which the run fires.
+  explicit RunTitrator(ucn::ShotController* shots, QWidget* parent = nullptr);
   ~RunTitrator() override;
 
   QLabel* pStatus;
@@ -44,8 +49,8 @@ class RunTitrator : public QWidget {
   bool stopping_ = false;
 };
 
-// Opens the run window (Ready of the editor); the open one, if any.
-void ShowRunTitrator();
+// Opens the run window over the controller given (Ready of the editor); the open one, if any.
+void ShowRunTitrator(ucn::ShotController* shots);
 RunTitrator* RunTitratorWindow();
 
 }  // namespace titrator

@@ -25,7 +25,8 @@ namespace titrator {
 
 // What the editor asks of the desktop: its two file dialogs (a path chosen, empty on cancel),
 // the run window that Ready opens and the printout of the lines. The program installs the
-// standard ones at start-up (InstallTitratorEditorSeams); tests install their own.
+// standard ones at start-up (InstallTitratorEditorSeams, and the run window over its controller);
+// tests install their own.
 struct TitratorEditorSeams {
   std::function<std::string(const std::string& startFolder)> chooseFileToOpen;
   std::function<std::string(const std::string& startFolder)> chooseFileToSave;
@@ -123,6 +124,10 @@ void PrintTitratorLines();
 void EnableTitratorReady(bool enabled);
 // A titrator file opened from the main window: the editor shown, then the file read into it.
 void OpenTitratorFile(const std::string& path, const std::string& name);
+// With the editor open and its lines changed since they were read, saved or made: "Save Titrator
+// sequence lines before exiting ?" (Yes runs Save As); false when the user cancels, true once
+// the lines are saved or given up.
+bool ConfirmTitratorLinesSaved();
 // Closes the editor without a question (the stopped-flow configuration's OK).
 void UnloadTitratorEditor();
 

@@ -29,7 +29,7 @@ class RunWindowTest : public fxtest::TitratorTest {
                      [this](bool on) { mixingEnabled = on; });
     grid().at(1, 2) = "10";
     gTitratorLineCount = 1;
-    ShowRunTitrator();
+    ShowRunTitrator(ucn::InstalledShotController());
     w = RunTitratorWindow();
     ASSERT_NE(w, nullptr);
     w->run.compile = [this](const ucn::PhaseCells&, std::int16_t, std::int16_t) {

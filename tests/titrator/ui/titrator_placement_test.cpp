@@ -20,6 +20,7 @@
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/mixing_program.h"
+#include "ucn/shot_controller.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(TitratorPlacementTest, EditorAndRunWindowOpenClearOfTheControls) {
   expectClear(TitratorWindow(), "lines editor");
   grid().at(1, 2) = "10";
   gTitratorLineCount = 1;
-  ShowRunTitrator();
+  ShowRunTitrator(ucn::InstalledShotController());
   // The run window leaves the lines it steps through in sight too.
   expectClear(RunTitratorWindow(), "run window");
   EXPECT_FALSE(RunTitratorWindow()->frameGeometry().intersects(TitratorWindow()->frameGeometry()));
