@@ -407,7 +407,8 @@ TEST_F(SafeWriteTest, ExtendedAttributesAreKept) {
 // An attribute that the saving user may not set (a security attribute set by the administrator)
 // does not stop the save; its loss is said once.
 TEST_F(SafeWriteTest, AttributesThatCannotBeCopiedAreToldOnce) {
-  const std::string folder = dir.file("shared");
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  const std::string folder = reach.file("shared");
   fs::create_directory(folder);
   const std::string file = folder + "/trace.fxw";
   fxtest::WriteBytes(file, "old");
@@ -416,7 +417,6 @@ TEST_F(SafeWriteTest, AttributesThatCannotBeCopiedAreToldOnce) {
   ASSERT_EQ(::setxattr(file.c_str(), "user.fluxora.test", "kept", 4, 0), 0);
   ASSERT_EQ(::chown(folder.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
   ASSERT_EQ(::chown(file.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
-  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
 
   fxtest::MsgBoxAnswerer answers;
   bool saved = false;

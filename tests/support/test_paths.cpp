@@ -38,6 +38,10 @@ TempDir::TempDir(TempFor use) {
   char* made = ::mkdtemp(templ.data());
   if (!made) throw std::runtime_error("mkdtemp failed");
   path_ = made;
+  if (use == TempFor::PlainUser) {
+    std::filesystem::permissions(path_, std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+  }
 }
 
 TempDir::~TempDir() {
