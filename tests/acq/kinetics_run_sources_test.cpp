@@ -20,9 +20,9 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "tests/acq/j810_link.h"
+#include "tests/acq/scripted_source.h"
 #include "tests/cond/cond_fixture.h"
 #include "tests/daq/board_fixture.h"
-#include "tests/acq/scripted_source.h"
 #include "tests/support/fake_instruments.h"
 
 namespace acq {
@@ -284,18 +284,20 @@ TEST_F(J810BenchRunTest, ASilentInstrumentEndsTheRunWithAMessage) {
 }
 
 // A J-810 armed for its trigger is silent until the shot: each measurement waits for it without a
-// time-out, and the shot triggered 5 s after "JS" is recorded. A peer plays the syringe
+// time-out, its limit counted from its first record. The first shot is triggered 20 s after "JS",
+// beyond the measurement's slack, the second 20 minutes after. A peer plays the syringe
 // controller's synchro line.
 TEST_F(J810BenchRunTest, TriggeredShotsAreWaitedForAndRecorded) {
   constexpr int kShotPoints = 10;
+  constexpr int kDelaysMs[] = {20000, 20 * 60000};
+  static_assert(kDelaysMs[0] > spectro::kJ810MeasurementSlackMs);
   Configure(k, window, {2}, kShotPoints, true);
-  int armings = 0;
-  std::vector<std::int64_t> triggeredAt;
+  std::vector<std::int64_t> armedAt, triggeredAt;
   QObject peerLine;
   std::function<void()> watch = [&] {
-    if (j810.sim.waitsForTrigger()) {
-      ++armings;
-      clock.callAfter(5000, &peerLine, [&] {
+    if (j810.sim.waitsForTrigger() && armedAt.size() < std::size(kDelaysMs)) {
+      armedAt.push_back(clock.nowMs());
+      clock.callAfter(kDelaysMs[armedAt.size() - 1], &peerLine, [&] {
         triggeredAt.push_back(clock.nowMs());
         j810.sim.trigger();
         clock.callAfter(10, &peerLine, watch);
@@ -309,13 +311,55 @@ TEST_F(J810BenchRunTest, TriggeredShotsAreWaitedForAndRecorded) {
   EXPECT_TRUE(peer.shown.empty());
   EXPECT_EQ(peer.kept, 1);
   run.stopAtEnd();
-  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 30000));
+  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, kDelaysMs[1] + 60000));
   EXPECT_TRUE(peer.shown.empty());
-  EXPECT_EQ(armings, 2);
-  EXPECT_EQ(triggeredAt.size(), 2u);
+  ASSERT_EQ(triggeredAt.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(triggeredAt[i] - armedAt[i], kDelaysMs[i]) << i;
   EXPECT_EQ(peer.kept, 2);
   const data::DataSet& dc = window.Plots.Slot[2];
   for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+}
+
+// Triggered 20 s after "JS", the instrument falls silent in the middle of its stream: the
+// measurement's limit, counted from its first record, ends the run with a message then, not
+// before and not never.
+TEST_F(J810BenchRunTest, ATriggeredStreamThatStopsEndsAtItsLimitFromTheFirstRecord) {
+  constexpr int kShotPoints = 200;  // 4 s at the instrument's 20 ms
+  Configure(k, window, {2}, kShotPoints, true);
+  run.setSingleShot(true);
+  QObject peerLine;
+  std::int64_t triggeredAt = -1, endedAt = -1;
+  QObject::connect(&run, &KineticsRun::ended, &peerLine, [&] { endedAt = clock.nowMs(); });
+  std::function<void()> watch = [&] {
+    if (!j810.sim.waitsForTrigger()) return clock.callAfter(10, &peerLine, watch);
+    clock.callAfter(20000, &peerLine, [&] {
+      triggeredAt = clock.nowMs();
+      j810.sim.trigger();
+      clock.callAfter(1000, &peerLine, [&] { j810.sim.setSilent(true); });
+    });
+  };
+  clock.callAfter(10, &peerLine, watch);
+  // A wait that nothing bounds any more is ended here.
+  bool stillWaiting = false;
+  clock.callAfter(20000 + 60000, &peerLine, [&] {
+    stillWaiting = run.active();
+    if (stillWaiting) run.stopNow();
+  });
+  ASSERT_EQ(run.start({}), Result::Started);
+  j810.sim.setSilent(false);
+  ASSERT_GE(triggeredAt, 0);
+  ASSERT_FALSE(stillWaiting);
+  ASSERT_FALSE(run.active());
+  ASSERT_EQ(peer.shown.size(), 1u);
+  EXPECT_EQ(peer.shown[0].text, kJ810MeasurementFailedText);
+  // The limit: the shot's points times its period, and the slack.
+  const std::int64_t limit = kShotPoints * 1 + spectro::kJ810MeasurementSlackMs;
+  EXPECT_GE(endedAt - triggeredAt, limit);
+  EXPECT_LT(endedAt - triggeredAt, limit + 1000);
+  int last = 0;
+  for (int i = 1; i <= kShotPoints; ++i)
+    if (window.Plots.Slot[2].Y[static_cast<std::size_t>(i)] != kNoDataValue) last = i;
+  EXPECT_GT(last, 1) << "the points received before the silence are kept";
 }
 
 // Stop Now while Run still exchanges the J-810's parameters: the measurement is never started,
