@@ -24,6 +24,7 @@
 #include "tests/cond/cond_fixture.h"
 #include "tests/daq/board_fixture.h"
 #include "tests/support/fake_instruments.h"
+#include "tests/support/nothing_installed.h"
 
 namespace acq {
 namespace {
@@ -265,6 +266,43 @@ TEST_F(J810BenchRunTest, TheInstrumentsRecordsBecomeTheShot) {
   for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
   EXPECT_EQ(peer.drawnTo, kShotPoints + 1);
   EXPECT_TRUE(peer.shown.empty());
+}
+
+// A J-810 installed on its serial link, with nothing installed for the process and the bench's
+// board absent: its signals do not come through a board. The run samples as the set-up says,
+// tells the instrument that period and number of points, records them on that time axis and
+// touches no board; also when the board was to be used but did not answer.
+TEST_F(J810BenchRunTest, AJ810WithoutTheBoardSamplesAsItsSetUpSays) {
+  constexpr int kShotPoints = 10;  // of 1 ms
+  for (const bool useBoard : {false, true}) {
+    SCOPED_TRACE(useBoard ? "the board to be used, absent" : "no board in use");
+    Configure(k, window, {2}, kShotPoints, false);
+    run.setSingleShot(true);
+    instruments.installed.j810 = true;
+    instruments.installed.useBoard = useBoard;
+    instruments.installed.boardPresent = false;
+    sim::SimBoard absent;
+    absent.setPresent(false);
+    instruments.devices.handOnly(absent);
+    const std::size_t boardCalls = board.log().size();
+    j810.sim.clearCommands();
+    {
+      const fxtest::NothingInstalled nothingInstalled;
+      ASSERT_EQ(run.start({}), Result::Started);
+      ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 4000));
+    }
+    EXPECT_TRUE(peer.shown.empty());
+    EXPECT_DOUBLE_EQ(k.SamplePeriod, 1e-3);
+    EXPECT_EQ(k.TotalScans, kShotPoints);
+    EXPECT_THAT(j810.sim.commands(), ::testing::IsSupersetOf({"PY0.001", "PO10"}));
+    const data::DataSet& dc = window.Plots.Slot[2];
+    ASSERT_GE(dc.X.size(), std::size_t{kShotPoints + 1});
+    EXPECT_NEAR(dc.X[kShotPoints] - dc.X[1], (kShotPoints - 1) * 1e-3, 1e-9);
+    for (int i = 1; i <= kShotPoints; ++i)
+      EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+    EXPECT_THAT(absent.log(), ::testing::IsEmpty());
+    EXPECT_EQ(board.log().size(), boardCalls);
+  }
 }
 
 // An instrument that does not answer the start: the run ends with a message instead of running
