@@ -457,6 +457,38 @@ TEST_F(J810BenchRunTest, AShotCutByStopNowEndsWithItsLastReceivedPoint) {
   EXPECT_EQ(peer.drawnTo, last + 1);
 }
 
+// The restart timer of a J-810 series starts the next shot's measurement, which holds until the
+// measurement ends; Stop Now and the window's close delete the run while it streams. Nothing of
+// the deleted run is read afterwards (the sanitizer would say so), and the instrument stops.
+TEST_F(J810BenchRunTest, TheRestartTimerFiresIntoARunDeletedDuringItsMeasurement) {
+  constexpr int kShotPoints = 200;  // 4 s at the instrument's 20 ms
+  Configure(k, window, {2}, kShotPoints, false);
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  const auto starts = [this] {
+    const std::vector<std::string> commands = j810.sim.commands();
+    return std::count(commands.begin(), commands.end(), "JS");
+  };
+  QObject peerLine;
+  std::function<void()> watch = [&] {
+    if (starts() < 2 || !j810.sim.measuring()) return clock.callAfter(10, &peerLine, watch);
+    // The second shot streams: its measurement was started by the restart timer.
+    clock.callAfter(500, &peerLine, [&] {
+      doomed->stopNow();
+      delete doomed;
+      doomed = nullptr;
+    });
+  };
+  clock.callAfter(10, &peerLine, watch);
+  ASSERT_EQ(doomed->start({}), Result::Started);  // holds until the first shot has ended
+  ASSERT_NE(doomed, nullptr);
+  ASSERT_EQ(starts(), 1);
+  ASSERT_TRUE(clock.runUntil([&] { return doomed == nullptr; }, 10000));
+  EXPECT_EQ(starts(), 2);
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_TRUE(clock.runUntil([this] { return !j810.sim.measuring(); }, 2000));
+}
+
 // --- Conductimeter ------------------------------------------------------------------------------
 
 class VorlexRunTest : public fxtest::CondLinkTest {
@@ -677,39 +709,49 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
 }
 
 // The poll's own timer fires into a run that Stop Now and the window's close delete while the
-// tick's library call waits for a late reply: nothing of the deleted run is read afterwards
-// (the sanitizer would say so), and the channel's stop follows the call.
+// tick's library call waits for a late reply: a poll's read, or the load of the series' next run.
+// Nothing of the deleted run is read afterwards (the sanitizer would say so), and the channel's
+// stop follows the call.
 TEST_F(VorlexRunTest, ThePollsTimerFiresIntoARunDeletedDuringItsWait) {
-  cond::gConductimetrySettings.Vorlexrepeat = 20;
-  window.DataSaved = core::kTrue;
-  fxtest::ScriptedClock timers;  // the poll's timer fires when the test moves it on
-  auto* doomed = new KineticsRun(instruments, k, window);
-  doomed->setClock(&timers);
-  ASSERT_EQ(doomed->start({}), Result::Started);
-  ASSERT_TRUE(doomed->protocolTimer().isActive());
-  const int poll = doomed->protocolTimer().interval();
-  timers.runFor(poll);  // a first tick, answered at once
-  ASSERT_NE(doomed, nullptr);
-  ASSERT_TRUE(doomed->protocolTimer().isActive());
-  sim_->clearReceived();
-  sim_->setLateReplyMs(100);
-  // Once the tick's request has reached the simulator, while its call waits for the reply.
-  QTimer watcher;
-  watcher.setInterval(1);
-  QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
-    if (!doomed || sim_->received().empty()) return;
+  for (const bool nextRun : {false, true}) {
+    SCOPED_TRACE(nextRun ? "the next run's load" : "a poll's read");
+    cond::gConductimetrySettings.Vorlexrepeat = 20;
+    window.DataSaved = core::kTrue;
+    fxtest::ScriptedClock timers;  // the poll's timer fires when the test moves it on
+    auto* doomed = new KineticsRun(instruments, k, window);
+    int runsDone = 0;
+    QObject::connect(doomed, &KineticsRun::vorlexRunDone, &peer.object, [&] { ++runsDone; });
+    doomed->setClock(&timers);
+    ASSERT_EQ(doomed->start({}), Result::Started);
+    ASSERT_TRUE(doomed->protocolTimer().isActive());
+    const int poll = doomed->protocolTimer().interval();
+    timers.runFor(poll);  // a first tick, answered at once
+    // The first run of the series ends: the next tick loads the next.
+    for (int n = 0; nextRun && n < 200 && runsDone == 0; ++n) timers.runFor(poll);
+    ASSERT_EQ(runsDone, nextRun ? 1 : 0);
+    ASSERT_NE(doomed, nullptr);
+    ASSERT_TRUE(doomed->protocolTimer().isActive());
+    sim_->clearReceived();
+    sim_->setLateReplyMs(100);
+    // Once the tick's request has reached the simulator, while its call waits for the reply.
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+      if (!doomed || sim_->received().empty()) return;
+      watcher.stop();
+      doomed->stopNow();
+      delete doomed;
+      doomed = nullptr;
+    });
+    watcher.start();
+    timers.runFor(poll);  // the tick whose call waits
     watcher.stop();
-    doomed->stopNow();
-    delete doomed;
-    doomed = nullptr;
-  });
-  watcher.start();
-  timers.runFor(poll);  // the tick whose call waits
-  watcher.stop();
-  EXPECT_EQ(doomed, nullptr);
-  EXPECT_FALSE(instruments.right.held());
-  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
-  sim_->setLateReplyMs(0);
+    sim_->setLateReplyMs(0);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(runsDone, nextRun ? 1 : 0);
+    EXPECT_FALSE(instruments.right.held());
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+  }
 }
 
 // Stop Now while a poll's library call waits, then Run at once: the library would refuse the
