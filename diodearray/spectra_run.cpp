@@ -224,7 +224,7 @@ void SpectraRun::timerTick() {
   if (timerOn_ && !timer_.isActive()) timer_.start();
 }
 
-bool SpectraRun::run() {
+bool SpectraRun::run(bool darkRecordable) {
   if (gOrvexConnected != kTrue || runActive_ || monitoring_) return false;
   // One acquisition at a time: the right is taken before the questions let events run.
   hold_ = instruments_.acquisitionRight().take();
@@ -234,7 +234,7 @@ bool SpectraRun::run() {
     if (self) hold_.release();
     return false;
   };
-  if (data.DarkSpectrum.Present != kTrue &&
+  if (data.DarkSpectrum.Present != kTrue && darkRecordable &&
       platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::None,
                        "Warning") == platform::MsgResult::No)
     return refuse();

@@ -144,7 +144,9 @@ class SpectraRun : public QObject {
   bool waitingForDelay() const { return waitingForDelay_; }
 
   // The Run button. False when refused (nothing started), also while another acquisition runs.
-  bool run();
+  // Without a dark spectrum the user is asked whether to go on only where the window offers to
+  // record one (darkRecordable).
+  bool run(bool darkRecordable = true);
   // The Stop now button.
   void stopNow() { stopNow_ = true; }
   // A tick of Timersp: the monitoring tick (monitoringDue) while monitoring, else the run's.

@@ -382,7 +382,13 @@ void Graph3::Filesname_MouseDown(int Index, int Shift) {
 // ----- Closing -----------------------------------------------------------------------------------
 
 void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (RefuseCloseWhileAcquiring(Acquisition->measuring() ? core::kTrue : core::kFalse, caption())) {
+  // The impedance window closed by itself (its close box or menu, or from code), not with the
+  // program nor for a new set-up.
+  const bool windowOnly =
+      instruments_.kineticsSource().kind() == KineticsSource::Kind::Conductimeter &&
+      (UnloadMode == graph::kCloseBoxAction || UnloadMode == graph::kUnloadFromCodeAction);
+  if (RefuseCloseWhileAcquiring(Acquisition->measuring() ? core::kTrue : core::kFalse, caption(),
+                                windowOnly)) {
     Cancel = core::kTrue;
     return;
   }

@@ -44,6 +44,7 @@
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
+#include "titrator/ui/titrator_editor.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -338,6 +339,12 @@ void startMDI::closeEvent(QCloseEvent* event) {
     }
   }
   core::gMainWindowClosing = core::kFalse;
+  // The titrator's lines editor stands beside the main window: its unsaved lines are asked
+  // about as the windows' traces are.
+  if (!titrator::ConfirmTitratorLinesSaved()) {
+    event->ignore();
+    return;
+  }
   MDIForm_Unload();
   event->accept();
 }

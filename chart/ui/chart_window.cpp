@@ -54,6 +54,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
@@ -339,6 +340,8 @@ bool Graph5::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // The text shortcuts typed into a box are the box's, before the window's keys.
+    if (platform::IsShortcutOfTheBox(watched, *key)) return false;
     if (Form_KeyDown(KeyCodeOf(key->key()), ShiftState(key->modifiers()))) return true;
     // No character typed with Ctrl reaches a box of the window.
     if (ctrlKeyDown_) {

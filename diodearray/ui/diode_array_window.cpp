@@ -64,6 +64,7 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -577,6 +578,8 @@ bool GraphDAD::eventFilter(QObject* watched, QEvent* event) {
   // Keys on the hidden focus box reach graphKeyDown through the base window.
   if (event->type() == QEvent::KeyPress && watched != FalseText) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // The text shortcuts typed into a box are the box's, before the window's keys.
+    if (platform::IsShortcutOfTheBox(watched, *key)) return false;
     const int shift = shiftState(key->modifiers());
     // The window sees the key first.
     if (Form_KeyDown(graph::KeyCodeOf(key->key()), shift)) return true;

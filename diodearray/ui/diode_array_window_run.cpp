@@ -217,7 +217,9 @@ void GraphDAD::prepareLiveTrace(bool counts) {
 // ----- Run -------------------------------------------------------------------------------------
 
 void GraphDAD::brun_Click() {
-  Run.run();
+  // The question of a missing dark spectrum leads nowhere where none can be recorded (the 3-D
+  // view greys the dark frame).
+  Run.run(Framedark->isEnabled());
 }
 
 void GraphDAD::bstopnow_Click() {

@@ -19,6 +19,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "programs/device_config.h"
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
@@ -430,7 +431,7 @@ bool Custom::eventFilter(QObject* watched, QEvent* event) {
     const QString text = key->text();
     if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||
         key->key() == Qt::Key_Right || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Escape ||
-        text.isEmpty())
+        text.isEmpty() || platform::IsTextEditingShortcut(*key))
       return false;
     const QChar c = text.at(0);
     if (c.isDigit() || core::IsDecimalMark(c.unicode())) return false;

@@ -572,13 +572,18 @@ void ProgramEditor::enableEditing(bool enabled) {
     bremove->setEnabled(Grid1->columnCount() > 5);
   }
   locked_ = !enabled;
+  if (!locked_ && shrunkFrom_.isValid()) {
+    // Editable again at the size it had before shot mode shrank it.
+    resize(shrunkFrom_);
+    shrunkFrom_ = QSize();
+  }
   if (!isVisible()) return;
   if (locked_) {
     placeOnScreen();
     // Once the main window has laid out the shot control it shows at the same time.
     QTimer::singleShot(0, this, [this] {
-      if (locked_ && !steppedAside_ && isVisible() &&
-          core::CoversControls(this, graph::MainMdiArea()))
+      if (locked_ && !steppedAside_ && isVisible() && !core::MovedByUser(this) &&
+          (core::CoversControls(this, graph::MainMdiArea()) || coversGraphs()))
         placeOnScreen();
     });
   } else if (steppedAside_) {
@@ -600,19 +605,38 @@ void ProgramEditor::comeForward() {
 
 // Without a window manager the editor can be neither moved nor lowered by the user, and while
 // shot mode locks it neither closed: it must not lie over the menus, the toolbars, the shot
-// control or the buttons of the acquisition windows.
+// control or the buttons of the acquisition windows. Locked, it also leaves the graphs of those
+// windows in sight where it fits beside them, shrunk if it must: the shot the user fires is
+// drawn there.
 void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   QMdiArea* area = graph::MainMdiArea();
   if (!area || !area->isVisible()) return;
   const QPoint top = area->mapToGlobal(QPoint(0, 0));
-  if (const QScreen* screen = area->screen()) {
-    const QRect room = screen->availableGeometry();
-    const int frame = frameGeometry().height() - height();
-    const int h = std::min(height(), room.bottom() + 1 - top.y() - frame);
-    resize(width(), std::max(h, minimumSizeHint().height()));
+  const auto fitScreen = [this, area, &top](QSize size) {
+    if (const QScreen* screen = area->screen()) {
+      const QRect room = screen->availableGeometry();
+      const int frame = frameGeometry().height() - height();
+      size.setHeight(std::min(size.height(), room.bottom() + 1 - top.y() - frame));
+    }
+    resize(size.width(), std::max(size.height(), minimumSizeHint().height()));
+  };
+  if (!locked_) {
+    fitScreen(size());
+    core::PlaceClearOfControls(this, area, top, alsoClear);
+    return;
   }
-  const bool clear = core::PlaceClearOfControls(this, area, top, alsoClear);
-  if (!clear && locked_) stepAside();
+  if (!shrunkFrom_.isValid()) shrunkFrom_ = size();
+  fitScreen(shrunkFrom_);
+  std::vector<QRect> keep = core::GraphsInSight(area);
+  keep.push_back(alsoClear);
+  if (core::PlaceClearOfControls(this, area, top, keep)) return;
+  fitScreen(minimumSizeHint());
+  if (core::PlaceClearOfControls(this, area, top, keep)) return;
+  // No room beside the graphs: at the area's top right, over the end of the time axis and the
+  // top of the value axis, away from where a trace starts and a shot rises.
+  const QPoint topRight(area->mapToGlobal(QPoint(area->width(), 0)).x() - frameGeometry().width(),
+                        top.y());
+  if (!core::PlaceClearOfControls(this, area, topRight, alsoClear)) stepAside();
 }
 
 void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
@@ -624,7 +648,19 @@ void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
     if (frameGeometry().intersects(newWindow)) stepAside();
     return;
   }
-  if (core::CoversControls(this, area, newWindow)) placeOnScreen(newWindow);
+  if (core::CoversControls(this, area, newWindow) || coversGraphs()) placeOnScreen(newWindow);
+}
+
+void ProgramEditor::closeFromProgram() {
+  closedByProgram_ = true;
+  close();
+  closedByProgram_ = false;
+}
+
+bool ProgramEditor::coversGraphs() const {
+  for (const QRect& graph : core::GraphsInSight(graph::MainMdiArea()))
+    if (frameGeometry().intersects(graph)) return true;
+  return false;
 }
 
 std::string ProgramEditor::currentProgramText() const {
@@ -900,6 +936,12 @@ void ProgramEditor::afterOptions() {
 }
 
 void ProgramEditor::closeEvent(QCloseEvent* event) {
+  // A window manager's close box does what the Close button does: nothing while shot mode
+  // locks the editor. The program itself still closes it.
+  if (locked_ && !closedByProgram_) {
+    event->ignore();
+    return;
+  }
   if (programChanged()) {
     const auto answer =
         platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
@@ -1087,8 +1129,8 @@ bool OpenProgramEditorGrid(std::int16_t& rows, std::int16_t& cols) {
 void CloseProgramEditors(bool prgstd, bool prgk400) {
   const std::int16_t modified = prg().modified;
   prg().modified = 0;
-  if (prgstd && gOpenPrgstd) gOpenPrgstd->close();
-  if (prgk400 && gOpenPrgk400) gOpenPrgk400->close();
+  if (prgstd && gOpenPrgstd) gOpenPrgstd->closeFromProgram();
+  if (prgk400 && gOpenPrgk400) gOpenPrgk400->closeFromProgram();
   if (ProgramEditor::instance()) prg().modified = modified;
 }
 

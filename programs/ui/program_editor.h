@@ -53,10 +53,15 @@ class ProgramEditor : public QWidget {
   // Out of the way behind the main window, out of the top-most layer; and back on top.
   void stepAside();
   void comeForward();
+  // Closed by the program, locked or not; the user closes it only while it is editable, by its
+  // Close button or a window manager's close box.
+  void closeFromProgram();
   bool steppedAside() const { return steppedAside_; }
   bool locked() const { return locked_; }
   // Placed on the screen: under the main window's toolbars where that covers no control (nor
-  // `alsoClear`, global, when not empty), else at the nearest spot that covers none.
+  // `alsoClear`, global, when not empty), else at the nearest spot that covers none. Locked,
+  // it also leaves the graphs of the area's windows in sight, shrunk to its smallest size if
+  // that makes room; with no room beside them it goes to the area's top right.
   void placeOnScreen(const QRect& alsoClear = {});
   // Locked, after a window of the main window's area became active (`opened` when it has just
   // been opened): a window just opened is what the user looks at next, so the editor leaves it
@@ -120,8 +125,13 @@ class ProgramEditor : public QWidget {
   std::string unchangedText_;
   bool quenchFlow_ = false;
   QPointer<ucn::ShotController> shots_;
+  // Whether the frame lies over a graph of the main window's area.
+  bool coversGraphs() const;
+
   bool locked_ = false;
   bool steppedAside_ = false;
+  QSize shrunkFrom_;  // the size before shot mode placed it, while locked
+  bool closedByProgram_ = false;
   bool filling_ = true;
   int editLeftCol_ = 0;
 };

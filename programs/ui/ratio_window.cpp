@@ -1,3 +1,4 @@
+#include "platform/ui/screen_fit.h"
 #include "programs/ui/ratio_window.h"
 
 #include <QCloseEvent>
@@ -262,6 +263,8 @@ Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
           [this] { PrintProgram(0, 0, LeadingNumber(s(Lvoltot->text()))); });
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);
 
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
   Form_Load();
 }
 

@@ -52,6 +52,7 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "scankin/scan_setup.h"
 #include "scankin/scankin_settings_file.h"
 #include "scankin/scankin_state.h"
@@ -398,6 +399,8 @@ void Graphgk::Form_Unload() {
 bool Graphgk::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // The text shortcuts typed into a box are the box's, before the window's keys.
+    if (platform::IsShortcutOfTheBox(watched, *key)) return false;
     int shift = 0;
     if (key->modifiers() & Qt::ShiftModifier) shift |= kShiftBit;
     if (key->modifiers() & Qt::ControlModifier) shift |= kCtrlBit;

@@ -1,3 +1,4 @@
+#include "platform/ui/screen_fit.h"
 #include "spectra/ui/zel250_scan_setup.h"
 
 #include <QApplication>
@@ -201,6 +202,8 @@ SetL250::SetL250(daq::ModeInstruments& instruments, GraphSP* caller, QWidget* pa
                          TextFixedWaveEnd, TextFixedWaveStep, tAnisoCal}) {
     box->installEventFilter(this);
   }
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
   Form_Load();
 }
 

@@ -639,21 +639,27 @@ void Titrator::closeEvent(QCloseEvent* event) {
     showMinimized();
     return;
   }
-  if (ucn::gMixingProgram.modified) {
-    const platform::MsgResult r = platform::MsgBox("Save Titrator sequence lines before exiting ?",
-                                                   platform::MsgButtons::YesNoCancel,
-                                                   platform::MsgIcon::Question, ucn::MixerTitle());
-    if (r == platform::MsgResult::Cancel) {
-      event->ignore();
-      return;
-    }
-    if (r == platform::MsgResult::Yes) SaveTitratorAs();
+  if (!ConfirmTitratorLinesSaved()) {
+    event->ignore();
+    return;
   }
   gTitratorFormLoaded = core::kFalse;
   // Gone for everyone at once, though deleted later.
   if (gWindow == this) gWindow = nullptr;
   Editor().disconnect(this);
   event->accept();
+}
+
+bool ConfirmTitratorLinesSaved() {
+  if (!gWindow || !ucn::gMixingProgram.modified) return true;
+  const platform::MsgResult r = platform::MsgBox("Save Titrator sequence lines before exiting ?",
+                                                 platform::MsgButtons::YesNoCancel,
+                                                 platform::MsgIcon::Question, ucn::MixerTitle());
+  if (r == platform::MsgResult::Cancel) return false;
+  if (r == platform::MsgResult::Yes) SaveTitratorAs();
+  // Answered: the lines are saved or given up, and not asked about again.
+  ucn::gMixingProgram.modified = core::kFalse;
+  return true;
 }
 
 void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots) {

@@ -133,6 +133,10 @@ void EnableTitratorReady(bool enabled);
 // A titrator file opened from the main window: the editor shown (over the controller given when
 // it opens now), then the file read into it.
 void OpenTitratorFile(const std::string& path, const std::string& name, ucn::ShotController* shots);
+// With the editor open and its lines changed since they were read, saved or made: "Save Titrator
+// sequence lines before exiting ?" (Yes runs Save As); false when the user cancels, true once
+// the lines are saved or given up.
+bool ConfirmTitratorLinesSaved();
 // Closes the editor without a question (the stopped-flow configuration's OK).
 void UnloadTitratorEditor();
 

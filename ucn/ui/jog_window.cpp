@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -45,6 +46,14 @@ const char* kActionNames[5] = {"", "Up", "LUp", "Down", "LDown"};
 const char* kActionCaptions[5] = {"", "\u25B2", "\u25B2\u25B2", "\u25BC", "\u25BC\u25BC"};
 
 using core::Named;
+
+// A button as narrow as its caption lets it be: the style's usual width for a push button, made
+// for words, would put five syringes and their arrows wider than a small screen.
+void compact(QPushButton* b) {
+  const QFontMetrics fm(b->font());
+  b->setMaximumWidth(
+      std::max(fm.horizontalAdvance(b->text()) + 2 * fm.horizontalAdvance('M'), fm.height() * 2));
+}
 
 QString indexed(const char* name, int k) {
   return QString::fromLatin1(name) + QString::number(k);
@@ -109,11 +118,15 @@ Manual::Manual(ShotController& shots, QWidget* parent)
     lVol[k] = Named(new QLabel(SyringeFrame[k]), indexed("lVol", k));
     tVlim[k] = Named(new QLineEdit(SyringeFrame[k]), indexed("tVlim", k));
     tVlim[k]->installEventFilter(this);
+    // Room for a volume limit in microlitres, not the width of a line of text.
+    tVlim[k]->setMaximumWidth(tVlim[k]->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) +
+                              2 * tVlim[k]->fontMetrics().horizontalAdvance('M'));
     auto* buttons = new QGridLayout;
     for (int a = 1; a <= 4; ++a) {
       auto* b = Named(new QPushButton(QString::fromUtf8(kActionCaptions[a]), SyringeFrame[k]),
                       indexed(kActionNames[a], k));
       b->setFocusPolicy(Qt::NoFocus);
+      compact(b);
       connect(b, &QPushButton::pressed, this, [this, k, a] { PressJogPanel(k, a); });
       connect(b, &QPushButton::released, this, [this, k, a] { ReleaseJogPanel(k, a); });
       jog[k][a] = b;
@@ -156,6 +169,8 @@ Manual::Manual(ShotController& shots, QWidget* parent)
   auto* speed = new QHBoxLayout(Frame3D1);
   SpeedLeft = Named(new QPushButton("<", Frame3D1), "SpeedLeft");
   SpeedRight = Named(new QPushButton(">", Frame3D1), "SpeedRight");
+  compact(SpeedLeft);
+  compact(SpeedRight);
   Speednum = Named(new QLabel(Frame3D1), "Speednum");
   SpeedVal = Named(new QLabel(Frame3D1), "SpeedVal");
   for (QWidget* w : {static_cast<QWidget*>(SpeedLeft), static_cast<QWidget*>(Speednum),

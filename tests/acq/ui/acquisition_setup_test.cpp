@@ -240,6 +240,39 @@ TEST_F(SetUp3Test, OpensWithoutEmptyBands) {
   for (QScrollBar* bar : d.findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());
 }
 
+// Switching a set's signal type while the dialog is open (CD to Fluorescence with the J-810,
+// whose CD shows more controls), at a font half as large again, leaves it as large as what it
+// shows then: no empty band under the time base, the buttons right under it.
+TEST_F(SetUp3Test, SwitchingTheSignalTypeLeavesNoEmptyBand) {
+  const fxtest::ScaledAppFont font(1.5);
+  fxtest::ScriptedInstruments instruments;
+  instruments.installed.j810 = true;
+  SetUp3& d = open(nullptr, &instruments);
+  QCoreApplication::processEvents();
+  QComboBox* mode = d.ComboMode[1];
+  const int cd = mode->findText(QStringLiteral("CD"), Qt::MatchStartsWith);
+  const int fluorescence = mode->findText(QStringLiteral("Fluorescence"), Qt::MatchStartsWith);
+  ASSERT_GE(cd, 0);
+  ASSERT_GE(fluorescence, 0);
+  const auto gapUnderTheGroups = [&d] {
+    int bottom = 0;
+    for (QWidget* group :
+         {static_cast<QWidget*>(d.SetFrame[1]), static_cast<QWidget*>(d.SetFrame[2]),
+          static_cast<QWidget*>(d.FrameTimeBase), static_cast<QWidget*>(d.adsettings)}) {
+      if (!group->isVisible()) continue;
+      bottom = std::max(bottom, group->mapTo(&d, QPoint(0, 0)).y() + group->height());
+    }
+    return d.bOK->mapTo(&d, QPoint(0, 0)).y() - bottom;
+  };
+  for (const int index : {cd, fluorescence, cd, fluorescence}) {
+    SCOPED_TRACE(mode->itemText(index).toStdString());
+    mode->setCurrentIndex(index);
+    QCoreApplication::processEvents();
+    EXPECT_LT(gapUnderTheGroups(), 30);
+    EXPECT_LE(d.height(), d.sizeHint().height());
+  }
+}
+
 TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
   struct Case {
     const char* what;

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -279,6 +280,32 @@ class WindowLayoutsTest : public fxtest::ProgramSessionTest {
 void ExpectFits(const QWidget& w) {
   EXPECT_LE(w.width(), kScreen.width()) << w.objectName().toStdString();
   EXPECT_LE(w.height(), kScreen.height()) << w.objectName().toStdString();
+}
+
+// The smallest screen the windows are made for, less a title bar.
+constexpr QSize kSmallScreen(800, 600 - 30);
+
+// What the window's layout needs at least: a window fixed at its size on a larger screen (the
+// spectrometer panels) takes a smaller one on a small screen.
+void ExpectFitsASmallScreen(const QWidget& w) {
+  const QSize least = w.layout() ? w.layout()->totalMinimumSize() : w.minimumSizeHint();
+  EXPECT_LE(least.width(), kSmallScreen.width()) << w.objectName().toStdString();
+  EXPECT_LE(least.height(), kSmallScreen.height()) << w.objectName().toStdString();
+}
+
+void ExpectCtrlASelectsEveryBox(QWidget& w) {
+  for (QLineEdit* box : w.findChildren<QLineEdit*>()) {
+    // Boxes the user can type in (not the tiny or out-of-sight ones that only take the focus).
+    if (!box->isVisibleTo(&w) || !box->isEnabled() || box->isReadOnly() || box->width() <= 2 ||
+        box->visibleRegion().isEmpty())
+      continue;
+    if (box->text().isEmpty()) box->setText(QStringLiteral("10"));
+    box->deselect();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    QApplication::sendEvent(box, &press);
+    EXPECT_EQ(box->selectedText(), box->text())
+        << w.objectName().toStdString() << " " << box->objectName().toStdString();
+  }
 }
 
 // The instrument strip of the main window with both frames shown, the voltmeter's readings
@@ -708,7 +735,8 @@ const DialogCase kDialogs[] = {
 class DialogLayoutsTest : public fxtest::ProgramSessionTest,
                           public ::testing::WithParamInterface<DialogCase> {
  protected:
-  void expectOpensWhole() {
+  // The dialog of the case opened in the started program, checked, then hidden.
+  void checkOpened(const std::function<void(QWidget&)>& check) {
     fxtest::MsgBoxAnswerer answers;
     start();
     Owners owners;
@@ -716,14 +744,30 @@ class DialogLayoutsTest : public fxtest::ProgramSessionTest,
     ASSERT_NE(w, nullptr);
     w->show();
     QApplication::processEvents();
-    EXPECT_THAT(Faults(*w), IsEmpty());
-    ExpectFits(*w);
+    check(*w);
     w->hide();
+  }
+  void expectOpensWhole() {
+    checkOpened([](QWidget& w) {
+      EXPECT_THAT(Faults(w), IsEmpty());
+      ExpectFits(w);
+    });
   }
 };
 
 TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
   expectOpensWhole();
+}
+
+// Shrunk to its least size every window fits a screen of 800 x 600 with a title bar: what does
+// not fit scrolls.
+TEST_P(DialogLayoutsTest, FitsASmallScreen) {
+  checkOpened(ExpectFitsASmallScreen);
+}
+
+// Ctrl+A in any text box selects its whole text, so that what is typed next replaces it.
+TEST_P(DialogLayoutsTest, CtrlASelectsTheTextOfEveryBox) {
+  checkOpened(ExpectCtrlASelectsEveryBox);
 }
 
 // The dialogs laid out to their contents, opened at a font half as large again: they grow with
@@ -838,6 +882,15 @@ TEST_P(GraphWindowLayoutsTest, OpensWithNothingCutOrOverlapping) {
   auto* w = openMaximised<QWidget>(GetParam());
   ASSERT_NE(w, nullptr);
   EXPECT_THAT(Faults(main), IsEmpty());
+}
+
+TEST_P(GraphWindowLayoutsTest, CtrlASelectsTheTextOfEveryBox) {
+  fxtest::MsgBoxAnswerer answers;
+  app::startMDI& main = startMaximised();
+  auto* w = openMaximised<QWidget>(GetParam());
+  ASSERT_NE(w, nullptr);
+  ExpectCtrlASelectsEveryBox(*w);
+  ExpectCtrlASelectsEveryBox(main);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowLayoutsTest, ::testing::Range<std::int16_t>(1, 7));

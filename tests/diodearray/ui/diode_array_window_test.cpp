@@ -259,6 +259,34 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_EQ(boxes.shown()[0].text, "WARNING : Spectrum not saved.\r\nDo you still want to exit ?");
 }
 
+// Without a dark spectrum, Run asks whether to go on only where the window offers to record
+// one: not in the 3-D view, whose dark frame is greyed, in counts as in the other units.
+TEST_F(GraphDADTest, TheDarkQuestionIsAskedOnlyWhereADarkCanBeRecorded) {
+  gDad.Mode = 0;  // ADC counts
+  GraphDAD& w = open();
+  ASSERT_EQ(w.Display3D, -1);
+  ASSERT_FALSE(w.Framedark->isEnabled());
+  click(w, "brun");
+  EXPECT_TRUE(boxes.shown().empty());
+  ASSERT_TRUE(w.Run.runActive());
+  driver.spectraTaken = 5;
+  driver.recInfo.Recorded = 5;
+  w.Timersp_Timer();
+  ASSERT_FALSE(w.Run.runActive());
+
+  // The 2-D view offers the dark's Record: the question comes, and No starts nothing.
+  w.Data().DataSaved = -1;
+  click(w, "CommandD");
+  ASSERT_EQ(w.Display3D, 0);
+  ASSERT_TRUE(w.Framedark->isEnabled());
+  boxes.clear();
+  boxes.answer(MsgResult::No);
+  click(w, "brun");
+  ASSERT_EQ(boxes.texts(), std::vector<std::string>{diodearray::kNoDarkQuestion});
+  EXPECT_EQ(boxes.shown()[0].title, "Warning");
+  EXPECT_FALSE(w.Run.runActive());
+}
+
 TEST_F(GraphDADTest, TriggeredRunWaitsRearmsAndStopsInEveryState) {
   gDad.TriggerPara.TriggerMode = 1;
   gDad.ShutterMode = 1;

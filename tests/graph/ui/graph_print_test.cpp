@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -206,6 +207,59 @@ TEST_F(GraphPrintTest, GraphOnlyInColourHasNoCommentsBlock) {
     d.bCancel->click();
   });
   PrintGraphWindow(gPrintOptions, w);
+}
+
+// A zoomed graph printed: the page's tick labels are the screen's, on the same rounded values,
+// and the zoom dragged with the mouse is the range printed.
+TEST_F(GraphPrintTest, AfterAMouseZoomThePageShowsTheScreensTicks) {
+  GraphWidget& g = *w.CWGraph1;
+  double xMax = 2, xMin = 0, yMax = 3.405, yMin = -0.2016;
+  SetXAxisRange(g, xMax, xMin);
+  SetYAxisRange(g, yMax, yMin);
+  w.show();
+  g.replotNow();
+  ZoomModeOn(g, w);
+  ASSERT_TRUE(fxtest::DragZoomRectangle(g, 1.09, 2.52, 1.72, 0.82));
+  g.replotNow();
+  const auto screenTicks = [&](int axis) {
+    std::vector<double> ticks;
+    for (const QString& label : g.axisTickLabels(axis)) ticks.push_back(label.toDouble());
+    return ticks;
+  };
+  const std::vector<double> screenX = screenTicks(GraphWidget::kXAxis);
+  const std::vector<double> screenY = screenTicks(GraphWidget::kYAxis);
+  ASSERT_GE(screenX.size(), 2u);
+  ASSERT_GE(screenY.size(), 2u);
+
+  gPrintOptions = 0;
+  AnswerPrintDialog([](PrintG& d) { d.bOK->click(); });
+  PrintGraphWindow(gPrintOptions, w);
+  const PdfPage page = ReadPdfWords(pdf);
+  ASSERT_GT(page.width, 0);
+  const double margin = 10 / 25.4 * 72;
+  const double W = page.width - 2 * margin, H = page.height - 2 * margin;
+  const double frameLeft = margin + 0.14 * W, frameBottom = margin + 0.50 * H;
+  const double xLabelsTop = frameBottom + 1.2 * 0.01 * 0.46 * H;
+  std::vector<double> printedX, printedY;
+  for (const Word& word : page.words) {
+    bool number = false;
+    const double value = word.text.toDouble(&number);
+    if (!number) continue;
+    if (std::abs(word.yMin - xLabelsTop) < 3) {
+      printedX.push_back(value);
+    } else if (word.xMax < frameLeft && word.yMin < frameBottom + 10) {
+      printedY.push_back(value);
+    }
+  }
+  std::sort(printedX.begin(), printedX.end());
+  std::sort(printedY.begin(), printedY.end());
+  ASSERT_EQ(printedX.size(), screenX.size());
+  for (std::size_t i = 0; i < screenX.size(); ++i) EXPECT_NEAR(printedX[i], screenX[i], 1e-6);
+  ASSERT_EQ(printedY.size(), screenY.size());
+  for (std::size_t i = 0; i < screenY.size(); ++i) EXPECT_NEAR(printedY[i], screenY[i], 1e-6);
+  // The zoomed range, not the one before it.
+  EXPECT_GT(printedX.front(), 1.05);
+  EXPECT_LT(printedY.back(), 2.6);
 }
 
 // In colour every trace and text shows on white paper: the first trace's screen colour, a pale

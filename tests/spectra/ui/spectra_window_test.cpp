@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QTimer>
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -1085,6 +1086,28 @@ TEST_F(Zel250RunTest, AWholeSweepGivesEveryPointAndThePeakInPlace) {
   ASSERT_NE(w, nullptr);
   const int peak = CheckSweep(w, 300, 600, 2);
   EXPECT_NEAR(w->state().Plots.Slot[1].X[static_cast<std::size_t>(peak)], 450, 0.5);
+  closeUnsaved(w);
+}
+
+// After an emission sweep the main window's wavelength boxes read back where the instrument's
+// monochromators stand: the emission one at the sweep's end, the excitation one at the fixed
+// wavelength.
+TEST_F(Zel250RunTest, TheWavelengthBoxesFollowTheSweepsLastPosition) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  auto* ex = main->findChild<QLineEdit*>(QStringLiteral("TextWave_0"));
+  auto* em = main->findChild<QLineEdit*>(QStringLiteral("TextWave_1"));
+  ASSERT_TRUE(ex && em);
+  // The main window's frame shows the ZEL-250's two boxes, as its start-up leaves them.
+  core::gZel250Installed = core::kTrue;
+  app::Spectrometers().findings().emissionMonoInUse = core::kTrue;
+  spectro::gScanSettings.FixedWavelength[0] = 350;
+  CheckSweep(w, 300, 600, 2);
+  EXPECT_EQ(zel.position(1), 6000);
+  EXPECT_EQ(spectro::gCurrentWavelengths[1], 600.0f);
+  EXPECT_EQ(spectro::gCurrentWavelengths[0], 350.0f);
+  EXPECT_EQ(em->text(), QStringLiteral("600"));
+  EXPECT_EQ(ex->text(), QStringLiteral("350"));
   closeUnsaved(w);
 }
 
