@@ -62,6 +62,19 @@ class ShotControllerTest : public fxtest::LinkTest {
     while (shots().shotControl().PollHoldOff > 0) ucn::CountDownShotTicks();
     tick();
   }
+  // The controller falls silent and its not-responding box is cancelled: the link goes down (once
+  // the poll may look at a running shot), then `ticks` passes of Timer2 and Timerucn go by.
+  void loseLink(int ticks) {
+    model([](sim::UcnControllerModel& m) { m.faults.silent = true; });
+    boxes.answer(platform::MsgResult::Cancel);
+    while (shots().shotControl().PollHoldOff > 0) ucn::CountDownShotTicks();
+    tick();
+    ASSERT_EQ(shots().controllerState(), Controller::LinkDown);
+    for (int i = 0; i < ticks; ++i) {
+      ucn::CountDownShotTicks();
+      tick();
+    }
+  }
 
   platform::ClockTimer countdowns;
   std::vector<State> states;
@@ -219,15 +232,7 @@ TEST_F(ShotControllerTest, ALinkLostMidShotShowsOffLineAndKeepsRunUnusableUntilI
   loadForShots();
   fire();
   ASSERT_EQ(shots().shotState(), State::Running);
-  model([](sim::UcnControllerModel& m) { m.faults.silent = true; });
-  boxes.answer(platform::MsgResult::Cancel);
-  while (shots().shotControl().PollHoldOff > 0) ucn::CountDownShotTicks();
-  tick();
-  ASSERT_EQ(shots().controllerState(), Controller::LinkDown);
-  for (int i = 0; i < 30; ++i) {
-    ucn::CountDownShotTicks();
-    tick();
-  }
+  ASSERT_NO_FATAL_FAILURE(loseLink(30));
   EXPECT_EQ(device, "UCN Off Line");
   EXPECT_EQ(status, "");
   EXPECT_FALSE(shots().runEnabled());
@@ -282,15 +287,8 @@ TEST_F(ShotControllerTest, ALinkLostAndBackAfterAShotComesBackToTheStateItWasIn)
     ASSERT_EQ(enabled["Run"], c.run);
     ASSERT_EQ(enabled["Stop"], c.run);
 
-    model([](sim::UcnControllerModel& m) { m.faults.silent = true; });
-    boxes.answer(platform::MsgResult::Cancel);
-    tick();
-    ASSERT_EQ(shots().controllerState(), Controller::LinkDown);
     // Two seconds off line: a cooling runs out meanwhile.
-    for (int i = 0; i < 10; ++i) {
-      ucn::CountDownShotTicks();
-      tick();
-    }
+    ASSERT_NO_FATAL_FAILURE(loseLink(10));
     EXPECT_EQ(device, "UCN Off Line");
     EXPECT_EQ(status, "");
     EXPECT_FALSE(enabled["Run"]);
