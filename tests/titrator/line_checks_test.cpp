@@ -239,6 +239,12 @@ TEST_F(LineChecksTest, TheChecksReadTheControllerTheyAreHanded) {
     EXPECT_FALSE(CheckTitratorLines(grid(), &*shots));
     EXPECT_EQ(boxes.texts(),
               std::vector<std::string>{"There is not enough volume to push syringe 1 on line 3 !"});
+    // One line alone is checked against the contents while the handed controller is on line.
+    boxes.clear();
+    line(3, "60");
+    EXPECT_EQ(test(3), kLineWrong);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Line 3 : there is not enough volume to push syringe 1 !"});
   }
 
   boxes.clear();
