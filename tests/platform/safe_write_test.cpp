@@ -361,6 +361,13 @@ TEST_F(SafeWriteTest, RelativeLinksAcrossFoldersAreReadFromTheLinksOwnFolder) {
        "l0",
        "real.fxw",
        true},
+      // ".." after a linked folder is the parent of the folder it leads to, as the system
+      // reads it, not the folder the link lies in.
+      {"in a linked folder, then up",
+       {{"lc", "b/c"}, {"b/c/l1", "../real.fxw"}},
+       "lc/l1",
+       "b/real.fxw",
+       true},
       {"a new file at the end of the chain",
        {{"a/l1", "../b/l2"}, {"b/l2", "new.fxw"}},
        "a/l1",
