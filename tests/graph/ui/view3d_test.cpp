@@ -147,31 +147,44 @@ TEST(Graph3DSurface, MadeOnlyForADataSetInView) {
   EXPECT_EQ(g.showsSurface(), Graph3D::surfaceAvailable());
 }
 
+// A diode-array window whose 3-D view shows the surface, on either platform (under Xvfb, with
+// FLUXORA_EXPECT_SURFACE set, the surface itself must draw).
+struct SurfaceWindow {
+  FakeMainWindow main;
+  TestGraphWindow w{kDiodeArrayWindow};
+  View3DControls c = Create3DViewControls(w);
+  Graph3D& g = *c.CWGraph3D1;
+  const bool surface = !qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE");
+
+  SurfaceWindow() { g.setView(Graph3D::View::Surface); }
+  void show() {
+    w.CWGraph1->setVisible(false);
+    g.setVisible(true);
+    w.showMaximized();
+    QApplication::processEvents();
+  }
+  // Drawn at once, as the surface draws itself when its window is updated.
+  QImage draw() {
+    QApplication::processEvents();
+    return g.renderSurface(QSize(160, 120));
+  }
+};
+
 // Data sets replaced and cleared on a drawn surface, where the axes at each drawing take in none
 // of the data, a single time of it, or all of it (the first set drawn lies beyond the time axis,
 // as a set from 5 s does in a fresh window's 0..1 s): nothing breaks, and the surface shows the
 // data once the axes take them in. Runs on either platform; under Xvfb it drives OpenGL.
 TEST(Graph3DSurface, DataSetsReplacedAndClearedWhateverTheAxesTakeIn) {
-  FakeMainWindow main;
-  TestGraphWindow w(kDiodeArrayWindow);
-  View3DControls c = Create3DViewControls(w);
-  Graph3D& g = *c.CWGraph3D1;
-  g.setView(Graph3D::View::Surface);
+  SurfaceWindow s;
+  Graph3D& g = s.g;
   // The axes of a fresh window: 0..1 s, 400..600 nm.
   g.setAxisMinimum(Graph3D::kTimeAxis, 0);
   g.setAxisMaximum(Graph3D::kTimeAxis, 1);
   g.setAxisMinimum(Graph3D::kWavelengthAxis, 400);
   g.setAxisMaximum(Graph3D::kWavelengthAxis, 600);
-  w.CWGraph1->setVisible(false);
-  g.setVisible(true);
-  w.showMaximized();
-  QApplication::processEvents();
-  const bool surface = !qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE");
-  // Drawn at once, as the surface draws itself when its window is updated.
-  const auto draw = [&] {
-    QApplication::processEvents();
-    return g.renderSurface(QSize(160, 120));
-  };
+  s.show();
+  const bool surface = s.surface;
+  const auto draw = [&] { return s.draw(); };
   SmallSet inside;  // 0..0.29 s: within the time axis
   SmallSet late = inside;
   for (double& t : late.times) t += 5;  // 5..5.29 s: beyond it
@@ -224,21 +237,14 @@ TEST(Graph3DSurface, DataSetsReplacedAndClearedWhateverTheAxesTakeIn) {
 // it left on the axis, nothing is drawn, and later sets and a clearing find the surface sound.
 // Each picture is compared with the empty graph's at the same axes.
 TEST(Graph3DSurface, DataBeyondBothAxesAreDrawnOnceBothAreTypedOntoThem) {
-  FakeMainWindow main;
-  TestGraphWindow w(kDiodeArrayWindow);
-  View3DControls c = Create3DViewControls(w);
-  Graph3D& g = *c.CWGraph3D1;
-  g.setView(Graph3D::View::Surface);
+  SurfaceWindow s;
+  TestGraphWindow& w = s.w;
+  View3DControls& c = s.c;
+  Graph3D& g = s.g;
   w.state().View3D = -1;
-  w.CWGraph1->setVisible(false);
-  g.setVisible(true);
-  w.showMaximized();
-  QApplication::processEvents();
-  const bool surface = !qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE");
-  const auto draw = [&] {
-    QApplication::processEvents();
-    return g.renderSurface(QSize(160, 120));
-  };
+  s.show();
+  const bool surface = s.surface;
+  const auto draw = [&] { return s.draw(); };
   enum Range { Beyond, On, OneWavelength };
   struct Axis {
     int axis;
