@@ -18,6 +18,7 @@
 #include "data/binary_trace.h"
 #include "data/data_line_index.h"
 #include "data/file_paths.h"
+#include "data/line_scan.h"
 #include "data/text_lines.h"
 #include "data/trace_arrays.h"
 #include "data/trace_file.h"
@@ -67,6 +68,9 @@ bool outsideTrace(const data::AxisRange& range, const DataSetHeader& header) {
 // Zoom re-reads of ASCII files start from the positions of DataLineIndexes(): the load notes
 // where the lines it keeps start, and each scan of a file with X per point adds the largest X
 // before each position it passes.
+
+// Lines of a run that a scan for the first X beyond a bound takes at once.
+constexpr std::int64_t kScanRun = 128;
 
 // Read size of a zoom re-read; reads stop early where the lines wanted end.
 constexpr std::size_t kZoomChunk = 256 * 1024;
@@ -128,26 +132,50 @@ class DataLines {
   // Reads the X of every line from a checkpoint on (runningMax: the largest X before it) until
   // one makes `stop` true or the data end, noting the largest X before each checkpoint passed.
   // x and lastRead receive the X and number of the last line read; true when `stop` ended it.
+  // `stop` holds for every X from some value on, so that a run of lines none of which makes it
+  // true is told by their largest X: the lines the reader holds whole are taken that way, a short
+  // run at a time that ends at the next checkpoint at the latest, and only the run that holds the
+  // line sought one by one.
   template <class Stop>
   bool scanX(double& runningMax, double& x, std::int64_t& lastRead, Stop stop) {
-    // A tight loop: most of a first zoom into a file with X per point is spent here.
     double most = runningMax;
-    std::string_view text;
     bool stopped = false;
-    for (;;) {
+    bool ended = false;
+    while (!stopped && !ended) {
       if (line_ == mark_) {
         const std::int64_t i = (line_ - 1) / idx_.stride;
         if (i == static_cast<std::int64_t>(idx_.maxBefore.size())) idx_.maxBefore.push_back(most);
         noteOffset();
       }
-      if (!in_.next(text) || text.empty()) break;
-      lastRead = line_++;
-      if (line_ > mark_) mark_ += idx_.stride;
-      x = ReadKeyNumber(text);
-      most = std::max(most, x);
-      if (stop(x)) {
-        stopped = true;
-        break;
+      const char* from = nullptr;
+      const char* to = nullptr;
+      const char* end = nullptr;
+      const std::int64_t toMark = line_ < mark_ ? mark_ - line_ : idx_.stride;
+      double largest = 0;
+      std::int64_t held = 0;
+      if (in_.peekLines(from, to) &&
+          linescan::LargestKey(from, to, std::min(toMark, kScanRun), largest, held, end) &&
+          !stop(largest)) {
+        in_.consume(end);
+        take(held, lastRead);
+        most = std::max(most, largest);
+        continue;
+      }
+      // One by one: the run holds the line sought, ends with an empty line, or is not held.
+      const std::int64_t count = held > 0 ? held : 1;
+      for (std::int64_t k = 0; k < count; ++k) {
+        std::string_view text;
+        if (!in_.next(text) || text.empty()) {
+          ended = true;
+          break;
+        }
+        take(1, lastRead);
+        x = ReadKeyNumber(text);
+        most = std::max(most, x);
+        if (stop(x)) {
+          stopped = true;
+          break;
+        }
       }
     }
     runningMax = most;
@@ -177,6 +205,13 @@ class DataLines {
     if (line_ != mark_) return;
     const std::int64_t i = (line_ - 1) / idx_.stride;
     if (i == static_cast<std::int64_t>(idx_.offset.size())) idx_.offset.push_back(in_.tell());
+  }
+
+  // n lines were read.
+  void take(std::int64_t n, std::int64_t& lastRead) {
+    line_ += n;
+    lastRead = line_ - 1;
+    while (line_ > mark_) mark_ += idx_.stride;
   }
 
   // Keeps mark_ on the first checkpoint at or after line_ once line_ was set anew (a division
@@ -377,7 +412,8 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       std::int32_t j = 0;
     } visitor(keep);
     bool ended = false;
-    in.readDataLines(first, wanted.data(), wanted.size(), visitor, ended);
+    // The open counted the data lines of the file as it is: each of them holds text.
+    in.readDataLines(first, wanted.data(), wanted.size(), visitor, ended, true);
     if (ended || in.failed() || visitor.j != take.count) return RereadResult::NothingRead;
   } else {
     for (std::int32_t j = 1; j <= take.count; ++j) {
