@@ -30,24 +30,26 @@ using ::testing::IsEmpty;
 
 bool gFired = false;
 
+// A timer of the test's left running on the application, which outlives every test.
+void LeaveATimer(const char* name, int ms) {
+  auto* timer = new QTimer(qApp);
+  timer->setObjectName(name);
+  QObject::connect(timer, &QTimer::timeout, [] { gFired = true; });
+  timer->start(ms);
+}
+
 // Run only as the child of the test below: each leaves one thing behind.
 TEST(UiProcessGuardChild, DISABLED_LeavesAZeroDelayTimer) {
   QTimer::singleShot(0, [] { gFired = true; });
 }
 TEST(UiProcessGuardChild, DISABLED_LeavesARunningTimerOfNoDelay) {
-  auto* timer = new QTimer(qApp);
-  timer->setObjectName("noDelay");
-  QObject::connect(timer, &QTimer::timeout, [] { gFired = true; });
-  timer->start(0);
+  LeaveATimer("noDelay", 0);
 }
 TEST(UiProcessGuardChild, DISABLED_LeavesASingleShotOf20Ms) {
   QTimer::singleShot(20, [] { gFired = true; });
 }
 TEST(UiProcessGuardChild, DISABLED_LeavesATimerEvery5Ms) {
-  auto* timer = new QTimer(qApp);
-  timer->setObjectName("every5");
-  QObject::connect(timer, &QTimer::timeout, [] { gFired = true; });
-  timer->start(5);
+  LeaveATimer("every5", 5);
 }
 TEST(UiProcessGuardChild, DISABLED_LeavesAWindowOpen) {
   auto* window = new QWidget;
