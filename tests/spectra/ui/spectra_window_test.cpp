@@ -1822,6 +1822,40 @@ TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
   EXPECT_NE(gSpectraClearBaseLine, 0);
 }
 
+// The scan-mode option the dialog opens on is the set-up's scan, caption of the fixed wavelength
+// included; a ZEL-450 without its emission monochromator scans the excitation side, and the set-up
+// says so even when the dialog is cancelled.
+TEST_F(SetL250Test, TheStoredScanIsTheOneTheDialogShows) {
+  struct Case {
+    const char* what;
+    std::int16_t emissionInUse;
+    std::int16_t stored;  // ScannigMonochromator at the opening
+    bool emission;        // Emission shown and stored
+  };
+  const Case cases[] = {
+      {"emission scan", -1, 1, true},
+      {"excitation scan", -1, 0, false},
+      {"emission scan without the emission monochromator", 0, 1, false},
+  };
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  MsgBoxAnswerer none;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    instruments.plainServices.findings().emissionMonoInUse = c.emissionInUse;
+    spectro::gScanSettings.ScannigMonochromator = c.stored;
+    spectro::gScanSettings.FixedMonochromator = static_cast<std::int16_t>(1 - c.stored);
+    SetL250 d(instruments, w);
+    EXPECT_EQ(d.EmissionOpt->isChecked(), c.emission);
+    EXPECT_EQ(d.ExcitationOpt->isChecked(), !c.emission);
+    EXPECT_EQ(d.FrameFixedWave->title().toStdString(),
+              c.emission ? "Illumination Wavelength" : "Detection Wavelength");
+    d.Cancel->click();
+    EXPECT_EQ(spectro::gScanSettings.ScannigMonochromator, c.emission ? 1 : 0);
+    EXPECT_EQ(spectro::gScanSettings.FixedMonochromator, c.emission ? 0 : 1);
+  }
+}
+
 // The dialog offers what the instruments it is handed have, whatever the profile and the drivers'
 // module record say (a ZEL-450 with a DEK-450 and its emission monochromator): the speed or the
 // step duration, the DEK-450's modes, the emission scan, the ZEL-200/M's fixed correction.
