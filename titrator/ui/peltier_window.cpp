@@ -13,9 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <filesystem>
 
 #include "core/dialog_helpers.h"
@@ -136,7 +134,9 @@ void TempReg::buildMenus() {
   });
   connect(mcreate, &QAction::triggered, this, [this] {
     FrameCreate->show();
-    keepOnScreen();
+    // The window grows to the right with the panel.
+    adjustSize();
+    core::KeepWithinScreen(this);
   });
   connect(mdisp, &QAction::triggered, this, [this] {
     const bool reduce = Framesq->isVisible();
@@ -144,19 +144,6 @@ void TempReg::buildMenus() {
     FrameCreate->hide();
     mdisp->setText(reduce ? QStringLiteral("Display full") : QStringLiteral("&Display reduced"));
   });
-}
-
-void TempReg::keepOnScreen() {
-  // The window grows to the right with the panel: by the screen's edge the panel's boxes would
-  // be out of reach, for good without a window manager.
-  adjustSize();
-  const QScreen* screen = this->screen();
-  if (!screen) return;
-  const QRect room = screen->availableGeometry();
-  const QRect frame = frameGeometry();
-  const int dx = std::max(room.left() - frame.left(), std::min(0, room.right() - frame.right()));
-  const int dy = std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom()));
-  if (dx != 0 || dy != 0) move(pos() + QPoint(dx, dy));
 }
 
 void TempReg::buildControls() {

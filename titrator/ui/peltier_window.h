@@ -81,8 +81,6 @@ class TempReg : public QMainWindow {
   PeltierLink& link_;
   void buildMenus();
   void buildControls();
-  // Moves the window, grown to its content, back within its screen.
-  void keepOnScreen();
   void HighlightRunningPhase(bool on);
   void StoreTemperatureCell(int r);
   void StoreDurationCell(int r);
