@@ -31,7 +31,7 @@ if [ "$1" = -merge=1 ]; then
   done
   exit 0
 fi
-echo x > "${folders[0]}/input-$RANDOM$RANDOM"
+echo "grown $RANDOM$RANDOM" > "${folders[0]}/input-$RANDOM$RANDOM"
 echo "Done 5 runs in 1 second(s)"
 '''
 
@@ -171,6 +171,22 @@ class FuzzScript(unittest.TestCase):
                          {'crashed-once': 'x', sha('old'): 'old', sha('new'): 'new'})
         self.assertEqual(self.listing(os.path.join('fuzz', 'seeds', 'fuzz_b')),
                          {'crashed-once': 'x'})
+
+    def test_a_new_target_gets_its_first_seeds_by_growing_then_minimising(self):
+        seeds = os.path.join('fuzz', 'seeds', 'fuzz_b')
+        shutil.rmtree(os.path.join(self.tree, seeds))
+        self.assertNotEqual(self.script('fuzz').returncode, 0)
+        out = self.script('fuzz_minimise', '--grow', '7', 'fuzz_b')
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        with open(self.log) as f:
+            calls = [line for line in f.read().split('\n') if line]
+        self.assertIn('-max_total_time=7 ', calls[0])
+        self.assertIn('-merge=1', calls[-1])
+        grown = [text for text in self.listing(seeds).values() if text.startswith('grown')]
+        self.assertEqual(len(grown), 1, self.listing(seeds))
+        self.run_fuzz()
+        for wrong in (('--grow',), ('--grow', '0'), ('--grow', 'long', 'fuzz_b')):
+            self.assertNotEqual(self.script('fuzz_minimise', *wrong).returncode, 0, wrong)
 
 
 if __name__ == '__main__':
