@@ -129,9 +129,8 @@ bool IsChannel(int c) {
 
 }  // namespace
 
-KineticsRun::KineticsRun(daq::ModeInstruments& instruments, KineticsSource& source,
-                         KineticsAcquisition& acquisition, graph::GraphWindowState& window,
-                         QObject* parent)
+KineticsRun::KineticsRun(KineticsInstruments& instruments, KineticsAcquisition& acquisition,
+                         graph::GraphWindowState& window, QObject* parent)
     : QObject(parent),
       instruments_(instruments),
       acquisition_(acquisition),
@@ -144,27 +143,33 @@ KineticsRun::KineticsRun(daq::ModeInstruments& instruments, KineticsSource& sour
   protocolTimer_.setObjectName(QStringLiteral("Timer1"));
   protocolTimer_.setInterval(kProtocolPollMs);
   connect(&protocolTimer_, &platform::ClockTimer::timeout, this, [this] {
+    // The tick's library calls run events: the window may close and the run go meanwhile.
+    const QPointer<KineticsRun> self(this);
     protocolTick();
+    if (!self) return;
     // The poll goes on until a tick stopped it; a tick that restarted it keeps its start.
     if (pollOn_ && !protocolTimer_.isActive()) protocolTimer_.start();
   });
-  hear(source);
-}
-
-void KineticsRun::setSource(KineticsSource& source) {
-  if (!measuring() && &source != source_) hear(source);
 }
 
 void KineticsRun::hear(KineticsSource& source) {
-  if (source_) disconnect(source_, nullptr, this, nullptr);
+  stopHearing();
   source_ = &source;
   connect(source_, &KineticsSource::blockArrived, this, &KineticsRun::acquireddata);
   connect(source_, &KineticsSource::recordsArrived, this, &KineticsRun::acquireddata_J810);
   connect(source_, &KineticsSource::failed, this, &KineticsRun::sourceFailed);
 }
 
+void KineticsRun::stopHearing() {
+  if (source_) disconnect(source_, nullptr, this, nullptr);
+}
+
 bool KineticsRun::hearsBoard() const {
-  return source_->heard();
+  return hold_ && source_ && source_->heard();
+}
+
+ProtocolChannel* KineticsRun::protocolChannel() {
+  return source_ ? source_->protocolChannel() : nullptr;
 }
 
 KineticsRun::~KineticsRun() = default;
@@ -210,29 +215,34 @@ void KineticsRun::stopPoll() {
 // ----- Run ---------------------------------------------------------------------------------------
 
 KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
-  // One acquisition at a time, in any window.
-  if (active() || gAcquisitionBusy) return StartResult::Busy;
-  // The run replaces the curves.
-  if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return StartResult::Refused;
-
-  // A titration follows its sequence, point by point with the titrator.
-  if (acquisition_.ScopeCopy.TitrationMode) {
-    if (!titrator::gAutoTitration.Defined) {
-      emit message("Titration sequence is not defined. Impossible to run !", MessageKind::Refusal);
-      return StartResult::Refused;
-    }
-    if (!titrator::gTitratorRunOpen) {
-      emit message("Titrator must be ready for shots", MessageKind::Refusal);
-      return StartResult::Refused;
-    }
-    emit setUpAgain();
+  // One acquisition at a time, in any window: the right to acquire is taken before anything
+  // that lets events run, so that a Run meanwhile (here or in another window) is refused.
+  if (active() || starting_) return StartResult::Busy;
+  hold_ = instruments_.acquisitionRight().take();
+  if (!hold_) return StartResult::Busy;
+  const QPointer<KineticsRun> self(this);
+  const bool refused = refusesStart();
+  if (!self) return StartResult::Refused;
+  if (refused) {
+    hold_.release();
+    return StartResult::Refused;
   }
+  // The potentiostat library refuses a call while another waits (one of a poll that Stop Now
+  // left behind): the run would start and fail at once.
+  KineticsSource& source = instruments_.kineticsSource();
+  if (ProtocolChannel* channel = source.protocolChannel(); channel && channel->waits()) {
+    hold_.release();
+    emit message(kLibraryWaitsMessage, MessageKind::Refusal);
+    return StartResult::Busy;
+  }
+  if (acquisition_.ScopeCopy.TitrationMode) emit setUpAgain();
   emit starting();
   setUpTrigger_ = acquisition_.ScopeCopy.Trigger;
 
+  // The source serves this run alone from now to its end.
+  hear(source);
   // The sampling and the source of the data. The J-810's parameters are exchanged while events
   // run: Stop Now meanwhile is kept for the end of the exchange, and the window may be gone.
-  const QPointer<KineticsRun> self(this);
   starting_ = true;
   stopWhileStarting_ = false;
   const KineticsSource::Kind kind = source_->kind();
@@ -244,8 +254,9 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     // A start that fails or is stopped leaves the window at rest, with nothing of the run to
     // save.
     if (source_->heard()) source_->release();
+    stopHearing();
     acquisition_.ScopeCopy.Trigger = setUpTrigger_;
-    gAcquisitionBusy = core::kFalse;
+    hold_.release();
     window_.DataSaved = core::kTrue;
     return StartResult::SourceFailed;
   }
@@ -253,7 +264,6 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   // The run owns the acquisition (its source is heard from its preparation on).
   ScopeSettings& s = acquisition_.ScopeCopy;
   if (conductimeter) s.Trigger = core::kTrue;
-  gAcquisitionBusy = core::kTrue;
   copyShotTextsToHeaders();
   setState(State::Pending);
   emit started();
@@ -281,10 +291,26 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   return StartResult::Started;
 }
 
+bool KineticsRun::refusesStart() {
+  // The run replaces the curves.
+  if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return true;
+  // A titration follows its sequence, point by point with the titrator.
+  if (!acquisition_.ScopeCopy.TitrationMode) return false;
+  if (!titrator::gAutoTitration.Defined) {
+    emit message("Titration sequence is not defined. Impossible to run !", MessageKind::Refusal);
+    return true;
+  }
+  if (!titrator::gTitratorRunOpen) {
+    emit message("Titrator must be ready for shots", MessageKind::Refusal);
+    return true;
+  }
+  return titrator::gTitrationCut && confirmRunAfterCut && !confirmRunAfterCut();
+}
+
 bool KineticsRun::startSource(const StartRequest& request) {
   const ScopeSettings& s = acquisition_.ScopeCopy;
   data::PlotSet& set = window_.Plots;
-  PrepareKineticsRun(acquisition_, set, source_->j810OnBoard());
+  PrepareKineticsRun(acquisition_, set, J810OnBoard(instruments_.installation()));
   acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
   if (!source_->prepare(acquisition_)) return false;
   if (prepareDetectors) prepareDetectors(acquisition_.SamplePeriod);
@@ -332,6 +358,7 @@ void KineticsRun::stopNow() {
     stopWhileStarting_ = true;
     return;
   }
+  if (!active()) return;
   const QPointer<KineticsRun> self(this);
   if (source_->kind() == KineticsSource::Kind::Conductimeter) {
     stopProtocol();
@@ -347,6 +374,7 @@ void KineticsRun::end() {
   // Only an acquisition in progress ends.
   if (!active()) return;
   source_->release();
+  stopHearing();
   j810Restart_.stop();
   // A shot cut short keeps no other shot's points beyond the last one it received.
   if (state_ == State::Running) clearPointsNotReached();
@@ -359,7 +387,11 @@ void KineticsRun::end() {
   emit controllerStopDue();
   // A run stopped before its first point leaves only empty curves: nothing to save.
   window_.DataSaved = acquisition_.RunHasData ? core::kFalse : core::kTrue;
-  gAcquisitionBusy = core::kFalse;
+  hold_.release();
+  // A titration cut short leaves the titrator adding liquid that nothing records: it pauses.
+  if (acquisition_.ScopeCopy.TitrationMode && !std::exchange(titrationComplete_, false)) {
+    titrator::CutTitratorRun(kTitrationCutText);
+  }
 }
 
 void KineticsRun::clearPointsNotReached() {
@@ -413,6 +445,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
     source_->hold();
     if (o.Redraw) emit pointsReady(o.DrawFirst, o.DrawEnd);
     if (o.LastTitrationPoint) {
+      titrationComplete_ = true;
       end();
       return;
     }
@@ -576,7 +609,7 @@ void KineticsRun::resetChannelFileNames() {
 
 bool KineticsRun::loadAndStartProtocol(const std::string& storedFile, const cond::ParamEntry* table,
                                        int count) {
-  ProtocolChannel* channel = source_->protocolChannel();
+  ProtocolChannel* channel = protocolChannel();
   const std::string file = cond::TechniqueFilePath(storedFile);
   const std::vector<ProtocolParam> params = cond::ToProtocolParams(table, count);
   const QPointer<KineticsRun> self(this);
@@ -596,6 +629,9 @@ bool KineticsRun::loadAndStartProtocol(const std::string& storedFile, const cond
 }
 
 bool KineticsRun::startImpedanceSpectrum() {
+  // No kinetics acquisition: the spectrum goes through the conductimeter's channel, which the
+  // instruments hand a run at rest.
+  if (!measuring()) source_ = &instruments_.kineticsSource();
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   protocol_.cond_Protocol = cond::kProtocolZpot;
   cond::FillZpotParams();
@@ -627,7 +663,7 @@ void KineticsRun::stopProtocol() {
   stopPoll();
   protocol_.RerunPending = false;
   const QPointer<KineticsRun> self(this);
-  if (ProtocolChannel* channel = source_->protocolChannel()) channel->stopChannel();
+  if (ProtocolChannel* channel = protocolChannel()) channel->stopChannel();
   if (!self) return;
   HideStatus();
   if (state_ == State::ImpedanceSpectrum) setState(State::Idle);
@@ -635,7 +671,7 @@ void KineticsRun::stopProtocol() {
 
 void KineticsRun::protocolTick() {
   // A tick that comes while a library call waits (from a tick before it) is skipped.
-  ProtocolChannel* channel = source_->protocolChannel();
+  ProtocolChannel* channel = protocolChannel();
   if (!channel || channel->waits()) return;
   // Each library call below runs events: Stop or the window's close may come meanwhile, and
   // the run may be gone when it returns.

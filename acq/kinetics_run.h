@@ -13,6 +13,7 @@
 #include "cond/protocol_run.h"
 #include "core/app_state.h"
 #include "daq/acquired_block.h"
+#include "daq/acquisition_right.h"
 #include "daq/board_listener.h"
 #include "daq/kinetics_setup.h"
 #include "daq/mode_instruments.h"
@@ -36,6 +37,18 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
                                   const std::string& excitationText,
                                   const std::string& emissionText);
 
+// A titration's recording that ended before its last point (Stop Now, a failure).
+inline constexpr const char* kTitrationCutText =
+    "The kinetics acquisition recording the titration has ended before its last point.";
+// Run of a titration whose recording was cut while the titrator had fired lines.
+inline constexpr const char* kCutTitrationQuestion =
+    "The last titration was cut: the sample has already taken lines of the sequence and is no "
+    "longer at line 1. Run the titration from line 1 all the same ?";
+
+// Run while the conductimeter's library still waits on a call (one that Stop Now left behind).
+inline constexpr const char* kLibraryWaitsMessage =
+    "The conductimeter has not answered the last call yet: press Run again once it has.";
+
 // A J-810 measurement that ended without its final status.
 inline constexpr const char* kJ810MeasurementFailedText =
     "The J-810 did not complete the measurement.";
@@ -53,8 +66,10 @@ inline constexpr const char* kJ810MeasurementFailedText =
 // instruments what is installed; they outlive it.
 // Its state is the only record of what it does: the window asks it. The window asks the user what
 // the run needs to know, starts it, shows what its signals report and keeps its own view (the shots
-// or the averages). From Run to the end the run hears its source's data and failures itself. The
-// J-810's restart between shots and the protocol's poll run on timers of an injectable clock.
+// or the averages). Run takes the instruments' right to acquire before anything else, and only
+// then the source they hand it: from then to the end the run hears its source's data and
+// failures itself, and no other run may start. The J-810's restart between shots and the
+// protocol's poll run on timers of an injectable clock.
 class KineticsRun : public QObject {
   Q_OBJECT
  public:
@@ -69,7 +84,8 @@ class KineticsRun : public QObject {
   // any source (" Error" with an exclamation mark).
   enum class MessageKind { Notice, BoardFailure, Refusal, NoSource };
   enum class StartResult {
-    Busy,          // an acquisition runs (here or in another window): nothing happens
+    Busy,          // an acquisition runs (here or in another window), or the conductimeter's
+                   // library still waits on a call: nothing happens
     Refused,       // unsaved curves kept, or a titration that cannot run: nothing changed
     SourceFailed,  // the board or the J-810 could not be armed: the window is at rest again
     Started,       // the run started (and may have ended at once, which it reported)
@@ -80,16 +96,12 @@ class KineticsRun : public QObject {
     std::string EmissionText;
   };
 
-  KineticsRun(daq::ModeInstruments& instruments, KineticsSource& source,
-              KineticsAcquisition& acquisition, graph::GraphWindowState& window,
-              QObject* parent = nullptr);
+  KineticsRun(KineticsInstruments& instruments, KineticsAcquisition& acquisition,
+              graph::GraphWindowState& window, QObject* parent = nullptr);
   ~KineticsRun() override;
 
   // Null: the steady clock.
   void setClock(platform::Clock* clock);
-  // The source of the next run (the installed instruments may change between runs). At rest only.
-  void setSource(KineticsSource& source);
-  KineticsSource& source() { return *source_; }
 
   // The options of the window's check boxes: Single Shot (taken at Run) and Auto Add.
   void setSingleShot(bool on) { singleShot_ = on; }
@@ -100,6 +112,9 @@ class KineticsRun : public QObject {
 
   // True: the curves may go (none unsaved, or the user let them go). Unset: true.
   std::function<bool()> confirmDiscardUnsaved;
+  // A titration whose recording was cut: true when the user runs it again all the same on a
+  // sample that is no longer at line 1 (kCutTitrationQuestion). Unset: true.
+  std::function<bool()> confirmRunAfterCut;
   // Sets the detectors up for the run's sampling period (s). Unset: no detector to set up.
   std::function<void(double samplePeriod)> prepareDetectors;
 
@@ -118,6 +133,8 @@ class KineticsRun : public QObject {
   bool stopsAtEnd() const { return acquisition_.StopAtEnd != 0; }
   // The run hears its source.
   bool hearsBoard() const;
+  // The run holds the right to acquire (from Run to the end).
+  bool holdsAcquisition() const { return bool(hold_); }
 
   StartResult start(const StartRequest& request);
   // Stop Now: the source stopped (errors ignored) and the acquisition ended at once.
@@ -206,6 +223,10 @@ class KineticsRun : public QObject {
   bool startSource(const StartRequest& request);
   bool startBoard();
   void hear(KineticsSource& source);
+  void stopHearing();
+  // The refusals of Run once the right is taken: false after the message, the right given back.
+  bool refusesStart();
+  ProtocolChannel* protocolChannel();
   void sourceFailed(const std::string& text, KineticsSource::Failure kind);
   bool restartInput();
   // A shot has ended: it is kept at Stop at End and when triggered, and Stop at End ends the run.
@@ -223,8 +244,10 @@ class KineticsRun : public QObject {
                             int count);
   std::int64_t nowMs();
 
-  daq::ModeInstruments& instruments_;
+  KineticsInstruments& instruments_;
+  // The source of the run in progress, or of the last one; heard only while the right is held.
   KineticsSource* source_ = nullptr;
+  daq::AcquisitionHold hold_;
   KineticsAcquisition& acquisition_;
   graph::GraphWindowState& window_;
   platform::Clock* clock_ = nullptr;
@@ -239,6 +262,7 @@ class KineticsRun : public QObject {
   bool pollOn_ = false;             // the protocol's poll is to keep ticking
   bool starting_ = false;           // Run prepares the source
   bool stopWhileStarting_ = false;  // Stop Now came meanwhile
+  bool titrationComplete_ = false;  // the titration's last point came
 };
 
 }  // namespace acq

@@ -19,6 +19,18 @@ constexpr float kTitrationBlockTime = 1.0f;  // s, titration mode
 
 }  // namespace
 
+KineticsSource::Kind KineticsSourceKind(const core::Installation& installed) {
+  if (installed.conductimeter) return KineticsSource::Kind::Conductimeter;
+  if (installed.boardPresent) return KineticsSource::Kind::Board;
+  return KineticsSource::Kind::J810;
+}
+
+bool J810OnBoard(const core::Installation& installed) {
+  // A board to be used that did not answer carries nothing: the J-810 then samples on its own
+  // link, whose shortest period is the set-up's to keep.
+  return installed.j810 && installed.useBoard && installed.boardPresent;
+}
+
 // ----- The board ---------------------------------------------------------------------------------
 
 BoardKineticsSource::BoardKineticsSource(platform::Board& board,
@@ -100,9 +112,14 @@ void BoardKineticsSource::release() {
 
 // ----- The J-810 ---------------------------------------------------------------------------------
 
+J810KineticsSource::J810KineticsSource(Driver driver, std::function<bool()> connected,
+                                       QObject* parent)
+    : KineticsSource(parent), driver_(std::move(driver)), connected_(std::move(connected)) {}
+
 J810KineticsSource::J810KineticsSource(spectro::SpectrometerServices& driver,
                                        std::function<bool()> connected, QObject* parent)
-    : KineticsSource(parent), driver_(&driver), connected_(std::move(connected)) {}
+    : J810KineticsSource([&driver]() -> spectro::SpectrometerServices& { return driver; },
+                         std::move(connected), parent) {}
 
 bool J810KineticsSource::prepare(KineticsAcquisition& k) {
   gJ810Pending.clear();
@@ -110,8 +127,8 @@ bool J810KineticsSource::prepare(KineticsAcquisition& k) {
     emit failed(kNoAcquisitionSourceMessage, Failure::NoSource);
     return false;
   }
-  driver_->SetJ810AcquisitionParams(k.SamplePeriod, static_cast<std::int32_t>(k.TotalScans),
-                                    k.ScopeCopy.Trigger);
+  driver_().SetJ810AcquisitionParams(k.SamplePeriod, static_cast<std::int32_t>(k.TotalScans),
+                                     k.ScopeCopy.Trigger);
   return true;
 }
 
@@ -119,14 +136,14 @@ KineticsSource::ArmResult J810KineticsSource::arm() {
   // Another exchange (a reading of the meters between two shots) holds the port.
   if (core::gSerialBusy) return ArmResult::Deferred;
   const QPointer<J810KineticsSource> self(this);
-  const std::int16_t status = driver_->StartJ810Measurement([self](const std::string& records) {
+  const std::int16_t status = driver_().StartJ810Measurement([self](const std::string& records) {
     if (self) emit self->recordsArrived(records);
   });
   return status == core::kSerialAccepted ? ArmResult::Armed : ArmResult::Failed;
 }
 
 void J810KineticsSource::stop() {
-  driver_->StopJ810Measurement();
+  driver_().StopJ810Measurement();
 }
 
 // ----- The conductimeter -------------------------------------------------------------------------
@@ -134,18 +151,19 @@ void J810KineticsSource::stop() {
 namespace {
 
 // The potentiostat library is one per process: so is the rule of its waiting calls, whichever
-// run made them.
+// run made them. A call made while another waits (from an event the library ran) is refused by
+// the library; it must not end the outer call's wait, which lasts until the outermost returns.
 struct LibraryCall {
-  static inline bool waits = false;
+  static inline int depth = 0;
   static inline bool stopDue = false;
   static inline std::uint8_t stopChannel = 0;
 };
 
 template <typename Call>
 void CallLibrary(Call call) {
-  LibraryCall::waits = true;
+  ++LibraryCall::depth;
   call();
-  LibraryCall::waits = false;
+  if (--LibraryCall::depth > 0) return;
   if (std::exchange(LibraryCall::stopDue, false)) cond::Ptx2_StopChannel(LibraryCall::stopChannel);
 }
 
@@ -175,7 +193,7 @@ std::int32_t ConductimeterKineticsSource::startChannel() {
 }
 
 void ConductimeterKineticsSource::stopChannel() {
-  if (LibraryCall::waits) {
+  if (LibraryCall::depth > 0) {
     LibraryCall::stopDue = true;
     LibraryCall::stopChannel = Channel();
     return;
@@ -198,7 +216,7 @@ std::int32_t ConductimeterKineticsSource::readData(std::vector<float>& block,
 }
 
 bool ConductimeterKineticsSource::waits() const {
-  return LibraryCall::waits;
+  return LibraryCall::depth > 0;
 }
 
 }  // namespace acq

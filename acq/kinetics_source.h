@@ -65,9 +65,6 @@ class KineticsSource : public QObject {
   explicit KineticsSource(QObject* parent = nullptr) : QObject(parent) {}
 
   virtual Kind kind() const = 0;
-  // The J-810's signals come through the board: the sampling is limited to what it delivers.
-  bool j810OnBoard() const { return j810OnBoard_; }
-  void setJ810OnBoard(bool on) { j810OnBoard_ = on; }
 
   // Sets the source up for the run of `k` (its sampling, scans and trigger) and starts hearing
   // it. False once `failed` has told why.
@@ -93,10 +90,14 @@ class KineticsSource : public QObject {
   // A piece of J-810 measurement text.
   void recordsArrived(const std::string& records);
   void failed(const std::string& message, acq::KineticsSource::Failure kind);
-
- private:
-  bool j810OnBoard_ = false;
 };
+
+// The source the installation gives a kinetics run: the conductimeter when installed, else the
+// board when present, else the J-810 (which refuses a run unless it is installed and connected).
+KineticsSource::Kind KineticsSourceKind(const core::Installation& installed);
+// The J-810's signals come through the board (to be used, and present): the sampling is limited to
+// what it delivers.
+bool J810OnBoard(const core::Installation& installed);
 
 // The board's analog input: configured at Run, its data events and errors heard until the end.
 // The inputs are read as the instruments' installation asks at each set-up.
@@ -105,8 +106,6 @@ class BoardKineticsSource : public KineticsSource {
  public:
   BoardKineticsSource(platform::Board& board, const daq::ModeInstruments& instruments,
                       QObject* parent = nullptr);
-  // The board of the next run (the one in use may change between runs).
-  void setBoard(platform::Board& board) { board_ = &board; }
   platform::Board& board() { return *board_; }
 
   Kind kind() const override { return Kind::Board; }
@@ -130,10 +129,11 @@ class BoardKineticsSource : public KineticsSource {
 class J810KineticsSource : public KineticsSource {
   Q_OBJECT
  public:
+  // The driver the source calls, asked at each call.
+  using Driver = std::function<spectro::SpectrometerServices&()>;
+  J810KineticsSource(Driver driver, std::function<bool()> connected, QObject* parent = nullptr);
   J810KineticsSource(spectro::SpectrometerServices& driver, std::function<bool()> connected,
                      QObject* parent = nullptr);
-  // The driver of the next run.
-  void setDriver(spectro::SpectrometerServices& driver) { driver_ = &driver; }
   Kind kind() const override { return Kind::J810; }
   bool prepare(KineticsAcquisition& k) override;
   // Holds until the measurement has ended; its records come meanwhile.
@@ -141,7 +141,7 @@ class J810KineticsSource : public KineticsSource {
   void stop() override;
 
  private:
-  spectro::SpectrometerServices* driver_;
+  Driver driver_;
   std::function<bool()> connected_;
 };
 
@@ -170,6 +170,8 @@ class ConductimeterKineticsSource : public KineticsSource, public ProtocolChanne
 // the installed instruments give, chosen again at each Run (the installation may change).
 class KineticsInstruments : public daq::ModeInstruments {
  public:
+  // The source of a run that starts now. A run asks for it once it holds the right to acquire
+  // (no other run then uses the sources).
   virtual KineticsSource& kineticsSource() = 0;
   // The detectors set up for a kinetic run sampled every `samplePeriod` s.
   virtual void prepareKineticsDetectors(double samplePeriod) = 0;

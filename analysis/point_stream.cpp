@@ -44,8 +44,9 @@ std::int32_t TracePointStream::readFromFile(float* x, float* y, std::int32_t n) 
     failed_ = true;
     return 0;
   }
+  float ignored = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    if (!text_->readPoint(given_ + 1, firstX_, x[i], y[i])) {
+    if (!text_->readPoint(given_ + 1, firstX_, x ? x[i] : ignored, y[i])) {
       failed_ = true;
       return i;
     }
@@ -72,11 +73,11 @@ std::int32_t TracePointStream::read(float* x, float* y, std::int32_t n) {
   // Points of a block that next() began first.
   const std::int32_t kept = std::min(n, held_ - at_);
   if (kept > 0) {
-    std::copy_n(X_.data() + at_, kept, x);
+    if (x) std::copy_n(X_.data() + at_, kept, x);
     std::copy_n(Y_.data() + at_, kept, y);
     at_ += kept;
   }
-  return kept + readFromFile(x + kept, y + kept, n - kept);
+  return kept + readFromFile(x ? x + kept : nullptr, y + kept, n - kept);
 }
 
 }  // namespace analysis

@@ -42,8 +42,9 @@ class TracePointStream {
     }
     return nextFromFile(x, y);
   }
-  // The next points, up to n of them, into x[0..) and y[0..): how many were there. Fewer than n
-  // only past the last point or on a read error (failed() tells which).
+  // The next points, up to n of them, into x[0..) and y[0..) (x may be null when only Y is
+  // wanted): how many were there. Fewer than n only past the last point or on a read error
+  // (failed() tells which).
   std::int32_t read(float* x, float* y, std::int32_t n);
   bool failed() const { return failed_; }
 

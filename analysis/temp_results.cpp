@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "analysis/analysis_traces.h"
+#include "analysis/moving_mean.h"
 #include "analysis/point_stream.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -61,6 +62,23 @@ struct ResultFile {
   }
 };
 
+// The smoothing's points and means, kept from one smoothing to the next: the widest windows
+// need a few hundred kilobytes, which fresh from the system cost more to touch than the means
+// themselves. They never hold more than the widest window asked for.
+struct SmoothingBuffers {
+  std::vector<float> x, y, means;
+  void fit(std::size_t points, bool withX) {
+    if (y.size() < points) y.resize(points);
+    if (withX && x.size() < points) x.resize(points);
+    if (means.empty()) means.resize(TracePointStream::kBlockPoints);
+  }
+};
+
+SmoothingBuffers& KeptSmoothingBuffers() {
+  thread_local SmoothingBuffers buffers;
+  return buffers;
+}
+
 }  // namespace
 
 std::string NewTemporaryTracePath() {
@@ -84,9 +102,6 @@ DisplayScale ScaleOf(const data::PlotSet& set) {
   return s;
 }
 
-// Half-widths up to which a mean is summed point by point rather than taken from the running sum.
-constexpr std::int32_t kDirectHalfWidth = 8;
-
 StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   if (auto refusal = SmoothingRefusal(n)) return Failure(*refusal);
   TracePointStream in;
@@ -98,81 +113,50 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   data::MarkerList none;
   if (!out.open(slot.Header, none, N, in.step(), firstX).ok())
     return Failure(std::string(data::kSaveFailureText));
-  // The points of a block of means and the window around them, base .. base + held - 1; a
-  // window wider than the trace never holds more than the trace.
+  // The points held, base .. base + held - 1: a block of means and the windows around them (a
+  // window wider than the trace never holds more than the trace), with as much room again, so
+  // that the points the next windows need move down only once the room ahead is used up. X is
+  // held only where the file has one per point: the result keeps the source's step.
   constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
   const auto reach = static_cast<std::int32_t>(std::min<std::int64_t>(h0, N));
-  const std::size_t cap =
+  const std::size_t span =
       static_cast<std::size_t>(kBlock) + 2 * static_cast<std::size_t>(reach) + 2;
-  std::vector<float> bx(cap), by(cap), ox(kBlock), oy(kBlock);
+  const auto cap = static_cast<std::int32_t>(2 * span);
+  const bool pairs = in.step() == 0;
+  SmoothingBuffers& buffers = KeptSmoothingBuffers();
+  buffers.fit(static_cast<std::size_t>(cap), pairs);
+  float* const bx = pairs ? buffers.x.data() : nullptr;
+  float* const by = buffers.y.data();
+  float* const oy = buffers.means.data();
   std::int32_t base = 1, held = 0;
-  // The running sum of the window lo..hi. Every bound only moves up through the trace (the
-  // window widens from the first point, slides, then narrows towards the last), so each point
-  // is added once and taken off once, whatever the width.
-  double sum = 0;
-  std::int32_t lo = 1, hi = 0;
-  const double perPoint = 1.0 / (2.0 * h0 + 1);
+  // The window's bounds only move up through the trace (it widens from the first point,
+  // slides, then narrows towards the last), so each point is added once and taken off once,
+  // whatever the width.
+  MovingMean mean(N, h0);
   for (std::int32_t i = 1; i <= N;) {
     const std::int32_t last = std::min<std::int64_t>(N, static_cast<std::int64_t>(i) + kBlock - 1);
-    // Keep from the first point a full window before i still needs; read up to the last one a
-    // window after the block's last mean needs.
-    const std::int32_t keepFrom = std::max<std::int64_t>(1, static_cast<std::int64_t>(i) - h0 - 1);
-    if (keepFrom > base) {
+    // Up to the last point a window after the block's last mean needs; when there is no room
+    // for it, the points from the first one a full window before i needs move down.
+    const std::int32_t want = std::min<std::int64_t>(N, static_cast<std::int64_t>(last) + h0);
+    if (want - base >= cap) {
+      const std::int32_t keepFrom =
+          std::max<std::int64_t>(1, static_cast<std::int64_t>(i) - h0 - 1);
       const std::int32_t drop = std::min(keepFrom - base, held);
-      std::copy(bx.begin() + drop, bx.begin() + held, bx.begin());
-      std::copy(by.begin() + drop, by.begin() + held, by.begin());
+      if (bx) std::copy(bx + drop, bx + held, bx);
+      std::copy(by + drop, by + held, by);
       held -= drop;
       base += drop;
     }
-    const std::int32_t want = std::min<std::int64_t>(N, static_cast<std::int64_t>(last) + h0);
-    while (base + held - 1 < want) {
-      const std::int32_t m = want - (base + held - 1);
-      const std::int32_t got = in.read(bx.data() + held, by.data() + held, m);
-      if (got < m) return Failure(OpenFailure(slot));
-      held += got;
+    if (base + held - 1 < want) {
+      // As many points as there is room for.
+      const std::int32_t m =
+          std::min<std::int64_t>(static_cast<std::int64_t>(N) - (base + held - 1), cap - held);
+      if (in.read(bx ? bx + held : nullptr, by + held, m) < m) return Failure(OpenFailure(slot));
+      held += m;
     }
-    const float* __restrict wy = by.data() - base;  // wy[k]: Y of point k
-    float* __restrict my = oy.data() - i;           // my[k]: mean at point k
-    // A point near either end: its window narrows.
-    auto edge = [&](std::int32_t k) {
-      std::int32_t h = h0;
-      if (k - h0 < 1) h = k - 1;
-      if (k + h > N) h = N - k;
-      for (; hi < k + h; ++hi) sum += static_cast<double>(wy[hi + 1]);
-      for (; lo < k - h; ++lo) sum -= static_cast<double>(wy[lo]);
-      double mean = 0;
-      if (h <= kDirectHalfWidth) {
-        // Narrow windows are summed directly: the first and last points keep their values.
-        double s = 0;
-        for (std::int32_t j = k - h; j <= k + h; ++j) s += wy[j];
-        mean = s / (2 * h + 1);
-      } else {
-        mean = sum / (2 * h + 1);
-      }
-      my[k] = static_cast<float>(mean);
-    };
-    std::int32_t k = i;
-    const std::int64_t fullFrom = std::max<std::int64_t>(i, static_cast<std::int64_t>(h0) + 1);
-    const std::int64_t fullTo = std::min<std::int64_t>(last, static_cast<std::int64_t>(N) - h0);
-    for (; k <= last && k < fullFrom; ++k) edge(k);
-    if (k <= fullTo) {
-      // The full windows: one point in, one out.
-      for (; hi < k + h0; ++hi) sum += static_cast<double>(wy[hi + 1]);
-      for (; lo < k - h0; ++lo) sum -= static_cast<double>(wy[lo]);
-      double run = sum;
-      my[k] = static_cast<float>(run * perPoint);
-      const auto to = static_cast<std::int32_t>(fullTo);
-      for (++k; k <= to; ++k) {
-        run += static_cast<double>(wy[k + h0]) - static_cast<double>(wy[k - h0 - 1]);
-        my[k] = static_cast<float>(run * perPoint);
-      }
-      sum = run;
-      lo = to - h0;
-      hi = to + h0;
-    }
-    for (; k <= last; ++k) edge(k);
-    std::copy_n(bx.begin() + (i - base), last - i + 1, ox.begin());
-    out.writer.writePoints(ox.data(), oy.data(), last - i + 1);
+    // Y of point k at [k], the mean at point k to [k]. With the source's step no X is written.
+    mean.means(by - base, oy - i, i, last);
+    out.writer.writePoints(bx ? bx + (i - base) : oy, oy, last - i + 1);
     i = last + 1;
   }
   return out.commit();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
+#include "data/trace_data.h"
 #include "graph/plot_slots.h"
 #include "platform/safe_write.h"
 
@@ -50,12 +52,23 @@ std::string ValueCaption(bool asAverage, bool linesOn) {
 
 namespace {
 
-RewriteResult Failure(const std::string& path, std::int16_t kind) {
+// The first line names the file and the form it was to have; the second why it could not be
+// opened as such.
+RewriteResult Failure(const std::string& path, std::int16_t kind, std::string_view reason) {
   RewriteResult r;
   r.message =
       "Can not open " + path +
       (kind == data::kBinaryTraceFile ? " as Fluxora binary file" : " as Fluxora ascii file");
+  if (!reason.empty()) r.message += "\r" + std::string(reason);
   return r;
+}
+
+// Why the file could not be opened for reading (errno of the attempt).
+std::string OpenReason(int error) {
+  if (error == ENOENT)
+    return std::string(data::TraceFileErrorReason(data::TraceFileError::Missing));
+  // A loop of links, a chain too long, no right to read: the system's own word.
+  return platform::WriteErrorReason(error);
 }
 
 constexpr std::size_t kBlock = 1 << 20;
@@ -71,16 +84,24 @@ class SourceFile {
     if (file_) std::fclose(file_);
     std::free(line_);  // getline's buffer
   }
-  bool open(const std::string& path) {
+  // Empty when opened, else why not.
+  std::string open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return OpenReason(errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(file_ = ::fdopen(fd, "rb"))) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
-      return false;
+      return std::string(data::TraceFileErrorReason(
+          S_ISDIR(st.st_mode) ? data::TraceFileError::Folder : data::TraceFileError::NotRegular));
     }
-    return true;
+    if (!(file_ = ::fdopen(fd, "rb"))) {
+      const int error = errno;
+      ::close(fd);
+      return OpenReason(error);
+    }
+    return {};
   }
+  int descriptor() const { return ::fileno(file_); }
   // Up to n bytes; fewer only at the end of the file or on a read error (failed()).
   std::size_t read(char* to, std::size_t n) { return std::fread(to, 1, n, file_); }
   // The next line with its end; false at the end of the file.
@@ -227,13 +248,17 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
 RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
                                 std::int32_t pointCount, double newFirstX, double t0) {
   float step = 0;
+  SourceFile in;
+  if (const std::string why = in.open(path); !why.empty()) return Failure(path, fileKind, why);
   if (fileKind == data::kBinaryTraceFile) {
+    // The header checked against the length of the file just opened.
     data::BinaryTraceFile probe;
-    if (probe.open(path) != data::TraceFileError::None) return Failure(path, fileKind);
+    const int own = ::fcntl(in.descriptor(), F_DUPFD_CLOEXEC, 0);
+    const data::TraceFileError e = own < 0 ? data::TraceFileError::Unreadable : probe.attach(own);
+    if (e != data::TraceFileError::None)
+      return Failure(path, fileKind, data::TraceFileErrorReason(e));
     step = probe.step();
   }
-  SourceFile in;
-  if (!in.open(path)) return Failure(path, fileKind);
   TargetFile out(path);
   const bool ok =
       out.open() &&

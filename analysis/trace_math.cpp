@@ -5,10 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "analysis/point_stream.h"
 #include "data/binary_trace.h"
@@ -30,6 +36,10 @@ std::string CommonAbscissaMessage(MathOp op) {
   return "Can not proceed " + OperationName(op) +
          " operation, files does not have common abscisse.";
 }
+
+struct Pt {
+  double x = 0, y = 0;
+};
 
 // Points of one trace in order, in file units: from its file when it is huge, else from its
 // arrays (display units brought back to file units). Taken a block at a time into plain arrays,
@@ -64,39 +74,49 @@ class PointSource {
     last = fileX(slot_.X[static_cast<std::size_t>(n)]);
   }
   // Takes the next block of points, the first call from point 1 on; false past the last point
-  // or on a read error. The block is xs()[k], ys()[k] for k < held().
+  // or on a read error. Point k of the block has X xs()[k] and Y xs()[k + kYs], k < held().
   [[gnu::noinline]] bool refill() {
     const std::int32_t m = std::min(kBlock, count() - taken_);
     if (m <= 0) return false;
-    X_.resize(kBlock);
-    Y_.resize(kBlock);
+    xy_.resize(2 * static_cast<std::size_t>(kBlock));
+    double* x = xy_.data();
+    double* y = x + kYs;
     if (slot_.Header.Decimation != 0) {
-      fx_.resize(kBlock);
-      fy_.resize(kBlock);
-      if (file_.read(fx_.data(), fy_.data(), m) < m) return false;
+      // As the file holds them, read several blocks at a time (a read costs more than the
+      // bytes it brings), then as the merge reads them.
+      if (readAt_ == read_) {
+        const std::int32_t r = std::min(kRead, count() - taken_);
+        fx_.resize(kRead);
+        fy_.resize(kRead);
+        if (file_.read(fx_.data(), fy_.data(), r) < r) return false;
+        read_ = r;
+        readAt_ = 0;
+      }
+      const auto at = static_cast<std::size_t>(readAt_);
+      std::copy_n(fx_.data() + at, m, x);
+      std::copy_n(fy_.data() + at, m, y);
+      readAt_ += m;
     } else {
       const double* shownX = slot_.X.data() + taken_ + 1;
       const double* shownY = slot_.Y.data() + taken_ + 1;
       for (std::int32_t j = 0; j < m; ++j) {
-        X_[static_cast<std::size_t>(j)] = fileX(shownX[j]);
-        Y_[static_cast<std::size_t>(j)] = shownY[j] / scale_.fy;
+        x[j] = fileX(shownX[j]);
+        y[j] = shownY[j] / scale_.fy;
       }
     }
     taken_ += m;
     held_ = m;
     return true;
   }
-  // The block as the file holds it (floats), or (from the arrays) as doubles.
-  bool fromFile() const { return slot_.Header.Decimation != 0; }
-  const float* fxs() const { return fx_.data(); }
-  const float* fys() const { return fy_.data(); }
-  const double* xs() const { return X_.data(); }
-  const double* ys() const { return Y_.data(); }
+  const double* xs() const { return xy_.data(); }
   std::int32_t held() const { return held_; }
 
- private:
   static constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
+  static constexpr std::int32_t kRead = 4 * kBlock;
+  // Where a block's Y stand after its X.
+  static constexpr std::ptrdiff_t kYs = kBlock;
 
+ private:
   double fileX(double shownX) const {
     return scale_.wavenumber ? (shownX != 0 ? 1e7 / shownX : 0) : shownX / scale_.fx;
   }
@@ -104,47 +124,40 @@ class PointSource {
   const data::DataSet& slot_;
   DisplayScale scale_;
   TracePointStream file_;
-  std::vector<double> X_, Y_;
+  std::vector<double> xy_;
   std::vector<float> fx_, fy_;
-  std::int32_t held_ = 0;   // points in the block
-  std::int32_t taken_ = 0;  // points taken into blocks so far
+  std::int32_t read_ = 0, readAt_ = 0;  // points read from the file, and taken from them
+  std::int32_t held_ = 0;               // points in the block
+  std::int32_t taken_ = 0;              // points taken into blocks so far
 };
 
-struct Pt {
-  double x = 0, y = 0;
-};
+constexpr std::ptrdiff_t kYs = PointSource::kYs;
 
-// One source's points in order, read through local copies of where its block lies, which the
-// merge keeps in registers.
+// The point whose X is at x, in a block of a source.
+Pt PointAt(const double* x) {
+  return {x[0], x[kYs]};
+}
+
+// One source's points in order: its block from `at` to `end` (pointers to X), then the next
+// one. The merge copies these into locals of its own and hands them back when it ends.
 struct Cursor {
-  explicit Cursor(PointSource& s) : source(s), file(s.fromFile()) {}
-  [[gnu::always_inline]] bool next(Pt& p) {
-    if (at == held) {
-      if (!source.refill()) return false;
-      fx = source.fxs();
-      fy = source.fys();
-      x = source.xs();
-      y = source.ys();
-      held = source.held();
-      at = 0;
-    }
-    if (file) {
-      p.x = fx[at];
-      p.y = fy[at];
-    } else {
-      p.x = x[at];
-      p.y = y[at];
-    }
-    ++at;
+  explicit Cursor(PointSource& s) : source(s) {}
+  // Takes the next block; false past the last point or on a read error.
+  bool reload() {
+    if (!source.refill()) return false;
+    begin = at = source.xs();
+    end = at + source.held();
+    return true;
+  }
+  bool next(Pt& p) {
+    if (at == end && !reload()) return false;
+    p = PointAt(at++);
     return true;
   }
   PointSource& source;
-  const bool file;
-  const float* fx = nullptr;
-  const float* fy = nullptr;
-  const double* x = nullptr;
-  const double* y = nullptr;
-  std::int32_t at = 0, held = 0;
+  const double* begin = nullptr;
+  const double* at = nullptr;
+  const double* end = nullptr;
 };
 
 double Interpolate(const Pt& a, const Pt& b, double x) {
@@ -192,12 +205,12 @@ class NewGridFile {
 
  public:
   [[gnu::always_inline]] void write(double x, double y) {
-    unsigned char* b = buffer_ + used_;
-    data::StoreF32(b, static_cast<float>(x));
-    data::StoreF32(b + 4, static_cast<float>(y));
-    used_ += 8;
+    float* b = buffer_ + used_;
+    b[0] = static_cast<float>(x);
+    b[1] = static_cast<float>(y);
+    used_ += 2;
     ++count_;
-    if (used_ == sizeof buffer_) flush();
+    if (used_ == kFloats) flush();
   }
   bool finish() {
     flush();
@@ -212,14 +225,38 @@ class NewGridFile {
   }
   std::int32_t count() const { return count_; }
 
+  // For a writer that keeps its place in the buffer in a register: X and Y of whole points go
+  // to [place(), limit()); flushAt(place) writes those before place and gives the start back;
+  // settle(place, points) takes the place back with the points written.
+  float* place() { return buffer_ + used_; }
+  float* limit() { return buffer_ + kFloats; }
+  [[gnu::noinline]] float* flushAt(float* place) {
+    used_ = static_cast<std::size_t>(place - buffer_);
+    flush();
+    return buffer_;
+  }
+  void settle(float* place, std::int32_t points) {
+    used_ = static_cast<std::size_t>(place - buffer_);
+    count_ += points;
+  }
+
  private:
   [[gnu::noinline]] void flush() {
-    ok_ = ok_ && std::fwrite(buffer_, 1, used_, file_) == used_;
+    // The file's floats are little-endian.
+    if constexpr (std::endian::native != std::endian::little) {
+      for (std::size_t k = 0; k < used_; ++k) {
+        unsigned char b[4];
+        data::StoreF32(b, buffer_[k]);
+        std::memcpy(buffer_ + k, b, 4);
+      }
+    }
+    ok_ = ok_ && std::fwrite(buffer_, sizeof(float), used_, file_) == used_;
     used_ = 0;
   }
-  // Whole points per block, written past the stream's own buffer.
-  unsigned char buffer_[8 * 8192];
-  std::size_t used_ = 0;
+  // X and Y of whole points per block, written past the stream's own buffer.
+  static constexpr std::size_t kFloats = 2 * 8192;
+  float buffer_[kFloats];
+  std::size_t used_ = 0;  // floats
   std::string path_;
   std::FILE* file_ = nullptr;
   std::int32_t count_ = 0;
@@ -236,54 +273,194 @@ struct MergeState {
 
 enum class MergeEnd { Done, DivisionByZero, ReadFailed };
 
+// The next point of a source, from its block as the merge holds it in locals; the next block
+// when this one is used up. False, the point unchanged, on a read error or past the last point.
+[[gnu::always_inline]] inline bool NextPoint(Cursor& c, const double*& at, const double*& end,
+                                             Pt& p) {
+  if (at == end) {
+    if (!c.reload()) return false;
+    at = c.at;
+    end = c.end;
+  }
+  p = PointAt(at++);
+  return true;
+}
+
+// Whether any of flags[0..n) is not 0 (each 0 or 1).
+bool AnySet(const double* flags, std::int32_t n) {
+  std::int32_t k = 0;
+#ifdef __SSE2__
+  __m128d any = _mm_setzero_pd();
+  for (; k + 2 <= n; k += 2) any = _mm_or_pd(any, _mm_loadu_pd(flags + k));
+  if (_mm_movemask_pd(_mm_cmpneq_pd(any, _mm_setzero_pd())) != 0) return true;
+#endif
+  for (; k < n; ++k)
+    if (flags[k] != 0) return true;
+  return false;
+}
+
+// Points on a common grid, where the general merge below settles into a pattern: File 2's point
+// lags one behind File 1's, each point of File 1 gets File 2 interpolated between the two
+// around it, and File 2 then steps once. P[t] is the X of File 1's point t of the stretch, Q[t]
+// and Q[t + 1] those of File 2's around it (Y kYs further). The points for which every test of
+// the general merge comes out as in that pattern are written to o, in the same arithmetic;
+// returns how many (at most n). A point where File 2 has two points at one X goes the general
+// way. The tests, then the values, are worked out for a run of points at a time without a
+// branch, which the compiler turns into vector code.
+// The values of points 0 .. m - 1 of a lagging stretch, v, and 1 in off where the general merge
+// would go another way. No branch: the compiler turns it into vector code, of the widest kind the
+// processor has (without fused multiply-adds, which would round otherwise).
+#if defined(__x86_64__)
+#define FX_WIDEST_VECTORS [[gnu::target_clones("avx2", "default")]]
+#else
+#define FX_WIDEST_VECTORS
+#endif
+#define FX_STRETCH_VALUES(name, ratio)                                                  \
+  FX_WIDEST_VECTORS void name(const double* __restrict p, const double* __restrict q,   \
+                              std::int32_t m, double tol, double a, double b,           \
+                              double* __restrict v, double* __restrict off) {           \
+    for (std::int32_t t = 0; t < m; ++t) {                                              \
+      const double x = p[t], d = x - q[t], next = p[t + 1], run = q[t + 1] - q[t];      \
+      const double v2 = q[t + kYs] + d * (q[t + 1 + kYs] - q[t + kYs]) / run;           \
+      const bool other = (std::fabs(d) < tol) | (x < q[t]) | !(next - q[t + 1] > tol) | \
+                         (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);   \
+      v[t] = (ratio) ? a * p[t + kYs] / v2 : a * p[t + kYs] + b * v2;                   \
+      off[t] = other ? 1.0 : 0.0;                                                       \
+    }                                                                                   \
+  }
+FX_STRETCH_VALUES(SumValues, false)
+FX_STRETCH_VALUES(RatioValues, true)
+#undef FX_STRETCH_VALUES
+#undef FX_WIDEST_VECTORS
+
+template <bool kRatio>
+std::int32_t LaggingStretch(const double* __restrict P, const double* __restrict Q, std::int32_t n,
+                            double tol, double a, double b, float* __restrict o) {
+  constexpr std::int32_t kRun = 64;
+  std::int32_t done = 0;
+  while (done < n) {
+    const std::int32_t m = std::min(kRun, n - done);
+    const double* p = P + done;
+    double v[kRun];
+    double off[kRun];  // a double, as wide as the values, for the vectors
+    if constexpr (kRatio) {
+      RatioValues(p, Q + done, m, tol, a, b, v, off);
+    } else {
+      SumValues(p, Q + done, m, tol, a, b, v, off);
+    }
+    std::int32_t good = m;
+    if (AnySet(off, m)) {
+      good = 0;
+      while (off[good] == 0) ++good;
+    }
+    float* out = o + 2 * done;
+    for (std::int32_t t = 0; t < good; ++t) {
+      out[2 * t] = static_cast<float>(p[t]);
+      out[2 * t + 1] = static_cast<float>(v[t]);
+    }
+    done += good;
+    if (good < m) break;
+  }
+  return done;
+}
+
+// Points a lagging stretch takes at most at a time, and points after a stretch that came to
+// nothing before the next is tried.
+constexpr std::int32_t kStretchPoints = 1024;
+constexpr std::int32_t kStretchBackOff = 64;
+
 // The points of the common range but the last, from where the state stands: at each point of
 // File 1, a point at its X (or at File 2's first X), the other trace interpolated where the X
-// differ by at least the tolerance. Its state is kept in locals, registers mostly: most of a
-// sum's time is spent here.
+// differ by at least the tolerance. Its state, both sources' blocks and the place in the
+// output's buffer are kept in locals, none of which a store into the buffer's bytes can reach:
+// they stay in registers, and most of a sum's time is spent here.
 template <bool kRatio>
-MergeEnd MergePoints(Cursor& c1, Cursor& c2, MergeState& st, std::int32_t N1, std::int32_t N2,
-                     double tol, double a, double b, NewGridFile& out) {
+[[gnu::noinline]] MergeEnd MergePoints(Cursor& c1, Cursor& c2, MergeState& st, std::int32_t N1,
+                                       std::int32_t N2, double tol, double a, double b,
+                                       NewGridFile& out) {
   std::int32_t i = st.i, j = st.j;
   Pt A1 = st.A1, A2 = st.A2, B1 = st.B1, B2 = st.B2;
+  const double *at1 = c1.at, *end1 = c1.end, *at2 = c2.at, *end2 = c2.end;
+  float* o = out.place();
+  float* const limit = out.limit();
+  const std::int32_t from = i;
+  std::int32_t untilStretch = 0;
   MergeEnd end = MergeEnd::Done;
   while (i < N1 && j < N2) {
-    double x = 0, y1 = 0, y2 = 0;
+    // A stretch in the lagging pattern, when both blocks still hold the points of the state
+    // and the stretch: it takes the steps below at once.
+    if (untilStretch > 0) {
+      --untilStretch;
+    } else if (at1 - c1.begin >= 2 && at2 - c2.begin >= 2) {
+      const std::int64_t n =
+          std::min<std::int64_t>({kStretchPoints, end1 - at1, end2 - at2, std::int64_t{N1} - i - 1,
+                                  std::int64_t{N2} - j - 2, (limit - o) / 2});
+      const std::int32_t done =
+          n > 0
+              ? LaggingStretch<kRatio>(at1 - 2, at2 - 2, static_cast<std::int32_t>(n), tol, a, b, o)
+              : 0;
+      if (done > 0) {
+        o += 2 * done;
+        i += done;
+        j += done;
+        at1 += done;
+        at2 += done;
+        A1 = PointAt(at1 - 2);
+        B1 = PointAt(at1 - 1);
+        A2 = PointAt(at2 - 2);
+        B2 = PointAt(at2 - 1);
+        continue;
+      }
+      untilStretch = kStretchBackOff;
+    }
+    double x = 0, v1 = 0, v2 = 0;
     if (std::fabs(A1.x - A2.x) < tol) {
       x = A1.x;
-      y1 = A1.y;
-      y2 = A2.y;
+      v1 = A1.y;
+      v2 = A2.y;
     } else if (A1.x < A2.x) {
       x = A2.x;
-      y1 = Interpolate(A1, B1, A2.x);
-      y2 = A2.y;
+      v1 = Interpolate(A1, B1, A2.x);
+      v2 = A2.y;
     } else {
       x = A1.x;
-      y1 = A1.y;
-      y2 = Interpolate(A2, B2, A1.x);
+      v1 = A1.y;
+      v2 = Interpolate(A2, B2, A1.x);
     }
+    double v = 0;
     if constexpr (kRatio) {
-      if (y2 == 0) {
+      if (v2 == 0) {
         end = MergeEnd::DivisionByZero;
         break;
       }
-      out.write(x, a * y1 / y2);
+      v = a * v1 / v2;
     } else {
-      out.write(x, a * y1 + b * y2);
+      v = a * v1 + b * v2;
     }
+    if (o == limit) o = out.flushAt(o);
+    o[0] = static_cast<float>(x);
+    o[1] = static_cast<float>(v);
+    o += 2;
     ++i;
     A1 = B1;
     bool readOk = true;
     while (A1.x - B2.x > tol && j + 1 <= N2) {
       ++j;
       A2 = B2;
-      if (j + 1 <= N2) readOk = c2.next(B2) && readOk;
+      if (j + 1 <= N2) readOk = NextPoint(c2, at2, end2, B2) && readOk;
     }
-    if (i + 1 <= N1) readOk = c1.next(B1) && readOk;
+    if (i + 1 <= N1) readOk = NextPoint(c1, at1, end1, B1) && readOk;
     if (!readOk) {
       end = MergeEnd::ReadFailed;
       break;
     }
   }
+  // A point is written for each step of i.
+  out.settle(o, i - from);
+  c1.at = at1;
+  c1.end = end1;
+  c2.at = at2;
+  c2.end = end2;
   st.i = i;
   st.j = j;
   st.A1 = A1;

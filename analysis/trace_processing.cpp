@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/moving_mean.h"
 #include "core/numeric.h"
 #include "core/running_mean.h"
 #include "graph/plot_slots.h"
@@ -36,22 +37,19 @@ bool SmoothTrace(std::vector<double>& Y, std::int32_t N, std::int32_t n) {
   if (SmoothingRefusal(n)) return false;
   N = Held(Y, N);
   const std::int32_t h0 = n / 2;
-  // Prefix sums make each mean O(1).
-  std::vector<double> sum(at(N) + 1, 0.0);
-  for (std::int32_t i = 1; i <= N; ++i) sum[at(i)] = sum[at(i - 1)] + Y[at(i)];
   std::vector<double> out(at(N) + 1, 0.0);
-  for (std::int32_t i = 1; i <= N; ++i) {
-    std::int32_t h = h0;
-    if (i - h0 < 1) h = i - 1;
-    if (i + h > N) h = N - i;
-    // A direct sum for narrow windows keeps the exact values at the ends.
-    if (h <= 8) {
+  if (h0 <= MovingMean::kDirectHalfWidth) {
+    // Narrow windows are summed directly.
+    for (std::int32_t i = 1; i <= N; ++i) {
+      std::int32_t h = h0;
+      if (i - h0 < 1) h = i - 1;
+      if (i + h > N) h = N - i;
       double s = 0;
       for (std::int32_t j = i - h; j <= i + h; ++j) s += Y[at(j)];
       out[at(i)] = s / (2 * h + 1);
-    } else {
-      out[at(i)] = (sum[at(i + h)] - sum[at(i - h - 1)]) / (2 * h + 1);
     }
+  } else {
+    MovingMean(N, h0).means(Y.data(), out.data(), 1, N);
   }
   for (std::int32_t i = 1; i <= N; ++i) Y[at(i)] = out[at(i)];
   return true;

@@ -1,7 +1,6 @@
 // The user's file habits, the graph colours and the version stamp (profile sections Files,
 // Colors and Version), and the run-time state set up with them at start-up.
 
-#include <QDir>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -14,6 +13,7 @@
 #include "core/settings_access.h"
 #include "core/vb_text.h"
 #include "data/data_state.h"
+#include "data/file_paths.h"
 #include "data/temp_folder.h"
 #include "graph/graph_colors.h"
 #include "graph/graph_state.h"
@@ -28,9 +28,9 @@ constexpr const char* kDefaultColors =
     "12632319, 16769242";
 constexpr int kColorCount = 12;
 
-// The data folder's default: the user's home folder.
+// The data folder's default: the user's home folder, by the bytes of its name.
 std::string homeFolder() {
-  return QDir::homePath().toStdString();
+  return data::HomeFolder();
 }
 
 // A field of exactly `width` characters: cut, or padded with blanks.

@@ -10,6 +10,7 @@
 #include "platform/process_reset.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "ucn/shot_controller.h"
 
 namespace app {
 namespace {
@@ -18,8 +19,10 @@ namespace {
 // puts the previous ones back; the process reset of tests does too.
 spectro::SpectrometerServices* gInstalledSpectrometers = nullptr;
 
+// The program's drivers work on the board in use.
 spectro::SpectrometerServices& programServices() {
-  static spectro::SpectrometerServices services;
+  static spectro::SpectrometerServices services(platform::BoardInUse());
+  services.setBoard(platform::BoardInUse());
   return services;
 }
 
@@ -50,26 +53,32 @@ titrator::PeltierOutputs InstalledPeltierOutputs::peltierOutputs() {
   return outputs;
 }
 
-InstrumentBench::InstrumentBench()
-    : board_(platform::BoardInUse(), *this),
-      j810_(Spectrometers(),
-            [this] { return core::gJ810Installed && spectrometers().j810Connected(); }),
+InstrumentBench::InstrumentBench() : InstrumentBench(platform::BoardInUse()) {}
+
+InstrumentBench::InstrumentBench(platform::Board& board)
+    : board_(&board),
+      boardSource_(board, *this),
+      j810_([]() -> spectro::SpectrometerServices& { return Spectrometers(); },
+            [this] { return installation().j810 && spectrometers().j810Connected(); }),
+      peltier_(board),
       panelAdaptor_(*this, [] { return core::gActiveWindowMode; }) {}
 
 InstrumentBench::~InstrumentBench() = default;
 
 acq::KineticsSource& InstrumentBench::kineticsSource() {
-  // Tests install their own spectrometer services and boards: the ones in use now.
-  j810_.setDriver(Spectrometers());
-  acq::KineticsSource* source = &j810_;
-  if (core::gConductimeterInstalled) {
-    source = &conductimeter_;
-  } else if (core::gBoardPresent) {
-    board_.setBoard(platform::BoardInUse());
-    source = &board_;
+  switch (acq::KineticsSourceKind(installation())) {
+    case acq::KineticsSource::Kind::Conductimeter:
+      return conductimeter_;
+    case acq::KineticsSource::Kind::Board:
+      return boardSource_;
+    case acq::KineticsSource::Kind::J810:
+      break;
   }
-  source->setJ810OnBoard(core::gUseBoard && core::gJ810Installed);
-  return *source;
+  return j810_;
+}
+
+ucn::ShotController* InstrumentBench::shotController() {
+  return ucn::InstalledShotController();
 }
 
 core::Installation InstrumentBench::installation() const {

@@ -1,11 +1,13 @@
 #pragma once
-// The instruments of the program, built once at start-up and owned by it: the acquisition board's
-// kinetics source, the J-810's and the conductimeter's, the diode-array driver and the ZEL-250
-// detector adaptor. What the profile says is installed (the installation may change while the
-// program runs) decides which one a run is handed.
+// The instruments of the program, built once at start-up and owned by it: the acquisition board
+// and its kinetics source, the J-810's and the conductimeter's, the diode-array driver, the
+// ZEL-250 detector adaptor and the right to acquire that every mode's runs share. What the
+// profile says is installed (the installation may change while the program runs) decides which
+// source a run is handed when it starts.
 
 #include "acq/kinetics_source.h"
 #include "acq/panel_adaptor.h"
+#include "daq/acquisition_right.h"
 #include "daq/detector_adaptor.h"
 #include "diodearray/orvex_driver.h"
 #include "titrator/peltier.h"
@@ -22,23 +24,35 @@ spectro::SpectrometerServices& Spectrometers();
 // Installs services (null: the program's own) and returns the previous ones (null for its own).
 spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* services);
 
-// The Peltier set-point's outputs of the devices the profile says are installed now.
+// The Peltier set-point's outputs of the devices the profile says are installed now, on the
+// bench's board.
 class InstalledPeltierOutputs : public titrator::PeltierLink {
  public:
+  explicit InstalledPeltierOutputs(platform::Board& board) : board_(board) {}
   titrator::PeltierOutputs peltierOutputs() override;
+  platform::Board& board() override { return board_; }
+
+ private:
+  platform::Board& board_;
 };
 
 class InstrumentBench : public acq::KineticsInstruments, public diodearray::DiodeArrayInstruments {
  public:
   // Over the board in use, the spectrometer driver and the potentiostat library.
   InstrumentBench();
+  // Over the board given, which outlives the bench.
+  explicit InstrumentBench(platform::Board& board);
   ~InstrumentBench() override;
   InstrumentBench(const InstrumentBench&) = delete;
   InstrumentBench& operator=(const InstrumentBench&) = delete;
 
   // The conductimeter when installed, else the board when present, else the J-810 (which
-  // refuses a run unless it is installed and connected).
+  // refuses a run unless it is installed and connected): a run asks when it starts.
   acq::KineticsSource& kineticsSource() override;
+  platform::Board& board() override { return *board_; }
+  // The controller the program installed; null before it has one.
+  ucn::ShotController* shotController() override;
+  daq::AcquisitionRight& acquisitionRight() override { return right_; }
   // The ZEL-250 adaptor's and the ZEL-450 detector sets' kinetics set-up, for those installed.
   void prepareKineticsDetectors(double samplePeriod) override;
   // The detector adaptor in use: the bench's own unless a test installs its own (null: the
@@ -61,12 +75,14 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   // The Peltier controller's set-point outputs.
   titrator::PeltierLink& peltierLink() { return peltier_; }
 
-  acq::BoardKineticsSource& boardSource() { return board_; }
+  acq::BoardKineticsSource& boardSource() { return boardSource_; }
   acq::J810KineticsSource& j810Source() { return j810_; }
   acq::ConductimeterKineticsSource& conductimeterSource() { return conductimeter_; }
 
  private:
-  acq::BoardKineticsSource board_;
+  platform::Board* board_;
+  daq::AcquisitionRight right_;
+  acq::BoardKineticsSource boardSource_;
   acq::J810KineticsSource j810_;
   acq::ConductimeterKineticsSource conductimeter_;
   diodearray::LibraryOrvexDriver orvex_;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ std::unique_ptr<sim::SpectrometerBench> startSpectrometerBench(int argc, char** 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit fails with EFBIG, which the writers report with the file
+  // and keep the old one; the signal's default would end the program with every unsaved trace.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   QApplication::setApplicationName("fluxora");
   QApplication::setQuitOnLastWindowClosed(false);
@@ -69,8 +73,9 @@ int main(int argc, char** argv) {
   app::InstallWindowHandlers(bench);
   installTestAutoClose();
   const auto spectrometerBench = startSpectrometerBench(argc, argv);
-  std::vector<std::string> arguments;
-  for (const QString& a : QCoreApplication::arguments()) arguments.push_back(a.toStdString());
+  // The arguments as the system handed them (Qt's own options taken out): bytes, since a path
+  // is the bytes of its names whatever their encoding.
+  const std::vector<std::string> arguments(argv, argv + argc);
   if (!app::StartProgram(bench, arguments)) {
     app::EndSession();
     return 0;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -103,6 +105,36 @@ LockJudgement judgeUnheldLock(int fd) {
   return j;
 }
 
+// The process that holds the lock (taken with flock) on the open file fd, from the system's
+// table of locks; 0 when it cannot be seen (another process namespace, no /proc).
+pid_t lockHolder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  std::ifstream table("/proc/locks");
+  std::string line;
+  while (std::getline(table, line)) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the
+    // number.
+    std::istringstream in(line);
+    std::string number, kind, mode, access, pid, file;
+    if (!(in >> number >> kind) || kind != "FLOCK") continue;
+    if (!(in >> mode >> access >> pid >> file)) continue;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+    if (major != ::major(st.st_dev) || minor != ::minor(st.st_dev) || inode != st.st_ino) continue;
+    const std::optional<pid_t> holder = ProcessNumber(pid);
+    return holder && *holder > 0 ? *holder : 0;
+  }
+  return 0;
+}
+
+// Whether a process runs this program: an instance of FLUX-ORA.
+bool runsThisProgram(pid_t pid) {
+  const std::string program = programOf(pid);
+  return program.empty() || program == programOf(::getpid()) || program == "fxqtr200";
+}
+
 }  // namespace
 
 HeldInstanceLock::~HeldInstanceLock() {
@@ -145,7 +177,15 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
     if (gInstanceLockStep) gInstanceLockStep();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
+      const pid_t holder = err == EWOULDBLOCK ? lockHolder(fd) : 0;
       ::close(fd);
+      if (holder > 0 && !runsThisProgram(holder)) {
+        // Another program holds the file: no instance of ours may run, and none may start.
+        result.problem = named + " is held by the program " + programOf(holder) + " (process " +
+                         std::to_string(holder) +
+                         "), which is not FLUX-ORA: end that program, or remove the file";
+        return result;
+      }
       if (err == EWOULDBLOCK) {
         result.state = InstanceLock::State::HeldByAnother;
         return result;

@@ -51,7 +51,8 @@ struct InstanceLock {
 // starts can never both hold it. A file that nobody holds is taken whatever process it names,
 // unless it was made on another computer. An empty folder
 // stands for a private temporary folder that could not be made. Unavailable means that no one
-// can tell whether another instance runs: start-up ends then too.
+// can tell whether another instance runs, a program that is not FLUX-ORA holding the file among
+// the reasons (named with its process): start-up ends then too.
 InstanceLock AcquireInstanceLock(const std::string& folder);
 // The message of a lock HeldByAnother: the one-instance text, then the lock file.
 std::string OneInstanceText(const InstanceLock& lock);

@@ -80,7 +80,8 @@ void Process(benchmark::State& state, Shot shot) {
   std::int64_t blocks = 0;
   long long allocations = 0;
   const core::Installation installed;  // the board alone
-  spectro::SpectrometerServices detectors;
+  sim::SimBoard board;
+  spectro::SpectrometerServices detectors(board);
   for (auto _ : state) {
     const long long before = gAllocations.load(std::memory_order_relaxed);
     for (const daq::AcquiredBlock& block : shot.blocks) {

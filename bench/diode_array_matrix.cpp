@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/allocation_count.h"
+#include "daq/acquisition_right.h"
 #include "daq/daq_state.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
@@ -29,6 +30,22 @@ namespace {
 
 using diodearray::gDad;
 constexpr int kSpectra = 1000;
+
+// The instruments the run is handed: the driver alone, no shot controller, a right to acquire of
+// their own.
+struct BenchInstruments final : diodearray::DiodeArrayInstruments {
+  explicit BenchInstruments(diodearray::OrvexDriver& d) : driver(d) {}
+  diodearray::OrvexDriver& orvexDriver() override { return driver; }
+  core::Installation installation() const override {
+    core::Installation installed;
+    installed.orvex = true;
+    return installed;
+  }
+  ucn::ShotController* shotController() override { return nullptr; }
+  daq::AcquisitionRight& acquisitionRight() override { return right; }
+  diodearray::OrvexDriver& driver;
+  daq::AcquisitionRight right;
+};
 
 void DiodeArrayMatrix(benchmark::State& state) {
   void* linkLib = dlopen(FLUXORA_BIN_DIR "/liblink.so", RTLD_NOW);
@@ -60,7 +77,8 @@ void DiodeArrayMatrix(benchmark::State& state) {
   gDad.Average = {0, 1, 1, 1};
   gDad.Mode = 2;
 
-  diodearray::SpectraRun run(driver);
+  BenchInstruments instruments(driver);
+  diodearray::SpectraRun run(instruments);
   for (auto* r : {&run.data.DarkSpectrum, &run.data.ReferenceSpectrum}) {
     r->N = pixels;
     r->Y.assign(std::size_t(pixels) + 1, r == &run.data.DarkSpectrum ? 600.0 : 20000.0);

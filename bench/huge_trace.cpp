@@ -2,9 +2,10 @@
 // decimated view, and re-reading a zoomed range of 10 % of the file (again, the first zoom after
 // an open, and for X on every line the first zoom once the scan that follows the open has
 // ended), each beside a plain sequential read of the same bytes in the same run; and for ASCII
-// files of 10 and 100 million lines with X on every line, the first zoom right after the open
-// beside the first zoom once the scan has ended. The counters give the memory the view holds
-// (its points), which does not grow with the file.
+// files of 1, 10 and 100 million lines with X on every line, the first zoom right after the open
+// to ranges near the start, in the middle and near the end, each beside a plain read of the file
+// up to the end of its range. The counters give the memory the view holds (its points), which
+// does not grow with the file.
 
 #include <benchmark/benchmark.h>
 
@@ -194,32 +195,33 @@ const std::string& asciiXY1e8() {
 
 // --- Zoom to 10 % of the file -----------------------------------------------------------------
 
-// The X range of points 45 % .. 55 % of the file, and the bytes those points take.
+// The X range of a tenth of the file's points from `first` per mille of them on (from 5 %, 45 %
+// or 85 %: near the start, in the middle, near the end), and the bytes those points take.
 struct Zoom {
   data::AxisRange range;
   std::int64_t offset = 0, length = 0;
 };
 
-Zoom tenPercent(const data::DataSet& s, const std::string& path) {
+constexpr int kStart = 51, kMiddle = 451, kEnd = 851;
+
+Zoom rangeAt(const data::DataSet& s, const std::string& path, int first) {
   // X of the decimated view, which covers the file evenly.
   Zoom z;
-  z.range.XMin = s.X[451];
-  z.range.XMax = s.X[550];
+  z.range.XMin = s.X[static_cast<std::size_t>(first)];
+  z.range.XMax = s.X[static_cast<std::size_t>(first) + 99];
   const std::int64_t size = fileSize(path);
-  z.offset = size * 45 / 100;
+  z.offset = size * (first - 1) / 1000;
   z.length = size / 10;
   return z;
 }
 
-// When the timed zoom comes: again once one was made (its positions known); first after an open
-// (the file opened afresh, as a user opens it, before each timed zoom), at once or once the scan
-// that follows the open has ended.
 enum class ZoomAfter { Zoom, Open, ScanEnded };
 
-void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter after) {
+void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter after,
+             int first = kMiddle) {
   files();
   data::DataSet whole = load(path());
-  const Zoom z = tenPercent(whole, path());
+  const Zoom z = rangeAt(whole, path(), first);
   data::AxisRange all;
   all.XMin = -1;
   all.XMax = 1e9;
@@ -263,6 +265,16 @@ void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)(
   state.SetBytesProcessed(state.iterations() * (size / 10));
 }
 
+// The plain read of the file's bytes from its start to the end of the zoomed range: what a first
+// zoom right after the open reads at most.
+void BM_PlainReadUpTo(benchmark::State& state, const std::string& (*path)(), int first) {
+  files();
+  const std::int64_t size = fileSize(path());
+  const std::int64_t end = size * (first - 1) / 1000 + size / 10;
+  for (auto _ : state) benchmark::DoNotOptimize(plainRead(path(), 0, end));
+  state.SetBytesProcessed(state.iterations() * end);
+}
+
 #define HUGE_BENCH(fn, ...) \
   BENCHMARK_CAPTURE(fn, __VA_ARGS__)->Unit(benchmark::kMillisecond)->MinTime(0.5)
 
@@ -288,19 +300,43 @@ HUGE_BENCH(BM_Open, ascii_xy, asciiXY);
 HUGE_BENCH(BM_XScan, ascii_xy, asciiXY);
 HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy, asciiXY, ZoomAfter::Zoom);
 HUGE_BENCH(BM_Zoom, ascii_xy, asciiXY, ZoomAfter::Zoom);
-// It waits for the scan that the open started (BM_XScan): no plain read compares with it.
-HUGE_BENCH(BM_Zoom, ascii_xy_first_after_open, asciiXY, ZoomAfter::Open);
 HUGE_BENCH(BM_PlainReadTenPercent, ascii_xy_after_scan, asciiXY, ZoomAfter::ScanEnded);
 HUGE_BENCH(BM_Zoom, ascii_xy_first_after_scan, asciiXY, ZoomAfter::ScanEnded);
-
-// The first zoom right after the open of a file of 10 and 100 million lines with X on every
-// line, beside the first zoom once the scan that the open started has ended (the reference).
-#define BIG_BENCH(fn, ...) \
-  BENCHMARK_CAPTURE(fn, __VA_ARGS__)->Unit(benchmark::kMillisecond)->Iterations(2)
-BIG_BENCH(BM_Zoom, ascii_xy_1e7_first_after_scan, asciiXY1e7, ZoomAfter::ScanEnded);
-BIG_BENCH(BM_Zoom, ascii_xy_1e7_first_after_open, asciiXY1e7, ZoomAfter::Open);
-BIG_BENCH(BM_Zoom, ascii_xy_1e8_first_after_scan, asciiXY1e8, ZoomAfter::ScanEnded);
-BIG_BENCH(BM_Zoom, ascii_xy_1e8_first_after_open, asciiXY1e8, ZoomAfter::Open);
+// The first zoom right after the open of a file with X on every line, which scans the lines up
+// to its range beside the scan that the open started, near the start, in the middle and near the
+// end of the file; beside each, the plain read of the file up to the end of that range. For the
+// files of 10 and 100 million lines also the first zoom once the scan has ended, and two
+// iterations each (their opens take seconds).
+bool FirstZooms(const std::string& name, const std::string& (*path)(), bool big) {
+  auto finish = [big](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+    if (big)
+      b->Iterations(2);
+    else
+      b->MinTime(0.5);
+  };
+  if (big) {
+    finish(benchmark::RegisterBenchmark(("BM_Zoom/" + name + "_first_after_scan").c_str(), BM_Zoom,
+                                        path, ZoomAfter::ScanEnded, kMiddle));
+  }
+  const struct {
+    const char* place;
+    const char* zoom;
+    int first;
+  } places[] = {{"_start", "_first_after_open_start", kStart},
+                {"_middle", "_first_after_open", kMiddle},
+                {"_end", "_first_after_open_end", kEnd}};
+  for (const auto& at : places) {
+    finish(benchmark::RegisterBenchmark(("BM_PlainReadUpTo/" + name + at.place).c_str(),
+                                        BM_PlainReadUpTo, path, at.first));
+    finish(benchmark::RegisterBenchmark(("BM_Zoom/" + name + at.zoom).c_str(), BM_Zoom, path,
+                                        ZoomAfter::Open, at.first));
+  }
+  return true;
+}
+[[maybe_unused]] const bool kFirstZooms = FirstZooms("ascii_xy", asciiXY, false) &&
+                                          FirstZooms("ascii_xy_1e7", asciiXY1e7, true) &&
+                                          FirstZooms("ascii_xy_1e8", asciiXY1e8, true);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include "core/installed_devices.h"
 #include "scankin/scan_run.h"
+#include "sim/sim_board.h"
 #include "spectro/spectrometer_services.h"
 
 namespace {
@@ -72,7 +73,8 @@ void BM_ScanBlocks(benchmark::State& state) {
   const double signal = double(run.Kin.TotalScans) * run.Kin.SamplePeriod;
   double cpu = 0;
   const core::Installation installed;  // the board alone
-  spectro::SpectrometerServices detectors;
+  sim::SimBoard board;
+  spectro::SpectrometerServices detectors(board);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (const platform::VoltBlock& b : blocks) {

@@ -85,7 +85,7 @@ void BM_Zel250SweepThroughWindow(benchmark::State& state) {
   std::int32_t totalScans = 0;
   const std::vector<daq::AcquiredBlock> blocks = SweepBlocks(totalScans);
   spectra::SizeSweepBuffers(window.Sweep, kBlockScans, 601);
-  window.state().Running = -1;
+  const spectra::GraphSP::PreparingScan sweeping(window);  // the window takes the blocks
   for (auto _ : state) {
     window.Data.ScanDone = 0;
     StartSweep(window.Sweep, totalScans, static_cast<std::int32_t>(blocks.size()));
@@ -96,7 +96,6 @@ void BM_Zel250SweepThroughWindow(benchmark::State& state) {
       benchmark::Counter(totalScans * kSweepPeriod * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["blocks"] = static_cast<double>(blocks.size());
-  window.state().Running = 0;
 }
 BENCHMARK(BM_Zel250SweepThroughWindow)->Unit(benchmark::kMillisecond);
 

@@ -33,12 +33,10 @@ constexpr int kBeforeShutterMs = 750;
 
 }  // namespace
 
-ChartAcquisition::ChartAcquisition(daq::ModeInstruments& instruments, platform::Board& board,
-                                   ChartSettings& settings, data::PlotSet& plots,
-                                   ChartMarkers& markers, QObject* parent)
+ChartAcquisition::ChartAcquisition(daq::ModeInstruments& instruments, ChartSettings& settings,
+                                   data::PlotSet& plots, ChartMarkers& markers, QObject* parent)
     : QObject(parent),
       instruments_(instruments),
-      board_(&board),
       settings_(settings),
       plots_(plots),
       markers_(markers),
@@ -89,7 +87,7 @@ void ChartAcquisition::boardEvent(const std::string& text) {
 }
 
 void ChartAcquisition::reportBoard(platform::BoardStatus status, const char* context) {
-  emit message(std::string(context) + " : " + board_->deviceTools().errorText(status),
+  emit message(std::string(context) + " : " + board().deviceTools().errorText(status),
                MessageKind::BoardError);
 }
 
@@ -98,7 +96,7 @@ void ChartAcquisition::reportBoard(platform::BoardStatus status, const char* con
 void ChartAcquisition::prepare() {
   if (active()) return;
   ChartTiming timing;
-  if (ComputeChartTiming(board_->analogInput(), settings_.Period, settings_.Points,
+  if (ComputeChartTiming(board().analogInput(), settings_.Period, settings_.Points,
                          gChartShutterMode, timing)) {
     run_.Timing = timing;
     settings_.Points = timing.Points;
@@ -115,14 +113,23 @@ void ChartAcquisition::prepare() {
 
 // ----- Run ---------------------------------------------------------------------------------------
 
-bool ChartAcquisition::start(const StartRequest& request) {
-  if (active() || daq::gAcquisitionBusy) return false;
-  if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return false;
+ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& request) {
+  // One acquisition at a time: the right is taken before the questions below let events run.
+  if (active()) return StartResult::Busy;
+  hold_ = instruments_.acquisitionRight().take();
+  if (!hold_) return StartResult::Busy;
+  const QPointer<ChartAcquisition> self(this);
+  const auto refuse = [this, &self] {
+    if (self) hold_.release();
+    return StartResult::Refused;
+  };
+  if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return refuse();
+  if (!self) return StartResult::Refused;
   ChartSettings& s = settings_;
   // The board must take the set-up before anything changes.
   ChartTiming timing;
-  if (!ComputeChartTiming(board_->analogInput(), s.Period, s.Points, gChartShutterMode, timing)) {
-    return false;
+  if (!ComputeChartTiming(board().analogInput(), s.Period, s.Points, gChartShutterMode, timing)) {
+    return refuse();
   }
   run_.Timing = timing;
 
@@ -131,9 +138,11 @@ bool ChartAcquisition::start(const StartRequest& request) {
   recording_ = request.Record;
   run_.RecordFailure = core::kFalse;
   if (recording_ && !openRecordFiles(request.Comment)) {
+    if (!self) return StartResult::Refused;
     recording_ = false;
-    return false;
+    return refuse();
   }
+  if (!self) return StartResult::Refused;
 
   run_.startRun();
   writeFailure_.clear();
@@ -155,11 +164,10 @@ bool ChartAcquisition::start(const StartRequest& request) {
       plots_.Slot[static_cast<std::size_t>(k)].FileName = "Channel" + std::to_string(k);
     }
   }
-  daq::gAcquisitionBusy = core::kTrue;
   // The window takes the run (its controls, the voltmeter) and the run the board's events before
   // the detectors and the board are set.
   boardEvents_.listen(
-      *board_, [this](const platform::VoltBlock& block) { acquireddata(block); },
+      board(), [this](const platform::VoltBlock& block) { acquireddata(block); },
       [this](const std::string& text) { boardEvent(text); });
   setState(s.Trigger ? State::WaitingForTrigger : State::Running);
 
@@ -175,7 +183,7 @@ bool ChartAcquisition::start(const StartRequest& request) {
                  f5 = core::kTrue, f6 = core::kFalse, f7 = core::kFalse;
     detectors.ApplyDetectorSettings(graph::kChartWindow, f1, f2, f3, f4, f5, f6, f7);
   }
-  platform::AnalogInput& ai = board_->analogInput();
+  platform::AnalogInput& ai = board().analogInput();
   ai.stop();
   const platform::BoardStatus configured = daq::ConfigureAnalogInput(
       instruments_.installation(), ai, s.Ch, s.ChCount, run_.Timing.HardwarePeriod, s.Trigger);
@@ -183,7 +191,7 @@ bool ChartAcquisition::start(const StartRequest& request) {
   if (configured != platform::kBoardOk) {
     reportBoard(configured, "Analog input configuration");
     stop();
-    return true;
+    return StartResult::Started;
   }
   platform::BoardStatus status = platform::kBoardOk;
   if (!run_.Timing.Slow) {
@@ -210,13 +218,13 @@ bool ChartAcquisition::start(const StartRequest& request) {
     reportBoard(status, "Analog input start");
     stop();
   }
-  return true;
+  return StartResult::Started;
 }
 
 // ----- Pause, stop, timer ------------------------------------------------------------------------
 
 void ChartAcquisition::pauseOrResume() {
-  platform::AnalogInput& ai = board_->analogInput();
+  platform::AnalogInput& ai = board().analogInput();
   if (state_ == State::Paused) {
     run_.BlockCounter = 1;
     if (gChartShutterMode == 1) openShutter();
@@ -243,7 +251,7 @@ void ChartAcquisition::tick() {
   // The tick that comes after the shutter opened starts the measurement.
   if (shutterTickPending_) {
     shutterTickPending_ = false;
-    if (active()) board_->analogInput().start();
+    if (active()) board().analogInput().start();
     tickCountdown_ = run_.Timing.Countdown;
     timer_.setInterval(kSecondMs);
   } else if (tickCountdown_ <= 1) {
@@ -252,7 +260,7 @@ void ChartAcquisition::tick() {
       shutterTickPending_ = true;
       timer_.setInterval(kShutterOpenMs);
     } else {
-      if (active()) board_->analogInput().start();
+      if (active()) board().analogInput().start();
       tickCountdown_ = run_.Timing.Countdown;
       timer_.setInterval(kSecondMs);
     }
@@ -268,11 +276,11 @@ void ChartAcquisition::stop() {
   if (state_ != State::Running && state_ != State::WaitingForTrigger) return;
   ChartSettings& s = settings_;
   platform::Beep();
-  board_->analogInput().stop();
+  board().analogInput().stop();
   stopTimer();
   shutterTickPending_ = false;
   if (gChartShutterMode == 1) closeShutter();
-  daq::gAcquisitionBusy = core::kFalse;
+  hold_.release();
   gTriggerBlockPending = core::kFalse;
   boardEvents_.stop();
   setState(State::Idle);
@@ -313,7 +321,7 @@ void ChartAcquisition::stop() {
 
 void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   if (!active()) return;
-  platform::AnalogInput& ai = board_->analogInput();
+  platform::AnalogInput& ai = board().analogInput();
   // The trigger's own block starts the first real point.
   if (gTriggerBlockPending) {
     gTriggerBlockPending = core::kFalse;

@@ -5,11 +5,11 @@
 // read back, or the strips trimmed). The window asks the user what the run needs to know,
 // starts it, maps its state to its controls and draws what its signals report.
 //
-// The board is the one given (the simulated board in tests): the run hears its data, error and
-// warning events from Run to the end of the run. What is installed and the spectrometer's
-// detectors and shutter come from the instruments the run is handed; the ZEL-250 adaptor is the
-// one in use. The slow mode's timer runs on the given clock. The run alone marks the acquisition
-// busy for the other windows, from Run to the end.
+// The board, what is installed, the spectrometer's detectors and shutter and the ZEL-250 adaptor
+// come from the instruments the run is handed: the run hears the board's data, error and warning
+// events from Run to the end of the run. The slow mode's timer runs on the given clock. The run
+// holds the instruments' right to acquire from Run to the end: no other acquisition starts
+// meanwhile.
 
 #include <QObject>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "chart/chart_run.h"
 #include "chart/chart_settings.h"
 #include "daq/acquired_block.h"
+#include "daq/acquisition_right.h"
 #include "daq/board_listener.h"
 #include "daq/mode_instruments.h"
 #include "data/plot_set.h"
@@ -42,17 +43,12 @@ class ChartAcquisition : public QObject {
   enum class MessageKind { BoardError, WriteError, Warning, BoardEvent };
 
   // The run works on the window's instruments, set-up, strips and markers; they outlive it.
-  ChartAcquisition(daq::ModeInstruments& instruments, platform::Board& board,
-                   ChartSettings& settings, data::PlotSet& plots, ChartMarkers& markers,
-                   QObject* parent = nullptr);
+  ChartAcquisition(daq::ModeInstruments& instruments, ChartSettings& settings,
+                   data::PlotSet& plots, ChartMarkers& markers, QObject* parent = nullptr);
   ~ChartAcquisition() override;
 
   // Null: the steady clock.
   void setClock(platform::Clock* clock);
-  // The board of the next run (the one in use may change between runs). Idle only.
-  void setBoard(platform::Board& board) {
-    if (!active()) board_ = &board;
-  }
 
   // The questions of a run, answered by the window.
   // True: the displayed traces may go (none unsaved, or the user let them go). Unset: true.
@@ -68,10 +64,14 @@ class ChartAcquisition : public QObject {
     bool Record = false;  // keep the run in record files
     std::string Comment;  // the sample comment of the traces
   };
-  // Run: false when another acquisition is busy, the user kept the unsaved data, the board refused
-  // the size or the record files could not be made; nothing changed then. Otherwise the run has
-  // started (and may have ended at once on a board failure, which it reported).
-  bool start(const StartRequest& request);
+  enum class StartResult {
+    Busy,     // another acquisition runs: nothing happens
+    Refused,  // the user kept the unsaved data, the board refused the size or the record files
+              // could not be made: nothing changed
+    Started,  // the run started (and may have ended at once on a board failure, which it
+              // reported)
+  };
+  StartResult start(const StartRequest& request);
   // Pause while running, Resume while paused; nothing in the other states.
   void pauseOrResume();
   // Ends a run waiting for its trigger or running; a paused run waits for Resume first.
@@ -126,8 +126,10 @@ class ChartAcquisition : public QObject {
   void openShutter();
   void closeShutter();
 
+  platform::Board& board() { return instruments_.board(); }
+
   daq::ModeInstruments& instruments_;
-  platform::Board* board_;
+  daq::AcquisitionHold hold_;
   ChartSettings& settings_;
   data::PlotSet& plots_;
   ChartMarkers& markers_;

@@ -4,9 +4,9 @@
 
 namespace daq {
 
-std::optional<std::string> DetectBoard() {
+std::optional<std::string> DetectBoard(platform::Board& board) {
   std::string typeName;
-  if (BoardInUse().deviceTools().queryDeviceType(1, typeName) != platform::kBoardOk) {
+  if (board.deviceTools().queryDeviceType(1, typeName) != platform::kBoardOk) {
     return std::nullopt;
   }
   return typeName;

@@ -5,9 +5,13 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+class Board;
+}
+
 namespace daq {
 
 // The board's type name when it answers; nothing when no board answers.
-std::optional<std::string> DetectBoard();
+std::optional<std::string> DetectBoard(platform::Board& board);
 
 }  // namespace daq

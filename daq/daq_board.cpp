@@ -57,8 +57,8 @@ BoardStatus setUpBoard(platform::Board& board, const core::Installation& install
     outputs.setChannels("0,1");
     outputs.setUpperLimit(10.0);
     if ((s = outputs.configure()) < 0) return s;
-    if ((s = spectro::SetHighVoltageSet1(spectro::gHighVoltage[0])) < 0) return s;
-    if ((s = spectro::SetHighVoltageSet2(spectro::gHighVoltage[1])) < 0) return s;
+    if ((s = spectro::SetHighVoltageSet1(board, spectro::gHighVoltage[0])) < 0) return s;
+    if ((s = spectro::SetHighVoltageSet2(board, spectro::gHighVoltage[1])) < 0) return s;
   }
 
   platform::DigitalIO& dio = board.digitalIO();
@@ -77,9 +77,10 @@ BoardStatus setUpBoard(platform::Board& board, const core::Installation& install
   return kBoardOk;
 }
 
-void askAboutMissingBoard(BoardStatus status) {
-  platform::MsgResult answer = platform::MsgBox(
-      MissingBoardQuestion(status), platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+void askAboutMissingBoard(platform::Board& board, BoardStatus status) {
+  platform::MsgResult answer =
+      platform::MsgBox(MissingBoardQuestion(status, board.deviceTools().errorText(status)),
+                       platform::MsgButtons::YesNo, platform::MsgIcon::Question);
   const bool ignore = answer == platform::MsgResult::Yes;
   core::gUseBoard = ignore ? core::kFalse : core::kTrue;
   if (ignore) {
@@ -96,32 +97,26 @@ void askAboutMissingBoard(BoardStatus status) {
 
 }  // namespace
 
-platform::Board& BoardInUse() {
-  return platform::BoardInUse();
-}
-
-std::string MissingBoardQuestion(BoardStatus status) {
+std::string MissingBoardQuestion(BoardStatus status, const std::string& boardText) {
   return "Acquisition board not found, do you want to ignore board permanently ? \r\n\r\n"
          "Error description : \r\n\r\nNumber : " +
-         std::to_string(status) + "\r\nContext : " + BoardInUse().deviceTools().errorText(status);
+         std::to_string(status) + "\r\nContext : " + boardText;
 }
 
-void InitDAQBoard(const core::Installation& installed) {
+void InitDAQBoard(platform::Board& board, const core::Installation& installed) {
   spectro::gHighVoltage[0] = 0;
-  gAcquisitionBusy = core::kFalse;
   if (!installed.useBoard) {
     core::gBoardPresent = core::kFalse;
     return;
   }
-  platform::Board& board = BoardInUse();
   std::string typeName;
   BoardStatus test = board.deviceTools().queryDeviceType(1, typeName);
   if (test != kBoardOk) {
-    askAboutMissingBoard(test);
+    askAboutMissingBoard(board, test);
     return;
   }
   core::gBoardPresent = core::kTrue;
-  if (setUpBoard(board, installed) != kBoardOk) askAboutMissingBoard(test);
+  if (setUpBoard(board, installed) != kBoardOk) askAboutMissingBoard(board, test);
 }
 
 bool IsBoardFree(std::int16_t&, std::int16_t&) {
@@ -272,9 +267,10 @@ bool SizeAcquisitionBuffer(platform::AnalogInput& control, double period, std::i
   return true;
 }
 
-BoardStatus ReadInputVoltage(std::int16_t index, double& volts) {
+BoardStatus ReadInputVoltage(platform::AnalogInputPoint& control, std::int16_t index,
+                             double& volts) {
   std::vector<double> values;
-  if (BoardStatus s = BoardInUse().analogInputPoint().read(values); s < 0) return s;
+  if (BoardStatus s = control.read(values); s < 0) return s;
   if (index < 0 || static_cast<std::size_t>(index) >= values.size()) {
     return platform::kBoardBadChannel;
   }

@@ -26,14 +26,11 @@ namespace daq {
 
 struct AcquisitionSetupForm;
 
-// The board the program uses: the installed one, or the simulated board when none is.
-platform::Board& BoardInUse();
-
 // Starts the board, when the installation uses one: test, single-point inputs, analog outputs
 // and digital port for the installed spectrometer. Called at start-up and after the device
 // installation, with what the profile then holds; whether the board is used and answered is
 // stored back into the profile's board flags.
-void InitDAQBoard(const core::Installation& installed);
+void InitDAQBoard(platform::Board& board, const core::Installation& installed);
 
 // The serial word output lives with the board.
 using platform::ShiftOutWord;
@@ -90,8 +87,10 @@ bool SizeAcquisitionBuffer(platform::AnalogInput& control, double period, std::i
                            std::int64_t& total, std::int32_t& perEvent, std::int32_t& events,
                            float blockTime, std::int16_t unused, std::int16_t paired);
 
-// One single-point read of all inputs; `volts` is the input at position index (from 0).
-platform::BoardStatus ReadInputVoltage(std::int16_t index, double& volts);
+// One single-point read of all inputs of `control`; `volts` is the input at position index
+// (from 0).
+platform::BoardStatus ReadInputVoltage(platform::AnalogInputPoint& control, std::int16_t index,
+                                       double& volts);
 
 // Appends TemperatureInputChannel to list[1..count] unless it is already there (list 1-based).
 void AddTemperatureChannel(const core::Installation& installed, std::int16_t& count,
@@ -114,7 +113,7 @@ inline std::int16_t TemperatureSignalSlot() {
 std::int16_t AnisotropyFormat(const core::Installation& installed,
                               const spectro::DekSetPresence& detectorSets);
 
-// The text of the missing-board question for a status.
-std::string MissingBoardQuestion(platform::BoardStatus status);
+// The text of the missing-board question for a status and the board's text for it.
+std::string MissingBoardQuestion(platform::BoardStatus status, const std::string& boardText);
 
 }  // namespace daq

@@ -21,7 +21,6 @@ void ResetDaqState() {
   gZel250Settings = Zel250AdaptorSettings{};
   gOffset10V = 0;
   gAnisotropyGFactor = 0;
-  gAcquisitionBusy = 0;
   gSavedHighVoltage = {};
   gHighVoltageOn = 0;
   gHVProtectionActive = {};

@@ -28,9 +28,6 @@ inline Zel250AdaptorSettings gZel250Settings;
 inline std::int16_t gOffset10V = 0;  // the 10 V offset option of the set-ups (flag)
 inline double gAnisotropyGFactor = 0;
 
-// --- Acquisition board -------------------------------------------------------------------------
-inline std::int16_t gAcquisitionBusy = 0;  // an acquisition window acquires (flag)
-
 // --- Photomultiplier HV switching and the ZEL-250 adaptor --------------------------------------
 inline std::array<double, 2> gSavedHighVoltage{};  // restored when the HV is switched back on
 inline std::int16_t gHighVoltageOn = 0;            // the HV is switched on (flag)

@@ -114,7 +114,9 @@ void ResetChannelFileNames(const std::array<std::int16_t, kScopeMaxChannels + 1>
 
 // When an acquisition runs, shows "Acquisition is still running," / "you must stop
 // acquisition" / "before exiting." (titled `caption`) and returns true: the window must stay
-// open. False otherwise.
-bool RefuseCloseWhileAcquiring(std::int16_t running, const std::string& caption);
+// open. False otherwise. A window the user closes by itself says "before closing window." in
+// place of the last line.
+bool RefuseCloseWhileAcquiring(std::int16_t running, const std::string& caption,
+                               bool windowOnly = false);
 
 }  // namespace daq

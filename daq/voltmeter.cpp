@@ -123,13 +123,13 @@ void temperatureLabel() {
 // window switches it off for its scans and leaves it so) the temperature input is still read,
 // whenever no acquisition holds the board's analog input; an acquisition window that records
 // the temperature input writes the reading itself meanwhile.
-void peltierReading(const core::Installation& installed) {
+void peltierReading(const core::Installation& installed, platform::Board& board) {
   if (!installed.peltier || !installed.boardPresent) return;
   const bool adaptor = spectro::gZel250Connected || spectro::gFactoryTestOpen;
   if (installed.zel250 && !adaptor) return;
-  if (BoardInUse().analogInput().state() != platform::AnalogInput::State::Idle) return;
+  if (board.analogInput().state() != platform::AnalogInput::State::Idle) return;
   InputValues x{};
-  if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
+  if (ReadBoardInputs(board.analogInputPoint(), x) < 0) return;
   titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
       static_cast<float>(x[static_cast<std::size_t>(TemperatureInputChannel(installed))]));
 }
@@ -161,8 +161,12 @@ void j810Display(spectro::SpectrometerServices& j810) {
   }
 }
 
-void boardDisplay(const core::Installation& installed, spectro::SpectrometerServices& drivers,
-                  DetectorAdaptor& zel250Adaptor) {
+void boardDisplay(ModeInstruments& instruments, const core::Installation& installed) {
+  spectro::SpectrometerServices& drivers = instruments.spectrometers();
+  DetectorAdaptor& zel250Adaptor = instruments.detectorAdaptor();
+  // No detector is protected while the controller fires shots.
+  const ucn::ShotController* shots = instruments.shotController();
+  const bool shotMode = shots && shots->shotModeOn();
   VoltmeterState& vm = gVoltmeter;
   VoltmeterPanel& p = gVoltmeterPanel;
   const spectro::DekSetPresence dek = drivers.detectorSets();
@@ -177,7 +181,7 @@ void boardDisplay(const core::Installation& installed, spectro::SpectrometerServ
   const bool adaptor = spectro::gZel250Connected || spectro::gFactoryTestOpen;
   if (installed.zel250 && !adaptor) return;
   InputValues x{};
-  if (ReadBoardInputs(BoardInUse().analogInputPoint(), x) < 0) return;
+  if (ReadBoardInputs(instruments.board().analogInputPoint(), x) < 0) return;
 
   // The DEK-450 reports its regulated HV as a hundredth on input 5.
   if (installed.zel450 && dek.Dek450OnSet1 && control.AutoHV) {
@@ -190,7 +194,7 @@ void boardDisplay(const core::Installation& installed, spectro::SpectrometerServ
     const int n = map[k];
     const double v = x[static_cast<std::size_t>(n)];
     saturated[k] = v < -kSaturation || v > kSaturation;
-    const bool protectNow = saturated[k] && !ucn::Shots().shotModeOn();
+    const bool protectNow = saturated[k] && !shotMode;
     if (zel450Family) {
       if ((n == 1 || n == 2) && dek.Dek450OnSet1 && !control.AutoHV && !stepped[0]) {
         if (protectNow) protect(0, stepped, [&drivers] { setHighVoltage(drivers, 0); });
@@ -445,16 +449,16 @@ void VoltmeterTick(ModeInstruments& instruments) {
   VoltmeterPanel& p = gVoltmeterPanel;
   p.HvText = {};
   p.UntickMillivolts = false;
-  ucn::Shots().requestTemperature();
+  if (ucn::ShotController* shots = instruments.shotController()) shots->requestTemperature();
   temperatureLabel();
   if (gVoltmeterActive) {
     if (installed.boardPresent) {
-      boardDisplay(installed, instruments.spectrometers(), instruments.detectorAdaptor());
+      boardDisplay(instruments, installed);
     } else {
       j810Display(instruments.spectrometers());
     }
   } else {
-    peltierReading(installed);
+    peltierReading(installed, instruments.board());
   }
   notifyPanel();
 }

@@ -13,6 +13,7 @@
 #include "data/ascii_text.h"
 #include "data/data_line_index.h"
 #include "data/data_line_sampler.h"
+#include "data/file_paths.h"
 #include "data/trace_file.h"
 
 namespace data {
@@ -558,6 +559,7 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
   h.FileKind = kAsciiTraceFile;
   h.FromMultiY = 0;
   h.XAscending = -1;
+  h.Source = IdentityOfOpenFile(file.reader().descriptor());
   return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "data/file_paths.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
 
@@ -317,18 +318,27 @@ bool BinaryTraceFile::readFloats(std::int32_t first, std::int32_t count, float* 
   unsigned char* buf = block();
   const double x0 = firstX_;
   const double dx = step_;
+  // Y alone, as the machine holds floats: read where they go, in one read.
+  const bool direct = constant && std::endian::native == std::endian::little;
   for (std::int32_t j = 0; j < count;) {
-    const std::int32_t n = std::min(perBlock, count - j);
+    const std::int32_t n = direct ? count - j : std::min(perBlock, count - j);
     const std::int64_t k = first + static_cast<std::int64_t>(j);
-    if (!readAt(pointOffset(k), buf, static_cast<std::size_t>(n * record))) return false;
-    float* __restrict xs = x + j;
     float* __restrict ys = y + j;
+    if (!readAt(pointOffset(k), direct ? static_cast<void*>(ys) : buf,
+                static_cast<std::size_t>(n * record)))
+      return false;
     if (constant) {
       const auto base = static_cast<std::int32_t>(k - 1);
-      for (std::int32_t i = 0; i < n; ++i)
-        xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));
-      LoadF32s(buf, ys, static_cast<std::size_t>(n));
+      if (x) {
+        float* __restrict xs = x + j;
+        for (std::int32_t i = 0; i < n; ++i)
+          xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));
+      }
+      if (!direct) LoadF32s(buf, ys, static_cast<std::size_t>(n));
+    } else if (!x) {
+      for (std::int32_t i = 0; i < n; ++i) ys[i] = LoadF32(buf + 8 * i + 4);
     } else {
+      float* __restrict xs = x + j;
       for (std::int32_t i = 0; i < n; ++i) {
         xs[i] = LoadF32(buf + 8 * i);
         ys[i] = LoadF32(buf + 8 * i + 4);
@@ -366,6 +376,7 @@ TraceReadResult readWhole(BinaryTraceFile& file, const std::string& path) {
   const bool constant = file.step() != 0;
   h.FileKind = kBinaryTraceFile;
   h.FromMultiY = 0;
+  h.Source = IdentityOfOpenFile(file.descriptor());
 
   if (n <= kMaxWholePoints) {
     h.Decimation = 0;

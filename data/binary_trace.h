@@ -51,6 +51,8 @@ class BinaryTraceFile {
   TraceFileError attach(int fd);
   void close();
   bool isOpen() const { return fd_ >= 0; }
+  // The open file (-1 when none).
+  int descriptor() const { return fd_; }
 
   float step() const { return step_; }
   // The first X stored after the header of a constant-step file (0 for X per point).
@@ -70,7 +72,8 @@ class BinaryTraceFile {
   bool readPoint(std::int32_t n, float firstX, float& x, float& y);
   // Points first .. first + count - 1 as the file holds them, into x[0..count) and y[0..count),
   // in one read: a constant-step X is the stored first X + step x (k - 1), made single, as
-  // readPoints() gives it. False when a point lies outside 1..pointCount() or the read fails.
+  // readPoints() gives it; x may be null when only Y is wanted. False when a point lies outside
+  // 1..pointCount() or the read fails.
   bool readFloats(std::int32_t first, std::int32_t count, float* x, float* y);
 
   // X per point: reads every pair once for the smallest and largest X and whether any X lies

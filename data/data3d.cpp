@@ -37,11 +37,17 @@ void SizeMatrix(std::vector<double>& values, std::size_t n) {
   }
   std::vector<double> fresh;
   fresh.reserve(n);  // not yet touched
+  [[maybe_unused]] const auto begin = reinterpret_cast<std::uintptr_t>(fresh.data());
 #ifdef MADV_HUGEPAGE
-  const auto begin = reinterpret_cast<std::uintptr_t>(fresh.data());
   const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
   const std::uintptr_t to = (begin + n * sizeof(double)) & ~(kLargePage - 1);
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  // All its pages at once, large and small, rather than a fault for each on the first write.
+  const std::uintptr_t first = begin & ~std::uintptr_t{4095};
+  const std::uintptr_t end = (begin + n * sizeof(double) + 4095) & ~std::uintptr_t{4095};
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #endif
   fresh.assign(n, 0.0);
   values.swap(fresh);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "data/ascii_text.h"
+#include "data/line_scan.h"
 #include "data/trace_data.h"
 
 namespace data {
@@ -19,10 +20,10 @@ namespace {
 constexpr std::size_t kIndexedFiles = 16;
 // Below the size of the readers that share one large buffer: that stays with the program's own
 // reads while the scan runs.
-constexpr std::size_t kScanChunk = 64 * 1024;
+constexpr std::size_t kScanChunk = 120 * 1024;
 // The scanning thread's niceness, above the program's own 0.
 constexpr int kScanNice = 10;
-// Lines between two looks at the stop flag and two reports of the lines done.
+// Lines between two looks at the stop flag.
 constexpr std::int64_t kScanReport = 1 << 12;
 
 // Scans held at their start by a test.
@@ -90,29 +91,20 @@ class XScan {
     if (stop_.load(std::memory_order_relaxed)) return false;
     const std::int64_t b = next_.fetch_add(1, std::memory_order_relaxed);
     if (b >= blocks_) return false;
-    double most = -std::numeric_limits<double>::infinity();
-    const bool ok = scanBlock(in, b, most);
-    std::lock_guard lock(mutex_);
-    if (ok) {
-      blockMax_[static_cast<std::size_t>(b)] = most;
-      blockDone_[static_cast<std::size_t>(b)] = 1;
-      linesDone_.fetch_add(blockLines(b), std::memory_order_relaxed);
-      while (prefix_ < blocks_ && blockDone_[static_cast<std::size_t>(prefix_)] != 0) ++prefix_;
-    } else {
-      failed_ = true;
-      stop_.store(true, std::memory_order_relaxed);
-    }
-    changed_.notify_all();
-    return ok;
+    return scanTaken(in, b);
   }
-  // Waits up to ms for another thread's block; true once every block is done or the scan has
-  // failed.
-  bool waitFor(int ms) {
-    std::unique_lock lock(mutex_);
-    const std::int64_t prefix = prefix_;
-    changed_.wait_for(lock, std::chrono::milliseconds(ms),
-                      [&] { return ended() || prefix_ != prefix; });
-    return ended();
+  // Scans, on the calling thread, the first block not done, which another thread has taken: a
+  // scanning thread below the program's priority may wait long for a processor, which a zoom
+  // needing that block does not. The block is noted by whichever thread ends it first. False
+  // when every block is done or the scan has failed.
+  bool takeOver(TextLineReader& in) {
+    std::int64_t b = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (ended()) return false;
+      b = prefix_;
+    }
+    return scanTaken(in, b);
   }
   bool done() {
     std::lock_guard lock(mutex_);
@@ -140,6 +132,11 @@ class XScan {
     }
     return out;
   }
+  // The largest X of the blocks done from the first on.
+  double prefixMost() {
+    std::lock_guard lock(mutex_);
+    return prefixMost_;
+  }
   // Whether every block is done.
   bool complete() {
     std::lock_guard lock(mutex_);
@@ -148,18 +145,50 @@ class XScan {
 
  private:
   bool ended() const { return failed_ || prefix_ == blocks_; }
+  bool scanTaken(TextLineReader& in, std::int64_t b) {
+    double most = -std::numeric_limits<double>::infinity();
+    const bool ok = scanBlock(in, b, most);
+    std::lock_guard lock(mutex_);
+    if (ok) {
+      if (blockDone_[static_cast<std::size_t>(b)] == 0) {
+        blockMax_[static_cast<std::size_t>(b)] = most;
+        blockDone_[static_cast<std::size_t>(b)] = 1;
+        linesDone_.fetch_add(blockLines(b), std::memory_order_relaxed);
+      }
+      while (prefix_ < blocks_ && blockDone_[static_cast<std::size_t>(prefix_)] != 0) {
+        prefixMost_ = std::max(prefixMost_, blockMax_[static_cast<std::size_t>(prefix_)]);
+        ++prefix_;
+      }
+    } else {
+      failed_ = true;
+      stop_.store(true, std::memory_order_relaxed);
+    }
+    changed_.notify_all();
+    return ok;
+  }
   std::int64_t blockLines(std::int64_t b) const { return std::min(stride_, lines_ - b * stride_); }
   bool scanBlock(TextLineReader& in, std::int64_t b, double& most) {
     if (!in.isOpen() && (!in.open(path_) || !(in.stamp() == stamp_))) return false;
     if (!in.seek(offsets_[static_cast<std::size_t>(b)])) return false;
-    std::string_view text;
-    std::int64_t untilLook = kScanReport;
-    for (std::int64_t k = blockLines(b); k > 0; --k) {
-      if (!in.next(text) || text.empty()) return false;
-      most = std::max(most, ReadKeyNumber(text));
-      if (--untilLook == 0) {
-        untilLook = kScanReport;
-        if (stop_.load(std::memory_order_relaxed)) return false;
+    // The lines that the reader holds whole, many at a time; a line it cannot hand so, alone.
+    for (std::int64_t k = blockLines(b); k > 0;) {
+      if (stop_.load(std::memory_order_relaxed)) return false;
+      const char* from = nullptr;
+      const char* to = nullptr;
+      if (in.peekLines(from, to)) {
+        double largest = 0;
+        std::int64_t lines = 0;
+        const char* end = nullptr;
+        if (!linescan::LargestKey(from, to, std::min(k, kScanReport), largest, lines, end))
+          return false;
+        in.consume(end);
+        most = std::max(most, largest);
+        k -= lines;
+      } else {
+        std::string_view text;
+        if (!in.next(text) || text.empty()) return false;
+        most = std::max(most, ReadKeyNumber(text));
+        --k;
       }
     }
     return !in.failed();
@@ -177,7 +206,8 @@ class XScan {
   // Under mutex_:
   std::vector<double> blockMax_;
   std::vector<char> blockDone_;
-  std::int64_t prefix_ = 0;  // blocks done from the first on
+  std::int64_t prefix_ = 0;                                       // blocks done from the first on
+  double prefixMost_ = -std::numeric_limits<double>::infinity();  // the largest X in them
   bool failed_ = false;
 };
 
@@ -308,8 +338,7 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
   TextLineReader in(kScanChunk);
   auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   for (;;) {
-    double most = 0;
-    if (scan->done() || (enough && (scan->maxBefore(most), enough(most)))) break;
+    if (scan->done() || (enough && enough(scan->prefixMost()))) break;
     if (progress) {
       const auto now = std::chrono::steady_clock::now();
       if (now - last >= std::chrono::milliseconds(100)) {
@@ -317,8 +346,8 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
         last = now;
       }
     }
-    // Every block taken: another thread is finishing one that is needed.
-    if (!scan->take(in) && !scan->failed()) scan->waitFor(100);
+    // Every block taken: another thread has one that is needed, and this one scans it too.
+    if (!scan->take(in)) scan->takeOver(in);
   }
   if (scan->failed()) return;
   double most = 0;

@@ -1,5 +1,10 @@
 #include "data/file_dialog_helpers.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QString>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +182,73 @@ std::vector<std::string> DialogDrivesFrom(std::string_view mounts, const std::st
   if (IsAbsolutePath(home) && home != "/") drives.push_back(home);
   drives.insert(drives.end(), volumes.begin(), volumes.end());
   return drives;
+}
+
+namespace {
+
+char foldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  // Back-tracking to the last "*" is enough: no other sign matches more than one byte.
+  std::size_t n = 0, p = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || foldCase(pattern[p]) == foldCase(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::vector<std::string> ListFolder(const std::string& folder, FolderEntries kind,
+                                    const std::vector<std::string>& patterns) {
+  struct Entry {
+    QString shown;  // what the dialog shows, which the order follows
+    std::string name;
+  };
+  std::vector<Entry> found;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return {};
+  const int dfd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.empty() || name.front() == '.') continue;
+    struct stat st {};
+    // Links count as what they lead to; one that leads nowhere is neither.
+    if (::fstatat(dfd, e->d_name, &st, 0) != 0) continue;
+    const bool wanted = kind == FolderEntries::Folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+    if (!wanted) continue;
+    if (kind == FolderEntries::Files && !patterns.empty() &&
+        std::none_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& p) { return MatchesPattern(name, p); }))
+      continue;
+    found.push_back(
+        {QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))),
+         std::string(name)});
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+    const int c = a.shown.compare(b.shown, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
+  std::vector<std::string> names;
+  names.reserve(found.size());
+  for (Entry& e : found) names.push_back(std::move(e.name));
+  return names;
 }
 
 std::vector<std::string> DialogDrives() {

@@ -40,6 +40,17 @@ void InitDialogFolder(FileListControl& fileList, FolderListControl& folderList,
 // folders); empty when none does, for example for a relative folder.
 std::string DriveOfFolder(const std::string& folder, const std::vector<std::string>& drives);
 
+// What a folder holds for a file dialog, by the bytes of the names (a name that is not UTF-8
+// included), sorted by name without regard to case: the files (plain files and links to them)
+// that match one of `patterns` ("*" and "?", without regard to case; none: every file), or the
+// folders (and links to folders). Hidden entries (a name starting with ".") are left out.
+enum class FolderEntries { Files, Folders };
+std::vector<std::string> ListFolder(const std::string& folder, FolderEntries kind,
+                                    const std::vector<std::string>& patterns = {});
+// Whether a name matches a pattern of "*" (any run of bytes) and "?" (one byte), letters
+// compared without regard to case.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
 // The places of the drive list: "/", the home folder, then the volumes mounted under /media,
 // /mnt or /run/media and the network shares, sorted.
 std::vector<std::string> DialogDrives();

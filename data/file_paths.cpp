@@ -1,13 +1,13 @@
 #include "data/file_paths.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
+
+#include "platform/user_folders.h"
 
 namespace data {
 
@@ -33,11 +33,6 @@ bool hasNul(std::string_view path) {
 bool isFolder(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string withoutTrailingSlash(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
 }
 
 }  // namespace
@@ -209,17 +204,30 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    return withoutTrailingSlash(home);
-  }
-  std::vector<char> buffer(16384);
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return withoutTrailingSlash(found->pw_dir);
-  }
-  return "/";
+  return platform::HomeFolder();
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+  FileIdentity id;
+  id.Device = static_cast<std::uint64_t>(st.st_dev);
+  id.Inode = static_cast<std::uint64_t>(st.st_ino);
+  id.Size = st.st_size;
+  id.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
+}  // namespace
+
+FileIdentity IdentityOfOpenFile(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? identityOf(st) : FileIdentity{};
+}
+
+FileIdentity IdentityOfFile(const std::string& path) {
+  struct stat st {};
+  return !hasNul(path) && ::stat(path.c_str(), &st) == 0 ? identityOf(st) : FileIdentity{};
 }
 
 std::int16_t ClassifyFileName(std::string_view name) {

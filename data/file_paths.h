@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/data_set_header.h"
+
 namespace data {
 
 // --- File error numbers -----------------------------------------------------------------------
@@ -57,6 +59,10 @@ bool CanOpenForInput(const std::string& path, std::int16_t& error);
 bool SameFile(const std::string& a, const std::string& b);
 // The user's home folder ($HOME, else the password database, else "/").
 std::string HomeFolder();
+// What a file open as fd is now (unknown when it cannot be looked at).
+FileIdentity IdentityOfOpenFile(int fd);
+// The same of the file at path, its links followed.
+FileIdentity IdentityOfFile(const std::string& path);
 
 // --- Typed names and patterns -----------------------------------------------------------------
 // 0 legal short name (at most 8 + 3 characters of A-Z, a-z, 0-9, "_"), 1 wildcard pattern

@@ -18,6 +18,7 @@
 #include "data/binary_trace.h"
 #include "data/data_line_index.h"
 #include "data/file_paths.h"
+#include "data/line_scan.h"
 #include "data/text_lines.h"
 #include "data/trace_arrays.h"
 #include "data/trace_file.h"
@@ -67,6 +68,9 @@ bool outsideTrace(const data::AxisRange& range, const DataSetHeader& header) {
 // Zoom re-reads of ASCII files start from the positions of DataLineIndexes(): the load notes
 // where the lines it keeps start, and each scan of a file with X per point adds the largest X
 // before each position it passes.
+
+// Lines of a run that a scan for the first X beyond a bound takes at once.
+constexpr std::int64_t kScanRun = 128;
 
 // Read size of a zoom re-read; reads stop early where the lines wanted end.
 constexpr std::size_t kZoomChunk = 256 * 1024;
@@ -128,26 +132,50 @@ class DataLines {
   // Reads the X of every line from a checkpoint on (runningMax: the largest X before it) until
   // one makes `stop` true or the data end, noting the largest X before each checkpoint passed.
   // x and lastRead receive the X and number of the last line read; true when `stop` ended it.
+  // `stop` holds for every X from some value on, so that a run of lines none of which makes it
+  // true is told by their largest X: the lines the reader holds whole are taken that way, a short
+  // run at a time that ends at the next checkpoint at the latest, and only the run that holds the
+  // line sought one by one.
   template <class Stop>
   bool scanX(double& runningMax, double& x, std::int64_t& lastRead, Stop stop) {
-    // A tight loop: most of a first zoom into a file with X per point is spent here.
     double most = runningMax;
-    std::string_view text;
     bool stopped = false;
-    for (;;) {
+    bool ended = false;
+    while (!stopped && !ended) {
       if (line_ == mark_) {
         const std::int64_t i = (line_ - 1) / idx_.stride;
         if (i == static_cast<std::int64_t>(idx_.maxBefore.size())) idx_.maxBefore.push_back(most);
         noteOffset();
       }
-      if (!in_.next(text) || text.empty()) break;
-      lastRead = line_++;
-      if (line_ > mark_) mark_ += idx_.stride;
-      x = ReadKeyNumber(text);
-      most = std::max(most, x);
-      if (stop(x)) {
-        stopped = true;
-        break;
+      const char* from = nullptr;
+      const char* to = nullptr;
+      const char* end = nullptr;
+      const std::int64_t toMark = line_ < mark_ ? mark_ - line_ : idx_.stride;
+      double largest = 0;
+      std::int64_t held = 0;
+      if (in_.peekLines(from, to) &&
+          linescan::LargestKey(from, to, std::min(toMark, kScanRun), largest, held, end) &&
+          !stop(largest)) {
+        in_.consume(end);
+        take(held, lastRead);
+        most = std::max(most, largest);
+        continue;
+      }
+      // One by one: the run holds the line sought, ends with an empty line, or is not held.
+      const std::int64_t count = held > 0 ? held : 1;
+      for (std::int64_t k = 0; k < count; ++k) {
+        std::string_view text;
+        if (!in_.next(text) || text.empty()) {
+          ended = true;
+          break;
+        }
+        take(1, lastRead);
+        x = ReadKeyNumber(text);
+        most = std::max(most, x);
+        if (stop(x)) {
+          stopped = true;
+          break;
+        }
       }
     }
     runningMax = most;
@@ -177,6 +205,13 @@ class DataLines {
     if (line_ != mark_) return;
     const std::int64_t i = (line_ - 1) / idx_.stride;
     if (i == static_cast<std::int64_t>(idx_.offset.size())) idx_.offset.push_back(in_.tell());
+  }
+
+  // n lines were read.
+  void take(std::int64_t n, std::int64_t& lastRead) {
+    line_ += n;
+    lastRead = line_ - 1;
+    while (line_ > mark_) mark_ += idx_.stride;
   }
 
   // Keeps mark_ on the first checkpoint at or after line_ once line_ was set anew (a division
@@ -377,7 +412,8 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       std::int32_t j = 0;
     } visitor(keep);
     bool ended = false;
-    in.readDataLines(first, wanted.data(), wanted.size(), visitor, ended);
+    // The open counted the data lines of the file as it is: each of them holds text.
+    in.readDataLines(first, wanted.data(), wanted.size(), visitor, ended, true);
     if (ended || in.failed() || visitor.j != take.count) return RereadResult::NothingRead;
   } else {
     for (std::int32_t j = 1; j <= take.count; ++j) {
@@ -488,42 +524,79 @@ bool isTraceKind(std::int16_t kind) {
   return kind == kBinaryTraceFile || kind == kAsciiTraceFile;
 }
 
-// The source file as it is, through a temporary file renamed over the target.
-TraceWriteResult copyWholeFile(const std::string& source, const std::string& target) {
-  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return WriteFailure(errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return WriteFailure(TraceFileError::Missing);
+// Why the source of a copy cannot be used: which file, and why.
+TraceWriteResult sourceFailure(const std::string& source, TraceFileError e) {
+  return WriteFailure(e, "File: " + source + "\r" + std::string(TraceFileErrorReason(e)));
+}
+
+// The file is no longer the one loaded, or no longer as it was: what the window shows is not
+// what a copy of it would hold.
+TraceWriteResult changedSinceLoaded(const std::string& source) {
+  return WriteFailure(TraceFileError::SourceChanged,
+                      "The file " + source + " changed since it was loaded.");
+}
+
+// Counts the data lines of an ASCII trace as the bytes of its file pass, from the offset where
+// its first data line starts: up to an empty line or the end of the file.
+class DataLineCounter {
+ public:
+  explicit DataLineCounter(std::int64_t dataStart) : dataStart_(dataStart) {}
+
+  void feed(std::int64_t offset, std::string_view bytes) {
+    if (ended_) return;
+    const std::int64_t skip =
+        std::clamp<std::int64_t>(dataStart_ - offset, 0, static_cast<std::int64_t>(bytes.size()));
+    for (char c : bytes.substr(static_cast<std::size_t>(skip))) {
+      if (c != '\n') {
+        ++length_;
+        endsWithCr_ = c == '\r';
+        continue;
+      }
+      if (empty()) {
+        ended_ = true;
+        return;
+      }
+      ++lines_;
+      length_ = 0;
+      endsWithCr_ = false;
+    }
   }
+  // The count, a last line without its end included.
+  std::int64_t lines() const { return lines_ + (!ended_ && !empty() ? 1 : 0); }
+
+ private:
+  // The line read so far holds nothing (a CR alone is a line end).
+  bool empty() const { return length_ == 0 || (length_ == 1 && endsWithCr_); }
+
+  std::int64_t dataStart_;
+  std::int64_t lines_ = 0;
+  std::int64_t length_ = 0;
+  bool endsWithCr_ = false;
+  bool ended_ = false;
+};
+
+// The source file as it is, through a temporary file renamed over the target. With `lines`
+// the data lines are counted on the way, and the copy must hold `expectedLines` of them.
+TraceWriteResult copyWholeFile(int fd, const std::string& source, const std::string& target,
+                               const FileIdentity& before, DataLineCounter* lines,
+                               std::int64_t expectedLines) {
   platform::SafeFileWriter out(target);
-  if (!out.open()) {
-    ::close(fd);
-    return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
-  }
+  if (!out.open()) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
   std::vector<char> buffer(1 << 20);
-  bool ok = true;
+  std::int64_t offset = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ok = false;
-      break;
-    }
+    if (got < 0) return sourceFailure(source, TraceFileError::Unreadable);
     if (got == 0) break;
-    if (!out.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-      ok = false;
-      break;
-    }
+    const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+    if (lines) lines->feed(offset, bytes);
+    offset += got;
+    if (!out.write(bytes)) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
   }
-  ::close(fd);
-  if (!ok) {
-    out.discard();
-    if (out.failed()) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
-    return WriteFailure(TraceFileError::WriteFailed);
-  }
+  if (offset != before.Size || IdentityOfOpenFile(fd) != before ||
+      (lines && lines->lines() != expectedLines))
+    return changedSinceLoaded(source);
   if (!out.commit()) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
   return {};
 }
@@ -547,10 +620,11 @@ bool copyBinaryPoints(BinaryTraceFile& in, TracePointWriter& out, std::int32_t f
 }
 
 // Data lines first..last of an ASCII source placed on line first; the copy ends early at the
-// end of the data.
-void copyAsciiPoints(TextLineReader& in, float step, TracePointWriter& out, std::int32_t first,
-                     std::int32_t last, float headerFirstX) {
+// end of the data. The number of points copied.
+std::int64_t copyAsciiPoints(TextLineReader& in, float step, TracePointWriter& out,
+                             std::int32_t first, std::int32_t last, float headerFirstX) {
   std::string_view line;
+  std::int64_t copied = 0;
   for (std::int64_t k = first; k <= last; ++k) {
     if (!in.next(line) || line.empty()) break;
     float x = 0, y = 0;
@@ -565,8 +639,18 @@ void copyAsciiPoints(TextLineReader& in, float step, TracePointWriter& out, std:
       y = static_cast<float>(ReadLeadingNumber(vy));
     }
     out.writePoint(x, y);
+    ++copied;
   }
+  return copied;
 }
+
+// A descriptor closed when it goes.
+struct OwnedFd {
+  int fd = -1;
+  ~OwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
@@ -580,30 +664,81 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
   // A copy onto its own source would replace the file the trace is read from while it is shown.
   if (SameFile(source, target))
     return WriteFailure(TraceFileError::BadRange, "File: " + target + "\r" + kCopyOntoSourceText);
-  if (!FileExists(source)) return WriteFailure(TraceFileError::Missing);
-  if (sourceKind == targetKind && first == 1 && last == header.PointCount)
-    return copyWholeFile(source, target);
+
+  // Everything is read from this one open file, which must be the file loaded, unchanged: a
+  // file cut short, written over or put in its place by another program since would give
+  // other points under the loaded trace's header.
+  OwnedFd src;
+  src.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (src.fd < 0)
+    return sourceFailure(source,
+                         errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable);
+  struct stat st {};
+  if (::fstat(src.fd, &st) != 0) return sourceFailure(source, TraceFileError::Unreadable);
+  if (!S_ISREG(st.st_mode))
+    return sourceFailure(source,
+                         S_ISDIR(st.st_mode) ? TraceFileError::Folder : TraceFileError::NotRegular);
+  const FileIdentity before = IdentityOfOpenFile(src.fd);
+  if (header.Source.known() && before != header.Source) return changedSinceLoaded(source);
+  const bool whole = sourceKind == targetKind && first == 1 && last == header.PointCount;
+  // The file must still end after the last point taken, and after each point read.
+  auto unchanged = [&] { return IdentityOfOpenFile(src.fd) == before; };
 
   TracePointWriter out;
   const std::int32_t count = last - first + 1;
   if (sourceKind == kBinaryTraceFile) {
     BinaryTraceFile in;
-    const TraceFileError e = in.open(source);
-    if (e != TraceFileError::None) return WriteFailure(e);
-    if (last > in.pointCount()) return WriteFailure(TraceFileError::BadRange);
+    const int own = ::fcntl(src.fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return sourceFailure(source, TraceFileError::Unreadable);
+    // The header checked against the file's length: points the header announces are there.
+    const TraceFileError e = in.attach(own);
+    if (e != TraceFileError::None)
+      return header.Source.known() ? changedSinceLoaded(source) : sourceFailure(source, e);
+    if (last > in.pointCount()) return sourceFailure(source, TraceFileError::BadRange);
+    // A whole copy is of the file as it is: it must hold the points the loaded header counts.
+    if (whole) {
+      if (in.pointCount() != header.PointCount) return changedSinceLoaded(source);
+      return copyWholeFile(src.fd, source, target, before, nullptr, 0);
+    }
     TraceWriteResult opened =
         out.open(target, targetKind, header, markers, count, in.step(), firstX, forceXY);
     if (!opened.ok()) return opened;
-    if (!copyBinaryPoints(in, out, first, last)) return WriteFailure(TraceFileError::Unreadable);
+    if (!copyBinaryPoints(in, out, first, last))
+      return unchanged() ? sourceFailure(source, TraceFileError::Unreadable)
+                         : changedSinceLoaded(source);
   } else {
+    // The key lines are read as the load read them, from the same file.
+    AsciiTraceFile keys;
+    const bool multiColumn = header.FromMultiY != 0;
+    if (!multiColumn) {
+      const TraceFileError e = keys.openKeys(source);
+      if (e != TraceFileError::None)
+        return header.Source.known() ? changedSinceLoaded(source) : sourceFailure(source, e);
+      if (IdentityOfOpenFile(keys.reader().descriptor()) != before)
+        return changedSinceLoaded(source);
+    }
+    // Force XY writes X on every line of a trace whose file holds Y alone.
+    const bool xToAdd = targetKind == kAsciiTraceFile && forceXY && keys.step() != 0;
+    if (whole && !xToAdd) {
+      if (multiColumn) return copyWholeFile(src.fd, source, target, before, nullptr, 0);
+      DataLineCounter lines(keys.dataStart());
+      return copyWholeFile(src.fd, source, target, before, &lines, header.PointCount);
+    }
+    keys.close();
     TextLineReader in;
     float step = 0;
-    if (!OpenAsciiTraceAt(source, first, in, step)) return WriteFailure(TraceFileError::WrongMagic);
+    if (!OpenAsciiTraceAt(source, first, in, step))
+      return header.Source.known() ? changedSinceLoaded(source)
+                                   : sourceFailure(source, TraceFileError::WrongMagic);
+    if (IdentityOfOpenFile(in.descriptor()) != before) return changedSinceLoaded(source);
     TraceWriteResult opened =
         out.open(target, targetKind, header, markers, count, step, firstX, forceXY);
     if (!opened.ok()) return opened;
-    copyAsciiPoints(in, step, out, first, last, header.FirstX);
+    if (copyAsciiPoints(in, step, out, first, last, header.FirstX) != count || in.failed())
+      return unchanged() ? sourceFailure(source, TraceFileError::ShortFile)
+                         : changedSinceLoaded(source);
   }
+  if (!unchanged()) return changedSinceLoaded(source);
   return out.commit();
 }
 
@@ -643,13 +778,21 @@ TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::st
 
 int CreateFileError(const std::string& path) {
   if (path.empty()) return EINVAL;
+  // The writers follow a symbolic link to the file it names, which may not exist yet: the test
+  // is made there.
+  std::string target = path;
+  if (!platform::FollowSaveLinks(target)) return ELOOP;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
+  if (::stat(target.c_str(), &st) == 0) return 0;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? platform::kErrFolderDenied : errno;
   ::close(fd);
-  ::unlink(path.c_str());
+  ::unlink(target.c_str());
   return 0;
+}
+
+std::string CannotCreateFileText(const std::string& path, int error) {
+  return "Can not write file " + path + "\r" + platform::WriteErrorReason(error);
 }
 
 bool CanCreateFile(const std::string& path) {

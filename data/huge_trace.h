@@ -117,7 +117,10 @@ TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::st
 // again; an existing file gives true.
 bool CanCreateFile(const std::string& path);
 // The same test, with the reason: 0 when the file can be created, else the errno of the attempt
-// (EINVAL for an empty path).
+// (EINVAL for an empty path), or platform::kErrFolderDenied. A symbolic link is followed, as
+// the writers follow it: a link to a name that can be created passes.
 int CreateFileError(const std::string& path);
+// What the save dialogs say when CreateFileError() refuses: the file, then the reason.
+std::string CannotCreateFileText(const std::string& path, int error);
 
 }  // namespace data

@@ -1,8 +1,14 @@
 #include "data/line_scan.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
+#include <limits>
+#include <string_view>
 #include <vector>
+
+#include "data/ascii_text.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -116,14 +122,24 @@ bool passBlock(const char* p, const Block& b, std::int64_t& passed, Stops& stops
   return true;
 }
 
-template <class M>
+// A block of a pass whose lines are known to hold text: its line feeds alone.
+template <class M, bool kEnds>
+Block passedBlock(const char* p) {
+  if constexpr (kEnds) {
+    return M::block(p);
+  } else {
+    return {M::lineFeeds(p), 0};
+  }
+}
+
+template <class M, bool kEnds = true>
 DataPass passBody(const char* p, const char* e, Stops& stops) {
   std::int64_t passed = 0;
   DataPass out;
   // Four blocks at a time; when neither a wanted line nor an empty line is near, at once.
   while (e - p >= 4 * 64 + 2) {
-    const Block b0 = M::block(p), b1 = M::block(p + 64), b2 = M::block(p + 128),
-                b3 = M::block(p + 192);
+    const Block b0 = passedBlock<M, kEnds>(p), b1 = passedBlock<M, kEnds>(p + 64),
+                b2 = passedBlock<M, kEnds>(p + 128), b3 = passedBlock<M, kEnds>(p + 192);
     const int k =
         std::popcount(b0.lf) + std::popcount(b1.lf) + std::popcount(b2.lf) + std::popcount(b3.lf);
     if ((b0.close | b1.close | b2.close | b3.close) == 0 && passed + k < stops.next()) {
@@ -133,16 +149,17 @@ DataPass passBody(const char* p, const char* e, Stops& stops) {
     }
     // The masks again, one block at a time (the bytes are at hand).
     for (int i = 0; i < 4; ++i, p += 64) {
-      if (!passBlock<M>(p, M::block(p), passed, stops, out)) return out;
+      if (!passBlock<M>(p, passedBlock<M, kEnds>(p), passed, stops, out)) return out;
     }
   }
   for (; e - p >= 64 + 2; p += 64) {
-    if (!passBlock<M>(p, M::block(p), passed, stops, out)) return out;
+    if (!passBlock<M>(p, passedBlock<M, kEnds>(p), passed, stops, out)) return out;
   }
   for (; p < e; ++p) {
     if (*p != '\n') continue;
     const char* s = p + 1;
     if (++passed == stops.next() && stops.note(s)) return {s, passed, DataPass::Reached};
+    if (!kEnds) continue;
     if (s == e) return {s, passed, DataPass::NeedMoreAtStart};
     if (*s == '\n') return {s, passed, DataPass::EmptyLine};
     if (*s == '\r') {
@@ -151,6 +168,81 @@ DataPass passBody(const char* p, const char* e, Stops& stops) {
     }
   }
   return {e, passed, DataPass::NeedMoreInLine};
+}
+
+// --- Keys --------------------------------------------------------------------------------------
+// Most X of a data file are plain decimals: digits, at most one point, no leading zero, then a TAB
+// that is not the line's last character. Their numeric order is that of a key: the number of
+// digits before the point, then the characters one by one (a digit d as d + 1, the point as 11,
+// nothing as 0) in 4 bits each, 15 of them; ReadKeyNumber reads a larger number from a larger key,
+// so the largest key is read once, at the end. Other lines are read one by one.
+
+constexpr int kKeyChars = 14;  // characters of a key, the point included; its TAB comes next
+constexpr double kNoKey = -std::numeric_limits<double>::infinity();
+
+// The text of a line that ends at lf.
+std::string_view LineBefore(const char* start, const char* lf) {
+  std::size_t len = static_cast<std::size_t>(lf - start);
+  if (len > 0 && start[len - 1] == '\r') --len;
+  return {start, len};
+}
+
+// The value of a key.
+double KeyValue(std::uint64_t key) {
+  char text[16];
+  int n = 0;
+  for (std::uint64_t rest = key << 4; n < kKeyChars; rest <<= 4) {
+    const auto d = static_cast<int>(rest >> 60);
+    if (d == 0) break;
+    text[n++] = d == 11 ? '.' : static_cast<char>('0' + d - 1);
+  }
+  return ReadLeadingNumber(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
+// The key of the line at s, or 0 when its X is not plain (or the line is empty).
+std::uint64_t PlainKey(const char* s, const char* lf) {
+  const std::string_view line = LineBefore(s, lf);
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos || tab == 0 || tab > static_cast<std::size_t>(kKeyChars) ||
+      tab + 1 >= line.size())
+    return 0;
+  if (line[0] == '0' && tab > 1 && line[1] != '.') return 0;
+  std::uint64_t nibbles = 0;
+  std::size_t point = tab;
+  for (std::size_t i = 0; i < tab; ++i) {
+    const char c = line[i];
+    std::uint64_t d = 0;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<std::uint64_t>(c - '0') + 1;
+    } else if (c == '.' && point == tab && i > 0) {
+      d = 11;
+      point = i;
+    } else {
+      return 0;
+    }
+    nibbles |= d << (56 - 4 * i);
+  }
+  return static_cast<std::uint64_t>(point) << 60 | nibbles | 1;
+}
+
+// Up to n lines from s one by one (none beyond e): keys where plain, else ReadKeyNumber; s moves
+// on past them (it stays on an empty line, where this gives false).
+bool KeysOneByOne(const char*& s, const char* e, std::int64_t n, std::uint64_t& best, double& other,
+                  std::int64_t& lines) {
+  for (; n > 0 && s < e; --n) {
+    const char* lf =
+        static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(e - s)));
+    const std::uint64_t key = PlainKey(s, lf);
+    if (key == 0) {
+      const std::string_view text = LineBefore(s, lf);
+      if (text.empty()) return false;
+      other = std::max(other, ReadKeyNumber(text));
+    }
+    best = std::max(best, key);
+    ++lines;
+    s = lf + 1;
+  }
+  return true;
 }
 
 #if !FX_LINESCAN_X86
@@ -247,7 +339,169 @@ struct Avx512Mask {
   }
 };
 
-#define FX_LINESCAN_VARIANT(Mask, suffix, isa)                                                  \
+// The key of the line at s (16 bytes readable from it), or 0 where the line goes one by one: as
+// PlainKey, or 0 more often.
+inline std::uint64_t Sse2Key(const char* s) {
+  alignas(16) static constexpr unsigned char kKeep[16][16] = {
+      {},
+      {255},
+      {255, 255},
+      {255, 255, 255},
+      {255, 255, 255, 255},
+      {255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
+      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}};
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i c = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(9)), c);
+  const __m128i isPoint = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+  auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  const unsigned digits = bits(isDigit), points = bits(isPoint);
+  const unsigned tabs = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+  const unsigned ends = bits(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+  const unsigned zeros = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')));
+  const auto t = static_cast<unsigned>(std::countr_zero(tabs | 0x8000u));  // at most 15
+  const unsigned key = (1u << t) - 1;
+  const unsigned keyPoints = points & key;
+  const bool plain = t <= static_cast<unsigned>(kKeyChars) && ((digits | points) & key) == key &&
+                     (keyPoints & (keyPoints - 1)) == 0 && (digits & 1) != 0 &&
+                     (zeros & digits >> 1 & 1) == 0 && ((ends >> (t + 1)) & 1) == 0;
+  if (!plain) return 0;
+  const auto intLen = static_cast<std::uint64_t>(std::countr_zero(keyPoints | 1u << t));
+  __m128i nib = _mm_or_si128(_mm_and_si128(_mm_add_epi8(c, _mm_set1_epi8(1)), isDigit),
+                             _mm_and_si128(_mm_set1_epi8(11), isPoint));
+  nib = _mm_and_si128(nib, _mm_load_si128(reinterpret_cast<const __m128i*>(kKeep[t])));
+  // Two characters a byte, the first in the high half, the first byte highest.
+  const __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nib, 4), _mm_set1_epi16(0x00F0)),
+                                     _mm_srli_epi16(nib, 8));
+  const auto packed =
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(pairs, _mm_setzero_si128())));
+  return intLen << 60 | __builtin_bswap64(packed) >> 4 | 1;
+}
+
+// The keys of the lines that begin at heads[0..n) (heads[n] after the last), one at a time.
+bool Sse2Keys(const char* const* heads, std::int32_t n, std::uint64_t& best, double& other,
+              std::int64_t& lines) {
+  for (std::int32_t j = 0; j < n; ++j) {
+    const std::uint64_t key = Sse2Key(heads[j]);
+    if (key == 0) {
+      const std::string_view text = LineBefore(heads[j], heads[j + 1] - 1);
+      if (text.empty()) return false;
+      other = std::max(other, ReadKeyNumber(text));
+    }
+    best = std::max(best, key);
+    ++lines;
+  }
+  return true;
+}
+
+// Four at a time in 16-byte lanes, as Sse2Key does for one.
+[[gnu::target("avx512f,avx512bw,bmi,popcnt")]] bool Avx512Keys(const char* const* heads,
+                                                               std::int32_t n, std::uint64_t& best,
+                                                               double& other, std::int64_t& lines) {
+  constexpr std::uint64_t kLow = 0x0001000100010001, kHigh = 0x8000800080008000;
+  std::int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    __m512i v = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heads[j])));
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(heads[j + 1])), 1);
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(heads[j + 2])), 2);
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(heads[j + 3])), 3);
+    const __m512i c = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
+    const std::uint64_t digits = _mm512_cmple_epu8_mask(c, _mm512_set1_epi8(9));
+    const std::uint64_t points = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('.'));
+    const std::uint64_t ends = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
+                               _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+    const std::uint64_t zeros = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('0'));
+    // In each lane of 16 bits: the TAB that ends the key (bit 15 when none comes before it),
+    // the key's bits below it.
+    const std::uint64_t tabs = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\t')) | kHigh;
+    const std::uint64_t tab = tabs & ~(tabs - kLow);
+    const std::uint64_t key = tab - kLow;
+    const std::uint64_t keyPoints = points & key;
+    const std::uint64_t twoPoints = ((keyPoints | kHigh) - kLow) & keyPoints;
+    const std::uint64_t off = (key & ~(digits | points)) | twoPoints | (~digits & kLow) |
+                              (zeros & digits >> 1 & kLow) | ((tab << 1) & ends) | (tab & kHigh);
+    const std::uint64_t intEnd = keyPoints | tab;
+    const std::uint64_t intBit = intEnd & ~(intEnd - kLow);
+    const __m512i nib = _mm512_maskz_mov_epi8(
+        (digits | points) & key,
+        _mm512_mask_blend_epi8(points, _mm512_add_epi8(c, _mm512_set1_epi8(1)),
+                               _mm512_set1_epi8(11)));
+    const __m512i pairs = _mm512_maddubs_epi16(nib, _mm512_set1_epi16(0x0110));
+    const __m512i packed = _mm512_packus_epi16(pairs, _mm512_setzero_si512());
+    // The first byte highest in each lane's low 8 bytes.
+    const __m512i reversed =
+        _mm512_shuffle_epi8(packed, _mm512_set4_epi32(-1, -1, 0x00010203, 0x04050607));
+    alignas(64) std::uint64_t q[8];
+    _mm512_store_si512(q, reversed);
+    for (int i = 0; i < 4; ++i) {
+      const auto intLen = static_cast<std::uint64_t>(
+          std::countr_zero(static_cast<unsigned>(intBit >> (16 * i)) & 0xFFFFu));
+      std::uint64_t k = intLen << 60 | q[2 * i] >> 4 | 1;
+      if (((off >> (16 * i)) & 0xFFFF) != 0) {
+        k = 0;
+        const std::string_view text = LineBefore(heads[j + i], heads[j + i + 1] - 1);
+        if (text.empty()) return false;
+        other = std::max(other, ReadKeyNumber(text));
+      }
+      best = std::max(best, k);
+      ++lines;
+    }
+  }
+  return Sse2Keys(heads + j, n - j, best, other, lines);
+}
+
+// Line starts a 64-byte block at a time (a fixed number written each time, so that the count of
+// lines in a block takes no branch), then the keys of those lines. Inlined into each kernel, so
+// that it is compiled for the kernel's processor.
+template <class M,
+          bool (*kKeys)(const char* const*, std::int32_t, std::uint64_t&, double&, std::int64_t&)>
+[[gnu::always_inline]] inline bool largestBody(const char* p, const char* e, std::int64_t n,
+                                               double& largest, std::int64_t& lines,
+                                               const char*& end) {
+  constexpr std::ptrdiff_t kSpan = 4096;
+  const char* heads[kSpan + 16];
+  std::uint64_t best = 0;
+  double other = kNoKey;
+  lines = 0;
+  const char* s = p;
+  bool whole = true;
+  // Every key read takes 16 bytes: the lines that start 16 bytes or less before e go one by one.
+  while (whole && lines < n && e - s >= 64 + 16) {
+    const char* const stop = std::min(e - 16, s + kSpan);
+    std::int64_t count = 0;
+    heads[0] = s;
+    for (const char* c = s; stop - c >= 64; c += 64) {
+      std::uint64_t m = M::lineFeeds(c);
+      const int k = std::popcount(m);
+      const char** to = heads + count + 1;
+      for (int i = 0; i < 8; ++i, m &= m - 1)
+        to[i] = c + std::countr_zero(m | std::uint64_t{1} << 63) + 1;
+      for (int i = 8; i < k; ++i, m &= m - 1) to[i] = c + std::countr_zero(m) + 1;
+      count += k;
+    }
+    if (count == 0) break;
+    count = std::min(count, n - lines);
+    const std::int64_t before = lines;
+    whole = kKeys(heads, static_cast<std::int32_t>(count), best, other, lines);
+    s = heads[lines - before];
+  }
+  if (whole && lines < n) whole = KeysOneByOne(s, e, n - lines, best, other, lines);
+  largest = std::max(other, best != 0 ? KeyValue(best) : kNoKey);
+  end = s;
+  return whole;
+}
+
+#define FX_LINESCAN_VARIANT(Mask, Keys, suffix, isa)                                            \
   [[gnu::target(isa), gnu::flatten]] std::int64_t count##suffix(const char* p, const char* e) { \
     return countBody<Mask>(p, e);                                                               \
   }                                                                                             \
@@ -258,10 +512,19 @@ struct Avx512Mask {
   [[gnu::target(isa), gnu::flatten]] DataPass pass##suffix(const char* p, const char* e,        \
                                                            Stops& stops) {                      \
     return passBody<Mask>(p, e, stops);                                                         \
+  }                                                                                             \
+  [[gnu::target(isa), gnu::flatten]] DataPass passLines##suffix(const char* p, const char* e,   \
+                                                                Stops& stops) {                 \
+    return passBody<Mask, false>(p, e, stops);                                                  \
+  }                                                                                             \
+  [[gnu::target(isa)]] bool largest##suffix(const char* p, const char* e, std::int64_t n,       \
+                                            double& largest, std::int64_t& lines,               \
+                                            const char*& end) {                                 \
+    return largestBody<Mask, Keys>(p, e, n, largest, lines, end);                               \
   }
 
-FX_LINESCAN_VARIANT(Avx512Mask, Avx512, "avx512f,avx512bw,popcnt,bmi,bmi2")
-FX_LINESCAN_VARIANT(Avx2Mask, Avx2, "avx2,popcnt,bmi")
+FX_LINESCAN_VARIANT(Avx512Mask, Avx512Keys, Avx512, "avx512f,avx512bw,popcnt,bmi,bmi2")
+FX_LINESCAN_VARIANT(Avx2Mask, Sse2Keys, Avx2, "avx2,popcnt,bmi")
 #undef FX_LINESCAN_VARIANT
 #endif
 
@@ -286,11 +549,35 @@ DataPass passPortable(const char* p, const char* e, Stops& stops) {
   return passBody<PortableMask>(p, e, stops);
 #endif
 }
+DataPass passLinesPortable(const char* p, const char* e, Stops& stops) {
+#if FX_LINESCAN_X86
+  return passBody<Sse2Mask, false>(p, e, stops);
+#else
+  return passBody<PortableMask, false>(p, e, stops);
+#endif
+}
+bool largestPortable(const char* p, const char* e, std::int64_t n, double& largest,
+                     std::int64_t& lines, const char*& end) {
+#if FX_LINESCAN_X86
+  return largestBody<Sse2Mask, Sse2Keys>(p, e, n, largest, lines, end);
+#else
+  std::uint64_t best = 0;
+  double other = kNoKey;
+  lines = 0;
+  end = p;
+  const bool whole = KeysOneByOne(end, e, n, best, other, lines);
+  largest = std::max(other, best != 0 ? KeyValue(best) : kNoKey);
+  return whole;
+#endif
+}
 
 struct Kernels {
   std::int64_t (*count)(const char*, const char*) = countPortable;
   const char* (*find)(const char*, const char*, std::int64_t, std::int64_t&) = findPortable;
   DataPass (*pass)(const char*, const char*, Stops&) = passPortable;
+  DataPass (*passLines)(const char*, const char*, Stops&) = passLinesPortable;
+  bool (*largest)(const char*, const char*, std::int64_t, double&, std::int64_t&,
+                  const char*&) = largestPortable;
 };
 
 Kernels kernelsOf(int width) {
@@ -300,10 +587,14 @@ Kernels kernelsOf(int width) {
     k.count = countAvx512;
     k.find = findAvx512;
     k.pass = passAvx512;
+    k.passLines = passLinesAvx512;
+    k.largest = largestAvx512;
   } else if (width == 256) {
     k.count = countAvx2;
     k.find = findAvx2;
     k.pass = passAvx2;
+    k.passLines = passLinesAvx2;
+    k.largest = largestAvx2;
   }
 #endif
   return k;
@@ -353,14 +644,23 @@ DataPass PassDataLines(const char* p, const char* e, std::int64_t n) {
 
 DataPass PassDataLinesNoting(const char* p, const char* e, const std::int64_t* ends,
                              std::size_t count, const char** starts, const char** lineEnds,
-                             std::size_t& noted) {
+                             std::size_t& noted, bool linesHoldText) {
   noted = 0;
   if (count == 0 || ends[0] < 1) return {p, 0, DataPass::Reached};
   if (p >= e) return {p, 0, DataPass::NeedMoreInLine};
   Stops stops(ends, count, starts, lineEnds);
-  const DataPass r = kernels().pass(p, e, stops);
+  const DataPass r = linesHoldText ? kernels().passLines(p, e, stops) : kernels().pass(p, e, stops);
   noted = stops.noted();
   return r;
+}
+
+bool LargestKey(const char* p, const char* e, std::int64_t n, double& largest, std::int64_t& lines,
+                const char*& end) {
+  lines = 0;
+  largest = kNoKey;
+  end = p;
+  if (p >= e || n < 1) return true;
+  return kernels().largest(p, e, n, largest, lines, end);
 }
 
 }  // namespace data::linescan

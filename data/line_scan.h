@@ -39,10 +39,20 @@ DataPass PassDataLines(const char* p, const char* e, std::int64_t n);
 // line after the ends[i]-th line end begins, and lineEnds[i] its line feed when the pass saw it at
 // once (else nullptr), for the first `noted` of them; the pass goes on after each and ends as
 // PassDataLines with n = ends[count - 1]. A noted line may turn out to be empty (then the pass
-// stops there with EmptyLine) or to go on beyond e.
+// stops there with EmptyLine) or to go on beyond e. When the caller knows that every line up to
+// the last wanted one holds text, linesHoldText spares the looks for an empty line.
 DataPass PassDataLinesNoting(const char* p, const char* e, const std::int64_t* ends,
                              std::size_t count, const char** starts, const char** lineEnds,
-                             std::size_t& noted);
+                             std::size_t& noted, bool linesHoldText = false);
+
+// The largest X of at most n (>= 1) "X TAB Y" data lines from p, each read as ReadKeyNumber reads
+// it: the lines end with line feeds, the last of them just before e, and none is longer than a
+// line a reader gives whole. `lines` receives how many were looked at and `end` where the next
+// one begins. False when one of them is empty (a data block ends there): `lines` then counts
+// those before it, `largest` is their largest and `end` is where the empty one begins.
+// -infinity for no line.
+bool LargestKey(const char* p, const char* e, std::int64_t n, double& largest, std::int64_t& lines,
+                const char*& end);
 
 // The vector widths in bits that the kernels can use here, widest first; 0 is the narrowest
 // (the processor's baseline). The widest is used unless another is chosen (for tests, which

@@ -11,6 +11,7 @@
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
 #include "data/data_state.h"
+#include "data/file_paths.h"
 #include "data/text_lines.h"
 #include "data/trace_arrays.h"
 #include "platform/msgbox.h"
@@ -277,6 +278,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   }
   if (in.failed()) return kMalformed;
 
+  const FileIdentity source = IdentityOfOpenFile(in.descriptor());
   // Everything read: give the columns their slots.
   for (std::size_t k = 0; k < n; ++k) {
     const int slot = free[k];
@@ -297,6 +299,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     h.FileKind = kAsciiTraceFile;
     h.FromMultiY = -1;
     h.XAscending = -1;
+    h.Source = source;
     s.Header = std::move(h);
     set.SlotOrder[static_cast<std::size_t>(set.PlotCount) + k + 1] =
         static_cast<std::int16_t>(slot);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <set>
 
 #include "data/file_paths.h"
+#include "platform/user_folders.h"
 
 namespace data {
 namespace {
@@ -33,8 +33,8 @@ std::string userName() {
 }  // namespace
 
 std::string PrivateTempFolder() {
-  std::string base = QDir::tempPath().toStdString();
-  if (base.empty()) base = "/tmp";
+  // The bytes of the folder's name as the system gives them, a name that is not UTF-8 included.
+  std::string base = platform::SystemTempFolder();
   if (base.back() != '/') base += '/';
   return base + "fluxora-" + userName();
 }

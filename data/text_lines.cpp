@@ -229,6 +229,21 @@ bool TextLineReader::nextSlow(std::string_view& line) {
   }
 }
 
+bool TextLineReader::peekLines(const char*& from, const char*& to) {
+  if (fd_ < 0 || failed_) return false;
+  for (;;) {
+    const char* p = buf_.get() + begin_;
+    // No more than a line next() gives whole, so that every line here is one.
+    const std::size_t held = std::min(end_ - begin_, kMaxLineLength);
+    if (const void* last = held > 0 ? ::memrchr(p, '\n', held) : nullptr) {
+      from = p;
+      to = static_cast<const char*>(last) + 1;
+      return true;
+    }
+    if (end_ - begin_ >= kMaxLineLength || !fill()) return false;
+  }
+}
+
 std::int64_t TextLineReader::skip(std::int64_t n) {
   // Finds line ends many bytes at a time rather than splitting lines: skipping is what a zoom
   // into a large text file mostly does.
@@ -301,7 +316,8 @@ std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended) {
 }
 
 std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t* wanted,
-                                           std::size_t count, LineVisitor& visitor, bool& ended) {
+                                           std::size_t count, LineVisitor& visitor, bool& ended,
+                                           bool linesHoldText) {
   ended = false;
   constexpr std::size_t kBatch = 64;
   std::int64_t ends[kBatch];
@@ -341,8 +357,8 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
     for (std::size_t i = 0; i < batch; ++i) ends[i] = wanted[next + i] - line;
     char* const buf = buf_.get();
     std::size_t noted = 0;
-    const linescan::DataPass r = linescan::PassDataLinesNoting(buf + begin_, buf + end_, ends,
-                                                               batch, starts, lineEnds, noted);
+    const linescan::DataPass r = linescan::PassDataLinesNoting(
+        buf + begin_, buf + end_, ends, batch, starts, lineEnds, noted, linesHoldText);
     // The wanted lines passed: each but maybe the last ends within the buffer.
     for (std::size_t i = 0; i < noted; ++i) {
       const char* s = starts[i];

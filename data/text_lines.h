@@ -39,6 +39,8 @@ class TextLineReader {
   bool open(const std::string& path);
   void close();
   bool isOpen() const { return fd_ >= 0; }
+  // The open file (-1 when none).
+  int descriptor() const { return fd_; }
   // Length of the file when it was opened.
   std::int64_t size() const { return stamp_.size; }
   // The file's stamp when it was opened.
@@ -61,6 +63,13 @@ class TextLineReader {
     }
     return nextSlow(line);
   }
+  // The whole lines next in the buffer (reading more when none is whole): [from, to), to just
+  // after the last one's line feed, each no longer than next() gives whole. False when no whole
+  // line can be had (the end of the file, a read error, a last line without its end, a longer
+  // line: next() reads those). They are not read until consume() is told where the lines read
+  // end.
+  bool peekLines(const char*& from, const char*& to);
+  void consume(const char* to) { begin_ = static_cast<std::size_t>(to - buf_.get()); }
   // Skips up to n lines; returns how many were there.
   std::int64_t skip(std::int64_t n);
   // From the start of a line: skips up to n lines of a data block, which ends before its first
@@ -78,9 +87,11 @@ class TextLineReader {
   // From the start of data line `line` of a data block: passes lines up to the wanted ones
   // (wanted[0..count), strictly increasing; any before `line` are left out), hands each to
   // `visitor` with its offset, and stops after the last. Returns the number of the line the
-  // reader is on then; `ended` tells whether the block ended first (at that line).
+  // reader is on then; `ended` tells whether the block ended first (at that line). When the
+  // caller knows the block to hold every wanted line (linesHoldText), the lines passed are not
+  // looked at for its end.
   std::int64_t readDataLines(std::int64_t line, const std::int64_t* wanted, std::size_t count,
-                             LineVisitor& visitor, bool& ended);
+                             LineVisitor& visitor, bool& ended, bool linesHoldText = false);
   // True when no byte is left to read.
   bool atEnd();
   bool failed() const { return failed_; }

@@ -38,6 +38,7 @@ enum class TraceFileError {
   TooManyLines,    // ASCII: more data lines than a 32-bit count holds
   BadRange,        // writer: first..last is not a range of the arrays
   WriteFailed,     // writer: the new file could not be made complete; the old one is unchanged
+  SourceChanged,   // copy of a huge trace: its file is no longer the one, or not as, loaded
 };
 
 // One trace as read from a file. X and Y are 1-based (index 0 unused), Count points long.

@@ -45,6 +45,8 @@ std::string_view TraceFileErrorReason(TraceFileError error) {
       return "The points asked for are not in the trace.";
     case TraceFileError::WriteFailed:
       return "The file could not be written.";
+    case TraceFileError::SourceChanged:
+      return "The file changed since it was loaded.";
   }
   return {};
 }

@@ -10,6 +10,14 @@
 #include "core/installed_devices.h"
 #include "libs/orvex/orvex.h"
 
+namespace daq {
+class AcquisitionRight;
+}
+
+namespace ucn {
+class ShotController;
+}
+
 namespace diodearray {
 
 class OrvexDriver {
@@ -99,13 +107,16 @@ class LibraryOrvexDriver : public OrvexDriver {
 };
 
 // What holds the program's instruments, as the diode-array window and dialogs see it: the
-// driver in use when they ask, and what is installed now (the Device dialog may change it while
-// the window is open).
+// driver in use when they ask, what is installed now (the Device dialog may change it while
+// the window is open), the syringe controller (null when the program has none) and the right to
+// acquire that every mode's runs share.
 class DiodeArrayInstruments {
  public:
   virtual ~DiodeArrayInstruments() = default;
   virtual OrvexDriver& orvexDriver() = 0;
   virtual core::Installation installation() const = 0;
+  virtual ucn::ShotController* shotController() = 0;
+  virtual daq::AcquisitionRight& acquisitionRight() = 0;
 };
 
 }  // namespace diodearray

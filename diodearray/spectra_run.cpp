@@ -1,6 +1,7 @@
 #include "diodearray/spectra_run.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -8,7 +9,6 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
-#include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diodearray_state.h"
@@ -172,8 +172,11 @@ constexpr int kPollMs = 10;
 
 }  // namespace
 
-SpectraRun::SpectraRun(OrvexDriver& driver, QObject* parent)
-    : QObject(parent), driver_(driver), timer_(this) {
+SpectraRun::SpectraRun(DiodeArrayInstruments& instruments, QObject* parent)
+    : QObject(parent),
+      instruments_(instruments),
+      driver_(instruments.orvexDriver()),
+      timer_(this) {
   timer_.setObjectName(QStringLiteral("Timersp"));
   timer_.setInterval(1000);
   connect(&timer_, &platform::ClockTimer::timeout, this, &SpectraRun::timerTick);
@@ -221,24 +224,32 @@ void SpectraRun::timerTick() {
   if (timerOn_ && !timer_.isActive()) timer_.start();
 }
 
-bool SpectraRun::run() {
-  if (daq::gAcquisitionBusy == kTrue || gOrvexConnected != kTrue) return false;
-  if (runActive_ || monitoring_) return false;
-  if (data.DarkSpectrum.Present != kTrue &&
+bool SpectraRun::run(bool darkRecordable) {
+  if (gOrvexConnected != kTrue || runActive_ || monitoring_) return false;
+  // One acquisition at a time: the right is taken before the questions let events run.
+  hold_ = instruments_.acquisitionRight().take();
+  if (!hold_) return false;
+  const QPointer<SpectraRun> self(this);
+  const auto refuse = [this, &self] {
+    if (self) hold_.release();
+    return false;
+  };
+  if (data.DarkSpectrum.Present != kTrue && darkRecordable &&
       platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::None,
                        "Warning") == platform::MsgResult::No)
-    return false;
+    return refuse();
+  if (!self) return false;
   if ((gDad.Mode == 1 || gDad.Mode == 2) && data.ReferenceSpectrum.Present != kTrue) {
     platform::MsgBox(kNoReferenceMessage);
-    return false;
+    return refuse();
   }
-  if (confirmDiscardUnsaved && !confirmDiscardUnsaved(7)) return false;
+  if (confirmDiscardUnsaved && !confirmDiscardUnsaved(7)) return refuse();
+  if (!self) return false;
   if (data.AverageShown == kTrue) emit leaveAverageView();
 
   data.SpectraPresent = 0;
   runActive_ = true;
   recordingOverDue_ = true;
-  daq::gAcquisitionBusy = kTrue;
   lastError_.clear();
   emit started();
   stopNow_ = false;
@@ -252,7 +263,8 @@ bool SpectraRun::run() {
   }
 
   data::DataSetHeader& h = data.Spectra.Header;
-  if (ucn::Shots().shotReady()) {
+  if (const ucn::ShotController* shots = instruments_.shotController();
+      shots && shots->shotReady()) {
     h.SfTitle = ucn::gShotMixerText;
     h.SfSequence = ucn::gShotProgramText;
     h.SfConfig = ucn::gShotOptionsText;
@@ -618,7 +630,7 @@ void SpectraRun::EndDiodeArrayAcquisition() {
   setState(State::Idle);
   emit saveCommandsEnabled(true);
   data.NothingAcquired = kFalse;
-  daq::gAcquisitionBusy = kFalse;
+  hold_.release();
   runActive_ = false;
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 0, 0);
   core::SetWaitCursor(false);
@@ -683,8 +695,10 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   DiodeArrayState& s = gDad;
   ReferenceTrace& r = dark ? data.DarkSpectrum : data.ReferenceSpectrum;
   const std::int32_t n = std::clamp<std::int32_t>(s.HardwareInfo.PixelCount, 0, ORVEX_MAX_VALUES);
+  if (runActive_ || monitoring_) return WaitResult::Busy;
+  hold_ = instruments_.acquisitionRight().take();
+  if (!hold_) return WaitResult::Busy;
   runActive_ = true;
-  daq::gAcquisitionBusy = kTrue;
   recording_ = true;
   lastError_.clear();
   stopNow_ = false;  // a Stop now during the shutter wait below counts
@@ -718,7 +732,7 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   }
   recording_ = false;
   runActive_ = false;
-  daq::gAcquisitionBusy = kFalse;
+  hold_.release();
   if (result == WaitResult::Failed)
     fail(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord));
   else if (result == WaitResult::TimedOut)
@@ -734,20 +748,23 @@ void SpectraRun::clearReference(bool dark) {
   r.Present = kFalse;
 }
 
-void SpectraRun::startMonitoring() {
+bool SpectraRun::startMonitoring() {
+  if (runActive_ || monitoring_) return false;
+  hold_ = instruments_.acquisitionRight().take();
+  if (!hold_) return false;
   lastError_.clear();
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
   stopNow_ = false;
   monitoring_ = true;
-  daq::gAcquisitionBusy = kTrue;
   setTimer(1000, true);
+  return true;
 }
 
 void SpectraRun::stopMonitoring() {
   stopNow_ = true;
   // The reading in hand ends at the next tick; other windows may acquire from now on, as the
   // Stop lets the user believe.
-  if (monitoring_) daq::gAcquisitionBusy = kFalse;
+  if (monitoring_) hold_.release();
 }
 
 SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::vector<double>& Y) {
@@ -769,7 +786,7 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
     result = WaitResult::Failed;
   }
   monitoring_ = false;
-  daq::gAcquisitionBusy = kFalse;
+  hold_.release();
   setTimer(1000, false);
   if (s.ShutterMode == 1 && !(s.StatusWord & kLinkFailedBit)) SetDiodeArrayShutter(driver_, 0, 0);
   if (result == WaitResult::Stopped) return MonitorTick::Ended;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "daq/acquisition_right.h"
 #include "data/data3d.h"
 #include "data/data_set_header.h"
 #include "diodearray/orvex_driver.h"
@@ -105,7 +106,8 @@ std::int32_t DelayTicks(std::int16_t delayTenths, std::int16_t average1, float i
 // "Measurement in progress  -  m mn s s " (or without the remaining time when r <= 0).
 std::string RemainingTimeText(std::int32_t seconds);
 
-enum class WaitResult { Done, Stopped, Failed, TimedOut };
+// Busy: another acquisition holds the right to acquire; nothing was started or changed.
+enum class WaitResult { Done, Stopped, Failed, TimedOut, Busy };
 
 class SpectraRun : public QObject {
   Q_OBJECT
@@ -113,8 +115,9 @@ class SpectraRun : public QObject {
   // The label of the run: empty, "Waiting for Trigger" or "Running".
   enum class State { Idle, WaitingForTrigger, Running };
 
-  // Over the driver of the diode array it records from.
-  explicit SpectraRun(OrvexDriver& driver, QObject* parent = nullptr);
+  // Over the instruments' driver of the diode array it records from; the run and the recordings
+  // hold the instruments' right to acquire, and a run tells the controller's shot texts.
+  explicit SpectraRun(DiodeArrayInstruments& instruments, QObject* parent = nullptr);
   ~SpectraRun() override;
 
   OrvexDriver& driver() const { return driver_; }
@@ -140,8 +143,10 @@ class SpectraRun : public QObject {
   bool delayedSeries() const { return delayedSeries_; }
   bool waitingForDelay() const { return waitingForDelay_; }
 
-  // The Run button. False when refused (nothing started).
-  bool run();
+  // The Run button. False when refused (nothing started), also while another acquisition runs.
+  // Without a dark spectrum the user is asked whether to go on only where the window offers to
+  // record one (darkRecordable).
+  bool run(bool darkRecordable = true);
   // The Stop now button.
   void stopNow() { stopNow_ = true; }
   // A tick of Timersp: the monitoring tick (monitoringDue) while monitoring, else the run's.
@@ -164,9 +169,9 @@ class SpectraRun : public QObject {
   WaitResult recordReference(bool dark, const std::string& xUnit, const std::string& yUnit);
   void clearReference(bool dark);
 
-  // Monitoring: start (after the window's checks) and the tick's work; a tick shows slot 1 in X,
-  // Y (1..pixelsRead).
-  void startMonitoring();
+  // Monitoring: start (after the window's checks; false, nothing started, while another
+  // acquisition runs) and the tick's work; a tick shows slot 1 in X, Y (1..pixelsRead).
+  bool startMonitoring();
   void stopMonitoring();
   enum class MonitorTick { Shown, Ended, Failed };
   MonitorTick monitoringTick(std::vector<double>& X, std::vector<double>& Y);
@@ -236,7 +241,9 @@ class SpectraRun : public QObject {
   void rearmOrEnd();
   std::int64_t elapsedMs() { return nowMs() - runStartMs_; }
 
+  DiodeArrayInstruments& instruments_;
   OrvexDriver& driver_;
+  daq::AcquisitionHold hold_;
   platform::Clock* clock_ = nullptr;
   platform::ClockTimer timer_;
   bool timerOn_ = false;

@@ -50,6 +50,24 @@ double ComputeAxisTicks(double& max, double& min, bool /*logAxis*/) {
   return base;
 }
 
+double ShownTickStep(double lower, double upper, double interval) {
+  const auto ruled = [&] {
+    double hi = upper, lo = lower;
+    const double step = ComputeAxisTicks(hi, lo, false);
+    return step > 0 && std::isfinite(step) ? step : 0.0;
+  };
+  if (!(interval > 0) || !std::isfinite(interval)) return ruled();
+  const double ticks = (upper - lower) / interval;
+  if (ticks > 200) return interval * std::ceil(ticks / 200);
+  const double multiples =
+      std::floor(upper / interval + 1e-9) - std::ceil(lower / interval - 1e-9) + 1;
+  if (multiples < 2) {
+    const double step = ruled();
+    if (step > 0) return step;
+  }
+  return interval;
+}
+
 double RoundToDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return value;
   const double scale = PowerOfTen(decimals);

@@ -15,6 +15,12 @@ namespace graph {
 // (infinite or NaN limits, or a span that overflows).
 double ComputeAxisTicks(double& max, double& min, bool logAxis);
 
+// The step a linear axis from lower to upper shows its ticks at, on whole multiples of it, for
+// the major tick interval set on it: the interval, multiplied so that the axis never draws more
+// than 200 ticks, or the tick rule's own step for the range where the interval would leave fewer
+// than two multiples inside it (a range narrowed without a new step) or is no step at all.
+double ShownTickStep(double lower, double upper, double interval);
+
 // value rounded (halves to even) to the fewest decimals, 0 to 99 (else 100), that hold `step`
 // to within 1e-10.
 double RoundToStepDecimals(double value, double step);

@@ -41,7 +41,6 @@ struct GraphWindowState {
   double MouseX = 0;  // graph position of the last mouse event
   double MouseY = 0;
   std::int16_t ZeroAxisShown = 0;
-  std::int16_t Running = 0;     // an acquisition of the window runs
   std::int16_t DataSaved = -1;  // no data acquired since the last set-up
   std::int16_t View3D = 0;
   std::int16_t ResidualSlot = 0;    // analysis window: slot whose residuals are shown, 0 none
@@ -71,6 +70,8 @@ class GraphWindow {
 
   GraphWindowState& state() { return state_; }
   const GraphWindowState& state() const { return state_; }
+  // An acquisition of the window runs: the window asks its run.
+  virtual bool acquiring() const { return false; }
 
   // After every change of the displayed range; nothing to do when Current equals Previous.
   virtual void bChgeScale() {}

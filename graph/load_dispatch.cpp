@@ -161,8 +161,7 @@ void DispatchLoadCommand(const std::string& command, const std::string& path,
   std::int16_t windowKind = graph::kAnalysisWindow;
   // What writes killed in the files' folder left there (a Change Time Origin cut short beside
   // its trace) goes now; a write still running keeps its file.
-  if (const std::size_t slash = path.rfind('/'); slash != std::string::npos)
-    platform::RemoveSafeWriteLeftovers(slash == 0 ? std::string("/") : path.substr(0, slash));
+  platform::RemoveSafeWriteLeftoversBeside(path);
   // A Jasco file is no trace file: the import converts it into a window of its own, whichever
   // window the load was meant for (a file named on the command line, Load into the current one).
   if (command == kLoadFileCommand && endsWith(path, ".jws")) {

@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "data/trace_arrays.h"
+#include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
@@ -219,14 +220,26 @@ double MapYToPage(double value, const AxisMapping& axis, const PageFrame& frame,
 
 std::vector<float> AxisTickValues(double min, double max, double interval, bool log) {
   std::vector<float> ticks;
-  float t = static_cast<float>(min);
-  const float top = static_cast<float>(max);
-  while (t <= top && ticks.size() < kMaxTicks) {
-    ticks.push_back(t);
-    const float next = log ? t * 10.0f : static_cast<float>(static_cast<double>(t) + interval);
-    if (!(next > t)) break;
-    t = next;
+  if (!(min <= max) || !std::isfinite(min) || !std::isfinite(max)) return ticks;
+  // A tick a rounding error outside a limit is still the limit's tick.
+  const auto ticksBetween = [&](double first, double last, auto value) {
+    for (double k = first; k <= last && ticks.size() < kMaxTicks; ++k) {
+      ticks.push_back(static_cast<float>(value(k)));
+    }
+  };
+  if (log) {
+    if (min <= 0) return ticks;
+    ticksBetween(std::ceil(std::log10(min) - 1e-9), std::floor(std::log10(max) + 1e-9),
+                 [](double k) { return std::pow(10.0, k); });
+    return ticks;
   }
+  const double step = ShownTickStep(min, max, interval);
+  if (!(step > 0) || !std::isfinite(step)) return ticks;
+  const double first = std::ceil(min / step - 1e-9);
+  const double last = std::floor(max / step + 1e-9);
+  // A step too small for the numbers to tell its multiples apart gives no ticks at all.
+  if (!(last - first < 1e7) || first + 1 == first) return ticks;
+  ticksBetween(first, last, [step](double k) { return k * step; });
   return ticks;
 }
 

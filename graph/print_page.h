@@ -105,9 +105,9 @@ double MapXToPage(double value, const AxisMapping& axis, const PageFrame& frame,
 double MapYToPage(double value, const AxisMapping& axis, const PageFrame& frame, bool clamp,
                   std::int16_t& error);
 
-// The tick values of an axis, as 32-bit floats from the minimum itself: + interval each on a
-// linear axis, x 10 on a logarithmic one, up to the maximum. Stops early when the value no longer
-// grows (an interval of 0, or too small to move a 32-bit float) and after 1000 ticks.
+// The tick values of an axis, as 32-bit floats, where the screen puts them: on a linear axis the
+// whole multiples of its shown step (ShownTickStep for the interval) from the minimum to the
+// maximum, on a logarithmic one the powers of ten between them. At most 1000 ticks.
 std::vector<float> AxisTickValues(double min, double max, double interval, bool log);
 
 // One trace, samples 1..n, every point clamped to the frame; a segment touching a point with no

@@ -175,6 +175,8 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
       }
     } else {
       s.Header.FileKind = text ? data::kAsciiTraceFile : data::kBinaryTraceFile;
+      // A huge trace is read from the new file from now on, as it is now.
+      if (s.Header.Decimation != 0) s.Header.Source = data::IdentityOfFile(target);
     }
   }
   return r;

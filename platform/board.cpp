@@ -126,7 +126,11 @@ Board& BoardInUse() {
 }
 
 BoardStatus ShiftOutWord(std::int32_t word) {
-  platform::DigitalIO& dio = BoardInUse().digitalIO();
+  return ShiftOutWord(BoardInUse(), word);
+}
+
+BoardStatus ShiftOutWord(Board& board, std::int32_t word) {
+  platform::DigitalIO& dio = board.digitalIO();
   for (int line : {0, 1, 2}) {
     if (BoardStatus s = dio.writeLine(0, line, 0); s < 0) return s;
   }

@@ -296,8 +296,10 @@ BoardBackEnd SetBoardBackEnd(BoardBackEnd backEnd);
 Board& BoardInUse();
 
 // Sends bits 14..0 of the word, most significant first, on digital lines 0 (latch), 1 (clock)
-// and 2 (data) of port 0 of the board in use: 51 line writes. Stops at the first failing write
-// and returns its status. The detector adaptor and the detector electronics take their words so.
+// and 2 (data) of port 0 of the board: 51 line writes. Stops at the first failing write and
+// returns its status. The detector adaptor and the detector electronics take their words so.
+BoardStatus ShiftOutWord(Board& board, std::int32_t word);
+// The same on the board in use.
 BoardStatus ShiftOutWord(std::int32_t word);
 
 }  // namespace platform

@@ -9,8 +9,9 @@ namespace platform {
 
 namespace {
 
-// The one entry of `folder` whose name shows as `shown`; empty when none or several do.
-std::string entryShownAs(const std::string& folder, const QString& shown) {
+// The one entry of `folder` whose name shows as `shown`; empty when none does, and `several`
+// set when more than one does.
+std::string entryShownAs(const std::string& folder, const QString& shown, bool& several) {
   DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
   if (!dir) return {};
   std::string found;
@@ -21,6 +22,7 @@ std::string entryShownAs(const std::string& folder, const QString& shown) {
     ++matches;
   }
   ::closedir(dir);
+  several = matches > 1;
   return matches == 1 ? found : std::string();
 }
 
@@ -35,7 +37,9 @@ std::string PathBytes(const QString& path) {
     std::string name = QFile::encodeName(part).toStdString();
     if (part.contains(QChar::ReplacementCharacter)) {
       const std::string folder = i == 0 ? std::string(".") : bytes;
-      std::string onDisk = entryShownAs(folder, part);
+      bool several = false;
+      std::string onDisk = entryShownAs(folder, part, several);
+      if (several) return {};
       if (!onDisk.empty()) name = std::move(onDisk);
     }
     if (i > 0) bytes += '/';

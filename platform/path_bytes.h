@@ -10,7 +10,11 @@ namespace platform {
 
 // The path as the bytes of the names on the disk: each part of it that holds U+FFFD is looked for
 // among the entries of its folder, and the one entry that shows as that text gives its own bytes.
-// A part that matches no entry, or more than one, keeps its UTF-8 bytes.
+// A part that matches no entry keeps its UTF-8 bytes (a new name). Empty when a part shows as
+// several entries: which one was chosen cannot be told, and a third name is no answer.
 std::string PathBytes(const QString& path);
+// Why PathBytes() gave no path, below a message's first line.
+inline constexpr const char* kPathShownAlikeText =
+    "Several names in its folder show as this one: choose the file by another name.";
 
 }  // namespace platform

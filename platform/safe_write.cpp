@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -163,12 +165,40 @@ void signTemp(int fd, std::string& path) {
   }
 }
 
+// Makes the temporary file without a name, locks it and gives it its marked name in one step:
+// a writer killed before that leaves nothing behind. -1 where the file system cannot (no such
+// files, no /proc to name them through), the caller then taking the road with a first name.
+int createUnnamedLockedTemp(const std::string& folder, const std::string& stem,
+                            std::string& tempPath) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  // Nobody else can reach the file yet: only a file system without locks refuses this.
+  lockWhole(fd, F_WRLCK);
+  step(SafeWriteStep::Created);
+  struct stat own {};
+  if (::fstat(fd, &own) == 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string base = folder + "/" + stem + std::string(kLeftoverMark);
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+      std::string named = base + signatureOf(own.st_ino, attempt);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        tempPath = std::move(named);
+        return fd;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  ::close(fd);
+  return -1;
+}
+
 // Creates a temporary file beside `target`, locks it for its writer's life and gives it its
 // marked name. The lock is taken before anything is written and before the file takes the name
 // a cleaner looks for. -1 with errno on failure.
 int createLockedTemp(const std::string& target, std::string& tempPath) {
   const std::string folder = folderOf(target);
   const std::string stem = leftoverStem(nameOf(target), nameMax(folder));
+  if (const int fd = createUnnamedLockedTemp(folder, stem, tempPath); fd >= 0) return fd;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string templ =
         folder + "/" + stem + std::string(kLeftoverMark) + std::string(kRandomLength, 'X');
@@ -180,6 +210,7 @@ int createLockedTemp(const std::string& target, std::string& tempPath) {
       ::unlink(templ.c_str());
       continue;
     }
+    step(SafeWriteStep::Created);
     signTemp(fd, templ);
     struct stat own {};
     struct stat named {};
@@ -272,6 +303,29 @@ void copyAttributes(const std::string& from, int to, std::vector<std::string>& l
   }
 }
 
+std::string userName(uid_t uid) {
+  const passwd* pw = ::getpwuid(uid);
+  return pw && pw->pw_name ? std::string(pw->pw_name) : std::to_string(uid);
+}
+
+std::string groupName(gid_t gid) {
+  const group* gr = ::getgrgid(gid);
+  return gr && gr->gr_name ? std::string(gr->gr_name) : std::to_string(gid);
+}
+
+// What became of the owner and group of the old file `was` in the new one `is`, as the end of a
+// sentence; empty when both were kept.
+std::string ownerChange(const struct stat& was, const struct stat& is) {
+  const bool owner = was.st_uid != is.st_uid, group = was.st_gid != is.st_gid;
+  if (!owner && !group) return {};
+  const char* what = owner && group ? "its owner and group" : owner ? "its owner" : "its group";
+  auto of = [](const struct stat& st) {
+    return "user " + userName(st.st_uid) + ", group " + groupName(st.st_gid);
+  };
+  return std::string(what) + " could not be kept: it belonged to " + of(was) +
+         " and now belongs to " + of(is) + ".";
+}
+
 void flushFolder(const std::string& folder) {
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
@@ -330,6 +384,8 @@ std::string WriteErrorReason(int error) {
       return "The disk reported a write error.";
     case ELOOP:
       return "Too many symbolic links.";
+    case kErrFolderDenied:
+      return "Permission denied: the folder does not allow this user to make files in it.";
     default:
       break;
   }
@@ -363,13 +419,16 @@ bool SafeFileWriter::open() {
   error_ = 0;
   lostAttributes_.clear();
   attributeError_ = 0;
+  lostOwner_.clear();
   target_ = path_;
   // A link that leads nowhere would be replaced itself, and the file it was meant to reach kept.
   if (!followLinks(target_)) return fail(ELOOP);
 
   struct stat st {};
   const bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return fail(errno);
+  // No right to look is a folder's refusal: a folder on the way that this user may not enter.
+  if (!exists && errno != ENOENT)
+    return fail(errno == EACCES || errno == EPERM ? kErrFolderDenied : errno);
   if (exists) {
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
     // A rename would put a plain file where the device or the pipe was.
@@ -383,15 +442,22 @@ bool SafeFileWriter::open() {
   removeLeftovers(folderOf(target_));
 
   fd_ = createLockedTemp(target_, tempPath_);
-  if (fd_ < 0) return fail(errno);
-  // Keep the permissions and, where allowed, the owner the old file had; a new file gets the
-  // usual 0666 & ~umask.
+  if (fd_ < 0) return fail(errno == EACCES || errno == EPERM ? kErrFolderDenied : errno);
+  // Keep the owner, the group and the permissions the old file had, as far as this user may
+  // give them; a new file gets the usual 0666 & ~umask.
   if (exists) {
-    ::fchmod(fd_, st.st_mode & 07777);
     if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
-      // Not ours to give away: the new file stays the writer's.
+      // The owner is not ours to give away; a member of the file's group still keeps it the
+      // group's, so that the other members can go on saving it.
+      if (::fchown(fd_, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // Nor is the group: the new file is the writer's own.
+      }
+      struct stat now {};
+      if (::fstat(fd_, &now) == 0) lostOwner_ = ownerChange(st, now);
     }
-    // After the mode: an access list sets the mode's group bits from its own.
+    // After the owner, whose change takes the set-id bits away; before the attributes: an
+    // access list sets the mode's group bits from its own.
+    ::fchmod(fd_, st.st_mode & 07777);
     copyAttributes(target_, fd_, lostAttributes_, attributeError_);
   } else {
     const mode_t mask = ::umask(0);
@@ -441,6 +507,9 @@ bool SafeFileWriter::commit() {
                ".\r" + WriteErrorReason(attributeError_),
            MsgButtons::Ok, MsgIcon::Exclamation);
   }
+  if (!lostOwner_.empty())
+    MsgBox("The file " + path_ + " is saved, but " + lostOwner_, MsgButtons::Ok,
+           MsgIcon::Exclamation);
   step(SafeWriteStep::AfterRename);
   // The rename itself is on the disk only once the folder is. The new file is in place by now
   // whatever this flush says, so the save has succeeded.
@@ -505,6 +574,10 @@ int CreateFileHolding(const std::string& path, std::string_view bytes, mode_t mo
   return fd;
 }
 
+bool FollowSaveLinks(std::string& path) {
+  return followLinks(path);
+}
+
 int OtherNameCount(const std::string& path) {
   struct stat st {};
   std::string target = path;
@@ -523,6 +596,10 @@ bool IsSafeWriteLeftover(std::string_view name) {
 
 int RemoveSafeWriteLeftovers(const std::string& folder) {
   return removeLeftovers(folder);
+}
+
+int RemoveSafeWriteLeftoversBeside(const std::string& path) {
+  return removeLeftovers(folderOf(path));
 }
 
 namespace testing {

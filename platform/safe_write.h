@@ -6,7 +6,10 @@
 // The temporary file is named <target>.~fx followed by six letters or digits (the target's name
 // cut short when the whole would not fit a file name), the letters drawn from the file's own
 // number on its disk: that is the mark of a temporary file of ours, which a file of that form
-// made by anyone else lacks. Its writer holds a lock on it for as long as it lives, so a
+// made by anyone else lacks. Where the file system allows, the file is made without a name and
+// takes its marked name at once, so that a writer killed before never leaves a file without the
+// mark, which no cleaning could tell from a user's. Its writer holds a lock on it for as long as
+// it lives, so a
 // leftover is removed (by RemoveSafeWriteLeftovers() or the next save into the same folder) only
 // once its writer is gone: a save that another program or another user is making at the same
 // moment is never touched, nor a user's file that merely has such a name.
@@ -24,6 +27,8 @@ namespace platform {
 // socket, which a replace would turn into a plain file.
 inline constexpr int kErrWriteProtected = -1001;
 inline constexpr int kErrNotAFile = -1002;
+// The folder does not let this user make a file in it (no write or search permission).
+inline constexpr int kErrFolderDenied = -1003;
 
 // How far a write goes to survive a power cut. What the user saves is flushed to the disk before
 // and after the rename. A file the program can make again (a temporary result, a display copy)
@@ -52,11 +57,13 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
 // A target that is a symbolic link is followed: the file it names is replaced, beside itself,
 // and the link stays; a loop of links, or a chain longer than the system follows, is refused
 // (ELOOP). A write-protected target is refused, and so is a device, a pipe or a socket. The new
-// file keeps the old one's mode, owner (where allowed) and extended attributes (an access list
-// among them); attributes that cannot be copied do not stop the save, and a committed save that
-// lost some says so in one message. A target with several names (hard links) gets a new file under
-// this name only: the other names keep the old content (a rewrite in place would keep them but
-// could leave a half-written file); OtherNameCount() lets a caller tell the user beforehand.
+// file keeps the old one's mode, owner and group and extended attributes (an access list among
+// them) as far as the system allows: a user who may not give the file its owner still gives it
+// its group when a member of it. What cannot be kept does not stop the save, and a committed
+// save that lost some of it says so in one message for the attributes and one for the owner. A
+// target with several names (hard links) gets a new file under this name only: the other names keep
+// the old content (a rewrite in place would keep them but could leave a half-written file);
+// OtherNameCount() lets a caller tell the user beforehand.
 class SafeFileWriter {
  public:
   SafeFileWriter() = default;
@@ -86,6 +93,7 @@ class SafeFileWriter {
   std::string tempPath_;
   std::vector<std::string> lostAttributes_;  // the old file's attributes the new one lacks
   int attributeError_ = 0;                   // why the first of them could not be copied
+  std::string lostOwner_;                    // what became of the owner that was not kept
   int fd_ = -1;
   bool failed_ = false;
   int error_ = 0;
@@ -105,6 +113,10 @@ bool WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr);
 // How many other names (hard links) the file that a save to `path` replaces has: 0 for a file
 // with one name, a missing file or one that cannot be looked at.
 int OtherNameCount(const std::string& path);
+// The file that a save to `path` writes: the path with its symbolic links followed, as far as
+// they lead (the last one may name a file that does not exist yet). False for a loop of links or
+// a chain longer than the system follows.
+bool FollowSaveLinks(std::string& path);
 
 // True for a file name of the form SafeFileWriter gives its temporary files (by its name alone:
 // whether the file carries our mark is for RemoveSafeWriteLeftovers to see).
@@ -113,9 +125,12 @@ bool IsSafeWriteLeftover(std::string_view fileName);
 // write still in progress stay, and so does every file that has a leftover's name without our
 // mark. Returns how many were removed.
 int RemoveSafeWriteLeftovers(const std::string& folder);
+// The same in the folder of the file `path` (a file about to be read or written there).
+int RemoveSafeWriteLeftoversBeside(const std::string& path);
 
-// Steps of a commit, for tests that stop a writer between two of them.
-enum class SafeWriteStep { BeforeFlush, BeforeRename, AfterRename };
+// Steps of a write, for tests that stop a writer between two of them: the temporary file is
+// made but does not have its marked name yet, then the steps of the commit.
+enum class SafeWriteStep { Created, BeforeFlush, BeforeRename, AfterRename };
 namespace testing {
 using FlushFunction = int (*)(int fd);
 using StepFunction = void (*)(SafeWriteStep step);

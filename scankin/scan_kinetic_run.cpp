@@ -74,7 +74,8 @@ void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
 }
 
 bool InstalledSpectrometer::moveForReference(float nm) {
-  return spectro::MoveMonochromator(instruments_.spectrometers().findings(), 0, nm);
+  spectro::SpectrometerServices& drivers = instruments_.spectrometers();
+  return spectro::MoveMonochromator(drivers.board(), drivers.findings(), 0, nm);
 }
 
 void InstalledSpectrometer::setReferenceGain() {
@@ -83,12 +84,11 @@ void InstalledSpectrometer::setReferenceGain() {
 
 // ----- The run -----------------------------------------------------------------------------------
 
-ScanKineticRun::ScanKineticRun(daq::ModeInstruments& instruments, platform::Board& board,
+ScanKineticRun::ScanKineticRun(daq::ModeInstruments& instruments,
                                ScanKineticInstruments& spectrometer, ScanRun& run,
                                data::PlotSet& plots, QObject* parent)
     : QObject(parent),
       instruments_(instruments),
-      board_(&board),
       spectrometer_(spectrometer),
       run_(run),
       plots_(plots),
@@ -110,11 +110,17 @@ void ScanKineticRun::setState(State s) {
 // ----- Run ---------------------------------------------------------------------------------------
 
 ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
-  if (active() || daq::gAcquisitionBusy) return StartResult::Busy;
-  const ucn::ShotController& shots = ucn::Shots();
-  const ControllerReadiness controller{shots.shotReady(), shots.shotModeOn(), shots.shotsLeft()};
+  // One acquisition at a time: the right is taken before the monochromators' moves let events
+  // run.
+  if (active()) return StartResult::Busy;
+  hold_ = instruments_.acquisitionRight().take();
+  if (!hold_) return StartResult::Busy;
+  const ucn::ShotController* shots = instruments_.shotController();
+  ControllerReadiness controller;
+  if (shots) controller = {shots->shotReady(), shots->shotModeOn(), shots->shotsLeft()};
   if (auto refusal = RunRefusal(request.Scan, request.Setup, controller, request.ReferenceAvailable,
                                 request.Reference)) {
+    hold_.release();
     emit message(*refusal, MessageKind::Refusal);
     return StartResult::Refused;
   }
@@ -123,12 +129,14 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   emit starting();
 
   PrepareScanRun(run_, setup_, request.Scan, plots_);
-  platform::AnalogInput& ai = board_->analogInput();
+  platform::AnalogInput& ai = board().analogInput();
   ai.stop();
-  if (!ArmScanBoard(run_, ai, instruments_.installation())) return StartResult::BoardRefused;
+  if (!ArmScanBoard(run_, ai, instruments_.installation())) {
+    hold_.release();
+    return StartResult::BoardRefused;
+  }
 
   run_.Kin.LogError = 0;
-  daq::gAcquisitionBusy = core::kTrue;
   spectrometer_.setUpDetectors(run_.Kin.SamplePeriod);
 
   const ScanCommentValues values = CurrentCommentValues();
@@ -144,10 +152,10 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
 
   // The board's events and the poll's next shot come to the run from now on.
   boardEvents_.listen(
-      *board_, [this](const platform::VoltBlock& block) { acquireddata(block); },
+      board(), [this](const platform::VoltBlock& block) { acquireddata(block); },
       [this](const std::string& text) { boardEvent(text); });
-  shotDue_ =
-      connect(&ucn::Shots(), &ucn::ShotController::globalShotDue, this, &ScanKineticRun::shotDue);
+  shotDue_ = connect(instruments_.shotController(), &ucn::ShotController::globalShotDue, this,
+                     &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
   spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
   shotDue();
@@ -157,10 +165,10 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
 
 void ScanKineticRun::startBoard() {
   const char* context = nullptr;
-  const platform::BoardStatus status = daq::ConfigureAndStartInput(board_->analogInput(), context);
+  const platform::BoardStatus status = daq::ConfigureAndStartInput(board().analogInput(), context);
   if (status == platform::kBoardOk) return;
   emit message(
-      daq::RunBoardFailureMessage(status, context, board_->deviceTools().errorText(status)),
+      daq::RunBoardFailureMessage(status, context, board().deviceTools().errorText(status)),
       MessageKind::BoardError);
   finish(End::BoardError);
 }
@@ -178,7 +186,7 @@ void ScanKineticRun::shotDue() {
       spectro::gChannelReferences.V0[1] = *v0;
     }
   }
-  ucn::Shots().requestShot();
+  if (ucn::ShotController* shots = instruments_.shotController()) shots->requestShot();
 }
 
 void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
@@ -197,7 +205,7 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   }
   if (!out.ShotComplete) return;
 
-  board_->analogInput().stop();
+  board().analogInput().stop();
   copyShotTexts();
   const ShotEndOutcome end = EndScanShot(run_, plots_);
   if (end.WavelengthDone && data::gSavePlus.AutoSaveTraces) {
@@ -212,10 +220,11 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   emit shotComplete();
   setState(State::WaitingForShot);
   // A controller not yet ready gets the shot from its poll.
-  if (ucn::Shots().shotReady()) {
+  ucn::ShotController* shots = instruments_.shotController();
+  if (shots && shots->shotReady()) {
     shotDue();
-  } else {
-    ucn::Shots().requestGlobalShot();
+  } else if (shots) {
+    shots->requestGlobalShot();
   }
   if (scanning()) startBoard();
 }
@@ -238,11 +247,11 @@ void ScanKineticRun::boardEvent(const std::string& text) {
 void ScanKineticRun::finish(End how) {
   if (!scanning()) return;
   // No block may reach the run once it is at rest.
-  if (instruments_.installation().boardPresent) board_->analogInput().stop();
+  if (instruments_.installation().boardPresent) board().analogInput().stop();
   platform::Beep();
-  ucn::Shots().cancelGlobalShot();
+  if (ucn::ShotController* shots = instruments_.shotController()) shots->cancelGlobalShot();
   copyShotTexts();
-  daq::gAcquisitionBusy = core::kFalse;
+  hold_.release();
   boardEvents_.stop();
   disconnect(shotDue_);
   setState(State::Idle);
@@ -266,12 +275,15 @@ void ScanKineticRun::copyShotTexts() {
 bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
                                      std::int16_t signalInput, std::optional<float> emissionWave,
                                      std::string* why) {
-  if (active() || daq::gAcquisitionBusy) return false;
+  if (active()) return false;
   // The sweep holds the board and the monochromators as a scan does.
-  daq::gAcquisitionBusy = core::kTrue;
+  hold_ = instruments_.acquisitionRight().take();
+  if (!hold_) return false;
   setState(State::RecordingReference);
+  const QPointer<ScanKineticRun> self(this);
   const bool recorded = sweepReference(ref, begin, end, signalInput, emissionWave, why);
-  daq::gAcquisitionBusy = core::kFalse;
+  if (!self) return false;
+  hold_.release();
   setState(State::Idle);
   return recorded;
 }
@@ -301,7 +313,7 @@ bool ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::int16_t begin, 
   ports.processEvents = [] { QCoreApplication::processEvents(); };
   ports.readSignal = [this, signalInput](double& v) {
     std::vector<double> values;
-    if (board_->analogInputPoint().read(values) < 0) return false;
+    if (board().analogInputPoint().read(values) < 0) return false;
     if (signalInput < 0 || static_cast<std::size_t>(signalInput) >= values.size()) return false;
     v = values[static_cast<std::size_t>(signalInput)];
     return true;

@@ -1,23 +1,24 @@
 #pragma once
 // One scan-kinetic run, without widgets: the checks of Run, the board armed for each shot, the
-// monochromator stepped to each wavelength, every shot asked of the syringe controller
-// (ucn::Shots()), the board's data events averaged into the traces and the rows of the scan,
+// monochromator stepped to each wavelength, every shot asked of the syringe controller, the
+// board's data events averaged into the traces and the rows of the scan,
 // the hand-over to the controller poll when the controller is not ready, and every way back to
 // rest. It also records the reference spectrum, each averaging window on its clock.
 //
 // The window asks the user what the run needs to know, starts it, maps its state to its
-// controls, draws the points it reports and saves the traces when it says so. What is installed
-// comes from the instruments the run is handed; the monochromators and the detectors are behind
-// ScanKineticInstruments; the board is the one given. From Run to its end the run hears the
-// board's data, error and warning events and the controller poll's call for the next shot
-// itself. The run alone marks the acquisition busy (daq::gAcquisitionBusy), from Run or the
-// start of a reference recording to its end.
+// controls, draws the points it reports and saves the traces when it says so. What is installed,
+// the board and the syringe controller come from the instruments the run is handed; the
+// monochromators and the detectors are behind ScanKineticInstruments. From Run to its end the
+// run hears the board's data, error and warning events and the controller poll's call for the
+// next shot itself. The run holds the instruments' right to acquire from Run or the start of a
+// reference recording to its end.
 
 #include <QObject>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "daq/acquisition_right.h"
 #include "daq/board_listener.h"
 #include "daq/mode_instruments.h"
 #include "platform/board.h"
@@ -80,17 +81,12 @@ class ScanKineticRun : public QObject {
   };
 
   // The run fills the window's run record and traces; they outlive it, as do the instruments.
-  ScanKineticRun(daq::ModeInstruments& instruments, platform::Board& board,
-                 ScanKineticInstruments& spectrometer, ScanRun& run, data::PlotSet& plots,
-                 QObject* parent = nullptr);
+  ScanKineticRun(daq::ModeInstruments& instruments, ScanKineticInstruments& spectrometer,
+                 ScanRun& run, data::PlotSet& plots, QObject* parent = nullptr);
   ~ScanKineticRun() override;
 
   // The clock of the reference's averaging windows; null: the steady clock.
   void setClock(platform::Clock* clock);
-  // The board of the next run. Idle only.
-  void setBoard(platform::Board& board) {
-    if (!active()) board_ = &board;
-  }
   // What a data event needs of the display.
   void setLogY(bool on) { logY_ = on; }
 
@@ -106,7 +102,8 @@ class ScanKineticRun : public QObject {
 
   // Run: the controller, reference and shot checks, then the sampling, the board sized for one
   // shot, the detectors, the headers, the fixed monochromator and the first shot; the board is
-  // then started and waits for the shot's trigger. Busy and Refused change nothing;
+  // then started and waits for the shot's trigger. Busy and Refused change nothing (a program
+  // without a syringe controller is refused as one whose controller is not ready);
   // BoardRefused (the board would not take the set-up) starts nothing but leaves the traces
   // prepared.
   StartResult start(const StartRequest& request);
@@ -132,7 +129,8 @@ class ScanKineticRun : public QObject {
  signals:
   // Idle -> WaitingForShot at Run (before the first shot), AcquiringShot at a shot's first
   // event, WaitingForShot again after each shot, Idle at the end (the board stopped, the
-  // pending shot dropped, gAcquisitionBusy off). Idle -> RecordingReference -> Idle around a
+  // pending shot dropped, the right to acquire given back). Idle -> RecordingReference -> Idle
+  // around a
   // reference recording. `previous` is the state left.
   void stateChanged(scankin::ScanKineticRun::State state, scankin::ScanKineticRun::State previous);
   // The checks passed: the traces are about to be prepared for the run.
@@ -164,8 +162,10 @@ class ScanKineticRun : public QObject {
                       std::int16_t signalInput, std::optional<float> emissionWave,
                       std::string* why);
 
+  platform::Board& board() { return instruments_.board(); }
+
   daq::ModeInstruments& instruments_;
-  platform::Board* board_;
+  daq::AcquisitionHold hold_;
   ScanKineticInstruments& spectrometer_;
   ScanRun& run_;
   data::PlotSet& plots_;

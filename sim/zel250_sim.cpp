@@ -1,13 +1,16 @@
 #include "sim/zel250_sim.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "platform/clock.h"
 #include "sim/sim_board.h"
 
 namespace sim {
@@ -95,7 +98,11 @@ double Zel250Sweep::pulseLevelAt(double seconds) const {
 }
 
 double Zel250Sweep::wavelengthAt(double seconds) const {
-  return nmAtPulses(origin_ + phaseAt(seconds)) + lagNm_;
+  return gratingNmAt(seconds) + lagNm_;
+}
+
+double Zel250Sweep::gratingNmAt(double seconds) const {
+  return nmAtPulses(origin_ + phaseAt(seconds));
 }
 
 double Zel250Sim::spectrumAt(double nm) {
@@ -115,6 +122,21 @@ void Zel250Sim::move(int m) {
   reply(line(to) + " r\r\n", moveMs_);
 }
 
+Zel250Sweep Zel250Sim::sweepOf(int m) const {
+  return Zel250Sweep(static_cast<int>(std::lround(start_[m] / 10.0)),
+                     static_cast<int>(std::lround(end_[m] / 10.0)), speed_);
+}
+
+Zel250Sim::Rest Zel250Sim::restOf(int m) const {
+  return {sweepOf(m), start_[m] / 10.0, end_[m] / 10.0};
+}
+
+int Zel250Sim::Rest::tenthsAfter(double seconds) const {
+  const double reached = sweep.gratingNmAt(seconds);
+  return static_cast<int>(
+      std::lround(10 * std::clamp(reached, std::min(startNm, endNm), std::max(startNm, endNm))));
+}
+
 void Zel250Sim::driveBoard(bool on) {
   if (!board_) return;
   SimBoard* board = board_;
@@ -128,18 +150,45 @@ void Zel250Sim::driveBoard(bool on) {
     });
     return;
   }
-  const Zel250Sweep sweep(static_cast<int>(std::lround(start_[m] / 10.0)),
-                          static_cast<int>(std::lround(end_[m] / 10.0)), speed_);
-  QMetaObject::invokeMethod(board, [board, sweep] {
+  const Zel250Sweep sweep = sweepOf(m);
+  const std::shared_ptr<double> began = sweepBegan_;
+  QMetaObject::invokeMethod(board, [board, sweep, began] {
     // The sweep starts now, whenever the board's acquisition started.
-    const double began = board->sinceShot();
+    *began = board->sinceShot();
+    const double t0 = *began;
     board->setSignal(
         0, SimSignal::Custom(
-               [sweep, began](double t) { return spectrumAt(sweep.wavelengthAt(t - began)); },
+               [sweep, t0](double t) { return spectrumAt(sweep.wavelengthAt(t - t0)); },
                kSignalNoise));
     board->setSignal(1, SimSignal::Constant(kReferenceVolts));
     board->setSignal(
-        2, SimSignal::Custom([sweep, began](double t) { return sweep.pulseLevelAt(t - began); }));
+        2, SimSignal::Custom([sweep, t0](double t) { return sweep.pulseLevelAt(t - t0); }));
+  });
+}
+
+void Zel250Sim::stopSweep() {
+  const int m = scanningMono_;
+  const Rest rest = restOf(m);
+  if (!board_) {
+    position_[m] = rest.tenthsAfter(static_cast<double>(clock().nowMs() - sweepStartMs_) / 1000.0);
+    driveBoard(false);
+    return;
+  }
+  // The sweep ran on the board's time: the grating comes to rest where that time brought it,
+  // and the signal at rest follows the emission monochromator there.
+  SimBoard* board = board_;
+  const std::shared_ptr<double> began = sweepBegan_;
+  const QPointer<Zel250Sim> self(this);
+  const int emission = position_[1];
+  QMetaObject::invokeMethod(board, [board, began, self, m, rest, emission] {
+    const int tenths = rest.tenthsAfter(board->sinceShot() - *began);
+    const double emissionNm = (m == 1 ? tenths : emission) / 10.0;
+    board->setSignal(0, SimSignal::Constant(spectrumAt(emissionNm), kSignalNoise));
+    board->setSignal(1, SimSignal::Constant(kReferenceVolts));
+    board->setSignal(2, SimSignal::Constant(0.0));
+    QMetaObject::invokeMethod(self, [self, m, tenths] {
+      if (self) self->position_[m] = tenths;
+    });
   });
 }
 
@@ -156,13 +205,19 @@ void Zel250Sim::handle(const std::string& command) {
   if (command == "goem") return move(1);
   if (command == "meas ") {
     scanning_ = true;
+    sweepStartMs_ = clock().nowMs();
+    sweepBegan_ = std::make_shared<double>(0.0);
     driveBoard(true);
     return ack();
   }
   if (command == "stop ") {
     const bool was = scanning_;
     scanning_ = false;
-    driveBoard(false);
+    if (was) {
+      stopSweep();
+    } else {
+      driveBoard(false);
+    }
     // The sweep comes to rest first when it runs.
     return reply("halt\r\n", was ? 300 : 10);
   }

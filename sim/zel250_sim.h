@@ -5,8 +5,12 @@
 // time to move (a progress line, then the final "r" line), and a scan that, between "meas " and
 // "stop ", drives three inputs of the simulated board when one is given: the spectrum on input
 // 0, the reference diode on input 1, and the scan-position pulses (one per step) on input 2.
+// "stop " leaves the scanning grating where the sweep had brought it, at its end wavelength once
+// the sweep is complete.
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "sim/serial_sim.h"
@@ -28,6 +32,8 @@ class Zel250Sweep {
   double pulseLevelAt(double seconds) const;
   // Wavelength of the light on the detector.
   double wavelengthAt(double seconds) const;
+  // Wavelength the grating stands at.
+  double gratingNmAt(double seconds) const;
 
  private:
   double rate_;
@@ -71,9 +77,21 @@ class Zel250Sim : public SerialSim {
   void handle(const std::string& command) override;
 
  private:
+  // Where the scanning grating of a sweep comes to rest after some seconds of it, in tenths of
+  // a nanometre: at its end wavelength once the sweep is complete.
+  struct Rest {
+    Zel250Sweep sweep;
+    double startNm, endNm;
+    int tenthsAfter(double seconds) const;
+  };
+
   void ack() { reply("r\r\n"); }
   void move(int m);
   void driveBoard(bool on);
+  Zel250Sweep sweepOf(int m) const;
+  Rest restOf(int m) const;
+  // "stop " during a sweep: the grating at rest where the sweep brought it.
+  void stopSweep();
 
   std::string identity_ = "FP2501 ZEL-250";
   std::string initState_ = "0";
@@ -89,6 +107,8 @@ class Zel250Sim : public SerialSim {
   int moveMs_ = 400;
   bool moveStalls_ = false;
   bool scanning_ = false;
+  std::int64_t sweepStartMs_ = 0;      // on the replies' clock
+  std::shared_ptr<double> sweepBegan_;  // the board's time of the sweep's start, set by the board
   SimBoard* board_ = nullptr;
 };
 

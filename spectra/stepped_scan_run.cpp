@@ -45,33 +45,35 @@ bool SteppedInstrumentOnBoard::wavelengthAllowed(std::int32_t nm, std::int16_t m
   return spectro::CheckZel450Wavelength(nm, monochromator, addOffset, zeroAllowed);
 }
 bool SteppedInstrumentOnBoard::moveMonochromator(std::int16_t monochromator, float nm) {
-  return spectro::MoveMonochromator(drivers_.findings(), monochromator, nm);
+  return spectro::MoveMonochromator(drivers_.board(), drivers_.findings(), monochromator, nm);
 }
 void SteppedInstrumentOnBoard::openShutter() {
-  spectro::OpenZel450Shutter(core::kTrue);
+  spectro::OpenZel450Shutter(drivers_.board(), core::kTrue);
 }
 void SteppedInstrumentOnBoard::closeShutter() {
-  spectro::CloseZel450Shutter();
+  spectro::CloseZel450Shutter(drivers_.board());
 }
 void SteppedInstrumentOnBoard::setDetectors(bool autoHv) {
   std::int16_t noRewrite = 0;
-  spectro::ApplyDetectorSettings(drivers_.findings(), graph::kSpectraWindow, -1, -1,
-                                 autoHv ? -1 : 0, noRewrite, 0, 0, 0);
+  spectro::ApplyDetectorSettings(drivers_.board(), drivers_.findings(), graph::kSpectraWindow, -1,
+                                 -1, autoHv ? -1 : 0, noRewrite, 0, 0, 0);
 }
 void SteppedInstrumentOnBoard::setDetectorGain(std::int16_t code) {
-  spectro::ApplyDetectorGain(drivers_.findings(), code);
+  spectro::ApplyDetectorGain(drivers_.board(), drivers_.findings(), code);
 }
 bool SteppedInstrumentOnBoard::readInput(std::int16_t index, double& volts) {
-  return daq::ReadInputVoltage(index, volts) >= 0;
+  return daq::ReadInputVoltage(board_.analogInputPoint(), index, volts) >= 0;
 }
 
 SteppedScanRun::SteppedScanRun(SpectraData& data, data::PlotSet& plots, spectro::ScanSetup& setup,
-                               SteppedInstrument& instrument, QObject* parent)
+                               SteppedInstrument& instrument, daq::AcquisitionRight& right,
+                               QObject* parent)
     : QObject(parent),
       data_(data),
       plots_(plots),
       setup_(setup),
       instrument_(&instrument),
+      right_(right),
       timer_(this) {
   timer_.setObjectName(QStringLiteral("Timerscan"));
   connect(&timer_, &platform::ClockTimer::timeout, this, &SteppedScanRun::tick);
@@ -103,8 +105,14 @@ std::int32_t SteppedScanRun::activePoints() const {
 
 bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogInput& board) {
   if (active()) return false;
-  // Other windows see that an acquisition runs until this one closes.
-  daq::gAcquisitionBusy = core::kTrue;
+  // One acquisition at a time: another holds the right, and this one closes at once, having
+  // touched nothing.
+  hold_ = right_.take();
+  if (!hold_) {
+    emit closing(false);
+    emit ended();
+    return false;
+  }
   board_ = &board;
   request_ = request;
   stop_ = false;
@@ -428,7 +436,7 @@ void SteppedScanRun::finish(bool report) {
   timer_.stop();
   if (board_) board_->stop();
   if (report) instrument_->setDetectors(false);
-  daq::gAcquisitionBusy = core::kFalse;
+  hold_.release();
   emit closing(report);
   if (spectro::gZel450ShutterMode == 1) instrument_->closeShutter();
   setState(SteppedScanState::Idle);

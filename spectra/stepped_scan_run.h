@@ -8,13 +8,14 @@
 // the plots, shows the labels and the messages, and draws the points the run stores.
 //
 // start() returns at once; the run is over when ended() has come. From its start until it closes
-// the run holds daq::gAcquisitionBusy, which tells the other windows that an acquisition runs.
+// the run holds the right to acquire it is handed: no other acquisition starts meanwhile.
 
 #include <QObject>
 #include <cstdint>
 
 #include "core/installed_devices.h"
 #include "daq/acquired_block.h"
+#include "daq/acquisition_right.h"
 #include "data/plot_set.h"
 #include "platform/clock.h"
 #include "spectra/spectra_data.h"
@@ -26,7 +27,8 @@ class SpectrometerServices;
 
 namespace platform {
 class AnalogInput;
-}
+class Board;
+}  // namespace platform
 
 namespace spectra {
 
@@ -56,7 +58,8 @@ class SteppedInstrument {
 // monochromator in use, the detector sets).
 class SteppedInstrumentOnBoard final : public SteppedInstrument {
  public:
-  explicit SteppedInstrumentOnBoard(spectro::SpectrometerServices& drivers) : drivers_(drivers) {}
+  SteppedInstrumentOnBoard(spectro::SpectrometerServices& drivers, platform::Board& board)
+      : drivers_(drivers), board_(board) {}
   bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
                          std::int16_t zeroAllowed) override;
   bool moveMonochromator(std::int16_t monochromator, float nm) override;
@@ -68,6 +71,7 @@ class SteppedInstrumentOnBoard final : public SteppedInstrument {
 
  private:
   spectro::SpectrometerServices& drivers_;
+  platform::Board& board_;
 };
 
 enum class SteppedScanState {
@@ -106,9 +110,10 @@ class SteppedScanRun : public QObject {
   Q_OBJECT
  public:
   // The run variables and the plots it fills are the window's own (data, plots); setup is the
-  // scanning set-up.
+  // scanning set-up; right is the program's right to acquire, which outlives the run.
   SteppedScanRun(SpectraData& data, data::PlotSet& plots, spectro::ScanSetup& setup,
-                 SteppedInstrument& instrument, QObject* parent = nullptr);
+                 SteppedInstrument& instrument, daq::AcquisitionRight& right,
+                 QObject* parent = nullptr);
 
   // Null: the steady clock.
   void setClock(platform::Clock* clock) { timer_.setClock(clock); }
@@ -187,6 +192,8 @@ class SteppedScanRun : public QObject {
   data::PlotSet& plots_;
   spectro::ScanSetup& setup_;
   SteppedInstrument* instrument_;
+  daq::AcquisitionRight& right_;
+  daq::AcquisitionHold hold_;
   platform::ClockTimer timer_;
   platform::AnalogInput* board_ = nullptr;
   SteppedScanRequest request_;

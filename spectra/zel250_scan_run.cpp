@@ -127,8 +127,14 @@ void ArmScanTrigger(platform::AnalogInput& board, SpectraData& data,
 }
 
 Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::ScanSetup& setup,
-                             Zel250Instrument& instrument, QObject* parent)
-    : QObject(parent), data_(data), sweep_(sweep), setup_(setup), instrument_(instrument) {}
+                             Zel250Instrument& instrument, daq::AcquisitionRight& right,
+                             QObject* parent)
+    : QObject(parent),
+      data_(data),
+      sweep_(sweep),
+      setup_(setup),
+      instrument_(instrument),
+      right_(right) {}
 
 void Zel250ScanRun::setClock(platform::Clock* clock) {
   clock_ = clock;
@@ -157,8 +163,9 @@ void Zel250ScanRun::refuse() {
 
 Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::AnalogInput& board) {
   if (active()) return Zel250RunEnd::Refused;
-  // Other windows see that an acquisition runs until this one has ended.
-  daq::gAcquisitionBusy = core::kTrue;
+  // One acquisition at a time: while another holds the right, nothing is touched.
+  hold_ = right_.take();
+  if (!hold_) return Zel250RunEnd::Refused;
   board_ = &board;
   stop_ = false;
   refused_ = false;
@@ -394,7 +401,7 @@ void Zel250ScanRun::processBlock(const daq::AcquiredBlock& block) {
 Zel250RunEnd Zel250ScanRun::finish(Zel250RunEnd how) {
   // The board is left stopped whatever ended the run.
   if (board_) board_->stop();
-  daq::gAcquisitionBusy = core::kFalse;
+  hold_.release();
   setState(Zel250RunState::Idle);
   emit ended(how, stop_);
   return how;

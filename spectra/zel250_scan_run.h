@@ -6,8 +6,8 @@
 // and draws the plots, converts each block into its active plot and shows the messages.
 //
 // start() returns when the run has ended, as the Run button always did; events run meanwhile.
-// From its start to its end the run holds daq::gAcquisitionBusy, which tells the other windows
-// that an acquisition runs.
+// From its start to its end the run holds the right to acquire it is handed: no other
+// acquisition starts meanwhile.
 
 #include <QObject>
 #include <QString>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "daq/acquired_block.h"
+#include "daq/acquisition_right.h"
 #include "daq/mode_instruments.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
@@ -128,9 +129,11 @@ class Zel250ScanRun : public QObject {
   Q_OBJECT
  public:
   // The run variables it reads and writes are the window's own (data, sweep); setup is the
-  // scanning set-up the instrument driver also reads.
+  // scanning set-up the instrument driver also reads; right is the program's right to acquire,
+  // which outlives the run.
   Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::ScanSetup& setup,
-                Zel250Instrument& instrument, QObject* parent = nullptr);
+                Zel250Instrument& instrument, daq::AcquisitionRight& right,
+                QObject* parent = nullptr);
 
   // Null: the steady clock.
   void setClock(platform::Clock* clock);
@@ -199,6 +202,8 @@ class Zel250ScanRun : public QObject {
   SweepState& sweep_;
   spectro::ScanSetup& setup_;
   Zel250Instrument& instrument_;
+  daq::AcquisitionRight& right_;
+  daq::AcquisitionHold hold_;
   platform::Clock* clock_ = nullptr;
   platform::AnalogInput* board_ = nullptr;
   Zel250SweepTarget target_;

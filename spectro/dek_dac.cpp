@@ -12,8 +12,9 @@ std::int32_t DekDacWord(std::int16_t selector, std::int16_t value) {
   return code * 8 + (selector == 0 ? 6 : 1);
 }
 
-platform::BoardStatus WriteDekDac(std::int16_t selector, std::int16_t value) {
-  return platform::ShiftOutWord(DekDacWord(selector, value));
+platform::BoardStatus WriteDekDac(platform::Board& board, std::int16_t selector,
+                                  std::int16_t value) {
+  return platform::ShiftOutWord(board, DekDacWord(selector, value));
 }
 
 }  // namespace spectro

@@ -12,7 +12,9 @@ namespace spectro {
 // set-point).
 std::int32_t DekDacWord(std::int16_t selector, std::int16_t value);
 
-// Sends DekDacWord through the serial word output; the status of the transfer.
-platform::BoardStatus WriteDekDac(std::int16_t selector, std::int16_t value);
+// Sends DekDacWord through the serial word output of the board given; the status of the
+// transfer.
+platform::BoardStatus WriteDekDac(platform::Board& board, std::int16_t selector,
+                                  std::int16_t value);
 
 }  // namespace spectro

@@ -18,8 +18,8 @@ namespace {
 
 // The low 15 bits of a word, most significant first, on line 2 of port 0 with a clock pulse on
 // line 1 per bit, then latched by a pulse on line 0.
-platform::BoardStatus ShiftWord(std::int32_t word) {
-  platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
+platform::BoardStatus ShiftWord(platform::Board& board, std::int32_t word) {
+  platform::DigitalIO& dio = board.digitalIO();
   for (int line : {0, 1, 2}) {
     if (platform::BoardStatus s = dio.writeLine(0, line, 0); s < 0) return s;
   }
@@ -89,47 +89,49 @@ std::int32_t DekDacWord(std::int16_t channel, std::int32_t millivolts) {
   return code * 8 + destination;
 }
 
-platform::BoardStatus WriteDek450Control() {
-  return ShiftWord(Dek450ControlWord());
+platform::BoardStatus WriteDek450Control(platform::Board& board) {
+  return ShiftWord(board, Dek450ControlWord());
 }
-platform::BoardStatus WriteDek250Set1Control() {
-  return ShiftWord(Dek250Set1ControlWord());
+platform::BoardStatus WriteDek250Set1Control(platform::Board& board) {
+  return ShiftWord(board, Dek250Set1ControlWord());
 }
-platform::BoardStatus WriteDek250Set2Control() {
-  return ShiftWord(Dek250Set2ControlWord());
+platform::BoardStatus WriteDek250Set2Control(platform::Board& board) {
+  return ShiftWord(board, Dek250Set2ControlWord());
 }
-platform::BoardStatus WriteDekDac(std::int16_t channel, std::int32_t millivolts) {
-  return ShiftWord(DekDacWord(channel, millivolts));
+platform::BoardStatus WriteDekDac(platform::Board& board, std::int16_t channel,
+                                  std::int32_t millivolts) {
+  return ShiftWord(board, DekDacWord(channel, millivolts));
 }
 
-void ApplyDetectorGain(const DriverFindings& found, std::int16_t code) {
+void ApplyDetectorGain(platform::Board& board, const DriverFindings& found, std::int16_t code) {
   const DekSetPresence& dek = found.dekSets;
   if (dek.Dek250OnSet1 == kTrue) {
     gDekControl.Set1FilterCode = code;
-    WriteDek250Set1Control();
+    WriteDek250Set1Control(board);
   }
   if (dek.Dek250OnSet2 != 0) {
     gDekControl.Set2FilterCode = code;
-    WriteDek250Set2Control();
+    WriteDek250Set2Control(board);
   }
   if (dek.Dek450OnSet1 != 0) {
     gDekControl.FilterCode = code;
-    WriteDek450Control();
+    WriteDek450Control(board);
   }
 }
 
-void ApplyDetectorSettings(const DriverFindings& found, std::int16_t windowKind,
-                           std::int16_t applySignalKind, std::int16_t applyAutoHv1,
-                           std::int16_t autoHv1, std::int16_t& rewriteHv1,
-                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
+void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
+                           std::int16_t windowKind, std::int16_t applySignalKind,
+                           std::int16_t applyAutoHv1, std::int16_t autoHv1,
+                           std::int16_t& rewriteHv1, std::int16_t applyAutoHv2,
+                           std::int16_t autoHv2, std::int16_t rewriteHv2,
                            const std::function<void(int, double)>& writeHighVoltage) {
   const auto setHv = [&](int set, double volts) {
     if (writeHighVoltage) {
       writeHighVoltage(set, volts);
     } else if (set == 1) {
-      SetHighVoltageSet1(volts);
+      SetHighVoltageSet1(board, volts);
     } else {
-      SetHighVoltageSet2(volts);
+      SetHighVoltageSet2(board, volts);
     }
   };
   DekControl& c = gDekControl;
@@ -155,7 +157,7 @@ void ApplyDetectorSettings(const DriverFindings& found, std::int16_t windowKind,
       c.AutoHV = autoHv1;
     }
     if (applySignalKind != 0 || applyAutoHv1 != 0) {
-      WriteDek450Control();
+      WriteDek450Control(board);
       if (c.AutoHV == kTrue) setHv(1, Records().cd.HTZEL450 * 100);
     }
     const double kDac0 = Records().cd.kDac0;
@@ -164,7 +166,7 @@ void ApplyDetectorSettings(const DriverFindings& found, std::int16_t windowKind,
       const double factor = c.SignalKind == 2 ? 1 : 2;
       const double mv =
           std::clamp(core::RoundHalfEven(factor * kDac0 * 1000 * nm), -32768.0, 32767.0);
-      WriteDekDac(0, static_cast<std::int32_t>(mv));
+      WriteDekDac(board, 0, static_cast<std::int32_t>(mv));
     }
   }
   if (dek.Dek250OnSet1 == kTrue && applyAutoHv1 != 0) c.Set1AutoHV = autoHv1;
@@ -213,15 +215,15 @@ void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
   if (swap) std::swap(values[1], values[2]);
 }
 
-void OpenZel450Shutter(std::int16_t wait) {
+void OpenZel450Shutter(platform::Board& board, std::int16_t wait) {
   gDekControl.ShutterClosed = 0;
-  WriteDek450Control();
+  WriteDek450Control(board);
   if (wait == kTrue) DriverWait(kShutterSettleMs);
 }
 
-void CloseZel450Shutter() {
+void CloseZel450Shutter(platform::Board& board) {
   gDekControl.ShutterClosed = 1;
-  WriteDek450Control();
+  WriteDek450Control(board);
 }
 
 }  // namespace spectro

@@ -22,21 +22,24 @@ std::int32_t Dek250Set2ControlWord();
 // (6 modulator for 0, 1 Peltier for 1, 0 otherwise).
 std::int32_t DekDacWord(std::int16_t channel, std::int32_t millivolts);
 
-platform::BoardStatus WriteDek450Control();
-platform::BoardStatus WriteDek250Set1Control();
-platform::BoardStatus WriteDek250Set2Control();
-platform::BoardStatus WriteDekDac(std::int16_t channel, std::int32_t millivolts);
+// The words go out on the board the drivers are handed.
+platform::BoardStatus WriteDek450Control(platform::Board& board);
+platform::BoardStatus WriteDek250Set1Control(platform::Board& board);
+platform::BoardStatus WriteDek250Set2Control(platform::Board& board);
+platform::BoardStatus WriteDekDac(platform::Board& board, std::int16_t channel,
+                                  std::int32_t millivolts);
 
 // Stores the time-constant code for every present set and sends its word (none: nothing sent).
-void ApplyDetectorGain(const DriverFindings& found, std::int16_t code);
+void ApplyDetectorGain(platform::Board& board, const DriverFindings& found, std::int16_t code);
 // The signal kind, automatic HV and HV outputs of the sets; rewriteHv1 is also an output. The
 // apply and rewrite flags count when not 0; the signal kind follows the set-up of the window
 // kind that acquires. High voltages go out through writeHighVoltage (set 1 or 2, volts) when
 // given, else to the board's outputs. The sets are those in found.
-void ApplyDetectorSettings(const DriverFindings& found, std::int16_t windowKind,
-                           std::int16_t applySignalKind, std::int16_t applyAutoHv1,
-                           std::int16_t autoHv1, std::int16_t& rewriteHv1,
-                           std::int16_t applyAutoHv2, std::int16_t autoHv2, std::int16_t rewriteHv2,
+void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
+                           std::int16_t windowKind, std::int16_t applySignalKind,
+                           std::int16_t applyAutoHv1, std::int16_t autoHv1,
+                           std::int16_t& rewriteHv1, std::int16_t applyAutoHv2,
+                           std::int16_t autoHv2, std::int16_t rewriteHv2,
                            const std::function<void(int, double)>& writeHighVoltage = {});
 // The signal code of the spectrometer signal: 4 with a DEK-250 on set 1, else 1.
 std::int16_t GetZel450SignalChannel(const DekSetPresence& sets);
@@ -49,7 +52,7 @@ void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
                           std::int16_t refToSlot4);
 
 // The shutter: the set-1 word with its shutter bit; opening may wait 250 ms for it.
-void OpenZel450Shutter(std::int16_t wait);
-void CloseZel450Shutter();
+void OpenZel450Shutter(platform::Board& board, std::int16_t wait);
+void CloseZel450Shutter(platform::Board& board);
 
 }  // namespace spectro

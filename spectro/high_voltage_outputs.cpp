@@ -5,20 +5,20 @@
 namespace spectro {
 namespace {
 
-platform::BoardStatus writeOutput(const char* channel, double hv) {
-  platform::AnalogOutputPoint& output = platform::BoardInUse().analogOutputPoint();
+platform::BoardStatus writeOutput(platform::Board& board, const char* channel, double hv) {
+  platform::AnalogOutputPoint& output = board.analogOutputPoint();
   output.setChannels(channel);
   return output.write(hv * 10 / 1000);
 }
 
 }  // namespace
 
-platform::BoardStatus SetHighVoltageSet1(double hv) {
-  return writeOutput("0", hv);
+platform::BoardStatus SetHighVoltageSet1(platform::Board& board, double hv) {
+  return writeOutput(board, "0", hv);
 }
 
-platform::BoardStatus SetHighVoltageSet2(double hv) {
-  return writeOutput("1", hv);
+platform::BoardStatus SetHighVoltageSet2(platform::Board& board, double hv) {
+  return writeOutput(board, "1", hv);
 }
 
 }  // namespace spectro

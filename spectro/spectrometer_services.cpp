@@ -32,7 +32,7 @@ void SpectrometerServices::ReadJ810Settings(bool boardPresent) {
   spectro::ReadJ810Settings(findings_, boardPresent);
 }
 void SpectrometerServices::InitZel250() {
-  spectro::InitZel250();
+  spectro::InitZel250(board());
 }
 bool SpectrometerServices::emissionMonochromatorInUse() const {
   return findings_.emissionMonoInUse != 0;
@@ -108,7 +108,7 @@ bool SpectrometerServices::CheckJ810Wavelength(float value) {
 }
 
 void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
-  spectro::MoveMonochromator(findings_, index, nm);
+  spectro::MoveMonochromator(board(), findings_, index, nm);
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
@@ -122,8 +122,9 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
                                                  std::int16_t& setAuto2, std::int16_t& auto2,
                                                  std::int16_t& applyHV2) {
   // The high voltages go through this object, so that a test's services see them.
-  spectro::ApplyDetectorSettings(findings_, windowKind, deriveSignal, setAuto1, auto1, applyHV1,
-                                 setAuto2, auto2, applyHV2, [this](int set, double volts) {
+  spectro::ApplyDetectorSettings(board(), findings_, windowKind, deriveSignal, setAuto1, auto1,
+                                 applyHV1, setAuto2, auto2, applyHV2,
+                                 [this](int set, double volts) {
                                    if (set == 1) {
                                      SetHighVoltageSet1(volts);
                                    } else {
@@ -133,7 +134,7 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
 }
 
 void SpectrometerServices::ApplyDetectorGain(std::int16_t code) {
-  spectro::ApplyDetectorGain(findings_, code);
+  spectro::ApplyDetectorGain(board(), findings_, code);
 }
 
 void SpectrometerServices::MapSignalsToChannels(std::int16_t windowKind,
@@ -149,26 +150,26 @@ void SpectrometerServices::ReadZel450Settings() {
   spectro::ReadZel450Settings(findings_);
 }
 void SpectrometerServices::InitZel450() {
-  spectro::InitZel450(findings_);
+  spectro::InitZel450(board(), findings_);
 }
 void SpectrometerServices::InitZel200() {
-  spectro::InitZel200(findings_);
+  spectro::InitZel200(board(), findings_);
 }
 
 void SpectrometerServices::SetHighVoltageSet1(double& volts) {
-  spectro::SetHighVoltageSet1(volts);
+  spectro::SetHighVoltageSet1(board(), volts);
 }
 
 void SpectrometerServices::SetHighVoltageSet2(double& volts) {
-  spectro::SetHighVoltageSet2(volts);
+  spectro::SetHighVoltageSet2(board(), volts);
 }
 
 void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
-  spectro::OpenZel450Shutter(wait);
+  spectro::OpenZel450Shutter(board(), wait);
 }
 
 void SpectrometerServices::CloseZel450Shutter() {
-  spectro::CloseZel450Shutter();
+  spectro::CloseZel450Shutter(board());
 }
 
 float SnapToQuarterNm(float nm) {

@@ -17,11 +17,21 @@
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 
+namespace platform {
+class Board;
+}
+
 namespace spectro {
 
 class SpectrometerServices {
  public:
+  // Over the board that carries the ZEL-450/200's monochromators, DEK sets and shutter, the
+  // photomultiplier high voltages and the ZEL-250 adaptor's lines; it outlives the services.
+  explicit SpectrometerServices(platform::Board& board) : board_(&board) {}
   virtual ~SpectrometerServices() = default;
+  // The board the drivers work on.
+  platform::Board& board() const { return *board_; }
+  void setBoard(platform::Board& board) { board_ = &board; }
 
   // --- Start-up settings and initialisation ---------------------------------------------------
   virtual void ReadZel250Modes();
@@ -106,6 +116,7 @@ class SpectrometerServices {
   virtual double ComputeJ810CD(double cd, double dc);
 
  private:
+  platform::Board* board_;
   DriverFindings findings_;
 };
 

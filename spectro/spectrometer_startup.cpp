@@ -15,7 +15,7 @@ bool StartZel250IfNeeded(SpectrometerServices& drivers, const core::Installation
 
 void PrepareAcquisitionWindow(SpectrometerServices& drivers, const core::Installation& installed) {
   UpdateSpectrometerPanel();
-  if (installed.scanningSpectrometer()) InitMonochromators(drivers.findings());
+  if (installed.scanningSpectrometer()) InitMonochromators(drivers.board(), drivers.findings());
 }
 
 }  // namespace spectro

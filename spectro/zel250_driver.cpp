@@ -348,10 +348,10 @@ void OpenZel250Link() {
   }
 }
 
-void InitZel250() {
+void InitZel250(platform::Board& board) {
   Records().adaptorConfigWord = 33;
   Records().adaptorDacCache.fill(10000);
-  platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
+  platform::DigitalIO& dio = board.digitalIO();
   for (int line = 0; line <= 2; ++line) dio.writeLine(0, line, 0);
   OpenZel250Link();
   LoadWavePulseTable();

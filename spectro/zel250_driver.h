@@ -17,6 +17,10 @@
 
 #include "spectro/driver_findings.h"
 
+namespace platform {
+class Board;
+}
+
 namespace spectro {
 
 inline constexpr int kZel250LongReplyCapMs = 60000;
@@ -45,9 +49,9 @@ enum Zel250CommandCode : std::int16_t {
   kZelReadEmissionSlit = 19,
 };
 
-// Resets the adaptor caches, clears board lines 0..2, opens the link, fills the
-// wavelength-to-pulse table.
-void InitZel250();
+// Resets the adaptor caches, clears lines 0..2 of the board the drivers are handed, opens the
+// link, fills the wavelength-to-pulse table.
+void InitZel250(platform::Board& board);
 void OpenZel250Link();
 // The ZEL-250's set-ups from the profile; its emission monochromator is in use (found).
 void ReadZel250Modes(DriverFindings& found);

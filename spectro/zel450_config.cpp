@@ -1,6 +1,9 @@
 #include "spectro/zel450_config.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 #include "core/status_message.h"
 #include "core/vb_text.h"
@@ -22,35 +25,93 @@ std::int64_t nowMs() {
   return clock ? clock->nowMs() : platform::SteadyClock().nowMs();
 }
 
+// Moves the halving still expects between a factor known to move faster and one known to take
+// long enough (1 while none is known to take long enough yet).
+int CalibrationRoundsLeft(int faster, int slower) {
+  if (slower == 0) return 1;
+  int left = 0;
+  for (int gap = slower - faster; gap > std::max(1, slower / 16); gap -= gap / 2) ++left;
+  return left;
+}
+
 }  // namespace
 
-void CalibrateMotorSpeed(const DriverFindings& found) {
-  CloseZel450Shutter();
+void CalibrateMotorSpeed(platform::Board& board, const DriverFindings& found,
+                         const CalibrationProgress& progress) {
+  const std::int16_t before = gMotorSpeedFactor;
+  CloseZel450Shutter(board);
   gCurrentWavelengths[0] = 0;
   gMotorSpeedFactor = 5;
-  if (!FindMonochromatorReference(found, 0)) return;
-  std::int64_t elapsed = 0;
-  // The factor is an i16; a board that never slows down must not loop for ever.
-  while (gMotorSpeedFactor < 10000) {
-    MoveMonochromator(found, 0, 0);
+  if (!FindMonochromatorReference(board, found, 0)) return;
+
+  // One 0 -> 100 nm move at the factor, from 0 nm; nothing when the board failed.
+  const auto timedMove = [&board, &found](int factor) -> std::optional<std::int64_t> {
+    gMotorSpeedFactor = static_cast<std::int16_t>(factor);
+    if (!MoveMonochromator(board, found, 0, 0)) return std::nullopt;
     gCurrentWavelengths[0] = 0;
     const std::int64_t t0 = nowMs();
-    MoveMonochromator(found, 0, 100);
-    elapsed = nowMs() - t0;
+    const bool moved = MoveMonochromator(board, found, 0, 100);
+    const std::int64_t elapsed = nowMs() - t0;
     gCurrentWavelengths[0] = 100;
-    if (elapsed >= 250) break;
-    ++gMotorSpeedFactor;
+    if (!moved) return std::nullopt;
+    return elapsed;
+  };
+
+  // The smallest factor from 5 up whose move lasts 250 ms, searched by doubling, then by halving
+  // the range it lies in: a handful of moves, where raising the factor one by one took hundreds
+  // on a fast board. The range is narrowed to a sixteenth of the factor: the scaling below makes
+  // the result hardly depend on where in it the factor lies.
+  int faster = 4;  // the largest factor known to move faster (4: none tried below 5)
+  int slower = 0;  // the smallest factor known to take 250 ms or more; 0 while none is
+  std::int64_t slowerMs = 0, lastMs = 0;
+  int lastFactor = 5, round = 0;
+  bool stopped = false;
+  const auto measure = [&](int factor) {
+    const std::optional<std::int64_t> elapsed = timedMove(factor);
+    ++round;
+    if (!elapsed) {
+      stopped = true;
+      return;
+    }
+    lastFactor = factor;
+    lastMs = *elapsed;
+    if (*elapsed >= kCalibrationMoveMs) {
+      slower = factor;
+      slowerMs = *elapsed;
+    } else {
+      faster = factor;
+    }
+    if (progress && !progress(round, round + CalibrationRoundsLeft(faster, slower))) {
+      stopped = true;
+    }
+  };
+  for (int factor = 5; !stopped && slower == 0; factor = std::min(2 * factor, kMaxSpeedFactor)) {
+    measure(factor);
+    if (factor == kMaxSpeedFactor) break;
   }
-  if (elapsed > 0) {
-    const double factor = core::RoundHalfEven(gMotorSpeedFactor * 1000.0 / elapsed);
-    gMotorSpeedFactor = static_cast<std::int16_t>(factor <= 0 ? 1 : factor);
+  while (!stopped && slower != 0 && CalibrationRoundsLeft(faster, slower) > 0) {
+    measure(faster + (slower - faster) / 2);
   }
-  MoveMonochromator(found, 0, 0);
+
+  if (stopped) {
+    gMotorSpeedFactor = before;
+  } else {
+    const int factor = slower != 0 ? slower : lastFactor;
+    const std::int64_t elapsed = slower != 0 ? slowerMs : lastMs;
+    if (elapsed > 0) {
+      const double scaled = core::RoundHalfEven(factor * 1000.0 / static_cast<double>(elapsed));
+      gMotorSpeedFactor = static_cast<std::int16_t>(
+          std::clamp(scaled, 1.0, double{std::numeric_limits<std::int16_t>::max()}));
+    } else {
+      gMotorSpeedFactor = static_cast<std::int16_t>(factor);
+    }
+  }
+  MoveMonochromator(board, found, 0, 0);
   gCurrentWavelengths[0] = 0;
 }
 
-void ApplyZel450Config(DriverFindings& found, bool useEmission, bool speedShown,
-                       const std::string& factorText) {
+void ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEmission,
+                       bool speedShown, const std::string& factorText) {
   const bool wasInUse = found.emissionMonoInUse != 0;
   found.emissionMonoInUse = useEmission ? -1 : 0;
   // Put in use after the reference search left it out, the emission monochromator stands where
@@ -58,7 +119,7 @@ void ApplyZel450Config(DriverFindings& found, bool useEmission, bool speedShown,
   if (useEmission && !wasInUse && gMonochromatorsReady == -1) {
     core::WaitCursorGuard hourglass;
     core::ShowStatusMessage("Emission initialization in progress");
-    gMonochromatorsReady = FindMonochromatorReference(found, 1) ? -1 : 0;
+    gMonochromatorsReady = FindMonochromatorReference(board, found, 1) ? -1 : 0;
     core::HideStatusMessage();
   }
   if (speedShown) {

@@ -85,8 +85,8 @@ bool boardFailed(platform::BoardStatus status) {
   return true;
 }
 
-bool setDirection(std::int16_t m, int mode, std::int16_t level) {
-  platform::PulseGenerator& pulse = platform::BoardInUse().pulseGenerator();
+bool setDirection(platform::Board& board, std::int16_t m, int mode, std::int16_t level) {
+  platform::PulseGenerator& pulse = board.pulseGenerator();
   pulse.reset();
   pulse.selectCounter(1 - m);
   pulse.setSetting(1, 0);
@@ -102,9 +102,9 @@ bool setDirection(std::int16_t m, int mode, std::int16_t level) {
 }
 
 // The reference line of m; nothing on a board failure.
-std::optional<bool> referenceLine(std::int16_t m) {
+std::optional<bool> referenceLine(platform::Board& board, std::int16_t m) {
   int value = 0;
-  if (boardFailed(platform::BoardInUse().digitalIO().readLine(0, m == 0 ? 5 : 7, value))) {
+  if (boardFailed(board.digitalIO().readLine(0, m == 0 ? 5 : 7, value))) {
     return std::nullopt;
   }
   return value != 0;
@@ -120,9 +120,9 @@ void syncSteps(std::int16_t m) {
 }
 
 // Down n + backlash, then up by the backlash: n steps down, reached from below.
-bool downFromBelow(std::int16_t m, std::int32_t n) {
-  return SetMotorDirectionDown(m) && StepMotor(m, n + kBacklashSteps) && SetMotorDirectionUp(m) &&
-         StepMotor(m, kBacklashSteps);
+bool downFromBelow(platform::Board& board, std::int16_t m, std::int32_t n) {
+  return SetMotorDirectionDown(board, m) && StepMotor(board, m, n + kBacklashSteps) &&
+         SetMotorDirectionUp(board, m) && StepMotor(board, m, kBacklashSteps);
 }
 
 }  // namespace
@@ -131,16 +131,16 @@ std::int32_t WavelengthToSteps(float a, float b) {
   return static_cast<std::int32_t>(std::floor(std::fabs(double{a} - double{b}) * kStepsPerNm));
 }
 
-bool SetMotorDirectionDown(std::int16_t m) {
-  return setDirection(m, 1, 1);
+bool SetMotorDirectionDown(platform::Board& board, std::int16_t m) {
+  return setDirection(board, m, 1, 1);
 }
 
-bool SetMotorDirectionUp(std::int16_t m) {
-  return setDirection(m, 2, 0);
+bool SetMotorDirectionUp(platform::Board& board, std::int16_t m) {
+  return setDirection(board, m, 2, 0);
 }
 
-bool StepMotor(std::int16_t m, std::int32_t n) {
-  platform::DigitalIO& dio = platform::BoardInUse().digitalIO();
+bool StepMotor(platform::Board& board, std::int16_t m, std::int32_t n) {
+  platform::DigitalIO& dio = board.digitalIO();
   const int line = stepLine(m);
   const int repeat = std::max<int>(gMotorSpeedFactor, 1);
   for (std::int32_t step = 0; step < n; ++step) {
@@ -153,7 +153,8 @@ bool StepMotor(std::int16_t m, std::int32_t n) {
   return true;
 }
 
-bool MoveMonochromator(const DriverFindings& found, std::int16_t m, float nm) {
+bool MoveMonochromator(platform::Board& board, const DriverFindings& found, std::int16_t m,
+                       float nm) {
   if (m == 1 && found.emissionMonoInUse != kTrue) return true;
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
   syncSteps(static_cast<std::int16_t>(i));
@@ -162,10 +163,10 @@ bool MoveMonochromator(const DriverFindings& found, std::int16_t m, float nm) {
   if (n > kLongMoveSteps) core::ShowStatusMessage("Setting wavelength");
   bool ok;
   if (from > nm) {
-    ok = downFromBelow(m, n);
+    ok = downFromBelow(board, m, n);
     if (ok) gMotorSteps[i] -= n;
   } else {
-    ok = SetMotorDirectionUp(m) && StepMotor(m, n);
+    ok = SetMotorDirectionUp(board, m) && StepMotor(board, m, n);
     if (ok) gMotorSteps[i] += n;
   }
   if (n > kLongMoveSteps) core::HideStatusMessage();
@@ -179,10 +180,10 @@ void SetMonochromatorPosition(std::int16_t m, float nm) {
   gMotorSteps[i] = static_cast<std::int32_t>(std::floor(nm * kStepsPerNm));
 }
 
-bool ApplyReferenceOffset(std::int16_t m) {
+bool ApplyReferenceOffset(platform::Board& board, std::int16_t m) {
   const std::int32_t n = WavelengthToSteps(0, gCalibrationOffset[m == 0 ? 0 : 1]);
-  if (gCalibrationNegative == kTrue) return downFromBelow(m, n);
-  return SetMotorDirectionUp(m) && StepMotor(m, n);
+  if (gCalibrationNegative == kTrue) return downFromBelow(board, m, n);
+  return SetMotorDirectionUp(board, m) && StepMotor(board, m, n);
 }
 
 namespace {
@@ -196,25 +197,28 @@ void reportReferenceNotFound() {
                    " Monochromator reference ");
 }
 
-ReferenceSearch searchReference(const DriverFindings& found, std::int16_t m) {
-  SetHighVoltageSet1(0);
-  SetHighVoltageSet2(0);
+ReferenceSearch searchReference(platform::Board& board, const DriverFindings& found,
+                                std::int16_t m) {
+  SetHighVoltageSet1(board, 0);
+  SetHighVoltageSet2(board, 0);
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
   bool atReference = false;
   bool failed = false;
-  std::optional<bool> line = referenceLine(m);
+  std::optional<bool> line = referenceLine(board, m);
   failed = !line;
   int s = line && *line ? 10 : 80;
   for (int round = 0; !failed && !atReference && round < kSearchRounds; ++round) {
     if (!*line) {
-      if (!SetMotorDirectionDown(m) || !StepMotor(m, s) || !(line = referenceLine(m))) {
+      if (!SetMotorDirectionDown(board, m) || !StepMotor(board, m, s) ||
+          !(line = referenceLine(board, m))) {
         failed = true;
       } else if (*line) {
         if (s == 1) atReference = true;
         s = s == 80 ? 10 : 1;
       }
     } else {
-      if (!SetMotorDirectionUp(m) || !StepMotor(m, s) || !(line = referenceLine(m))) {
+      if (!SetMotorDirectionUp(board, m) || !StepMotor(board, m, s) ||
+          !(line = referenceLine(board, m))) {
         failed = true;
       } else if (!*line) {
         s = 1;
@@ -222,34 +226,36 @@ ReferenceSearch searchReference(const DriverFindings& found, std::int16_t m) {
     }
   }
   ReferenceSearch result = failed ? ReferenceSearch::BoardFailed : ReferenceSearch::NotFound;
-  if (atReference && ApplyReferenceOffset(m)) {
+  if (atReference && ApplyReferenceOffset(board, m)) {
     const float w = gCurrentWavelengths[i];
     gCurrentWavelengths[i] = 0;
     gMotorSteps[i] = 0;
-    result = MoveMonochromator(found, m, w) ? ReferenceSearch::Found : ReferenceSearch::BoardFailed;
+    result = MoveMonochromator(board, found, m, w) ? ReferenceSearch::Found
+                                                   : ReferenceSearch::BoardFailed;
   }
-  SetHighVoltageSet1(spectro::gHighVoltage[0]);
-  SetHighVoltageSet2(spectro::gHighVoltage[1]);
+  SetHighVoltageSet1(board, spectro::gHighVoltage[0]);
+  SetHighVoltageSet2(board, spectro::gHighVoltage[1]);
   return result;
 }
 
 }  // namespace
 
-bool FindMonochromatorReference(const DriverFindings& found, std::int16_t m) {
-  const ReferenceSearch result = searchReference(found, m);
+bool FindMonochromatorReference(platform::Board& board, const DriverFindings& found,
+                                std::int16_t m) {
+  const ReferenceSearch result = searchReference(board, found, m);
   if (result == ReferenceSearch::NotFound) reportReferenceNotFound();
   return result == ReferenceSearch::Found;
 }
 
-void InitMonochromators(const DriverFindings& found) {
+void InitMonochromators(platform::Board& board, const DriverFindings& found) {
   if (gMonochromatorsReady == kTrue) return;
-  CloseZel450Shutter();
+  CloseZel450Shutter(board);
   core::ShowStatusMessage("Excitation initialization in progress");
-  const ReferenceSearch r0 = searchReference(found, 0);
+  const ReferenceSearch r0 = searchReference(board, found, 0);
   ReferenceSearch r1 = ReferenceSearch::Found;
   if (found.emissionMonoInUse == kTrue) {
     core::ShowStatusMessage("Emission initialization in progress");
-    r1 = searchReference(found, 1);
+    r1 = searchReference(board, found, 1);
   }
   if (r0 == ReferenceSearch::Found && r1 == ReferenceSearch::Found) gMonochromatorsReady = kTrue;
   core::HideStatusMessage();
@@ -303,8 +309,7 @@ void ReadZel450Settings(DriverFindings& found) {
   gDekControl.RefDiodeGain = gain;
 }
 
-void ResetBoardAndDetectDek(DriverFindings& found) {
-  platform::Board& board = platform::BoardInUse();
+void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found) {
   platform::PulseGenerator& pulse = board.pulseGenerator();
   pulse.setSetting(13, 0);
   pulse.selectCounter(1);
@@ -338,10 +343,10 @@ void ResetBoardAndDetectDek(DriverFindings& found) {
   gDetectionTickCount = static_cast<std::int16_t>(step);
 }
 
-void InitZel450(DriverFindings& found) {
+void InitZel450(platform::Board& board, DriverFindings& found) {
   ReadZel450Settings(found);
-  WriteDek250Set2Control();
-  ResetBoardAndDetectDek(found);
+  WriteDek250Set2Control(board);
+  ResetBoardAndDetectDek(board, found);
   const DekSetPresence& dek = found.dekSets;
   auto& scope = Records().scope;
   auto& chart = Records().chart;
@@ -368,12 +373,12 @@ void InitZel450(DriverFindings& found) {
       if (*mode != 0 && *mode != 4 && *mode != 8) *mode = 0;
     }
   }
-  OpenZel450Shutter(0);
+  OpenZel450Shutter(board, 0);
 }
 
-void InitZel200(DriverFindings& found) {
+void InitZel200(platform::Board& board, DriverFindings& found) {
   ReadZel450Settings(found);
-  ResetBoardAndDetectDek(found);
+  ResetBoardAndDetectDek(board, found);
   if (found.dekSets.Dek250OnSet1 == kTrue) {
     const SetupRecords& records = Records();
     if (records.scope.Mode1 > 2) records.scope.Mode1 = 0;

@@ -5,11 +5,15 @@
 // position is reached from below (48 backlash steps past a downward target and back). The
 // position is kept as a whole step count from the reference, so moves below 1/16 nm do not
 // drift. A board failure during a move or a search stops it, is reported, and leaves the
-// monochromators to be searched again.
+// monochromators to be searched again. The drive works on the board the drivers are handed.
 
 #include <cstdint>
 
 #include "spectro/driver_findings.h"
+
+namespace platform {
+class Board;
+}
 
 namespace spectro {
 
@@ -19,26 +23,28 @@ inline constexpr int kBacklashSteps = 48;
 // The settings reader records in found whether the emission monochromator is in use; the starts
 // record the DEK sets they detect there.
 void ReadZel450Settings(DriverFindings& found);
-void InitZel450(DriverFindings& found);
-void InitZel200(DriverFindings& found);
+void InitZel450(platform::Board& board, DriverFindings& found);
+void InitZel200(platform::Board& board, DriverFindings& found);
 // Board functions to a known state and the DEK detection (three 100 ms counts) into found's
 // sets; quiet without a board.
-void ResetBoardAndDetectDek(DriverFindings& found);
+void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found);
 
 // Int(|a - b| x 16).
 std::int32_t WavelengthToSteps(float a, float b);
 // False on a board failure.
-bool SetMotorDirectionDown(std::int16_t m);
-bool SetMotorDirectionUp(std::int16_t m);
-bool StepMotor(std::int16_t m, std::int32_t n);
+bool SetMotorDirectionDown(platform::Board& board, std::int16_t m);
+bool SetMotorDirectionUp(platform::Board& board, std::int16_t m);
+bool StepMotor(platform::Board& board, std::int16_t m, std::int32_t n);
 // Moves monochromator m and records the wavelength; false when the board failed. The emission
 // monochromator (1) moves only when found says it is in use.
-bool MoveMonochromator(const DriverFindings& found, std::int16_t m, float nm);
+bool MoveMonochromator(platform::Board& board, const DriverFindings& found, std::int16_t m,
+                       float nm);
 // Sets where a monochromator stands without moving it (start-up, calibration).
 void SetMonochromatorPosition(std::int16_t m, float nm);
-bool ApplyReferenceOffset(std::int16_t m);
-bool FindMonochromatorReference(const DriverFindings& found, std::int16_t m);
-void InitMonochromators(const DriverFindings& found);
+bool ApplyReferenceOffset(platform::Board& board, std::int16_t m);
+bool FindMonochromatorReference(platform::Board& board, const DriverFindings& found,
+                                std::int16_t m);
+void InitMonochromators(platform::Board& board, const DriverFindings& found);
 bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addOffset,
                            std::int16_t zeroAllowed);
 

@@ -13,9 +13,9 @@
 namespace spectro {
 namespace {
 
-bool move(const DriverFindings& found, std::int16_t m, float nm) {
+bool move(SpectrometerServices& drivers, std::int16_t m, float nm) {
   const float before = gCurrentWavelengths[m];
-  if (MoveMonochromator(found, m, nm)) {
+  if (MoveMonochromator(drivers.board(), drivers.findings(), m, nm)) {
     gCurrentWavelengths[m] = nm;
     return true;
   }
@@ -31,7 +31,7 @@ std::optional<float> ApplyTypedZel450Wavelength(SpectrometerServices& drivers,
   std::optional<float> reached;
   if (CheckZel450Wavelength(static_cast<std::int32_t>(core::RoundHalfEven(w)), monochromator, 0,
                             1) &&
-      move(drivers.findings(), monochromator, w))
+      move(drivers, monochromator, w))
     reached = w;
   UpdateSpectrometerPanel();
   return reached;
@@ -45,18 +45,18 @@ float StepZel450Target(float current, float step) {
 
 bool MoveZel450ByStep(SpectrometerServices& drivers, std::int16_t monochromator, float target,
                       std::int16_t windowKind) {
-  const bool moved = move(drivers.findings(), monochromator, target);
+  const bool moved = move(drivers, monochromator, target);
   UpdateSpectrometerPanel();
   std::int16_t derive = 1, none1 = 0, none2 = 0, none3 = 0, none4 = 0, none5 = 0, none6 = 0;
   drivers.ApplyDetectorSettings(windowKind, derive, none1, none2, none3, none4, none5, none6);
   return moved;
 }
 
-void ApplyZel450RefDiodeGain(int position) {
+void ApplyZel450RefDiodeGain(SpectrometerServices& drivers, int position) {
   const auto code = static_cast<std::int16_t>(std::clamp(position, 0, 7) + 1);
   gDekControl.RefDiodeGain = code;
   Records().adaptor.PhotodiodeGain = code;
-  WriteDek250Set2Control();
+  WriteDek250Set2Control(drivers.board());
 }
 
 }  // namespace spectro

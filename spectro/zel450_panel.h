@@ -27,7 +27,8 @@ float StepZel450Target(float current, float step);
 bool MoveZel450ByStep(SpectrometerServices& drivers, std::int16_t monochromator, float target,
                       std::int16_t windowKind);
 
-// The gain list position 0..7 becomes the gain code 1..8 of the set-2 word, written at once.
-void ApplyZel450RefDiodeGain(int position);
+// The gain list position 0..7 becomes the gain code 1..8 of the set-2 word, written at once
+// through the drivers.
+void ApplyZel450RefDiodeGain(SpectrometerServices& drivers, int position);
 
 }  // namespace spectro

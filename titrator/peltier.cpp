@@ -39,12 +39,12 @@ void OutputPeltierSetPoint(PeltierLink& link, float celsius) {
   const PeltierOutputs outputs = link.peltierOutputs();
   const float volts = PeltierCelsiusToVolts(celsius);
   if (outputs.analogOutput1) {
-    platform::AnalogOutputPoint& output = platform::BoardInUse().analogOutputPoint();
+    platform::AnalogOutputPoint& output = link.board().analogOutputPoint();
     output.setChannels("1");
     output.write(volts);
   }
   const std::int16_t mv = PeltierSetPointMillivolts(celsius);
-  if (outputs.dekDac) spectro::WriteDekDac(1, mv);
+  if (outputs.dekDac) spectro::WriteDekDac(link.board(), 1, mv);
   if (outputs.adaptorDac3) {
     if (PeltierSignals().adaptorDacConnected()) {
       emit PeltierSignals().adaptorDacWanted(3, mv);

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace platform {
+class Board;
+}
+
 namespace titrator {
 
 // Volts per °C and volts at 0 °C; both 0 until ResetPeltier has run.
@@ -33,11 +37,13 @@ struct PeltierOutputs {
 };
 
 // What holds the program's instruments, as the Peltier code sees it: the outputs installed when
-// a set-point is sent (the installation may change while the program runs).
+// a set-point is sent (the installation may change while the program runs), and the board that
+// carries them.
 class PeltierLink {
  public:
   virtual ~PeltierLink() = default;
   virtual PeltierOutputs peltierOutputs() = 0;
+  virtual platform::Board& board() = 0;
 };
 
 // Sends the set-point's voltage to each output the link offers, in order: analog output "1" of

@@ -217,6 +217,8 @@ bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
 TprRead ReadTemperatureSequenceFile(const std::string& path,
                                     std::vector<TemperaturePhase>& phases) {
   phases.assign(1, TemperaturePhase{});
+  // What writes killed in the file's folder left there goes now, as at a trace's load.
+  platform::RemoveSafeWriteLeftoversBeside(path);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return TprRead::NotFound;
   if (std::filesystem::file_size(path, ec) == 0 && !ec) return TprRead::Empty;

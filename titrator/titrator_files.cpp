@@ -347,6 +347,8 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
     return false;
   };
   const std::string shortPath = data::ShortenPath(path, 55);
+  // What writes killed in the file's folder left there goes now, as at a trace's load.
+  platform::RemoveSafeWriteLeftoversBeside(path);
   std::int16_t error = 0;
   if (!data::CanOpenForInput(path, error)) {
     if (error == data::kErrFileNotFound || error == data::kErrPathNotFound) {

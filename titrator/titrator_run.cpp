@@ -41,7 +41,11 @@ void PressTitratorRun() {
   emit RunSignals().runPressed();
 }
 
-TitratorRun::TitratorRun() {
+void CutTitratorRun(const std::string& why) {
+  emit RunSignals().recordingCut(why);
+}
+
+TitratorRun::TitratorRun(ucn::ShotController* shots) : shots_(shots) {
   compile = [](const ucn::PhaseCells& cells, std::int16_t rows, std::int16_t cols) {
     return ucn::CompileAndLoadProgram(cells, rows, cols, ucn::ProgramGridView{}, "1(1:20)",
                                       core::kTrue, core::kFalse);
@@ -109,7 +113,8 @@ bool TitratorRun::BuildShotProgram(std::int16_t L, ucn::PhaseCells& cells) {
 bool TitratorRun::ShotLine(std::int16_t L) {
   ucn::PhaseCells cells;
   if (!BuildShotProgram(L, cells)) return false;
-  if (ucn::Shots().running())
+  if (!shots_) return warn(kNoControllerText);
+  if (shots_->running())
     return warn("The UCN is still running (previous line shot not finished) !");
   const int N = std::clamp<int>(ucn::gSyringeCount, 1, ucn::kMaxPositions);
   if (!compile(cells, static_cast<std::int16_t>(N + 4),
@@ -117,11 +122,11 @@ bool TitratorRun::ShotLine(std::int16_t L) {
     return false;
   }
   waitTenths(6);
-  if (!ucn::Shots().autoMode()) {
+  if (!shots_->autoMode()) {
     return warn("Line " + MsgNumber(L) + ": can not switch to Automatic mode !");
   }
-  if (ucn::Shots().shotsLeft() > 0) {
-    ucn::Shots().fireArmedSequence();
+  if (shots_->shotsLeft() > 0) {
+    shots_->fireArmedSequence();
     return true;
   }
   return warn("No shot avaliable !");
@@ -158,6 +163,10 @@ std::int64_t TitratorRun::nowMs() const {
   return (clock_ ? *clock_ : platform::SteadyClock()).nowMs();
 }
 
+bool TitratorRun::controllerBusy() const {
+  return shots_ && (shots_->running() || shots_->autoMode());
+}
+
 void TitratorRun::shotFailed() {
   TimerEnabled = false;
   TimerBusy = false;
@@ -167,7 +176,7 @@ void TitratorRun::tick() {
   if (TimerBusy) return;
   TimerBusy = true;
   if (CurLine == 1 && RepeatLine == 1) {
-    if (!ucn::Shots().running() && !ucn::Shots().autoMode() && !PauseRequested) {
+    if (!controllerBusy() && !PauseRequested) {
       pCurLine = "1";
       pRepeat = "1";
       if (selectLine) selectLine(1);
@@ -189,8 +198,7 @@ void TitratorRun::tick() {
     const auto whole = static_cast<long long>(ElapsedSeconds);
     pRunTime = number(whole / 3600) + ":" + number((whole % 3600) / 60) + ":" + number(whole % 60);
     if (panelsChanged) panelsChanged();
-    ucn::ShotController& shots = ucn::Shots();
-    if (!shots.running() && !shots.autoMode()) {
+    if (!controllerBusy()) {
       if (PauseRequested) Paused = true;
       if (Paused) {
         // Held at the next shot, which fires on the first tick after Run resumes.
@@ -205,10 +213,10 @@ void TitratorRun::tick() {
         IncCurLine();
       }
     } else if (ElapsedSeconds >= guard) {
-      if (shots.running() && shots.autoMode()) {
-        shots.raiseStopRequest();
-      } else if (shots.autoMode()) {
-        shots.raiseLeaveAutoRequest();
+      if (shots_->running() && shots_->autoMode()) {
+        shots_->raiseStopRequest();
+      } else if (shots_->autoMode()) {
+        shots_->raiseLeaveAutoRequest();
       }
     }
   }
@@ -219,15 +227,16 @@ void TitratorRun::tick() {
 void TitratorRun::updateStatus() {
   std::string caption;
   std::int32_t color = 0;
-  ucn::ShotController& shots = ucn::Shots();
-  const bool autoMode = shots.autoMode();
+  const bool autoMode = shots_ && shots_->autoMode();
+  const bool running = shots_ && shots_->running();
+  const bool firePending = shots_ && shots_->firePending();
   if (autoMode && PauseRequested) {
     caption = "E N D I N G   S E Q U E N C E ...";
     color = kStatusOrange;
-  } else if (autoMode && shots.running()) {
+  } else if (autoMode && running) {
     caption = "R U N N I N G ...";
     color = kStatusRed;
-  } else if (autoMode && shots.firePending()) {
+  } else if (autoMode && firePending) {
     caption = "L O A D I N G   S E Q U E N C E ...";
     color = kStatusRed;
   } else if (autoMode) {
@@ -243,9 +252,7 @@ void TitratorRun::updateStatus() {
     caption = "W A I T I N G   N E X T   S T E P ...";
     color = kStatusCyan;
   }
-  if (autoMode && !shots.running() && !shots.firePending()) {
-    shots.raiseLeaveAutoRequest();
-  }
+  if (autoMode && !running && !firePending) shots_->raiseLeaveAutoRequest();
   if (caption != statusCaption || color != statusColor) {
     statusCaption = caption;
     statusColor = color;
@@ -264,20 +271,35 @@ void TitratorRun::runClick(bool value) {
   CurLine = 1;
   RepeatLine = 1;
   TimerEnabled = true;
+  gTitrationCut = 0;
 }
 
 void TitratorRun::pauseClick(bool value) {
   if (value) PauseRequested = true;
 }
 
+bool TitratorRun::cut() {
+  // A run not started, over, or paused already goes on as it is.
+  if (!TimerEnabled || PauseRequested) return false;
+  pauseClick(true);
+  if (CurLine > 1 || RepeatLine > 1) gTitrationCut = core::kTrue;
+  return true;
+}
+
+void TitratorRun::startAgain() {
+  PauseRequested = false;
+  Paused = false;
+}
+
 void TitratorRun::stop() {
   TimerEnabled = false;
-  ucn::ShotController& shots = ucn::Shots();
-  if (shots.running()) {
-    shots.raiseStopRequest();
-    platform::ProcessEventsUntil([&shots] { return !shots.running(); }, kRunStopDeadlineMs);
+  if (ucn::ShotController* shots = shots_) {
+    if (shots->running()) {
+      shots->raiseStopRequest();
+      platform::ProcessEventsUntil([shots] { return !shots->running(); }, kRunStopDeadlineMs);
+    }
+    shots->raiseLeaveAutoRequest();
   }
-  shots.raiseLeaveAutoRequest();
   statusCaption = kReadyCaption;
   statusColor = kStatusGrey;
   pCurLine = "1";

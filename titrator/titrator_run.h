@@ -1,8 +1,9 @@
 #pragma once
 // The titrator run: the lines fired one shot after the other on a 500 ms clock. Each shot's
 // one-shot program is built from the line's volumes and the steps, compiled and downloaded by
-// the controller link, and fired through the poll's request flags. The run window shows the
-// state this class keeps and calls tick() from its timer; tests call it directly.
+// the controller link, and fired through the poll's request flags of the controller the run is
+// handed. The run window shows the state this class keeps and calls tick() from its timer; tests
+// call it directly.
 
 #include <cstdint>
 #include <functional>
@@ -15,11 +16,18 @@ namespace platform {
 class Clock;
 }
 
+namespace ucn {
+class ShotController;
+}
+
 namespace titrator {
 
 // The titrator run window's Run (gRun pressed): starts the titration run. The run window
 // listens on titrator/run_events.h while it is open; without it nothing runs.
 void PressTitratorRun();
+// The kinetics run recording the titration ended before its last point: the titrator run pauses
+// (its own Pause), and the run window says why.
+void CutTitratorRun(const std::string& why);
 
 // Status panel colours.
 inline constexpr std::int32_t kStatusGrey = 12632256;
@@ -27,13 +35,21 @@ inline constexpr std::int32_t kStatusOrange = 8438015;
 inline constexpr std::int32_t kStatusRed = 255;
 inline constexpr std::int32_t kStatusCyan = 16776960;
 inline constexpr const char* kReadyCaption = "R E A D Y   ! !";
+// What the run window adds to the reason of a cut.
+inline constexpr const char* kCutPausedText =
+    "The titrator run is paused: Run goes on with the next line, Stop ends the titration.";
 
 // How long Stop and closing wait for a running shot or a tick under way.
 inline constexpr int kRunStopDeadlineMs = 30000;
 
+// A run over no controller fires nothing: its first shot says so and the run stops.
+inline constexpr const char* kNoControllerText =
+    "No syringe controller: the titrator cannot fire its lines !";
+
 class TitratorRun {
  public:
-  TitratorRun();
+  // Over the program's syringe controller (null: none).
+  explicit TitratorRun(ucn::ShotController* shots);
 
   // --- Form state ---------------------------------------------------------------------------
   std::int16_t CurLine = 1;
@@ -73,14 +89,21 @@ class TitratorRun {
   // The buttons' handlers (value: pressed).
   void runClick(bool value);
   void pauseClick(bool value);
+  // The recording was cut while the run goes: it pauses as by Pause. True when it does; the
+  // sample has then taken lines (gTitrationCut).
+  bool cut();
+  // The next Run starts again at line 1 (the kinetics run records the titration anew).
+  void startAgain();
   // Stop: the clock stopped, a running shot stopped (waited for up to the deadline) and
   // automatic mode left.
   void stop();
 
  private:
   void shotFailed();
+  bool controllerBusy() const;
   std::int64_t nowMs() const;
 
+  ucn::ShotController* shots_;
   platform::Clock* clock_ = nullptr;
   // The time the run clock reads 0, moved on by the time spent paused. The clock follows the
   // time that passes, also while a tick waits for a download and ticks are skipped.

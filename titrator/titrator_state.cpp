@@ -23,6 +23,7 @@ void ResetTitratorState() {
   gTitratorFormLoaded = 0;
   gTitratorCaption = "Titrator - *.*";
   gTitratorRunOpen = 0;
+  gTitrationCut = 0;
   gPeltierTemperature = 0;
   gPeltierSlope = 0;
   gPeltierOffset = 0;

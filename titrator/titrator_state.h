@@ -27,6 +27,10 @@ inline std::array<std::string, 4> gActionNames{"Syr. 1 pull  ", "Syr. 1 push  ",
 inline std::int16_t gTitratorFormLoaded = 0;  // the lines editor is loaded (flag)
 inline std::string gTitratorCaption = "Titrator - *.*";
 inline std::int16_t gTitratorRunOpen = 0;  // the titrator run window is open (flag)
+// The kinetics run that recorded a titration ended before its last point while the titrator had
+// fired lines: the sample is no longer at line 1 (flag). A titration started again from line 1
+// clears it.
+inline std::int16_t gTitrationCut = 0;
 inline float gPeltierTemperature = 0;      // °C, the last reading of the Peltier probe
 
 // --- Titrator mode ----------------------------------------------------------------------------

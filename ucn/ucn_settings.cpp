@@ -1,6 +1,5 @@
 #include "ucn/ucn_settings.h"
 
-#include <QDir>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -11,7 +10,7 @@
 #include "core/vb_text.h"
 #include "platform/ini_file.h"
 #include "platform/msgbox.h"
-#include "platform/text_codec.h"
+#include "platform/user_folders.h"
 #include "ucn/catalogues.h"
 #include "ucn/ucn_state.h"
 
@@ -92,8 +91,7 @@ std::string SyringeKey(int position) {
 void ReadUcnSettings() {
   const std::string& p = core::gUcnSettingsPath;
   // A default of the drive root has no meaning here: the user's home folder instead.
-  gProgramLoadFolder =
-      core::ReadIniText("UcnFiles", "LoadPath", platform::ToCp1252(QDir::homePath()), p);
+  gProgramLoadFolder = core::ReadIniText("UcnFiles", "LoadPath", platform::HomeFolder(), p);
   gProgramSaveFolder = core::ReadIniText("UcnFiles", "SavePath", "", p);
   gPrintSequence = ReadUcnInt16("UcnFiles", "PrintSequence", 0, p);
   gUcnPortNumber = ReadUcnInt16("UcnPort", "Number", 2, p);

@@ -264,9 +264,14 @@ void SetUp3::showEvent(QShowEvent* event) {
 // The time-base frame grows with its rows, and the dialog with it.
 void SetUp3::fitHeight() {
   FrameTimeBase->setMinimumHeight(platform::TwipsToPixels(rows_.Count * 360 + 1140));
-  // The scrolling content changed its size: the dialog's layout asks it again.
-  if (auto* scroll = findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+  // The scrolling content changed its size: its own layout takes the controls just shown or
+  // hidden at once, and the dialog's layout asks it again.
+  if (auto* scroll = findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (QWidget* content = scroll->widget(); content && content->layout()) {
+      content->layout()->activate();
+    }
     scroll->updateGeometry();
+  }
   // Its own size, within the screen (the scroll area sees to that): adjustSize would also cap it
   // at two thirds of the screen and keep a height the rows no longer need, an empty band.
   layout()->activate();
@@ -395,7 +400,8 @@ void SetUp3::RunG_Click(int Index) {
 }
 
 void SetUp3::Timer1_Timer() {
-  liveSearch_->tick(work_.Displaymode, work_.Displaymode2, instruments_.installation(),
+  liveSearch_->tick(instruments_.board().analogInputPoint(), work_.Displaymode,
+                    work_.Displaymode2, instruments_.installation(),
                     instruments_.spectrometers().detectorSets());
 }
 

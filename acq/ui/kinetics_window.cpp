@@ -82,7 +82,7 @@ Graph3::Graph3(KineticsInstruments& instruments, QWidget* parent)
     : GraphWindowBase(graph::kKineticsWindow, parent), instruments_(instruments) {
   setObjectName(QStringLiteral("Graph3"));
   resize(900, 600);
-  Acquisition = new KineticsRun(instruments, instruments.kineticsSource(), Kinetics, state_, this);
+  Acquisition = new KineticsRun(instruments, Kinetics, state_, this);
   Acquisition->prepareDetectors = [&instruments](double samplePeriod) {
     instruments.prepareKineticsDetectors(samplePeriod);
   };
@@ -192,7 +192,7 @@ void Graph3::buildControlPanel() {
   display->addWidget(OptionReIm);
   display->addWidget(Optionny);
   // The protocols are the conductimeter's: their frame shows when it is the source of the runs.
-  Framedcond->setVisible(instruments_.kineticsSource().kind() ==
+  Framedcond->setVisible(KineticsSourceKind(instruments_.installation()) ==
                          KineticsSource::Kind::Conductimeter);
   Framedcond->setEnabled(false);
   panel->addWidget(Framedcond);
@@ -297,7 +297,7 @@ void Graph3::Form_Activate() {
   graph::ActivateGraphWindow(
       static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
       s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
-      Acquisition->measuring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
+      acquiring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (spectro::gZel250Connected) ApplyAdaptorForKinetics();
   if (instruments_.installation().zel450) ApplyDetectorSetsForKinetics();
   if (firstActivation_) {
@@ -345,9 +345,10 @@ bool Graph3::Form_KeyDown(int KeyCode, int Shift) {
     }
   }
   // R alone in shot mode fires a shot, as the stopped-flow Run does, while Run can be used.
-  if (Shift == 0 && ucn::Shots().shotModeOn() && IsLetter(KeyCode, 'R') &&
-      ucn::Shots().runEnabled()) {
-    ucn::Shots().requestShot();
+  ucn::ShotController* shots = instruments_.shotController();
+  if (Shift == 0 && shots && shots->shotModeOn() && IsLetter(KeyCode, 'R') &&
+      shots->runEnabled()) {
+    shots->requestShot();
   }
   // The shared graph keys.
   HandleGraphKeys(KeyCode, Shift);
@@ -381,7 +382,13 @@ void Graph3::Filesname_MouseDown(int Index, int Shift) {
 // ----- Closing -----------------------------------------------------------------------------------
 
 void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (RefuseCloseWhileAcquiring(Acquisition->measuring() ? core::kTrue : core::kFalse, caption())) {
+  // The impedance window closed by itself (its close box or menu, or from code), not with the
+  // program nor for a new set-up.
+  const bool windowOnly =
+      instruments_.kineticsSource().kind() == KineticsSource::Kind::Conductimeter &&
+      (UnloadMode == graph::kCloseBoxAction || UnloadMode == graph::kUnloadFromCodeAction);
+  if (RefuseCloseWhileAcquiring(Acquisition->measuring() ? core::kTrue : core::kFalse, caption(),
+                                windowOnly)) {
     Cancel = core::kTrue;
     return;
   }
@@ -404,7 +411,7 @@ void Graph3::Form_Unload() {
                                               (Checkautoavg->isChecked() ? kAutoAddBit : 0));
   if (graph::NoWindowOfModeOpen(graph::kKineticsWindow)) WriteScopeSettings();
 
-  if (instruments_.kineticsSource().kind() == KineticsSource::Kind::Conductimeter) {
+  if (KineticsSourceKind(instruments_.installation()) == KineticsSource::Kind::Conductimeter) {
     if (cond::gConductimeterConnected) {
       cond::Ptx2_Disconnect();
       cond::gConductimeterConnected = 0;

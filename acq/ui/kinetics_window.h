@@ -205,6 +205,8 @@ class Graph3 : public graph::GraphWindowBase,
   void bSetup() override;
   // Armed and waiting for the trigger of the next shot (the run's state).
   bool IsAcqReady() override;
+  // The run measures (a kinetics acquisition or an impedance spectrum).
+  bool acquiring() const override { return Acquisition->measuring(); }
   // The window's and the main window's controls locked for a run (running -1) or freed (0).
   void SetKineticsRunState(std::int16_t running);
   // Redraws points first .. last - 1 of every shown channel.

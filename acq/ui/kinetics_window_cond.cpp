@@ -44,7 +44,6 @@ void Graph3::connectCondCommands() {
 // ----- Starting and stopping ---------------------------------------------------------------------
 
 void Graph3::RunZpot() {
-  Acquisition->setSource(instruments_.kineticsSource());
   Acquisition->startImpedanceSpectrum();
 }
 

@@ -127,7 +127,7 @@ void Graph3::InitDMA(std::int16_t Shift) {
   // The channel curves, on the time axis the board's sampling gives them (the same Run
   // builds again), so that the window holds a consistent axis before the first shot.
   const KineticsSampling sampling =
-      ComputeKineticsSampling(s, instruments_.kineticsSource().j810OnBoard());
+      ComputeKineticsSampling(s, J810OnBoard(instruments_.installation()));
   Kinetics.SamplePeriod = sampling.SamplePeriod;
   Kinetics.Oversampling = sampling.Oversampling;
   Kinetics.TotalScans = sampling.TotalScans;

@@ -63,6 +63,11 @@ void Graph3::connectRun() {
                               caption(), state_.DataSaved, set.ActiveSlot);
     return !cancel;
   };
+  run->confirmRunAfterCut = [this] {
+    return platform::MsgBox(kCutTitrationQuestion, platform::MsgButtons::YesNo,
+                            platform::MsgIcon::Exclamation,
+                            caption()) == platform::MsgResult::Yes;
+  };
   connect(run, &KineticsRun::setUpAgain, this, [this] { InitDMA(1); });
   // The main window's voltmeter leaves the board to the run.
   connect(run, &KineticsRun::starting, this, [] {
@@ -74,8 +79,9 @@ void Graph3::connectRun() {
   connect(run, &KineticsRun::ended, this, &Graph3::showRunEnded);
   connect(run, &KineticsRun::interrupted, this, [this] { EnableAverageControls(true, false); });
   connect(run, &KineticsRun::message, this, &Graph3::showRunMessage);
-  connect(run, &KineticsRun::controllerStopDue, this,
-          [] { ucn::StopUcnAfterAcquisition(core::gAutorunOn); });
+  connect(run, &KineticsRun::controllerStopDue, this, [this] {
+    ucn::StopUcnAfterAcquisition(instruments_.shotController(), core::gAutorunOn);
+  });
 
   // The points.
   connect(run, &KineticsRun::dataEvent, this,
@@ -104,7 +110,6 @@ void Graph3::connectRun() {
 // ----- Run ---------------------------------------------------------------------------------------
 
 void Graph3::brun_Click() {
-  Acquisition->setSource(instruments_.kineticsSource());
   KineticsRun::StartRequest request;
   request.ExcitationText = MainBoxText(graph::MainPanel::TextWave0);
   request.EmissionText = MainBoxText(graph::MainPanel::TextWave1);
@@ -224,14 +229,14 @@ void Graph3::PlotAcquiredPoints(std::int32_t first, std::int32_t last) {
 // ----- Set-up ------------------------------------------------------------------------------------
 
 void Graph3::bSetup() {
-  if (instruments_.kineticsSource().kind() == KineticsSource::Kind::Conductimeter) {
+  if (KineticsSourceKind(instruments_.installation()) == KineticsSource::Kind::Conductimeter) {
     gScopeSettings = Kinetics.ScopeCopy;
     platform::CallSeam("acq::gSetupDialogs.showCondSpectrum", gSetupDialogs.showCondSpectrum,
                        *this);
     Kinetics.ScopeCopy = gScopeSettings;
     return;
   }
-  std::int16_t busy = gAcquisitionBusy;
+  std::int16_t busy = instruments_.acquisitionRight().held() ? core::kTrue : core::kFalse;
   std::int16_t other = 0;
   if (!IsBoardFree(busy, other)) return;
   gScopeSettings = Acquisition->setUp();

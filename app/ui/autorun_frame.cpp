@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "platform/ui/background.h"
 #include "platform/ui/colors.h"
+#include "platform/ui/key_filter.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -189,8 +190,10 @@ bool AutorunFrame::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress &&
       (watched == tShotsNb || watched == Texttimerestartauto)) {
     auto* key = static_cast<QKeyEvent*>(event);
-    // Keys that type nothing (arrows, Delete, Home ...) are the box's own.
+    // Keys that type nothing (arrows, Delete, Home ...) are the box's own, and so are the
+    // shortcuts of any text box (select all, copy, paste ...).
     if (key->text().isEmpty() || key->key() == Qt::Key_Delete) return false;
+    if (platform::IsTextEditingShortcut(*key)) return false;
     const int code = key->key() == Qt::Key_Backspace ? 8 : key->text().at(0).unicode();
     if (AutorunKeyAllowed(code)) return false;
     platform::Beep();

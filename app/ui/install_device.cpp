@@ -23,6 +23,7 @@
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "graph/ui/main_window_link.h"
+#include "platform/board.h"
 #include "platform/msgbox.h"
 #include "scankin/scankin_settings_file.h"
 #include "spectro/spectro_settings_file.h"
@@ -142,7 +143,8 @@ InstallDevice::InstallDevice(QWidget* parent, BoardDetector detectBoard) : QDial
   connect(OK, &QPushButton::clicked, this, &InstallDevice::OK_Click);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);  // Esc too
 
-  Form_Load(detectBoard ? detectBoard : BoardDetector(daq::DetectBoard));
+  Form_Load(detectBoard ? detectBoard
+                        : BoardDetector([] { return daq::DetectBoard(platform::BoardInUse()); }));
   setFixedSize(sizeHint());
 }
 
@@ -212,7 +214,7 @@ void InstallDevice::OK_Click() {
   WriteInstalledDevices();
 
   core::SetWaitCursor(true);
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   if (QWidget* main = MainWindowWidget()) UpdateDeviceMenus(main);
 
   if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);
@@ -255,7 +257,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     diodearray::DiodeArray().ShowConfigDAD();
   }
   if (core::gPeltierInstalled) {
-    InstalledPeltierOutputs outputs;
+    InstalledPeltierOutputs outputs(platform::BoardInUse());
     titrator::ResetPeltier(outputs);
   }
   if (core::gExternalDeviceInstalled) ReadChannelModes();

@@ -44,6 +44,7 @@
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
+#include "titrator/ui/titrator_editor.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"
@@ -215,7 +216,7 @@ void startMDI::MDIForm_Load() {
   if (QMenu* device = findChild<QMenu*>("mDevice")) device->setEnabled(true);
 
   // The board, then each installed instrument.
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(instruments_.board(), core::InstallationFromProfile());
   if (core::gZel250Installed) app::Spectrometers().ReadZel250Modes();
   if (core::gJ810Installed) app::Spectrometers().ReadJ810Settings(core::gBoardPresent != 0);
   // The ZEL-450/200's start-up limits the channel modes; the global mode is read with it.
@@ -223,7 +224,7 @@ void startMDI::MDIForm_Load() {
   if (core::gZel450Installed) app::Spectrometers().InitZel450();
   if (core::gZel200Installed) app::Spectrometers().InitZel200();
   if (core::gPeltierInstalled) {
-    InstalledPeltierOutputs outputs;
+    InstalledPeltierOutputs outputs(instruments_.board());
     titrator::ResetPeltier(outputs);
   }
   if (core::gExternalDeviceInstalled) ReadChannelModes();
@@ -338,6 +339,12 @@ void startMDI::closeEvent(QCloseEvent* event) {
     }
   }
   core::gMainWindowClosing = core::kFalse;
+  // The titrator's lines editor stands beside the main window: its unsaved lines are asked
+  // about as the windows' traces are.
+  if (!titrator::ConfirmTitratorLinesSaved()) {
+    event->ignore();
+    return;
+  }
   MDIForm_Unload();
   event->accept();
 }

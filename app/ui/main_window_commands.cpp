@@ -74,14 +74,14 @@ void startMDI::buildCommandBars() {
   connect(ToolbarSF->Autorun, &QPushButton::clicked, FrameAutoRun, &AutorunFrame::Autorun_Click);
   connect(ToolbarSF->Exitbutton, &QPushButton::clicked, this, [this] { shots_->leaveShotMode(); });
   connect(ToolbarSF->bsyringes, &QPushButton::clicked, this,
-          [this] { ucn::OpenSyringeControl(this); });
+          [this] { ucn::OpenSyringeControl(this, *shots_); });
   connect(ToolbarSF->bsequence, &QPushButton::clicked, this, [this] {
     if (titrator::gTitratorMode && ucn::TitratorAllowed()) {
-      titrator::ShowTitratorEditor(core::kFalse);
+      titrator::ShowTitratorEditor(core::kFalse, shots_);
     } else if (ucn::gSequenceMode == kRatioSequence) {
-      programs::OpenRatioWindow();
+      programs::OpenRatioWindow(shots_);
     } else {
-      programs::ShowProgramEditor(core::kFalse);
+      programs::ShowProgramEditor(core::kFalse, shots_);
     }
     focusMainPanel();
   });

@@ -1,6 +1,7 @@
 #include "app/ui/startup_main.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QStringList>
 #include <cstdio>
@@ -22,9 +23,9 @@
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/temp_folder.h"
+#include "data/trace_data.h"
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
-#include "platform/text_codec.h"
 
 namespace app {
 namespace {
@@ -40,12 +41,26 @@ Session& session() {
   return s;
 }
 
+// The arguments after the program's name, one blank between two, as bytes: a path is the bytes
+// of the names on the disk, which are no text of any code page (a file manager hands
+// ".../caf\xC3\xA9.fxw" in UTF-8, an older folder may hold "caf\xE9").
+std::string commandLineOf(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    // The simulated bench's options are not a file to load.
+    if (arguments[i].rfind("--sim-bench", 0) == 0) continue;
+    if (!line.empty()) line += ' ';
+    line += arguments[i];
+  }
+  return line;
+}
+
+// The process's own arguments where no caller handed them.
 std::string processCommandLine() {
-  QStringList args = QCoreApplication::arguments();
-  if (!args.isEmpty()) args.removeFirst();
-  // The simulated bench's options are not a file to load.
-  args.removeIf([](const QString& a) { return a.startsWith(QLatin1String("--sim-bench")); });
-  return platform::ToCp1252(args.join(' '));
+  std::vector<std::string> arguments;
+  for (const QString& a : QCoreApplication::arguments())
+    arguments.push_back(QFile::encodeName(a).toStdString());
+  return commandLineOf(arguments);
 }
 
 // The private temporary folder, made when missing; empty, with the reason in `why`, when it
@@ -83,7 +98,14 @@ bool handleCommandLine(const std::string& commandLine, startMDI* window) {
   if (core::gCommandLinePath.empty()) return false;
   const std::string path = core::gCommandLinePath;
   core::gCommandLinePath.clear();
-  if (!data::FileExists(path)) return false;
+  if (!data::FileExists(path)) {
+    // Said, as the load road says it: the user who opened the file from a file manager would
+    // otherwise see nothing happen.
+    platform::MsgBox(data::WithErrorReason("Can not read file " + data::ShortenPath(path, 55),
+                                           data::TraceFileError::Missing),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Load File");
+    return false;
+  }
   std::string folder, name;
   if (!data::SplitPath(path, folder, name)) {
     data::gFilePath.clear();
@@ -217,7 +239,9 @@ bool StartProgram(daq::ModeInstruments& instruments, const std::vector<std::stri
                    why.c_str());
     }
   }
-  if (!Main(instruments, options)) {
+  StartupOptions own = options;
+  if (!own.commandLine) own.commandLine = commandLineOf(arguments);
+  if (!Main(instruments, own)) {
     if (bench) StopSimBench();
     return false;
   }

@@ -55,6 +55,7 @@
 #include "titrator/peltier_events.h"
 #include "titrator/titrator_files.h"
 #include "titrator/ui/peltier_window.h"
+#include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
 
 namespace app {
@@ -111,9 +112,18 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
-  graph::gForeignFileReaders.readTitratorFile = titrator::OpenTitratorFile;
-  graph::gForeignFileReaders.readProgramFile = programs::ReadProgramFile;
+  graph::gForeignFileReaders.readTitratorFile = [&bench](const std::string& path,
+                                                         const std::string& name) {
+    titrator::OpenTitratorFile(path, name, bench.shotController());
+  };
+  graph::gForeignFileReaders.readProgramFile = [&bench](const std::string& path,
+                                                        const std::string& name) {
+    programs::ReadProgramFile(path, name, bench.shotController());
+  };
   titrator::InstallTitratorEditorSeams();
+  titrator::gEditorSeams.openRunWindow = [&bench] {
+    titrator::ShowRunTitrator(bench.shotController());
+  };
   graph::gAskPdfPath = graph::AskPdfPathWithDialog;
   io::InstallImportExportDialogs();
   graph::gMainWindowServices.showTramselImport = [] { io::ShowTramselImport(); };
@@ -125,8 +135,8 @@ void InstallWindowHandlers(InstrumentBench& bench) {
     core::SetWindowTopmost(true, window);
   };
   graph::gMainWindowServices.showZel250Window = mZel250_Click;
-  graph::gMainWindowServices.showStoppedFlowConfig = [] {
-    programs::ShowStoppedFlowConfig(QApplication::activeWindow());
+  graph::gMainWindowServices.showStoppedFlowConfig = [&bench] {
+    programs::ShowStoppedFlowConfig(QApplication::activeWindow(), bench.shotController());
   };
   acq::RegisterKineticsWindow(bench);
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;

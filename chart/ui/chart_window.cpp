@@ -54,6 +54,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
@@ -214,8 +215,7 @@ void Graph5::buildControlPanel() {
   ScrollLabel->setAlignment(Qt::AlignCenter);
   ScrollPanel->hide();
 
-  Acquisition =
-      new ChartAcquisition(instruments_, daq::BoardInUse(), Settings, state_.Plots, Markers, this);
+  Acquisition = new ChartAcquisition(instruments_, Settings, state_.Plots, Markers, this);
   Timerch = &Acquisition->timer();
 
   connect(DisplayInfo, &QCheckBox::clicked, this, &Graph5::DisplayInfo_Click);
@@ -281,7 +281,7 @@ void Graph5::Form_Activate() {
   graph::ActivateGraphWindow(
       static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
       s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
-      Acquisition->active() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
+      acquiring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (spectro::gZel250Connected) {
     daq::ApplyAdaptorSettings(instruments_.detectorAdaptor(), windowMode(), 1, 1);
   }
@@ -319,7 +319,7 @@ void Graph5::Form_Unload() {
 }
 
 void Graph5::bSetup() {
-  if (daq::gAcquisitionBusy) {
+  if (instruments_.acquisitionRight().held()) {
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
@@ -340,6 +340,8 @@ bool Graph5::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // The text shortcuts typed into a box are the box's, before the window's keys.
+    if (platform::IsShortcutOfTheBox(watched, *key)) return false;
     if (Form_KeyDown(KeyCodeOf(key->key()), ShiftState(key->modifiers()))) return true;
     // No character typed with Ctrl reaches a box of the window.
     if (ctrlKeyDown_) {

@@ -95,6 +95,7 @@ class Graph5 : public graph::GraphWindowBase,
 
   // ===== Life cycle, keys and display (chart_window.cpp) ==========================================
   void Form_Activate() override;
+  bool acquiring() const override { return Acquisition->active(); }
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   void Form_Unload() override;
   // KeyCode as the platform numbers keys (letters upper case, 38/40 Up/Down), Shift bits 1

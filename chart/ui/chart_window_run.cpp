@@ -122,7 +122,6 @@ void Graph5::InitDMA(std::int16_t Shift) {
     graph::SetSlotColor(g, set, k, graph::gTraceColors[static_cast<std::size_t>(k)]);
   }
   // The board timing adjusts the strip to whole blocks.
-  Acquisition->setBoard(daq::BoardInUse());
   Acquisition->prepare();
   for (int i = 1; i <= count; ++i) {
     const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
@@ -197,13 +196,11 @@ bool Graph5::recordingNow() const {
 }
 
 void Graph5::brun_Click() {
-  if (daq::gAcquisitionBusy) return;
-  Acquisition->setBoard(daq::BoardInUse());
   Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
   ChartAcquisition::StartRequest request;
   request.Record = RecordScan->isChecked();
   request.Comment = SampleComment();
-  if (!Acquisition->start(request)) brun->setDown(false);
+  if (Acquisition->start(request) != ChartAcquisition::StartResult::Started) brun->setDown(false);
 }
 
 void Graph5::showRunState(ChartAcquisition::State state, ChartAcquisition::State previous) {

@@ -37,6 +37,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 #include "platform/units.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
@@ -58,6 +59,8 @@ SetUpChart::SetUpChart(daq::ModeInstruments& instruments, QWidget* parent,
   setWindowTitle(platform::FromCp1252(kCaption));
   setModal(true);
   buildControls();
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
   Form_Load();
 }
 
@@ -320,7 +323,8 @@ void SetUpChart::RunG_Click(int Index) {
 }
 
 void SetUpChart::Timer1_Timer() {
-  liveSearch_->tick(loaded_.Displaymode, loaded_.Displaymode2, instruments_.installation(),
+  liveSearch_->tick(instruments_.board().analogInputPoint(), loaded_.Displaymode,
+                    loaded_.Displaymode2, instruments_.installation(),
                     instruments_.spectrometers().detectorSets());
 }
 

@@ -47,12 +47,18 @@ constexpr const char* kPlacedInsideAt = "fxPlacedInsideAt";
 // placement runs again, with the frame.
 class PlaceAgainWhenFramed : public QObject {
  public:
-  PlaceAgainWhenFramed(QWidget* window, const QMdiArea* area, const QPoint& preferred)
-      : QObject(window->windowHandle()), window_(window), area_(area), preferred_(preferred) {}
+  PlaceAgainWhenFramed(QWidget* window, const QMdiArea* area, const QPoint& preferred,
+                       std::vector<QRect> alsoClear)
+      : QObject(window->windowHandle()),
+        window_(window),
+        area_(area),
+        preferred_(preferred),
+        alsoClear_(std::move(alsoClear)) {}
 
-  void update(const QMdiArea* area, const QPoint& preferred) {
+  void update(const QMdiArea* area, const QPoint& preferred, std::vector<QRect> alsoClear) {
     area_ = area;
     preferred_ = preferred;
+    alsoClear_ = std::move(alsoClear);
   }
 
  protected:
@@ -62,7 +68,7 @@ class PlaceAgainWhenFramed : public QObject {
     if (!framedSincePlaced()) return false;
     // After the events in hand: the frame's size comes with them.
     QTimer::singleShot(0, this, [this] {
-      if (framedSincePlaced()) PlaceClearOfControls(window_, area_, preferred_);
+      if (framedSincePlaced()) PlaceClearOfControls(window_, area_, preferred_, alsoClear_);
     });
     return false;
   }
@@ -77,6 +83,7 @@ class PlaceAgainWhenFramed : public QObject {
   QPointer<QWidget> window_;
   QPointer<const QMdiArea> area_;
   QPoint preferred_;
+  std::vector<QRect> alsoClear_;
 };
 
 // A control shown or hidden a moment ago (the shot control as shot mode starts) moves the others
@@ -113,6 +120,21 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
   return keep;
 }
 
+std::vector<QRect> GraphsInSight(const QMdiArea* area) {
+  std::vector<QRect> graphs;
+  if (!area || !area->isVisible()) return graphs;
+  const QRect shownArea = globalRect(area->viewport());
+  for (const QMdiSubWindow* sub : area->subWindowList()) {
+    if (!sub->isVisible() || sub->isMinimized()) continue;
+    for (const QWidget* w : sub->findChildren<QWidget*>()) {
+      if (!w->isVisible() || !w->property(kGraphProperty).toBool()) continue;
+      const QRect r = globalRect(w).intersected(ShownFrame(sub)).intersected(shownArea);
+      if (!r.isEmpty()) graphs.push_back(r);
+    }
+  }
+  return graphs;
+}
+
 bool MovedByUser(const QWidget* window) {
   const QVariant placed = window->property(kPlacedAt);
   return placed.isValid() && placed.toPoint() != window->pos() &&
@@ -134,12 +156,13 @@ bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& al
 }
 
 bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
-                          const QRect& alsoClear) {
+                          const std::vector<QRect>& alsoClear) {
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return false;
   settleLayouts();
   std::vector<QRect> keep = ControlsToKeepClear(area, window);
-  if (!alsoClear.isEmpty()) keep.push_back(alsoClear);
+  for (const QRect& r : alsoClear)
+    if (!r.isEmpty()) keep.push_back(r);
   const WindowSpot spot =
       ClearSpot(screen->availableGeometry(), window->frameGeometry().size(), keep, preferred);
   window->move(spot.topLeft);
@@ -148,9 +171,9 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   if (QWindow* handle = window->windowHandle()) {
     if (auto* again =
             handle->findChild<PlaceAgainWhenFramed*>(QString(), Qt::FindDirectChildrenOnly)) {
-      again->update(area, preferred);
+      again->update(area, preferred, alsoClear);
     } else {
-      handle->installEventFilter(new PlaceAgainWhenFramed(window, area, preferred));
+      handle->installEventFilter(new PlaceAgainWhenFramed(window, area, preferred, alsoClear));
     }
   }
   return spot.clear;

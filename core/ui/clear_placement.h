@@ -21,14 +21,25 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
 // The part of a window of the area that is in sight, global; empty when there is none.
 QRect ShownFrame(const QMdiSubWindow* sub);
 
+// The property (true) that marks a widget as a graph: what a window shown in the area displays,
+// which a window kept above it should leave in sight where it can.
+inline constexpr const char* kGraphProperty = "fxGraph";
+
+// The graphs of the windows shown in the area, global, as much of each as is in sight.
+std::vector<QRect> GraphsInSight(const QMdiArea* area);
+
 // Whether the window's frame lies over one of them, or over `alsoClear` (global) when not empty.
 bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& alsoClear = {});
 
 // Moves the window to the spot of its screen nearest `preferred` (global) that covers none of
-// them nor `alsoClear`; false when every spot covers something: the window then covers as little
-// as it can.
+// them nor any of `alsoClear`; false when every spot covers something: the window then covers
+// as little as it can.
 bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
-                          const QRect& alsoClear = {});
+                          const std::vector<QRect>& alsoClear);
+inline bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
+                                 const QRect& alsoClear = {}) {
+  return PlaceClearOfControls(window, area, preferred, std::vector<QRect>{alsoClear});
+}
 
 // The window is no longer where PlaceClearOfControls put it: a window manager let the user move it.
 bool MovedByUser(const QWidget* window);

@@ -49,13 +49,13 @@ void LiveReferenceSearchControls::press(int set, LiveReferenceSearch::Kind kind)
   }
 }
 
-void LiveReferenceSearchControls::tick(std::int16_t displaymode, std::int16_t displaymode2,
+void LiveReferenceSearchControls::tick(platform::AnalogInputPoint& inputs,
+                                       std::int16_t displaymode, std::int16_t displaymode2,
                                        const core::Installation& installed,
                                        const spectro::DekSetPresence& detectorSets) {
   if (!search_.running()) return;
   ReadSetupFormState(dialog_, form_);
-  search_.tick(form_, BoardInUse().analogInputPoint(), displaymode, displaymode2, installed,
-               detectorSets);
+  search_.tick(form_, inputs, displaymode, displaymode2, installed, detectorSets);
   const auto k = static_cast<std::size_t>(search_.set());
   sets_.TextI0[k]->setText(platform::FromCp1252(form_.TextI0[k].Text));
   sets_.Text2I0[k]->setText(platform::FromCp1252(form_.Text2I0[k].Text));

@@ -27,10 +27,11 @@ class LiveReferenceSearchControls : public QObject {
 
   // A press of set `set`'s V0 or G button.
   void press(int set, LiveReferenceSearch::Kind kind);
-  // One timer tick: the running mean in the set's boxes, read for the devices of `installed` and
-  // the detector sets the drivers found.
-  void tick(std::int16_t displaymode, std::int16_t displaymode2,
-            const core::Installation& installed, const spectro::DekSetPresence& detectorSets);
+  // One timer tick: the running mean in the set's boxes, read from the board's single-point
+  // inputs for the devices of `installed` and the detector sets the drivers found.
+  void tick(platform::AnalogInputPoint& inputs, std::int16_t displaymode,
+            std::int16_t displaymode2, const core::Installation& installed,
+            const spectro::DekSetPresence& detectorSets);
 
   bool running() const { return search_.running(); }
 

@@ -16,6 +16,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 
 namespace daq {
 namespace {
@@ -180,8 +181,10 @@ void Special::bDefault_Click() {
 
 bool Special::eventFilter(QObject* watched, QEvent* event) {
   if (watched == TextEtalonnageCD && event->type() == QEvent::KeyPress) {
-    const QString typed = static_cast<QKeyEvent*>(event)->text();
-    if (typed.isEmpty()) return false;  // editing keys carry no character
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString typed = key->text();
+    // Editing keys carry no character; the text shortcuts are the box's.
+    if (typed.isEmpty() || platform::IsTextEditingShortcut(*key)) return false;
     const QChar c = typed.at(0);
     if (c.unicode() == 8 || c == QLatin1Char('-') || core::IsDecimalMark(c.unicode()) ||
         (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c.unicode() == 13 ||

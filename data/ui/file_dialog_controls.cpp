@@ -1,6 +1,7 @@
 #include "data/ui/file_dialog_controls.h"
 
-#include <QDir>
+#include <unistd.h>
+
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +39,8 @@ std::int16_t folderError(const std::string& folder) {
   if (folder.empty() || folder.find('\0') != std::string::npos) return kErrPathNotFound;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return kErrPathNotFound;
-  if (!QDir(FsText(folder)).isReadable()) return kErrPermissionDenied;
+  // By the bytes of its name: the text of a name that is not UTF-8 names no folder.
+  if (::access(folder.c_str(), R_OK) != 0) return kErrPermissionDenied;
   return kFileOk;
 }
 
@@ -60,6 +62,25 @@ std::string FsBytes(const QString& text) {
 
 QString FsText(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+namespace {
+constexpr const char* kShownBytes = "fluxoraNameBytes";
+constexpr const char* kShownText = "fluxoraNameText";
+}  // namespace
+
+void SetBoxName(QLineEdit& box, const std::string& bytes) {
+  const QString text = FsText(bytes);
+  box.setText(text);
+  box.setProperty(kShownBytes, QByteArray::fromStdString(bytes));
+  box.setProperty(kShownText, text);
+}
+
+std::string BoxName(const QLineEdit& box) {
+  const QString text = box.text();
+  if (box.property(kShownText).toString() == text && box.property(kShownBytes).isValid())
+    return box.property(kShownBytes).toByteArray().toStdString();
+  return FsBytes(text);
 }
 
 // ----- File list ---------------------------------------------------------------------------------
@@ -94,17 +115,20 @@ void FileListBox::refresh() {
 void FileListBox::fill() {
   clear();
   if (path_.empty()) return;
-  QStringList filters;
-  for (const QString& piece : FsText(pattern_).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-    const QString p = piece.trimmed();
+  std::vector<std::string> patterns;
+  for (std::size_t at = 0; at <= pattern_.size();) {
+    const std::size_t end = std::min(pattern_.find(';', at), pattern_.size());
+    std::string p = pattern_.substr(at, end - at);
+    p.erase(0, p.find_first_not_of(" \t"));
+    p.erase(p.find_last_not_of(" \t") + 1);
     // "*.*" means every file here too, also those without an extension.
-    if (!p.isEmpty()) filters << (p == QLatin1String("*.*") ? QStringLiteral("*") : p);
+    if (!p.empty()) patterns.push_back(p == "*.*" ? "*" : p);
+    at = end + 1;
   }
-  QDir dir(FsText(path_));
-  dir.setNameFilters(filters);
-  dir.setFilter(QDir::Files);
-  dir.setSorting(QDir::Name | QDir::IgnoreCase);
-  for (const QString& name : dir.entryList()) addItem(makeItem(name, FsBytes(name)));
+  // Every name, by its bytes: one that is not UTF-8 shows with a replacement mark and is still
+  // opened as it is.
+  for (const std::string& name : ListFolder(path_, FolderEntries::Files, patterns))
+    addItem(makeItem(FsText(name), name));
 }
 
 std::vector<std::string> FileListBox::names() const {
@@ -183,11 +207,9 @@ void FolderListBox::rebuild() {
     ++depth;
   }
   setCurrentRow(count() - 1);
-  QDir dir(FsText(path_));
-  for (const QString& name :
-       dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-    auto* item = makeItem(QString(depth * kIndentPerLevel, QLatin1Char(' ')) + name,
-                          JoinPath(path_, FsBytes(name)));
+  for (const std::string& name : ListFolder(path_, FolderEntries::Folders)) {
+    auto* item = makeItem(QString(depth * kIndentPerLevel, QLatin1Char(' ')) + FsText(name),
+                          JoinPath(path_, name));
     item->setIcon(closed);
     addItem(item);
   }
@@ -242,11 +264,11 @@ void PlaceListBox::choose(const std::string& drive) {
 // ----- Adapters ----------------------------------------------------------------------------------
 
 std::string NameBoxText::text() const {
-  return FsBytes(box_.text());
+  return BoxName(box_);
 }
 
 void NameBoxText::setText(const std::string& text) {
-  box_.setText(FsText(text));
+  SetBoxName(box_, text);
 }
 
 std::string FolderPanelText::text() const {

@@ -19,6 +19,11 @@ namespace data {
 // File-system bytes of a name shown in a widget, and back.
 std::string FsBytes(const QString& text);
 QString FsText(const std::string& bytes);
+// A name box showing a name: the text shown for its bytes, and the bytes back for as long as
+// the box shows that text (the text of a name that is not UTF-8 holds a replacement mark, whose
+// bytes would name another file); a text typed since gives its own bytes.
+void SetBoxName(QLineEdit& box, const std::string& bytes);
+std::string BoxName(const QLineEdit& box);
 
 // The files of one folder that match the pattern, sorted by name without regard to case.
 class FileListBox : public QListWidget, public FileListControl {

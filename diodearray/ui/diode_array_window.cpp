@@ -64,6 +64,7 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -139,7 +140,7 @@ void RegisterDiodeArrayWindow(DiodeArrayInstruments& instruments) {
 
 GraphDAD::GraphDAD(DiodeArrayInstruments& instruments, QWidget* parent)
     : GraphWindowBase(graph::kDiodeArrayWindow, parent),
-      Run(instruments.orvexDriver()),
+      Run(instruments),
       instruments_(instruments) {
   setObjectName(QStringLiteral("GraphDAD"));
   resize(1000, 650);
@@ -577,6 +578,8 @@ bool GraphDAD::eventFilter(QObject* watched, QEvent* event) {
   // Keys on the hidden focus box reach graphKeyDown through the base window.
   if (event->type() == QEvent::KeyPress && watched != FalseText) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // The text shortcuts typed into a box are the box's, before the window's keys.
+    if (platform::IsShortcutOfTheBox(watched, *key)) return false;
     const int shift = shiftState(key->modifiers());
     // The window sees the key first.
     if (Form_KeyDown(graph::KeyCodeOf(key->key()), shift)) return true;
@@ -626,8 +629,9 @@ bool GraphDAD::Form_KeyDown(int KeyCode, int Shift) {
       default:
         break;
     }
-  } else if (Shift == 0 && KeyCode == 'R' && ucn::Shots().shotModeOn()) {
-    if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
+  } else if (ucn::ShotController* shots = instruments_.shotController();
+             Shift == 0 && KeyCode == 'R' && shots && shots->shotModeOn()) {
+    if (shots->runEnabled()) shots->requestShot();
   }
   if (KeyCode >= 37 && KeyCode <= 40) {
     if (averageShown()) {
@@ -731,9 +735,8 @@ void GraphDAD::SetAverageControlsEnabled(bool enabled, bool addEnabled) {
 }
 
 void GraphDAD::SetRunningState(bool running) {
-  // The run marks the acquisition busy; the window only locks its controls.
+  // The run holds the right to acquire; the window only locks its controls.
   daq::LockAcquisitionControls(running, *this, instruments_.installation());
-  state_.Running = running ? kTrue : kFalse;
   graph::Controls().enableScaleButtons(!running, true, !running);
   graph::Controls().setButtonEnabled(graph::MainButton::SavePlus, !running);
 }

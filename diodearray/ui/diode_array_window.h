@@ -91,6 +91,8 @@ class GraphDAD : public graph::GraphWindowBase,
   void bSetup() override;
   void InitAcq() override;
   bool IsAcqReady() override { return Run.IsAcqReady(); }
+  // A run, a recording or the monitoring.
+  bool acquiring() const override { return Run.runActive() || Run.monitoring(); }
   bool Get_3D_Data(data::Data3D& out) override;
   void bChgeScale() override;
   void bCursor() override;
@@ -195,6 +197,8 @@ class GraphDAD : public graph::GraphWindowBase,
   void connectControls();
   void Form_Load();
   void recordReference(bool dark);
+  void restoreAfterRecording(bool dark);
+  void showMonitoringOff();
   void showHideReference(bool dark);
   void clearReference(bool dark);
   void monitoringTick();

@@ -78,8 +78,9 @@ void GraphDAD::connectRun() {
     // The live trace belongs to the 2-D view.
     if (Display3D != kTrue) showLiveColumn(column, first);
   });
-  connect(&Run, &SpectraRun::recordingOver, this,
-          [] { ucn::StopUcnAfterAcquisition(core::gAutorunOn); });
+  connect(&Run, &SpectraRun::recordingOver, this, [this] {
+    ucn::StopUcnAfterAcquisition(instruments_.shotController(), core::gAutorunOn);
+  });
   connect(&Run, &SpectraRun::monitoringDue, this, &GraphDAD::monitoringTick);
 }
 
@@ -217,7 +218,9 @@ void GraphDAD::prepareLiveTrace(bool counts) {
 // ----- Run -------------------------------------------------------------------------------------
 
 void GraphDAD::brun_Click() {
-  Run.run();
+  // The question of a missing dark spectrum leads nowhere where none can be recorded (the 3-D
+  // view greys the dark frame).
+  Run.run(Framedark->isEnabled());
 }
 
 void GraphDAD::bstopnow_Click() {
@@ -265,7 +268,8 @@ void GraphDAD::InitAcq() {
 // ----- Dark and reference ----------------------------------------------------------------------
 
 void GraphDAD::recordReference(bool dark) {
-  if (gOrvexConnected != kTrue) return;
+  // Nothing while another acquisition holds the right to acquire.
+  if (gOrvexConnected != kTrue || instruments_.acquisitionRight().held()) return;
   Show2DDisplay();
   if (averageShown()) ShowHideAverage_Click();
   for (QWidget* w : {static_cast<QWidget*>(CommandD), static_cast<QWidget*>(Frame2D),
@@ -275,6 +279,10 @@ void GraphDAD::recordReference(bool dark) {
   SetRunningState(true);
   bstopnow->setEnabled(true);
   const WaitResult result = Run.recordReference(dark, xUnit(), yUnit());
+  if (result == WaitResult::Busy) {
+    restoreAfterRecording(dark);
+    return;
+  }
   ReferenceTrace& r = dark ? Data().DarkSpectrum : Data().ReferenceSpectrum;
   QPushButton* show = dark ? Commandshdark : Commandshref;
   QGroupBox* frame = dark ? Framedark : Frameref;
@@ -292,6 +300,10 @@ void GraphDAD::recordReference(bool dark) {
     show->setEnabled(false);
     setFrameCaptionColour(frame, false);
   }
+  restoreAfterRecording(dark);
+}
+
+void GraphDAD::restoreAfterRecording(bool dark) {
   CommandD->setEnabled(true);
   Frame2D->setEnabled(true);
   bstopnow->setEnabled(false);
@@ -346,16 +358,12 @@ void GraphDAD::Commandmoni_Click() {
   if (gOrvexConnected != kTrue) return;
   if (Run.monitoring()) {
     Run.stopMonitoring();
-    Commandmoni->setText(QStringLiteral("Monitoring"));
     emit graph::WindowSignals().statusMessageHidden();
-    for (QWidget* w : {static_cast<QWidget*>(CommandD), static_cast<QWidget*>(Frameref),
-                       static_cast<QWidget*>(Framedark), static_cast<QWidget*>(brun)})
-      w->setEnabled(true);
-    SetRunningState(false);
-    Commandmoni->setStyleSheet(QString());
+    showMonitoringOff();
     return;
   }
-  if (!closeCheck()) return;
+  // Nothing while another acquisition holds the right to acquire.
+  if (instruments_.acquisitionRight().held() || !closeCheck()) return;
   if (averageShown()) ShowHideAverage_Click();
   if (Commandshdark->text() == QLatin1String("Hide")) Commandshdark_Click();
   if (Commandshref->text() == QLatin1String("Hide")) Commandshref_Click();
@@ -366,7 +374,16 @@ void GraphDAD::Commandmoni_Click() {
   SetRunningState(true);
   Commandmoni->setText(QStringLiteral("Stop"));
   prepareLiveTrace(true);
-  Run.startMonitoring();
+  if (!Run.startMonitoring()) showMonitoringOff();
+}
+
+void GraphDAD::showMonitoringOff() {
+  Commandmoni->setText(QStringLiteral("Monitoring"));
+  Commandmoni->setStyleSheet(QString());
+  for (QWidget* w : {static_cast<QWidget*>(CommandD), static_cast<QWidget*>(Frameref),
+                     static_cast<QWidget*>(Framedark), static_cast<QWidget*>(brun)})
+    w->setEnabled(true);
+  SetRunningState(false);
 }
 
 void GraphDAD::monitoringTick() {
@@ -376,12 +393,7 @@ void GraphDAD::monitoringTick() {
     graph::DrawPlotAt(*CWGraph1, 1, slot.X, slot.Y, LivePointCount, true);
   } else if (t == SpectraRun::MonitorTick::Failed) {
     // Monitoring ended by a failure: the button and the lock as after its Stop.
-    Commandmoni->setText(QStringLiteral("Monitoring"));
-    Commandmoni->setStyleSheet(QString());
-    for (QWidget* w : {static_cast<QWidget*>(CommandD), static_cast<QWidget*>(Frameref),
-                       static_cast<QWidget*>(Framedark), static_cast<QWidget*>(brun)})
-      w->setEnabled(true);
-    SetRunningState(false);
+    showMonitoringOff();
   }
   ScaleAllXY();
 }

@@ -118,10 +118,19 @@ void AutoscaleActiveXY(GraphWidget& graph, GraphWindowBase& window, const data::
   window.bChgeScale();
 }
 
-void ApplyZoomedRange(GraphWidget& graph, data::AxisRange& current, GraphWindowBase& window,
-                      data::AxisRange& previous) {
-  core::SetWaitCursor(false);
-  graph.setTrackMode(GraphWidget::kTrackNormal);
+namespace {
+
+bool ShowsRange(const GraphWidget& graph, const data::AxisRange& range) {
+  return graph.axisMinimum(GraphWidget::kXAxis) == range.XMin &&
+         graph.axisMaximum(GraphWidget::kXAxis) == range.XMax &&
+         graph.axisMinimum(GraphWidget::kYAxis) == range.YMin &&
+         graph.axisMaximum(GraphWidget::kYAxis) == range.YMax;
+}
+
+}  // namespace
+
+void TakeZoomedRange(GraphWidget& graph, data::AxisRange& current, GraphWindowBase& window,
+                     data::AxisRange& previous) {
   previous = current;
   current.XMin = graph.axisMinimum(GraphWidget::kXAxis);
   current.XMax = graph.axisMaximum(GraphWidget::kXAxis);
@@ -132,6 +141,14 @@ void ApplyZoomedRange(GraphWidget& graph, data::AxisRange& current, GraphWindowB
   SetYAxisRange(graph, current.YMax, current.YMin);
   ShowY(graph, window, current);
   window.bChgeScale();
+}
+
+void ApplyZoomedRange(GraphWidget& graph, data::AxisRange& current, GraphWindowBase& window,
+                      data::AxisRange& previous) {
+  core::SetWaitCursor(false);
+  graph.setTrackMode(GraphWidget::kTrackNormal);
+  // The rectangles dragged were each taken as they came: the window already shows them.
+  if (!ShowsRange(graph, current)) TakeZoomedRange(graph, current, window, previous);
   SetWindowPointer(&window, Controls().measuringCursorMode() ? kPointerCross : kPointerDefault);
 }
 

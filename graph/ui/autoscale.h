@@ -39,4 +39,10 @@ void AutoscaleActiveXY(GraphWidget& graph, GraphWindowBase& window, const data::
 void ApplyZoomedRange(GraphWidget& graph, data::AxisRange& current, GraphWindowBase& window,
                       data::AxisRange& previous);
 
+// Each rectangle the rubber band narrows the axes to, as it is dragged: the range taken over at
+// once, with rounded ticks, shown in the window's boxes and handed to the window's bChgeScale;
+// the graph stays in zoom mode for the next rectangle. ApplyZoomedRange then only ends the mode.
+void TakeZoomedRange(GraphWidget& graph, data::AxisRange& current, GraphWindowBase& window,
+                     data::AxisRange& previous);
+
 }  // namespace graph

@@ -3,7 +3,6 @@
 #include <qcustomplot.h>
 #include <QBuffer>
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,6 +15,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
@@ -110,11 +110,14 @@ bool SaveGraphAsMetafile(GraphWidget& graph) {
   if (name.isEmpty()) return false;
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".svg");
   const QByteArray svg = GraphToSvg(graph);
-  const std::string path = QFile::encodeName(name).toStdString();
+  // The name's own bytes: a folder or file whose name is not UTF-8 is the one chosen.
+  const std::string path = platform::PathBytes(name);
   int error = 0;
-  if (!platform::WriteFileReplacing(path, std::string_view(svg.constData(), svg.size()), &error)) {
+  if (path.empty() ||
+      !platform::WriteFileReplacing(path, std::string_view(svg.constData(), svg.size()), &error)) {
     platform::MsgBox("Impossible to write the picture file " + platform::ToCp1252(name) + "\r" +
-                         platform::WriteErrorReason(error),
+                         (path.empty() ? std::string(platform::kPathShownAlikeText)
+                                       : platform::WriteErrorReason(error)),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ToCp1252(Controls().caption()));
     return false;

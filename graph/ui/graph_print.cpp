@@ -346,7 +346,7 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   const std::string target = platform::PathBytes(path);
   platform::SafeFileWriter file(target);
   bool written = false, printed = false;
-  if (file.open()) {
+  if (!target.empty() && file.open()) {
     {
       SafeWriterDevice device(file);
       device.open(QIODevice::WriteOnly);
@@ -370,7 +370,8 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   QApplication::restoreOverrideCursor();
   if (!written) {
     platform::MsgBox("Impossible to write the file " + platform::ToCp1252(path) + "\r" +
-                         platform::WriteErrorReason(file.error()),
+                         (target.empty() ? std::string(platform::kPathShownAlikeText)
+                                         : platform::WriteErrorReason(file.error())),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ToCp1252(Controls().caption()));
   }

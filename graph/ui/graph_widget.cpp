@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ui/clear_placement.h"
 #include "graph/axis_ticks.h"
 #include "graph/trace_columns.h"
 #include "platform/ui/colors.h"
@@ -152,17 +153,8 @@ class AutoStepTicker : public QCPAxisTicker {
 class FixedStepTicker : public QCPAxisTickerFixed {
  protected:
   double getTickStep(const QCPRange& range) override {
-    double step = tickStep();
-    const double ticks = range.size() / step;
-    if (ticks > 200) {
-      step *= std::ceil(ticks / 200);
-    } else if (MultiplesWithin(range, step) < 2) {
-      double hi = range.upper, lo = range.lower;
-      const double ruled = ComputeAxisTicks(hi, lo, false);
-      if (ruled > 0 && std::isfinite(ruled)) step = ruled;
-    }
-    shownStep_ = step;
-    return step;
+    shownStep_ = ShownTickStep(range.lower, range.upper, tickStep());
+    return shownStep_;
   }
   int getSubTickCount(double) override { return 0; }
   QString getTickLabel(double tick, const QLocale&, QChar, int) override {
@@ -173,11 +165,6 @@ class FixedStepTicker : public QCPAxisTickerFixed {
   void setFormat(const QString& format) { format_ = format; }
 
  private:
-  // Whole multiples of step from range.lower to range.upper.
-  static double MultiplesWithin(const QCPRange& range, double step) {
-    return std::floor(range.upper / step + 1e-9) - std::ceil(range.lower / step - 1e-9) + 1;
-  }
-
   double shownStep_ = 0;  // the step of the last tick generation
   QString format_;
 };
@@ -741,8 +728,17 @@ GraphWidgetPrivate::GraphWidgetPrivate(GraphWidget* owner)
                        a.max = r.upper;
                      });
   }
+  // The rubber band's rectangle is zoomed here (the rectangle mode is custom): whoever hears
+  // zoomed() finds the axes narrowed already.
   QObject::connect(plot->selectionRect(), &QCPSelectionRect::accepted, q,
-                   [this](const QRect&, QMouseEvent*) { emit q->zoomed(); });
+                   [this](const QRect& rect, QMouseEvent*) {
+                     if (trackMode != GraphWidget::kTrackZoom) return;
+                     if (QCPAxisRect* axes = plot->axisRectAt(rect.topLeft())) {
+                       axes->zoom(QRectF(rect), {plot->xAxis, plot->yAxis});
+                     }
+                     plot->replot(QCustomPlot::rpQueuedReplot);
+                     emit q->zoomed();
+                   });
   QObject::connect(plot, &QCustomPlot::mousePress, q,
                    [this](QMouseEvent* e) { mouseEvent(e, true); });
   QObject::connect(plot, &QCustomPlot::mouseMove, q,
@@ -801,6 +797,8 @@ GraphWidget::GraphWidget(QWidget* parent) : QWidget(parent), d_(new GraphWidgetP
   layout->addWidget(d_->plot);
   setPlotAreaColor(0);
   setFrameColor(16777215);
+  // A window kept above the main window leaves it in sight where it can.
+  setProperty(core::kGraphProperty, true);
 }
 
 GraphWidget::~GraphWidget() = default;
@@ -826,7 +824,7 @@ std::int32_t GraphWidget::frameColor() const {
 void GraphWidget::setTrackMode(int mode) {
   d_->trackMode = mode;
   d_->dragCursor = 0;
-  d_->plot->setSelectionRectMode(mode == kTrackZoom ? QCP::srmZoom : QCP::srmNone);
+  d_->plot->setSelectionRectMode(mode == kTrackZoom ? QCP::srmCustom : QCP::srmNone);
 }
 int GraphWidget::trackMode() const {
   return d_->trackMode;
@@ -1130,7 +1128,10 @@ namespace {
 class SharedXMargins : public QObject {
  public:
   SharedXMargins(QCustomPlot* leader, QCustomPlot* follower, QWidget* followerWidget)
-      : QObject(followerWidget), leader_(leader), follower_(follower), group_(new QCPMarginGroup(leader)) {
+      : QObject(followerWidget),
+        leader_(leader),
+        follower_(follower),
+        group_(new QCPMarginGroup(leader)) {
     leader_->axisRect()->setMarginGroup(kSides, group_);
     followerWidget->installEventFilter(this);
     if (!followerWidget->isHidden()) join(true);

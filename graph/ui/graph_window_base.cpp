@@ -14,6 +14,7 @@
 
 #include "core/app_state.h"
 #include "graph/plot_slots.h"
+#include "graph/ui/autoscale.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/comments_window.h"
 #include "graph/ui/graph_layout.h"
@@ -116,6 +117,8 @@ GraphWindowBase::GraphWindowBase(std::int16_t mode, QWidget* parent)
   step(yminplus, TextYmin, 1, false);
   step(ymaxminus, TextYmax, 0, false);
   step(ymaxplus, TextYmax, 1, false);
+  connect(CWGraph1, &GraphWidget::zoomed, this,
+          [this, &s] { TakeZoomedRange(*CWGraph1, s.Current, *this, s.Previous); });
   for (int index : {1, 2}) {
     connect(Xshift1[static_cast<size_t>(index)], &QToolButton::clicked, this,
             [this, &s, index] { ShiftXRange(*CWGraph1, *this, index, 1, s.Current, s.Previous); });

@@ -142,8 +142,11 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
           [this] { ChangeDialogDrive(*Dir1, *Drive1, lastDrive_, caption()); });
   connect(Dir1, &FolderListBox::pathChanged, this, [this] { File1->setPath(Dir1->path()); });
   connect(File1, &FileListBox::pathChanged, this, [this] { folderChanged(); });
-  connect(File1, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { Filesnames->setText(item->text()); });
+  connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem*) {
+    // The name by its bytes: one that is not UTF-8 is saved over, not beside.
+    const std::vector<std::string> chosen = File1->selectedNames();
+    if (!chosen.empty()) SetBoxName(*Filesnames, chosen.front());
+  });
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { OK_Click(); });
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
@@ -223,13 +226,13 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
     ex.ActivePosition = static_cast<std::int16_t>(p);
     options.Selected[static_cast<std::size_t>(p)] = -1;
     options.SelectedCount = 1;
-    Filesnames->setText(FsText(JWStoFX(proposed, options.SaveAsAscii != 0)));
+    SetBoxName(*Filesnames, JWStoFX(proposed, options.SaveAsAscii != 0));
   } else {
     for (int i = 1; i <= count; ++i) options.Selected[static_cast<std::size_t>(i)] = -1;
     options.SelectedCount = static_cast<std::int16_t>(count);
     if (ex.ActivePosition < 1 || ex.ActivePosition > count) ex.ActivePosition = 1;
     if (count >= 2) lockMultiColumnOptions();
-    Filesnames->setText(FsText(namePartOf(positionFileName(1)) + "_" + std::to_string(count)));
+    SetBoxName(*Filesnames, namePartOf(positionFileName(1)) + "_" + std::to_string(count));
   }
   showSelection();
 }
@@ -288,7 +291,7 @@ void SaveFile::SaveAsTextCheck3D_Click(bool value) {
     cForceXY->setChecked(false);
     cForceXY->setEnabled(false);
   }
-  Filesnames->setText(FsText(SwitchTraceExtension(FsBytes(Filesnames->text()), value)));
+  SetBoxName(*Filesnames, SwitchTraceExtension(BoxName(*Filesnames), value));
 }
 
 void SaveFile::FilesName_MouseDown(int p, int shift) {
@@ -343,7 +346,7 @@ void SaveFile::applySelectionRules() {
     proposed = positionFileName(active) + "_" + std::to_string(options.SelectedCount);
     lockMultiColumnOptions();
   }
-  Filesnames->setText(FsText(namePartOf(proposed)));
+  SetBoxName(*Filesnames, namePartOf(proposed));
   core::SafeSetFocus(FalseText);
 }
 
@@ -392,7 +395,7 @@ void SaveFile::OK_Click() {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
   };
 
-  const std::string typed = trimmedBlanks(FsBytes(Filesnames->text()));
+  const std::string typed = trimmedBlanks(BoxName(*Filesnames));
   if (typed.empty()) return warn(kFileSyntaxErrorText);
   if (!threeD_ && options.SelectedCount >= 2) {
     const std::string refused = CheckMultiYSelection(ex, options.Selected);
@@ -408,7 +411,9 @@ void SaveFile::OK_Click() {
   gFilePath = File1->path();
   const std::string name = CompleteSaveName(typed, threeD_, SaveAsTextCheck3D->isChecked());
   const std::string target = IsAbsolutePath(name) ? name : JoinPath(gFilePath, name);
-  if (!CanCreateFile(target)) return warn(kFileSyntaxErrorText);
+  // The writer's own reason: a missing folder, a folder closed to this user, a read-only disk.
+  if (const int refused = CreateFileError(target); refused != 0)
+    return warn(CannotCreateFileText(target, refused));
 
   std::int16_t error = kFileOk;
   const bool exists = CanOpenForInput(target, error);
@@ -441,12 +446,12 @@ void SaveFile::OK_Click() {
         if (options.Selected[static_cast<std::size_t>(i)] != 0) rename(i);
       }
     }
-    Filesnames->setText(FsText(target));
+    SetBoxName(*Filesnames, target);
     File1->refresh();
     return;
   }
   if (error != kErrBadFileName && error != kErrNotFullPath) return warn(FileErrorText(error));
-  const std::string text = FsBytes(Filesnames->text());
+  const std::string text = BoxName(*Filesnames);
   if (ClassifyFileName(text) == 1) {
     File1->setPattern(text);
   } else {

@@ -100,7 +100,7 @@ void ActivateGraphWindow(GraphWindowBase& window) {
   const GraphWindowState& s = window.state();
   ActivateGraphWindow(&window, window.windowMode(), s.WindowIndex, *window.CWGraph1, s.Plots,
                       s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, window.FalseText,
-                      s.Running, s.DataSaved, s.View3D);
+                      window.acquiring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
 }
 
 void ReleaseGraphWindow(std::int16_t kind, GraphWidget* graph, std::int16_t index) {

@@ -1,4 +1,5 @@
 #include "graph/ui/window_keys.h"
+#include "platform/ui/key_filter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -106,6 +107,12 @@ void KeyPreview::Install(QObject* filter, QWidget* root) {
 }
 
 bool KeyPreview::Filter(QObject* watched, QEvent* event, const KeyDown& keyDown) {
+  // The text shortcuts typed into a box are the box's, before the window's keys.
+  if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+      platform::IsShortcutOfTheBox(watched, *static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return false;
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     if (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) {
       event->accept();

@@ -135,8 +135,8 @@ void Export::OK_Click() {
                                : data::JoinPath(picker->folder(), check.fileName);
   // A name that cannot be created says why: a missing folder, no right to write there.
   if (const int error = data::CreateFileError(path); error != 0) {
-    platform::MsgBox("Can not write file " + path + "\r" + platform::WriteErrorReason(error),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
+    platform::MsgBox(data::CannotCreateFileText(path, error), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, caption());
     return;
   }
   if (data::FileExists(path) &&

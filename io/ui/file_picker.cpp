@@ -53,7 +53,7 @@ FilePicker::FilePicker(const std::string& caption, QWidget* parent)
   connect(File1, &QListWidget::itemClicked, this, [this] {
     const std::vector<std::string> names = File1->selectedNames();
     if (names.empty()) return;
-    FileName->setText(data::FsText(names.front()));
+    data::SetBoxName(*FileName, names.front());
     emit fileClicked(names.front());
   });
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { emit fileDoubleClicked(); });
@@ -82,11 +82,11 @@ std::string FilePicker::folder() const {
 }
 
 std::string FilePicker::nameText() const {
-  return data::FsBytes(FileName->text());
+  return data::BoxName(*FileName);
 }
 
 void FilePicker::setNameText(const std::string& name) {
-  FileName->setText(data::FsText(name));
+  data::SetBoxName(*FileName, name);
 }
 
 std::int16_t FilePicker::resolve(std::string& path) {

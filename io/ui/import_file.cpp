@@ -23,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 
 namespace io {
 
@@ -148,6 +149,8 @@ ImportFile::ImportFile(QWidget* parent) : QDialog(parent) {
   core::SetToolWindowsTopmost(-2);
   FormReady = true;
   pTextFile->openFolder(data::gFilePath);
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
 }
 
 ImportFile::~ImportFile() {

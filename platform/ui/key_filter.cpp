@@ -1,6 +1,7 @@
 #include "platform/ui/key_filter.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QObject>
 
@@ -81,6 +82,21 @@ void InstallKeyFilter(QLineEdit* box, const std::string& allowed, bool beep) {
 
 void InstallWholeNumberGuard(QLineEdit* box) {
   box->installEventFilter(new KeyFilter(box, "", true, true));
+}
+
+bool IsTextEditingShortcut(const QKeyEvent& key) {
+  for (const QKeySequence::StandardKey k :
+       {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+        QKeySequence::Undo, QKeySequence::Redo}) {
+    if (key.matches(k)) return true;
+  }
+  return false;
+}
+
+bool IsShortcutOfTheBox(const QObject* target, const QKeyEvent& key) {
+  const auto* box = qobject_cast<const QLineEdit*>(target);
+  return box && box->isEnabled() && !box->isReadOnly() && !box->visibleRegion().isEmpty() &&
+         IsTextEditingShortcut(key);
 }
 
 }  // namespace platform

@@ -10,7 +10,9 @@
 
 #include <string>
 
+class QKeyEvent;
 class QLineEdit;
+class QObject;
 
 namespace platform {
 
@@ -22,5 +24,14 @@ void InstallKeyFilter(QLineEdit* box, const std::string& allowed, bool beep = tr
 // the decimal mark and the digits typed after it are refused, with a beep. Install it after the
 // box's own filter, so that it sees the keys first.
 void InstallWholeNumberGuard(QLineEdit* box);
+
+// The shortcuts every text box keeps for its text: select all, copy, cut, paste, undo and redo.
+// A filter of a box's keys lets them through.
+bool IsTextEditingShortcut(const QKeyEvent& key);
+
+// One of them, typed into a text box the user sees and can edit: the box has it, before any
+// shortcut of its window. (The out-of-sight box that holds a window's focus is not one: its keys
+// are the window's.)
+bool IsShortcutOfTheBox(const QObject* target, const QKeyEvent& key);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace platform {
@@ -55,6 +56,17 @@ class ScreenFitScroll : public QScrollArea {
 
 QScrollArea* ScrollWithinScreen(QWidget* content, int reservedHeight) {
   return new ScreenFitScroll(content, reservedHeight);
+}
+
+void ScrollContentWithinScreen(QWidget* window, int reservedHeight) {
+  QLayout* layout = window->layout();
+  if (!layout) return;
+  // A layout set on another widget leaves its window, and the widgets it holds go with it.
+  auto* content = new QWidget;
+  content->setLayout(layout);
+  auto* outer = new QVBoxLayout(window);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(ScrollWithinScreen(content, reservedHeight));
 }
 
 }  // namespace platform

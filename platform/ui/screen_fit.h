@@ -14,4 +14,12 @@ namespace platform {
 // dialog puts under it, its frame and title bar).
 QScrollArea* ScrollWithinScreen(QWidget* content, int reservedHeight);
 
+// What a window manager adds around a window: its title bar and frame.
+inline constexpr int kTitleBarAndFrame = 40;
+
+// The same for a whole window already laid out: its layout, with everything in it, goes into a
+// scroll area within the screen (buttons included), so that a small screen still shows all of
+// it by scrolling. `reservedHeight` is the window's frame and title bar.
+void ScrollContentWithinScreen(QWidget* window, int reservedHeight);
+
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "programs/device_config.h"
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
@@ -61,7 +62,8 @@ std::string typeCaption(int t) {
 
 }  // namespace
 
-ConfDev::ConfDev(QWidget* parent) : QDialog(parent), catalogueBefore_(SaveSyringeCatalogue()) {
+ConfDev::ConfDev(ucn::ShotController* shots, QWidget* parent)
+    : QDialog(parent), shots_(shots), catalogueBefore_(SaveSyringeCatalogue()) {
   setObjectName("ConfDev");
   setWindowTitle(" Stopped Flow configuration");
   auto* top = new QHBoxLayout(this);
@@ -294,7 +296,7 @@ void ConfDev::commit() {
   ucn::SaveUcnPulseSettings();
   if (titrator) titrator->showSequenceButtonCaption();
   // Windows built for the old configuration.
-  if (ucn::gJogWindowOpen != 0) emit ucn::Shots().jogWindowCloseRequested();
+  if (ucn::gJogWindowOpen != 0 && shots_) emit shots_->jogWindowCloseRequested();
   if (gPrgstdOpen != 0) CloseProgramEditors(true, false);
   if (TitratorLoaded()) titrator->close();
   if (gMix1Open != 0) CloseRatioWindow();
@@ -429,7 +431,7 @@ bool Custom::eventFilter(QObject* watched, QEvent* event) {
     const QString text = key->text();
     if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||
         key->key() == Qt::Key_Right || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Escape ||
-        text.isEmpty())
+        text.isEmpty() || platform::IsTextEditingShortcut(*key))
       return false;
     const QChar c = text.at(0);
     if (c.isDigit() || core::IsDecimalMark(c.unicode())) return false;
@@ -439,8 +441,8 @@ bool Custom::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void ShowStoppedFlowConfig(QWidget* parent) {
-  ConfDev dialog(parent);
+void ShowStoppedFlowConfig(QWidget* parent, ucn::ShotController* shots) {
+  ConfDev dialog(shots, parent);
   dialog.exec();
 }
 

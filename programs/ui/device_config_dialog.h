@@ -5,6 +5,7 @@
 // Cancel undoes those changes too.
 
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 
@@ -18,12 +19,18 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
+namespace ucn {
+class ShotController;
+}
+
 namespace programs {
 
 class ConfDev : public QDialog {
   Q_OBJECT
  public:
-  explicit ConfDev(QWidget* parent = nullptr);
+  // Over the syringe controller the program hands it (null: none), whose jog window it closes
+  // when the configuration changes.
+  explicit ConfDev(ucn::ShotController* shots, QWidget* parent = nullptr);
 
   void EnableTitratorFrame(bool enabled);
   void ShowModelPositions();
@@ -46,6 +53,7 @@ class ConfDev : public QDialog {
   QPushButton *bCustom, *OK, *Cancel;
 
  private:
+  QPointer<ucn::ShotController> shots_;
   void modelClicked();
   void positionClicked(int k);
   void syringeClicked();
@@ -83,6 +91,6 @@ class Custom : public QDialog {
 };
 
 // The main window's "S&topped flow config".
-void ShowStoppedFlowConfig(QWidget* parent);
+void ShowStoppedFlowConfig(QWidget* parent, ucn::ShotController* shots);
 
 }  // namespace programs

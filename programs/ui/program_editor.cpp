@@ -82,8 +82,9 @@ std::string captionPrefix() {
   return QuenchFlowKind() ? "Quenched Flow Program - " : "Stopped Flow Program - ";
 }
 
-void lockMenus() {
-  emit ucn::Shots().mixingWindowsChanged();
+// The controller goes before the windows when the program ends.
+void lockMenus(ucn::ShotController* shots) {
+  if (shots) emit shots->mixingWindowsChanged();
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* text) {
@@ -129,8 +130,8 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
-    : QWidget(parent, Qt::Window), quenchFlow_(quenchFlow) {
+ProgramEditor::ProgramEditor(bool quenchFlow, ucn::ShotController* shots, QWidget* parent)
+    : QWidget(parent, Qt::Window), quenchFlow_(quenchFlow), shots_(shots) {
   setObjectName(quenchFlow ? "prgk400" : "Prgstd");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(" Stopped/Qwenched Flow Program");
@@ -201,14 +202,14 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   middle->addWidget(contents);
 
   auto* right = new QVBoxLayout;
-  auto* shots = new QGroupBox("Shots", this);
-  shots->setObjectName("Frame3D1");
-  auto* shotsLayout = new QHBoxLayout(shots);
-  bSingleShot = button(shots, "bSingleShot", "&Single");
-  bMultipleShots = button(shots, "bMultipleShots", "&Multiple");
+  auto* shotsFrame = new QGroupBox("Shots", this);
+  shotsFrame->setObjectName("Frame3D1");
+  auto* shotsLayout = new QHBoxLayout(shotsFrame);
+  bSingleShot = button(shotsFrame, "bSingleShot", "&Single");
+  bMultipleShots = button(shotsFrame, "bMultipleShots", "&Multiple");
   shotsLayout->addWidget(bSingleShot);
   shotsLayout->addWidget(bMultipleShots);
-  right->addWidget(shots);
+  right->addWidget(shotsFrame);
   FrameDriveSeq = new QGroupBox("Drive Sequence", this);
   FrameDriveSeq->setObjectName("FrameDriveSeq");
   auto* driveLayout = new QHBoxLayout(FrameDriveSeq);
@@ -353,8 +354,8 @@ ProgramEditor::ProgramEditor(bool quenchFlow, QWidget* parent)
   }
   if (core::gEastAsianLocale != 0) Panelvolume->setText(" Volume (ul) :");
   if (!quenchFlow) {
-    lockMenus();
-    if (ucn::Shots().shotModeOn()) enableEditing(false);
+    lockMenus(shots_);
+    if (shots_ && shots_->shotModeOn()) enableEditing(false);
   }
   // Wide enough for the five phase columns and as high as the grids with all their rows.
   resize(sizeHint().expandedTo(QSize(660, 0)));
@@ -571,13 +572,18 @@ void ProgramEditor::enableEditing(bool enabled) {
     bremove->setEnabled(Grid1->columnCount() > 5);
   }
   locked_ = !enabled;
+  if (!locked_ && shrunkFrom_.isValid()) {
+    // Editable again at the size it had before shot mode shrank it.
+    resize(shrunkFrom_);
+    shrunkFrom_ = QSize();
+  }
   if (!isVisible()) return;
   if (locked_) {
     placeOnScreen();
     // Once the main window has laid out the shot control it shows at the same time.
     QTimer::singleShot(0, this, [this] {
-      if (locked_ && !steppedAside_ && isVisible() &&
-          core::CoversControls(this, graph::MainMdiArea()))
+      if (locked_ && !steppedAside_ && isVisible() && !core::MovedByUser(this) &&
+          (core::CoversControls(this, graph::MainMdiArea()) || coversGraphs()))
         placeOnScreen();
     });
   } else if (steppedAside_) {
@@ -599,19 +605,38 @@ void ProgramEditor::comeForward() {
 
 // Without a window manager the editor can be neither moved nor lowered by the user, and while
 // shot mode locks it neither closed: it must not lie over the menus, the toolbars, the shot
-// control or the buttons of the acquisition windows.
+// control or the buttons of the acquisition windows. Locked, it also leaves the graphs of those
+// windows in sight where it fits beside them, shrunk if it must: the shot the user fires is
+// drawn there.
 void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   QMdiArea* area = graph::MainMdiArea();
   if (!area || !area->isVisible()) return;
   const QPoint top = area->mapToGlobal(QPoint(0, 0));
-  if (const QScreen* screen = area->screen()) {
-    const QRect room = screen->availableGeometry();
-    const int frame = frameGeometry().height() - height();
-    const int h = std::min(height(), room.bottom() + 1 - top.y() - frame);
-    resize(width(), std::max(h, minimumSizeHint().height()));
+  const auto fitScreen = [this, area, &top](QSize size) {
+    if (const QScreen* screen = area->screen()) {
+      const QRect room = screen->availableGeometry();
+      const int frame = frameGeometry().height() - height();
+      size.setHeight(std::min(size.height(), room.bottom() + 1 - top.y() - frame));
+    }
+    resize(size.width(), std::max(size.height(), minimumSizeHint().height()));
+  };
+  if (!locked_) {
+    fitScreen(size());
+    core::PlaceClearOfControls(this, area, top, alsoClear);
+    return;
   }
-  const bool clear = core::PlaceClearOfControls(this, area, top, alsoClear);
-  if (!clear && locked_) stepAside();
+  if (!shrunkFrom_.isValid()) shrunkFrom_ = size();
+  fitScreen(shrunkFrom_);
+  std::vector<QRect> keep = core::GraphsInSight(area);
+  keep.push_back(alsoClear);
+  if (core::PlaceClearOfControls(this, area, top, keep)) return;
+  fitScreen(minimumSizeHint());
+  if (core::PlaceClearOfControls(this, area, top, keep)) return;
+  // No room beside the graphs: at the area's top right, over the end of the time axis and the
+  // top of the value axis, away from where a trace starts and a shot rises.
+  const QPoint topRight(area->mapToGlobal(QPoint(area->width(), 0)).x() - frameGeometry().width(),
+                        top.y());
+  if (!core::PlaceClearOfControls(this, area, topRight, alsoClear)) stepAside();
 }
 
 void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
@@ -623,7 +648,19 @@ void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
     if (frameGeometry().intersects(newWindow)) stepAside();
     return;
   }
-  if (core::CoversControls(this, area, newWindow)) placeOnScreen(newWindow);
+  if (core::CoversControls(this, area, newWindow) || coversGraphs()) placeOnScreen(newWindow);
+}
+
+void ProgramEditor::closeFromProgram() {
+  closedByProgram_ = true;
+  close();
+  closedByProgram_ = false;
+}
+
+bool ProgramEditor::coversGraphs() const {
+  for (const QRect& graph : core::GraphsInSight(graph::MainMdiArea()))
+    if (frameGeometry().intersects(graph)) return true;
+  return false;
 }
 
 std::string ProgramEditor::currentProgramText() const {
@@ -819,7 +856,7 @@ void ProgramEditor::syringeContentChanged(int r) {
 
 void ProgramEditor::singleOrMultiple(bool single) {
   closeEdit();
-  emit ucn::Shots().statusMessageShown("Loading sequence");
+  if (shots_) emit shots_->statusMessageShown("Loading sequence");
   ucn::ProgramGridView view;
   view.select = [this](std::int16_t r, std::int16_t first, std::int16_t last) {
     SetGridCell(r, first);
@@ -832,15 +869,15 @@ void ProgramEditor::singleOrMultiple(bool single) {
   };
   ucn::CompileAndLoadProgram(prg().phaseCells, gridRows(), gridCols(), view, s(DriveSeq->text()),
                              single ? -1 : 0, -1);
-  emit ucn::Shots().statusMessageHidden();
-  if (ucn::Shots().shotModeOn()) {
+  if (shots_) emit shots_->statusMessageHidden();
+  if (shots_ && shots_->shotModeOn()) {
     if (!quenchFlow_ && core::gOpenWindowCount > 0) showMinimized();
   }
   emit Events().mainPanelFocusRequested();
 }
 
 void ProgramEditor::newClicked() {
-  ShowProgramEditor(-1);
+  ShowProgramEditor(-1, shots_);
 }
 
 void ProgramEditor::loadClicked() {
@@ -854,7 +891,7 @@ void ProgramEditor::loadClicked() {
     ucn::gProgramLoadFolder = folderOf(path);
   }
   title = FileNameFromPath(path);
-  ReadProgramFile(path, title);
+  ReadProgramFile(path, title, shots_);
   // Only a file that was read goes to the recent list.
   if (prg().filePath == path) AddRecentProgramFile(path);
 }
@@ -899,6 +936,12 @@ void ProgramEditor::afterOptions() {
 }
 
 void ProgramEditor::closeEvent(QCloseEvent* event) {
+  // A window manager's close box does what the Close button does: nothing while shot mode
+  // locks the editor. The program itself still closes it.
+  if (locked_ && !closedByProgram_) {
+    event->ignore();
+    return;
+  }
   if (programChanged()) {
     const auto answer =
         platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
@@ -919,7 +962,7 @@ void ProgramEditor::closeEvent(QCloseEvent* event) {
   } else {
     gPrgstdOpen = 0;
     gOpenPrgstd = nullptr;
-    lockMenus();
+    lockMenus(shots_);
   }
   event->accept();
 }
@@ -935,8 +978,8 @@ ProgramEditor* editorFor(ProgramForm form) {
 // The editor stays above the other windows, over the main window's graph area, clear of its
 // controls; a window opened or brought forward later while shot mode locks the editor may move
 // it again.
-ProgramEditor* showEditor(ProgramForm form) {
-  auto* editor = new ProgramEditor(form == ProgramForm::Prgk400);
+ProgramEditor* showEditor(ProgramForm form, ucn::ShotController* shots) {
+  auto* editor = new ProgramEditor(form == ProgramForm::Prgk400, shots);
   editor->show();
   core::SetWindowTopmost(true, editor);
   editor->placeOnScreen();
@@ -948,16 +991,16 @@ ProgramEditor* showEditor(ProgramForm form) {
 
 }  // namespace
 
-void ShowProgramEditor(std::int16_t isNew) {
+void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
   const int m = ucn::gMixerModel;
   if (m != 5 && m != 13 && m != 14 && TitratorModeOn()) {
-    Titrator()->showEditor(isNew != 0);
+    Titrator()->showEditor(isNew != 0, shots);
     return;
   }
   ProgramEditor* open = ProgramEditor::instance();
   if (!open) {
     ResetProgramModel();
-    ProgramEditor* editor = showEditor(gProgramForm);
+    ProgramEditor* editor = showEditor(gProgramForm, shots);
     afterProgramShown(editor);
     prg().filePath.clear();
     prg().comments.clear();
@@ -997,11 +1040,14 @@ void ShowProgramEditor(std::int16_t isNew) {
   }
 }
 
-void ReadProgramFile(const std::string& path, const std::string& title) {
+void ReadProgramFile(const std::string& path, const std::string& title,
+                     ucn::ShotController* shots) {
   const std::string name = ucn::MixerTitle();
   auto warn = [&name](const std::string& text) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, name);
   };
+  // What writes killed in the file's folder left there goes now, as at a trace's load.
+  platform::RemoveSafeWriteLeftoversBeside(path);
   const QString qpath = q(path);
   QFileInfo info(qpath);
   if (!info.exists()) {
@@ -1038,7 +1084,7 @@ void ReadProgramFile(const std::string& path, const std::string& title) {
     r.program.filePath = path;
     r.program.modified = 0;
     prg() = r.program;
-    ShowRatioWindowForFile(title);
+    ShowRatioWindowForFile(title, shots);
     return;
   }
   prg() = r.program;
@@ -1055,7 +1101,7 @@ void ReadProgramFile(const std::string& path, const std::string& title) {
     editor->ShowTotalVolume();
     core::SetWindowTopmost(true, editor);
   } else {
-    editor = showEditor(form);
+    editor = showEditor(form, shots);
   }
   editor->setFileTitle(title);
   afterProgramShown(editor);
@@ -1083,8 +1129,8 @@ bool OpenProgramEditorGrid(std::int16_t& rows, std::int16_t& cols) {
 void CloseProgramEditors(bool prgstd, bool prgk400) {
   const std::int16_t modified = prg().modified;
   prg().modified = 0;
-  if (prgstd && gOpenPrgstd) gOpenPrgstd->close();
-  if (prgk400 && gOpenPrgk400) gOpenPrgk400->close();
+  if (prgstd && gOpenPrgstd) gOpenPrgstd->closeFromProgram();
+  if (prgk400 && gOpenPrgk400) gOpenPrgk400->closeFromProgram();
   if (ProgramEditor::instance()) prg().modified = modified;
 }
 

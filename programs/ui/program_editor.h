@@ -2,6 +2,7 @@
 // The phase-program editors: Prgstd for every mixer but the quench-flow models 13 and 14, and
 // its twin prgk400 for those (lock row, ageing time, locked durations). One class serves both.
 
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <array>
@@ -16,13 +17,18 @@ class QMdiSubWindow;
 class QPushButton;
 class QTableWidget;
 
+namespace ucn {
+class ShotController;
+}
+
 namespace programs {
 
 class ProgramEditor : public QWidget {
   Q_OBJECT
  public:
-  // quenchFlow: the prgk400 twin.
-  explicit ProgramEditor(bool quenchFlow, QWidget* parent = nullptr);
+  // quenchFlow: the prgk400 twin. Over the syringe controller the program hands it (null: none;
+  // it may go before the window).
+  ProgramEditor(bool quenchFlow, ucn::ShotController* shots, QWidget* parent = nullptr);
   ~ProgramEditor() override;
 
   // The open editor of either kind, if any.
@@ -47,10 +53,15 @@ class ProgramEditor : public QWidget {
   // Out of the way behind the main window, out of the top-most layer; and back on top.
   void stepAside();
   void comeForward();
+  // Closed by the program, locked or not; the user closes it only while it is editable, by its
+  // Close button or a window manager's close box.
+  void closeFromProgram();
   bool steppedAside() const { return steppedAside_; }
   bool locked() const { return locked_; }
   // Placed on the screen: under the main window's toolbars where that covers no control (nor
-  // `alsoClear`, global, when not empty), else at the nearest spot that covers none.
+  // `alsoClear`, global, when not empty), else at the nearest spot that covers none. Locked,
+  // it also leaves the graphs of the area's windows in sight, shrunk to its smallest size if
+  // that makes room; with no room beside them it goes to the area's top right.
   void placeOnScreen(const QRect& alsoClear = {});
   // Locked, after a window of the main window's area became active (`opened` when it has just
   // been opened): a window just opened is what the user looks at next, so the editor leaves it
@@ -113,17 +124,24 @@ class ProgramEditor : public QWidget {
   // The program's file text as last read, saved or started anew.
   std::string unchangedText_;
   bool quenchFlow_ = false;
+  QPointer<ucn::ShotController> shots_;
+  // Whether the frame lies over a graph of the main window's area.
+  bool coversGraphs() const;
+
   bool locked_ = false;
   bool steppedAside_ = false;
+  QSize shrunkFrom_;  // the size before shot mode placed it, while locked
+  bool closedByProgram_ = false;
   bool filling_ = true;
   int editLeftCol_ = 0;
 };
 
 // Opens the editor of the current mode, or restores or minimises the open one; isNew resets the
 // program (asking first to save a modified one).
-void ShowProgramEditor(std::int16_t isNew);
+void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots);
 // Reads a program file into the program and opens the matching editor; reports its own errors.
-void ReadProgramFile(const std::string& path, const std::string& title);
+void ReadProgramFile(const std::string& path, const std::string& title,
+                     ucn::ShotController* shots);
 // The main window's mixer, cuvette and delay-line labels.
 void ShowMixerCaptions();
 // Shot mode: the open editors' editing controls.

@@ -1,3 +1,4 @@
+#include "platform/ui/screen_fit.h"
 #include "programs/ui/ratio_window.h"
 
 #include <QCloseEvent>
@@ -82,7 +83,8 @@ std::string trim(const std::string& t) {
 
 }  // namespace
 
-Mix1::Mix1(QWidget* parent) : QWidget(parent, Qt::Window) {
+Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
+    : QWidget(parent, Qt::Window), shots_(shots) {
   setObjectName("mix1");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(" Mixing sequence");
@@ -261,6 +263,8 @@ Mix1::Mix1(QWidget* parent) : QWidget(parent, Qt::Window) {
           [this] { PrintProgram(0, 0, LeadingNumber(s(Lvoltot->text()))); });
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);
 
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
   Form_Load();
 }
 
@@ -318,8 +322,12 @@ void Mix1::Form_Load() {
   prg().ratioDefaultsPending = 0;
   gMix1Open = -1;
   prg().modified = 0;
-  emit ucn::Shots().mixingWindowsChanged();
-  if (ucn::Shots().shotModeOn()) enableEditing(false);
+  if (shots_) emit shots_->mixingWindowsChanged();
+  if (shotModeOn()) enableEditing(false);
+}
+
+bool Mix1::shotModeOn() const {
+  return shots_ && shots_->shotModeOn();
 }
 
 void Mix1::Update_content() {
@@ -387,7 +395,12 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
   bool ok = computeVolumes();
   if (testUcn && ok) {
     const std::string title = ucn::MixerTitle();
-    ucn::ShotController& shots = ucn::Shots();
+    if (!shots_) {
+      platform::MsgBox(kNoControllerMessage, platform::MsgButtons::Ok,
+                       platform::MsgIcon::Exclamation, title);
+      return false;
+    }
+    ucn::ShotController& shots = *shots_;
     if (!shots.online()) {
       ucn::ConnectUcn();
       if (!shots.online()) {
@@ -436,12 +449,12 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
 }
 
 void Mix1::ready() {
-  ucn::Shots().setSingleShotMode(false);
-  if (DoShot(true, true)) {
+  if (shots_) shots_->setSingleShotMode(false);
+  if (DoShot(true, true) && shots_) {
     ucn::WaitTenths(6);
-    ucn::Shots().raiseLeaveAutoRequest();
+    if (shots_) shots_->raiseLeaveAutoRequest();
     ucn::EnterShotMode();
-    if (ucn::Shots().shotModeOn() && core::gOpenWindowCount > 0) showMinimized();
+    if (shotModeOn() && core::gOpenWindowCount > 0) showMinimized();
   }
   emit Events().mainPanelFocusRequested();
 }
@@ -491,7 +504,7 @@ void Mix1::loadClicked() {
     if (path.empty()) return;
     ucn::gProgramLoadFolder = s(QFileInfo(q(path)).absolutePath());
   }
-  ReadProgramFile(path, FileNameFromPath(path));
+  ReadProgramFile(path, FileNameFromPath(path), shots_);
   if (prg().filePath == path) AddRecentProgramFile(path);
 }
 
@@ -514,7 +527,7 @@ bool Mix1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Mix1::closeEvent(QCloseEvent* event) {
-  if (ucn::Shots().shotModeOn()) {
+  if (shotModeOn()) {
     event->ignore();
     showMinimized();
     return;
@@ -538,19 +551,20 @@ void Mix1::closeEvent(QCloseEvent* event) {
   }
   gMix1Open = 0;
   gOpenMix1 = nullptr;
-  emit ucn::Shots().mixingWindowsChanged();
+  // The controller goes before the windows when the program ends.
+  if (shots_) emit shots_->mixingWindowsChanged();
   event->accept();
 }
 
 // --- Links -----------------------------------------------------------------------------------
 
-void ShowRatioWindowForFile(const std::string& title) {
+void ShowRatioWindowForFile(const std::string& title, ucn::ShotController* shots) {
   if (Mix1* open = Mix1::instance()) {
     open->Form_Load();
     open->setFileTitle(title);
   } else {
     gProgramForm = ProgramForm::Mix1;
-    auto* w = new Mix1;
+    auto* w = new Mix1(shots);
     w->show();
     core::SetWindowTopmost(true, w);
     w->setFileTitle(title);
@@ -575,7 +589,7 @@ bool CheckAdvancedModeAllowed() {
   return false;
 }
 
-void OpenRatioWindow() {
+void OpenRatioWindow(ucn::ShotController* shots) {
   if (!CheckAdvancedModeAllowed()) return;
   if (Mix1* open = Mix1::instance()) {
     if (open->isMinimized()) {
@@ -589,7 +603,7 @@ void OpenRatioWindow() {
   const bool titratorOpen = TitratorLoaded();
   if (gPrgstdOpen != 0 || gPrgk400Open != 0 || titratorOpen) return;
   gProgramForm = ProgramForm::Mix1;
-  auto* w = new Mix1;
+  auto* w = new Mix1(shots);
   w->show();
   core::SetWindowTopmost(true, w);
 }

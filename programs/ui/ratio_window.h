@@ -3,6 +3,7 @@
 // complete push (programs/ratio_table), shown with advice colours; Ready downloads it and enters
 // shot mode.
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 
@@ -13,12 +14,17 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace ucn {
+class ShotController;
+}
+
 namespace programs {
 
 class Mix1 : public QWidget {
   Q_OBJECT
  public:
-  explicit Mix1(QWidget* parent = nullptr);
+  // Over the syringe controller the program hands it (null: none; it may go before the window).
+  explicit Mix1(ucn::ShotController* shots, QWidget* parent = nullptr);
   ~Mix1() override;
   static Mix1* instance();
 
@@ -45,6 +51,8 @@ class Mix1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  QPointer<ucn::ShotController> shots_;
+  bool shotModeOn() const;
   bool computeVolumes();
   bool buildTable();
   bool showResults(bool ok);

@@ -1,3 +1,4 @@
+#include "platform/ui/screen_fit.h"
 #include "scankin/ui/scan_kinetic_setup.h"
 
 #include <QCheckBox>
@@ -200,6 +201,8 @@ Setupgk::Setupgk(daq::ModeInstruments& instruments, QWidget* parent, graph::Grap
     connect(TextT1[i], &QLineEdit::editingFinished, this, [this, i] { EndTimeEdited(i); });
     connect(TextPts[i], &QLineEdit::editingFinished, this, [this, i] { PointsEdited(i); });
   }
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
   Form_Load();
 }
 

@@ -52,6 +52,7 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "scankin/scan_setup.h"
 #include "scankin/scankin_settings_file.h"
 #include "scankin/scankin_state.h"
@@ -352,7 +353,7 @@ void Graphgk::Form_Activate() {
   graph::ActivateGraphWindow(
       static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
       s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
-      Acquisition->active() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
+      acquiring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (instruments_.installation().zel450) {
     std::int16_t derive = core::kTrue, setAuto1 = core::kFalse, auto1 = core::kFalse,
                  hv1 = core::kTrue, setAuto2 = core::kFalse, auto2 = core::kFalse,
@@ -398,6 +399,8 @@ void Graphgk::Form_Unload() {
 bool Graphgk::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // The text shortcuts typed into a box are the box's, before the window's keys.
+    if (platform::IsShortcutOfTheBox(watched, *key)) return false;
     int shift = 0;
     if (key->modifiers() & Qt::ShiftModifier) shift |= kShiftBit;
     if (key->modifiers() & Qt::ControlModifier) shift |= kCtrlBit;
@@ -422,8 +425,9 @@ bool Graphgk::Form_KeyDown(int KeyCode, int Shift) {
     if (brun->isEnabled()) brun->click();
     return true;
   }
-  if (Shift == 0 && ucn::Shots().shotModeOn() && KeyCode == 'R') {
-    if (ucn::Shots().runEnabled()) ucn::Shots().requestShot();
+  ucn::ShotController* shots = instruments_.shotController();
+  if (Shift == 0 && shots && shots->shotModeOn() && KeyCode == 'R') {
+    if (shots->runEnabled()) shots->requestShot();
     return true;
   }
   return false;

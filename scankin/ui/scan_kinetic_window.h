@@ -84,6 +84,8 @@ class Graphgk : public graph::GraphWindowBase,
   void Shot_Global();
   void InitDMA(std::int16_t Shift) override;
   void bSetup() override;
+  // A scan or a reference recording.
+  bool acquiring() const override { return Acquisition->active(); }
   bool Get_3D_Data(data::Data3D& out) override;
   // With emissionWave, the emission monochromator stands there while the reference is recorded,
   // as it will for the shots.

@@ -55,8 +55,7 @@ bool IsChannel(int c) {
 // ----- Run -------------------------------------------------------------------------------------
 
 void Graphgk::connectRun() {
-  Acquisition =
-      new ScanKineticRun(instruments_, daq::BoardInUse(), spectrometer_, Run, state_.Plots, this);
+  Acquisition = new ScanKineticRun(instruments_, spectrometer_, Run, state_.Plots, this);
   connect(Acquisition, &ScanKineticRun::starting, this, [this] {
     if (ReferenceShown) HideReference();
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
@@ -105,7 +104,8 @@ void Graphgk::connectRun() {
 }
 
 void Graphgk::brun_Click() {
-  if (daq::gAcquisitionBusy) return;
+  // Another acquisition runs: nothing to ask.
+  if (instruments_.acquisitionRight().held()) return;
   if (Data3DReady && !analysisTookData_) {
     if (platform::MsgBox(kDataNotSavedQuestion, platform::MsgButtons::YesNo) !=
         platform::MsgResult::Yes) {
@@ -117,7 +117,6 @@ void Graphgk::brun_Click() {
   request.Scan = gGlobalModeSettings;
   request.ReferenceAvailable = ReferenceAvailable();
   request.Reference = gReferenceSpectrum;
-  Acquisition->setBoard(daq::BoardInUse());
   Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
   if (Acquisition->start(request) == ScanKineticRun::StartResult::BoardRefused)
     graph::CallMainWindow("graph::gMainWindowHooks.activateVoltmeter",
@@ -161,7 +160,7 @@ void Graphgk::showRunAtRest() {
   EnableSaveCommands(true);
   Menus.mExit->setEnabled(true);
   Framebase->setEnabled(true);
-  ucn::StopUcnAfterAcquisition(core::kFalse);
+  ucn::StopUcnAfterAcquisition(instruments_.shotController(), core::kFalse);
   state_.DataSaved = core::kFalse;
 }
 
@@ -273,7 +272,7 @@ void Graphgk::InitDMA(std::int16_t Shift) {
 
 void Graphgk::bSetup() {
   if (Acquisition->active()) return;  // a run or a reference recording holds the set-up
-  std::int16_t busy = daq::gAcquisitionBusy;
+  std::int16_t busy = instruments_.acquisitionRight().held() ? core::kTrue : core::kFalse;
   std::int16_t other = 0;
   if (daq::IsBoardFree(busy, other)) {
     daq::gScopeSettings = WindowSetup;
@@ -288,7 +287,7 @@ void Graphgk::bSetup() {
 // ----- Reference spectrum ----------------------------------------------------------------------
 
 void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float> emissionWave) {
-  if (Acquisition->active() || daq::gAcquisitionBusy) return;
+  if (Acquisition->active() || instruments_.acquisitionRight().held()) return;
   // The sweep holds the board and the monochromators as a run does: the voltmeter pauses, and
   // neither Start nor another set-up (whose Record would sweep inside this one) can begin (the
   // run is busy while it records).
@@ -312,7 +311,6 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float>
 
   // Each averaging window runs on the drivers' clock (the steady one without it).
   Acquisition->setClock(spectro::DriverClock());
-  Acquisition->setBoard(daq::BoardInUse());
   QObject scope;
   connect(Acquisition, &ScanKineticRun::referenceWavelength, &scope, [](std::int16_t nm) {
     // The main window's read-out follows the monochromators as during a run (the emission one

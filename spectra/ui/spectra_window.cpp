@@ -102,9 +102,10 @@ void RegisterSpectraWindow(daq::ModeInstruments& instruments) {
 GraphSP::GraphSP(daq::ModeInstruments& instruments, QWidget* parent)
     : GraphWindowBase(graph::kSpectraWindow, parent),
       Zel250Port(instruments),
-      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250Port),
-      BoardInstrument(instruments.spectrometers()),
-      SteppedRun(Data, state_.Plots, spectro::gScanSettings, BoardInstrument),
+      Zel250Run(Data, Sweep, spectro::gScanSettings, Zel250Port, instruments.acquisitionRight()),
+      BoardInstrument(instruments.spectrometers(), instruments.board()),
+      SteppedRun(Data, state_.Plots, spectro::gScanSettings, BoardInstrument,
+                 instruments.acquisitionRight()),
       instruments_(instruments) {
   setObjectName(QStringLiteral("GraphSP"));
   resize(900, 600);
@@ -121,7 +122,7 @@ GraphSP::GraphSP(daq::ModeInstruments& instruments, QWidget* parent)
 
 GraphSP::~GraphSP() {
   // A window that goes while it acquires leaves the board stopped and gives the board back.
-  if (state_.Running != 0) {
+  if (acquiring()) {
     stopBoard();
     gTriggerWait = 0;
   }
@@ -296,7 +297,6 @@ void GraphSP::Form_Load() {
   data::PlotSet& set = state_.Plots;
   set.PlotCount = 0;
   state_.DataSaved = core::kTrue;
-  state_.Running = core::kFalse;
 
   float firstX = kEmptyFirstX;
   float lastX = kEmptyLastX;
@@ -366,7 +366,7 @@ void GraphSP::Form_Activate() {
 }
 
 void GraphSP::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (daq::RefuseCloseWhileAcquiring(state_.Running, caption())) {
+  if (daq::RefuseCloseWhileAcquiring(acquiring() ? core::kTrue : core::kFalse, caption())) {
     Cancel = core::kTrue;
     return;
   }
@@ -386,7 +386,7 @@ void GraphSP::Form_Unload() {
 }
 
 void GraphSP::bSetup() {
-  if (daq::gAcquisitionBusy != 0) {
+  if (instruments_.acquisitionRight().held()) {
     platform::MsgBox(
         "Acquisition still running, you must stop acquisition to change D\\A board setup.",
         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
@@ -401,9 +401,8 @@ void GraphSP::bSetup() {
 
 void GraphSP::SetScanRunning(std::int16_t r) {
   const bool running = r != 0;
-  // The runs hold the acquisition's busy flag; the window locks its controls.
+  // The runs hold the right to acquire; the window locks its controls.
   daq::LockAcquisitionControls(running, *this, instruments_.installation());
-  state_.Running = r;
   if (!running) gRun->setDown(false);
   for (QWidget* w :
        std::initializer_list<QWidget*>{gRun, LegendButton, CommentsButton, DisplayAllOpt,

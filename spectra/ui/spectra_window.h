@@ -4,6 +4,7 @@
 // logic it draws lives in spectra/ (scan_grid.h: grids, slots and stored-spectrum placement;
 // spectrum_comments.h; spectra_data.h: its stored spectra and run variables).
 
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -228,8 +229,24 @@ class GraphSP : public graph::GraphWindowBase,
   void bSetup() override;
   void gStop_Click();
   // Switches the window between idle and running: locks, run buttons, blank and legend commands;
-  // a run start clears the stop request. The acquisition's busy flag is its runs'.
+  // a run start clears the stop request. The right to acquire is its runs'.
   void SetScanRunning(std::int16_t r);
+  // The window acquires while one lives: a scan is prepared (events run before its run starts,
+  // or the window takes a sweep's blocks of its own).
+  class PreparingScan {
+   public:
+    explicit PreparingScan(GraphSP& window);
+    ~PreparingScan();
+    PreparingScan(const PreparingScan&) = delete;
+    PreparingScan& operator=(const PreparingScan&) = delete;
+
+   private:
+    QPointer<GraphSP> window_;
+  };
+  // A scan of the window runs, or is being prepared: its runs say so.
+  bool acquiring() const override {
+    return preparingScan_ || Zel250Run.active() || SteppedRun.active();
+  }
 
   // The window's caption as message boxes take it.
   std::string caption() const;
@@ -276,6 +293,7 @@ class GraphSP : public graph::GraphWindowBase,
   bool baseLineStopped_ = false;
   // Runs once when the stepped scan has ended or was refused (base-line recording).
   std::function<void()> steppedScanEnded_;
+  bool preparingScan_ = false;
   void showReadout(double value);
   void stepHiddenSequence(int KeyCode);
   std::int16_t firstActivation_ = 0;

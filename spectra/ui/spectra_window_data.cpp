@@ -46,7 +46,7 @@ constexpr auto kTriggerWaitLimit = std::chrono::hours(24);
 }  // namespace
 
 void GraphSP::stopBoard() {
-  daq::BoardInUse().analogInput().stop();
+  instruments_.board().analogInput().stop();
 }
 
 void GraphSP::acquireddata(const daq::AcquiredBlock& tabdata) {
@@ -65,7 +65,7 @@ void GraphSP::acquireddata(const daq::AcquiredBlock& tabdata) {
     return;
   }
   // An event that no run of this window waits for (late after a stop): the board is stopped.
-  if (state_.Running == 0) {
+  if (!acquiring()) {
     stopBoard();
     return;
   }
@@ -73,7 +73,7 @@ void GraphSP::acquireddata(const daq::AcquiredBlock& tabdata) {
   if (instruments_.installation().zel250) {
     Sweep.Average = AverageOpt->isChecked();
     Zel250Run.setSweepTarget(zel250Target());
-    Zel250Run.takeSweepBlock(tabdata, gScanStopRequest != 0, daq::BoardInUse().analogInput());
+    Zel250Run.takeSweepBlock(tabdata, gScanStopRequest != 0, instruments_.board().analogInput());
     return;
   }
   // No stepped scan waits for it.
@@ -174,7 +174,7 @@ void GraphSP::showReadout(double value) {
 
 void GraphSP::hearBoard() {
   boardEvents_.listen(
-      daq::BoardInUse(), [this](const platform::VoltBlock& block) { acquireddata(block); },
+      instruments_.board(), [this](const platform::VoltBlock& block) { acquireddata(block); },
       [this](const std::string& text) {
         // The message first; the window may have let the board go meanwhile.
         const QPointer<GraphSP> self(this);
@@ -192,7 +192,7 @@ void GraphSP::DAQError() {
 
 void GraphSP::WaitForScanTrigger(std::int16_t& Wait) {
   gTriggerWait = core::kTrue;
-  ArmScanTrigger(daq::BoardInUse().analogInput(), Data, instruments_.installation());
+  ArmScanTrigger(instruments_.board().analogInput(), Data, instruments_.installation());
   if (Wait == 0) return;
   const auto deadline = std::chrono::steady_clock::now() + kTriggerWaitLimit;
   while (gTriggerWait != 0 && gScanStopRequest == 0 &&

@@ -76,8 +76,17 @@ void LetEventsThrough() {
 
 // ----- Run button --------------------------------------------------------------------------------
 
+GraphSP::PreparingScan::PreparingScan(GraphSP& window) : window_(&window) {
+  window.preparingScan_ = true;
+}
+
+GraphSP::PreparingScan::~PreparingScan() {
+  if (window_) window_->preparingScan_ = false;
+}
+
 void GraphSP::gRun_Click() {
-  if (daq::gAcquisitionBusy != 0) return;
+  // Another acquisition runs: nothing happens.
+  if (instruments_.acquisitionRight().held() || acquiring()) return;
   daq::inactive_VM();
   hearBoard();
   std::int16_t baseLine = 0;
@@ -128,6 +137,8 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   const std::int16_t s = setup.ScannigMonochromator == 1 ? 1 : 0;
 
   core::SafeSetFocus(FalseText);
+  // The window acquires from here: its run takes the right to acquire once the plots are ready.
+  const PreparingScan preparing(*this);
   Data.RunRefused = 0;
   Data.BaseLineRun = BaseLine;
   gRun->setEnabled(false);
@@ -165,7 +176,7 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
     }
   }
   zel250BaseLine_ = BaseLine;
-  const Zel250RunEnd end = Zel250Run.start(request, daq::BoardInUse().analogInput());
+  const Zel250RunEnd end = Zel250Run.start(request, instruments_.board().analogInput());
   if (end == Zel250RunEnd::Refused) gRun->setDown(false);
   if (Zel250Run.stopRequested()) gScanStopRequest = core::kTrue;
   endZel250Run(end != Zel250RunEnd::Refused);
@@ -338,6 +349,8 @@ void GraphSP::connectSteppedRun() {
 
 void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   core::SafeSetFocus(FalseText);
+  // The window acquires from here: its run takes the right to acquire once the plots are ready.
+  const PreparingScan preparing(*this);
   SetScanRunning(core::kTrue);
   const spectro::ScanSetup& setup = spectro::gScanSettings;
   if ((setup.Mode == 1 || setup.Mode == 2) && Data.BaseLineShown != 0) {
@@ -351,7 +364,7 @@ void GraphSP::StartSteppedScan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   request.average = AverageOpt->isChecked();
   request.subtractBlank = SubstractBlank->isChecked();
   request.installed = instruments_.installation();
-  SteppedRun.start(request, daq::BoardInUse().analogInput());
+  SteppedRun.start(request, instruments_.board().analogInput());
 }
 
 void GraphSP::showRunState(bool waitingForTrigger, bool running) {

@@ -56,7 +56,7 @@ bool GraphSP::Form_KeyDown(int KeyCode, int Shift) {
     return true;
   }
   data::PlotSet& set = state_.Plots;
-  if (set.PlotCount >= 1 && state_.Running == 0) {
+  if (set.PlotCount >= 1 && !acquiring()) {
     // Delete reaches Erase, which asks about an unsaved plot (not while an axis box has the
     // focus).
     graph::HandleGraphKeyDown(KeyCode, Shift, *this);
@@ -128,7 +128,7 @@ void GraphSP::connectLegend() {
 }
 
 void GraphSP::FilesName_MouseDown(int Index, int Shift) {
-  if (state_.Running != 0) return;
+  if (acquiring()) return;
   graph::SelectActivePlot(*this, Index, Shift);
 }
 

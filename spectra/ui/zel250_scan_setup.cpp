@@ -1,3 +1,4 @@
+#include "platform/ui/screen_fit.h"
 #include "spectra/ui/zel250_scan_setup.h"
 
 #include <QApplication>
@@ -201,6 +202,8 @@ SetL250::SetL250(daq::ModeInstruments& instruments, GraphSP* caller, QWidget* pa
                          TextFixedWaveEnd, TextFixedWaveStep, tAnisoCal}) {
     box->installEventFilter(this);
   }
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
   Form_Load();
 }
 
@@ -435,14 +438,15 @@ bool SetL250::StoreScanSetup() {
     spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     setup.RecordHV = CheckRecordHV->isChecked() ? core::kTrue : core::kFalse;
     std::int16_t no = 0;
-    spectro::ApplyDetectorSettings(instruments_.spectrometers().findings(), graph::kSpectraWindow,
-                                   -1, 0, 0, no, 0, 0, 0);
+    spectro::SpectrometerServices& drivers = instruments_.spectrometers();
+    spectro::ApplyDetectorSettings(drivers.board(), drivers.findings(), graph::kSpectraWindow, -1,
+                                   0, 0, no, 0, 0, 0);
   }
   if (installed.scanningSpectrometer()) {
     if (spectro::gZel450ShutterMode != 0) {
-      spectro::CloseZel450Shutter();
+      spectro::CloseZel450Shutter(instruments_.spectrometers().board());
     } else {
-      spectro::OpenZel450Shutter(0);
+      spectro::OpenZel450Shutter(instruments_.spectrometers().board(), 0);
     }
   }
   return true;
@@ -494,8 +498,9 @@ void SetL250::OK_Click() {
       daq::ApplyAdaptorSettings(instruments_.detectorAdaptor(), graph::kSpectraWindow, 1, 1);
     } else if (installed.scanningSpectrometer()) {
       std::int16_t no = 0;
-      spectro::ApplyDetectorSettings(instruments_.spectrometers().findings(), graph::kSpectraWindow,
-                                     -1, 0, 0, no, 0, 0, 0);
+      spectro::SpectrometerServices& drivers = instruments_.spectrometers();
+      spectro::ApplyDetectorSettings(drivers.board(), drivers.findings(), graph::kSpectraWindow, -1,
+                                     0, 0, no, 0, 0, 0);
     }
   }
   if (daq::gVoltmeterActive != 0)

@@ -12,6 +12,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 
@@ -123,7 +124,8 @@ bool Calibration::eventFilter(QObject* watched, QEvent* event) {
         text.size() == 1 && core::IsDecimalMark(text[0].unicode()) && !model_.wholeNanometres();
     const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||
                          key->key() == Qt::Key_Right || key->key() == Qt::Key_Tab ||
-                         key->key() == Qt::Key_Delete || key->key() == Qt::Key_Escape;
+                         key->key() == Qt::Key_Delete || key->key() == Qt::Key_Escape ||
+                         platform::IsTextEditingShortcut(*key);
     if (!digit && !point && !editing && !text.isEmpty()) {
       platform::Beep();
       return true;

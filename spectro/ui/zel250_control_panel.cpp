@@ -1,3 +1,4 @@
+#include "platform/ui/screen_fit.h"
 #include "spectro/ui/zel250_control_panel.h"
 
 #include <QComboBox>
@@ -131,6 +132,8 @@ CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
   }
   const int gain = Records().adaptor.PhotodiodeGain;
   RefDiodeGain->setCurrentIndex(gain >= 0 && gain < 8 ? gain : 0);
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
   setFixedSize(sizeHint());
   core::SetWindowTopmost(true, this);
 }

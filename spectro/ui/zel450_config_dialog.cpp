@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -82,8 +83,10 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
     connect(reference, &QPushButton::clicked, this, [this, i] {
       core::WaitCursorGuard hourglass;
       core::ShowStatusMessage("Initialization in progress");
-      gMonochromatorsReady =
-          FindMonochromatorReference(drivers_.findings(), static_cast<std::int16_t>(i)) ? -1 : 0;
+      gMonochromatorsReady = FindMonochromatorReference(drivers_.board(), drivers_.findings(),
+                                                        static_cast<std::int16_t>(i))
+                                 ? -1
+                                 : 0;
       core::HideStatusMessage();
     });
     layout->addWidget(frame);
@@ -107,8 +110,8 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   auto* ok = makeButton("&OK", "OK", this);
   layout->addWidget(ok);
   connect(ok, &QPushButton::clicked, this, [this] {
-    ApplyZel450Config(drivers_.findings(), Checkmono->isChecked(), Framespeed->isVisibleTo(this),
-                      Textfactor->text().toStdString());
+    ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
+                      Framespeed->isVisibleTo(this), Textfactor->text().toStdString());
     accept();
   });
 
@@ -130,7 +133,21 @@ void ConfigZEL450::runRequestedMeasurement() {
 void ConfigZEL450::measure() {
   core::WaitCursorGuard hourglass;
   core::ShowStatusMessage("Initialization in progress");
-  CalibrateMotorSpeed(drivers_.findings());
+  // The moves of the measurement, each a second at most, with a way out between them.
+  QProgressDialog progress(QStringLiteral("Initialization in progress"), QStringLiteral("&Cancel"),
+                           0, 1, this);
+  progress.setObjectName(QStringLiteral("MotorSpeedProgress"));
+  progress.setWindowTitle(windowTitle());
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setAutoReset(false);
+  progress.setValue(0);
+  CalibrateMotorSpeed(drivers_.board(), drivers_.findings(), [&progress](int done, int expected) {
+    progress.setMaximum(expected);
+    progress.setValue(done);
+    return !progress.wasCanceled();
+  });
+  progress.close();
   Textfactor->setText(QString::number(gMotorSpeedFactor));
   core::HideStatusMessage();
   gZel450AutoInit = 0;

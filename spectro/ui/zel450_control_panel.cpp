@@ -1,3 +1,4 @@
+#include "platform/ui/screen_fit.h"
 #include "spectro/ui/zel450_control_panel.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
 #include "platform/beep.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
@@ -159,6 +161,8 @@ CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& 
   if (dek.Dek250OnSet2) ms2->setText("Measurement set N°2 : DEK-250");
   const int position = Records().adaptor.PhotodiodeGain - 1;
   RefDiodeGain->setCurrentIndex(position >= 0 && position < 8 ? position : 0);
+  // On a small screen the whole window scrolls.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
   setFixedSize(sizeHint());
   core::SetWindowTopmost(true, this);
   Timer1->start();
@@ -182,7 +186,7 @@ bool CtrlZEL450::eventFilter(QObject* watched, QEvent* event) {
                                                key->key() == Qt::Key_Backspace);
     const bool editing = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
                          key->key() == Qt::Key_Tab || key->key() == Qt::Key_Delete ||
-                         key->key() == Qt::Key_Escape;
+                         key->key() == Qt::Key_Escape || platform::IsTextEditingShortcut(*key);
     if (!accepted && !editing && !text.isEmpty()) {
       platform::Beep();
       return true;
@@ -205,7 +209,7 @@ void CtrlZEL450::apply() {
     core::WaitCursorGuard hourglass;
     typed(0);
     if (drivers_.emissionMonochromatorInUse()) typed(1);
-    ApplyZel450RefDiodeGain(RefDiodeGain->currentIndex());
+    ApplyZel450RefDiodeGain(drivers_, RefDiodeGain->currentIndex());
     UpdateSpectrometerPanel();
   }
   Framebutton->setEnabled(true);

@@ -7,9 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/installed_devices.h"
@@ -146,6 +149,7 @@ struct Shown {
 class KineticsRunTest : public fxtest::BoardFixture {
  protected:
   KineticsRunTest() {
+    instruments.handedSource = &source;
     board.setSignal(0, sim::SimSignal::FirstOrder(1.0, 2.0, kRate, 0));
     run.setClock(&clock);
     QObject::connect(&run, &KineticsRun::stateChanged, &peer,
@@ -208,7 +212,7 @@ class KineticsRunTest : public fxtest::BoardFixture {
     return n;
   }
   bool atRest() {
-    return run.state() == State::Idle && !run.active() && !window.Running && !gAcquisitionBusy &&
+    return run.state() == State::Idle && !run.active() && !instruments.right.held() &&
            !run.hearsBoard() && board.analogInput().state() == BoardState::Idle;
   }
   const std::vector<double>& Y(int slot) const {
@@ -219,9 +223,9 @@ class KineticsRunTest : public fxtest::BoardFixture {
   fxtest::ScriptedClock clock;
   KineticsAcquisition k;
   graph::GraphWindowState window;
-  fxtest::FakeInstruments instruments;
+  fxtest::ScriptedInstruments instruments;
   BoardKineticsSource source{board, instruments};
-  KineticsRun run{instruments, source, k, window};
+  KineticsRun run{instruments, k, window};
   QObject peer;  // what the window would be
   std::vector<State> states;
   std::vector<Shown> shown;
@@ -229,6 +233,20 @@ class KineticsRunTest : public fxtest::BoardFixture {
   std::int32_t drawnTo = 0;
   std::string readout;
 };
+
+// Channel 1 on board input 1, 20 points every 1 ms, nothing unsaved.
+void SetUpTwentyPoints(KineticsAcquisition& k, graph::GraphWindowState& window) {
+  ScopeSettings& s = k.ScopeCopy;
+  s.ChannelCount = s.ChCount = 1;
+  s.Channels[1] = s.Ch[1] = 1;
+  window.Plots.PlotCount = 1;
+  window.Plots.SlotOrder[1] = 1;
+  s.TimeBasesNb = 1;
+  s.Period[1] = 1e-3f;
+  s.Points[1] = 20;
+  k.TotalPoints = 20;
+  window.DataSaved = core::kTrue;
+}
 
 // The run is handed its source: it acquires from what it was given, whatever is installed.
 TEST(KineticsRunSourceTest, TheRunAcquiresFromTheSourceItIsHanded) {
@@ -252,18 +270,9 @@ TEST(KineticsRunSourceTest, TheRunAcquiresFromTheSourceItIsHanded) {
     source.prepareSucceeds = c.prepares;
     KineticsAcquisition k;
     graph::GraphWindowState window;
-    ScopeSettings& s = k.ScopeCopy;
-    s.ChannelCount = s.ChCount = 1;
-    s.Channels[1] = s.Ch[1] = 1;
-    window.Plots.PlotCount = 1;
-    window.Plots.SlotOrder[1] = 1;
-    s.TimeBasesNb = 1;
-    s.Period[1] = 1e-3f;
-    s.Points[1] = 20;
-    k.TotalPoints = 20;
-    window.DataSaved = core::kTrue;
-    fxtest::FakeInstruments instruments;
-    KineticsRun run{instruments, source, k, window};
+    SetUpTwentyPoints(k, window);
+    fxtest::ScriptedInstruments instruments{source};
+    KineticsRun run{instruments, k, window};
     run.setSingleShot(true);
     std::vector<std::string> shown;
     int kept = 0;
@@ -286,8 +295,58 @@ TEST(KineticsRunSourceTest, TheRunAcquiresFromTheSourceItIsHanded) {
     }
     EXPECT_EQ(run.state(), KineticsRun::State::Idle);
     EXPECT_FALSE(run.hearsBoard());
-    EXPECT_FALSE(gAcquisitionBusy);
+    EXPECT_FALSE(instruments.right.held());
     EXPECT_EQ(source.calls, c.calls);
+  }
+}
+
+// Two runs over the same instruments, the second started from an event that runs while the
+// first prepares its source (as the J-810's parameter exchange lets events run): exactly one
+// acquires, whether the first's source then takes the set-up or refuses it, and the right to
+// acquire is free again once the run that holds it has ended or gone.
+TEST(KineticsRunRightTest, ARunStartedDuringAnothersPreparationIsRefusedAsBusy) {
+  fxtest::ScopedCoreApp app;
+  // A source whose preparation lets events run, in which the second run is started.
+  struct EventfulSource : fxtest::ScriptedSource {
+    std::function<void()> duringPreparation;  // once
+    bool prepare(KineticsAcquisition& k) override {
+      if (const auto once = std::exchange(duringPreparation, nullptr)) once();
+      return ScriptedSource::prepare(k);
+    }
+  };
+  for (const bool firstPrepares : {true, false}) {
+    SCOPED_TRACE(firstPrepares ? "the first source takes the set-up" : "the first source refuses");
+    EventfulSource source;
+    source.prepareSucceeds = firstPrepares;
+    fxtest::ScriptedInstruments instruments{source};
+    KineticsAcquisition k1, k2;
+    graph::GraphWindowState w1, w2;
+    SetUpTwentyPoints(k1, w1);
+    SetUpTwentyPoints(k2, w2);
+    auto first = std::make_unique<KineticsRun>(instruments, k1, w1);
+    auto second = std::make_unique<KineticsRun>(instruments, k2, w2);
+    Result secondResult = Result::Started;
+    bool secondActiveDuring = true;
+    source.duringPreparation = [&] {
+      secondResult = second->start({"", ""});
+      secondActiveDuring = second->active();
+    };
+    const Result firstResult = first->start({"", ""});
+    EXPECT_EQ(secondResult, Result::Busy);
+    EXPECT_FALSE(secondActiveDuring);
+    EXPECT_FALSE(second->active());
+    EXPECT_FALSE(second->hearsBoard());
+    EXPECT_EQ(firstResult, firstPrepares ? Result::Started : Result::SourceFailed);
+    EXPECT_EQ(first->active(), firstPrepares);
+    EXPECT_EQ(instruments.right.held(), firstPrepares);
+    // One preparation only: the refused run touched no source.
+    EXPECT_EQ(std::count(source.calls.begin(), source.calls.end(), "prepare"), 1);
+    // The right goes with the run that holds it.
+    first.reset();
+    EXPECT_FALSE(instruments.right.held());
+    ASSERT_EQ(second->start({"", ""}), firstPrepares ? Result::Started : Result::SourceFailed);
+    second->stopNow();
+    EXPECT_FALSE(instruments.right.held());
   }
 }
 
@@ -300,7 +359,7 @@ TEST_F(KineticsRunTest, ATriggeredRunFillsEachShotWithTheKineticAndReArms) {
   EXPECT_EQ(started, 1);
   EXPECT_TRUE(run.IsAcqReady());
   EXPECT_TRUE(run.hearsBoard());
-  EXPECT_TRUE(gAcquisitionBusy);
+  EXPECT_TRUE(instruments.right.held());
   EXPECT_TRUE(run.active());
   EXPECT_EQ(board.analogInput().state(), BoardState::Armed);
   EXPECT_EQ(board.analogInput().scansPerEvent(), 500);
@@ -566,10 +625,10 @@ TEST_F(KineticsRunTest, SaturatedInputBeepsOncePerEventAndALogAxisValueEndsTheRu
 
 TEST_F(KineticsRunTest, ARunStartsNothingWhileBusyOrWhenTheCurvesAreKept) {
   setUp({1}, {{1e-3f, 200}}, true);
-  gAcquisitionBusy = core::kTrue;  // another window acquires
+  daq::AcquisitionHold other = instruments.right.take();  // another window acquires
   EXPECT_EQ(start(), Result::Busy);
   EXPECT_TRUE(board.log().empty());
-  gAcquisitionBusy = core::kFalse;
+  other.release();
 
   int asked = 0;
   run.confirmDiscardUnsaved = [&asked] {
@@ -591,9 +650,9 @@ TEST_F(KineticsRunTest, ARunStartsNothingWhileBusyOrWhenTheCurvesAreKept) {
 
 TEST_F(KineticsRunTest, WithoutBoardOrConnectedJ810TheRunSaysSo) {
   setUp({1}, {{1e-3f, 200}}, true);
-  spectro::SpectrometerServices driver;
+  fxtest::BoardServices driver;
   J810KineticsSource notConnected{driver, [] { return false; }};
-  run.setSource(notConnected);
+  instruments.handedSource = &notConnected;
   EXPECT_EQ(start(), Result::SourceFailed);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, kNoAcquisitionSourceMessage);

@@ -8,6 +8,7 @@
 #include "acq/kinetics_source.h"
 #include "daq/detector_adaptor.h"
 #include "spectro/spectrometer_services.h"
+#include "tests/support/fake_instruments.h"
 
 namespace fxtest {
 
@@ -52,20 +53,22 @@ class ScriptedSource : public acq::KineticsSource {
   bool heard_ = false;
 };
 
-class ScriptedInstruments : public acq::KineticsInstruments {
+// Instruments that hand the runs a source of the test's (the scripted one unless it hands
+// another), the rest as FakeInstruments.
+class ScriptedInstruments : public FakeInstrumentsOf<acq::KineticsInstruments> {
  public:
-  acq::KineticsSource& kineticsSource() override { return source; }
+  ScriptedInstruments() = default;
+  explicit ScriptedInstruments(acq::KineticsSource& handed) : handedSource(&handed) {}
+  acq::KineticsSource& kineticsSource() override {
+    ++sourcesHanded;
+    return handedSource ? *handedSource : source;
+  }
   void prepareKineticsDetectors(double samplePeriod) override {
     detectorPeriods.push_back(samplePeriod);
   }
-  core::Installation installation() const override { return installed; }
-  spectro::SpectrometerServices& spectrometers() override { return services; }
-  daq::DetectorAdaptor& detectorAdaptor() override { return adaptor; }
-
-  core::Installation installed;
-  spectro::SpectrometerServices services;
-  daq::DetectorAdaptor adaptor;
   ScriptedSource source;
+  acq::KineticsSource* handedSource = nullptr;
+  int sourcesHanded = 0;
   std::vector<double> detectorPeriods;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "analysis/trace_math.h"
 #include "data/ascii_trace.h"
@@ -16,6 +17,7 @@
 #include "data/trace_file.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
+#include "window_means.h"
 
 namespace analysis {
 namespace {
@@ -190,6 +192,47 @@ TEST_P(HugeSource, TemporaryResultsAreNotForcedToTheDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HugeSource,
                          ::testing::Values(data::kBinaryTraceFile, data::kAsciiTraceFile));
+
+// A point of the file, however large and whether a number or not, changes only the means of the
+// windows that hold it, also across the blocks in which the file is read.
+TEST(HugeSmoothing, AnOutlierChangesOnlyTheWindowsThatHoldIt) {
+  fxtest::TempDir dir;
+  data::gTempFolder = dir.file("tmp");
+  data::DataSet slot;
+  slot.FileName = dir.file("spiked.fxw");
+  slot.Header.XStep = 0.001f;
+  slot.Header.PointCount = kN;
+  slot.Header.FileKind = data::kBinaryTraceFile;
+  slot.Header.Decimation = 9;
+  std::vector<double> x(1, 0.0);
+  for (int i = 1; i <= kN; ++i) x.push_back(0.001f * static_cast<float>(i - 1));
+  const float kInf = std::numeric_limits<float>::infinity();
+  for (std::int32_t n : {5, 21}) {
+    for (float outlier : {1e17f, -1e20f, std::numeric_limits<float>::quiet_NaN(), kInf}) {
+      SCOPED_TRACE(::testing::Message() << n << " points, " << outlier);
+      std::vector<float> y(1, 0.0f);
+      for (int i = 1; i <= kN; ++i) y.push_back(static_cast<float>(1 + 0.001 * std::sin(i * 0.7)));
+      for (int at : {1, 5, 4097, kN - 2}) y[static_cast<std::size_t>(at)] = outlier;
+      const std::vector<double> written(y.begin(), y.end());
+      ASSERT_TRUE(data::WriteBinaryData(slot.FileName, x, written, 1, kN, slot.Header, {}).ok());
+      const StreamResult r = SmoothHugeTrace(slot, n);
+      ASSERT_TRUE(r.ok) << r.message;
+      data::BinaryTraceFile f;
+      ASSERT_EQ(f.open(r.path), data::TraceFileError::None);
+      std::vector<double> X, Y;
+      ASSERT_TRUE(f.readPoints(1, 1, kN, X, Y));
+      int wrong = 0;
+      for (int i = 1; i <= kN; ++i) {
+        const auto own = static_cast<float>(testing::OwnWindowMean(y, kN, n, i));
+        const ::testing::AssertionResult same = testing::IsOwnMean(Y[i], own, 3e-7);
+        if (!same && ++wrong <= 5) ADD_FAILURE() << "point " << i << ": " << same.message();
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  data::gTempFolder.clear();
+  data::gTempFiles = data::TempFileSettings{};
+}
 
 TEST(TemporaryNames, CounterWrapsAndAMissingSourceWritesNothing) {
   fxtest::TempDir dir;

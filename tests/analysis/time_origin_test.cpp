@@ -155,10 +155,17 @@ TEST_F(Rewrite, AFileThatCannotBeReadIsLeftAsItWas) {
   fxtest::WriteBytes(path, bytes);
   const RewriteResult r = RewriteTimeOrigin(path, data::kBinaryTraceFile, 3, 0, 1);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.message, "Can not open " + path + " as Fluxora binary file");
+  EXPECT_EQ(r.message,
+            "Can not open " + path + " as Fluxora binary file\rThe file ends before its points.");
   EXPECT_EQ(fxtest::ReadBytes(path), bytes);
   EXPECT_EQ(RewriteTimeOrigin(dir.file("none.txt"), data::kAsciiTraceFile, 3, 0, 1).message,
-            "Can not open " + dir.file("none.txt") + " as Fluxora ascii file");
+            "Can not open " + dir.file("none.txt") + " as Fluxora ascii file\rNo such file.");
+  // A name that leads round a loop of links says so.
+  std::filesystem::create_directory(dir.file("c"));
+  std::filesystem::create_symlink("b", dir.file("c/a"));
+  std::filesystem::create_symlink("a", dir.file("c/b"));
+  EXPECT_EQ(RewriteTimeOrigin(dir.file("c/a"), data::kAsciiTraceFile, 3, 0, 1).message,
+            "Can not open " + dir.file("c/a") + " as Fluxora ascii file\rToo many symbolic links.");
 }
 
 // A change of time origin killed half-way leaves the trace as it was and a partial copy beside
@@ -244,6 +251,17 @@ TEST_F(Rewrite, TheFileIsReplacedLikeAnySaveOrLeftWithTheReason) {
          return p;
        },
        true, "\rPermission denied."},
+      // The user's own file in a folder closed to new files: the folder is named as the cause.
+      {"user's file in a folder that cannot be written",
+       [&] {
+         const std::string p = reach.file("ro/own.txt");
+         fs::permissions(reach.file("ro"), fs::perms::owner_all, fs::perm_options::add);
+         fxtest::WriteBytes(p, fxtest::ReadBytes(write("t.txt", data::kAsciiTraceFile, x, true)));
+         fs::permissions(reach.file("ro"), fs::perms::owner_write, fs::perm_options::remove);
+         EXPECT_EQ(::chown(p.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
+         return p;
+       },
+       true, "\rPermission denied: the folder does not allow this user to make files in it."},
   };
   for (const auto& c : cases) {
     const std::string path = c.make();
@@ -264,8 +282,9 @@ TEST_F(Rewrite, TheFileIsReplacedLikeAnySaveOrLeftWithTheReason) {
 
   const std::string pipe = dir.file("pipe.txt");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-  EXPECT_EQ(RewriteTimeOrigin(pipe, data::kAsciiTraceFile, 4, -2, 2).message,
-            "Can not open " + pipe + " as Fluxora ascii file");
+  EXPECT_EQ(
+      RewriteTimeOrigin(pipe, data::kAsciiTraceFile, 4, -2, 2).message,
+      "Can not open " + pipe + " as Fluxora ascii file\rThis is a device or a pipe, not a file.");
   EXPECT_TRUE(fs::is_fifo(pipe));
 }
 

@@ -53,12 +53,13 @@ class TraceMath : public ::testing::Test {
       ASSERT_TRUE(f.readPoints(1, 1, f.pointCount(), X, Y));
     }
   }
-  // Slot d written to a file of that kind and shown as a huge trace.
-  void makeHuge(data::DataSet& d, std::int16_t kind, const char* name) {
+  // Slot d written to a file of that kind (with an X per point, or its step) and shown as a
+  // huge trace.
+  void makeHuge(data::DataSet& d, std::int16_t kind, const char* name, bool xPerPoint = false) {
     d.FileName = dir.file(name);
     data::TracePointWriter w;
     ASSERT_TRUE(w.open(d.FileName, kind, d.Header, {}, d.PointCount,
-                       static_cast<float>(d.X[2] - d.X[1]), d.X[1], false)
+                       xPerPoint ? 0.0f : static_cast<float>(d.X[2] - d.X[1]), d.X[1], false)
                     .ok());
     for (int i = 1; i <= d.PointCount; ++i) w.writePoint(d.X[i], d.Y[i]);
     ASSERT_TRUE(w.commit().ok());
@@ -202,6 +203,39 @@ TEST_F(TraceMath, HugeFileAndTraceInMemoryMeetInFileUnits) {
   ASSERT_EQ(r.count, 9);
   EXPECT_NEAR(X[9], 0.008, 1e-7);
   EXPECT_NEAR(Y[9], 0.8 + 0.5, 1e-5);
+}
+
+// Two traces on one grid through many blocks of the reads, but for a few points of File 2 off
+// the grid: every point written lies on both lines, whichever way it was merged.
+TEST_F(TraceMath, TracesOnOneGridCombineAtEveryPointAcrossTheReads) {
+  constexpr int kN = 40000;
+  data::DataSet f1 = Trace(0, 0.001, kN, [](double x) { return 1 + 5 * x; });
+  data::DataSet f2 = Trace(0, 0.001, kN, [](double x) { return 3 + 2 * x; });
+  for (int i : {1, 9000, 9001, 20000}) {
+    f2.X[static_cast<std::size_t>(i)] += 0.0004;
+    f2.Y[static_cast<std::size_t>(i)] = 3 + 2 * f2.X[static_cast<std::size_t>(i)];
+  }
+  makeHuge(f1, data::kBinaryTraceFile, "f1.fxw");
+  makeHuge(f2, data::kBinaryTraceFile, "f2.fxw", true);
+  for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+    SCOPED_TRACE(op == MathOp::Sum ? "sum" : "ratio");
+    const MathResult r = CombineTwoTraces(f1, f2, op, 1.5, 0.5, {}, {});
+    ASSERT_TRUE(r.ok) << r.message;
+    std::vector<double> X, Y;
+    points(r.trace.FileName, X, Y);
+    EXPECT_GE(r.count, kN - 2);
+    EXPECT_LE(r.count, kN + 4);
+    int wrong = 0;
+    for (int k = 1; k <= r.count; ++k) {
+      const double x = X[static_cast<std::size_t>(k)], y1 = 1 + 5 * x, y2 = 3 + 2 * x;
+      const double want = op == MathOp::Sum ? 1.5 * y1 + 0.5 * y2 : 1.5 * y1 / y2;
+      const bool ascends = k == 1 || x > X[static_cast<std::size_t>(k) - 1];
+      if ((std::fabs(Y[static_cast<std::size_t>(k)] - want) > 1e-4 || !ascends) && ++wrong <= 3)
+        ADD_FAILURE() << "point " << k << " at " << x << ": " << Y[static_cast<std::size_t>(k)]
+                      << " for " << want;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Two traces that stay in their files, on grids of their own and longer than a block of the

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#include "window_means.h"
 
 namespace analysis {
 namespace {
@@ -54,6 +57,36 @@ TEST(Smoothing, NarrowsAtBothEndsAndRefusesEvenCounts) {
   double s = 0;
   for (int j = 80; j <= 120; ++j) s += direct[j];
   EXPECT_NEAR(wide[100], s / 41, 1e-9);
+}
+
+// A point, however large and whether a number or not, changes only the means of the windows
+// that hold it: every other point keeps the mean of its own window's points.
+TEST(Smoothing, AnOutlierChangesOnlyTheWindowsThatHoldIt) {
+  constexpr int kN = 80;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (int n : {5, 21}) {
+    for (double outlier : {1e17, -1e20, std::numeric_limits<double>::quiet_NaN(), kInf}) {
+      for (int at : {1, 5, 40}) {
+        SCOPED_TRACE(::testing::Message() << n << " points, " << outlier << " at " << at);
+        std::vector<double> y(1, 0.0);
+        for (int i = 1; i <= kN; ++i) y.push_back(1 + 0.001 * std::sin(i * 0.7));
+        y[at] = outlier;
+        std::vector<double> smoothed = y;
+        ASSERT_TRUE(SmoothTrace(smoothed, kN, n));
+        for (int i = 1; i <= kN; ++i)
+          EXPECT_TRUE(testing::IsOwnMean(smoothed[i], testing::OwnWindowMean(y, kN, n, i), 1e-12))
+              << "point " << i;
+      }
+    }
+  }
+  // A window holding both infinities has no mean; its neighbours keep theirs.
+  std::vector<double> y(kN + 1, 2.0);
+  y[30] = kInf;
+  y[33] = -kInf;
+  std::vector<double> smoothed = y;
+  ASSERT_TRUE(SmoothTrace(smoothed, kN, 21));
+  for (int i = 1; i <= kN; ++i)
+    EXPECT_TRUE(testing::IsOwnMean(smoothed[i], testing::OwnWindowMean(y, kN, 21, i), 1e-12)) << i;
 }
 
 TEST(Smoothing, UndoOnlyOnTheSlotAndCountItSmoothed) {

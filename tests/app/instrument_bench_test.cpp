@@ -69,7 +69,7 @@ TEST(InstalledPeltierOutputs, EachSetPointOutputFollowsItsInstalledDevice) {
       {"diode array alone", &core::gOrvexInstalled, false, false, false},
       {"nothing", nullptr, false, false, false},
   };
-  app::InstalledPeltierOutputs link;
+  app::InstalledPeltierOutputs link{platform::BoardInUse()};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     core::ResetInstalledDevices();

@@ -93,14 +93,14 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
     spectro::gZel250Connected = -1;
     core::gPeltierInstalled = -1;
     *c.device = -1;
-    app::InstalledPeltierOutputs outputs;  // the installation chosen above
+    app::InstalledPeltierOutputs outputs{platform::BoardInUse()};  // the installation chosen above
     titrator::ResetPeltier(outputs);
     app::StepSimBenchPeltier(600);
     EXPECT_NEAR(measured(), 20, 0.1) << c.what;
     titrator::gPeltierSetPoint = 40;
     titrator::OutputPeltierSetPoint(outputs, titrator::gPeltierSetPoint);
     // The second high voltage of a ZEL-450 shares analog output 1: not a set-point there.
-    if (core::gZel450Installed) spectro::SetHighVoltageSet2(300);
+    if (core::gZel450Installed) spectro::SetHighVoltageSet2(platform::BoardInUse(), 300);
     app::StepSimBenchPeltier(10);
     EXPECT_GT(measured(), 22) << c.what;
     EXPECT_LT(measured(), 35) << c.what;

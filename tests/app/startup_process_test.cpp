@@ -6,15 +6,25 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "data/file_paths.h"
+#include "platform/ini_file.h"
 #include "test_paths.h"
 
 namespace {
@@ -95,6 +105,140 @@ class ProgramRun : public ::testing::Test {
     return met;
   }
 };
+
+// How a run of the program ended, and what it wrote on its standard error.
+struct RawRun {
+  bool exited = false;  // ended by itself, not by a signal
+  int code = -1;        // its exit code, or the signal that ended it
+  std::string err;
+};
+
+// The program started in `dir` as the system starts it: the arguments and the environment as
+// bytes (a name that is not UTF-8 included, which QProcess cannot pass), under a limit on the
+// size of the files it writes.
+class RawProgramRun : public ProgramRun {
+ protected:
+  RawRun run(const std::vector<std::string>& arguments,
+             const std::vector<std::pair<std::string, std::string>>& environment,
+             rlim_t fileSizeLimit = RLIM_INFINITY, int autoCloseMs = 1500) {
+    std::vector<std::pair<std::string, std::string>> set = {
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"TMPDIR", temp.path().string()},
+        {"FLUXORA_TEST_AUTOCLOSE_MS", std::to_string(autoCloseMs)}};
+    for (const auto& kv : environment) {
+      const auto same =
+          std::find_if(set.begin(), set.end(), [&](const auto& s) { return s.first == kv.first; });
+      if (same != set.end()) {
+        same->second = kv.second;
+      } else {
+        set.push_back(kv);
+      }
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string key = entry.substr(0, entry.find('='));
+      if (std::none_of(set.begin(), set.end(), [&](const auto& kv) { return kv.first == key; }))
+        env.push_back(entry);
+    }
+    for (const auto& [key, value] : set) env.push_back(key + "=" + value);
+    std::vector<std::string> args = {fxtest::BinPath("fxqtr200")};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string folder = dir.path().string();
+
+    RawRun result;
+    int errPipe[2];
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      if (::chdir(folder.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+          ::dup2(errPipe[1], 2) < 0)
+        ::_exit(127);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(errPipe[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buffer[4096];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      pollfd out{errPipe[0], POLLIN, 0};
+      if (left <= 0 || ::poll(&out, 1, static_cast<int>(left)) <= 0) {
+        ADD_FAILURE() << "the program did not end";
+        ::kill(child, SIGKILL);
+        break;
+      }
+      const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      result.err.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(errPipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exited = WIFEXITED(status);
+    result.code = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    return result;
+  }
+  std::string profileKey(const char* key) {
+    std::string out;
+    platform::GetPrivateProfileString("Files", key, "<missing>", out, settings("fluxora.ini"));
+    return out;
+  }
+};
+
+// A file manager's "Open with" hands the path in UTF-8: the file is loaded (and so becomes the
+// first recent file, which the exit writes); a path that names no file is said.
+TEST_F(RawProgramRun, AFileNamedOnTheCommandLineIsLoadedByItsBytes) {
+  const std::string file = dir.file("caf\xC3\xA9.fxw");
+  fxtest::WriteBytes(file, fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
+  RawRun r = run({file}, {});
+  EXPECT_TRUE(r.exited && r.code == 0) << r.code << r.err;
+  EXPECT_THAT(r.err, ::testing::Not(HasSubstr("message box")));
+  EXPECT_EQ(profileKey("LastFile1"), file);
+
+  const std::string gone = dir.file("gone \xC3\xA9.fxw");
+  r = run({gone}, {});
+  EXPECT_TRUE(r.exited && r.code == 0) << r.code << r.err;
+  EXPECT_THAT(r.err,
+              HasSubstr("Can not read file " + data::ShortenPath(gone, 55) + "\rNo such file."));
+}
+
+// A temporary folder and a home folder whose names are not UTF-8 are the ones used: the private
+// folder (with the instance lock) is made in the one, the first start stores the other.
+TEST_F(RawProgramRun, TemporaryAndHomeFoldersWhoseNamesAreNotUtf8AreTheOnesUsed) {
+  const std::string tempFolder = temp.file("T\xE9");
+  const std::string home = dir.file("caf\xE9");
+  fs::create_directory(tempFolder);
+  fs::create_directory(home);
+  const RawRun r = run({}, {{"TMPDIR", tempFolder}, {"HOME", home}});
+  EXPECT_TRUE(r.exited && r.code == 0) << r.code << r.err;
+  EXPECT_THAT(r.err, ::testing::Not(HasSubstr("message box")));
+  bool privateFolder = false;
+  for (const auto& e : fs::directory_iterator(tempFolder))
+    privateFolder |= e.is_directory() && e.path().filename().string().rfind("fluxora-", 0) == 0;
+  EXPECT_TRUE(privateFolder);
+  EXPECT_EQ(profileKey("FilePath"), home);
+  EXPECT_EQ(profileKey("SavePlusFilesPath"), home);
+}
+
+// Under a limit on the size of the files it writes, the program does not end at the first
+// write past it: the first start's profile is not written, which the program says, and it runs
+// on to its end.
+TEST_F(RawProgramRun, AWritePastTheFileSizeLimitIsAFailedWriteNotTheEnd) {
+  const RawRun r = run({}, {}, 1024);
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.code;
+  EXPECT_EQ(r.code, 0);
+  EXPECT_THAT(r.err, HasSubstr(settings("fluxora.ini") + "\rFile too large."));
+  EXPECT_FALSE(fs::exists(settings("fluxora.ini")));
+}
 
 TEST_F(ProgramRun, FirstStartCreatesTheSettingsAndEnds) {
   auto p = start(1500);

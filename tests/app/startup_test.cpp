@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -283,6 +285,39 @@ TEST(StartupTest, ALockThatCannotBeMadeSaysWhy) {
               ::testing::HasSubstr("cannot be made (The folder does not exist)."));
 }
 
+// A lock file held by a program that is no instance (a backup, a tool that locks what it
+// copies) is named with that program: no instance runs, and none can start while it holds it.
+TEST(StartupTest, ALockHeldByAnotherProgramNamesIt) {
+  fxtest::TempDir dir;
+  const std::string lock = dir.file("fxqtr200.lock");
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    // The lock goes with the open file into the program run next.
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+    ::_exit(1);
+  }
+  ::close(ready[1]);
+  // The pipe's end closes when the child runs the other program.
+  char byte = 0;
+  EXPECT_EQ(::read(ready[0], &byte, 1), 0);
+  ::close(ready[0]);
+  const InstanceLock refused = AcquireInstanceLock(dir.path().string());
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_EQ(refused.state, InstanceLock::State::Unavailable);
+  EXPECT_EQ(InstanceCheckFailedText(refused),
+            "FLUX-ORA cannot check that no other instance is running: the lock file " + lock +
+                " is held by the program sleep (process " + std::to_string(other) +
+                "), which is not FLUX-ORA: end that program, or remove the file.");
+  // Given back, the file is taken.
+  EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::Held);
+}
+
 TEST(StartupTest, InstanceLockLeftByAProgramThatDiedIsTakenOver) {
   fxtest::TempDir dir;
   // The lock file of a process that no longer exists on this machine.
@@ -492,10 +527,12 @@ TEST_F(StartupFirstRunTest, FilesThatCannotBeWrittenAreReportedOnce) {
   EXPECT_EQ(out.unwritten, (std::vector<std::string>{core::gSettingsFolder + "/fluxora.ini",
                                                      core::gSystemSettingsPath}));
   // Each file with the reason.
+  const std::string folderDenied =
+      "Permission denied: the folder does not allow this user to make files in it.";
   EXPECT_EQ(SettingsFolderReport(out),
             "Impossible to write the settings files:\rFile: " + core::gSettingsFolder +
-                "/fluxora.ini\rPermission denied.\rFile: " + core::gSystemSettingsPath +
-                "\rPermission denied.");
+                "/fluxora.ini\r" + folderDenied + "\rFile: " + core::gSystemSettingsPath + "\r" +
+                folderDenied);
   EXPECT_TRUE(std::filesystem::is_empty(core::gSettingsFolder));
 
   // A full disk.

@@ -1,6 +1,7 @@
-// A chart recorder run without a window, on the simulated board and the scripted clock: its
-// states and Stop in each, Pause and Resume, the slow mode's starts on the clock, the trigger
-// block, the questions it asks, and each way a run fails.
+// A chart recorder run without a window, on the simulated board its instruments hand it (no board
+// and no controller installed for the process) and the scripted clock: its states and Stop in
+// each, Pause and Resume, the slow mode's starts on the clock, the trigger block, the questions it
+// asks, and each way a run fails.
 
 #include "chart/chart_acquisition.h"
 
@@ -20,6 +21,7 @@
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "fake_instruments.h"
+#include "nothing_installed.h"
 #include "graph/graph_window.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
@@ -44,7 +46,7 @@ class ChartAcquisitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetSteadyBoard(board);
-    previousBoard = platform::SetCurrentBoard(&board);
+    instruments.devices.handOnly(board);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     folder = fs::temp_directory_path() /
              ("chart-acquisition-" + std::to_string(::getpid()) + "-" +
@@ -68,7 +70,6 @@ class ChartAcquisitionTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetBeepHandler(previousBeep);
-    platform::SetCurrentBoard(previousBoard);
     fs::remove_all(folder);
   }
 
@@ -81,31 +82,31 @@ class ChartAcquisitionTest : public ::testing::Test {
     ChartAcquisition::StartRequest request;
     request.Record = record;
     request.Comment = "sample";
-    return run.start(request);
+    return run.start(request) == ChartAcquisition::StartResult::Started;
   }
   void blocks(int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(board.deliverBlock()) << "block " << i;
   }
   const data::DataSet& slot(int k) const { return plots.Slot[static_cast<std::size_t>(k)]; }
   bool atRest() {
-    return run.state() == State::Idle && !daq::gAcquisitionBusy && !gTriggerBlockPending &&
+    return run.state() == State::Idle && !instruments.right.held() && !gTriggerBlockPending &&
            !run.timer().isActive() && board.analogInput().state() == BoardState::Idle;
   }
 
   sim::SimBoard board;
   fxtest::ScriptedClock clock;
   fxtest::FakeInstruments instruments;
+  fxtest::NothingInstalled nothingInstalled;
   ChartSettings settings;
   data::PlotSet plots;
   ChartMarkers markers;
-  ChartAcquisition run{instruments, board, settings, plots, markers};
+  ChartAcquisition run{instruments, settings, plots, markers};
   std::vector<State> states;
   std::vector<Shown> shown;
   std::vector<std::int32_t> ends;
   bool endedReadBack = false;
   int beeps = 0;
   fs::path folder;
-  platform::Board* previousBoard = nullptr;
   std::function<void()> previousBeep;
 };
 
@@ -113,7 +114,7 @@ TEST_F(ChartAcquisitionTest, RunPauseResumeAndStopMoveThroughTheStates) {
   setUp(0.05f, 100, {1, 3});
   ASSERT_TRUE(start());
   EXPECT_EQ(run.state(), State::Running);
-  EXPECT_TRUE(daq::gAcquisitionBusy);
+  EXPECT_TRUE(instruments.right.held());
   EXPECT_EQ(board.analogInput().state(), BoardState::Running);
   EXPECT_EQ(slot(1).FileName, "Channel1");
   EXPECT_EQ(slot(3).Header.Comment, "sample");
@@ -330,10 +331,10 @@ TEST_F(ChartAcquisitionTest, AKeptUnsavedTraceOrABusyBoardStartsNothing) {
   };
   EXPECT_FALSE(start(true));
   EXPECT_TRUE(asked);
-  daq::gAcquisitionBusy = core::kTrue;  // another window acquires
+  daq::AcquisitionHold other = instruments.right.take();  // another window acquires
   run.confirmDiscardUnsaved = nullptr;
   EXPECT_FALSE(start(true));
-  daq::gAcquisitionBusy = core::kFalse;
+  other.release();
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(slot(1).FileName, "kept");
   EXPECT_EQ(data::gTempFiles.Number, 7);
@@ -437,8 +438,9 @@ TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
 
 // The ZEL-250 adaptor (the one in use) and the spectrometer's detectors (handed to the run), as
 // the run sets them.
-class RecordedDetectors : public spectro::SpectrometerServices, public daq::DetectorAdaptor {
+class RecordedDetectors : public fxtest::BoardServices, public daq::DetectorAdaptor {
  public:
+  using BoardServices::BoardServices;
   void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     EXPECT_EQ(windowKind, graph::kChartWindow);
@@ -471,7 +473,7 @@ class RecordedDetectors : public spectro::SpectrometerServices, public daq::Dete
 };
 
 TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasurements) {
-  RecordedDetectors detectors;
+  RecordedDetectors detectors{board};
   instruments.services = &detectors;
   instruments.adaptor = &detectors;
   instruments.installed.zel450 = true;
@@ -518,7 +520,7 @@ TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasureme
 // The run's points come through the drivers it is handed when a scanning spectrometer is
 // installed, and straight from the board inputs otherwise (the drivers left alone).
 TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThroughItsDrivers) {
-  RecordedDetectors detectors;
+  RecordedDetectors detectors{board};
   instruments.services = &detectors;
   instruments.adaptor = &detectors;
   struct Case {

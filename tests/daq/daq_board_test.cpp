@@ -22,7 +22,7 @@ using fxtest::ReceivedWords;
 TEST_F(DaqBoardTest, ShiftOutWordSendsFifteenBitsMostSignificantFirst) {
   core::gUseBoard = core::kTrue;
   core::gZel250Installed = core::kTrue;
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   const std::int32_t words[] = {0, 0x7FFF, 0x5555, 0x2AAA, 33, 0x4001};
   for (std::int32_t word : words) {
     board.clearLog();
@@ -41,14 +41,14 @@ TEST_F(DaqBoardTest, ShiftOutWordSendsFifteenBitsMostSignificantFirst) {
 TEST_F(DaqBoardTest, ShiftOutWordDropsBitsAbove14AndStopsAtAFailingLine) {
   core::gUseBoard = core::kTrue;
   core::gZel250Installed = core::kTrue;
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   board.clearLog();
   ASSERT_EQ(daq::ShiftOutWord(0x18001), 0);
   EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{1});
 
   // Without the adaptor the lines are inputs: the first write fails and nothing follows.
   core::gZel250Installed = core::kFalse;
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   board.clearLog();
   EXPECT_EQ(daq::ShiftOutWord(5), platform::kBoardLineIsInput);
   EXPECT_EQ(board.log(), Strings{"dio.write 0.0=0"});
@@ -94,12 +94,10 @@ TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
     const core::Installation installed = core::InstallationFromProfile();
     core::SetInstalledDevices(0);
     core::gUseBoard = core::kFalse;
-    daq::gAcquisitionBusy = core::kTrue;
     spectro::gHighVoltage = {800, 750};  // PM1 goes to 0 at every start-up, PM2 is kept
-    daq::InitDAQBoard(installed);
+    daq::InitDAQBoard(platform::BoardInUse(), installed);
     EXPECT_EQ(board.log(), c.expected) << c.device;
     EXPECT_EQ(core::gBoardPresent, core::kTrue) << c.device;
-    EXPECT_EQ(daq::gAcquisitionBusy, core::kFalse) << c.device;
     EXPECT_EQ(spectro::gHighVoltage[0], 0) << c.device;
   }
   // The monochromator lines end low and stay outputs for the step pulses.
@@ -112,7 +110,7 @@ TEST_F(DaqBoardTest, InitDAQBoardWithoutTheBoardTouchesNothing) {
   core::gUseBoard = core::kTrue;
   core::gBoardPresent = core::kTrue;
   spectro::gHighVoltage[0] = 600;
-  daq::InitDAQBoard(core::Installation{});
+  daq::InitDAQBoard(platform::BoardInUse(), core::Installation{});
   EXPECT_TRUE(board.log().empty());
   EXPECT_EQ(core::gBoardPresent, core::kFalse);
   EXPECT_EQ(spectro::gHighVoltage[0], 0);
@@ -136,7 +134,7 @@ class MissingBoardTest : public DaqBoardTest {
 
 TEST_F(MissingBoardTest, YesGivesTheBoardUpAndStoresTheChoice) {
   fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   ASSERT_EQ(answers.shown().size(), 1u);
   const platform::MsgRequest& q = answers.shown()[0];
   EXPECT_EQ(q.text,
@@ -154,14 +152,14 @@ TEST_F(MissingBoardTest, YesGivesTheBoardUpAndStoresTheChoice) {
 
   // With the board given up, a later start-up asks nothing and touches no control.
   board.clearLog();
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   EXPECT_EQ(answers.shown().size(), 1u);
   EXPECT_TRUE(board.log().empty());
 }
 
 TEST_F(MissingBoardTest, NoKeepsTheBoardForTheNextStartUp) {
   fxtest::MsgBoxAnswerer answers({MsgResult::No});
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(core::gUseBoard, core::kTrue);
   EXPECT_EQ(core::gZel250Installed, core::kTrue);
@@ -175,7 +173,7 @@ TEST_F(MissingBoardTest, AControlFailingAfterTheTestAsksTheSameQuestion) {
   core::SetInstalledDevices(core::kZel450Device);
   board.failOn("ao.configure", platform::kBoardBadLimits);
   fxtest::MsgBoxAnswerer answers({MsgResult::No});
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_NE(answers.shown()[0].text.find("Number : 0\r\n"), std::string::npos)
       << "the number shown is the status of the test";
@@ -396,14 +394,14 @@ TEST_F(DaqBoardTest, ReadInputVoltageReadsOnePositionOfTheSinglePointList) {
   core::gUseBoard = core::kTrue;
   board.setSignal(2, sim::SimSignal::Constant(-3.25));
   board.setSignal(3, sim::SimSignal::Constant(11.0));
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   double v = 0;
-  ASSERT_EQ(daq::ReadInputVoltage(2, v), 0);
+  ASSERT_EQ(daq::ReadInputVoltage(board.analogInputPoint(), 2, v), 0);
   EXPECT_EQ(v, -3.25);
-  ASSERT_EQ(daq::ReadInputVoltage(3, v), 0);
+  ASSERT_EQ(daq::ReadInputVoltage(board.analogInputPoint(), 3, v), 0);
   EXPECT_EQ(v, 10.0) << "a saturated input reads its limit";
-  EXPECT_EQ(daq::ReadInputVoltage(4, v), platform::kBoardBadChannel);
-  EXPECT_EQ(daq::ReadInputVoltage(-1, v), platform::kBoardBadChannel);
+  EXPECT_EQ(daq::ReadInputVoltage(board.analogInputPoint(), 4, v), platform::kBoardBadChannel);
+  EXPECT_EQ(daq::ReadInputVoltage(board.analogInputPoint(), -1, v), platform::kBoardBadChannel);
 }
 
 TEST_F(DaqBoardTest, AnisotropyFormatFollowsTheDek450) {

@@ -23,7 +23,7 @@ class AdaptorTest : public fxtest::BoardFixture {
   AdaptorTest() {
     core::gUseBoard = core::kTrue;
     core::gZel250Installed = core::kTrue;
-    InitDAQBoard(core::InstallationFromProfile());
+    InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
     // As the ZEL-250's start-up leaves the adaptor.
     spectro::gZel250Connected = core::kTrue;
     board.clearLog();

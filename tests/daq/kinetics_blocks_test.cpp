@@ -18,6 +18,7 @@
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
+#include "board_services.h"
 
 namespace daq {
 namespace {
@@ -65,7 +66,7 @@ class KineticsBlocksTest : public ::testing::Test {
   }
 
   core::Installation installed;
-  spectro::SpectrometerServices detectors;
+  fxtest::BoardServices detectors;
   KineticsAcquisition k;
   data::PlotSet set;
   std::int64_t scan_ = 0;

@@ -20,7 +20,7 @@ class LiveReferenceSearchTest : public fxtest::BoardFixture {
  protected:
   LiveReferenceSearchTest() {
     core::gUseBoard = core::kTrue;
-    InitDAQBoard(core::InstallationFromProfile());
+    InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
     for (int s = 1; s <= 2; ++s) {
       const auto k = static_cast<std::size_t>(s);
       form.RunI0[k].Caption = kLiveSearchFind;

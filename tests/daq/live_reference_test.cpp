@@ -20,7 +20,7 @@ class LiveReferenceTest : public fxtest::BoardFixture {
   LiveReferenceTest() {
     core::gUseBoard = core::kTrue;
     core::gZel450Installed = core::kTrue;  // all eight inputs
-    InitDAQBoard(core::InstallationFromProfile());
+    InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
     core::gZel450Installed = core::kFalse;
   }
   void input(int n, double volts) { board.setSignal(n - 1, SimSignal::Constant(volts)); }

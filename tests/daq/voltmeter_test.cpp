@@ -18,6 +18,7 @@
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
+#include "nothing_installed.h"
 #include "ucn/link_state.h"
 #include "ucn/ucn_state.h"
 
@@ -33,7 +34,7 @@ class VoltmeterTest : public fxtest::BoardFixture {
   // focused window is another kind: the meter follows the kind it is given.
   void start() {
     instruments.installed.useBoard = true;
-    InitDAQBoard(instruments.installed);
+    InitDAQBoard(platform::BoardInUse(), instruments.installed);
     ASSERT_TRUE(core::gBoardPresent);
     instruments.installed.boardPresent = true;
     // The profile says otherwise (a ZEL-450 alone, whose temperature input is 8, or no meter
@@ -150,6 +151,24 @@ TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
   EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 337);
   EXPECT_EQ(pm1Outputs().size(), 2u);
   EXPECT_EQ(line(1).Value, "2000");
+}
+
+// The voltmeter over the board it is handed and no syringe controller, with neither installed
+// for the process: it reads the inputs, and asks no controller for its temperature.
+TEST_F(VoltmeterTest, WithoutAControllerTheMeterReadsTheHandedBoard) {
+  instruments.installed.externalDevice = true;
+  start();
+  {
+    const fxtest::NothingInstalled nothingInstalled;
+    instruments.devices.handOnly(board);
+    input(1, 1.23456);
+    input(3, 9.991);
+    tick();
+  }
+  EXPECT_EQ(line(1).Value, "1235");
+  EXPECT_EQ(line(3).Value, "Satur.");
+  // The controller installed for the test was not the one asked.
+  EXPECT_EQ(ucn::Link().UcnTemperatureRequest, 0);
 }
 
 // The ZEL-450's reference diode (board input 5) is kept, as a magnitude, for its control panel.
@@ -319,7 +338,7 @@ TEST_F(VoltmeterTest, ThePeltierReadingFollowsTheProbeWithThePanelOff) {
   EXPECT_EQ(line(1).Value, "");  // the panel itself stays off
 
   // An acquisition on the analog input: the board is left to it.
-  platform::AnalogInput& ai = BoardInUse().analogInput();
+  platform::AnalogInput& ai = board.analogInput();
   const std::array<std::int16_t, 5> channels{0, 1, 0, 0, 0};
   ASSERT_GE(ConfigureAnalogInput(instruments.installed, ai, channels, 1, 0.01, 0), 0);
   ASSERT_GE(ai.configure(), 0);
@@ -332,7 +351,7 @@ TEST_F(VoltmeterTest, ThePeltierReadingFollowsTheProbeWithThePanelOff) {
   EXPECT_NEAR(titrator::gPeltierTemperature, 35, 1e-2);
 }
 
-class J810Meters : public spectro::SpectrometerServices {
+class J810Meters : public fxtest::BoardServices {
  public:
   void ReadJ810Meters() override { spectro::gJ810Meters = meters; }
   double ComputeJ810CD(double, double) override { return 12.345; }

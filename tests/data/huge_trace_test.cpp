@@ -406,7 +406,7 @@ TEST_P(HugeCopy, WholeFileOfTheSameKindIsCopiedByteForByte) {
   const data::TraceWriteResult r =
       kind == Kind::Binary
           ? data::CopyHugeBinaryToBinary(source, target, 1, 30000, 3, slot.Header, {})
-          : data::CopyHugeAsciiToAscii(source, target, 1, 30000, 3, slot.Header, {}, true);
+          : data::CopyHugeAsciiToAscii(source, target, 1, 30000, 3, slot.Header, {}, false);
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(fxtest::ReadBytes(target), fxtest::ReadBytes(source));
 }

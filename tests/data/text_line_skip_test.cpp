@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "data/ascii_text.h"
 
 #include "data/line_scan.h"
 #include "data/text_lines.h"
@@ -187,6 +193,146 @@ TEST_P(LineScan, DataBlocksEndWhereLineByLineReadingEnds) {
       EXPECT_TRUE(ended);
       EXPECT_EQ(at, n + 1);
     }
+  }
+}
+
+// The largest X of a run of "X TAB Y" lines, however the lines are formed, is the largest of
+// what reading each line's X gives; an empty line ends the run. The run is copied into memory of
+// its own size, so that a read beyond it is caught.
+TEST_P(LineScan, LargestXOfARunIsTheLargestOfEachLinesX) {
+  // Forms read the plain way and forms that go the long way, nearly all of them below 10 so that
+  // a form taken the wrong way changes the largest.
+  const char* const forms[] = {
+      "%d.%d%d",      "%d",     "0%d.%d",   "00.%d%d",
+      ".%d%d",        "%d.",    "%d.%d.%d", "-%d.%d",
+      "%de-%d",       "%d,%d",  " %d.%d",   "\"%d.%d\"",
+      ".%d %d",       "+%d.%d", "%d.%de-1", "%d.%d%d%d%d%d%d%d%d%d%d%d%d%d",
+      "1%d%d%d%d.%d", "9%d.%d"};
+  const unsigned kinds = sizeof forms / sizeof *forms;
+  std::string text;
+  unsigned seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 6000; ++i) {
+    char x[64];
+    // The last two, above 10, seldom.
+    const unsigned form = next() % 1000 == 0 ? kinds - 1 - next() % 2 : next() % (kinds - 2);
+    std::snprintf(x, sizeof x, forms[form], next() % 10, next() % 10, next() % 10, next() % 10,
+                  next() % 10, next() % 10, next() % 10, next() % 10, next() % 10, next() % 10,
+                  next() % 10, next() % 10, next() % 10, next() % 10);
+    text += x;
+    switch (next() % 12) {
+      case 0:
+        text += "\t\r\n";  // the TAB ends the line
+        break;
+      case 1:
+        text += "\t\rx\n";
+        break;
+      case 2:
+        text += "\n";  // no TAB
+        break;
+      case 3:
+        text += "\t" + std::string(next() % 90, '5') + "\n";
+        break;
+      default:
+        text += next() % 2 ? "\t0.25\r\n" : "\t-3\n";
+    }
+  }
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') starts.push_back(i + 1);
+  const std::size_t lines = starts.size() - 1;
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::size_t first = next() % lines;
+    const std::size_t count =
+        std::min<std::size_t>(lines - first, trial < 40 ? trial : next() % 600);
+    std::string run = text.substr(starts[first], starts[first + count] - starts[first]);
+    const bool withEmpty = trial % 5 == 4 && count > 2;
+    std::size_t emptyAt = count;
+    if (withEmpty) {
+      emptyAt = count / 2;
+      run.insert(starts[first + emptyAt] - starts[first], trial % 2 ? "\r\n" : "\n");
+    }
+    double want = -std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < emptyAt; ++k) {
+      std::string_view line(text.data() + starts[first + k],
+                            starts[first + k + 1] - starts[first + k] - 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      want = std::max(want, data::ReadKeyNumber(line));
+    }
+    const std::unique_ptr<char[]> own(new char[run.size()]);
+    std::memcpy(own.get(), run.data(), run.size());
+    double largest = 0;
+    std::int64_t seen = -1;
+    const char* end = nullptr;
+    const bool whole = data::linescan::LargestKey(own.get(), own.get() + run.size(),
+                                                  std::int64_t{1} << 40, largest, seen, end);
+    ASSERT_EQ(whole, !withEmpty) << "run " << trial;
+    ASSERT_EQ(seen, static_cast<std::int64_t>(emptyAt)) << "run " << trial;
+    ASSERT_EQ(end - own.get(), starts[first + emptyAt] - starts[first]) << "run " << trial;
+    ASSERT_EQ(largest, want) << "run " << trial << " of " << count << " lines from " << first;
+    // At most some of them: those first.
+    if (!withEmpty && count > 1) {
+      const std::size_t some = 1 + trial % (count - 1);
+      want = -std::numeric_limits<double>::infinity();
+      for (std::size_t k = 0; k < some; ++k) {
+        std::string_view line(text.data() + starts[first + k],
+                              starts[first + k + 1] - starts[first + k] - 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        want = std::max(want, data::ReadKeyNumber(line));
+      }
+      ASSERT_TRUE(data::linescan::LargestKey(own.get(), own.get() + run.size(),
+                                             static_cast<std::int64_t>(some), largest, seen, end));
+      ASSERT_EQ(seen, static_cast<std::int64_t>(some)) << "run " << trial;
+      ASSERT_EQ(end - own.get(), starts[first + some] - starts[first]) << "run " << trial;
+      ASSERT_EQ(largest, want) << "run " << trial << ", " << some << " of its lines";
+    }
+  }
+
+  // Forms that come near the largest key the wrong way, each among enough small lines for the
+  // vector kernels to see it.
+  const struct {
+    const char* lines;
+    double largest;
+  } near[] = {{".75\t1\n0.5\t1\n", 0.75},    {"05.5\t1\n9.25\t1\n", 9.25},
+              {"1.2.3\t1\n1.25\t1\n", 1.25}, {"7\t\r\n6.5\t1\n", 7},
+              {"1.5\t1\n1.50\t1\n", 1.5},    {"12345678901234\t1\n9\t1\n", 12345678901234}};
+  for (const auto& c : near) {
+    std::string run;
+    for (int k = 0; k < 50; ++k) run += k == 30 ? c.lines : "0.1\t1\n";
+    double largest = 0;
+    std::int64_t seen = 0;
+    const char* end = nullptr;
+    ASSERT_TRUE(
+        data::linescan::LargestKey(run.data(), run.data() + run.size(), 1000, largest, seen, end));
+    EXPECT_EQ(largest, c.largest) << c.lines;
+  }
+
+  // Whole lines handed a run at a time, read some of them at a time, are the lines reading one
+  // by one gives.
+  const std::string path = dir.file("keys.txt");
+  fxtest::WriteBytes(path, text);
+  for (std::size_t chunk : {std::size_t{5}, std::size_t{4099}, std::size_t{256 * 1024}}) {
+    data::TextLineReader in(chunk);
+    ASSERT_TRUE(in.open(path));
+    std::size_t k = 0;
+    for (std::size_t n = 1; k < lines; n = n % 97 + 1) {
+      const char* from = nullptr;
+      const char* to = nullptr;
+      ASSERT_TRUE(in.peekLines(from, to)) << "chunk " << chunk << " line " << k;
+      const std::string_view held(from, static_cast<std::size_t>(to - from));
+      ASSERT_EQ(held, std::string_view(text).substr(starts[k], held.size()))
+          << "chunk " << chunk << " line " << k;
+      ASSERT_TRUE(std::binary_search(starts.begin(), starts.end(), starts[k] + held.size()));
+      const char* upTo = from;
+      for (std::size_t taken = 0; taken < n && upTo < to; ++taken, ++k)
+        upTo =
+            static_cast<const char*>(std::memchr(upTo, '\n', static_cast<std::size_t>(to - upTo))) +
+            1;
+      in.consume(upTo);
+    }
+    const char* from = nullptr;
+    const char* to = nullptr;
+    EXPECT_FALSE(in.peekLines(from, to));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "data/binary_trace.h"
 #include "data/data3d.h"
 #include "data/huge_trace.h"
+#include "killed_save.h"
 #include "platform/ini_file.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
@@ -87,9 +88,12 @@ TEST_F(WriterCrashTest, AWriterKilledAtAnyStepLeavesTheOldOrTheNewFile) {
   const struct {
     SafeWriteStep step;
     bool expectNew;
-  } steps[] = {{SafeWriteStep::BeforeFlush, false},
-               {SafeWriteStep::BeforeRename, false},
-               {SafeWriteStep::AfterRename, true}};
+    bool leavesNothing;  // nothing beside the file, before any other save
+  } steps[] = {{SafeWriteStep::Created, false, true},
+               {SafeWriteStep::BeforeFlush, false, false},
+               {SafeWriteStep::BeforeRename, false, false},
+               {SafeWriteStep::AfterRename, true, false}};
+  const auto leftovers = [&] { return fxtest::SaveLeftoversIn(dir.path().string()); };
   for (const Writer& w : writers(source)) {
     const std::string oldRef = dir.file(std::string(w.name) + ".old"),
                       newRef = dir.file(std::string(w.name) + ".new");
@@ -116,11 +120,15 @@ TEST_F(WriterCrashTest, AWriterKilledAtAnyStepLeavesTheOldOrTheNewFile) {
       EXPECT_TRUE(WIFSIGNALED(status)) << w.name;
       EXPECT_EQ(fxtest::ReadBytes(target), s.expectNew ? newBytes : oldBytes)
           << w.name << " killed at step " << static_cast<int>(s.step);
+      // Killed before its temporary file had its marked name, which no cleaning could tell
+      // from a user's file: it made no file.
+      if (s.leavesNothing) {
+        EXPECT_EQ(leftovers(), std::vector<std::string>{})
+            << w.name << " killed at step " << static_cast<int>(s.step);
+      }
       // The next save of the file clears what the killed one left beside it.
       w.write(target, 1);
-      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_FALSE(platform::IsSafeWriteLeftover(e.path().filename().string()))
-            << w.name << ": " << e.path();
+      EXPECT_EQ(leftovers(), std::vector<std::string>{}) << w.name;
     }
   }
 }

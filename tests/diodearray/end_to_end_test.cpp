@@ -18,6 +18,7 @@
 #include "diodearray/diodearray_state.h"
 #include "diodearray/orvex_driver.h"
 #include "diodearray/spectra_run.h"
+#include "tests/diodearray/fake_diode_array_instruments.h"
 #include "graph/window_events.h"
 #include "installed_shots.h"
 #include "libs/link/link.h"
@@ -117,12 +118,7 @@ class DiodeArrayEndToEnd : public ::testing::Test {
   fxtest::ScopedCoreApp app;
   ObservedDriver driver;
   // The program's services over a bench that holds this driver.
-  struct Instruments : diodearray::DiodeArrayInstruments {
-    explicit Instruments(diodearray::OrvexDriver& d) : driver(d) {}
-    diodearray::OrvexDriver& orvexDriver() override { return driver; }
-    core::Installation installation() const override { return {}; }
-    diodearray::OrvexDriver& driver;
-  } instruments{driver};
+  fxtest::FakeDiodeArrayInstruments instruments{driver};
   diodearray::DriverDiodeArrayServices device{instruments};
   fxtest::InstalledShots shots;
   fxtest::MsgBoxAnswerer boxes;
@@ -246,14 +242,12 @@ class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
     diodearray::InitDiodeArray(driver);
     ASSERT_EQ(diodearray::gOrvexConnected, -1);
     sim().manualClock(1);
-    daq::gAcquisitionBusy = 0;
     run.setClock(&host);
     QObject::connect(&run, &diodearray::SpectraRun::spectraProcessed, &run,
                      [this] { ++processed; });
   }
   void TearDown() override {
     sim().manualClock(0);
-    daq::gAcquisitionBusy = 0;
     DiodeArrayEndToEnd::TearDown();
   }
   void tick() {
@@ -268,7 +262,7 @@ class DiodeArrayRunEndToEnd : public DiodeArrayEndToEnd {
   }
 
   SimClock host;
-  diodearray::SpectraRun run{driver};
+  diodearray::SpectraRun run{instruments};
   int processed = 0;
 };
 

@@ -12,7 +12,10 @@
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_run.h"
 #include "fake_orvex_driver.h"
+#include "tests/diodearray/fake_diode_array_instruments.h"
 #include "installed_shots.h"
+#include "nothing_installed.h"
+#include "ucn/ucn_state.h"
 #include "msgbox_answerer.h"
 
 namespace {
@@ -65,7 +68,7 @@ struct TestHost {
 class SpectraRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    daq::gAcquisitionBusy = 0;
+    other.release();
     diodearray::gOrvexConnected = -1;
     gDad.HardwareInfo.PixelCount = 16;
     gDad.PixelWavelengths.resize(16);
@@ -84,7 +87,6 @@ class SpectraRunTest : public ::testing::Test {
     run.data.DarkSpectrum.Y.assign(17, 0.0);
     for (int p = 0; p < 16; ++p) run.data.DarkSpectrum.Y[p + 1] = p;  // dark = pixel number
   }
-  void TearDown() override { daq::gAcquisitionBusy = 0; }
   // Ticks until the run ends or the count runs out.
   void tickUntilIdle(int ticks = 20) {
     while (ticks-- > 0 && run.runActive()) run.tick();
@@ -95,7 +97,9 @@ class SpectraRunTest : public ::testing::Test {
   fxtest::InstalledShots shots;
   fxtest::MsgBoxAnswerer boxes;
   TestClock clock;
-  SpectraRun run{driver};
+  fxtest::FakeDiodeArrayInstruments instruments{driver};
+  daq::AcquisitionHold other;  // another window's right to acquire
+  SpectraRun run{instruments};
   TestHost host{run};
 };
 
@@ -181,7 +185,7 @@ TEST(DiodeArrayTimes, TimeBasesDelaysAndRemainingTime) {
 TEST_F(SpectraRunTest, NormalRunReadsConvertsAndEnds) {
   ASSERT_TRUE(run.run());
   EXPECT_EQ(run.state(), SpectraRun::State::Running);
-  EXPECT_EQ(daq::gAcquisitionBusy, -1);
+  EXPECT_TRUE(instruments.right.held());
   EXPECT_TRUE(host.timerOn());
   EXPECT_EQ(host.timerInterval(), 100);
   EXPECT_EQ(gDad.TotalSpectra, 7);
@@ -195,7 +199,7 @@ TEST_F(SpectraRunTest, NormalRunReadsConvertsAndEnds) {
   driver.recInfo.Recorded = 9;  // the instrument reports more than were started
   run.tick();
   EXPECT_FALSE(run.runActive());
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_EQ(driver.specReads, 7);
   EXPECT_EQ(host.processed, 1);
   EXPECT_TRUE(boxes.shown().empty());
@@ -264,6 +268,22 @@ TEST_F(SpectraRunTest, EachDataSetGoesIntoTheAverageAndIsAutosavedAtTheEndOfItsR
   EXPECT_THAT(events, ::testing::ElementsAre("added 1", "save average"));
 }
 
+// A run built by another caller over a driver and no syringe controller, with none installed
+// for the process: it records as any run, its header without the controller's shot texts.
+TEST_F(SpectraRunTest, ARunWithoutAControllerRecordsWithoutShotTexts) {
+  const fxtest::NothingInstalled nothingInstalled;
+  instruments.devices.handsShots = true;  // and none handed
+  ucn::gShotMixerText = "mixer";
+  ASSERT_TRUE(run.run());
+  driver.spectraTaken = 7;
+  driver.recInfo.Recorded = 7;
+  run.tick();
+  EXPECT_FALSE(run.runActive());
+  EXPECT_EQ(host.processed, 1);
+  EXPECT_TRUE(run.data.Spectra.Header.SfTitle.empty());
+  EXPECT_FALSE(instruments.right.held());
+}
+
 TEST_F(SpectraRunTest, RunRefusals) {
   struct Case {
     const char* name;
@@ -271,7 +291,7 @@ TEST_F(SpectraRunTest, RunRefusals) {
     std::deque<MsgResult> answers;
     const char* message;
   } cases[] = {
-      {"another window acquires", [] { daq::gAcquisitionBusy = -1; }, {}, nullptr},
+      {"another window acquires", [this] { other = instruments.right.take(); }, {}, nullptr},
       {"not initialised", [] { diodearray::gOrvexConnected = 0; }, {}, nullptr},
       {"no dark, answered No",
        [this] { run.data.DarkSpectrum.Present = 0; },
@@ -293,7 +313,7 @@ TEST_F(SpectraRunTest, RunRefusals) {
     } else {
       EXPECT_TRUE(local.shown().empty());
     }
-    daq::gAcquisitionBusy = 0;
+    other.release();
   }
 }
 
@@ -367,7 +387,7 @@ TEST_F(SpectraRunTest, StopNowEndsEveryStateWithoutReading) {
     EXPECT_FALSE(host.timerOn());
     EXPECT_EQ(driver.specReads, readsBefore);
     EXPECT_EQ(driver.shutterOpen, 0);  // closed in "Open for scan" mode
-    EXPECT_EQ(daq::gAcquisitionBusy, 0);
+    EXPECT_FALSE(instruments.right.held());
     EXPECT_TRUE(boxes.shown().empty());
   }
 }
@@ -433,7 +453,7 @@ TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {
     EXPECT_FALSE(host.timerOn());
     ASSERT_EQ(local.shown().size(), 1u);
     EXPECT_EQ(local.shown()[0].text.rfind(c.messageStart, 0), 0u) << local.shown()[0].text;
-    EXPECT_EQ(daq::gAcquisitionBusy, 0);
+    EXPECT_FALSE(instruments.right.held());
   }
 }
 
@@ -518,7 +538,7 @@ TEST_F(SpectraRunTest, RecordingsAndTheirShutter) {
     EXPECT_EQ(r.Present, c.present);
     EXPECT_EQ(r.N, 16);
     EXPECT_FALSE(run.runActive());
-    EXPECT_EQ(daq::gAcquisitionBusy, 0);
+    EXPECT_FALSE(instruments.right.held());
     EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 16);  // the whole detector
     if (!c.stop) {
       // The reference has the dark subtracted; the dark is raw.
@@ -544,7 +564,7 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   gDad.ShutterMode = 1;
   run.startMonitoring();
   // Monitoring holds the board's spectrometer as a run does: other windows see it busy.
-  EXPECT_EQ(daq::gAcquisitionBusy, -1);
+  EXPECT_TRUE(instruments.right.held());
   EXPECT_EQ(host.timerInterval(), 1000);
   driver.spectraTaken = 1;
   driver.recInfo.Recorded = 1;
@@ -554,11 +574,11 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   EXPECT_DOUBLE_EQ(Y[1], 1000 + 2 - 2);  // counts, not absorbance
   EXPECT_DOUBLE_EQ(X[4], 450.0);
   EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 4);
-  EXPECT_EQ(daq::gAcquisitionBusy, -1);
+  EXPECT_TRUE(instruments.right.held());
   run.stopMonitoring();
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_FALSE(run.monitoring());
   EXPECT_FALSE(host.timerOn());
   EXPECT_EQ(driver.shutterOpen, 0);

@@ -157,37 +157,51 @@ TEST_F(PrintPageTest, PointsOutsideTheRangeRunAlongTheFrame) {
   }
 }
 
-TEST_F(PrintPageTest, TicksFromTheMinimumAndLogarithmicDecades) {
-  PrintedGraph g = LinearGraph(0.01, 10, 0.013, 0.5);
-  g.X.Log = true;
-  g.X.Interval = 1;
+TEST_F(PrintPageTest, TicksOnMultiplesOfTheStepAndLogarithmicDecades) {
+  // A zoomed Y range: the ticks fall where the screen shows them, on the multiples of the step,
+  // not from the minimum up.
+  PrintedGraph g = LinearGraph(0, 10, 0.013, 0.5);
+  g.X.Interval = 2;
   g.Y.Interval = 0.1;
   ASSERT_TRUE(PrintGraphPage(canvas, Plots({1}), g, false, true));
-  for (const char* label : {"0.013", "0.113", "0.213", "0.313", "0.413"}) {
+  for (const char* label : {"0.1", "0.2", "0.3", "0.4", "0.5"}) {
     EXPECT_TRUE(canvas.find(label)) << label;
   }
-  EXPECT_FALSE(canvas.find("0.513"));
-  // Decades at equal distances across the frame: 0.01 at its left edge, 10 at its right.
-  const double x0 = 140, x1 = 960, yb = 1000, lx = 0.01 * (1000 - 80);
-  const char* decades[] = {"0.01", "0.1", "1", "10"};
-  for (int i = 0; i < 4; ++i) {
-    const auto* t = canvas.find(decades[i]);
-    ASSERT_TRUE(t) << decades[i];
-    const double tick = x0 + (x1 - x0) * i / 3.0;
-    EXPECT_NEAR(t->x + 5.0 * t->text.size(), tick, 1e-3) << decades[i];  // centred on the tick
-    EXPECT_NEAR(t->y, yb + 1.2 * lx, 1e-9);
+  EXPECT_FALSE(canvas.find("0.013"));
+  EXPECT_FALSE(canvas.find("0.113"));
+  // Y labels right-aligned left of their ticks, vertically centred.
+  const double x0 = 140, x1 = 960, yb = 1000, yt = 80, lx = 0.01 * (yb - yt);
+  const double ly = 0.01 * (x1 - x0);
+  const auto* y = canvas.find("0.1");
+  ASSERT_TRUE(y);
+  EXPECT_NEAR(y->x + 10.0 * 3, x0 - 1.2 * ly, 1e-9);
+  EXPECT_NEAR(y->y + 10, yb + (0.1 - 0.013) * (yt - yb) / (0.5 - 0.013), 1e-3);
+
+  // Decades at equal distances across the frame: 0.01 at its left edge, 10 at its right; from a
+  // limit between decades, the next decade up.
+  g.X.Log = true;
+  g.X.Interval = 1;
+  for (const double xMin : {0.01, 0.02}) {
+    RecordingCanvas page;
+    g.X.Min = xMin;
+    ASSERT_TRUE(PrintGraphPage(page, Plots({1}), g, false, true));
+    EXPECT_EQ(page.find("0.01") != nullptr, xMin == 0.01) << xMin;
+    EXPECT_FALSE(page.find("0.02")) << xMin;
+    if (xMin != 0.01) continue;
+    const char* decades[] = {"0.01", "0.1", "1", "10"};
+    for (int i = 0; i < 4; ++i) {
+      const auto* t = page.find(decades[i]);
+      ASSERT_TRUE(t) << decades[i];
+      const double tick = x0 + (x1 - x0) * i / 3.0;
+      EXPECT_NEAR(t->x + 5.0 * t->text.size(), tick, 1e-3) << decades[i];  // centred on the tick
+      EXPECT_NEAR(t->y, yb + 1.2 * lx, 1e-9);
+    }
   }
   // Small decades keep their value, whatever the interval.
   RecordingCanvas small;
   g.X.Min = 1e-5;
   ASSERT_TRUE(PrintGraphPage(small, Plots({1}), g, false, true));
   EXPECT_TRUE(small.find("1e-5"));
-
-  // Y labels right-aligned left of their ticks, vertically centred.
-  const auto* y = canvas.find("0.013");
-  const double ly = 0.01 * (960 - 140);
-  EXPECT_NEAR(y->x + 10.0 * 5, x0 - 1.2 * ly, 1e-9);
-  EXPECT_NEAR(y->y + 10, yb, 1e-3);
 }
 
 TEST_F(PrintPageTest, AxisTitlesAndTheVerticalYTitle) {
@@ -395,13 +409,38 @@ TEST_F(PrintPageTest, WrappedTextBreaksAtBlanksAndKeepsParagraphs) {
   EXPECT_EQ(page.texts[1].y, 0);
 }
 
-TEST(AxisTickValues, StopsWhereTheValueCannotGrow) {
-  EXPECT_EQ(AxisTickValues(1, 2, 0, false), std::vector<float>{1});
-  EXPECT_EQ(AxisTickValues(1, 2, -0.5, false), std::vector<float>{1});
-  EXPECT_EQ(AxisTickValues(1e8, 2e8, 1, false), std::vector<float>{1e8f});
-  EXPECT_EQ(AxisTickValues(-1, 10, 1, true), std::vector<float>{-1});
-  EXPECT_EQ(AxisTickValues(0, 1e6, 1, false).size(), 1000u);
-  EXPECT_TRUE(AxisTickValues(2, 1, 0.1, false).empty());
+TEST(AxisTickValues, FallOnTheMultiplesOfTheStepTheScreenShows) {
+  const auto values = [](std::initializer_list<double> v) {
+    std::vector<float> out;
+    for (double d : v) out.push_back(static_cast<float>(d));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    double min, max, interval;
+    bool log;
+    std::vector<float> ticks;
+  } cases[] = {
+      {"a zoomed Y axis", -0.2016, 3.405, 0.5, false, values({0, 0.5, 1, 1.5, 2, 2.5, 3})},
+      {"a zoomed X axis", 1.088, 1.72, 0.2, false, values({1.2, 1.4, 1.6})},
+      {"limits on the step", 0, 1, 0.25, false, values({0, 0.25, 0.5, 0.75, 1})},
+      {"no step: the tick rule's", 1, 2, 0, false,
+       values({1, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2})},
+      {"a step too wide for the range: the tick rule's", 1.32, 1.44, 1, false,
+       values({1.32, 1.34, 1.36, 1.38, 1.4, 1.42, 1.44})},
+      {"decades", 0.02, 300, 1, true, values({0.1, 1, 10, 100})},
+      {"no decade of a limit at 0", -1, 10, 1, true, {}},
+      {"a reversed range", 2, 1, 0.1, false, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> ticks = AxisTickValues(c.min, c.max, c.interval, c.log);
+    ASSERT_EQ(ticks.size(), c.ticks.size()) << c.what;
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_FLOAT_EQ(ticks[i], c.ticks[i]) << c.what;
+  }
+  // A step far too small for the range is widened as on the screen: some 200 ticks, not millions.
+  const std::vector<float> dense = AxisTickValues(0, 1e6, 1, false);
+  EXPECT_EQ(dense.size(), 201u);
+  EXPECT_EQ(dense.back(), 1e6f);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ QString shown(const std::string& bytes) {
 }
 
 // Folders and files whose names are not UTF-8 are found again by their own bytes; a new name in
-// such a folder keeps its own; a text that could be either of two entries takes neither.
+// such a folder keeps its own; a text that could be either of two entries gives no path at all.
 TEST(PathBytes, NamesThatAreNotUtf8AreFoundByTheirBytes) {
   fxtest::TempDir dir;
   const std::string folder = dir.file("caf\xE9");
@@ -36,7 +36,7 @@ TEST(PathBytes, NamesThatAreNotUtf8AreFoundByTheirBytes) {
       {"existing file", folder + "/r\xE9sum\xE9.pdf", folder + "/r\xE9sum\xE9.pdf"},
       {"new file", folder + "/graph.pdf", folder + "/graph.pdf"},
       {"UTF-8 name", utf8, utf8},
-      {"two entries alike", dir.file("two\xE9/g.pdf"), dir.file("two\xEF\xBF\xBD/g.pdf")},
+      {"two entries alike", dir.file("two\xE9/g.pdf"), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::PathBytes(shown(c.bytes)), c.expected) << c.what;
 }

@@ -18,6 +18,7 @@
 #include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "fake_instruments.h"
+#include "nothing_installed.h"
 #include "installed_shots.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
@@ -70,6 +71,7 @@ class ScanKineticRunTest : public ::testing::Test {
     board.setNoiseEnabled(false);
     board.setAutoTriggerDelayMs(-1);
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
+    installed.devices.board = &board;
     installed.installed.boardPresent = true;
     installed.installed.zel450 = true;
     // Shot n reads nm / 1000 + n / 2 V on input 1.
@@ -131,7 +133,7 @@ class ScanKineticRunTest : public ::testing::Test {
   }
 
   bool atRest() {
-    return run.state() == State::Idle && !daq::gAcquisitionBusy &&
+    return run.state() == State::Idle && !installed.right.held() &&
            !ucn::ShotControl().GlobalShotPending &&
            board.simAnalogInput().state() == BoardState::Idle;
   }
@@ -142,7 +144,7 @@ class ScanKineticRunTest : public ::testing::Test {
   ScriptedSpectrometer instruments;
   ScanRun scan;
   data::PlotSet plots;
-  ScanKineticRun run{installed, board, instruments, scan, plots};
+  ScanKineticRun run{installed, instruments, scan, plots};
   ScanKineticRun::StartRequest request;
   QObject peer;  // what the window and the controller would be
   int shots = 0;
@@ -174,7 +176,7 @@ TEST_F(ScanKineticRunTest, AWholeScanAveragesTheShotsOfEachWavelengthIntoItsRow)
 
   ASSERT_EQ(run.start(request), Result::Started);
   EXPECT_EQ(run.state(), State::WaitingForShot);
-  EXPECT_TRUE(daq::gAcquisitionBusy);
+  EXPECT_TRUE(installed.right.held());
   EXPECT_EQ(instruments.detectorSetUps, 1);
   EXPECT_EQ(shots, 1);
   EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
@@ -236,8 +238,9 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
     Result result;
     const char* message;  // null: none
   };
+  daq::AcquisitionHold other;  // another window's right to acquire
   const Case cases[] = {
-      {"another acquisition", [](auto&) { daq::gAcquisitionBusy = core::kTrue; }, Result::Busy,
+      {"another acquisition", [&](auto&) { other = installed.right.take(); }, Result::Busy,
        nullptr},
       {"controller not ready",
        [](auto&) { ucn::Shots().setShotState(ucn::ShotController::ShotState::Running); },
@@ -259,7 +262,7 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    daq::gAcquisitionBusy = 0;
+    other.release();
     ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
     ucn::Link().UcnShotsLeft = 100;
     ScanKineticRun::StartRequest r = request;
@@ -276,7 +279,7 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
       EXPECT_TRUE(shown.empty());
     }
     EXPECT_EQ(run.state(), State::Idle);
-    EXPECT_EQ(daq::gAcquisitionBusy != 0, c.result == Result::Busy);
+    EXPECT_EQ(installed.right.held(), c.result == Result::Busy);
     EXPECT_EQ(shots, 0);
     EXPECT_TRUE(instruments.moves.empty());
     EXPECT_EQ(board.simAnalogInput().state(), BoardState::Idle);
@@ -450,7 +453,7 @@ TEST_F(ScanKineticRunTest, TheShotTextsFollowTheStoppedFlowOfTheInstrumentsHande
 // (and the emission monochromator only when it is in use), the detectors set up only on a
 // ZEL-450, whatever the profile says.
 TEST(InstalledSpectrometerTest, ChecksAndSetsUpWhatTheInstallationHas) {
-  class Drivers final : public spectro::SpectrometerServices {
+  class Drivers final : public fxtest::BoardServices {
    public:
     void MoveMonochromator(std::int16_t index, float nm) override {
       if (arrives) spectro::gCurrentWavelengths[index == 1 ? 1 : 0] = nm;
@@ -601,7 +604,7 @@ TEST_F(ReferenceRecordingTest, TheRecordingIsAStateOfTheRunThatHoldsTheBoard) {
                    [&](const ReferenceSpectrum&, std::int32_t k) {
                      if (k != 1) return;
                      during = run.state();
-                     busyDuring = daq::gAcquisitionBusy != 0;
+                     busyDuring = installed.right.held();
                      startDuring = run.start(request);
                      ReferenceSpectrum other;
                      nestedRecorded = run.recordReference(other, 400, 401, 0);
@@ -615,12 +618,31 @@ TEST_F(ReferenceRecordingTest, TheRecordingIsAStateOfTheRunThatHoldsTheBoard) {
   EXPECT_EQ(shots, 0);
   EXPECT_EQ(instruments.referenceMoves, (std::vector<float>{300, 301, 302}));
   EXPECT_EQ(states, (std::vector<State>{State::RecordingReference, State::Idle}));
-  EXPECT_FALSE(daq::gAcquisitionBusy);
+  EXPECT_FALSE(installed.right.held());
   // Stop and a late poll call find no scan to end.
   run.stop();
   run.shotDue();
   EXPECT_TRUE(ends.empty());
   EXPECT_EQ(shots, 0);
+}
+
+// Over the board it is handed and no syringe controller, with neither installed for the
+// process: Run is refused with the message of a controller that is not ready (nothing armed,
+// no shot asked), and the reference is recorded from the handed board.
+TEST_F(ReferenceRecordingTest, WithoutAControllerRunIsRefusedAndTheReferenceIsRecorded) {
+  const fxtest::NothingInstalled nothingInstalled;
+  installed.devices.handOnly(board);
+  EXPECT_EQ(run.start(request), Result::Refused);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, kUcnNotReadyMessage);
+  EXPECT_FALSE(installed.right.held());
+  EXPECT_EQ(board.simAnalogInput().state(), BoardState::Idle);
+  EXPECT_TRUE(instruments.moves.empty());
+  ReferenceSpectrum ref;
+  ASSERT_TRUE(run.recordReference(ref, 300, 302, 0));
+  ASSERT_EQ(ref.RefPointCount, 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(ref.RefY[static_cast<std::size_t>(k)], 2.5, 1e-9);
+  EXPECT_FALSE(installed.right.held());
 }
 
 // While an acquisition holds the board, this run's scan or another window's, nothing is
@@ -631,9 +653,10 @@ TEST_F(ReferenceRecordingTest, NothingIsRecordedWhileTheBoardIsHeld) {
     std::function<void()> hold;
     std::function<void()> release;
   };
+  daq::AcquisitionHold other;  // another window's right to acquire
   const Case cases[] = {
-      {"another window acquires", [] { daq::gAcquisitionBusy = core::kTrue; },
-       [] { daq::gAcquisitionBusy = core::kFalse; }},
+      {"another window acquires", [&] { other = installed.right.take(); },
+       [&] { other.release(); }},
       {"the run scans", [this] { ASSERT_EQ(run.start(request), Result::Started); },
        [this] { run.stop(); }},
   };
@@ -651,7 +674,7 @@ TEST_F(ReferenceRecordingTest, NothingIsRecordedWhileTheBoardIsHeld) {
     EXPECT_TRUE(why.empty());
     EXPECT_TRUE(instruments.referenceMoves.empty());
     EXPECT_EQ(run.state(), before);
-    EXPECT_TRUE(daq::gAcquisitionBusy);
+    EXPECT_TRUE(installed.right.held());
     c.release();
   }
 }

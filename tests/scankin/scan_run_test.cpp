@@ -13,6 +13,7 @@
 #include "daq/daq_state.h"
 #include "scankin/scankin_state.h"
 #include "spectro/spectrometer_services.h"
+#include "board_services.h"
 
 namespace scankin {
 namespace {
@@ -149,7 +150,7 @@ class ScanRunTest : public ::testing::Test {
   }
 
   core::Installation installed;
-  spectro::SpectrometerServices detectors;
+  fxtest::BoardServices detectors;
   ScanRun run;
   data::PlotSet set;
 };

@@ -1,6 +1,7 @@
 // The ZEL-450/ZEL-200 stepped scan without a window: a recording instrument whose scanning
-// monochromator sets what the simulated board's signal input reads, the simulated board for the
-// trigger and the points, and a scripted clock for the steps.
+// monochromator sets what the simulated board's signal input reads, the simulated board handed
+// to the run (no board and no controller installed for the process) for the trigger and the
+// points, and a scripted clock for the steps.
 
 #include "spectra/stepped_scan_run.h"
 
@@ -16,6 +17,7 @@
 #include "core_app.h"
 #include "daq/daq_state.h"
 #include "platform/board.h"
+#include "nothing_installed.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "sim/sim_signal.h"
@@ -69,7 +71,6 @@ class SteppedScanRunTest : public ::testing::Test {
     board.setManualClock(true);
     board.setNoiseEnabled(false);
     board.setAutoTriggerDelayMs(-1);
-    previousBoard = platform::SetCurrentBoard(&board);
     savedSetup = setup;
     savedStep = spectro::gWavelengthStep;
     savedShutterMode = spectro::gZel450ShutterMode;
@@ -103,7 +104,7 @@ class SteppedScanRunTest : public ::testing::Test {
                      });
     QObject::connect(&run, &SteppedScanRun::stateChanged, &run, [this](State s) {
       states.push_back(s);
-      busy.push_back(daq::gAcquisitionBusy != 0);
+      busy.push_back(right.held());
       if (onState) onState(s);
     });
     QObject::connect(&run, &SteppedScanRun::refused, &run,
@@ -122,12 +123,11 @@ class SteppedScanRunTest : public ::testing::Test {
                      [this](bool filled) { tailFilled = filled; });
     QObject::connect(&run, &SteppedScanRun::closing, &run, [this](bool report) {
       closings.push_back(report);
-      busyAtClosing = daq::gAcquisitionBusy != 0;
+      busyAtClosing = right.held();
     });
     QObject::connect(&run, &SteppedScanRun::ended, &run, [this] { ++endings; });
   }
   void TearDown() override {
-    platform::SetCurrentBoard(previousBoard);
     setup = savedSetup;
     spectro::gWavelengthStep = savedStep;
     spectro::gZel450ShutterMode = savedShutterMode;
@@ -172,8 +172,8 @@ class SteppedScanRunTest : public ::testing::Test {
 
   fxtest::ScopedCoreApp app;
   fxtest::ScriptedClock clock;
+  fxtest::NothingInstalled nothingInstalled;
   sim::SimBoard board;
-  platform::Board* previousBoard = nullptr;
   spectro::ScanSetup& setup = spectro::gScanSettings;
   spectro::ScanSetup savedSetup;
   float savedStep = 1;
@@ -184,7 +184,8 @@ class SteppedScanRunTest : public ::testing::Test {
   SpectraData data;
   data::PlotSet plots;
   RecordingInstrument instrument;
-  SteppedScanRun run{data, plots, setup, instrument};
+  daq::AcquisitionRight right;
+  SteppedScanRun run{data, plots, setup, instrument, right};
   std::function<void(State)> onState;
   std::function<void()> eachStep;  // before each step of drive()
   std::vector<State> states;
@@ -322,7 +323,7 @@ TEST_F(SteppedScanRunTest, StopInEachStateEndsTheRunKeepingWhatItStored) {
         EXPECT_EQ(y(i), c.points == 1 ? y(1) : SampleAt(399.5 + 0.5 * i));
     }
     EXPECT_EQ(states.back(), State::Idle);
-    EXPECT_EQ(daq::gAcquisitionBusy, 0);
+    EXPECT_FALSE(right.held());
     EXPECT_EQ(instrument.calls.back(), "close shutter");
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
     onState = nullptr;
@@ -489,7 +490,7 @@ TEST_F(SteppedScanRunTest, RefusalsMoveNothing) {
     EXPECT_EQ(data.RunRefused, c.runRefused);
     EXPECT_EQ(closings, std::vector<bool>{c.report});
     EXPECT_FALSE(busyAtClosing);
-    EXPECT_EQ(daq::gAcquisitionBusy, 0);
+    EXPECT_FALSE(right.held());
     for (const std::string& call : instrument.calls) {
       EXPECT_EQ(call.rfind("move", 0), std::string::npos) << call;
     }

@@ -50,7 +50,7 @@ class Zel250ScanRunTest : public ::testing::Test {
                      });
     QObject::connect(&run, &Zel250ScanRun::stateChanged, &run, [this](State s) {
       states.push_back(s);
-      busy.push_back(daq::gAcquisitionBusy != 0);
+      busy.push_back(instruments.right.held());
     });
     QObject::connect(&run, &Zel250ScanRun::message, &run,
                      [this](const QString& t) { messages.push_back(t.toStdString()); });
@@ -100,7 +100,7 @@ class Zel250ScanRunTest : public ::testing::Test {
   }
   void expectIdleInstrumentAndBoard() {
     EXPECT_EQ(run.state(), State::Idle);
-    EXPECT_EQ(daq::gAcquisitionBusy, 0);  // the run has given the acquisition up
+    EXPECT_FALSE(instruments.right.held());  // the run has given the acquisition up
     EXPECT_FALSE(zel.scanning());
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   }
@@ -116,7 +116,7 @@ class Zel250ScanRunTest : public ::testing::Test {
   SweepState sweep;
   fxtest::FakeInstruments instruments;
   SerialZel250 port{instruments};
-  Zel250ScanRun run{data, sweep, setup, port};
+  Zel250ScanRun run{data, sweep, setup, port, instruments.acquisitionRight()};
   bool pumping = true;
   std::vector<State> states;
   std::vector<bool> busy;  // the acquisition was busy at each state

@@ -12,6 +12,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
+#include "board_services.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(DriverSeams, CallsWithNothingInstalledAreReported) {
 class WavelengthChecks : public ::testing::Test {
  protected:
   ~WavelengthChecks() override { spectro::ResetSpectroState(); }
-  spectro::SpectrometerServices services;
+  fxtest::BoardServices services;
   fxtest::MsgBoxAnswerer answers;
 };
 
@@ -77,7 +78,7 @@ TEST_F(WavelengthChecks, ZeroPassesOnlyWhenAllowedAndTheOffsetCountsOnlyWhenAske
 }
 
 // A ZEL-250 whose start is counted, and answers or not.
-class CountingZel250 : public spectro::SpectrometerServices {
+class CountingZel250 : public fxtest::BoardServices {
  public:
   void InitZel250() override {
     ++starts;

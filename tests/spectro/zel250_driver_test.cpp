@@ -312,7 +312,7 @@ TEST_F(Zel250Test, RangeCheck) {
 }
 
 TEST_F(Zel250Test, InitialisationFillsTheWavelengthTable) {
-  InitZel250();
+  InitZel250(platform::BoardInUse());
   EXPECT_EQ(gZel250Connected, core::kTrue);
   EXPECT_EQ(gWavePulseTable[0].PulseIndex, 200);
 }
@@ -351,7 +351,7 @@ TEST_F(SpectrometerBenchTest, TheZel250DriverConnectsToTheBenchSimulator) {
   sim::SpectrometerBench bench(sim::BenchSpectrometer::Zel250, nullptr);
   ASSERT_TRUE(bench.ok());
   bench.routeComPort(8);
-  spectro::InitZel250();
+  spectro::InitZel250(platform::BoardInUse());
   EXPECT_EQ(spectro::gZel250Connected, core::kTrue);
   EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), core::kSerialAccepted);
   EXPECT_EQ(spectro::ReadZel250Wavelength(0), 350);

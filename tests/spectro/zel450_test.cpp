@@ -108,9 +108,9 @@ TEST_F(Zel450Test, ControlWordsAreBitExactOnTheLines) {
   for (const Case& c : cases) {
     gDekControl = c.control;
     board.clearLog();
-    if (c.word == 0) WriteDek450Control();
-    if (c.word == 1) WriteDek250Set1Control();
-    if (c.word == 2) WriteDek250Set2Control();
+    if (c.word == 0) WriteDek450Control(board);
+    if (c.word == 1) WriteDek250Set1Control(board);
+    if (c.word == 2) WriteDek250Set2Control(board);
     EXPECT_EQ(words(), std::vector<std::int32_t>{c.expected}) << c.what;
   }
 }
@@ -120,21 +120,21 @@ TEST_F(Zel450Test, DacWordsClampInsteadOfWrapping) {
       {{0, 2000}, 6558}, {{1, 10000}, 32761}, {{0, 12000}, 32766}, {{0, -50}, 6}};
   for (const auto& [in, expected] : cases) {
     board.clearLog();
-    WriteDekDac(in.first, in.second);
+    WriteDekDac(board, in.first, in.second);
     EXPECT_EQ(words(), std::vector<std::int32_t>{expected}) << in.second;
   }
 }
 
 TEST_F(Zel450Test, GainGoesToEveryPresentSetAndNowhereWithout) {
-  ApplyDetectorGain(found, 5);
+  ApplyDetectorGain(board, found, 5);
   EXPECT_TRUE(board.lineWrites().empty());
   found.dekSets = {-1, -1, -1};
-  ApplyDetectorGain(found, 8);
+  ApplyDetectorGain(board, found, 8);
   EXPECT_EQ(words(), (std::vector<std::int32_t>{8 << 5, 5 | 8 << 3, 8 << 5}));
   // The shutter word goes out whatever set is there.
   found.dekSets = {};
   board.clearLog();
-  CloseZel450Shutter();
+  CloseZel450Shutter(board);
   EXPECT_EQ(words(), (std::vector<std::int32_t>{(8 << 5) | 4096}));
 }
 
@@ -170,19 +170,19 @@ TEST_F(Zel450Test, MovesCountStepsAndReachEveryPositionFromBelow) {
   SetMonochromatorPosition(0, 400);
   board.setStepperPosition(0, 6400);
   board.clearLog();
-  ASSERT_TRUE(MoveMonochromator(found, 0, 300));
+  ASSERT_TRUE(MoveMonochromator(board, found, 0, 300));
   EXPECT_EQ(pulses(4), 1600 + 48 + 48);
   EXPECT_EQ(board.stepperPosition(0), 4800);
   EXPECT_EQ(board.pulseMode(1), 2);  // every move ends upwards
   board.clearLog();
-  ASSERT_TRUE(MoveMonochromator(found, 0, 400));
+  ASSERT_TRUE(MoveMonochromator(board, found, 0, 400));
   EXPECT_EQ(pulses(4), 1600);
   EXPECT_EQ(board.stepperPosition(0), 6400);
   // No emission monochromator: nothing moves.
   found.emissionMonoInUse = 0;
   gCurrentWavelengths[1] = 250;
   board.clearLog();
-  EXPECT_TRUE(MoveMonochromator(found, 1, 500));
+  EXPECT_TRUE(MoveMonochromator(board, found, 1, 500));
   EXPECT_EQ(pulses(6), 0);
   EXPECT_EQ(gCurrentWavelengths[1], 250);
 }
@@ -192,7 +192,7 @@ TEST_F(Zel450Test, MovesCountStepsAndReachEveryPositionFromBelow) {
 TEST_F(Zel450Test, EachChangeOfDirectionWaitsForTheMotorToSettle) {
   SetMonochromatorPosition(0, 400);
   board.setStepperPosition(0, 6400);
-  ASSERT_TRUE(MoveMonochromator(found, 0, 410));  // the direction is now up, whatever it was
+  ASSERT_TRUE(MoveMonochromator(board, found, 0, 410));  // the direction is now up, whatever it was
   struct Case {
     float to;
     std::int64_t waitedMs;
@@ -200,7 +200,7 @@ TEST_F(Zel450Test, EachChangeOfDirectionWaitsForTheMotorToSettle) {
   const Case cases[] = {{300, 500}, {400, 0}, {401, 0}, {399, 500}};
   for (const Case& c : cases) {
     const std::int64_t before = clock.nowMs();
-    ASSERT_TRUE(MoveMonochromator(found, 0, c.to)) << c.to;
+    ASSERT_TRUE(MoveMonochromator(board, found, 0, c.to)) << c.to;
     EXPECT_EQ(clock.nowMs() - before, c.waitedMs) << c.to;
   }
 }
@@ -208,7 +208,7 @@ TEST_F(Zel450Test, EachChangeOfDirectionWaitsForTheMotorToSettle) {
 TEST_F(Zel450Test, TinyMovesInARowDoNotDrift) {
   SetMonochromatorPosition(0, 400);
   board.setStepperPosition(0, 6400);
-  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(MoveMonochromator(found, 0, 400 + 0.05f * i));
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(MoveMonochromator(board, found, 0, 400 + 0.05f * i));
   EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 400.5f);
   EXPECT_EQ(board.stepperPosition(0), 6400 + 8);  // 0.5 nm
 }
@@ -220,21 +220,21 @@ TEST_F(Zel450Test, ReferenceSearchFindsTheSwitchFromEitherSideAndReturns) {
     SetMonochromatorPosition(0, 350);
     board.setStepperPosition(0, start);
     board.setReferenceSwitch(0, 1000);
-    ASSERT_TRUE(FindMonochromatorReference(found, 0)) << start;
+    ASSERT_TRUE(FindMonochromatorReference(board, found, 0)) << start;
     // The switch edge, 40 steps of offset up, then back to the believed 350 nm.
     EXPECT_EQ(board.stepperPosition(0), 1000 + 40 + 350 * 16) << start;
     EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 350);
   }
   gCalibrationNegative = -1;
   board.setStepperPosition(0, 3000);
-  ASSERT_TRUE(FindMonochromatorReference(found, 0));
+  ASSERT_TRUE(FindMonochromatorReference(board, found, 0));
   EXPECT_EQ(board.stepperPosition(0), 1000 - 40 + 350 * 16);
   EXPECT_TRUE(answers.texts().empty());
 }
 
 TEST_F(Zel450Test, ASearchWithoutAnEdgeGivesUpAfter200Rounds) {
   board.setStepperPosition(1, 100000);  // no switch on line 7: it never reads True
-  EXPECT_FALSE(FindMonochromatorReference(found, 1));
+  EXPECT_FALSE(FindMonochromatorReference(board, found, 1));
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Impossible to initialize monochromator."});
   EXPECT_EQ(board.stepperPosition(1), 100000 - 200 * 80);
 }
@@ -257,7 +257,7 @@ TEST_F(Zel450Test, TheSearchOfBothMonochromatorsReportsAFailureOnce) {
       board.setReferenceSwitch(m, 1000);
       board.setStepperPosition(m, found ? 5000 : 100000);  // beyond 200 rounds of 80 steps
     }
-    InitMonochromators(found);
+    InitMonochromators(board, found);
     EXPECT_EQ(answers.texts(), std::vector<std::string>{"Impossible to initialize monochromator."})
         << c.what;
     EXPECT_EQ(gMonochromatorsReady, 0) << c.what;
@@ -268,7 +268,7 @@ TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
   gMonochromatorsReady = -1;
   SetMonochromatorPosition(0, 400);
   board.failOn("dio.write", platform::kBoardBadLine, 1);
-  EXPECT_FALSE(MoveMonochromator(found, 0, 500));
+  EXPECT_FALSE(MoveMonochromator(board, found, 0, 500));
   EXPECT_EQ(gMonochromatorsReady, 0);
   EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 400);
   ASSERT_EQ(answers.texts().size(), 1u);
@@ -294,7 +294,7 @@ TEST_F(Zel450Test, DekDetectionReadsTheThreeSetsOnItsOwnTimer) {
     board.setCounterSourceCount(4, c.dek250Set1);
     board.setCounterSourceCount(3, c.dek250Set2);
     const std::int64_t start = clock.nowMs();
-    ResetBoardAndDetectDek(found);
+    ResetBoardAndDetectDek(board, found);
     EXPECT_EQ(clock.nowMs() - start, 300);
     EXPECT_EQ(gDetectionTickCount, 3);
     EXPECT_EQ(found.dekSets.Dek450OnSet1, c.expect450Set1);
@@ -311,12 +311,12 @@ TEST_F(Zel450Test, ADetectionTheBoardCannotServeFindsNothingAndSaysNothing) {
   // A reading the board cannot make finds no set.
   board.setCounterSourceCount(0, 0);
   board.failOn("counter.read", platform::kBoardBadCounter);
-  ResetBoardAndDetectDek(found);
+  ResetBoardAndDetectDek(board, found);
   EXPECT_EQ(found.dekSets.Dek450OnSet1, 0);
   // Without a board the detection does not start.
   found.dekSets = {};
   board.failOn("counter.configure", platform::kBoardNotFound, -1);
-  ResetBoardAndDetectDek(found);
+  ResetBoardAndDetectDek(board, found);
   EXPECT_EQ(found.dekSets.Dek450OnSet1, 0);
   EXPECT_EQ(gDetectionTickCount, 0);
   EXPECT_TRUE(answers.texts().empty());
@@ -338,21 +338,21 @@ TEST_F(Zel450Test, RangeCheck) {
 // at the wavelengths the program moves to.
 TEST_F(Zel450Test, TheBenchOpticsAreFoundAndFollowTheMoves) {
   sim::InstallZel450Optics(board);
-  ResetBoardAndDetectDek(found);
+  ResetBoardAndDetectDek(board, found);
   EXPECT_EQ(found.dekSets.Dek450OnSet1, -1);
   EXPECT_EQ(found.dekSets.Dek250OnSet1, 0);
   EXPECT_EQ(found.dekSets.Dek250OnSet2, -1);
   SetMonochromatorPosition(0, 300);
   SetMonochromatorPosition(1, 500);
   gMotorSpeedFactor = 1;
-  EXPECT_TRUE(FindMonochromatorReference(found, 0));
-  EXPECT_TRUE(FindMonochromatorReference(found, 1));
+  EXPECT_TRUE(FindMonochromatorReference(board, found, 0));
+  EXPECT_TRUE(FindMonochromatorReference(board, found, 1));
   EXPECT_TRUE(answers.texts().empty());
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 0), 300);
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 500);
   const auto detector = [&](int input) { return board.signal(input).at(1.0); };
   for (float nm : {440.f, 450.f, 455.25f, 380.f}) {
-    ASSERT_TRUE(MoveMonochromator(found, 1, nm));
+    ASSERT_TRUE(MoveMonochromator(board, found, 1, nm));
     EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), nm);
     const double level = sim::Zel450FluorescenceAt(300, nm);
     EXPECT_NEAR(detector(0), sim::kScanKineticBaseline + level, 1e-9) << nm;
@@ -371,21 +371,21 @@ TEST_F(Zel450Test, AnEmissionMonochromatorPutInUseIsReferencedAtOnce) {
   gMonochromatorsReady = 0;
   SetMonochromatorPosition(0, 350);
   SetMonochromatorPosition(1, 1);  // what the profile last said
-  InitMonochromators(found);
+  InitMonochromators(board, found);
   ASSERT_EQ(gMonochromatorsReady, -1);
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450) << "not searched while not in use";
 
-  ApplyZel450Config(found, true, false, "");
+  ApplyZel450Config(board, found, true, false, "");
   EXPECT_EQ(found.emissionMonoInUse, -1);
   EXPECT_EQ(gMonochromatorsReady, -1);
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 1);
-  ASSERT_TRUE(MoveMonochromator(found, 1, 450));
+  ASSERT_TRUE(MoveMonochromator(board, found, 1, 450));
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450);
   EXPECT_TRUE(answers.texts().empty());
 
   // Confirmed again while in use: no new search.
   board.clearLog();
-  ApplyZel450Config(found, true, false, "");
+  ApplyZel450Config(board, found, true, false, "");
   EXPECT_EQ(pulses(6), 0);
   sim::RemoveZel450Optics(board);
   core::gSystemSettingsPath.clear();
@@ -403,9 +403,9 @@ TEST_F(Zel450Test, InstalledAfterAnotherSpectrometerItTakesItsSavedEmissionChoic
                         core::gSystemSettingsPath);
     found.emissionMonoInUse = saved == 0 ? core::kTrue : core::kFalse;  // the other device's value
     gMonochromatorsReady = 0;
-    InitZel450(found);
+    InitZel450(board, found);
     EXPECT_EQ(found.emissionMonoInUse, saved);
-    InitMonochromators(found);
+    InitMonochromators(board, found);
     ASSERT_EQ(gMonochromatorsReady, -1) << saved;
     if (saved == 0) {
       EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450) << "an emission monochromator not in use";

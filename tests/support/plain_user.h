@@ -3,33 +3,57 @@
 // root as they do to a user: the real and effective user and group become those of "nobody"
 // (so that access() answers for that user too), root staying the saved user to come back to.
 // What the test touches as that user must be open to others (a test folder is not).
+//
+// AsUser does the same for any user and group; given the groups the user is a member of
+// besides, it takes those in place of root's.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <optional>
+#include <vector>
 
 namespace fxtest {
 
 inline constexpr uid_t kPlainUserId = 65534;
 
-class AsPlainUser {
+class AsUser {
  public:
-  AsPlainUser() : wasRoot_(::geteuid() == 0) {
-    if (wasRoot_) {
-      EXPECT_EQ(::setresgid(kPlainUserId, kPlainUserId, 0), 0);
-      EXPECT_EQ(::setresuid(kPlainUserId, kPlainUserId, 0), 0);
+  AsUser(uid_t uid, gid_t gid, std::optional<std::vector<gid_t>> groups = std::nullopt)
+      : wasRoot_(::geteuid() == 0), groupsTaken_(groups.has_value()) {
+    if (!wasRoot_) return;
+    if (groupsTaken_) {
+      const int count = ::getgroups(0, nullptr);
+      rootGroups_.resize(static_cast<std::size_t>(count > 0 ? count : 0));
+      if (count > 0) ::getgroups(count, rootGroups_.data());
+      EXPECT_EQ(::setgroups(groups->size(), groups->data()), 0);
+    }
+    EXPECT_EQ(::setresgid(gid, gid, 0), 0);
+    EXPECT_EQ(::setresuid(uid, uid, 0), 0);
+  }
+  ~AsUser() {
+    if (!wasRoot_) return;
+    EXPECT_EQ(::setresuid(0, 0, 0), 0);
+    EXPECT_EQ(::setresgid(0, 0, 0), 0);
+    if (groupsTaken_) {
+      EXPECT_EQ(::setgroups(rootGroups_.size(), rootGroups_.data()), 0);
     }
   }
-  ~AsPlainUser() {
-    if (wasRoot_) {
-      EXPECT_EQ(::setresuid(0, 0, 0), 0);
-      EXPECT_EQ(::setresgid(0, 0, 0), 0);
-    }
-  }
-  AsPlainUser(const AsPlainUser&) = delete;
-  AsPlainUser& operator=(const AsPlainUser&) = delete;
+  AsUser(const AsUser&) = delete;
+  AsUser& operator=(const AsUser&) = delete;
+  // False when the test does not run as root and so cannot act as another user.
+  bool acting() const { return wasRoot_; }
 
  private:
   bool wasRoot_;
+  bool groupsTaken_;
+  std::vector<gid_t> rootGroups_;
+};
+
+class AsPlainUser : public AsUser {
+ public:
+  AsPlainUser() : AsUser(kPlainUserId, kPlainUserId) {}
 };
 
 }  // namespace fxtest

@@ -4,6 +4,7 @@
 
 #include "core/installed_devices.h"
 #include "fake_peltier_link.h"
+#include "killed_save.h"
 #include "test_paths.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
@@ -210,6 +211,18 @@ TEST(TprFiles, RoundTripAndLoadMessages) {
   EXPECT_EQ(m.text, "Can not write file " + dir.file("no/such/folder.tpr") +
                         "\rThe folder does not exist.");
   EXPECT_EQ(fxtest::ReadBytes(path), bytes);
+}
+
+// A sequence's load clears what saves killed in its folder left there, as a trace's load does.
+TEST(TprFiles, ALoadClearsWhatKilledSavesLeftBesideIt) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("ramp.tpr");
+  fxtest::WriteBytes(path, "Temperature Regulator File\r\n60\t20\r\n");
+  fxtest::KillSaveBeforeRename(path, "half a sequence");
+  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()).size(), 1u);
+  std::vector<TemperaturePhase> phases;
+  EXPECT_EQ(titrator::ReadTemperatureSequenceFile(path, phases), titrator::TprRead::Ok);
+  EXPECT_TRUE(fxtest::SaveLeftoversIn(dir.path().string()).empty());
 }
 
 TEST(TprFiles, PrintLines) {

@@ -5,6 +5,7 @@
 
 #include "core/app_state.h"
 #include "data/file_paths.h"
+#include "killed_save.h"
 #include "test_paths.h"
 #include "titrator/auto_sequence.h"
 #include "titrator/step_config.h"
@@ -241,6 +242,16 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
   boxes.clear();
   EXPECT_FALSE(read(dir.path().string()));
   EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// A titrator file's load clears what saves killed in its folder left there, as a trace's
+// load does.
+TEST_F(TitratorFileTest, ALoadClearsWhatKilledSavesLeftBesideIt) {
+  WriteBytes(path, file(kSteps, kOneColumn + "1\t0:00\t50\t1\r\n"));
+  fxtest::KillSaveBeforeRename(path, "half a file");
+  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()).size(), 1u);
+  EXPECT_TRUE(read(path));
+  EXPECT_TRUE(fxtest::SaveLeftoversIn(dir.path().string()).empty());
 }
 
 TEST_F(TitratorFileTest, AFailedWriteIsReported) {

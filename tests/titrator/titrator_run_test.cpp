@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "core_app.h"
+#include "nothing_installed.h"
 #include "scripted_clock.h"
 #include "titrator/line_checks.h"
 #include "titrator/titrator_run.h"
@@ -69,7 +70,7 @@ class RunTest : public TitratorTest {
 
   fxtest::ScopedCoreApp app;
   fxtest::ScriptedClock clock;
-  TitratorRun run;
+  TitratorRun run{ucn::InstalledShotController()};
   ucn::PhaseCells cells;
   std::int16_t rows = 0, cols = 0;
   std::vector<double> fired;
@@ -276,6 +277,29 @@ TEST_F(RunTest, AFailedShotStopsTheClock) {
   run.tick();
   EXPECT_FALSE(run.TimerEnabled);
   EXPECT_FALSE(run.TimerBusy);
+}
+
+// A run built over no syringe controller, with none installed for the process: its first shot
+// says so and the run stops; its status, Pause and Stop go on without one.
+TEST_F(RunTest, WithoutAControllerTheFirstShotSaysSoAndTheRunStops) {
+  line(1, "50");
+  gTitratorLineCount = 1;
+  const fxtest::NothingInstalled nothingInstalled;
+  TitratorRun alone{nullptr};
+  alone.compile = run.compile;
+  alone.waitTenths = [](std::int16_t) {};
+  alone.runClick(true);
+  ASSERT_TRUE(alone.TimerEnabled);
+  boxes.clear();
+  alone.tick();
+  EXPECT_FALSE(alone.TimerEnabled);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kNoControllerText});
+  EXPECT_TRUE(fired.empty());
+  alone.updateStatus();
+  EXPECT_EQ(alone.statusCaption, "W A I T I N G   N E X T   S T E P ...");
+  alone.pauseClick(true);
+  alone.stop();
+  EXPECT_EQ(alone.statusCaption, kReadyCaption);
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/event_wait.h"
+#include "platform/msgbox.h"
 #include "platform/units.h"
 #include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/titrator_editor.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 
 namespace titrator {
@@ -48,7 +50,8 @@ RunTitrator* RunTitratorWindow() {
   return gRunWindow.data();
 }
 
-RunTitrator::RunTitrator(QWidget* parent) : QWidget(parent, Qt::Window) {
+RunTitrator::RunTitrator(ucn::ShotController* shots, QWidget* parent)
+    : QWidget(parent, Qt::Window), run(shots), shots_(shots) {
   setObjectName("RunTitrator");
   setWindowTitle("Titrator Run");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -111,16 +114,28 @@ RunTitrator::RunTitrator(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   // Load.
   gTitratorRunOpen = core::kTrue;
-  ucn::EnableMixingForms(core::kFalse);
+  if (shots_) ucn::EnableMixingForms(*shots_, false);
   run.updateStatus();
   showPanels();
   connect(&RunSignals(), &RunEvents::runPressed, this, [this] {
+    // After a cut the kinetics run records the titration anew: the lines start again at line 1.
+    if (gTitrationCut) {
+      run.startAgain();
+      gPause->setChecked(false);
+    }
     if (!gRun->isChecked()) {
       gRun->setChecked(true);
     } else {
       run.runClick(true);
       syncTimer();
     }
+  });
+  // The recording of the titration was cut: nothing records the lines any more.
+  connect(&RunSignals(), &RunEvents::recordingCut, this, [this](const std::string& why) {
+    if (!run.cut()) return;
+    gPause->setChecked(true);
+    platform::MsgBox(why + "\r\n" + kCutPausedText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, "Titrator Run");
   });
   gRunWindow = this;
 }
@@ -188,17 +203,18 @@ void RunTitrator::closeEvent(QCloseEvent* event) {
   TimerTitrator.stop();
   gTitratorRunOpen = core::kFalse;
   RunSignals().disconnect(this);
-  ucn::EnableMixingForms(core::kTrue);
+  // A controller gone before the window (the program ending) has no mixing windows to free.
+  if (shots_) ucn::EnableMixingForms(*shots_, true);
   if (gRunWindow == this) gRunWindow = nullptr;
   event->accept();
 }
 
-void ShowRunTitrator() {
+void ShowRunTitrator(ucn::ShotController* shots) {
   if (gRunWindow) {
     gRunWindow->raise();
     return;
   }
-  auto* w = new RunTitrator;
+  auto* w = new RunTitrator(shots);
   w->show();
   core::SetWindowTopmost(true, w);
   core::KeepClearOfControls(w, graph::MainMdiArea());

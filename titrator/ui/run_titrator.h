@@ -2,6 +2,7 @@
 // The "Titrator Run" window: Run, Pause, Stop and Exit (keys R and S), the status panel, the
 // line, repeat and run clock; its 500 ms timer drives the run.
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -11,12 +12,18 @@
 class QLabel;
 class QPushButton;
 
+namespace ucn {
+class ShotController;
+}
+
 namespace titrator {
 
 class RunTitrator : public QWidget {
   Q_OBJECT
  public:
-  explicit RunTitrator(QWidget* parent = nullptr);
+  // Over the program's syringe controller (null: none), which the run fires and whose mixing
+  // windows stay locked while the window is open.
+  explicit RunTitrator(ucn::ShotController* shots, QWidget* parent = nullptr);
   ~RunTitrator() override;
 
   QLabel* pStatus;
@@ -41,11 +48,12 @@ class RunTitrator : public QWidget {
   void showPanels();
   void showStatus();
   void syncTimer();
+  QPointer<ucn::ShotController> shots_;
   bool stopping_ = false;
 };
 
-// Opens the run window (Ready of the editor); the open one, if any.
-void ShowRunTitrator();
+// Opens the run window over the controller given (Ready of the editor); the open one, if any.
+void ShowRunTitrator(ucn::ShotController* shots);
 RunTitrator* RunTitratorWindow();
 
 }  // namespace titrator

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -46,6 +47,14 @@ const char* kActionCaptions[5] = {"", "\u25B2", "\u25B2\u25B2", "\u25BC", "\u25B
 
 using core::Named;
 
+// A button as narrow as its caption lets it be: the style's usual width for a push button, made
+// for words, would put five syringes and their arrows wider than a small screen.
+void compact(QPushButton* b) {
+  const QFontMetrics fm(b->font());
+  b->setMaximumWidth(
+      std::max(fm.horizontalAdvance(b->text()) + 2 * fm.horizontalAdvance('M'), fm.height() * 2));
+}
+
 QString indexed(const char* name, int k) {
   return QString::fromLatin1(name) + QString::number(k);
 }
@@ -72,7 +81,8 @@ void pause(double seconds, const bool& stop) {
 
 }  // namespace
 
-Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
+Manual::Manual(ShotController& shots, QWidget* parent)
+    : QWidget(parent, Qt::Tool), shots_(&shots) {
   setObjectName("Manual");
   setWindowTitle(" Syringes Command");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -108,11 +118,15 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
     lVol[k] = Named(new QLabel(SyringeFrame[k]), indexed("lVol", k));
     tVlim[k] = Named(new QLineEdit(SyringeFrame[k]), indexed("tVlim", k));
     tVlim[k]->installEventFilter(this);
+    // Room for a volume limit in microlitres, not the width of a line of text.
+    tVlim[k]->setMaximumWidth(tVlim[k]->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) +
+                              2 * tVlim[k]->fontMetrics().horizontalAdvance('M'));
     auto* buttons = new QGridLayout;
     for (int a = 1; a <= 4; ++a) {
       auto* b = Named(new QPushButton(QString::fromUtf8(kActionCaptions[a]), SyringeFrame[k]),
                       indexed(kActionNames[a], k));
       b->setFocusPolicy(Qt::NoFocus);
+      compact(b);
       connect(b, &QPushButton::pressed, this, [this, k, a] { PressJogPanel(k, a); });
       connect(b, &QPushButton::released, this, [this, k, a] { ReleaseJogPanel(k, a); });
       jog[k][a] = b;
@@ -155,6 +169,8 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
   auto* speed = new QHBoxLayout(Frame3D1);
   SpeedLeft = Named(new QPushButton("<", Frame3D1), "SpeedLeft");
   SpeedRight = Named(new QPushButton(">", Frame3D1), "SpeedRight");
+  compact(SpeedLeft);
+  compact(SpeedRight);
   Speednum = Named(new QLabel(Frame3D1), "Speednum");
   SpeedVal = Named(new QLabel(Frame3D1), "SpeedVal");
   for (QWidget* w : {static_cast<QWidget*>(SpeedLeft), static_cast<QWidget*>(Speednum),
@@ -185,9 +201,9 @@ Manual::Manual(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
   gJogSyringe = 0;
   gJogWindowOpen = core::kTrue;
-  emit Shots().mixingWindowsChanged();
-  Shots().raiseLeaveAutoRequest();
-  emit Shots().syringeControlEnabledChanged(true);
+  emit shots.mixingWindowsChanged();
+  shots.raiseLeaveAutoRequest();
+  emit shots.syringeControlEnabledChanged(true);
   RefreshJogDisplay();
   TimerSyr->start();
 }
@@ -205,7 +221,8 @@ Manual* Manual::instance() {
 void Manual::closeEvent(QCloseEvent* event) {
   stopRodage_ = true;
   gJogWindowOpen = core::kFalse;
-  emit Shots().mixingWindowsChanged();
+  // The controller goes before the windows when the program ends.
+  if (shots_) emit shots_->mixingWindowsChanged();
   event->accept();
 }
 
@@ -431,7 +448,7 @@ bool Manual::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void OpenSyringeControl(QWidget* mainWindow) {
+void OpenSyringeControl(QWidget* mainWindow, ShotController& shots) {
   if (Manual* open = Manual::instance()) {
     if (open->isMinimized()) {
       open->showNormal();
@@ -441,15 +458,15 @@ void OpenSyringeControl(QWidget* mainWindow) {
     }
     return;
   }
-  if (!Shots().online()) {
+  if (!shots.online()) {
     ConnectUcn();
-    if (!Shots().online()) {
+    if (!shots.online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, MixerTitle());
       return;
     }
   }
-  auto* window = new Manual(mainWindow);
+  auto* window = new Manual(shots, mainWindow);
   window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   window->show();
   // Kept above the others, it must not lie over the main window's menus, toolbars and run

@@ -3,6 +3,7 @@
 // and volume limit, moves by one or ten jog units at six speeds, resets, and the running-in.
 // Every action is a request to the controller poll.
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -18,10 +19,13 @@ class QTimer;
 
 namespace ucn {
 
+class ShotController;
+
 class Manual : public QWidget {
   Q_OBJECT
  public:
-  explicit Manual(QWidget* parent = nullptr);
+  // Over the controller it drives, which may go before the window (the program's end).
+  explicit Manual(ShotController& shots, QWidget* parent = nullptr);
   ~Manual() override;
 
   static Manual* instance();
@@ -62,6 +66,7 @@ class Manual : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  QPointer<ShotController> shots_;
   void markSelection();
   bool handleKey(QKeyEvent* key, bool down);
 
@@ -77,7 +82,7 @@ class Manual : public QWidget {
 
 // The main window's Syringes button: minimises or restores the open window, else connects and
 // shows it on top.
-void OpenSyringeControl(QWidget* mainWindow);
+void OpenSyringeControl(QWidget* mainWindow, ShotController& shots);
 void UnloadJogWindow();
 void FocusJogWindow();
 // The syringe, speed, limit and reset controls of the open window (not while shots are fired).

@@ -69,7 +69,7 @@ class SetUp3Test : public fxtest::CatalogueTest {
     core::gExternalDeviceInstalled = core::kTrue;
     core::gUseBoard = core::kTrue;
     app::ReadDeviceSettings();  // the profile's defaults: channel 1, 101 points every 10 ms
-    InitDAQBoard(core::InstallationFromProfile());
+    InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
     ASSERT_TRUE(core::gBoardPresent);
     bench = std::make_unique<app::InstrumentBench>();
   }
@@ -238,6 +238,39 @@ TEST_F(SetUp3Test, OpensWithoutEmptyBands) {
   EXPECT_LT(d.bOK->mapTo(&d, QPoint(0, 0)).y() - bottom, 30);
   EXPECT_LE(d.height(), d.sizeHint().height());
   for (QScrollBar* bar : d.findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());
+}
+
+// Switching a set's signal type while the dialog is open (CD to Fluorescence with the J-810,
+// whose CD shows more controls), at a font half as large again, leaves it as large as what it
+// shows then: no empty band under the time base, the buttons right under it.
+TEST_F(SetUp3Test, SwitchingTheSignalTypeLeavesNoEmptyBand) {
+  const fxtest::ScaledAppFont font(1.5);
+  fxtest::ScriptedInstruments instruments;
+  instruments.installed.j810 = true;
+  SetUp3& d = open(nullptr, &instruments);
+  QCoreApplication::processEvents();
+  QComboBox* mode = d.ComboMode[1];
+  const int cd = mode->findText(QStringLiteral("CD"), Qt::MatchStartsWith);
+  const int fluorescence = mode->findText(QStringLiteral("Fluorescence"), Qt::MatchStartsWith);
+  ASSERT_GE(cd, 0);
+  ASSERT_GE(fluorescence, 0);
+  const auto gapUnderTheGroups = [&d] {
+    int bottom = 0;
+    for (QWidget* group :
+         {static_cast<QWidget*>(d.SetFrame[1]), static_cast<QWidget*>(d.SetFrame[2]),
+          static_cast<QWidget*>(d.FrameTimeBase), static_cast<QWidget*>(d.adsettings)}) {
+      if (!group->isVisible()) continue;
+      bottom = std::max(bottom, group->mapTo(&d, QPoint(0, 0)).y() + group->height());
+    }
+    return d.bOK->mapTo(&d, QPoint(0, 0)).y() - bottom;
+  };
+  for (const int index : {cd, fluorescence, cd, fluorescence}) {
+    SCOPED_TRACE(mode->itemText(index).toStdString());
+    mode->setCurrentIndex(index);
+    QCoreApplication::processEvents();
+    EXPECT_LT(gapUnderTheGroups(), 30);
+    EXPECT_LE(d.height(), d.sizeHint().height());
+  }
 }
 
 TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
@@ -594,7 +627,7 @@ TEST_F(SetUp3WithKineticsWindow, ASetUpConfirmedOverUnsavedCurvesIsKept) {
 // its first period and the kinetics offset option, and PM1's high voltage.
 TEST_F(SetUp3WithKineticsWindow, ActivationSetsTheAdaptorUpForKinetics) {
   core::gZel250Installed = core::kTrue;
-  InitDAQBoard(core::InstallationFromProfile());
+  InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   spectro::gZel250Connected = core::kTrue;
   ResetAdaptorCaches();
   gZel250Settings.PhotodiodeGain = 1;

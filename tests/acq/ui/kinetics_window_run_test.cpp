@@ -37,6 +37,7 @@
 #include "spectro/spectro_state.h"
 #include "tests/acq/scripted_source.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/support/nothing_installed.h"
 #include "titrator/titrator_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
@@ -157,9 +158,11 @@ class Graph3RunTest : public fxtest::CatalogueTest {
             std::vector<double>(d.Y.begin() + 1, d.Y.begin() + 1 + d.PointCount)};
   }
 
+  // Some run holds a right to acquire: the bench's, or that of the fakes.
+  bool acquisitionHeld() { return bench->acquisitionRight().held() || instruments.right.held(); }
   bool atRest() {
     return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->bstopend->isEnabled() &&
-           w->AcqState->text().isEmpty() && !w->Acquisition->measuring() && !gAcquisitionBusy &&
+           w->AcqState->text().isEmpty() && !w->Acquisition->measuring() && !acquisitionHeld() &&
            !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
 
@@ -349,7 +352,7 @@ TEST_F(Graph3RunTest, TheWindowRunsOnTheInstrumentsItIsHanded) {
   w->brun->click();
   EXPECT_EQ(w->AcqState->text(), "Running");
   EXPECT_FALSE(w->brun->isEnabled());
-  EXPECT_TRUE(gAcquisitionBusy);
+  EXPECT_TRUE(instruments.right.held());
   EXPECT_EQ(instruments.detectorPeriods, std::vector<double>{w->Kinetics.SamplePeriod});
   instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
   const auto [t, y] = curve(1);
@@ -357,10 +360,34 @@ TEST_F(Graph3RunTest, TheWindowRunsOnTheInstrumentsItIsHanded) {
   for (double v : y) EXPECT_NEAR(v, 1.5, 1e-9);
   EXPECT_TRUE(w->brun->isEnabled());
   EXPECT_TRUE(w->AcqState->text().isEmpty());
-  EXPECT_FALSE(gAcquisitionBusy);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_EQ(instruments.source.calls,
             (std::vector<std::string>{"prepare", "arm", "hold", "release"}));
   EXPECT_TRUE(board.log().empty());  // the board of the profile is not touched
+}
+
+// The end of each shot asks the syringe controller the window's instruments hand for its Stop,
+// not the one installed for the process (none here); instruments that hand none are asked
+// nothing, and the shots go on.
+TEST_F(Graph3RunTest, TheEndOfAShotStopsTheControllerTheWindowIsHanded) {
+  RegisterKineticsWindow(instruments);
+  core::gUseBoard = core::kFalse;
+  core::gBoardPresent = core::kFalse;
+  ucn::ShotController handed;
+  instruments.devices.handOnly(board, &handed);
+  ASSERT_TRUE(open({1}, {{1e-3f, 20}}, false));
+  const fxtest::NothingInstalled nothingInstalled;
+  w->brun->click();
+  ASSERT_EQ(w->AcqState->text(), "Running");
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+  EXPECT_TRUE(handed.leaveAutoPending());
+  EXPECT_TRUE(w->Acquisition->measuring()) << "the next shot follows";
+
+  instruments.devices.shots = nullptr;
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+  EXPECT_TRUE(w->Acquisition->measuring());
+  w->bstopnow_Click();
+  EXPECT_TRUE(w->brun->isEnabled());
 }
 
 TEST_F(Graph3RunTest, WithoutBoardOrJ810RunSaysSo) {
@@ -370,7 +397,7 @@ TEST_F(Graph3RunTest, WithoutBoardOrJ810RunSaysSo) {
   w->brun->click();
   EXPECT_EQ(answers.texts(), std::vector<std::string>{kNoAcquisitionSourceMessage});
   EXPECT_TRUE(w->brun->isEnabled());
-  EXPECT_FALSE(gAcquisitionBusy);
+  EXPECT_FALSE(acquisitionHeld());
   EXPECT_FALSE(w->Acquisition->measuring());
   EXPECT_TRUE(board.log().empty());
 }
@@ -398,6 +425,33 @@ TEST_F(Graph3RunTest, BoardErrorOrWarningEndsTheRunAndFreesTheBoard) {
   }
   w->brun->click();
   EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
+}
+
+// Another run over the program's instruments acquires from the board: the window's Run is
+// refused as busy and its run hears nothing of that source, so one board error gives one
+// message (the other run's), none from the window.
+TEST_F(Graph3RunTest, ARunRefusedAsBusyHearsNoBoardError) {
+  ASSERT_TRUE(open({1}, {{1e-3f, 1200}}, true));
+  KineticsAcquisition k = w->Kinetics;
+  graph::GraphWindowState window;
+  window.Plots = w->state().Plots;
+  KineticsRun other{*bench, k, window};
+  int otherMessages = 0;
+  QObject::connect(&other, &KineticsRun::message, &other,
+                   [&](const std::string&, KineticsRun::MessageKind) { ++otherMessages; });
+  ASSERT_EQ(other.start({}), KineticsRun::StartResult::Started);
+  ASSERT_TRUE(other.hearsBoard());
+  MsgBoxAnswerer answers;
+  w->brun->click();
+  EXPECT_FALSE(w->Acquisition->measuring());
+  EXPECT_FALSE(w->Acquisition->hearsBoard());
+  EXPECT_TRUE(w->brun->isEnabled());
+  board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(otherMessages, 1);
+  EXPECT_TRUE(answers.shown().empty()) << answers.texts()[0];
+  EXPECT_FALSE(other.active());
+  EXPECT_FALSE(bench->acquisitionRight().held());
 }
 
 TEST_F(Graph3RunTest, SetUpShowsItsDialogOnTheWindowsOwnSetUp) {

@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/processing_dialogs.h"
@@ -286,7 +288,10 @@ TEST_F(Graph1Test, AFailedSaveSaysWhichFileAndWhy) {
     MsgBoxAnswerer boxes;
     fxtest::AsPlainUser user;
     w->mSaveAs_Click();
-    EXPECT_THAT(boxes.texts(), ElementsAre(first + ro + "/new.fxw\rPermission denied."));
+    EXPECT_THAT(boxes.texts(),
+                ElementsAre(first + ro +
+                            "/new.fxw\rPermission denied: the folder does not allow this user to "
+                            "make files in it."));
   }
   EXPECT_FALSE(std::filesystem::exists(ro + "/new.fxw"));
 }
@@ -345,7 +350,7 @@ TEST_F(Graph1Test, AFailedCopyOfAHugeTraceChangesNothingAndIsReported) {
   const std::string path = writeLine(dir.file("huge.fxw"), 9000);
   Graph1* w = loadNew({"huge.fxw"});
   ASSERT_NE(w, nullptr);
-  std::filesystem::remove(path);  // the data on disk are gone
+  std::filesystem::rename(path, dir.file("away.fxw"));  // the data on disk are gone
   data::gLastFiles[1] = "/first.fxw";
   data::gFileDialogs.showSaveDialog = [&](QObject*) {
     data::gSaveOptions.NameToSave = dir.file("copy.fxa");
@@ -356,14 +361,15 @@ TEST_F(Graph1Test, AFailedCopyOfAHugeTraceChangesNothingAndIsReported) {
   };
   MsgBoxAnswerer boxes;
   w->mSaveAs_Click();
-  EXPECT_THAT(boxes.texts(), ElementsAre("Impossible to save datas : file or path error."));
+  EXPECT_THAT(boxes.texts(), ElementsAre("Impossible to save datas : file or path error.\rFile: " +
+                                         path + "\rNo such file."));
   EXPECT_EQ(w->Plots().Slot[1].FileName, path);
   EXPECT_EQ(w->Plots().Slot[1].Header.FileKind, data::kBinaryTraceFile);
   EXPECT_EQ(data::gLastFiles[1], "/first.fxw");
   EXPECT_FALSE(std::filesystem::exists(dir.file("copy.fxa")));
 
-  // The same copy from a file that is there is written and renames the slot.
-  writeLine(path, 9000);
+  // The same copy from the file back in its place is written and renames the slot.
+  std::filesystem::rename(dir.file("away.fxw"), path);
   boxes.clear();
   w->mSaveAs_Click();
   EXPECT_TRUE(boxes.texts().empty());
@@ -373,6 +379,130 @@ TEST_F(Graph1Test, AFailedCopyOfAHugeTraceChangesNothingAndIsReported) {
   ASSERT_TRUE(copied.ok());
   EXPECT_EQ(copied.trace.Header.PointCount, 9000);
   EXPECT_EQ(data::gLastFiles[1], dir.file("copy.fxa"));
+}
+
+// A huge trace of n points with a constant step: X = 0, 1, ..., Y = 2 X + shift.
+std::string writeHuge(const std::string& path, std::int16_t kind, int n, double shift = 0) {
+  data::DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "Volts";
+  data::TracePointWriter out;
+  EXPECT_TRUE(out.open(path, kind, h, data::MarkerList{}, n, 1, 0, false).ok());
+  for (int i = 0; i < n; ++i) out.writePoint(i, 2.0 * i + shift);
+  EXPECT_TRUE(out.commit().ok());
+  return path;
+}
+
+// A huge trace is saved from its file. A file cut short, written over or replaced by another
+// since the load is not copied, whole, as a range or converted, and the message names the file
+// and why; the window keeps its name for it.
+TEST_F(Graph1Test, AHugeTraceWhoseFileChangedSinceTheLoadIsNotSaved) {
+  namespace fs = std::filesystem;
+  constexpr int kPoints = 20000;
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path, std::int16_t kind)> change;
+  } changes[] = {
+      {"cut short", [](const std::string& path,
+                       std::int16_t) { fs::resize_file(path, fs::file_size(path) / 2 + 7); }},
+      {"written over in place",
+       [&](const std::string& path, std::int16_t kind) {
+         const std::string other = writeHuge(dir.file("other"), kind, kPoints, 1);
+         const auto loaded = fs::last_write_time(path);
+         fxtest::WriteBytes(path, fxtest::ReadBytes(other));
+         // Later than the load, as another program's write is.
+         fs::last_write_time(path, loaded + std::chrono::seconds(1));
+         fs::remove(other);
+       }},
+      {"replaced by another file",
+       [&](const std::string& path, std::int16_t kind) {
+         fs::rename(writeHuge(dir.file("other"), kind, kPoints, 1), path);
+       }},
+  };
+  const struct {
+    const char* what;
+    bool text, area, forceXY;
+  } saves[] = {
+      {"whole, same form", false, false, false},
+      {"converted", true, false, false},
+      {"graph area", false, true, false},
+      {"with X on every line", true, false, true},
+  };
+  Graph1* w = nullptr;  // each file is loaded into the one window, in place of the last
+  for (const std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
+    for (const auto& c : changes) {
+      for (const auto& save : saves) {
+        const bool text = save.text != (kind == data::kAsciiTraceFile);
+        if (save.forceXY && !text) continue;
+        SCOPED_TRACE(std::string(kind == data::kAsciiTraceFile ? "fxa, " : "fxw, ") + c.what +
+                     ", " + save.what);
+        const std::string name = kind == data::kAsciiTraceFile ? "h.fxa" : "h.fxw";
+        const std::string path = writeHuge(dir.file(name), kind, kPoints);
+        w = loadNew({name}, -1, w);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(graph::OpenWindowsOfMode(graph::kAnalysisWindow).size(), 1u);
+        ASSERT_NE(w->Plots().Slot[1].Header.Decimation, 0);
+        if (save.area) w->CWGraph1->setAxisRange(graph::GraphWidget::kXAxis, 100, 5000);
+        c.change(path, kind);
+        const std::string target = dir.file(text ? "copy.fxa" : "copy.fxw");
+        data::gFileDialogs.showSaveDialog = [&](QObject*) {
+          data::gSaveOptions.NameToSave = target;
+          data::gSaveOptions.SaveAsAscii = text ? -1 : 0;
+          data::gSaveOptions.SaveGraphArea = save.area ? -1 : 0;
+          data::gSaveOptions.ForceXYAscii = save.forceXY ? -1 : 0;
+          data::gSaveOptions.Selected[1] = -1;
+          data::gSaveOptions.SelectedCount = 1;
+          w->SaveExternal();
+        };
+        MsgBoxAnswerer boxes;
+        w->mSaveAs_Click();
+        const std::string refusal = std::string(data::kSaveFailureText) + "\rThe file " + path +
+                                    " changed since it was loaded.";
+        // The graph area is looked for in the file first, which may find too few points in
+        // what is left of it, and say so.
+        if (save.area) {
+          ASSERT_FALSE(boxes.texts().empty());
+          EXPECT_EQ(boxes.texts().back(), refusal);
+        } else {
+          EXPECT_THAT(boxes.texts(), ElementsAre(refusal));
+        }
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(w->Plots().Slot[1].FileName, path);
+        fs::remove(path);
+      }
+    }
+  }
+}
+
+// The file as loaded is copied as asked: "Force XY" puts X on every line of a whole copy too,
+// and the copy is the window's file from then on, which it can be saved from again.
+TEST_F(Graph1Test, AHugeTraceIsSavedAsLoadedWithItsOptions) {
+  const std::string path = writeHuge(dir.file("h.fxa"), data::kAsciiTraceFile, 20000);
+  Graph1* w = loadNew({"h.fxa"});
+  ASSERT_NE(w, nullptr);
+  std::string target = dir.file("xy.fxa");
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
+    data::gSaveOptions.NameToSave = target;
+    data::gSaveOptions.SaveAsAscii = -1;
+    data::gSaveOptions.SaveGraphArea = 0;
+    data::gSaveOptions.ForceXYAscii = -1;
+    data::gSaveOptions.Selected[1] = -1;
+    data::gSaveOptions.SelectedCount = 1;
+    w->SaveExternal();
+  };
+  MsgBoxAnswerer boxes;
+  w->mSaveAs_Click();
+  EXPECT_TRUE(boxes.texts().empty());
+  const std::string copied = fxtest::ReadBytes(target);
+  EXPECT_NE(copied.find("\"_DATA\"\r\n0\t0\r\n1\t2\r\n"), std::string::npos);
+  EXPECT_NE(copied.find("\r\n19999\t39998\r\n"), std::string::npos);
+  EXPECT_EQ(w->Plots().Slot[1].FileName, target);
+
+  target = dir.file("again.fxa");
+  w->mSaveAs_Click();
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(fxtest::ReadBytes(target), copied);
+  EXPECT_EQ(fxtest::ReadBytes(path).size() < copied.size(), true);
 }
 
 // Save + writes one numbered file per trace into its folder and advances the counter once; with

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QAction>
 #include <QMenu>
@@ -98,18 +99,28 @@ TEST_F(BenchStartTest, TheBootFilesAreInAStartingFolderWhoseNameIsNotUtf8) {
   EXPECT_TRUE(fs::is_directory(folder + "/FXSYS"));
 }
 
-// Saves of the conductimeter's settings file, told by the file each flush is for.
+// Saves of the conductimeter's settings file, told by the file each flush is for: the
+// temporary file of fxcond.ini in the settings folder.
 int gCondSaves = 0;
+std::string gCondFolder;
 int countCondSaves(int fd) {
+  struct stat own {};
   std::error_code ec;
-  const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-  if (!ec && file.filename().string().rfind("fxcond.ini.~fx", 0) == 0) ++gCondSaves;
+  if (::fstat(fd, &own) == 0 && S_ISREG(own.st_mode)) {
+    for (const auto& e : fs::directory_iterator(gCondFolder, ec)) {
+      struct stat named {};
+      if (e.path().filename().string().rfind("fxcond.ini.~fx", 0) == 0 &&
+          ::lstat(e.path().c_str(), &named) == 0 && named.st_ino == own.st_ino)
+        ++gCondSaves;
+    }
+  }
   return ::fsync(fd);
 }
 
 // The session's conductimeter settings are written in one save of fxcond.ini.
 TEST_F(BenchStartTest, TheConductimeterSettingsAreWrittenInOneSave) {
   gCondSaves = 0;
+  gCondFolder = dir.file("FXSYS");
   platform::testing::SetFlushFunction(countCondSaves);
   const bool started = startWith({"fxqtr200", "--sim-bench", "--sim-qtr200"});
   platform::testing::SetFlushFunction(nullptr);

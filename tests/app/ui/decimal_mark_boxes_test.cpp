@@ -258,7 +258,7 @@ Box AcquisitionEndTime() {
   };
   auto s = std::make_shared<State>();
   app::ReadDeviceSettings();  // 101 points every 10 ms
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   s->dialog = std::make_unique<acq::SetUp3>(s->instruments, nullptr, nullptr);
   s->dialog->show();
   return EnterBox(
@@ -268,7 +268,7 @@ Box AcquisitionEndTime() {
 Box PeltierSetPoint() {
   struct State {
     BoardAndSettings bench;
-    app::InstalledPeltierOutputs outputs;
+    app::InstalledPeltierOutputs outputs{platform::BoardInUse()};
     QPointer<titrator::TempReg> window;
     ~State() {
       if (window) {
@@ -319,7 +319,7 @@ Box PhaseVolume() {
     }
   };
   auto s = std::make_shared<State>();
-  programs::ShowProgramEditor(0);
+  programs::ShowProgramEditor(0, ucn::InstalledShotController());
   programs::ProgramEditor* e = programs::ProgramEditor::instance();
   if (!e) return {[](const QString&) {}, [] { return -1.0; }, Keep(s)};
   e->SetGridCell(2, 1);  // syringe 1 of phase 1
@@ -338,7 +338,7 @@ Box PhaseVolume() {
 Box CustomSyringeDiameter() {
   struct State {
     Controller controller;
-    programs::ConfDev dialog;
+    programs::ConfDev dialog{ucn::InstalledShotController()};
     programs::Custom editor{&dialog};
     ~State() {
       editor.close();
@@ -374,7 +374,7 @@ Box TitratorVolume() {
   auto s = std::make_shared<State>();
   titrator::SetTitratorSyringes();
   titrator::gTitratorFormLoaded = 0;
-  titrator::ShowTitratorEditor(0);
+  titrator::ShowTitratorEditor(0, &*s->controller.shots);
   s->window = titrator::TitratorWindow();
   titrator::Titrator* w = s->window;
   if (!w) return {[](const QString&) {}, [] { return -1.0; }, Keep(s)};

@@ -302,7 +302,7 @@ TEST_F(GraphMenuBarsTest, PeltierItemsAreOffWhileThePeltierWindowIsOpen) {
   std::vector<graph::GraphWindowBase*> windows = {open(graph::kAnalysisWindow)};
   ASSERT_NE(windows.front(), nullptr);
   windows.front()->findChild<QAction*>(QStringLiteral("mPeltier"))->trigger();
-  static app::InstalledPeltierOutputs outputs;
+  static app::InstalledPeltierOutputs outputs{platform::BoardInUse()};
   QPointer<titrator::TempReg> peltier = titrator::ShowPeltierWindow(outputs);
   ASSERT_TRUE(peltier);
   for (std::int16_t kind = 2; kind <= core::kWindowKinds; ++kind) {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,12 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "program_session.h"
+
+// What the platform does with a key before it is pressed in the window: the application's
+// shortcuts (a menu bar's Alt+letter) take it first.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
 
 namespace {
 
@@ -138,13 +145,20 @@ TEST_F(GraphWindowKeysTest, EveryKindHandsTheSharedRoutinesItsBoxesAndPanels) {
     const graph::AxisBoxes boxes = w->axisBoxes();
     const graph::WindowPanels& panels = w->Panels;
     const std::pair<const char*, QWidget*> handed[] = {
-        {"TextXmin", boxes.TextXmin},         {"TextXmax", boxes.TextXmax},
-        {"TextYmin", boxes.TextYmin},         {"TextYmax", boxes.TextYmax},
-        {"FalseText", boxes.FalseText},       {"textY3dmin", boxes.textY3dmin},
-        {"textY3dmax", boxes.textY3dmax},     {"Framefile", panels.Framefile},
-        {"FrameMarkers", panels.FrameMarkers}, {"ShowMarkerOpt", panels.ShowMarkerOpt},
-        {"Remove", panels.Remove},            {"UndoRemove", panels.UndoRemove},
-        {"LegendButton", panels.LegendButton}, {"CommentsButton", panels.CommentsButton},
+        {"TextXmin", boxes.TextXmin},
+        {"TextXmax", boxes.TextXmax},
+        {"TextYmin", boxes.TextYmin},
+        {"TextYmax", boxes.TextYmax},
+        {"FalseText", boxes.FalseText},
+        {"textY3dmin", boxes.textY3dmin},
+        {"textY3dmax", boxes.textY3dmax},
+        {"Framefile", panels.Framefile},
+        {"FrameMarkers", panels.FrameMarkers},
+        {"ShowMarkerOpt", panels.ShowMarkerOpt},
+        {"Remove", panels.Remove},
+        {"UndoRemove", panels.UndoRemove},
+        {"LegendButton", panels.LegendButton},
+        {"CommentsButton", panels.CommentsButton},
     };
     for (const auto& [name, control] : handed) {
       EXPECT_EQ(control, w->findChild<QWidget*>(QString::fromLatin1(name)))
@@ -152,7 +166,8 @@ TEST_F(GraphWindowKeysTest, EveryKindHandsTheSharedRoutinesItsBoxesAndPanels) {
     }
     for (std::size_t i = 0; i < panels.PanelVert.size(); ++i) {
       const QString name = QStringLiteral("PanelVert_%1").arg(i);
-      EXPECT_EQ(panels.PanelVert[i], w->findChild<QWidget*>(name)) << "kind " << kind << " line " << i;
+      EXPECT_EQ(panels.PanelVert[i], w->findChild<QWidget*>(name))
+          << "kind " << kind << " line " << i;
     }
     EXPECT_EQ(panels.ScrollPanel, w->findChild<QWidget*>(QStringLiteral("ScrollPanel"))) << kind;
     for (std::size_t i = 0; i < panels.Markers.size(); ++i) {
@@ -170,6 +185,39 @@ TEST_F(GraphWindowKeysTest, EveryKindHandsTheSharedRoutinesItsBoxesAndPanels) {
     EXPECT_NE(boxes.TextXmin, nullptr) << kind;
     EXPECT_NE(panels.CommentsButton, nullptr) << kind;
 
+    answers.answer(platform::MsgResult::Yes);
+    w->parentWidget()->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Alt+F opens the File menu of every kind of window, wherever its focus is: on the hidden box
+// that takes the window's keys, or in an axis box.
+TEST_F(GraphWindowKeysTest, AltFOpensTheFileMenuOfEveryKind) {
+  for (std::int16_t kind = 1; kind <= core::kWindowKinds; ++kind) {
+    fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+    auto* w = dynamic_cast<graph::GraphWindowBase*>(graph::OpenModeWindow(kind));
+    ASSERT_NE(w, nullptr) << kind;
+    QApplication::processEvents();
+    for (QLineEdit* focus : {w->FalseText, w->TextYmax}) {
+      SCOPED_TRACE(std::to_string(kind) + " " + focus->objectName().toStdString());
+      w->window()->activateWindow();
+      focus->setFocus();
+      QApplication::processEvents();
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : focus;
+      if (!qt_sendShortcutOverrideEvent(target, 0, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"),
+                                        false, 1)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
+        QApplication::sendEvent(target, &press);
+      }
+      QApplication::processEvents();
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(menu->title(), QStringLiteral("&File"));
+      menu->close();
+      QApplication::processEvents();
+    }
     answers.answer(platform::MsgResult::Yes);
     w->parentWidget()->close();
     QApplication::processEvents();

@@ -211,7 +211,7 @@ TEST_P(WavelengthBox, ChecksTheRangeOfTheModelAndSendsWhatItAccepts) {
   // A ZEL-450 or ZEL-200 steps its monochromators through the board's lines, which the board's
   // start-up makes outputs.
   core::gUseBoard = core::kTrue;
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   devices.clear();
   QLineEdit* box = panel.TextWave[static_cast<std::size_t>(c.box)];
   ASSERT_TRUE(box->isEnabled());

@@ -15,10 +15,11 @@
 #include "diodearray/diodearray_state.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "board_services.h"
 
 namespace fxtest {
 
-class RecordingDevices : public spectro::SpectrometerServices,
+class RecordingDevices : public fxtest::BoardServices,
                          public daq::DetectorAdaptor,
                          public diodearray::DiodeArrayServices {
  public:

@@ -10,10 +10,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTableWidget>
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
@@ -37,6 +41,7 @@
 #include "platform/ini_file.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
+#include "titrator/ui/titrator_editor.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -527,11 +532,22 @@ TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplas
   EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
 }
 
+// A path too short to be one is ignored; a file that is not there is said, as the load road
+// says it: the user who opened it from a file manager would otherwise see nothing happen.
 TEST_F(StartupWindowTest, CommandLineOfAMissingOrShortPathKeepsTheSplash) {
-  for (const char* line : {"ab", "/no/such/file.fxw"}) {
-    ASSERT_TRUE(Main(bench, options(line)));
-    ASSERT_NE(SplashWindow(), nullptr) << line;
-    EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << line;
+  const struct {
+    const char* line;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"ab", {}},
+      {"/no/such/file.fxw", {"Can not read file /no/such/file.fxw\rNo such file."}},
+  };
+  for (const auto& c : cases) {
+    fxtest::MsgBoxAnswerer answers;
+    ASSERT_TRUE(Main(bench, options(c.line)));
+    EXPECT_EQ(answers.texts(), c.said) << c.line;
+    ASSERT_NE(SplashWindow(), nullptr) << c.line;
+    EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << c.line;
     EndSession();
   }
 }
@@ -664,6 +680,42 @@ TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
   window->close();
   EXPECT_EQ(processEnds, 1);
   EXPECT_THAT(closingSeen, ElementsAre(core::kTrue, core::kTrue));
+}
+
+// Lines typed in the titrator's editor and never saved are asked about at Exit, as traces are:
+// Cancel keeps the program running, No lets it end.
+TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
+  ASSERT_TRUE(Main(bench, options()));
+  startMDI* window = startMDI::instance();
+  titrator::ShowTitratorEditor(core::kFalse, bench.shotController());
+  QPointer<titrator::Titrator> editor = titrator::TitratorWindow();
+  ASSERT_NE(editor, nullptr);
+  editor->Grid1->setCurrentCell(0, 1);
+  for (const char c : std::string("25")) {
+    QKeyEvent press(QEvent::KeyPress, c, Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(
+        editor->TextGrid1->isVisible() ? static_cast<QWidget*>(editor->TextGrid1) : editor->Grid1,
+        &press);
+  }
+  ASSERT_EQ(editor->TextGrid1->text(), "25");
+
+  fxtest::MsgBoxAnswerer answers({MsgResult::Cancel});
+  window->close();
+  ASSERT_EQ(answers.texts(),
+            std::vector<std::string>{"Save Titrator sequence lines before exiting ?"});
+  EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
+  EXPECT_EQ(processEnds, 0);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(editor);
+
+  answers.clear();
+  answers.answer(MsgResult::No);
+  window->close();
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"Save Titrator sequence lines before exiting ?"});
+  EXPECT_EQ(processEnds, 1);
+  if (editor) editor->close();
+  EXPECT_EQ(answers.texts().size(), 1u) << "asked once";
 }
 
 TEST_F(StartupWindowTest, ConnectedConductimeterIsDisconnectedAtExit) {

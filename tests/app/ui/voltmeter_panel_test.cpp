@@ -69,7 +69,7 @@ class VoltmeterPanelTest : public fxtest::CatalogueTest {
 
   sim::SimBoard board;
   platform::Board* previousBoard = nullptr;
-  app::InstrumentBench bench;
+  app::InstrumentBench bench{board};
   std::unique_ptr<app::startMDI> main;
   app::InstrumentStrip* strip = nullptr;
 };
@@ -78,7 +78,7 @@ TEST_F(VoltmeterPanelTest, ProtectionCutsTheHighVoltageAndThePanelRestoresIt) {
   core::gZel450Installed = core::kTrue;
   core::gUseBoard = core::kTrue;
   bench.spectrometers().findings().dekSets.Dek250OnSet1 = core::kTrue;
-  InitDAQBoard(core::InstallationFromProfile());
+  InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   core::gActiveWindowMode = graph::kKineticsWindow;
   main->active_VM();
   spectro::gHighVoltage[0] = 600;
@@ -122,7 +122,7 @@ TEST_F(VoltmeterPanelTest, ProtectionCutsTheHighVoltageAndThePanelRestoresIt) {
 TEST_F(VoltmeterPanelTest, InactivePanelIsEmptyAndShowsTheControllerTemperature) {
   core::gExternalDeviceInstalled = core::kTrue;
   core::gUseBoard = core::kTrue;
-  InitDAQBoard(core::InstallationFromProfile());
+  InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   core::gActiveWindowMode = graph::kKineticsWindow;
   main->active_VM();
   board.setSignal(0, sim::SimSignal::Constant(0.25));

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -101,6 +102,7 @@
 #include "titrator/ui/titrator_editor.h"
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/mixing_program.h"
+#include "ucn/shot_controller.h"
 #include "ucn/ui/jog_window.h"
 
 namespace {
@@ -278,6 +280,32 @@ class WindowLayoutsTest : public fxtest::ProgramSessionTest {
 void ExpectFits(const QWidget& w) {
   EXPECT_LE(w.width(), kScreen.width()) << w.objectName().toStdString();
   EXPECT_LE(w.height(), kScreen.height()) << w.objectName().toStdString();
+}
+
+// The smallest screen the windows are made for, less a title bar.
+constexpr QSize kSmallScreen(800, 600 - 30);
+
+// What the window's layout needs at least: a window fixed at its size on a larger screen (the
+// spectrometer panels) takes a smaller one on a small screen.
+void ExpectFitsASmallScreen(const QWidget& w) {
+  const QSize least = w.layout() ? w.layout()->totalMinimumSize() : w.minimumSizeHint();
+  EXPECT_LE(least.width(), kSmallScreen.width()) << w.objectName().toStdString();
+  EXPECT_LE(least.height(), kSmallScreen.height()) << w.objectName().toStdString();
+}
+
+void ExpectCtrlASelectsEveryBox(QWidget& w) {
+  for (QLineEdit* box : w.findChildren<QLineEdit*>()) {
+    // Boxes the user can type in (not the tiny or out-of-sight ones that only take the focus).
+    if (!box->isVisibleTo(&w) || !box->isEnabled() || box->isReadOnly() || box->width() <= 2 ||
+        box->visibleRegion().isEmpty())
+      continue;
+    if (box->text().isEmpty()) box->setText(QStringLiteral("10"));
+    box->deselect();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    QApplication::sendEvent(box, &press);
+    EXPECT_EQ(box->selectedText(), box->text())
+        << w.objectName().toStdString() << " " << box->objectName().toStdString();
+  }
 }
 
 // The instrument strip of the main window with both frames shown, the voltmeter's readings
@@ -487,7 +515,7 @@ TEST_P(TitratorEditorLayoutTest, ShowsEveryCaptionWhole) {
   fxtest::InstalledShots shots;  // the editor reaches the syringe controller
   fxtest::MsgBoxAnswerer answers;
   scaleFont(GetParam());
-  titrator::ShowTitratorEditor(0);
+  titrator::ShowTitratorEditor(0, &*shots);
   titrator::Titrator* w = titrator::TitratorWindow();
   ASSERT_NE(w, nullptr);
   QApplication::processEvents();
@@ -534,6 +562,11 @@ template <typename T>
 std::function<QWidget*(Owners&)> Make() {
   return [](Owners&) { return new T(); };
 }
+// A window over the syringe controller installed for the test.
+template <typename T>
+std::function<QWidget*(Owners&)> MakeOverShots() {
+  return [](Owners&) { return new T(ucn::InstalledShotController()); };
+}
 
 std::int16_t gPrintOptions = 0;
 
@@ -547,7 +580,7 @@ class IdleAdaptor final : public spectro::AdaptorLink {
 };
 // The spectrometer drivers the panels are opened over, with what the profile installs.
 spectro::SpectrometerServices& panelDrivers() {
-  static spectro::SpectrometerServices drivers;
+  static fxtest::BoardServices drivers;
   return drivers;
 }
 template <typename T>
@@ -663,16 +696,17 @@ const DialogCase kDialogs[] = {
      }},
     {"ImportFile", Make<io::ImportFile>()},
     {"ImpTramsel", Make<io::ImpTramsel>()},
-    {"ConfDev", Make<programs::ConfDev>()},
+    {"ConfDev", MakeOverShots<programs::ConfDev>()},
     {"Custom",
      [](Owners& owners) {
-       auto* config = new programs::ConfDev();
+       auto* config = new programs::ConfDev(ucn::InstalledShotController());
        owners.emplace_back(config);
        return new programs::Custom(config);
      }},
     {"Limits", Make<programs::Limits>()},
-    {"Mix1", Make<programs::Mix1>()},
-    {"ProgramEditor", [](Owners&) { return new programs::ProgramEditor(false); }},
+    {"Mix1", MakeOverShots<programs::Mix1>()},
+    {"ProgramEditor",
+     [](Owners&) { return new programs::ProgramEditor(false, ucn::InstalledShotController()); }},
     {"Setupgk", [](Owners&) { return new scankin::Setupgk(setupInstruments()); }},
     {"SetL250",
      [](Owners&) {
@@ -689,19 +723,20 @@ const DialogCase kDialogs[] = {
     {"CtrlZEL450", MakeOnDrivers<spectro::CtrlZEL450>()},
     {"TestDevice", [](Owners&) { return new spectro::TestDevice(panelAdaptor()); }},
     {"conftitrator", Make<titrator::conftitrator>()},
-    {"RunTitrator", Make<titrator::RunTitrator>()},
+    {"RunTitrator", MakeOverShots<titrator::RunTitrator>()},
     {"TempReg",
      [](Owners&) {
-       static app::InstalledPeltierOutputs outputs;
+       static app::InstalledPeltierOutputs outputs{platform::BoardInUse()};
        return new titrator::TempReg(outputs);
      }},
-    {"Manual", Make<ucn::Manual>()},
+    {"Manual", [](Owners&) { return new ucn::Manual(ucn::Shots()); }},
 };
 
 class DialogLayoutsTest : public fxtest::ProgramSessionTest,
                           public ::testing::WithParamInterface<DialogCase> {
  protected:
-  void expectOpensWhole() {
+  // The dialog of the case opened in the started program, checked, then hidden.
+  void checkOpened(const std::function<void(QWidget&)>& check) {
     fxtest::MsgBoxAnswerer answers;
     start();
     Owners owners;
@@ -709,14 +744,30 @@ class DialogLayoutsTest : public fxtest::ProgramSessionTest,
     ASSERT_NE(w, nullptr);
     w->show();
     QApplication::processEvents();
-    EXPECT_THAT(Faults(*w), IsEmpty());
-    ExpectFits(*w);
+    check(*w);
     w->hide();
+  }
+  void expectOpensWhole() {
+    checkOpened([](QWidget& w) {
+      EXPECT_THAT(Faults(w), IsEmpty());
+      ExpectFits(w);
+    });
   }
 };
 
 TEST_P(DialogLayoutsTest, OpensWithNothingCutOrOverlapping) {
   expectOpensWhole();
+}
+
+// Shrunk to its least size every window fits a screen of 800 x 600 with a title bar: what does
+// not fit scrolls.
+TEST_P(DialogLayoutsTest, FitsASmallScreen) {
+  checkOpened(ExpectFitsASmallScreen);
+}
+
+// Ctrl+A in any text box selects its whole text, so that what is typed next replaces it.
+TEST_P(DialogLayoutsTest, CtrlASelectsTheTextOfEveryBox) {
+  checkOpened(ExpectCtrlASelectsEveryBox);
 }
 
 // The dialogs laid out to their contents, opened at a font half as large again: they grow with
@@ -744,7 +795,7 @@ const DialogCase kLargeFontDialogs[] = {
        return new data::SetupTmp();
      }},
     {"color", Make<graph::color>()},
-    {"Manual", Make<ucn::Manual>()},
+    {"Manual", [](Owners&) { return new ucn::Manual(ucn::Shots()); }},
     {"AboutFlx", Make<app::AboutFlx>()},
 };
 
@@ -831,6 +882,15 @@ TEST_P(GraphWindowLayoutsTest, OpensWithNothingCutOrOverlapping) {
   auto* w = openMaximised<QWidget>(GetParam());
   ASSERT_NE(w, nullptr);
   EXPECT_THAT(Faults(main), IsEmpty());
+}
+
+TEST_P(GraphWindowLayoutsTest, CtrlASelectsTheTextOfEveryBox) {
+  fxtest::MsgBoxAnswerer answers;
+  app::startMDI& main = startMaximised();
+  auto* w = openMaximised<QWidget>(GetParam());
+  ASSERT_NE(w, nullptr);
+  ExpectCtrlASelectsEveryBox(*w);
+  ExpectCtrlASelectsEveryBox(main);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GraphWindowLayoutsTest, ::testing::Range<std::int16_t>(1, 7));

@@ -113,7 +113,8 @@ class Graph5Test : public fxtest::CatalogueTest {
   }
   bool idle() {
     return w->brun->isEnabled() && !w->bpause->isEnabled() && !w->bstop->isEnabled() &&
-           w->AcqState->text().isEmpty() && !w->Acquisition->active() && !daq::gAcquisitionBusy &&
+           w->AcqState->text().isEmpty() && !w->Acquisition->active() &&
+           !bench->acquisitionRight().held() && !instruments.right.held() &&
            !w->Acquisition->hearsBoard() && board.analogInput().state() == State::Idle;
   }
   void blocks(int n) {
@@ -237,7 +238,7 @@ TEST_F(Graph5Test, TheRunHoldsTheWindowAndTheBusyMarkUntilItEnds) {
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "running");
     if (paused) w->bpause->click();
-    EXPECT_TRUE(daq::gAcquisitionBusy);
+    EXPECT_TRUE(bench->acquisitionRight().held());
     EXPECT_TRUE(refusesClose());
   }
   w->bpause->click();
@@ -245,11 +246,11 @@ TEST_F(Graph5Test, TheRunHoldsTheWindowAndTheBusyMarkUntilItEnds) {
   EXPECT_TRUE(idle());
   EXPECT_FALSE(refusesClose());
 
-  daq::gAcquisitionBusy = core::kTrue;  // another window's run
+  daq::AcquisitionHold other = bench->acquisitionRight().take();  // another window's run
   w->brun->click();
   EXPECT_FALSE(w->Acquisition->active());
-  EXPECT_TRUE(daq::gAcquisitionBusy);
-  daq::gAcquisitionBusy = core::kFalse;
+  EXPECT_TRUE(bench->acquisitionRight().held());
+  other.release();
 }
 
 TEST_F(Graph5Test, RunAsksBeforeTracesNotSavedGo) {

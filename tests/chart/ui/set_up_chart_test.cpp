@@ -68,7 +68,7 @@ class SetUpChartTest : public fxtest::CatalogueTest {
     core::gUseBoard = core::kTrue;
     install(core::kExternalDevice);
     app::ReadDeviceSettings();  // the profile's defaults: signal 1, 101 points every 100 ms
-    daq::InitDAQBoard(core::InstallationFromProfile());
+    daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
     instruments.installed = core::InstallationFromProfile();
   }
   void TearDown() override {
@@ -230,7 +230,7 @@ TEST_F(SetUpChartTest, ShutterListOnlyWithAZel450) {
 
 TEST_F(SetUpChartTest, V0SearchShowsTheRunningMeanAndRefusesTheCloseUntilStopped) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
-  daq::InitDAQBoard(core::InstallationFromProfile());
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   SetUpChart& d = open();
   d.ComboMode[1]->setCurrentIndex(d.ComboMode[1]->findData(2, Qt::UserRole));  // absorbance
   d.RunI0[1]->click();

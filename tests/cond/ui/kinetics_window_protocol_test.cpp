@@ -102,7 +102,7 @@ class Graph3ProtocolTest : public fxtest::CondLinkTest {
   }
   bool atRest() {
     return w->brun->isEnabled() && !w->bstopnow->isEnabled() && !w->Acquisition->measuring() &&
-           !gAcquisitionBusy && !w->Timer1->isActive();
+           !bench->acquisitionRight().held() && !w->Timer1->isActive();
   }
   const data::DataSet& slot(int k) { return w->state().Plots.Slot[std::size_t(k)]; }
 
@@ -254,6 +254,40 @@ TEST_F(Graph3ProtocolTest, ASpectrumReceivedIsAskedForBeforeTheWindowOrTheProgra
     EXPECT_TRUE(frame->isVisible()) << c.name;
     EXPECT_EQ(slot(1).PointCount, 12) << c.name;
   }
+}
+
+// Closing the impedance window while a spectrum runs is refused with a message about closing the
+// window; at the program's exit the message speaks of exiting.
+TEST_F(Graph3ProtocolTest, ClosingWhileASpectrumRunsIsRefusedInTheWordsOfWhatIsClosed) {
+  struct Case {
+    const char* name;
+    std::function<bool(app::startMDI&, QMdiSubWindow&)> close;  // true when it closed
+    const char* lastLine;
+  };
+  const Case cases[] = {
+      {"the window's close box", [](app::startMDI&, QMdiSubWindow& f) { return f.close(); },
+       "before closing window."},
+      {"the main window", [](app::startMDI& m, QMdiSubWindow&) { return m.close(); },
+       "before exiting."},
+  };
+  cond::gConductimetrySettings.Zpotnbpoints = 30;
+  w->RunZpot();
+  ASSERT_TRUE(w->Acquisition->measuring());
+  auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  for (const Case& c : cases) {
+    answers.clear();
+    answers.answer(platform::MsgResult::Ok);
+    EXPECT_FALSE(c.close(*main, *frame)) << c.name;
+    ASSERT_EQ(answers.shown().size(), 1u) << c.name;
+    EXPECT_EQ(answers.shown()[0].text,
+              std::string("Acquisition is still running,\n\ryou must stop acquisition\n\r") +
+                  c.lastLine)
+        << c.name;
+    EXPECT_TRUE(frame->isVisible()) << c.name;
+    EXPECT_TRUE(w->Acquisition->measuring()) << c.name;
+  }
+  tickUntilIdle();
 }
 
 // Each new run's curves are new data, in no file yet, even where the run before was saved: the

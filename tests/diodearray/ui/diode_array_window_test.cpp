@@ -48,6 +48,7 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "test_paths.h"
+#include "tests/diodearray/fake_diode_array_instruments.h"
 #include "tests/diodearray/fake_orvex_driver.h"
 #include "ucn/ucn_state.h"
 
@@ -58,12 +59,7 @@ using diodearray::GraphDAD;
 using platform::MsgResult;
 
 // A window's instruments: a driver, nothing else installed.
-struct DriverInstruments : diodearray::DiodeArrayInstruments {
-  explicit DriverInstruments(diodearray::OrvexDriver& d) : driver(d) {}
-  diodearray::OrvexDriver& orvexDriver() override { return driver; }
-  core::Installation installation() const override { return {}; }
-  diodearray::OrvexDriver& driver;
-};
+using DriverInstruments = fxtest::FakeDiodeArrayInstruments;
 
 template <typename T>
 T* child(QWidget& w, const char* name) {
@@ -93,7 +89,6 @@ void typeEnter(QLineEdit* box, const QString& text) {
 class GraphDADTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    daq::gAcquisitionBusy = 0;
     core::gProfilePath = dir.file("user.ini");
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     data::gSavePlus = {};
@@ -117,7 +112,6 @@ class GraphDADTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     platform::SetBeepHandler(previousBeep);
-    daq::gAcquisitionBusy = 0;
     data::gSavePlus = {};
   }
   GraphDAD& open() {
@@ -223,7 +217,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_TRUE(w.Timersp->isActive());
   EXPECT_EQ(w.Timersp->interval(), 100);
   EXPECT_TRUE(w.Run.runActive());  // the window's run owns the acquisition
-  EXPECT_EQ(daq::gAcquisitionBusy, -1);
+  EXPECT_TRUE(instruments.right.held());
 
   // A click on Run while running does nothing; closing is refused with the message.
   w.Run.run();
@@ -243,7 +237,7 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_TRUE(w.Menus.mExit->isEnabled());  // Exit stays reachable after a run
   EXPECT_TRUE(w.Menus.mSavePlus->isEnabled());
   EXPECT_TRUE(w.AddToAverage->isEnabled());
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(instruments.right.held());
   const graph::Graph3D& g = *w.View3D.CWGraph3D1;
   EXPECT_TRUE(g.hasData());
   EXPECT_NEAR(g.axisMinimum(1), 0.01, 1e-9);  // first and last time
@@ -263,6 +257,34 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
   EXPECT_FALSE(w.close());
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "WARNING : Spectrum not saved.\r\nDo you still want to exit ?");
+}
+
+// Without a dark spectrum, Run asks whether to go on only where the window offers to record
+// one: not in the 3-D view, whose dark frame is greyed, in counts as in the other units.
+TEST_F(GraphDADTest, TheDarkQuestionIsAskedOnlyWhereADarkCanBeRecorded) {
+  gDad.Mode = 0;  // ADC counts
+  GraphDAD& w = open();
+  ASSERT_EQ(w.Display3D, -1);
+  ASSERT_FALSE(w.Framedark->isEnabled());
+  click(w, "brun");
+  EXPECT_TRUE(boxes.shown().empty());
+  ASSERT_TRUE(w.Run.runActive());
+  driver.spectraTaken = 5;
+  driver.recInfo.Recorded = 5;
+  w.Timersp_Timer();
+  ASSERT_FALSE(w.Run.runActive());
+
+  // The 2-D view offers the dark's Record: the question comes, and No starts nothing.
+  w.Data().DataSaved = -1;
+  click(w, "CommandD");
+  ASSERT_EQ(w.Display3D, 0);
+  ASSERT_TRUE(w.Framedark->isEnabled());
+  boxes.clear();
+  boxes.answer(MsgResult::No);
+  click(w, "brun");
+  ASSERT_EQ(boxes.texts(), std::vector<std::string>{diodearray::kNoDarkQuestion});
+  EXPECT_EQ(boxes.shown()[0].title, "Warning");
+  EXPECT_FALSE(w.Run.runActive());
 }
 
 TEST_F(GraphDADTest, TriggeredRunWaitsRearmsAndStopsInEveryState) {
@@ -309,7 +331,7 @@ TEST_F(GraphDADTest, DarkAndReferenceShowHideAndClear) {
   EXPECT_EQ(w.CWGraph1->plotPointCount(1), 16);
   EXPECT_EQ(w.CWGraph1->axisCaption(2), QStringLiteral("Counts"));
   EXPECT_TRUE(w.brun->isEnabled());
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(instruments.right.held());
 
   click(w, "Commandrref");
   EXPECT_EQ(w.Commandshref->text(), QStringLiteral("Hide"));
@@ -726,7 +748,6 @@ TEST(GraphDADSimulator, WindowRunThroughTheDriverLibrary) {
   ASSERT_NE(sim.lib, nullptr) << dlerror();
   sim.reset();
   diodearray::ResetDiodeArrayState();
-  daq::gAcquisitionBusy = 0;
   fxtest::TempDir dir;
   core::gProfilePath = dir.file("user.ini");
   const auto previousDir = std::filesystem::current_path();

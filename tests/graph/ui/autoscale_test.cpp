@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 
 #include "core/app_state.h"
+#include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
 #include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
@@ -273,6 +275,63 @@ TEST_F(AutoscaleTest, EndOfZoomKeepsTheDraggedRangeWithRoundedTicks) {
   Controls().setButtonChecked(MainButton::MouseCursor, true);
   ApplyZoomedRange(*w.CWGraph1, w.state().Current, w, w.state().Previous);
   EXPECT_EQ(w.cursor().shape(), Qt::CrossCursor);
+}
+
+// The user drags rectangles with the Zoom ribbon down: the boxes, the ticks and the window follow
+// each rectangle as it is let go, and releasing the ribbon changes nothing more.
+TEST_F(AutoscaleTest, EachDraggedRectangleShowsItsRangeInTheBoxes) {
+  TraceWindow w;
+  w.addTrace(1, {0, 2}, {-0.2, 3.4}, "/data/a.fxw");
+  GraphWidget& g = *w.CWGraph1;
+  double xMax = 2, xMin = 0, yMax = 3.405, yMin = -0.2016;
+  SetXAxisRange(g, xMax, xMin);
+  SetYAxisRange(g, yMax, yMin);
+  ShowAxisLimits(g, GraphWidget::kXAxis, w.state().Current.XMin, w.state().Current.XMax,
+                 *w.TextXmin, *w.TextXmax);
+  ShowAxisLimits(g, GraphWidget::kYAxis, w.state().Current.YMin, w.state().Current.YMax,
+                 *w.TextYmin, *w.TextYmax);
+  w.show();
+  g.replotNow();
+  const data::AxisRange before = w.state().Current;
+  ZoomModeOn(g, w);
+
+  const auto expectBoxesShowTheAxes = [&](const char* when) {
+    for (const int axis : {GraphWidget::kXAxis, GraphWidget::kYAxis}) {
+      QLineEdit& minBox = axis == GraphWidget::kXAxis ? *w.TextXmin : *w.TextYmin;
+      QLineEdit& maxBox = axis == GraphWidget::kXAxis ? *w.TextXmax : *w.TextYmax;
+      EXPECT_EQ(minBox.text().toStdString(), AxisLimitText(g.axisMinimum(axis))) << when;
+      EXPECT_EQ(maxBox.text().toStdString(), AxisLimitText(g.axisMaximum(axis))) << when;
+      double hi = g.axisMaximum(axis), lo = g.axisMinimum(axis);
+      EXPECT_DOUBLE_EQ(g.axisMajorTickInterval(axis), ComputeAxisTicks(hi, lo, false)) << when;
+    }
+    const data::AxisRange& now = w.state().Current;
+    EXPECT_EQ(now.XMin, g.axisMinimum(GraphWidget::kXAxis)) << when;
+    EXPECT_EQ(now.YMax, g.axisMaximum(GraphWidget::kYAxis)) << when;
+  };
+
+  ASSERT_TRUE(fxtest::DragZoomRectangle(g, 1.09, 2.52, 1.72, 0.82));
+  EXPECT_NEAR(g.axisMinimum(GraphWidget::kXAxis), 1.09, 0.02);
+  EXPECT_NEAR(g.axisMaximum(GraphWidget::kYAxis), 2.52, 0.05);
+  expectBoxesShowTheAxes("first rectangle");
+  EXPECT_EQ(g.trackMode(), GraphWidget::kTrackZoom);
+  EXPECT_TRUE(Controls().buttonChecked(MainButton::Zoom));
+  ASSERT_EQ(w.scaleChanges.size(), 1u);
+  EXPECT_EQ(w.scaleChanges[0].previous.XMax, before.XMax);
+  EXPECT_EQ(w.scaleChanges[0].previous.YMin, before.YMin);
+
+  ASSERT_TRUE(fxtest::DragZoomRectangle(g, 1.2, 2, 1.5, 1));
+  EXPECT_NEAR(g.axisMinimum(GraphWidget::kXAxis), 1.2, 0.02);
+  expectBoxesShowTheAxes("second rectangle");
+  ASSERT_EQ(w.scaleChanges.size(), 2u);
+
+  const data::AxisRange zoomed = w.state().Current;
+  Controls().setButtonChecked(MainButton::Zoom, false);  // the user releases the ribbon
+  ApplyZoomedRange(g, w.state().Current, w, w.state().Previous);
+  EXPECT_EQ(g.trackMode(), GraphWidget::kTrackNormal);
+  EXPECT_EQ(w.scaleChanges.size(), 2u);
+  EXPECT_EQ(w.state().Current.XMin, zoomed.XMin);
+  EXPECT_EQ(w.state().Current.YMax, zoomed.YMax);
+  expectBoxesShowTheAxes("after the ribbon");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Print Graph into a PDF file, read back with pdftotext -bbox: where the header line, the
 // comments block and the axis texts land on the page.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -25,10 +27,13 @@
 #include "core/dialog_helpers.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_image.h"
 #include "graph/ui/graph_print.h"
+#include "graph/ui/graph_widget.h"
 #include "graph/ui/slot_plots.h"
 #include "msgbox_answerer.h"
 #include "pdf_words.h"
+#include "platform/path_bytes.h"
 #include "platform/ui/colors.h"
 #include "test_graph_window.h"
 #include "test_paths.h"
@@ -204,6 +209,59 @@ TEST_F(GraphPrintTest, GraphOnlyInColourHasNoCommentsBlock) {
   PrintGraphWindow(gPrintOptions, w);
 }
 
+// A zoomed graph printed: the page's tick labels are the screen's, on the same rounded values,
+// and the zoom dragged with the mouse is the range printed.
+TEST_F(GraphPrintTest, AfterAMouseZoomThePageShowsTheScreensTicks) {
+  GraphWidget& g = *w.CWGraph1;
+  double xMax = 2, xMin = 0, yMax = 3.405, yMin = -0.2016;
+  SetXAxisRange(g, xMax, xMin);
+  SetYAxisRange(g, yMax, yMin);
+  w.show();
+  g.replotNow();
+  ZoomModeOn(g, w);
+  ASSERT_TRUE(fxtest::DragZoomRectangle(g, 1.09, 2.52, 1.72, 0.82));
+  g.replotNow();
+  const auto screenTicks = [&](int axis) {
+    std::vector<double> ticks;
+    for (const QString& label : g.axisTickLabels(axis)) ticks.push_back(label.toDouble());
+    return ticks;
+  };
+  const std::vector<double> screenX = screenTicks(GraphWidget::kXAxis);
+  const std::vector<double> screenY = screenTicks(GraphWidget::kYAxis);
+  ASSERT_GE(screenX.size(), 2u);
+  ASSERT_GE(screenY.size(), 2u);
+
+  gPrintOptions = 0;
+  AnswerPrintDialog([](PrintG& d) { d.bOK->click(); });
+  PrintGraphWindow(gPrintOptions, w);
+  const PdfPage page = ReadPdfWords(pdf);
+  ASSERT_GT(page.width, 0);
+  const double margin = 10 / 25.4 * 72;
+  const double W = page.width - 2 * margin, H = page.height - 2 * margin;
+  const double frameLeft = margin + 0.14 * W, frameBottom = margin + 0.50 * H;
+  const double xLabelsTop = frameBottom + 1.2 * 0.01 * 0.46 * H;
+  std::vector<double> printedX, printedY;
+  for (const Word& word : page.words) {
+    bool number = false;
+    const double value = word.text.toDouble(&number);
+    if (!number) continue;
+    if (std::abs(word.yMin - xLabelsTop) < 3) {
+      printedX.push_back(value);
+    } else if (word.xMax < frameLeft && word.yMin < frameBottom + 10) {
+      printedY.push_back(value);
+    }
+  }
+  std::sort(printedX.begin(), printedX.end());
+  std::sort(printedY.begin(), printedY.end());
+  ASSERT_EQ(printedX.size(), screenX.size());
+  for (std::size_t i = 0; i < screenX.size(); ++i) EXPECT_NEAR(printedX[i], screenX[i], 1e-6);
+  ASSERT_EQ(printedY.size(), screenY.size());
+  for (std::size_t i = 0; i < screenY.size(); ++i) EXPECT_NEAR(printedY[i], screenY[i], 1e-6);
+  // The zoomed range, not the one before it.
+  EXPECT_GT(printedX.front(), 1.05);
+  EXPECT_LT(printedY.back(), 2.6);
+}
+
 // In colour every trace and text shows on white paper: the first trace's screen colour, a pale
 // yellow made for the dark plot area, is darkened; nothing is drawn in a colour that barely
 // stands out from the paper.
@@ -344,6 +402,57 @@ TEST_F(PdfFile, ANameThatIsNotUtf8IsTheOneWritten) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// The picture writers take a name that is not UTF-8 by its bytes: a PDF or an SVG chosen as
+// such a file replaces that very file; a text that two names of the folder show as is refused,
+// never written under a third name.
+TEST_F(PdfFile, PicturesGoToTheFileChosenByItsBytes) {
+  namespace fs = std::filesystem;
+  GraphWidget graph;
+  const SaveFileNameChooser previous =
+      SetSaveFileNameChooser([this](QWidget*, const QString&, const QString&) { return path; });
+  const struct {
+    std::string extension;
+    std::function<bool()> write;
+    std::string firstLine;
+  } writers[] = {
+      {"pdf", [] { return PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QString(), page); },
+       "Impossible to write the file "},
+      {"svg", [&] { return SaveGraphAsMetafile(graph); }, "Impossible to write the picture file "},
+  };
+  const auto shown = [](const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.extension);
+    const std::string folder = dir.file("caf\xE9 " + w.extension);
+    fs::create_directory(folder);
+    const std::string chosen = folder + "/r\xE9sum\xE9." + w.extension;
+    const std::string twins[] = {folder + "/two\xE8." + w.extension,
+                                 folder + "/two\xE9." + w.extension};
+    fxtest::WriteBytes(chosen, "old picture");
+    for (const std::string& twin : twins) fxtest::WriteBytes(twin, "a twin");
+    {
+      path = shown(chosen);
+      fxtest::MsgBoxAnswerer answers;
+      EXPECT_TRUE(w.write());
+      EXPECT_TRUE(answers.shown().empty());
+      EXPECT_NE(fxtest::ReadBytes(chosen), "old picture");
+    }
+    {
+      path = shown(twins[1]);
+      fxtest::MsgBoxAnswerer answers;
+      EXPECT_FALSE(w.write());
+      ASSERT_EQ(answers.shown().size(), 1u);
+      EXPECT_THAT(answers.shown()[0].text, ::testing::StartsWith(w.firstLine));
+      EXPECT_THAT(answers.shown()[0].text,
+                  ::testing::EndsWith(std::string("\r") + platform::kPathShownAlikeText));
+    }
+    for (const std::string& twin : twins) EXPECT_EQ(fxtest::ReadBytes(twin), "a twin");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+  }
+  SetSaveFileNameChooser(previous);
 }
 
 }  // namespace

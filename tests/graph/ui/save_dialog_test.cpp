@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "data/data3d.h"
 #include "data/file_dialog_rules.h"
@@ -24,6 +25,8 @@
 #include "dialog_fixture.h"
 #include "graph/ui/plot_legend.h"
 #include "msgbox_answerer.h"
+#include "plain_user.h"
+#include "test_paths.h"
 
 namespace data {
 namespace {
@@ -157,8 +160,88 @@ INSTANTIATE_TEST_SUITE_P(SaveDialog, SaveNameTest,
                                            NameCase{"result.", false, "result", ""},
                                            NameCase{"  my data ", false, "my_data.fxw", ""},
                                            NameCase{"*.txt", false, "", ""},
-                                           NameCase{"   ", false, "", "File syntax error"},
-                                           NameCase{"missing/x", false, "", "File syntax error"}));
+                                           NameCase{"   ", false, "", "File syntax error"}));
+
+// A name under which no file can be made is refused with the writer's own reason, and the
+// dialog stays open with nothing written; a link that leads to a name that can be made is saved
+// through, as the writer saves through it.
+TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
+  namespace fs = std::filesystem;
+  analysis::Graph1* w = window();
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  const fs::perms search = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(reach.path(), fs::perms::owner_all | search);
+  fs::create_directory(reach.file("ro"));
+  fs::permissions(reach.file("ro"), search);
+  fs::create_symlink("loop2.fxw", dir.file("out/loop.fxw"));
+  fs::create_symlink("loop.fxw", dir.file("out/loop2.fxw"));
+  const struct {
+    std::string typed;
+    std::string target;
+    bool plainUser;
+    const char* reason;
+  } cases[] = {
+      {"missing/x", dir.file("out/missing/x.fxw"), false, "The folder does not exist."},
+      {reach.file("ro/x"), reach.file("ro/x.fxw"), true,
+       "Permission denied: the folder does not allow this user to make files in it."},
+      {"loop", dir.file("out/loop.fxw"), false, "Too many symbolic links."},
+  };
+  for (const auto& c : cases) {
+    MsgBoxAnswerer boxes;
+    saveAs(*w, [&](SaveFile& d) {
+      d.Filesnames->setText(FsText(c.typed));
+      std::optional<fxtest::AsPlainUser> user;
+      if (c.plainUser) user.emplace();
+      d.OK->click();
+      user.reset();
+      EXPECT_EQ(d.Filesnames->text().toStdString(), c.typed);
+    });
+    EXPECT_THAT(boxes.texts(), ElementsAre("Can not write file " + c.target + "\r" + c.reason))
+        << c.typed;
+    EXPECT_EQ(w->Plots().Slot[3].FileName, dir.file("c.fxa"));
+  }
+  EXPECT_FALSE(fs::exists(reach.file("ro/x.fxw")));
+
+  // A link to a file still to be made in another folder.
+  fs::create_directory(dir.file("real"));
+  fs::create_symlink(dir.file("real/kept.fxw"), dir.file("out/link.fxw"));
+  MsgBoxAnswerer boxes;
+  saveAs(*w, [&](SaveFile& d) {
+    d.Filesnames->setText(QStringLiteral("link"));
+    d.OK->click();
+  });
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_TRUE(fs::is_symlink(dir.file("out/link.fxw")));
+  EXPECT_TRUE(ReadTraceFile(dir.file("real/kept.fxw")).ok());
+}
+
+// A file whose name is not UTF-8, chosen in the list, is saved over, not beside under the name
+// its text would give.
+TEST_F(SaveDialogTest, AListedNameThatIsNotUtf8IsSavedOver) {
+  analysis::Graph1* w = window();
+  const std::string latin = dir.file("out/caf\xE9.fxw");
+  fxtest::WriteTrace(latin, 5, "old");
+  gSaveOptions.SaveAsAscii = 0;
+  gSavePatternIndex = 4;  // all files
+  MsgBoxAnswerer boxes({MsgResult::Yes});
+  saveAs(*w, [&](SaveFile& d) {
+    ASSERT_THAT(d.File1->names(), ElementsAre("caf\xE9.fxw"));
+    EXPECT_EQ(d.File1->item(0)->text(), QStringLiteral("caf\uFFFD.fxw"));
+    d.File1->setCurrentRow(0);
+    emit d.File1->itemClicked(d.File1->item(0));
+    EXPECT_EQ(d.Filesnames->text(), QStringLiteral("caf\uFFFD.fxw"));
+    d.OK->click();
+  });
+  EXPECT_THAT(boxes.texts(), ElementsAre(ShortenPath(latin, 55) +
+                                         " file already exist .\r\nDo you want to rewrite file ?"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("out")))
+    names.push_back(e.path().filename().string());
+  EXPECT_THAT(names, ElementsAre("caf\xE9.fxw"));
+  EXPECT_EQ(ReadTraceFile(latin).trace.Header.Comment, "c");
+  EXPECT_EQ(w->Plots().Slot[3].FileName, latin);
+}
 
 TEST_F(SaveDialogTest, SavingOverAFileAsksFirst) {
   analysis::Graph1* w = window();

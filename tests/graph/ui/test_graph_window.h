@@ -2,8 +2,10 @@
 // A graph window with nothing of its own: it records the calls that the shared routines make
 // on it; and a stand-in main window.
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <vector>
 
 #include "graph/main_controls.h"
@@ -33,6 +35,27 @@ class TestGraphWindow : public graph::GraphWindowBase {
   std::vector<ScaleChange> scaleChanges;
   float firstX, lastX;
 };
+
+// The user drags the rubber band of the graph's zoom mode from (x1, y1) to (x2, y2), in axis
+// units. False when the graph has no plot area to drag in.
+inline bool DragZoomRectangle(graph::GraphWidget& g, double x1, double y1, double x2, double y2) {
+  QWidget* area = g.findChild<QWidget*>("plotArea");
+  if (!area) return false;
+  const QPointF from(g.axisToPixel(graph::GraphWidget::kXAxis, x1),
+                     g.axisToPixel(graph::GraphWidget::kYAxis, y1));
+  const QPointF to(g.axisToPixel(graph::GraphWidget::kXAxis, x2),
+                   g.axisToPixel(graph::GraphWidget::kYAxis, y2));
+  QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &press);
+  QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(area, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, area->mapToGlobal(to), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &release);
+  return true;
+}
 
 // A stand-in main window: the window the dialogs take as their parent, found through its MDI
 // area as the program's, with the program's caption. Its ribbons and read-outs are the state in

@@ -219,7 +219,8 @@ TEST_F(ImportDialogsTest, DicroprotExportToAFolderThatCannotTakeItSaysWhy) {
     const char* reason;
   } cases[] = {
       {reach.file("missing/cd2"), false, "The folder does not exist."},
-      {reach.file("ro/cd2"), true, "Permission denied."},
+      {reach.file("ro/cd2"), true,
+       "Permission denied: the folder does not allow this user to make files in it."},
   };
   for (const auto& c : cases) {
     dialog.picker->setNameText(c.name);

@@ -20,6 +20,7 @@
 #include "programs/ui/device_config_dialog.h"
 #include "programs/ui/program_editor.h"
 #include "tests/programs/programs_fixture.h"
+#include "ucn/shot_controller.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class ConfDevTest : public fxtest::ProgramsTest {
 };
 
 TEST_F(ConfDevTest, ModelChoicesShowPositionsAndOptions) {
-  ConfDev d;
+  ConfDev d{ucn::InstalledShotController()};
   EXPECT_EQ(d.List1->count(), 15);
   EXPECT_EQ(d.List1->currentRow(), 1);
   EXPECT_FALSE(d.bsyr[3]->isHidden());
@@ -75,7 +76,7 @@ TEST_F(ConfDevTest, CancelChangesNothing) {
   const std::string before = ini();
   const auto positions = ucn::gSyringeAtPosition;
   {
-    ConfDev d;
+    ConfDev d{ucn::InstalledShotController()};
     d.List1->setCurrentRow(10);
     d.freezecheck->click();
     d.Cancel->click();
@@ -87,10 +88,10 @@ TEST_F(ConfDevTest, CancelChangesNothing) {
 }
 
 TEST_F(ConfDevTest, OkCommitsWritesAndClosesOldWindows) {
-  programs::ShowProgramEditor(0);
+  programs::ShowProgramEditor(0, ucn::InstalledShotController());
   ASSERT_EQ(programs::gPrgstdOpen, -1);
   {
-    ConfDev d;
+    ConfDev d{ucn::InstalledShotController()};
     d.List1->setCurrentRow(3);
     d.OK->click();
   }
@@ -108,7 +109,7 @@ TEST_F(ConfDevTest, OkCommitsWritesAndClosesOldWindows) {
 }
 
 TEST_F(ConfDevTest, CustomEditor) {
-  ConfDev d;
+  ConfDev d{ucn::InstalledShotController()};
   Custom c(&d);
   EXPECT_EQ(c.pNumber->text(), "0/0");
   EXPECT_FALSE(c.bSuppr->isEnabled());
@@ -174,7 +175,7 @@ TEST_F(ConfDevTest, CancelUndoesTheCustomEditor) {
   };
   for (const Case& k : cases) {
     {
-      ConfDev d;
+      ConfDev d{ucn::InstalledShotController()};
       Custom c(&d);
       c.tMaxVol->setText("2,5");
       c.tDiameter->setText("7,3");
@@ -199,7 +200,7 @@ TEST_F(ConfDevTest, CancelUndoesTheCustomEditor) {
 
 TEST_F(ConfDevTest, OkKeepsTheCustomTypes) {
   {
-    ConfDev d;
+    ConfDev d{ucn::InstalledShotController()};
     Custom c(&d);
     c.tMaxVol->setText("1.5");
     c.tDiameter->setText("10");
@@ -232,7 +233,7 @@ TEST_F(ConfDevTest, AddingOrModifyingACustomTypeKeepsThePositionsSyringes) {
   for (int k = 1; k <= 3; ++k) stored += "n\xB0" + std::to_string(k) + "=2\r\n";
   ASSERT_EQ(before, stored);
   for (const char* button : {"bAdd", "bModify"}) {
-    ConfDev d;
+    ConfDev d{ucn::InstalledShotController()};
     d.show();
     QApplication::setActiveWindow(&d);
     d.bsyr[2]->click();  // position 2 is edited
@@ -276,7 +277,7 @@ TEST_F(ConfDevTest, OkKeepsASyringeTheModelDoesNotOffer) {
   ucn::SaveUcnSettings();
   const auto positions = ucn::gSyringeAtPosition;
   {
-    ConfDev d;
+    ConfDev d{ucn::InstalledShotController()};
     d.show();
     QApplication::setActiveWindow(&d);
     d.Listsyr->setFocus();
@@ -297,7 +298,7 @@ TEST_F(ConfDevTest, OkKeepsASyringeTheModelDoesNotOffer) {
   EXPECT_EQ(ucn::gSyringeAtPosition[1], unoffered);
 
   // The user's own pick of the list's first row is stored.
-  ConfDev d;
+  ConfDev d{ucn::InstalledShotController()};
   d.show();
   QApplication::setActiveWindow(&d);
   QApplication::processEvents();

@@ -19,6 +19,7 @@
 #include "tests/programs/programs_fixture.h"
 #include "ucn/catalogues.h"
 #include "ucn/ucn_settings.h"
+#include "ucn/shot_controller.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(LimitsTest, NewDelayVolumeReachesTheQuenchFlowEditor) {
   useModel(13);
   ucn::gMixerVolumes.own[1][13] = 100;
   ucn::gPulseDelayVolume = 100;
-  programs::ShowProgramEditor(0);
+  programs::ShowProgramEditor(0, ucn::InstalledShotController());
   programs::ProgramEditor* e = programs::ProgramEditor::instance();
   ASSERT_NE(e, nullptr);
   ucn::gMixingProgram.phaseCells[2][1] = "50";

@@ -18,17 +18,21 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "graph/ui/graph_print.h"
+#include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
+#include "killed_save.h"
 #include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "platform/beep.h"
@@ -40,6 +44,7 @@
 #include "tests/ucn/link_fixture.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_mode.h"
+#include "ucn/shot_controller.h"
 
 namespace {
 
@@ -86,7 +91,7 @@ class ProgramEditorTest : public fxtest::LinkTest {
     ucn::ApplySyringeTypes();
   }
   ProgramEditor* open() {
-    programs::ShowProgramEditor(0);
+    programs::ShowProgramEditor(0, ucn::InstalledShotController());
     return ProgramEditor::instance();
   }
   static void type(QWidget* w, const QString& keys) {
@@ -471,7 +476,7 @@ TEST_F(EditorInShotModeTest, StepsBehindAnAnalysisWindowOpenedOverIt) {
     area->setActiveSubWindow(area->subWindowList().front());
     QApplication::processEvents();
     EXPECT_TRUE(e->steppedAside());
-    programs::ShowProgramEditor(0);
+    programs::ShowProgramEditor(0, ucn::InstalledShotController());
     EXPECT_TRUE(topmost(e));
     EXPECT_FALSE(e->bClose->isEnabled());
 
@@ -500,10 +505,10 @@ TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
   EXPECT_TRUE(e->steppedAside());
   EXPECT_FALSE(topmost(e));
   // Mixing Sequence brings it forward and sends it back again.
-  programs::ShowProgramEditor(0);
+  programs::ShowProgramEditor(0, ucn::InstalledShotController());
   EXPECT_FALSE(e->steppedAside());
   EXPECT_TRUE(topmost(e));
-  programs::ShowProgramEditor(0);
+  programs::ShowProgramEditor(0, ucn::InstalledShotController());
   EXPECT_TRUE(e->steppedAside());
   EXPECT_FALSE(topmost(e));
   // End of shot mode: back on top, editable.
@@ -512,6 +517,92 @@ TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
   EXPECT_FALSE(e->steppedAside());
   EXPECT_TRUE(topmost(e));
   EXPECT_TRUE(e->bClose->isEnabled());
+}
+
+// The kinetics window with its graph, where a shot the user fires is drawn: in shot mode the
+// locked editor leaves the graph in sight where there is room beside it (shrunk if it must), and
+// where the graph fills the area it goes to the area's top right, away from where a trace starts
+// and a shot rises; never over a control.
+TEST_F(EditorInShotModeTest, LeavesTheGraphInSightOrGoesToTheAreasTopRight) {
+  struct Case {
+    const char* name;
+    bool maximised;
+  } const cases[] = {{"a graph window beside free room", false},
+                     {"a graph window filling the area", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* window = new QWidget;
+    auto* run = new QPushButton(QStringLiteral("Run"), window);
+    run->setGeometry(4, 4, 60, 24);
+    auto* graph = new graph::GraphWidget(window);
+    QMdiSubWindow* sub = area->addSubWindow(window);
+    const QSize viewport = area->viewport()->size();
+    if (c.maximised) {
+      sub->showMaximized();
+    } else {
+      sub->setGeometry(0, 0, viewport.width() * 2 / 5, viewport.height() * 3 / 5);
+      sub->show();
+    }
+    QApplication::processEvents();
+    graph->setGeometry(70, 0, window->width() - 70, window->height());
+    QApplication::processEvents();
+    const QRect plot(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    ucn::EnableMixingForms(core::kFalse);
+    QApplication::processEvents();
+    expectNothingCovered(e, {window});
+    EXPECT_FALSE(e->steppedAside());
+    EXPECT_TRUE(topmost(e));
+    const QRect editor = e->frameGeometry();
+    if (c.maximised) {
+      const QPoint areaTop = area->mapToGlobal(QPoint(0, 0));
+      EXPECT_EQ(editor.top(), areaTop.y());
+      EXPECT_EQ(editor.right(), std::min(areaTop.x() + area->width() - 1,
+                                         e->screen()->availableGeometry().right()));
+      EXPECT_GT(editor.left(), plot.left() + plot.width() / 4) << "clear of the start of the trace";
+    } else {
+      EXPECT_FALSE(editor.intersects(plot));
+    }
+
+    // The end of shot mode gives it back its size, editable.
+    const QSize locked = e->size();
+    ucn::EnableMixingForms(core::kTrue);
+    QApplication::processEvents();
+    EXPECT_GE(e->width(), locked.width());
+    EXPECT_GE(e->height(), locked.height());
+    ucn::gMixingProgram.modified = 0;
+    programs::CloseProgramEditors(true, true);
+    area->closeAllSubWindows();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A window manager's close box does what the Close button does: nothing while shot mode locks the
+// editor, and closes it once unlocked.
+TEST_F(EditorInShotModeTest, TheCloseBoxOfALockedEditorDoesNothing) {
+  ProgramEditor* e = open();
+  ASSERT_NE(e, nullptr);
+  QPointer<ProgramEditor> editor(e);
+  ucn::EnableMixingForms(core::kFalse);
+  QApplication::processEvents();
+  ASSERT_FALSE(e->bClose->isEnabled());
+  ASSERT_NE(e->windowHandle(), nullptr);
+  e->windowHandle()->close();  // as the window manager asks it
+  QApplication::processEvents();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(e->isVisible());
+  EXPECT_EQ(programs::gPrgstdOpen, -1);
+
+  ucn::EnableMixingForms(core::kTrue);
+  QApplication::processEvents();
+  e->windowHandle()->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(editor);
+  EXPECT_EQ(programs::gPrgstdOpen, 0);
 }
 
 TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
@@ -532,7 +623,7 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   e->bnewclassic->click();
   EXPECT_EQ(cells()[1][1], "7");
   // The Mixing Sequence command only minimises: the program stays modified.
-  programs::ShowProgramEditor(0);
+  programs::ShowProgramEditor(0, ucn::InstalledShotController());
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
   // Yes with a file chosen saves, then closes.
   gSavePath = dir.file("p.HV3");
@@ -565,15 +656,18 @@ TEST_F(ProgramEditorTest, NoQuestionWhenTheProgramIsUnchanged) {
   e->bnewclassic->click();
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_EQ(cell(e, 1, 1), "");
-  // The same program read again, locked in shot mode, closed from its title bar.
+  // The same program read again, closed from its title bar once shot mode no longer locks it
+  // (locked, the title bar's close does nothing).
   e->bloadclassic->click();
   enter(e, 1, 1, "25");
   ucn::EnableMixingForms(core::kFalse);
   EXPECT_FALSE(e->bClose->isEnabled());
   e->close();
+  EXPECT_EQ(ProgramEditor::instance(), e);
+  ucn::EnableMixingForms(core::kTrue);
+  e->close();
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_EQ(ProgramEditor::instance(), nullptr);
-  ucn::EnableMixingForms(core::kTrue);
 }
 
 TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
@@ -607,11 +701,26 @@ TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
   fxtest::WriteBytes(dir.file("r.HV3A"), programs::RatioProgramText(ucn::gMixingProgram));
   programs::gMix1Open = 0;
   boxes.clear();
-  programs::ReadProgramFile(dir.file("r.HV3A"), "r.HV3A");
+  programs::ReadProgramFile(dir.file("r.HV3A"), "r.HV3A", ucn::InstalledShotController());
   EXPECT_THAT(boxes.texts(), ::testing::ElementsAre("This file is not valid in this mode."));
-  programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3");
+  programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3", ucn::InstalledShotController());
   EXPECT_TRUE(boxes.shown().back().text.starts_with("Can not find "));
   EXPECT_EQ(cell(e, 1, 1), "25");
+}
+
+// A program's load clears what saves killed in its folder left there, as a trace's load does.
+TEST_F(ProgramEditorTest, LoadingAProgramClearsWhatKilledSavesLeftBesideIt) {
+  ProgramEditor* e = open();
+  cells()[1][1] = "25";
+  e->SetupProgramGrid();
+  gSavePath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  fxtest::KillSaveBeforeRename(gSavePath, "half a program");
+  ASSERT_EQ(fxtest::SaveLeftoversIn(dir.path().string()).size(), 1u);
+  gOpenPath = gSavePath;
+  e->bloadclassic->click();
+  EXPECT_EQ(cell(e, 1, 1), "25");
+  EXPECT_TRUE(fxtest::SaveLeftoversIn(dir.path().string()).empty());
 }
 
 TEST_F(ProgramEditorTest, CommentsOkMarksModified) {

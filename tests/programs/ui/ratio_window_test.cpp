@@ -25,6 +25,8 @@
 #include "tests/ucn/link_fixture.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_mode.h"
+#include "nothing_installed.h"
+#include "ucn/shot_controller.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ class RatioWindowTest : public fxtest::LinkTest {
     LinkTest::TearDown();
   }
   Mix1* open() {
-    programs::OpenRatioWindow();
+    programs::OpenRatioWindow(ucn::InstalledShotController());
     return Mix1::instance();
   }
   QTimer countdowns;
@@ -135,7 +137,7 @@ TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {
   fxtest::WriteBytes(ratio, programs::RatioProgramText(ucn::gMixingProgram));
   programs::gMix1Open = 0;
   ucn::InitRatioProgram();
-  programs::ReadProgramFile(ratio, "r.HV3A");
+  programs::ReadProgramFile(ratio, "r.HV3A", ucn::InstalledShotController());
   Mix1* w = Mix1::instance();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Textratio[1]->text(), "2");
@@ -143,7 +145,7 @@ TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {
   const std::string phase = dir.file("p.HV3");
   fxtest::WriteBytes(phase, "HVX-3 /S ASCII FILE\r\nSYRINGES CONTENTS\r\n");
   boxes.clear();
-  programs::ReadProgramFile(phase, "p.HV3");
+  programs::ReadProgramFile(phase, "p.HV3", ucn::InstalledShotController());
   EXPECT_THAT(boxes.texts(), ::testing::ElementsAre("This file is not valid in this mode."));
   EXPECT_EQ(w->Textratio[1]->text(), "2");
 }
@@ -228,6 +230,21 @@ TEST_F(RatioWindowTest, AdvancedModeOnlyWhereAllowed) {
   ucn::gMixerModel = 6;
   EXPECT_EQ(open(), nullptr);
   EXPECT_TRUE(boxes.sawText("Advanced mode not allowed with " + ucn::gMixerModels[6].name));
+}
+
+// The window closes after the controller it was handed is no longer the program's (its end
+// takes the controller out before the windows): its close asks nothing of the installed one.
+TEST_F(RatioWindowTest, ClosesWithNoControllerInstalled) {
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  ucn::gMixingProgram.modified = 0;
+  {
+    const fxtest::NothingInstalled nothingInstalled;
+    EXPECT_TRUE(w->close());
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(Mix1::instance(), nullptr);
+  EXPECT_EQ(programs::gMix1Open, 0);
 }
 
 }  // namespace

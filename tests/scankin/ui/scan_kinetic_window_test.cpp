@@ -291,7 +291,7 @@ TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
     ASSERT_EQ(boxes.texts().size(), 1u);
     EXPECT_EQ(boxes.texts()[0], c.message);
     EXPECT_FALSE(w->Acquisition->active());
-    EXPECT_FALSE(daq::gAcquisitionBusy);
+    EXPECT_FALSE(instruments.right.held());
     EXPECT_EQ(shotRequests, 0);
     EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
   }
@@ -343,7 +343,7 @@ TEST_F(GraphgkTest, ABoardErrorEndsTheRun) {
   QCoreApplication::processEvents();
   EXPECT_EQ(boxes.texts().size(), 1u);
   EXPECT_FALSE(w->Acquisition->active());
-  EXPECT_FALSE(daq::gAcquisitionBusy);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_TRUE(w->brun->isEnabled());
 }
 
@@ -353,7 +353,7 @@ TEST_F(GraphgkTest, AMonochromatorThatCannotMoveEndsTheRunBeforeItsFirstShot) {
   board.failOn("pulse.start", platform::kBoardOverrun, -1);
   w->brun->click();
   EXPECT_FALSE(w->Acquisition->active());
-  EXPECT_FALSE(daq::gAcquisitionBusy);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_EQ(shotRequests, 0);
   EXPECT_TRUE(w->brun->isEnabled());
   EXPECT_FALSE(w->bstopnow->isEnabled());
@@ -717,7 +717,7 @@ TEST_F(GraphgkTest, RecordHoldsTheWindowUntilItsSweepEnds) {
   EXPECT_EQ(gReferenceSpectrum.RefX[1], 300);
   EXPECT_EQ(gReferenceSpectrum.RefX[5], 304);
   EXPECT_TRUE(w->brun->isEnabled());
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(instruments.right.held());
 }
 
 TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {

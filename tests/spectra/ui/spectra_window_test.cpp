@@ -18,12 +18,14 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 
 #include <QFrame>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QTimer>
+#include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -56,6 +58,7 @@
 #include "tests/spectra/ui/spectra_window_fixture.h"
 #include "tests/spectra/zel250_link.h"
 #include "ucn/ucn_state.h"
+#include "board_services.h"
 
 namespace spectra {
 namespace {
@@ -341,7 +344,7 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(addScan(w, 1), 1);
   instruments.installed.zel250 = true;
-  w->state().Running = -1;
+  const GraphSP::PreparingScan preparing(*w);
   std::int16_t wait = 0;
   w->WaitForScanTrigger(wait);
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Armed);
@@ -429,7 +432,7 @@ class Zel250BlocksTest : public GraphSPTest {
     std::int16_t baseLineRun = 0;
     if (!w->AddScanPlot(baseLineRun)) return nullptr;
     instruments.installed.zel250 = true;
-    w->state().Running = -1;
+    preparing.emplace(*w);
     w->Data.ScanDone = 0;
     Sweep(w).BlockCount = blockCount;
     Sweep(w).BlockCounter = 1;
@@ -444,6 +447,8 @@ class Zel250BlocksTest : public GraphSPTest {
     return w;
   }
   static SweepState& Sweep(GraphSP* w) { return w->Sweep; }
+  // The window takes the sweep's blocks as its own scan's.
+  std::optional<GraphSP::PreparingScan> preparing;
   // Interval k (k = 0..) holds signal k: pulses high, high, low.
   static daq::AcquiredBlock Intervals(int first, int count) {
     std::vector<double> signal, pulses;
@@ -554,22 +559,23 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
   {
     // A run keeps the window open.
     MsgBoxAnswerer boxes;
-    w->state().Running = -1;
-    EXPECT_FALSE(frame->close());
+    {
+      const GraphSP::PreparingScan preparing(*w);
+      EXPECT_FALSE(frame->close());
+    }
     EXPECT_EQ(boxes.shown().size(), 1u);
-    w->state().Running = 0;
   }
   {
     // The set-up is refused while any window acquires, and opened otherwise.
     MsgBoxAnswerer boxes;
     int shown = 0;
     gShowScanSetup = [&] { ++shown; };
-    daq::gAcquisitionBusy = -1;
+    daq::AcquisitionHold other = instruments.right.take();
     w->bSetup();
     EXPECT_TRUE(boxes.sawText(
         "Acquisition still running, you must stop acquisition to change D\\A board setup."));
     EXPECT_EQ(shown, 0);
-    daq::gAcquisitionBusy = 0;
+    other.release();
     w->Data.BaseLineValid = -1;
     w->Data.BaseLineMode = 2;
     w->bSetup();
@@ -580,11 +586,10 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
     gShowScanSetup = [] {};
   }
   // Running: the run and blank commands are locked, Stop is open and a run clears the request.
-  // The acquisition's busy flag is left to the runs.
+  // The right to acquire is left to the runs.
   gScanStopRequest = -1;
   w->SetScanRunning(-1);
-  EXPECT_EQ(w->state().Running, -1);
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_EQ(gScanStopRequest, 0);
   EXPECT_FALSE(w->gRun->isEnabled());
   EXPECT_FALSE(w->GetBlankFile->isEnabled());
@@ -594,7 +599,7 @@ TEST_F(GraphSPTest, RunControlsAndRefusals) {
   EXPECT_EQ(gScanStopRequest, -1);
   EXPECT_EQ(w->Data.ScanDone, -1);
   w->SetScanRunning(0);
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_TRUE(w->gRun->isEnabled());
   EXPECT_FALSE(w->gStop->isEnabled());
   EXPECT_TRUE(w->TextXmin->isEnabled());
@@ -671,7 +676,7 @@ class SteppedRunTest : public GraphSPTest {
   // Plays the timer's steps, the trigger and the board's points until the run ends; `each`
   // runs after every step.
   void drive(GraphSP* w, const std::function<void(int)>& each = {}) {
-    for (int i = 0; i < 400 && w->state().Running != 0; ++i) {
+    for (int i = 0; i < 400 && w->acquiring(); ++i) {
       if (w->SteppedRun.timer().isActive()) {
         w->SteppedRun.tick();
       } else if (board.analogInput().state() == platform::AnalogInput::State::Armed) {
@@ -721,10 +726,10 @@ TEST_F(SteppedRunTest, RunGivesTheGridsPointsWithTheSimulatedSpectrum) {
     spectro::gScanSettings.RecordHV = c.recordHV;
     if (c.recordHV != 0) w->RedrawOpt->setChecked(true);
     w->gRun->click();
-    EXPECT_NE(daq::gAcquisitionBusy, 0) << c.what;
+    EXPECT_TRUE(instruments.right.held()) << c.what;
     drive(w);
-    ASSERT_EQ(w->state().Running, 0) << c.what;
-    EXPECT_EQ(daq::gAcquisitionBusy, 0) << c.what;
+    ASSERT_FALSE(w->acquiring()) << c.what;
+    EXPECT_FALSE(instruments.right.held()) << c.what;
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle) << c.what;
     const data::PlotSet& set = w->state().Plots;
     const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
@@ -754,8 +759,10 @@ TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
   ASSERT_NE(w, nullptr);
   sim::InstallZel450Optics(board);
   instruments.plainServices.findings().dekSets = {-1, 0, -1};
-  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.plainServices.findings(), 0));
-  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.plainServices.findings(), 1));
+  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
+                                                  instruments.plainServices.findings(), 0));
+  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
+                                                  instruments.plainServices.findings(), 1));
   spectro::ScanSetup& s = spectro::gScanSettings;
   s.LowerEnd[1] = 430;
   s.UpperEnd[1] = 470;
@@ -763,7 +770,7 @@ TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
   spectro::gWavelengthStep = 1;
   w->gRun->click();
   drive(w);
-  ASSERT_EQ(w->state().Running, 0);
+  ASSERT_FALSE(w->acquiring());
   const data::PlotSet& set = w->state().Plots;
   const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
   ASSERT_EQ(scan.PointCount, 41);
@@ -794,12 +801,12 @@ TEST_F(SteppedRunTest, StopMidwayKeepsWhatWasAcquired) {
     w->gRun->click();
     int points = 0;
     drive(w, [&](int) {
-      if (w->SteppedRun.state() == SteppedScanState::AcquiringPoints && w->state().Running != 0 &&
+      if (w->SteppedRun.state() == SteppedScanState::AcquiringPoints && w->acquiring() &&
           w->Data.PointIndex == 3 && points++ == 0) {
         w->gStop->click();
       }
     });
-    ASSERT_EQ(w->state().Running, 0);
+    ASSERT_FALSE(w->acquiring());
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
     EXPECT_EQ(gScanStopRequest, 0);
     const data::DataSet& scan = w->state().Plots.Slot[1];
@@ -869,8 +876,8 @@ TEST_F(SteppedRunTest, RefusalsShowTheirMessageAndLeaveTheWindowIdle) {
       EXPECT_EQ(box.title, c.mainTitle ? platform::ToCp1252(main->windowTitle()) : w->caption());
     }
     EXPECT_EQ(w->Data.RunRefused, c.runRefused);
-    EXPECT_EQ(w->state().Running, 0);
-    EXPECT_EQ(daq::gAcquisitionBusy, 0);
+    EXPECT_FALSE(w->acquiring());
+    EXPECT_FALSE(instruments.right.held());
     EXPECT_TRUE(w->gRun->isEnabled());
     EXPECT_FALSE(w->gRun->isDown());
     EXPECT_FALSE(w->hearsBoard());
@@ -894,7 +901,7 @@ TEST_F(SteppedRunTest, StopDuringTheTriggerWaitEndsTheRun) {
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Armed);
   w->gStop->click();
   drive(w);
-  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_FALSE(w->acquiring());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_EQ(gTriggerWait, 0);
 }
@@ -919,7 +926,7 @@ TEST_F(SteppedRunTest, StopBeforeTheTriggerWaitEndsTheRunWithoutWaiting) {
   });
   ASSERT_TRUE(stopped);
   EXPECT_FALSE(armedAfterStop);
-  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_FALSE(w->acquiring());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_TRUE(ScanHoldsNoPoint(w->state().Plots.Slot[1].Y, w->state().Plots.Slot[1].PointCount));
   closeUnsaved(w);
@@ -941,7 +948,7 @@ TEST_F(SteppedRunTest, AFailedMonochromatorDriveEndsTheRunAfterOneMessage) {
     if (text.rfind("Monochromator drive stopped", 0) == 0) ++driveMessages;
   }
   EXPECT_EQ(driveMessages, 1);
-  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_FALSE(w->acquiring());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   const data::DataSet& scan = w->state().Plots.Slot[1];
   EXPECT_NEAR(scan.Y[2], SampleSpectrum(400.5), 1e-6);  // taken before the failed move
@@ -969,8 +976,8 @@ TEST_F(SteppedRunTest, ABoardErrorWhileAPointIsAwaitedEndsTheRun) {
   ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_EQ(boxes.texts()[0].rfind("Overrun error : ", 0), 0u) << boxes.texts()[0];
   EXPECT_FALSE(w->hearsBoard());
-  EXPECT_EQ(w->state().Running, 0);
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(w->acquiring());
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   const data::DataSet& scan = w->state().Plots.Slot[1];
   EXPECT_NEAR(scan.Y[2], SampleSpectrum(400.5), 1e-6);
@@ -1023,8 +1030,8 @@ TEST_F(Zel250RunTest, ARunSetsUpTheInstrumentAndGivesOnePointPerNanometre) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   w->gRun->click();  // returns at the end of the run
-  EXPECT_EQ(w->state().Running, 0);
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);
+  EXPECT_FALSE(w->acquiring());
+  EXPECT_FALSE(instruments.right.held());
   EXPECT_NE(daq::gVoltmeterActive, 0) << "the voltmeter shows the window's channel again";
   EXPECT_FALSE(w->hearsBoard());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
@@ -1079,6 +1086,28 @@ TEST_F(Zel250RunTest, AWholeSweepGivesEveryPointAndThePeakInPlace) {
   ASSERT_NE(w, nullptr);
   const int peak = CheckSweep(w, 300, 600, 2);
   EXPECT_NEAR(w->state().Plots.Slot[1].X[static_cast<std::size_t>(peak)], 450, 0.5);
+  closeUnsaved(w);
+}
+
+// After an emission sweep the main window's wavelength boxes read back where the instrument's
+// monochromators stand: the emission one at the sweep's end, the excitation one at the fixed
+// wavelength.
+TEST_F(Zel250RunTest, TheWavelengthBoxesFollowTheSweepsLastPosition) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  auto* ex = main->findChild<QLineEdit*>(QStringLiteral("TextWave_0"));
+  auto* em = main->findChild<QLineEdit*>(QStringLiteral("TextWave_1"));
+  ASSERT_TRUE(ex && em);
+  // The main window's frame shows the ZEL-250's two boxes, as its start-up leaves them.
+  core::gZel250Installed = core::kTrue;
+  app::Spectrometers().findings().emissionMonoInUse = core::kTrue;
+  spectro::gScanSettings.FixedWavelength[0] = 350;
+  CheckSweep(w, 300, 600, 2);
+  EXPECT_EQ(zel.position(1), 6000);
+  EXPECT_EQ(spectro::gCurrentWavelengths[1], 600.0f);
+  EXPECT_EQ(spectro::gCurrentWavelengths[0], 350.0f);
+  EXPECT_EQ(em->text(), QStringLiteral("600"));
+  EXPECT_EQ(ex->text(), QStringLiteral("350"));
   closeUnsaved(w);
 }
 
@@ -1140,8 +1169,8 @@ TEST_F(Zel250RunTest, RefusedRunsSendNothing) {
       EXPECT_TRUE(boxes.sawText(c.message)) << c.what;
     }
     EXPECT_NE(w->Data.RunRefused, 0) << c.what;
-    EXPECT_EQ(w->state().Running, 0) << c.what;
-    EXPECT_EQ(daq::gAcquisitionBusy, 0) << c.what;
+    EXPECT_FALSE(w->acquiring()) << c.what;
+    EXPECT_FALSE(instruments.right.held()) << c.what;
     EXPECT_TRUE(w->gRun->isEnabled()) << c.what;
     for (const std::string& cmd : zel.commands()) {
       EXPECT_NE(cmd.find("load p"), std::string::npos) << c.what << ": " << cmd;
@@ -1162,12 +1191,12 @@ TEST_F(Zel250RunTest, StopMidSweepKeepsThePointsReached) {
   spectro::gScanSettings.Speed[1] = 1;
   QTimer stopper;
   QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (w->state().Running != 0 && w->Sweep.BlockCounter >= 2) w->gStop->click();
+    if (w->acquiring() && w->Sweep.BlockCounter >= 2) w->gStop->click();
   });
   stopper.start(1);
   w->gRun->click();
   stopper.stop();
-  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_FALSE(w->acquiring());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_FALSE(zel.scanning());
   const data::DataSet& scan = w->state().Plots.Slot[1];
@@ -1196,7 +1225,7 @@ TEST_F(Zel250RunTest, StopDuringTheTriggerWait) {
   w->gRun->click();
   stopper.stop();
   spectro::gScanSettings.Trigger = 0;
-  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_FALSE(w->acquiring());
   EXPECT_TRUE(w->gRun->isEnabled());
   EXPECT_EQ(gScanStopRequest, 0);
   EXPECT_EQ(gTriggerWait, 0);
@@ -1256,8 +1285,8 @@ class Zel250NoSweepTest : public Zel250RunTest {
     fault.stop();
     zel.setSilent(false);
     data::gSavePlus.AutoSaveTraces = 0;
-    EXPECT_EQ(w->state().Running, 0);
-    EXPECT_EQ(daq::gAcquisitionBusy, 0);
+    EXPECT_FALSE(w->acquiring());
+    EXPECT_FALSE(instruments.right.held());
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
     expectNothingKept(w);
     closeUnsaved(w);
@@ -1295,7 +1324,7 @@ TEST_F(Zel250NoSweepTest, AStopBeforeTheFirstPulseSavesNothing) {
   }
   stopper.stop();
   data::gSavePlus.AutoSaveTraces = 0;
-  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_FALSE(w->acquiring());
   EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
   EXPECT_FALSE(zel.scanning());
   expectNothingKept(w);
@@ -1312,7 +1341,7 @@ TEST_F(Zel250RunTest, TheAcquisitionStaysBusyDuringTheTriggerWait) {
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     if (gTriggerWait == 0) return;
-    busy.push_back(daq::gAcquisitionBusy);
+    busy.push_back(instruments.right.held() ? -1 : 0);
     if (busy.size() == 3) {
       board.trigger();
       board.advance(0.01);
@@ -1324,7 +1353,7 @@ TEST_F(Zel250RunTest, TheAcquisitionStaysBusyDuringTheTriggerWait) {
   spectro::gScanSettings.Trigger = 0;
   ASSERT_FALSE(busy.empty());
   for (std::int16_t b : busy) EXPECT_NE(b, 0);
-  EXPECT_EQ(daq::gAcquisitionBusy, 0);  // free again once the run has ended
+  EXPECT_FALSE(instruments.right.held());  // free again once the run has ended
   closeUnsaved(w);
 }
 
@@ -1379,7 +1408,7 @@ TEST_F(Zel250RunTest, AStoppedBaseLineKeepsThePreviousOne) {
   spectro::gScanSettings.Speed[0] = 1;
   QTimer stopper;
   QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (w->state().Running != 0 && w->Sweep.BlockCounter >= 2) w->gStop->click();
+    if (w->acquiring() && w->Sweep.BlockCounter >= 2) w->gStop->click();
   });
   stopper.start(1);
   w->recordBaseLine();
@@ -1428,7 +1457,7 @@ TEST_F(SteppedRunTest, RepeatsFollowTheDisplayMode) {
                     }));
     w->gRun->click();
     drive(w);
-    ASSERT_EQ(w->state().Running, 0) << c.what;
+    ASSERT_FALSE(w->acquiring()) << c.what;
     const data::PlotSet& set = w->state().Plots;
     ASSERT_EQ(set.PlotCount, c.plots) << c.what;
     const data::DataSet& last = set.Slot[static_cast<std::size_t>(set.SlotOrder[c.plots])];
@@ -1541,7 +1570,7 @@ TEST_F(SteppedRunTest, ABaseLineWhoseDriveFailsIsNotKept) {
   board.digitalIO().setLineDirections(0, 87);
   gShowScanSetup = [] {};
   EXPECT_EQ(setupShown, 1);
-  EXPECT_EQ(w->state().Running, 0);
+  EXPECT_FALSE(w->acquiring());
   EXPECT_EQ(w->Data.BaseLineCount, 0);
   EXPECT_EQ(w->Data.BaseLineValid, 0);
   EXPECT_EQ(s.Mode, 2);  // the user's set-up is back
@@ -1740,7 +1769,7 @@ TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
 // module record say (a ZEL-450 with a DEK-450 and its emission monochromator): the speed or the
 // step duration, the DEK-450's modes, the emission scan, the ZEL-200/M's fixed correction.
 TEST_F(SetL250Test, TheDialogOffersWhatItsInstrumentsHave) {
-  struct Drivers final : spectro::SpectrometerServices {
+  struct Drivers final : fxtest::BoardServices {
     bool emissionMonochromatorInUse() const override { return emission; }
     spectro::DekSetPresence detectorSets() const override { return sets; }
     bool emission = false;

@@ -59,7 +59,6 @@ class GraphSPViewTest : public GraphSPTest {
     ASSERT_NE(w, nullptr);
   }
   void TearDown() override {
-    daq::gAcquisitionBusy = 0;
     GraphSPTest::TearDown();
     platform::RemoveInstalledParts();
   }
@@ -224,12 +223,15 @@ TEST_F(GraphSPViewTest, SelectorViewEraseAndUndo) {
   // Clicks on the legend choose the active and the second plot, but not during a run.
   w->FilesName_MouseDown(1, 0);
   EXPECT_EQ(activeSlot(), 1);
-  w->SetScanRunning(-1);
-  w->FilesName_MouseDown(2, 0);
-  EXPECT_EQ(activeSlot(), 1);
-  erase(MsgResult::Yes);  // Erase is refused during a run
-  EXPECT_EQ(w->state().Plots.PlotCount, 2);
-  w->SetScanRunning(0);
+  {
+    const GraphSP::PreparingScan running(*w);
+    w->SetScanRunning(-1);
+    w->FilesName_MouseDown(2, 0);
+    EXPECT_EQ(activeSlot(), 1);
+    erase(MsgResult::Yes);  // Erase is refused during a run
+    EXPECT_EQ(w->state().Plots.PlotCount, 2);
+    w->SetScanRunning(0);
+  }
 
   erase(MsgResult::No);
   EXPECT_EQ(w->state().Plots.PlotCount, 2);

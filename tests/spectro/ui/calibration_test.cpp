@@ -17,6 +17,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "test_paths.h"
+#include "board_services.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class CalibrationTest : public ::testing::Test {
 
   fxtest::TempDir dir;
   std::string sys = dir.file("fxsys.ini");
-  SpectrometerServices drivers;
+  fxtest::BoardServices drivers;
   core::Installation installed;
 };
 

@@ -19,6 +19,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_services.h"
+#include "board_services.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class CtrlJ810Test : public ::testing::Test {
   fxtest::ScriptedClock clock;
   sim::J810Sim sim;
   SpectrometerPort port;
-  SpectrometerServices drivers;  // the panel's J-810 driver
+  fxtest::BoardServices drivers;  // the panel's J-810 driver
   SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
 };

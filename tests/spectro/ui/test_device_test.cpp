@@ -26,7 +26,7 @@ class TestDeviceTest : public fxtest::BoardFixture {
   TestDeviceTest() {
     core::gUseBoard = core::kTrue;
     core::gZel250Installed = core::kTrue;
-    daq::InitDAQBoard(core::InstallationFromProfile());
+    daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
     gZel250Connected = 0;
     board.clearLog();
   }

@@ -95,7 +95,7 @@ class CtrlZel250Test : public ::testing::Test {
   RecordingAdaptor adaptor{sim};
   fxtest::FakeInstruments instruments;  // their adaptor: the recording one
   acq::PanelAdaptor links{instruments, [] { return core::gActiveWindowMode; }};
-  SpectrometerServices drivers;
+  fxtest::BoardServices drivers;
   core::Installation installed = [] {
     core::Installation zel250;
     zel250.zel250 = true;

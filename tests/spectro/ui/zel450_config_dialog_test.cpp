@@ -9,8 +9,13 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
-#include <deque>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include "app/main_timers.h"
 #include "core/app_state.h"
@@ -25,20 +30,33 @@
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
 #include "test_paths.h"
+#include "board_services.h"
 
 namespace {
 
 using namespace spectro;
 
-// The driver clock of the measurement: its waits run on a scripted clock, and its readings of
-// the time are the ones a test lists (the start and end of each timed move), 0 once used up.
-class MoveTimes final : public platform::Clock {
+// The board the measurement drives, and its time: the simulated board, whose step pulses each
+// take the time a motor model gives a 0 -> 100 nm move (3200 writes of the step line at factor
+// 1) at the factor in use, on the clock of the driver's waits.
+class TimedBoard final : public platform::Board, public platform::Clock {
  public:
-  std::int64_t nowMs() override {
-    const std::int64_t t = times.empty() ? 0 : times.front();
-    if (!times.empty()) times.pop_front();
-    return t;
-  }
+  explicit TimedBoard(sim::SimBoard& board) : board_(board), dio_(*this) {}
+
+  // The duration of one 0 -> 100 nm move at a motor-speed factor.
+  std::function<double(int factor)> moveMs = [](int) { return 0.0; };
+  fxtest::ScriptedClock waits;
+  std::int64_t stepWrites = 0;
+
+  platform::AnalogInput& analogInput() override { return board_.analogInput(); }
+  platform::AnalogInputPoint& analogInputPoint() override { return board_.analogInputPoint(); }
+  platform::AnalogOutputPoint& analogOutputPoint() override { return board_.analogOutputPoint(); }
+  platform::DigitalIO& digitalIO() override { return dio_; }
+  platform::Counter& counter() override { return board_.counter(); }
+  platform::PulseGenerator& pulseGenerator() override { return board_.pulseGenerator(); }
+  platform::DeviceTools& deviceTools() override { return board_.deviceTools(); }
+
+  std::int64_t nowMs() override { return waits.nowMs() + std::llround(motorMs_); }
   void callAfter(int ms, QObject* context, std::function<void()> fn) override {
     waits.callAfter(ms, context, std::move(fn));
   }
@@ -50,16 +68,43 @@ class MoveTimes final : public platform::Clock {
     return waits.blockUntil(ready, ms);
   }
 
-  fxtest::ScriptedClock waits;
-  std::deque<std::int64_t> times;
+ private:
+  class Dio final : public platform::DigitalIO {
+   public:
+    explicit Dio(TimedBoard& owner) : owner_(owner) {}
+    platform::BoardStatus reset() override { return io().reset(); }
+    platform::BoardStatus setPortInput(int port) override { return io().setPortInput(port); }
+    platform::BoardStatus setLineDirections(int port, std::uint8_t mask) override {
+      return io().setLineDirections(port, mask);
+    }
+    platform::BoardStatus writeLine(int port, int line, int value) override {
+      if (line == 4 || line == 6) {
+        const int factor = std::max<int>(gMotorSpeedFactor, 1);
+        owner_.motorMs_ += owner_.moveMs(factor) / (3200.0 * factor);
+        ++owner_.stepWrites;
+      }
+      return io().writeLine(port, line, value);
+    }
+    platform::BoardStatus readLine(int port, int line, int& value) override {
+      return io().readLine(port, line, value);
+    }
+
+   private:
+    platform::DigitalIO& io() { return owner_.board_.digitalIO(); }
+    TimedBoard& owner_;
+  };
+
+  sim::SimBoard& board_;
+  Dio dio_;
+  double motorMs_ = 0;
 };
 
 class ConfigZel450Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousBoard = platform::SetCurrentBoard(&board);
+    previousBoard = platform::SetCurrentBoard(&timed);
     app::InstallDriverLinks();
-    spectro::SetDriverClock(&driverClock);
+    spectro::SetDriverClock(&timed);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
@@ -80,11 +125,10 @@ class ConfigZel450Test : public ::testing::Test {
   }
 
   sim::SimBoard board;
-  MoveTimes driverClock;
+  TimedBoard timed{board};
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  std::deque<std::int64_t>& times = driverClock.times;
-  SpectrometerServices drivers;
+  fxtest::BoardServices drivers{timed};
   core::Installation installed;
   fxtest::TempDir dir;
   std::string sys = dir.file("fxsys.ini");
@@ -94,23 +138,79 @@ class ConfigZel450Test : public ::testing::Test {
   }
 };
 
+// The factor that first makes the move last 250 ms, scaled to a second per 100 nm: the move at
+// factor 5 lasting 400 ms ends the search at once (round(5 x 1000 / 400) = 12); where it lasts
+// 200 ms at 5 and 260 ms at 6, the factor is round(6 x 1000 / 260) = 23.
 TEST_F(ConfigZel450Test, AutoScalesTheFactorToASecondPerHundredNanometres) {
   struct Case {
-    std::deque<std::int64_t> clock;  // t0, t1 of each timed move
+    std::function<double(int)> moveMs;
     int factor;
-  } const cases[] = {{{0, 400}, 12}, {{0, 200, 1000, 1260}, 23}};
+  } const cases[] = {
+      {[](int f) { return 80.0 * f; }, 12},
+      {[](int f) { return f == 5 ? 200.0 : 260.0 + 43.0 * (f - 6); }, 23},
+  };
   for (const Case& c : cases) {
     board.setReferenceSwitch(0, 1000);
-    times = c.clock;
+    timed.moveMs = c.moveMs;
     gZel450AutoInit = -1;
     ConfigZEL450 dialog{drivers, installed};
     dialog.runRequestedMeasurement();
     EXPECT_EQ(gMotorSpeedFactor, c.factor);
     EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text(), QString::number(c.factor));
     EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
+    EXPECT_EQ(board.stepperPosition(0), 1000);
     EXPECT_EQ(gZel450AutoInit, 0);
-    EXPECT_TRUE(times.empty());
   }
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// A fast board needs a large factor: the measurement still makes a handful of moves and ends
+// within seconds, where raising the factor one by one took minutes of moves and waits.
+TEST_F(ConfigZel450Test, TheMeasurementOnAFastBoardTakesSeconds) {
+  board.setReferenceSwitch(0, 1000);
+  // 1 us a step write: 250 ms at factor 79, a second at 312.5.
+  timed.moveMs = [](int f) { return 3200 * f * 0.001; };
+  gZel450AutoInit = -1;
+  ConfigZEL450 dialog{drivers, installed};
+  const std::int64_t start = timed.nowMs();
+  dialog.runRequestedMeasurement();
+  const std::int64_t took = timed.nowMs() - start;
+  EXPECT_LT(took, 15000) << "ms on the motor's clock";
+  EXPECT_LT(timed.stepWrites, 5'000'000);
+  // The factor of the first move of 250 ms or more, scaled: between 312 (factor 79) and 313.
+  EXPECT_GE(gMotorSpeedFactor, 312);
+  EXPECT_LE(gMotorSpeedFactor, 313);
+  EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// The measurement shows its moves in a progress window whose Cancel stops it: the factor is the
+// one it was, and the monochromator goes back to 0 nm.
+TEST_F(ConfigZel450Test, CancelStopsTheMeasurementAndKeepsTheFactor) {
+  board.setReferenceSwitch(0, 1000);
+  gMotorSpeedFactor = 42;
+  gZel450AutoInit = -1;
+  ConfigZEL450 dialog{drivers, installed};
+  QPointer<QProgressDialog> progress;
+  std::vector<int> shown;
+  // The user presses Cancel while the third move runs.
+  timed.moveMs = [&](int f) {
+    if (!progress) progress = dialog.findChild<QProgressDialog*>("MotorSpeedProgress");
+    if (progress && (shown.empty() || shown.back() != progress->value())) {
+      shown.push_back(progress->value());
+      if (progress->value() == 2) progress->findChild<QPushButton*>()->click();
+    }
+    return 3200 * f * 0.001;
+  };
+  dialog.runRequestedMeasurement();
+  EXPECT_EQ(gMotorSpeedFactor, 42);
+  EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text(), "42");
+  EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
+  EXPECT_EQ(board.stepperPosition(0), 1000);
+  // Stopped after the move Cancel came in: the moves shown went no further.
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{0, 1, 2}));
+  EXPECT_LE(*std::max_element(shown.begin(), shown.end()), 3);
   EXPECT_TRUE(answers.texts().empty());
 }
 

@@ -26,6 +26,7 @@
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel450_drive.h"
 #include "spectro/zel450_panel.h"
+#include "board_services.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class CtrlZel450Test : public ::testing::Test {
   fxtest::ScriptedClock driverClock;
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  SpectrometerServices drivers;
+  fxtest::BoardServices drivers{board};
   core::Installation installed;
 };
 

@@ -314,7 +314,7 @@ TEST(TempRegOnTheBench, TheMeasureFollowsARamp) {
   core::ResetInstalledDevices();
   core::gExternalDeviceInstalled = -1;
   core::gPeltierInstalled = -1;
-  app::InstalledPeltierOutputs outputs;
+  app::InstalledPeltierOutputs outputs{platform::BoardInUse()};
   titrator::ResetPeltier(outputs);
   ASSERT_TRUE(app::StartSimBench());
   QMainWindow main;

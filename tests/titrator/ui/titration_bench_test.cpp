@@ -90,7 +90,9 @@ class TitrationBench : public fxtest::CatalogueTest {
     main->show();
     acq::RegisterKineticsWindow(*bench);
     // Ready opens the run window, as in the program.
-    titrator::gEditorSeams.openRunWindow = titrator::ShowRunTitrator;
+    titrator::gEditorSeams.openRunWindow = [] {
+      titrator::ShowRunTitrator(ucn::InstalledShotController());
+    };
     // The controller's catalogues and settings as the main window's load reads them.
     core::gUcnSettingsPath = dir.file("fxucn.ini");
     fxtest::StartUcnAsTheMainWindowDoes();
@@ -137,6 +139,56 @@ class TitrationBench : public fxtest::CatalogueTest {
     platform::RemoveInstalledParts();
   }
 
+  // Steps of a short titration: push A, wait 1 s, pull B, trigger, measure 2 s (1 s a point).
+  static void useShortSteps() {
+    titrator::SetTitratorSyringes();
+    titrator::TitratorSteps& s = titrator::gTitratorSteps;
+    s.StepCount = 5;
+    s.StepAction = {1, 4, 2, 6, 5, 7, 7, 7, 7, 7};
+    s.StepParam = {100, 1, 100, 1, 2, 0, 0, 0, 0, 0};
+    titrator::UpdateActionUsed(s);
+  }
+  // The kinetics window in titration mode: channel 1 on input 1, one time base.
+  void openTitrationWindow(float period, std::int16_t points, std::int16_t trigger) {
+    daq::ScopeSettings& set = daq::gScopeSettings;
+    set.ChannelCount = set.ChCount = 1;
+    set.Channels[1] = set.Ch[1] = 1;
+    set.Chsetnb = 1;
+    set.TimeBasesNb = 1;
+    set.Period[1] = period;
+    set.Points[1] = points;
+    set.Trigger = trigger;
+    set.TitrationMode = core::kTrue;
+    w = dynamic_cast<acq::Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
+    ASSERT_NE(w, nullptr);
+    w->InitDMA(1);
+  }
+
+  // The titrator run on the loop's clock, each line it fires kept (line, run clock).
+  void recordShots(titrator::RunTitrator& run) {
+    fired.clear();
+    run.run.setClock(&startLoopClock());
+    run.run.compile = [this, &run, compile = run.run.compile](
+                          const ucn::PhaseCells& c, std::int16_t rows, std::int16_t cols) {
+      fired.emplace_back(run.run.CurLine, run.run.ElapsedSeconds);
+      return compile(c, rows, cols);
+    };
+  }
+  // Run in the kinetics window in titration mode (10 points every 1 ms), the titrator's lines
+  // recorded from then on.
+  void startShortTitration(titrator::RunTitrator& run) {
+    openTitrationWindow(1e-3f, 10, core::kFalse);
+    ASSERT_NE(w, nullptr);
+    w->brun->click();
+    ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+    recordShots(run);
+  }
+  std::vector<int> firedLines() const {
+    std::vector<int> lines;
+    for (const auto& f : fired) lines.push_back(f.first);
+    return lines;
+  }
+
   // 50 ms of the bench on the simulated clock: the board, the controller, the titrator's
   // 500 ms tick (its own timer stopped) and the controller poll.
   void step(titrator::RunTitrator& run, int i) {
@@ -162,20 +214,16 @@ class TitrationBench : public fxtest::CatalogueTest {
   platform::SerialPort port;
   std::unique_ptr<app::startMDI> main;
   acq::Graph3* w = nullptr;
+  std::vector<std::pair<int, double>> fired;  // the lines fired (recordShots)
   platform::Board* previousBoard = nullptr;
   QTimer poll;
   fxtest::MsgBoxAnswerer boxes;
 };
 
 TEST_F(TitrationBench, OnePointPerShot) {
-  titrator::SetTitratorSyringes();
-  titrator::TitratorSteps& s = titrator::gTitratorSteps;
-  s.StepCount = 5;  // push A, wait 1 s, pull B, trigger, measure 2 s (1 s a point)
-  s.StepAction = {1, 4, 2, 6, 5, 7, 7, 7, 7, 7};
-  s.StepParam = {100, 1, 100, 1, 2, 0, 0, 0, 0, 0};
-  titrator::UpdateActionUsed(s);
+  useShortSteps();
   // The lines editor: two lines, then Ready connects, checks them and opens the run window.
-  titrator::ShowTitratorEditor(0);
+  titrator::ShowTitratorEditor(0, bench->shotController());
   titrator::Titrator* editor = titrator::TitratorWindow();
   ASSERT_NE(editor, nullptr);
   titrator::TitratorGrid& g = titrator::gTitratorGrid;
@@ -193,37 +241,16 @@ TEST_F(TitrationBench, OnePointPerShot) {
   titrator::RunTitrator* run = titrator::RunTitratorWindow();
   ASSERT_NE(run, nullptr);
 
-  daq::ScopeSettings& set = daq::gScopeSettings;
-  set.ChannelCount = set.ChCount = 1;
-  set.Channels[1] = set.Ch[1] = 1;
-  set.Chsetnb = 1;
-  set.TimeBasesNb = 1;
-  set.Period[1] = 1e-3f;
-  set.Points[1] = 10;
-  set.Trigger = core::kFalse;
-  w = dynamic_cast<acq::Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
-  ASSERT_NE(w, nullptr);
-  daq::gScopeSettings.TitrationMode = core::kTrue;
-  w->InitDMA(1);
-  w->brun->click();
-  ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
-
-  run->run.setClock(&startLoopClock());
-  std::vector<std::pair<int, double>> shots;
-  const auto compile = run->run.compile;
-  run->run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
-    shots.emplace_back(run->run.CurLine, run->run.ElapsedSeconds);
-    return compile(c, r, k);
-  };
+  ASSERT_NO_FATAL_FAILURE(startShortTitration(*run));
   for (int i = 0; i < 1200 && !(run->run.statusCaption == titrator::kReadyCaption &&
                                 !w->Acquisition->measuring());
        ++i) {
     step(*run, i);
   }
   EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
-  ASSERT_EQ(shots.size(), 2u);
-  EXPECT_EQ(shots[0], std::make_pair(1, 0.0));
-  EXPECT_EQ(shots[1], std::make_pair(2, 7.0));
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired[0], std::make_pair(1, 0.0));
+  EXPECT_EQ(fired[1], std::make_pair(2, 7.0));
   EXPECT_EQ(run->run.statusCaption, titrator::kReadyCaption);
   const std::vector<double>& Y = w->state().Plots.Slot[1].Y;
   ASSERT_GE(Y.size(), 4u);
@@ -244,7 +271,7 @@ TEST_F(TitrationBench, TheReadmeSequenceFitsTheBenchSyringes) {
       return 0;
     });
     titrator::SetTitratorSyringes();
-    titrator::ShowTitratorEditor(0);
+    titrator::ShowTitratorEditor(0, bench->shotController());
     titrator::Titrator* editor = titrator::TitratorWindow();
     ASSERT_NE(editor, nullptr);
     // The dialog's own 8 to 2 mM by 0.2 mM, with the volume to titrate of the case.
@@ -283,7 +310,7 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
       return 0;
     });
     titrator::SetTitratorSyringes();
-    titrator::ShowTitratorEditor(0);
+    titrator::ShowTitratorEditor(0, bench->shotController());
     titrator::Titrator* editor = titrator::TitratorWindow();
     ASSERT_NE(editor, nullptr);
     editor->findChild<QLineEdit*>("voltotitr")->setText("1");
@@ -307,17 +334,15 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
     set.TitrationMode = core::kTrue;
     w = dynamic_cast<acq::Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
     ASSERT_NE(w, nullptr);
-    w->InitDMA(1);
     w->brun->click();
+    // The first round's Stop Now cut its titration: the next Run asks first (Yes by default).
+    if (trigger) {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{acq::kCutTitrationQuestion});
+      boxes.clear();
+    }
     ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
 
-    run->run.setClock(&startLoopClock());
-    std::vector<std::pair<int, double>> shots;
-    const auto compile = run->run.compile;
-    run->run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
-      shots.emplace_back(run->run.CurLine, run->run.ElapsedSeconds);
-      return compile(c, r, k);
-    };
+    recordShots(*run);
     // Sample mode fills the concentration axis from its end: 8 mM is the last of 31 points.
     const std::vector<double>& Y = w->state().Plots.Slot[1].Y;
     const std::vector<double>& X = w->state().Plots.Slot[1].X;
@@ -327,7 +352,7 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
 
     EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
     const std::vector<std::pair<int, double>> expected = {{1, 0.0}, {2, 35.0}, {3, 70.0}};
-    EXPECT_EQ(shots, expected);
+    EXPECT_EQ(fired, expected);
     for (int p = 31; p >= 28; --p) {
       EXPECT_NEAR(X[static_cast<std::size_t>(p)], 8 - 0.2 * (31 - p), 1e-4) << p;
       EXPECT_NEAR(Y[static_cast<std::size_t>(p)], 2.5, 1e-6) << p;
@@ -348,6 +373,11 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
 
     w->bstopnow_Click();
     EXPECT_EQ(w->Kinetics.ScopeCopy.Trigger, trigger);
+    // Nothing records the lines any more: the titrator pauses and says why.
+    EXPECT_TRUE(run->run.PauseRequested);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{std::string(acq::kTitrationCutText) + "\r\n" +
+                                                      titrator::kCutPausedText});
+    boxes.clear();
     w->state().DataSaved = core::kTrue;
     w->close();
     w = nullptr;
@@ -362,6 +392,61 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
     editor->close();
     QCoreApplication::processEvents();
   }
+}
+
+// Stop Now on the kinetics run of a titration: the titrator stops adding liquid that nothing
+// records (its own Pause, with the reason), and the next Run says the sample is no longer at
+// line 1 before it starts the lines again from there.
+TEST_F(TitrationBench, StopNowOnTheRecordingPausesTheTitrator) {
+  useShortSteps();
+  titrator::ShowTitratorEditor(0, bench->shotController());
+  titrator::Titrator* editor = titrator::TitratorWindow();
+  ASSERT_NE(editor, nullptr);
+  titrator::TitratorGrid& g = titrator::gTitratorGrid;
+  for (int line = 1; line <= 5; ++line) g.at(line, 2) = "5";
+  editor->showModel();
+  editor->bShot->click();
+  ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+  ASSERT_EQ(titrator::gTitratorLineCount, 5);
+  titrator::gAutoTitration = {2, 0, 1.0f, 0.2f, 5, -1, 8, 2};  // 0 to 1 mM by 0.2 mM
+  titrator::RunTitrator* run = titrator::RunTitratorWindow();
+  ASSERT_NE(run, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(startShortTitration(*run));
+  int i = 0;
+  for (; i < 2400 && fired.size() < 2; ++i) step(*run, i);
+  ASSERT_EQ(firedLines(), (std::vector<int>{1, 2}));
+
+  w->bstopnow_Click();
+  EXPECT_FALSE(w->Acquisition->measuring());
+  EXPECT_TRUE(run->gPause->isChecked());
+  EXPECT_FALSE(run->gRun->isChecked());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{std::string(acq::kTitrationCutText) + "\r\n" +
+                                                    titrator::kCutPausedText});
+  boxes.clear();
+  EXPECT_EQ(titrator::gTitrationCut, core::kTrue);
+  // Long past the times of lines 3 to 5: nothing more is fired.
+  for (const int end = i + 600; i < end; ++i) step(*run, i);
+  EXPECT_EQ(firedLines(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(run->run.statusCaption, "P A U S E  ...");
+
+  // Run again (the curves let go): refused when the user keeps the sample as it is, else the
+  // lines start again from line 1.
+  w->state().DataSaved = core::kTrue;
+  boxes.answer(platform::MsgResult::No);
+  w->brun->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{acq::kCutTitrationQuestion});
+  EXPECT_FALSE(w->Acquisition->measuring());
+  boxes.clear();
+  boxes.answer(platform::MsgResult::Yes);
+  w->brun->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{acq::kCutTitrationQuestion});
+  boxes.clear();
+  EXPECT_TRUE(w->Acquisition->measuring());
+  for (const int end = i + 2400; i < end && fired.size() < 3; ++i) step(*run, i);
+  EXPECT_EQ(firedLines(), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(titrator::gTitrationCut, 0);
+  EXPECT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
 }
 
 }  // namespace

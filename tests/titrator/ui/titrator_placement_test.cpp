@@ -20,6 +20,7 @@
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/mixing_program.h"
+#include "ucn/shot_controller.h"
 
 namespace {
 
@@ -91,18 +92,18 @@ class TitratorPlacementTest : public fxtest::TitratorTest {
 
 TEST_F(TitratorPlacementTest, EditorAndRunWindowOpenClearOfTheControls) {
   openKineticsWindow();
-  ShowTitratorEditor(0);
+  ShowTitratorEditor(0, ucn::InstalledShotController());
   expectClear(TitratorWindow(), "lines editor");
   grid().at(1, 2) = "10";
   gTitratorLineCount = 1;
-  ShowRunTitrator();
+  ShowRunTitrator(ucn::InstalledShotController());
   // The run window leaves the lines it steps through in sight too.
   expectClear(RunTitratorWindow(), "run window");
   EXPECT_FALSE(RunTitratorWindow()->frameGeometry().intersects(TitratorWindow()->frameGeometry()));
 }
 
 TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {
-  ShowTitratorEditor(0);
+  ShowTitratorEditor(0, ucn::InstalledShotController());
   expectClear(TitratorWindow(), "before the kinetics window");
   openKineticsWindow();
   expectClear(TitratorWindow(), "after it");
@@ -111,7 +112,7 @@ TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {
 // With a window manager the user may move the editor anywhere, even over a button: a window
 // opened later does not move it back.
 TEST_F(TitratorPlacementTest, EditorTheUserMovedStaysWhereTheUserPutIt) {
-  ShowTitratorEditor(0);
+  ShowTitratorEditor(0, ucn::InstalledShotController());
   Titrator* editor = TitratorWindow();
   ASSERT_NE(editor, nullptr);
   const QPoint chosen = editor->pos() + QPoint(3, 7);

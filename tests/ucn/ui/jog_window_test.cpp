@@ -24,6 +24,8 @@
 #include "ucn/jog_control.h"
 #include "ucn/link_state.h"
 #include "ucn/ui/jog_window.h"
+#include "nothing_installed.h"
+#include "ucn/shot_controller.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ class JogWindowTest : public fxtest::LinkTest {
     LinkTest::TearDown();
   }
   ucn::Manual* open() {
-    ucn::OpenSyringeControl(nullptr);
+    ucn::OpenSyringeControl(nullptr, ucn::Shots());
     return ucn::Manual::instance();
   }
   void key(QWidget* w, int k, bool down, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -66,7 +68,7 @@ TEST_F(JogWindowTest, OpensConnectedWithTheMixersSyringes) {
   EXPECT_EQ(w->Speednum->text(), "4");
   EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, -1);
   // A second press minimises it.
-  ucn::OpenSyringeControl(nullptr);
+  ucn::OpenSyringeControl(nullptr, ucn::Shots());
   EXPECT_EQ(ucn::Manual::instance(), w);
 }
 
@@ -223,7 +225,7 @@ class JogPlacementTest : public JogWindowTest {
 
 TEST_F(JogPlacementTest, OpensClearOfTheControlsAndStaysWhereTheUserMovedIt) {
   openKineticsWindow();
-  ucn::OpenSyringeControl(&main);
+  ucn::OpenSyringeControl(&main, ucn::Shots());
   ucn::Manual* w = ucn::Manual::instance();
   ASSERT_NE(w, nullptr);
   QApplication::processEvents();
@@ -243,11 +245,23 @@ TEST_F(JogPlacementTest, OpensClearOfTheControlsAndStaysWhereTheUserMovedIt) {
   openKineticsWindow();
   QApplication::processEvents();
   EXPECT_EQ(w->pos(), chosen);
-  ucn::OpenSyringeControl(&main);
-  ucn::OpenSyringeControl(&main);
+  ucn::OpenSyringeControl(&main, ucn::Shots());
+  ucn::OpenSyringeControl(&main, ucn::Shots());
   QApplication::processEvents();
   EXPECT_EQ(ucn::Manual::instance(), w);
   EXPECT_EQ(w->pos(), chosen);
+}
+
+// The window closes after the controller it was handed is no longer the program's (its end
+// takes the controller out before the windows): its close asks nothing of the installed one.
+TEST_F(JogWindowTest, ClosesWithNoControllerInstalled) {
+  ucn::Manual* w = open();
+  ASSERT_NE(w, nullptr);
+  {
+    const fxtest::NothingInstalled nothingInstalled;
+    EXPECT_TRUE(w->close());
+  }
+  EXPECT_EQ(ucn::gJogWindowOpen, 0);
 }
 
 }  // namespace

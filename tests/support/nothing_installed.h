@@ -1,0 +1,36 @@
+#pragma once
+// For as long as it lives, the process has no board and no syringe controller installed: code
+// that reaches for the board in use or for the installed controller instead of what it was
+// handed ends the test (the board's call stops the process, the controller's missing seam fails
+// the test). What was installed comes back when it goes.
+
+#include <utility>
+
+#include "platform/board.h"
+#include "ucn/shot_controller.h"
+
+namespace fxtest {
+
+class NothingInstalled {
+ public:
+  NothingInstalled()
+      : board_(platform::SetCurrentBoard(nullptr)),
+        backEnd_(platform::SetBoardBackEnd({})),
+        shots_(ucn::InstalledShotController()) {
+    ucn::InstallShotController(nullptr);
+  }
+  ~NothingInstalled() {
+    ucn::InstallShotController(shots_);
+    platform::SetBoardBackEnd(std::move(backEnd_));
+    platform::SetCurrentBoard(board_);
+  }
+  NothingInstalled(const NothingInstalled&) = delete;
+  NothingInstalled& operator=(const NothingInstalled&) = delete;
+
+ private:
+  platform::Board* board_;
+  platform::BoardBackEnd backEnd_;
+  ucn::ShotController* shots_;
+};
+
+}  // namespace fxtest
