@@ -48,7 +48,7 @@ std::string commandLineOf(const std::vector<std::string>& arguments) {
   std::string line;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     // The simulated bench's options are not a file to load.
-    if (arguments[i].rfind("--sim-bench", 0) == 0) continue;
+    if (IsSimBenchOption(arguments[i])) continue;
     if (!line.empty()) line += ' ';
     line += arguments[i];
   }
