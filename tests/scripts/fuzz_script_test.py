@@ -23,12 +23,13 @@ folders=()
 for a in "$@"; do case "$a" in -*) ;; *) folders+=("$a");; esac; done
 if [ "$1" = -merge=1 ]; then
   first=${folders[0]}
-  for f in $(find "${folders[@]:1}" -type f | sort); do
+  # One path a line: the temporary folder may hold a space.
+  while IFS= read -r f; do
     grep -q '^dull' "$f" && continue
     held=no
-    for g in $(find "$first" -type f); do cmp -s "$f" "$g" && held=yes; done
+    while IFS= read -r g; do cmp -s "$f" "$g" && held=yes; done < <(find "$first" -type f)
     [ $held = yes ] || cp "$f" "$first/$(sha1sum < "$f" | cut -c1-40)"
-  done
+  done < <(find "${folders[@]:1}" -type f | sort)
   exit 0
 fi
 echo "grown $RANDOM$RANDOM" > "${folders[0]}/input-$RANDOM$RANDOM"
