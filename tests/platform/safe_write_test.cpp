@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "killed_save.h"
 #include "msgbox_answerer.h"
 #include "plain_user.h"
 #include "test_paths.h"
@@ -54,11 +55,7 @@ class SafeWriteTest : public ::testing::Test {
     gCalls.clear();
   }
   std::vector<std::string> leftovers() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      if (platform::IsSafeWriteLeftover(e.path().filename().string()))
-        names.push_back(e.path().filename().string());
-    return names;
+    return fxtest::SaveLeftoversIn(dir.path().string());
   }
   // Runs `write` in a child process that dies at the step named: what a kill leaves behind.
   static bool dieWriting(std::function<void()> write,
