@@ -101,9 +101,9 @@ bool handleCommandLine(const std::string& commandLine, startMDI* window) {
   if (!data::FileExists(path)) {
     // Said, as the load road says it: the user who opened the file from a file manager would
     // otherwise see nothing happen.
-    platform::MsgBox(data::WithErrorReason("Can not read file " + data::ShortenPath(path, 55),
-                                           data::TraceFileError::Missing),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Load File");
+    platform::MsgBox(graph::UnreadableFileText(path, data::TraceFileError::Missing),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     graph::kLoadFileCommand);
     return false;
   }
   std::string folder, name;
