@@ -1,5 +1,6 @@
 #include "data/data_line_index.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,12 @@ constexpr std::size_t kScanChunk = 120 * 1024;
 constexpr int kScanNice = 10;
 // Lines between two looks at the stop flag.
 constexpr std::int64_t kScanReport = 1 << 12;
+// The most blocks a thread taking part in a scan takes at once.
+constexpr std::int64_t kRunBlocks = 8;
+// Threads that take blocks of a scan beside a zoom waiting for them, once it has waited this
+// long: waking them costs more than a short wait.
+constexpr unsigned kMostHelpers = 3;
+constexpr auto kHelpAfter = std::chrono::microseconds(500);
 
 // Scans held at their start by a test.
 struct Hold {
@@ -53,6 +60,7 @@ class XScan {
         stride_(index.stride),
         blocks_((index.lines - 1) / index.stride + 1),
         offsets_(index.offset.begin(), index.offset.begin() + blocks_),
+        run_(runOf(index, blocks_)),
         blockMax_(static_cast<std::size_t>(blocks_)),
         blockDone_(static_cast<std::size_t>(blocks_), 0) {}
   XScan(const XScan&) = delete;
@@ -85,25 +93,34 @@ class XScan {
     if (stop_.load(std::memory_order_relaxed)) failed_ = true;
     changed_.notify_all();
   }
-  // Takes and scans the next block not yet taken, on the calling thread. False when none is
-  // left or the scan has failed.
+  // Takes and scans the next run of blocks not yet taken, on the calling thread. False when none
+  // is left or the scan has failed.
   bool take(TextLineReader& in) {
     if (stop_.load(std::memory_order_relaxed)) return false;
-    const std::int64_t b = next_.fetch_add(1, std::memory_order_relaxed);
+    const std::int64_t b = next_.fetch_add(run_, std::memory_order_relaxed);
     if (b >= blocks_) return false;
-    return scanTaken(in, b);
+    const std::int64_t e = std::min(b + run_, blocks_);
+    // Only the run's bytes: the threads that share a scan read each byte once between them.
+    in.setReadLimit(end(e - 1));
+    for (std::int64_t k = b; k < e; ++k) {
+      if (!scanTaken(in, k)) return false;
+    }
+    return true;
   }
-  // Scans, on the calling thread, the first block not done, which another thread has taken: a
-  // scanning thread below the program's priority may wait long for a processor, which a zoom
-  // needing that block does not. The block is noted by whichever thread ends it first. False
-  // when every block is done or the scan has failed.
-  bool takeOver(TextLineReader& in) {
+  // One step of a thread that needs the blocks from the first on: the next run not yet taken;
+  // or, when every block is taken or the first block not done lags behind more than the runs
+  // `takers` threads hold, that block, which another thread has taken: a scanning thread below
+  // the program's priority may wait long for a processor, which a zoom needing that block does
+  // not. A block is noted by whichever thread ends it first. False when the scan has ended.
+  bool takeFirst(TextLineReader& in, std::int64_t takers) {
     std::int64_t b = 0;
     {
       std::lock_guard lock(mutex_);
       if (ended()) return false;
       b = prefix_;
     }
+    if (next_.load(std::memory_order_relaxed) - b <= takers * run_ && take(in)) return true;
+    in.setReadLimit(end(b));
     return scanTaken(in, b);
   }
   bool done() {
@@ -167,6 +184,18 @@ class XScan {
     return ok;
   }
   std::int64_t blockLines(std::int64_t b) const { return std::min(stride_, lines_ - b * stride_); }
+  // Where block b's bytes end: the next block's start (0, no limit, for the last block).
+  std::int64_t end(std::int64_t b) const {
+    return b + 1 < blocks_ ? offsets_[static_cast<std::size_t>(b + 1)] : 0;
+  }
+  // Blocks a taker takes at once: together about one read of a scan's reader, and few enough
+  // that the takers beside a zoom stop soon after its range.
+  static std::int64_t runOf(const DataLineIndex& index, std::int64_t blocks) {
+    const std::int64_t bytes =
+        (index.stamp.size - index.dataStart) / std::max<std::int64_t>(blocks, 1);
+    return std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(kScanChunk) / std::max<std::int64_t>(bytes, 1), 1, kRunBlocks);
+  }
   bool scanBlock(TextLineReader& in, std::int64_t b, double& most) {
     if (!in.isOpen() && (!in.open(path_) || !(in.stamp() == stamp_))) return false;
     if (!in.seek(offsets_[static_cast<std::size_t>(b)])) return false;
@@ -198,6 +227,7 @@ class XScan {
   const FileStamp stamp_;
   const std::int64_t lines_, stride_, blocks_;
   const std::vector<std::int64_t> offsets_;
+  const std::int64_t run_;
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> next_{0};
   std::atomic<std::int64_t> linesDone_{0};
@@ -267,6 +297,80 @@ class ScanThread {
   std::thread thread_;
 };
 
+// Threads at the program's own priority that take blocks of a scan beside a zoom waiting for
+// it, so that the lines before its range are read by several processors at once, each byte
+// once. Started with the scanning thread and kept.
+class ScanHelpers {
+ public:
+  static ScanHelpers& get() {
+    static ScanHelpers helpers;
+    return helpers;
+  }
+  ~ScanHelpers() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+      ++round_;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  // The helpers take blocks of `scan` until it has none left or end() is called.
+  void begin(std::shared_ptr<XScan> scan) {
+    if (threads_.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      scan_ = std::move(scan);
+      round_.fetch_add(1, std::memory_order_relaxed);
+    }
+    wake_.notify_all();
+  }
+  std::int64_t count() const { return static_cast<std::int64_t>(threads_.size()); }
+  // They end the run of blocks in hand, and take no more.
+  void end() {
+    if (threads_.empty()) return;
+    std::lock_guard lock(mutex_);
+    scan_.reset();
+    round_.fetch_add(1, std::memory_order_relaxed);
+  }
+
+ private:
+  ScanHelpers() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned count = std::min(kMostHelpers, processors > 1 ? processors - 1 : 0u);
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { loop(); });
+  }
+  void loop() {
+    // Woken by a zoom, a helper must not take the processor from it: a batch thread waits for
+    // the next free processor or the end of a time slice instead.
+    const sched_param normal{};
+    ::sched_setscheduler(0, SCHED_BATCH, &normal);
+    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quit_ || (scan_ && round_.load() != seen); });
+      if (quit_) return;
+      seen = round_.load();
+      std::shared_ptr<XScan> scan = scan_;
+      lock.unlock();
+      {
+        TextLineReader in(kScanChunk);
+        while (round_.load(std::memory_order_relaxed) == seen && scan->take(in)) {
+        }
+      }
+      scan.reset();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::shared_ptr<XScan> scan_;  // under mutex_
+  std::atomic<std::uint64_t> round_{0};
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 XScanTicket::XScanTicket(std::shared_ptr<XScan> scan) : scan(std::move(scan)) {}
@@ -321,6 +425,7 @@ void StartXScan(DataLineIndex& index) {
   if (static_cast<std::int64_t>(index.offset.size()) < (index.lines - 1) / index.stride + 1) return;
   auto scan = std::make_shared<XScan>(index);
   index.scan = std::make_shared<XScanTicket>(scan);
+  ScanHelpers::get();  // started here rather than by the first zoom that waits
   ScanThread::get().add(std::move(scan));
 }
 
@@ -336,7 +441,9 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
                const std::function<void(int percent)>& progress) {
   XScan* scan = index.scan->scan.get();
   TextLineReader in(kScanChunk);
-  auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  const auto start = std::chrono::steady_clock::now();
+  auto last = start - std::chrono::seconds(1);
+  bool helped = false;
   for (;;) {
     if (scan->done() || (enough && enough(scan->prefixMost()))) break;
     if (progress) {
@@ -346,9 +453,13 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
         last = now;
       }
     }
-    // Every block taken: another thread has one that is needed, and this one scans it too.
-    if (!scan->take(in)) scan->takeOver(in);
+    if (!helped && std::chrono::steady_clock::now() - start >= kHelpAfter) {
+      ScanHelpers::get().begin(index.scan->scan);
+      helped = true;
+    }
+    scan->takeFirst(in, ScanHelpers::get().count() + 2);
   }
+  if (helped) ScanHelpers::get().end();
   if (scan->failed()) return;
   double most = 0;
   std::vector<double> known = scan->maxBefore(most);
