@@ -26,7 +26,9 @@ KineticsSource::Kind KineticsSourceKind(const core::Installation& installed) {
 }
 
 bool J810OnBoard(const core::Installation& installed) {
-  return installed.useBoard && installed.j810;
+  // A board to be used that did not answer carries nothing: the J-810 then samples on its own
+  // link, whose shortest period is the set-up's to keep.
+  return installed.j810 && installed.useBoard && installed.boardPresent;
 }
 
 // ----- The board ---------------------------------------------------------------------------------
@@ -126,7 +128,7 @@ bool J810KineticsSource::prepare(KineticsAcquisition& k) {
     return false;
   }
   driver_().SetJ810AcquisitionParams(k.SamplePeriod, static_cast<std::int32_t>(k.TotalScans),
-                                    k.ScopeCopy.Trigger);
+                                     k.ScopeCopy.Trigger);
   return true;
 }
 

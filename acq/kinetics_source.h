@@ -95,7 +95,8 @@ class KineticsSource : public QObject {
 // The source the installation gives a kinetics run: the conductimeter when installed, else the
 // board when present, else the J-810 (which refuses a run unless it is installed and connected).
 KineticsSource::Kind KineticsSourceKind(const core::Installation& installed);
-// The J-810's signals come through the board: the sampling is limited to what it delivers.
+// The J-810's signals come through the board (to be used, and present): the sampling is limited to
+// what it delivers.
 bool J810OnBoard(const core::Installation& installed);
 
 // The board's analog input: configured at Run, its data events and errors heard until the end.

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace ucn {
+class ShotController;
+}
+
 namespace programs {
 
 class TitratorPeer {
@@ -12,8 +16,9 @@ class TitratorPeer {
   virtual ~TitratorPeer() = default;
   virtual bool modeOn() const = 0;
   virtual bool loaded() const = 0;
-  // The Mixing Sequence command in titrator mode (isNew: the Titrator's New).
-  virtual void showEditor(bool isNew) = 0;
+  // The Mixing Sequence command in titrator mode (isNew: the Titrator's New), over the program's
+  // syringe controller (null: none).
+  virtual void showEditor(bool isNew, ucn::ShotController* shots) = 0;
   virtual bool saveFile(const std::string& path) = 0;
   virtual void print() = 0;
   virtual void close() = 0;

@@ -12,7 +12,8 @@
 
 namespace titrator {
 
-bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, SequenceFocus& focus) {
+bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, SequenceFocus& focus,
+                    const ucn::ShotController* shots) {
   focus = SequenceFocus::None;
   const auto refuse = [](const std::string& text) {
     platform::MsgBox(text);
@@ -60,7 +61,7 @@ bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, Sequence
     for (int col = 2; col < grid.Cols; ++col) grid.at(r, col).clear();
   }
   SelectGridLine(grid, lines);
-  RefreshLineTimes(grid);
+  RefreshLineTimes(grid, shots);
 
   AutoTitration& t = gAutoTitration;
   t.Defined = core::kTrue;

@@ -7,6 +7,10 @@
 
 #include "titrator/titrator_grid.h"
 
+namespace ucn {
+class ShotController;
+}
+
 namespace titrator {
 
 // The texts of the frame's boxes and its mode option.
@@ -27,7 +31,9 @@ enum class SequenceFocus { None, Volume, Step };
 
 // createseq.Click: refuses with a message (focus set for the first two), or writes the lines
 // into the grid in the one-column layout and defines gAutoTitration. The program is not marked
-// modified.
-bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, SequenceFocus& focus);
+// modified. The start times follow, the lines checked against the contents the controller
+// reported (null: none).
+bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, SequenceFocus& focus,
+                    const ucn::ShotController* shots);
 
 }  // namespace titrator

@@ -18,8 +18,8 @@ void warn(const std::string& text, const std::string& title) {
   platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
 }
 
-bool linkUp() {
-  return ucn::Shots().online();
+bool linkUp(const ucn::ShotController* shots) {
+  return shots && shots->online();
 }
 
 bool validPosition(int p) {
@@ -87,25 +87,24 @@ ShotTiming SimulateShot(double vA, double vB) {
   return s;
 }
 
-std::uint8_t TestVol(double v, int p) {
-  if (!validPosition(p)) return v < 0 ? kVolTooLittle : (v > 0 ? kVolNoRoom : kVolFits);
+std::uint8_t TestVol(double v, int p, const ucn::ShotController* shots) {
+  if (!shots || !validPosition(p)) return v < 0 ? kVolTooLittle : (v > 0 ? kVolNoRoom : kVolFits);
+  const float position = shots->link().SyringePositions[static_cast<std::size_t>(p)];
   const double s = ucn::SyringeStepVolume(static_cast<std::int16_t>(p));
   if (v < 0) {
     if (!(s > 0)) return kVolTooLittle;
-    if (static_cast<float>(-v / s) >
-        ucn::Shots().link().SyringePositions[static_cast<std::size_t>(p)]) {
-      return kVolTooLittle;
-    }
+    if (static_cast<float>(-v / s) > position) return kVolTooLittle;
   } else if (v > 0) {
     if (!(s > 0)) return kVolNoRoom;
-    const double room = static_cast<double>(ucn::gVolumeLimits[static_cast<std::size_t>(p)]) -
-                        ucn::Shots().link().SyringePositions[static_cast<std::size_t>(p)];
+    const double room =
+        static_cast<double>(ucn::gVolumeLimits[static_cast<std::size_t>(p)]) - position;
     if (room < v / s) return kVolNoRoom;
   }
   return kVolFits;
 }
 
-std::uint8_t TestLine(TitratorGrid& grid, int i, double& netA, double& netB) {
+std::uint8_t TestLine(TitratorGrid& grid, int i, double& netA, double& netB,
+                      const ucn::ShotController* shots) {
   netA = netB = 0;
   if (i < 0 || i >= kGridRows) return kLineEmpty;
   const double vA = SafeVal(grid.at(i, 2));
@@ -126,15 +125,15 @@ std::uint8_t TestLine(TitratorGrid& grid, int i, double& netA, double& netB) {
   const ShotTiming s = SimulateShot(vA, vB);
   netA = s.balanceA;
   netB = s.balanceB;
-  if (linkUp()) {
+  if (linkUp(shots)) {
     const auto contents = [&](double low, double high, int position) {
-      if (TestVol(low, position) == kVolTooLittle) {
+      if (TestVol(low, position, shots) == kVolTooLittle) {
         warn("Line" + MsgNumber(i) + " : there is not enough volume to push syringe" +
                  MsgNumber(position) + " !",
              "Line error");
         return false;
       }
-      if (TestVol(high, position) == kVolNoRoom) {
+      if (TestVol(high, position, shots) == kVolNoRoom) {
         warn("Line" + MsgNumber(i) + " : there is not enough free volume to pull syringe" +
                  MsgNumber(position) + " !",
              "Line error");
@@ -156,7 +155,7 @@ std::uint8_t TestLine(TitratorGrid& grid, int i, double& netA, double& netB) {
   return kLineValid;
 }
 
-bool CheckSyringeRange(const TitratorGrid& grid, int k) {
+bool CheckSyringeRange(const TitratorGrid& grid, int k, const ucn::ShotController* shots) {
   int position = 0, col = 0;
   if (k == 1) {
     position = gSyringeA;
@@ -168,12 +167,16 @@ bool CheckSyringeRange(const TitratorGrid& grid, int k) {
     return false;
   }
   const std::string& title = gTitratorCaption;
+  if (!shots) {
+    warn(kNoControllerContentsText, title);
+    return false;
+  }
   if (!validPosition(position)) {
     warn("Syringe" + MsgNumber(position) + " volume out ouf range !", title);
     return false;
   }
   const auto pi = static_cast<std::size_t>(position);
-  const float pos = ucn::Shots().link().SyringePositions[pi];
+  const float pos = shots->link().SyringePositions[pi];
   const float limit = static_cast<float>(ucn::gVolumeLimits[pi]);
   if (pos < 0 || pos > static_cast<float>(ucn::gSyringeTravel[pi]) || pos > limit) {
     warn("Syringe" + MsgNumber(position) + " volume out ouf range !", title);
@@ -218,20 +221,25 @@ bool CheckSyringeRange(const TitratorGrid& grid, int k) {
   return true;
 }
 
-bool CheckTitratorLines(TitratorGrid& grid) {
+bool CheckTitratorLines(TitratorGrid& grid, const ucn::ShotController* shots) {
   gTitratorLineCount = 0;
+  if (!shots) {
+    platform::MsgBox(kNoControllerContentsText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+    return false;
+  }
   double netA = 0, netB = 0;
   int i = 1;
-  std::uint8_t r = TestLine(grid, 1, netA, netB);
+  std::uint8_t r = TestLine(grid, 1, netA, netB, shots);
   double sumA = netA, sumB = netB;
   while (r == kLineValid && i < kLastLine) {
     ++i;
-    r = TestLine(grid, i, netA, netB);
+    r = TestLine(grid, i, netA, netB, shots);
     if (r != kLineValid) break;
     sumA += netA;
     sumB += netB;
     const auto sums = [&](double sum, int position) {
-      const std::uint8_t t = TestVol(sum, position);
+      const std::uint8_t t = TestVol(sum, position, shots);
       if (t == kVolTooLittle) {
         platform::MsgBox("There is not enough volume to push syringe" + MsgNumber(position) +
                              " on line" + MsgNumber(i) + " !",
@@ -263,13 +271,13 @@ bool CheckTitratorLines(TitratorGrid& grid) {
   return true;
 }
 
-void RefreshLineTimes(TitratorGrid& grid) {
+void RefreshLineTimes(TitratorGrid& grid, const ucn::ShotController* shots) {
   double netA = 0, netB = 0;
   int i = 1;
-  std::uint8_t r = TestLine(grid, 1, netA, netB);
+  std::uint8_t r = TestLine(grid, 1, netA, netB, shots);
   while (r == kLineValid && i < kLastLine) {
     ++i;
-    r = TestLine(grid, i, netA, netB);
+    r = TestLine(grid, i, netA, netB, shots);
   }
   for (int row = i + 1; row < kGridRows; ++row) grid.at(row, 1).clear();
 }

@@ -50,7 +50,7 @@ void ShotController::enterShotMode() {
   showStatus("Ready", -1);
   emit shotControlShown(true);
   showControls(true, true);
-  EnableMixingForms(core::kFalse);
+  EnableMixingForms(*this, false);
 }
 
 void ShotController::leaveShotMode() {
@@ -63,7 +63,7 @@ void ShotController::leaveShotMode() {
   link_.UcnLeaveAutoRequest = core::kTrue;
   setShotState(ShotState::Off);
   emit shotControlShown(false);
-  EnableMixingForms(core::kTrue);
+  EnableMixingForms(*this, true);
 }
 
 void EnterShotMode() {
@@ -75,7 +75,11 @@ void LeaveShotMode() {
 }
 
 void EnableMixingForms(std::int16_t enabled) {
-  emit Shots().mixingFormsEnabledChanged(enabled != 0);
+  EnableMixingForms(Shots(), enabled != 0);
+}
+
+void EnableMixingForms(ShotController& shots, bool enabled) {
+  emit shots.mixingFormsEnabledChanged(enabled);
 }
 
 void CommaToDot(std::string& text) {

@@ -8,11 +8,16 @@
 
 namespace ucn {
 
+class ShotController;
+
 void EnterShotMode();
 // Stops a running shot first (the wait ends when the shot has stopped, the link is down or at a
 // deadline), then asks the controller to leave automatic mode; always returns.
 void LeaveShotMode();
+// The mixing windows of the installed controller, or of `shots`, locked (enabled 0 / false) or
+// usable again.
 void EnableMixingForms(std::int16_t enabled);
+void EnableMixingForms(ShotController& shots, bool enabled);
 
 // The description texts of the phase program open in an editor of rows x cols cells (grid
 // counts, header included); quench-flow mixers have none.

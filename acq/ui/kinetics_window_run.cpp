@@ -79,8 +79,9 @@ void Graph3::connectRun() {
   connect(run, &KineticsRun::ended, this, &Graph3::showRunEnded);
   connect(run, &KineticsRun::interrupted, this, [this] { EnableAverageControls(true, false); });
   connect(run, &KineticsRun::message, this, &Graph3::showRunMessage);
-  connect(run, &KineticsRun::controllerStopDue, this,
-          [] { ucn::StopUcnAfterAcquisition(core::gAutorunOn); });
+  connect(run, &KineticsRun::controllerStopDue, this, [this] {
+    ucn::StopUcnAfterAcquisition(instruments_.shotController(), core::gAutorunOn);
+  });
 
   // The points.
   connect(run, &KineticsRun::dataEvent, this,

@@ -77,7 +77,7 @@ void startMDI::buildCommandBars() {
           [this] { ucn::OpenSyringeControl(this, *shots_); });
   connect(ToolbarSF->bsequence, &QPushButton::clicked, this, [this] {
     if (titrator::gTitratorMode && ucn::TitratorAllowed()) {
-      titrator::ShowTitratorEditor(core::kFalse);
+      titrator::ShowTitratorEditor(core::kFalse, shots_);
     } else if (ucn::gSequenceMode == kRatioSequence) {
       programs::OpenRatioWindow(shots_);
     } else {

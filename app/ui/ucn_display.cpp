@@ -44,7 +44,9 @@ class TitratorWindows final : public programs::TitratorPeer {
  public:
   bool modeOn() const override { return titrator::gTitratorMode != 0; }
   bool loaded() const override { return titrator::gTitratorFormLoaded != 0; }
-  void showEditor(bool isNew) override { titrator::ShowTitratorEditor(isNew ? -1 : 0); }
+  void showEditor(bool isNew, ucn::ShotController* shots) override {
+    titrator::ShowTitratorEditor(isNew ? -1 : 0, shots);
+  }
   bool saveFile(const std::string& path) override { return titrator::SaveTitratorFile(path); }
   void print() override { titrator::PrintTitratorLines(); }
   void close() override { titrator::UnloadTitratorEditor(); }

@@ -112,9 +112,12 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   graph::gForeignFileReaders.importJasco = io::ImportJascoFile;
   graph::gForeignFileReaders.previewJasco = io::JascoFilePreview;
   graph::gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
-  graph::gForeignFileReaders.readTitratorFile = titrator::OpenTitratorFile;
+  graph::gForeignFileReaders.readTitratorFile = [&bench](const std::string& path,
+                                                         const std::string& name) {
+    titrator::OpenTitratorFile(path, name, bench.shotController());
+  };
   graph::gForeignFileReaders.readProgramFile = [&bench](const std::string& path,
-                                                       const std::string& name) {
+                                                        const std::string& name) {
     programs::ReadProgramFile(path, name, bench.shotController());
   };
   titrator::InstallTitratorEditorSeams();

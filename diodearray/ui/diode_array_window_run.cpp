@@ -78,8 +78,9 @@ void GraphDAD::connectRun() {
     // The live trace belongs to the 2-D view.
     if (Display3D != kTrue) showLiveColumn(column, first);
   });
-  connect(&Run, &SpectraRun::recordingOver, this,
-          [] { ucn::StopUcnAfterAcquisition(core::gAutorunOn); });
+  connect(&Run, &SpectraRun::recordingOver, this, [this] {
+    ucn::StopUcnAfterAcquisition(instruments_.shotController(), core::gAutorunOn);
+  });
   connect(&Run, &SpectraRun::monitoringDue, this, &GraphDAD::monitoringTick);
 }
 

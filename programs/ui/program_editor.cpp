@@ -994,7 +994,7 @@ ProgramEditor* showEditor(ProgramForm form, ucn::ShotController* shots) {
 void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
   const int m = ucn::gMixerModel;
   if (m != 5 && m != 13 && m != 14 && TitratorModeOn()) {
-    Titrator()->showEditor(isNew != 0);
+    Titrator()->showEditor(isNew != 0, shots);
     return;
   }
   ProgramEditor* open = ProgramEditor::instance();

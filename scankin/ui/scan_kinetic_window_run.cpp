@@ -160,7 +160,7 @@ void Graphgk::showRunAtRest() {
   EnableSaveCommands(true);
   Menus.mExit->setEnabled(true);
   Framebase->setEnabled(true);
-  ucn::StopUcnAfterAcquisition(core::kFalse);
+  ucn::StopUcnAfterAcquisition(instruments_.shotController(), core::kFalse);
   state_.DataSaved = core::kFalse;
 }
 

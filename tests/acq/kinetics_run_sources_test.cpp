@@ -20,10 +20,11 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "tests/acq/j810_link.h"
+#include "tests/acq/scripted_source.h"
 #include "tests/cond/cond_fixture.h"
 #include "tests/daq/board_fixture.h"
-#include "tests/acq/scripted_source.h"
 #include "tests/support/fake_instruments.h"
+#include "tests/support/nothing_installed.h"
 
 namespace acq {
 namespace {
@@ -267,6 +268,43 @@ TEST_F(J810BenchRunTest, TheInstrumentsRecordsBecomeTheShot) {
   EXPECT_TRUE(peer.shown.empty());
 }
 
+// A J-810 installed on its serial link, with nothing installed for the process and the bench's
+// board absent: its signals do not come through a board. The run samples as the set-up says,
+// tells the instrument that period and number of points, records them on that time axis and
+// touches no board; also when the board was to be used but did not answer.
+TEST_F(J810BenchRunTest, AJ810WithoutTheBoardSamplesAsItsSetUpSays) {
+  constexpr int kShotPoints = 10;  // of 1 ms
+  for (const bool useBoard : {false, true}) {
+    SCOPED_TRACE(useBoard ? "the board to be used, absent" : "no board in use");
+    Configure(k, window, {2}, kShotPoints, false);
+    run.setSingleShot(true);
+    instruments.installed.j810 = true;
+    instruments.installed.useBoard = useBoard;
+    instruments.installed.boardPresent = false;
+    sim::SimBoard absent;
+    absent.setPresent(false);
+    instruments.devices.handOnly(absent);
+    const std::size_t boardCalls = board.log().size();
+    j810.sim.clearCommands();
+    {
+      const fxtest::NothingInstalled nothingInstalled;
+      ASSERT_EQ(run.start({}), Result::Started);
+      ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 4000));
+    }
+    EXPECT_TRUE(peer.shown.empty());
+    EXPECT_DOUBLE_EQ(k.SamplePeriod, 1e-3);
+    EXPECT_EQ(k.TotalScans, kShotPoints);
+    EXPECT_THAT(j810.sim.commands(), ::testing::IsSupersetOf({"PY0.001", "PO10"}));
+    const data::DataSet& dc = window.Plots.Slot[2];
+    ASSERT_GE(dc.X.size(), std::size_t{kShotPoints + 1});
+    EXPECT_NEAR(dc.X[kShotPoints] - dc.X[1], (kShotPoints - 1) * 1e-3, 1e-9);
+    for (int i = 1; i <= kShotPoints; ++i)
+      EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+    EXPECT_THAT(absent.log(), ::testing::IsEmpty());
+    EXPECT_EQ(board.log().size(), boardCalls);
+  }
+}
+
 // An instrument that does not answer the start: the run ends with a message instead of running
 // for ever.
 TEST_F(J810BenchRunTest, ASilentInstrumentEndsTheRunWithAMessage) {
@@ -284,18 +322,20 @@ TEST_F(J810BenchRunTest, ASilentInstrumentEndsTheRunWithAMessage) {
 }
 
 // A J-810 armed for its trigger is silent until the shot: each measurement waits for it without a
-// time-out, and the shot triggered 5 s after "JS" is recorded. A peer plays the syringe
+// time-out, its limit counted from its first record. The first shot is triggered 20 s after "JS",
+// beyond the measurement's slack, the second 20 minutes after. A peer plays the syringe
 // controller's synchro line.
 TEST_F(J810BenchRunTest, TriggeredShotsAreWaitedForAndRecorded) {
   constexpr int kShotPoints = 10;
+  constexpr int kDelaysMs[] = {20000, 20 * 60000};
+  static_assert(kDelaysMs[0] > spectro::kJ810MeasurementSlackMs);
   Configure(k, window, {2}, kShotPoints, true);
-  int armings = 0;
-  std::vector<std::int64_t> triggeredAt;
+  std::vector<std::int64_t> armedAt, triggeredAt;
   QObject peerLine;
   std::function<void()> watch = [&] {
-    if (j810.sim.waitsForTrigger()) {
-      ++armings;
-      clock.callAfter(5000, &peerLine, [&] {
+    if (j810.sim.waitsForTrigger() && armedAt.size() < std::size(kDelaysMs)) {
+      armedAt.push_back(clock.nowMs());
+      clock.callAfter(kDelaysMs[armedAt.size() - 1], &peerLine, [&] {
         triggeredAt.push_back(clock.nowMs());
         j810.sim.trigger();
         clock.callAfter(10, &peerLine, watch);
@@ -309,13 +349,55 @@ TEST_F(J810BenchRunTest, TriggeredShotsAreWaitedForAndRecorded) {
   EXPECT_TRUE(peer.shown.empty());
   EXPECT_EQ(peer.kept, 1);
   run.stopAtEnd();
-  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 30000));
+  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, kDelaysMs[1] + 60000));
   EXPECT_TRUE(peer.shown.empty());
-  EXPECT_EQ(armings, 2);
-  EXPECT_EQ(triggeredAt.size(), 2u);
+  ASSERT_EQ(triggeredAt.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(triggeredAt[i] - armedAt[i], kDelaysMs[i]) << i;
   EXPECT_EQ(peer.kept, 2);
   const data::DataSet& dc = window.Plots.Slot[2];
   for (int i = 1; i <= kShotPoints; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+}
+
+// Triggered 20 s after "JS", the instrument falls silent in the middle of its stream: the
+// measurement's limit, counted from its first record, ends the run with a message then, not
+// before and not never.
+TEST_F(J810BenchRunTest, ATriggeredStreamThatStopsEndsAtItsLimitFromTheFirstRecord) {
+  constexpr int kShotPoints = 200;  // 4 s at the instrument's 20 ms
+  Configure(k, window, {2}, kShotPoints, true);
+  run.setSingleShot(true);
+  QObject peerLine;
+  std::int64_t triggeredAt = -1, endedAt = -1;
+  QObject::connect(&run, &KineticsRun::ended, &peerLine, [&] { endedAt = clock.nowMs(); });
+  std::function<void()> watch = [&] {
+    if (!j810.sim.waitsForTrigger()) return clock.callAfter(10, &peerLine, watch);
+    clock.callAfter(20000, &peerLine, [&] {
+      triggeredAt = clock.nowMs();
+      j810.sim.trigger();
+      clock.callAfter(1000, &peerLine, [&] { j810.sim.setSilent(true); });
+    });
+  };
+  clock.callAfter(10, &peerLine, watch);
+  // A wait that nothing bounds any more is ended here.
+  bool stillWaiting = false;
+  clock.callAfter(20000 + 60000, &peerLine, [&] {
+    stillWaiting = run.active();
+    if (stillWaiting) run.stopNow();
+  });
+  ASSERT_EQ(run.start({}), Result::Started);
+  j810.sim.setSilent(false);
+  ASSERT_GE(triggeredAt, 0);
+  ASSERT_FALSE(stillWaiting);
+  ASSERT_FALSE(run.active());
+  ASSERT_EQ(peer.shown.size(), 1u);
+  EXPECT_EQ(peer.shown[0].text, kJ810MeasurementFailedText);
+  // The limit: the shot's points times its period, and the slack.
+  const std::int64_t limit = kShotPoints * 1 + spectro::kJ810MeasurementSlackMs;
+  EXPECT_GE(endedAt - triggeredAt, limit);
+  EXPECT_LT(endedAt - triggeredAt, limit + 1000);
+  int last = 0;
+  for (int i = 1; i <= kShotPoints; ++i)
+    if (window.Plots.Slot[2].Y[static_cast<std::size_t>(i)] != kNoDataValue) last = i;
+  EXPECT_GT(last, 1) << "the points received before the silence are kept";
 }
 
 // Stop Now while Run still exchanges the J-810's parameters: the measurement is never started,
@@ -373,6 +455,38 @@ TEST_F(J810BenchRunTest, AShotCutByStopNowEndsWithItsLastReceivedPoint) {
   for (int i = last + 1; i <= kShotPoints; ++i)
     ASSERT_EQ(Y[static_cast<std::size_t>(i)], kNoDataValue) << i;
   EXPECT_EQ(peer.drawnTo, last + 1);
+}
+
+// The restart timer of a J-810 series starts the next shot's measurement, which holds until the
+// measurement ends; Stop Now and the window's close delete the run while it streams. Nothing of
+// the deleted run is read afterwards (the sanitizer would say so), and the instrument stops.
+TEST_F(J810BenchRunTest, TheRestartTimerFiresIntoARunDeletedDuringItsMeasurement) {
+  constexpr int kShotPoints = 200;  // 4 s at the instrument's 20 ms
+  Configure(k, window, {2}, kShotPoints, false);
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  const auto starts = [this] {
+    const std::vector<std::string> commands = j810.sim.commands();
+    return std::count(commands.begin(), commands.end(), "JS");
+  };
+  QObject peerLine;
+  std::function<void()> watch = [&] {
+    if (starts() < 2 || !j810.sim.measuring()) return clock.callAfter(10, &peerLine, watch);
+    // The second shot streams: its measurement was started by the restart timer.
+    clock.callAfter(500, &peerLine, [&] {
+      doomed->stopNow();
+      delete doomed;
+      doomed = nullptr;
+    });
+  };
+  clock.callAfter(10, &peerLine, watch);
+  ASSERT_EQ(doomed->start({}), Result::Started);  // holds until the first shot has ended
+  ASSERT_NE(doomed, nullptr);
+  ASSERT_EQ(starts(), 1);
+  ASSERT_TRUE(clock.runUntil([&] { return doomed == nullptr; }, 10000));
+  EXPECT_EQ(starts(), 2);
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_TRUE(clock.runUntil([this] { return !j810.sim.measuring(); }, 2000));
 }
 
 // --- Conductimeter ------------------------------------------------------------------------------
@@ -595,39 +709,49 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
 }
 
 // The poll's own timer fires into a run that Stop Now and the window's close delete while the
-// tick's library call waits for a late reply: nothing of the deleted run is read afterwards
-// (the sanitizer would say so), and the channel's stop follows the call.
+// tick's library call waits for a late reply: a poll's read, or the load of the series' next run.
+// Nothing of the deleted run is read afterwards (the sanitizer would say so), and the channel's
+// stop follows the call.
 TEST_F(VorlexRunTest, ThePollsTimerFiresIntoARunDeletedDuringItsWait) {
-  cond::gConductimetrySettings.Vorlexrepeat = 20;
-  window.DataSaved = core::kTrue;
-  fxtest::ScriptedClock timers;  // the poll's timer fires when the test moves it on
-  auto* doomed = new KineticsRun(instruments, k, window);
-  doomed->setClock(&timers);
-  ASSERT_EQ(doomed->start({}), Result::Started);
-  ASSERT_TRUE(doomed->protocolTimer().isActive());
-  const int poll = doomed->protocolTimer().interval();
-  timers.runFor(poll);  // a first tick, answered at once
-  ASSERT_NE(doomed, nullptr);
-  ASSERT_TRUE(doomed->protocolTimer().isActive());
-  sim_->clearReceived();
-  sim_->setLateReplyMs(100);
-  // Once the tick's request has reached the simulator, while its call waits for the reply.
-  QTimer watcher;
-  watcher.setInterval(1);
-  QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
-    if (!doomed || sim_->received().empty()) return;
+  for (const bool nextRun : {false, true}) {
+    SCOPED_TRACE(nextRun ? "the next run's load" : "a poll's read");
+    cond::gConductimetrySettings.Vorlexrepeat = 20;
+    window.DataSaved = core::kTrue;
+    fxtest::ScriptedClock timers;  // the poll's timer fires when the test moves it on
+    auto* doomed = new KineticsRun(instruments, k, window);
+    int runsDone = 0;
+    QObject::connect(doomed, &KineticsRun::vorlexRunDone, &peer.object, [&] { ++runsDone; });
+    doomed->setClock(&timers);
+    ASSERT_EQ(doomed->start({}), Result::Started);
+    ASSERT_TRUE(doomed->protocolTimer().isActive());
+    const int poll = doomed->protocolTimer().interval();
+    timers.runFor(poll);  // a first tick, answered at once
+    // The first run of the series ends: the next tick loads the next.
+    for (int n = 0; nextRun && n < 200 && runsDone == 0; ++n) timers.runFor(poll);
+    ASSERT_EQ(runsDone, nextRun ? 1 : 0);
+    ASSERT_NE(doomed, nullptr);
+    ASSERT_TRUE(doomed->protocolTimer().isActive());
+    sim_->clearReceived();
+    sim_->setLateReplyMs(100);
+    // Once the tick's request has reached the simulator, while its call waits for the reply.
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+      if (!doomed || sim_->received().empty()) return;
+      watcher.stop();
+      doomed->stopNow();
+      delete doomed;
+      doomed = nullptr;
+    });
+    watcher.start();
+    timers.runFor(poll);  // the tick whose call waits
     watcher.stop();
-    doomed->stopNow();
-    delete doomed;
-    doomed = nullptr;
-  });
-  watcher.start();
-  timers.runFor(poll);  // the tick whose call waits
-  watcher.stop();
-  EXPECT_EQ(doomed, nullptr);
-  EXPECT_FALSE(instruments.right.held());
-  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
-  sim_->setLateReplyMs(0);
+    sim_->setLateReplyMs(0);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(runsDone, nextRun ? 1 : 0);
+    EXPECT_FALSE(instruments.right.held());
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+  }
 }
 
 // Stop Now while a poll's library call waits, then Run at once: the library would refuse the

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -315,6 +316,110 @@ TEST_F(SafeWriteTest, ASymbolicLinkKeepsPointingAtTheNewContent) {
   EXPECT_TRUE(fs::is_symlink(target));
   EXPECT_EQ(fxtest::ReadBytes(real), "new");
   EXPECT_EQ(fxtest::ReadBytes(target), "new");
+}
+
+// Every file below `root` (links as links), relative to it, with its content ("->" and the
+// target for a link).
+std::map<std::string, std::string> filesBelow(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string name = e.path().lexically_relative(root).string();
+    if (e.is_symlink())
+      files[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file())
+      files[name] = fxtest::ReadBytes(e.path().string());
+  }
+  return files;
+}
+
+// A link's relative target is read from the folder the link lies in, whichever folder the chain
+// started from: each hop of a chain that crosses folders, the last one naming a file that may not
+// exist yet. Read from the wrong folder, the save would report success, leave the file old and
+// make a new one beside a link.
+TEST_F(SafeWriteTest, RelativeLinksAcrossFoldersAreReadFromTheLinksOwnFolder) {
+  const fs::path root = dir.path() / "lab";
+  const std::string abs = root.string();
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, its target
+    const char* saved;                                       // the name saved to
+    const char* real;                                        // the file written
+    bool realExists;
+  } cases[] = {
+      {"into a sibling folder, then beside it",
+       {{"a/l1", "../b/l2"}, {"b/l2", "real.fxw"}},
+       "a/l1",
+       "b/real.fxw",
+       true},
+      {"absolute, then relative into another folder",
+       {{"a/l1", abs + "/b/l2"}, {"b/l2", "../c/real.fxw"}},
+       "a/l1",
+       "c/real.fxw",
+       true},
+      {"down two folders, then up two",
+       {{"l0", "a/l1"}, {"a/l1", "../b/c/l2"}, {"b/c/l2", "../../real.fxw"}},
+       "l0",
+       "real.fxw",
+       true},
+      // ".." after a linked folder is the parent of the folder it leads to, as the system
+      // reads it, not the folder the link lies in.
+      {"in a linked folder, then up",
+       {{"lc", "b/c"}, {"b/c/l1", "../real.fxw"}},
+       "lc/l1",
+       "b/real.fxw",
+       true},
+      {"a new file at the end of the chain",
+       {{"a/l1", "../b/l2"}, {"b/l2", "new.fxw"}},
+       "a/l1",
+       "b/new.fxw",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root);
+    for (const char* folder : {"a", "b/c", "c"}) fs::create_directories(root / folder);
+    if (c.realExists) fxtest::WriteBytes((root / c.real).string(), "old");
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, root / link);
+    std::map<std::string, std::string> expected = filesBelow(root);
+    expected[c.real] = "new";
+
+    std::string detail;
+    EXPECT_TRUE(platform::WriteFileReplacing((root / c.saved).string(), "new", detail)) << detail;
+    // The file at the end of the chain holds the new content, every link stays as it was, and
+    // nothing else appeared anywhere (no file beside a link, no leftover).
+    EXPECT_EQ(filesBelow(root), expected);
+    std::string followed = (root / c.saved).string();
+    EXPECT_TRUE(platform::FollowSaveLinks(followed));
+    EXPECT_EQ(fs::weakly_canonical(followed), fs::weakly_canonical(root / c.real));
+  }
+}
+
+// A save through a link makes its temporary file beside the file it replaces: a folder of links
+// that this user may not write to does not stop it.
+TEST_F(SafeWriteTest, ASaveThroughALinkNeedsNoRightOnTheLinksFolder) {
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  const fs::path links = reach.path() / "links", data = reach.path() / "data";
+  fs::create_directory(links);
+  fs::create_directory(data);
+  const std::string real = (data / "trace.fxw").string();
+  fxtest::WriteBytes(real, "old");
+  fs::create_symlink("../data/trace.fxw", links / "trace.fxw");
+  const fs::perms open = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(reach.path(), open);
+  fs::permissions(links, open);  // only its owner may make files in it
+  fs::permissions(data, open | fs::perms::others_write);
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                            fs::perms::others_write);
+  std::string detail;
+  bool saved = false;
+  {
+    fxtest::AsPlainUser user;
+    if (!user.acting()) GTEST_SKIP() << "acting as another user needs root";
+    saved = platform::WriteFileReplacing((links / "trace.fxw").string(), "new", detail);
+  }
+  EXPECT_TRUE(saved) << detail;
+  EXPECT_EQ(fxtest::ReadBytes(real), "new");
+  EXPECT_TRUE(fs::is_symlink(links / "trace.fxw"));
 }
 
 // A loop of links, or a chain longer than the system follows, leads to no file: the save is

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "nothing_installed.h"
 #include "titrator/line_checks.h"
 #include "titrator_fixture.h"
 #include "ucn/link_state.h"
@@ -30,7 +31,7 @@ class LineChecksTest : public TitratorTest {
   }
   std::uint8_t test(int i) {
     double a = 0, b = 0;
-    return TestLine(grid(), i, a, b);
+    return TestLine(grid(), i, a, b, &*shots);
   }
 };
 
@@ -41,7 +42,7 @@ TEST_F(LineChecksTest, PeriodOfALineGivesTheNextStartTime) {
   line(3, "10");
   grid().at(1, 1) = "7:77";
   double netA = 0, netB = 0;
-  EXPECT_EQ(TestLine(grid(), 1, netA, netB), kLineValid);
+  EXPECT_EQ(TestLine(grid(), 1, netA, netB, &*shots), kLineValid);
   EXPECT_EQ(grid().at(1, 1), "0:00");
   EXPECT_EQ(grid().at(2, 1), "1:12");
   EXPECT_DOUBLE_EQ(netA, -50);
@@ -59,11 +60,11 @@ TEST_F(LineChecksTest, PeriodOfALineGivesTheNextStartTime) {
 
 TEST_F(LineChecksTest, RefreshFollowsEditsAndLine100WritesNothingBelow) {
   for (int r = 1; r <= 4; ++r) line(r, "50");
-  RefreshLineTimes(grid());
+  RefreshLineTimes(grid(), &*shots);
   EXPECT_EQ(grid().at(4, 1), "1:48");
   EXPECT_EQ(grid().at(5, 1), "2:24") << "where a further line would start";
   grid().at(3, 2).clear();  // Delete on a volume
-  RefreshLineTimes(grid());
+  RefreshLineTimes(grid(), &*shots);
   EXPECT_EQ(grid().at(3, 1), "1:12");
   EXPECT_EQ(grid().at(4, 1), "");
   EXPECT_EQ(grid().at(5, 1), "");
@@ -117,30 +118,30 @@ TEST_F(LineChecksTest, SyringeRangeAgainstTheReportedContent) {
   gTitratorCaption = "Titrator - a.TIT";
   ucn::Link().SyringePositions[1] = microsteps(1, 350);
   for (int r = 1; r <= 4; ++r) line(r, "100");
-  EXPECT_FALSE(CheckSyringeRange(grid(), 1));
+  EXPECT_FALSE(CheckSyringeRange(grid(), 1, &*shots));
   ASSERT_EQ(boxes.texts(), std::vector<std::string>{"Not enough volume on syringe 1 !"});
   EXPECT_EQ(boxes.shown()[0].title, "Titrator - a.TIT");
   line(4, "");
-  EXPECT_TRUE(CheckSyringeRange(grid(), 1));
+  EXPECT_TRUE(CheckSyringeRange(grid(), 1, &*shots));
 
   // Syringe B pulls: its free room counts, repeats included.
   boxes.clear();
   const float limit = static_cast<float>(ucn::gVolumeLimits[4]);
   ucn::Link().SyringePositions[4] = limit - microsteps(4, 250);
   line(3, "100", "2");
-  EXPECT_FALSE(CheckSyringeRange(grid(), 2));
+  EXPECT_FALSE(CheckSyringeRange(grid(), 2, &*shots));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Not enough free volume on syringe 4 !"});
 
   boxes.clear();
   ucn::Link().SyringePositions[4] = -1;
-  EXPECT_FALSE(CheckSyringeRange(grid(), 2));
+  EXPECT_FALSE(CheckSyringeRange(grid(), 2, &*shots));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Syringe 4 volume out ouf range !"});
 
   boxes.clear();
   line(2, "-5");
-  EXPECT_FALSE(CheckSyringeRange(grid(), 1));
+  EXPECT_FALSE(CheckSyringeRange(grid(), 1, &*shots));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Invalid syringe 1 volume on line 2 !"});
-  EXPECT_FALSE(CheckSyringeRange(grid(), 3));
+  EXPECT_FALSE(CheckSyringeRange(grid(), 3, &*shots));
 }
 
 // Lines that take exactly what a syringe holds (or has room for) are accepted, by one line, by
@@ -180,7 +181,7 @@ TEST_F(LineChecksTest, LinesThatExactlyEmptyOrFillASyringeAreAccepted) {
       for (int r = 1; r <= 4; ++r) line(r, "");
       for (int r = 1; r <= c.lines; ++r)
         line(r, text(v), c.repeat > 1 ? std::to_string(c.repeat) : "");
-      EXPECT_EQ(CheckSyringeRange(grid(), syringe), !c.more)
+      EXPECT_EQ(CheckSyringeRange(grid(), syringe, &*shots), !c.more)
           << "syringe " << syringe << ": " << c.what;
       EXPECT_EQ(boxes.shown().empty(), !c.more) << "syringe " << syringe << ": " << c.what;
     }
@@ -190,8 +191,8 @@ TEST_F(LineChecksTest, LinesThatExactlyEmptyOrFillASyringeAreAccepted) {
 TEST_F(LineChecksTest, TitrationIsCutAtTheFirstEmptyLine) {
   for (int r = 1; r <= 5; ++r) line(r, "20", "1");
   line(3, "0", "4");
-  RefreshLineTimes(grid());
-  EXPECT_TRUE(CheckTitratorLines(grid()));
+  RefreshLineTimes(grid(), &*shots);
+  EXPECT_TRUE(CheckTitratorLines(grid(), &*shots));
   EXPECT_EQ(gTitratorLineCount, 2);
   EXPECT_EQ(grid().at(3, 1), "1:10") << "the start time of the empty line stays";
   EXPECT_EQ(grid().at(3, 2), "");
@@ -199,7 +200,7 @@ TEST_F(LineChecksTest, TitrationIsCutAtTheFirstEmptyLine) {
   for (int c = 1; c <= 3; ++c) EXPECT_EQ(grid().at(4, c), "") << c;
 
   Init_grid1(grid());
-  EXPECT_FALSE(CheckTitratorLines(grid()));
+  EXPECT_FALSE(CheckTitratorLines(grid(), &*shots));
   EXPECT_EQ(boxes.texts().back(), "No valid line !");
   EXPECT_EQ(gTitratorLineCount, 0);
 }
@@ -208,7 +209,7 @@ TEST_F(LineChecksTest, TitrationSumsAgainstTheReportedContent) {
   // Syringe A holds 50 µl: the third 20 µl line would empty it below zero.
   ucn::Link().SyringePositions[1] = microsteps(1, 50);
   for (int r = 1; r <= 4; ++r) line(r, "20", "3");
-  EXPECT_FALSE(CheckTitratorLines(grid()));
+  EXPECT_FALSE(CheckTitratorLines(grid(), &*shots));
   EXPECT_EQ(boxes.texts(),
             std::vector<std::string>{"There is not enough volume to push syringe 1 on line 3 !"});
   EXPECT_EQ(grid().at(4, 2), "20") << "nothing is blanked";
@@ -216,9 +217,53 @@ TEST_F(LineChecksTest, TitrationSumsAgainstTheReportedContent) {
   boxes.clear();
   ucn::Link().SyringePositions[1] = microsteps(1, 500);
   ucn::Link().SyringePositions[4] = static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 30);
-  EXPECT_FALSE(CheckTitratorLines(grid()));
+  EXPECT_FALSE(CheckTitratorLines(grid(), &*shots));
   EXPECT_EQ(boxes.texts(),
             std::vector<std::string>{"There is not enough volume to pull syringe 4on line 2 !"});
+}
+
+// The checks read the controller they are handed, not the one installed for the process: with
+// another installed (empty syringes, off line) they judge by the handed one's contents, and with
+// none installed and none handed they still give the start times and refuse what needs the
+// contents, with a message.
+TEST_F(LineChecksTest, TheChecksReadTheControllerTheyAreHanded) {
+  ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = -1;
+  ucn::Link().SyringePositions[1] = microsteps(1, 50);
+  for (int r = 1; r <= 2; ++r) line(r, "20");
+  {
+    const fxtest::InstalledShots other;
+    EXPECT_EQ(test(2), kLineValid) << "20 µl of the 50 the handed controller reported";
+    EXPECT_TRUE(CheckSyringeRange(grid(), 1, &*shots));
+    EXPECT_TRUE(CheckTitratorLines(grid(), &*shots));
+    line(3, "20");
+    EXPECT_FALSE(CheckTitratorLines(grid(), &*shots));
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"There is not enough volume to push syringe 1 on line 3 !"});
+    // One line alone is checked against the contents while the handed controller is on line.
+    boxes.clear();
+    line(3, "60");
+    EXPECT_EQ(test(3), kLineWrong);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Line 3 : there is not enough volume to push syringe 1 !"});
+  }
+
+  boxes.clear();
+  const fxtest::NothingInstalled nothingInstalled;
+  line(3, "20");
+  grid().at(4, 1).clear();
+  RefreshLineTimes(grid(), nullptr);
+  EXPECT_EQ(grid().at(4, 1), "1:45");
+  double a = 0, b = 0;
+  EXPECT_EQ(TestLine(grid(), 1, a, b, nullptr), kLineValid);
+  EXPECT_DOUBLE_EQ(a, -20);
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(TestVol(0, 1, nullptr), kVolFits);
+  EXPECT_EQ(TestVol(-1, 1, nullptr), kVolTooLittle);
+  EXPECT_EQ(TestVol(1, 4, nullptr), kVolNoRoom);
+  EXPECT_FALSE(CheckSyringeRange(grid(), 1, nullptr));
+  EXPECT_FALSE(CheckTitratorLines(grid(), nullptr));
+  EXPECT_EQ(gTitratorLineCount, 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>(2, kNoControllerContentsText));
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(TitratorTest, AutomaticSequenceExamples) {
     (k.sample ? b.Samplefconc : b.titfconc) = k.f;
     b.stepconc = k.c;
     SequenceFocus focus;
-    ASSERT_TRUE(CreateSequence(grid(), b, focus));
+    ASSERT_TRUE(CreateSequence(grid(), b, focus, &*shots));
     EXPECT_EQ(grid().Cols, 4);
     EXPECT_EQ(gSyr2As1, -1);
     EXPECT_EQ(ucn::gMixingProgram.modified, 0);
@@ -150,7 +150,7 @@ TEST_F(TitratorTest, AutomaticSequenceRefusals) {
     b.stepconc = k.c;
     b.voltotitr = k.v;
     SequenceFocus focus;
-    EXPECT_FALSE(CreateSequence(grid(), b, focus)) << k.text;
+    EXPECT_FALSE(CreateSequence(grid(), b, focus, &*shots)) << k.text;
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{k.text});
     EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::None);
     EXPECT_EQ(focus, k.focus) << k.text;

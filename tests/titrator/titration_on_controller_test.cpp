@@ -59,8 +59,8 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
   g.at(1, 2) = "5";
   g.at(1, 3) = "2";
   g.at(2, 2) = "5";
-  RefreshLineTimes(g);
-  ASSERT_TRUE(CheckTitratorLines(g)) << boxes.texts()[0];
+  RefreshLineTimes(g, &*shots);
+  ASSERT_TRUE(CheckTitratorLines(g, &*shots)) << boxes.texts()[0];
   ASSERT_EQ(gTitratorLineCount, 2);
   EXPECT_EQ(g.at(2, 1), "0:14");
   const float before = ucn::Link().SyringePositions[1];
@@ -107,13 +107,13 @@ TEST_F(TitrationOnController, LinesAreCheckedAgainstTheReportedContents) {
   const std::string twoFifths = std::to_string(content / 2.5);
   for (int r = 1; r <= 3; ++r) g.at(r, 2) = twoFifths;
   double a = 0, b = 0;
-  EXPECT_EQ(TestLine(g, 1, a, b), kLineValid);
-  EXPECT_FALSE(CheckTitratorLines(g));
+  EXPECT_EQ(TestLine(g, 1, a, b, &*shots), kLineValid);
+  EXPECT_FALSE(CheckTitratorLines(g, &*shots));
   EXPECT_EQ(boxes.texts(),
             std::vector<std::string>{"There is not enough volume to push syringe 1 on line 3 !"});
   g.at(1, 2) = std::to_string(content * 1.2);
   boxes.clear();
-  EXPECT_EQ(TestLine(g, 1, a, b), kLineWrong);
+  EXPECT_EQ(TestLine(g, 1, a, b, &*shots), kLineWrong);
   EXPECT_EQ(boxes.texts(),
             std::vector<std::string>{"Line 1 : there is not enough volume to push syringe 1 !"});
 }

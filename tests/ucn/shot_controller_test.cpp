@@ -1,6 +1,6 @@
 // The shot controller's states against the simulated controller: a shot asked for, downloaded,
 // fired, watched, cooled and ready again; the ways the display ends a shot; Stop; leaving shot
-// mode while a shot runs; a link lost during a shot.
+// mode while a shot runs; a link lost during a shot, and lost and back after one.
 
 #include <gmock/gmock.h>
 
@@ -61,6 +61,19 @@ class ShotControllerTest : public fxtest::LinkTest {
     sim.advance(200);
     while (shots().shotControl().PollHoldOff > 0) ucn::CountDownShotTicks();
     tick();
+  }
+  // The controller falls silent and its not-responding box is cancelled: the link goes down (once
+  // the poll may look at a running shot), then `ticks` passes of Timer2 and Timerucn go by.
+  void loseLink(int ticks) {
+    model([](sim::UcnControllerModel& m) { m.faults.silent = true; });
+    boxes.answer(platform::MsgResult::Cancel);
+    while (shots().shotControl().PollHoldOff > 0) ucn::CountDownShotTicks();
+    tick();
+    ASSERT_EQ(shots().controllerState(), Controller::LinkDown);
+    for (int i = 0; i < ticks; ++i) {
+      ucn::CountDownShotTicks();
+      tick();
+    }
   }
 
   platform::ClockTimer countdowns;
@@ -219,15 +232,7 @@ TEST_F(ShotControllerTest, ALinkLostMidShotShowsOffLineAndKeepsRunUnusableUntilI
   loadForShots();
   fire();
   ASSERT_EQ(shots().shotState(), State::Running);
-  model([](sim::UcnControllerModel& m) { m.faults.silent = true; });
-  boxes.answer(platform::MsgResult::Cancel);
-  while (shots().shotControl().PollHoldOff > 0) ucn::CountDownShotTicks();
-  tick();
-  ASSERT_EQ(shots().controllerState(), Controller::LinkDown);
-  for (int i = 0; i < 30; ++i) {
-    ucn::CountDownShotTicks();
-    tick();
-  }
+  ASSERT_NO_FATAL_FAILURE(loseLink(30));
   EXPECT_EQ(device, "UCN Off Line");
   EXPECT_EQ(status, "");
   EXPECT_FALSE(shots().runEnabled());
@@ -247,6 +252,61 @@ TEST_F(ShotControllerTest, ALinkLostMidShotShowsOffLineAndKeepsRunUnusableUntilI
   EXPECT_TRUE(enabled["Run"]);
   EXPECT_EQ(status, "Ready");
   EXPECT_THAT(states, ElementsAre(State::Ready, State::Running, State::Cooling, State::Ready));
+}
+
+// The link lost after a shot has ended, and back: the display comes back to what the shot mode
+// said before the loss. After the last shot (single-shot mode, or no shot left) it stays Ready
+// with a blank status and Run and Stop unusable; with shots left Run and Stop are usable again;
+// a cooling that ran out while the link was down ends in Ready.
+TEST_F(ShotControllerTest, ALinkLostAndBackAfterAShotComesBackToTheStateItWasIn) {
+  const struct {
+    const char* name;
+    bool single;
+    std::int64_t syringe1;  // microsteps in syringe 1: 100 per shot
+    std::int16_t protection;
+    State after;
+    const char* status;
+    bool run;
+  } cases[] = {
+      {"single shot", true, 1000, 0, State::Ready, "", false},
+      {"last shot", false, 100, 0, State::Ready, "", false},
+      {"shots left", false, 1000, 0, State::Ready, "Ready", true},
+      {"cooling", false, 1000, -1, State::Cooling, "Cooling", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model([&c](sim::UcnControllerModel& m) { m.setPosition(1, c.syringe1); });
+    ASSERT_TRUE(connect());
+    ucn::gOverheatingProtection = c.protection;
+    shots().setSingleShotMode(c.single);
+    loadForShots();
+    fire();
+    playToTheEnd();
+    ASSERT_EQ(shots().shotState(), c.after);
+    ASSERT_EQ(status, c.status);
+    ASSERT_EQ(enabled["Run"], c.run);
+    ASSERT_EQ(enabled["Stop"], c.run);
+
+    // Two seconds off line: a cooling runs out meanwhile.
+    ASSERT_NO_FATAL_FAILURE(loseLink(10));
+    EXPECT_EQ(device, "UCN Off Line");
+    EXPECT_EQ(status, "");
+    EXPECT_FALSE(enabled["Run"]);
+    EXPECT_FALSE(enabled["Stop"]);
+
+    model([](sim::UcnControllerModel& m) { m.faults.silent = false; });
+    ASSERT_TRUE(connect());
+    for (int i = 0; i < 3; ++i) tick();
+    const bool usable = c.run || c.after == State::Cooling;
+    EXPECT_EQ(shots().shotState(), State::Ready);
+    EXPECT_EQ(status, usable ? "Ready" : "");
+    EXPECT_EQ(shots().runEnabled(), usable);
+    EXPECT_EQ(enabled["Run"], usable);
+    EXPECT_EQ(enabled["Stop"], usable);
+    ucn::LeaveShotMode();
+    tick();  // out of automatic mode for the next case's download
+    boxes.clear();
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "titrator/run_events.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/titrator_editor.h"
+#include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 
 namespace titrator {
@@ -50,7 +51,7 @@ RunTitrator* RunTitratorWindow() {
 }
 
 RunTitrator::RunTitrator(ucn::ShotController* shots, QWidget* parent)
-    : QWidget(parent, Qt::Window), run(shots) {
+    : QWidget(parent, Qt::Window), run(shots), shots_(shots) {
   setObjectName("RunTitrator");
   setWindowTitle("Titrator Run");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -113,7 +114,7 @@ RunTitrator::RunTitrator(ucn::ShotController* shots, QWidget* parent)
 
   // Load.
   gTitratorRunOpen = core::kTrue;
-  ucn::EnableMixingForms(core::kFalse);
+  if (shots_) ucn::EnableMixingForms(*shots_, false);
   run.updateStatus();
   showPanels();
   connect(&RunSignals(), &RunEvents::runPressed, this, [this] {
@@ -202,7 +203,8 @@ void RunTitrator::closeEvent(QCloseEvent* event) {
   TimerTitrator.stop();
   gTitratorRunOpen = core::kFalse;
   RunSignals().disconnect(this);
-  ucn::EnableMixingForms(core::kTrue);
+  // A controller gone before the window (the program ending) has no mixing windows to free.
+  if (shots_) ucn::EnableMixingForms(*shots_, true);
   if (gRunWindow == this) gRunWindow = nullptr;
   event->accept();
 }

@@ -2,6 +2,7 @@
 // The "Titrator Run" window: Run, Pause, Stop and Exit (keys R and S), the status panel, the
 // line, repeat and run clock; its 500 ms timer drives the run.
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -20,7 +21,8 @@ namespace titrator {
 class RunTitrator : public QWidget {
   Q_OBJECT
  public:
-  // Over the program's syringe controller (null: none), which the run fires.
+  // Over the program's syringe controller (null: none), which the run fires and whose mixing
+  // windows stay locked while the window is open.
   explicit RunTitrator(ucn::ShotController* shots, QWidget* parent = nullptr);
   ~RunTitrator() override;
 
@@ -46,6 +48,7 @@ class RunTitrator : public QWidget {
   void showPanels();
   void showStatus();
   void syncTimer();
+  QPointer<ucn::ShotController> shots_;
   bool stopping_ = false;
 };
 

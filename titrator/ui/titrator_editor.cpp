@@ -116,7 +116,8 @@ Titrator* TitratorWindow() {
   return gWindow.data();
 }
 
-Titrator::Titrator(QWidget* parent) : QWidget(parent, Qt::Window) {
+Titrator::Titrator(ucn::ShotController* shots, QWidget* parent)
+    : QWidget(parent, Qt::Window), shots_(shots) {
   setObjectName("Titrator");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -127,8 +128,11 @@ Titrator::Titrator(QWidget* parent) : QWidget(parent, Qt::Window) {
   Init_grid1(gTitratorGrid);
   gTitratorCaption = "Titrator - *.*";
   showModel();
-  CheckSyringeRange(gTitratorGrid, 1);
-  CheckSyringeRange(gTitratorGrid, 2);
+  // Without a controller nothing is known of the syringes: Ready says so.
+  if (shots_) {
+    CheckSyringeRange(gTitratorGrid, 1, shots_);
+    CheckSyringeRange(gTitratorGrid, 2, shots_);
+  }
   setSyr2As1(gSyr2As1 != 0);
   ShowModeFrame(gAutoTitration.Mode == 1);
   (gAutoTitration.Mode == 1 ? Optionsamp : Optiontit)->setChecked(true);
@@ -186,7 +190,7 @@ void Titrator::build() {
     gTitratorGrid.Col = static_cast<std::int16_t>(col + 1);
   });
   connect(Grid1, &QTableWidget::cellClicked, this, [this](int, int) {
-    RefreshLineTimes(gTitratorGrid);
+    RefreshLineTimes(gTitratorGrid, shots_);
     showModel();
   });
 
@@ -335,12 +339,13 @@ void Titrator::build() {
     closeEdit();
     conftitrator dialog(this);
     dialog.exec();
-    RefreshLineTimes(gTitratorGrid);
+    RefreshLineTimes(gTitratorGrid, shots_);
     showModel();
   });
   connect(bloadclassic, &QPushButton::clicked, this, &Titrator::loadClick);
   // The program commands of titrator mode, the only mode this editor is shown in.
-  connect(bnewclassic, &QPushButton::clicked, this, [] { ShowTitratorEditor(core::kTrue); });
+  connect(bnewclassic, &QPushButton::clicked, this,
+          [this] { ShowTitratorEditor(core::kTrue, shots_); });
   connect(bprintclassic, &QPushButton::clicked, this, [] { PrintTitratorLines(); });
   connect(bsaveasclassic, &QPushButton::clicked, this, [] { SaveTitratorAs(); });
   connect(bClose, &QPushButton::clicked, this, &QWidget::close);
@@ -471,7 +476,7 @@ void Titrator::boxTextChanged(const QString& text) {
   TitratorGrid& g = gTitratorGrid;
   g.at(g.Row, g.Col) = cellText(text);
   ucn::gMixingProgram.modified = core::kTrue;
-  RefreshLineTimes(g);
+  RefreshLineTimes(g, shots_);
   showModel();
 }
 
@@ -481,7 +486,7 @@ void Titrator::gridKey(QKeyEvent* key) {
   const QChar ch = t.isEmpty() ? QChar() : t.at(0);
   if (key->key() == Qt::Key_Delete) {
     g.at(g.Row, g.Col).clear();
-    RefreshLineTimes(g);
+    RefreshLineTimes(g, shots_);
     showModel();
   } else if (ch.isDigit() || core::IsDecimalMark(ch.unicode()) || (ch == ':' && g.Col == 1)) {
     g.at(g.Row, g.Col) = cellText(t.left(1));
@@ -564,7 +569,7 @@ void Titrator::createseqClick() {
   closeEdit();
   storeBoxes();
   SequenceFocus focus = SequenceFocus::None;
-  const bool made = CreateSequence(gTitratorGrid, gAutoSequenceBoxes, focus);
+  const bool made = CreateSequence(gTitratorGrid, gAutoSequenceBoxes, focus, shots_);
   if (focus == SequenceFocus::Volume) voltotitr->setFocus();
   if (focus == SequenceFocus::Step) stepconc->setFocus();
   if (!made) return;
@@ -603,19 +608,26 @@ void Titrator::loadClick() {
 void Titrator::ready() {
   closeEdit();
   Grid1->setFocus();
-  if (!ucn::Shots().online()) {
+  ucn::ShotController* shots = shots_;
+  if (!shots) {
+    platform::MsgBox(kNoControllerText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     ucn::MixerTitle());
+    return;
+  }
+  if (!shots->online()) {
     {
       core::WaitCursorGuard hourglass;
       ucn::ConnectUcn();
     }
-    if (!ucn::Shots().online()) {
+    if (!shots_ || !shots->online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
       return;
     }
   }
-  const bool ok = CheckSyringeRange(gTitratorGrid, 1) && CheckSyringeRange(gTitratorGrid, 2) &&
-                  CheckTitratorLines(gTitratorGrid);
+  const bool ok = CheckSyringeRange(gTitratorGrid, 1, shots) &&
+                  CheckSyringeRange(gTitratorGrid, 2, shots) &&
+                  CheckTitratorLines(gTitratorGrid, shots);
   showModel();
   if (!ok) return;
   platform::CallSeam("titrator::gEditorSeams.openRunWindow", gEditorSeams.openRunWindow);
@@ -650,10 +662,10 @@ bool ConfirmTitratorLinesSaved() {
   return true;
 }
 
-void ShowTitratorEditor(std::int16_t isNew) {
+void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots) {
   Titrator* w = gWindow.data();
   if (!w) {
-    w = new Titrator;
+    w = new Titrator(shots);
     w->show();
     core::KeepClearOfControls(w, graph::MainMdiArea());
     return;
@@ -732,8 +744,9 @@ void PrintLinesOnPrinterOrPdf(const std::vector<std::string>& lines) {
       });
 }
 
-void OpenTitratorFile(const std::string& path, const std::string& name) {
-  if (!gWindow) ShowTitratorEditor(core::kFalse);
+void OpenTitratorFile(const std::string& path, const std::string& name,
+                      ucn::ShotController* shots) {
+  if (!gWindow) ShowTitratorEditor(core::kFalse, shots);
   ReadTitratorFile(path, name);
 }
 

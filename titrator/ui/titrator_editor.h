@@ -2,7 +2,8 @@
 // The titrator lines editor "Titrator": the titration lines in a grid with a floating edit
 // box, the syringe totals, the steps configuration, the automatic sequence, the file commands
 // and Ready, which checks the titration and opens the run window. The window shows the grid
-// model of the titrator module; every edit goes through it.
+// model of the titrator module; every edit goes through it. The lines are checked against the
+// syringe controller the editor is handed (none: Ready refuses with a message).
 
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +21,10 @@ class QTableWidget;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
+
+namespace ucn {
+class ShotController;
+}
 
 namespace titrator {
 
@@ -41,7 +46,8 @@ void PrintLinesOnPrinterOrPdf(const std::vector<std::string>& lines);
 class Titrator : public QWidget {
   Q_OBJECT
  public:
-  explicit Titrator(QWidget* parent = nullptr);
+  // Over the program's syringe controller (null: none).
+  explicit Titrator(ucn::ShotController* shots, QWidget* parent = nullptr);
   ~Titrator() override;
 
   QGroupBox* FrameLines;
@@ -105,6 +111,7 @@ class Titrator : public QWidget {
   bool boxKey(QKeyEvent* key);
   void storeBoxes();
   void loadClick();
+  QPointer<ucn::ShotController> shots_;
   bool updating_ = false;
   int colWidth_ = 0;
   QGridLayout* lines_ = nullptr;   // of FrameLines: the grid's panel and the totals
@@ -113,17 +120,19 @@ class Titrator : public QWidget {
 
 // The open editor, if any.
 Titrator* TitratorWindow();
-// The titrator branch of the program editor command: shown when not loaded; else with isNew
-// the lines are cleared; else restored and focused when minimised, minimised otherwise.
-void ShowTitratorEditor(std::int16_t isNew);
+// The titrator branch of the program editor command: shown over the controller given when not
+// loaded; else with isNew the lines are cleared; else restored and focused when minimised,
+// minimised otherwise.
+void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots);
 // The titrator branch of the program Save As: the dialog, the caption, the file.
 void SaveTitratorAs();
 // Prints the lines when the editor is loaded.
 void PrintTitratorLines();
 // Enables the editor's Ready (the mixing windows locked during shots and runs).
 void EnableTitratorReady(bool enabled);
-// A titrator file opened from the main window: the editor shown, then the file read into it.
-void OpenTitratorFile(const std::string& path, const std::string& name);
+// A titrator file opened from the main window: the editor shown (over the controller given when
+// it opens now), then the file read into it.
+void OpenTitratorFile(const std::string& path, const std::string& name, ucn::ShotController* shots);
 // With the editor open and its lines changed since they were read, saved or made: "Save Titrator
 // sequence lines before exiting ?" (Yes runs Save As); false when the user cancels, true once
 // the lines are saved or given up.

@@ -5,9 +5,9 @@
 
 namespace ucn {
 
-void StopUcnAfterAcquisition(std::int16_t autorunOn) {
-  if (autorunOn || gKeepHSclosed) return;
-  Shots().requestStop();
+void StopUcnAfterAcquisition(ShotController* shots, std::int16_t autorunOn) {
+  if (!shots || autorunOn || gKeepHSclosed) return;
+  shots->requestStop();
 }
 
 }  // namespace ucn

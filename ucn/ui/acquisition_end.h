@@ -5,8 +5,11 @@
 
 namespace ucn {
 
-// Asks for the stopped-flow Stop, unless repeated shots run (autorunOn, the main window's
-// autorun state) or the hard stop is to stay closed after an acquisition (gKeepHSclosed).
-void StopUcnAfterAcquisition(std::int16_t autorunOn);
+class ShotController;
+
+// Asks `shots` (the window's syringe controller; null: none, nothing to ask) for the
+// stopped-flow Stop, unless repeated shots run (autorunOn, the main window's autorun state) or
+// the hard stop is to stay closed after an acquisition (gKeepHSclosed).
+void StopUcnAfterAcquisition(ShotController* shots, std::int16_t autorunOn);
 
 }  // namespace ucn

@@ -37,6 +37,7 @@
 #include "spectro/spectro_state.h"
 #include "tests/acq/scripted_source.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/support/nothing_installed.h"
 #include "titrator/titrator_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
@@ -363,6 +364,30 @@ TEST_F(Graph3RunTest, TheWindowRunsOnTheInstrumentsItIsHanded) {
   EXPECT_EQ(instruments.source.calls,
             (std::vector<std::string>{"prepare", "arm", "hold", "release"}));
   EXPECT_TRUE(board.log().empty());  // the board of the profile is not touched
+}
+
+// The end of each shot asks the syringe controller the window's instruments hand for its Stop,
+// not the one installed for the process (none here); instruments that hand none are asked
+// nothing, and the shots go on.
+TEST_F(Graph3RunTest, TheEndOfAShotStopsTheControllerTheWindowIsHanded) {
+  RegisterKineticsWindow(instruments);
+  core::gUseBoard = core::kFalse;
+  core::gBoardPresent = core::kFalse;
+  ucn::ShotController handed;
+  instruments.devices.handOnly(board, &handed);
+  ASSERT_TRUE(open({1}, {{1e-3f, 20}}, false));
+  const fxtest::NothingInstalled nothingInstalled;
+  w->brun->click();
+  ASSERT_EQ(w->AcqState->text(), "Running");
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+  EXPECT_TRUE(handed.leaveAutoPending());
+  EXPECT_TRUE(w->Acquisition->measuring()) << "the next shot follows";
+
+  instruments.devices.shots = nullptr;
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+  EXPECT_TRUE(w->Acquisition->measuring());
+  w->bstopnow_Click();
+  EXPECT_TRUE(w->brun->isEnabled());
 }
 
 TEST_F(Graph3RunTest, WithoutBoardOrJ810RunSaysSo) {

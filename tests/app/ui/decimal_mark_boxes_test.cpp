@@ -374,7 +374,7 @@ Box TitratorVolume() {
   auto s = std::make_shared<State>();
   titrator::SetTitratorSyringes();
   titrator::gTitratorFormLoaded = 0;
-  titrator::ShowTitratorEditor(0);
+  titrator::ShowTitratorEditor(0, &*s->controller.shots);
   s->window = titrator::TitratorWindow();
   titrator::Titrator* w = s->window;
   if (!w) return {[](const QString&) {}, [] { return -1.0; }, Keep(s)};

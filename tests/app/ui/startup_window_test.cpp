@@ -687,7 +687,7 @@ TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
 TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
-  titrator::ShowTitratorEditor(core::kFalse);
+  titrator::ShowTitratorEditor(core::kFalse, bench.shotController());
   QPointer<titrator::Titrator> editor = titrator::TitratorWindow();
   ASSERT_NE(editor, nullptr);
   editor->Grid1->setCurrentCell(0, 1);

@@ -515,7 +515,7 @@ TEST_P(TitratorEditorLayoutTest, ShowsEveryCaptionWhole) {
   fxtest::InstalledShots shots;  // the editor reaches the syringe controller
   fxtest::MsgBoxAnswerer answers;
   scaleFont(GetParam());
-  titrator::ShowTitratorEditor(0);
+  titrator::ShowTitratorEditor(0, &*shots);
   titrator::Titrator* w = titrator::TitratorWindow();
   ASSERT_NE(w, nullptr);
   QApplication::processEvents();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -146,31 +147,44 @@ TEST(Graph3DSurface, MadeOnlyForADataSetInView) {
   EXPECT_EQ(g.showsSurface(), Graph3D::surfaceAvailable());
 }
 
+// A diode-array window whose 3-D view shows the surface, on either platform (under Xvfb, with
+// FLUXORA_EXPECT_SURFACE set, the surface itself must draw).
+struct SurfaceWindow {
+  FakeMainWindow main;
+  TestGraphWindow w{kDiodeArrayWindow};
+  View3DControls c = Create3DViewControls(w);
+  Graph3D& g = *c.CWGraph3D1;
+  const bool surface = !qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE");
+
+  SurfaceWindow() { g.setView(Graph3D::View::Surface); }
+  void show() {
+    w.CWGraph1->setVisible(false);
+    g.setVisible(true);
+    w.showMaximized();
+    QApplication::processEvents();
+  }
+  // Drawn at once, as the surface draws itself when its window is updated.
+  QImage draw() {
+    QApplication::processEvents();
+    return g.renderSurface(QSize(160, 120));
+  }
+};
+
 // Data sets replaced and cleared on a drawn surface, where the axes at each drawing take in none
 // of the data, a single time of it, or all of it (the first set drawn lies beyond the time axis,
 // as a set from 5 s does in a fresh window's 0..1 s): nothing breaks, and the surface shows the
 // data once the axes take them in. Runs on either platform; under Xvfb it drives OpenGL.
 TEST(Graph3DSurface, DataSetsReplacedAndClearedWhateverTheAxesTakeIn) {
-  FakeMainWindow main;
-  TestGraphWindow w(kDiodeArrayWindow);
-  View3DControls c = Create3DViewControls(w);
-  Graph3D& g = *c.CWGraph3D1;
-  g.setView(Graph3D::View::Surface);
+  SurfaceWindow s;
+  Graph3D& g = s.g;
   // The axes of a fresh window: 0..1 s, 400..600 nm.
   g.setAxisMinimum(Graph3D::kTimeAxis, 0);
   g.setAxisMaximum(Graph3D::kTimeAxis, 1);
   g.setAxisMinimum(Graph3D::kWavelengthAxis, 400);
   g.setAxisMaximum(Graph3D::kWavelengthAxis, 600);
-  w.CWGraph1->setVisible(false);
-  g.setVisible(true);
-  w.showMaximized();
-  QApplication::processEvents();
-  const bool surface = !qEnvironmentVariableIsEmpty("FLUXORA_EXPECT_SURFACE");
-  // Drawn at once, as the surface draws itself when its window is updated.
-  const auto draw = [&] {
-    QApplication::processEvents();
-    return g.renderSurface(QSize(160, 120));
-  };
+  s.show();
+  const bool surface = s.surface;
+  const auto draw = [&] { return s.draw(); };
   SmallSet inside;  // 0..0.29 s: within the time axis
   SmallSet late = inside;
   for (double& t : late.times) t += 5;  // 5..5.29 s: beyond it
@@ -215,6 +229,103 @@ TEST(Graph3DSurface, DataSetsReplacedAndClearedWhateverTheAxesTakeIn) {
   }
   g.clearData();
   draw();
+}
+
+// A data set beyond both the time and the wavelength axes the user typed (a set of another range
+// arriving in the window): the surface draws it once the user has typed both axes onto it, in
+// either order, and only then; typed off it through either axis, or with a single wavelength of
+// it left on the axis, nothing is drawn, and later sets and a clearing find the surface sound.
+// Each picture is compared with the empty graph's at the same axes.
+TEST(Graph3DSurface, DataBeyondBothAxesAreDrawnOnceBothAreTypedOntoThem) {
+  SurfaceWindow s;
+  TestGraphWindow& w = s.w;
+  View3DControls& c = s.c;
+  Graph3D& g = s.g;
+  w.state().View3D = -1;
+  s.show();
+  const bool surface = s.surface;
+  const auto draw = [&] { return s.draw(); };
+  enum Range { Beyond, On, OneWavelength };
+  struct Axis {
+    int axis;
+    QLineEdit *minBox, *maxBox;
+    const char* ranges[3][2];
+  };
+  // The set: 0..0.29 s, 250..725 nm.
+  const Axis time{Graph3D::kTimeAxis, w.TextXmin, w.TextXmax, {{"5", "6"}, {"0", "0.3"}, {}}};
+  const Axis wave{Graph3D::kWavelengthAxis,
+                  c.textY3dmin,
+                  c.textY3dmax,
+                  {{"800", "900"}, {"200", "800"}, {"200", "260"}}};
+  Range now[3] = {Beyond, Beyond, Beyond};
+  const auto typeRange = [&](const Axis& a, Range r) {
+    a.minBox->setText(QString::fromLatin1(a.ranges[r][0]));
+    a.maxBox->setText(QString::fromLatin1(a.ranges[r][1]));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(a.maxBox, &enter);
+    ASSERT_EQ(g.axisMinimum(a.axis), std::stod(a.ranges[r][0]));
+    ASSERT_EQ(g.axisMaximum(a.axis), std::stod(a.ranges[r][1]));
+    now[a.axis] = r;
+  };
+  typeRange(time, Beyond);
+  typeRange(wave, Beyond);
+  SmallSet data;
+  // Seen once, the set has the surface made; the empty graph is then drawn at each pair of axes
+  // the steps below reach.
+  ASSERT_TRUE(g.setData(data.times, data.wavelengths, data.values));
+  draw();
+  g.clearData();
+  std::map<std::pair<Range, Range>, QImage> empty;
+  for (const Range t : {Beyond, On}) {
+    for (const Range l : {Beyond, On, OneWavelength}) {
+      typeRange(time, t);
+      typeRange(wave, l);
+      empty[std::pair(t, l)] = draw();
+      if (surface) {
+        ASSERT_FALSE(empty[std::pair(t, l)].isNull());
+      }
+    }
+  }
+  typeRange(time, Beyond);
+  typeRange(wave, Beyond);
+  ASSERT_TRUE(g.setData(data.times, data.wavelengths, data.values));
+  const auto emptyNow = [&] {
+    return empty[std::pair(now[Graph3D::kTimeAxis], now[Graph3D::kWavelengthAxis])];
+  };
+  EXPECT_EQ(draw(), emptyNow());
+
+  const struct {
+    const Axis& axis;
+    Range to;
+    bool drawn;
+  } steps[] = {
+      {time, On, false},     {wave, On, true},  {wave, Beyond, false},
+      {time, Beyond, false}, {wave, On, false}, {time, On, true},
+      {time, Beyond, false}, {time, On, true},  {wave, OneWavelength, false},
+      {wave, On, true},
+  };
+  int n = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE("step " + std::to_string(++n));
+    typeRange(s.axis, s.to);
+    const QImage shown = draw();
+    if (surface) {
+      ASSERT_TRUE(g.showsSurface());
+      EXPECT_EQ(shown != emptyNow(), s.drawn)
+          << (s.drawn ? "the data on both axes were not drawn" : "data off an axis were drawn");
+    }
+  }
+  // Later sets, each beyond one of the axes, replace it; then the graph is emptied.
+  for (double& t : data.times) t += 5;
+  ASSERT_TRUE(g.setData(data.times, data.wavelengths, data.values));
+  draw();
+  typeRange(wave, Beyond);
+  SmallSet inside;
+  ASSERT_TRUE(g.setData(inside.times, inside.wavelengths, inside.values));
+  draw();
+  g.clearData();
+  draw();
+  EXPECT_FALSE(g.hasData());
 }
 
 TEST(Graph3DData, MismatchedMatrixIsRefusedAndEmptiesTheGraph) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "nothing_installed.h"
 #include "platform/beep.h"
 #include "tests/titrator/titrator_fixture.h"
 #include "ucn/link_state.h"
@@ -118,6 +119,52 @@ TEST_F(RunWindowTest, ExitClosesWithoutAStop) {
   EXPECT_TRUE(w.isNull());
   EXPECT_EQ(gTitratorRunOpen, 0);
   EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, 0);
+}
+
+// The window works on the controller it is handed: over one that is not installed for the
+// process it locks and frees that one's mixing windows only; over a controller gone before the
+// window closes (the program ending), and over none with none installed either, it opens, says
+// at the first shot that there is no controller, and closes.
+TEST_F(RunWindowTest, TheWindowWorksOnTheControllerItIsHanded) {
+  w->close();
+  QApplication::processEvents();
+  ASSERT_TRUE(mixingEnabled);
+  auto* handed = new ucn::ShotController;
+  bool handedEnabled = true;
+  QObject::connect(handed, &ucn::ShotController::mixingFormsEnabledChanged, &mixingForms,
+                   [&](bool on) { handedEnabled = on; });
+  ShowRunTitrator(handed);
+  w = RunTitratorWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(handedEnabled);
+  EXPECT_TRUE(mixingEnabled) << "the installed controller's mixing windows are not the run's";
+  w->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(handedEnabled);
+  EXPECT_TRUE(mixingEnabled);
+
+  ShowRunTitrator(handed);
+  w = RunTitratorWindow();
+  ASSERT_NE(w, nullptr);
+  delete handed;
+  w->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(w.isNull());
+
+  const fxtest::NothingInstalled nothingInstalled;
+  ShowRunTitrator(nullptr);
+  w = RunTitratorWindow();
+  ASSERT_NE(w, nullptr);
+  w->run.compile = [](const ucn::PhaseCells&, std::int16_t, std::int16_t) { return true; };
+  w->run.waitTenths = [](std::int16_t) {};
+  boxes.clear();
+  PressTitratorRun();
+  w->tick();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kNoControllerText});
+  w->bExit->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(w.isNull());
+  EXPECT_EQ(gTitratorRunOpen, 0);
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ class TitrationBench : public fxtest::CatalogueTest {
 TEST_F(TitrationBench, OnePointPerShot) {
   useShortSteps();
   // The lines editor: two lines, then Ready connects, checks them and opens the run window.
-  titrator::ShowTitratorEditor(0);
+  titrator::ShowTitratorEditor(0, bench->shotController());
   titrator::Titrator* editor = titrator::TitratorWindow();
   ASSERT_NE(editor, nullptr);
   titrator::TitratorGrid& g = titrator::gTitratorGrid;
@@ -271,7 +271,7 @@ TEST_F(TitrationBench, TheReadmeSequenceFitsTheBenchSyringes) {
       return 0;
     });
     titrator::SetTitratorSyringes();
-    titrator::ShowTitratorEditor(0);
+    titrator::ShowTitratorEditor(0, bench->shotController());
     titrator::Titrator* editor = titrator::TitratorWindow();
     ASSERT_NE(editor, nullptr);
     // The dialog's own 8 to 2 mM by 0.2 mM, with the volume to titrate of the case.
@@ -310,7 +310,7 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
       return 0;
     });
     titrator::SetTitratorSyringes();
-    titrator::ShowTitratorEditor(0);
+    titrator::ShowTitratorEditor(0, bench->shotController());
     titrator::Titrator* editor = titrator::TitratorWindow();
     ASSERT_NE(editor, nullptr);
     editor->findChild<QLineEdit*>("voltotitr")->setText("1");
@@ -399,7 +399,7 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
 // line 1 before it starts the lines again from there.
 TEST_F(TitrationBench, StopNowOnTheRecordingPausesTheTitrator) {
   useShortSteps();
-  titrator::ShowTitratorEditor(0);
+  titrator::ShowTitratorEditor(0, bench->shotController());
   titrator::Titrator* editor = titrator::TitratorWindow();
   ASSERT_NE(editor, nullptr);
   titrator::TitratorGrid& g = titrator::gTitratorGrid;

@@ -20,11 +20,13 @@
 #include <filesystem>
 
 #include "graph/ui/graph_print.h"
+#include "nothing_installed.h"
 #include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "platform/beep.h"
 #include "platform/serial_port.h"
 #include "tests/titrator/titrator_fixture.h"
+#include "titrator/titrator_run.h"
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/link_state.h"
 #include "ucn/mixing_program.h"
@@ -42,7 +44,7 @@ class EditorTest : public fxtest::TitratorTest {
     gTitratorFormLoaded = 0;
     beeps = 0;
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
-    ShowTitratorEditor(0);
+    ShowTitratorEditor(0, &*shots);
     w = TitratorWindow();
     ASSERT_NE(w, nullptr);
     boxes.clear();
@@ -248,6 +250,31 @@ TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
   EXPECT_EQ(opened, 0);
   ucn::Link().UcnComm = nullptr;
   unsetenv("FLUXORA_COM9");
+}
+
+// An editor opened with no syringe controller, none installed for the process either: the lines
+// are edited and timed as usual, and Ready refuses with a message instead of ending the program.
+TEST_F(EditorTest, WithoutAControllerTheLinesAreEditedAndReadyRefuses) {
+  w->close();
+  QApplication::processEvents();
+  const fxtest::NothingInstalled nothingInstalled;
+  ShowTitratorEditor(0, nullptr);
+  w = TitratorWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(boxes.shown().empty());
+  cell(1, 2);
+  key(w->Grid1, '5', "5");
+  type(w->TextGrid1, "0");
+  key(w->TextGrid1, Qt::Key_Down);
+  EXPECT_EQ(shown(2, 1), "0:36");
+  int opened = 0;
+  gEditorSeams.openRunWindow = [&] { ++opened; };
+  w->bShot->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{kNoControllerText});
+  EXPECT_EQ(boxes.shown().back().title, ucn::MixerTitle());
+  EXPECT_EQ(opened, 0);
+  w->bnewclassic->click();
+  EXPECT_EQ(grid().at(1, 2), "");
 }
 
 TEST_F(EditorTest, ClosingAsksWhenModifiedAndOnlyMinimisesDuringARun) {

@@ -92,7 +92,7 @@ class TitratorPlacementTest : public fxtest::TitratorTest {
 
 TEST_F(TitratorPlacementTest, EditorAndRunWindowOpenClearOfTheControls) {
   openKineticsWindow();
-  ShowTitratorEditor(0);
+  ShowTitratorEditor(0, ucn::InstalledShotController());
   expectClear(TitratorWindow(), "lines editor");
   grid().at(1, 2) = "10";
   gTitratorLineCount = 1;
@@ -103,7 +103,7 @@ TEST_F(TitratorPlacementTest, EditorAndRunWindowOpenClearOfTheControls) {
 }
 
 TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {
-  ShowTitratorEditor(0);
+  ShowTitratorEditor(0, ucn::InstalledShotController());
   expectClear(TitratorWindow(), "before the kinetics window");
   openKineticsWindow();
   expectClear(TitratorWindow(), "after it");
@@ -112,7 +112,7 @@ TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {
 // With a window manager the user may move the editor anywhere, even over a button: a window
 // opened later does not move it back.
 TEST_F(TitratorPlacementTest, EditorTheUserMovedStaysWhereTheUserPutIt) {
-  ShowTitratorEditor(0);
+  ShowTitratorEditor(0, ucn::InstalledShotController());
   Titrator* editor = TitratorWindow();
   ASSERT_NE(editor, nullptr);
   const QPoint chosen = editor->pos() + QPoint(3, 7);

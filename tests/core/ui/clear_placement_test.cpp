@@ -1,0 +1,169 @@
+// A window kept clear of the main window's controls under a window manager: the frame the manager
+// adds after the placement moves the frame or the inside, never both, and is no move of the
+// user's; a move of the user's moves both, and the window then stays where the user put it.
+// The manager is played by the window system's own geometry changes: the offscreen platform gives
+// a window its frame of 2 pixels once the window no longer asks to go without one.
+
+#include "core/ui/clear_placement.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMargins>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QWindow>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Positions in the failures, not bytes.
+void PrintTo(const QPoint& p, std::ostream* os) {
+  *os << "(" << p.x() << ", " << p.y() << ")";
+}
+void PrintTo(const QRect& r, std::ostream* os) {
+  *os << r.width() << " x " << r.height() << " at (" << r.x() << ", " << r.y() << ")";
+}
+
+namespace core {
+namespace {
+
+class ClearPlacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* toolbar = main.addToolBar(QStringLiteral("Stopped flow"));
+    toolbar->addWidget(new QPushButton(QStringLiteral("Shot")));
+    area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.setGeometry(main.screen()->availableGeometry());
+    main.show();
+    QApplication::processEvents();
+  }
+
+  QPoint areaTopLeft() const { return area->mapToGlobal(QPoint(0, 0)); }
+
+  // A window shown without a frame yet, as a window manager first maps it.
+  std::unique_ptr<QWidget> unframedWindow() {
+    auto w = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    w->resize(200, 100);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->windowHandle()->frameMargins(), QMargins());
+    return w;
+  }
+
+  // The window manager frames the window: the frame appears round the inside it keeps where it
+  // was (the frame grows up and left), or the inside moves into the frame kept where it was put.
+  static void frame(QWidget& w, bool keepInside) {
+    QWindow* h = w.windowHandle();
+    const QRect inside = h->geometry();
+    h->setFlags(h->flags() & ~Qt::FramelessWindowHint);
+    h->setGeometry(QRect(inside.topLeft(), inside.size() + QSize(0, 1)));
+    const QMargins m = h->frameMargins();
+    ASSERT_NE(m, QMargins()) << "the platform gave the window no frame";
+    h->setGeometry(keepInside ? inside : inside.translated(m.left(), m.top()));
+    settle();
+  }
+
+  // The events in hand, what they ask for after them (a placement again), and what that asks for.
+  static void settle() {
+    for (int round = 0; round < 4; ++round) QApplication::processEvents();
+  }
+
+  // The user drags the window by its title bar: frame and inside move together.
+  static void drag(QWidget& w, const QPoint& by) {
+    QWindow* h = w.windowHandle();
+    h->setGeometry(h->geometry().translated(by));
+    settle();
+  }
+
+  QMainWindow main;
+  QMdiArea* area = nullptr;
+};
+
+// Each window is placed at the top left of the area before the window manager framed it, then
+// framed, dragged, or both. Taken for the user's, a frame's move would leave the title bar over
+// the toolbar and stop the placement for good.
+TEST_F(ClearPlacementTest, AFramesMoveIsNotTheUsers) {
+  enum Act { FrameRoundInside, FrameRoundFrame, Drag, DragByTheFrame };
+  const struct {
+    const char* what;
+    std::vector<Act> acts;
+    bool movedByUser;
+  } cases[] = {
+      {"placed", {}, false},
+      {"framed round the inside it kept", {FrameRoundInside}, false},
+      {"framed where it was put", {FrameRoundFrame}, false},
+      {"dragged by the user", {Drag}, true},
+      {"dragged by as much as its frame is wide", {DragByTheFrame}, true},
+      {"framed, then dragged", {FrameRoundInside, Drag}, true},
+      {"framed where it was put, then dragged", {FrameRoundFrame, DragByTheFrame}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<QWidget> w = unframedWindow();
+    PlaceClearOfControls(w.get(), area, areaTopLeft());
+    QApplication::processEvents();
+    ASSERT_EQ(w->frameGeometry().topLeft(), areaTopLeft());
+    QPoint draggedTo;
+    for (const Act act : c.acts) {
+      if (act == FrameRoundInside || act == FrameRoundFrame) frame(*w, act == FrameRoundInside);
+      if (act == Drag || act == DragByTheFrame) {
+        drag(*w, act == Drag ? QPoint(30, 20) : QPoint(2, 2));
+        draggedTo = w->pos();
+      }
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(MovedByUser(w.get()), c.movedByUser);
+    if (c.movedByUser) {
+      EXPECT_EQ(w->pos(), draggedTo) << "the window left the spot the user dragged it to";
+    } else {
+      // Where the placement puts it with its frame: the title bar clear of the toolbar, the
+      // frame at the area's top left.
+      EXPECT_EQ(w->frameGeometry().topLeft(), areaTopLeft());
+      EXPECT_FALSE(CoversControls(w.get(), area));
+    }
+  }
+}
+
+// A window that keeps clear of the controls (the syringe jog window, the Peltier window) and that
+// the window manager framed after it was placed still steps off the buttons of a window opened
+// later under it; once the user dragged it, it stays.
+TEST_F(ClearPlacementTest, AFramedWindowStillStepsOffAWindowOpenedUnderIt) {
+  for (const bool dragged : {false, true}) {
+    SCOPED_TRACE(dragged ? "dragged by the user" : "framed only");
+    const std::unique_ptr<QWidget> w = unframedWindow();
+    KeepClearOfControls(w.get(), area);
+    frame(*w, true);
+    ASSERT_FALSE(MovedByUser(w.get()));
+    if (dragged) drag(*w, QPoint(30, 20));
+    const QRect before = w->frameGeometry();
+
+    // Opened where the window lies, its buttons under it.
+    auto* run = new QWidget;
+    for (const char* text : {"Run", "Stop"}) new QPushButton(QString::fromLatin1(text), run);
+    QMdiSubWindow* sub = area->addSubWindow(run);
+    const QPoint at = area->viewport()->mapFromGlobal(before.topLeft());
+    sub->setGeometry(QRect(at, QSize(240, 120)));
+    sub->show();
+    area->setActiveSubWindow(sub);
+    settle();
+
+    if (dragged) {
+      EXPECT_EQ(w->frameGeometry(), before);
+      EXPECT_TRUE(CoversControls(w.get(), area));
+    } else {
+      EXPECT_FALSE(CoversControls(w.get(), area)) << "the framed window stayed over the buttons";
+      EXPECT_FALSE(MovedByUser(w.get()));
+    }
+    area->closeAllSubWindows();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+}  // namespace
+}  // namespace core
