@@ -133,8 +133,6 @@ class KineticsRun : public QObject {
   bool stopsAtEnd() const { return acquisition_.StopAtEnd != 0; }
   // The run hears its source.
   bool hearsBoard() const;
-  // The run holds the right to acquire (from Run to the end).
-  bool holdsAcquisition() const { return bool(hold_); }
 
   StartResult start(const StartRequest& request);
   // Stop Now: the source stopped (errors ignored) and the acquisition ended at once.

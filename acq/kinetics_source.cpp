@@ -123,19 +123,35 @@ J810KineticsSource::J810KineticsSource(spectro::SpectrometerServices& driver,
 
 bool J810KineticsSource::prepare(KineticsAcquisition& k) {
   gJ810Pending.clear();
+  due_.reset();
+  stopped_ = false;
   if (!connected_ || !connected_()) {
     emit failed(kNoAcquisitionSourceMessage, Failure::NoSource);
     return false;
   }
-  driver_().SetJ810AcquisitionParams(k.SamplePeriod, static_cast<std::int32_t>(k.TotalScans),
-                                     k.ScopeCopy.Trigger);
-  return true;
+  due_ = Settings{k.SamplePeriod, static_cast<std::int32_t>(k.TotalScans), k.ScopeCopy.Trigger};
+  // Run pressed while another exchange waits (the wavelength read when the window is activated,
+  // a reading of the meters) is handled inside that wait: the driver would refuse the settings,
+  // and the instrument would measure as the previous run told it, without waiting for a trigger.
+  // The first start sends them once the port is free.
+  if (core::gSerialBusy) return true;
+  return sendSettings();
+}
+
+bool J810KineticsSource::sendSettings() {
+  const Settings s = *due_;
+  due_.reset();
+  const QPointer<J810KineticsSource> self(this);
+  driver_().SetJ810AcquisitionParams(s.period, s.points, s.trigger);
+  return self && !stopped_;
 }
 
 KineticsSource::ArmResult J810KineticsSource::arm() {
   // Another exchange (a reading of the meters between two shots) holds the port.
   if (core::gSerialBusy) return ArmResult::Deferred;
   const QPointer<J810KineticsSource> self(this);
+  // Stopped while the settings went: nothing is started.
+  if (due_ && !sendSettings()) return ArmResult::Failed;
   const std::int16_t status = driver_().StartJ810Measurement([self](const std::string& records) {
     if (self) emit self->recordsArrived(records);
   });
@@ -143,6 +159,7 @@ KineticsSource::ArmResult J810KineticsSource::arm() {
 }
 
 void J810KineticsSource::stop() {
+  stopped_ = true;
   driver_().StopJ810Measurement();
 }
 

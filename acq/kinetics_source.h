@@ -6,6 +6,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,14 +136,26 @@ class J810KineticsSource : public KineticsSource {
   J810KineticsSource(spectro::SpectrometerServices& driver, std::function<bool()> connected,
                      QObject* parent = nullptr);
   Kind kind() const override { return Kind::J810; }
+  // Sends the run's sampling, number of points and trigger; while another exchange holds the
+  // port (Run pressed during a reading) they go with the first start instead.
   bool prepare(KineticsAcquisition& k) override;
-  // Holds until the measurement has ended; its records come meanwhile.
+  // Holds until the measurement has ended; its records come meanwhile. The run's settings go
+  // first when they could not go at Run: the instrument never starts on the previous run's.
   ArmResult arm() override;
   void stop() override;
 
  private:
+  struct Settings {
+    double period;
+    std::int32_t points;
+    std::int16_t trigger;
+  };
+  // Sends the settings due; false when a stop came meanwhile.
+  bool sendSettings();
   Driver driver_;
   std::function<bool()> connected_;
+  std::optional<Settings> due_;  // the run's settings, not sent yet
+  bool stopped_ = false;         // Stop came during the run's start
 };
 
 // The conductimeter's Vorlex protocol, over the potentiostat library's channel in the settings.

@@ -226,6 +226,11 @@ bool SimBenchQtr200Requested(const std::vector<std::string>& arguments) {
   return std::find(arguments.begin(), arguments.end(), kSimBenchQtr200Option) != arguments.end();
 }
 
+bool IsSimBenchOption(const std::string& argument) {
+  return argument.rfind(kSimBenchOption, 0) == 0 || argument == kSimTitratorOption ||
+         argument == kSimBenchQtr200Option;
+}
+
 bool SimBenchRequested(const std::vector<std::string>& arguments) {
   return std::find(arguments.begin(), arguments.end(), kSimBenchOption) != arguments.end();
 }

@@ -20,6 +20,8 @@ inline constexpr const char* kSimTitratorOption = "--sim-titrator";
 // window over), its address 127.0.0.1 and the bench's technique files in the settings folder.
 inline constexpr const char* kSimBenchQtr200Option = "--sim-qtr200";
 
+// True for the bench's own options (the ones above and --sim-bench-j810), which name no file.
+bool IsSimBenchOption(const std::string& argument);
 // True when the arguments ask for the bench.
 bool SimBenchRequested(const std::vector<std::string>& arguments);
 bool SimBenchQtr200Requested(const std::vector<std::string>& arguments);

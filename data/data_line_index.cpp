@@ -136,11 +136,11 @@ class XScan {
     return lines_ > 0 ? static_cast<int>(std::min<std::int64_t>(100, n * 100 / lines_)) : 100;
   }
   // The largest X before each position of the blocks done from the first on (one more than
-  // those blocks, at most one per position), and the largest X of those blocks.
-  std::vector<double> maxBefore(double& most) {
+  // those blocks, at most one per position).
+  std::vector<double> maxBefore() {
     std::lock_guard lock(mutex_);
     std::vector<double> out;
-    most = -std::numeric_limits<double>::infinity();
+    double most = -std::numeric_limits<double>::infinity();
     const std::int64_t known = std::min(prefix_ + 1, blocks_);
     out.reserve(static_cast<std::size_t>(known));
     for (std::int64_t b = 0; b < known; ++b) {
@@ -461,8 +461,7 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
   }
   if (helped) ScanHelpers::get().end();
   if (scan->failed()) return;
-  double most = 0;
-  std::vector<double> known = scan->maxBefore(most);
+  std::vector<double> known = scan->maxBefore();
   if (known.size() > index.maxBefore.size()) index.maxBefore = std::move(known);
 }
 }  // namespace

@@ -785,7 +785,7 @@ int CreateFileError(const std::string& path) {
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) return 0;
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EACCES || errno == EPERM ? platform::kErrFolderDenied : errno;
+  if (fd < 0) return platform::FolderCreateError(errno);
   ::close(fd);
   ::unlink(target.c_str());
   return 0;

@@ -63,14 +63,18 @@ bool BuildSimplex(Matrix& vertices, std::vector<double>& values, const std::vect
   return anyGood;
 }
 
-// The data's own sum of squares in the objective's units overflows: so would every residual sum
-// near them.
-bool TooLargeToSquare(const FitData& data) {
+// The data's own sum of squares, in the objective's units.
+double DataSquares(const FitData& data) {
   const double f = ResidualFactor(data);
   double sum = 0;
   for (std::int32_t i = 1; i <= data.PointCount && at(i) < data.Y.size(); ++i)
     sum += (data.Y[at(i)] * f) * (data.Y[at(i)] * f);
-  return !std::isfinite(sum);
+  return sum;
+}
+
+// The data's own sum of squares overflows: so would every residual sum near them.
+bool TooLargeToSquare(const FitData& data) {
+  return !std::isfinite(DataSquares(data));
 }
 
 // Samples that are not numbers make every sum of squares fail whatever the parameters.
@@ -335,9 +339,7 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   constexpr double kTolerance = 1e-30;
   constexpr double kSumRounding = 1e-13;
   constexpr double kModelRounding = 1e-26;
-  double dataSquares = 0;
-  for (std::int32_t i = 1; i <= Data.PointCount && at(i) < Data.Y.size(); ++i)
-    dataSquares += (Data.Y[at(i)] * ResidualFactor(Data)) * (Data.Y[at(i)] * ResidualFactor(Data));
+  const double dataSquares = DataSquares(Data);
   const auto resolution = [&](double sum) {
     return std::max({kTolerance, kSumRounding * sum, kModelRounding * dataSquares});
   };

@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   slot.FileName = in;
   const double lo = slot.Header.FirstX, hi = slot.Header.LastX, span = hi - lo;
   data::AxisRange previous{lo - 1, hi + 1, 0, 0};
-  for (std::size_t i = 0; i + 8 <= size || i == 0; i += 8) {
+  // Each zoom reads the huge file twice: past a few dozen zooms an input only gets slower (and
+  // the corpus slower to replay in CI's time), not deeper.
+  constexpr std::size_t kZooms = 32;
+  for (std::size_t i = 0; (i + 8 <= size || i == 0) && i < 8 * kZooms; i += 8) {
     double a = lo + span * (at(bytes, size, i) * 1.2 - 0.1);
     double b = lo + span * (at(bytes, size, i + 4) * 1.2 - 0.1);
     if (a > b) std::swap(a, b);

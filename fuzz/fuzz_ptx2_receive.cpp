@@ -6,17 +6,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "libs/ptx2lib/serial_link.h"
 #include "libs/ptx2lib/tcp_link.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    ptx2::resetLink();
-    return true;
-  }();
-  (void)ready;
   if (size == 0) return 0;
+  // Each input on a fresh link: an input then reaches the same code however often and after
+  // whatever it runs, so that the corpus minimised from long runs keeps what they reached.
+  ptx2::resetLink();
   // The first byte chooses the byte order, the message layout and the connection.
   ptx2::gLink.LittleEndianInstrument = data[0] & 1;
   ptx2::gLink.record[12] = 0;
@@ -25,10 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ptx2::gLink.Connected = true;
   ptx2::gLink.AckPending = (data[0] & 0x20) != 0;
   ptx2::gLink.ExpectedAckCommand = static_cast<int16_t>(ptx2::CMDE_DLL_MSG);
-  const int kept = ptx2::gLink.kept[connection];
-  const int n = static_cast<int>(std::min<size_t>(size - 1, ptx2::kReceiveBufferSize - kept));
-  std::memcpy(ptx2::gLink.rx[connection].data() + kept, data + 1, static_cast<size_t>(n));
-  ptx2::scanReceived(connection, n);
+  // The bytes come in two reads, cut in the middle: a packet or marker cut by the first is kept
+  // for the second.
+  const size_t total = std::min<size_t>(size - 1, ptx2::kReceiveBufferSize);
+  for (const auto& [from, to] : {std::pair{size_t{0}, total / 2}, std::pair{total / 2, total}}) {
+    const int kept = ptx2::gLink.kept[connection];
+    const int n = static_cast<int>(std::min<size_t>(to - from, ptx2::kReceiveBufferSize - kept));
+    std::memcpy(ptx2::gLink.rx[connection].data() + kept, data + 1 + from, static_cast<size_t>(n));
+    ptx2::scanReceived(connection, n);
+  }
 
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;

@@ -82,6 +82,11 @@ std::string WindowCaptionOf(QObject* window) {
   return platform::ToCp1252(window->property("windowTitle").toString());
 }
 
+std::string UnreadableFileText(const std::string& path, data::TraceFileError why) {
+  return data::WithErrorReason("Can not read file " + data::ShortenPath(path, kShortPathWidth),
+                               why);
+}
+
 bool ChooseTargetWindow(const std::string& command, const std::string& path,
                         std::int16_t loadIntoCurrent, QObject* caller, std::int16_t& newWindow,
                         std::int16_t& windowKind) {
@@ -90,10 +95,7 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
 
   std::string xUnit, yUnit;
   if (!data::ReadFileUnits(path, xUnit, yUnit)) {
-    // The reason goes on a second line: a missing file is not a damaged one.
-    warn(data::WithErrorReason("Can not read file " + data::ShortenPath(path, kShortPathWidth),
-                               data::FileUnitsError(path)),
-         command);
+    warn(UnreadableFileText(path, data::FileUnitsError(path)), command);
     return false;
   }
   windowKind = graph::kAnalysisWindow;

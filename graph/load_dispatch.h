@@ -15,6 +15,7 @@
 #include "data/data_set_header.h"
 #include "data/data_state.h"
 #include "data/plot_set.h"
+#include "data/trace_data.h"
 
 namespace graph {
 class RecentFilesMenuHost;
@@ -30,6 +31,9 @@ inline QPointer<QObject> gLoadTargetForm;
 inline constexpr const char* kLoadFileCommand = "Load File";
 inline constexpr const char* kAddFileCommand = "Add File";
 inline constexpr const char* kLoadBlankCommand = "Load Blank File";
+// "Can not read file" with the path shortened as the load warnings show it and the reason on a
+// second line: a missing file is not a damaged one.
+std::string UnreadableFileText(const std::string& path, data::TraceFileError why);
 // Form names of the windows the commands accept as callers.
 inline constexpr const char* kAnalysisFormName = "Graph1";
 inline constexpr const char* kSpectraFormName = "GraphSP";

@@ -428,7 +428,7 @@ bool SafeFileWriter::open() {
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   // No right to look is a folder's refusal: a folder on the way that this user may not enter.
   if (!exists && errno != ENOENT)
-    return fail(errno == EACCES || errno == EPERM ? kErrFolderDenied : errno);
+    return fail(FolderCreateError(errno));
   if (exists) {
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
     // A rename would put a plain file where the device or the pipe was.
@@ -442,7 +442,7 @@ bool SafeFileWriter::open() {
   removeLeftovers(folderOf(target_));
 
   fd_ = createLockedTemp(target_, tempPath_);
-  if (fd_ < 0) return fail(errno == EACCES || errno == EPERM ? kErrFolderDenied : errno);
+  if (fd_ < 0) return fail(FolderCreateError(errno));
   // Keep the owner, the group and the permissions the old file had, as far as this user may
   // give them; a new file gets the usual 0666 & ~umask.
   if (exists) {

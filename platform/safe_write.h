@@ -14,6 +14,7 @@
 // once its writer is gone: a save that another program or another user is making at the same
 // moment is never touched, nor a user's file that merely has such a name.
 
+#include <errno.h>
 #include <sys/types.h>
 
 #include <string>
@@ -29,6 +30,11 @@ inline constexpr int kErrWriteProtected = -1001;
 inline constexpr int kErrNotAFile = -1002;
 // The folder does not let this user make a file in it (no write or search permission).
 inline constexpr int kErrFolderDenied = -1003;
+// A refused creation or look-up (`err`, an errno) as the writer reports it: no right is the
+// folder's refusal.
+inline int FolderCreateError(int err) {
+  return err == EACCES || err == EPERM ? kErrFolderDenied : err;
+}
 
 // How far a write goes to survive a power cut. What the user saves is flushed to the disk before
 // and after the rename. A file the program can make again (a temporary result, a display copy)

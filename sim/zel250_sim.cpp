@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/clock.h"
 #include "sim/sim_board.h"
@@ -137,29 +138,24 @@ int Zel250Sim::Rest::tenthsAfter(double seconds) const {
       std::lround(10 * std::clamp(reached, std::min(startNm, endNm), std::max(startNm, endNm))));
 }
 
-void Zel250Sim::driveBoard(bool on) {
+void Zel250Sim::driveBoard() {
   if (!board_) return;
   SimBoard* board = board_;
-  const int m = scanningMono_;
-  if (!on) {
-    const double nm = position_[1] / 10.0;  // the emission monochromator at rest
-    QMetaObject::invokeMethod(board, [board, nm] {
-      board->setSignal(0, SimSignal::Constant(spectrumAt(nm), kSignalNoise));
-      board->setSignal(1, SimSignal::Constant(kReferenceVolts));
-      board->setSignal(2, SimSignal::Constant(0.0));
-    });
-    return;
-  }
-  const Zel250Sweep sweep = sweepOf(m);
+  const Zel250Sweep sweep = sweepOf(scanningMono_);
   const std::shared_ptr<double> began = sweepBegan_;
-  QMetaObject::invokeMethod(board, [board, sweep, began] {
+  const std::shared_ptr<std::optional<HeldInputs>> held = held_;
+  QMetaObject::invokeMethod(board, [board, sweep, began, held] {
+    // What the inputs carried before the sweep comes back when it ends; a second "meas " keeps
+    // the first one's.
+    if (!held->has_value())
+      *held = HeldInputs{board->signal(0), board->signal(1), board->signal(2)};
     // The sweep starts now, whenever the board's acquisition started.
     *began = board->sinceShot();
     const double t0 = *began;
     board->setSignal(
-        0, SimSignal::Custom(
-               [sweep, t0](double t) { return spectrumAt(sweep.wavelengthAt(t - t0)); },
-               kSignalNoise));
+        0,
+        SimSignal::Custom([sweep, t0](double t) { return spectrumAt(sweep.wavelengthAt(t - t0)); },
+                          kSignalNoise));
     board->setSignal(1, SimSignal::Constant(kReferenceVolts));
     board->setSignal(
         2, SimSignal::Custom([sweep, t0](double t) { return sweep.pulseLevelAt(t - t0); }));
@@ -171,21 +167,23 @@ void Zel250Sim::stopSweep() {
   const Rest rest = restOf(m);
   if (!board_) {
     position_[m] = rest.tenthsAfter(static_cast<double>(clock().nowMs() - sweepStartMs_) / 1000.0);
-    driveBoard(false);
     return;
   }
-  // The sweep ran on the board's time: the grating comes to rest where that time brought it,
-  // and the signal at rest follows the emission monochromator there.
+  // The sweep ran on the board's time: the grating comes to rest where that time brought it.
+  // The board's inputs go back to what drove them before the sweep (the other instruments on
+  // the board), so that the ZEL-250 holds them no longer than its scan.
   SimBoard* board = board_;
   const std::shared_ptr<double> began = sweepBegan_;
+  const std::shared_ptr<std::optional<HeldInputs>> held = held_;
   const QPointer<Zel250Sim> self(this);
-  const int emission = position_[1];
-  QMetaObject::invokeMethod(board, [board, began, self, m, rest, emission] {
+  QMetaObject::invokeMethod(board, [board, began, held, self, m, rest] {
     const int tenths = rest.tenthsAfter(board->sinceShot() - *began);
-    const double emissionNm = (m == 1 ? tenths : emission) / 10.0;
-    board->setSignal(0, SimSignal::Constant(spectrumAt(emissionNm), kSignalNoise));
-    board->setSignal(1, SimSignal::Constant(kReferenceVolts));
-    board->setSignal(2, SimSignal::Constant(0.0));
+    if (held->has_value()) {
+      for (int i = 0; i < static_cast<int>((*held)->size()); ++i) {
+        board->setSignal(i, (**held)[static_cast<std::size_t>(i)]);
+      }
+      held->reset();
+    }
     QMetaObject::invokeMethod(self, [self, m, tenths] {
       if (self) self->position_[m] = tenths;
     });
@@ -207,17 +205,13 @@ void Zel250Sim::handle(const std::string& command) {
     scanning_ = true;
     sweepStartMs_ = clock().nowMs();
     sweepBegan_ = std::make_shared<double>(0.0);
-    driveBoard(true);
+    driveBoard();
     return ack();
   }
   if (command == "stop ") {
     const bool was = scanning_;
     scanning_ = false;
-    if (was) {
-      stopSweep();
-    } else {
-      driveBoard(false);
-    }
+    if (was) stopSweep();
     // The sweep comes to rest first when it runs.
     return reply("halt\r\n", was ? 300 : 10);
   }

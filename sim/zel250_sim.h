@@ -5,15 +5,19 @@
 // time to move (a progress line, then the final "r" line), and a scan that, between "meas " and
 // "stop ", drives three inputs of the simulated board when one is given: the spectrum on input
 // 0, the reference diode on input 1, and the scan-position pulses (one per step) on input 2.
+// "stop " gives those inputs back to what drove them before "meas " (the board's other
+// instruments, such as the ZEL-450 optics of the bench).
 // "stop " leaves the scanning grating where the sweep had brought it, at its end wavelength once
 // the sweep is complete.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sim/serial_sim.h"
+#include "sim/sim_signal.h"
 
 namespace sim {
 
@@ -87,7 +91,9 @@ class Zel250Sim : public SerialSim {
 
   void ack() { reply("r\r\n"); }
   void move(int m);
-  void driveBoard(bool on);
+  // The board's inputs 0..2 as they were before a sweep took them.
+  using HeldInputs = std::array<SimSignal, 3>;
+  void driveBoard();
   Zel250Sweep sweepOf(int m) const;
   Rest restOf(int m) const;
   // "stop " during a sweep: the grating at rest where the sweep brought it.
@@ -107,9 +113,11 @@ class Zel250Sim : public SerialSim {
   int moveMs_ = 400;
   bool moveStalls_ = false;
   bool scanning_ = false;
-  std::int64_t sweepStartMs_ = 0;      // on the replies' clock
+  std::int64_t sweepStartMs_ = 0;       // on the replies' clock
   std::shared_ptr<double> sweepBegan_;  // the board's time of the sweep's start, set by the board
   SimBoard* board_ = nullptr;
+  // Touched on the board's thread only.
+  std::shared_ptr<std::optional<HeldInputs>> held_ = std::make_shared<std::optional<HeldInputs>>();
 };
 
 }  // namespace sim

@@ -16,26 +16,6 @@ namespace spectro {
 
 namespace {
 
-// The low 15 bits of a word, most significant first, on line 2 of port 0 with a clock pulse on
-// line 1 per bit, then latched by a pulse on line 0.
-platform::BoardStatus ShiftWord(platform::Board& board, std::int32_t word) {
-  platform::DigitalIO& dio = board.digitalIO();
-  for (int line : {0, 1, 2}) {
-    if (platform::BoardStatus s = dio.writeLine(0, line, 0); s < 0) return s;
-  }
-  for (std::int32_t mask = 1 << 14; mask != 0; mask >>= 1) {
-    if (platform::BoardStatus s = dio.writeLine(0, 2, (word & mask) != 0 ? 1 : 0); s < 0) return s;
-    if (platform::BoardStatus s = dio.writeLine(0, 1, 1); s < 0) return s;
-    if (platform::BoardStatus s = dio.writeLine(0, 1, 0); s < 0) return s;
-  }
-  if (platform::BoardStatus s = dio.writeLine(0, 2, 0); s < 0) return s;
-  if (platform::BoardStatus s = dio.writeLine(0, 0, 1); s < 0) return s;
-  return dio.writeLine(0, 0, 0);
-}
-
-}  // namespace
-namespace {
-
 constexpr std::int16_t kTrue = -1;
 // The shutter opens fully within this time.
 constexpr int kShutterSettleMs = 250;
@@ -90,17 +70,17 @@ std::int32_t DekDacWord(std::int16_t channel, std::int32_t millivolts) {
 }
 
 platform::BoardStatus WriteDek450Control(platform::Board& board) {
-  return ShiftWord(board, Dek450ControlWord());
+  return platform::ShiftOutWord(board, Dek450ControlWord());
 }
 platform::BoardStatus WriteDek250Set1Control(platform::Board& board) {
-  return ShiftWord(board, Dek250Set1ControlWord());
+  return platform::ShiftOutWord(board, Dek250Set1ControlWord());
 }
 platform::BoardStatus WriteDek250Set2Control(platform::Board& board) {
-  return ShiftWord(board, Dek250Set2ControlWord());
+  return platform::ShiftOutWord(board, Dek250Set2ControlWord());
 }
 platform::BoardStatus WriteDekDac(platform::Board& board, std::int16_t channel,
                                   std::int32_t millivolts) {
-  return ShiftWord(board, DekDacWord(channel, millivolts));
+  return platform::ShiftOutWord(board, DekDacWord(channel, millivolts));
 }
 
 void ApplyDetectorGain(platform::Board& board, const DriverFindings& found, std::int16_t code) {

@@ -285,7 +285,13 @@ struct Reader {
       for (int i = last; i < kMaxSteps; ++i) s.StepAction[static_cast<std::size_t>(i)] = kNone;
       UpdateActionUsed(s);
     }
-    if (last == 0) bad();  // a titration without any step
+    // A titration without a step that acts is saved without step lines (the step editor leaves
+    // one after "No step defined !"): its lines are read all the same, under one step "none".
+    if (last == 0) {
+      s.StepCount = 1;
+      s.StepAction.fill(kNone);
+      UpdateActionUsed(s);
+    }
     if (line != kLinesHeading) bad();
     line = in.next();
     if (line.rfind(kLayoutPrefix, 0) != 0) bad();

@@ -48,7 +48,7 @@ std::string commandLineOf(const std::vector<std::string>& arguments) {
   std::string line;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     // The simulated bench's options are not a file to load.
-    if (arguments[i].rfind("--sim-bench", 0) == 0) continue;
+    if (IsSimBenchOption(arguments[i])) continue;
     if (!line.empty()) line += ' ';
     line += arguments[i];
   }
@@ -101,9 +101,9 @@ bool handleCommandLine(const std::string& commandLine, startMDI* window) {
   if (!data::FileExists(path)) {
     // Said, as the load road says it: the user who opened the file from a file manager would
     // otherwise see nothing happen.
-    platform::MsgBox(data::WithErrorReason("Can not read file " + data::ShortenPath(path, 55),
-                                           data::TraceFileError::Missing),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Load File");
+    platform::MsgBox(graph::UnreadableFileText(path, data::TraceFileError::Missing),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     graph::kLoadFileCommand);
     return false;
   }
   std::string folder, name;

@@ -179,6 +179,16 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   return spot.clear;
 }
 
+void KeepWithinScreen(QWidget* window) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  const int dx = std::max(room.left() - frame.left(), std::min(0, room.right() - frame.right()));
+  const int dy = std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom()));
+  if (dx != 0 || dy != 0) window->move(window->pos() + QPoint(dx, dy));
+}
+
 void WatchAreaWindows(QWidget* window, QMdiArea* area,
                       std::function<void(QMdiSubWindow* opened)> recheck) {
   if (!window || !area) return;

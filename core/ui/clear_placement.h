@@ -52,6 +52,10 @@ bool MovedByUser(const QWidget* window);
 void WatchAreaWindows(QWidget* window, QMdiArea* area,
                       std::function<void(QMdiSubWindow* opened)> recheck);
 
+// Moves a window that has grown past an edge of its screen back within it (a panel it shows at
+// its side would be out of reach, for good without a window manager).
+void KeepWithinScreen(QWidget* window);
+
 // Places the window clear of the controls, nearest the area's top-left corner, and again
 // whenever a window of the area becoming active leaves it over one, until the user moves it.
 void KeepClearOfControls(QWidget* window, QMdiArea* area);

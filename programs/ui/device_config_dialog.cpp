@@ -166,11 +166,14 @@ void ConfDev::refreshSyringeList() {
   showPositionType();
 }
 
+int ConfDev::rowOfType(int type) const {
+  for (int i = 0; i < Listsyr->count(); ++i)
+    if (Listsyr->item(i)->data(Qt::UserRole).toInt() == type) return i;
+  return -1;
+}
+
 void ConfDev::showPositionType() {
-  const int t = gPendingSyringeAtPosition[selectedPosition_];
-  int row = -1;
-  for (int i = 0; i < Listsyr->count() && row < 0; ++i)
-    if (Listsyr->item(i)->data(Qt::UserRole).toInt() == t) row = i;
+  const int row = rowOfType(gPendingSyringeAtPosition[selectedPosition_]);
   const QSignalBlocker block(Listsyr);
   if (row >= 0) {
     Listsyr->setCurrentRow(row);
@@ -185,9 +188,7 @@ void ConfDev::markUnofferedTypes() {
   // A type the model's list does not offer (kept from the settings file) stays until the user
   // picks another; its position's label says so.
   for (int k = 1; k <= 5; ++k) {
-    bool offered = false;
-    for (int i = 0; i < Listsyr->count() && !offered; ++i)
-      offered = Listsyr->item(i)->data(Qt::UserRole).toInt() == gPendingSyringeAtPosition[k];
+    const bool offered = rowOfType(gPendingSyringeAtPosition[k]) >= 0;
     Lvoldiam[k]->setToolTip(
         offered
             ? QString()

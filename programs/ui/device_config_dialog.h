@@ -58,6 +58,8 @@ class ConfDev : public QDialog {
   void positionClicked(int k);
   void syringeClicked();
   // The list shows the edited position's type: its row chosen, or none when not offered.
+  // The list's row offering syringe type `type`, or -1 when the model does not offer it.
+  int rowOfType(int type) const;
   void showPositionType();
   void markUnofferedTypes();
 

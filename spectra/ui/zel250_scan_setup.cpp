@@ -1,5 +1,5 @@
-#include "platform/ui/screen_fit.h"
 #include "spectra/ui/zel250_scan_setup.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -227,7 +227,7 @@ void SetL250::Form_Load() {
       " Scanning Setup ( " + core::SpectrometerModelName(instruments_.installation()) + " )"));
   ShowScanSetup();
   optionGuard_ = false;
-  (setup.ScannigMonochromator != 0 ? EmissionOpt : ExcitationOpt)->setChecked(true);
+  selectScanMode(setup.ScannigMonochromator != 0);
   optionGuard_ = true;
   ComboMode->addItem(QStringLiteral("Fluorescence/Volts"), 0);
   ComboMode->addItem(QStringLiteral("Transmittance"), 1);
@@ -252,7 +252,9 @@ void SetL250::Form_Load() {
     Comboshutter->addItem(QStringLiteral("Open for scan"));
     Comboshutter->setCurrentIndex(spectro::gZel450ShutterMode == 1 ? 1 : 0);
     if (!instruments_.spectrometers().emissionMonochromatorInUse()) {
-      ExcitationOpt->setChecked(true);
+      // As a click: the set-up scans the excitation side as the dialog shows, whatever a
+      // profile or another spectrometer left stored.
+      selectScanMode(false);
       EmissionOpt->setEnabled(false);
     }
     Checkreverse->setChecked(setup.Reverse != 0);
@@ -295,8 +297,7 @@ void SetL250::ShowScanSetup() {
   const std::size_t f = 1 - s;
   TextUpperEnd->setText(Dot(setup.UpperEnd[s]));
   TextLowerEnd->setText(Dot(setup.LowerEnd[s]));
-  if (!optionGuard_)
-    (setup.ScannigMonochromator == 1 ? EmissionOpt : ExcitationOpt)->setChecked(true);
+  if (!optionGuard_) selectScanMode(setup.ScannigMonochromator == 1);
   optionGuard_ = true;
   ComboAcqDuration->clear();
   for (float d : spectro::gAcquisitionDurations) ComboAcqDuration->addItem(Dot(d));
@@ -321,6 +322,11 @@ void SetL250::Opt_Click(int index) {
   }
 }
 
+void SetL250::selectScanMode(bool emission) {
+  (emission ? EmissionOpt : ExcitationOpt)->setChecked(true);
+  ScanMode_Click(emission);
+}
+
 void SetL250::ScanMode_Click(bool emission) {
   if (optionGuard_) {
     StoreScanRange(false);
@@ -335,10 +341,7 @@ void SetL250::ScanMode_Click(bool emission) {
 void SetL250::ComboMode_Click() {
   if (modeLoading_) return;
   const std::int16_t code = chosenMode();
-  if (code != 0 && EmissionOpt->isChecked()) {
-    ExcitationOpt->setChecked(true);
-    ScanMode_Click(false);
-  }
+  if (code != 0 && EmissionOpt->isChecked()) selectScanMode(false);
   const bool hv = code == 3 || code == 5;
   CheckRecordHV->setEnabled(hv);
   CheckRecordHV->setChecked(hv && spectro::gScanSettings.RecordHV != 0);

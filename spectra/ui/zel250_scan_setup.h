@@ -83,6 +83,9 @@ class SetL250 : public QDialog {
   void OK_Click();
   void Record_Click();
   void ComboMode_Click();
+  // Selects a scan-mode option and runs its Click: as a user's click once the option guard is
+  // up, else only the layout that follows the option.
+  void selectScanMode(bool emission);
   void ScanMode_Click(bool emission);
   void Opt_Click(int index);
 

@@ -349,7 +349,7 @@ TEST(StartupTest, InstanceLockOfALongRunningProgramStaysHeld) {
 // hold it.
 TEST(StartupTest, AnUnheldLockNamingAnotherUsersProcessIsTakenByAPlainUser) {
   namespace fs = std::filesystem;
-  fxtest::TempDir dir;
+  const fxtest::TempDir dir(fxtest::TempFor::PlainUser);
   const std::string folder = dir.file("fluxora-plain");
   fs::create_directory(folder);
   fs::permissions(folder, fs::perms::owner_all);
@@ -357,7 +357,6 @@ TEST(StartupTest, AnUnheldLockNamingAnotherUsersProcessIsTakenByAPlainUser) {
   // Process 1 runs, and is not the plain user's.
   fxtest::WriteBytes(lock, "1\nfxqtr200\n" + QSysInfo::machineHostName().toStdString() + "\n");
   if (::geteuid() == 0) {
-    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
     ASSERT_EQ(::chown(folder.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
     ASSERT_EQ(::chown(lock.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
   }

@@ -46,8 +46,10 @@ class CondLinkTest : public ::testing::Test {
     ::setenv("PTX2LIB_FIRMWARE_DIR", dir.path().c_str(), 1);
     ::setenv("PTX2LIB_SETTLE_SCALE", "0", 1);
     ::setenv("PTX2LIB_PROTOCOL_TIMEOUT_MS", "400", 1);
-    // The loopback simulator answers a connection at once; a refused one need not wait 5 s.
-    ::setenv("PTX2LIB_CONNECT_WAIT_MS", "1000", 1);
+    // The loopback simulator answers at once, but a machine loaded by other work may take
+    // longer than a second to let its thread answer: give the connection the library's longest
+    // wait, which only the one refused-connection case spends in full.
+    ::setenv("PTX2LIB_CONNECT_WAIT_MS", "5000", 1);
     const std::vector<uint8_t> kernel = sim::makeKernelImage(4, 20);
     WriteBytes(dir.file("kernel.bin"), std::string(kernel.begin(), kernel.end()));
     WriteBytes(dir.file("x100_01.txt"), sim::makeFirmwareText(40));

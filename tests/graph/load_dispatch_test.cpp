@@ -5,9 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <QVariant>
 #include <filesystem>
@@ -26,6 +24,7 @@
 #include "graph/recent_files_menu.h"
 #include "graph/window_registry.h"
 #include "io/jasco_import.h"
+#include "killed_save.h"
 #include "missing_seams.h"
 #include "msgbox_answerer.h"
 #include "plain_user.h"
@@ -264,26 +263,9 @@ TEST_F(LoadDispatchTest, LoadFileGoesToTheOnlyOpenAnalysisWindowWhereverItsSlot)
 // A load clears what killed saves left in the folder of its files (a Change Time Origin cut
 // short beside its trace); a user's file that only has such a name stays.
 TEST_F(LoadDispatchTest, ALoadClearsWhatKilledSavesLeftInItsFolder) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    platform::testing::SetStepFunction([](platform::SafeWriteStep s) {
-      if (s == platform::SafeWriteStep::BeforeRename) ::raise(SIGKILL);
-    });
-    platform::WriteFileReplacing(trace, "half of a new trace");
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_NO_FATAL_FAILURE(fxtest::KillSaveBeforeRename(trace, "half of a new trace"));
   fxtest::WriteBytes(dir.file("k.fxw.~fxqwerty"), "the user's");
-  const auto leftovers = [&] {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      if (platform::IsSafeWriteLeftover(e.path().filename().string()))
-        names.push_back(e.path().filename().string());
-    return names;
-  };
+  const auto leftovers = [&] { return fxtest::SaveLeftoversIn(dir.path().string()); };
   ASSERT_EQ(leftovers().size(), 2u);
   dispatch(kLoadFileCommand, trace, nullptr);
   EXPECT_EQ(leftovers(), std::vector<std::string>{"k.fxw.~fxqwerty"});

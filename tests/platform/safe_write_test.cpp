@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "killed_save.h"
 #include "msgbox_answerer.h"
 #include "plain_user.h"
 #include "test_paths.h"
@@ -54,11 +55,7 @@ class SafeWriteTest : public ::testing::Test {
     gCalls.clear();
   }
   std::vector<std::string> leftovers() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      if (platform::IsSafeWriteLeftover(e.path().filename().string()))
-        names.push_back(e.path().filename().string());
-    return names;
+    return fxtest::SaveLeftoversIn(dir.path().string());
   }
   // Runs `write` in a child process that dies at the step named: what a kill leaves behind.
   static bool dieWriting(std::function<void()> write,
@@ -512,7 +509,8 @@ TEST_F(SafeWriteTest, ExtendedAttributesAreKept) {
 // An attribute that the saving user may not set (a security attribute set by the administrator)
 // does not stop the save; its loss is said once.
 TEST_F(SafeWriteTest, AttributesThatCannotBeCopiedAreToldOnce) {
-  const std::string folder = dir.file("shared");
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  const std::string folder = reach.file("shared");
   fs::create_directory(folder);
   const std::string file = folder + "/trace.fxw";
   fxtest::WriteBytes(file, "old");
@@ -521,7 +519,6 @@ TEST_F(SafeWriteTest, AttributesThatCannotBeCopiedAreToldOnce) {
   ASSERT_EQ(::setxattr(file.c_str(), "user.fluxora.test", "kept", 4, 0), 0);
   ASSERT_EQ(::chown(folder.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
   ASSERT_EQ(::chown(file.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
-  fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
 
   fxtest::MsgBoxAnswerer answers;
   bool saved = false;

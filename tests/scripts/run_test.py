@@ -4,6 +4,7 @@ note their calls: without a display it says so before installing or building any
 a command that, run as printed, starts the program with every argument given; with a display it
 installs, builds, puts the diode array's boot files beside it and starts it with the arguments."""
 import os
+import shlex
 import shutil
 import stat
 import subprocess
@@ -24,12 +25,14 @@ class Run(unittest.TestCase):
         os.makedirs(os.path.join(self.root, 'sim', 'diode_array', 'boot'))
         with open(os.path.join(self.root, 'sim', 'diode_array', 'boot', 'pxb4.btl'), 'w') as f:
             f.write('boot')
-        note = 'printf "%s:%s\\n" "$(basename "$0")" "$*" >> ' + self.log + '\n'
+        # Quoted: the temporary folder may hold a space.
+        log = shlex.quote(self.log)
+        note = 'printf "%s:%s\\n" "$(basename "$0")" "$*" >> ' + log + '\n'
         self.tool('scripts/deps', note)
         self.tool('bin/cmake', note)
         self.tool('build/release/bin/fxqtr200',
-                  'printf "fxqtr200:%s\\n" "$PWD" >> ' + self.log + '\n' +
-                  'for a in "$@"; do printf "arg:%s\\n" "$a" >> ' + self.log + '; done\n')
+                  'printf "fxqtr200:%s\\n" "$PWD" >> ' + log + '\n' +
+                  'for a in "$@"; do printf "arg:%s\\n" "$a" >> ' + log + '; done\n')
         # A virtual display that runs its command with a display set.
         self.tool('bin/xvfb-run', 'while [ "${1#-}" != "$1" ]; do [ "$1" = -s ] && shift; shift; done\n'
                   'DISPLAY=:99 exec "$@"\n')

@@ -259,12 +259,15 @@ TEST_F(Zel250Test, ScanSetUpInBothOrdersThenMeasureAndStop) {
   sim::SimBoard board;
   board.setNoiseEnabled(false);
   sim.setBoard(&board);
+  const sim::SimSignal::Kind before = board.signal(2).kind;
+  ASSERT_NE(before, sim::SimSignal::Kind::Custom);
   EXPECT_EQ(StartZel250Scan(), kSerialAccepted);
   EXPECT_TRUE(sim.scanning());
   EXPECT_EQ(board.signal(2).kind, sim::SimSignal::Kind::Custom);
   EXPECT_EQ(StopZel250Scan(), kSerialAccepted);
   EXPECT_FALSE(sim.scanning());
-  EXPECT_EQ(board.signal(2).kind, sim::SimSignal::Kind::Constant);
+  // The scan-position pulses end with the scan: the input carries what it did before.
+  EXPECT_EQ(board.signal(2).kind, before);
   sim.setBoard(nullptr);
 }
 

@@ -37,7 +37,12 @@ TempDir::TempDir(TempFor use) {
   std::string templ = (TempBase(use) / "fxtest-XXXXXX").string();
   char* made = ::mkdtemp(templ.data());
   if (!made) throw std::runtime_error("mkdtemp failed");
-  path_ = made;
+  // In the form the program shows a path in: a "." in the temporary folder's path is dropped.
+  path_ = std::filesystem::path(made).lexically_normal();
+  if (use == TempFor::PlainUser) {
+    std::filesystem::permissions(path_, std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+  }
 }
 
 TempDir::~TempDir() {

@@ -10,7 +10,9 @@
 namespace fxtest {
 
 // Who works in the folder: the test, or also the plain user of plain_user.h, who must be able
-// to reach it (a temporary folder inside a folder only its owner may enter is out of reach).
+// to reach it: the folder is made where that user can pass (below the temporary folder, unless
+// a folder only its owner may enter lies on the way) and lets others pass through it; what the
+// test makes inside is open to that user as the test chooses.
 enum class TempFor { Test, PlainUser };
 
 class TempDir {

@@ -8,6 +8,7 @@
 #include "killed_save.h"
 #include "test_paths.h"
 #include "titrator/auto_sequence.h"
+#include "titrator/step_config.h"
 #include "titrator/titrator_files.h"
 #include "titrator_fixture.h"
 #include "ucn/mixing_program.h"
@@ -159,6 +160,39 @@ TEST_F(TitratorFileTest, LfLinesAndAMissingSequenceAndAFinalLineWithoutInformati
   EXPECT_EQ(grid().at(3, 2), "20") << "the last line is taken";
 }
 
+// A titration whose steps are all "none" (the step editor refused a first row "<None>", or a file
+// of "<None>" steps was loaded) is saved without step lines: its lines load again, with no step
+// that acts.
+TEST_F(TitratorFileTest, ATitrationWithoutAStepThatActsLoadsAgain) {
+  StepRows none;
+  EXPECT_FALSE(StoreTitratorSteps(none));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No step defined !"});
+  const std::string loaded = dir.file("none.TIT");
+  WriteBytes(loaded, file("Step 1 : <None>       \r\nStep 2 : <None>       \r\n",
+                          kOneColumn + "2\t0:05\t30\t1\r\n"));
+  for (const bool fromEditor : {true, false}) {
+    SCOPED_TRACE(fromEditor ? "after the step editor" : "after a file of none steps");
+    if (!fromEditor) {
+      ASSERT_TRUE(read(loaded));
+    }
+    Init_grid1(grid());
+    line(2, "30", "1");
+    grid().at(2, 1) = "0:05";
+    ASSERT_TRUE(SaveTitratorFile(path));
+    gTitratorSteps.StepAction = {1, 4, 2, 4, 6, 0, 3, 4, 4, 5};
+    gTitratorSteps.StepCount = 10;
+    Init_grid1(grid());
+    boxes.clear();
+    ASSERT_TRUE(read(path)) << boxes.texts()[0];
+    EXPECT_EQ(gTitratorSteps.StepCount, 1);
+    EXPECT_THAT(gTitratorSteps.StepAction, ::testing::Each(kNone));
+    EXPECT_THAT(gTitratorSteps.ActionUsed, ::testing::ElementsAre(0, 0, 0, 0, 0, 0, 0, -1));
+    EXPECT_EQ(grid().at(2, 1), "0:05");
+    EXPECT_EQ(grid().at(2, 2), "30");
+    EXPECT_EQ(grid().at(2, grid().repeatCol()), "1");
+  }
+}
+
 TEST_F(TitratorFileTest, ReaderRefusals) {
   const std::string bad = "Error in reading " + data::ShortenPath(path, 55) + " !";
   struct Case {
@@ -178,7 +212,6 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
       {"unknown action", file("Step 1 : Shake        \r\n", lines), bad},
       {"no mn", file("Step 1 : Wait          : 0 m 10 s\r\n", lines), bad},
       {"nothing after mn", file("Step 1 : Wait          : 10 mn", lines), bad},
-      {"no step", file("", lines), bad},
       {"ends after the lines heading", file(kSteps, "", ""),
        "Error number 62 : Input past end of file !"},
       {"lines heading", "TITRATOR ASCII FILE\r\nTITRATOR STEPS\r\n" + kSteps + "LINES\r\n", bad},

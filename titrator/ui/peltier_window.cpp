@@ -132,7 +132,12 @@ void TempReg::buildMenus() {
     ShowSequenceRows();
     Sequence.SequenceSaved = true;
   });
-  connect(mcreate, &QAction::triggered, this, [this] { FrameCreate->show(); });
+  connect(mcreate, &QAction::triggered, this, [this] {
+    FrameCreate->show();
+    // The window grows to the right with the panel.
+    adjustSize();
+    core::KeepWithinScreen(this);
+  });
   connect(mdisp, &QAction::triggered, this, [this] {
     const bool reduce = Framesq->isVisible();
     Framesq->setVisible(!reduce);

@@ -329,6 +329,7 @@ void Titrator::build() {
     Frameadv->show();
     window_->setContentsMargins(kMargin, kMargin, kAdvancedRight, kMargin);
     settle();
+    core::KeepWithinScreen(this);
   });
   connect(Command4, &QPushButton::clicked, this, [this] {
     Frameadv->hide();

@@ -33,13 +33,17 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/process_reset.h"
+#include "scripted_clock.h"
 #include "sim/sim_board.h"
+#include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
+#include "tests/acq/j810_link.h"
 #include "tests/acq/scripted_source.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/support/nothing_installed.h"
 #include "titrator/titrator_state.h"
 #include "ucn/shot_controller.h"
+#include "ucn/shot_mode.h"
 #include "ucn/ucn_state.h"
 #include "ucn/ui/acquisition_end.h"
 
@@ -508,6 +512,74 @@ TEST_F(Graph3RunTest, ATitrationTakesTheSetUpAgainBeforeItsRun) {
   EXPECT_EQ(w->CWGraph1->plotPointCount(4), 1);
   w->bstopnow->click();
   EXPECT_TRUE(atRest());
+}
+
+// The J-810 sampling on its own, its simulator on the spectrometer port, and the syringe
+// controller in shot mode (as Shots > Multiple leaves it). The main window reads the instrument's
+// meters each second; Run, pressed on the window while such a reading waits for its reply, is
+// handled inside that wait. The triggered run still sends its settings, the trigger included,
+// before it starts the instrument, and records nothing until the shot: the synchro line, 2 s
+// after the instrument was armed.
+TEST_F(Graph3RunTest, ATriggeredJ810RunPressedDuringAMeterReadingWaitsForTheShot) {
+  constexpr int kShotPoints = 20;
+  core::gUseBoard = core::kFalse;
+  core::gBoardPresent = core::kFalse;
+  core::gJ810Installed = core::kTrue;
+  main->TimerMeters->stop();  // its ticks are played below
+  fxtest::ScriptedClock clock;
+  fxtest::J810Link j810;
+  struct Closed {
+    fxtest::J810Link& link;
+    ~Closed() {
+      ucn::LeaveShotMode();
+      link.close();
+    }
+  } closed{j810};
+  j810.open(clock, app::Spectrometers());
+  ASSERT_TRUE(open({2}, {{1e-3f, kShotPoints}}, true));
+  w->Acquisition->setClock(&clock);
+  w->cSingleShot->setChecked(true);
+  ucn::EnterShotMode();
+
+  QObject line;
+  int drawnBeforeShot = 0;
+  bool shotFired = false;
+  QObject::connect(w->Acquisition, &KineticsRun::pointsReady, &line,
+                   [&] { drawnBeforeShot += shotFired ? 0 : 1; });
+  QString labelAtShot;
+  std::function<void()> watch = [&] {
+    if (!j810.sim.waitsForTrigger()) return clock.callAfter(10, &line, watch);
+    clock.callAfter(2000, &line, [&] {
+      labelAtShot = w->AcqState->text();
+      shotFired = true;
+      j810.sim.trigger();
+    });
+  };
+  clock.callAfter(10, &line, watch);
+  bool pressedDuringTheReading = false;
+  clock.callAfter(1, &line, [&] {
+    pressedDuringTheReading = spectro::link::exchangeWaiting();
+    w->brun->click();
+  });
+  j810.sim.clearCommands();
+  main->TimerMeters_Timer();
+  ASSERT_TRUE(pressedDuringTheReading);
+  ASSERT_TRUE(clock.runUntil([this] { return !w->Acquisition->measuring(); }, 60000));
+
+  const std::vector<std::string> sent = j810.sim.commands();
+  const auto at = [&](const std::string& command) {
+    return std::find(sent.begin(), sent.end(), command) - sent.begin();
+  };
+  ASSERT_EQ(sent.front(), "JR");
+  EXPECT_LT(at("PNext"), at("JS")) << "the trigger is set before the start";
+  EXPECT_LT(at("PO" + std::to_string(kShotPoints)), at("JS"));
+  EXPECT_TRUE(shotFired);
+  EXPECT_EQ(labelAtShot, "Waiting for Trigger");
+  EXPECT_EQ(drawnBeforeShot, 0) << "nothing is recorded before the shot";
+  const data::DataSet& dc = w->state().Plots.Slot[2];
+  for (int i = 1; i <= kShotPoints; ++i)
+    EXPECT_NEAR(dc.Y[static_cast<std::size_t>(i)], (40000 - 32768) / 16384.0, 1e-9) << i;
+  w->state().DataSaved = core::kTrue;
 }
 
 }  // namespace

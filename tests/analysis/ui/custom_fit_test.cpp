@@ -483,7 +483,7 @@ TEST_F(CustomFitTest, SingularDeviationsWarnAndShowNothing) {
   s->bStart_Click();
   ASSERT_TRUE(s->bDeviation->isEnabled());
   MsgBoxAnswerer boxes;
-  QTimer::singleShot(50, [] {
+  QTimer::singleShot(50, s, [] {
     // A deviation window must not show; close it if it did.
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
       ADD_FAILURE() << "a deviation window showed";

@@ -66,6 +66,15 @@ TEST_F(BenchStartTest, ARestartWithTheZel450FindsTheBenchDetectors) {
   EXPECT_TRUE(boxes.shown().empty());
 }
 
+// The bench's options, as the README's recipes give them, name no file to load: start-up says
+// nothing of them.
+TEST_F(BenchStartTest, TheBenchOptionsAreNoFileToLoad) {
+  ASSERT_TRUE(app::StartProgram(
+      *bench, {"fxqtr200", "--sim-bench", "--sim-bench-j810", "--sim-titrator", "--sim-qtr200"},
+      {dir.path().string(), std::nullopt, lockDir.path().string()}));
+  for (const platform::MsgRequest& box : boxes.shown()) ADD_FAILURE() << box.text;
+}
+
 // Wherever the bench starts, the diode array's boot files are there; a file of the user's is
 // kept.
 TEST_F(BenchStartTest, TheBootFilesAreInTheStartingFolder) {

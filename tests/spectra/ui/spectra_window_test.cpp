@@ -18,8 +18,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -27,6 +27,7 @@
 #include <QTimer>
 #include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
+#include "board_services.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
@@ -58,7 +59,6 @@
 #include "tests/spectra/ui/spectra_window_fixture.h"
 #include "tests/spectra/zel250_link.h"
 #include "ucn/ucn_state.h"
-#include "board_services.h"
 
 namespace spectra {
 namespace {
@@ -628,6 +628,18 @@ double SampleSpectrum(double nm) {
 class SteppedRunTest : public GraphSPTest {
  protected:
   GraphSP* prepare() {
+    GraphSP* w = prepareWindow();
+    if (!w) return nullptr;
+    zeroSteps = board.stepperPosition(1) - 400 * 16;
+    board.setSignal(0, sim::SimSignal::Custom([this](double) {
+                      return SampleSpectrum((board.stepperPosition(1) - zeroSteps) / 16.0);
+                    }));
+    board.setSignal(1, sim::SimSignal::Constant(1.0));
+    board.setSignal(4, sim::SimSignal::Constant(5.0));  // 500 V
+    return w;
+  }
+  // The window and the set-up, the board's inputs left as they are.
+  GraphSP* prepareWindow() {
     spectro::gMonochromatorsReady = -1;  // referenced when the program started
     GraphSP* w = open();
     if (!w) return nullptr;
@@ -654,12 +666,6 @@ class SteppedRunTest : public GraphSPTest {
     s.RecordHV = 0;
     s.Reference = 0;
     spectro::gAcquisitionDurations[0] = 0.05f;
-    zeroSteps = board.stepperPosition(1) - 400 * 16;
-    board.setSignal(0, sim::SimSignal::Custom([this](double) {
-                      return SampleSpectrum((board.stepperPosition(1) - zeroSteps) / 16.0);
-                    }));
-    board.setSignal(1, sim::SimSignal::Constant(1.0));
-    board.setSignal(4, sim::SimSignal::Constant(5.0));  // 500 V
     return w;
   }
   // The window for a base line of absorbance (mode 2), scanned over 300..302 nm of the
@@ -701,6 +707,38 @@ class SteppedRunTest : public GraphSPTest {
     spectro::gScanSettings.Trigger = 0;
     spectro::gScanSettings.RecordHV = 0;
     GraphSPTest::TearDown();
+  }
+  // On a board with the bench's ZEL-450 optics: the reference searches, then an emission scan
+  // of 430..470 nm at the excitation peak gives the sample's emission band, peaking at 450 nm.
+  void scanBenchOptics(GraphSP* w) {
+    instruments.plainServices.findings().dekSets = {-1, 0, -1};
+    ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
+                                                    instruments.plainServices.findings(), 0));
+    ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
+                                                    instruments.plainServices.findings(), 1));
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.LowerEnd[1] = 430;
+    s.UpperEnd[1] = 470;
+    s.FixedWavelength[0] = sim::kZel450ExcitationPeakNm;
+    spectro::gWavelengthStep = 1;
+    w->gRun->click();
+    drive(w);
+    ASSERT_FALSE(w->acquiring());
+    const data::PlotSet& set = w->state().Plots;
+    const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
+    ASSERT_EQ(scan.PointCount, 41);
+    int peak = 1;
+    for (int i = 1; i <= scan.PointCount; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      EXPECT_EQ(scan.X[k], 429 + i);
+      EXPECT_NEAR(scan.Y[k],
+                  sim::kScanKineticBaseline +
+                      sim::Zel450FluorescenceAt(sim::kZel450ExcitationPeakNm, scan.X[k]),
+                  1e-6)
+          << scan.X[k];
+      if (scan.Y[k] > scan.Y[static_cast<std::size_t>(peak)]) peak = i;
+    }
+    EXPECT_EQ(scan.X[static_cast<std::size_t>(peak)], sim::kZel450EmissionPeakNm);
   }
   int zeroSteps = 0;
 };
@@ -758,34 +796,7 @@ TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
   GraphSP* w = prepare();
   ASSERT_NE(w, nullptr);
   sim::InstallZel450Optics(board);
-  instruments.plainServices.findings().dekSets = {-1, 0, -1};
-  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
-                                                  instruments.plainServices.findings(), 0));
-  ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
-                                                  instruments.plainServices.findings(), 1));
-  spectro::ScanSetup& s = spectro::gScanSettings;
-  s.LowerEnd[1] = 430;
-  s.UpperEnd[1] = 470;
-  s.FixedWavelength[0] = sim::kZel450ExcitationPeakNm;
-  spectro::gWavelengthStep = 1;
-  w->gRun->click();
-  drive(w);
-  ASSERT_FALSE(w->acquiring());
-  const data::PlotSet& set = w->state().Plots;
-  const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
-  ASSERT_EQ(scan.PointCount, 41);
-  int peak = 1;
-  for (int i = 1; i <= scan.PointCount; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    EXPECT_EQ(scan.X[k], 429 + i);
-    EXPECT_NEAR(scan.Y[k],
-                sim::kScanKineticBaseline +
-                    sim::Zel450FluorescenceAt(sim::kZel450ExcitationPeakNm, scan.X[k]),
-                1e-6)
-        << scan.X[k];
-    if (scan.Y[k] > scan.Y[static_cast<std::size_t>(peak)]) peak = i;
-  }
-  EXPECT_EQ(scan.X[static_cast<std::size_t>(peak)], sim::kZel450EmissionPeakNm);
+  scanBenchOptics(w);
   sim::RemoveZel450Optics(board);
   instruments.plainServices.findings().dekSets = {};
   closeUnsaved(w);
@@ -1127,6 +1138,52 @@ TEST_F(Zel250RunTest, AStartLeadingOneNanometrePutsTheSpectrumInPlace) {
   CheckSweep(w, 740, 780, 3, 2);
   const data::DataSet& scan = w->state().Plots.Slot[1];
   EXPECT_EQ(scan.Y[1], scan.Y[2]);
+  closeUnsaved(w);
+}
+
+// The bench: the ZEL-250 on the serial port, the ZEL-450 optics on the board. The ZEL-250 drives
+// the board's inputs during its sweep only: a ZEL-450 stepped scan after it sees the optics.
+class BenchSpectrometersTest : public SteppedRunTest {
+ protected:
+  void SetUp() override {
+    SteppedRunTest::SetUp();
+    link.open(clock, board);
+    if (HasFatalFailure()) return;
+    QObject::connect(&pump, &QTimer::timeout, [this] {
+      if (link.zel.scanning() &&
+          board.analogInput().state() == platform::AnalogInput::State::Running) {
+        board.advance(0.0027 * 20);
+      }
+    });
+    pump.start(1);
+  }
+  void TearDown() override {
+    pump.stop();
+    link.close();
+    SteppedRunTest::TearDown();
+  }
+  fxtest::ScriptedClock clock;
+  Zel250Link link;
+  QTimer pump;
+};
+
+TEST_F(BenchSpectrometersTest, AZel450ScanAfterAZel250SweepShowsTheBand) {
+  sim::InstallZel450Optics(board);
+  // The ZEL-250's emission sweep 300..600 nm.
+  instruments.installed = {.zel250 = true};
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  spectro::gScanSettings.FixedWavelength[0] = 350;
+  CheckSweep(w, 300, 600, 2);
+  closeUnsaved(w);
+  // The ZEL-450 in its place.
+  instruments.installed = {};
+  core::gZel250Installed = 0;
+  w = prepareWindow();
+  ASSERT_NE(w, nullptr);
+  scanBenchOptics(w);
+  sim::RemoveZel450Optics(board);
+  instruments.plainServices.findings().dekSets = {};
   closeUnsaved(w);
 }
 
@@ -1763,6 +1820,40 @@ TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
   EXPECT_NE(gSpectraClearPlots, 0);
   EXPECT_NE(gSpectraClearBlank, 0);
   EXPECT_NE(gSpectraClearBaseLine, 0);
+}
+
+// The scan-mode option the dialog opens on is the set-up's scan, caption of the fixed wavelength
+// included; a ZEL-450 without its emission monochromator scans the excitation side, and the set-up
+// says so even when the dialog is cancelled.
+TEST_F(SetL250Test, TheStoredScanIsTheOneTheDialogShows) {
+  struct Case {
+    const char* what;
+    std::int16_t emissionInUse;
+    std::int16_t stored;  // ScannigMonochromator at the opening
+    bool emission;        // Emission shown and stored
+  };
+  const Case cases[] = {
+      {"emission scan", -1, 1, true},
+      {"excitation scan", -1, 0, false},
+      {"emission scan without the emission monochromator", 0, 1, false},
+  };
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  MsgBoxAnswerer none;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    instruments.plainServices.findings().emissionMonoInUse = c.emissionInUse;
+    spectro::gScanSettings.ScannigMonochromator = c.stored;
+    spectro::gScanSettings.FixedMonochromator = static_cast<std::int16_t>(1 - c.stored);
+    SetL250 d(instruments, w);
+    EXPECT_EQ(d.EmissionOpt->isChecked(), c.emission);
+    EXPECT_EQ(d.ExcitationOpt->isChecked(), !c.emission);
+    EXPECT_EQ(d.FrameFixedWave->title().toStdString(),
+              c.emission ? "Illumination Wavelength" : "Detection Wavelength");
+    d.Cancel->click();
+    EXPECT_EQ(spectro::gScanSettings.ScannigMonochromator, c.emission ? 1 : 0);
+    EXPECT_EQ(spectro::gScanSettings.FixedMonochromator, c.emission ? 0 : 1);
+  }
 }
 
 // The dialog offers what the instruments it is handed have, whatever the profile and the drivers'

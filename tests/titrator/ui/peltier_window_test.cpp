@@ -304,6 +304,28 @@ TEST_F(PeltierPlacementTest, OpensClearOfTheControlsAndStaysWhereTheUserMovedIt)
   EXPECT_EQ(window->pos(), chosen);
 }
 
+// Sequence > Create widens the window with its panel: a window placed by the screen's right edge
+// (where it opens beside a kinetics window on a wide screen) keeps the panel's boxes and buttons
+// on the screen.
+TEST_F(PeltierPlacementTest, TheCreatePanelStaysOnTheScreen) {
+  window = titrator::ShowPeltierWindow(link);
+  ASSERT_TRUE(window);
+  const QRect screen = window->screen()->availableGeometry();
+  window->move(screen.right() + 1 - window->frameGeometry().width(), window->pos().y());
+  QApplication::processEvents();
+  ASSERT_TRUE(screen.contains(window->frameGeometry()));
+  auto* create = window->findChild<QAction*>(QStringLiteral("mcreate"));
+  ASSERT_NE(create, nullptr);
+  create->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(window->FrameCreate->isVisible());
+  EXPECT_GT(window->FrameCreate->width(), 0);
+  const QRect frame = window->frameGeometry();
+  EXPECT_TRUE(screen.contains(frame))
+      << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+      << " on " << screen.width() << "x" << screen.height();
+}
+
 // The Peltier recipe on the simulated bench: a ramp of 2 °C every 60 s is followed by the probe
 // with the controller's lag, each phase's temperature reached within a few tenths of a degree by
 // the phase's end, on the bench's scripted seconds.

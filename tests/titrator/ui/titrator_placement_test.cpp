@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -107,6 +108,26 @@ TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {
   expectClear(TitratorWindow(), "before the kinetics window");
   openKineticsWindow();
   expectClear(TitratorWindow(), "after it");
+}
+
+// Automatic sequence widens the editor with its panel: an editor by the screen's right edge (where
+// it opens beside another window on a wide screen) keeps the panel's boxes and Create Sequence on
+// the screen.
+TEST_F(TitratorPlacementTest, TheAutomaticSequencePanelStaysOnTheScreen) {
+  ShowTitratorEditor(0, ucn::InstalledShotController());
+  Titrator* editor = TitratorWindow();
+  ASSERT_NE(editor, nullptr);
+  const QRect screen = editor->screen()->availableGeometry();
+  editor->move(screen.right() + 1 - editor->frameGeometry().width(), editor->pos().y());
+  QApplication::processEvents();
+  ASSERT_TRUE(screen.contains(editor->frameGeometry()));
+  editor->Command5->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(editor->Frameadv->isVisible());
+  const QRect frame = editor->frameGeometry();
+  EXPECT_TRUE(screen.contains(frame))
+      << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+      << " on " << screen.width() << "x" << screen.height();
 }
 
 // With a window manager the user may move the editor anywhere, even over a button: a window
