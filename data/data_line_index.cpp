@@ -28,10 +28,9 @@ constexpr int kScanNice = 10;
 constexpr std::int64_t kScanReport = 1 << 12;
 // The most blocks a thread taking part in a scan takes at once.
 constexpr std::int64_t kRunBlocks = 8;
-// Threads that take blocks of a scan beside a zoom waiting for them, once it has waited this
-// long: waking them costs more than a short wait.
-constexpr unsigned kMostHelpers = 3;
-constexpr auto kHelpAfter = std::chrono::microseconds(500);
+// Threads that take blocks of a scan, or parts of a range, beside a zoom: one fewer than the
+// processors the program may use, so that the zoom's own thread has one too.
+constexpr unsigned kMostHelpers = 15;
 
 // Scans held at their start by a test.
 struct Hold {
@@ -297,48 +296,72 @@ class ScanThread {
   std::thread thread_;
 };
 
-// Threads at the program's own priority that take blocks of a scan beside a zoom waiting for
-// it, so that the lines before its range are read by several processors at once, each byte
-// once. Started with the scanning thread and kept.
-class ScanHelpers {
+// What helper threads share with the thread that hands it to them.
+class HelperWork {
  public:
-  static ScanHelpers& get() {
-    static ScanHelpers helpers;
+  virtual ~HelperWork() = default;
+  // Takes parts of the work on the calling helper until none is left or it is called off.
+  virtual void help() = 0;
+  void callOff() { calledOff_.store(true, std::memory_order_relaxed); }
+
+ protected:
+  bool calledOff() const { return calledOff_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> calledOff_{false};
+};
+
+// Threads at the program's own priority that take parts of a zoom's work beside it (the blocks
+// of a scan before its range, the lines of its range), so that several processors read the
+// file at once, each byte once. Started with the scanning thread and kept.
+class Helpers {
+ public:
+  static Helpers& get() {
+    static Helpers helpers;
     return helpers;
   }
-  ~ScanHelpers() {
+  ~Helpers() {
     {
       std::lock_guard lock(mutex_);
       quit_ = true;
-      ++round_;
+      if (work_) work_->callOff();
+      work_.reset();
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
-  // The helpers take blocks of `scan` until it has none left or end() is called.
-  void begin(std::shared_ptr<XScan> scan) {
+  // The helpers take parts of `work` until it has none left or end() is called.
+  void begin(std::shared_ptr<HelperWork> work) {
     if (threads_.empty()) return;
     {
       std::lock_guard lock(mutex_);
-      scan_ = std::move(scan);
-      round_.fetch_add(1, std::memory_order_relaxed);
+      if (work_) work_->callOff();
+      work_ = std::move(work);
+      ++round_;
     }
     wake_.notify_all();
   }
   std::int64_t count() const { return static_cast<std::int64_t>(threads_.size()); }
-  // They end the run of blocks in hand, and take no more.
+  // They end the part in hand, and take no more.
   void end() {
     if (threads_.empty()) return;
     std::lock_guard lock(mutex_);
-    scan_.reset();
-    round_.fetch_add(1, std::memory_order_relaxed);
+    if (work_) work_->callOff();
+    work_.reset();
   }
 
  private:
-  ScanHelpers() {
-    const unsigned processors = std::thread::hardware_concurrency();
-    const unsigned count = std::min(kMostHelpers, processors > 1 ? processors - 1 : 0u);
+  Helpers() {
+    const unsigned count = std::min(kMostHelpers, usableProcessors() - 1);
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { loop(); });
+  }
+  // The processors this process may run on (a program started on some of them stays there).
+  static unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+      return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
   }
   void loop() {
     // Woken by a zoom, a helper must not take the processor from it: a batch thread waits for
@@ -348,30 +371,103 @@ class ScanHelpers {
     std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return quit_ || (scan_ && round_.load() != seen); });
+      wake_.wait(lock, [&] { return quit_ || (work_ && round_ != seen); });
       if (quit_) return;
-      seen = round_.load();
-      std::shared_ptr<XScan> scan = scan_;
+      seen = round_;
+      std::shared_ptr<HelperWork> work = work_;
       lock.unlock();
-      {
-        TextLineReader in(kScanChunk);
-        while (round_.load(std::memory_order_relaxed) == seen && scan->take(in)) {
-        }
-      }
-      scan.reset();
+      work->help();
+      work.reset();
       lock.lock();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::shared_ptr<XScan> scan_;  // under mutex_
-  std::atomic<std::uint64_t> round_{0};
+  // Under mutex_:
+  std::shared_ptr<HelperWork> work_;
+  std::uint64_t round_ = 0;
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };
 
+// Blocks of a scan for the helpers.
+class ScanWork final : public HelperWork {
+ public:
+  explicit ScanWork(std::shared_ptr<XScan> scan) : scan_(std::move(scan)) {}
+  void help() override {
+    TextLineReader in(kScanChunk);
+    while (!calledOff() && scan_->take(in)) {
+    }
+  }
+
+ private:
+  std::shared_ptr<XScan> scan_;
+};
+
+// Parts 0 .. count - 1, each run once, by whichever thread takes it first.
+class PartsWork final : public HelperWork {
+ public:
+  PartsWork(std::int64_t count, const std::string& path, const FileStamp& stamp,
+            const std::function<bool(std::int64_t, TextLineReader&)>& part)
+      : count_(count), path_(path), stamp_(stamp), part_(part) {}
+  void help() override {
+    TextLineReader in(kScanChunk);
+    run(in, true);
+  }
+  // Takes parts until none is left; then waits for those that others hold.
+  bool runAndWait(TextLineReader& in) {
+    run(in, false);
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return done_ == taken_; });
+    return !failed_;
+  }
+
+ private:
+  void run(TextLineReader& in, bool helper) {
+    for (;;) {
+      std::int64_t p = 0;
+      {
+        // Once every part is taken, nothing here is touched again: the caller's path and
+        // function may go as soon as the parts taken are done.
+        std::lock_guard lock(mutex_);
+        if ((helper && calledOff()) || failed_ || next_ >= count_) return;
+        p = next_++;
+        ++taken_;
+      }
+      const bool ok = (in.isOpen() || (in.open(path_) && in.stamp() == stamp_)) && part_(p, in);
+      std::lock_guard lock(mutex_);
+      if (!ok) failed_ = true;
+      if (++done_ == taken_) ended_.notify_all();
+    }
+  }
+
+  const std::int64_t count_;
+  const std::string& path_;
+  const FileStamp stamp_;
+  const std::function<bool(std::int64_t, TextLineReader&)>& part_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  // Under mutex_:
+  std::int64_t next_ = 0;
+  bool failed_ = false;
+  std::int64_t taken_ = 0, done_ = 0;
+};
+
 }  // namespace
+
+bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own,
+                const std::function<bool(std::int64_t part, TextLineReader& in)>& part) {
+  if (count <= 0) return true;
+  auto work = std::make_shared<PartsWork>(count, path, own.stamp(), part);
+  const bool shared = count > 1;
+  if (shared) Helpers::get().begin(work);
+  const bool ok = work->runAndWait(own);
+  if (shared) Helpers::get().end();
+  return ok;
+}
+
+namespace {}  // namespace
 
 XScanTicket::XScanTicket(std::shared_ptr<XScan> scan) : scan(std::move(scan)) {}
 XScanTicket::~XScanTicket() {
@@ -425,7 +521,7 @@ void StartXScan(DataLineIndex& index) {
   if (static_cast<std::int64_t>(index.offset.size()) < (index.lines - 1) / index.stride + 1) return;
   auto scan = std::make_shared<XScan>(index);
   index.scan = std::make_shared<XScanTicket>(scan);
-  ScanHelpers::get();  // started here rather than by the first zoom that waits
+  Helpers::get();  // started here rather than by the first zoom that waits
   ScanThread::get().add(std::move(scan));
 }
 
@@ -441,8 +537,7 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
                const std::function<void(int percent)>& progress) {
   XScan* scan = index.scan->scan.get();
   TextLineReader in(kScanChunk);
-  const auto start = std::chrono::steady_clock::now();
-  auto last = start - std::chrono::seconds(1);
+  auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   bool helped = false;
   for (;;) {
     if (scan->done() || (enough && enough(scan->prefixMost()))) break;
@@ -453,13 +548,13 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
         last = now;
       }
     }
-    if (!helped && std::chrono::steady_clock::now() - start >= kHelpAfter) {
-      ScanHelpers::get().begin(index.scan->scan);
+    if (!helped) {
+      Helpers::get().begin(std::make_shared<ScanWork>(index.scan->scan));
       helped = true;
     }
-    scan->takeFirst(in, ScanHelpers::get().count() + 2);
+    scan->takeFirst(in, Helpers::get().count() + 2);
   }
-  if (helped) ScanHelpers::get().end();
+  if (helped) Helpers::get().end();
   if (scan->failed()) return;
   std::vector<double> known = scan->maxBefore();
   if (known.size() > index.maxBefore.size()) index.maxBefore = std::move(known);
