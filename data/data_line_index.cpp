@@ -30,7 +30,10 @@ constexpr std::int64_t kScanReport = 1 << 12;
 constexpr std::int64_t kRunBlocks = 8;
 // Threads that take blocks of a scan, or parts of a range, beside a zoom: one fewer than the
 // processors the program may use, so that the zoom's own thread has one too.
-constexpr unsigned kMostHelpers = 15;
+constexpr unsigned kMostHelpers = 7;
+// How far ahead of the blocks done from the first on the helpers take blocks: this many runs
+// for each thread taking part.
+constexpr std::int64_t kLeadRuns = 2;
 
 // Scans held at their start by a test.
 struct Hold {
@@ -122,6 +125,25 @@ class XScan {
     in.setReadLimit(end(b));
     return scanTaken(in, b);
   }
+  // One step of a helper: the next run not yet taken, once it starts less than `lead` blocks
+  // after the first not done (waiting until then), so that helpers stop soon after the blocks
+  // a zoom waits for. False when none is left, the scan has ended or `off` holds.
+  bool takeNear(TextLineReader& in, std::int64_t lead, const std::function<bool()>& off) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] {
+        return ended() || off() || next_.load(std::memory_order_relaxed) - prefix_ < lead;
+      });
+      if (ended() || off()) return false;
+    }
+    return take(in);
+  }
+  // Wakes the helpers that wait in takeNear to look at `off` again.
+  void wake() {
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  }
+  std::int64_t runBlocks() const { return run_; }
   bool done() {
     std::lock_guard lock(mutex_);
     return ended();
@@ -302,10 +324,15 @@ class HelperWork {
   virtual ~HelperWork() = default;
   // Takes parts of the work on the calling helper until none is left or it is called off.
   virtual void help() = 0;
-  void callOff() { calledOff_.store(true, std::memory_order_relaxed); }
+  void callOff() {
+    calledOff_.store(true, std::memory_order_relaxed);
+    calledOffNow();
+  }
 
  protected:
   bool calledOff() const { return calledOff_.load(std::memory_order_relaxed); }
+  // Tells helpers waiting in the work that it was called off.
+  virtual void calledOffNow() {}
 
  private:
   std::atomic<bool> calledOff_{false};
@@ -394,15 +421,19 @@ class Helpers {
 // Blocks of a scan for the helpers.
 class ScanWork final : public HelperWork {
  public:
-  explicit ScanWork(std::shared_ptr<XScan> scan) : scan_(std::move(scan)) {}
+  ScanWork(std::shared_ptr<XScan> scan, std::int64_t takers)
+      : scan_(std::move(scan)), lead_(kLeadRuns * takers * scan_->runBlocks()) {}
   void help() override {
     TextLineReader in(kScanChunk);
-    while (!calledOff() && scan_->take(in)) {
+    while (scan_->takeNear(in, lead_, [this] { return calledOff(); })) {
     }
   }
 
  private:
+  void calledOffNow() override { scan_->wake(); }
+
   std::shared_ptr<XScan> scan_;
+  const std::int64_t lead_;
 };
 
 // Parts 0 .. count - 1, each run once, by whichever thread takes it first.
@@ -548,11 +579,13 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
         last = now;
       }
     }
+    // The helpers, the scanning thread and this one.
+    const std::int64_t takers = Helpers::get().count() + 2;
     if (!helped) {
-      Helpers::get().begin(std::make_shared<ScanWork>(index.scan->scan));
+      Helpers::get().begin(std::make_shared<ScanWork>(index.scan->scan, takers));
       helped = true;
     }
-    scan->takeFirst(in, Helpers::get().count() + 2);
+    scan->takeFirst(in, takers);
   }
   if (helped) Helpers::get().end();
   if (scan->failed()) return;

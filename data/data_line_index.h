@@ -80,8 +80,8 @@ void ForgetDataLineIndexes();
 void StartXScan(DataLineIndex& index);
 // True while the index has a scan whose results are not yet taken and not yet complete.
 bool XScanRunning(const DataLineIndex& index);
-// Takes blocks of the index's scan on the calling thread, beside the scanning thread (and, when
-// the wait lasts, beside helper threads at the caller's priority), until `enough` holds for the
+// Takes blocks of the index's scan on the calling thread, beside the scanning thread and helper
+// threads at the caller's priority, until `enough` holds for the
 // largest X of the lines scanned from the first on, or every line is scanned; then notes the
 // largest X before each position so far known in the index. The scan goes on for the rest.
 // `progress` as for FinishXScan. False when the index has no scan.

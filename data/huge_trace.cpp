@@ -75,9 +75,9 @@ constexpr std::int64_t kScanRun = 128;
 // Read size of a zoom re-read; reads stop early where the lines wanted end.
 constexpr std::size_t kZoomChunk = 256 * 1024;
 
-// The bytes of a range that a thread reads at once beside others: below, waking another thread
-// costs more than it saves.
-constexpr std::int64_t kZoomPartBytes = 128 * 1024;
+// The bytes of a range that a thread reads at once beside others: a thread reads a MB in about
+// a tenth of a millisecond, which is what waking another one may cost.
+constexpr std::int64_t kZoomPartBytes = 1024 * 1024;
 std::int64_t partBytes = kZoomPartBytes;
 std::int64_t zoomPartBytes() {
   return partBytes;
