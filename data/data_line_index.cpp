@@ -132,9 +132,10 @@ class XScan {
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] {
-        return ended() || off() || next_.load(std::memory_order_relaxed) - prefix_ < lead;
+        return ended() || stopped() || off() ||
+               next_.load(std::memory_order_relaxed) - prefix_ < lead;
       });
-      if (ended() || off()) return false;
+      if (ended() || stopped() || off()) return false;
     }
     return take(in);
   }
@@ -183,6 +184,7 @@ class XScan {
 
  private:
   bool ended() const { return failed_ || prefix_ == blocks_; }
+  bool stopped() const { return stop_.load(std::memory_order_relaxed); }
   bool scanTaken(TextLineReader& in, std::int64_t b) {
     double most = -std::numeric_limits<double>::infinity();
     const bool ok = scanBlock(in, b, most);
