@@ -7,6 +7,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace analysis {
 
@@ -81,6 +84,55 @@ double Slide(const T* __restrict y, T* __restrict out, std::int32_t k, std::int3
   }
   return sum;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// [a, b, c, d] -> [a, a + b, a + b + c, a + b + c + d], in sums of pairs.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d PrefixSums(__m256d v) {
+  const __m256d zero = _mm256_setzero_pd();
+  v = _mm256_add_pd(v, _mm256_blend_pd(_mm256_permute4x64_pd(v, 0x90), zero, 0x1));
+  return _mm256_add_pd(v, _mm256_blend_pd(_mm256_permute4x64_pd(v, 0x40), zero, 0x3));
+}
+
+// Floats, eight points at a time with wide vectors: the window's sums of a group are the sum
+// before it plus the prefix sums of the group's differences, so the only chain from one group to
+// the next is one addition (a single running sum waits for an addition at every point, which
+// bounds it at several times the cost of reading the points).
+[[gnu::target("avx2")]] double SlideWide(const float* __restrict y, float* __restrict out,
+                                         std::int32_t k, std::int32_t to, std::int32_t h0,
+                                         double sum, double perPoint) {
+  const __m256d scale = _mm256_set1_pd(perPoint);
+  __m256d before = _mm256_set1_pd(sum);
+  for (; k + 7 <= to; k += 8) {
+    const float* in = y + k + h0;
+    const float* gone = y + k - h0 - 1;
+    const __m256d d0 =
+        _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(in)), _mm256_cvtps_pd(_mm_loadu_ps(gone)));
+    const __m256d d1 = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(in + 4)),
+                                     _mm256_cvtps_pd(_mm_loadu_ps(gone + 4)));
+    const __m256d p0 = PrefixSums(d0);
+    const __m256d p1 = PrefixSums(d1);
+    const __m256d all0 = _mm256_permute4x64_pd(p0, 0xFF);
+    const __m256d all1 = _mm256_permute4x64_pd(p1, 0xFF);
+    const __m256d s0 = _mm256_add_pd(before, p0);
+    const __m256d s1 = _mm256_add_pd(_mm256_add_pd(before, all0), p1);
+    _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(s0, scale)));
+    _mm_storeu_ps(out + k + 4, _mm256_cvtpd_ps(_mm256_mul_pd(s1, scale)));
+    before = _mm256_add_pd(before, _mm256_add_pd(all0, all1));
+  }
+  return Slide(y, out, k, to, h0, _mm256_cvtsd_f64(before), perPoint);
+}
+
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+double Slide(const float* __restrict y, float* __restrict out, std::int32_t k, std::int32_t to,
+             std::int32_t h0, double sum, double perPoint) {
+  if (HasWideVectors()) return SlideWide(y, out, k, to, h0, sum, perPoint);
+  return Slide<float>(y, out, k, to, h0, sum, perPoint);
+}
+#endif
 
 }  // namespace
 

@@ -35,8 +35,10 @@ double ReadLeadingNumber(std::string_view text);
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value);
 
 // The plain number at p, the form most numeric fields have: optionally negative digits with an
-// optional point, no exponent, and few enough digits for one division by an exact power of ten
-// to round as from_chars does. False for any other form. `stop` receives where the number ends.
+// optional point and an optional exponent (E or e, an optionally signed whole number, at once
+// after the digits), and few enough digits, with a small enough power of ten, for one
+// multiplication or division by an exact power of ten to round as from_chars does. False for any
+// other form. `stop` receives where the number ends (before an E that no digit follows).
 inline bool ReadPlainDecimal(const char* p, const char* end, const char*& stop, double& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -60,14 +62,34 @@ inline bool ReadPlainDecimal(const char* p, const char* end, const char*& stop, 
     }
     decimals = q - from;
   }
+  std::ptrdiff_t exponent = 0;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    const char* e = q + 1;
+    const bool down = e < end && *e == '-';
+    if (e < end && (*e == '-' || *e == '+')) ++e;
+    const char* const from = e;
+    constexpr std::ptrdiff_t kExponentDigits = 4;
+    while (e < end && e - from <= kExponentDigits &&
+           (d = static_cast<unsigned char>(*e) - unsigned{'0'}) < 10) {
+      exponent = exponent * 10 + d;
+      ++e;
+    }
+    if (e - from > kExponentDigits) return false;
+    if (e > from) {
+      if (down) exponent = -exponent;
+      q = e;
+    }
+  }
   stop = q;
   // Up to 2^53 the digits are a whole number exact in a double, as is a power of ten up to
-  // 10^22: one division of the two rounds correctly.
+  // 10^22: one multiplication or division of the two rounds correctly.
+  const std::ptrdiff_t scale = exponent - decimals;
   if (intDigits + decimals == 0 || intDigits + decimals > 19 || whole > (std::uint64_t{1} << 53) ||
-      decimals > 22)
+      scale < -22 || scale > 22)
     return false;
   value = static_cast<double>(whole);
-  if (decimals > 0) value /= kPowers[decimals];
+  if (scale < 0) value /= kPowers[-scale];
+  if (scale > 0) value *= kPowers[scale];
   if (negative) value = -value;
   return true;
 }

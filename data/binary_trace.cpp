@@ -36,6 +36,7 @@ void PutField(std::string& out, int at, int width, std::string_view text) {
 // Reading in blocks is cheaper than point by point while the points lie this close together.
 constexpr std::int64_t kSequentialStride = 16384;
 constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kRangeBlockBytes = 1024 * 1024;
 
 // Four floats handled as one (a compiler vector type of GCC and Clang).
 typedef float Lanes __attribute__((vector_size(16)));
@@ -215,10 +216,13 @@ bool BinaryTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::i
   };
 
   if (stride <= kSequentialStride) {
-    // Points close together: read whole blocks and pick them out.
-    const auto perBlock =
-        static_cast<std::int32_t>((static_cast<std::int64_t>(kBlockBytes) - record) / stride + 1);
-    unsigned char* buf = block();
+    // Points close together: read whole blocks and pick them out, in reads as large as a plain
+    // sequential read's into a buffer kept for the thread (a zoom reads a tenth of a huge file
+    // this way; a buffer fresh from the system each time would cost more than the reads).
+    thread_local const std::unique_ptr<unsigned char[]> kept(new unsigned char[kRangeBlockBytes]);
+    const auto perBlock = static_cast<std::int32_t>(
+        (static_cast<std::int64_t>(kRangeBlockBytes) - record) / stride + 1);
+    unsigned char* buf = kept.get();
     for (std::int32_t j = 1; j <= count;) {
       const std::int32_t n = std::min(perBlock, count - j + 1);
       const std::int64_t k = first + static_cast<std::int64_t>(factor) * (j - 1);

@@ -30,12 +30,12 @@ namespace {
 constexpr std::size_t kLargePagesFrom = 4u << 20;
 constexpr std::uintptr_t kLargePage = 2u << 20;
 
-void SizeMatrix(std::vector<double>& values, std::size_t n) {
-  if (values.capacity() >= n || n * sizeof(double) < kLargePagesFrom) {
-    values.assign(n, 0.0);
-    return;
-  }
+std::vector<double> FreshMatrix(std::size_t n) {
   std::vector<double> fresh;
+  if (n * sizeof(double) < kLargePagesFrom) {
+    fresh.assign(n, 0.0);
+    return fresh;
+  }
   fresh.reserve(n);  // not yet touched
   [[maybe_unused]] const auto begin = reinterpret_cast<std::uintptr_t>(fresh.data());
 #ifdef MADV_HUGEPAGE
@@ -50,14 +50,36 @@ void SizeMatrix(std::vector<double>& values, std::size_t n) {
   ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #endif
   fresh.assign(n, 0.0);
-  values.swap(fresh);
+  return fresh;
+}
+
+void SizeMatrix(std::vector<double>& values, std::size_t n) {
+  if (values.capacity() >= n || n * sizeof(double) < kLargePagesFrom)
+    values.assign(n, 0.0);
+  else
+    values = FreshMatrix(n);
 }
 }  // namespace
+
+std::vector<double> ReadyMatrix(std::size_t n) {
+  return FreshMatrix(n);
+}
 
 void Data3D::resize(std::size_t wavelengths, std::size_t times) {
   Wavelengths.assign(wavelengths, 0.0);
   Times.assign(times, 0.0);
   SizeMatrix(Values, wavelengths * times);
+}
+
+void Data3D::resize(std::size_t wavelengths, std::size_t times, std::vector<double>& ready) {
+  if (ready.size() != wavelengths * times) {
+    resize(wavelengths, times);
+    return;
+  }
+  Wavelengths.assign(wavelengths, 0.0);
+  Times.assign(times, 0.0);
+  Values.swap(ready);
+  std::vector<double>().swap(ready);
 }
 
 bool Data3D::isConsistent() const {

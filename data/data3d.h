@@ -24,11 +24,18 @@ struct Data3D {
   std::size_t timeCount() const { return Times.size(); }
   double& value(std::size_t w, std::size_t t) { return Values[w * Times.size() + t]; }
   double value(std::size_t w, std::size_t t) const { return Values[w * Times.size() + t]; }
-  // Sizes the axes and the matrix (every value 0).
+  // Sizes the axes and the matrix (every value 0). A `ready` matrix of the size asked for
+  // (from ReadyMatrix) becomes the matrix, and the old one is freed.
   void resize(std::size_t wavelengths, std::size_t times);
+  void resize(std::size_t wavelengths, std::size_t times, std::vector<double>& ready);
   // Both axes non-empty and the matrix the size they ask for.
   bool isConsistent() const;
 };
+
+// A zeroed matrix of n values in memory fresh from the system, every page of it written once
+// already: a run makes it while its spectrometer records, so that the read after the recording
+// does not wait for the system to hand over memory (here up to 2 ms a megabyte).
+std::vector<double> ReadyMatrix(std::size_t n);
 
 // First line of a 3-D text file.
 inline constexpr const char* k3DTextMagic = "\"FLUX-ORA 3D TEXT FILE\"";

@@ -173,10 +173,7 @@ constexpr int kPollMs = 10;
 }  // namespace
 
 SpectraRun::SpectraRun(DiodeArrayInstruments& instruments, QObject* parent)
-    : QObject(parent),
-      instruments_(instruments),
-      driver_(instruments.orvexDriver()),
-      timer_(this) {
+    : QObject(parent), instruments_(instruments), driver_(instruments.orvexDriver()), timer_(this) {
   timer_.setObjectName(QStringLiteral("Timersp"));
   timer_.setInterval(1000);
   connect(&timer_, &platform::ClockTimer::timeout, this, &SpectraRun::timerTick);
@@ -287,6 +284,7 @@ bool SpectraRun::run(bool darkRecordable) {
     failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
     return true;
   }
+  if (!delayedSeries_) prepareMatrix();
   if (gDad.TriggerPara.TriggerMode == 0) showStatus(kMeasurementInProgress);
   setTimer(100, true);
   return true;
@@ -436,6 +434,17 @@ bool SpectraRun::readSpectrum(std::int32_t index) {
   return linkOk(r);
 }
 
+void SpectraRun::prepareMatrix() {
+  const std::size_t n = static_cast<std::size_t>(pixelsRead()) *
+                        static_cast<std::size_t>(std::max(gDad.TotalSpectra, 0));
+  if (data.Spectra.Values.capacity() >= n) {
+    std::vector<double>().swap(readyMatrix_);
+  } else if (readyMatrix_.size() != n) {
+    std::vector<double>().swap(readyMatrix_);  // freed before the new one is asked for
+    readyMatrix_ = data::ReadyMatrix(n);
+  }
+}
+
 bool SpectraRun::readRecording() {
   DiodeArrayState& s = gDad;
   spectraRead_ = 0;
@@ -451,7 +460,8 @@ bool SpectraRun::readRecording() {
   }
   s.RecInfo = info;
   data::Data3D& d = data.Spectra;
-  d.resize(static_cast<std::size_t>(p), static_cast<std::size_t>(total));
+  d.resize(static_cast<std::size_t>(p), static_cast<std::size_t>(total), readyMatrix_);
+  std::vector<double>().swap(readyMatrix_);
   for (std::int32_t i = 0; i < p; ++i)
     d.Wavelengths[static_cast<std::size_t>(i)] = PixelWavelength(s.SpecPara.FirstPixel + i);
   const std::vector<double> times = RunTimes(total, s.Measure, s.Average, s.SpecPara.IntegrationMs);
@@ -632,6 +642,7 @@ void SpectraRun::EndDiodeArrayAcquisition() {
   data.NothingAcquired = kFalse;
   hold_.release();
   runActive_ = false;
+  std::vector<double>().swap(readyMatrix_);
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 0, 0);
   core::SetWaitCursor(false);
 }

@@ -176,6 +176,9 @@ class SpectraRun : public QObject {
   enum class MonitorTick { Shown, Ended, Failed };
   MonitorTick monitoringTick(std::vector<double>& X, std::vector<double>& Y);
 
+  // Once the recording has started: the matrix its read will fill, when the data set's own
+  // cannot hold it, made ready while the spectrometer records.
+  void prepareMatrix();
   // Reads the finished recording into the matrix (at most TotalSpectra spectra); false on a
   // link failure, the spectra read so far kept.
   bool readRecording();
@@ -266,6 +269,7 @@ class SpectraRun : public QObject {
   // Converted spectra not yet in the matrix: they go in together, a row of the matrix (one
   // pixel, consecutive spectra) at a time.
   std::vector<double> pending_;
+  std::vector<double> readyMatrix_;  // see prepareMatrix(); empty when not needed
   SpectrumConverter converter_;
   std::int32_t spectraRead_ = 0;
   std::string lastError_;

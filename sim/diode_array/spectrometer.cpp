@@ -121,10 +121,19 @@ void DiodeArraySpectrometer::putWord(int32_t v) {
   for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(uint32_t(v) >> (8 * i)));
 }
 
-void DiodeArraySpectrometer::putFloat(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  putWord(int32_t(bits));
+void DiodeArraySpectrometer::putFloats(const std::vector<float>& v, int32_t from, int32_t n) {
+  // A spectrum's bytes go into the reply at once: a byte at a time they cost more than the
+  // program's whole read of them.
+  std::vector<uint8_t>& bytes = scratch_;
+  bytes.resize(size_t(std::max(0, n)) * 4);
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t at = size_t(from) + size_t(i);
+    const float f = at < v.size() ? v[at] : 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    for (int b = 0; b < 4; ++b) bytes[size_t(i) * 4 + size_t(b)] = uint8_t(bits >> (8 * b));
+  }
+  out_.insert(out_.end(), bytes.begin(), bytes.end());
 }
 
 int32_t DiodeArraySpectrometer::status() const {
@@ -497,8 +506,7 @@ bool DiodeArraySpectrometer::runCommand() {
       const Spectrum& s = stored_[size_t(index)];
       const int32_t n = asked + countExtra;
       putShort(int16_t(n));
-      for (int32_t i = 0; i < n; ++i)
-        putFloat(from + i < pixels_ ? s.values[size_t(from + i)] : 0.0f);
+      putFloats(s.values, from, n);
       sendSpectrumTail(int16_t(s.accumulations), index, s.timeBase, s.ticks, true);
       return true;
     }
@@ -517,7 +525,7 @@ bool DiodeArraySpectrometer::runCommand() {
       const std::vector<float> v = makeSpectrum(t, std::max(1, specPara_[1]), ++spectrumSerial_);
       const int32_t n = asked + countExtra;
       putShort(int16_t(n));
-      for (int32_t i = 0; i < n; ++i) putFloat(from + i < pixels_ ? v[size_t(from + i)] : 0.0f);
+      putFloats(v, from, n);
       sendSpectrumTail(int16_t(specPara_[1]), int32_t(spectrumSerial_), cmd - 10, int32_t(now / 64),
                        false);
       return true;

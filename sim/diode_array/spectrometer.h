@@ -25,7 +25,11 @@ class DiodeArraySpectrometer {
   void setPixels(int pixels);
   int pixels() const { return pixels_; }
   void useManualClock(bool on);
-  void advanceUs(int64_t us) { manualUs_ += us; }
+  // The recorder takes the spectra the time passed covers, as it would while recording.
+  void advanceUs(int64_t us) {
+    manualUs_ += us;
+    updateRecorder();
+  }
   void trigger();
   void setDecayMs(double ms) { decayMs_ = ms > 0 ? ms : 1; }
   void setAutoTriggerMs(int ms) { autoTriggerMs_ = ms; }
@@ -64,7 +68,8 @@ class DiodeArraySpectrometer {
   int32_t status() const;
   void putShort(int16_t v);
   void putWord(int32_t v);
-  void putFloat(float v);
+  // Pixels from..from + n - 1 of v, 0 beyond its end, in one append.
+  void putFloats(const std::vector<float>& v, int32_t from, int32_t n);
   void putStatus() { putWord(status()); }
   void hardwareBlock(uint8_t* block260) const;
   void updateRecorder();
@@ -75,6 +80,7 @@ class DiodeArraySpectrometer {
   State state_ = State::Unbooted;
   std::vector<uint8_t> in_;
   std::deque<uint8_t> out_;
+  std::vector<uint8_t> scratch_;  // a reply's spectrum bytes before they join out_
   std::vector<int> log_;
   int pixels_ = 1024;
   bool manualClock_ = false;

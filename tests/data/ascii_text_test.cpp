@@ -58,8 +58,9 @@ TEST(LeadingNumber, LongDigitStrings) {
   EXPECT_DOUBLE_EQ(ReadLeadingNumber(std::string(100, '0') + "42"), 42);
 }
 
-// Plain decimals take a shorter way than other numbers; it must give what from_chars gives, to
-// the last bit, on both sides of the limits of that way (2^53, 19 digits, 22 decimals).
+// Plain decimals, with or without an exponent, take a shorter way than other numbers; it must
+// give what from_chars gives, to the last bit, on both sides of the limits of that way (2^53, 19
+// digits, a power of ten beyond 10^22 either way, exponents of many digits).
 TEST(LeadingNumber, PlainDecimalsReadAsFromCharsReadsThem) {
   auto fromChars = [](const std::string& text) {
     double v = 0;
@@ -81,7 +82,17 @@ TEST(LeadingNumber, PlainDecimalsReadAsFromCharsReadsThem) {
                                       ".5",
                                       "0.0000000000000000000001",
                                       "1.00000000000000000000001",
-                                      "00000000000000000000000000012.5"};
+                                      "00000000000000000000000000012.5",
+                                      "1e22",
+                                      "1e23",
+                                      "9007199254740993e-22",
+                                      "1.5e-23",
+                                      "8.00001e-5",
+                                      "-0e5",
+                                      "1e0000",
+                                      "1e00001",
+                                      "2.5E+007",
+                                      "7e-0"};
   std::mt19937_64 rng(20240517);
   for (int i = 0; i < 100000; ++i) {
     std::string t = rng() % 4 == 0 ? "-" : "";
@@ -91,10 +102,16 @@ TEST(LeadingNumber, PlainDecimalsReadAsFromCharsReadsThem) {
     if (whole + zeros == 0 && decimals == 0) t += '0';
     if (decimals > 0 || rng() % 8 == 0) t += '.';
     for (std::uint64_t d = 0; d < decimals; ++d) t += static_cast<char>('0' + rng() % 10);
+    if (rng() % 2 == 0) {
+      t += rng() % 2 == 0 ? "e" : "E";
+      const auto sign = rng() % 3;
+      if (sign != 0) t += sign == 1 ? "-" : "+";
+      t += std::to_string(rng() % 40);
+    }
     numbers.push_back(t);
   }
   for (const std::string& t : numbers) {
-    for (const char* after : {"", "x", "\"", "\tx"}) {
+    for (const char* after : {"", "x", "\"", "\tx", "e", "E+", "e-x"}) {
       const double got = ReadLeadingNumber(t + after);
       ASSERT_TRUE(same(got, fromChars(t))) << t << after << ": " << got;
     }

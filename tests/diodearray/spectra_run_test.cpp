@@ -355,6 +355,32 @@ TEST_F(SpectraRunTest, TriggeredRunRearmsUntilStopNow) {
   EXPECT_EQ(host.ended, 1);
 }
 
+// The matrix a run makes ready while the spectrometer records is a spare: the data set shown
+// stays whole until the read, and a run stopped before it keeps that data set.
+TEST_F(SpectraRunTest, TheDataSetShownStaysWholeUntilTheReadFillsTheNewMatrix) {
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped before the read" : "read");
+    SetUp();
+    data::Data3D& d = run.data.Spectra;
+    d.resize(1, 2);
+    d.Values = {7.0, 8.0};
+    d.Values.shrink_to_fit();  // too small for the next series: a new matrix is made ready
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(d.Values, (std::vector<double>{7.0, 8.0}));
+    if (stopped) {
+      run.stopNow();
+      run.tick();
+      EXPECT_EQ(d.Values, (std::vector<double>{7.0, 8.0}));
+      continue;
+    }
+    driver.spectraTaken = 7;
+    driver.recInfo.Recorded = 7;
+    run.tick();
+    ASSERT_EQ(d.Values.size(), 28u);
+    EXPECT_DOUBLE_EQ(d.value(3, 5), 1500.0);
+  }
+}
+
 TEST_F(SpectraRunTest, StopNowEndsEveryStateWithoutReading) {
   struct Case {
     const char* name;
