@@ -1,5 +1,6 @@
 #include "data/data_line_index.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,14 @@ constexpr std::size_t kScanChunk = 120 * 1024;
 constexpr int kScanNice = 10;
 // Lines between two looks at the stop flag.
 constexpr std::int64_t kScanReport = 1 << 12;
+// The most blocks a thread taking part in a scan takes at once.
+constexpr std::int64_t kRunBlocks = 8;
+// Threads that take blocks of a scan, or parts of a range, beside a zoom: one fewer than the
+// processors the program may use, so that the zoom's own thread has one too.
+constexpr unsigned kMostHelpers = 7;
+// How far ahead of the blocks done from the first on the helpers take blocks: this many runs
+// for each thread taking part.
+constexpr std::int64_t kLeadRuns = 2;
 
 // Scans held at their start by a test.
 struct Hold {
@@ -53,6 +62,7 @@ class XScan {
         stride_(index.stride),
         blocks_((index.lines - 1) / index.stride + 1),
         offsets_(index.offset.begin(), index.offset.begin() + blocks_),
+        run_(runOf(index, blocks_)),
         blockMax_(static_cast<std::size_t>(blocks_)),
         blockDone_(static_cast<std::size_t>(blocks_), 0) {}
   XScan(const XScan&) = delete;
@@ -85,27 +95,56 @@ class XScan {
     if (stop_.load(std::memory_order_relaxed)) failed_ = true;
     changed_.notify_all();
   }
-  // Takes and scans the next block not yet taken, on the calling thread. False when none is
-  // left or the scan has failed.
+  // Takes and scans the next run of blocks not yet taken, on the calling thread. False when none
+  // is left or the scan has failed.
   bool take(TextLineReader& in) {
     if (stop_.load(std::memory_order_relaxed)) return false;
-    const std::int64_t b = next_.fetch_add(1, std::memory_order_relaxed);
+    const std::int64_t b = next_.fetch_add(run_, std::memory_order_relaxed);
     if (b >= blocks_) return false;
-    return scanTaken(in, b);
+    const std::int64_t e = std::min(b + run_, blocks_);
+    // Only the run's bytes: the threads that share a scan read each byte once between them.
+    in.setReadLimit(end(e - 1));
+    for (std::int64_t k = b; k < e; ++k) {
+      if (!scanTaken(in, k)) return false;
+    }
+    return true;
   }
-  // Scans, on the calling thread, the first block not done, which another thread has taken: a
-  // scanning thread below the program's priority may wait long for a processor, which a zoom
-  // needing that block does not. The block is noted by whichever thread ends it first. False
-  // when every block is done or the scan has failed.
-  bool takeOver(TextLineReader& in) {
+  // One step of a thread that needs the blocks from the first on: the next run not yet taken;
+  // or, when every block is taken or the first block not done lags behind more than the runs
+  // `takers` threads hold, that block, which another thread has taken: a scanning thread below
+  // the program's priority may wait long for a processor, which a zoom needing that block does
+  // not. A block is noted by whichever thread ends it first. False when the scan has ended.
+  bool takeFirst(TextLineReader& in, std::int64_t takers) {
     std::int64_t b = 0;
     {
       std::lock_guard lock(mutex_);
       if (ended()) return false;
       b = prefix_;
     }
+    if (next_.load(std::memory_order_relaxed) - b <= takers * run_ && take(in)) return true;
+    in.setReadLimit(end(b));
     return scanTaken(in, b);
   }
+  // One step of a helper: the next run not yet taken, once it starts less than `lead` blocks
+  // after the first not done (waiting until then), so that helpers stop soon after the blocks
+  // a zoom waits for. False when none is left, the scan has ended or `off` holds.
+  bool takeNear(TextLineReader& in, std::int64_t lead, const std::function<bool()>& off) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] {
+        return ended() || stopped() || off() ||
+               next_.load(std::memory_order_relaxed) - prefix_ < lead;
+      });
+      if (ended() || stopped() || off()) return false;
+    }
+    return take(in);
+  }
+  // Wakes the helpers that wait in takeNear to look at `off` again.
+  void wake() {
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  }
+  std::int64_t runBlocks() const { return run_; }
   bool done() {
     std::lock_guard lock(mutex_);
     return ended();
@@ -145,6 +184,7 @@ class XScan {
 
  private:
   bool ended() const { return failed_ || prefix_ == blocks_; }
+  bool stopped() const { return stop_.load(std::memory_order_relaxed); }
   bool scanTaken(TextLineReader& in, std::int64_t b) {
     double most = -std::numeric_limits<double>::infinity();
     const bool ok = scanBlock(in, b, most);
@@ -167,6 +207,18 @@ class XScan {
     return ok;
   }
   std::int64_t blockLines(std::int64_t b) const { return std::min(stride_, lines_ - b * stride_); }
+  // Where block b's bytes end: the next block's start (0, no limit, for the last block).
+  std::int64_t end(std::int64_t b) const {
+    return b + 1 < blocks_ ? offsets_[static_cast<std::size_t>(b + 1)] : 0;
+  }
+  // Blocks a taker takes at once: together about one read of a scan's reader, and few enough
+  // that the takers beside a zoom stop soon after its range.
+  static std::int64_t runOf(const DataLineIndex& index, std::int64_t blocks) {
+    const std::int64_t bytes =
+        (index.stamp.size - index.dataStart) / std::max<std::int64_t>(blocks, 1);
+    return std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(kScanChunk) / std::max<std::int64_t>(bytes, 1), 1, kRunBlocks);
+  }
   bool scanBlock(TextLineReader& in, std::int64_t b, double& most) {
     if (!in.isOpen() && (!in.open(path_) || !(in.stamp() == stamp_))) return false;
     if (!in.seek(offsets_[static_cast<std::size_t>(b)])) return false;
@@ -198,6 +250,7 @@ class XScan {
   const FileStamp stamp_;
   const std::int64_t lines_, stride_, blocks_;
   const std::vector<std::int64_t> offsets_;
+  const std::int64_t run_;
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> next_{0};
   std::atomic<std::int64_t> linesDone_{0};
@@ -267,7 +320,187 @@ class ScanThread {
   std::thread thread_;
 };
 
+// What helper threads share with the thread that hands it to them.
+class HelperWork {
+ public:
+  virtual ~HelperWork() = default;
+  // Takes parts of the work on the calling helper until none is left or it is called off.
+  virtual void help() = 0;
+  void callOff() {
+    calledOff_.store(true, std::memory_order_relaxed);
+    calledOffNow();
+  }
+
+ protected:
+  bool calledOff() const { return calledOff_.load(std::memory_order_relaxed); }
+  // Tells helpers waiting in the work that it was called off.
+  virtual void calledOffNow() {}
+
+ private:
+  std::atomic<bool> calledOff_{false};
+};
+
+// Threads at the program's own priority that take parts of a zoom's work beside it (the blocks
+// of a scan before its range, the lines of its range), so that several processors read the
+// file at once, each byte once. Started with the scanning thread and kept.
+class Helpers {
+ public:
+  static Helpers& get() {
+    static Helpers helpers;
+    return helpers;
+  }
+  ~Helpers() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+      if (work_) work_->callOff();
+      work_.reset();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  // The helpers take parts of `work` until it has none left or end() is called.
+  void begin(std::shared_ptr<HelperWork> work) {
+    if (threads_.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (work_) work_->callOff();
+      work_ = std::move(work);
+      ++round_;
+    }
+    wake_.notify_all();
+  }
+  std::int64_t count() const { return static_cast<std::int64_t>(threads_.size()); }
+  // They end the part in hand, and take no more.
+  void end() {
+    if (threads_.empty()) return;
+    std::lock_guard lock(mutex_);
+    if (work_) work_->callOff();
+    work_.reset();
+  }
+
+ private:
+  Helpers() {
+    const unsigned count = std::min(kMostHelpers, usableProcessors() - 1);
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { loop(); });
+  }
+  // The processors this process may run on (a program started on some of them stays there).
+  static unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+      return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+  }
+  void loop() {
+    // Woken by a zoom, a helper must not take the processor from it: a batch thread waits for
+    // the next free processor or the end of a time slice instead.
+    const sched_param normal{};
+    ::sched_setscheduler(0, SCHED_BATCH, &normal);
+    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quit_ || (work_ && round_ != seen); });
+      if (quit_) return;
+      seen = round_;
+      std::shared_ptr<HelperWork> work = work_;
+      lock.unlock();
+      work->help();
+      work.reset();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  // Under mutex_:
+  std::shared_ptr<HelperWork> work_;
+  std::uint64_t round_ = 0;
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Blocks of a scan for the helpers.
+class ScanWork final : public HelperWork {
+ public:
+  ScanWork(std::shared_ptr<XScan> scan, std::int64_t takers)
+      : scan_(std::move(scan)), lead_(kLeadRuns * takers * scan_->runBlocks()) {}
+  void help() override {
+    TextLineReader in(kScanChunk);
+    while (scan_->takeNear(in, lead_, [this] { return calledOff(); })) {
+    }
+  }
+
+ private:
+  void calledOffNow() override { scan_->wake(); }
+
+  std::shared_ptr<XScan> scan_;
+  const std::int64_t lead_;
+};
+
+// Parts 0 .. count - 1, each run once, by whichever thread takes it first.
+class PartsWork final : public HelperWork {
+ public:
+  PartsWork(std::int64_t count, const std::string& path, const FileStamp& stamp,
+            const std::function<bool(std::int64_t, TextLineReader&)>& part)
+      : count_(count), path_(path), stamp_(stamp), part_(part) {}
+  void help() override {
+    TextLineReader in(kScanChunk);
+    run(in, true);
+  }
+  // Takes parts until none is left; then waits for those that others hold.
+  bool runAndWait(TextLineReader& in) {
+    run(in, false);
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return done_ == taken_; });
+    return !failed_;
+  }
+
+ private:
+  void run(TextLineReader& in, bool helper) {
+    for (;;) {
+      std::int64_t p = 0;
+      {
+        // Once every part is taken, nothing here is touched again: the caller's path and
+        // function may go as soon as the parts taken are done.
+        std::lock_guard lock(mutex_);
+        if ((helper && calledOff()) || failed_ || next_ >= count_) return;
+        p = next_++;
+        ++taken_;
+      }
+      const bool ok = (in.isOpen() || (in.open(path_) && in.stamp() == stamp_)) && part_(p, in);
+      std::lock_guard lock(mutex_);
+      if (!ok) failed_ = true;
+      if (++done_ == taken_) ended_.notify_all();
+    }
+  }
+
+  const std::int64_t count_;
+  const std::string& path_;
+  const FileStamp stamp_;
+  const std::function<bool(std::int64_t, TextLineReader&)>& part_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  // Under mutex_:
+  std::int64_t next_ = 0;
+  bool failed_ = false;
+  std::int64_t taken_ = 0, done_ = 0;
+};
+
 }  // namespace
+
+bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own,
+                const std::function<bool(std::int64_t part, TextLineReader& in)>& part) {
+  if (count <= 0) return true;
+  auto work = std::make_shared<PartsWork>(count, path, own.stamp(), part);
+  const bool shared = count > 1;
+  if (shared) Helpers::get().begin(work);
+  const bool ok = work->runAndWait(own);
+  if (shared) Helpers::get().end();
+  return ok;
+}
+
+namespace {}  // namespace
 
 XScanTicket::XScanTicket(std::shared_ptr<XScan> scan) : scan(std::move(scan)) {}
 XScanTicket::~XScanTicket() {
@@ -321,6 +554,7 @@ void StartXScan(DataLineIndex& index) {
   if (static_cast<std::int64_t>(index.offset.size()) < (index.lines - 1) / index.stride + 1) return;
   auto scan = std::make_shared<XScan>(index);
   index.scan = std::make_shared<XScanTicket>(scan);
+  Helpers::get();  // started here rather than by the first zoom that waits
   ScanThread::get().add(std::move(scan));
 }
 
@@ -337,6 +571,7 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
   XScan* scan = index.scan->scan.get();
   TextLineReader in(kScanChunk);
   auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  bool helped = false;
   for (;;) {
     if (scan->done() || (enough && enough(scan->prefixMost()))) break;
     if (progress) {
@@ -346,9 +581,15 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
         last = now;
       }
     }
-    // Every block taken: another thread has one that is needed, and this one scans it too.
-    if (!scan->take(in)) scan->takeOver(in);
+    // The helpers, the scanning thread and this one.
+    const std::int64_t takers = Helpers::get().count() + 2;
+    if (!helped) {
+      Helpers::get().begin(std::make_shared<ScanWork>(index.scan->scan, takers));
+      helped = true;
+    }
+    scan->takeFirst(in, takers);
   }
+  if (helped) Helpers::get().end();
   if (scan->failed()) return;
   std::vector<double> known = scan->maxBefore();
   if (known.size() > index.maxBefore.size()) index.maxBefore = std::move(known);

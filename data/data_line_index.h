@@ -80,10 +80,11 @@ void ForgetDataLineIndexes();
 void StartXScan(DataLineIndex& index);
 // True while the index has a scan whose results are not yet taken and not yet complete.
 bool XScanRunning(const DataLineIndex& index);
-// Takes blocks of the index's scan on the calling thread, beside the scanning thread, until
-// `enough` holds for the largest X of the lines scanned from the first on, or every line is
-// scanned; then notes the largest X before each position so far known in the index. The scan
-// goes on for the rest. `progress` as for FinishXScan. False when the index has no scan.
+// Takes blocks of the index's scan on the calling thread, beside the scanning thread and helper
+// threads at the caller's priority, until `enough` holds for the largest X of the lines scanned
+// from the first on, or every line is scanned; then notes the largest X before each position so
+// far known in the index. The scan goes on for the rest. `progress` as for FinishXScan. False
+// when the index has no scan.
 bool XScanUntil(DataLineIndex& index, const std::function<bool(double most)>& enough,
                 const std::function<void(int percent)>& progress = {});
 // Scans the rest of the index's scan, if it has one, beside the scanning thread, and takes its
@@ -92,6 +93,14 @@ bool XScanUntil(DataLineIndex& index, const std::function<bool(double most)>& en
 // complete (the file changed, a read failed) leaves the index as it was. True when the index now
 // knows the largest X before every position.
 bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& progress = {});
+
+// Runs part(0) .. part(count - 1), each once, on the calling thread with its reader `own` (open
+// on the file at `path`) and on the helper threads beside it, each with a reader of its own
+// opened on the same file (a file whose stamp changed fails). Returns once every part has
+// ended; false when one failed (those not yet begun are then left out). The helpers are started
+// by the first scan, or else by the first call, and kept.
+bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own,
+                const std::function<bool(std::int64_t part, TextLineReader& in)>& part);
 
 namespace testing {
 // Holds every scan at its start (true) until released (false), so that a test can zoom while a

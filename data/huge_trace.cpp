@@ -75,6 +75,14 @@ constexpr std::int64_t kScanRun = 128;
 // Read size of a zoom re-read; reads stop early where the lines wanted end.
 constexpr std::size_t kZoomChunk = 256 * 1024;
 
+// The bytes of a range that a thread reads at once beside others: a thread reads a MB in about
+// a tenth of a millisecond, which is what waking another one may cost.
+constexpr std::int64_t kZoomPartBytes = 1024 * 1024;
+std::int64_t partBytes = kZoomPartBytes;
+std::int64_t zoomPartBytes() {
+  return partBytes;
+}
+
 // Data lines of an open ASCII trace file, read forward, with the checkpoints kept up to date.
 class DataLines {
  public:
@@ -397,24 +405,50 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
     }
   };
   if (lines.knownUpTo(lastTaken)) {
-    // Every position the range passes is noted already: one pass takes all the lines.
-    if (!lines.moveTo(first)) return RereadResult::NothingRead;
+    // Every position the range passes is noted already: the lines between two of them can be
+    // passed from the first without the others, so that a long range is read in parts, beside
+    // helper threads, each byte once.
     std::vector<std::int64_t> wanted(static_cast<std::size_t>(take.count));
     for (std::int32_t j = 1; j <= take.count; ++j)
       wanted[static_cast<std::size_t>(j - 1)] =
           first + static_cast<std::int64_t>(take.factor) * (j - 1);
     struct Keep final : TextLineReader::LineVisitor {
-      explicit Keep(decltype(keep)& f) : point(f) {}
+      Keep(decltype(keep)& f, std::int32_t from) : point(f), j(from) {}
       void visit(std::int64_t k, std::int64_t, std::string_view text) override {
         point(++j, k, text);
       }
       decltype(keep)& point;
-      std::int32_t j = 0;
-    } visitor(keep);
-    bool ended = false;
-    // The open counted the data lines of the file as it is: each of them holds text.
-    in.readDataLines(first, wanted.data(), wanted.size(), visitor, ended, true);
-    if (ended || in.failed() || visitor.j != take.count) return RereadResult::NothingRead;
+      std::int32_t j;
+    };
+    const std::int64_t stride = idx->stride;
+    const std::vector<std::int64_t>& offset = idx->offset;
+    const std::int64_t firstBlock = (first - 1) / stride;
+    const std::int64_t blocks = (lastTaken - 1) / stride - firstBlock + 1;
+    const std::int64_t bytes = offset[static_cast<std::size_t>(firstBlock + blocks)] -
+                               offset[static_cast<std::size_t>(firstBlock)];
+    const std::int64_t parts =
+        std::clamp<std::int64_t>(bytes / std::max<std::int64_t>(zoomPartBytes(), 1), 1, blocks);
+    const std::int64_t factor = take.factor;
+    auto part = [&](std::int64_t p, TextLineReader& from) {
+      // Blocks b0 .. b1 - 1, and the wanted lines in them.
+      const std::int64_t b0 = firstBlock + p * blocks / parts;
+      const std::int64_t b1 = firstBlock + (p + 1) * blocks / parts;
+      const std::int64_t j0 =
+          (std::max<std::int64_t>(first, b0 * stride + 1) - first + factor - 1) / factor;
+      const std::int64_t j1 = std::min(lastTaken, b1 * stride) < first
+                                  ? 0
+                                  : (std::min(lastTaken, b1 * stride) - first) / factor + 1;
+      if (j0 >= j1) return true;
+      if (!from.seek(offset[static_cast<std::size_t>(b0)])) return false;
+      from.setReadLimit(offset[static_cast<std::size_t>(b1)]);
+      Keep visitor(keep, static_cast<std::int32_t>(j0));
+      bool ended = false;
+      // The open counted the data lines of the file as it is: each of them holds text.
+      from.readDataLines(b0 * stride + 1, wanted.data() + j0, static_cast<std::size_t>(j1 - j0),
+                         visitor, ended, true);
+      return !ended && !from.failed() && visitor.j == j1;
+    };
+    if (!ShareParts(parts, path, in, part)) return RereadResult::NothingRead;
   } else {
     for (std::int32_t j = 1; j <= take.count; ++j) {
       const std::int64_t k = first + static_cast<std::int64_t>(take.factor) * (j - 1);
@@ -775,6 +809,12 @@ TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::st
   return CopyHugeTrace(source, target, kBinaryTraceFile, first, last, firstX, header, markers,
                        false);
 }
+
+namespace testing {
+void SplitZoomReadsEvery(std::int64_t bytes) {
+  partBytes = bytes > 0 ? bytes : kZoomPartBytes;
+}
+}  // namespace testing
 
 int CreateFileError(const std::string& path) {
   if (path.empty()) return EINVAL;

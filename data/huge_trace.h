@@ -123,4 +123,10 @@ int CreateFileError(const std::string& path);
 // What the save dialogs say when CreateFileError() refuses: the file, then the reason.
 std::string CannotCreateFileText(const std::string& path, int error);
 
+namespace testing {
+// Zooms into ASCII files read their ranges in parts of about this many bytes (0: as usual), so
+// that a test shares even a short range out between threads.
+void SplitZoomReadsEvery(std::int64_t bytes);
+}  // namespace testing
+
 }  // namespace data

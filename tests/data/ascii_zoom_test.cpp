@@ -275,9 +275,7 @@ class AsciiZoom : public AsciiZoomFile,
 
 // Each zoom in turn (what earlier ones noted is used), each first after a load, and each on a
 // file that neither a load nor a zoom has seen.
-TEST_P(AsciiZoom, HoldsWhatAPlainReadingHolds) {
-  const auto [shape, crlf] = GetParam();
-  const std::string path = dir.file("t.fxa");
+void expectZoomsAsAPlainReading(const std::string& path, Shape shape, bool crlf) {
   fxtest::WriteBytes(path, fileText(shape, crlf));
   const DataSetHeader h = loadHeader(path);
   const std::vector<std::string> lines = fileLines(path);
@@ -302,6 +300,20 @@ TEST_P(AsciiZoom, HoldsWhatAPlainReadingHolds) {
     ASSERT_EQ(unseen, expected[i]) << "unseen, " << all[i].XMin << ".." << all[i].XMax << ": "
                                    << describe(unseen) << " / " << describe(expected[i]);
   }
+}
+
+TEST_P(AsciiZoom, HoldsWhatAPlainReadingHolds) {
+  const auto [shape, crlf] = GetParam();
+  expectZoomsAsAPlainReading(dir.file("t.fxa"), shape, crlf);
+}
+
+// Ranges read in parts of a block each, shared out between the threads: every part takes its
+// lines from its own first position, and the points land where one pass puts them.
+TEST_P(AsciiZoom, ReadInPartsHoldsWhatAPlainReadingHolds) {
+  const auto [shape, crlf] = GetParam();
+  data::testing::SplitZoomReadsEvery(1);
+  expectZoomsAsAPlainReading(dir.file("t.fxa"), shape, crlf);
+  data::testing::SplitZoomReadsEvery(0);
 }
 
 std::string paramName(const ::testing::TestParamInfo<std::tuple<Shape, bool>>& info) {
