@@ -500,8 +500,6 @@ bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own
   return ok;
 }
 
-namespace {}  // namespace
-
 XScanTicket::XScanTicket(std::shared_ptr<XScan> scan) : scan(std::move(scan)) {}
 XScanTicket::~XScanTicket() {
   if (scan) scan->stop();
