@@ -127,15 +127,19 @@ class XScan {
   }
   // One step of a helper: the next run not yet taken, once it starts less than `lead` blocks
   // after the first not done (waiting until then), so that helpers stop soon after the blocks
-  // a zoom waits for. False when none is left, the scan has ended or `off` holds.
-  bool takeNear(TextLineReader& in, std::int64_t lead, const std::function<bool()>& off) {
+  // a zoom waits for. False when none is left, the scan has ended, `off` holds, or `enough`
+  // (when set) holds for the largest X of the blocks done from the first on: the helpers stop
+  // then by themselves, even when the zoom's own thread has not run since to call them off.
+  bool takeNear(TextLineReader& in, std::int64_t lead, const std::function<bool()>& off,
+                const std::function<bool(double most)>& enough) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] {
-        return ended() || stopped() || off() ||
-               next_.load(std::memory_order_relaxed) - prefix_ < lead;
-      });
-      if (ended() || stopped() || off()) return false;
+      const auto over = [&] {
+        return ended() || stopped() || off() || (enough && enough(prefixMost_));
+      };
+      changed_.wait(
+          lock, [&] { return over() || next_.load(std::memory_order_relaxed) - prefix_ < lead; });
+      if (over()) return false;
     }
     return take(in);
   }
@@ -423,11 +427,16 @@ class Helpers {
 // Blocks of a scan for the helpers.
 class ScanWork final : public HelperWork {
  public:
-  ScanWork(std::shared_ptr<XScan> scan, std::int64_t takers)
-      : scan_(std::move(scan)), lead_(kLeadRuns * takers * scan_->runBlocks()) {}
+  // `enough`: what the zoom waits for (empty: the whole scan), a copy of its own.
+  ScanWork(std::shared_ptr<XScan> scan, std::int64_t takers,
+           std::function<bool(double most)> enough)
+      : scan_(std::move(scan)),
+        lead_(kLeadRuns * takers * scan_->runBlocks()),
+        enough_(std::move(enough)) {}
   void help() override {
     TextLineReader in(kScanChunk);
-    while (scan_->takeNear(in, lead_, [this] { return calledOff(); })) {
+    while (scan_->takeNear(
+        in, lead_, [this] { return calledOff(); }, enough_)) {
     }
   }
 
@@ -436,6 +445,7 @@ class ScanWork final : public HelperWork {
 
   std::shared_ptr<XScan> scan_;
   const std::int64_t lead_;
+  const std::function<bool(double most)> enough_;
 };
 
 // Parts 0 .. count - 1, each run once, by whichever thread takes it first.
@@ -582,7 +592,7 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
     // The helpers, the scanning thread and this one.
     const std::int64_t takers = Helpers::get().count() + 2;
     if (!helped) {
-      Helpers::get().begin(std::make_shared<ScanWork>(index.scan->scan, takers));
+      Helpers::get().begin(std::make_shared<ScanWork>(index.scan->scan, takers, enough));
       helped = true;
     }
     scan->takeFirst(in, takers);
