@@ -30,7 +30,9 @@ namespace {
 constexpr std::size_t kLargePagesFrom = 4u << 20;
 constexpr std::uintptr_t kLargePage = 2u << 20;
 
-std::vector<double> FreshMatrix(std::size_t n) {
+}  // namespace
+
+std::vector<double> ReadyMatrix(std::size_t n) {
   std::vector<double> fresh;
   if (n * sizeof(double) < kLargePagesFrom) {
     fresh.assign(n, 0.0);
@@ -53,17 +55,14 @@ std::vector<double> FreshMatrix(std::size_t n) {
   return fresh;
 }
 
+namespace {
 void SizeMatrix(std::vector<double>& values, std::size_t n) {
   if (values.capacity() >= n || n * sizeof(double) < kLargePagesFrom)
     values.assign(n, 0.0);
   else
-    values = FreshMatrix(n);
+    values = ReadyMatrix(n);
 }
 }  // namespace
-
-std::vector<double> ReadyMatrix(std::size_t n) {
-  return FreshMatrix(n);
-}
 
 void Data3D::resize(std::size_t wavelengths, std::size_t times) {
   Wavelengths.assign(wavelengths, 0.0);
@@ -72,13 +71,13 @@ void Data3D::resize(std::size_t wavelengths, std::size_t times) {
 }
 
 void Data3D::resize(std::size_t wavelengths, std::size_t times, std::vector<double>& ready) {
-  if (ready.size() != wavelengths * times) {
+  if (ready.size() == wavelengths * times) {
+    Wavelengths.assign(wavelengths, 0.0);
+    Times.assign(times, 0.0);
+    Values.swap(ready);
+  } else {
     resize(wavelengths, times);
-    return;
   }
-  Wavelengths.assign(wavelengths, 0.0);
-  Times.assign(times, 0.0);
-  Values.swap(ready);
   std::vector<double>().swap(ready);
 }
 

@@ -25,7 +25,7 @@ struct Data3D {
   double& value(std::size_t w, std::size_t t) { return Values[w * Times.size() + t]; }
   double value(std::size_t w, std::size_t t) const { return Values[w * Times.size() + t]; }
   // Sizes the axes and the matrix (every value 0). A `ready` matrix of the size asked for
-  // (from ReadyMatrix) becomes the matrix, and the old one is freed.
+  // (from ReadyMatrix) becomes the matrix; `ready` is left empty, the old matrix freed.
   void resize(std::size_t wavelengths, std::size_t times);
   void resize(std::size_t wavelengths, std::size_t times, std::vector<double>& ready);
   // Both axes non-empty and the matrix the size they ask for.

@@ -78,10 +78,7 @@ constexpr std::size_t kZoomChunk = 256 * 1024;
 // The bytes of a range that a thread reads at once beside others: a thread reads a MB in about
 // a tenth of a millisecond, which is what waking another one may cost.
 constexpr std::int64_t kZoomPartBytes = 1024 * 1024;
-std::int64_t partBytes = kZoomPartBytes;
-std::int64_t zoomPartBytes() {
-  return partBytes;
-}
+std::int64_t partBytes = kZoomPartBytes;  // a test may make it smaller
 
 // Data lines of an open ASCII trace file, read forward, with the checkpoints kept up to date.
 class DataLines {
@@ -427,7 +424,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
     const std::int64_t bytes = offset[static_cast<std::size_t>(firstBlock + blocks)] -
                                offset[static_cast<std::size_t>(firstBlock)];
     const std::int64_t parts =
-        std::clamp<std::int64_t>(bytes / std::max<std::int64_t>(zoomPartBytes(), 1), 1, blocks);
+        std::clamp<std::int64_t>(bytes / std::max<std::int64_t>(partBytes, 1), 1, blocks);
     const std::int64_t factor = take.factor;
     auto part = [&](std::int64_t p, TextLineReader& from) {
       // Blocks b0 .. b1 - 1, and the wanted lines in them.

@@ -437,12 +437,10 @@ bool SpectraRun::readSpectrum(std::int32_t index) {
 void SpectraRun::prepareMatrix() {
   const std::size_t n = static_cast<std::size_t>(pixelsRead()) *
                         static_cast<std::size_t>(std::max(gDad.TotalSpectra, 0));
-  if (data.Spectra.Values.capacity() >= n) {
-    std::vector<double>().swap(readyMatrix_);
-  } else if (readyMatrix_.size() != n) {
-    std::vector<double>().swap(readyMatrix_);  // freed before the new one is asked for
-    readyMatrix_ = data::ReadyMatrix(n);
-  }
+  const bool needed = data.Spectra.Values.capacity() < n;
+  // One not needed, or of another size, is freed before a new one is asked for.
+  if (!needed || readyMatrix_.size() != n) std::vector<double>().swap(readyMatrix_);
+  if (needed && readyMatrix_.empty()) readyMatrix_ = data::ReadyMatrix(n);
 }
 
 bool SpectraRun::readRecording() {
@@ -461,7 +459,6 @@ bool SpectraRun::readRecording() {
   s.RecInfo = info;
   data::Data3D& d = data.Spectra;
   d.resize(static_cast<std::size_t>(p), static_cast<std::size_t>(total), readyMatrix_);
-  std::vector<double>().swap(readyMatrix_);
   for (std::int32_t i = 0; i < p; ++i)
     d.Wavelengths[static_cast<std::size_t>(i)] = PixelWavelength(s.SpecPara.FirstPixel + i);
   const std::vector<double> times = RunTimes(total, s.Measure, s.Average, s.SpecPara.IntegrationMs);
