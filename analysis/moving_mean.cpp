@@ -45,17 +45,27 @@ double Smallest(const T* v, std::int32_t n) {
 }
 
 #ifdef __SSE2__
-// Four at a time: these looks come with every stretch of a huge trace's smoothing. NaN and the
-// infinities are masked to 0 before the largest is taken; the last few points go one by one.
+// Sixteen at a time, in four running extremes: these looks come with every stretch of a huge
+// trace's smoothing, and one running extreme would wait on its last step at every four points.
+// NaN and the infinities are masked to 0 before the largest is taken; the last few points go
+// one by one.
 double LargestFinite(const float* v, std::int32_t n) {
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-  __m128 most = _mm_setzero_ps();
+  const auto finite = [&](const float* at) {
+    const __m128 a = _mm_and_ps(_mm_loadu_ps(at), magnitude);
+    return _mm_and_ps(a, _mm_cmple_ps(a, largest));
+  };
+  __m128 m0 = _mm_setzero_ps(), m1 = m0, m2 = m0, m3 = m0;
   std::int32_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m128 a = _mm_and_ps(_mm_loadu_ps(v + j), magnitude);
-    most = _mm_max_ps(_mm_and_ps(a, _mm_cmple_ps(a, largest)), most);
+  for (; j + 16 <= n; j += 16) {
+    m0 = _mm_max_ps(finite(v + j), m0);
+    m1 = _mm_max_ps(finite(v + j + 4), m1);
+    m2 = _mm_max_ps(finite(v + j + 8), m2);
+    m3 = _mm_max_ps(finite(v + j + 12), m3);
   }
+  __m128 most = _mm_max_ps(_mm_max_ps(m0, m1), _mm_max_ps(m2, m3));
+  for (; j + 4 <= n; j += 4) most = _mm_max_ps(finite(v + j), most);
   alignas(16) float lane[4];
   _mm_store_ps(lane, most);
   return std::max({LargestFinite<float>(v + j, n - j), double{lane[0]}, double{lane[1]},
@@ -63,9 +73,18 @@ double LargestFinite(const float* v, std::int32_t n) {
 }
 double Smallest(const float* v, std::int32_t n) {
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  __m128 least = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  const auto size = [&](const float* at) { return _mm_and_ps(_mm_loadu_ps(at), magnitude); };
+  // A NaN is passed over: the minimum takes its second operand when either is not a number.
+  __m128 l0 = _mm_set1_ps(std::numeric_limits<float>::infinity()), l1 = l0, l2 = l0, l3 = l0;
   std::int32_t j = 0;
-  for (; j + 4 <= n; j += 4) least = _mm_min_ps(_mm_and_ps(_mm_loadu_ps(v + j), magnitude), least);
+  for (; j + 16 <= n; j += 16) {
+    l0 = _mm_min_ps(size(v + j), l0);
+    l1 = _mm_min_ps(size(v + j + 4), l1);
+    l2 = _mm_min_ps(size(v + j + 8), l2);
+    l3 = _mm_min_ps(size(v + j + 12), l3);
+  }
+  __m128 least = _mm_min_ps(_mm_min_ps(l0, l1), _mm_min_ps(l2, l3));
+  for (; j + 4 <= n; j += 4) least = _mm_min_ps(size(v + j), least);
   alignas(16) float lane[4];
   _mm_store_ps(lane, least);
   return std::min({Smallest<float>(v + j, n - j), double{lane[0]}, double{lane[1]}, double{lane[2]},

@@ -193,19 +193,55 @@ TEST_P(HugeSource, TemporaryResultsAreNotForcedToTheDisk) {
 INSTANTIATE_TEST_SUITE_P(Kinds, HugeSource,
                          ::testing::Values(data::kBinaryTraceFile, data::kAsciiTraceFile));
 
+// A binary trace of y[1..kN] (a step of 1 ms) smoothed over n points as a huge trace: the points
+// with a mean other than their own window's, at most five of them told.
+class HugeSmoothing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data::gTempFolder = dir.file("tmp");
+    slot.FileName = dir.file("spiked.fxw");
+    slot.Header.XStep = 0.001f;
+    slot.Header.PointCount = kN;
+    slot.Header.FileKind = data::kBinaryTraceFile;
+    slot.Header.Decimation = 9;
+    x.assign(1, 0.0);
+    for (int i = 1; i <= kN; ++i) x.push_back(0.001f * static_cast<float>(i - 1));
+  }
+  void TearDown() override {
+    data::gTempFolder.clear();
+    data::gTempFiles = data::TempFileSettings{};
+  }
+
+  int wrongMeans(const std::vector<float>& y, std::int32_t n) {
+    const std::vector<double> written(y.begin(), y.end());
+    if (!data::WriteBinaryData(slot.FileName, x, written, 1, kN, slot.Header, {}).ok()) {
+      ADD_FAILURE() << "the trace was not written";
+      return kN;
+    }
+    const StreamResult r = SmoothHugeTrace(slot, n);
+    data::BinaryTraceFile f;
+    std::vector<double> X, Y;
+    if (!r.ok || f.open(r.path) != data::TraceFileError::None || !f.readPoints(1, 1, kN, X, Y)) {
+      ADD_FAILURE() << "no smoothing read back: " << r.message;
+      return kN;
+    }
+    int wrong = 0;
+    for (int i = 1; i <= kN; ++i) {
+      const auto own = static_cast<float>(testing::OwnWindowMean(y, kN, n, i));
+      const ::testing::AssertionResult same = testing::IsOwnMean(Y[i], own, 3e-7);
+      if (!same && ++wrong <= 5) ADD_FAILURE() << "point " << i << ": " << same.message();
+    }
+    return wrong;
+  }
+
+  fxtest::TempDir dir;
+  data::DataSet slot;
+  std::vector<double> x;
+};
+
 // A point of the file, however large and whether a number or not, changes only the means of the
 // windows that hold it, also across the blocks in which the file is read.
-TEST(HugeSmoothing, AnOutlierChangesOnlyTheWindowsThatHoldIt) {
-  fxtest::TempDir dir;
-  data::gTempFolder = dir.file("tmp");
-  data::DataSet slot;
-  slot.FileName = dir.file("spiked.fxw");
-  slot.Header.XStep = 0.001f;
-  slot.Header.PointCount = kN;
-  slot.Header.FileKind = data::kBinaryTraceFile;
-  slot.Header.Decimation = 9;
-  std::vector<double> x(1, 0.0);
-  for (int i = 1; i <= kN; ++i) x.push_back(0.001f * static_cast<float>(i - 1));
+TEST_F(HugeSmoothing, AnOutlierChangesOnlyTheWindowsThatHoldIt) {
   const float kInf = std::numeric_limits<float>::infinity();
   for (std::int32_t n : {5, 21}) {
     for (float outlier : {1e17f, -1e20f, std::numeric_limits<float>::quiet_NaN(), kInf}) {
@@ -213,25 +249,29 @@ TEST(HugeSmoothing, AnOutlierChangesOnlyTheWindowsThatHoldIt) {
       std::vector<float> y(1, 0.0f);
       for (int i = 1; i <= kN; ++i) y.push_back(static_cast<float>(1 + 0.001 * std::sin(i * 0.7)));
       for (int at : {1, 5, 4097, kN - 2}) y[static_cast<std::size_t>(at)] = outlier;
-      const std::vector<double> written(y.begin(), y.end());
-      ASSERT_TRUE(data::WriteBinaryData(slot.FileName, x, written, 1, kN, slot.Header, {}).ok());
-      const StreamResult r = SmoothHugeTrace(slot, n);
-      ASSERT_TRUE(r.ok) << r.message;
-      data::BinaryTraceFile f;
-      ASSERT_EQ(f.open(r.path), data::TraceFileError::None);
-      std::vector<double> X, Y;
-      ASSERT_TRUE(f.readPoints(1, 1, kN, X, Y));
-      int wrong = 0;
-      for (int i = 1; i <= kN; ++i) {
-        const auto own = static_cast<float>(testing::OwnWindowMean(y, kN, n, i));
-        const ::testing::AssertionResult same = testing::IsOwnMean(Y[i], own, 3e-7);
-        if (!same && ++wrong <= 5) ADD_FAILURE() << "point " << i << ": " << same.message();
-      }
-      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(wrongMeans(y, n), 0);
     }
   }
-  data::gTempFolder.clear();
-  data::gTempFiles = data::TempFileSettings{};
+}
+
+// The full windows are taken a stretch at a time and each stretch is then looked over, many
+// points at once: the value that leaves dwarfing what stays, or the one window with a small sum
+// among large ones, is seen wherever it falls among the points looked at together.
+TEST_F(HugeSmoothing, EveryPlaceInAStretchIsLookedAt) {
+  for (int at = 1000; at < 1032; ++at) {
+    SCOPED_TRACE(at);
+    // The sum the outlier leaves behind stays far from 0, so that only the look at the values
+    // leaving tells it.
+    std::vector<float> y(1, 0.0f);
+    for (int i = 1; i <= kN; ++i) y.push_back(static_cast<float>(1000 + std::sin(i * 0.7)));
+    y[static_cast<std::size_t>(at)] = 1e17f;
+    EXPECT_EQ(wrongMeans(y, 5), 0) << "an outlier leaving the window";
+
+    // Large values with bits below what a running sum of them keeps, but around `at`.
+    std::vector<float> small(static_cast<std::size_t>(kN) + 1, 1e12f + 65536.0f);
+    for (int i = at - 2; i <= at + 2; ++i) small[static_cast<std::size_t>(i)] = 0.1f;
+    EXPECT_EQ(wrongMeans(small, 5), 0) << "one window of small values among large ones";
+  }
 }
 
 TEST(TemporaryNames, CounterWrapsAndAMissingSourceWritesNothing) {
