@@ -45,46 +45,52 @@ double Smallest(const T* v, std::int32_t n) {
 }
 
 #ifdef __SSE2__
-// Sixteen at a time, in four running extremes: these looks come with every stretch of a huge
-// trace's smoothing, and one running extreme would wait on its last step at every four points.
+// Joins take(v + j) of every four values of v[0..n) into one vector: sixteen values at a time in
+// four running results, since one would wait on its last step at every four values (these looks
+// come with every stretch of a huge trace's smoothing). `j` receives where the few left over
+// begin. join(a, r) keeps r where a is not a number.
+template <class Take, class Join>
+__m128 JoinFours(const float* v, std::int32_t n, __m128 start, std::int32_t& j, Take take,
+                 Join join) {
+  __m128 r0 = start, r1 = start, r2 = start, r3 = start;
+  j = 0;
+  for (; j + 16 <= n; j += 16) {
+    r0 = join(take(v + j), r0);
+    r1 = join(take(v + j + 4), r1);
+    r2 = join(take(v + j + 8), r2);
+    r3 = join(take(v + j + 12), r3);
+  }
+  __m128 r = join(join(r0, r1), join(r2, r3));
+  for (; j + 4 <= n; j += 4) r = join(take(v + j), r);
+  return r;
+}
+
 // NaN and the infinities are masked to 0 before the largest is taken; the last few points go
 // one by one.
 double LargestFinite(const float* v, std::int32_t n) {
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-  const auto finite = [&](const float* at) {
-    const __m128 a = _mm_and_ps(_mm_loadu_ps(at), magnitude);
-    return _mm_and_ps(a, _mm_cmple_ps(a, largest));
-  };
-  __m128 m0 = _mm_setzero_ps(), m1 = m0, m2 = m0, m3 = m0;
   std::int32_t j = 0;
-  for (; j + 16 <= n; j += 16) {
-    m0 = _mm_max_ps(finite(v + j), m0);
-    m1 = _mm_max_ps(finite(v + j + 4), m1);
-    m2 = _mm_max_ps(finite(v + j + 8), m2);
-    m3 = _mm_max_ps(finite(v + j + 12), m3);
-  }
-  __m128 most = _mm_max_ps(_mm_max_ps(m0, m1), _mm_max_ps(m2, m3));
-  for (; j + 4 <= n; j += 4) most = _mm_max_ps(finite(v + j), most);
+  const __m128 most = JoinFours(
+      v, n, _mm_setzero_ps(), j,
+      [&](const float* at) {
+        const __m128 a = _mm_and_ps(_mm_loadu_ps(at), magnitude);
+        return _mm_and_ps(a, _mm_cmple_ps(a, largest));
+      },
+      [](__m128 a, __m128 r) { return _mm_max_ps(a, r); });
   alignas(16) float lane[4];
   _mm_store_ps(lane, most);
   return std::max({LargestFinite<float>(v + j, n - j), double{lane[0]}, double{lane[1]},
                    double{lane[2]}, double{lane[3]}});
 }
+// A NaN is passed over: the minimum takes its second operand when either is not a number.
 double Smallest(const float* v, std::int32_t n) {
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const auto size = [&](const float* at) { return _mm_and_ps(_mm_loadu_ps(at), magnitude); };
-  // A NaN is passed over: the minimum takes its second operand when either is not a number.
-  __m128 l0 = _mm_set1_ps(std::numeric_limits<float>::infinity()), l1 = l0, l2 = l0, l3 = l0;
   std::int32_t j = 0;
-  for (; j + 16 <= n; j += 16) {
-    l0 = _mm_min_ps(size(v + j), l0);
-    l1 = _mm_min_ps(size(v + j + 4), l1);
-    l2 = _mm_min_ps(size(v + j + 8), l2);
-    l3 = _mm_min_ps(size(v + j + 12), l3);
-  }
-  __m128 least = _mm_min_ps(_mm_min_ps(l0, l1), _mm_min_ps(l2, l3));
-  for (; j + 4 <= n; j += 4) least = _mm_min_ps(size(v + j), least);
+  const __m128 least = JoinFours(
+      v, n, _mm_set1_ps(std::numeric_limits<float>::infinity()), j,
+      [&](const float* at) { return _mm_and_ps(_mm_loadu_ps(at), magnitude); },
+      [](__m128 a, __m128 r) { return _mm_min_ps(a, r); });
   alignas(16) float lane[4];
   _mm_store_ps(lane, least);
   return std::min({Smallest<float>(v + j, n - j), double{lane[0]}, double{lane[1]}, double{lane[2]},

@@ -57,7 +57,7 @@ std::vector<double> ReadyMatrix(std::size_t n) {
 
 namespace {
 void SizeMatrix(std::vector<double>& values, std::size_t n) {
-  if (values.capacity() >= n || n * sizeof(double) < kLargePagesFrom)
+  if (values.capacity() >= n)
     values.assign(n, 0.0);
   else
     values = ReadyMatrix(n);

@@ -580,6 +580,8 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
   TextLineReader in(kScanChunk);
   auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   bool helped = false;
+  // The helpers, the scanning thread and this one.
+  const std::int64_t takers = Helpers::get().count() + 2;
   for (;;) {
     if (scan->done() || (enough && enough(scan->prefixMost()))) break;
     if (progress) {
@@ -589,8 +591,6 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
         last = now;
       }
     }
-    // The helpers, the scanning thread and this one.
-    const std::int64_t takers = Helpers::get().count() + 2;
     if (!helped) {
       Helpers::get().begin(std::make_shared<ScanWork>(index.scan->scan, takers, enough));
       helped = true;

@@ -151,7 +151,8 @@ void Export::OK_Click() {
   const std::string text = DicroprotFileText(gDicroprotParams, check.concentrationUM, x, y, n);
   int error = 0;
   if (!platform::WriteFileReplacing(path, text, &error)) {
-    platform::MsgBox(data::CannotCreateFileText(path, error), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
+    platform::MsgBox(data::CannotCreateFileText(path, error), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, caption());
     return;
   }
   platform::MsgBox("Dicroprot file has been successfully created.");

@@ -57,9 +57,9 @@ class ConfDev : public QDialog {
   void modelClicked();
   void positionClicked(int k);
   void syringeClicked();
-  // The list shows the edited position's type: its row chosen, or none when not offered.
   // The list's row offering syringe type `type`, or -1 when the model does not offer it.
   int rowOfType(int type) const;
+  // The list shows the edited position's type: its row chosen, or none when not offered.
   void showPositionType();
   void markUnofferedTypes();
 
