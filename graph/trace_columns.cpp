@@ -48,14 +48,29 @@ void Raise(double& hi, double v) {
 // Extremes over samples [l, r): at each level the first and last element of what is left are
 // taken whole, and the rest lies in the elements of the level above. Taking an element that a
 // higher level would also cover changes nothing, so there are no tests on which to take.
+// A group of up to this many samples is scanned whole: its samples lie side by side, which the
+// processor reads ahead, while the levels lie apart and each one read waits on the memory.
+constexpr std::size_t kScannedSamples = 512;
+
 bool LevelsRange(const Levels& levels, const SampleView& samples, std::size_t first,
                  std::size_t last, double& lowest, double& highest) {
   double lo = kInf, hi = -kInf;  // locals, so that they stay in registers
-  if (levels.empty()) {          // fewer than two samples
-    for (std::size_t i = first; i <= last; ++i) {
+  if (levels.empty() || last - first < kScannedSamples) {
+    // Two of each, so that the next sample need not wait for the last one's comparison.
+    double lo2 = kInf, hi2 = -kInf;
+    std::size_t i = first;
+    for (; i < last; i += 2) {
+      Lower(lo, samples.Y(i));
+      Raise(hi, samples.Y(i));
+      Lower(lo2, samples.Y(i + 1));
+      Raise(hi2, samples.Y(i + 1));
+    }
+    if (i == last) {
       Lower(lo, samples.Y(i));
       Raise(hi, samples.Y(i));
     }
+    Lower(lo, lo2);
+    Raise(hi, hi2);
   } else {
     std::size_t l = first, r = last + 1;
     for (const double v : {samples.Y(l), samples.Y(r - 1)}) {

@@ -12,6 +12,7 @@
 #include "core/ui/clear_placement.h"
 #include "graph/axis_ticks.h"
 #include "graph/trace_columns.h"
+#include "graph/ui/column_runs.h"
 #include "platform/ui/colors.h"
 
 namespace graph {
@@ -211,17 +212,9 @@ class TraceGraph : public QCPGraph {
                         static_cast<std::size_t>(end - origin) - 1, ScaleOf(keyAxis),
                         ScaleOf(*mValueAxis), clip, drawing_);
 
-    rects_.resize(static_cast<qsizetype>(drawing_.runs.size()));
-    for (std::size_t i = 0; i < drawing_.runs.size(); ++i) {
-      const ColumnRun& r = drawing_.runs[i];
-      rects_[static_cast<qsizetype>(i)] = QRect(r.column, r.top, 1, r.bottom - r.top + 1);
-    }
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(mPen.color());
-    painter->drawRects(rects_.constData(), static_cast<int>(rects_.size()));
+    DrawColumnRuns(*painter, drawing_.runs, mPen.color(), runLines_);
 
     painter->setPen(mPen);
-    painter->setBrush(Qt::NoBrush);
     const std::vector<PixelPoint>& points = drawing_.lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= points.size(); ++i) {
@@ -387,7 +380,7 @@ class TraceGraph : public QCPGraph {
   // Kept between replots to spare allocations.
   ColumnDrawing drawing_;
   mutable std::vector<ColumnGroup> groups_;
-  QVector<QRect> rects_;
+  QVector<QLine> runLines_;
   QVector<QPointF> polyline_;
 };
 

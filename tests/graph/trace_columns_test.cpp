@@ -33,7 +33,7 @@ struct Trace {
 TEST(ValueExtremes, RangesMatchAScanOfTheSamples) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> value(-50, 50);
-  for (std::size_t n : {1u, 2u, 3u, 8u, 33u, 1000u}) {
+  for (std::size_t n : {1u, 2u, 3u, 8u, 33u, 1000u, 5000u}) {
     Trace t;
     for (std::size_t i = 0; i < n; ++i)
       t.add(static_cast<double>(i), i % 5 == 3 ? kNaN : value(random));
