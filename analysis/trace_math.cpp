@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -43,7 +44,8 @@ struct Pt {
 
 // Points of one trace in order, in file units: from its file when it is huge, else from its
 // arrays (display units brought back to file units). Taken a block at a time into plain arrays,
-// so that the merge reads each point with a compare and two loads.
+// so that the merge reads each point with a compare and two loads: doubles, or the file's own
+// floats where both traces are files, which spares widening every point into a copy.
 class PointSource {
  public:
   PointSource(const data::DataSet& slot, const DisplayScale& scale) : slot_(slot), scale_(scale) {}
@@ -51,6 +53,7 @@ class PointSource {
     if (slot_.Header.Decimation == 0) return true;
     return file_.open(slot_.FileName, slot_.Header);
   }
+  bool fromFile() const { return slot_.Header.Decimation != 0; }
   std::int32_t count() const {
     return slot_.Header.Decimation != 0
                ? slot_.Header.PointCount
@@ -74,13 +77,13 @@ class PointSource {
     last = fileX(slot_.X[static_cast<std::size_t>(n)]);
   }
   // Takes the next block of points, the first call from point 1 on; false past the last point
-  // or on a read error. Point k of the block has X xs()[k] and Y xs()[k + kYs], k < held().
+  // or on a read error. Point k of the block has X xs()[k] and Y xs()[k + kBlock], k < held().
   [[gnu::noinline]] bool refill() {
     const std::int32_t m = std::min(kBlock, count() - taken_);
     if (m <= 0) return false;
     xy_.resize(2 * static_cast<std::size_t>(kBlock));
     double* x = xy_.data();
-    double* y = x + kYs;
+    double* y = x + kBlock;
     if (slot_.Header.Decimation != 0) {
       // As the file holds them, read several blocks at a time (a read costs more than the
       // bytes it brings), then as the merge reads them.
@@ -108,13 +111,28 @@ class PointSource {
     held_ = m;
     return true;
   }
-  const double* xs() const { return xy_.data(); }
+  // The next block of a file's points as it holds them, a whole read at a time; as refill().
+  bool refillFloats() {
+    const std::int32_t r = std::min(kRead, count() - taken_);
+    if (r <= 0) return false;
+    fxy_.resize(2 * static_cast<std::size_t>(kRead));
+    if (file_.read(fxy_.data(), fxy_.data() + kRead, r) < r) return false;
+    taken_ += r;
+    held_ = r;
+    return true;
+  }
+  template <typename T>
+  const T* xs() const {
+    if constexpr (std::is_same_v<T, float>) {
+      return fxy_.data();
+    } else {
+      return xy_.data();
+    }
+  }
   std::int32_t held() const { return held_; }
 
   static constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
   static constexpr std::int32_t kRead = 4 * kBlock;
-  // Where a block's Y stand after its X.
-  static constexpr std::ptrdiff_t kYs = kBlock;
 
  private:
   double fileX(double shownX) const {
@@ -126,26 +144,31 @@ class PointSource {
   TracePointStream file_;
   std::vector<double> xy_;
   std::vector<float> fx_, fy_;
+  std::vector<float> fxy_;              // a read's X, then its Y from kRead on
   std::int32_t read_ = 0, readAt_ = 0;  // points read from the file, and taken from them
   std::int32_t held_ = 0;               // points in the block
   std::int32_t taken_ = 0;              // points taken into blocks so far
 };
 
-constexpr std::ptrdiff_t kYs = PointSource::kYs;
+// Where a block's Y stand after its X, in blocks of doubles or of a file's floats.
+template <typename T>
+constexpr std::ptrdiff_t kYs = std::is_same_v<T, float> ? PointSource::kRead : PointSource::kBlock;
 
 // The point whose X is at x, in a block of a source.
-Pt PointAt(const double* x) {
-  return {x[0], x[kYs]};
+template <typename T>
+Pt PointAt(const T* x) {
+  return {x[0], x[kYs<T>]};
 }
 
 // One source's points in order: its block from `at` to `end` (pointers to X), then the next
 // one. The merge copies these into locals of its own and hands them back when it ends.
+template <typename T>
 struct Cursor {
   explicit Cursor(PointSource& s) : source(s) {}
   // Takes the next block; false past the last point or on a read error.
   bool reload() {
-    if (!source.refill()) return false;
-    begin = at = source.xs();
+    if (!(std::is_same_v<T, float> ? source.refillFloats() : source.refill())) return false;
+    begin = at = source.xs<T>();
     end = at + source.held();
     return true;
   }
@@ -155,9 +178,9 @@ struct Cursor {
     return true;
   }
   PointSource& source;
-  const double* begin = nullptr;
-  const double* at = nullptr;
-  const double* end = nullptr;
+  const T* begin = nullptr;
+  const T* at = nullptr;
+  const T* end = nullptr;
 };
 
 double Interpolate(const Pt& a, const Pt& b, double x) {
@@ -275,8 +298,8 @@ enum class MergeEnd { Done, DivisionByZero, ReadFailed };
 
 // The next point of a source, from its block as the merge holds it in locals; the next block
 // when this one is used up. False, the point unchanged, on a read error or past the last point.
-[[gnu::always_inline]] inline bool NextPoint(Cursor& c, const double*& at, const double*& end,
-                                             Pt& p) {
+template <typename T>
+[[gnu::always_inline]] inline bool NextPoint(Cursor<T>& c, const T*& at, const T*& end, Pt& p) {
   if (at == end) {
     if (!c.reload()) return false;
     at = c.at;
@@ -315,32 +338,37 @@ bool AnySet(const double* flags, std::int32_t n) {
 #else
 #define FX_WIDEST_VECTORS
 #endif
-#define FX_STRETCH_VALUES(name, ratio)                                                  \
-  FX_WIDEST_VECTORS void name(const double* __restrict p, const double* __restrict q,   \
-                              std::int32_t m, double tol, double a, double b,           \
-                              double* __restrict v, double* __restrict off) {           \
-    for (std::int32_t t = 0; t < m; ++t) {                                              \
-      const double x = p[t], d = x - q[t], next = p[t + 1], run = q[t + 1] - q[t];      \
-      const double v2 = q[t + kYs] + d * (q[t + 1 + kYs] - q[t + kYs]) / run;           \
-      const bool other = (std::fabs(d) < tol) | (x < q[t]) | !(next - q[t + 1] > tol) | \
-                         (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);   \
-      v[t] = (ratio) ? a * p[t + kYs] / v2 : a * p[t + kYs] + b * v2;                   \
-      off[t] = other ? 1.0 : 0.0;                                                       \
-    }                                                                                   \
+#define FX_STRETCH_VALUES(name, ratio, T)                                                   \
+  FX_WIDEST_VECTORS void name(const T* __restrict p, const T* __restrict q, std::int32_t m, \
+                              double tol, double a, double b, double* __restrict v,         \
+                              double* __restrict off) {                                     \
+    constexpr std::ptrdiff_t ys = kYs<T>;                                                   \
+    for (std::int32_t t = 0; t < m; ++t) {                                                  \
+      const double x = p[t], q0 = q[t], q1 = q[t + 1], y0 = q[t + ys];                      \
+      const double d = x - q0, next = p[t + 1], run = q1 - q0;                              \
+      const double v2 = y0 + d * (static_cast<double>(q[t + 1 + ys]) - y0) / run;           \
+      const bool other = (std::fabs(d) < tol) | (x < q0) | !(next - q1 > tol) |             \
+                         (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);       \
+      const double y1 = p[t + ys];                                                          \
+      v[t] = (ratio) ? a * y1 / v2 : a * y1 + b * v2;                                       \
+      off[t] = other ? 1.0 : 0.0;                                                           \
+    }                                                                                       \
   }
-FX_STRETCH_VALUES(SumValues, false)
-FX_STRETCH_VALUES(RatioValues, true)
+FX_STRETCH_VALUES(SumValues, false, double)
+FX_STRETCH_VALUES(RatioValues, true, double)
+FX_STRETCH_VALUES(SumValues, false, float)
+FX_STRETCH_VALUES(RatioValues, true, float)
 #undef FX_STRETCH_VALUES
 #undef FX_WIDEST_VECTORS
 
-template <bool kRatio>
-std::int32_t LaggingStretch(const double* __restrict P, const double* __restrict Q, std::int32_t n,
+template <bool kRatio, typename T>
+std::int32_t LaggingStretch(const T* __restrict P, const T* __restrict Q, std::int32_t n,
                             double tol, double a, double b, float* __restrict o) {
   constexpr std::int32_t kRun = 64;
   std::int32_t done = 0;
   while (done < n) {
     const std::int32_t m = std::min(kRun, n - done);
-    const double* p = P + done;
+    const T* p = P + done;
     double v[kRun];
     double off[kRun];  // a double, as wide as the values, for the vectors
     if constexpr (kRatio) {
@@ -374,13 +402,13 @@ constexpr std::int32_t kStretchBackOff = 64;
 // differ by at least the tolerance. Its state, both sources' blocks and the place in the
 // output's buffer are kept in locals, none of which a store into the buffer's bytes can reach:
 // they stay in registers, and most of a sum's time is spent here.
-template <bool kRatio>
-[[gnu::noinline]] MergeEnd MergePoints(Cursor& c1, Cursor& c2, MergeState& st, std::int32_t N1,
-                                       std::int32_t N2, double tol, double a, double b,
-                                       NewGridFile& out) {
+template <bool kRatio, typename T>
+[[gnu::noinline]] MergeEnd MergePoints(Cursor<T>& c1, Cursor<T>& c2, MergeState& st,
+                                       std::int32_t N1, std::int32_t N2, double tol, double a,
+                                       double b, NewGridFile& out) {
   std::int32_t i = st.i, j = st.j;
   Pt A1 = st.A1, A2 = st.A2, B1 = st.B1, B2 = st.B2;
-  const double *at1 = c1.at, *end1 = c1.end, *at2 = c2.at, *end2 = c2.end;
+  const T *at1 = c1.at, *end1 = c1.end, *at2 = c2.at, *end2 = c2.end;
   float* o = out.place();
   float* const limit = out.limit();
   const std::int32_t from = i;
@@ -526,28 +554,19 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
   return r;
 }
 
-MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& file2, MathOp op,
-                            double a, double b, const DisplayScale& scale,
-                            const data::MarkerList& shared) {
-  PointSource s1(file1, scale), s2(file2, scale);
-  if (!s1.open())
-    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
-  if (!s2.open())
-    return Failure("Error in openning " + data::ShortenPath(file2.FileName, 55) + " file");
-  const std::int32_t N1 = s1.count(), N2 = s2.count();
-  if (N1 < 2 || N2 < 2)
-    return Failure("There are not enough points to proceed " + OperationName(op) + " operation.");
-  double first1 = 0, last1 = 0, first2 = 0, last2 = 0;
-  s1.ends(first1, last1);
-  s2.ends(first2, last2);
-  if (last1 < first2 || last2 < first1) return Failure(CommonAbscissaMessage(op));
-  const double tol = 0.001 * std::max((last1 - first1) / (N1 - 1), (last2 - first2) / (N2 - 1));
+namespace {
 
+// The merge of two open sources with a common range, in blocks of T: the result of
+// CombineTwoTraces from there on.
+template <typename T>
+MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::int32_t N2,
+                        double tol, const data::DataSet& file1, MathOp op, double a, double b,
+                        const data::MarkerList& shared) {
   MergeState st;
   std::int32_t& i = st.i;
   std::int32_t& j = st.j;
   Pt &A1 = st.A1, &A2 = st.A2, &B1 = st.B1, &B2 = st.B2;
-  Cursor c1(s1), c2(s2);
+  Cursor<T> c1(s1), c2(s2);
   if (!c1.next(A1) || !c2.next(A2) || !c1.next(B1) || !c2.next(B2))
     return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
   // Points are taken in order: B1 is always point i + 1 of File 1, B2 point j + 1 of File 2.
@@ -580,8 +599,8 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   if (path.empty()) return Failure(std::string(data::kSaveFailureText));
 
   const bool ratio = op == MathOp::Ratio;
-  const MergeEnd end = ratio ? MergePoints<true>(c1, c2, st, N1, N2, tol, a, b, out)
-                             : MergePoints<false>(c1, c2, st, N1, N2, tol, a, b, out);
+  const MergeEnd end = ratio ? MergePoints<true, T>(c1, c2, st, N1, N2, tol, a, b, out)
+                             : MergePoints<false, T>(c1, c2, st, N1, N2, tol, a, b, out);
   if (end == MergeEnd::DivisionByZero) return Failure("Division by zero.");
   if (end == MergeEnd::ReadFailed)
     return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
@@ -613,6 +632,29 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   r.trace.Header = h;
   r.trace.Header.PointCount = r.count;
   return r;
+}
+
+}  // namespace
+
+MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& file2, MathOp op,
+                            double a, double b, const DisplayScale& scale,
+                            const data::MarkerList& shared) {
+  PointSource s1(file1, scale), s2(file2, scale);
+  if (!s1.open())
+    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+  if (!s2.open())
+    return Failure("Error in openning " + data::ShortenPath(file2.FileName, 55) + " file");
+  const std::int32_t N1 = s1.count(), N2 = s2.count();
+  if (N1 < 2 || N2 < 2)
+    return Failure("There are not enough points to proceed " + OperationName(op) + " operation.");
+  double first1 = 0, last1 = 0, first2 = 0, last2 = 0;
+  s1.ends(first1, last1);
+  s2.ends(first2, last2);
+  if (last1 < first2 || last2 < first1) return Failure(CommonAbscissaMessage(op));
+  const double tol = 0.001 * std::max((last1 - first1) / (N1 - 1), (last2 - first2) / (N2 - 1));
+  return s1.fromFile() && s2.fromFile()
+             ? MergeSources<float>(s1, s2, N1, N2, tol, file1, op, a, b, shared)
+             : MergeSources<double>(s1, s2, N1, N2, tol, file1, op, a, b, shared);
 }
 
 AverageSteps PlanAverage(const data::PlotSet& set) {

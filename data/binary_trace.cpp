@@ -42,6 +42,17 @@ constexpr std::size_t kRangeBlockBytes = 1024 * 1024;
 typedef float Lanes __attribute__((vector_size(16)));
 typedef std::int32_t LaneInts __attribute__((vector_size(16)));
 
+// X of points base .. base + n - 1 of a constant step, as the file's readers compute them: in
+// double precision, then rounded to single. In the widest vectors the processor has (no fused
+// multiply-add, which would round otherwise): a sum of huge traces computes an X per point.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void StepXs(float* __restrict xs, std::int32_t n, double x0, double dx, std::int32_t base) {
+  for (std::int32_t i = 0; i < n; ++i)
+    xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));
+}
+
 }  // namespace
 
 BinaryTraceFile::~BinaryTraceFile() {
@@ -333,11 +344,7 @@ bool BinaryTraceFile::readFloats(std::int32_t first, std::int32_t count, float* 
       return false;
     if (constant) {
       const auto base = static_cast<std::int32_t>(k - 1);
-      if (x) {
-        float* __restrict xs = x + j;
-        for (std::int32_t i = 0; i < n; ++i)
-          xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));
-      }
+      if (x) StepXs(x + j, n, x0, dx, base);
       if (!direct) LoadF32s(buf, ys, static_cast<std::size_t>(n));
     } else if (!x) {
       for (std::int32_t i = 0; i < n; ++i) ys[i] = LoadF32(buf + 8 * i + 4);

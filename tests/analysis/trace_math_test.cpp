@@ -238,14 +238,16 @@ TEST_F(TraceMath, TracesOnOneGridCombineAtEveryPointAcrossTheReads) {
   }
 }
 
-// Two traces that stay in their files, on grids of their own and longer than a block of the
-// reads, combine as the same points held in memory do, to the byte.
+// Traces that stay in their files, longer than a read of their points, combine as the same
+// points held in memory do, to the byte: on grids of their own, on one grid (where the merge
+// takes runs of points at a time), and one trace in its file with the other in memory.
 TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
-  auto wave = [](double x) { return 2 + std::sin(40 * x); };
-  data::DataSet f1 = Trace(0, 0.001, 9000, wave);
-  data::DataSet f2 = Trace(0.0005, 0.0007, 12001, [](double x) { return 3 + std::cos(25 * x); });
+  data::DataSet f1 = Trace(0, 0.001, 40000, [](double x) { return 2 + std::sin(40 * x); });
+  data::DataSet f2 = Trace(0.0005, 0.0007, 50001, [](double x) { return 3 + std::cos(25 * x); });
+  data::DataSet f3 = Trace(0.002, 0.001, 39000, [](double x) { return 1 + std::cos(9 * x); });
   makeHuge(f1, data::kBinaryTraceFile, "f1.fxw");
   makeHuge(f2, data::kBinaryTraceFile, "f2.fxw");
+  makeHuge(f3, data::kBinaryTraceFile, "f3.fxw");
   // The same points in memory, as the files hold them.
   auto held = [this](data::DataSet& f) {
     data::DataSet m = f;
@@ -258,26 +260,32 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
         static_cast<float>(m.X[static_cast<std::size_t>(m.PointCount)]);
     return m;
   };
-  const data::DataSet m1 = held(f1), m2 = held(f2);
-  for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {
-    for (bool firstEarlier : {true, false}) {
-      const data::DataSet& a1 = firstEarlier ? f1 : f2;
-      const data::DataSet& a2 = firstEarlier ? f2 : f1;
-      const MathResult onDisk = CombineTwoTraces(a1, a2, op, 1.5, 0.5, {}, {});
-      const MathResult inMemory =
-          CombineTwoTraces(firstEarlier ? m1 : m2, firstEarlier ? m2 : m1, op, 1.5, 0.5, {}, {});
-      ASSERT_TRUE(onDisk.ok) << onDisk.message;
+  const data::DataSet m1 = held(f1), m2 = held(f2), m3 = held(f3);
+  struct Pair {
+    const char* name;
+    const data::DataSet &a, &b;    // as given
+    const data::DataSet &ma, &mb;  // both in memory
+  } pairs[] = {
+      {"grids of their own", f1, f2, m1, m2}, {"File 2 earlier", f2, f1, m2, m1},
+      {"one grid", f1, f3, m1, m3},           {"one grid, File 2 earlier", f3, f1, m3, m1},
+      {"File 2 in memory", f1, m3, m1, m3},   {"File 1 in memory", m2, f1, m2, m1},
+  };
+  for (const Pair& p : pairs) {
+    for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+      SCOPED_TRACE(testing::Message() << p.name << (op == MathOp::Sum ? ", sum" : ", ratio"));
+      const MathResult given = CombineTwoTraces(p.a, p.b, op, 1.5, 0.5, {}, {});
+      const MathResult inMemory = CombineTwoTraces(p.ma, p.mb, op, 1.5, 0.5, {}, {});
+      ASSERT_TRUE(given.ok) << given.message;
       ASSERT_TRUE(inMemory.ok) << inMemory.message;
-      EXPECT_GT(onDisk.count, 8000);
-      EXPECT_EQ(onDisk.count, inMemory.count);
+      EXPECT_GT(given.count, 35000);
+      EXPECT_EQ(given.count, inMemory.count);
       std::vector<double> X1, Y1, X2, Y2;
-      points(onDisk.trace.FileName, X1, Y1);
+      points(given.trace.FileName, X1, Y1);
       points(inMemory.trace.FileName, X2, Y2);
       std::size_t same = 0;
       while (same < X1.size() && same < X2.size() && X1[same] == X2[same] && Y1[same] == Y2[same])
         ++same;
-      EXPECT_EQ(same, X1.size()) << (op == MathOp::Sum ? "sum" : "ratio")
-                                 << (firstEarlier ? "" : ", File 2 earlier") << ": point " << same;
+      EXPECT_EQ(same, X1.size()) << "point " << same;
     }
   }
 }
