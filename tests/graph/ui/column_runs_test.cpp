@@ -91,6 +91,30 @@ TEST(ColumnRuns, LinesCoverThePixelsOfOnePixelRectangles) {
   }
 }
 
+// On a screen scaled up, a run is as wide as a pixel of the painter, not of the device.
+TEST(ColumnRuns, AScaledDeviceGetsThePixelsOfRectangles) {
+  const Way way{"scaled", {300, 200}, {0, 0}, QRect(4, 4, 290, 190), QColor(0, 90, 200)};
+  QImage images[2];
+  for (int k = 0; k < 2; ++k) {
+    images[k] = QImage(2 * way.size, QImage::Format_ARGB32_Premultiplied);
+    images[k].setDevicePixelRatio(2);
+    images[k].fill(kBackground);
+    QPainter painter(&images[k]);
+    painter.setClipRect(way.clip);
+    const std::vector<ColumnRun> runs = Runs(way.size);
+    if (k == 0) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(way.colour);
+      for (const ColumnRun& r : runs)
+        painter.drawRect(QRect(r.column, r.top, 1, r.bottom - r.top + 1));
+    } else {
+      QVector<QLine> lines;
+      DrawColumnRuns(painter, runs, way.colour, lines);
+    }
+  }
+  EXPECT_EQ(images[0], images[1]);
+}
+
 // The graph draws on its paint buffer, a pixmap.
 TEST(ColumnRuns, APixmapGetsThePixelsOfRectanglesToo) {
   const Way way{"pixmap", {400, 300}, {3, 4}, QRect(5, 5, 390, 290), QColor(200, 30, 40)};
