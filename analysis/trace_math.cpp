@@ -330,9 +330,10 @@ bool AnySet(const double* flags, std::int32_t n) {
 // returns how many (at most n). A point where File 2 has two points at one X goes the general
 // way. The tests, then the values, are worked out for a run of points at a time without a
 // branch, which the compiler turns into vector code.
-// The values of points 0 .. m - 1 of a lagging stretch, v, and 1 in off where the general merge
-// would go another way. No branch: the compiler turns it into vector code, of the widest kind the
-// processor has (without fused multiply-adds, which would round otherwise).
+// Points 0 .. m - 1 of a lagging stretch, X and value as the output holds them, to o, and 1 in off
+// where the general merge would go another way (the points from there on are written over). No
+// branch: the compiler turns it into vector code, of the widest kind the processor has (without
+// fused multiply-adds, which would round otherwise).
 #if defined(__x86_64__)
 #define FX_WIDEST_VECTORS [[gnu::target_clones("avx2", "default")]]
 #else
@@ -340,7 +341,7 @@ bool AnySet(const double* flags, std::int32_t n) {
 #endif
 #define FX_STRETCH_VALUES(name, ratio, T)                                                   \
   FX_WIDEST_VECTORS void name(const T* __restrict p, const T* __restrict q, std::int32_t m, \
-                              double tol, double a, double b, double* __restrict v,         \
+                              double tol, double a, double b, float* __restrict o,          \
                               double* __restrict off) {                                     \
     constexpr std::ptrdiff_t ys = kYs<T>;                                                   \
     for (std::int32_t t = 0; t < m; ++t) {                                                  \
@@ -350,7 +351,8 @@ bool AnySet(const double* flags, std::int32_t n) {
       const bool other = (std::fabs(d) < tol) | (x < q0) | !(next - q1 > tol) |             \
                          (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);       \
       const double y1 = p[t + ys];                                                          \
-      v[t] = (ratio) ? a * y1 / v2 : a * y1 + b * v2;                                       \
+      o[2 * t] = static_cast<float>(p[t]);                                                  \
+      o[2 * t + 1] = static_cast<float>((ratio) ? a * y1 / v2 : a * y1 + b * v2);           \
       off[t] = other ? 1.0 : 0.0;                                                           \
     }                                                                                       \
   }
@@ -368,23 +370,16 @@ std::int32_t LaggingStretch(const T* __restrict P, const T* __restrict Q, std::i
   std::int32_t done = 0;
   while (done < n) {
     const std::int32_t m = std::min(kRun, n - done);
-    const T* p = P + done;
-    double v[kRun];
     double off[kRun];  // a double, as wide as the values, for the vectors
     if constexpr (kRatio) {
-      RatioValues(p, Q + done, m, tol, a, b, v, off);
+      RatioValues(P + done, Q + done, m, tol, a, b, o + 2 * done, off);
     } else {
-      SumValues(p, Q + done, m, tol, a, b, v, off);
+      SumValues(P + done, Q + done, m, tol, a, b, o + 2 * done, off);
     }
     std::int32_t good = m;
     if (AnySet(off, m)) {
       good = 0;
       while (off[good] == 0) ++good;
-    }
-    float* out = o + 2 * done;
-    for (std::int32_t t = 0; t < good; ++t) {
-      out[2 * t] = static_cast<float>(p[t]);
-      out[2 * t + 1] = static_cast<float>(v[t]);
     }
     done += good;
     if (good < m) break;
