@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -19,6 +20,22 @@
 
 namespace chart {
 namespace {
+
+// The values as the file holds them, little-endian floats, in the widest vectors the processor
+// has: at 10 us four signals hand over 400,000 values a second.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void StoreFloats(const double* __restrict values, std::size_t n, unsigned char* __restrict out) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto v = static_cast<float>(values[i]);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out + 4 * i, &v, 4);
+    } else {
+      data::StoreF32(out + 4 * i, v);
+    }
+  }
+}
 
 constexpr std::size_t kPendingReserve = 64 * 1024;
 
@@ -154,15 +171,7 @@ void ChartRecordFiles::appendValues(int signal, const double* values, std::size_
   if (signal < 1 || signal > 4) return;
   File& f = files_[static_cast<std::size_t>(signal)];
   if (static_cast<std::size_t>(f.end - f.cursor) < 4 * n && !grow(f, 4 * n)) return;
-  unsigned char* out = f.cursor;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto v = static_cast<float>(values[i]);
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(out + 4 * i, &v, 4);
-    } else {
-      data::StoreF32(out + 4 * i, v);
-    }
-  }
+  StoreFloats(values, n, f.cursor);
   f.cursor += 4 * n;
 }
 
