@@ -1,6 +1,6 @@
 // The chart record files: names, the header at Run and after completion against bytes laid out
-// by hand, a one-value file left alone, a write failure keeping whole values, and a long file
-// read back decimated.
+// by hand, a block of values stored as its values one by one, a one-value file left alone, a
+// write failure keeping whole values, and a long file read back decimated.
 
 #include "chart/chart_record.h"
 
@@ -110,6 +110,33 @@ TEST_F(ChartRecordTest, HeaderAtRunAndAfterCompletion) {
   EXPECT_FLOAT_EQ(static_cast<float>(back.trace.X[5]), 0.4f);
   EXPECT_EQ(back.trace.Y[5], 2.0);
   EXPECT_EQ(back.trace.Markers.Count, 2);
+}
+
+// A block of values handed over at once is stored as the same values handed over one by one:
+// each rounded to a float, in the file's byte order, beyond the width of any vector.
+TEST_F(ChartRecordTest, AValuesBlockIsStoredAsItsValuesOneByOne) {
+  std::vector<double> values;
+  for (int i = 0; i < 37; ++i) values.push_back((i % 2 ? -0.1 : 0.1) * i + 1e-9 * i);
+  values.insert(values.end(), {-0.0, 1e-46, 3.4028235677973366e38, 1.0000000596046448});
+  const std::string many = (folder / "ab0001.tmp").string(), one = (folder / "ab0002.tmp").string();
+  ChartRecordFiles files;
+  std::string error;
+  ASSERT_TRUE(files.open(1, many, header, 0.1f, error)) << error;
+  ASSERT_TRUE(files.open(2, one, header, 0.1f, error)) << error;
+  files.append(1, 7.0f);
+  files.appendValues(1, values.data(), values.size());
+  files.append(2, 7.0f);
+  for (const double v : values) files.append(2, static_cast<float>(v));
+  ASSERT_TRUE(files.flush(error)) << error;
+  const std::string bytes = bytesOf(many);
+  ASSERT_EQ(bytes.size(), 1039 + 4 * (values.size() + 1));
+  EXPECT_EQ(bytes, bytesOf(one));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    unsigned char b[4];
+    data::StoreF32(b, static_cast<float>(values[i]));
+    EXPECT_EQ(bytes.substr(1039 + 4 * (i + 1), 4), std::string(reinterpret_cast<char*>(b), 4))
+        << "value " << i;
+  }
 }
 
 TEST_F(ChartRecordTest, OneValueIsNotCompletedAndAnExistingNameIsNeverOpened) {
