@@ -50,12 +50,12 @@ class PointSource {
  public:
   PointSource(const data::DataSet& slot, const DisplayScale& scale) : slot_(slot), scale_(scale) {}
   bool open() {
-    if (slot_.Header.Decimation == 0) return true;
+    if (!fromFile()) return true;
     return file_.open(slot_.FileName, slot_.Header);
   }
   bool fromFile() const { return slot_.Header.Decimation != 0; }
   std::int32_t count() const {
-    return slot_.Header.Decimation != 0
+    return fromFile()
                ? slot_.Header.PointCount
                : std::min<std::int32_t>(
                      slot_.PointCount,
@@ -63,7 +63,7 @@ class PointSource {
   }
   // First and last X of the trace, file units.
   void ends(double& first, double& last) const {
-    if (slot_.Header.Decimation != 0) {
+    if (fromFile()) {
       first = slot_.Header.FirstX;
       last = slot_.Header.LastX;
       return;
@@ -84,7 +84,7 @@ class PointSource {
     xy_.resize(2 * static_cast<std::size_t>(kBlock));
     double* x = xy_.data();
     double* y = x + kBlock;
-    if (slot_.Header.Decimation != 0) {
+    if (fromFile()) {
       // As the file holds them, read several blocks at a time (a read costs more than the
       // bytes it brings), then as the merge reads them.
       if (readAt_ == read_) {

@@ -24,8 +24,6 @@ void DrawColumnRuns(QPainter& painter, const std::vector<ColumnRun>& runs, const
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     painter.drawRects(rects.constData(), static_cast<int>(rects.size()));
-    painter.setPen(QPen(colour, 0));
-    painter.setBrush(Qt::NoBrush);
     return;
   }
   lines.resize(static_cast<qsizetype>(runs.size()));

@@ -13,9 +13,9 @@ class QPainter;
 
 namespace graph {
 
-// Draws the runs in colour with the painter's clip and transform. The painter is left with a
-// cosmetic pen of that colour and no brush. `lines` is scratch space, kept by the caller to spare
-// an allocation at every replot.
+// Draws the runs in colour with the painter's clip and transform; the painter's pen and brush
+// are left changed. `lines` is scratch space, kept by the caller to spare an allocation at every
+// replot.
 void DrawColumnRuns(QPainter& painter, const std::vector<ColumnRun>& runs, const QColor& colour,
                     QVector<QLine>& lines);
 

@@ -215,6 +215,7 @@ class TraceGraph : public QCPGraph {
     DrawColumnRuns(*painter, drawing_.runs, mPen.color(), runLines_);
 
     painter->setPen(mPen);
+    painter->setBrush(Qt::NoBrush);
     const std::vector<PixelPoint>& points = drawing_.lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= points.size(); ++i) {

@@ -44,10 +44,9 @@ std::vector<ColumnRun> Runs(QSize size) {
   return runs;
 }
 
-QImage Drawn(const Way& way, QImage::Format format, bool asRectangles) {
-  QImage image(way.size, format);
-  image.fill(kBackground);
-  QPainter painter(&image);
+// The runs of Runs(way.size), moved and clipped as `way` says, as one-pixel rectangles or as the
+// graph draws them.
+void DrawRuns(QPainter& painter, const Way& way, bool asRectangles) {
   painter.translate(way.shift);
   if (!way.clip.isEmpty()) painter.setClipRect(way.clip);
   const std::vector<ColumnRun> runs = Runs(way.size);
@@ -62,6 +61,13 @@ QImage Drawn(const Way& way, QImage::Format format, bool asRectangles) {
     QVector<QLine> lines;
     DrawColumnRuns(painter, runs, way.colour, lines);
   }
+}
+
+QImage Drawn(const Way& way, QImage::Format format, bool asRectangles) {
+  QImage image(way.size, format);
+  image.fill(kBackground);
+  QPainter painter(&image);
+  DrawRuns(painter, way, asRectangles);
   return image;
 }
 
@@ -100,17 +106,7 @@ TEST(ColumnRuns, AScaledDeviceGetsThePixelsOfRectangles) {
     images[k].setDevicePixelRatio(2);
     images[k].fill(kBackground);
     QPainter painter(&images[k]);
-    painter.setClipRect(way.clip);
-    const std::vector<ColumnRun> runs = Runs(way.size);
-    if (k == 0) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(way.colour);
-      for (const ColumnRun& r : runs)
-        painter.drawRect(QRect(r.column, r.top, 1, r.bottom - r.top + 1));
-    } else {
-      QVector<QLine> lines;
-      DrawColumnRuns(painter, runs, way.colour, lines);
-    }
+    DrawRuns(painter, way, k == 0);
   }
   EXPECT_EQ(images[0], images[1]);
 }
@@ -122,18 +118,7 @@ TEST(ColumnRuns, APixmapGetsThePixelsOfRectanglesToo) {
   for (QPixmap* p : {&withRects, &withLines}) {
     p->fill(Qt::transparent);
     QPainter painter(p);
-    painter.translate(way.shift);
-    painter.setClipRect(way.clip);
-    const std::vector<ColumnRun> runs = Runs(way.size);
-    if (p == &withRects) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(way.colour);
-      for (const ColumnRun& r : runs)
-        painter.drawRect(QRect(r.column, r.top, 1, r.bottom - r.top + 1));
-    } else {
-      QVector<QLine> lines;
-      DrawColumnRuns(painter, runs, way.colour, lines);
-    }
+    DrawRuns(painter, way, p == &withRects);
   }
   EXPECT_EQ(withRects.toImage(), withLines.toImage());
 }
