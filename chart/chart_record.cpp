@@ -21,8 +21,8 @@
 namespace chart {
 namespace {
 
-// The values as the file holds them, little-endian floats, in the widest vectors the processor
-// has: at 10 us four signals hand over 400,000 values a second.
+// The values as the file holds them, little-endian floats, in wide vectors where the processor
+// has them: at 10 us four signals hand over 400,000 values a second.
 #if defined(__x86_64__)
 [[gnu::target_clones("avx2", "default")]]
 #endif

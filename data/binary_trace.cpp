@@ -43,8 +43,8 @@ typedef float Lanes __attribute__((vector_size(16)));
 typedef std::int32_t LaneInts __attribute__((vector_size(16)));
 
 // X of points base .. base + n - 1 of a constant step, as the file's readers compute them: in
-// double precision, then rounded to single. In the widest vectors the processor has (no fused
-// multiply-add, which would round otherwise): a sum of huge traces computes an X per point.
+// double precision, then rounded to single. In wide vectors where the processor has them (no
+// fused multiply-add, which would round otherwise): a sum of huge traces computes an X per point.
 #if defined(__x86_64__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
