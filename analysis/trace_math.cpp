@@ -18,6 +18,7 @@
 #endif
 
 #include "analysis/point_stream.h"
+#include "core/vector_clones.h"
 #include "data/binary_trace.h"
 #include "data/file_paths.h"
 #include "data/le_bytes.h"
@@ -88,16 +89,13 @@ class PointSource {
       // As the file holds them, read several blocks at a time (a read costs more than the
       // bytes it brings), then as the merge reads them.
       if (readAt_ == read_) {
-        const std::int32_t r = std::min(kRead, count() - taken_);
-        fx_.resize(kRead);
-        fy_.resize(kRead);
-        if (file_.read(fx_.data(), fy_.data(), r) < r) return false;
-        read_ = r;
+        read_ = readFloats();
+        if (read_ <= 0) return false;
         readAt_ = 0;
       }
-      const auto at = static_cast<std::size_t>(readAt_);
-      std::copy_n(fx_.data() + at, m, x);
-      std::copy_n(fy_.data() + at, m, y);
+      const float* at = fxy_.data() + readAt_;
+      std::copy_n(at, m, x);
+      std::copy_n(at + kRead, m, y);
       readAt_ += m;
     } else {
       const double* shownX = slot_.X.data() + taken_ + 1;
@@ -113,10 +111,8 @@ class PointSource {
   }
   // The next block of a file's points as it holds them, a whole read at a time; as refill().
   bool refillFloats() {
-    const std::int32_t r = std::min(kRead, count() - taken_);
+    const std::int32_t r = readFloats();
     if (r <= 0) return false;
-    fxy_.resize(2 * static_cast<std::size_t>(kRead));
-    if (file_.read(fxy_.data(), fxy_.data() + kRead, r) < r) return false;
     taken_ += r;
     held_ = r;
     return true;
@@ -135,6 +131,14 @@ class PointSource {
   static constexpr std::int32_t kRead = 4 * kBlock;
 
  private:
+  // The file's next points from the first not yet taken, a whole read of them, into fxy_: how
+  // many, or 0 past the last point or on a read error.
+  std::int32_t readFloats() {
+    const std::int32_t r = std::min(kRead, count() - taken_);
+    if (r <= 0) return 0;
+    fxy_.resize(2 * static_cast<std::size_t>(kRead));
+    return file_.read(fxy_.data(), fxy_.data() + kRead, r) < r ? 0 : r;
+  }
   double fileX(double shownX) const {
     return scale_.wavenumber ? (shownX != 0 ? 1e7 / shownX : 0) : shownX / scale_.fx;
   }
@@ -143,9 +147,8 @@ class PointSource {
   DisplayScale scale_;
   TracePointStream file_;
   std::vector<double> xy_;
-  std::vector<float> fx_, fy_;
   std::vector<float> fxy_;              // a read's X, then its Y from kRead on
-  std::int32_t read_ = 0, readAt_ = 0;  // points read from the file, and taken from them
+  std::int32_t read_ = 0, readAt_ = 0;  // points of the read in fxy_, and taken from them
   std::int32_t held_ = 0;               // points in the block
   std::int32_t taken_ = 0;              // points taken into blocks so far
 };
@@ -332,36 +335,29 @@ bool AnySet(const double* flags, std::int32_t n) {
 // branch, which the compiler turns into vector code.
 // Points 0 .. m - 1 of a lagging stretch, X and value as the output holds them, to o, and 1 in off
 // where the general merge would go another way (the points from there on are written over). No
-// branch: the compiler turns it into vector code, of the widest kind the processor has (without
-// fused multiply-adds, which would round otherwise).
-#if defined(__x86_64__)
-#define FX_WIDEST_VECTORS [[gnu::target_clones("avx2", "default")]]
-#else
-#define FX_WIDEST_VECTORS
-#endif
-#define FX_STRETCH_VALUES(name, ratio, T)                                                   \
-  FX_WIDEST_VECTORS void name(const T* __restrict p, const T* __restrict q, std::int32_t m, \
-                              double tol, double a, double b, float* __restrict o,          \
-                              double* __restrict off) {                                     \
-    constexpr std::ptrdiff_t ys = kYs<T>;                                                   \
-    for (std::int32_t t = 0; t < m; ++t) {                                                  \
-      const double x = p[t], q0 = q[t], q1 = q[t + 1], y0 = q[t + ys];                      \
-      const double d = x - q0, next = p[t + 1], run = q1 - q0;                              \
-      const double v2 = y0 + d * (static_cast<double>(q[t + 1 + ys]) - y0) / run;           \
-      const bool other = (std::fabs(d) < tol) | (x < q0) | !(next - q1 > tol) |             \
-                         (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);       \
-      const double y1 = p[t + ys];                                                          \
-      o[2 * t] = static_cast<float>(p[t]);                                                  \
-      o[2 * t + 1] = static_cast<float>((ratio) ? a * y1 / v2 : a * y1 + b * v2);           \
-      off[t] = other ? 1.0 : 0.0;                                                           \
-    }                                                                                       \
+// branch: the compiler turns it into vector code, AVX2 where the processor has it.
+#define FX_STRETCH_VALUES(name, ratio, T)                                                \
+  FX_AVX2_CLONES void name(const T* __restrict p, const T* __restrict q, std::int32_t m, \
+                           double tol, double a, double b, float* __restrict o,          \
+                           double* __restrict off) {                                     \
+    constexpr std::ptrdiff_t ys = kYs<T>;                                                \
+    for (std::int32_t t = 0; t < m; ++t) {                                               \
+      const double x = p[t], q0 = q[t], q1 = q[t + 1], y0 = q[t + ys];                   \
+      const double d = x - q0, next = p[t + 1], run = q1 - q0;                           \
+      const double v2 = y0 + d * (static_cast<double>(q[t + 1 + ys]) - y0) / run;        \
+      const bool other = (std::fabs(d) < tol) | (x < q0) | !(next - q1 > tol) |          \
+                         (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);    \
+      const double y1 = p[t + ys];                                                       \
+      o[2 * t] = static_cast<float>(p[t]);                                               \
+      o[2 * t + 1] = static_cast<float>((ratio) ? a * y1 / v2 : a * y1 + b * v2);        \
+      off[t] = other ? 1.0 : 0.0;                                                        \
+    }                                                                                    \
   }
 FX_STRETCH_VALUES(SumValues, false, double)
 FX_STRETCH_VALUES(RatioValues, true, double)
 FX_STRETCH_VALUES(SumValues, false, float)
 FX_STRETCH_VALUES(RatioValues, true, float)
 #undef FX_STRETCH_VALUES
-#undef FX_WIDEST_VECTORS
 
 template <bool kRatio, typename T>
 std::int32_t LaggingStretch(const T* __restrict P, const T* __restrict Q, std::int32_t n,

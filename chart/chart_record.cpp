@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/vector_clones.h"
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
 #include "data/temp_folder.h"
@@ -23,10 +24,8 @@ namespace {
 
 // The values as the file holds them, little-endian floats, in wide vectors where the processor
 // has them: at 10 us four signals hand over 400,000 values a second.
-#if defined(__x86_64__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void StoreFloats(const double* __restrict values, std::size_t n, unsigned char* __restrict out) {
+FX_AVX2_CLONES void StoreFloats(const double* __restrict values, std::size_t n,
+                                unsigned char* __restrict out) {
   for (std::size_t i = 0; i < n; ++i) {
     const auto v = static_cast<float>(values[i]);
     if constexpr (std::endian::native == std::endian::little) {

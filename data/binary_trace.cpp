@@ -12,6 +12,7 @@
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "core/vector_clones.h"
 #include "data/file_paths.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
@@ -45,10 +46,8 @@ typedef std::int32_t LaneInts __attribute__((vector_size(16)));
 // X of points base .. base + n - 1 of a constant step, as the file's readers compute them: in
 // double precision, then rounded to single. In wide vectors where the processor has them (no
 // fused multiply-add, which would round otherwise): a sum of huge traces computes an X per point.
-#if defined(__x86_64__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void StepXs(float* __restrict xs, std::int32_t n, double x0, double dx, std::int32_t base) {
+FX_AVX2_CLONES void StepXs(float* __restrict xs, std::int32_t n, double x0, double dx,
+                           std::int32_t base) {
   for (std::int32_t i = 0; i < n; ++i)
     xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));
 }
