@@ -483,6 +483,64 @@ TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {
   }
 }
 
+// A triggered run re-arms after each recording; a later recording given up (its link lost while
+// armed or running, or no answer) is over too, and the controller hears it once per recording.
+TEST_F(SpectraRunTest, ALaterRecordingOfATriggeredRunThatFailsIsOverToo) {
+  struct Case {
+    const char* name;
+    bool triggered;  // the recording had its trigger before it failed
+    std::function<void()> arrange;
+  } cases[] = {
+      {"unplugged while armed", false, [this] { driver.failCall = "HandleFastScan"; }},
+      {"unplugged while running", true, [this] { driver.failCall = "HandleFastScan"; }},
+      {"no answer", true, [this] { clock.clock += 1000 + diodearray::kWaitMarginMs + 1; }},
+      {"unplugged while reading", true,
+       [this] {
+         driver.spectraTaken = 7;
+         driver.recInfo.Recorded = 7;
+         driver.failCall = "GetRecSpec";
+       }},
+  };
+  for (const auto& c : cases) {
+    for (int failing : {2, 3}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", recording " << failing);
+      SetUp();
+      fxtest::MsgBoxAnswerer local;
+      driver.failCall.clear();
+      gDad.TriggerPara.TriggerMode = 1;
+      int over = 0;
+      QObject listener;
+      QObject::connect(&run, &SpectraRun::recordingOver, &listener, [&] { ++over; });
+      ASSERT_TRUE(run.run());
+      for (int recording = 1; recording < failing; ++recording) {
+        driver.spectraTaken = 2;  // the trigger
+        run.tick();
+        ASSERT_EQ(run.state(), SpectraRun::State::Running);
+        driver.spectraTaken = 7;
+        driver.recInfo.Recorded = 7;
+        run.tick();
+        ASSERT_TRUE(run.IsAcqReady());  // re-armed
+        ASSERT_EQ(over, recording);
+        driver.spectraTaken = 0;
+      }
+      run.tick();
+      ASSERT_TRUE(run.IsAcqReady());
+      if (c.triggered) {
+        driver.spectraTaken = 2;
+        run.tick();
+        ASSERT_EQ(run.state(), SpectraRun::State::Running);
+      }
+      c.arrange();
+      run.tick();
+      EXPECT_FALSE(run.runActive());
+      EXPECT_EQ(over, failing) << "the syringe controller hears that the recording is over";
+      EXPECT_FALSE(host.timerOn());
+      EXPECT_EQ(local.shown().size(), 1u);
+      EXPECT_FALSE(instruments.right.held());
+    }
+  }
+}
+
 TEST_F(SpectraRunTest, DelayedSeriesSpacesItsSpectra) {
   gDad.NbBasetime = 1;
   gDad.Measure[1] = 3;
