@@ -25,6 +25,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
 #include "titrator/peltier.h"
@@ -443,10 +444,11 @@ void TempReg::Commandok_Click() {
 std::string TempReg::askFile(bool save) {
   if (chooseFile) return chooseFile(save);
   const QString filter = QStringLiteral("T.R. files (*.tpr);;All Files (*)");
-  const QString start = platform::FromCp1252(gSequenceFolder);
+  // A path is the bytes of its names: the folder shown as they read, the name chosen as it is.
+  const QString start = platform::PathText(gSequenceFolder);
   const QString chosen = save ? QFileDialog::getSaveFileName(this, QString(), start, filter)
                               : QFileDialog::getOpenFileName(this, QString(), start, filter);
-  return platform::ToCp1252(chosen);
+  return platform::PathBytes(chosen);
 }
 
 void TempReg::setSequenceCaption(const std::string& prefix, const std::string& path) {

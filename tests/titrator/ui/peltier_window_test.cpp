@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -27,6 +28,7 @@
 #include "core/installed_devices.h"
 #include "daq/daq_board.h"
 #include "fake_peltier_link.h"
+#include "file_dialog_answerer.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "msgbox_answerer.h"
@@ -253,6 +255,33 @@ TEST_F(TempRegTest, PrintReplacesAPdfOnlyWhenItIsWritten) {
   EXPECT_EQ(boxes.texts()[0].rfind("Impossible to write the file " + path, 0), 0u)
       << boxes.texts()[0];
   ::chmod(path.c_str(), 0644);
+}
+
+// The sequence's file dialogs, as the program opens them: they start in the folder last used,
+// whose name has an accent, and give back the name chosen as the disk holds it (UTF-8 bytes).
+TEST_F(TempRegTest, TheFileDialogsKeepTheNamesBytes) {
+  const std::string folder = dir.path().string() + "/caf\xC3\xA9";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  titrator::gSequenceFolder = folder;
+  window->chooseFile = nullptr;
+  window->Sequence.Phases = {{}, {60, 20}};
+  window->Sequence.SequenceCount = 1;
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("ramp.tpr"));
+    EXPECT_TRUE(window->SaveSequenceAs());
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  EXPECT_EQ(fxtest::ReadBytes(folder + "/ramp.tpr"), "Temperature Regulator File\r\n60\t20\r\n");
+  EXPECT_EQ(titrator::gSequenceFolder, folder);
+
+  window->Sequence.NewSequence();
+  window->Sequence.SequenceSaved = true;
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("ramp.tpr"));
+    EXPECT_TRUE(window->ITLoadFile());
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  EXPECT_EQ(window->Sequence.SequenceCount, 1);
 }
 
 // Where Device > Peltier opens the window. Without a window manager the user can neither move
