@@ -1,5 +1,5 @@
-#include "platform/ui/screen_fit.h"
 #include "programs/ui/ratio_window.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -25,6 +25,7 @@
 #include "data/file_paths.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "programs/program_events.h"
@@ -477,8 +478,9 @@ bool Mix1::saveAs() {
       gProgramFileDialogs.save
           ? gProgramFileDialogs.save(this, ProgramFileFilter(true), ucn::gProgramSaveFolder,
                                      ProgramFileCode(true))
-          : s(QFileDialog::getSaveFileName(this, QString(), q(ucn::gProgramSaveFolder),
-                                           q(ProgramFileFilter(true))));
+          : platform::PathBytes(QFileDialog::getSaveFileName(
+                this, QString(), platform::PathText(ucn::gProgramSaveFolder),
+                q(ProgramFileFilter(true))));
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, true);
   ucn::gProgramSaveFolder = s(QFileInfo(q(path)).absolutePath());
@@ -499,8 +501,9 @@ void Mix1::loadClicked() {
   if (path.empty()) {
     path = gProgramFileDialogs.open
                ? gProgramFileDialogs.open(this, ProgramFileFilter(true), ucn::gProgramLoadFolder)
-               : s(QFileDialog::getOpenFileName(this, QString(), q(ucn::gProgramLoadFolder),
-                                                q(ProgramFileFilter(true))));
+               : platform::PathBytes(QFileDialog::getOpenFileName(
+                     this, QString(), platform::PathText(ucn::gProgramLoadFolder),
+                     q(ProgramFileFilter(true))));
     if (path.empty()) return;
     ucn::gProgramLoadFolder = s(QFileInfo(q(path)).absolutePath());
   }

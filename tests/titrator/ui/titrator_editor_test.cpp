@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "file_dialog_answerer.h"
 #include "graph/ui/graph_print.h"
 #include "nothing_installed.h"
 #include "pdf_answerer.h"
@@ -207,6 +208,25 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   w->bprintclassic->click();
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed[0], "TITRATOR SEQUENCE");
+}
+
+// The editor's own file dialogs, the ones the program installs: they start in the folder asked
+// for, whose name has an accent, and give back the name chosen as the disk holds it (UTF-8 bytes).
+TEST_F(EditorTest, TheFileDialogsKeepTheNamesBytes) {
+  const std::string folder = dir.path().string() + "/caf\xC3\xA9";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  fxtest::WriteBytes(folder + "/old.TIT", "lines");
+  InstallTitratorEditorSeams();
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("new.TIT"));
+    EXPECT_EQ(gEditorSeams.chooseFileToSave(folder), folder + "/new.TIT");
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("old.TIT"));
+    EXPECT_EQ(gEditorSeams.chooseFileToOpen(folder), folder + "/old.TIT");
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
 }
 
 // Without a printer the sequence goes into the PDF file the user names (never a file of the
