@@ -164,8 +164,7 @@ void Zel250ScanRun::refuse() {
 Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::AnalogInput& board) {
   if (active()) return Zel250RunEnd::Refused;
   // One acquisition at a time: while another holds the right, nothing is touched.
-  hold_ = right_.take();
-  if (!hold_) return Zel250RunEnd::Refused;
+  if (!hold_.take(right_)) return Zel250RunEnd::Refused;
   board_ = &board;
   stop_ = false;
   refused_ = false;
