@@ -394,6 +394,8 @@ TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
   ASSERT_EQ(answers.shown().size(), 2u);
   EXPECT_EQ(answers.shown()[1].text, "Impossible to start protocol");
   EXPECT_FALSE(w->Timer1->isActive());
+  // The spectrum refused gives the right back.
+  EXPECT_TRUE(atRest());
 }
 
 TEST_F(Graph3ProtocolTest, ARunSendingMoreRowsAndColumnsThanExpectedEndsNormally) {
