@@ -872,8 +872,13 @@ void ProgramEditor::singleOrMultiple(bool single) {
           true);
     }
   };
-  ucn::CompileAndLoadProgram(prg().phaseCells, gridRows(), gridCols(), view, s(DriveSeq->text()),
-                             single ? -1 : 0, -1);
+  if (!shots_) {
+    platform::MsgBox(kNoControllerMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     ucn::MixerTitle());
+    return;
+  }
+  ucn::CompileAndLoadProgram(*shots_, prg().phaseCells, gridRows(), gridCols(), view,
+                             s(DriveSeq->text()), single ? -1 : 0, -1);
   if (shots_) emit shots_->statusMessageHidden();
   if (shots_ && shots_->shotModeOn()) {
     if (!quenchFlow_ && core::gOpenWindowCount > 0) showMinimized();

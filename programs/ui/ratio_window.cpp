@@ -403,7 +403,7 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
     }
     ucn::ShotController& shots = *shots_;
     if (!shots.online()) {
-      ucn::ConnectUcn();
+      ucn::ConnectUcn(shots);
       if (!shots.online()) {
         core::SetWaitCursor(false);
         platform::MsgBox("Impossible to establish connection with UCN Device",
@@ -428,7 +428,7 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
       core::SetWaitCursor(true);
       shots.setHardStopWanted((ucn::gHardStop | ucn::gManualHardStop) != 0);
       // The wait ends when served, when the link goes down or at its deadline.
-      const ucn::DownloadOutcome outcome = ucn::RequestDownload();
+      const ucn::DownloadOutcome outcome = ucn::RequestDownload(shots);
       core::SetWaitCursor(false);
       if (outcome != ucn::DownloadOutcome::Loaded || shots.link().UcnDownloadError != 0 ||
           shots.link().UcnArmAfterDownload == 0) {
@@ -453,8 +453,10 @@ void Mix1::ready() {
   if (shots_) shots_->setSingleShotMode(false);
   if (DoShot(true, true) && shots_) {
     ucn::WaitTenths(6);
-    if (shots_) shots_->raiseLeaveAutoRequest();
-    ucn::EnterShotMode();
+    if (shots_) {
+      shots_->raiseLeaveAutoRequest();
+      ucn::EnterShotMode(*shots_);
+    }
     if (shotModeOn() && core::gOpenWindowCount > 0) showMinimized();
   }
   emit Events().mainPanelFocusRequested();

@@ -619,7 +619,7 @@ void Titrator::ready() {
   if (!shots->online()) {
     {
       core::WaitCursorGuard hourglass;
-      ucn::ConnectUcn();
+      ucn::ConnectUcn(*shots);
     }
     if (!shots_ || !shots->online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",

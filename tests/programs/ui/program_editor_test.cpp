@@ -897,7 +897,7 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   ucn::Link().UcnFireRequest = -1;
   tick();
   EXPECT_EQ(status, "Running");
-  ucn::LeaveShotMode();
+  ucn::LeaveShotMode(ucn::Shots());
   EXPECT_EQ(ucn::Link().UcnRunning,
             0);  // the poll has ended the shot, not the wait's deadline
   EXPECT_TRUE(e->bSingleShot->isEnabled());

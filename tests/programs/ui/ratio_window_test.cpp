@@ -113,7 +113,7 @@ TEST_F(RatioWindowTest, ReadyDownloadsAndEntersShotMode) {
   // Closing in shot mode only minimises.
   w->close();
   EXPECT_NE(Mix1::instance(), nullptr);
-  ucn::LeaveShotMode();
+  ucn::LeaveShotMode(ucn::Shots());
   EXPECT_TRUE(w->cauto->isEnabled());
 }
 
@@ -129,6 +129,25 @@ TEST_F(RatioWindowTest, ControllerFaultGivesNoShotMode) {
   ucn::Link().SyringePositions[1] = -1;
   EXPECT_FALSE(w->DoShot(true, false));
   EXPECT_TRUE(boxes.sawText("You must do syringes references before running "));
+}
+
+// A ratio window handed a controller of its own, none installed for the process: Ready connects
+// the controller it was handed, which is not the one whose link can be opened, and refuses with
+// the message; nothing reaches for an installed one.
+TEST_F(RatioWindowTest, ReadyOverAHandedControllerThatCannotConnectRefuses) {
+  ucn::ShotController own;
+  {
+    const fxtest::NothingInstalled nothingInstalled;
+    programs::OpenRatioWindow(&own);
+    Mix1* w = Mix1::instance();
+    ASSERT_NE(w, nullptr);
+    boxes.clear();
+    w->cauto->click();
+    EXPECT_TRUE(boxes.sawText("Impossible to establish connection with UCN Device"));
+    EXPECT_FALSE(own.shotModeOn());
+    programs::CloseRatioWindow();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {

@@ -297,6 +297,27 @@ TEST_F(EditorTest, WithoutAControllerTheLinesAreEditedAndReadyRefuses) {
   EXPECT_EQ(grid().at(1, 2), "");
 }
 
+// An editor handed a controller of its own, none installed for the process: Ready connects the
+// controller it was handed, which is not the one whose link can be opened, and refuses with the
+// message; it never reaches for an installed one.
+TEST_F(EditorTest, ReadyOverAHandedControllerThatCannotConnectRefuses) {
+  w->close();
+  QApplication::processEvents();
+  ucn::ShotController own;
+  const fxtest::NothingInstalled nothingInstalled;
+  ShowTitratorEditor(0, &own);
+  w = TitratorWindow();
+  ASSERT_NE(w, nullptr);
+  int opened = 0;
+  gEditorSeams.openRunWindow = [&] { ++opened; };
+  w->bShot->click();
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"Impossible to establish connection with UCN Device"});
+  EXPECT_EQ(opened, 0);
+  w->close();
+  QApplication::processEvents();
+}
+
 TEST_F(EditorTest, ClosingAsksWhenModifiedAndOnlyMinimisesDuringARun) {
   gTitratorRunOpen = -1;
   w->close();
