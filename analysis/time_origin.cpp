@@ -49,8 +49,7 @@ double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool a
     s += (X(i + 1) - X(i)) * (Y(i) / scale + Y(i + 1) / scale) / 2;
   const double span = X(last) - X(first);
   if (subtractBaseline) {
-    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * std::fabs(span) /
-         scale;
+    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * std::fabs(span) / scale;
   } else if (asAverage) {
     s /= span;
   }

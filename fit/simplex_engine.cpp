@@ -1,7 +1,7 @@
 #include "fit/simplex_engine.h"
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/numeric.h"
@@ -508,7 +508,8 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
     warn(err, kTitle);
     return 0;
   }
-  const char* kUndetermined = "The parameters cannot all be determined from these data: no deviation.";
+  const char* kUndetermined =
+      "The parameters cannot all be determined from these data: no deviation.";
   if (WithoutVariation(Data) && HasNegligibleColumn(A, F)) {
     warn(kUndetermined, kTitle);
     return 0;

@@ -137,7 +137,8 @@ std::array<std::string, 6> TotalVolumeTexts(const ucn::PhaseCells& cells, int gr
     }
   }
   std::array<std::string, 6> out;
-  for (int j = 1; j <= 5; ++j) out[at(j)] = usable[at(j)] ? " " + core::FormatNumber(t[at(j)], "0") : " *";
+  for (int j = 1; j <= 5; ++j)
+    out[at(j)] = usable[at(j)] ? " " + core::FormatNumber(t[at(j)], "0") : " *";
   return out;
 }
 

@@ -261,9 +261,9 @@ TEST_F(Graph1MathTest, IntegralAndAverageValueOfLargeDataAreTheirValues) {
   struct Case {
     const char* name;
     bool average;
-    double y;           // every point, on X = 0, 1, ..., 39
-    double from, to;    // the vertical lines; from > to: the lines off (the range 0..39)
-    bool baseline;      // a base line Y = 0 shown, taken off the integral
+    double y;         // every point, on X = 0, 1, ..., 39
+    double from, to;  // the vertical lines; from > to: the lines off (the range 0..39)
+    bool baseline;    // a base line Y = 0 shown, taken off the integral
     double expected;
   };
   const Case cases[] = {

@@ -67,8 +67,7 @@ class FitWindowsTest : public ::testing::Test {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::vector<QPointer<QWidget>> fitWindows;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<FitWindowBase*>(w))
-        fitWindows.emplace_back(w);
+      if (qobject_cast<FitWindowBase*>(w)) fitWindows.emplace_back(w);
     for (const QPointer<QWidget>& w : fitWindows) delete w.data();
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
@@ -536,8 +535,10 @@ TEST_F(FitWindowsTest, ATraceWithoutVariationCannotDetermineTheParameters) {
           w->mSimplex->trigger();
           auto* s = fitWindow<SimplexWindow>();
           if (s && typed)
-            for (auto [box, v] : {std::pair{s->tOffset, "0.5"}, {s->tSlope, "0.25"},
-                                  {s->tAmpl[1], "2"}, {s->tK[1], "3"}})
+            for (auto [box, v] : {std::pair{s->tOffset, "0.5"},
+                                  {s->tSlope, "0.25"},
+                                  {s->tAmpl[1], "2"},
+                                  {s->tK[1], "3"}})
               box->setText(QString::fromLatin1(v));
           f = s;
         } else if (which == kOrder2) {

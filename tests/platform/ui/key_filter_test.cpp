@@ -34,8 +34,7 @@ void Mouse(QLineEdit* box, QEvent::Type type, QPoint at) {
   const QPointF local(at);
   const QPointF global(box->mapToGlobal(at));
   QMouseEvent e(type, local, local, global, Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                Qt::NoModifier);
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(box, &e);
 }
 
@@ -74,7 +73,9 @@ struct Guard {
 
 class WholeNumberGuard : public ::testing::Test {
  protected:
-  void SetUp() override { previous_ = platform::SetBeepHandler([this] { ++beeps; }); }
+  void SetUp() override {
+    previous_ = platform::SetBeepHandler([this] { ++beeps; });
+  }
   void TearDown() override { platform::SetBeepHandler(previous_); }
   int beeps = 0;
 
@@ -95,8 +96,7 @@ TEST_F(WholeNumberGuard, TheRefusalEndsWithAnyCaretMoveOrEditNotMadeByTheRefused
       {"Home", [](QLineEdit* b) { Key(b, Qt::Key_Home); }, "1", "17"},
       {"the program writes the box", [](QLineEdit* b) { b->setText(QStringLiteral("3")); }, "4",
        "34"},
-      {"the caret moved by the program",
-       [](QLineEdit* b) { b->setCursorPosition(0); }, "1", "17"},
+      {"the caret moved by the program", [](QLineEdit* b) { b->setCursorPosition(0); }, "1", "17"},
   };
   for (const Guard& g : guards) {
     for (const Case& c : cases) {
