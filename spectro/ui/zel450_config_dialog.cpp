@@ -16,6 +16,7 @@
 #include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/calibration.h"
@@ -101,6 +102,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   Textfactor->setAlignment(Qt::AlignCenter);
   Textfactor->setMaxLength(3);
   Textfactor->installEventFilter(this);
+  platform::InstallWholeNumberGuard(Textfactor);
   speedRow->addWidget(Textfactor);
   auto* autoButton = makeButton("Auto", "Command1", Framespeed);
   speedRow->addWidget(autoButton);
