@@ -45,6 +45,7 @@
 #include "spectra/ui/spectra_window.h"
 #include "spectra/ui/zel250_scan_setup.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/ui/calibration.h"
 #include "spectro/ui/zel250_control_panel.h"
 #include "spectro/ui/zel450_config_dialog.h"
 #include "tests/acq/scripted_source.h"
@@ -220,6 +221,13 @@ const Row kRows[] = {
        return new spectro::CtrlZEL250(adaptor, panelDrivers(), core::InstallationFromProfile());
      },
      Named({"TextWave_0", "TextWave_1"})},
+    {"ZEL-250 calibration wavelength",
+     [](Owners&) {
+       core::Installation zel250;
+       zel250.zel250 = true;
+       return new spectro::Calibration(panelDrivers(), zel250);
+     },
+     Named({"TextCal"})},
     {"titrator step times", Make<titrator::conftitrator>(), Of<titrator::conftitrator>([](auto& d) {
        Boxes b = Present(d.tmn);
        for (QLineEdit* e : Present(d.tsec)) b.push_back(e);
