@@ -39,6 +39,13 @@ float cellNumber(const ucn::PhaseCells& cells, int r, int p) {
   return static_cast<float>(ucn::PhaseCellValue(cells[r][p]));
 }
 
+// The duration and the syringe cells of phase p hold usable numbers.
+bool phaseUsable(const ucn::PhaseCells& cells, int p, int syringes) {
+  for (int r = 1; r <= syringes + 1; ++r)
+    if (!cellUsable(cells, r, p)) return false;
+  return true;
+}
+
 std::int32_t rounded(const ucn::PhaseCells& cells, int r, int p) {
   if (r < 1 || r > ucn::kProgramRows || p < 1 || p > ucn::kPhaseCount) return 0;
   return ucn::RoundedPhaseCell(cells[r][p]);
@@ -144,19 +151,26 @@ std::array<std::string, 6> TotalVolumeTexts(const ucn::PhaseCells& cells, int gr
 
 std::string CuvetteDeadTimeText(const ucn::PhaseCells& cells, int gridCols) {
   const int n = SyringeCountN();
-  bool found = false;
+  bool found = false, unknown = false;
   double f = 0;
   for (int p = 1; p <= lastPhase(gridCols); ++p) {
     const std::int32_t d = rounded(cells, 1, p);
+    if (cellUsable(cells, 1, p) && d <= 0) continue;
+    if (!phaseUsable(cells, p, n)) {
+      // A phase that may run with volumes no count holds: its dead time is not known.
+      found = unknown = true;
+      continue;
+    }
     std::int64_t s = 0;
     for (int k = 1; k <= n; ++k) s += rounded(cells, k + 1, p);
-    if (d > 0 && s != 0) {
+    if (s != 0) {
       found = true;
+      unknown = false;
       f = static_cast<double>(s) / d;
     }
   }
   if (!found) return "";
-  return ms(cuvetteDeadVolume() / f);
+  return unknown ? "* ms" : ms(cuvetteDeadVolume() / f);
 }
 
 DelayLineTimes DelayLineTimeTexts(const ucn::PhaseCells& cells, int gridCols, int c) {
@@ -174,7 +188,12 @@ DelayLineTimes DelayLineTimeTexts(const ucn::PhaseCells& cells, int gridCols, in
   }
   if (last == 0 || c < 1 || c > last) return out;
   const std::int32_t d = rounded(cells, 1, c);
-  if (d <= 0) return out;
+  if (cellUsable(cells, 1, c) && d <= 0) return out;
+  // A phase with a cell no count holds: its flows, and so the ageing times, are not known.
+  const bool unknown = !phaseUsable(cells, c, n);
+  const auto time = [unknown](double volume, double flow) {
+    return unknown ? std::string("* ms") : flow > 0 ? ms(volume / flow) : std::string("0.0 ms");
+  };
   std::array<double, 6> v{};
   for (int k = 1; k <= n; ++k) v[k] = rounded(cells, k + 1, c);
   const int m = model();
@@ -184,13 +203,13 @@ DelayLineTimes DelayLineTimeTexts(const ucn::PhaseCells& cells, int gridCols, in
     float v1 = ucn::DelayLineVolume(lineList(), k1, line1);
     if ((m == 1 || m == 9) && ucn::gUseQLXMixer != 0) v1 -= 4.3f;
     const double f1 = (v[1] + v[2]) / d;
-    out.dl1 = f1 > 0 ? ms(v1 / f1) : "0.0 ms";
+    out.dl1 = time(v1, f1);
     if (catalogueCount >= 4) {
       std::int16_t k2 = ucn::gDelayLine2, line2 = 2;
       float v2 = ucn::DelayLineVolume(lineList(), k2, line2);
       if (m != 5 && ucn::gUseQLXMixer != 0) v2 -= 4.3f;
       const double f2 = (v[1] + v[2] + v[3]) / d;
-      out.dl2 = f2 > 0 ? ms(v2 / f2) : "0.0 ms";
+      out.dl2 = time(v2, f2);
     }
   } else {
     out.dl2Kept = true;
@@ -198,7 +217,9 @@ DelayLineTimes DelayLineTimeTexts(const ucn::PhaseCells& cells, int gridCols, in
   if (ucn::HasEjectionDelayLine(static_cast<std::int16_t>(m)) != 0 && ucn::gFreezeQuench != 0) {
     double s = 0;
     for (int k = 1; k <= n; ++k) s += v[k];
-    if (s != 0) {
+    if (unknown) {
+      out.edl = "* ms";
+    } else if (s != 0) {
       const int e = std::clamp<int>(ucn::gEjectionDelayLine, 1, 5);
       out.edl = ms(ucn::gDelayLines.ejection[e] / (s / d));
     }

@@ -56,7 +56,8 @@ TEST_F(ReadoutsTest, PhasePanel) {
 
 // A cell of a program file that no count can hold (beyond the double range, or beyond what the
 // controller takes) is refused by the compiler; the read-outs show "*" for it, as for a phase
-// without a duration, never a number made of it.
+// without a duration, never a number made of it: the phase panel, the totals, the cuvette's dead
+// time and the ageing times.
 TEST_F(ReadoutsTest, ACellNoCountCanHoldShowsAStar) {
   struct Case {
     int row;  // the cell of phase 1 written into the file
@@ -70,7 +71,7 @@ TEST_F(ReadoutsTest, ACellNoCountCanHoldShowsAStar) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + ": " + c.text);
     phase(1, {"10", "37.5", "36.5", "", ""});
-    phase(2, {"5", "10", "", "", ""});
+    phase(2, {"0", "10", "", "", ""});  // not run: phase 1 is the last that runs
     ucn::gMixingProgram.phaseCount = 2;
     std::string file = programs::PhaseProgramText(ucn::gMixingProgram, "1(1:2);", 5);
     const std::string from = c.row == 1 ? "PHASE 1\r\nDuration\t10\r\n" : "Syringe 1\t37.5\r\n";
@@ -86,11 +87,19 @@ TEST_F(ReadoutsTest, ACellNoCountCanHoldShowsAStar) {
     const auto panel = programs::PhasePanelTexts(read, 2, 1, 6);
     const auto total = programs::PhasePanelTexts(read, 1, 1, 6);
     const auto totals = programs::TotalVolumeTexts(read, 6);
+    const std::string deadTime = programs::CuvetteDeadTimeText(read, 6);
+    const programs::DelayLineTimes ageing = programs::DelayLineTimeTexts(read, 6, 1);
     if (c.usable) {
       EXPECT_EQ(panel.volume, " Volume : 40 \xB5l");
-      EXPECT_EQ(totals[1], " 50");
+      EXPECT_EQ(totals[1], " 40");
+      EXPECT_EQ(deadTime, "3.3 ms");  // 25 µl at (40 + 36) µl / 10 ms
+      EXPECT_NE(ageing.dl1.find("ms"), std::string::npos);
+      EXPECT_NE(ageing.dl1, "* ms");
       continue;
     }
+    EXPECT_EQ(deadTime, "* ms");
+    EXPECT_EQ(ageing.dl1, "* ms");
+    EXPECT_EQ(ageing.dl2, "* ms");
     EXPECT_EQ(panel.volume, " Volume : * \xB5l");
     EXPECT_EQ(panel.flow, " Flow Rate : * ml/s");
     EXPECT_EQ(total.volume, " Total Volume : * \xB5l");
