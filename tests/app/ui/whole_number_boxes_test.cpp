@@ -74,7 +74,7 @@ struct Row {
   const char* name;
   std::function<QWidget*(Owners&)> make;  // the window, deleted after its owners
   std::function<Boxes(QWidget&)> boxes;   // its whole-number boxes
-  bool programWindow = false;             // a window the session closes, not the test
+  bool programWindow = false;             // a window the program closes at its end, not the test
 };
 void PrintTo(const Row& row, std::ostream* os) {
   *os << row.name;
@@ -272,7 +272,7 @@ TEST_P(WholeNumberBoxes, RefuseTheDecimalMarkAndTheDecimalsWithABeep) {
   Owners owners;
   QWidget* made = row.make(owners);
   ASSERT_NE(made, nullptr);
-  // A window of the program (an analysis or chart window) is closed with the session.
+  // A window of the program (an analysis or chart window) is closed when the program ends.
   std::unique_ptr<QWidget> own;
   if (!row.programWindow) own.reset(made);
   made->show();
@@ -288,7 +288,7 @@ TEST_P(WholeNumberBoxes, RefuseTheDecimalMarkAndTheDecimalsWithABeep) {
       {"4,6", "4", true}, {"2.5", "2", true}, {"20,6", "20", true}, {"1 9", "19", false}};
   for (QLineEdit* box : boxes) {
     ASSERT_NE(box, nullptr);
-    // A box greyed in the session's set-up (no instrument installed, an unused time base, the
+    // A box greyed in the started program (no instrument installed, an unused time base, the
     // pulse of another mixer, a row past the sequence) is typed into as when it is offered.
     for (QWidget* w = box; w && w != made->parentWidget(); w = w->parentWidget())
       w->setEnabled(true);
