@@ -35,15 +35,25 @@ double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool a
   const int k = set.ActiveSlot;
   auto X = [&](std::int32_t i) { return graph::SlotPointX(k, i, set); };
   auto Y = [&](std::int32_t i) { return graph::SlotPointY(k, i, set); };
+  // The sum runs on Y divided by a power of two near their largest size, so that large
+  // finite data whose integral or mean is a number do not overflow on the way; the division
+  // and the product by the same power are exact.
+  double largest = 0;
+  for (std::int32_t i = first; i <= last; ++i)
+    if (const double y = std::fabs(Y(i)); std::isfinite(y)) largest = std::max(largest, y);
+  int exponent = 0;
+  std::frexp(largest, &exponent);  // largest < 2^exponent
+  const double scale = exponent > 1 ? std::ldexp(1.0, exponent - 1) : 1.0;
   double s = 0;
-  for (std::int32_t i = first; i < last; ++i) s += (X(i + 1) - X(i)) * (Y(i) + Y(i + 1)) / 2;
+  for (std::int32_t i = first; i < last; ++i)
+    s += (X(i + 1) - X(i)) * (Y(i) / scale + Y(i + 1) / scale) / 2;
   const double span = X(last) - X(first);
   if (subtractBaseline) {
-    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * std::fabs(span);
+    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * std::fabs(span) / scale;
   } else if (asAverage) {
     s /= span;
   }
-  return s;
+  return s * scale;
 }
 
 std::string ValueCaption(bool asAverage, bool linesOn) {
