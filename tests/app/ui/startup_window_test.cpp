@@ -516,6 +516,35 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
   }
 }
 
+// The program's own start: each argument is one file, taken as it is (a file manager's "Open
+// with" on several files passes one argument each, and a name may end in a blank); each file
+// there is loaded, and one that is not is named as given.
+TEST_F(StartupWindowTest, EachCommandLineArgumentIsOneFile) {
+  std::filesystem::create_directory(dir.file("data"));
+  const std::string trace = fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw"));
+  for (const char* name : {"a.fxw", "b 2.fxw", "c.fxw "})
+    fxtest::WriteBytes(dir.file(std::string("data/") + name), trace);
+  std::vector<std::string> loaded;
+  graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+    EXPECT_EQ(data::gFilePath, dir.file("data"));
+    loaded.push_back(data::gLoadList.Names[1]);
+    return nullptr;
+  });
+  fxtest::MsgBoxAnswerer answers;
+  StartupOptions own;
+  own.currentDir = dir.path().string();
+  own.lockFolder = lockDir.path().string();
+  ASSERT_TRUE(StartProgram(bench,
+                           {"fxqtr200", dir.file("data/a.fxw"), dir.file("data/b 2.fxw"),
+                            dir.file("data/gone.fxw"), dir.file("data/c.fxw ")},
+                           own));
+  EXPECT_EQ(loaded, (std::vector<std::string>{"a.fxw", "b 2.fxw", "c.fxw "}));
+  EXPECT_EQ(answers.texts(),
+            (std::vector<std::string>{"Can not read file " + dir.file("data/gone.fxw") +
+                                      "\rNo such file."}));
+  EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+}
+
 TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplash) {
   const QString previous = QDir::currentPath();
   QDir::setCurrent(QString::fromStdString(dir.path().string()));
