@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSysInfo>
@@ -40,6 +41,7 @@
 #include "msgbox_answerer.h"
 #include "platform/ini_file.h"
 #include "platform/safe_write.h"
+#include "platform/ui/msgbox_widget.h"
 #include "test_paths.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/shot_controller.h"
@@ -543,6 +545,28 @@ TEST_F(StartupWindowTest, EachCommandLineArgumentIsOneFile) {
             (std::vector<std::string>{"Can not read file " + dir.file("data/gone.fxw") +
                                       "\rNo such file."}));
   EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+}
+
+// A file in a folder whose name is UTF-8, missing: the box names it as the file dialogs do.
+TEST_F(StartupWindowTest, AMissingFileIsNamedInTheBoxAsItsBytesSay) {
+  std::filesystem::create_directory(dir.file("Donn\xC3\xA9" "es"));
+  const std::string missing = dir.file("Donn\xC3\xA9" "es/caf\xC3\xA9.fxw");
+  QString shown;
+  const platform::MsgHandler previous = platform::SetMsgHandler(nullptr);
+  platform::InstallWidgetMsgHandler();
+  onNextModal([&shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    box->reject();
+  });
+  StartupOptions own;
+  own.currentDir = dir.path().string();
+  own.lockFolder = lockDir.path().string();
+  const bool started = StartProgram(bench, {"fxqtr200", missing}, own);
+  platform::SetMsgHandler(previous);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(shown, QString::fromUtf8("Can not read file " + missing + "\rNo such file."));
 }
 
 TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplash) {
