@@ -184,7 +184,8 @@ TEST_F(HugeTraceFileTest, AfterAChangeOfTimeOriginTheTraceIsSavedAndZoomed) {
   }
 }
 
-// Every reader of a huge trace's file refuses a file that another program replaced or wrote over
+// Every reader of a huge trace's file (the streamed ones all through one stream, of which two
+// are driven here) refuses a file that another program replaced or wrote over
 // since the load (a rewrite of the same size within the second of the load included), says so,
 // and makes nothing of the other file's points.
 TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
@@ -232,6 +233,17 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
            d->bOK->click();
          });
          w.mLinearSampling->trigger();
+       },
+       ""},
+      {"logarithmic sampling",
+       [](HugeTraceFileTest&, Graph1& w) {
+         WhenShown<LogSamplingDialog>([](LogSamplingDialog* d) {
+           d->tStopTime->setText(QStringLiteral("0.001"));
+           d->tDeadTime->setText(QStringLiteral("0"));
+           d->tNbPtsDec->setText(QStringLiteral("10"));
+           d->bOK->click();
+         });
+         w.mLogSampling->trigger();
        },
        ""},
       {"change of time origin",
