@@ -17,6 +17,8 @@
 #include "core/vb_text.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
+#include "data/file_paths.h"
+#include "data/huge_trace.h"
 #include "data/le_bytes.h"
 #include "data/trace_data.h"
 #include "graph/plot_slots.h"
@@ -256,10 +258,22 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
 }  // namespace
 
 RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
-                                std::int32_t pointCount, double newFirstX, double t0) {
+                                std::int32_t pointCount, double newFirstX, double t0,
+                                data::FileIdentity* source) {
   float step = 0;
   SourceFile in;
   if (const std::string why = in.open(path); !why.empty()) return Failure(path, fileKind, why);
+  // Another program's file under the name, or the loaded one written over: its X are not the
+  // trace's, and the trace would be read from it as if they were.
+  auto asLoaded = [&] {
+    return !source || !source->known() || data::IdentityOfOpenFile(in.descriptor()) == *source;
+  };
+  auto changed = [&] {
+    RewriteResult r;
+    r.message = std::string(data::kSaveFailureText) + "\r" + data::ChangedSinceLoadedText(path);
+    return r;
+  };
+  if (!asLoaded()) return changed();
   if (fileKind == data::kBinaryTraceFile) {
     // The header checked against the length of the file just opened.
     data::BinaryTraceFile probe;
@@ -270,11 +284,13 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
     step = probe.step();
   }
   TargetFile out(path);
-  const bool ok =
-      out.open() &&
-      (fileKind == data::kBinaryTraceFile ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
-                                          : RewriteAscii(in, out, newFirstX, t0)) &&
-      out.commit();
+  const bool written = out.open() && (fileKind == data::kBinaryTraceFile
+                                          ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
+                                          : RewriteAscii(in, out, newFirstX, t0));
+  if (written && !asLoaded()) return changed();
+  const bool ok = written && out.commit();
+  // The program's own rewrite is the file the trace is read from now.
+  if (ok && source) *source = data::IdentityOfFile(path);
   RewriteResult r;
   r.ok = ok;
   // The new file is abandoned and the old one left as it was; the message says which file and
