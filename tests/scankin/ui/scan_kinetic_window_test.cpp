@@ -621,9 +621,16 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
 TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
-  // The window and the main window's read-out share the program's drivers, whose record says the
+  // The window and the main window's read-out share the program's drivers (installed here over the
+  // test's board), whose record says the
   // emission monochromator is in use; the read-out shows the ZEL-450 the profile has.
-  instruments.services = &app::Spectrometers();
+  instruments.plainServices.setBoard(board);
+  struct ProgramDrivers {
+    explicit ProgramDrivers(spectro::SpectrometerServices& drivers)
+        : previous(app::SetSpectrometers(&drivers)) {}
+    ~ProgramDrivers() { app::SetSpectrometers(previous); }
+    spectro::SpectrometerServices* previous;
+  } programDrivers(instruments.plainServices);
   instruments.services->findings().emissionMonoInUse = core::kTrue;
   core::SetInstalledDevices(core::kZel450Device);
   spectro::SetMonochromatorPosition(1, 330);
@@ -660,7 +667,6 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
   EXPECT_EQ(emissionStepsWhileRecording, 450 * 16);
   EXPECT_EQ(emShownWhileRecording, "450");
-  instruments.services = &instruments.plainServices;
 }
 
 // While Record sweeps, the window is busy as in a run: the set-up does not open a second time
