@@ -109,7 +109,7 @@ TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
   EXPECT_EQ(iniKey(fxsys(), "Fluxora", "IniFile"), "<missing>");
   startMDI* window = startMDI::instance();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), " FXQTR V1.08");
+  EXPECT_EQ(window->windowTitle(), " Fluxora V1.08");
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(core::gMainWindowLoaded, core::kTrue);
   EXPECT_EQ(core::gStartupDone, core::kTrue);
@@ -600,7 +600,7 @@ TEST_F(StartupWindowTest, ExitOffersToClearTheTemporaryFilesOfTheRun) {
       ASSERT_THAT(answers.texts(), ElementsAre("Clear temporary files ?"));
       EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
       EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Question);
-      EXPECT_EQ(answers.shown()[0].title, " FXQTR V1.08");
+      EXPECT_EQ(answers.shown()[0].title, " Fluxora V1.08");
     } else {
       EXPECT_TRUE(answers.shown().empty());
     }
