@@ -141,6 +141,11 @@ bool MovedByUser(const QWidget* window) {
          window->property(kPlacedInsideAt).toPoint() != window->geometry().topLeft();
 }
 
+void MarkPlaced(QWidget* window) {
+  window->setProperty(kPlacedAt, window->pos());
+  window->setProperty(kPlacedInsideAt, window->geometry().topLeft());
+}
+
 QRect ShownFrame(const QMdiSubWindow* sub) {
   if (!sub || !sub->isVisible() || sub->isMinimized() || !sub->mdiArea()) return {};
   return globalRect(sub).intersected(globalRect(sub->mdiArea()->viewport()));
@@ -166,8 +171,7 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   const WindowSpot spot =
       ClearSpot(screen->availableGeometry(), window->frameGeometry().size(), keep, preferred);
   window->move(spot.topLeft);
-  window->setProperty(kPlacedAt, window->pos());
-  window->setProperty(kPlacedInsideAt, window->geometry().topLeft());
+  MarkPlaced(window);
   if (QWindow* handle = window->windowHandle()) {
     if (auto* again =
             handle->findChild<PlaceAgainWhenFramed*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -186,7 +190,10 @@ void KeepWithinScreen(QWidget* window) {
   const QRect frame = window->frameGeometry();
   const int dx = std::max(room.left() - frame.left(), std::min(0, room.right() - frame.right()));
   const int dy = std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom()));
-  if (dx != 0 || dy != 0) window->move(window->pos() + QPoint(dx, dy));
+  if (dx == 0 && dy == 0) return;
+  const bool placed = window->property(kPlacedAt).isValid() && !MovedByUser(window);
+  window->move(window->pos() + QPoint(dx, dy));
+  if (placed) MarkPlaced(window);
 }
 
 void WatchAreaWindows(QWidget* window, QMdiArea* area,
