@@ -93,6 +93,19 @@ void settleLayouts() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// A window taller or wider than the room the main window's menus and toolbars leave under them
+// on its screen (a small screen, a large scale) could only lie over them or past an edge: it is
+// made as small as that room, where it can be.
+void FitUnderMainControls(QWidget* window, const QMdiArea* area, const QRect& room) {
+  int top = room.top();
+  if (area && area->isVisible()) top = std::max(top, area->mapToGlobal(QPoint(0, 0)).y());
+  const QSize frame = window->frameGeometry().size() - window->size();
+  const QSize most(room.width() - frame.width(), room.bottom() + 1 - top - frame.height());
+  if (window->width() <= most.width() && window->height() <= most.height()) return;
+  const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
+  window->resize(window->size().boundedTo(most).expandedTo(smallest));
+}
+
 }  // namespace
 
 std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self) {
@@ -165,6 +178,7 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return false;
   settleLayouts();
+  FitUnderMainControls(window, area, screen->availableGeometry());
   std::vector<QRect> keep = ControlsToKeepClear(area, window);
   for (const QRect& r : alsoClear)
     if (!r.isEmpty()) keep.push_back(r);
