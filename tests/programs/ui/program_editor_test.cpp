@@ -29,6 +29,7 @@
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "graph/ui/graph3d.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -530,15 +531,18 @@ TEST_F(EditorInShotModeTest, LeavesTheGraphInSightAndComesBackWithinTheScreen) {
     const char* name;
     bool maximised;
     bool movedToTheRightEdge;  // by the user, while locked
-  } const cases[] = {{"a graph window beside free room", false, false},
-                     {"a graph window filling the area", true, false},
-                     {"moved by the user against the right edge", true, true}};
+    bool threeD;               // the diode array's spectra view
+  } const cases[] = {{"a graph window beside free room", false, false, false},
+                     {"a 3-D view beside free room", false, false, true},
+                     {"a graph window filling the area", true, false, false},
+                     {"moved by the user against the right edge", true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* window = new QWidget;
     auto* run = new QPushButton(QStringLiteral("Run"), window);
     run->setGeometry(4, 4, 60, 24);
-    auto* graph = new graph::GraphWidget(window);
+    QWidget* graph = c.threeD ? static_cast<QWidget*>(new graph::Graph3D(window))
+                              : new graph::GraphWidget(window);
     QMdiSubWindow* sub = area->addSubWindow(window);
     const QSize viewport = area->viewport()->size();
     if (c.maximised) {
@@ -564,7 +568,7 @@ TEST_F(EditorInShotModeTest, LeavesTheGraphInSightAndComesBackWithinTheScreen) {
     EXPECT_FALSE(e->steppedAside());
     EXPECT_TRUE(topmost(e));
     const QRect editor = e->frameGeometry();
-    ASSERT_NE(e->size(), before.size()) << "shot mode shrinks it";
+    EXPECT_NE(e->size(), before.size()) << "shot mode shrinks it";
     if (c.maximised) {
       const QPoint areaTop = area->mapToGlobal(QPoint(0, 0));
       EXPECT_EQ(editor.top(), areaTop.y());
