@@ -31,6 +31,10 @@ class TracePointStream {
   // The file of a trace of this kind (binary or ASCII) and point count.
   bool open(const std::string& path, const data::DataSetHeader& header);
   float step() const { return step_; }
+  // The first X a binary file of constant step stores, from which its X are computed (0 for
+  // any other file).
+  float storedFirstX() const;
+  bool binary() const { return binary_ != nullptr; }
   // The next point; false past the last one or on a read error. Points of a block already read
   // are handed out here, without a call.
   bool next(float& x, float& y) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -55,6 +56,8 @@ class PointSource {
     return file_.open(slot_.FileName, slot_.Header);
   }
   bool fromFile() const { return slot_.Header.Decimation != 0; }
+  // The file's points, for a reader that takes them as the file holds them.
+  TracePointStream& file() { return file_; }
   std::int32_t count() const {
     return fromFile()
                ? slot_.Header.PointCount
@@ -625,6 +628,104 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   return r;
 }
 
+// Points 1 .. m - 1 of a stretch of the sum on one grid (x[t] the X of both traces, y1 and y2
+// their Y), X and value as the output holds them, to o from point 1 on. Each value is that of
+// the general merge, which interpolates File 2 at File 1's X between its points t - 1 and t:
+// the same arithmetic, in the same order, without the tests that the grid makes needless.
+FX_AVX2_CLONES void SumOnGrid(const float* __restrict x, const float* __restrict y1,
+                              const float* __restrict y2, std::int32_t m, double a, double b,
+                              float* __restrict o) {
+  for (std::int32_t t = 1; t < m; ++t) {
+    const double p = x[t], q0 = x[t - 1], q1 = x[t], y0 = y2[t - 1];
+    const double v2 = y0 + (p - q0) * (static_cast<double>(y2[t]) - y0) / (q1 - q0);
+    o[2 * t - 2] = x[t];
+    o[2 * t - 1] = static_cast<float>(a * static_cast<double>(y1[t]) + b * v2);
+  }
+}
+
+// Whether each X of x[0..m) is above the one before it by more than tol, as the general merge
+// needs to follow its lagging pattern at every point.
+FX_AVX2_CLONES bool SpacedAbove(const float* __restrict x, std::int32_t m, double tol) {
+  bool spaced = true;
+  for (std::int32_t t = 1; t < m; ++t)
+    spaced &= static_cast<double>(x[t]) - static_cast<double>(x[t - 1]) > tol;
+  return spaced;
+}
+
+// Both traces binary files of one constant step from one first X, with as many points: point k
+// of File 2 is at the X of point k of File 1.
+bool OnOneGrid(PointSource& s1, PointSource& s2) {
+  TracePointStream& f1 = s1.file();
+  TracePointStream& f2 = s2.file();
+  return s1.fromFile() && s2.fromFile() && f1.binary() && f2.binary() && f1.step() > 0 &&
+         f1.step() == f2.step() && f1.storedFirstX() == f2.storedFirstX() &&
+         s1.count() == s2.count();
+}
+
+// The sum of two traces on one grid, block by block straight from the files' reads: the result
+// of the general merge, byte for byte, where every X is above the one before it by more than
+// the tolerance. False, nothing written, where one is not (the general merge then takes it).
+bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
+                  const data::DataSet& file1, double a, double b, const data::MarkerList& shared,
+                  MathResult& r) {
+  if (!(tol > 0)) return false;
+  constexpr std::int32_t kGrid = 1 << 14;
+  // Slot 0 holds the point before the block: File 2 is interpolated from it.
+  std::vector<float> x(kGrid + 1), y1(kGrid + 1), y2(kGrid + 1);
+  TracePointStream& f1 = s1.file();
+  TracePointStream& f2 = s2.file();
+  auto readFailure = [&] {
+    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+  };
+  if (f1.read(x.data(), y1.data(), 1) < 1 || f2.read(nullptr, y2.data(), 1) < 1) {
+    r = readFailure();
+    return true;
+  }
+  data::DataSetHeader h = file1.Header;
+  h.XStep = 0;
+  h.FileKind = data::kBinaryTraceFile;
+  h.Decimation = 0;
+  NewGridFile out;
+  const std::string path = out.openTemporary(h, shared);
+  if (path.empty()) {
+    r = Failure(std::string(data::kSaveFailureText));
+    return true;
+  }
+  // Point 1 is at both traces' first X.
+  out.write(x[0], a * static_cast<double>(y1[0]) + b * static_cast<double>(y2[0]));
+  for (std::int32_t done = 1; done < N;) {
+    const std::int32_t m = std::min(kGrid, N - done);
+    if (f1.read(x.data() + 1, y1.data() + 1, m) < m || f2.read(nullptr, y2.data() + 1, m) < m) {
+      r = readFailure();
+      return true;
+    }
+    if (!SpacedAbove(x.data(), m + 1, tol)) return false;
+    for (std::int32_t t = 0; t < m;) {
+      float* o = out.place();
+      if (o == out.limit()) o = out.flushAt(o);
+      const auto k =
+          static_cast<std::int32_t>(std::min<std::ptrdiff_t>(m - t, (out.limit() - o) / 2));
+      SumOnGrid(x.data() + t, y1.data() + t, y2.data() + t, k + 1, a, b, o);
+      out.settle(o + 2 * k, k);
+      t += k;
+    }
+    x[0] = x[static_cast<std::size_t>(m)];
+    y2[0] = y2[static_cast<std::size_t>(m)];
+    done += m;
+  }
+  if (!out.finish()) {
+    r = Failure(std::string(data::kSaveFailureText));
+    return true;
+  }
+  r = MathResult();
+  r.ok = true;
+  r.count = out.count();
+  r.trace.FileName = path;
+  r.trace.Header = h;
+  r.trace.Header.PointCount = r.count;
+  return true;
+}
+
 }  // namespace
 
 MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& file2, MathOp op,
@@ -643,6 +744,15 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   s2.ends(first2, last2);
   if (last1 < first2 || last2 < first1) return Failure(CommonAbscissaMessage(op));
   const double tol = 0.001 * std::max((last1 - first1) / (N1 - 1), (last2 - first2) / (N2 - 1));
+  if (op == MathOp::Sum && OnOneGrid(s1, s2)) {
+    MathResult r;
+    if (SumOnOneGrid(s1, s2, N1, tol, file1, a, b, shared, r)) return r;
+    // A grid too fine for the tolerance somewhere: the general merge, from the start.
+    PointSource again1(file1, scale), again2(file2, scale);
+    if (!again1.open() || !again2.open())
+      return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+    return MergeSources<float>(again1, again2, N1, N2, tol, file1, op, a, b, shared);
+  }
   return s1.fromFile() && s2.fromFile()
              ? MergeSources<float>(s1, s2, N1, N2, tol, file1, op, a, b, shared)
              : MergeSources<double>(s1, s2, N1, N2, tol, file1, op, a, b, shared);

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "core/vb_text.h"
@@ -30,27 +33,29 @@ namespace {
 constexpr std::size_t kLargePagesFrom = 4u << 20;
 constexpr std::uintptr_t kLargePage = 2u << 20;
 
+// Asks for large pages over [at, at + bytes) from kLargePagesFrom on, and for all its pages at
+// once, large and small, rather than a fault for each on the first write. Nothing is written.
+void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes) {
+  if (bytes < kLargePagesFrom) return;
+  [[maybe_unused]] const auto begin = reinterpret_cast<std::uintptr_t>(at);
+#ifdef MADV_HUGEPAGE
+  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (begin + bytes) & ~(kLargePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  const std::uintptr_t first = begin & ~std::uintptr_t{4095};
+  const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 }  // namespace
 
 std::vector<double> ReadyMatrix(std::size_t n) {
   std::vector<double> fresh;
-  if (n * sizeof(double) < kLargePagesFrom) {
-    fresh.assign(n, 0.0);
-    return fresh;
-  }
   fresh.reserve(n);  // not yet touched
-  [[maybe_unused]] const auto begin = reinterpret_cast<std::uintptr_t>(fresh.data());
-#ifdef MADV_HUGEPAGE
-  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t to = (begin + n * sizeof(double)) & ~(kLargePage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  // All its pages at once, large and small, rather than a fault for each on the first write.
-  const std::uintptr_t first = begin & ~std::uintptr_t{4095};
-  const std::uintptr_t end = (begin + n * sizeof(double) + 4095) & ~std::uintptr_t{4095};
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#endif
+  ReadyPages(fresh.data(), n * sizeof(double));
   fresh.assign(n, 0.0);
   return fresh;
 }
@@ -235,28 +240,150 @@ bool readBinaryLayout(InputFile& in, BinaryLayout& layout, std::string* text) {
   return layout.times <= floats / perTime;
 }
 
+// The values of a binary file, spectrum after spectrum (one float per wavelength), as the matrix
+// holds them: wavelength after wavelength, one value per time. The matrix is filled from an
+// iterator over it in its own order, so that every value is written once, into memory that
+// nothing zeroed first. Bands of kBand wavelengths are gathered at a time (one cache line of
+// every spectrum), so that the spectra are not read a float at a time with the stride of a
+// spectrum.
+class SpectraByWavelength {
+ public:
+  static constexpr std::size_t kBand = 16;
+
+  SpectraByWavelength(const float* spectra, std::size_t wavelengths, std::size_t times)
+      : spectra_(spectra), nW_(wavelengths), nT_(times), band_(kBand * times) {}
+
+  std::size_t size() const { return nW_ * nT_; }
+  // The value at position k of the matrix; fastest when asked for in order.
+  double at(std::size_t k) {
+    if (k != next_) seek(k);
+    const double v = *at_++;
+    ++next_;
+    if (at_ == rowEnd_) nextRow();
+    return v;
+  }
+
+  // The matrix's values in its order, for std::vector::assign.
+  class Iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const double*;
+    using reference = double;
+    Iterator(SpectraByWavelength* from, std::size_t k) : from_(from), k_(k) {}
+    double operator*() const { return from_->at(k_); }
+    double operator[](difference_type d) const {
+      return from_->at(static_cast<std::size_t>(static_cast<difference_type>(k_) + d));
+    }
+    Iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    Iterator operator++(int) { return {from_, k_++}; }
+    Iterator& operator--() {
+      --k_;
+      return *this;
+    }
+    Iterator operator--(int) { return {from_, k_--}; }
+    Iterator& operator+=(difference_type d) {
+      k_ = static_cast<std::size_t>(static_cast<difference_type>(k_) + d);
+      return *this;
+    }
+    Iterator& operator-=(difference_type d) { return *this += -d; }
+    Iterator operator+(difference_type d) const { return Iterator(*this) += d; }
+    Iterator operator-(difference_type d) const { return Iterator(*this) -= d; }
+    difference_type operator-(const Iterator& o) const {
+      return static_cast<difference_type>(k_) - static_cast<difference_type>(o.k_);
+    }
+    auto operator<=>(const Iterator& o) const { return k_ <=> o.k_; }
+    bool operator==(const Iterator& o) const { return k_ == o.k_; }
+
+   private:
+    SpectraByWavelength* from_;
+    std::size_t k_;
+  };
+  Iterator begin() { return {this, 0}; }
+  Iterator end() { return {this, size()}; }
+
+ private:
+  // Gathers the band of wavelengths from `first` on: wavelength first + i at band_[i * nT_].
+  void gather(std::size_t first) {
+    bandFirst_ = first;
+    const std::size_t width = std::min(kBand, nW_ - first);
+    const float* spectrum = spectra_ + first;
+    float* to = band_.data();
+    if (width == kBand) {
+      for (std::size_t t = 0; t < nT_; ++t, spectrum += nW_)
+        for (std::size_t i = 0; i < kBand; ++i) to[i * nT_ + t] = spectrum[i];
+    } else {
+      for (std::size_t t = 0; t < nT_; ++t, spectrum += nW_)
+        for (std::size_t i = 0; i < width; ++i) to[i * nT_ + t] = spectrum[i];
+    }
+  }
+  void seek(std::size_t k) {
+    const std::size_t w = k / nT_;
+    const std::size_t first = w - w % kBand;
+    if (first != bandFirst_) gather(first);
+    const float* rowStart = band_.data() + (w - first) * nT_;
+    at_ = rowStart + k % nT_;
+    rowEnd_ = rowStart + nT_;
+    next_ = k;
+  }
+  void nextRow() {
+    if (next_ < size()) seek(next_);
+  }
+
+  const float* spectra_;
+  std::size_t nW_, nT_;
+  std::vector<float> band_;
+  std::size_t bandFirst_ = static_cast<std::size_t>(-1);
+  std::size_t next_ = static_cast<std::size_t>(-1);
+  const float* at_ = nullptr;
+  const float* rowEnd_ = nullptr;
+};
+
+// Reads n floats into `to` a part at a time, noting whether any is above 10 while the part is
+// still in the processor's cache.
+bool readValues(InputFile& in, float* to, std::size_t n, bool& overTen) {
+  constexpr std::size_t kPart = 1u << 18;
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t m = std::min(kPart, n - done);
+    if (!in.readFloats(to + done, m)) return false;
+    bool over = false;
+    for (std::size_t k = 0; k < m; ++k) over |= to[done + k] > 10;
+    overTen = overTen || over;
+    done += m;
+  }
+  return true;
+}
+
 bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& valueUnit) {
   BinaryLayout layout;
   std::string text;
   if (!readBinaryLayout(in, layout, &text)) return false;
   const std::size_t nW = layout.wavelengths, nT = layout.times;
   Data3D d;
-  d.resize(nW, nT);
-  std::vector<float> buf(std::max(nW, layout.floatsBeforeTime + 1));
+  std::vector<float> buf(nW);
   if (!in.readFloats(buf.data(), nW)) return false;
-  for (std::size_t w = 0; w < nW; ++w) d.Wavelengths[w] = buf[w];
+  d.Wavelengths.assign(buf.begin(), buf.end());
   valueUnit = layout.unitFlag == 0 ? "UA" : "Volts";
   bool overTen = false;
-  for (std::size_t t = 0; t < nT; ++t) {
-    if (!in.readFloats(buf.data(), nW)) return false;
-    for (std::size_t w = 0; w < nW; ++w) {
-      d.value(w, t) = buf[w];
-      if (buf[w] > 10) overTen = true;
-    }
-  }
-  for (std::size_t t = 0; t < nT; ++t) {
-    if (!in.readFloats(buf.data(), layout.floatsBeforeTime + 1)) return false;
-    d.Times[t] = buf[layout.floatsBeforeTime];
+  // The spectra as the file holds them, not zeroed first.
+  const std::size_t n = nW * nT;
+  const std::unique_ptr<float[]> spectra(new float[n]);
+  ReadyPages(spectra.get(), n * sizeof(float));
+  if (!readValues(in, spectra.get(), n, overTen)) return false;
+  const std::size_t perTime = layout.floatsBeforeTime + 1;
+  buf.resize(perTime * nT);
+  if (!in.readFloats(buf.data(), buf.size())) return false;
+  d.Times.resize(nT);
+  for (std::size_t t = 0; t < nT; ++t) d.Times[t] = buf[t * perTime + layout.floatsBeforeTime];
+  {
+    SpectraByWavelength values(spectra.get(), nW, nT);
+    d.Values.reserve(n);  // not yet touched
+    ReadyPages(d.Values.data(), n * sizeof(double));
+    d.Values.assign(values.begin(), values.end());
   }
   if (valueUnit == "Volts" && overTen) valueUnit = "Counts";
   timeUnit = "s";
