@@ -271,7 +271,7 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter af
           !std::equal(s.Y.begin(), s.Y.begin() + static_cast<std::ptrdiff_t>(n),
                       expected.Y.begin())) {
         std::fprintf(stderr, "%s: the zoom's points differ from the plain zoom's\n",
-                     state.name().c_str());
+                     path().c_str());
         std::abort();
       }
       checked = true;

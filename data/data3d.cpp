@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
 
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
@@ -240,119 +242,60 @@ bool readBinaryLayout(InputFile& in, BinaryLayout& layout, std::string* text) {
   return layout.times <= floats / perTime;
 }
 
-// The values of a binary file, spectrum after spectrum (one float per wavelength), as the matrix
-// holds them: wavelength after wavelength, one value per time. The matrix is filled from an
-// iterator over it in its own order, so that every value is written once, into memory that
-// nothing zeroed first. Bands of kBand wavelengths are gathered at a time (one cache line of
-// every spectrum), so that the spectra are not read a float at a time with the stride of a
-// spectrum.
-class SpectraByWavelength {
- public:
-  static constexpr std::size_t kBand = 16;
-
-  SpectraByWavelength(const float* spectra, std::size_t wavelengths, std::size_t times)
-      : spectra_(spectra), nW_(wavelengths), nT_(times), band_(kBand * times) {}
-
-  std::size_t size() const { return nW_ * nT_; }
-  // The value at position k of the matrix; fastest when asked for in order.
-  double at(std::size_t k) {
-    if (k != next_) seek(k);
-    const double v = *at_++;
-    ++next_;
-    if (at_ == rowEnd_) nextRow();
-    return v;
-  }
-
-  // The matrix's values in its order, for std::vector::assign.
-  class Iterator {
-   public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = double;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const double*;
-    using reference = double;
-    Iterator(SpectraByWavelength* from, std::size_t k) : from_(from), k_(k) {}
-    double operator*() const { return from_->at(k_); }
-    double operator[](difference_type d) const {
-      return from_->at(static_cast<std::size_t>(static_cast<difference_type>(k_) + d));
-    }
-    Iterator& operator++() {
-      ++k_;
-      return *this;
-    }
-    Iterator operator++(int) { return {from_, k_++}; }
-    Iterator& operator--() {
-      --k_;
-      return *this;
-    }
-    Iterator operator--(int) { return {from_, k_--}; }
-    Iterator& operator+=(difference_type d) {
-      k_ = static_cast<std::size_t>(static_cast<difference_type>(k_) + d);
-      return *this;
-    }
-    Iterator& operator-=(difference_type d) { return *this += -d; }
-    Iterator operator+(difference_type d) const { return Iterator(*this) += d; }
-    Iterator operator-(difference_type d) const { return Iterator(*this) -= d; }
-    difference_type operator-(const Iterator& o) const {
-      return static_cast<difference_type>(k_) - static_cast<difference_type>(o.k_);
-    }
-    auto operator<=>(const Iterator& o) const { return k_ <=> o.k_; }
-    bool operator==(const Iterator& o) const { return k_ == o.k_; }
-
-   private:
-    SpectraByWavelength* from_;
-    std::size_t k_;
-  };
-  Iterator begin() { return {this, 0}; }
-  Iterator end() { return {this, size()}; }
-
- private:
-  // Gathers the band of wavelengths from `first` on: wavelength first + i at band_[i * nT_].
-  void gather(std::size_t first) {
-    bandFirst_ = first;
-    const std::size_t width = std::min(kBand, nW_ - first);
-    const float* spectrum = spectra_ + first;
-    float* to = band_.data();
+// The values of a binary file, spectrum after spectrum (one float per wavelength), into the
+// matrix, which holds them wavelength after wavelength, one value per time. The matrix is
+// reserved untouched and grows a row at a time, each value converted where it lands, so that
+// every value is written once into memory that nothing zeroed first. The rows are gathered in
+// bands of kBand wavelengths (one cache line of every spectrum at a time), rather than read a
+// float at a time with the stride of a spectrum.
+void FillByWavelength(const float* spectra, std::size_t nW, std::size_t nT,
+                      std::vector<double>& values) {
+  constexpr std::size_t kBand = 16;
+  values.clear();
+  values.reserve(nW * nT);  // not yet touched
+  ReadyPages(values.data(), nW * nT * sizeof(double));
+  std::vector<float> band(std::min(kBand, nW) * nT);
+  for (std::size_t first = 0; first < nW; first += kBand) {
+    const std::size_t width = std::min(kBand, nW - first);
+    const float* spectrum = spectra + first;
+    float* to = band.data();
+    std::size_t t = 0;
+#ifdef __SSE2__
+    // Four spectra at a time, each four wavelengths of them turned into four times of each
+    // wavelength in the processor's registers.
     if (width == kBand) {
-      for (std::size_t t = 0; t < nT_; ++t, spectrum += nW_)
-        for (std::size_t i = 0; i < kBand; ++i) to[i * nT_ + t] = spectrum[i];
-    } else {
-      for (std::size_t t = 0; t < nT_; ++t, spectrum += nW_)
-        for (std::size_t i = 0; i < width; ++i) to[i * nT_ + t] = spectrum[i];
+      for (; t + 4 <= nT; t += 4, spectrum += 4 * nW) {
+        for (std::size_t i = 0; i < kBand; i += 4) {
+          __m128 r0 = _mm_loadu_ps(spectrum + i);
+          __m128 r1 = _mm_loadu_ps(spectrum + nW + i);
+          __m128 r2 = _mm_loadu_ps(spectrum + 2 * nW + i);
+          __m128 r3 = _mm_loadu_ps(spectrum + 3 * nW + i);
+          _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+          _mm_storeu_ps(to + i * nT + t, r0);
+          _mm_storeu_ps(to + (i + 1) * nT + t, r1);
+          _mm_storeu_ps(to + (i + 2) * nT + t, r2);
+          _mm_storeu_ps(to + (i + 3) * nT + t, r3);
+        }
+      }
     }
+#endif
+    for (; t < nT; ++t, spectrum += nW)
+      for (std::size_t i = 0; i < width; ++i) to[i * nT + t] = spectrum[i];
+    for (std::size_t i = 0; i < width; ++i)
+      values.insert(values.end(), to + i * nT, to + (i + 1) * nT);
   }
-  void seek(std::size_t k) {
-    const std::size_t w = k / nT_;
-    const std::size_t first = w - w % kBand;
-    if (first != bandFirst_) gather(first);
-    const float* rowStart = band_.data() + (w - first) * nT_;
-    at_ = rowStart + k % nT_;
-    rowEnd_ = rowStart + nT_;
-    next_ = k;
-  }
-  void nextRow() {
-    if (next_ < size()) seek(next_);
-  }
-
-  const float* spectra_;
-  std::size_t nW_, nT_;
-  std::vector<float> band_;
-  std::size_t bandFirst_ = static_cast<std::size_t>(-1);
-  std::size_t next_ = static_cast<std::size_t>(-1);
-  const float* at_ = nullptr;
-  const float* rowEnd_ = nullptr;
-};
+}
 
 // Reads n floats into `to` a part at a time, noting whether any is above 10 while the part is
 // still in the processor's cache.
 bool readValues(InputFile& in, float* to, std::size_t n, bool& overTen) {
-  constexpr std::size_t kPart = 1u << 18;
+  constexpr std::size_t kPart = 1u << 16;
   for (std::size_t done = 0; done < n;) {
     const std::size_t m = std::min(kPart, n - done);
     if (!in.readFloats(to + done, m)) return false;
-    bool over = false;
-    for (std::size_t k = 0; k < m; ++k) over |= to[done + k] > 10;
-    overTen = overTen || over;
+    std::uint32_t over = 0;  // a count rather than a flag, which the compiler takes in vectors
+    for (std::size_t k = 0; k < m; ++k) over += to[done + k] > 10 ? 1u : 0u;
+    overTen = overTen || over != 0;
     done += m;
   }
   return true;
@@ -372,6 +315,8 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   // The spectra as the file holds them, not zeroed first.
   const std::size_t n = nW * nT;
   const std::unique_ptr<float[]> spectra(new float[n]);
+  // Large pages matter here beyond the first writes: the bands read a line of every spectrum,
+  // a small page apart each.
   ReadyPages(spectra.get(), n * sizeof(float));
   if (!readValues(in, spectra.get(), n, overTen)) return false;
   const std::size_t perTime = layout.floatsBeforeTime + 1;
@@ -379,12 +324,7 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   if (!in.readFloats(buf.data(), buf.size())) return false;
   d.Times.resize(nT);
   for (std::size_t t = 0; t < nT; ++t) d.Times[t] = buf[t * perTime + layout.floatsBeforeTime];
-  {
-    SpectraByWavelength values(spectra.get(), nW, nT);
-    d.Values.reserve(n);  // not yet touched
-    ReadyPages(d.Values.data(), n * sizeof(double));
-    d.Values.assign(values.begin(), values.end());
-  }
+  FillByWavelength(spectra.get(), nW, nT, d.Values);
   if (valueUnit == "Volts" && overTen) valueUnit = "Counts";
   timeUnit = "s";
   d.Header.Comment = text;

@@ -186,9 +186,9 @@ TEST_F(Data3DFiles, BinaryFromAnotherWriterSkipsItsFloatsBeforeEachTime) {
   EXPECT_EQ(back.Values, (std::vector<double>{0.5, 0.25}));
 }
 
-// Binary sets of shapes around the reader's units of work (bands of 16 wavelengths, parts of
-// 2^18 floats): every value lands at its wavelength and time, whatever the remainders, and a
-// value above 10 in the last part still tells counts from volts.
+// Binary sets of shapes around the reader's units of work (bands of 16 wavelengths taken four
+// spectra at a time, parts of 2^16 floats): every value lands at its wavelength and time,
+// whatever the remainders, and a value above 10 in the last part still tells counts from volts.
 struct BinaryShape {
   std::size_t wavelengths, times;
 };
