@@ -631,25 +631,22 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
 // Points 1 .. m - 1 of a stretch of the sum on one grid (x[t] the X of both traces, y1 and y2
 // their Y), X and value as the output holds them, to o from point 1 on. Each value is that of
 // the general merge, which interpolates File 2 at File 1's X between its points t - 1 and t:
-// the same arithmetic, in the same order, without the tests that the grid makes needless.
-FX_AVX2_CLONES void SumOnGrid(const float* __restrict x, const float* __restrict y1,
-                              const float* __restrict y2, std::int32_t m, double a, double b,
-                              float* __restrict o) {
+// the same arithmetic, in the same order, without the tests that the grid makes needless but
+// one: how many X are not above the one before them by more than tol, where the general merge
+// would not follow its lagging pattern (a count rather than a flag, which the compiler takes in
+// vectors).
+FX_AVX2_CLONES std::uint32_t SumOnGrid(const float* __restrict x, const float* __restrict y1,
+                                       const float* __restrict y2, std::int32_t m, double a,
+                                       double b, double tol, float* __restrict o) {
+  std::uint32_t close = 0;
   for (std::int32_t t = 1; t < m; ++t) {
     const double p = x[t], q0 = x[t - 1], q1 = x[t], y0 = y2[t - 1];
     const double v2 = y0 + (p - q0) * (static_cast<double>(y2[t]) - y0) / (q1 - q0);
     o[2 * t - 2] = x[t];
     o[2 * t - 1] = static_cast<float>(a * static_cast<double>(y1[t]) + b * v2);
+    close += q1 - q0 > tol ? 0u : 1u;
   }
-}
-
-// Whether each X of x[0..m) is above the one before it by more than tol, as the general merge
-// needs to follow its lagging pattern at every point.
-FX_AVX2_CLONES bool SpacedAbove(const float* __restrict x, std::int32_t m, double tol) {
-  bool spaced = true;
-  for (std::int32_t t = 1; t < m; ++t)
-    spaced &= static_cast<double>(x[t]) - static_cast<double>(x[t - 1]) > tol;
-  return spaced;
+  return close;
 }
 
 // Both traces binary files of one constant step from one first X, with as many points: point k
@@ -699,13 +696,13 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
       r = readFailure();
       return true;
     }
-    if (!SpacedAbove(x.data(), m + 1, tol)) return false;
     for (std::int32_t t = 0; t < m;) {
       float* o = out.place();
       if (o == out.limit()) o = out.flushAt(o);
       const auto k =
           static_cast<std::int32_t>(std::min<std::ptrdiff_t>(m - t, (out.limit() - o) / 2));
-      SumOnGrid(x.data() + t, y1.data() + t, y2.data() + t, k + 1, a, b, o);
+      if (SumOnGrid(x.data() + t, y1.data() + t, y2.data() + t, k + 1, a, b, tol, o) != 0)
+        return false;
       out.settle(o + 2 * k, k);
       t += k;
     }
