@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/temp_results.h"
@@ -110,8 +113,35 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
-// Two traces of n points on one grid (one step from one first X), written the first time a
-// benchmark asks for them: 1e6, 1e7 or 1e8 points (4, 40 or 400 MB each).
+// A trace of n points with an X per point: successive single-precision values from 1, which
+// stay apart at any count (a constant step cannot: at 1e8 points its single-precision X run
+// together, and the sum takes the general merge).
+data::DataSet WritePairsTrace(const std::filesystem::path& path, double phase, std::int32_t n) {
+  data::DataSet slot;
+  slot.FileName = path.string();
+  slot.Header.XUnit = "s";
+  slot.Header.YUnit = "Absorbance";
+  slot.Header.XStep = 0;
+  slot.Header.FirstX = 1;
+  slot.Header.LastX = std::bit_cast<float>(std::bit_cast<std::uint32_t>(1.0f) + (n - 1));
+  slot.Header.PointCount = n;
+  slot.Header.FileKind = data::kBinaryTraceFile;
+  slot.Header.Decimation = std::max(1, n / 1000);
+  slot.Header.XAscending = -1;
+  data::TracePointWriter w;
+  if (!w.open(slot.FileName, data::kBinaryTraceFile, slot.Header, {}, n, 0, 0, false).ok())
+    std::abort();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const float x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(1.0f) + (i - 1));
+    w.writePoint(x, 0.8 * (1 - std::exp(-1e-5 * i)) + 0.01 * std::sin(i * 0.7 + phase));
+  }
+  if (!w.commit().ok()) std::abort();
+  return slot;
+}
+
+// Two traces of n points on one grid, written the first time a benchmark asks for them: 1e6,
+// 1e7 or 1e8 points, of one step from one first X (4, 40 or 400 MB each) or with an X per point
+// (twice as large).
 struct SumPair {
   data::DataSet first, second;
   // The sum as the general merge makes it, with the second trace's points held in memory: what
@@ -129,14 +159,17 @@ std::string FileBytes(const std::string& path) {
   return bytes;
 }
 
-SumPair& sumPair(std::int32_t n) {
-  static std::map<std::int32_t, SumPair> pairs;
-  auto [at, fresh] = pairs.try_emplace(n);
+SumPair& sumPair(std::int32_t n, bool perPoint) {
+  static std::map<std::pair<std::int32_t, bool>, SumPair> pairs;
+  auto [at, fresh] = pairs.try_emplace({n, perPoint});
   if (!fresh) return at->second;
   SumPair& p = at->second;
-  const std::string tag = std::to_string(n);
-  p.first = WriteTrace(source().dir / ("sum1_" + tag + ".fxw"), 1e-5f, 0, n);
-  p.second = WriteTrace(source().dir / ("sum2_" + tag + ".fxw"), 1e-5f, 1, n);
+  const std::string tag = std::to_string(n) + (perPoint ? "xy" : "");
+  const auto name = [&](const char* which) { return source().dir / (which + tag + ".fxw"); };
+  p.first =
+      perPoint ? WritePairsTrace(name("sum1_"), 0, n) : WriteTrace(name("sum1_"), 1e-5f, 0, n);
+  p.second =
+      perPoint ? WritePairsTrace(name("sum2_"), 1, n) : WriteTrace(name("sum2_"), 1e-5f, 1, n);
   data::DataSet held = p.second;
   data::BinaryTraceFile f;
   if (f.open(held.FileName) != data::TraceFileError::None ||
@@ -156,7 +189,7 @@ SumPair& sumPair(std::int32_t n) {
 
 // The yardstick of the sum: copies of both files.
 void BM_PlainCopyOfBoth(benchmark::State& state) {
-  const SumPair& p = sumPair(static_cast<std::int32_t>(state.range(0)));
+  const SumPair& p = sumPair(static_cast<std::int32_t>(state.range(0)), state.range(1) != 0);
   const std::string target = (source().dir / "copy.bin").string();
   for (auto _ : state) {
     PlainCopyToNewFile(p.first.FileName, target);
@@ -164,9 +197,8 @@ void BM_PlainCopyOfBoth(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainCopyOfBoth)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Arg(100'000'000)
+    ->ArgsProduct({{1'000'000, 10'000'000, 100'000'000}, {0, 1}})
+    ->ArgNames({"points", "x_per_point"})
     ->Unit(benchmark::kMillisecond);
 
 // The yardstick of the time origin: a copy of the X-per-point file.
@@ -197,7 +229,7 @@ void BM_FlushedCopyOfPairs(benchmark::State& state) {
 BENCHMARK(BM_FlushedCopyOfPairs)->Unit(benchmark::kMillisecond);
 
 void BM_SumOfTwoTraces(benchmark::State& state) {
-  const SumPair& p = sumPair(static_cast<std::int32_t>(state.range(0)));
+  const SumPair& p = sumPair(static_cast<std::int32_t>(state.range(0)), state.range(1) != 0);
   bool checked = false;
   for (auto _ : state) {
     const analysis::MathResult r =
@@ -218,9 +250,8 @@ void BM_SumOfTwoTraces(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SumOfTwoTraces)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Arg(100'000'000)
+    ->ArgsProduct({{1'000'000, 10'000'000, 100'000'000}, {0, 1}})
+    ->ArgNames({"points", "x_per_point"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ChangeTimeOriginPerPoint(benchmark::State& state) {

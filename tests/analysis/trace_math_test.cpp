@@ -243,8 +243,9 @@ TEST_F(TraceMath, TracesOnOneGridCombineAtEveryPointAcrossTheReads) {
 // Traces that stay in their files, longer than a read of their points, combine as the same
 // points held in memory do, to the byte: on grids of their own, on one grid (where the merge
 // takes runs of points at a time, and a sum from one first X goes straight through the files'
-// reads), on one grid whose single-precision X run together from point 20000 on (two points at
-// one X: the general merge from the start), and one trace in its file with the other in memory.
+// reads, also with an X per point), on one grid whose single-precision X run together from point
+// 20000 on (two points at one X: the general merge from the start), with an X per point of which
+// one is off the grid, and one trace in its file with the other in memory.
 TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   data::DataSet f1 = Trace(0, 0.001, 40000, [](double x) { return 2 + std::sin(40 * x); });
   data::DataSet f2 = Trace(0.0005, 0.0007, 50001, [](double x) { return 3 + std::cos(25 * x); });
@@ -260,6 +261,14 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   makeHuge(f4, data::kBinaryTraceFile, "f4.fxw");
   makeHuge(f5, data::kBinaryTraceFile, "f5.fxw");
   makeHuge(f6, data::kBinaryTraceFile, "f6.fxw");
+  // An X per point: one grid, and the same but for one point of File 2 in the second read.
+  data::DataSet f7 = Trace(0, 0.001, 40000, [](double x) { return 2 + std::sin(40 * x); });
+  data::DataSet f8 = Trace(0, 0.001, 40000, [](double x) { return 1 + std::cos(9 * x); });
+  data::DataSet f9 = f8;
+  f9.X[30000] += 0.0004;
+  makeHuge(f7, data::kBinaryTraceFile, "f7.fxw", true);
+  makeHuge(f8, data::kBinaryTraceFile, "f8.fxw", true);
+  makeHuge(f9, data::kBinaryTraceFile, "f9.fxw", true);
   // The same points in memory, as the files hold them.
   auto held = [this](data::DataSet& f) {
     data::DataSet m = f;
@@ -273,7 +282,7 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
     return m;
   };
   const data::DataSet m1 = held(f1), m2 = held(f2), m3 = held(f3), m4 = held(f4), m5 = held(f5),
-                      m6 = held(f6);
+                      m6 = held(f6), m7 = held(f7), m8 = held(f8), m9 = held(f9);
   struct Pair {
     const char* name;
     const data::DataSet &a, &b;    // as given
@@ -287,6 +296,8 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
       {"File 1 in memory", m2, f1, m2, m1},
       {"one grid from one first X", f1, f4, m1, m4},
       {"one grid, X run together", f5, f6, m5, m6},
+      {"X per point, one grid", f7, f8, m7, m8},
+      {"X per point, one X off the grid", f7, f9, m7, m9},
   };
   for (const Pair& p : pairs) {
     for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {
