@@ -310,7 +310,6 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   std::vector<float> buf(nW);
   if (!in.readFloats(buf.data(), nW)) return false;
   d.Wavelengths.assign(buf.begin(), buf.end());
-  valueUnit = layout.unitFlag == 0 ? "UA" : "Volts";
   bool overTen = false;
   // The spectra as the file holds them, not zeroed first.
   const std::size_t n = nW * nT;
@@ -325,7 +324,8 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   d.Times.resize(nT);
   for (std::size_t t = 0; t < nT; ++t) d.Times[t] = buf[t * perTime + layout.floatsBeforeTime];
   FillByWavelength(spectra.get(), nW, nT, d.Values);
-  if (valueUnit == "Volts" && overTen) valueUnit = "Counts";
+  // The units change only with the set, once it is read whole.
+  valueUnit = layout.unitFlag == 0 ? "UA" : overTen ? "Counts" : "Volts";
   timeUnit = "s";
   d.Header.Comment = text;
   d.Header.XUnit = timeUnit;
