@@ -45,6 +45,10 @@ bool TracePointStream::stillAsLoaded() {
   return !changed_;
 }
 
+float TracePointStream::storedFirstX() const {
+  return binary_ ? binary_->storedFirstX() : 0.0f;
+}
+
 std::int32_t TracePointStream::readFromFile(float* x, float* y, std::int32_t n) {
   n = std::min(n, count_ - given_);
   if (n <= 0) return 0;

@@ -37,6 +37,10 @@ class TracePointStream {
   bool stillAsLoaded();
   bool changed() const { return changed_; }
   float step() const { return step_; }
+  // The first X a binary file of constant step stores, from which its X are computed (0 for
+  // any other file).
+  float storedFirstX() const;
+  bool binary() const { return binary_ != nullptr; }
   // The next point; false past the last one or on a read error. Points of a block already read
   // are handed out here, without a call.
   bool next(float& x, float& y) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <vector>
 
 #include "analysis/analysis_traces.h"
 #include "analysis/moving_mean.h"
@@ -209,15 +210,79 @@ StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine&
   return Finish(in, out, slot);
 }
 
+namespace {
+
+// Sums of X and Y of groups of f points, each group's in order from its first point, as the
+// plain loop adds them. Four groups go side by side: their sums are independent, so the
+// additions of one need not wait on the last one's result, which a single group does at every
+// point.
+void GroupSums(const float* x, const float* y, std::int32_t groups, std::int32_t f, double* sx,
+               double* sy) {
+  std::int32_t g = 0;
+  for (; g + 4 <= groups; g += 4) {
+    const float* x0 = x + static_cast<std::ptrdiff_t>(g) * f;
+    const float* y0 = y + static_cast<std::ptrdiff_t>(g) * f;
+    double a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+    for (std::int32_t j = 0; j < f; ++j) {
+      a0 += x0[j];
+      a1 += x0[j + f];
+      a2 += x0[j + 2 * f];
+      a3 += x0[j + 3 * f];
+      b0 += y0[j];
+      b1 += y0[j + f];
+      b2 += y0[j + 2 * f];
+      b3 += y0[j + 3 * f];
+    }
+    sx[g] = a0;
+    sx[g + 1] = a1;
+    sx[g + 2] = a2;
+    sx[g + 3] = a3;
+    sy[g] = b0;
+    sy[g + 1] = b1;
+    sy[g + 2] = b2;
+    sy[g + 3] = b3;
+  }
+  for (; g < groups; ++g) {
+    double a = 0, b = 0;
+    for (std::int32_t j = 0; j < f; ++j) {
+      a += x[static_cast<std::ptrdiff_t>(g) * f + j];
+      b += y[static_cast<std::ptrdiff_t>(g) * f + j];
+    }
+    sx[g] = a;
+    sy[g] = b;
+  }
+}
+
+}  // namespace
+
 StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f) {
   if (f < 1) return Failure("Can not run linear sampling with a factor below 1");
   TracePointStream in;
   if (!OpenSource(in, slot)) return Failure(OpenFailure(in, slot));
   const std::int32_t N = slot.Header.PointCount;
+  const std::int32_t groups = N / f;
   ResultFile out;
-  if (!out.open(slot.Header, data::MarkerList{}, N / f, 0, 0).ok())
+  if (!out.open(slot.Header, data::MarkerList{}, groups, 0, 0).ok())
     return Failure(std::string(data::kSaveFailureText));
-  for (std::int32_t g = 0; g < N / f; ++g) {
+  constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
+  if (f <= kBlock / 4) {
+    // Whole groups a read at a time.
+    const std::int32_t perRead = kBlock / f;
+    std::vector<float> bx(static_cast<std::size_t>(perRead) * static_cast<std::size_t>(f));
+    std::vector<float> by(bx.size());
+    std::vector<double> sx(static_cast<std::size_t>(perRead)), sy(sx.size());
+    for (std::int32_t g = 0; g < groups;) {
+      const std::int32_t m = std::min(perRead, groups - g);
+      if (in.read(bx.data(), by.data(), m * f) < m * f) return Failure(OpenFailure(slot));
+      GroupSums(bx.data(), by.data(), m, f, sx.data(), sy.data());
+      for (std::int32_t k = 0; k < m; ++k)
+        out.writer.writePoint(sx[static_cast<std::size_t>(k)] / f,
+                              sy[static_cast<std::size_t>(k)] / f);
+      g += m;
+    }
+    return out.commit();
+  }
+  for (std::int32_t g = 0; g < groups; ++g) {
     double sx = 0, sy = 0;
     for (std::int32_t j = 1; j <= f; ++j) {
       float x = 0, y = 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -66,6 +67,8 @@ class PointSource {
   bool stillAsLoaded() { return !fromFile() || file_.stillAsLoaded(); }
   // Why the trace's points could not be had.
   std::string readFailure() const { return ReadFailure(file_, slot_.FileName); }
+  // The file's points, for a reader that takes them as the file holds them.
+  TracePointStream& file() { return file_; }
   std::int32_t count() const {
     return fromFile()
                ? slot_.Header.PointCount
@@ -638,6 +641,117 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   return r;
 }
 
+// Points 1 .. m - 1 of a stretch of the sum on one grid (x1 and x2 the X of the traces, y1 and
+// y2 their Y), X and value as the output holds them, to o from point 1 on. Each value is that of
+// the general merge, which interpolates File 2 at File 1's X between its points t - 1 and t:
+// the same arithmetic, in the same order, without the tests that the grid makes needless but
+// one: how many points are not on one grid (File 1's X not File 2's) or not above the one before
+// them by more than tol, where the general merge would not follow its lagging pattern (a count
+// rather than a flag, which the compiler takes in vectors).
+FX_AVX2_CLONES std::uint32_t SumOnGrid(const float* x1, const float* x2, const float* __restrict y1,
+                                       const float* __restrict y2, std::int32_t m, double a,
+                                       double b, double tol, float* __restrict o) {
+  std::uint32_t off = 0;
+  for (std::int32_t t = 1; t < m; ++t) {
+    const double p = x1[t], q0 = x2[t - 1], q1 = x2[t], y0 = y2[t - 1];
+    const double v2 = y0 + (p - q0) * (static_cast<double>(y2[t]) - y0) / (q1 - q0);
+    o[2 * t - 2] = x1[t];
+    o[2 * t - 1] = static_cast<float>(a * static_cast<double>(y1[t]) + b * v2);
+    off += q1 - q0 > tol && p == q1 ? 0u : 1u;
+  }
+  return off;
+}
+
+// Both traces binary files with as many points, of one constant step from one first X (point k
+// of File 2 is at the X of point k of File 1), or both with an X per point (which the sum
+// compares point by point).
+bool OnOneGrid(PointSource& s1, PointSource& s2) {
+  TracePointStream& f1 = s1.file();
+  TracePointStream& f2 = s2.file();
+  if (!s1.fromFile() || !s2.fromFile() || !f1.binary() || !f2.binary() || s1.count() != s2.count())
+    return false;
+  return f1.step() == 0
+             ? f2.step() == 0
+             : f1.step() > 0 && f1.step() == f2.step() && f1.storedFirstX() == f2.storedFirstX();
+}
+
+// The sum of two traces on one grid, block by block straight from the files' reads: the result
+// of the general merge, byte for byte, where both traces have every point at one X and every X
+// is above the one before it by more than the tolerance. False, nothing written, where one is
+// not (the general merge then takes it).
+bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
+                  const data::DataSet& file1, double a, double b, const data::MarkerList& shared,
+                  MathResult& r) {
+  if (!(tol > 0)) return false;
+  constexpr std::int32_t kGrid = 1 << 14;
+  // Slot 0 holds the point before the block: File 2 is interpolated from it. File 2's X are read
+  // where each point has its own; a constant step gives both traces the same.
+  TracePointStream& f1 = s1.file();
+  TracePointStream& f2 = s2.file();
+  const bool ownX = f2.step() == 0;
+  std::vector<float> x(kGrid + 1), y1(kGrid + 1), y2(kGrid + 1);
+  std::vector<float> x2own(ownX ? kGrid + 1 : 0);
+  float* const x2 = ownX ? x2own.data() : x.data();
+  auto readFailure = [&] {
+    return Failure(!s2.stillAsLoaded() ? s2.readFailure() : s1.readFailure());
+  };
+  if (f1.read(x.data(), y1.data(), 1) < 1 || f2.read(ownX ? x2 : nullptr, y2.data(), 1) < 1) {
+    r = readFailure();
+    return true;
+  }
+  if (x2[0] != x[0]) return false;
+  data::DataSetHeader h = file1.Header;
+  h.XStep = 0;
+  h.FileKind = data::kBinaryTraceFile;
+  h.Decimation = 0;
+  NewGridFile out;
+  const std::string path = out.openTemporary(h, shared);
+  if (path.empty()) {
+    r = Failure(std::string(data::kSaveFailureText));
+    return true;
+  }
+  // Point 1 is at both traces' first X.
+  out.write(x[0], a * static_cast<double>(y1[0]) + b * static_cast<double>(y2[0]));
+  for (std::int32_t done = 1; done < N;) {
+    const std::int32_t m = std::min(kGrid, N - done);
+    if (f1.read(x.data() + 1, y1.data() + 1, m) < m ||
+        f2.read(ownX ? x2 + 1 : nullptr, y2.data() + 1, m) < m) {
+      r = readFailure();
+      return true;
+    }
+    for (std::int32_t t = 0; t < m;) {
+      float* o = out.place();
+      if (o == out.limit()) o = out.flushAt(o);
+      const auto k =
+          static_cast<std::int32_t>(std::min<std::ptrdiff_t>(m - t, (out.limit() - o) / 2));
+      if (SumOnGrid(x.data() + t, x2 + t, y1.data() + t, y2.data() + t, k + 1, a, b, tol, o) != 0)
+        return false;
+      out.settle(o + 2 * k, k);
+      t += k;
+    }
+    x[0] = x[static_cast<std::size_t>(m)];
+    x2[0] = x2[m];
+    y2[0] = y2[static_cast<std::size_t>(m)];
+    done += m;
+  }
+  // A file written over while it was read: the result would hold points of two files.
+  if (!s1.stillAsLoaded() || !s2.stillAsLoaded()) {
+    r = Failure(!s1.stillAsLoaded() ? s1.readFailure() : s2.readFailure());
+    return true;
+  }
+  if (!out.finish()) {
+    r = Failure(std::string(data::kSaveFailureText));
+    return true;
+  }
+  r = MathResult();
+  r.ok = true;
+  r.count = out.count();
+  r.trace.FileName = path;
+  r.trace.Header = h;
+  r.trace.Header.PointCount = r.count;
+  return true;
+}
+
 }  // namespace
 
 MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& file2, MathOp op,
@@ -654,6 +768,15 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   s2.ends(first2, last2);
   if (last1 < first2 || last2 < first1) return Failure(CommonAbscissaMessage(op));
   const double tol = 0.001 * std::max((last1 - first1) / (N1 - 1), (last2 - first2) / (N2 - 1));
+  if (op == MathOp::Sum && OnOneGrid(s1, s2)) {
+    MathResult r;
+    if (SumOnOneGrid(s1, s2, N1, tol, file1, a, b, shared, r)) return r;
+    // A grid too fine for the tolerance somewhere: the general merge, from the start.
+    PointSource again1(file1, scale), again2(file2, scale);
+    if (!again1.open() || !again2.open())
+      return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+    return MergeSources<float>(again1, again2, N1, N2, tol, file1, op, a, b, shared);
+  }
   return s1.fromFile() && s2.fromFile()
              ? MergeSources<float>(s1, s2, N1, N2, tol, file1, op, a, b, shared)
              : MergeSources<double>(s1, s2, N1, N2, tol, file1, op, a, b, shared);

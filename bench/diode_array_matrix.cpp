@@ -12,11 +12,16 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/allocation_count.h"
@@ -48,58 +53,96 @@ struct BenchInstruments final : diodearray::DiodeArrayInstruments {
   daq::AcquisitionRight right;
 };
 
-void DiodeArrayMatrix(benchmark::State& state) {
-  void* linkLib = dlopen(FLUXORA_BIN_DIR "/liblink.so", RTLD_NOW);
-  auto manualClock = reinterpret_cast<void (*)(int32_t)>(
-      linkLib ? dlsym(linkLib, "simda_use_manual_clock") : nullptr);
-  auto advance =
-      reinterpret_cast<void (*)(int64_t)>(linkLib ? dlsym(linkLib, "simda_advance_us") : nullptr);
-  if (!manualClock || !advance) {
-    state.SkipWithError("liblink.so cannot be loaded");
-    return;
-  }
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
-  manualClock(1);
-  diodearray::LibraryOrvexDriver driver;
-  diodearray::InitDiodeArray(driver);
-  std::filesystem::current_path(previous);
-  if (diodearray::gOrvexConnected != -1) {
-    state.SkipWithError("the simulated spectrometer did not start");
-    return;
-  }
-  const std::int32_t pixels = gDad.HardwareInfo.PixelCount;
-  const float shortestMs = gDad.HardwareInfo.MinIntegrationUs / 1000.0f;
-  gDad.SpecPara.IntegrationMs = shortestMs;
-  gDad.SpecPara.FirstPixel = 0;
-  gDad.SpecPara.PixelCount = pixels;
-  gDad.NbBasetime = 1;
-  gDad.Measure = {0, float(kSpectra), 1, 1};
-  gDad.Average = {0, 1, 1, 1};
-  gDad.Mode = 2;
+// The simulated spectrometer through the link libraries, started once for the program, and the
+// run over it, set for series of `spectra` spectra of its whole pixel width at the shortest
+// integration time, in absorbance.
+struct Bench {
+  using Advance = void (*)(int64_t);
+  Advance advance = nullptr;
+  std::unique_ptr<diodearray::LibraryOrvexDriver> driver;
+  std::unique_ptr<BenchInstruments> instruments;
+  std::unique_ptr<diodearray::SpectraRun> run;
+  float shortestMs = 0;
+  std::string error;
 
-  BenchInstruments instruments(driver);
-  diodearray::SpectraRun run(instruments);
-  for (auto* r : {&run.data.DarkSpectrum, &run.data.ReferenceSpectrum}) {
-    r->N = pixels;
-    r->Y.assign(std::size_t(pixels) + 1, r == &run.data.DarkSpectrum ? 600.0 : 20000.0);
-    r->Present = -1;
+  Bench() {
+    void* linkLib = dlopen(FLUXORA_BIN_DIR "/liblink.so", RTLD_NOW);
+    auto manualClock = reinterpret_cast<void (*)(int32_t)>(
+        linkLib ? dlsym(linkLib, "simda_use_manual_clock") : nullptr);
+    advance = reinterpret_cast<Advance>(linkLib ? dlsym(linkLib, "simda_advance_us") : nullptr);
+    if (!manualClock || !advance) {
+      error = "liblink.so cannot be loaded";
+      return;
+    }
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(FLUXORA_SIMDA_BOOT);
+    manualClock(1);
+    driver = std::make_unique<diodearray::LibraryOrvexDriver>();
+    diodearray::InitDiodeArray(*driver);
+    std::filesystem::current_path(previous);
+    if (diodearray::gOrvexConnected != -1) {
+      error = "the simulated spectrometer did not start";
+      return;
+    }
+    const std::int32_t pixels = gDad.HardwareInfo.PixelCount;
+    shortestMs = gDad.HardwareInfo.MinIntegrationUs / 1000.0f;
+    gDad.SpecPara.IntegrationMs = shortestMs;
+    gDad.SpecPara.FirstPixel = 0;
+    gDad.SpecPara.PixelCount = pixels;
+    gDad.NbBasetime = 1;
+    gDad.Average = {0, 1, 1, 1};
+    gDad.Mode = 2;
+    gDad.TriggerPara.TriggerMode = 0;
+    gDad.Delaytime = 0;
+    gDad.ShutterMode = 0;
+    instruments = std::make_unique<BenchInstruments>(*driver);
+    run = std::make_unique<diodearray::SpectraRun>(*instruments);
+    for (auto* r : {&run->data.DarkSpectrum, &run->data.ReferenceSpectrum}) {
+      r->N = pixels;
+      r->Y.assign(std::size_t(pixels) + 1, r == &run->data.DarkSpectrum ? 600.0 : 20000.0);
+      r->Present = -1;
+    }
   }
-  const double acquisitionMs = double(shortestMs) * kSpectra;
+  void setSpectra(int spectra) { gDad.Measure = {0, float(spectra), 1, 1}; }
+  double acquisitionMs(int spectra) const { return double(shortestMs) * spectra; }
   // A series recorded by the simulated spectrometer, as a run records it before its read.
-  auto record = [&] {
-    diodearray::SetDiodeArrayParams(driver);
-    diodearray::StartDiodeArrayRecord(driver);
-    advance(std::int64_t(acquisitionMs * 1000) + 1000);
-  };
-  record();
+  void record(int spectra) {
+    diodearray::SetDiodeArrayParams(*driver);
+    diodearray::StartDiodeArrayRecord(*driver);
+    advance(std::int64_t(acquisitionMs(spectra) * 1000) + 1000);
+  }
+};
+
+Bench& bench() {
+  static Bench b;
+  return b;
+}
+
+// Matrices always mapped afresh from the system, as in a new session, rather than reused from
+// the last read's.
+void FreshLargeBlocks() {
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
+void DiodeArrayMatrix(benchmark::State& state) {
+  Bench& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  b.setSpectra(kSpectra);
+  diodearray::SpectraRun& run = *b.run;
+  diodearray::OrvexDriver& driver = *b.driver;
+  const std::int32_t pixels = gDad.HardwareInfo.PixelCount;
+  const double acquisitionMs = b.acquisitionMs(kSpectra);
+  b.record(kSpectra);
   run.readRecording();  // the first read of the session, not timed
 
   // What the driver and link libraries allocate for the read of a new series on their own, to
   // tell the program's allocations apart.
   std::vector<float> raw(static_cast<std::size_t>(pixels));
   unsigned char extra[ORVEX_EXTRA_BLOCK];
-  record();
+  b.record(kSpectra);
   const long long driverBefore = gAllocations;
   for (std::int32_t i = 0; i < kSpectra; ++i) {
     std::int16_t valid = 0, word = 0;
@@ -112,14 +155,14 @@ void DiodeArrayMatrix(benchmark::State& state) {
   // any of its spectra over yet.
   long allocations = 0;
   double readMs = 0;
-  // Large blocks always mapped afresh from the system, as in a new session, rather than reused
-  // from the last read's.
-  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  FreshLargeBlocks();
   for (auto _ : state) {
     state.PauseTiming();
     run.data.Spectra = data::Data3D{};
-    record();
+    b.record(kSpectra);
     run.prepareMatrix();  // as the run does once the recording has started
+    // The matrix is made while the spectrometer records, which the simulated clock skips.
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(acquisitionMs));
     state.ResumeTiming();
     const long long before = gAllocations;
     const auto begun = std::chrono::steady_clock::now();
@@ -138,7 +181,57 @@ void DiodeArrayMatrix(benchmark::State& state) {
       (double(allocations) / iterations - double(driverAllocations)) / kSpectra;
 }
 
-BENCHMARK(DiodeArrayMatrix)->Unit(benchmark::kMillisecond);
+BENCHMARK(DiodeArrayMatrix)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Run with 10000 spectra, from the click to the return to the event loop (the recording started,
+// the matrix on its way), then the recording read and the run ended, outside the timing. The
+// program's first such Run of the session is first_run_ms (the goal: the window answers a click
+// within 50 ms of Run); slowest_run_ms is the slowest of them all.
+constexpr int kRunSpectra = 10000;
+double gFirstRunMs = -1;
+
+void RunToEventLoop(benchmark::State& state) {
+  Bench& b = bench();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  static int argc = 1;
+  static char name[] = "diode_array_matrix";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  b.setSpectra(kRunSpectra);
+  diodearray::SpectraRun& run = *b.run;
+  FreshLargeBlocks();
+  double slowest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    run.data.Spectra = data::Data3D{};
+    state.ResumeTiming();
+    const auto begun = std::chrono::steady_clock::now();
+    const bool started = run.run(false);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+    state.PauseTiming();
+    if (!started) {
+      state.SkipWithError("Run refused");
+      break;
+    }
+    if (gFirstRunMs < 0) gFirstRunMs = ms;
+    slowest = std::max(slowest, ms);
+    b.advance(std::int64_t(b.acquisitionMs(kRunSpectra) * 1000) + 1000);
+    for (int ticks = 0; run.runActive() && ticks < 1000; ++ticks) run.tick();
+    if (run.runActive() || run.data.Spectra.Values.size() !=
+                               std::size_t(kRunSpectra) * std::size_t(gDad.SpecPara.PixelCount)) {
+      state.SkipWithError("the run did not end with its series read");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["first_run_ms"] = gFirstRunMs;
+  state.counters["slowest_run_ms"] = slowest;
+}
+BENCHMARK(RunToEventLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -217,6 +219,23 @@ Zoom rangeAt(const data::DataSet& s, const std::string& path, int first) {
 
 enum class ZoomAfter { Zoom, Open, ScanEnded };
 
+// The view of a zoom to `z` made the plain way: after the open, once the scan that it starts
+// has ended, the line positions noted by a first zoom to the same range.
+data::DataSet plainZoom(const std::string& path, const data::AxisRange& range) {
+  ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+  const data::DataSet whole = load(path);
+  waitForScan(path, whole.Header.PointCount);
+  data::AxisRange all;
+  all.XMin = -1;
+  all.XMax = 1e9;
+  data::DataSet s = whole;
+  for (int twice = 0; twice < 2; ++twice) {
+    s.Header = whole.Header;
+    if (!data::ReloadHugeTraceRange(s, false, range, all, "s", 0, 0, false)) std::abort();
+  }
+  return s;
+}
+
 void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter after,
              int first = kMiddle) {
   files();
@@ -225,7 +244,10 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter af
   data::AxisRange all;
   all.XMin = -1;
   all.XMax = 1e9;
+  const data::DataSet expected = plainZoom(path(), z.range);
+  whole = load(path());
   data::DataSet s = whole;
+  bool checked = false;
   for (auto _ : state) {
     if (after != ZoomAfter::Zoom) {
       // A new modification time, so that nothing from an earlier open is used.
@@ -238,6 +260,22 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter af
     s.Header = whole.Header;
     if (!data::ReloadHugeTraceRange(s, false, z.range, all, "s", 0, 0, false)) std::abort();
     benchmark::DoNotOptimize(s.Y.data());
+    if (!checked) {
+      // Loudly: a zoom that is fast and draws other points is no zoom.
+      const auto n = static_cast<std::size_t>(s.PointCount) + 1;
+      if (s.PointCount != expected.PointCount ||
+          s.Header.Decimation != expected.Header.Decimation || s.X.size() < n ||
+          expected.X.size() < n ||
+          !std::equal(s.X.begin(), s.X.begin() + static_cast<std::ptrdiff_t>(n),
+                      expected.X.begin()) ||
+          !std::equal(s.Y.begin(), s.Y.begin() + static_cast<std::ptrdiff_t>(n),
+                      expected.Y.begin())) {
+        std::fprintf(stderr, "%s: the zoom's points differ from the plain zoom's\n",
+                     path().c_str());
+        std::abort();
+      }
+      checked = true;
+    }
   }
   viewCounters(state, s);
   state.counters["decimation"] = s.Header.Decimation;
@@ -266,12 +304,24 @@ void BM_PlainReadTenPercent(benchmark::State& state, const std::string& (*path)(
 }
 
 // The plain read of the file's bytes from its start to the end of the zoomed range: what a first
-// zoom right after the open reads at most.
-void BM_PlainReadUpTo(benchmark::State& state, const std::string& (*path)(), int first) {
+// zoom right after the open reads at most. After the same open as the zoom's (afterOpen), each
+// time: the open has passed the whole file through the processor's caches, and its scan runs
+// beside the read as it runs beside the zoom.
+void BM_PlainReadUpTo(benchmark::State& state, const std::string& (*path)(), int first,
+                      bool afterOpen) {
   files();
   const std::int64_t size = fileSize(path());
   const std::int64_t end = size * (first - 1) / 1000 + size / 10;
-  for (auto _ : state) benchmark::DoNotOptimize(plainRead(path(), 0, end));
+  for (auto _ : state) {
+    if (afterOpen) {
+      state.PauseTiming();
+      ::utimensat(AT_FDCWD, path().c_str(), nullptr, 0);
+      const data::DataSet opened = load(path());
+      benchmark::DoNotOptimize(opened.Y.data());
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(plainRead(path(), 0, end));
+  }
   state.SetBytesProcessed(state.iterations() * end);
 }
 
@@ -328,7 +378,14 @@ bool FirstZooms(const std::string& name, const std::string& (*path)(), bool big)
                 {"_end", "_first_after_open_end", kEnd}};
   for (const auto& at : places) {
     finish(benchmark::RegisterBenchmark(("BM_PlainReadUpTo/" + name + at.place).c_str(),
-                                        BM_PlainReadUpTo, path, at.first));
+                                        BM_PlainReadUpTo, path, at.first, false));
+    // At a million lines the read is over in a millisecond: after the same open it finds the
+    // caches as the zoom finds them, and the scan beside it.
+    if (!big) {
+      finish(benchmark::RegisterBenchmark(
+          ("BM_PlainReadUpTo/" + name + at.place + "_after_open").c_str(), BM_PlainReadUpTo, path,
+          at.first, true));
+    }
     finish(benchmark::RegisterBenchmark(("BM_Zoom/" + name + at.zoom).c_str(), BM_Zoom, path,
                                         ZoomAfter::Open, at.first));
   }

@@ -1,21 +1,31 @@
 // Processing of 1,000,000-point binary traces that stay in their files: smoothing, linear
-// resampling and base-line subtraction into temporary result files, the sum of two traces and
-// the change of time origin of a trace with an X per point, each beside a plain buffered copy
-// of the same files in the same run. The counter gives the points held in memory,
-// which does not grow with the trace.
+// resampling and base-line subtraction into temporary result files, the sum of two traces (on
+// one grid, also of 1e7 and 1e8 points) and the change of time origin of a trace with an X per
+// point, each beside a plain buffered copy of the same files in the same run (for the time
+// origin, which rewrites the user's file, also the copy forced to the disk as it is). The counter
+// gives the points held in memory, which does not grow with the trace.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/temp_results.h"
 #include "analysis/time_origin.h"
 #include "analysis/trace_math.h"
+#include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/trace_file.h"
 
@@ -23,23 +33,24 @@ namespace {
 
 constexpr std::int32_t kPoints = 1'000'000;
 
-// A huge trace's file: constant step, or an X per point.
-data::DataSet WriteTrace(const std::filesystem::path& path, float step, double phase) {
+// A huge trace's file of n points: constant step, or an X per point.
+data::DataSet WriteTrace(const std::filesystem::path& path, float step, double phase,
+                         std::int32_t n = kPoints) {
   data::DataSet slot;
   slot.FileName = path.string();
   slot.Header.XUnit = "s";
   slot.Header.YUnit = "Absorbance";
   slot.Header.XStep = step;
   slot.Header.FirstX = 0;
-  slot.Header.LastX = static_cast<float>(1e-5 * (kPoints - 1));
-  slot.Header.PointCount = kPoints;
+  slot.Header.LastX = static_cast<float>(1e-5 * (n - 1));
+  slot.Header.PointCount = n;
   slot.Header.FileKind = data::kBinaryTraceFile;
-  slot.Header.Decimation = kPoints / 1000;
+  slot.Header.Decimation = std::max(1, n / 1000);
   slot.Header.XAscending = -1;
   data::TracePointWriter w;
-  if (!w.open(slot.FileName, data::kBinaryTraceFile, slot.Header, {}, kPoints, step, 0, false).ok())
+  if (!w.open(slot.FileName, data::kBinaryTraceFile, slot.Header, {}, n, step, 0, false).ok())
     std::abort();
-  for (std::int32_t i = 1; i <= kPoints; ++i) {
+  for (std::int32_t i = 1; i <= n; ++i) {
     const double t = 1e-5 * (i - 1);
     w.writePoint(t, 0.8 * (1 - std::exp(-t * 3)) + 0.01 * std::sin(i * 0.7 + phase));
   }
@@ -102,15 +113,93 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
+// A trace of n points with an X per point: successive single-precision values from 1, which
+// stay apart at any count (a constant step cannot: at 1e8 points its single-precision X run
+// together, and the sum takes the general merge).
+data::DataSet WritePairsTrace(const std::filesystem::path& path, double phase, std::int32_t n) {
+  data::DataSet slot;
+  slot.FileName = path.string();
+  slot.Header.XUnit = "s";
+  slot.Header.YUnit = "Absorbance";
+  slot.Header.XStep = 0;
+  slot.Header.FirstX = 1;
+  slot.Header.LastX = std::bit_cast<float>(std::bit_cast<std::uint32_t>(1.0f) + (n - 1));
+  slot.Header.PointCount = n;
+  slot.Header.FileKind = data::kBinaryTraceFile;
+  slot.Header.Decimation = std::max(1, n / 1000);
+  slot.Header.XAscending = -1;
+  data::TracePointWriter w;
+  if (!w.open(slot.FileName, data::kBinaryTraceFile, slot.Header, {}, n, 0, 0, false).ok())
+    std::abort();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const float x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(1.0f) + (i - 1));
+    w.writePoint(x, 0.8 * (1 - std::exp(-1e-5 * i)) + 0.01 * std::sin(i * 0.7 + phase));
+  }
+  if (!w.commit().ok()) std::abort();
+  return slot;
+}
+
+// Two traces of n points on one grid, written the first time a benchmark asks for them: 1e6,
+// 1e7 or 1e8 points, of one step from one first X (4, 40 or 400 MB each) or with an X per point
+// (twice as large).
+struct SumPair {
+  data::DataSet first, second;
+  // The sum as the general merge makes it, with the second trace's points held in memory: what
+  // every timed sum must give, to the byte.
+  std::string expected;
+};
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char block[1 << 16];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
+  std::fclose(f);
+  return bytes;
+}
+
+SumPair& sumPair(std::int32_t n, bool perPoint) {
+  static std::map<std::pair<std::int32_t, bool>, SumPair> pairs;
+  auto [at, fresh] = pairs.try_emplace({n, perPoint});
+  if (!fresh) return at->second;
+  SumPair& p = at->second;
+  const std::string tag = std::to_string(n) + (perPoint ? "xy" : "");
+  const auto name = [&](const char* which) { return source().dir / (which + tag + ".fxw"); };
+  p.first =
+      perPoint ? WritePairsTrace(name("sum1_"), 0, n) : WriteTrace(name("sum1_"), 1e-5f, 0, n);
+  p.second =
+      perPoint ? WritePairsTrace(name("sum2_"), 1, n) : WriteTrace(name("sum2_"), 1e-5f, 1, n);
+  data::DataSet held = p.second;
+  data::BinaryTraceFile f;
+  if (f.open(held.FileName) != data::TraceFileError::None ||
+      !f.readPoints(1, 1, f.pointCount(), held.X, held.Y))
+    std::abort();
+  for (double& x : held.X) x = static_cast<float>(x);
+  held.Header.Decimation = 0;
+  held.Header.FileKind = data::kInNoFile;
+  held.PointCount = n;
+  const analysis::MathResult r =
+      analysis::CombineTwoTraces(p.first, held, analysis::MathOp::Sum, 1, 1, {}, {});
+  if (!r.ok) std::abort();
+  p.expected = FileBytes(r.trace.FileName);
+  std::remove(r.trace.FileName.c_str());
+  return p;
+}
+
 // The yardstick of the sum: copies of both files.
 void BM_PlainCopyOfBoth(benchmark::State& state) {
+  const SumPair& p = sumPair(static_cast<std::int32_t>(state.range(0)), state.range(1) != 0);
   const std::string target = (source().dir / "copy.bin").string();
   for (auto _ : state) {
-    PlainCopyToNewFile(source().slot.FileName, target);
-    PlainCopyToNewFile(source().second.FileName, target);
+    PlainCopyToNewFile(p.first.FileName, target);
+    PlainCopyToNewFile(p.second.FileName, target);
   }
 }
-BENCHMARK(BM_PlainCopyOfBoth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopyOfBoth)
+    ->ArgsProduct({{1'000'000, 10'000'000, 100'000'000}, {0, 1}})
+    ->ArgNames({"points", "x_per_point"})
+    ->Unit(benchmark::kMillisecond);
 
 // The yardstick of the time origin: a copy of the X-per-point file.
 void BM_PlainCopyOfPairs(benchmark::State& state) {
@@ -119,15 +208,51 @@ void BM_PlainCopyOfPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopyOfPairs)->Unit(benchmark::kMillisecond);
 
-void BM_SumOfTwoTraces(benchmark::State& state) {
+// The yardstick of the time origin as it rewrites the user's file: the same copy into a new
+// file beside the target, forced to the disk, renamed over the target, and the folder forced to
+// the disk, as every save of the user's data is made.
+void BM_FlushedCopyOfPairs(benchmark::State& state) {
+  const std::string target = (source().dir / "flushed.bin").string();
+  const std::string temp = target + ".new";
+  const int folder = ::open(source().dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  PlainCopy(source().perPoint.FileName, target);
   for (auto _ : state) {
-    const analysis::MathResult r = analysis::CombineTwoTraces(source().slot, source().second,
-                                                              analysis::MathOp::Sum, 1, 1, {}, {});
+    PlainCopy(source().perPoint.FileName, temp);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0 ||
+        ::rename(temp.c_str(), target.c_str()) != 0 || ::fsync(folder) != 0)
+      state.SkipWithError("flushed copy failed");
+  }
+  ::close(folder);
+  std::remove(target.c_str());
+}
+BENCHMARK(BM_FlushedCopyOfPairs)->Unit(benchmark::kMillisecond);
+
+void BM_SumOfTwoTraces(benchmark::State& state) {
+  const SumPair& p = sumPair(static_cast<std::int32_t>(state.range(0)), state.range(1) != 0);
+  bool checked = false;
+  for (auto _ : state) {
+    const analysis::MathResult r =
+        analysis::CombineTwoTraces(p.first, p.second, analysis::MathOp::Sum, 1, 1, {}, {});
     if (!r.ok) state.SkipWithError(r.message.c_str());
+    if (!checked) {
+      state.PauseTiming();
+      // Loudly, once per run: a sum that is fast and wrong is no result.
+      if (FileBytes(r.trace.FileName) != p.expected) {
+        std::fprintf(stderr, "BM_SumOfTwoTraces/%d: the sum differs from the general merge's\n",
+                     static_cast<int>(state.range(0)));
+        std::abort();
+      }
+      checked = true;
+      state.ResumeTiming();
+    }
     std::remove(r.trace.FileName.c_str());
   }
 }
-BENCHMARK(BM_SumOfTwoTraces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumOfTwoTraces)
+    ->ArgsProduct({{1'000'000, 10'000'000, 100'000'000}, {0, 1}})
+    ->ArgNames({"points", "x_per_point"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ChangeTimeOriginPerPoint(benchmark::State& state) {
   // Back and forth, so that the file keeps its X between runs.

@@ -9,7 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
 
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
@@ -30,27 +35,29 @@ namespace {
 constexpr std::size_t kLargePagesFrom = 4u << 20;
 constexpr std::uintptr_t kLargePage = 2u << 20;
 
+// Asks for large pages over [at, at + bytes) from kLargePagesFrom on, and for all its pages at
+// once, large and small, rather than a fault for each on the first write. Nothing is written.
+void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes) {
+  if (bytes < kLargePagesFrom) return;
+  [[maybe_unused]] const auto begin = reinterpret_cast<std::uintptr_t>(at);
+#ifdef MADV_HUGEPAGE
+  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (begin + bytes) & ~(kLargePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  const std::uintptr_t first = begin & ~std::uintptr_t{4095};
+  const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 }  // namespace
 
 std::vector<double> ReadyMatrix(std::size_t n) {
   std::vector<double> fresh;
-  if (n * sizeof(double) < kLargePagesFrom) {
-    fresh.assign(n, 0.0);
-    return fresh;
-  }
   fresh.reserve(n);  // not yet touched
-  [[maybe_unused]] const auto begin = reinterpret_cast<std::uintptr_t>(fresh.data());
-#ifdef MADV_HUGEPAGE
-  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t to = (begin + n * sizeof(double)) & ~(kLargePage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  // All its pages at once, large and small, rather than a fault for each on the first write.
-  const std::uintptr_t first = begin & ~std::uintptr_t{4095};
-  const std::uintptr_t end = (begin + n * sizeof(double) + 4095) & ~std::uintptr_t{4095};
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#endif
+  ReadyPages(fresh.data(), n * sizeof(double));
   fresh.assign(n, 0.0);
   return fresh;
 }
@@ -235,30 +242,90 @@ bool readBinaryLayout(InputFile& in, BinaryLayout& layout, std::string* text) {
   return layout.times <= floats / perTime;
 }
 
+// The values of a binary file, spectrum after spectrum (one float per wavelength), into the
+// matrix, which holds them wavelength after wavelength, one value per time. The matrix is
+// reserved untouched and grows a row at a time, each value converted where it lands, so that
+// every value is written once into memory that nothing zeroed first. The rows are gathered in
+// bands of kBand wavelengths (one cache line of every spectrum at a time), rather than read a
+// float at a time with the stride of a spectrum.
+void FillByWavelength(const float* spectra, std::size_t nW, std::size_t nT,
+                      std::vector<double>& values) {
+  constexpr std::size_t kBand = 16;
+  values.clear();
+  values.reserve(nW * nT);  // not yet touched
+  ReadyPages(values.data(), nW * nT * sizeof(double));
+  std::vector<float> band(std::min(kBand, nW) * nT);
+  for (std::size_t first = 0; first < nW; first += kBand) {
+    const std::size_t width = std::min(kBand, nW - first);
+    const float* spectrum = spectra + first;
+    float* to = band.data();
+    std::size_t t = 0;
+#ifdef __SSE2__
+    // Four spectra at a time, each four wavelengths of them turned into four times of each
+    // wavelength in the processor's registers.
+    if (width == kBand) {
+      for (; t + 4 <= nT; t += 4, spectrum += 4 * nW) {
+        for (std::size_t i = 0; i < kBand; i += 4) {
+          __m128 r0 = _mm_loadu_ps(spectrum + i);
+          __m128 r1 = _mm_loadu_ps(spectrum + nW + i);
+          __m128 r2 = _mm_loadu_ps(spectrum + 2 * nW + i);
+          __m128 r3 = _mm_loadu_ps(spectrum + 3 * nW + i);
+          _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+          _mm_storeu_ps(to + i * nT + t, r0);
+          _mm_storeu_ps(to + (i + 1) * nT + t, r1);
+          _mm_storeu_ps(to + (i + 2) * nT + t, r2);
+          _mm_storeu_ps(to + (i + 3) * nT + t, r3);
+        }
+      }
+    }
+#endif
+    for (; t < nT; ++t, spectrum += nW)
+      for (std::size_t i = 0; i < width; ++i) to[i * nT + t] = spectrum[i];
+    for (std::size_t i = 0; i < width; ++i)
+      values.insert(values.end(), to + i * nT, to + (i + 1) * nT);
+  }
+}
+
+// Reads n floats into `to` a part at a time, noting whether any is above 10 while the part is
+// still in the processor's cache.
+bool readValues(InputFile& in, float* to, std::size_t n, bool& overTen) {
+  constexpr std::size_t kPart = 1u << 16;
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t m = std::min(kPart, n - done);
+    if (!in.readFloats(to + done, m)) return false;
+    std::uint32_t over = 0;  // a count rather than a flag, which the compiler takes in vectors
+    for (std::size_t k = 0; k < m; ++k) over += to[done + k] > 10 ? 1u : 0u;
+    overTen = overTen || over != 0;
+    done += m;
+  }
+  return true;
+}
+
 bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& valueUnit) {
   BinaryLayout layout;
   std::string text;
   if (!readBinaryLayout(in, layout, &text)) return false;
   const std::size_t nW = layout.wavelengths, nT = layout.times;
   Data3D d;
-  d.resize(nW, nT);
-  std::vector<float> buf(std::max(nW, layout.floatsBeforeTime + 1));
+  std::vector<float> buf(nW);
   if (!in.readFloats(buf.data(), nW)) return false;
-  for (std::size_t w = 0; w < nW; ++w) d.Wavelengths[w] = buf[w];
-  valueUnit = layout.unitFlag == 0 ? "UA" : "Volts";
+  d.Wavelengths.assign(buf.begin(), buf.end());
   bool overTen = false;
-  for (std::size_t t = 0; t < nT; ++t) {
-    if (!in.readFloats(buf.data(), nW)) return false;
-    for (std::size_t w = 0; w < nW; ++w) {
-      d.value(w, t) = buf[w];
-      if (buf[w] > 10) overTen = true;
-    }
-  }
-  for (std::size_t t = 0; t < nT; ++t) {
-    if (!in.readFloats(buf.data(), layout.floatsBeforeTime + 1)) return false;
-    d.Times[t] = buf[layout.floatsBeforeTime];
-  }
-  if (valueUnit == "Volts" && overTen) valueUnit = "Counts";
+  // The spectra as the file holds them, not zeroed first.
+  const std::size_t n = nW * nT;
+  const std::unique_ptr<float[]> spectra(new float[n]);
+  // Large pages matter here beyond the first writes: the bands read a line of every spectrum,
+  // a small page apart each.
+  ReadyPages(spectra.get(), n * sizeof(float));
+  if (!readValues(in, spectra.get(), n, overTen)) return false;
+  const std::size_t perTime = layout.floatsBeforeTime + 1;
+  buf.resize(perTime * nT);
+  if (!in.readFloats(buf.data(), buf.size())) return false;
+  d.Times.resize(nT);
+  for (std::size_t t = 0; t < nT; ++t) d.Times[t] = buf[t * perTime + layout.floatsBeforeTime];
+  FillByWavelength(spectra.get(), nW, nT, d.Values);
+  // The units change only with the set, once it is read whole.
+  valueUnit = layout.unitFlag == 0 ? "UA" : overTen ? "Counts" : "Volts";
   timeUnit = "s";
   d.Header.Comment = text;
   d.Header.XUnit = timeUnit;

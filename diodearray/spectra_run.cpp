@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 #include "core/numeric.h"
@@ -441,8 +443,15 @@ void SpectraRun::prepareMatrix() {
                         static_cast<std::size_t>(std::max(gDad.TotalSpectra, 0));
   const bool needed = data.Spectra.Values.capacity() < n;
   // One not needed, or of another size, is freed before a new one is asked for.
-  if (!needed || readyMatrix_.size() != n) std::vector<double>().swap(readyMatrix_);
-  if (needed && readyMatrix_.empty()) readyMatrix_ = data::ReadyMatrix(n);
+  if (readyMatrix_.valid() && (!needed || readySize_ != n)) readyMatrix_ = {};
+  if (needed && !readyMatrix_.valid()) {
+    readySize_ = n;
+    try {
+      readyMatrix_ = std::async(std::launch::async, [n] { return data::ReadyMatrix(n); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the read sizes its matrix itself, as a delayed series does.
+    }
+  }
 }
 
 bool SpectraRun::readRecording() {
@@ -460,7 +469,8 @@ bool SpectraRun::readRecording() {
   }
   s.RecInfo = info;
   data::Data3D& d = data.Spectra;
-  d.resize(static_cast<std::size_t>(p), static_cast<std::size_t>(total), readyMatrix_);
+  std::vector<double> ready = readyMatrix_.valid() ? readyMatrix_.get() : std::vector<double>();
+  d.resize(static_cast<std::size_t>(p), static_cast<std::size_t>(total), ready);
   for (std::int32_t i = 0; i < p; ++i)
     d.Wavelengths[static_cast<std::size_t>(i)] = PixelWavelength(s.SpecPara.FirstPixel + i);
   const std::vector<double> times = RunTimes(total, s.Measure, s.Average, s.SpecPara.IntegrationMs);
@@ -641,7 +651,11 @@ void SpectraRun::EndDiodeArrayAcquisition() {
   data.NothingAcquired = kFalse;
   hold_.release();
   runActive_ = false;
-  std::vector<double>().swap(readyMatrix_);
+  // A matrix still being made is left to the next run, or to the run's destruction, rather
+  // than waited for here.
+  if (readyMatrix_.valid() &&
+      readyMatrix_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    readyMatrix_ = {};
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 0, 0);
   core::SetWaitCursor(false);
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,9 @@ class SpectraRun : public QObject {
   MonitorTick monitoringTick(std::vector<double>& X, std::vector<double>& Y);
 
   // Once the recording has started: the matrix its read will fill, when the data set's own
-  // cannot hold it, made ready while the spectrometer records.
+  // cannot hold it, made ready on a thread of its own while the spectrometer records (fresh
+  // memory can keep the system busy for hundreds of milliseconds, which the window must not
+  // wait for). The read waits for it where it is not ready yet.
   void prepareMatrix();
   // Reads the finished recording into the matrix (at most TotalSpectra spectra); false on a
   // link failure, the spectra read so far kept.
@@ -276,7 +279,9 @@ class SpectraRun : public QObject {
   // Converted spectra not yet in the matrix: they go in together, a row of the matrix (one
   // pixel, consecutive spectra) at a time.
   std::vector<double> pending_;
-  std::vector<double> readyMatrix_;  // see prepareMatrix(); empty when not needed
+  // See prepareMatrix(): not valid when none is asked for.
+  std::future<std::vector<double>> readyMatrix_;
+  std::size_t readySize_ = 0;  // the values it holds
   SpectrumConverter converter_;
   std::int32_t spectraRead_ = 0;
   std::string lastError_;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "analysis/point_stream.h"
 #include "analysis/trace_math.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
@@ -164,6 +165,36 @@ TEST_P(HugeSource, ResamplingsWriteANewGrid) {
 
   EXPECT_EQ(LogSampleHugeTrace(slot, 0, 0, 0).message,
             "The number of point per decade must be at least 1");
+}
+
+// Each point of a linear resampling is the mean of its group of f points added in their order,
+// to the last bit, for factors whose groups go four at a time with some left over, fill a read
+// exactly, or span several reads.
+TEST_P(HugeSource, LinearResamplingAddsEachGroupInItsOrder) {
+  TracePointStream in;
+  ASSERT_TRUE(in.open(slot.FileName, slot.Header));
+  std::vector<float> px(kN), py(kN);
+  ASSERT_EQ(in.read(px.data(), py.data(), kN), kN);
+  for (std::int32_t f : {1, 3, 7, 1024, 1025, 4500}) {
+    SCOPED_TRACE(f);
+    const StreamResult r = LinearSampleHugeTrace(slot, f);
+    ASSERT_TRUE(r.ok) << r.message;
+    std::vector<double> X, Y;
+    std::int32_t n = 0;
+    readAll(r.path, X, Y, n);
+    ASSERT_EQ(n, kN / f);
+    int wrong = 0;
+    for (std::int32_t g = 0; g < n; ++g) {
+      double sx = 0, sy = 0;
+      for (std::int32_t j = 0; j < f; ++j) {
+        sx += px[static_cast<std::size_t>(g * f + j)];
+        sy += py[static_cast<std::size_t>(g * f + j)];
+      }
+      const auto k = static_cast<std::size_t>(g) + 1;
+      if (X[k] != static_cast<float>(sx / f) || Y[k] != static_cast<float>(sy / f)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Results in the temporary folder can be made again: each is renamed whole into place but never

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "data/binary_trace.h"
 #include "data/data_state.h"
@@ -240,14 +242,33 @@ TEST_F(TraceMath, TracesOnOneGridCombineAtEveryPointAcrossTheReads) {
 
 // Traces that stay in their files, longer than a read of their points, combine as the same
 // points held in memory do, to the byte: on grids of their own, on one grid (where the merge
-// takes runs of points at a time), and one trace in its file with the other in memory.
+// takes runs of points at a time, and a sum from one first X goes straight through the files'
+// reads, also with an X per point), on one grid whose single-precision X run together from point
+// 20000 on (two points at one X: the general merge from the start), with an X per point of which
+// one is off the grid, and one trace in its file with the other in memory.
 TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   data::DataSet f1 = Trace(0, 0.001, 40000, [](double x) { return 2 + std::sin(40 * x); });
   data::DataSet f2 = Trace(0.0005, 0.0007, 50001, [](double x) { return 3 + std::cos(25 * x); });
   data::DataSet f3 = Trace(0.002, 0.001, 39000, [](double x) { return 1 + std::cos(9 * x); });
+  data::DataSet f4 = Trace(0, 0.001, 40000, [](double x) { return 1e-3 * std::cos(9 * x); });
+  f4.Y[777] = std::nan("");
+  constexpr double kCrowded = 16777216.0 - 20000;
+  data::DataSet f5 = Trace(kCrowded, 1, 40000, [](double x) { return std::sin(x); });
+  data::DataSet f6 = Trace(kCrowded, 1, 40000, [](double x) { return std::cos(x); });
   makeHuge(f1, data::kBinaryTraceFile, "f1.fxw");
   makeHuge(f2, data::kBinaryTraceFile, "f2.fxw");
   makeHuge(f3, data::kBinaryTraceFile, "f3.fxw");
+  makeHuge(f4, data::kBinaryTraceFile, "f4.fxw");
+  makeHuge(f5, data::kBinaryTraceFile, "f5.fxw");
+  makeHuge(f6, data::kBinaryTraceFile, "f6.fxw");
+  // An X per point: one grid, and the same but for one point of File 2 in the second read.
+  data::DataSet f7 = Trace(0, 0.001, 40000, [](double x) { return 2 + std::sin(40 * x); });
+  data::DataSet f8 = Trace(0, 0.001, 40000, [](double x) { return 1 + std::cos(9 * x); });
+  data::DataSet f9 = f8;
+  f9.X[30000] += 0.0004;
+  makeHuge(f7, data::kBinaryTraceFile, "f7.fxw", true);
+  makeHuge(f8, data::kBinaryTraceFile, "f8.fxw", true);
+  makeHuge(f9, data::kBinaryTraceFile, "f9.fxw", true);
   // The same points in memory, as the files hold them.
   auto held = [this](data::DataSet& f) {
     data::DataSet m = f;
@@ -260,15 +281,23 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
         static_cast<float>(m.X[static_cast<std::size_t>(m.PointCount)]);
     return m;
   };
-  const data::DataSet m1 = held(f1), m2 = held(f2), m3 = held(f3);
+  const data::DataSet m1 = held(f1), m2 = held(f2), m3 = held(f3), m4 = held(f4), m5 = held(f5),
+                      m6 = held(f6), m7 = held(f7), m8 = held(f8), m9 = held(f9);
   struct Pair {
     const char* name;
     const data::DataSet &a, &b;    // as given
     const data::DataSet &ma, &mb;  // both in memory
   } pairs[] = {
-      {"grids of their own", f1, f2, m1, m2}, {"File 2 earlier", f2, f1, m2, m1},
-      {"one grid", f1, f3, m1, m3},           {"one grid, File 2 earlier", f3, f1, m3, m1},
-      {"File 2 in memory", f1, m3, m1, m3},   {"File 1 in memory", m2, f1, m2, m1},
+      {"grids of their own", f1, f2, m1, m2},
+      {"File 2 earlier", f2, f1, m2, m1},
+      {"one grid", f1, f3, m1, m3},
+      {"one grid, File 2 earlier", f3, f1, m3, m1},
+      {"File 2 in memory", f1, m3, m1, m3},
+      {"File 1 in memory", m2, f1, m2, m1},
+      {"one grid from one first X", f1, f4, m1, m4},
+      {"one grid, X run together", f5, f6, m5, m6},
+      {"X per point, one grid", f7, f8, m7, m8},
+      {"X per point, one X off the grid", f7, f9, m7, m9},
   };
   for (const Pair& p : pairs) {
     for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {
@@ -282,8 +311,11 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
       std::vector<double> X1, Y1, X2, Y2;
       points(given.trace.FileName, X1, Y1);
       points(inMemory.trace.FileName, X2, Y2);
+      // Bit for bit: a point that is not a number is the same one in both.
+      auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
       std::size_t same = 0;
-      while (same < X1.size() && same < X2.size() && X1[same] == X2[same] && Y1[same] == Y2[same])
+      while (same < X1.size() && same < X2.size() && bits(X1[same]) == bits(X2[same]) &&
+             bits(Y1[same]) == bits(Y2[same]))
         ++same;
       EXPECT_EQ(same, X1.size()) << "point " << same;
     }

@@ -186,6 +186,49 @@ TEST_F(Data3DFiles, BinaryFromAnotherWriterSkipsItsFloatsBeforeEachTime) {
   EXPECT_EQ(back.Values, (std::vector<double>{0.5, 0.25}));
 }
 
+// Binary sets of shapes around the reader's units of work (bands of 16 wavelengths taken four
+// spectra at a time, parts of 2^16 floats): every value lands at its wavelength and time,
+// whatever the remainders, and a value above 10 in the last part still tells counts from volts.
+struct BinaryShape {
+  std::size_t wavelengths, times;
+};
+
+class Data3DBinaryShapes : public Data3DFiles, public ::testing::WithParamInterface<BinaryShape> {};
+
+TEST_P(Data3DBinaryShapes, EveryValueAtItsPlace) {
+  const BinaryShape shape = GetParam();
+  Data3D d;
+  d.Wavelengths.resize(shape.wavelengths);
+  d.Times.resize(shape.times);
+  for (std::size_t w = 0; w < shape.wavelengths; ++w) d.Wavelengths[w] = 200 + 0.5 * w;
+  for (std::size_t t = 0; t < shape.times; ++t) d.Times[t] = 0.001 * t;
+  d.Values.resize(shape.wavelengths * shape.times);
+  for (std::size_t w = 0; w < shape.wavelengths; ++w)
+    for (std::size_t t = 0; t < shape.times; ++t) d.value(w, t) = w + t * 1e-4 - 5;
+  d.Values.back() = 12;  // in the file's last spectrum, at its last wavelength
+  const std::string path = dir.file("shape.dat");
+  ASSERT_TRUE(data::Write3DBinaryFile(path, d, "Volts"));
+
+  Data3D back;
+  std::string t, v;
+  ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+  EXPECT_EQ(v, "Counts");
+  ASSERT_EQ(back.Wavelengths.size(), shape.wavelengths);
+  ASSERT_EQ(back.Times.size(), shape.times);
+  ASSERT_EQ(back.Values.size(), d.Values.size());
+  std::size_t wrong = 0;
+  for (std::size_t k = 0; k < d.Values.size(); ++k)
+    if (back.Values[k] != static_cast<double>(static_cast<float>(d.Values[k]))) ++wrong;
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(back.Times.back(), static_cast<float>(d.Times.back()));
+  EXPECT_EQ(back.Wavelengths.back(), static_cast<float>(d.Wavelengths.back()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Data3DBinaryShapes,
+                         ::testing::Values(BinaryShape{1, 1}, BinaryShape{17, 3},
+                                           BinaryShape{16, 33}, BinaryShape{1024, 259},
+                                           BinaryShape{35, 7919}));
+
 // Text sets that the reading rules alone would not rebuild.
 struct TextCase {
   const char* name;
