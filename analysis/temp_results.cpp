@@ -273,14 +273,14 @@ StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f) {
     std::vector<double> sx(static_cast<std::size_t>(perRead)), sy(sx.size());
     for (std::int32_t g = 0; g < groups;) {
       const std::int32_t m = std::min(perRead, groups - g);
-      if (in.read(bx.data(), by.data(), m * f) < m * f) return Failure(OpenFailure(slot));
+      if (in.read(bx.data(), by.data(), m * f) < m * f) return Failure(OpenFailure(in, slot));
       GroupSums(bx.data(), by.data(), m, f, sx.data(), sy.data());
       for (std::int32_t k = 0; k < m; ++k)
         out.writer.writePoint(sx[static_cast<std::size_t>(k)] / f,
                               sy[static_cast<std::size_t>(k)] / f);
       g += m;
     }
-    return out.commit();
+    return Finish(in, out, slot);
   }
   for (std::int32_t g = 0; g < groups; ++g) {
     double sx = 0, sy = 0;
