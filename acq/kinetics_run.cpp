@@ -1,6 +1,5 @@
 #include "acq/kinetics_run.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -144,7 +143,7 @@ KineticsRun::KineticsRun(KineticsInstruments& instruments, KineticsAcquisition& 
   protocolTimer_.setInterval(kProtocolPollMs);
   connect(&protocolTimer_, &platform::ClockTimer::timeout, this, [this] {
     // The tick's library calls run events: the window may close and the run go meanwhile.
-    const QPointer<KineticsRun> self(this);
+    const platform::RunLife::Alive self = life_.alive();
     protocolTick();
     if (!self) return;
     // The poll goes on until a tick stopped it; a tick that restarted it keeps its start.
@@ -223,7 +222,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   }
   if (active() || starting_) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const bool refused = refusesStart();
   if (!self) return StartResult::Refused;
   if (refused) {
@@ -339,7 +338,7 @@ void KineticsRun::sourceFailed(const std::string& text, KineticsSource::Failure 
   switch (kind) {
     case KineticsSource::Failure::Event: {
       // The message first; the window may have ended the run meanwhile.
-      const QPointer<KineticsRun> self(this);
+      const platform::RunLife::Alive self = life_.alive();
       emit message(text, MessageKind::Notice);
       if (self) boardError();
       break;
@@ -362,7 +361,7 @@ void KineticsRun::stopNow() {
     return;
   }
   if (!active()) return;
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   if (source_->kind() == KineticsSource::Kind::Conductimeter) {
     stopProtocol();
   } else {
@@ -494,7 +493,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 void KineticsRun::startJ810Measurement() {
   // A restart due after the end of the acquisition starts nothing.
   if (!active()) return;
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const KineticsSource::ArmResult armed = source_->arm();
   // Another exchange (a reading of the meters between two shots) holds the port: the start
   // follows it.
@@ -615,7 +614,7 @@ bool KineticsRun::loadAndStartProtocol(const std::string& storedFile, const cond
   ProtocolChannel* channel = protocolChannel();
   const std::string file = cond::TechniqueFilePath(storedFile);
   const std::vector<ProtocolParam> params = cond::ToProtocolParams(table, count);
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const std::int32_t loaded = channel ? channel->loadProtocol(file, params) : -1;
   if (!self) return false;
   if (loaded != 0) {
@@ -651,7 +650,7 @@ bool KineticsRun::startImpedanceSpectrum() {
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   protocol_.cond_Protocol = cond::kProtocolZpot;
   cond::FillZpotParams();
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const bool started =
       loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount);
   if (!self) return false;
@@ -671,7 +670,7 @@ bool KineticsRun::runVorlex() {
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   protocol_.cond_Protocol = cond::kProtocolVorlex;
   cond::FillVorlexParams();
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   if (!loadAndStartProtocol(s.vorlex_file, cond::gVorlexParams.data(), cond::kVorlexParamCount) ||
       !self)
     return false;
@@ -684,7 +683,7 @@ bool KineticsRun::runVorlex() {
 void KineticsRun::stopProtocol() {
   stopPoll();
   protocol_.RerunPending = false;
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   if (ProtocolChannel* channel = protocolChannel()) channel->stopChannel();
   if (!self) return;
   HideStatus();
@@ -703,7 +702,7 @@ void KineticsRun::protocolTick() {
   if (!channel || channel->waits()) return;
   // Each library call below runs events: Stop or the window's close may come meanwhile, and
   // the run may be gone when it returns.
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   // The next run of a Vorlex series.
   if (protocol_.RerunPending) {
     protocol_.RerunPending = false;
@@ -764,7 +763,7 @@ void KineticsRun::protocolTick() {
     if (state_ != State::ImpedanceSpectrum) return;
     const bool cut = protocol_.ReceivedRows < protocol_.ExpectedRows;
     endImpedanceSpectrum(nullptr);
-    const QPointer<KineticsRun> self(this);
+    const platform::RunLife::Alive self = life_.alive();
     emit impedanceSpectrumDone();
     if (self && cut) emit message(kImpedanceSpectrumCutText, MessageKind::Notice);
     return;

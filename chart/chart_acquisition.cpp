@@ -1,6 +1,5 @@
 #include "chart/chart_acquisition.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -81,7 +80,7 @@ void ChartAcquisition::stopTimer() {
 
 void ChartAcquisition::boardEvent(const std::string& text) {
   // The message first; the window may have ended the run meanwhile.
-  const QPointer<ChartAcquisition> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   emit message(text, MessageKind::BoardEvent);
   if (self) boardError();
 }
@@ -117,7 +116,7 @@ ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& reques
   // One acquisition at a time: the right is taken before the questions below let events run.
   if (active()) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
-  const QPointer<ChartAcquisition> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const auto refuse = [this, &self] {
     if (self) hold_.release();
     return StartResult::Refused;

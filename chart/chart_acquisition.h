@@ -26,6 +26,7 @@
 #include "daq/mode_instruments.h"
 #include "data/plot_set.h"
 #include "platform/clock.h"
+#include "platform/run_life.h"
 
 namespace platform {
 class Board;
@@ -129,6 +130,8 @@ class ChartAcquisition : public QObject {
   platform::Board& board() { return instruments_.board(); }
 
   daq::ModeInstruments& instruments_;
+  // Every call that lets events run goes through it: the run may be deleted there.
+  platform::RunLife life_;
   daq::AcquisitionHold hold_;
   ChartSettings& settings_;
   data::PlotSet& plots_;

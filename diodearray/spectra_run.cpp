@@ -1,7 +1,6 @@
 #include "diodearray/spectra_run.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -225,7 +224,7 @@ bool SpectraRun::run(bool darkRecordable) {
   if (gOrvexConnected != kTrue || runActive_ || monitoring_) return false;
   // One acquisition at a time: the right is taken before the questions let events run.
   if (!hold_.take(instruments_.acquisitionRight())) return false;
-  const QPointer<SpectraRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const auto refuse = [this, &self] {
     if (self) hold_.release();
     return false;
@@ -329,11 +328,12 @@ void SpectraRun::tick() {
   inTick_ = true;
   // The tick ends here, unless the run was deleted during its wait.
   struct Leave {
-    QPointer<SpectraRun> run;
+    SpectraRun* run;
+    platform::RunLife::Alive alive;
     ~Leave() {
-      if (run) run->inTick_ = false;
+      if (alive) run->inTick_ = false;
     }
-  } leave{this};
+  } leave{this, life_.alive()};
 
   if (monitoring_) return;  // monitoring has its own tick
   if (!runActive_) {
@@ -653,8 +653,6 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
   std::int32_t spectraDone = 0;
   WaitResult result = WaitResult::Done;
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  // Events run in the wait below: the run may be deleted there.
-  const QPointer<SpectraRun> self(this);
   while (!stopNow_) {
     if (!poll(0, spectraDone)) {
       result = WaitResult::Failed;
@@ -666,8 +664,8 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
       break;
     }
     // Events run until the next poll; Stop now ends the wait, and so does the run's deletion.
-    clock.waitUntil([this, &self] { return !self || stopNow_; }, kPollMs);
-    if (!self) return WaitResult::Gone;
+    if (life_.waitUntil(clock, [this] { return stopNow_; }, kPollMs) == platform::RunWait::Gone)
+      return WaitResult::Gone;
   }
   if (stopNow_ && result == WaitResult::Done) result = WaitResult::Stopped;
   std::int32_t ignored = 0;
@@ -804,11 +802,12 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
   inTick_ = true;
   // The tick ends here, unless the run was deleted during its wait.
   struct Leave {
-    QPointer<SpectraRun> run;
+    SpectraRun* run;
+    platform::RunLife::Alive alive;
     ~Leave() {
-      if (run) run->inTick_ = false;
+      if (alive) run->inTick_ = false;
     }
-  } leave{this};
+  } leave{this, life_.alive()};
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
   if (!stopNow_) {

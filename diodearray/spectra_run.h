@@ -21,6 +21,7 @@
 #include "data/data_set_header.h"
 #include "diodearray/orvex_driver.h"
 #include "platform/clock.h"
+#include "platform/run_life.h"
 
 namespace diodearray {
 
@@ -253,6 +254,8 @@ class SpectraRun : public QObject {
 
   DiodeArrayInstruments& instruments_;
   OrvexDriver& driver_;
+  // Every call that lets events run goes through it: the run may be deleted there.
+  platform::RunLife life_;
   daq::AcquisitionHold hold_;
   platform::Clock* clock_ = nullptr;
   platform::ClockTimer timer_;
