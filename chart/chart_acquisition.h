@@ -118,8 +118,9 @@ class ChartAcquisition : public QObject {
  private:
   void setState(State s);
   bool openRecordFiles(const std::string& comment);
-  void closeRecordFiles();
-  void readBackRecordFiles();
+  // False: the run was deleted during a message.
+  bool closeRecordFiles();
+  bool readBackRecordFiles();
   void reportBoard(platform::BoardStatus status, const char* context);
   void boardEvent(const std::string& text);
   void startTimer(int ms);
