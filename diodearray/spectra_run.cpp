@@ -190,9 +190,15 @@ std::int64_t SpectraRun::nowMs() {
   return (clock_ ? *clock_ : platform::SteadyClock()).nowMs();
 }
 
-void SpectraRun::serveEvents() {
+bool SpectraRun::serveEvents() {
   // Without an application there is nothing to serve.
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  if (!QCoreApplication::instance()) return true;
+  return life_.call([] { QCoreApplication::processEvents(); });
+}
+
+bool SpectraRun::moveShutter(std::int16_t open, std::int16_t waitMs) {
+  // The shutter's settling wait lets events run.
+  return life_.call([&] { SetDiodeArrayShutter(driver_, open, waitMs); });
 }
 
 void SpectraRun::setState(State s) {
@@ -267,7 +273,7 @@ bool SpectraRun::run(bool darkRecordable) {
   h.Comment = "Integration time=" + core::VbSingleText(gDad.SpecPara.IntegrationMs) + " ms";
 
   SetDiodeArrayParams(driver_);
-  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
+  if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return false;
   if (gDad.NbBasetime == 1 && gDad.Delaytime != 0) {
     delayedSeries_ = true;
     waitingForDelay_ = false;
@@ -367,7 +373,7 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
     const auto r = static_cast<std::int32_t>(gDad.PlannedSeconds - elapsedMs() / 1000);
     showStatus(RemainingTimeText(r));
   }
-  serveEvents();
+  if (!serveEvents()) return;
   const bool allTaken = gDad.TotalSpectra > 0 && spectraDone >= gDad.TotalSpectra;
   if (!allTaken && !stopNow_) {
     if (running && elapsedMs() > std::int64_t(gDad.PlannedSeconds) * 1000 + kWaitMarginMs) {
@@ -389,10 +395,12 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
     endStopped();
     return;
   }
+  const platform::RunLife::Alive self = life_.alive();
   const bool complete = readRecording();
+  if (!self) return;
   data.SpectraCount = gDad.TotalSpectra;
   // A failed reading keeps what it read as the data set; with nothing read there is none.
-  if (complete || spectraRead_ > 0) processSpectra();
+  if ((complete || spectraRead_ > 0) && !processSpectra()) return;
   if (!complete) {
     failRun(lastError_);
     return;
@@ -498,12 +506,12 @@ bool SpectraRun::readRecording() {
                                              static_cast<std::size_t>(p));
     // The matrix is whole up to the last spectrum read whenever other events run.
     if (index % kTogether == 0 || index + 1 == recorded) putPending(index + 1);
-    if (index % 10 == 0) serveEvents();
+    if (index % 10 == 0 && !serveEvents()) return false;
   }
   return true;
 }
 
-void SpectraRun::processSpectra() {
+bool SpectraRun::processSpectra() {
   showStatus(kProcessingData);
   data.SpectraPresent = 1;
   data.DataSaved = kFalse;
@@ -515,11 +523,13 @@ void SpectraRun::processSpectra() {
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveTraces == kTrue) {
     plus.ConfirmOverwrite = kFalse;
-    emit autoSaveDue(false);
+    const bool stayed = life_.call([&] { emit autoSaveDue(false); });
     plus.ConfirmOverwrite = kTrue;
+    if (!stayed) return false;
   }
   emit dataSetShown();
   hideStatus();
+  return true;
 }
 
 void SpectraRun::delayedStep(std::int32_t spectraDone) {
@@ -532,7 +542,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     }
     if (--delayTicksLeft_ >= 1) return;
     waitingForDelay_ = false;
-    if (s.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
+    if (s.ShutterMode == 1 && !moveShutter(1, 50)) return;
     StartSingleSpectrum(driver_, kFalse, kFalse, kFalse);
     spectrumStartMs_ = nowMs();
     if (!linkOk(1))
@@ -605,7 +615,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     return;
   }
   data.SpectraCount = m;
-  processSpectra();
+  if (!processSpectra()) return;
   rearmOrEnd();
 }
 
@@ -718,9 +728,9 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   fillReferenceHeader(r.Header, n, xUnit, yUnit);
   if (dark) {
     r.Present = kFalse;
-    SetDiodeArrayShutter(driver_, 0, 50);
-  } else if (s.ShutterMode == 1) {
-    SetDiodeArrayShutter(driver_, 1, 50);
+    if (!moveShutter(0, 50)) return WaitResult::Gone;
+  } else if (s.ShutterMode == 1 && !moveShutter(1, 50)) {
+    return WaitResult::Gone;
   }
   StartSingleSpectrum(driver_, kTrue, kFalse, kFalse);
   WaitResult result =
@@ -738,8 +748,8 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   }
   // Back to the mode's state: open when always open, closed when open for the scan only.
   if (!(s.StatusWord & kLinkFailedBit)) {
-    if (dark && s.ShutterMode == 0) SetDiodeArrayShutter(driver_, 1, 50);
-    if (!dark && s.ShutterMode == 1) SetDiodeArrayShutter(driver_, 0, 50);
+    if (dark && s.ShutterMode == 0 && !moveShutter(1, 50)) return WaitResult::Gone;
+    if (!dark && s.ShutterMode == 1 && !moveShutter(0, 50)) return WaitResult::Gone;
   }
   recording_ = false;
   runActive_ = false;
@@ -763,7 +773,7 @@ bool SpectraRun::startMonitoring() {
   if (runActive_ || monitoring_) return false;
   if (!hold_.take(instruments_.acquisitionRight())) return false;
   lastError_.clear();
-  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
+  if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return false;
   stopNow_ = false;
   monitoring_ = true;
   setTimer(1000, true);

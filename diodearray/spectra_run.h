@@ -235,7 +235,10 @@ class SpectraRun : public QObject {
   void setState(State s);
   void setTimer(int intervalMs, bool enabled);
   std::int64_t nowMs();
-  void serveEvents();
+  // Lets pending events run; false when the run went meanwhile.
+  bool serveEvents();
+  // Moves the shutter and waits for it to settle; false when the run went meanwhile.
+  bool moveShutter(std::int16_t open, std::int16_t waitMs);
   void normalStep(std::int32_t spectraDone);
   void delayedStep(std::int32_t spectraDone);
   bool poll(std::int16_t mode, std::int32_t& spectraDone);
@@ -248,7 +251,8 @@ class SpectraRun : public QObject {
   // Monitoring over: the timer off and the instrument left.
   void endMonitoring();
   bool readSpectrum(std::int32_t index);
-  void processSpectra();
+  // False: the run was deleted during its autosave.
+  bool processSpectra();
   void rearmOrEnd();
   std::int64_t elapsedMs() { return nowMs() - runStartMs_; }
 
