@@ -394,9 +394,9 @@ bool ChartAcquisition::openRecordFiles(const std::string& comment) {
     const std::string& path = names[static_cast<std::size_t>(i)];
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-      const std::optional<bool> overwrite =
-          confirmOverwrite ? life_.call([&] { return confirmOverwrite(path); })
-                           : std::optional<bool>(false);
+      const std::optional<bool> overwrite = confirmOverwrite
+                                                ? life_.call([&] { return confirmOverwrite(path); })
+                                                : std::optional<bool>(false);
       if (!overwrite) return false;
       if (!*overwrite) {
         refused = true;

@@ -674,8 +674,9 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
       break;
     }
     // Events run until the next poll; Stop now ends the wait, and so does the run's deletion.
-    if (life_.waitUntil(clock, [this] { return stopNow_; }, kPollMs) == platform::RunWait::Gone)
-      return WaitResult::Gone;
+    const platform::RunWait waited = life_.waitUntil(
+        clock, [this] { return stopNow_; }, kPollMs);
+    if (waited == platform::RunWait::Gone) return WaitResult::Gone;
   }
   if (stopNow_ && result == WaitResult::Done) result = WaitResult::Stopped;
   std::int32_t ignored = 0;

@@ -155,7 +155,9 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
                      &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
   // The moves let events run: the run may be deleted during them.
-  if (!life_.call([&] { spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave); }) ||
+  if (!life_.call([&] {
+        spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
+      }) ||
       !shotDue())
     return StartResult::Started;
   if (scanning()) startBoard();
@@ -181,7 +183,8 @@ bool ScanKineticRun::shotDue() {
     finish(End::MonochromatorFailed);
     return true;
   }
-  if (!life_.call([&] { emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber); }))
+  if (!life_.call(
+          [&] { emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber); }))
     return false;
   // V0 of this wavelength; Run made sure that the reference has it.
   if (UsesReference(setup_)) {

@@ -457,8 +457,7 @@ void SteppedScanRun::finish(bool report) {
   if (report && !life_.call([&] { instrument_->setDetectors(false); })) return;
   hold_.release();
   if (!life_.call([&] { emit closing(report); })) return;
-  if (spectro::gZel450ShutterMode == 1 && !life_.call([&] { instrument_->closeShutter(); }))
-    return;
+  if (spectro::gZel450ShutterMode == 1 && !life_.call([&] { instrument_->closeShutter(); })) return;
   setState(SteppedScanState::Idle);
   emit ended();
 }

@@ -278,8 +278,7 @@ bool Zel250ScanRun::setUpInstrument() {
   // Each exchange lets events run: the run may be deleted in any of them.
   if (!life_.call([&] { instrument_.moveToStart(); }) ||
       !life_.call([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }) ||
-      !life_.call([&] { instrument_.setScanMode(setup_.FixedMonochromator); }) ||
-      !life_.call([&] {
+      !life_.call([&] { instrument_.setScanMode(setup_.FixedMonochromator); }) || !life_.call([&] {
         instrument_.setFixedWavelength(setup_.FixedMonochromator,
                                        Whole16(setup_.FixedWavelength[At(f)]));
       }) ||
@@ -331,8 +330,8 @@ bool Zel250ScanRun::runSweep() {
   const int waitMs = static_cast<int>(
       std::min<double>((sweepSeconds_ + kSweepSamplePeriod * 60 + deadlineSeconds) * 1000, 2e9));
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  const platform::RunWait waited =
-      life_.waitUntil(clock, [this] { return data_.ScanDone != 0; }, waitMs);
+  const platform::RunWait waited = life_.waitUntil(
+      clock, [this] { return data_.ScanDone != 0; }, waitMs);
   if (waited == platform::RunWait::Gone) return false;
   const bool overdue = waited == platform::RunWait::TimedOut;
   if (overdue) {
@@ -372,7 +371,8 @@ bool Zel250ScanRun::waitForTrigger() {
   triggerCame_ = false;
   ArmScanTrigger(*board_, data_, installed_);
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  if (life_.waitUntil(clock, [this] { return triggerCame_ || stop_; }, kTriggerWaitLimitMs) ==
+  if (life_.waitUntil(
+          clock, [this] { return triggerCame_ || stop_; }, kTriggerWaitLimitMs) ==
       platform::RunWait::Gone)
     return false;
   if (data_.ScanDone != 0 || !triggerCame_) board_->stop();

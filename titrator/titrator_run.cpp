@@ -312,8 +312,7 @@ void TitratorRun::stop() {
     if (shots->running()) {
       shots->raiseStopRequest();
       if (!life_.call([shots] {
-            platform::ProcessEventsUntil([shots] { return !shots->running(); },
-                                         kRunStopDeadlineMs);
+            platform::ProcessEventsUntil([shots] { return !shots->running(); }, kRunStopDeadlineMs);
           }))
         return;
     }

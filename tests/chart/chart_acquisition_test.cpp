@@ -636,11 +636,9 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
       closeAt(At::Discard);
       return true;
     };
-    QObject::connect(doomed, &ChartAcquisition::message, &peer,
-                     [&](const std::string& text, Kind) {
-                       closeAt(text.rfind("WARNING", 0) == 0 ? At::EndWarning
-                                                             : At::FolderMessage);
-                     });
+    QObject::connect(doomed, &ChartAcquisition::message, &peer, [&](const std::string& text, Kind) {
+      closeAt(text.rfind("WARNING", 0) == 0 ? At::EndWarning : At::FolderMessage);
+    });
     QObject::connect(doomed, &ChartAcquisition::pointsAdded, &peer,
                      [&](std::int32_t, bool) { closeAt(At::Points); });
     QObject::connect(doomed, &ChartAcquisition::progress, &peer,

@@ -638,9 +638,7 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
   const Case cases[] = {
       {"dark", In::SpectrumWait, 0, dark},
       {"reference", In::SpectrumWait, 0, reference},
-      {"monitoring",
-       In::SpectrumWait,
-       0,
+      {"monitoring", In::SpectrumWait, 0,
        [&](SpectraRun& r) {
          ASSERT_TRUE(r.startMonitoring());
          EXPECT_EQ(r.monitoringTick(X, Y), SpectraRun::MonitorTick::Gone);

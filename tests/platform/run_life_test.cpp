@@ -40,10 +40,13 @@ TEST(RunLifeTest, AWaitEndsAsGoneWhenItsRunIsDeletedAndNeverAsksItsConditionAgai
     });
     int askedAfterGone = 0;
     platform::RunLife* life = owner.life.get();
-    const platform::RunWait result = life->waitUntil(clock, [&] {
-      if (!owner.life) ++askedAfterGone;
-      return done;
-    }, 200);
+    const platform::RunWait result = life->waitUntil(
+        clock,
+        [&] {
+          if (!owner.life) ++askedAfterGone;
+          return done;
+        },
+        200);
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(askedAfterGone, 0);
   }
@@ -61,7 +64,8 @@ TEST(RunLifeTest, ACallSaysWhetherTheRunOutlivedIt) {
   EXPECT_EQ(raw->call([&] {
     life.reset();
     return 7;
-  }), std::nullopt);
+  }),
+            std::nullopt);
   EXPECT_FALSE(alive);
 
   auto second = std::make_unique<platform::RunLife>();

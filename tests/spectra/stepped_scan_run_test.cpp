@@ -546,10 +546,9 @@ TEST_F(SteppedScanRunTest, EventsOutsideThePointsAreNotTakenAndSaturationIsSeen)
 // move and the shutter, and the handlers of its signals.
 TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   const char* const waits[] = {
-      "range 402",     "range 300",   "detectors",     "gain 7",        "planReady",
-      "move 0 300.0",  "scanStarting", "move 1 400.0", "open shutter",  "scanReady",
-      "move 1 400.5",  "pointStored", "pointTaken",    "scanEnded",     "lastScanEnded",
-      "closing",       "close shutter",
+      "range 402",    "range 300",    "detectors",     "gain 7",    "planReady",     "move 0 300.0",
+      "scanStarting", "move 1 400.0", "open shutter",  "scanReady", "move 1 400.5",  "pointStored",
+      "pointTaken",   "scanEnded",    "lastScanEnded", "closing",   "close shutter",
   };
   for (const char* at : waits) {
     SCOPED_TRACE(at);

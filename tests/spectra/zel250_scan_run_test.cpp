@@ -253,7 +253,8 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
     });
     // The window closes a moment into the wait.
     QObject::connect(doomed, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
-      if (!c.call && s == c.waitingIn) clock.callAfter(1, &peer, [&] { delete std::exchange(doomed, nullptr); });
+      if (!c.call && s == c.waitingIn)
+        clock.callAfter(1, &peer, [&] { delete std::exchange(doomed, nullptr); });
     });
     Zel250RunRequest request;
     request.baseLineFound = true;
