@@ -237,8 +237,10 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     emit message(kLibraryWaitsMessage, MessageKind::Refusal);
     return StartResult::Busy;
   }
-  if (acquisition_.ScopeCopy.TitrationMode) emit setUpAgain();
-  emit starting();
+  // The window's handlers of these may show a box: the run may go in them.
+  if (acquisition_.ScopeCopy.TitrationMode && !life_.call([&] { emit setUpAgain(); }))
+    return StartResult::Refused;
+  if (!life_.call([&] { emit starting(); })) return StartResult::Refused;
   setUpTrigger_ = acquisition_.ScopeCopy.Trigger;
 
   // The source serves this run alone from now to its end.
@@ -268,7 +270,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   if (conductimeter) s.Trigger = core::kTrue;
   copyShotTextsToHeaders();
   setState(State::Pending);
-  emit started();
+  if (!life_.call([&] { emit started(); })) return StartResult::Started;
 
   // Start, once everything of the shot is ready for its first data event.
   if (conductimeter) {
@@ -294,8 +296,12 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
 }
 
 bool KineticsRun::refusesStart() {
-  // The run replaces the curves.
-  if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return true;
+  // The run replaces the curves. A run gone during the question is refused (its caller sees it
+  // gone).
+  if (confirmDiscardUnsaved) {
+    const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
+    if (!discard || !*discard) return true;
+  }
   // A titration follows its sequence, point by point with the titrator.
   if (!acquisition_.ScopeCopy.TitrationMode) return false;
   if (!titrator::gAutoTitration.Defined) {
