@@ -519,7 +519,11 @@ bool SpectraRun::processSpectra() {
   data.NothingAcquired = kFalse;
   emit spectraProcessed();
   emit averageControlsEnabled(true, true);
-  if (autoAdd_) addToAverage();
+  if (autoAdd_) {
+    const platform::RunLife::Alive self = life_.alive();
+    addToAverage();
+    if (!self) return false;
+  }
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveTraces == kTrue) {
     plus.ConfirmOverwrite = kFalse;
@@ -624,13 +628,15 @@ bool SpectraRun::addToAverage() {
     emit averageRefused();
     return false;
   }
-  emit averageAdded(data.AverageCount);
+  // The handlers may show a box, the autosave surely: the run may go in them (it was added).
+  if (!life_.call([&] { emit averageAdded(data.AverageCount); })) return true;
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveAverages == kTrue && averageAutosaved_ < data.AverageCount &&
       data.AverageCount > 0) {
     plus.ConfirmOverwrite = kFalse;
-    emit autoSaveDue(true);
+    const bool stayed = life_.call([&] { emit autoSaveDue(true); });
     plus.ConfirmOverwrite = kTrue;
+    if (!stayed) return true;
     averageAutosaved_ = data.AverageCount;
   }
   return true;

@@ -618,10 +618,11 @@ TEST_F(SpectraRunTest, WideDetectorRequestsAreReadWhole) {
 
 // A run deleted while it waits (its window closed meanwhile): for a spectrum (the dark, the
 // reference, a monitoring reading), for its shutter to settle (each of those, and a recording's
-// start), and while a recording serves events between its polls. Each ends without touching the
-// run again, and the right it held is given back.
+// start), while a recording serves events between its polls, and in a recording's autosaves. Each
+// ends without touching the run again, the right it held is given back and the overwrite question
+// is on again.
 TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
-  enum class In { SpectrumWait, Shutter, ServedEvents };
+  enum class In { SpectrumWait, Shutter, ServedEvents, AverageAutosave, SpectraAutosave };
   struct Case {
     const char* name;
     In in;
@@ -634,6 +635,12 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
   };
   const auto reference = [](SpectraRun& r) {
     EXPECT_EQ(r.recordReference(false, "nm", "Counts"), diodearray::WaitResult::Gone);
+  };
+  const auto recorded = [this](SpectraRun& r) {
+    ASSERT_TRUE(r.run());
+    driver.spectraTaken = 7;
+    driver.recInfo.Recorded = 7;
+    r.tick();
   };
   const Case cases[] = {
       {"dark", In::SpectrumWait, 0, dark},
@@ -653,6 +660,8 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
          ASSERT_TRUE(r.run());
          r.tick();
        }},
+      {"the average's autosave", In::AverageAutosave, 0, recorded},
+      {"the spectra's autosave", In::SpectraAutosave, 0, recorded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -676,9 +685,17 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
     }
     QObject peer;
     if (c.in == In::ServedEvents) QTimer::singleShot(0, &peer, close);
+    data::gSavePlus.AutoSaveAverages = -1;
+    data::gSavePlus.AutoSaveTraces = -1;
+    data::gSavePlus.ConfirmOverwrite = -1;
+    doomed->setAutoAdd(true);
+    QObject::connect(doomed, &SpectraRun::autoSaveDue, &peer, [&](bool average) {
+      if (c.in == (average ? In::AverageAutosave : In::SpectraAutosave)) close();
+    });
     c.wait(*doomed);
     EXPECT_TRUE(gone) << "the run never waited";
     EXPECT_FALSE(instruments.right.held());
+    EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, -1);
     clock.onEvents = nullptr;
     driver.onCall = nullptr;
   }
