@@ -1,6 +1,5 @@
 #include "acq/kinetics_run.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -144,7 +143,7 @@ KineticsRun::KineticsRun(KineticsInstruments& instruments, KineticsAcquisition& 
   protocolTimer_.setInterval(kProtocolPollMs);
   connect(&protocolTimer_, &platform::ClockTimer::timeout, this, [this] {
     // The tick's library calls run events: the window may close and the run go meanwhile.
-    const QPointer<KineticsRun> self(this);
+    const platform::RunLife::Alive self = life_.alive();
     protocolTick();
     if (!self) return;
     // The poll goes on until a tick stopped it; a tick that restarted it keeps its start.
@@ -223,7 +222,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   }
   if (active() || starting_) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const bool refused = refusesStart();
   if (!self) return StartResult::Refused;
   if (refused) {
@@ -238,8 +237,10 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     emit message(kLibraryWaitsMessage, MessageKind::Refusal);
     return StartResult::Busy;
   }
-  if (acquisition_.ScopeCopy.TitrationMode) emit setUpAgain();
-  emit starting();
+  // The window's handlers of these may show a box: the run may go in them.
+  if (acquisition_.ScopeCopy.TitrationMode && !life_.call([&] { emit setUpAgain(); }))
+    return StartResult::Refused;
+  if (!life_.call([&] { emit starting(); })) return StartResult::Refused;
   setUpTrigger_ = acquisition_.ScopeCopy.Trigger;
 
   // The source serves this run alone from now to its end.
@@ -269,7 +270,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   if (conductimeter) s.Trigger = core::kTrue;
   copyShotTextsToHeaders();
   setState(State::Pending);
-  emit started();
+  if (!life_.call([&] { emit started(); })) return StartResult::Started;
 
   // Start, once everything of the shot is ready for its first data event.
   if (conductimeter) {
@@ -295,8 +296,12 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
 }
 
 bool KineticsRun::refusesStart() {
-  // The run replaces the curves.
-  if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return true;
+  // The run replaces the curves. A run gone during the question is refused (its caller sees it
+  // gone).
+  if (confirmDiscardUnsaved) {
+    const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
+    if (!discard || !*discard) return true;
+  }
   // A titration follows its sequence, point by point with the titrator.
   if (!acquisition_.ScopeCopy.TitrationMode) return false;
   if (!titrator::gAutoTitration.Defined) {
@@ -339,7 +344,7 @@ void KineticsRun::sourceFailed(const std::string& text, KineticsSource::Failure 
   switch (kind) {
     case KineticsSource::Failure::Event: {
       // The message first; the window may have ended the run meanwhile.
-      const QPointer<KineticsRun> self(this);
+      const platform::RunLife::Alive self = life_.alive();
       emit message(text, MessageKind::Notice);
       if (self) boardError();
       break;
@@ -362,7 +367,7 @@ void KineticsRun::stopNow() {
     return;
   }
   if (!active()) return;
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   if (source_->kind() == KineticsSource::Kind::Conductimeter) {
     stopProtocol();
   } else {
@@ -494,7 +499,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 void KineticsRun::startJ810Measurement() {
   // A restart due after the end of the acquisition starts nothing.
   if (!active()) return;
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const KineticsSource::ArmResult armed = source_->arm();
   // Another exchange (a reading of the meters between two shots) holds the port: the start
   // follows it.
@@ -615,7 +620,7 @@ bool KineticsRun::loadAndStartProtocol(const std::string& storedFile, const cond
   ProtocolChannel* channel = protocolChannel();
   const std::string file = cond::TechniqueFilePath(storedFile);
   const std::vector<ProtocolParam> params = cond::ToProtocolParams(table, count);
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const std::int32_t loaded = channel ? channel->loadProtocol(file, params) : -1;
   if (!self) return false;
   if (loaded != 0) {
@@ -651,7 +656,7 @@ bool KineticsRun::startImpedanceSpectrum() {
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   protocol_.cond_Protocol = cond::kProtocolZpot;
   cond::FillZpotParams();
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const bool started =
       loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount);
   if (!self) return false;
@@ -671,7 +676,7 @@ bool KineticsRun::runVorlex() {
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   protocol_.cond_Protocol = cond::kProtocolVorlex;
   cond::FillVorlexParams();
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   if (!loadAndStartProtocol(s.vorlex_file, cond::gVorlexParams.data(), cond::kVorlexParamCount) ||
       !self)
     return false;
@@ -684,7 +689,7 @@ bool KineticsRun::runVorlex() {
 void KineticsRun::stopProtocol() {
   stopPoll();
   protocol_.RerunPending = false;
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   if (ProtocolChannel* channel = protocolChannel()) channel->stopChannel();
   if (!self) return;
   HideStatus();
@@ -703,7 +708,7 @@ void KineticsRun::protocolTick() {
   if (!channel || channel->waits()) return;
   // Each library call below runs events: Stop or the window's close may come meanwhile, and
   // the run may be gone when it returns.
-  const QPointer<KineticsRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   // The next run of a Vorlex series.
   if (protocol_.RerunPending) {
     protocol_.RerunPending = false;
@@ -764,7 +769,7 @@ void KineticsRun::protocolTick() {
     if (state_ != State::ImpedanceSpectrum) return;
     const bool cut = protocol_.ReceivedRows < protocol_.ExpectedRows;
     endImpedanceSpectrum(nullptr);
-    const QPointer<KineticsRun> self(this);
+    const platform::RunLife::Alive self = life_.alive();
     emit impedanceSpectrumDone();
     if (self && cut) emit message(kImpedanceSpectrumCutText, MessageKind::Notice);
     return;

@@ -22,6 +22,7 @@
 #include "graph/channel_readouts.h"
 #include "graph/graph_window.h"
 #include "platform/clock.h"
+#include "platform/run_life.h"
 #include "spectro/driver_findings.h"
 
 namespace acq {
@@ -266,6 +267,8 @@ class KineticsRun : public QObject {
   KineticsInstruments& instruments_;
   // The source of the run in progress, or of the last one; heard only while the right is held.
   KineticsSource* source_ = nullptr;
+  // Every call that lets events run goes through it: the run may be deleted there.
+  platform::RunLife life_;
   daq::AcquisitionHold hold_;
   KineticsAcquisition& acquisition_;
   graph::GraphWindowState& window_;

@@ -1,6 +1,5 @@
 #include "chart/chart_acquisition.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -81,9 +80,7 @@ void ChartAcquisition::stopTimer() {
 
 void ChartAcquisition::boardEvent(const std::string& text) {
   // The message first; the window may have ended the run meanwhile.
-  const QPointer<ChartAcquisition> self(this);
-  emit message(text, MessageKind::BoardEvent);
-  if (self) boardError();
+  if (life_.call([&] { emit message(text, MessageKind::BoardEvent); })) boardError();
 }
 
 void ChartAcquisition::reportBoard(platform::BoardStatus status, const char* context) {
@@ -117,7 +114,7 @@ ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& reques
   // One acquisition at a time: the right is taken before the questions below let events run.
   if (active()) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
-  const QPointer<ChartAcquisition> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const auto refuse = [this, &self] {
     if (self) hold_.release();
     return StartResult::Refused;
@@ -284,22 +281,22 @@ void ChartAcquisition::stop() {
   boardEvents_.stop();
   setState(State::Idle);
 
-  if (run_.Saturation)
-    emit message("WARNING : saturation on analogic input.", MessageKind::Warning);
-  if (run_.BadValue) {
-    emit message("Flux-Ora has found bad input values on one channel", MessageKind::Warning);
-  }
-  if (run_.BadLog) emit message("Scan stop : bad Log value", MessageKind::Warning);
+  // Each message lets events run (its box): the run may go in any of them.
+  const auto warn = [this](const std::string& text) {
+    return life_.call([&] { emit message(text, MessageKind::Warning); });
+  };
+  if (run_.Saturation && !warn("WARNING : saturation on analogic input.")) return;
+  if (run_.BadValue && !warn("Flux-Ora has found bad input values on one channel")) return;
+  if (run_.BadLog && !warn("Scan stop : bad Log value")) return;
   if (run_.Acquired == 0) {
-    closeRecordFiles();
+    if (!closeRecordFiles()) return;
     recording_ = false;
     emit ended(0, false);
     return;
   }
   const bool readBack = recording_ && !run_.RecordFailure;
   if (readBack) {
-    closeRecordFiles();
-    readBackRecordFiles();
+    if (!closeRecordFiles() || !readBackRecordFiles()) return;
   } else {
     for (int i = 1; i <= s.ChannelsCount; ++i) {
       const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
@@ -352,14 +349,14 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   std::string failure;
   if (recording_ && !records_.flush(failure)) writeFailure_ = failure;
 
-  if (out.Redraw) {
-    emit progress(run_.Acquired, static_cast<double>(settings_.Period) * run_.Acquired);
-  }
-  emit pointsAdded(out.NewPoints, out.Redraw);
+  if (out.Redraw && !life_.call([&] {
+        emit progress(run_.Acquired, static_cast<double>(settings_.Period) * run_.Acquired);
+      }))
+    return;
+  if (!life_.call([&] { emit pointsAdded(out.NewPoints, out.Redraw); })) return;
   // A record file that could not be written ends the run at once; what the files hold stays.
   if (!writeFailure_.empty()) {
-    emit message(writeFailure_, MessageKind::WriteError);
-    stop();
+    if (life_.call([&] { emit message(writeFailure_, MessageKind::WriteError); })) stop();
     return;
   }
   if (out.Beep) platform::Beep();
@@ -374,9 +371,15 @@ bool ChartAcquisition::openRecordFiles(const std::string& comment) {
   const ChartSettings& s = settings_;
   run_.RecordFailure = core::kFalse;
   const std::string folder = data::gTempFolder;
+  // The messages and the overwrite question let events run: a run gone in one of them is not
+  // touched again (its caller sees it gone).
   if (!data::EnsureTempFolder(folder)) {
-    emit message("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
-                 MessageKind::Warning);
+    if (!life_.call([&] {
+          emit message(
+              "The temporary folder " + folder + " cannot be used: nothing can be recorded.",
+              MessageKind::Warning);
+        }))
+      return false;
     run_.RecordFailure = core::kTrue;
     return false;
   }
@@ -391,7 +394,11 @@ bool ChartAcquisition::openRecordFiles(const std::string& comment) {
     const std::string& path = names[static_cast<std::size_t>(i)];
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-      if (!confirmOverwrite || !confirmOverwrite(path)) {
+      const std::optional<bool> overwrite = confirmOverwrite
+                                                ? life_.call([&] { return confirmOverwrite(path); })
+                                                : std::optional<bool>(false);
+      if (!overwrite) return false;
+      if (!*overwrite) {
         refused = true;
         break;
       }
@@ -401,7 +408,7 @@ bool ChartAcquisition::openRecordFiles(const std::string& comment) {
     header.Comment = comment;
     std::string error;
     if (!records_.open(k, path, header, s.Period, error)) {
-      emit message(error, MessageKind::Warning);
+      if (!life_.call([&] { emit message(error, MessageKind::Warning); })) return false;
       refused = true;
     }
   }
@@ -428,19 +435,22 @@ bool ChartAcquisition::openRecordFiles(const std::string& comment) {
   return true;
 }
 
-void ChartAcquisition::closeRecordFiles() {
+bool ChartAcquisition::closeRecordFiles() {
   const data::MarkerList markers = ChartMarkerList(markers_);
   for (int i = 1; i <= settings_.ChannelsCount; ++i) {
     const std::int16_t k = settings_.Channels[static_cast<std::size_t>(i)];
     if (!records_.isOpen(k)) continue;
     std::string error;
     const std::string& comment = plots_.Slot[static_cast<std::size_t>(k)].Header.Comment;
-    if (!records_.complete(k, comment, markers, error)) emit message(error, MessageKind::Warning);
+    if (!records_.complete(k, comment, markers, error) &&
+        !life_.call([&] { emit message(error, MessageKind::Warning); }))
+      return false;
   }
   records_.closeAll();
+  return true;
 }
 
-void ChartAcquisition::readBackRecordFiles() {
+bool ChartAcquisition::readBackRecordFiles() {
   for (int i = 1; i <= settings_.ChannelsCount; ++i) {
     const std::int16_t k = settings_.Channels[static_cast<std::size_t>(i)];
     if (k < 1 || k > 4) continue;
@@ -449,7 +459,7 @@ void ChartAcquisition::readBackRecordFiles() {
     if (!back) continue;
     data::TraceReadResult& r = *back;
     if (!r.ok()) {
-      emit message(r.message, MessageKind::Warning);
+      if (!life_.call([&] { emit message(r.message, MessageKind::Warning); })) return false;
       continue;
     }
     d.X = std::move(r.trace.X);
@@ -468,6 +478,7 @@ void ChartAcquisition::readBackRecordFiles() {
       markers_.Count = r.trace.Markers.Count;
     }
   }
+  return true;
 }
 
 }  // namespace chart

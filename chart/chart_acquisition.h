@@ -26,6 +26,7 @@
 #include "daq/mode_instruments.h"
 #include "data/plot_set.h"
 #include "platform/clock.h"
+#include "platform/run_life.h"
 
 namespace platform {
 class Board;
@@ -117,8 +118,9 @@ class ChartAcquisition : public QObject {
  private:
   void setState(State s);
   bool openRecordFiles(const std::string& comment);
-  void closeRecordFiles();
-  void readBackRecordFiles();
+  // False: the run was deleted during a message.
+  bool closeRecordFiles();
+  bool readBackRecordFiles();
   void reportBoard(platform::BoardStatus status, const char* context);
   void boardEvent(const std::string& text);
   void startTimer(int ms);
@@ -129,6 +131,8 @@ class ChartAcquisition : public QObject {
   platform::Board& board() { return instruments_.board(); }
 
   daq::ModeInstruments& instruments_;
+  // Every call that lets events run goes through it: the run may be deleted there.
+  platform::RunLife life_;
   daq::AcquisitionHold hold_;
   ChartSettings& settings_;
   data::PlotSet& plots_;

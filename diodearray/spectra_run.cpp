@@ -1,7 +1,6 @@
 #include "diodearray/spectra_run.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -193,9 +192,15 @@ std::int64_t SpectraRun::nowMs() {
   return (clock_ ? *clock_ : platform::SteadyClock()).nowMs();
 }
 
-void SpectraRun::serveEvents() {
+bool SpectraRun::serveEvents() {
   // Without an application there is nothing to serve.
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  if (!QCoreApplication::instance()) return true;
+  return life_.call([] { QCoreApplication::processEvents(); });
+}
+
+bool SpectraRun::moveShutter(std::int16_t open, std::int16_t waitMs) {
+  // The shutter's settling wait lets events run.
+  return life_.call([&] { SetDiodeArrayShutter(driver_, open, waitMs); });
 }
 
 void SpectraRun::setState(State s) {
@@ -227,7 +232,7 @@ bool SpectraRun::run(bool darkRecordable) {
   if (gOrvexConnected != kTrue || runActive_ || monitoring_) return false;
   // One acquisition at a time: the right is taken before the questions let events run.
   if (!hold_.take(instruments_.acquisitionRight())) return false;
-  const QPointer<SpectraRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   const auto refuse = [this, &self] {
     if (self) hold_.release();
     return false;
@@ -270,7 +275,7 @@ bool SpectraRun::run(bool darkRecordable) {
   h.Comment = "Integration time=" + core::VbSingleText(gDad.SpecPara.IntegrationMs) + " ms";
 
   SetDiodeArrayParams(driver_);
-  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
+  if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return false;
   if (gDad.NbBasetime == 1 && gDad.Delaytime != 0) {
     delayedSeries_ = true;
     waitingForDelay_ = false;
@@ -331,11 +336,12 @@ void SpectraRun::tick() {
   inTick_ = true;
   // The tick ends here, unless the run was deleted during its wait.
   struct Leave {
-    QPointer<SpectraRun> run;
+    SpectraRun* run;
+    platform::RunLife::Alive alive;
     ~Leave() {
-      if (run) run->inTick_ = false;
+      if (alive) run->inTick_ = false;
     }
-  } leave{this};
+  } leave{this, life_.alive()};
 
   if (monitoring_) return;  // monitoring has its own tick
   if (!runActive_) {
@@ -369,7 +375,7 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
     const auto r = static_cast<std::int32_t>(gDad.PlannedSeconds - elapsedMs() / 1000);
     showStatus(RemainingTimeText(r));
   }
-  serveEvents();
+  if (!serveEvents()) return;
   const bool allTaken = gDad.TotalSpectra > 0 && spectraDone >= gDad.TotalSpectra;
   if (!allTaken && !stopNow_) {
     if (running && elapsedMs() > std::int64_t(gDad.PlannedSeconds) * 1000 + kWaitMarginMs) {
@@ -391,10 +397,12 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
     endStopped();
     return;
   }
+  const platform::RunLife::Alive self = life_.alive();
   const bool complete = readRecording();
+  if (!self) return;
   data.SpectraCount = gDad.TotalSpectra;
   // A failed reading keeps what it read as the data set; with nothing read there is none.
-  if (complete || spectraRead_ > 0) processSpectra();
+  if ((complete || spectraRead_ > 0) && !processSpectra()) return;
   if (!complete) {
     failRun(lastError_);
     return;
@@ -508,12 +516,12 @@ bool SpectraRun::readRecording() {
                                              static_cast<std::size_t>(p));
     // The matrix is whole up to the last spectrum read whenever other events run.
     if (index % kTogether == 0 || index + 1 == recorded) putPending(index + 1);
-    if (index % 10 == 0) serveEvents();
+    if (index % 10 == 0 && !serveEvents()) return false;
   }
   return true;
 }
 
-void SpectraRun::processSpectra() {
+bool SpectraRun::processSpectra() {
   showStatus(kProcessingData);
   data.SpectraPresent = 1;
   data.DataSaved = kFalse;
@@ -521,15 +529,21 @@ void SpectraRun::processSpectra() {
   data.NothingAcquired = kFalse;
   emit spectraProcessed();
   emit averageControlsEnabled(true, true);
-  if (autoAdd_) addToAverage();
+  if (autoAdd_) {
+    const platform::RunLife::Alive self = life_.alive();
+    addToAverage();
+    if (!self) return false;
+  }
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveTraces == kTrue) {
     plus.ConfirmOverwrite = kFalse;
-    emit autoSaveDue(false);
+    const bool stayed = life_.call([&] { emit autoSaveDue(false); });
     plus.ConfirmOverwrite = kTrue;
+    if (!stayed) return false;
   }
   emit dataSetShown();
   hideStatus();
+  return true;
 }
 
 void SpectraRun::delayedStep(std::int32_t spectraDone) {
@@ -542,7 +556,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     }
     if (--delayTicksLeft_ >= 1) return;
     waitingForDelay_ = false;
-    if (s.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
+    if (s.ShutterMode == 1 && !moveShutter(1, 50)) return;
     StartSingleSpectrum(driver_, kFalse, kFalse, kFalse);
     spectrumStartMs_ = nowMs();
     if (!linkOk(1))
@@ -615,7 +629,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     return;
   }
   data.SpectraCount = m;
-  processSpectra();
+  if (!processSpectra()) return;
   rearmOrEnd();
 }
 
@@ -624,13 +638,15 @@ bool SpectraRun::addToAverage() {
     emit averageRefused();
     return false;
   }
-  emit averageAdded(data.AverageCount);
+  // The handlers may show a box, the autosave surely: the run may go in them (it was added).
+  if (!life_.call([&] { emit averageAdded(data.AverageCount); })) return true;
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveAverages == kTrue && averageAutosaved_ < data.AverageCount &&
       data.AverageCount > 0) {
     plus.ConfirmOverwrite = kFalse;
-    emit autoSaveDue(true);
+    const bool stayed = life_.call([&] { emit autoSaveDue(true); });
     plus.ConfirmOverwrite = kTrue;
+    if (!stayed) return true;
     averageAutosaved_ = data.AverageCount;
   }
   return true;
@@ -667,8 +683,6 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
   std::int32_t spectraDone = 0;
   WaitResult result = WaitResult::Done;
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  // Events run in the wait below: the run may be deleted there.
-  const QPointer<SpectraRun> self(this);
   while (!stopNow_) {
     if (!poll(0, spectraDone)) {
       result = WaitResult::Failed;
@@ -680,8 +694,9 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
       break;
     }
     // Events run until the next poll; Stop now ends the wait, and so does the run's deletion.
-    clock.waitUntil([this, &self] { return !self || stopNow_; }, kPollMs);
-    if (!self) return WaitResult::Gone;
+    const platform::RunWait waited = life_.waitUntil(
+        clock, [this] { return stopNow_; }, kPollMs);
+    if (waited == platform::RunWait::Gone) return WaitResult::Gone;
   }
   if (stopNow_ && result == WaitResult::Done) result = WaitResult::Stopped;
   std::int32_t ignored = 0;
@@ -734,9 +749,9 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   fillReferenceHeader(r.Header, n, xUnit, yUnit);
   if (dark) {
     r.Present = kFalse;
-    SetDiodeArrayShutter(driver_, 0, 50);
-  } else if (s.ShutterMode == 1) {
-    SetDiodeArrayShutter(driver_, 1, 50);
+    if (!moveShutter(0, 50)) return WaitResult::Gone;
+  } else if (s.ShutterMode == 1 && !moveShutter(1, 50)) {
+    return WaitResult::Gone;
   }
   StartSingleSpectrum(driver_, kTrue, kFalse, kFalse);
   WaitResult result =
@@ -754,8 +769,8 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   }
   // Back to the mode's state: open when always open, closed when open for the scan only.
   if (!(s.StatusWord & kLinkFailedBit)) {
-    if (dark && s.ShutterMode == 0) SetDiodeArrayShutter(driver_, 1, 50);
-    if (!dark && s.ShutterMode == 1) SetDiodeArrayShutter(driver_, 0, 50);
+    if (dark && s.ShutterMode == 0 && !moveShutter(1, 50)) return WaitResult::Gone;
+    if (!dark && s.ShutterMode == 1 && !moveShutter(0, 50)) return WaitResult::Gone;
   }
   recording_ = false;
   runActive_ = false;
@@ -779,7 +794,7 @@ bool SpectraRun::startMonitoring() {
   if (runActive_ || monitoring_) return false;
   if (!hold_.take(instruments_.acquisitionRight())) return false;
   lastError_.clear();
-  if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
+  if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return false;
   stopNow_ = false;
   monitoring_ = true;
   setTimer(1000, true);
@@ -818,11 +833,12 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
   inTick_ = true;
   // The tick ends here, unless the run was deleted during its wait.
   struct Leave {
-    QPointer<SpectraRun> run;
+    SpectraRun* run;
+    platform::RunLife::Alive alive;
     ~Leave() {
-      if (run) run->inTick_ = false;
+      if (alive) run->inTick_ = false;
     }
-  } leave{this};
+  } leave{this, life_.alive()};
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
   if (!stopNow_) {

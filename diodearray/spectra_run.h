@@ -22,6 +22,7 @@
 #include "data/data_set_header.h"
 #include "diodearray/orvex_driver.h"
 #include "platform/clock.h"
+#include "platform/run_life.h"
 
 namespace diodearray {
 
@@ -237,7 +238,10 @@ class SpectraRun : public QObject {
   void setState(State s);
   void setTimer(int intervalMs, bool enabled);
   std::int64_t nowMs();
-  void serveEvents();
+  // Lets pending events run; false when the run went meanwhile.
+  bool serveEvents();
+  // Moves the shutter and waits for it to settle; false when the run went meanwhile.
+  bool moveShutter(std::int16_t open, std::int16_t waitMs);
   void normalStep(std::int32_t spectraDone);
   void delayedStep(std::int32_t spectraDone);
   bool poll(std::int16_t mode, std::int32_t& spectraDone);
@@ -250,12 +254,15 @@ class SpectraRun : public QObject {
   // Monitoring over: the timer off and the instrument left.
   void endMonitoring();
   bool readSpectrum(std::int32_t index);
-  void processSpectra();
+  // False: the run was deleted during its autosave.
+  bool processSpectra();
   void rearmOrEnd();
   std::int64_t elapsedMs() { return nowMs() - runStartMs_; }
 
   DiodeArrayInstruments& instruments_;
   OrvexDriver& driver_;
+  // Every call that lets events run goes through it: the run may be deleted there.
+  platform::RunLife life_;
   daq::AcquisitionHold hold_;
   platform::Clock* clock_ = nullptr;
   platform::ClockTimer timer_;

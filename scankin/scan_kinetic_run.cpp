@@ -1,7 +1,5 @@
 #include "scankin/scan_kinetic_run.h"
-
 #include <QCoreApplication>
-#include <QPointer>
 #include <algorithm>
 #include <vector>
 
@@ -157,9 +155,11 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
                      &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
   // The moves let events run: the run may be deleted during them.
-  const QPointer<ScanKineticRun> self(this);
-  spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
-  if (!self || !shotDue()) return StartResult::Started;
+  if (!life_.call([&] {
+        spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
+      }) ||
+      !shotDue())
+    return StartResult::Started;
   if (scanning()) startBoard();
   return StartResult::Started;
 }
@@ -176,23 +176,25 @@ void ScanKineticRun::startBoard() {
 
 bool ScanKineticRun::shotDue() {
   if (!scanning()) return true;
-  const QPointer<ScanKineticRun> self(this);
-  const bool moved = spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength);
-  if (!self) return false;
-  if (!moved) {
+  const std::optional<bool> moved = life_.call(
+      [&] { return spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength); });
+  if (!moved) return false;
+  if (!*moved) {
     finish(End::MonochromatorFailed);
     return true;
   }
-  emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber);
-  if (!self) return false;
+  if (!life_.call(
+          [&] { emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber); }))
+    return false;
   // V0 of this wavelength; Run made sure that the reference has it.
   if (UsesReference(setup_)) {
     if (auto v0 = ReferenceLevelAt(reference_, run_.CurrentWavelength)) {
       spectro::gChannelReferences.V0[1] = *v0;
     }
   }
-  if (ucn::ShotController* shots = instruments_.shotController()) shots->requestShot();
-  return static_cast<bool>(self);
+  if (ucn::ShotController* shots = instruments_.shotController())
+    return life_.call([shots] { shots->requestShot(); });
+  return true;
 }
 
 void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
@@ -245,9 +247,7 @@ void ScanKineticRun::boardError() {
 
 void ScanKineticRun::boardEvent(const std::string& text) {
   // The message first; the window may have ended the run meanwhile.
-  const QPointer<ScanKineticRun> self(this);
-  emit message(text, MessageKind::BoardEvent);
-  if (self) boardError();
+  if (life_.call([&] { emit message(text, MessageKind::BoardEvent); })) boardError();
 }
 
 void ScanKineticRun::finish(End how) {
@@ -285,9 +285,9 @@ bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin,
   // The sweep holds the board and the monochromators as a scan does.
   if (!hold_.take(instruments_.acquisitionRight())) return false;
   setState(State::RecordingReference);
-  const QPointer<ScanKineticRun> self(this);
+  const platform::RunLife::Alive alive = life_.alive();
   const bool recorded = sweepReference(ref, begin, end, signalInput, emissionWave, why);
-  if (!self) return false;
+  if (!alive) return false;
   hold_.release();
   setState(State::Idle);
   return recorded;
@@ -296,37 +296,53 @@ bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin,
 bool ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
                                     std::int16_t signalInput, std::optional<float> emissionWave,
                                     std::string* why) {
-  if (emissionWave && !spectrometer_.moveMonochromator(1, *emissionWave)) {
+  // Every port below lets events run or follows one that did: each ends the sweep once the run
+  // is gone, and nothing after it touches the run.
+  const platform::RunLife::Alive alive = life_.alive();
+  const std::optional<bool> emissionMoved =
+      emissionWave ? life_.call([&] { return spectrometer_.moveMonochromator(1, *emissionWave); })
+                   : std::optional<bool>(true);
+  if (!emissionMoved) return false;
+  if (!*emissionMoved) {
     if (why) *why = "the emission monochromator did not reach its wavelength";
     return false;
   }
   ReferenceRecordingPorts ports;
-  ports.moveMonochromator = [this](float nm) { return spectrometer_.moveForReference(nm); };
-  ports.showWavelength = [this](std::int16_t nm) { emit referenceWavelength(nm); };
-  ports.applyDetectorGain = [this] { spectrometer_.setReferenceGain(); };
+  ports.stopRequested = [&alive] { return !alive; };
+  ports.moveMonochromator = [this](float nm) {
+    return life_.call([&] { return spectrometer_.moveForReference(nm); }).value_or(false);
+  };
+  ports.showWavelength = [this, &alive](std::int16_t nm) {
+    if (alive) emit referenceWavelength(nm);
+  };
+  ports.applyDetectorGain = [this, &alive] {
+    if (alive) spectrometer_.setReferenceGain();
+  };
   bool windowElapsed = false;
   const QMetaObject::Connection elapsed = connect(&window_, &platform::ClockTimer::timeout, this,
                                                   [&windowElapsed] { windowElapsed = true; });
-  ports.startWindow = [this, &windowElapsed] {
+  ports.startWindow = [this, &windowElapsed, &alive] {
     windowElapsed = false;
-    window_.start(kReferenceWindowMs);
+    if (alive) window_.start(kReferenceWindowMs);
   };
   ports.windowElapsed = [&windowElapsed] { return windowElapsed; };
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
   ports.nowMs = [&clock] { return clock.nowMs(); };
   ports.windowMs = kReferenceWindowMs;
   ports.processEvents = [] { QCoreApplication::processEvents(); };
-  ports.readSignal = [this, signalInput](double& v) {
+  ports.readSignal = [this, signalInput, &alive](double& v) {
+    if (!alive) return false;
     std::vector<double> values;
     if (board().analogInputPoint().read(values) < 0) return false;
     if (signalInput < 0 || static_cast<std::size_t>(signalInput) >= values.size()) return false;
     v = values[static_cast<std::size_t>(signalInput)];
     return true;
   };
-  ports.pointRecorded = [this](const ReferenceSpectrum& partial, std::int32_t k) {
-    emit referencePoint(partial, k);
+  ports.pointRecorded = [this, &alive](const ReferenceSpectrum& partial, std::int32_t k) {
+    if (alive) emit referencePoint(partial, k);
   };
   const bool recorded = RecordReferenceSpectrum(ref, begin, end, ports, why);
+  if (!alive) return false;
   window_.stop();
   disconnect(elapsed);
   return recorded;

@@ -23,6 +23,7 @@
 #include "daq/mode_instruments.h"
 #include "platform/board.h"
 #include "platform/clock.h"
+#include "platform/run_life.h"
 #include "scankin/global_mode_settings.h"
 #include "scankin/reference_spectrum.h"
 #include "scankin/scan_run.h"
@@ -166,6 +167,8 @@ class ScanKineticRun : public QObject {
 
   platform::Board& board() { return instruments_.board(); }
 
+  // Every call that lets events run goes through it: the run may be deleted there.
+  platform::RunLife life_;
   daq::ModeInstruments& instruments_;
   daq::AcquisitionHold hold_;
   ScanKineticInstruments& spectrometer_;

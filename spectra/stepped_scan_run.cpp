@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "core/app_state.h"
 #include "daq/daq_board.h"
@@ -90,10 +92,11 @@ void SteppedScanRun::next(SteppedScanState s, int ms) {
   timer_.start(ms);
 }
 
-bool SteppedScanRun::move(std::int16_t monochromator, float nm) {
-  if (instrument_->moveMonochromator(monochromator, nm)) return true;
-  stop_ = true;
-  return false;
+std::optional<bool> SteppedScanRun::move(std::int16_t monochromator, float nm) {
+  const std::optional<bool> moved =
+      life_.call([&] { return instrument_->moveMonochromator(monochromator, nm); });
+  if (moved && !*moved) stop_ = true;
+  return moved;
 }
 
 std::int32_t SteppedScanRun::activePoints() const {
@@ -108,8 +111,7 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
   // One acquisition at a time: another holds the right, and this one closes at once, having
   // touched nothing.
   if (!hold_.take(right_)) {
-    emit closing(false);
-    emit ended();
+    if (life_.call([&] { emit closing(false); })) emit ended();
     return false;
   }
   board_ = &board;
@@ -132,16 +134,14 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
                               ? core::kTrue
                               : core::kFalse;
   // Modes 3 to 5 regulate the high voltage during the scan.
-  if (setup_.Mode >= 3 && setup_.Mode <= 5) {
-    instrument_->setDetectors(true);
-    daq::gHighVoltageOn = core::kTrue;
-  } else {
-    instrument_->setDetectors(false);
-  }
-  spectro::UpdateSpectrometerPanel();
-  instrument_->setDetectorGain(7);
+  const bool hvModes = setup_.Mode >= 3 && setup_.Mode <= 5;
+  if (!life_.call([&] { instrument_->setDetectors(hvModes); })) return false;
+  if (hvModes) daq::gHighVoltageOn = core::kTrue;
+  if (!life_.call([] { spectro::UpdateSpectrometerPanel(); }) ||
+      !life_.call([&] { instrument_->setDetectorGain(7); }))
+    return false;
   data_.TracesPerPoint = setup_.RecordHV != 0 ? 2 : 1;
-  emit planReady();
+  if (!life_.call([&] { emit planReady(); })) return false;
   if (refused_) {
     data_.RunRefused = core::kTrue;
     finish(true);
@@ -159,25 +159,35 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
 bool SteppedScanRun::check() {
   const std::int16_t s = scanned();
   const std::int16_t f = fixed();
+  // The refusal's signal and the range message let events run: a run gone in them is not
+  // touched again.
   const auto refuse = [this](SteppedScanRefusal why, bool runRefused, bool report) {
-    emit refused(why);
+    if (!life_.call([&] { emit refused(why); })) return false;
     if (runRefused) data_.RunRefused = core::kTrue;
     finish(report);
     return false;
   };
-  if (!instrument_->wavelengthAllowed(Whole(setup_.UpperEnd[At(s)]), s, 0, 0) ||
-      !instrument_->wavelengthAllowed(Whole(setup_.LowerEnd[At(s)]), s, 0, 0) ||
-      !instrument_->wavelengthAllowed(Whole(setup_.FixedWavelength[At(f)]), f, 0, 1)) {
-    return refuse(SteppedScanRefusal::WavelengthOutOfRange, true, true);
+  const auto allowed = [this](std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
+                              std::int16_t zero) {
+    return life_.call(
+        [&] { return instrument_->wavelengthAllowed(nm, monochromator, addOffset, zero); });
+  };
+  for (const auto& [nm, monochromator, zero] :
+       {std::tuple{Whole(setup_.UpperEnd[At(s)]), s, std::int16_t{0}},
+        std::tuple{Whole(setup_.LowerEnd[At(s)]), s, std::int16_t{0}},
+        std::tuple{Whole(setup_.FixedWavelength[At(f)]), f, std::int16_t{1}}}) {
+    const std::optional<bool> ok = allowed(nm, monochromator, 0, zero);
+    if (!ok) return false;
+    if (!*ok) return refuse(SteppedScanRefusal::WavelengthOutOfRange, true, true);
   }
   if (setup_.Mode == 0 && setup_.FixedWavelengthStep[At(f)] != 0 &&
       setup_.FixedWavelengthNb[At(f)] > 1) {
     data_.LastFixedWavelength = static_cast<float>(setup_.FixedWavelengthNb[At(f)] - 1) *
                                     setup_.FixedWavelengthStep[At(f)] +
                                 setup_.FixedWavelength[At(f)];
-    if (!instrument_->wavelengthAllowed(Whole(data_.LastFixedWavelength), f, 1, 0)) {
-      return refuse(SteppedScanRefusal::WavelengthOutOfRange, true, true);
-    }
+    const std::optional<bool> ok = allowed(Whole(data_.LastFixedWavelength), f, 1, 0);
+    if (!ok) return false;
+    if (!*ok) return refuse(SteppedScanRefusal::WavelengthOutOfRange, true, true);
   }
   const std::int16_t repeats = std::max<std::int16_t>(setup_.ScanRepeat[At(s)], 1);
   if (request_.displayAll && setup_.RecordHV != 0) {
@@ -227,12 +237,15 @@ bool SteppedScanRun::check() {
 void SteppedScanRun::tick() {
   timer_.stop();
   switch (state_) {
-    case SteppedScanState::MovingFixed:
-      if (!move(fixed(), data_.FixedWavelengthNow)) return finish(true);
+    case SteppedScanState::MovingFixed: {
+      const std::optional<bool> moved = move(fixed(), data_.FixedWavelengthNow);
+      if (!moved) return;
+      if (!*moved) return finish(true);
       data_.ScanCounter = 1;
       setState(SteppedScanState::StartingScan);
       timer_.start();
       return;
+    }
     case SteppedScanState::StartingScan:
       return startScan();
     case SteppedScanState::Settling:
@@ -250,21 +263,22 @@ void SteppedScanRun::tick() {
 
 void SteppedScanRun::startScan() {
   const std::int16_t s = scanned();
-  emit scanStarting(data_.ScanCounter, data_.TotalScans);
+  if (!life_.call([&] { emit scanStarting(data_.ScanCounter, data_.TotalScans); })) return;
   data_.ChannelList[1] =
       plots_.SlotOrder[At(std::clamp<int>(plots_.ActiveSlot, 0, data::kMaxSlots))];
-  if (!move(s, setup_.Reverse != 0 ? setup_.UpperEnd[At(s)] : setup_.LowerEnd[At(s)])) {
-    return finish(true);
-  }
+  const std::optional<bool> moved =
+      move(s, setup_.Reverse != 0 ? setup_.UpperEnd[At(s)] : setup_.LowerEnd[At(s)]);
+  if (!moved) return;
+  if (!*moved) return finish(true);
   if (request_.subtractBlank) data_.BlankIndex = data_.BlankStart;
   if (setup_.Mode == 1 || setup_.Mode == 2) data_.BaseLineIndex = data_.BaseLineStart;
-  instrument_->openShutter();
-  if (!active()) return;  // events ran while the shutter opened
+  if (!life_.call([&] { instrument_->openShutter(); })) return;
+  if (!active()) return;  // stopped while the shutter opened
   next(SteppedScanState::Settling, 1000);
 }
 
 void SteppedScanRun::showScan() {
-  emit scanReady(activePoints());
+  if (!life_.call([&] { emit scanReady(activePoints()); })) return;
   // After a Stop no trigger is awaited: the next step ends the run.
   if (data_.TriggerWanted != 0 && !stop_) return armTrigger();
   next(SteppedScanState::StartingPoints, 100);
@@ -284,7 +298,7 @@ void SteppedScanRun::startPoints() {
 void SteppedScanRun::armBoard() {
   const std::int16_t s = scanned();
   const bool hvModes = setup_.Mode >= 3 && setup_.Mode <= 5;
-  if (hvModes) instrument_->setDetectors(true);
+  if (hvModes && !life_.call([&] { instrument_->setDetectors(true); })) return;
   for (int i = 0; i < 10; ++i) {
     double volts = 0;
     if (instrument_->readInput(data_.SignalInput, volts)) data_.ChannelMeans[0] = volts;
@@ -361,9 +375,11 @@ void SteppedScanRun::storePoint(const daq::AcquiredBlock& block) {
     if (remain && !stop_) {
       const std::int16_t s = scanned();
       const float step = reverse ? -spectro::gWavelengthStep : spectro::gWavelengthStep;
-      if (move(s, spectro::gCurrentWavelengths[At(s)] + step)) moved = s;
+      const std::optional<bool> done = move(s, spectro::gCurrentWavelengths[At(s)] + step);
+      if (!done) return;
+      if (*done) moved = s;
     }
-    emit pointStored(data_.PointIndex, shown, moved);
+    if (!life_.call([&] { emit pointStored(data_.PointIndex, shown, moved); })) return;
   }
   const std::int16_t dir = reverse ? -1 : 1;
   data_.PointIndex = static_cast<std::int16_t>(data_.PointIndex + dir);
@@ -373,7 +389,7 @@ void SteppedScanRun::storePoint(const daq::AcquiredBlock& block) {
   if (setup_.Mode == 1 || setup_.Mode == 2) {
     data_.BaseLineIndex = static_cast<std::int16_t>(data_.BaseLineIndex + dir * data_.BaseLineStep);
   }
-  emit pointTaken();
+  if (!life_.call([&] { emit pointTaken(); })) return;
 
   if (data_.PointIndex > activePoints() || data_.PointIndex < 1 || stop_) {
     board_->stop();
@@ -387,15 +403,19 @@ void SteppedScanRun::endScan() {
   const std::int16_t s = scanned();
   const std::int16_t f = fixed();
   const int k = plots_.ActiveSlot;
-  emit scanEnded();
+  if (!life_.call([&] { emit scanEnded(); })) return;
   data_.ScanCounter = static_cast<std::int16_t>(data_.ScanCounter + 1);
   const std::int16_t repeats = std::max<std::int16_t>(setup_.ScanRepeat[At(s)], 1);
-  if (!stop_ && request_.displayAll && data_.ScanCounter <= repeats) emit plotWanted();
+  if (!stop_ && request_.displayAll && data_.ScanCounter <= repeats &&
+      !life_.call([&] { emit plotWanted(); }))
+    return;
   if (!stop_ && data_.ScanCounter <= repeats) return next(SteppedScanState::StartingScan, 50);
 
   data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
   data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
-  if (!stop_ && request_.displayAll && data_.FixedIndex <= data_.FixedCount) emit plotWanted();
+  if (!stop_ && request_.displayAll && data_.FixedIndex <= data_.FixedCount &&
+      !life_.call([&] { emit plotWanted(); }))
+    return;
   if (!stop_ && data_.FixedIndex <= data_.FixedCount) {
     return next(SteppedScanState::MovingFixed, 50);
   }
@@ -405,7 +425,7 @@ void SteppedScanRun::endScan() {
     FillNotAcquired(slot.Y, slot.PointCount, data_.PointIndex, setup_.Reverse != 0);
     filled = true;
   }
-  emit lastScanEnded(filled);
+  if (!life_.call([&] { emit lastScanEnded(filled); })) return;
   finish(true);
 }
 
@@ -434,10 +454,10 @@ void SteppedScanRun::boardFailed() {
 void SteppedScanRun::finish(bool report) {
   timer_.stop();
   if (board_) board_->stop();
-  if (report) instrument_->setDetectors(false);
+  if (report && !life_.call([&] { instrument_->setDetectors(false); })) return;
   hold_.release();
-  emit closing(report);
-  if (spectro::gZel450ShutterMode == 1) instrument_->closeShutter();
+  if (!life_.call([&] { emit closing(report); })) return;
+  if (spectro::gZel450ShutterMode == 1 && !life_.call([&] { instrument_->closeShutter(); })) return;
   setState(SteppedScanState::Idle);
   emit ended();
 }

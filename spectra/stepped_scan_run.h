@@ -12,12 +12,14 @@
 
 #include <QObject>
 #include <cstdint>
+#include <optional>
 
 #include "core/installed_devices.h"
 #include "daq/acquired_block.h"
 #include "daq/acquisition_right.h"
 #include "data/plot_set.h"
 #include "platform/clock.h"
+#include "platform/run_life.h"
 #include "spectra/spectra_data.h"
 #include "spectro/scan_setup.h"
 
@@ -181,7 +183,8 @@ class SteppedScanRun : public QObject {
   void endScan();
   void finish(bool report);
   // Moves a monochromator; a failed move stops the run (the drive has said why).
-  bool move(std::int16_t monochromator, float nm);
+  // Nothing: the run was deleted during the move.
+  std::optional<bool> move(std::int16_t monochromator, float nm);
   void setState(SteppedScanState s);
   void next(SteppedScanState s, int ms);
   std::int16_t scanned() const { return setup_.ScannigMonochromator == 1 ? 1 : 0; }
@@ -193,6 +196,8 @@ class SteppedScanRun : public QObject {
   spectro::ScanSetup& setup_;
   SteppedInstrument* instrument_;
   daq::AcquisitionRight& right_;
+  // Every call that lets events run goes through it: the run may be deleted there.
+  platform::RunLife life_;
   daq::AcquisitionHold hold_;
   platform::ClockTimer timer_;
   platform::AnalogInput* board_ = nullptr;

@@ -1,10 +1,10 @@
 #include "spectra/zel250_scan_run.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "core/app_state.h"
 #include "daq/daq_board.h"
@@ -14,6 +14,7 @@
 #include "graph/graph_window.h"
 #include "platform/board.h"
 #include "platform/clock.h"
+#include "platform/run_life.h"
 #include "spectro/spectro_state.h"
 #include "spectro/wave_pulse_table.h"
 #include "spectro/zel250_driver.h"
@@ -179,31 +180,34 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   data_.BaseLineRun = request.baseLineRun ? core::kTrue : std::int16_t{0};
   // The instrument's exchanges, the waits and the window's handlers let events run: the run may
   // be deleted in any of them, and is then never touched again.
-  const QPointer<Zel250ScanRun> self(this);
-  if (!check(request)) return finish(Zel250RunEnd::Refused);
-  setUpInstrument();
+  const platform::RunLife::Alive self = life_.alive();
+  const bool accepted = check(request);
   if (!self) return Zel250RunEnd::Gone;
-  emit planReady();
-  if (!self) return Zel250RunEnd::Gone;
+  if (!accepted) return finish(Zel250RunEnd::Refused);
+  if (!setUpInstrument()) return Zel250RunEnd::Gone;
+  if (!life_.call([&] { emit planReady(); })) return Zel250RunEnd::Gone;
   if (refused_) return finish(Zel250RunEnd::Refused);
 
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
   do {
     if (setup_.FixedWavelength[At(f)] != data_.FixedWavelengthNow) {
-      instrument_.setFixedWavelength(setup_.FixedMonochromator, Whole16(data_.FixedWavelengthNow));
-      if (!self) return Zel250RunEnd::Gone;
+      if (!life_.call([&] {
+            instrument_.setFixedWavelength(setup_.FixedMonochromator,
+                                           Whole16(data_.FixedWavelengthNow));
+          }))
+        return Zel250RunEnd::Gone;
     }
     sweep_.RepeatIndex = 1;
     spectro::gCurrentWavelengths[At(f)] = data_.FixedWavelengthNow;
-    emit fixedWavelengthStarting();
-    if (!self) return Zel250RunEnd::Gone;
+    if (!life_.call([&] { emit fixedWavelengthStarting(); })) return Zel250RunEnd::Gone;
     do {
       if (!runSweep()) return Zel250RunEnd::Gone;
     } while (!stop_ && sweep_.RepeatIndex <= repeats_);
     data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
     data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
-    emit fixedWavelengthEnded(!stop_ && data_.FixedIndex <= data_.FixedCount);
-    if (!self) return Zel250RunEnd::Gone;
+    if (!life_.call(
+            [&] { emit fixedWavelengthEnded(!stop_ && data_.FixedIndex <= data_.FixedCount); }))
+      return Zel250RunEnd::Gone;
   } while (!stop_ && data_.FixedIndex <= data_.FixedCount);
   return finish(noSweep_ ? Zel250RunEnd::NoSweep : Zel250RunEnd::Ran);
 }
@@ -211,23 +215,32 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
 bool Zel250ScanRun::check(const Zel250RunRequest& request) {
   const std::int16_t s = setup_.ScannigMonochromator == 1 ? 1 : 0;
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
+  // The refusal's message and the range message let events run: a run gone in them is refused
+  // without another touch, and its caller sees it gone.
   const auto refuse = [this](const char* text) {
-    if (text) emit message(QString::fromLatin1(text));
+    if (text && !life_.call([&] { emit message(QString::fromLatin1(text)); })) return false;
     data_.RunRefused = core::kTrue;
     return false;
   };
-  if (!instrument_.wavelengthAllowed(Whole(setup_.UpperEnd[At(s)]), s, 1, 0) ||
-      !instrument_.wavelengthAllowed(Whole(setup_.LowerEnd[At(s)]), s, 1, 0) ||
-      !instrument_.wavelengthAllowed(Whole(setup_.FixedWavelength[At(f)]), f, 1, 1)) {
-    return refuse(nullptr);
+  const auto allowed = [this](std::int32_t nm, std::int16_t monochromator, std::int16_t zero) {
+    return life_.call([&] { return instrument_.wavelengthAllowed(nm, monochromator, 1, zero); });
+  };
+  for (const auto& [nm, monochromator, zero] :
+       {std::tuple{Whole(setup_.UpperEnd[At(s)]), s, std::int16_t{0}},
+        std::tuple{Whole(setup_.LowerEnd[At(s)]), s, std::int16_t{0}},
+        std::tuple{Whole(setup_.FixedWavelength[At(f)]), f, std::int16_t{1}}}) {
+    const std::optional<bool> ok = allowed(nm, monochromator, zero);
+    if (!ok) return false;
+    if (!*ok) return refuse(nullptr);
   }
   data_.LastFixedWavelength =
       setup_.FixedWavelength[At(f)] +
       static_cast<float>(setup_.FixedWavelengthNb[At(f)] - 1) * setup_.FixedWavelengthStep[At(f)];
   if (setup_.Mode == 0 && setup_.FixedWavelengthNb[At(f)] >= 2 &&
-      setup_.FixedWavelengthStep[At(f)] != 0 &&
-      !instrument_.wavelengthAllowed(Whole(data_.LastFixedWavelength), f, 1, 0)) {
-    return refuse(nullptr);
+      setup_.FixedWavelengthStep[At(f)] != 0) {
+    const std::optional<bool> ok = allowed(Whole(data_.LastFixedWavelength), f, 0);
+    if (!ok) return false;
+    if (!*ok) return refuse(nullptr);
   }
   repeats_ = std::max<std::int16_t>(setup_.ScanRepeat[At(s)], 1);
   if (request.displayAll && data::kMaxSlots - request.plotCount < repeats_) {
@@ -249,7 +262,7 @@ bool Zel250ScanRun::check(const Zel250RunRequest& request) {
   return true;
 }
 
-void Zel250ScanRun::setUpInstrument() {
+bool Zel250ScanRun::setUpInstrument() {
   const std::int16_t s = setup_.ScannigMonochromator == 1 ? 1 : 0;
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
   const float offset = spectro::gCalibrationOffset[At(s)];
@@ -262,12 +275,21 @@ void Zel250ScanRun::setUpInstrument() {
   data_.StartWavelength = setup_.LowerEnd[At(s)] + offset;
   setup_.SlitState[0] = setup_.EmissionSlit;
   setup_.SlitState[1] = setup_.ExcitationSlit;
-  instrument_.moveToStart();
-  instrument_.setScanSpeed(setup_.Speed[At(s)]);
-  instrument_.setScanMode(setup_.FixedMonochromator);
-  instrument_.setFixedWavelength(setup_.FixedMonochromator, Whole16(setup_.FixedWavelength[At(f)]));
-  instrument_.setStartWavelength(setup_.FixedMonochromator, Whole16(data_.StartWavelength));
-  instrument_.setEndWavelength(setup_.FixedMonochromator, Whole16(setup_.UpperEnd[At(s)] + offset));
+  // Each exchange lets events run: the run may be deleted in any of them.
+  if (!life_.call([&] { instrument_.moveToStart(); }) ||
+      !life_.call([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }) ||
+      !life_.call([&] { instrument_.setScanMode(setup_.FixedMonochromator); }) || !life_.call([&] {
+        instrument_.setFixedWavelength(setup_.FixedMonochromator,
+                                       Whole16(setup_.FixedWavelength[At(f)]));
+      }) ||
+      !life_.call([&] {
+        instrument_.setStartWavelength(setup_.FixedMonochromator, Whole16(data_.StartWavelength));
+      }) ||
+      !life_.call([&] {
+        instrument_.setEndWavelength(setup_.FixedMonochromator,
+                                     Whole16(setup_.UpperEnd[At(s)] + offset));
+      }))
+    return false;
   const std::int32_t pulses =
       PulseIndexAt(setup_.UpperEnd[At(s)] + offset) - PulseIndexAt(data_.StartWavelength) + 3;
   sweepSeconds_ = pulses * Zel250SecondsPerPulse(setup_.Speed[At(s)]);
@@ -278,10 +300,11 @@ void Zel250ScanRun::setUpInstrument() {
   sweep_.BlockCount =
       static_cast<std::int16_t>((data_.ExpectedSamples + blockSize_ - 1) / blockSize_);
   data_.TracesPerPoint = 1;
+  return true;
 }
 
 bool Zel250ScanRun::runSweep() {
-  const QPointer<Zel250ScanRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   emit sweepPrepared(sweep_.BlockCount);
   if (!self) return false;
   if (trigger_ && !waitForTrigger()) return false;
@@ -307,10 +330,10 @@ bool Zel250ScanRun::runSweep() {
   const int waitMs = static_cast<int>(
       std::min<double>((sweepSeconds_ + kSweepSamplePeriod * 60 + deadlineSeconds) * 1000, 2e9));
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  const bool overdue =
-      clock.waitUntil([this, &self] { return !self || data_.ScanDone != 0; }, waitMs) ==
-      platform::WaitResult::TimedOut;
-  if (!self) return false;
+  const platform::RunWait waited = life_.waitUntil(
+      clock, [this] { return data_.ScanDone != 0; }, waitMs);
+  if (waited == platform::RunWait::Gone) return false;
+  const bool overdue = waited == platform::RunWait::TimedOut;
   if (overdue) {
     stop_ = true;
     data_.ScanDone = core::kTrue;
@@ -342,14 +365,16 @@ bool Zel250ScanRun::runSweep() {
 }
 
 bool Zel250ScanRun::waitForTrigger() {
-  const QPointer<Zel250ScanRun> self(this);
+  const platform::RunLife::Alive self = life_.alive();
   setState(Zel250RunState::WaitingForTrigger);
   if (!self) return false;
   triggerCame_ = false;
   ArmScanTrigger(*board_, data_, installed_);
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  clock.waitUntil([this, &self] { return !self || triggerCame_ || stop_; }, kTriggerWaitLimitMs);
-  if (!self) return false;
+  if (life_.waitUntil(
+          clock, [this] { return triggerCame_ || stop_; }, kTriggerWaitLimitMs) ==
+      platform::RunWait::Gone)
+    return false;
   if (data_.ScanDone != 0 || !triggerCame_) board_->stop();
   return true;
 }

@@ -17,6 +17,7 @@
 #include "daq/acquired_block.h"
 #include "daq/acquisition_right.h"
 #include "daq/mode_instruments.h"
+#include "platform/run_life.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
 #include "spectro/scan_setup.h"
@@ -193,7 +194,8 @@ class Zel250ScanRun : public QObject {
 
  private:
   bool check(const Zel250RunRequest& request);
-  void setUpInstrument();
+  // False: the run was deleted during an exchange.
+  bool setUpInstrument();
   // False when the run was deleted during the sweep's waits.
   bool runSweep();
   bool waitForTrigger();
@@ -204,6 +206,8 @@ class Zel250ScanRun : public QObject {
   SpectraData& data_;
   SweepState& sweep_;
   spectro::ScanSetup& setup_;
+  // Every call that lets events run goes through it: the run may be deleted there.
+  platform::RunLife life_;
   Zel250Instrument& instrument_;
   daq::AcquisitionRight& right_;
   daq::AcquisitionHold hold_;

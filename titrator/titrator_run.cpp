@@ -1,6 +1,7 @@
 #include "titrator/titrator_run.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "core/app_state.h"
@@ -117,11 +118,14 @@ bool TitratorRun::ShotLine(std::int16_t L) {
   if (shots_->running())
     return warn("The UCN is still running (previous line shot not finished) !");
   const int N = std::clamp<int>(ucn::gSyringeCount, 1, ucn::kMaxPositions);
-  if (!compile(cells, static_cast<std::int16_t>(N + 4),
-               static_cast<std::int16_t>(gTitratorSteps.StepCount + 1))) {
-    return false;
-  }
-  waitTenths(6);
+  // The download and the wait after it let events run: the run may go in them (false, and the
+  // caller sees it gone).
+  const std::optional<bool> compiled = life_.call([&] {
+    return compile(cells, static_cast<std::int16_t>(N + 4),
+                   static_cast<std::int16_t>(gTitratorSteps.StepCount + 1));
+  });
+  if (!compiled || !*compiled) return false;
+  if (!life_.call([&] { waitTenths(6); })) return false;
   if (!shots_->autoMode()) {
     return warn("Line " + MsgNumber(L) + ": can not switch to Automatic mode !");
   }
@@ -175,17 +179,25 @@ void TitratorRun::shotFailed() {
 void TitratorRun::tick() {
   if (TimerBusy) return;
   TimerBusy = true;
+  // The window's handlers, the shot's download and its messages let events run: the window may
+  // close and delete the run in any of them.
+  const platform::RunLife::Alive self = life_.alive();
+  const auto shown = [this](const std::function<void()>& handler) {
+    return !handler || life_.call(handler);
+  };
   if (CurLine == 1 && RepeatLine == 1) {
     if (!controllerBusy() && !PauseRequested) {
       pCurLine = "1";
       pRepeat = "1";
-      if (selectLine) selectLine(1);
+      if (selectLine && !life_.call([&] { selectLine(1); })) return;
       pRunTime = "0:0:0";
       ElapsedSeconds = 0;
       clockOriginMs_ = nowMs();
       HalfSecondToggle = false;
-      if (panelsChanged) panelsChanged();
-      if (!ShotLine(1)) return shotFailed();
+      if (!shown(panelsChanged)) return;
+      const bool shot = ShotLine(1);
+      if (!self) return;
+      if (!shot) return shotFailed();
       IncCurLine();
     }
   } else {
@@ -197,7 +209,7 @@ void TitratorRun::tick() {
     const double guard = shot - 1;
     const auto whole = static_cast<long long>(ElapsedSeconds);
     pRunTime = number(whole / 3600) + ":" + number((whole % 3600) / 60) + ":" + number(whole % 60);
-    if (panelsChanged) panelsChanged();
+    if (!shown(panelsChanged)) return;
     if (!controllerBusy()) {
       if (PauseRequested) Paused = true;
       if (Paused) {
@@ -207,9 +219,11 @@ void TitratorRun::tick() {
       } else if (ElapsedSeconds >= shot && CurLine <= gTitratorLineCount) {
         pCurLine = number(CurLine);
         pRepeat = number(RepeatLine);
-        if (panelsChanged) panelsChanged();
-        if (selectLine) selectLine(CurLine);
-        if (!ShotLine(CurLine)) return shotFailed();
+        if (!shown(panelsChanged)) return;
+        if (selectLine && !life_.call([&] { selectLine(CurLine); })) return;
+        const bool shot = ShotLine(CurLine);
+        if (!self) return;
+        if (!shot) return shotFailed();
         IncCurLine();
       }
     } else if (ElapsedSeconds >= guard) {
@@ -221,6 +235,7 @@ void TitratorRun::tick() {
     }
   }
   updateStatus();
+  if (!self) return;
   TimerBusy = false;
 }
 
@@ -256,7 +271,7 @@ void TitratorRun::updateStatus() {
   if (caption != statusCaption || color != statusColor) {
     statusCaption = caption;
     statusColor = color;
-    if (statusChanged) statusChanged();
+    if (statusChanged && !life_.call(statusChanged)) return;
   }
   if (caption == kReadyCaption) TimerEnabled = false;
 }
@@ -296,7 +311,10 @@ void TitratorRun::stop() {
   if (ucn::ShotController* shots = shots_) {
     if (shots->running()) {
       shots->raiseStopRequest();
-      platform::ProcessEventsUntil([shots] { return !shots->running(); }, kRunStopDeadlineMs);
+      if (!life_.call([shots] {
+            platform::ProcessEventsUntil([shots] { return !shots->running(); }, kRunStopDeadlineMs);
+          }))
+        return;
     }
     shots->raiseLeaveAutoRequest();
   }
@@ -304,7 +322,7 @@ void TitratorRun::stop() {
   statusColor = kStatusGrey;
   pCurLine = "1";
   pRunTime = "0:0:0";
-  if (statusChanged) statusChanged();
+  if (statusChanged && !life_.call(statusChanged)) return;
   if (panelsChanged) panelsChanged();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/run_life.h"
 #include "titrator/peltier.h"
 #include "ucn/mixing_program.h"
 
@@ -106,6 +107,8 @@ class TitratorRun {
   bool controllerBusy() const;
   std::int64_t nowMs() const;
 
+  // Every call that lets events run goes through it: the window may delete the run there.
+  platform::RunLife life_;
   ucn::ShotController* shots_;
   platform::Clock* clock_ = nullptr;
   // The time the run clock reads 0, moved on by the time spent paused. The clock follows the

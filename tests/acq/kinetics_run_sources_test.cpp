@@ -754,6 +754,44 @@ TEST_F(VorlexRunTest, ThePollsTimerFiresIntoARunDeletedDuringItsWait) {
   }
 }
 
+// An impedance spectrum is a run too: the window's close deletes it while a library call of its
+// start or of a poll waits for a late reply. Nothing of it is touched afterwards, the right goes
+// back and the channel's stop follows the call.
+TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain) {
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "the protocol's load" : "a poll's read");
+    auto* doomed = new KineticsRun(instruments, k, window);
+    doomed->setClock(&clock);
+    const auto closeWhenAsked = [&](QTimer& watcher) {
+      sim_->clearReceived();
+      sim_->setLateReplyMs(100);
+      watcher.setInterval(1);
+      QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+        if (!doomed || sim_->received().empty()) return;
+        watcher.stop();
+        doomed->stopNow();
+        delete std::exchange(doomed, nullptr);
+      });
+      watcher.start();
+    };
+    QTimer watcher;
+    if (atStart) {
+      closeWhenAsked(watcher);
+      EXPECT_FALSE(doomed->startImpedanceSpectrum());
+    } else {
+      ASSERT_TRUE(doomed->startImpedanceSpectrum());
+      ASSERT_EQ(doomed->state(), KineticsRun::State::ImpedanceSpectrum);
+      closeWhenAsked(watcher);
+      doomed->protocolTick();
+    }
+    watcher.stop();
+    sim_->setLateReplyMs(0);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FALSE(instruments.right.held());
+    delete doomed;
+  }
+}
+
 // Stop Now while a poll's library call waits, then Run at once: the library would refuse the
 // new run's calls, so Run is refused with a message and starts nothing; a call made meanwhile
 // leaves the outer call waiting; once the wait is over Run starts.

@@ -550,6 +550,46 @@ TEST_F(KineticsRunTest, BoardErrorsAndWarningsEndTheRunWithTheirMessage) {
   EXPECT_EQ(run.state(), State::WaitingForTrigger);
 }
 
+// A run deleted (its window closed) in any of its waits returns without touching itself again
+// and gives the right back: its question, the handlers of its start, a board error's message.
+TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
+  enum class At { Question, Starting, Started, BoardMessage };
+  const std::pair<const char*, At> cases[] = {{"the unsaved-curves question", At::Question},
+                                              {"the start's first handler", At::Starting},
+                                              {"the started handler", At::Started},
+                                              {"a board error's message", At::BoardMessage}};
+  setUp({1}, {{1e-3f, 1200}}, true);
+  for (const auto& [name, at] : cases) {
+    SCOPED_TRACE(name);
+    QObject window;
+    auto* doomed = new KineticsRun{instruments, k, this->window};
+    doomed->setClock(&clock);
+    const auto closeAt = [&, at = at](At where) {
+      if (where == at && doomed) delete std::exchange(doomed, nullptr);
+    };
+    doomed->confirmDiscardUnsaved = [&] {
+      closeAt(At::Question);
+      return true;
+    };
+    QObject::connect(doomed, &KineticsRun::starting, &window, [&] { closeAt(At::Starting); });
+    QObject::connect(doomed, &KineticsRun::started, &window, [&] { closeAt(At::Started); });
+    QObject::connect(doomed, &KineticsRun::message, &window,
+                     [&](const std::string&, Kind) { closeAt(At::BoardMessage); });
+    doomed->start({"400", ""});
+    if (doomed) {
+      ASSERT_TRUE(board.trigger());
+      pass(0.6);
+      board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+    }
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FALSE(instruments.right.held());
+    // The window's own close stops the board; what follows runs on.
+    board.analogInput().stop();
+    pass(1.0);
+  }
+  ASSERT_EQ(start(), Result::Started);
+}
+
 TEST_F(KineticsRunTest, AWindowThatEndsTheRunWhileTheBoardsMessageIsShownIsNotEndedTwice) {
   setUp({1}, {{1e-3f, 1200}}, true);
   QObject::connect(&run, &KineticsRun::message, &peer, [this] { run.stopNow(); });

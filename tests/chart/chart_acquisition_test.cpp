@@ -596,5 +596,66 @@ TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThr
   }
 }
 
+// A run deleted (its window closed) in any of its waits returns without touching itself again
+// and gives the right back: its questions, its record files' messages, the handlers of its points
+// and its end's warnings.
+TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
+  enum class At { Discard, FolderMessage, Points, Progress, EndWarning };
+  struct Case {
+    const char* name;
+    At at;
+    bool record;
+  };
+  const Case cases[] = {
+      {"the unsaved-curves question", At::Discard, false},
+      {"the unusable temporary folder's message", At::FolderMessage, true},
+      {"the points' handler", At::Points, false},
+      {"the progress' handler", At::Progress, true},
+      {"the saturation warning at the end", At::EndWarning, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    data::gTempFolder = folder.string();
+    data::gTempFiles.Number = 7;
+    board.setSignal(0, sim::SimSignal::Constant(10.0));  // saturated: a warning at the end
+    setUp(0.5f, 100, {1});
+    if (c.at == At::FolderMessage) {
+      const fs::path file = folder / "not-a-folder";
+      std::ofstream(file) << "x";
+      data::gTempFolder = file.string();
+    }
+    QObject peer;
+    auto* doomed = new ChartAcquisition{instruments, settings, plots, markers};
+    doomed->setClock(&clock);
+    const auto closeAt = [&](At where) {
+      if (where == c.at && doomed) delete std::exchange(doomed, nullptr);
+    };
+    doomed->confirmDiscardUnsaved = [&] {
+      closeAt(At::Discard);
+      return true;
+    };
+    QObject::connect(doomed, &ChartAcquisition::message, &peer, [&](const std::string& text, Kind) {
+      closeAt(text.rfind("WARNING", 0) == 0 ? At::EndWarning : At::FolderMessage);
+    });
+    QObject::connect(doomed, &ChartAcquisition::pointsAdded, &peer,
+                     [&](std::int32_t, bool) { closeAt(At::Points); });
+    QObject::connect(doomed, &ChartAcquisition::progress, &peer,
+                     [&](std::int32_t, double) { closeAt(At::Progress); });
+    ChartAcquisition::StartRequest request;
+    request.Record = c.record;
+    doomed->start(request);
+    for (int i = 0; i < 3 && doomed; ++i) board.deliverBlock();
+    if (doomed) doomed->stop();
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FALSE(instruments.right.held());
+    // The window's own close stops the board; what follows runs on.
+    board.analogInput().stop();
+    clock.runFor(3000);
+    delete doomed;
+  }
+}
+
 }  // namespace
 }  // namespace chart

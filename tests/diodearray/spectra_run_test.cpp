@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <cmath>
 
 #include "core_app.h"
@@ -617,43 +619,88 @@ TEST_F(SpectraRunTest, WideDetectorRequestsAreReadWhole) {
   EXPECT_DOUBLE_EQ(run.data.Spectra.value(2047, 1), 1000 + 100 + 2047);
 }
 
-// A run deleted while it waits for a spectrum (its window closed meanwhile): the dark, the
-// reference and the monitoring reading each end without touching the run again, and the right it
-// held is given back.
+// A run deleted while it waits (its window closed meanwhile): for a spectrum (the dark, the
+// reference, a monitoring reading), for its shutter to settle (each of those, and a recording's
+// start), while a recording serves events between its polls, and in a recording's autosaves. Each
+// ends without touching the run again, the right it held is given back and the overwrite question
+// is on again.
 TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
+  enum class In { SpectrumWait, Shutter, ServedEvents, AverageAutosave, SpectraAutosave };
   struct Case {
     const char* name;
+    In in;
+    std::int16_t shutterMode;
     std::function<void(SpectraRun&)> wait;
   };
   std::vector<double> X(1), Y(1);
+  const auto dark = [](SpectraRun& r) {
+    EXPECT_EQ(r.recordReference(true, "nm", "Counts"), diodearray::WaitResult::Gone);
+  };
+  const auto reference = [](SpectraRun& r) {
+    EXPECT_EQ(r.recordReference(false, "nm", "Counts"), diodearray::WaitResult::Gone);
+  };
+  const auto recorded = [this](SpectraRun& r) {
+    ASSERT_TRUE(r.run());
+    driver.spectraTaken = 7;
+    driver.recInfo.Recorded = 7;
+    r.tick();
+  };
   const Case cases[] = {
-      {"dark",
-       [](SpectraRun& r) {
-         EXPECT_EQ(r.recordReference(true, "nm", "Counts"), diodearray::WaitResult::Gone);
-       }},
-      {"reference",
-       [](SpectraRun& r) {
-         EXPECT_EQ(r.recordReference(false, "nm", "Counts"), diodearray::WaitResult::Gone);
-       }},
-      {"monitoring",
+      {"dark", In::SpectrumWait, 0, dark},
+      {"reference", In::SpectrumWait, 0, reference},
+      {"monitoring", In::SpectrumWait, 0,
        [&](SpectraRun& r) {
          ASSERT_TRUE(r.startMonitoring());
          EXPECT_EQ(r.monitoringTick(X, Y), SpectraRun::MonitorTick::Gone);
        }},
+      {"the dark's shutter", In::Shutter, 0, dark},
+      {"the reference's shutter", In::Shutter, 1, reference},
+      {"monitoring's shutter", In::Shutter, 1,
+       [](SpectraRun& r) { EXPECT_FALSE(r.startMonitoring()); }},
+      {"a recording's shutter", In::Shutter, 1, [](SpectraRun& r) { EXPECT_FALSE(r.run()); }},
+      {"a recording serving events", In::ServedEvents, 0,
+       [](SpectraRun& r) {
+         ASSERT_TRUE(r.run());
+         r.tick();
+       }},
+      {"the average's autosave", In::AverageAutosave, 0, recorded},
+      {"the spectra's autosave", In::SpectraAutosave, 0, recorded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
+    gDad.ShutterMode = c.shutterMode;
     driver.spectraTaken = 0;  // the spectrum still being taken: the run waits
     auto* doomed = new SpectraRun(instruments);
+    doomed->data.DarkSpectrum.Present = -1;
     doomed->setClock(&clock);
-    clock.onEvents = [&] {
-      clock.onEvents = nullptr;
+    bool gone = false;
+    const auto close = [&] {
+      if (gone) return;
+      gone = true;
       delete doomed;
     };
+    if (c.in == In::SpectrumWait) clock.onEvents = close;
+    if (c.in == In::Shutter) {
+      driver.onCall = [&](const std::string& call) {
+        if (call == "Shutter") close();
+      };
+    }
+    QObject peer;
+    if (c.in == In::ServedEvents) QTimer::singleShot(0, &peer, close);
+    data::gSavePlus.AutoSaveAverages = -1;
+    data::gSavePlus.AutoSaveTraces = -1;
+    data::gSavePlus.ConfirmOverwrite = -1;
+    doomed->setAutoAdd(true);
+    QObject::connect(doomed, &SpectraRun::autoSaveDue, &peer, [&](bool average) {
+      if (c.in == (average ? In::AverageAutosave : In::SpectraAutosave)) close();
+    });
     c.wait(*doomed);
-    EXPECT_FALSE(clock.onEvents) << "the run never waited";
+    EXPECT_TRUE(gone) << "the run never waited";
     EXPECT_FALSE(instruments.right.held());
+    EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, -1);
+    clock.onEvents = nullptr;
+    driver.onCall = nullptr;
   }
 }
 

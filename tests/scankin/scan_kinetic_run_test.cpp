@@ -54,12 +54,14 @@ class ScriptedSpectrometer final : public ScanKineticInstruments {
   void setUpDetectors(double) override { ++detectorSetUps; }
   bool moveForReference(float nm) override {
     referenceMoves.push_back(nm);
+    if (onReferenceMove) onReferenceMove(nm);
     return nm != failAt;
   }
   void setReferenceGain() override {}
 
   std::vector<std::pair<std::int16_t, float>> moves;
   std::function<void(std::size_t index)> onMove;
+  std::function<void(float nm)> onReferenceMove;
   std::vector<float> referenceMoves;
   float at[2] = {0, 0};
   float failAt = -1;
@@ -563,6 +565,43 @@ class ReferenceRecordingTest : public ScanKineticRunTest {
   QTimer ticker;
   int turns = 0;
 };
+
+// A run deleted (its window closed) while it records its reference returns without touching
+// itself again and gives the right back: the emission monochromator's move, a move of the sweep,
+// the wavelength shown, a point drawn, and the events served during a point's window.
+TEST_F(ReferenceRecordingTest, ARunDeletedDuringItsSweepIsNotTouchedAgain) {
+  enum class At { EmissionMove, SweepMove, Wavelength, Point, Window };
+  const std::pair<const char*, At> cases[] = {{"the emission move", At::EmissionMove},
+                                              {"a move of the sweep", At::SweepMove},
+                                              {"the wavelength shown", At::Wavelength},
+                                              {"a point drawn", At::Point},
+                                              {"a point's window", At::Window}};
+  for (const auto& [name, at] : cases) {
+    SCOPED_TRACE(name);
+    QObject window;
+    auto* doomed = new ScanKineticRun(installed, instruments, scan, plots);
+    doomed->setClock(&clock);
+    const auto closeAt = [&, at = at](At where) {
+      if (where == at && doomed) delete std::exchange(doomed, nullptr);
+    };
+    instruments.onMove = [&](std::size_t) { closeAt(At::EmissionMove); };
+    instruments.onReferenceMove = [&](float nm) {
+      if (nm == 301) closeAt(At::SweepMove);
+    };
+    QObject::connect(doomed, &ScanKineticRun::referenceWavelength, &window,
+                     [&](std::int16_t) { closeAt(At::Wavelength); });
+    QObject::connect(doomed, &ScanKineticRun::referencePoint, &window,
+                     [&](const ReferenceSpectrum&, std::int32_t) { closeAt(At::Point); });
+    if (at == At::Window) QTimer::singleShot(0, &window, [&] { closeAt(At::Window); });
+    ReferenceSpectrum ref;
+    EXPECT_FALSE(doomed->recordReference(ref, 300, 302, 0, 450.f));
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FALSE(installed.right.held());
+    EXPECT_EQ(ref.RefPointCount, 0) << "a sweep cut by the close records nothing";
+    instruments.onMove = nullptr;
+    instruments.onReferenceMove = nullptr;
+  }
+}
 
 TEST_F(ReferenceRecordingTest, EveryNanometreIsTheMeanOfItsWindow) {
   std::vector<std::int16_t> shownWavelengths;

@@ -38,22 +38,20 @@ double SampleAt(double nm) {
 class RecordingInstrument final : public SteppedInstrument {
  public:
   bool wavelengthAllowed(std::int32_t nm, std::int16_t m, std::int16_t, std::int16_t) override {
+    if (onCall) onCall("range " + std::to_string(nm));
     return nm != refusedNm || m != refusedMonochromator;
   }
   bool moveMonochromator(std::int16_t m, float nm) override {
     calls.push_back("move " + std::to_string(m) + " " + std::to_string(nm).substr(0, 5));
+    if (onCall) onCall(calls.back());
     if (calls.back() == failingMove) return false;
     spectro::gCurrentWavelengths[static_cast<std::size_t>(m)] = nm;
     return true;
   }
-  void openShutter() override { calls.push_back("open shutter"); }
-  void closeShutter() override { calls.push_back("close shutter"); }
-  void setDetectors(bool autoHv) override {
-    calls.push_back(autoHv ? "detectors auto HV" : "detectors");
-  }
-  void setDetectorGain(std::int16_t code) override {
-    calls.push_back("gain " + std::to_string(code));
-  }
+  void openShutter() override { record("open shutter"); }
+  void closeShutter() override { record("close shutter"); }
+  void setDetectors(bool autoHv) override { record(autoHv ? "detectors auto HV" : "detectors"); }
+  void setDetectorGain(std::int16_t code) override { record("gain " + std::to_string(code)); }
   bool readInput(std::int16_t, double& volts) override {
     volts = 0.25;
     return true;
@@ -63,6 +61,15 @@ class RecordingInstrument final : public SteppedInstrument {
   std::int32_t refusedNm = -1;
   std::int16_t refusedMonochromator = 0;
   std::vector<std::string> calls;
+  // Each call as it is made (a range check too): the drive's and the shutter's waits and the
+  // range message let events run there.
+  std::function<void(const std::string&)> onCall;
+
+ private:
+  void record(const std::string& call) {
+    calls.push_back(call);
+    if (onCall) onCall(call);
+  }
 };
 
 class SteppedScanRunTest : public ::testing::Test {
@@ -532,6 +539,66 @@ TEST_F(SteppedScanRunTest, EventsOutsideThePointsAreNotTakenAndSaturationIsSeen)
   ASSERT_TRUE(drive());
   EXPECT_NE(data.SaturationSeen, 0);
   EXPECT_FALSE(run.onData(block));
+}
+
+// A run deleted (its window closed) in any of its calls that let events run returns without
+// touching itself again and gives the right back: the range checks, the detectors' settings, each
+// move and the shutter, and the handlers of its signals.
+TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
+  const char* const waits[] = {
+      "range 402",    "range 300",    "detectors",     "gain 7",    "planReady",     "move 0 300.0",
+      "scanStarting", "move 1 400.0", "open shutter",  "scanReady", "move 1 400.5",  "pointStored",
+      "pointTaken",   "scanEnded",    "lastScanEnded", "closing",   "close shutter",
+  };
+  for (const char* at : waits) {
+    SCOPED_TRACE(at);
+    plots = {};
+    instrument.calls.clear();
+    QObject peer;
+    auto* doomed = new SteppedScanRun{data, plots, setup, instrument, right};
+    doomed->setClock(&clock);
+    bool gone = false;
+    const auto closeAt = [&](const std::string& where) {
+      if (where != at || !doomed) return;
+      delete std::exchange(doomed, nullptr);
+      gone = true;
+    };
+    instrument.onCall = closeAt;
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &peer,
+                     [&](const platform::VoltBlock& b) {
+                       if (doomed && !doomed->onData(b)) board.analogInput().stop();
+                     });
+    QObject::connect(doomed, &SteppedScanRun::planReady, &peer, [&] {
+      openPlot();
+      closeAt("planReady");
+    });
+    QObject::connect(doomed, &SteppedScanRun::scanStarting, &peer,
+                     [&](int, int) { closeAt("scanStarting"); });
+    QObject::connect(doomed, &SteppedScanRun::scanReady, &peer,
+                     [&](std::int32_t) { closeAt("scanReady"); });
+    QObject::connect(doomed, &SteppedScanRun::pointStored, &peer,
+                     [&](std::int32_t, double, int) { closeAt("pointStored"); });
+    QObject::connect(doomed, &SteppedScanRun::pointTaken, &peer, [&] { closeAt("pointTaken"); });
+    QObject::connect(doomed, &SteppedScanRun::scanEnded, &peer, [&] { closeAt("scanEnded"); });
+    QObject::connect(doomed, &SteppedScanRun::lastScanEnded, &peer,
+                     [&](bool) { closeAt("lastScanEnded"); });
+    QObject::connect(doomed, &SteppedScanRun::closing, &peer, [&](bool) { closeAt("closing"); });
+    doomed->start({}, board.analogInput());
+    for (int i = 0; i < 2000 && doomed && doomed->active(); ++i) {
+      if (board.analogInput().state() == platform::AnalogInput::State::Running) {
+        board.advance(0.05);
+      } else {
+        clock.runFor(10);
+      }
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(right.held());
+    // The window's own close stops the board; what follows runs on.
+    board.analogInput().stop();
+    clock.runFor(2000);
+    instrument.onCall = nullptr;
+    delete doomed;
+  }
 }
 
 }  // namespace

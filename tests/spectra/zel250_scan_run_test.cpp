@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,20 +170,73 @@ TEST_F(Zel250ScanRunTest, FixedWavelengthsAndRepeatsEachGetTheirSweeps) {
   expectIdleInstrumentAndBoard();
 }
 
+// The instrument a run is handed, telling after each of its calls (each an exchange with the
+// instrument, or the range message, during which events run).
+class TellingZel250 final : public Zel250Instrument {
+ public:
+  explicit TellingZel250(Zel250Instrument& inner) : inner_(inner) {}
+  bool wavelengthAllowed(std::int32_t nm, std::int16_t m, std::int16_t add,
+                         std::int16_t zero) override {
+    const bool allowed = inner_.wavelengthAllowed(nm, m, add, zero);
+    tell("range");
+    return allowed;
+  }
+  void moveToStart() override { inner_.moveToStart(), tell("move to start"); }
+  void setScanSpeed(std::int16_t v) override { inner_.setScanSpeed(v), tell("speed"); }
+  void setScanMode(std::int16_t f) override { inner_.setScanMode(f), tell("mode"); }
+  void setFixedWavelength(std::int16_t f, std::int16_t nm) override {
+    inner_.setFixedWavelength(f, nm), tell("fixed");
+  }
+  void setStartWavelength(std::int16_t f, std::int16_t nm) override {
+    inner_.setStartWavelength(f, nm), tell("start wavelength");
+  }
+  void setEndWavelength(std::int16_t f, std::int16_t nm) override {
+    inner_.setEndWavelength(f, nm), tell("end wavelength");
+  }
+  bool startScan() override {
+    const bool started = inner_.startScan();
+    tell("start scan");
+    return started;
+  }
+  void stopScan() override { inner_.stopScan(), tell("stop scan"); }
+
+  std::function<void(const std::string&)> onCall;
+
+ private:
+  void tell(const std::string& call) {
+    if (onCall) onCall(call);
+  }
+  Zel250Instrument& inner_;
+};
+
 // A run deleted while it waits (its window closed meanwhile) returns without touching itself
-// again, and the right it held is given back: during the trigger's wait and during the sweep's.
+// again, and the right it held is given back: in its range checks and each set-up exchange before
+// its loop, during the trigger's wait and during the sweep's.
 TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
   struct Case {
     const char* name;
     bool trigger;
     State waitingIn;
+    const char* call;  // the instrument call in which the run goes, or during the state's wait
   };
-  const Case cases[] = {{"the trigger's wait", true, State::WaitingForTrigger},
-                        {"the sweep's wait", false, State::Sweeping}};
+  const Case cases[] = {{"the trigger's wait", true, State::WaitingForTrigger, nullptr},
+                        {"the sweep's wait", false, State::Sweeping, nullptr},
+                        {"a range check", false, State::Idle, "range"},
+                        {"the move to the start", false, State::Idle, "move to start"},
+                        {"the speed", false, State::Idle, "speed"},
+                        {"the mode", false, State::Idle, "mode"},
+                        {"the fixed wavelength", false, State::Idle, "fixed"},
+                        {"the start wavelength", false, State::Idle, "start wavelength"},
+                        {"the end wavelength", false, State::Idle, "end wavelength"},
+                        {"the measurement command", false, State::Idle, "start scan"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QObject peer;
-    auto* doomed = new Zel250ScanRun{data, sweep, setup, port, instruments.acquisitionRight()};
+    TellingZel250 telling(port);
+    auto* doomed = new Zel250ScanRun{data, sweep, setup, telling, instruments.acquisitionRight()};
+    telling.onCall = [&](const std::string& call) {
+      if (c.call && call == c.call && doomed) delete std::exchange(doomed, nullptr);
+    };
     doomed->setClock(&clock);
     QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, doomed,
                      [&](const platform::VoltBlock& b) {
@@ -199,7 +253,8 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
     });
     // The window closes a moment into the wait.
     QObject::connect(doomed, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
-      if (s == c.waitingIn) clock.callAfter(1, &peer, [&] { delete std::exchange(doomed, nullptr); });
+      if (!c.call && s == c.waitingIn)
+        clock.callAfter(1, &peer, [&] { delete std::exchange(doomed, nullptr); });
     });
     Zel250RunRequest request;
     request.baseLineFound = true;

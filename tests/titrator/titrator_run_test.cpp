@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <QTimer>
+#include <utility>
+
 #include "core_app.h"
 #include "msgbox_answerer.h"
 #include "nothing_installed.h"
@@ -319,6 +322,49 @@ TEST_F(RunTest, WithoutAControllerTheFirstShotSaysSoAndTheRunStops) {
   alone.pauseClick(true);
   alone.stop();
   EXPECT_EQ(alone.statusCaption, kReadyCaption);
+}
+
+// A run deleted (its window closed) in any of its waits returns without touching itself again:
+// the editor's and the panels' handlers, the download and the wait after it, the status' repaint,
+// and Stop's wait for a running shot.
+TEST_F(RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
+  const char* const waits[] = {"select line", "panels", "compile", "wait", "status", "stop"};
+  for (const std::string at : waits) {
+    SCOPED_TRACE(at);
+    line(1, "50");
+    gTitratorLineCount = 1;
+    ucn::Link().UcnRunning = 0;
+    ucn::Link().UcnAutoMode = 0;
+    auto* doomed = new TitratorRun{ucn::InstalledShotController()};
+    const auto closeAt = [&](const std::string& where) {
+      if (where == at && doomed) delete std::exchange(doomed, nullptr);
+    };
+    doomed->selectLine = [&](int) { closeAt("select line"); };
+    doomed->panelsChanged = [&] { closeAt("panels"); };
+    doomed->statusChanged = [&] { closeAt("status"); };
+    doomed->compile = [&](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
+      closeAt("compile");
+      return true;
+    };
+    doomed->waitTenths = [&](std::int16_t) { closeAt("wait"); };
+    doomed->setClock(&clock);
+    doomed->runClick(true);
+    if (doomed) doomed->tick();
+    if (doomed) {
+      // A shot running when Stop comes: the window closes while Stop waits for its end.
+      ucn::Link().UcnRunning = -1;
+      QTimer::singleShot(0, [&] {
+        closeAt("stop");
+        ucn::Link().UcnRunning = 0;
+      });
+      doomed->stop();
+    }
+    EXPECT_EQ(doomed, nullptr);
+    ucn::Link().UcnRunning = 0;
+    ucn::Link().UcnStopRequest = 0;
+    ucn::Link().UcnLeaveAutoRequest = 0;
+    ucn::Link().UcnFireRequest = 0;
+  }
 }
 
 }  // namespace
