@@ -327,6 +327,10 @@ TEST_F(SpectraRunTest, RunRefusals) {
 // Run entered again from the dark question is refused, and the first Run keeps the right it took:
 // no other window's run takes it meanwhile.
 TEST_F(SpectraRunTest, RunFromInsideItsDarkQuestionLeavesTheRightWithTheFirst) {
+  // In transmittance, where the dark is taken off and so asked for.
+  gDad.Mode = 1;
+  run.data.ReferenceSpectrum.Present = -1;
+  run.data.ReferenceSpectrum.Y = {0, 1000, 1000, 1000};
   run.data.DarkSpectrum.Present = 0;
   bool inner = true, otherTook = true;
   const platform::MsgHandler previous =
