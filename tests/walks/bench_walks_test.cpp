@@ -15,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/sim_bench.h"
 #include "bench_walk.h"
 #include "data/trace_file.h"
 #include "test_paths.h"
@@ -30,11 +31,14 @@ Find Captioned(const char* caption, const char* window = "") {
 }
 
 // Option > Install > Device...: the boxes ticked, then OK.
-void Install(User& u, const std::vector<const char*>& boxes) {
+// With `waitClose` false the walk goes on while the installation's OK still runs (it opens
+// the ZEL-450's configuration).
+void Install(User& u, const std::vector<const char*>& boxes, bool waitClose = true) {
   u.menu({"&Option", "&Install", "&Device..."});
   u.waitForControl(Named("InstallDevice"));
   for (const char* box : boxes) u.tick(Captioned(box, "InstallDevice"));
   u.click(Named("OK", "InstallDevice"));
+  if (!waitClose) return;
   u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
 }
 
@@ -207,6 +211,149 @@ TEST_F(BenchWalk, Zel250Band) {
     EXPECT_NEAR(t.X[1], 300, 1);
     EXPECT_NEAR(t.X[t.Count], 600, 1);
     EXPECT_NEAR(PeakAt(t), 450, 2);
+  });
+}
+
+// The ZEL-450 installed: the advanced configuration that opens measures the motor speed within
+// seconds and shows the DEK-450 on set 1 and the DEK-250 on set 2; its OK closes it.
+void InstallZel450(User& u, const std::vector<const char*>& others = {}) {
+  std::vector<const char*> boxes = {"ZEL-450"};
+  boxes.insert(boxes.end(), others.begin(), others.end());
+  Install(u, boxes, false);
+  u.waitForControl(Named("ConfigZEL450"));
+  u.waitFor([] { return !Locate(Find::Named("MotorSpeedProgress")); }, "the motor speed's measure",
+            15000);
+  EXPECT_EQ(Plain(u.text(Named("Labelms1", "ConfigZEL450"))), "DEK-450");
+  EXPECT_EQ(Plain(u.text(Named("Labelms2", "ConfigZEL450"))), "DEK-250");
+  u.click(Named("OK", "ConfigZEL450"));
+  u.waitFor([] { return !Locate(Find::Named("ConfigZEL450")); }, "the configuration to close");
+  u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
+}
+
+// Runs a spectrum in the spectra window and waits for its end.
+void RunSpectrum(User& u) {
+  u.click(Named("gRun", "GraphSP"));
+  const auto running = [] {
+    QWidget* run = Locate(Find::Named("gRun", "GraphSP"));
+    return run && !run->isEnabled();
+  };
+  u.waitFor(running, "the scan to start", 20000);
+  u.waitFor([&] { return !running(); }, "the scan to end", 90000);
+}
+
+// The ZEL-450's excitation scan from 300 to 400 nm: the band at 350 nm.
+TEST_F(BenchWalk, Zel450Excitation) {
+  run({}, [&](User& u) {
+    InstallZel450(u);
+    u.menu({"&Device", "Scanning spectrometer (ZEL-450)"});
+    u.waitForControl(Named("gRun", "GraphSP"), 60000);
+    u.click(Named("scanbutton"));
+    u.waitForControl(Named("SetL250"));
+    u.tick(Named("ExcitationOpt", "SetL250"));
+    u.type(Named("TextLowerEnd", "SetL250"), "300");
+    u.type(Named("TextUpperEnd", "SetL250"), "400");
+    u.click(Named("OK", "SetL250"));
+    u.waitFor([] { return !Locate(Find::Named("SetL250")); }, "the set-up to close");
+    RunSpectrum(u);
+    const data::TraceData t = SaveActiveTrace(*this, u, "excitation.fxw", "Save As");
+    EXPECT_NEAR(t.X[1], 300, 1);
+    EXPECT_NEAR(t.X[t.Count], 400, 1);
+    EXPECT_NEAR(PeakAt(t), 350, 2);
+  });
+}
+
+// The chart recorder with the ZEL-450: the level follows the wavelengths of the main window's
+// Ex box, about 3.1 V at 350 nm (emission at 450 nm).
+TEST_F(BenchWalk, Chart) {
+  run({}, [&](User& u) {
+    InstallZel450(u);
+    u.type(Named("TextWave_0", "Framespectro"), "350", true);
+    u.menu({"&Device", "&Chart Recorder"});
+    u.waitForControl(Named("brun", "Graph5"), 60000);
+    u.click(Named("brun", "Graph5"));
+    u.pause(3000);
+    u.click(Named("bstop", "Graph5"));
+    u.waitForControl(Named("brun", "Graph5"));
+    const data::TraceData t = SaveActiveTrace(*this, u, "chart.fxw", "Save As...");
+    ASSERT_GT(t.Count, 2);
+    EXPECT_NEAR(t.Y[t.Count], 3.1, 0.15);
+  });
+}
+
+// The Peltier probe's time, shortened: the bench's thermal model let run for that many seconds
+// at once (its own timer runs it on the real clock besides).
+void LetPeltierRun(User& u, int seconds) {
+  OnGui([seconds] {
+    for (int i = 0; i < seconds; ++i) app::StepSimBenchPeltier(1.0);
+  });
+}
+
+double Measure(User& u) {
+  bool ok = false;
+  const double value = u.text(Named("tmeas", "TempReg")).trimmed().replace(',', '.').toDouble(&ok);
+  return ok ? value : -1000;
+}
+
+// The Peltier controller with the External device: opening its window sends 20 °C; a Reference
+// of 40 is reached within about three minutes; a ramp from 20 to 30 °C by 2 made by Sequence >
+// Create runs, and Measure follows its first set-point.
+TEST_F(BenchWalk, Peltier) {
+  run({}, [&](User& u) {
+    Install(u, {"External device", "Peltier temperature controller"});
+    u.menu({"&Device", "&Peltier temperature controller"});
+    u.waitForControl(Named("tref", "TempReg"));
+    u.type(Named("tref", "TempReg"), "40", true);
+    LetPeltierRun(u, 180);
+    u.waitFor([&] { return std::abs(Measure(u) - 40) < 0.5; }, "Measure to read 40 °C", 10000);
+
+    u.menu({"&Sequence", "&Create"}, "TempReg");
+    u.waitForControl(Named("tstart", "TempReg"));
+    u.type(Named("tstart", "TempReg"), "20");
+    u.type(Named("tstop", "TempReg"), "30");
+    u.type(Named("tstep", "TempReg"), "2");
+    u.type(Named("tdur", "TempReg"), "60");
+    u.click(Named("Commandok", "TempReg"));
+    // Six phases: 20, 22, ... 30 °C, a minute each.
+    for (int phase = 1; phase <= 6; ++phase) {
+      const std::string row = std::to_string(phase - 1);
+      EXPECT_EQ(u.text(Find::Named(QString::fromStdString("Temper_" + row), "TempReg")).toDouble(),
+                18 + 2 * phase)
+          << "phase " << phase;
+      EXPECT_EQ(u.text(Find::Named(QString::fromStdString("time_" + row), "TempReg")).toInt(), 60)
+          << "phase " << phase;
+    }
+    u.click(Named("brun", "TempReg"));
+    LetPeltierRun(u, 180);
+    u.waitFor([&] { return std::abs(Measure(u) - 20) < 0.5; }, "Measure to follow the ramp", 10000);
+  });
+}
+
+// J-810 kinetics: channel 2 ticked, Run draws the instrument's DC level (0.44 V); Stop Now
+// ends the run at once.
+TEST_F(BenchWalk, J810) {
+  run({"--sim-bench-j810"}, [&](User& u) {
+    Install(u, {"J-810 ( serial acquisition )"});
+    u.menu({"&Device", "&Transient Recorder (kinetics)"});
+    u.waitForControl(Named("brun", "Graph3"));
+    u.click(Named("scanbutton"));
+    u.waitForControl(Named("SetUp3"));
+    u.tick(Named("CN_2", "SetUp3"));
+    u.click(Captioned("OK", "SetUp3"));
+    u.waitFor([] { return !Locate(Find::Named("SetUp3")); }, "the set-up to close");
+    u.click(Named("brun", "Graph3"));
+    u.waitForControl(Named("bstopnow", "Graph3"));
+    u.pause(1500);
+    u.click(Named("bstopnow", "Graph3"));
+    u.waitForControl(Named("brun", "Graph3"), 5000);
+    // The points measured before Stop Now; the record's later points hold none.
+    const data::TraceData t = SaveActiveTrace(*this, u, "j810.fxw");
+    int measured = 0;
+    for (int i = 1; i <= t.Count; ++i) {
+      if (std::abs(t.Y[i]) < 1e-100) continue;
+      ++measured;
+      EXPECT_NEAR(t.Y[i], 0.44, 0.02) << "point " << i;
+    }
+    EXPECT_GT(measured, 0) << "no point drawn within 1.5 s";
   });
 }
 
