@@ -217,9 +217,12 @@ void KineticsRun::stopPoll() {
 KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   // One acquisition at a time, in any window: the right to acquire is taken before anything
   // that lets events run, so that a Run meanwhile (here or in another window) is refused.
+  if (state_ == State::ImpedanceSpectrum) {
+    emit message(kImpedanceSpectrumRunsMessage, MessageKind::Refusal);
+    return StartResult::Busy;
+  }
   if (active() || starting_) return StartResult::Busy;
-  hold_ = instruments_.acquisitionRight().take();
-  if (!hold_) return StartResult::Busy;
+  if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
   const QPointer<KineticsRun> self(this);
   const bool refused = refusesStart();
   if (!self) return StartResult::Refused;
@@ -629,17 +632,36 @@ bool KineticsRun::loadAndStartProtocol(const std::string& storedFile, const cond
 }
 
 bool KineticsRun::startImpedanceSpectrum() {
+  // The spectrum measures on the channel a Vorlex series would use, and fills the protocol's
+  // buffer: it is refused while this run or another measures, before anything is touched.
+  if (measuring() || starting_) {
+    emit message(state_ == State::ImpedanceSpectrum ? kImpedanceSpectrumRunsMessage
+                                                    : kAcquisitionRunsMessage,
+                 MessageKind::Refusal);
+    return false;
+  }
+  if (!hold_.take(instruments_.acquisitionRight())) {
+    emit message(kAcquisitionRunsMessage, MessageKind::Refusal);
+    return false;
+  }
   // No kinetics acquisition: the spectrum goes through the conductimeter's channel, which the
-  // instruments hand a run at rest.
-  if (!measuring()) source_ = &instruments_.kineticsSource();
+  // instruments hand a run at rest. It is a run from here: the protocol's calls let events run.
+  source_ = &instruments_.kineticsSource();
+  setState(State::ImpedanceSpectrum);
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   protocol_.cond_Protocol = cond::kProtocolZpot;
   cond::FillZpotParams();
   const QPointer<KineticsRun> self(this);
-  if (!loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount) || !self)
+  const bool started =
+      loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount);
+  if (!self) return false;
+  if (!started || state_ != State::ImpedanceSpectrum) {
+    // Refused by the instrument (its message shown), or stopped meanwhile.
+    if (state_ == State::ImpedanceSpectrum) setState(State::Idle);
+    hold_.release();
     return false;
+  }
   protocol_.start(cond::kProtocolZpot, s.Zpotnbpoints);
-  if (!active()) setState(State::ImpedanceSpectrum);
   ShowStatus("Protocol running");
   startPoll();
   return true;
@@ -666,7 +688,13 @@ void KineticsRun::stopProtocol() {
   if (ProtocolChannel* channel = protocolChannel()) channel->stopChannel();
   if (!self) return;
   HideStatus();
-  if (state_ == State::ImpedanceSpectrum) setState(State::Idle);
+  if (state_ == State::ImpedanceSpectrum) endImpedanceSpectrum(kImpedanceSpectrumStoppedText);
+}
+
+void KineticsRun::endImpedanceSpectrum(const char* why) {
+  setState(State::Idle);
+  hold_.release();
+  if (why) emit message(why, MessageKind::Notice);
 }
 
 void KineticsRun::protocolTick() {
@@ -705,6 +733,8 @@ void KineticsRun::protocolTick() {
       return;
     case cond::PollResult::Lost: {
       const bool series = active();
+      // The message below tells why a spectrum ended.
+      if (state_ == State::ImpedanceSpectrum) endImpedanceSpectrum(nullptr);
       stopProtocol();
       if (!self) return;
       if (series) {
@@ -731,8 +761,12 @@ void KineticsRun::protocolTick() {
   HideStatus();
   // An impedance spectrum is complete: drawn, and the run is over.
   if (protocol_.cond_Protocol == cond::kProtocolZpot) {
-    if (state_ == State::ImpedanceSpectrum) setState(State::Idle);
+    if (state_ != State::ImpedanceSpectrum) return;
+    const bool cut = protocol_.ReceivedRows < protocol_.ExpectedRows;
+    endImpedanceSpectrum(nullptr);
+    const QPointer<KineticsRun> self(this);
     emit impedanceSpectrumDone();
+    if (self && cut) emit message(kImpedanceSpectrumCutText, MessageKind::Notice);
     return;
   }
   if (protocol_.cond_Protocol != cond::kProtocolVorlex) return;

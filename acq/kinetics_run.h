@@ -49,6 +49,21 @@ inline constexpr const char* kCutTitrationQuestion =
 inline constexpr const char* kLibraryWaitsMessage =
     "The conductimeter has not answered the last call yet: press Run again once it has.";
 
+// Run (or Get Spectrum) while an impedance spectrum is measured.
+inline constexpr const char* kImpedanceSpectrumRunsMessage =
+    "An impedance spectrum is being measured: stop it, or wait for its end, before another "
+    "acquisition.";
+// Get Spectrum while a kinetics acquisition runs.
+inline constexpr const char* kAcquisitionRunsMessage =
+    "An acquisition is running: stop it before measuring an impedance spectrum.";
+// An impedance spectrum stopped before its end: nothing of it is drawn.
+inline constexpr const char* kImpedanceSpectrumStoppedText =
+    "The impedance spectrum was stopped before its end: its points are not drawn.";
+// An impedance spectrum whose channel stopped before its last point.
+inline constexpr const char* kImpedanceSpectrumCutText =
+    "The impedance spectrum has ended before its last point: only the points received are "
+    "drawn.";
+
 // A J-810 measurement that ended without its final status.
 inline constexpr const char* kJ810MeasurementFailedText =
     "The J-810 did not complete the measurement.";
@@ -158,10 +173,13 @@ class KineticsRun : public QObject {
   void addToAverage();
   void clearAverage();
 
-  // The conductimeter's protocols. The impedance spectrum runs outside any kinetics run; the
-  // Vorlex series is the run of the conductimeter source.
+  // The conductimeter's protocols. The impedance spectrum is a run of its own, outside any
+  // kinetics acquisition: it holds the right to acquire from its start to its end, and is
+  // refused with a message while another acquisition holds it. The Vorlex series is the run of
+  // the conductimeter source.
   bool startImpedanceSpectrum();
-  // StopProtocol: the channel and the poll stopped; what was received is not shown.
+  // StopProtocol: the channel and the poll stopped; what was received is not shown (a spectrum
+  // stopped says so).
   void stopProtocol();
   // A tick of the protocol's poll (Timer1, every 100 ms while a protocol runs).
   void protocolTick();
@@ -234,6 +252,9 @@ class KineticsRun : public QObject {
   void copyShotTextsToHeaders();
   void resetChannelFileNames();
   bool runVorlex();
+  // The impedance spectrum is over: the run at rest and the right given back; why, when given,
+  // is shown.
+  void endImpedanceSpectrum(const char* why);
   // The points of the shot in progress beyond the last one received hold no data (Stop Now or
   // an error in the middle of a shot, after an earlier shot filled them); the curves are drawn
   // again up to that point.

@@ -161,6 +161,25 @@ double Slide(const float* __restrict y, float* __restrict out, std::int32_t k, s
 
 }  // namespace
 
+template <class T>
+double SharedMean(const T* y, std::int32_t from, std::int32_t to) {
+  const double count = to - from + 1;
+  double s = 0;
+  double least = std::numeric_limits<double>::infinity(), most = -least;
+  for (std::int32_t j = from; j <= to; ++j) {
+    const auto v = static_cast<double>(y[j]);
+    s += v / count;
+    least = std::min(least, v);
+    most = std::max(most, v);
+  }
+  // The shares' rounding could carry the mean of values at the largest double past it.
+  if (s > most) return most;
+  if (s < least) return least;
+  return s;
+}
+template double SharedMean(const float*, std::int32_t, std::int32_t);
+template double SharedMean(const double*, std::int32_t, std::int32_t);
+
 MovingMean::MovingMean(std::int32_t count, std::int32_t halfWidth)
     : n_(count), h0_(halfWidth), perPoint_(1.0 / (2.0 * halfWidth + 1)) {}
 
@@ -325,14 +344,8 @@ double MovingMean::step(const T* y, std::int32_t k) {
   if (up_ != 0) return std::numeric_limits<double>::infinity();
   if (down_ != 0) return -std::numeric_limits<double>::infinity();
   if ((h <= kDirectHalfWidth && h < h0_) || !Finite(sum_)) {
-    // Narrow windows are summed directly: the first and last points keep their values. A sum
-    // too large for a double is taken in parts.
-    double s = 0;
-    for (std::int32_t j = k - h; j <= k + h; ++j) s += static_cast<double>(y[j]);
-    if (Finite(s)) return s / count;
-    s = 0;
-    for (std::int32_t j = k - h; j <= k + h; ++j) s += static_cast<double>(y[j]) / count;
-    return s;
+    // Narrow windows are summed directly: the first and last points keep their values.
+    return DirectMean(y, k - h, k + h);
   }
   return h == h0_ ? sum_ * perPoint_ : sum_ / count;
 }

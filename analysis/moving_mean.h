@@ -8,9 +8,26 @@
 // halved), the sum is taken again from the window's points. So a point, however large, changes
 // only the means of the windows that hold it.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace analysis {
+
+// The mean of y[from..to] from a sum beyond the largest double: each value's share of it,
+// summed, and kept within the values' own range.
+template <class T>
+double SharedMean(const T* y, std::int32_t from, std::int32_t to);
+
+// The mean of y[from..to], summed point by point. Only a sum too large for a double is taken
+// again, in shares: values near the largest double have a mean that a double holds.
+template <class T>
+inline double DirectMean(const T* y, std::int32_t from, std::int32_t to) {
+  double s = 0;
+  for (std::int32_t j = from; j <= to; ++j) s += static_cast<double>(y[j]);
+  if (std::fabs(s) <= std::numeric_limits<double>::max()) return s / (to - from + 1);
+  return SharedMean(y, from, to);
+}
 
 class MovingMean {
  public:

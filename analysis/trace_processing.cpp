@@ -44,9 +44,7 @@ bool SmoothTrace(std::vector<double>& Y, std::int32_t N, std::int32_t n) {
       std::int32_t h = h0;
       if (i - h0 < 1) h = i - 1;
       if (i + h > N) h = N - i;
-      double s = 0;
-      for (std::int32_t j = i - h; j <= i + h; ++j) s += Y[at(j)];
-      out[at(i)] = s / (2 * h + 1);
+      out[at(i)] = DirectMean(Y.data(), i - h, i + h);
     }
   } else {
     MovingMean(N, h0).means(Y.data(), out.data(), 1, N);

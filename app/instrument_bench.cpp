@@ -1,5 +1,6 @@
 #include "app/instrument_bench.h"
 
+#include <map>
 #include <utility>
 
 #include "core/app_state.h"
@@ -19,18 +20,28 @@ namespace {
 // puts the previous ones back; the process reset of tests does too.
 spectro::SpectrometerServices* gInstalledSpectrometers = nullptr;
 
-// The program's drivers work on the board in use.
-spectro::SpectrometerServices& programServices() {
-  static spectro::SpectrometerServices services(platform::BoardInUse());
-  services.setBoard(platform::BoardInUse());
+// The program's bench: the first one built, until it goes.
+InstrumentBench* gProgramBench = nullptr;
+
+// Drivers over no board, for the settings read and written while no bench exists.
+spectro::SpectrometerServices& boardlessServices() {
+  static spectro::SpectrometerServices services(platform::AbsentBoard());
   return services;
 }
 
-// Before every test the program's services forget what their drivers found, and the services a
+// The right to acquire of each board: every bench over one board shares it.
+std::map<const platform::Board*, daq::AcquisitionRight>& boardRights() {
+  static std::map<const platform::Board*, daq::AcquisitionRight> rights;
+  return rights;
+}
+
+// Before every test the board-less services forget what their drivers found, and the services a
 // test installed are taken out (reported when it left them).
 const bool kSpectrometersReset = [] {
   platform::RegisterResettable("app::Spectrometers findings", platform::kResetDrivers,
-                               [] { programServices().findings() = spectro::DriverFindings{}; });
+                               [] { boardlessServices().findings() = spectro::DriverFindings{}; });
+  platform::RegisterResettable("app::boardRights", platform::kResetDrivers,
+                               [] { boardRights().clear(); });
   return platform::RegisterHooks<gInstalledSpectrometers>("app::gInstalledSpectrometers",
                                                           platform::kResetDrivers);
 }();
@@ -38,7 +49,8 @@ const bool kSpectrometersReset = [] {
 }  // namespace
 
 spectro::SpectrometerServices& Spectrometers() {
-  return gInstalledSpectrometers ? *gInstalledSpectrometers : programServices();
+  if (gInstalledSpectrometers) return *gInstalledSpectrometers;
+  return gProgramBench ? gProgramBench->spectrometers() : boardlessServices();
 }
 
 spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* services) {
@@ -57,13 +69,23 @@ InstrumentBench::InstrumentBench() : InstrumentBench(platform::BoardInUse()) {}
 
 InstrumentBench::InstrumentBench(platform::Board& board)
     : board_(&board),
+      right_(boardRights()[&board]),
+      services_(std::make_unique<spectro::SpectrometerServices>(board)),
       boardSource_(board, *this),
-      j810_([]() -> spectro::SpectrometerServices& { return Spectrometers(); },
+      j810_([this]() -> spectro::SpectrometerServices& { return spectrometers(); },
             [this] { return installation().j810 && spectrometers().j810Connected(); }),
       peltier_(board),
-      panelAdaptor_(*this, [] { return core::gActiveWindowMode; }) {}
+      panelAdaptor_(*this, [] { return core::gActiveWindowMode; }) {
+  if (!gProgramBench) {
+    gProgramBench = this;
+    // What the drivers found before the program had its bench (the settings read) goes on.
+    services_->findings() = boardlessServices().findings();
+  }
+}
 
-InstrumentBench::~InstrumentBench() = default;
+InstrumentBench::~InstrumentBench() {
+  if (gProgramBench == this) gProgramBench = nullptr;
+}
 
 acq::KineticsSource& InstrumentBench::kineticsSource() {
   switch (acq::KineticsSourceKind(installation())) {
@@ -86,7 +108,7 @@ core::Installation InstrumentBench::installation() const {
 }
 
 spectro::SpectrometerServices& InstrumentBench::spectrometers() {
-  return Spectrometers();
+  return gInstalledSpectrometers ? *gInstalledSpectrometers : *services_;
 }
 
 void InstrumentBench::prepareKineticsDetectors(double samplePeriod) {

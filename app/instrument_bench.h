@@ -5,6 +5,8 @@
 // profile says is installed (the installation may change while the program runs) decides which
 // source a run is handed when it starts.
 
+#include <memory>
+
 #include "acq/kinetics_source.h"
 #include "acq/panel_adaptor.h"
 #include "daq/acquisition_right.h"
@@ -18,8 +20,10 @@ class SpectrometerServices;
 
 namespace app {
 
-// The spectrometer drivers the program uses: its own services, unless a test installed others.
-// The bench hands them to the runs and windows; the rest of app/ reaches them here.
+// The spectrometer drivers the program uses: those a test installed, else those of the program's
+// bench (the first bench built, over its board), else drivers over no board (settings read and
+// written before any bench exists; every board call refused). The bench hands them to the runs
+// and windows; the rest of app/ reaches them here.
 spectro::SpectrometerServices& Spectrometers();
 // Installs services (null: the program's own) and returns the previous ones (null for its own).
 spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* services);
@@ -40,7 +44,9 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
  public:
   // Over the board in use, the spectrometer driver and the potentiostat library.
   InstrumentBench();
-  // Over the board given, which outlives the bench.
+  // Over the board given, which outlives the bench. The bench's spectrometer drivers work on
+  // that board, and the right to acquire is that board's: every bench over one board hands out
+  // the same right.
   explicit InstrumentBench(platform::Board& board);
   ~InstrumentBench() override;
   InstrumentBench(const InstrumentBench&) = delete;
@@ -66,7 +72,8 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
 
   // What the profile says is installed now.
   core::Installation installation() const override;
-  // The spectrometer drivers in use (Spectrometers()).
+  // The spectrometer drivers in use: the bench's own, over its board, unless a test installed
+  // others (SetSpectrometers).
   spectro::SpectrometerServices& spectrometers() override;
 
   // The diode-array driver: the program's library.
@@ -82,6 +89,7 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
  private:
   platform::Board* board_;
   daq::AcquisitionRight right_;
+  std::unique_ptr<spectro::SpectrometerServices> services_;
   acq::BoardKineticsSource boardSource_;
   acq::J810KineticsSource j810_;
   acq::ConductimeterKineticsSource conductimeter_;

@@ -116,8 +116,7 @@ void ChartAcquisition::prepare() {
 ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& request) {
   // One acquisition at a time: the right is taken before the questions below let events run.
   if (active()) return StartResult::Busy;
-  hold_ = instruments_.acquisitionRight().take();
-  if (!hold_) return StartResult::Busy;
+  if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
   const QPointer<ChartAcquisition> self(this);
   const auto refuse = [this, &self] {
     if (self) hold_.release();

@@ -85,9 +85,44 @@ function(fluxora_check_layers)
   endforeach()
 endfunction()
 
+# The modules (MODULE libraries in bin/) that a library's code loads by name at run time:
+#
+#   fluxora_loads(cond ptx2lib)
+#
+# Whatever links that library, the program or a test program, needs them built beside it.
+function(fluxora_loads lib)
+  set_property(GLOBAL APPEND PROPERTY FLUXORA_LOADS_${lib} ${ARGN})
+endfunction()
+
+# Makes `target` depend on the modules that the libraries `libs`, and every library they declare
+# they use, load.
+function(fluxora_depend_on_loaded_modules target)
+  set(todo ${ARGN})
+  set(seen "")
+  set(modules "")
+  while(todo)
+    list(POP_FRONT todo lib)
+    if(lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_property(loads GLOBAL PROPERTY FLUXORA_LOADS_${lib})
+    list(APPEND modules ${loads})
+    get_property(uses GLOBAL PROPERTY FLUXORA_USES_${lib})
+    list(APPEND todo ${uses})
+  endwhile()
+  list(REMOVE_DUPLICATES modules)
+  foreach(module IN LISTS modules)
+    if(TARGET ${module})
+      add_dependencies(${target} ${module})
+    endif()
+  endforeach()
+endfunction()
+
 # The program: the main window and start-up, which pull in every subsystem they wire.
 function(fluxora_program)
   add_executable(fxqtr200 ${CMAKE_SOURCE_DIR}/app/main.cpp)
   target_link_libraries(fxqtr200 PRIVATE app_ui app)
   set_target_properties(fxqtr200 PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  fluxora_depend_on_loaded_modules(fxqtr200 app_ui app)
 endfunction()

@@ -1,46 +1,11 @@
 #pragma once
-// The right to acquire: one acquisition at a time in the whole program, whichever window runs
-// it. The program's instrument bench owns it and hands it to the runs of every mode. A run
-// takes the right before anything of its start that lets events run (a question, a parameter
-// exchange), keeps it to its end, and only the run that holds it gives it back: when it ends,
-// when its start fails, or when the run goes.
+// The right to acquire, as the acquisition modes name it (see platform/acquisition_right.h).
 
-#include <memory>
+#include "platform/acquisition_right.h"
 
 namespace daq {
 
-class AcquisitionRight;
-
-// The right held. Move-only; it gives the right back when released or destroyed. It may outlive
-// the bench: it then gives back nothing.
-class AcquisitionHold {
- public:
-  AcquisitionHold() = default;
-  AcquisitionHold(AcquisitionHold&& other) noexcept = default;
-  AcquisitionHold& operator=(AcquisitionHold&& other) noexcept;
-  ~AcquisitionHold() { release(); }
-  AcquisitionHold(const AcquisitionHold&) = delete;
-  AcquisitionHold& operator=(const AcquisitionHold&) = delete;
-
-  // The right is held.
-  explicit operator bool() const { return held_ != nullptr; }
-  void release();
-
- private:
-  friend class AcquisitionRight;
-  explicit AcquisitionHold(std::shared_ptr<bool> held) : held_(std::move(held)) {}
-  std::shared_ptr<bool> held_;
-};
-
-class AcquisitionRight {
- public:
-  // The right, or an empty hold while another holds it.
-  AcquisitionHold take();
-  // Some run holds the right: an acquisition runs.
-  bool held() const { return *held_; }
-
- private:
-  std::shared_ptr<bool> held_ = std::make_shared<bool>(false);
-};
+using AcquisitionHold = platform::AcquisitionHold;
+using AcquisitionRight = platform::AcquisitionRight;
 
 }  // namespace daq

@@ -4,6 +4,7 @@
 // the right to acquire. The program's instrument bench is one; tests hand their own.
 
 #include "core/installed_devices.h"
+#include "daq/acquisition_right.h"
 
 namespace platform {
 class Board;
@@ -19,7 +20,6 @@ class ShotController;
 
 namespace daq {
 
-class AcquisitionRight;
 class DetectorAdaptor;
 
 class ModeInstruments {

@@ -452,7 +452,10 @@ void VoltmeterTick(ModeInstruments& instruments) {
   if (ucn::ShotController* shots = instruments.shotController()) shots->requestTemperature();
   temperatureLabel();
   if (gVoltmeterActive) {
-    if (installed.boardPresent) {
+    // While an acquisition holds the board (a run between its right and its start, the motor
+    // measurement between two moves) the meters keep their last reading.
+    if (instruments.acquisitionRight().held()) {
+    } else if (installed.boardPresent) {
       boardDisplay(instruments, installed);
     } else {
       j810Display(instruments.spectrometers());

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "core/installed_devices.h"
+#include "daq/acquisition_right.h"
 #include "libs/orvex/orvex.h"
-
-namespace daq {
-class AcquisitionRight;
-}
 
 namespace ucn {
 class ShotController;

@@ -224,8 +224,7 @@ void SpectraRun::timerTick() {
 bool SpectraRun::run(bool darkRecordable) {
   if (gOrvexConnected != kTrue || runActive_ || monitoring_) return false;
   // One acquisition at a time: the right is taken before the questions let events run.
-  hold_ = instruments_.acquisitionRight().take();
-  if (!hold_) return false;
+  if (!hold_.take(instruments_.acquisitionRight())) return false;
   const QPointer<SpectraRun> self(this);
   const auto refuse = [this, &self] {
     if (self) hold_.release();
@@ -328,10 +327,13 @@ void SpectraRun::endStopped() {
 void SpectraRun::tick() {
   if (inTick_) return;
   inTick_ = true;
+  // The tick ends here, unless the run was deleted during its wait.
   struct Leave {
-    bool& flag;
-    ~Leave() { flag = false; }
-  } leave{inTick_};
+    QPointer<SpectraRun> run;
+    ~Leave() {
+      if (run) run->inTick_ = false;
+    }
+  } leave{this};
 
   if (monitoring_) return;  // monitoring has its own tick
   if (!runActive_) {
@@ -651,6 +653,8 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
   std::int32_t spectraDone = 0;
   WaitResult result = WaitResult::Done;
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
+  // Events run in the wait below: the run may be deleted there.
+  const QPointer<SpectraRun> self(this);
   while (!stopNow_) {
     if (!poll(0, spectraDone)) {
       result = WaitResult::Failed;
@@ -661,8 +665,9 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
       result = WaitResult::TimedOut;
       break;
     }
-    // Events run until the next poll; Stop now ends the wait.
-    clock.waitUntil([this] { return stopNow_; }, kPollMs);
+    // Events run until the next poll; Stop now ends the wait, and so does the run's deletion.
+    clock.waitUntil([this, &self] { return !self || stopNow_; }, kPollMs);
+    if (!self) return WaitResult::Gone;
   }
   if (stopNow_ && result == WaitResult::Done) result = WaitResult::Stopped;
   std::int32_t ignored = 0;
@@ -704,8 +709,7 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   ReferenceTrace& r = dark ? data.DarkSpectrum : data.ReferenceSpectrum;
   const std::int32_t n = std::clamp<std::int32_t>(s.HardwareInfo.PixelCount, 0, ORVEX_MAX_VALUES);
   if (runActive_ || monitoring_) return WaitResult::Busy;
-  hold_ = instruments_.acquisitionRight().take();
-  if (!hold_) return WaitResult::Busy;
+  if (!hold_.take(instruments_.acquisitionRight())) return WaitResult::Busy;
   runActive_ = true;
   recording_ = true;
   lastError_.clear();
@@ -723,6 +727,7 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   StartSingleSpectrum(driver_, kTrue, kFalse, kFalse);
   WaitResult result =
       linkOk(1) ? HandleFastScan(accumulationMs(s.Average[1]) + kWaitMarginMs) : WaitResult::Failed;
+  if (result == WaitResult::Gone) return result;
   if (result == WaitResult::Done && !ReadSingleFastScan(r.X, r.Y, 0, n))
     result = WaitResult::Failed;
   if (result == WaitResult::Done) {
@@ -758,8 +763,7 @@ void SpectraRun::clearReference(bool dark) {
 
 bool SpectraRun::startMonitoring() {
   if (runActive_ || monitoring_) return false;
-  hold_ = instruments_.acquisitionRight().take();
-  if (!hold_) return false;
+  if (!hold_.take(instruments_.acquisitionRight())) return false;
   lastError_.clear();
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 1, 50);
   stopNow_ = false;
@@ -770,33 +774,58 @@ bool SpectraRun::startMonitoring() {
 
 void SpectraRun::stopMonitoring() {
   stopNow_ = true;
-  // The reading in hand ends at the next tick; other windows may acquire from now on, as the
-  // Stop lets the user believe.
-  if (monitoring_) hold_.release();
+  // A reading in hand ends its wait, and its tick gives the right back once it is over; between
+  // two readings the instrument is left at once, and the next tick ends monitoring.
+  if (monitoring_ && !inTick_) leaveMonitoredInstrument();
+}
+
+void SpectraRun::leaveMonitoredInstrument() {
+  if (!hold_) return;
+  if (gDad.ShutterMode == 1 && !(gDad.StatusWord & kLinkFailedBit))
+    SetDiodeArrayShutter(driver_, 0, 0);
+  // The shutter's command is the last of monitoring's exchanges with the instrument.
+  hold_.release();
+}
+
+void SpectraRun::endMonitoring() {
+  monitoring_ = false;
+  setTimer(1000, false);
+  leaveMonitoredInstrument();
 }
 
 SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::vector<double>& Y) {
   if (inTick_) return MonitorTick::Shown;
+  if (!monitoring_) return MonitorTick::Ended;
+  // Stopped between two readings: the instrument is already left.
+  if (!hold_) {
+    endMonitoring();
+    return MonitorTick::Ended;
+  }
   inTick_ = true;
+  // The tick ends here, unless the run was deleted during its wait.
   struct Leave {
-    bool& flag;
-    ~Leave() { flag = false; }
-  } leave{inTick_};
+    QPointer<SpectraRun> run;
+    ~Leave() {
+      if (run) run->inTick_ = false;
+    }
+  } leave{this};
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
   if (!stopNow_) {
     StartSingleSpectrum(driver_, kFalse, kTrue, kFalse);
     showStatus("Monitoring");
     result = linkOk(1) ? HandleFastScan(accumulationMs(1) + kWaitMarginMs) : WaitResult::Failed;
+    if (result == WaitResult::Gone) return MonitorTick::Gone;
   }
   if (result == WaitResult::Done) {
-    if (ReadSingleFastScan(X, Y, s.SpecPara.FirstPixel, pixelsRead())) return MonitorTick::Shown;
+    if (ReadSingleFastScan(X, Y, s.SpecPara.FirstPixel, pixelsRead())) {
+      // Stopped while the reading was read: it is shown, and it was the last.
+      if (stopNow_) endMonitoring();
+      return MonitorTick::Shown;
+    }
     result = WaitResult::Failed;
   }
-  monitoring_ = false;
-  hold_.release();
-  setTimer(1000, false);
-  if (s.ShutterMode == 1 && !(s.StatusWord & kLinkFailedBit)) SetDiodeArrayShutter(driver_, 0, 0);
+  endMonitoring();
   if (result == WaitResult::Stopped) return MonitorTick::Ended;
   hideStatus();
   fail(result == WaitResult::TimedOut

@@ -107,7 +107,9 @@ std::int32_t DelayTicks(std::int16_t delayTenths, std::int16_t average1, float i
 std::string RemainingTimeText(std::int32_t seconds);
 
 // Busy: another acquisition holds the right to acquire; nothing was started or changed.
-enum class WaitResult { Done, Stopped, Failed, TimedOut, Busy };
+// Gone: the run was deleted while it waited (its window closed); nothing of it is touched
+// again.
+enum class WaitResult { Done, Stopped, Failed, TimedOut, Busy, Gone };
 
 class SpectraRun : public QObject {
   Q_OBJECT
@@ -173,7 +175,8 @@ class SpectraRun : public QObject {
   // acquisition runs) and the tick's work; a tick shows slot 1 in X, Y (1..pixelsRead).
   bool startMonitoring();
   void stopMonitoring();
-  enum class MonitorTick { Shown, Ended, Failed };
+  // Gone: the run was deleted during the reading; nothing of it is touched again.
+  enum class MonitorTick { Shown, Ended, Failed, Gone };
   MonitorTick monitoringTick(std::vector<double>& X, std::vector<double>& Y);
 
   // Once the recording has started: the matrix its read will fill, when the data set's own
@@ -239,6 +242,10 @@ class SpectraRun : public QObject {
   void fail(const std::string& text);
   void failRun(const std::string& text);
   void endStopped();
+  // Monitoring leaves the instrument: the shutter closed for its mode, the right given back (once).
+  void leaveMonitoredInstrument();
+  // Monitoring over: the timer off and the instrument left.
+  void endMonitoring();
   bool readSpectrum(std::int32_t index);
   void processSpectra();
   void rearmOrEnd();

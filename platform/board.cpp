@@ -1,10 +1,10 @@
 #include "platform/board.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include <charconv>
+
+#include "platform/missing_seam.h"
 
 namespace platform {
 namespace {
@@ -116,11 +116,95 @@ BoardBackEnd SetBoardBackEnd(BoardBackEnd next) {
   return previous;
 }
 
+namespace {
+
+// The board that is not there: each control refuses every call.
+class AbsentAnalogInput final : public AnalogInput {
+ public:
+  BoardStatus reset() override { return kBoardNotFound; }
+  BoardStatus configure() override { return kBoardNotFound; }
+  BoardStatus start() override { return kBoardNotFound; }
+  BoardStatus stop() override { return kBoardNotFound; }
+  State state() const override { return State::Idle; }
+  int configuredInputCount() const override { return 0; }
+};
+
+class AbsentAnalogInputPoint final : public AnalogInputPoint {
+ public:
+  BoardStatus addChannels(const InputChannelSpec&) override { return kBoardNotFound; }
+  BoardStatus read(std::vector<double>&) override { return kBoardNotFound; }
+};
+
+class AbsentAnalogOutputPoint final : public AnalogOutputPoint {
+ public:
+  BoardStatus configure() override { return kBoardNotFound; }
+  BoardStatus write(double) override { return kBoardNotFound; }
+};
+
+class AbsentDigitalIO final : public DigitalIO {
+ public:
+  BoardStatus reset() override { return kBoardNotFound; }
+  BoardStatus setPortInput(int) override { return kBoardNotFound; }
+  BoardStatus setLineDirections(int, std::uint8_t) override { return kBoardNotFound; }
+  BoardStatus writeLine(int, int, int) override { return kBoardNotFound; }
+  BoardStatus readLine(int, int, int&) override { return kBoardNotFound; }
+};
+
+class AbsentCounter final : public Counter {
+ public:
+  BoardStatus reset() override { return kBoardNotFound; }
+  BoardStatus configure() override { return kBoardNotFound; }
+  BoardStatus start() override { return kBoardNotFound; }
+  BoardStatus stop() override { return kBoardNotFound; }
+  BoardStatus readCount(std::int32_t&) override { return kBoardNotFound; }
+};
+
+class AbsentPulseGenerator final : public PulseGenerator {
+ public:
+  BoardStatus reset() override { return kBoardNotFound; }
+  BoardStatus configure() override { return kBoardNotFound; }
+  BoardStatus start() override { return kBoardNotFound; }
+  BoardStatus stop() override { return kBoardNotFound; }
+};
+
+class AbsentDeviceTools final : public DeviceTools {
+ public:
+  BoardStatus queryDeviceType(int, std::string&) override { return kBoardNotFound; }
+  BoardStatus resetDevice(int) override { return kBoardNotFound; }
+};
+
+class Absent final : public Board {
+ public:
+  AnalogInput& analogInput() override { return ai_; }
+  AnalogInputPoint& analogInputPoint() override { return point_; }
+  AnalogOutputPoint& analogOutputPoint() override { return output_; }
+  DigitalIO& digitalIO() override { return dio_; }
+  Counter& counter() override { return counter_; }
+  PulseGenerator& pulseGenerator() override { return pulses_; }
+  DeviceTools& deviceTools() override { return tools_; }
+
+ private:
+  AbsentAnalogInput ai_;
+  AbsentAnalogInputPoint point_;
+  AbsentAnalogOutputPoint output_;
+  AbsentDigitalIO dio_;
+  AbsentCounter counter_;
+  AbsentPulseGenerator pulses_;
+  AbsentDeviceTools tools_;
+};
+
+}  // namespace
+
+Board& AbsentBoard() {
+  static Absent board;
+  return board;
+}
+
 Board& BoardInUse() {
   if (Board* board = CurrentBoard()) return *board;
   if (!backEnd()) {
-    std::fprintf(stderr, "No acquisition board back end installed\n");
-    std::abort();
+    ReportMissingSeam("platform::BoardInUse (no acquisition board back end installed)");
+    return AbsentBoard();
   }
   return backEnd()();
 }
@@ -143,6 +227,5 @@ BoardStatus ShiftOutWord(Board& board, std::int32_t word) {
   if (BoardStatus s = dio.writeLine(0, 0, 1); s < 0) return s;
   return dio.writeLine(0, 0, 0);
 }
-
 
 }  // namespace platform

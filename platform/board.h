@@ -291,9 +291,12 @@ Board* SetCurrentBoard(Board* board);
 using BoardBackEnd = std::function<Board&()>;
 // Sets the back end and returns the previous one.
 BoardBackEnd SetBoardBackEnd(BoardBackEnd backEnd);
-// The current board; without one, the back end's. Without either the program cannot run: it
-// stops with a message.
+// The current board; without one, the back end's. Without either (a fault of the program's
+// wiring, reported as a missing seam) the absent board: every call refused as kBoardNotFound,
+// which the callers report as they report any board failure.
 Board& BoardInUse();
+// A board that is not there: every call returns kBoardNotFound and acquires nothing.
+Board& AbsentBoard();
 
 // Sends bits 14..0 of the word, most significant first, on digital lines 0 (latch), 1 (clock)
 // and 2 (data) of port 0 of the board: 51 line writes. Stops at the first failing write and

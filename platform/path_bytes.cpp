@@ -28,6 +28,10 @@ std::string entryShownAs(const std::string& folder, const QString& shown, bool& 
 
 }  // namespace
 
+QString PathText(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
 std::string PathBytes(const QString& path) {
   if (!path.contains(QChar::ReplacementCharacter)) return QFile::encodeName(path).toStdString();
   const QStringList parts = path.split(QLatin1Char('/'));

@@ -13,6 +13,9 @@ namespace platform {
 // A part that matches no entry keeps its UTF-8 bytes (a new name). Empty when a part shows as
 // several entries: which one was chosen cannot be told, and a third name is no answer.
 std::string PathBytes(const QString& path);
+// The path as a window shows it, and as a file dialog takes its start folder: the names' UTF-8
+// bytes as text, any other byte as U+FFFD.
+QString PathText(const std::string& path);
 // Why PathBytes() gave no path, below a message's first line.
 inline constexpr const char* kPathShownAlikeText =
     "Several names in its folder show as this one: choose the file by another name.";

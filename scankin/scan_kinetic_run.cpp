@@ -113,8 +113,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   // One acquisition at a time: the right is taken before the monochromators' moves let events
   // run.
   if (active()) return StartResult::Busy;
-  hold_ = instruments_.acquisitionRight().take();
-  if (!hold_) return StartResult::Busy;
+  if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
   const ucn::ShotController* shots = instruments_.shotController();
   ControllerReadiness controller;
   if (shots) controller = {shots->shotReady(), shots->shotModeOn(), shots->shotsLeft()};
@@ -157,8 +156,10 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   shotDue_ = connect(instruments_.shotController(), &ucn::ShotController::globalShotDue, this,
                      &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
+  // The moves let events run: the run may be deleted during them.
+  const QPointer<ScanKineticRun> self(this);
   spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
-  shotDue();
+  if (!self || !shotDue()) return StartResult::Started;
   if (scanning()) startBoard();
   return StartResult::Started;
 }
@@ -173,13 +174,17 @@ void ScanKineticRun::startBoard() {
   finish(End::BoardError);
 }
 
-void ScanKineticRun::shotDue() {
-  if (!scanning()) return;
-  if (!spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength)) {
+bool ScanKineticRun::shotDue() {
+  if (!scanning()) return true;
+  const QPointer<ScanKineticRun> self(this);
+  const bool moved = spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength);
+  if (!self) return false;
+  if (!moved) {
     finish(End::MonochromatorFailed);
-    return;
+    return true;
   }
   emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber);
+  if (!self) return false;
   // V0 of this wavelength; Run made sure that the reference has it.
   if (UsesReference(setup_)) {
     if (auto v0 = ReferenceLevelAt(reference_, run_.CurrentWavelength)) {
@@ -187,6 +192,7 @@ void ScanKineticRun::shotDue() {
     }
   }
   if (ucn::ShotController* shots = instruments_.shotController()) shots->requestShot();
+  return static_cast<bool>(self);
 }
 
 void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
@@ -222,7 +228,7 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   // A controller not yet ready gets the shot from its poll.
   ucn::ShotController* shots = instruments_.shotController();
   if (shots && shots->shotReady()) {
-    shotDue();
+    if (!shotDue()) return;
   } else if (shots) {
     shots->requestGlobalShot();
   }
@@ -277,8 +283,7 @@ bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin,
                                      std::string* why) {
   if (active()) return false;
   // The sweep holds the board and the monochromators as a scan does.
-  hold_ = instruments_.acquisitionRight().take();
-  if (!hold_) return false;
+  if (!hold_.take(instruments_.acquisitionRight())) return false;
   setState(State::RecordingReference);
   const QPointer<ScanKineticRun> self(this);
   const bool recorded = sweepReference(ref, begin, end, signalInput, emissionWave, why);

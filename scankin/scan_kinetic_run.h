@@ -109,7 +109,9 @@ class ScanKineticRun : public QObject {
   StartResult start(const StartRequest& request);
   // The next shot is due (the controller poll, once the controller is ready): the scanned
   // monochromator moves to the current wavelength and one shot is asked for.
-  void shotDue();
+  // False when the run was deleted during the monochromator's move (nothing of it is touched
+  // again).
+  bool shotDue();
   // A data event of the board (the run hears the board's own while it runs).
   void acquireddata(const platform::VoltBlock& block);
   // Stop, and a board error or warning (the board has said it).

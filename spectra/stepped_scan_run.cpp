@@ -107,8 +107,7 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
   if (active()) return false;
   // One acquisition at a time: another holds the right, and this one closes at once, having
   // touched nothing.
-  hold_ = right_.take();
-  if (!hold_) {
+  if (!hold_.take(right_)) {
     emit closing(false);
     emit ended();
     return false;

@@ -1,5 +1,7 @@
 #include "spectra/zel250_scan_run.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -164,8 +166,7 @@ void Zel250ScanRun::refuse() {
 Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::AnalogInput& board) {
   if (active()) return Zel250RunEnd::Refused;
   // One acquisition at a time: while another holds the right, nothing is touched.
-  hold_ = right_.take();
-  if (!hold_) return Zel250RunEnd::Refused;
+  if (!hold_.take(right_)) return Zel250RunEnd::Refused;
   board_ = &board;
   stop_ = false;
   refused_ = false;
@@ -176,25 +177,33 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   setState(Zel250RunState::SettingUp);
   data_.RunRefused = 0;
   data_.BaseLineRun = request.baseLineRun ? core::kTrue : std::int16_t{0};
+  // The instrument's exchanges, the waits and the window's handlers let events run: the run may
+  // be deleted in any of them, and is then never touched again.
+  const QPointer<Zel250ScanRun> self(this);
   if (!check(request)) return finish(Zel250RunEnd::Refused);
   setUpInstrument();
+  if (!self) return Zel250RunEnd::Gone;
   emit planReady();
+  if (!self) return Zel250RunEnd::Gone;
   if (refused_) return finish(Zel250RunEnd::Refused);
 
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
   do {
     if (setup_.FixedWavelength[At(f)] != data_.FixedWavelengthNow) {
       instrument_.setFixedWavelength(setup_.FixedMonochromator, Whole16(data_.FixedWavelengthNow));
+      if (!self) return Zel250RunEnd::Gone;
     }
     sweep_.RepeatIndex = 1;
     spectro::gCurrentWavelengths[At(f)] = data_.FixedWavelengthNow;
     emit fixedWavelengthStarting();
+    if (!self) return Zel250RunEnd::Gone;
     do {
-      runSweep();
+      if (!runSweep()) return Zel250RunEnd::Gone;
     } while (!stop_ && sweep_.RepeatIndex <= repeats_);
     data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
     data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
     emit fixedWavelengthEnded(!stop_ && data_.FixedIndex <= data_.FixedCount);
+    if (!self) return Zel250RunEnd::Gone;
   } while (!stop_ && data_.FixedIndex <= data_.FixedCount);
   return finish(noSweep_ ? Zel250RunEnd::NoSweep : Zel250RunEnd::Ran);
 }
@@ -271,14 +280,17 @@ void Zel250ScanRun::setUpInstrument() {
   data_.TracesPerPoint = 1;
 }
 
-void Zel250ScanRun::runSweep() {
+bool Zel250ScanRun::runSweep() {
+  const QPointer<Zel250ScanRun> self(this);
   emit sweepPrepared(sweep_.BlockCount);
-  if (trigger_) waitForTrigger();
+  if (!self) return false;
+  if (trigger_ && !waitForTrigger()) return false;
   if (stop_) {
     sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
-    return;
+    return true;
   }
   setState(Zel250RunState::Sweeping);
+  if (!self) return false;
   sweep_.BlockSamples = blockSize_;
   InitPulsesCounter(sweep_, data_.StartWavelength);
   const int scan = data_.ScanCounter;
@@ -286,15 +298,19 @@ void Zel250ScanRun::runSweep() {
   sweep_.SamplesDone = 0;
   target_ = {};
   emit sweepStarting(scan, data_.TotalScans);
+  if (!self) return false;
   armBoard();
   const bool started = instrument_.startScan();
+  if (!self) return false;
   if (!started) data_.ScanDone = core::kTrue;
-  // The sweep's wait: its last block, Stop, a board error, or its deadline.
+  // The sweep's wait: its last block, Stop, a board error, its deadline, or the run's deletion.
   const int waitMs = static_cast<int>(
       std::min<double>((sweepSeconds_ + kSweepSamplePeriod * 60 + deadlineSeconds) * 1000, 2e9));
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  const bool overdue = clock.waitUntil([this] { return data_.ScanDone != 0; }, waitMs) ==
-                       platform::WaitResult::TimedOut;
+  const bool overdue =
+      clock.waitUntil([this, &self] { return !self || data_.ScanDone != 0; }, waitMs) ==
+      platform::WaitResult::TimedOut;
+  if (!self) return false;
   if (overdue) {
     stop_ = true;
     data_.ScanDone = core::kTrue;
@@ -306,28 +322,36 @@ void Zel250ScanRun::runSweep() {
   if (!started || sweep_.PointsAssigned == 0) {
     board_->stop();
     if (started) instrument_.stopScan();
+    if (!self) return false;
     const bool stopped = stop_ && !overdue;
     stop_ = true;
     emit sweepAbandoned();
-    if (stopped) return;
+    if (!self) return false;
+    if (stopped) return true;
     noSweep_ = sweepsRecorded_ == 0;
     emit message(QString::fromLatin1(noSweep_ ? kSweepNotStartedText : kLaterSweepNotStartedText));
-    return;
+    return static_cast<bool>(self);
   }
   board_->stop();
   instrument_.stopScan();
+  if (!self) return false;
   ++sweepsRecorded_;
   sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
   emit sweepEnded(stop_, !stop_ && sweep_.RepeatIndex <= repeats_);
+  return static_cast<bool>(self);
 }
 
-void Zel250ScanRun::waitForTrigger() {
+bool Zel250ScanRun::waitForTrigger() {
+  const QPointer<Zel250ScanRun> self(this);
   setState(Zel250RunState::WaitingForTrigger);
+  if (!self) return false;
   triggerCame_ = false;
   ArmScanTrigger(*board_, data_, installed_);
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  clock.waitUntil([this] { return triggerCame_ || stop_; }, kTriggerWaitLimitMs);
+  clock.waitUntil([this, &self] { return !self || triggerCame_ || stop_; }, kTriggerWaitLimitMs);
+  if (!self) return false;
   if (data_.ScanDone != 0 || !triggerCame_) board_->stop();
+  return true;
 }
 
 void Zel250ScanRun::armBoard() {

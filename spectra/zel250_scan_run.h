@@ -79,6 +79,8 @@ enum class Zel250RunEnd {
   Refused,  // a check failed or the first plot could not be opened: nothing was sent
   Ran,      // every sweep done, or Stop
   NoSweep,  // the first sweep reached no wavelength without Stop: no spectrum
+  Gone,     // the run was deleted during one of its waits (its window closed): nothing of it
+            // is touched again
 };
 
 // What the window knows of the coming run.
@@ -192,8 +194,9 @@ class Zel250ScanRun : public QObject {
  private:
   bool check(const Zel250RunRequest& request);
   void setUpInstrument();
-  void runSweep();
-  void waitForTrigger();
+  // False when the run was deleted during the sweep's waits.
+  bool runSweep();
+  bool waitForTrigger();
   void armBoard();
   Zel250RunEnd finish(Zel250RunEnd how);
   void setState(Zel250RunState s);

@@ -46,9 +46,9 @@ void CutTitratorRun(const std::string& why) {
 }
 
 TitratorRun::TitratorRun(ucn::ShotController* shots) : shots_(shots) {
-  compile = [](const ucn::PhaseCells& cells, std::int16_t rows, std::int16_t cols) {
-    return ucn::CompileAndLoadProgram(cells, rows, cols, ucn::ProgramGridView{}, "1(1:20)",
-                                      core::kTrue, core::kFalse);
+  compile = [this](const ucn::PhaseCells& cells, std::int16_t rows, std::int16_t cols) {
+    return shots_ && ucn::CompileAndLoadProgram(*shots_, cells, rows, cols, ucn::ProgramGridView{},
+                                                "1(1:20)", core::kTrue, core::kFalse);
   };
   waitTenths = [](std::int16_t n) { ucn::WaitTenths(n); };
 }

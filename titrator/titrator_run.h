@@ -50,6 +50,9 @@ class TitratorRun {
  public:
   // Over the program's syringe controller (null: none).
   explicit TitratorRun(ucn::ShotController* shots);
+  // Its compile step works on its own controller.
+  TitratorRun(const TitratorRun&) = delete;
+  TitratorRun& operator=(const TitratorRun&) = delete;
 
   // --- Form state ---------------------------------------------------------------------------
   std::int16_t CurLine = 1;

@@ -10,5 +10,7 @@ namespace ucn {
 
 UcnLinkState& Link();
 ShotControlState& ShotControl();
+// The same of the controller given.
+UcnLinkState& LinkOf(ShotController& shots);
 
 }  // namespace ucn

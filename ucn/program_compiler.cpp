@@ -679,7 +679,7 @@ CompilerResult CompileProgram(const PhaseCells& cells, std::int16_t rows, std::i
   return out;
 }
 
-CompilerSettings CurrentCompilerSettings() {
+CompilerSettings CurrentCompilerSettings(const ShotController& shots) {
   CompilerSettings s;
   s.title = MixerTitle();
   s.mixerModel = gMixerModel;
@@ -687,14 +687,14 @@ CompilerSettings CurrentCompilerSettings() {
   s.kind = gMixerModels[model].kind;
   s.syringeCount = gSyringeCount;
   s.ucnType = gUcnType;
-  s.powerOffAllowed = Shots().link().UcnPowerOffAllowed;
+  s.powerOffAllowed = shots.link().UcnPowerOffAllowed;
   s.alimOffEnabled = gAlimOffEnabled;
   s.maxPhaseTime = gMaxPhaseTime;
   for (int k = 1; k <= kMaxPositions; ++k)
     s.stepVolume[k] = SyringeStepVolume(static_cast<std::int16_t>(k));
   s.speedMin = gSpeedMin;
   s.speedMax = gSpeedMax;
-  s.positions = Shots().link().SyringePositions;
+  s.positions = shots.link().SyringePositions;
   s.travel = gSyringeTravel;
   s.volumeLimits = gVolumeLimits;
   s.autoPulse = gAutoPulse;

@@ -47,8 +47,11 @@ struct CompilerSettings {
   std::int32_t timeOpenHardStop = 1000;  // ms
 };
 
-// The values above from the current settings, catalogues and link state.
-CompilerSettings CurrentCompilerSettings();
+class ShotController;
+
+// The values above from the current settings and catalogues, and the link state of the
+// controller the program is compiled for.
+CompilerSettings CurrentCompilerSettings(const ShotController& shots);
 
 // Rows of the numeric stage tables: index 1..9 like the data-table columns, 0 unused.
 using StageRow = std::array<std::int32_t, kTableCols + 1>;

@@ -33,8 +33,8 @@ void warn(const std::string& text, const std::optional<std::string>& title) {
                    title.value_or(std::string()));
 }
 
-void cursor(bool busy) {
-  emit Shots().busyChanged(busy);
+void cursor(ShotController& shots, bool busy) {
+  emit shots.busyChanged(busy);
 }
 
 // --- The sequence dump ---------------------------------------------------------------------------
@@ -73,26 +73,28 @@ void numberSection(std::string& out, const char* title, const Rows& rows, int co
 
 // --- Download wait -------------------------------------------------------------------------------
 
-DownloadOutcome RequestDownload(const std::function<bool()>& stop, int deadlineMs) {
-  Link().UcnDownloadError = core::kFalse;
-  Link().UcnDownloadRequest = core::kTrue;
+DownloadOutcome RequestDownload(ShotController& shots, const std::function<bool()>& stop,
+                                int deadlineMs) {
+  UcnLinkState& link = LinkOf(shots);
+  link.UcnDownloadError = core::kFalse;
+  link.UcnDownloadRequest = core::kTrue;
   const auto result = WaitForPoll(
-      [&] { return !Link().UcnDownloadRequest || !Link().UcnConnected || (stop && stop()); },
+      [&] { return !link.UcnDownloadRequest || !link.UcnConnected || (stop && stop()); },
       deadlineMs < 0 ? linkDeadlineMs() : deadlineMs);
   DownloadOutcome outcome = DownloadOutcome::Loaded;
-  if (!Link().UcnConnected) {
+  if (!link.UcnConnected) {
     outcome = DownloadOutcome::LinkDown;
-  } else if (!Link().UcnDownloadRequest) {
-    if (Link().UcnDownloadError || !Link().UcnArmAfterDownload) outcome = DownloadOutcome::Failed;
+  } else if (!link.UcnDownloadRequest) {
+    if (link.UcnDownloadError || !link.UcnArmAfterDownload) outcome = DownloadOutcome::Failed;
   } else if (stop && stop()) {
     outcome = DownloadOutcome::Stopped;
   } else if (result == platform::WaitResult::TimedOut) {
     outcome = DownloadOutcome::TimedOut;
   }
   if (outcome != DownloadOutcome::Loaded) {
-    Link().UcnDownloadRequest = core::kFalse;
-    Link().UcnFireRequest = core::kFalse;
-    Link().UcnStopRequest = core::kFalse;
+    link.UcnDownloadRequest = core::kFalse;
+    link.UcnFireRequest = core::kFalse;
+    link.UcnStopRequest = core::kFalse;
   }
   return outcome;
 }
@@ -193,40 +195,40 @@ bool WriteSequenceDump(const std::string& text, const std::string& folder) {
 // --- CompileAndLoadProgram
 // -------------------------------------------------------------------------
 
-bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int16_t cols,
+bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::int16_t rows, std::int16_t cols,
                            const ProgramGridView& grid, const std::string& driveSequence,
                            std::int16_t singleShot, std::int16_t run) {
-  const CompilerSettings entry = CurrentCompilerSettings();
+  const CompilerSettings entry = CurrentCompilerSettings(shots);
   if (auto refusal = CheckMixerOnController(entry)) {
     warn(refusal->text, refusal->title);
     return false;
   }
-  ShotControl().SingleShotMode = singleShot;
-  cursor(true);
+  shots.setSingleShotMode(singleShot != 0);
+  cursor(shots, true);
   QCoreApplication::processEvents();
-  if (!Shots().online()) {
-    ConnectUcn();
-    if (!Shots().online()) {
-      cursor(false);
+  if (!shots.online()) {
+    ConnectUcn(shots);
+    if (!shots.online()) {
+      cursor(shots, false);
       warn(kNoConnection, MixerTitle());
       return false;
     }
   }
 
   // Compiled into a table of its own: the loaded program changes only when this one is whole.
-  const CompilerSettings settings = CurrentCompilerSettings();
+  const CompilerSettings settings = CurrentCompilerSettings(shots);
   auto table = std::make_unique<DataTable>();
   const CompilerResult result = CompileProgram(cells, rows, cols, driveSequence, settings, *table);
   for (const CompilerNotice& notice : result.notices) warn(notice.text, notice.title);
   if (!result.ok) {
-    cursor(false);
+    cursor(shots, false);
     const CompilerRefusal& r = *result.refusal;
     const bool select = r.selectRow > 0 && grid.select;
     if (select && !r.selectAfterMessage)
       grid.select(r.selectRow, r.selectColFirst, r.selectColLast);
     warn(r.text, r.title);
     if (select && r.selectAfterMessage) grid.select(r.selectRow, r.selectColFirst, r.selectColLast);
-    if (r.focusJogWindow) emit Shots().jogWindowFocusRequested();
+    if (r.focusJogWindow) emit shots.jogWindowFocusRequested();
     return false;
   }
 
@@ -237,7 +239,7 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
                                    ? platform::ToCp1252(QCoreApplication::applicationDirPath())
                                    : "";
     if (!WriteSequenceDump(text, folder)) {
-      cursor(false);
+      cursor(shots, false);
       warn("Sequence error", MixerTitle());
       return false;
     }
@@ -246,23 +248,23 @@ bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int1
   gUcnTableRowCount = result.rowCount;
   gShotDuration = result.shotDuration;
 
-  Shots().setHardStopWanted((gHardStop | gManualHardStop) != 0);
-  const DownloadOutcome outcome = RequestDownload();
+  shots.setHardStopWanted((gHardStop | gManualHardStop) != 0);
+  const DownloadOutcome outcome = RequestDownload(shots);
   if (outcome != DownloadOutcome::Loaded) {
-    Shots().raiseLeaveAutoRequest();
-    cursor(false);
+    shots.raiseLeaveAutoRequest();
+    cursor(shots, false);
     warn(DownloadFailureText(outcome), MixerTitle());
     return false;
   }
   if (run) {
-    EnterShotMode();
+    EnterShotMode(shots);
     WaitTenths(6);
     if (gHardStop == core::kTrue) {
-      Shots().raiseLeaveAutoRequest();
-      WaitForPoll([] { return !Link().UcnAutoMode || !Link().UcnConnected; }, linkDeadlineMs());
+      shots.raiseLeaveAutoRequest();
+      WaitForPoll([&shots] { return !shots.autoMode() || !shots.connected(); }, linkDeadlineMs());
     }
   }
-  cursor(false);
+  cursor(shots, false);
   return true;
 }
 

@@ -11,13 +11,16 @@
 
 namespace ucn {
 
+class ShotController;
+
 enum class DownloadOutcome { Loaded, Failed, LinkDown, Stopped, TimedOut };
 
 // Raises the download request and lets events run until the poll has served it. The wait ends
 // when served, when the link goes down, when stop() is true, or at its deadline; unless the
 // program was loaded and armed, the request and any pending start and stop are cleared, so no
 // shot fires later by itself.
-DownloadOutcome RequestDownload(const std::function<bool()>& stop = {}, int deadlineMs = -1);
+DownloadOutcome RequestDownload(ShotController& shots, const std::function<bool()>& stop = {},
+                                int deadlineMs = -1);
 // The message for an outcome other than Loaded.
 std::string DownloadFailureText(DownloadOutcome outcome);
 
@@ -30,9 +33,9 @@ struct ProgramGridView {
 };
 
 // The compiler's entry: rows and cols are the editor grid's counts (header row and label
-// column included). True when the program was downloaded and armed (and shot mode entered when
-// run is True); False after a message.
-bool CompileAndLoadProgram(const PhaseCells& cells, std::int16_t rows, std::int16_t cols,
+// column included). Compiled for, downloaded into and armed on the controller given (shot mode
+// entered on it when run is True): True then; False after a message.
+bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::int16_t rows, std::int16_t cols,
                            const ProgramGridView& grid, const std::string& driveSequence,
                            std::int16_t singleShot, std::int16_t run);
 

@@ -53,7 +53,7 @@ ShotController::ControllerState ShotController::controllerState() const {
 bool ShotController::awaitDownload(int timeoutMs) {
   core::gRunLoadPending = core::kTrue;
   showStatus("Loading", kLoadingColor);
-  const DownloadOutcome outcome = RequestDownload([] { return !core::gRunLoadPending; }, timeoutMs);
+  const DownloadOutcome outcome = RequestDownload(*this, [] { return !core::gRunLoadPending; }, timeoutMs);
   if (outcome == DownloadOutcome::Stopped) return false;
   if (outcome != DownloadOutcome::Loaded) {
     core::gRunLoadPending = core::kFalse;
@@ -151,6 +151,10 @@ ShotController* InstalledShotController() {
 
 UcnLinkState& Link() {
   return Shots().link_;
+}
+
+UcnLinkState& LinkOf(ShotController& shots) {
+  return shots.link_;
 }
 
 ShotControlState& ShotControl() {

@@ -234,6 +234,7 @@ class ShotController : public QObject {
  private:
   friend UcnLinkState& Link();
   friend ShotControlState& ShotControl();
+  friend UcnLinkState& LinkOf(ShotController& shots);
 
   bool awaitDownload(int timeoutMs);
   void showStatus(const std::string& caption, std::int32_t color);

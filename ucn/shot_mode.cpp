@@ -66,12 +66,12 @@ void ShotController::leaveShotMode() {
   EnableMixingForms(*this, true);
 }
 
-void EnterShotMode() {
-  Shots().enterShotMode();
+void EnterShotMode(ShotController& shots) {
+  shots.enterShotMode();
 }
 
-void LeaveShotMode() {
-  Shots().leaveShotMode();
+void LeaveShotMode(ShotController& shots) {
+  shots.leaveShotMode();
 }
 
 void EnableMixingForms(std::int16_t enabled) {

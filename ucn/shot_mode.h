@@ -10,10 +10,11 @@ namespace ucn {
 
 class ShotController;
 
-void EnterShotMode();
+// Shot mode on the controller given.
+void EnterShotMode(ShotController& shots);
 // Stops a running shot first (the wait ends when the shot has stopped, the link is down or at a
 // deadline), then asks the controller to leave automatic mode; always returns.
-void LeaveShotMode();
+void LeaveShotMode(ShotController& shots);
 // The mixing windows of the installed controller, or of `shots`, locked (enabled 0 / false) or
 // usable again.
 void EnableMixingForms(std::int16_t enabled);

@@ -165,7 +165,10 @@ void CloseUcnPort() {
   if (Link().UcnComm && Link().UcnComm->isOpen()) Link().UcnComm->close();
 }
 
-bool ConnectUcn() {
+bool ConnectUcn(ShotController& shots) {
+  // The port, the poll that serves the connect request and every exchange below belong to the
+  // installed controller.
+  if (&shots != InstalledShotController()) return false;
   emit Shots().busyChanged(true);
   const std::int16_t typeBefore = gUcnType;
   Link().UcnHardStopSent = core::kFalse;

@@ -12,6 +12,8 @@
 
 namespace ucn {
 
+class ShotController;
+
 // The link state at start-up: requests cleared, motor bits, jog table, empty data table, five
 // syringes of 130000 microsteps, dividers 10, speed limits 10 and 6553, 3200 microsteps per turn.
 void ResetUcnLink();
@@ -25,8 +27,10 @@ void InitRatioProgram();
 void OpenUcnPort(std::int16_t port, std::int16_t& result);
 void CloseUcnPort();
 // Opens the port if needed, has the poll run the connect sequence and waits for it. The wait
-// ends when the poll has served it, when the link is down or at a deadline.
-bool ConnectUcn();
+// ends when the poll has served it, when the link is down or at a deadline. The link and its
+// poll are the installed controller's: a controller that is not installed is not connected
+// (false, nothing touched).
+bool ConnectUcn(ShotController& shots);
 void ShowUcnOnLine();
 void ShowUcnOffLine();
 void ShowUcnPortError();

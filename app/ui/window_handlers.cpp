@@ -89,7 +89,7 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   };
   spectro::gSpectrometerPanels.configZel450 = [&bench] {
     spectro::ShowConfigZEL450(QApplication::activeWindow(), bench.spectrometers(),
-                              bench.installation());
+                              bench.installation(), bench.acquisitionRight());
   };
   spectro::gSpectrometerPanels.ctrlJ810 = [&bench] {
     spectro::ShowCtrlJ810(QApplication::activeWindow(), bench.spectrometers());

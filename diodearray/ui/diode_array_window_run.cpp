@@ -279,6 +279,8 @@ void GraphDAD::recordReference(bool dark) {
   SetRunningState(true);
   bstopnow->setEnabled(true);
   const WaitResult result = Run.recordReference(dark, xUnit(), yUnit());
+  // The window closed during the recording (and its run with it).
+  if (result == WaitResult::Gone) return;
   if (result == WaitResult::Busy) {
     restoreAfterRecording(dark);
     return;
@@ -389,6 +391,8 @@ void GraphDAD::showMonitoringOff() {
 void GraphDAD::monitoringTick() {
   data::DataSet& slot = state_.Plots.Slot[1];
   const SpectraRun::MonitorTick t = Run.monitoringTick(slot.X, slot.Y);
+  // The window closed during the reading (and its run with it).
+  if (t == SpectraRun::MonitorTick::Gone) return;
   if (t == SpectraRun::MonitorTick::Shown) {
     graph::DrawPlotAt(*CWGraph1, 1, slot.X, slot.Y, LivePointCount, true);
   } else if (t == SpectraRun::MonitorTick::Failed) {

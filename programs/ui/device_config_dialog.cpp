@@ -157,7 +157,8 @@ void ConfDev::EnableTitratorFrame(bool enabled) {
 void ConfDev::refreshSyringeList() {
   const QSignalBlocker block(Listsyr);
   Listsyr->clear();
-  for (const auto& item : ucn::FillSyringeList(ucn::gMixerModel)) {
+  // The types of the model the dialog shows, which need not be the saved one.
+  for (const auto& item : ucn::FillSyringeList(shownModel_)) {
     auto* i = new QListWidgetItem(q(item.text), Listsyr);
     i->setData(Qt::UserRole, item.type);
   }

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -24,6 +23,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include "core/app_state.h"
 #include "core/numeric.h"
@@ -34,6 +36,7 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
@@ -99,17 +102,19 @@ QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
   return l;
 }
 
+// A path is the bytes of its names: the folder shown as they read, the name chosen as it is.
 std::string openDialog(QWidget* parent, const std::string& filter, const std::string& folder) {
-  return s(QFileDialog::getOpenFileName(parent, QString(), q(folder), q(filter)));
+  return platform::PathBytes(
+      QFileDialog::getOpenFileName(parent, QString(), platform::PathText(folder), q(filter)));
 }
 
 std::string saveDialog(QWidget* parent, const std::string& filter, const std::string& folder,
                        const std::string& suffix) {
-  QFileDialog d(parent, QString(), q(folder), q(filter));
+  QFileDialog d(parent, QString(), platform::PathText(folder), q(filter));
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setDefaultSuffix(q(suffix));
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return "";
-  return s(d.selectedFiles().first());
+  return platform::PathBytes(d.selectedFiles().first());
 }
 
 // The step after every reset through ShowProgramEditor and every load.
@@ -867,8 +872,13 @@ void ProgramEditor::singleOrMultiple(bool single) {
           true);
     }
   };
-  ucn::CompileAndLoadProgram(prg().phaseCells, gridRows(), gridCols(), view, s(DriveSeq->text()),
-                             single ? -1 : 0, -1);
+  if (!shots_) {
+    platform::MsgBox(kNoControllerMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     ucn::MixerTitle());
+    return;
+  }
+  ucn::CompileAndLoadProgram(*shots_, prg().phaseCells, gridRows(), gridCols(), view,
+                             s(DriveSeq->text()), single ? -1 : 0, -1);
   if (shots_) emit shots_->statusMessageHidden();
   if (shots_ && shots_->shotModeOn()) {
     if (!quenchFlow_ && core::gOpenWindowCount > 0) showMinimized();
@@ -1048,23 +1058,25 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   };
   // What writes killed in the file's folder left there goes now, as at a trace's load.
   platform::RemoveSafeWriteLeftoversBeside(path);
-  const QString qpath = q(path);
-  QFileInfo info(qpath);
-  if (!info.exists()) {
+  // The file is opened by the bytes of its name, which need not be text of any code page.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
     warn("Can not find " + data::ShortenPath(path, 55));
     return;
   }
-  QFile file(qpath);
-  if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-    warn(info.isDir() ? std::strerror(EISDIR) : s(file.errorString()));
+  std::ifstream file;
+  if (!S_ISDIR(info.st_mode)) file.open(path, std::ios::binary);
+  if (S_ISDIR(info.st_mode) || !file) {
+    warn(std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno));
     return;
   }
   // A program file is a few kilobytes: anything far larger is not one.
-  constexpr qint64 kMaxProgramFile = 1 << 20;
+  constexpr std::streamsize kMaxProgramFile = 1 << 20;
   std::string bytes;
-  if (file.size() <= kMaxProgramFile) {
-    const QByteArray all = file.read(kMaxProgramFile + 1);
-    bytes.assign(all.constData(), static_cast<std::size_t>(all.size()));
+  if (info.st_size <= kMaxProgramFile) {
+    bytes.resize(kMaxProgramFile + 1);
+    file.read(bytes.data(), kMaxProgramFile + 1);
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
   }
   file.close();
   const std::string trimmedName = [] {
@@ -1072,7 +1084,7 @@ void ReadProgramFile(const std::string& path, const std::string& title,
     while (!n.empty() && n.back() == ' ') n.pop_back();
     return n.substr(std::min(n.find_first_not_of(' '), n.size()));
   }();
-  if (bytes.empty() && info.size() > kMaxProgramFile) {
+  if (bytes.empty() && info.st_size > kMaxProgramFile) {
     warn("This is not a " + trimmedName + " file");
     return;
   }

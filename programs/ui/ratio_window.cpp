@@ -1,5 +1,5 @@
-#include "platform/ui/screen_fit.h"
 #include "programs/ui/ratio_window.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -25,6 +25,7 @@
 #include "data/file_paths.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "programs/program_events.h"
@@ -402,7 +403,7 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
     }
     ucn::ShotController& shots = *shots_;
     if (!shots.online()) {
-      ucn::ConnectUcn();
+      ucn::ConnectUcn(shots);
       if (!shots.online()) {
         core::SetWaitCursor(false);
         platform::MsgBox("Impossible to establish connection with UCN Device",
@@ -427,7 +428,7 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
       core::SetWaitCursor(true);
       shots.setHardStopWanted((ucn::gHardStop | ucn::gManualHardStop) != 0);
       // The wait ends when served, when the link goes down or at its deadline.
-      const ucn::DownloadOutcome outcome = ucn::RequestDownload();
+      const ucn::DownloadOutcome outcome = ucn::RequestDownload(shots);
       core::SetWaitCursor(false);
       if (outcome != ucn::DownloadOutcome::Loaded || shots.link().UcnDownloadError != 0 ||
           shots.link().UcnArmAfterDownload == 0) {
@@ -452,8 +453,10 @@ void Mix1::ready() {
   if (shots_) shots_->setSingleShotMode(false);
   if (DoShot(true, true) && shots_) {
     ucn::WaitTenths(6);
-    if (shots_) shots_->raiseLeaveAutoRequest();
-    ucn::EnterShotMode();
+    if (shots_) {
+      shots_->raiseLeaveAutoRequest();
+      ucn::EnterShotMode(*shots_);
+    }
     if (shotModeOn() && core::gOpenWindowCount > 0) showMinimized();
   }
   emit Events().mainPanelFocusRequested();
@@ -477,8 +480,9 @@ bool Mix1::saveAs() {
       gProgramFileDialogs.save
           ? gProgramFileDialogs.save(this, ProgramFileFilter(true), ucn::gProgramSaveFolder,
                                      ProgramFileCode(true))
-          : s(QFileDialog::getSaveFileName(this, QString(), q(ucn::gProgramSaveFolder),
-                                           q(ProgramFileFilter(true))));
+          : platform::PathBytes(QFileDialog::getSaveFileName(
+                this, QString(), platform::PathText(ucn::gProgramSaveFolder),
+                q(ProgramFileFilter(true))));
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, true);
   ucn::gProgramSaveFolder = s(QFileInfo(q(path)).absolutePath());
@@ -499,8 +503,9 @@ void Mix1::loadClicked() {
   if (path.empty()) {
     path = gProgramFileDialogs.open
                ? gProgramFileDialogs.open(this, ProgramFileFilter(true), ucn::gProgramLoadFolder)
-               : s(QFileDialog::getOpenFileName(this, QString(), q(ucn::gProgramLoadFolder),
-                                                q(ProgramFileFilter(true))));
+               : platform::PathBytes(QFileDialog::getOpenFileName(
+                     this, QString(), platform::PathText(ucn::gProgramLoadFolder),
+                     q(ProgramFileFilter(true))));
     if (path.empty()) return;
     ucn::gProgramLoadFolder = s(QFileInfo(q(path)).absolutePath());
   }

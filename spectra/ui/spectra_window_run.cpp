@@ -177,6 +177,8 @@ void GraphSP::RunZel250Scan(std::int16_t& BaseLine, std::int16_t& Trigger) {
   }
   zel250BaseLine_ = BaseLine;
   const Zel250RunEnd end = Zel250Run.start(request, instruments_.board().analogInput());
+  // The window closed during the run (and its run with it).
+  if (end == Zel250RunEnd::Gone) return;
   if (end == Zel250RunEnd::Refused) gRun->setDown(false);
   if (Zel250Run.stopRequested()) gScanStopRequest = core::kTrue;
   endZel250Run(end != Zel250RunEnd::Refused);

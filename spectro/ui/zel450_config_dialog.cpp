@@ -16,6 +16,8 @@
 #include "core/status_message.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
+#include "platform/msgbox.h"
+#include "platform/text_codec.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/calibration.h"
@@ -131,6 +133,14 @@ void ConfigZEL450::runRequestedMeasurement() {
 }
 
 void ConfigZEL450::measure() {
+  // The moves step the monochromator on the board and let events run between them: the
+  // measurement holds the board as a run does, to its last move.
+  platform::AcquisitionHold hold;
+  if (right_ && !hold.take(*right_)) {
+    platform::MsgBox(kMotorMeasurementBusyText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation, platform::ToCp1252(windowTitle()));
+    return;
+  }
   core::WaitCursorGuard hourglass;
   core::ShowStatusMessage("Initialization in progress");
   // The moves of the measurement, each a second at most, with a way out between them.
@@ -177,8 +187,9 @@ bool ConfigZEL450::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ShowConfigZEL450(QWidget* parent, SpectrometerServices& drivers,
-                      const core::Installation& installed) {
+                      const core::Installation& installed, platform::AcquisitionRight& right) {
   ConfigZEL450 dialog(drivers, installed, parent);
+  dialog.setAcquisitionRight(right);
   QTimer::singleShot(0, &dialog, [&dialog] { dialog.runRequestedMeasurement(); });
   dialog.exec();
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "core/installed_devices.h"
+#include "platform/acquisition_right.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -18,6 +19,10 @@ class ConfigZEL450 : public QDialog {
   // Over the spectrometer drivers and what is installed (the calibration it opens needs both).
   ConfigZEL450(SpectrometerServices& drivers, const core::Installation& installed,
                QWidget* parent = nullptr);
+  // The right to acquire of the board the drivers work on: the motor-speed measurement holds it
+  // while it moves the monochromator, and is refused while another holds it. Unset: the
+  // measurement takes no right (nothing else acquires).
+  void setAcquisitionRight(platform::AcquisitionRight& right) { right_ = &right; }
   // Runs the motor-speed measurement when it was asked for before showing.
   void runRequestedMeasurement();
 
@@ -33,10 +38,15 @@ class ConfigZEL450 : public QDialog {
   QLineEdit* Textfactor = nullptr;
   SpectrometerServices& drivers_;
   core::Installation installed_;
+  platform::AcquisitionRight* right_ = nullptr;
 };
 
-// Shows the dialog modally.
+// The motor-speed measurement asked for while an acquisition holds the board.
+inline constexpr const char* kMotorMeasurementBusyText =
+    "An acquisition is running: the motor speed can be measured once it has ended.";
+
+// Shows the dialog modally, its measurement holding the right given.
 void ShowConfigZEL450(QWidget* parent, SpectrometerServices& drivers,
-                      const core::Installation& installed);
+                      const core::Installation& installed, platform::AcquisitionRight& right);
 
 }  // namespace spectro

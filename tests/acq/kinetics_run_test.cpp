@@ -648,6 +648,77 @@ TEST_F(KineticsRunTest, ARunStartsNothingWhileBusyOrWhenTheCurvesAreKept) {
   EXPECT_EQ(run.state(), State::WaitingForTrigger);
 }
 
+// Every way Run refuses gives the right back, whatever it asked before refusing.
+TEST_F(KineticsRunTest, EveryRefusalGivesTheRightBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    Result result;
+  };
+  const Case cases[] = {
+      {"the curves kept", [this] { run.confirmDiscardUnsaved = [] { return false; }; },
+       Result::Refused},
+      {"no titration sequence",
+       [this] {
+         k.ScopeCopy.TitrationMode = core::kTrue;
+         titrator::gAutoTitration.Defined = 0;
+       },
+       Result::Refused},
+      {"the titrator not ready",
+       [this] {
+         k.ScopeCopy.TitrationMode = core::kTrue;
+         titrator::gAutoTitration.Defined = core::kTrue;
+         titrator::gTitratorRunOpen = core::kFalse;
+       },
+       Result::Refused},
+      {"a cut titration not run again",
+       [this] {
+         k.ScopeCopy.TitrationMode = core::kTrue;
+         titrator::gAutoTitration.Defined = core::kTrue;
+         titrator::gTitratorRunOpen = core::kTrue;
+         titrator::gTitrationCut = true;
+         run.confirmRunAfterCut = [] { return false; };
+       },
+       Result::Refused},
+      {"a board that refuses to start", [this] { board.failOn("ai.start", platform::kBoardBusy); },
+       Result::SourceFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUp({1}, {{1e-3f, 200}}, true);
+    k.ScopeCopy.TitrationMode = core::kFalse;
+    run.confirmDiscardUnsaved = nullptr;
+    run.confirmRunAfterCut = nullptr;
+    c.arrange();
+    EXPECT_EQ(start(), c.result);
+    EXPECT_TRUE(atRest());
+    EXPECT_FALSE(instruments.right.held());
+    titrator::gTitrationCut = false;
+  }
+}
+
+// Run entered again from its own question (its window's Run clicked while the question waits) is
+// refused as Busy; the first Run keeps the right it took and acquires, and no other mode's Run
+// takes the right meanwhile.
+TEST_F(KineticsRunTest, RunFromInsideItsOwnQuestionLeavesTheRightWithTheFirst) {
+  setUp({1}, {{1e-3f, 200}}, true);
+  Result inner = Result::Started;
+  bool otherTook = true;
+  run.confirmDiscardUnsaved = [&] {
+    inner = start();
+    otherTook = static_cast<bool>(instruments.right.take());
+    return true;
+  };
+  ASSERT_EQ(start(), Result::Started);
+  EXPECT_EQ(inner, Result::Busy);
+  EXPECT_FALSE(otherTook);
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
+  EXPECT_TRUE(instruments.right.held());
+  EXPECT_TRUE(run.hearsBoard());
+  run.stopNow();
+  EXPECT_TRUE(atRest());
+}
+
 TEST_F(KineticsRunTest, WithoutBoardOrConnectedJ810TheRunSaysSo) {
   setUp({1}, {{1e-3f, 200}}, true);
   fxtest::BoardServices driver;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -60,22 +61,32 @@ TEST(Smoothing, NarrowsAtBothEndsAndRefusesEvenCounts) {
 }
 
 // A point, however large and whether a number or not, changes only the means of the windows
-// that hold it: every other point keeps the mean of its own window's points.
+// that hold it: every other point keeps the mean of its own window's points. The outlier stands
+// near the first point, inside, and at every point that the windows narrowing towards the last
+// point let go of, in narrow windows and in wide ones (whose sum follows the narrowing).
 TEST(Smoothing, AnOutlierChangesOnlyTheWindowsThatHoldIt) {
   constexpr int kN = 80;
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  for (int n : {5, 21}) {
+  for (int n : {5, 21, 41}) {
+    std::vector<int> places = {1, 5, 40};
+    for (int at = kN - 2 * (n / 2); at <= kN; ++at) places.push_back(at);
     for (double outlier : {1e17, -1e20, std::numeric_limits<double>::quiet_NaN(), kInf}) {
-      for (int at : {1, 5, 40}) {
+      for (int at : places) {
         SCOPED_TRACE(::testing::Message() << n << " points, " << outlier << " at " << at);
         std::vector<double> y(1, 0.0);
         for (int i = 1; i <= kN; ++i) y.push_back(1 + 0.001 * std::sin(i * 0.7));
         y[at] = outlier;
         std::vector<double> smoothed = y;
         ASSERT_TRUE(SmoothTrace(smoothed, kN, n));
-        for (int i = 1; i <= kN; ++i)
-          EXPECT_TRUE(testing::IsOwnMean(smoothed[i], testing::OwnWindowMean(y, kN, n, i), 1e-12))
-              << "point " << i;
+        ::testing::Message wrong;
+        bool any = false;
+        for (int i = 1; i <= kN; ++i) {
+          const auto same =
+              testing::IsOwnMean(smoothed[i], testing::OwnWindowMean(y, kN, n, i), 1e-12);
+          if (!same) wrong << "\n  point " << i << ": " << same.message();
+          any = any || !same;
+        }
+        EXPECT_FALSE(any) << wrong;
       }
     }
   }
@@ -87,6 +98,44 @@ TEST(Smoothing, AnOutlierChangesOnlyTheWindowsThatHoldIt) {
   ASSERT_TRUE(SmoothTrace(smoothed, kN, 21));
   for (int i = 1; i <= kN; ++i)
     EXPECT_TRUE(testing::IsOwnMean(smoothed[i], testing::OwnWindowMean(y, kN, 21, i), 1e-12)) << i;
+}
+
+// Values near the largest double have means that a double holds: a window's sum beyond it is
+// taken in shares, at every width (the narrow ones summed directly, the wide ones following a
+// running sum) and in every window, full or narrowed towards either end.
+TEST(Smoothing, ValuesNearTheLargestDoubleHaveTheirMeansAtEveryWidth) {
+  constexpr int kN = 41;
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  for (double v : {1.5e308, -1.5e308, kLargest}) {
+    for (int n = 3; n <= 2 * kN + 3; n += 2) {
+      SCOPED_TRACE(::testing::Message() << n << " points of " << v);
+      std::vector<double> y(kN + 1, v);
+      y[0] = 0;
+      ASSERT_TRUE(SmoothTrace(y, kN, n));
+      ::testing::Message wrong;
+      bool any = false;
+      for (int i = 1; i <= kN; ++i) {
+        const bool same = std::isfinite(y[i]) && std::fabs(y[i] - v) <= 1e-12 * std::fabs(v);
+        if (!same) wrong << "\n  point " << i << ": " << y[i];
+        any = any || !same;
+      }
+      EXPECT_FALSE(any) << wrong;
+    }
+  }
+  // A row that climbs to the largest double: each mean, in shares, is still its window's own.
+  std::vector<double> y(1, 0.0);
+  for (int i = 1; i <= kN; ++i) y.push_back(kLargest / kN * i);
+  for (int n : {5, 17, 19, 41}) {
+    SCOPED_TRACE(n);
+    std::vector<double> smoothed = y;
+    ASSERT_TRUE(SmoothTrace(smoothed, kN, n));
+    for (int i = 1; i <= kN; ++i) {
+      const int h = std::min({n / 2, i - 1, kN - i});
+      double own = 0;
+      for (int j = i - h; j <= i + h; ++j) own += y[j] / (2 * h + 1);
+      EXPECT_NEAR(smoothed[i], own, 1e-12 * own) << "point " << i;
+    }
+  }
 }
 
 TEST(Smoothing, UndoOnlyOnTheSlotAndCountItSmoothed) {

@@ -46,7 +46,7 @@ class BenchShot {
     countdowns.start(20);
   }
   ~BenchShot() {
-    ucn::LeaveShotMode();
+    ucn::LeaveShotMode(ucn::Shots());
     poll.stop();
     countdowns.stop();
     app::StopSimBench();
@@ -65,7 +65,8 @@ class BenchShot {
     cells[2][1] = "10";
     cells[5][1] = "On";
     ucn::ProgramGridView grid;
-    if (!ucn::CompileAndLoadProgram(cells, 9, 21, grid, "1(1:20)", -1, -1)) return false;
+    if (!ucn::CompileAndLoadProgram(ucn::Shots(), cells, 9, 21, grid, "1(1:20)", -1, -1))
+      return false;
     if (!ucn::Shots().shotModeOn()) return false;
     return ucn::Shots().requestShot() == ucn::ShotController::ShotRequest::Requested;
   }

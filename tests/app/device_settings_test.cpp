@@ -2,6 +2,8 @@
 
 #include "app/instrument_bench.h"
 #include "catalogue_fixture.h"
+#include "platform/board.h"
+#include "platform/missing_seam.h"
 #include "spectro/spectrometer_services.h"
 
 namespace {
@@ -387,6 +389,25 @@ TEST_F(DeviceSettingsTest, GlobalModeRoundTrip) {
   EXPECT_EQ(profile(),
             "[GlobalMode]\r\nScanMono=0\r\nFixedMono=1\r\nLowScanWave=250\r\n"
             "HighScanWave=500\r\nStepScanWave=10\r\nFixedWave=0\r\nNbScanAverage=1\r\n");
+}
+
+// The settings are read and written whole with no board and no board back end: nothing of them
+// asks for the board.
+TEST_F(DeviceSettingsTest, SettingsAreReadAndWrittenWithoutAnyBoard) {
+  platform::Board* const board = platform::SetCurrentBoard(nullptr);
+  platform::BoardBackEnd backEnd = platform::SetBoardBackEnd({});
+  std::vector<std::string> missing;
+  platform::MissingSeamHandler previous =
+      platform::SetMissingSeamHandler([&](const std::string& seam) { missing.push_back(seam); });
+  readAll();
+  app::WriteInstalledDevices();
+  app::WriteDeviceSettings();
+  spectro::WriteMotorSettings(app::Spectrometers().findings());
+  platform::SetMissingSeamHandler(std::move(previous));
+  platform::SetBoardBackEnd(std::move(backEnd));
+  platform::SetCurrentBoard(board);
+  EXPECT_TRUE(missing.empty()) << missing.front();
+  EXPECT_NE(fxtest::ReadBytes(sys).find("UseEmissionMonochromator=0"), std::string::npos);
 }
 
 TEST_F(DeviceSettingsTest, MotorSettings) {

@@ -11,6 +11,9 @@
 #include "core/installed_devices.h"
 #include "daq/detector_adaptor.h"
 #include "graph/graph_window.h"
+#include "platform/board.h"
+#include "sim/sim_board.h"
+#include "spectro/spectrometer_services.h"
 
 namespace {
 
@@ -53,6 +56,38 @@ TEST(InstrumentBench, ItsUsersDriveTheAdaptorInstalledOnIt) {
   EXPECT_EQ(&bench.detectorAdaptor(), &own);
   core::gActiveWindowMode = previousMode;
   core::ResetInstalledDevices();
+}
+
+// A bench over a board of its own: its spectrometer drivers drive that board, never the board in
+// use, and the right to acquire is the board's, whichever bench over it hands it out.
+TEST(InstrumentBench, ABenchOverItsOwnBoardDrivesThatBoardAndSharesItsRight) {
+  sim::SimBoard own;
+  sim::SimBoard other;
+  auto& inUse = static_cast<sim::SimBoard&>(platform::BoardInUse());
+  app::InstrumentBench program;  // the program's, over the board in use
+  app::InstrumentBench first(own);
+  app::InstrumentBench second(own);
+  app::InstrumentBench elsewhere(other);
+  inUse.clearLog();
+  own.clearLog();
+  for (app::InstrumentBench* bench : {&first, &second}) {
+    double volts = 300;
+    bench->spectrometers().SetHighVoltageSet1(volts);
+    EXPECT_EQ(&bench->spectrometers().board(), &own);
+  }
+  EXPECT_FALSE(own.log().empty());
+  EXPECT_TRUE(inUse.log().empty());
+  EXPECT_EQ(&program.spectrometers().board(), &inUse);
+  EXPECT_EQ(&app::Spectrometers(), &program.spectrometers());
+
+  daq::AcquisitionHold held = first.acquisitionRight().take();
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(second.acquisitionRight().held());
+  EXPECT_FALSE(second.acquisitionRight().take());
+  EXPECT_FALSE(elsewhere.acquisitionRight().held());
+  EXPECT_FALSE(program.acquisitionRight().held());
+  held.release();
+  EXPECT_FALSE(second.acquisitionRight().held());
 }
 
 TEST(InstalledPeltierOutputs, EachSetPointOutputFollowsItsInstalledDevice) {

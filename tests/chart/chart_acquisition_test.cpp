@@ -21,6 +21,7 @@
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "fake_instruments.h"
+#include "msgbox_answerer.h"
 #include "nothing_installed.h"
 #include "graph/graph_window.h"
 #include "platform/beep.h"
@@ -340,6 +341,58 @@ TEST_F(ChartAcquisitionTest, AKeptUnsavedTraceOrABusyBoardStartsNothing) {
   EXPECT_EQ(data::gTempFiles.Number, 7);
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+}
+
+// Every way Run refuses gives the right back: no later Run of any window is refused as Busy for
+// a run that never started.
+TEST_F(ChartAcquisitionTest, EveryRefusalGivesTheRightBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool record;
+  };
+  const Case cases[] = {
+      {"the curves kept", [this] { run.confirmDiscardUnsaved = [] { return false; }; }, false},
+      {"a period the board cannot time", [this] { settings.Period = 0; }, false},
+      {"no record file",
+       [this] {
+         const fs::path file = folder / "not-a-folder";
+         std::ofstream(file) << "x";
+         data::gTempFolder = file.string();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUp(0.05f, 100, {1});
+    run.confirmDiscardUnsaved = nullptr;
+    data::gTempFolder = folder.string();
+    c.arrange();
+    fxtest::MsgBoxAnswerer boxes;
+    EXPECT_FALSE(start(c.record));
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_TRUE(atRest());
+  }
+}
+
+// Run entered again from its own question is refused as Busy, and the first Run keeps the right
+// it took: another mode's Run is refused until the run ends.
+TEST_F(ChartAcquisitionTest, RunFromInsideItsOwnQuestionLeavesTheRightWithTheFirst) {
+  setUp(0.05f, 100, {1});
+  ChartAcquisition::StartResult inner{};
+  bool otherTook = true;
+  run.confirmDiscardUnsaved = [&] {
+    inner = run.start({});
+    otherTook = static_cast<bool>(instruments.right.take());
+    return true;
+  };
+  ASSERT_TRUE(start());
+  EXPECT_EQ(inner, ChartAcquisition::StartResult::Busy);
+  EXPECT_FALSE(otherTook);
+  EXPECT_TRUE(instruments.right.held());
+  EXPECT_FALSE(instruments.right.take());
+  run.stop();
+  EXPECT_TRUE(atRest());
 }
 
 TEST_F(ChartAcquisitionTest, AnUnusableTemporaryFolderRefusesARecordedRun) {

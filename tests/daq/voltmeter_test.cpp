@@ -122,6 +122,26 @@ TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
   EXPECT_EQ(gVoltmeterPanel.TempColor, kMeterNoTempColor);
 }
 
+// While an acquisition holds the board (the motor measurement between two moves, a run before
+// it has started) the meters read nothing of it and keep their last values.
+TEST_F(VoltmeterTest, TheMetersLeaveTheBoardWhileTheRightIsHeld) {
+  instruments.installed.externalDevice = true;
+  start();
+  input(1, 1.0);
+  tick();
+  ASSERT_EQ(line(1).Value, "1000");
+  input(1, 2.0);
+  board.clearLog();
+  {
+    daq::AcquisitionHold held = instruments.right.take();
+    tick();
+    EXPECT_TRUE(board.log().empty());
+    EXPECT_EQ(line(1).Value, "1000");
+  }
+  tick();
+  EXPECT_EQ(line(1).Value, "2000");
+}
+
 // A DEK-250 on set 1 of the ZEL-450 (its PM on input 4): each saturated tick cuts PM1 to three
 // quarters on analog output 0, the value before the first cut is kept, the box blinks.
 TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {

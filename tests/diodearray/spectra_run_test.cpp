@@ -314,7 +314,35 @@ TEST_F(SpectraRunTest, RunRefusals) {
       EXPECT_TRUE(local.shown().empty());
     }
     other.release();
+    // A refused run gives back the right it took before its questions.
+    EXPECT_FALSE(instruments.right.held());
   }
+}
+
+// Run entered again from the dark question is refused, and the first Run keeps the right it took:
+// no other window's run takes it meanwhile.
+TEST_F(SpectraRunTest, RunFromInsideItsDarkQuestionLeavesTheRightWithTheFirst) {
+  run.data.DarkSpectrum.Present = 0;
+  bool inner = true, otherTook = true;
+  const platform::MsgHandler previous =
+      platform::SetMsgHandler([&](const platform::MsgRequest& box) {
+        if (box.text == diodearray::kNoDarkQuestion) {
+          inner = run.run();
+          otherTook = static_cast<bool>(instruments.right.take());
+          return MsgResult::Yes;
+        }
+        return MsgResult::Ok;
+      });
+  EXPECT_TRUE(run.run());
+  platform::SetMsgHandler(previous);
+  EXPECT_FALSE(inner);
+  EXPECT_FALSE(otherTook);
+  EXPECT_TRUE(run.runActive());
+  EXPECT_TRUE(instruments.right.held());
+  run.stopNow();
+  tickUntilIdle();
+  EXPECT_FALSE(run.runActive());
+  EXPECT_FALSE(instruments.right.held());
 }
 
 TEST_F(SpectraRunTest, TriggeredRunRearmsUntilStopNow) {
@@ -483,6 +511,64 @@ TEST_F(SpectraRunTest, PollingFailureAndDeadlineEndTheRun) {
   }
 }
 
+// A triggered run re-arms after each recording; a later recording given up (its link lost while
+// armed or running, or no answer) is over too, and the controller hears it once per recording.
+TEST_F(SpectraRunTest, ALaterRecordingOfATriggeredRunThatFailsIsOverToo) {
+  struct Case {
+    const char* name;
+    bool triggered;  // the recording had its trigger before it failed
+    std::function<void()> arrange;
+  } cases[] = {
+      {"unplugged while armed", false, [this] { driver.failCall = "HandleFastScan"; }},
+      {"unplugged while running", true, [this] { driver.failCall = "HandleFastScan"; }},
+      {"no answer", true, [this] { clock.clock += 1000 + diodearray::kWaitMarginMs + 1; }},
+      {"unplugged while reading", true,
+       [this] {
+         driver.spectraTaken = 7;
+         driver.recInfo.Recorded = 7;
+         driver.failCall = "GetRecSpec";
+       }},
+  };
+  for (const auto& c : cases) {
+    for (int failing : {2, 3}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", recording " << failing);
+      SetUp();
+      fxtest::MsgBoxAnswerer local;
+      driver.failCall.clear();
+      gDad.TriggerPara.TriggerMode = 1;
+      int over = 0;
+      QObject listener;
+      QObject::connect(&run, &SpectraRun::recordingOver, &listener, [&] { ++over; });
+      ASSERT_TRUE(run.run());
+      for (int recording = 1; recording < failing; ++recording) {
+        driver.spectraTaken = 2;  // the trigger
+        run.tick();
+        ASSERT_EQ(run.state(), SpectraRun::State::Running);
+        driver.spectraTaken = 7;
+        driver.recInfo.Recorded = 7;
+        run.tick();
+        ASSERT_TRUE(run.IsAcqReady());  // re-armed
+        ASSERT_EQ(over, recording);
+        driver.spectraTaken = 0;
+      }
+      run.tick();
+      ASSERT_TRUE(run.IsAcqReady());
+      if (c.triggered) {
+        driver.spectraTaken = 2;
+        run.tick();
+        ASSERT_EQ(run.state(), SpectraRun::State::Running);
+      }
+      c.arrange();
+      run.tick();
+      EXPECT_FALSE(run.runActive());
+      EXPECT_EQ(over, failing) << "the syringe controller hears that the recording is over";
+      EXPECT_FALSE(host.timerOn());
+      EXPECT_EQ(local.shown().size(), 1u);
+      EXPECT_FALSE(instruments.right.held());
+    }
+  }
+}
+
 TEST_F(SpectraRunTest, DelayedSeriesSpacesItsSpectra) {
   gDad.NbBasetime = 1;
   gDad.Measure[1] = 3;
@@ -526,6 +612,46 @@ TEST_F(SpectraRunTest, WideDetectorRequestsAreReadWhole) {
   run.tick();
   ASSERT_EQ(run.data.Spectra.wavelengthCount(), 2048u);
   EXPECT_DOUBLE_EQ(run.data.Spectra.value(2047, 1), 1000 + 100 + 2047);
+}
+
+// A run deleted while it waits for a spectrum (its window closed meanwhile): the dark, the
+// reference and the monitoring reading each end without touching the run again, and the right it
+// held is given back.
+TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(SpectraRun&)> wait;
+  };
+  std::vector<double> X(1), Y(1);
+  const Case cases[] = {
+      {"dark",
+       [](SpectraRun& r) {
+         EXPECT_EQ(r.recordReference(true, "nm", "Counts"), diodearray::WaitResult::Gone);
+       }},
+      {"reference",
+       [](SpectraRun& r) {
+         EXPECT_EQ(r.recordReference(false, "nm", "Counts"), diodearray::WaitResult::Gone);
+       }},
+      {"monitoring",
+       [&](SpectraRun& r) {
+         ASSERT_TRUE(r.startMonitoring());
+         EXPECT_EQ(r.monitoringTick(X, Y), SpectraRun::MonitorTick::Gone);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    driver.spectraTaken = 0;  // the spectrum still being taken: the run waits
+    auto* doomed = new SpectraRun(instruments);
+    doomed->setClock(&clock);
+    clock.onEvents = [&] {
+      clock.onEvents = nullptr;
+      delete doomed;
+    };
+    c.wait(*doomed);
+    EXPECT_FALSE(clock.onEvents) << "the run never waited";
+    EXPECT_FALSE(instruments.right.held());
+  }
 }
 
 TEST_F(SpectraRunTest, RecordingsAndTheirShutter) {
@@ -601,8 +727,25 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   EXPECT_DOUBLE_EQ(X[4], 450.0);
   EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 4);
   EXPECT_TRUE(instruments.right.held());
+  // Stop while a reading is in hand: the right stays with monitoring until the reading is over.
+  bool heldAfterStop = false;
+  driver.spectraTaken = 0;  // the reading still being taken
+  clock.onEvents = [&] {
+    clock.onEvents = nullptr;
+    run.stopMonitoring();
+    heldAfterStop = instruments.right.held();
+  };
+  EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
+  EXPECT_TRUE(heldAfterStop);
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_FALSE(run.monitoring());
+  EXPECT_FALSE(host.timerOn());
+  EXPECT_EQ(driver.shutterOpen, 0);
+  // Stop between two readings leaves the instrument at once; the next tick ends monitoring.
+  ASSERT_TRUE(run.startMonitoring());
   run.stopMonitoring();
   EXPECT_FALSE(instruments.right.held());
+  EXPECT_EQ(driver.shutterOpen, 0);
   EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
   EXPECT_FALSE(instruments.right.held());
   EXPECT_FALSE(run.monitoring());

@@ -99,7 +99,7 @@ TEST_F(ProgramFilesTest, PhaseCellsWithACommaCompileAsTheyRead) {
     ASSERT_TRUE(r.ok) << r.messages[0];
     EXPECT_EQ(r.program.phaseCells[1][1], "2,5");
     EXPECT_EQ(r.program.phaseCells[2][1], "2,5");
-    ucn::CompilerSettings settings = ucn::CurrentCompilerSettings();
+    ucn::CompilerSettings settings = ucn::CurrentCompilerSettings(ucn::Shots());
     // Syringes referenced and full.
     for (int k = 1; k <= 3; ++k) settings.positions[k] = static_cast<float>(settings.travel[k] - 1);
     auto table = std::make_unique<ucn::DataTable>();

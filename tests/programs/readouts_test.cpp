@@ -154,6 +154,10 @@ TEST_F(ReadoutsTest, ACellReadsTheSameInTheReadOutsAndTheCompiler) {
       {"15", "1 5", " Volume : 1 \xB5l", " Flow Rate : 0.0667 ml/s", 15000, 10},
       {"1 5", "10", " Volume : 10 \xB5l", " Flow Rate : 10.0 ml/s", 1000, 100},
       {" 20", "2,5 ul", " Volume : 2.5 \xB5l", " Flow Rate : 0.125 ml/s", 20000, 25},
+      // A tab ends a number as a blank does, before it and inside it alike.
+      {"15", "1\t5", " Volume : 1 \xB5l", " Flow Rate : 0.0667 ml/s", 15000, 10},
+      {"1\t5", "10", " Volume : 10 \xB5l", " Flow Rate : 10.0 ml/s", 1000, 100},
+      {"\t20", "\t2,5\t5", " Volume : 2.5 \xB5l", " Flow Rate : 0.125 ml/s", 20000, 25},
   };
   ucn::CompilerSettings s = fxtest::RoundCompilerSettings();
   s.mixerModel = 3;

@@ -44,6 +44,8 @@ class ScriptedSpectrometer final : public ScanKineticInstruments {
  public:
   bool moveMonochromator(std::int16_t m, float nm) override {
     moves.emplace_back(m, nm);
+    // What runs while the move lets events run.
+    if (onMove) onMove(moves.size() - 1);
     if (m == 0 && nm == failAt) return false;
     if (m == 1 && nm == failEmissionAt) return false;
     at[m == 1 ? 1 : 0] = nm;
@@ -57,6 +59,7 @@ class ScriptedSpectrometer final : public ScanKineticInstruments {
   void setReferenceGain() override {}
 
   std::vector<std::pair<std::int16_t, float>> moves;
+  std::function<void(std::size_t index)> onMove;
   std::vector<float> referenceMoves;
   float at[2] = {0, 0};
   float failAt = -1;
@@ -286,6 +289,34 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
   }
   EXPECT_TRUE(states.empty());
   EXPECT_TRUE(ends.empty());
+}
+
+// A run deleted during a monochromator's move (its window closed meanwhile) is not touched again:
+// the fixed monochromator's move at Run, the scanned one's first move, and its move after a shot.
+TEST_F(ScanKineticRunTest, ARunDeletedDuringAMoveIsNotTouchedAgain) {
+  struct Case {
+    const char* name;
+    std::size_t moveIndex;  // the move during which the run goes
+  };
+  const Case cases[] = {{"the fixed monochromator at Run", 0},
+                        {"the first wavelength", 1},
+                        {"the next shot's wavelength", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    instruments.moves.clear();
+    auto* doomed = new ScanKineticRun(installed, instruments, scan, plots);
+    instruments.onMove = [&](std::size_t index) {
+      if (index == c.moveIndex) delete std::exchange(doomed, nullptr);
+    };
+    doomed->start(request);
+    for (int i = 0; doomed && i < 3 && fireShot(); ++i) {
+    }
+    instruments.onMove = nullptr;
+    ASSERT_EQ(doomed, nullptr);
+    EXPECT_FALSE(installed.right.held());
+    board.simAnalogInput().stop();
+    ucn::ShotControl().GlobalShotPending = 0;
+  }
 }
 
 TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {

@@ -139,6 +139,34 @@ class CheckLayers(unittest.TestCase):
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_a_call_of_the_board_in_use_or_the_controller_outside_their_owners_fails(self):
+        call = 'void f() { platform::BoardInUse().analogInput(); }\n'
+        cases = [
+            # (file, planted text, the fault)
+            ('graph/graph_state.cpp', call, 'graph/graph_state.cpp:2: graph calls BoardInUse()'),
+            ('graph/ui/graph_widget.cpp', 'void f() { ucn::Shots().online(); }\n',
+             'graph_ui calls Shots()'),
+            ('data/plot_set.cpp', 'auto& b =\n    BoardInUse ();\n', 'data calls BoardInUse()'),
+            ('core/ui/dialog_helpers.cpp', call, 'core_ui calls BoardInUse()'),
+        ]
+        for path, text, fault in cases:
+            with self.subTest(path=path, text=text):
+                self.write(path, TREE[path] + text)
+                self.assertFails(fault, 'hand it what it works on')
+                self.write(path, TREE[path])
+
+    def test_the_owners_of_the_seams_and_mere_mentions_pass(self):
+        self.write('platform/board.cpp', TREE['platform/board.cpp'] +
+                   'Board& BoardInUse() { return *current; }\n')
+        self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LIBS graph)\n')
+        self.write('app/main.cpp', 'int main() { ucn::Shots(); platform::BoardInUse(); }\n')
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                   '// hands over what BoardInUse() gives\n/* Shots()\n  Shots() */\n'
+                   'const char* t = "BoardInUse()";\nint n = plots.Shots (1) + x->Shots(2);\n'
+                   'int m = InstalledShots();\n')
+        result = self.run_check()
+        self.assertNotIn('calls', result.stdout)
+
     def test_a_table_that_differs_from_the_declarations_fails(self):
         cases = [
             # sim now uses graph (rank 4), so sim is at layer 5 where the table says 2

@@ -169,6 +169,49 @@ TEST_F(Zel250ScanRunTest, FixedWavelengthsAndRepeatsEachGetTheirSweeps) {
   expectIdleInstrumentAndBoard();
 }
 
+// A run deleted while it waits (its window closed meanwhile) returns without touching itself
+// again, and the right it held is given back: during the trigger's wait and during the sweep's.
+TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
+  struct Case {
+    const char* name;
+    bool trigger;
+    State waitingIn;
+  };
+  const Case cases[] = {{"the trigger's wait", true, State::WaitingForTrigger},
+                        {"the sweep's wait", false, State::Sweeping}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QObject peer;
+    auto* doomed = new Zel250ScanRun{data, sweep, setup, port, instruments.acquisitionRight()};
+    doomed->setClock(&clock);
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, doomed,
+                     [&](const platform::VoltBlock& b) {
+                       if (!doomed->onData(b)) board.analogInput().stop();
+                     });
+    QObject::connect(doomed, &Zel250ScanRun::sweepStarting, &peer, [&](int, int) {
+      const auto nump = static_cast<std::int32_t>(setup.UpperEnd[1] - setup.LowerEnd[1] + 1);
+      y.assign(static_cast<std::size_t>(nump) + 1, 0.0);
+      SizeSweepBuffers(sweep, sweep.BlockSamples, nump);
+      Zel250SweepTarget target;
+      target.Y = &y;
+      target.PointCount = nump;
+      doomed->setSweepTarget(target);
+    });
+    // The window closes a moment into the wait.
+    QObject::connect(doomed, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
+      if (s == c.waitingIn) clock.callAfter(1, &peer, [&] { delete std::exchange(doomed, nullptr); });
+    });
+    Zel250RunRequest request;
+    request.baseLineFound = true;
+    request.trigger = c.trigger;
+    EXPECT_EQ(doomed->start(request, board.analogInput()), Zel250RunEnd::Gone);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FALSE(instruments.right.held());
+    board.analogInput().stop();
+    port.stopScan();
+  }
+}
+
 // A refused run sends nothing to the instrument and says why (the window's first plot failing
 // is refused the same way).
 TEST_F(Zel250ScanRunTest, RefusedRunsSendNothing) {

@@ -1,8 +1,8 @@
 #pragma once
 // For as long as it lives, the process has no board and no syringe controller installed: code
 // that reaches for the board in use or for the installed controller instead of what it was
-// handed ends the test (the board's call stops the process, the controller's missing seam fails
-// the test). What was installed comes back when it goes.
+// handed fails the test (the board's call reports a missing seam, the controller's ends the
+// process). What was installed comes back when it goes.
 
 #include <utility>
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "core_app.h"
+#include "msgbox_answerer.h"
 #include "nothing_installed.h"
 #include "scripted_clock.h"
 #include "titrator/line_checks.h"
@@ -115,6 +116,24 @@ TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
   EXPECT_EQ(cells[5][1], "Waste");
   EXPECT_EQ(cells[6][5], "On");
   EXPECT_EQ(cells[6][4], "Off");
+}
+
+// A run handed a controller of its own while none is installed for the process: its line is
+// compiled for that controller, which is off line and is not the one whose link can be
+// connected, so the line is refused with the message; nothing reaches for an installed one.
+TEST_F(RunTest, ALineOverAHandedControllerIsRefusedWhenItCannotBeConnected) {
+  line(1, "50");
+  gTitratorLineCount = 1;
+  ucn::ShotController own;
+  const fxtest::NothingInstalled nothingInstalled;
+  fxtest::MsgBoxAnswerer answers;
+  TitratorRun handed{&own};
+  handed.waitTenths = [](std::int16_t) {};
+  EXPECT_FALSE(handed.ShotLine(1));
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"Impossible to establish connection with UCN Device"});
+  EXPECT_FALSE(own.firePending());
+  EXPECT_FALSE(own.link().UcnDownloadRequest);
 }
 
 TEST_F(RunTest, ShotLineRefusals) {

@@ -46,7 +46,7 @@ class LaunchTest : public fxtest::LinkTest, public ::testing::WithParamInterface
     cells[6][2] = "Off";
   }
   bool load(std::int16_t singleShot = -1, std::int16_t run = -1) {
-    return ucn::CompileAndLoadProgram(cells, 9, 21, grid, "1(1:20)", singleShot, run);
+    return ucn::CompileAndLoadProgram(ucn::Shots(), cells, 9, 21, grid, "1(1:20)", singleShot, run);
   }
 
   platform::ClockTimer countdowns;
@@ -88,7 +88,7 @@ TEST_P(LaunchTest, LoadsArmsAndEntersShotMode) {
   EXPECT_EQ(ucn::Link().UcnRunning, 0);
 
   // End leaves shot mode and the controller's automatic mode.
-  ucn::LeaveShotMode();
+  ucn::LeaveShotMode(ucn::Shots());
   EXPECT_FALSE(ucn::Shots().shotModeOn());
   EXPECT_FALSE(frameVisible);
   tick();
@@ -97,7 +97,7 @@ TEST_P(LaunchTest, LoadsArmsAndEntersShotMode) {
 }
 
 TEST_P(LaunchTest, RefusalsArmNothing) {
-  ASSERT_TRUE(ucn::ConnectUcn());
+  ASSERT_TRUE(ucn::ConnectUcn(ucn::Shots()));
   clearCommands();
   cells[3][2] = "100000";  // syringe 2 far too fast
   EXPECT_FALSE(load());

@@ -86,7 +86,7 @@ class LinkTest : public UcnTest {
     model([](sim::UcnControllerModel& m) { m.clearCommands(); });
   }
   bool connect() {
-    const bool ok = ucn::ConnectUcn();
+    const bool ok = ucn::ConnectUcn(ucn::Shots());
     tick();  // the first served pass sends the hard-stop state
     clearCommands();
     return ok;

@@ -21,7 +21,7 @@ TEST_F(LinkTest, ConnectsAndSendsTheMotorSetUp) {
     m.firmware = 14;
     m.identity = "UCN-60 SIM";
   });
-  ASSERT_TRUE(ucn::ConnectUcn());
+  ASSERT_TRUE(ucn::ConnectUcn(ucn::Shots()));
   EXPECT_EQ(device, "UCN On Line");
   EXPECT_EQ(deviceColor, 12648384);
   EXPECT_TRUE(boxes.shown().empty());
@@ -52,19 +52,19 @@ TEST_F(LinkTest, OlderControllerTypeHalvesTheTravels) {
     m.firmware = 10;
     m.identity = "UCN-50";
   });
-  ASSERT_TRUE(ucn::ConnectUcn());
+  ASSERT_TRUE(ucn::ConnectUcn(ucn::Shots()));
   EXPECT_EQ(ucn::gUcnType, 0);
   EXPECT_EQ(ucn::gMicrostepsPerTurn, 3200);
   EXPECT_EQ(ucn::gSyringeTypes[1].travel, 70490);
   const std::vector<int> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 25), 0) << "no microstep mode";
-  ASSERT_TRUE(ucn::ConnectUcn());
+  ASSERT_TRUE(ucn::ConnectUcn(ucn::Shots()));
   EXPECT_EQ(ucn::gSyringeTypes[1].travel, 70490) << "same type: no second change";
 }
 
 TEST_F(LinkTest, SecondBaudRateAnswersAndIsTriedFirstNextTime) {
   model([](sim::UcnControllerModel& m) { m.faults.onlyBaud = 57600; });
-  ASSERT_TRUE(ucn::ConnectUcn());
+  ASSERT_TRUE(ucn::ConnectUcn(ucn::Shots()));
   EXPECT_EQ(ucn::gUcnBaudRate1, 57600);
   EXPECT_EQ(ucn::gUcnBaudRate2, 19200);
   ucn::SaveUcnSettings();
@@ -92,7 +92,7 @@ TEST_F(LinkTest, RefusedConnections) {
     model([](sim::UcnControllerModel& m) { m = sim::UcnControllerModel(); });
     model(c.fault);
     boxes.clear();
-    EXPECT_FALSE(ucn::ConnectUcn()) << c.name;
+    EXPECT_FALSE(ucn::ConnectUcn(ucn::Shots())) << c.name;
     EXPECT_EQ(device, c.label) << c.name;
     if (c.box.empty()) {
       EXPECT_TRUE(boxes.shown().empty()) << c.name;
@@ -114,13 +114,13 @@ TEST_F(LinkTest, PollWaitsGiveUpAtTheirDeadlineOnTheLinkClock) {
     int deadlineMs;
     std::function<void()> wait;
   } cases[] = {
-      {"connection", 4 * 1500 + 5000, [] { EXPECT_FALSE(ucn::ConnectUcn()); }},
+      {"connection", 4 * 1500 + 5000, [] { EXPECT_FALSE(ucn::ConnectUcn(ucn::Shots())); }},
       {"syringe selection", 6000, [] { ucn::SelectSyringe(2); }},
-      {"download", 6000, [] { EXPECT_EQ(ucn::RequestDownload(), ucn::DownloadOutcome::TimedOut); }},
+      {"download", 6000, [] { EXPECT_EQ(ucn::RequestDownload(ucn::Shots()), ucn::DownloadOutcome::TimedOut); }},
       {"leaving shot mode", 6000,
        [] {
          ucn::Link().UcnRunning = core::kTrue;
-         ucn::LeaveShotMode();
+         ucn::LeaveShotMode(ucn::Shots());
        }},
       {"six tenths", 3 * 200 + 1000, [] { ucn::WaitTenths(6); }},
   };
@@ -141,14 +141,14 @@ TEST_F(LinkTest, MotorListWithoutEndMark) {
     m.motors = 3;
     m.faults.noEndMark = true;
   });
-  ASSERT_TRUE(ucn::ConnectUcn());
+  ASSERT_TRUE(ucn::ConnectUcn(ucn::Shots()));
   EXPECT_EQ(ucn::Link().UcnMotorsDetected, 5);
   EXPECT_EQ(device, "UCN On Line");
 }
 
 TEST_F(LinkTest, PortThatCannotOpen) {
   setenv("FLUXORA_COM7", "/nonexistent/tty", 1);
-  EXPECT_FALSE(ucn::ConnectUcn());
+  EXPECT_FALSE(ucn::ConnectUcn(ucn::Shots()));
   EXPECT_EQ(device, "Error Port");
   EXPECT_EQ(ucn::Link().UcnPortOpen, 0);
 }

@@ -50,7 +50,7 @@ class ShotControllerTest : public fxtest::LinkTest {
     ucn::Link().UcnDownloadRequest = -1;
     tick();
     ASSERT_EQ(shots().controllerState(), Controller::AutomaticIdle);
-    ucn::EnterShotMode();
+    ucn::EnterShotMode(ucn::Shots());
   }
   void fire() {
     shots().fireArmedSequence();
@@ -144,7 +144,7 @@ TEST_F(ShotControllerTest, HowTheDisplayEndsAShot) {
     EXPECT_EQ(shots().shotState(), c.after) << c.name;
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_EQ(shots().runEnabled(), c.run) << c.name;
-    ucn::LeaveShotMode();
+    ucn::LeaveShotMode(ucn::Shots());
     EXPECT_EQ(shots().shotState(), State::Off) << c.name;
     EXPECT_FALSE(shots().shotReady()) << c.name << ": no shot is awaited once shot mode ends";
     tick();  // out of automatic mode for the next case's download
@@ -180,7 +180,7 @@ TEST_F(ShotControllerTest, LeavingShotModeStopsTheShotThenLeavesAutomaticMode) {
   loadForShots();
   fire();
   clearCommands();
-  ucn::LeaveShotMode();  // the poll and Timerucn run on the link's clock meanwhile
+  ucn::LeaveShotMode(ucn::Shots());  // the poll and Timerucn run on the link's clock meanwhile
   EXPECT_FALSE(shots().running());
   const std::vector<int> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 9), 1) << "stopped by the poll";
@@ -205,7 +205,7 @@ TEST_F(ShotControllerTest, ALinkLostDuringAShot) {
   model([](sim::UcnControllerModel& m) { m.faults.silent = true; });
   boxes.answer(platform::MsgResult::Cancel);
   const std::int64_t start = clock.nowMs();
-  ucn::LeaveShotMode();
+  ucn::LeaveShotMode(ucn::Shots());
   const std::int64_t waited = clock.nowMs() - start;
   EXPECT_GE(waited, 1000) << "one receive time-out";
   EXPECT_LT(waited, 6000) << "before the wait's own deadline";
@@ -303,7 +303,7 @@ TEST_F(ShotControllerTest, ALinkLostAndBackAfterAShotComesBackToTheStateItWasIn)
     EXPECT_EQ(shots().runEnabled(), usable);
     EXPECT_EQ(enabled["Run"], usable);
     EXPECT_EQ(enabled["Stop"], usable);
-    ucn::LeaveShotMode();
+    ucn::LeaveShotMode(ucn::Shots());
     tick();  // out of automatic mode for the next case's download
     boxes.clear();
   }

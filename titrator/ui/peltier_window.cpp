@@ -8,10 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPointer>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -21,11 +20,12 @@
 #include "core/ui/clear_placement.h"
 #include "core/ui/widget_names.h"
 #include "core/vb_text.h"
-#include "core/wait_cursor.h"
 #include "data/file_paths.h"
+#include "graph/ui/graph_print.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
 #include "titrator/peltier.h"
@@ -104,17 +104,10 @@ void TempReg::buildMenus() {
   connect(mLoad, &QAction::triggered, this, [this] { ITLoadFile(); });
   connect(mSave, &QAction::triggered, this, [this] { mSave_Click(); });
   connect(mSaveAs, &QAction::triggered, this, [this] { SaveSequenceAs(); });
+  // The printer, or a PDF file that replaces an older one only once it is complete.
   connect(mPrint, &QAction::triggered, this, [this] {
-    core::WaitCursorGuard wait;
-    QPrinter printer;
-    if (QPrinterInfo::defaultPrinterName().isEmpty()) {
-      const QString pdf = QFileDialog::getSaveFileName(
-          this, windowTitle(), QStringLiteral("sequence.pdf"), QStringLiteral("PDF (*.pdf)"));
-      if (pdf.isEmpty()) return;
-      printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(pdf);
-    }
-    PrintSequence(printer);
+    graph::PrintOnPrinterOrPdf(this, windowTitle(), QStringLiteral("sequence.pdf"),
+                               [this](QPagedPaintDevice& device) { return PrintSequence(device); });
   });
   connect(mClose, &QAction::triggered, this, [this] { close(); });
   connect(mInsertPhase, &QAction::triggered, this, [this] {
@@ -451,10 +444,11 @@ void TempReg::Commandok_Click() {
 std::string TempReg::askFile(bool save) {
   if (chooseFile) return chooseFile(save);
   const QString filter = QStringLiteral("T.R. files (*.tpr);;All Files (*)");
-  const QString start = platform::FromCp1252(gSequenceFolder);
+  // A path is the bytes of its names: the folder shown as they read, the name chosen as it is.
+  const QString start = platform::PathText(gSequenceFolder);
   const QString chosen = save ? QFileDialog::getSaveFileName(this, QString(), start, filter)
                               : QFileDialog::getOpenFileName(this, QString(), start, filter);
-  return platform::ToCp1252(chosen);
+  return platform::PathBytes(chosen);
 }
 
 void TempReg::setSequenceCaption(const std::string& prefix, const std::string& path) {
@@ -524,21 +518,21 @@ bool TempReg::ITLoadFile() {
   return true;
 }
 
-void TempReg::PrintSequence(QPrinter& printer) {
+bool TempReg::PrintSequence(QPagedPaintDevice& device) {
   QPainter painter;
-  if (!painter.begin(&printer)) return;
+  if (!painter.begin(&device)) return false;
   const int line = painter.fontMetrics().height();
   int y = line;
   const QRect page = painter.viewport();
   for (const std::string& l : TemperatureSequencePrintLines(Sequence)) {
     if (y + line > page.height()) {
-      printer.newPage();
+      device.newPage();
       y = line;
     }
     painter.drawText(QRect(0, y - line, page.width(), line), Qt::TextExpandTabs, text(l));
     y += line;
   }
-  painter.end();
+  return painter.end();
 }
 
 void TempReg::closeEvent(QCloseEvent* event) {

@@ -15,7 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPrinter;
+class QPagedPaintDevice;
 class QPushButton;
 
 namespace titrator {
@@ -69,7 +69,8 @@ class TempReg : public QMainWindow {
   bool mSave_Click();
   bool SaveSequenceAs();
   bool ITLoadFile();
-  void PrintSequence(QPrinter& printer);
+  // The sequence's print-out on a printer or a PDF writer; false when nothing was printed.
+  bool PrintSequence(QPagedPaintDevice& device);
   // Asks for a file name (empty: cancelled).
   std::function<std::string(bool save)> chooseFile;
 

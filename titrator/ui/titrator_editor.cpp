@@ -31,6 +31,7 @@
 #include "platform/beep.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
@@ -618,7 +619,7 @@ void Titrator::ready() {
   if (!shots->online()) {
     {
       core::WaitCursorGuard hourglass;
-      ucn::ConnectUcn();
+      ucn::ConnectUcn(*shots);
     }
     if (!shots_ || !shots->online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
@@ -708,13 +709,13 @@ void PrintTitratorLines() {
 
 void InstallTitratorEditorSeams() {
   gEditorSeams.chooseFileToOpen = [](const std::string& folder) {
-    return platform::ToCp1252(QFileDialog::getOpenFileName(gWindow.data(), QString(), q(folder),
-                                                           "TIT Files (*.TIT *.tit);;All Files (*)",
-                                                           nullptr, QFileDialog::ReadOnly));
+    return platform::PathBytes(QFileDialog::getOpenFileName(
+        gWindow.data(), QString(), platform::PathText(folder),
+        "TIT Files (*.TIT *.tit);;All Files (*)", nullptr, QFileDialog::ReadOnly));
   };
   gEditorSeams.chooseFileToSave = [](const std::string& start) {
-    return platform::ToCp1252(QFileDialog::getSaveFileName(gWindow.data(), QString(), q(start),
-                                                           "TIT Files (*.TIT);;All Files (*)"));
+    return platform::PathBytes(QFileDialog::getSaveFileName(
+        gWindow.data(), QString(), platform::PathText(start), "TIT Files (*.TIT);;All Files (*)"));
   };
   gEditorSeams.print = PrintLinesOnPrinterOrPdf;
 }

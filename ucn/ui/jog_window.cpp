@@ -459,7 +459,7 @@ void OpenSyringeControl(QWidget* mainWindow, ShotController& shots) {
     return;
   }
   if (!shots.online()) {
-    ConnectUcn();
+    ConnectUcn(shots);
     if (!shots.online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, MixerTitle());

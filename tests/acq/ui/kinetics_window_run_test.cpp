@@ -531,7 +531,7 @@ TEST_F(Graph3RunTest, ATriggeredJ810RunPressedDuringAMeterReadingWaitsForTheShot
   struct Closed {
     fxtest::J810Link& link;
     ~Closed() {
-      ucn::LeaveShotMode();
+      ucn::LeaveShotMode(ucn::Shots());
       link.close();
     }
   } closed{j810};
@@ -539,7 +539,7 @@ TEST_F(Graph3RunTest, ATriggeredJ810RunPressedDuringAMeterReadingWaitsForTheShot
   ASSERT_TRUE(open({2}, {{1e-3f, kShotPoints}}, true));
   w->Acquisition->setClock(&clock);
   w->cSingleShot->setChecked(true);
-  ucn::EnterShotMode();
+  ucn::EnterShotMode(ucn::Shots());
 
   QObject line;
   int drawnBeforeShot = 0;

@@ -87,13 +87,13 @@ TEST_F(ShotModeWindowsTest, MaximisedWindowsKeepTheirAxisBoxesThroughShotMode) {
     ASSERT_EQ(hiddenAxisControls(*w), 0) << kind;
     const int height = w->height();
 
-    ucn::EnterShotMode();
+    ucn::EnterShotMode(ucn::Shots());
     settle();
     ASSERT_TRUE(main->findChild<QWidget*>("FrameUCN")->isVisible());
     EXPECT_NE(w->height(), height) << kind << ": the window area did not change";
     EXPECT_EQ(hiddenAxisControls(*w), 0) << kind << " in shot mode";
 
-    ucn::LeaveShotMode();
+    ucn::LeaveShotMode(ucn::Shots());
     settle();
     EXPECT_EQ(hiddenAxisControls(*w), 0) << kind << " after shot mode";
     w->close();

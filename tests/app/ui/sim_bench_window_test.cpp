@@ -66,7 +66,7 @@ TEST(SimBenchWindow, SyringesThenAShotFromTheMainWindow) {
   cells[1][1] = "20";
   cells[2][1] = "10";
   cells[5][1] = "On";
-  ASSERT_TRUE(ucn::CompileAndLoadProgram(cells, 9, 21, {}, "1(1:20)", -1, -1));
+  ASSERT_TRUE(ucn::CompileAndLoadProgram(ucn::Shots(), cells, 9, 21, {}, "1(1:20)", -1, -1));
   EXPECT_FALSE(window->findChild<QWidget*>("FrameUCN")->isHidden());
   auto* run = window->findChild<QPushButton*>("bUCNRun");
   ASSERT_TRUE(run->isEnabled());

@@ -21,6 +21,8 @@
 #include "acq/ui/kinetics_window.h"
 #include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
+#include "chart/chart_acquisition.h"
+#include "chart/chart_markers.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/daq_state.h"
@@ -185,6 +187,51 @@ TEST_F(Graph3ProtocolTest, ASpectrumCutShortIsDrawnForTheExpectedPoints) {
   EXPECT_EQ(w->Acquisition->protocol().ReceivedRows, 11);
   EXPECT_EQ(slot(1).PointCount, 20);
   EXPECT_EQ(w->ZpotKept.Freq[12], 0.0f);
+  // The spectrum says it was cut.
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{kImpedanceSpectrumCutText});
+  EXPECT_TRUE(atRest());
+}
+
+// An impedance spectrum is a run: while it measures, Run in its window, Get Spectrum again and
+// another mode's Run are refused (the first two with a message), and the spectrum goes on to its
+// end and is drawn whole.
+TEST_F(Graph3ProtocolTest, RunDuringASpectrumIsRefusedAndTheSpectrumIsDrawn) {
+  cond::gConductimetrySettings.Zpotnbpoints = 30;
+  w->RunZpot();
+  w->Timer1_Timer();
+  clock.now += 100;
+  ASSERT_TRUE(bench->acquisitionRight().held());
+  ASSERT_TRUE(w->brun->isEnabled());
+  w->brun->click();
+  w->RunZpot();
+  chart::ChartSettings chartSettings;
+  data::PlotSet chartPlots;
+  chart::ChartMarkers markers;
+  chart::ChartAcquisition chartRun{*bench, chartSettings, chartPlots, markers};
+  EXPECT_EQ(chartRun.start({}), chart::ChartAcquisition::StartResult::Busy);
+  EXPECT_EQ(answers.texts(), (std::vector<std::string>{kImpedanceSpectrumRunsMessage,
+                                                       kImpedanceSpectrumRunsMessage}));
+  EXPECT_EQ(startsReceived(), 1);
+  EXPECT_EQ(w->Acquisition->protocol().cond_Protocol, cond::kProtocolZpot);
+  EXPECT_EQ(w->Acquisition->state(), KineticsRun::State::ImpedanceSpectrum);
+  tickUntilIdle();
+  EXPECT_EQ(slot(1).PointCount, 30);
+  EXPECT_EQ(slot(1).FileName, "Nyquist");
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(answers.shown().size(), 2u);
+}
+
+// A spectrum stopped before its end says so, draws nothing and gives the right back.
+TEST_F(Graph3ProtocolTest, ASpectrumStoppedSaysSoAndDrawsNothing) {
+  cond::gConductimetrySettings.Zpotnbpoints = 30;
+  slot(1);
+  const std::int32_t before = slot(1).PointCount;
+  w->RunZpot();
+  w->Timer1_Timer();
+  w->StopProtocol();
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{kImpedanceSpectrumStoppedText});
+  EXPECT_EQ(slot(1).PointCount, before);
+  EXPECT_TRUE(atRest());
 }
 
 TEST_F(Graph3ProtocolTest, SingleShotVorlexRunAveragesSavesAndEnds) {
@@ -347,6 +394,8 @@ TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
   ASSERT_EQ(answers.shown().size(), 2u);
   EXPECT_EQ(answers.shown()[1].text, "Impossible to start protocol");
   EXPECT_FALSE(w->Timer1->isActive());
+  // The spectrum refused gives the right back.
+  EXPECT_TRUE(atRest());
 }
 
 TEST_F(Graph3ProtocolTest, ARunSendingMoreRowsAndColumnsThanExpectedEndsNormally) {

@@ -265,47 +265,109 @@ TEST_F(ConfDevTest, AddingOrModifyingACustomTypeKeepsThePositionsSyringes) {
   EXPECT_EQ(ucn::gCustomSyringeCount, 1);
 }
 
+// The list rebuilt after a custom type is added or changed shows the types of the model shown in
+// the dialog (which the user may have changed) and keeps the type the user picked for the edited
+// position highlighted, not the one saved before; OK stores that pick.
+TEST_F(ConfDevTest, TheListRebuiltByTheCustomEditorKeepsTheUsersPick) {
+  const struct {
+    const char* name;
+    int model;  // the model chosen in the dialog (1: the saved one)
+    const char* button;
+  } cases[] = {{"same model, Add", 1, "bAdd"},
+               {"same model, Modify", 1, "bModify"},
+               {"model changed, Add", 9, "bAdd"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const programs::SyringeCatalogueState catalogue = programs::SaveSyringeCatalogue();
+    useModel(1);
+    for (int k = 1; k <= 3; ++k) ucn::gSyringeAtPosition[k] = 2;
+    ucn::ApplySyringeTypes();
+    ucn::SaveUcnSettings();
+    ConfDev d{ucn::InstalledShotController()};
+    d.List1->setCurrentRow(c.model);
+    d.bsyr[2]->click();
+    // The user picks the list's last built-in type for position 2.
+    std::vector<int> offered;
+    for (const auto& item : ucn::FillSyringeList(static_cast<std::int16_t>(c.model)))
+      if (item.type < ucn::kBuiltinSyringeCount) offered.push_back(item.type);
+    ASSERT_FALSE(offered.empty());
+    const int picked = offered.back();
+    ASSERT_NE(picked, 2);
+    d.Listsyr->setCurrentRow(static_cast<int>(offered.size()) - 1);
+    ASSERT_EQ(programs::gPendingSyringeAtPosition[2], picked);
+    {
+      Custom editor(&d);
+      editor.tMaxVol->setText("5");
+      editor.tDiameter->setText("12,5");
+      editor.tScrewPitch->setText("0,5");
+      if (std::string(c.button) == "bModify") editor.bAdd->click();
+      editor.findChild<QPushButton*>(c.button)->click();
+    }
+    std::vector<int> listed;
+    for (int i = 0; i < d.Listsyr->count(); ++i) {
+      const int t = d.Listsyr->item(i)->data(Qt::UserRole).toInt();
+      if (t < ucn::kBuiltinSyringeCount) listed.push_back(t);
+    }
+    EXPECT_EQ(listed, offered);
+    ASSERT_NE(d.Listsyr->currentItem(), nullptr);
+    EXPECT_TRUE(d.Listsyr->currentItem()->isSelected());
+    EXPECT_EQ(d.Listsyr->currentItem()->data(Qt::UserRole).toInt(), picked);
+    d.OK->click();
+    EXPECT_EQ(ucn::gSyringeAtPosition[2], picked);
+    programs::RestoreSyringeCatalogue(catalogue);
+  }
+}
+
 // A position whose syringe type the model's list does not offer (a settings file may hold one)
 // keeps it through the dialog until the user picks another: the focus that gives the list its
-// first row is no choice.
+// first row is no choice. Every position of the model says so, the fifth of a five-syringe
+// mixer as well as the first.
 TEST_F(ConfDevTest, OkKeepsASyringeTheModelDoesNotOffer) {
-  useModel(13);
+  const struct { int model, position; } cases[] = {{13, 1}, {6, 5}};
   const int unoffered = 3;
-  for (const auto& item : ucn::FillSyringeList(13)) ASSERT_NE(item.type, unoffered);
-  ucn::gSyringeAtPosition[1] = unoffered;
-  ucn::ApplySyringeTypes();
-  ucn::SaveUcnSettings();
-  const auto positions = ucn::gSyringeAtPosition;
-  {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "model " << c.model << ", position " << c.position);
+    useModel(c.model);
+    ASSERT_GE(ucn::gMixerModels[c.model].syringeCount, c.position);
+    for (const auto& item : ucn::FillSyringeList(c.model)) ASSERT_NE(item.type, unoffered);
+    ucn::gSyringeAtPosition[c.position] = unoffered;
+    ucn::ApplySyringeTypes();
+    ucn::SaveUcnSettings();
+    const auto positions = ucn::gSyringeAtPosition;
+    {
+      ConfDev d{ucn::InstalledShotController()};
+      d.show();
+      QApplication::setActiveWindow(&d);
+      d.Listsyr->setFocus();
+      QApplication::processEvents();
+      EXPECT_EQ(d.Lvoldiam[c.position]->text().toStdString(),
+                ucn::SyringeCaption(ucn::gSyringeTypes[unoffered].description));
+      for (int k = 1; k <= ucn::gMixerModels[c.model].syringeCount; ++k)
+        EXPECT_EQ(d.Lvoldiam[k]->toolTip().isEmpty(), k != c.position) << "position " << k;
+      d.bsyr[c.position]->click();
+      EXPECT_TRUE(d.Listsyr->selectedItems().isEmpty());
+      d.bsyr[c.position == 2 ? 1 : 2]->click();
+      d.bsyr[c.position]->click();
+      QApplication::processEvents();
+      d.OK->click();
+    }
+    EXPECT_EQ(ucn::gSyringeAtPosition, positions);
+    // Read back from the file as at start-up.
+    ucn::gSyringeAtPosition[c.position] = 0;
+    startUp();
+    EXPECT_EQ(ucn::gSyringeAtPosition[c.position], unoffered);
+
+    // The user's own pick of the list's first row is stored.
     ConfDev d{ucn::InstalledShotController()};
     d.show();
     QApplication::setActiveWindow(&d);
-    d.Listsyr->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(d.Lvoldiam[1]->text().toStdString(),
-              ucn::SyringeCaption(ucn::gSyringeTypes[unoffered].description));
-    EXPECT_FALSE(d.Lvoldiam[1]->toolTip().isEmpty());
-    EXPECT_TRUE(d.Listsyr->selectedItems().isEmpty());
-    d.bsyr[2]->click();
-    d.bsyr[1]->click();
-    QApplication::processEvents();
+    d.bsyr[c.position]->click();
+    d.Listsyr->setCurrentRow(0);
+    EXPECT_TRUE(d.Lvoldiam[c.position]->toolTip().isEmpty());
     d.OK->click();
+    EXPECT_EQ(ucn::gSyringeAtPosition[c.position], d.Listsyr->item(0)->data(Qt::UserRole).toInt());
   }
-  EXPECT_EQ(ucn::gSyringeAtPosition, positions);
-  // Read back from the file as at start-up.
-  ucn::gSyringeAtPosition[1] = 0;
-  startUp();
-  EXPECT_EQ(ucn::gSyringeAtPosition[1], unoffered);
-
-  // The user's own pick of the list's first row is stored.
-  ConfDev d{ucn::InstalledShotController()};
-  d.show();
-  QApplication::setActiveWindow(&d);
-  QApplication::processEvents();
-  d.Listsyr->setCurrentRow(0);
-  EXPECT_TRUE(d.Lvoldiam[1]->toolTip().isEmpty());
-  d.OK->click();
-  EXPECT_EQ(ucn::gSyringeAtPosition[1], d.Listsyr->item(0)->data(Qt::UserRole).toInt());
 }
 
 }  // namespace

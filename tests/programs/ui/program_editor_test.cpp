@@ -25,10 +25,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <filesystem>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "file_dialog_answerer.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -43,8 +45,8 @@
 #include "scaled_font.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/link_state.h"
-#include "ucn/shot_mode.h"
 #include "ucn/shot_controller.h"
+#include "ucn/shot_mode.h"
 
 namespace {
 
@@ -635,6 +637,36 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   EXPECT_EQ(programs::gPrgstdOpen, 0);
 }
 
+// The editor's own file dialogs (no test seam): they start in the folder last used, whose name
+// has an accent, and give back the name chosen as the disk holds it (UTF-8 bytes), so Save As
+// writes into that folder and Load reads the program back from it.
+TEST_F(ProgramEditorTest, TheFileDialogsKeepTheNamesBytes) {
+  const std::string folder = dir.file("caf\xC3\xA9");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ucn::gProgramSaveFolder = ucn::gProgramLoadFolder = folder;
+  programs::gProgramFileDialogs = {};
+  ProgramEditor* e = open();
+  enter(e, 1, 1, "25");
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("prog.HV3"));
+    ASSERT_TRUE(e->SaveProgramAs());
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  EXPECT_EQ(ucn::gMixingProgram.filePath, folder + "/prog.HV3");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/prog.HV3"));
+
+  e->bnewclassic->click();
+  ASSERT_EQ(cell(e, 1, 1), "");
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("prog.HV3"));
+    e->bloadclassic->click();
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  EXPECT_EQ(ucn::gProgramLoadFolder, folder);
+  EXPECT_EQ(ucn::gMixingProgram.filePath, folder + "/prog.HV3") << "the file is read";
+  EXPECT_EQ(cell(e, 1, 1), "25");
+}
+
 // The close and New questions guard a change: a program as it was read, saved or started anew,
 // even once a cell has been typed over with its own value, has nothing to lose. The window's
 // close (the title bar's, while shot mode greys Close) and New then ask nothing.
@@ -865,7 +897,7 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   ucn::Link().UcnFireRequest = -1;
   tick();
   EXPECT_EQ(status, "Running");
-  ucn::LeaveShotMode();
+  ucn::LeaveShotMode(ucn::Shots());
   EXPECT_EQ(ucn::Link().UcnRunning,
             0);  // the poll has ended the shot, not the wait's deadline
   EXPECT_TRUE(e->bSingleShot->isEnabled());

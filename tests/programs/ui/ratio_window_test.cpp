@@ -10,12 +10,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "comma_locale.h"
 #include "core/numeric.h"
+#include "file_dialog_answerer.h"
+#include "nothing_installed.h"
 #include "programs/program_files.h"
 #include "programs/programs_state.h"
 #include "programs/ui/mixing_windows.h"
@@ -24,9 +27,8 @@
 #include "programs/ui/ratio_window_link.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/link_state.h"
-#include "ucn/shot_mode.h"
-#include "nothing_installed.h"
 #include "ucn/shot_controller.h"
+#include "ucn/shot_mode.h"
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST_F(RatioWindowTest, ReadyDownloadsAndEntersShotMode) {
   // Closing in shot mode only minimises.
   w->close();
   EXPECT_NE(Mix1::instance(), nullptr);
-  ucn::LeaveShotMode();
+  ucn::LeaveShotMode(ucn::Shots());
   EXPECT_TRUE(w->cauto->isEnabled());
 }
 
@@ -127,6 +129,25 @@ TEST_F(RatioWindowTest, ControllerFaultGivesNoShotMode) {
   ucn::Link().SyringePositions[1] = -1;
   EXPECT_FALSE(w->DoShot(true, false));
   EXPECT_TRUE(boxes.sawText("You must do syringes references before running "));
+}
+
+// A ratio window handed a controller of its own, none installed for the process: Ready connects
+// the controller it was handed, which is not the one whose link can be opened, and refuses with
+// the message; nothing reaches for an installed one.
+TEST_F(RatioWindowTest, ReadyOverAHandedControllerThatCannotConnectRefuses) {
+  ucn::ShotController own;
+  {
+    const fxtest::NothingInstalled nothingInstalled;
+    programs::OpenRatioWindow(&own);
+    Mix1* w = Mix1::instance();
+    ASSERT_NE(w, nullptr);
+    boxes.clear();
+    w->cauto->click();
+    EXPECT_TRUE(boxes.sawText("Impossible to establish connection with UCN Device"));
+    EXPECT_FALSE(own.shotModeOn());
+    programs::CloseRatioWindow();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {
@@ -179,6 +200,31 @@ TEST_F(RatioWindowTest, SaveAsGivesTheRatioExtensionToAPlainName) {
   EXPECT_EQ(w->windowTitle(), "Mixing sequence - ratio1.HV3A");
   // A name that has its own extension keeps it.
   EXPECT_EQ(programs::WithProgramExtension(dir.file("r.txt"), true), dir.file("r.txt"));
+}
+
+// The ratio window's own file dialogs (no test seam): they start in the folder last used, whose
+// name has an accent, and give back the name chosen as the disk holds it (UTF-8 bytes).
+TEST_F(RatioWindowTest, TheFileDialogsKeepTheNamesBytes) {
+  const std::string folder = dir.file("caf\xC3\xA9");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ucn::gProgramSaveFolder = ucn::gProgramLoadFolder = folder;
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("ratio1.HV3A"));
+    w->bsaveasad->click();
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  EXPECT_EQ(ucn::gMixingProgram.filePath, folder + "/ratio1.HV3A");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/ratio1.HV3A"));
+  ucn::gMixingProgram.filePath.clear();
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("ratio1.HV3A"));
+    w->bloadad->click();
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  EXPECT_EQ(ucn::gProgramLoadFolder, folder);
+  EXPECT_EQ(ucn::gMixingProgram.filePath, folder + "/ratio1.HV3A") << "the file is read";
 }
 
 // Qt sets the C library's locale from the user's environment: under a German one the window

@@ -214,6 +214,41 @@ TEST_F(ConfigZel450Test, CancelStopsTheMeasurementAndKeepsTheFactor) {
   EXPECT_TRUE(answers.texts().empty());
 }
 
+// The measurement holds the board's right to acquire from its first move to its last, and is
+// refused with a message while another acquisition holds it.
+TEST_F(ConfigZel450Test, TheMeasurementHoldsTheRightToAcquireWhileItMoves) {
+  board.setReferenceSwitch(0, 1000);
+  platform::AcquisitionRight right;
+  std::vector<bool> heldDuringMoves;
+  timed.moveMs = [&](int f) {
+    heldDuringMoves.push_back(right.held());
+    return 80.0 * f;
+  };
+  gZel450AutoInit = -1;
+  {
+    ConfigZEL450 dialog{drivers, installed};
+    dialog.setAcquisitionRight(right);
+    dialog.runRequestedMeasurement();
+  }
+  ASSERT_FALSE(heldDuringMoves.empty());
+  EXPECT_EQ(std::count(heldDuringMoves.begin(), heldDuringMoves.end(), false), 0);
+  EXPECT_FALSE(right.held());
+  EXPECT_EQ(gMotorSpeedFactor, 12);
+
+  // Another acquisition holds the board: nothing moves.
+  platform::AcquisitionHold other = right.take();
+  gMotorSpeedFactor = 7;
+  gZel450AutoInit = -1;
+  const std::int64_t writes = timed.stepWrites;
+  ConfigZEL450 dialog{drivers, installed};
+  dialog.setAcquisitionRight(right);
+  dialog.runRequestedMeasurement();
+  EXPECT_EQ(timed.stepWrites, writes);
+  EXPECT_EQ(gMotorSpeedFactor, 7);
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{kMotorMeasurementBusyText});
+  EXPECT_TRUE(right.held());
+}
+
 TEST_F(ConfigZel450Test, CtrlTOrCtrlF5ShowsTheSpeedFrame) {
   struct Case {
     Qt::Key key;

@@ -19,15 +19,21 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 #include "app/instrument_bench.h"
 #include "app/sim_bench.h"
 #include "core/installed_devices.h"
 #include "daq/daq_board.h"
 #include "fake_peltier_link.h"
+#include "file_dialog_answerer.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
 #include "msgbox_answerer.h"
+#include "pdf_answerer.h"
+#include "pdf_words.h"
 #include "platform/beep.h"
 #include "test_paths.h"
 #include "tests/daq/board_fixture.h"
@@ -220,6 +226,62 @@ TEST_F(TempRegTest, SaveLoadAndPrint) {
       out.contains(QString::fromUtf8("37.5 \xC2\xB0"
                                      "C")))
       << out.toStdString();
+}
+
+// File > Print without a printer: the PDF named replaces the file there only once it is complete,
+// and a file that cannot be replaced (write-protected) is kept as it was and named in a message.
+TEST_F(TempRegTest, PrintReplacesAPdfOnlyWhenItIsWritten) {
+  window->Sequence.Phases = {{}, {60, 20}, {120, 37.5f}};
+  window->Sequence.SequenceCount = 2;
+  fxtest::PdfAnswerer pdf;
+  const std::string path = dir.file("print.pdf");
+  fxtest::WriteBytes(path, "an older print-out");
+  pdf.answer = QString::fromStdString(path);
+
+  window->mPrint->trigger();
+  EXPECT_EQ(pdf.asked, 1);
+  EXPECT_EQ(fxtest::ReadBytes(path).substr(0, 5), "%PDF-");
+  const fxtest::PdfPage page = fxtest::ReadPdfWords(QString::fromStdString(path));
+  if (page.read()) {
+    EXPECT_TRUE(page.text().contains(QStringLiteral("120"))) << page.text().toStdString();
+  }
+
+  fxtest::WriteBytes(path, "kept");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  MsgBoxAnswerer boxes;
+  window->mPrint->trigger();
+  EXPECT_EQ(fxtest::ReadBytes(path), "kept");
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind("Impossible to write the file " + path, 0), 0u)
+      << boxes.texts()[0];
+  ::chmod(path.c_str(), 0644);
+}
+
+// The sequence's file dialogs, as the program opens them: they start in the folder last used,
+// whose name has an accent, and give back the name chosen as the disk holds it (UTF-8 bytes).
+TEST_F(TempRegTest, TheFileDialogsKeepTheNamesBytes) {
+  const std::string folder = dir.path().string() + "/caf\xC3\xA9";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  titrator::gSequenceFolder = folder;
+  window->chooseFile = nullptr;
+  window->Sequence.Phases = {{}, {60, 20}};
+  window->Sequence.SequenceCount = 1;
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("ramp.tpr"));
+    EXPECT_TRUE(window->SaveSequenceAs());
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  EXPECT_EQ(fxtest::ReadBytes(folder + "/ramp.tpr"), "Temperature Regulator File\r\n60\t20\r\n");
+  EXPECT_EQ(titrator::gSequenceFolder, folder);
+
+  window->Sequence.NewSequence();
+  window->Sequence.SequenceSaved = true;
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("ramp.tpr"));
+    EXPECT_TRUE(window->ITLoadFile());
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  EXPECT_EQ(window->Sequence.SequenceCount, 1);
 }
 
 // Where Device > Peltier opens the window. Without a window manager the user can neither move

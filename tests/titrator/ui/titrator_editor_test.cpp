@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "file_dialog_answerer.h"
 #include "graph/ui/graph_print.h"
 #include "nothing_installed.h"
 #include "pdf_answerer.h"
@@ -209,6 +210,25 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   EXPECT_EQ(printed[0], "TITRATOR SEQUENCE");
 }
 
+// The editor's own file dialogs, the ones the program installs: they start in the folder asked
+// for, whose name has an accent, and give back the name chosen as the disk holds it (UTF-8 bytes).
+TEST_F(EditorTest, TheFileDialogsKeepTheNamesBytes) {
+  const std::string folder = dir.path().string() + "/caf\xC3\xA9";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  fxtest::WriteBytes(folder + "/old.TIT", "lines");
+  InstallTitratorEditorSeams();
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("new.TIT"));
+    EXPECT_EQ(gEditorSeams.chooseFileToSave(folder), folder + "/new.TIT");
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+  {
+    fxtest::FileDialogAnswerer answer(QStringLiteral("old.TIT"));
+    EXPECT_EQ(gEditorSeams.chooseFileToOpen(folder), folder + "/old.TIT");
+    EXPECT_EQ(answer.shownFolder.toStdString(), folder);
+  }
+}
+
 // Without a printer the sequence goes into the PDF file the user names (never a file of the
 // program's own choosing), inside the page's margins.
 TEST_F(EditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
@@ -275,6 +295,27 @@ TEST_F(EditorTest, WithoutAControllerTheLinesAreEditedAndReadyRefuses) {
   EXPECT_EQ(opened, 0);
   w->bnewclassic->click();
   EXPECT_EQ(grid().at(1, 2), "");
+}
+
+// An editor handed a controller of its own, none installed for the process: Ready connects the
+// controller it was handed, which is not the one whose link can be opened, and refuses with the
+// message; it never reaches for an installed one.
+TEST_F(EditorTest, ReadyOverAHandedControllerThatCannotConnectRefuses) {
+  w->close();
+  QApplication::processEvents();
+  ucn::ShotController own;
+  const fxtest::NothingInstalled nothingInstalled;
+  ShowTitratorEditor(0, &own);
+  w = TitratorWindow();
+  ASSERT_NE(w, nullptr);
+  int opened = 0;
+  gEditorSeams.openRunWindow = [&] { ++opened; };
+  w->bShot->click();
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"Impossible to establish connection with UCN Device"});
+  EXPECT_EQ(opened, 0);
+  w->close();
+  QApplication::processEvents();
 }
 
 TEST_F(EditorTest, ClosingAsksWhenModifiedAndOnlyMinimisesDuringARun) {

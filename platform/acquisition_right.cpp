@@ -1,8 +1,8 @@
-#include "daq/acquisition_right.h"
+#include "platform/acquisition_right.h"
 
 #include <utility>
 
-namespace daq {
+namespace platform {
 
 AcquisitionHold& AcquisitionHold::operator=(AcquisitionHold&& other) noexcept {
   if (this != &other) {
@@ -10,6 +10,14 @@ AcquisitionHold& AcquisitionHold::operator=(AcquisitionHold&& other) noexcept {
     held_ = std::move(other.held_);
   }
   return *this;
+}
+
+bool AcquisitionHold::take(AcquisitionRight& right) {
+  if (held_) return false;
+  AcquisitionHold taken = right.take();
+  if (!taken) return false;
+  held_ = std::move(taken.held_);
+  return true;
 }
 
 void AcquisitionHold::release() {
@@ -22,4 +30,4 @@ AcquisitionHold AcquisitionRight::take() {
   return AcquisitionHold(held_);
 }
 
-}  // namespace daq
+}  // namespace platform

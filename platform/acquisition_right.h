@@ -1,0 +1,51 @@
+#pragma once
+// The right to acquire: one acquisition at a time in the whole program, whichever window runs
+// it. The program's instrument bench owns it and hands it to the runs of every mode. A run
+// takes the right before anything of its start that lets events run (a question, a parameter
+// exchange), keeps it to its end, and only the run that holds it gives it back: when it ends,
+// when its start fails, or when the run goes.
+
+#include <memory>
+
+namespace platform {
+
+class AcquisitionRight;
+
+// The right held. Move-only; it gives the right back when released or destroyed. It may outlive
+// the bench: it then gives back nothing.
+class AcquisitionHold {
+ public:
+  AcquisitionHold() = default;
+  AcquisitionHold(AcquisitionHold&& other) noexcept = default;
+  AcquisitionHold& operator=(AcquisitionHold&& other) noexcept;
+  ~AcquisitionHold() { release(); }
+  AcquisitionHold(const AcquisitionHold&) = delete;
+  AcquisitionHold& operator=(const AcquisitionHold&) = delete;
+
+  // The right is held.
+  explicit operator bool() const { return held_ != nullptr; }
+  // Takes the right for this holder: false while it is held, by another or by this holder
+  // already (a start entered again from one of its own questions). A refused take never gives
+  // back what this holder holds.
+  bool take(AcquisitionRight& right);
+  void release();
+
+ private:
+  friend class AcquisitionRight;
+  explicit AcquisitionHold(std::shared_ptr<bool> held) : held_(std::move(held)) {}
+  std::shared_ptr<bool> held_;
+};
+
+// A copy is the same right (the benches over one board share it).
+class AcquisitionRight {
+ public:
+  // The right, or an empty hold while another holds it.
+  AcquisitionHold take();
+  // Some run holds the right: an acquisition runs.
+  bool held() const { return *held_; }
+
+ private:
+  std::shared_ptr<bool> held_ = std::make_shared<bool>(false);
+};
+
+}  // namespace platform
