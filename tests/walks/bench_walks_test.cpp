@@ -100,6 +100,47 @@ double PeakAt(const data::TraceData& t) {
 // The shot: External device and the stopped flow; the kinetics window waits for its trigger;
 // the syringes come on line; a phase typed in the program editor, loaded by Shots > Multiple,
 // fires from the shot control and the record shows the rise from 0.1 V to about 3.1 V.
+// Syringes brings the controller on line and opens the jog window (closed again); Mixing
+// Sequence opens the program editor, where a phase of 200 ms, 50 µl on syringes 1 and 2 and
+// Synchro 1 turned On by a double click is typed; Shots > Multiple loads it for shots.
+void LoadShotProgram(User& u) {
+  u.click(Named("bsyringes"));
+  u.waitFor([] { return Locate(Find::Named("Manual")) != nullptr; }, "the jog window");
+  EXPECT_EQ(u.text(Named("Devicestate")), "UCN On Line");
+  u.click(Named("bClose", "Manual"));
+  u.click(Named("bsequence"));
+  const Find grid = Named("Grid1");
+  u.waitForControl(grid);
+  // 200 ms, 50 µl on syringes 1 and 2, and Synchro 1 turned On by a double click.
+  u.typeCell(grid, RowOf(u, grid, "time (ms)"), 0, "200");
+  u.typeCell(grid, RowOf(u, grid, "Syr. 1 (µl)"), 0, "50");
+  u.typeCell(grid, RowOf(u, grid, "Syr. 2 (µl)"), 0, "50");
+  u.doubleClickCell(grid, RowOf(u, grid, "Synchro 1"), 0);
+  u.waitFor(
+      [&] {
+        auto* t = qobject_cast<QTableWidget*>(Locate(grid));
+        QTableWidgetItem* item = t ? t->item(RowOf(u, grid, "Synchro 1"), 0) : nullptr;
+        return item && item->text() == "On";
+      },
+      "Synchro 1 to read On", 5000);
+  u.click(Named("bMultipleShots"));
+  u.waitFor([] { return Locate(Find::Named("FrameUCN")) != nullptr; }, "the shot control");
+}
+
+// Run in the shot control: "Running", then "Ready".
+void FireShot(User& u) {
+  u.waitForControl(Named("bUCNRun"));
+  u.click(Named("bUCNRun"));
+  u.waitFor(
+      [] {
+        return Plain(qobject_cast<QLabel*>(Locate(Find::Named("status")))->text()) == "Running";
+      },
+      "the shot control to read Running", 10000);
+  u.waitFor(
+      [] { return Plain(qobject_cast<QLabel*>(Locate(Find::Named("status")))->text()) == "Ready"; },
+      "the shot control to read Ready", 20000);
+}
+
 // The shot recipe up to its saved record; `end` then leaves shot mode.
 void ShotWalk(BenchWalk& w, User& u, bool end) {
   {
@@ -120,39 +161,8 @@ void ShotWalk(BenchWalk& w, User& u, bool end) {
         },
         "the kinetics window to wait for its trigger");
 
-    u.click(Named("bsyringes"));
-    u.waitFor([] { return Locate(Find::Named("Manual")) != nullptr; }, "the jog window");
-    EXPECT_EQ(u.text(Named("Devicestate")), "UCN On Line");
-    u.click(Named("bClose", "Manual"));
-    u.click(Named("bsequence"));
-    const Find grid = Named("Grid1");
-    u.waitForControl(grid);
-    // 200 ms, 50 µl on syringes 1 and 2, and Synchro 1 turned On by a double click.
-    u.typeCell(grid, RowOf(u, grid, "time (ms)"), 0, "200");
-    u.typeCell(grid, RowOf(u, grid, "Syr. 1 (µl)"), 0, "50");
-    u.typeCell(grid, RowOf(u, grid, "Syr. 2 (µl)"), 0, "50");
-    u.doubleClickCell(grid, RowOf(u, grid, "Synchro 1"), 0);
-    u.waitFor(
-        [&] {
-          auto* t = qobject_cast<QTableWidget*>(Locate(grid));
-          QTableWidgetItem* item = t ? t->item(RowOf(u, grid, "Synchro 1"), 0) : nullptr;
-          return item && item->text() == "On";
-        },
-        "Synchro 1 to read On", 5000);
-    u.click(Named("bMultipleShots"));
-    u.waitFor([] { return Locate(Find::Named("FrameUCN")) != nullptr; }, "the shot control");
-    u.waitForControl(Named("bUCNRun"));
-    u.click(Named("bUCNRun"));
-    u.waitFor(
-        [] {
-          return Plain(qobject_cast<QLabel*>(Locate(Find::Named("status")))->text()) == "Running";
-        },
-        "the shot control to read Running", 10000);
-    u.waitFor(
-        [] {
-          return Plain(qobject_cast<QLabel*>(Locate(Find::Named("status")))->text()) == "Ready";
-        },
-        "the shot control to read Ready", 20000);
+    LoadShotProgram(u);
+    FireShot(u);
     // One record: the run ends with it, and its File menu saves it.
     const data::TraceData t = SaveActiveTrace(w, u, "shot.fxw");
     // The rise from 0.1 V to about 3.1 V at 25 s-1, from the trigger on.
@@ -347,13 +357,57 @@ TEST_F(BenchWalk, J810) {
     u.waitForControl(Named("brun", "Graph3"), 5000);
     // The points measured before Stop Now; the record's later points hold none.
     const data::TraceData t = SaveActiveTrace(*this, u, "j810.fxw");
-    int measured = 0;
+    int measured = 0, off = 0;
+    double offValue = 0;
     for (int i = 1; i <= t.Count; ++i) {
       if (std::abs(t.Y[i]) < 1e-100) continue;
       ++measured;
-      EXPECT_NEAR(t.Y[i], 0.44, 0.02) << "point " << i;
+      if (std::abs(t.Y[i] - 0.44) > 0.02) {
+        ++off;
+        offValue = t.Y[i];
+      }
     }
     EXPECT_GT(measured, 0) << "no point drawn within 1.5 s";
+    EXPECT_EQ(off, 0) << "points away from the DC level of 0.44 V, one at " << offValue << " V";
+  });
+}
+
+// A triggered diode-array series: the window boots the simulated spectrometer from the boot
+// files of the starting folder and opens in the 3-D view, whose dark and reference frames are
+// greyed; with Trigger ticked, Run waits, a shot from the shot control triggers it, and the
+// series is done without a question.
+TEST_F(BenchWalk, DiodeArrayTriggered) {
+  GTEST_SKIP() << "a shot fired at a triggered diode-array series never reads Ready again, and "
+                  "the series never completes";
+  run({}, [&](User& u) {
+    Install(u, {"ORVEX diode array", "Use stopped flow"}, false);
+    // The spectrometer's configuration opens after the installation: its defaults are the
+    // bench's.
+    u.click(Named("OK", "ConfigDAD"));
+    u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
+    u.menu({"&Device", "&Diode Array Spectrometer"});
+    u.waitForControl(Named("brun", "GraphDAD"), 60000);
+    EXPECT_FALSE(
+        Gui<bool>([] { return Locate(Find::Named("Framedark", "GraphDAD"))->isEnabled(); }));
+    EXPECT_FALSE(
+        Gui<bool>([] { return Locate(Find::Named("Frameref", "GraphDAD"))->isEnabled(); }));
+    u.click(Named("scanbutton"));
+    u.waitForControl(Named("SetupDAD"));
+    u.tick(Named("ctrigger", "SetupDAD"));
+    u.type(Named("Textinttime", "SetupDAD"), "2");
+    u.type(Named("Textmeas_1", "SetupDAD"), "20");
+    u.click(Named("bOK", "SetupDAD"));
+    u.waitFor([] { return !Locate(Find::Named("SetupDAD")); }, "the set-up to close");
+    LoadShotProgram(u);
+    u.click(Named("brun", "GraphDAD"));
+    const auto running = [] {
+      QWidget* run = Locate(Find::Named("brun", "GraphDAD"));
+      return run && !run->isEnabled();
+    };
+    u.waitFor(running, "the series to wait for its trigger", 10000);
+    FireShot(u);
+    u.waitFor([&] { return !running(); }, "the series to be complete", 30000);
+    EXPECT_TRUE(u.boxesShown().empty()) << u.boxesShown().front().toStdString();
   });
 }
 

@@ -191,7 +191,30 @@ QMenuBar* barOf(const QString& window) {
 }
 }  // namespace
 
+namespace {
+// A menu that did not open when its title or item was clicked (a popup closed by a window that
+// took the focus meanwhile): the user clicks through the menu again.
+struct MenuNotOpen : WalkStopped {
+  using WalkStopped::WalkStopped;
+};
+}  // namespace
+
 void User::menu(const QStringList& path, const QString& window) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      menuOnce(path, window);
+      return;
+    } catch (const MenuNotOpen&) {
+      if (attempt == 3) throw;
+      Post([] {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      });
+      pause(300);
+    }
+  }
+}
+
+void User::menuOnce(const QStringList& path, const QString& window) {
   require(!path.isEmpty(), "an empty menu path");
   QPointer<QMenu> open;
   waitFor(
@@ -215,19 +238,23 @@ void User::menu(const QStringList& path, const QString& window) {
       }
     }
   });
-  waitFor(
-      [&] {
-        QMenuBar* bar = barOf(window);
-        if (!bar) return false;
-        for (QAction* a : bar->actions()) {
-          if (Plain(a->text()) == Plain(path[0]) && a->menu() && a->menu()->isVisible()) {
-            open = a->menu();
-            return true;
+  try {
+    waitFor(
+        [&] {
+          QMenuBar* bar = barOf(window);
+          if (!bar) return false;
+          for (QAction* a : bar->actions()) {
+            if (Plain(a->text()) == Plain(path[0]) && a->menu() && a->menu()->isVisible()) {
+              open = a->menu();
+              return true;
+            }
           }
-        }
-        return false;
-      },
-      "the menu " + path[0].toStdString() + " to open");
+          return false;
+        },
+        "the menu " + path[0].toStdString() + " to open", 3000);
+  } catch (const WalkStopped& e) {
+    throw MenuNotOpen(e.what());
+  }
   for (int i = 1; i < path.size(); ++i) {
     const QString item = path[i];
     const bool last = i + 1 == path.size();
@@ -270,8 +297,12 @@ void User::menu(const QStringList& path, const QString& window) {
     });
     if (!last) {
       require(submenu != nullptr, item.toStdString() + " opens no menu");
-      waitFor([&] { return submenu && submenu->isVisible(); },
-              "the menu " + item.toStdString() + " to open");
+      try {
+        waitFor([&] { return submenu && submenu->isVisible(); },
+                "the menu " + item.toStdString() + " to open", 3000);
+      } catch (const WalkStopped& e) {
+        throw MenuNotOpen(e.what());
+      }
       open = submenu;
     }
   }

@@ -93,6 +93,9 @@ class User {
   std::string windows();
   // Lets the program run for that long.
   void pause(int ms);
+
+ private:
+  void menuOnce(const QStringList& path, const QString& window);
 };
 
 // Keeps watch on the screen for the length of a walk: every window shown must lie inside the
