@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "data/binary_trace.h"
+#include "data/file_paths.h"
+#include "data/huge_trace.h"
 #include "data/trace_file.h"
 
 namespace analysis {
@@ -13,20 +15,34 @@ TracePointStream::~TracePointStream() = default;
 bool TracePointStream::open(const std::string& path, const data::DataSetHeader& header) {
   count_ = header.PointCount;
   firstX_ = header.FirstX;
+  header_ = header;
+  changed_ = false;
+  // Another file under the name would be read as this trace, and one cut short or grown would
+  // not hold its points where the header says.
+  if (header.Source.known() && data::IdentityOfFile(path) != header.Source) {
+    changed_ = true;
+    return false;
+  }
   if (header.FileKind == data::kBinaryTraceFile) {
     binary_ = std::make_unique<data::BinaryTraceFile>();
     if (binary_->open(path) != data::TraceFileError::None) return false;
     step_ = binary_->step();
     count_ = std::min(count_, binary_->pointCount());
-    return true;
+    return stillAsLoaded();
   }
   if (header.FileKind == data::kAsciiTraceFile) {
     text_ = std::make_unique<data::TracePointReader>();
     if (!text_->openAsciiAt(path, 1)) return false;
     step_ = text_->step();
-    return true;
+    return stillAsLoaded();
   }
   return false;
+}
+
+bool TracePointStream::stillAsLoaded() {
+  const int fd = binary_ ? binary_->descriptor() : text_ ? text_->descriptor() : -1;
+  if (!changed_ && fd >= 0 && !data::StillAsLoaded(fd, header_)) changed_ = true;
+  return !changed_;
 }
 
 std::int32_t TracePointStream::readFromFile(float* x, float* y, std::int32_t n) {

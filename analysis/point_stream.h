@@ -28,8 +28,14 @@ class TracePointStream {
   TracePointStream(const TracePointStream&) = delete;
   TracePointStream& operator=(const TracePointStream&) = delete;
 
-  // The file of a trace of this kind (binary or ASCII) and point count.
+  // The file of a trace of this kind (binary or ASCII) and point count. A file that is no
+  // longer the one the header was read from is not opened, and changed() tells so.
   bool open(const std::string& path, const data::DataSetHeader& header);
+  // The file is still the one loaded, as it was: false (and changed() true from then on) once
+  // another program replaced or wrote it. A reader checks it after its last point, so that what
+  // it made holds no point of another file.
+  bool stillAsLoaded();
+  bool changed() const { return changed_; }
   float step() const { return step_; }
   // The next point; false past the last one or on a read error. Points of a block already read
   // are handed out here, without a call.
@@ -62,6 +68,8 @@ class TracePointStream {
   float firstX_ = 0;
   float step_ = 0;
   bool failed_ = false;
+  bool changed_ = false;
+  data::DataSetHeader header_;
 };
 
 }  // namespace analysis

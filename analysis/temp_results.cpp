@@ -9,6 +9,7 @@
 #include "analysis/point_stream.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "data/huge_trace.h"
 #include "data/temp_folder.h"
 #include "data/trace_file.h"
 #include "graph/plot_slots.h"
@@ -17,7 +18,9 @@ namespace analysis {
 
 namespace {
 
-std::string OpenFailure(const data::DataSet& slot) {
+// Why the source could not be read: no longer the file loaded, or not readable.
+std::string OpenFailure(const TracePointStream& in, const data::DataSet& slot) {
+  if (in.changed()) return data::ChangedSinceLoadedText(slot.FileName);
   return "Error in openning " + data::ShortenPath(slot.FileName, 55) + " file";
 }
 
@@ -62,6 +65,13 @@ struct ResultFile {
   }
 };
 
+// The result, once the source is seen to be still the file loaded: a file written over while
+// it was read gives no result made of two files.
+StreamResult Finish(TracePointStream& in, ResultFile& out, const data::DataSet& slot) {
+  if (!in.stillAsLoaded()) return Failure(OpenFailure(in, slot));
+  return out.commit();
+}
+
 // The smoothing's points and means, kept from one smoothing to the next: the widest windows
 // need a few hundred kilobytes, which fresh from the system cost more to touch than the means
 // themselves. They never hold more than the widest window asked for.
@@ -105,7 +115,7 @@ DisplayScale ScaleOf(const data::PlotSet& set) {
 StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
   if (auto refusal = SmoothingRefusal(n)) return Failure(*refusal);
   TracePointStream in;
-  if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
+  if (!OpenSource(in, slot)) return Failure(OpenFailure(in, slot));
   const std::int32_t N = slot.Header.PointCount;
   const std::int32_t h0 = n / 2;
   const float firstX = slot.Header.FirstX;
@@ -151,7 +161,8 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
       // As many points as there is room for.
       const std::int32_t m =
           std::min<std::int64_t>(static_cast<std::int64_t>(N) - (base + held - 1), cap - held);
-      if (in.read(bx ? bx + held : nullptr, by + held, m) < m) return Failure(OpenFailure(slot));
+      if (in.read(bx ? bx + held : nullptr, by + held, m) < m)
+        return Failure(OpenFailure(in, slot));
       held += m;
     }
     // Y of point k at [k], the mean at point k to [k]. With the source's step no X is written.
@@ -159,13 +170,13 @@ StreamResult SmoothHugeTrace(const data::DataSet& slot, std::int32_t n) {
     out.writer.writePoints(bx ? bx + (i - base) : oy, oy, last - i + 1);
     i = last + 1;
   }
-  return out.commit();
+  return Finish(in, out, slot);
 }
 
 StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine& line, int sign,
                                   const DisplayScale& scale) {
   TracePointStream in;
-  if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
+  if (!OpenSource(in, slot)) return Failure(OpenFailure(in, slot));
   const std::int32_t N = slot.Header.PointCount;
   const float firstX = slot.Header.FirstX;
   ResultFile out;
@@ -177,7 +188,7 @@ StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine&
   const double slope = line.Slope, offset = line.Offset;
   for (std::int32_t done = 0; done < N;) {
     const std::int32_t m = std::min(kBlock, N - done);
-    if (in.read(bx.data(), by.data(), m) < m) return Failure(OpenFailure(slot));
+    if (in.read(bx.data(), by.data(), m) < m) return Failure(OpenFailure(in, slot));
     float* __restrict y = by.data();
     const float* __restrict x = bx.data();
     if (scale.wavenumber) {
@@ -195,13 +206,13 @@ StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine&
     out.writer.writePoints(x, y, m);
     done += m;
   }
-  return out.commit();
+  return Finish(in, out, slot);
 }
 
 StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f) {
   if (f < 1) return Failure("Can not run linear sampling with a factor below 1");
   TracePointStream in;
-  if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
+  if (!OpenSource(in, slot)) return Failure(OpenFailure(in, slot));
   const std::int32_t N = slot.Header.PointCount;
   ResultFile out;
   if (!out.open(slot.Header, data::MarkerList{}, N / f, 0, 0).ok())
@@ -210,33 +221,33 @@ StreamResult LinearSampleHugeTrace(const data::DataSet& slot, std::int32_t f) {
     double sx = 0, sy = 0;
     for (std::int32_t j = 1; j <= f; ++j) {
       float x = 0, y = 0;
-      if (!in.next(x, y)) return Failure(OpenFailure(slot));
+      if (!in.next(x, y)) return Failure(OpenFailure(in, slot));
       sx += x;
       sy += y;
     }
     out.writer.writePoint(sx / f, sy / f);
   }
-  return out.commit();
+  return Finish(in, out, slot);
 }
 
 StreamResult LogSampleHugeTrace(const data::DataSet& slot, std::int32_t P, double stopTime,
                                 double deadTime) {
   if (P < 1) return Failure(LogSampleMessage(LogSampleError::PointsPerDecade));
   TracePointStream in;
-  if (!OpenSource(in, slot)) return Failure(OpenFailure(slot));
+  if (!OpenSource(in, slot)) return Failure(OpenFailure(in, slot));
   const std::int32_t N = slot.Header.PointCount;
   // The points before the stop time are passed; the bins are filled as the file is read.
   LogBinner bins(P, stopTime, deadTime);
   std::int32_t i = 1;
   float x = 0, y = 0;
   for (; i <= N; ++i) {
-    if (!in.next(x, y)) return Failure(OpenFailure(slot));
+    if (!in.next(x, y)) return Failure(OpenFailure(in, slot));
     if (!(x < stopTime) || i == N) break;
   }
   if (N - i + 1 < 10) return Failure(LogSampleMessage(LogSampleError::NotEnoughPoints));
   if (!bins.start(x, y)) return Failure(LogSampleMessage(LogSampleError::NegativeFirstX));
   for (++i; i <= N; ++i) {
-    if (!in.next(x, y)) return Failure(OpenFailure(slot));
+    if (!in.next(x, y)) return Failure(OpenFailure(in, slot));
     bins.add(x, y);
   }
   bins.finish();
@@ -248,7 +259,7 @@ StreamResult LogSampleHugeTrace(const data::DataSet& slot, std::int32_t P, doubl
     return Failure(std::string(data::kSaveFailureText));
   for (std::int32_t i = 1; i <= count; ++i)
     out.writer.writePoint(ox[static_cast<std::size_t>(i)], oy[static_cast<std::size_t>(i)]);
-  return out.commit();
+  return Finish(in, out, slot);
 }
 
 bool ReadResultIntoSlot(data::PlotSet& set, int k, const std::string& path,

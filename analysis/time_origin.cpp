@@ -17,6 +17,8 @@
 #include "core/vb_text.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
+#include "data/file_paths.h"
+#include "data/huge_trace.h"
 #include "data/le_bytes.h"
 #include "data/trace_data.h"
 #include "graph/plot_slots.h"
@@ -35,15 +37,25 @@ double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool a
   const int k = set.ActiveSlot;
   auto X = [&](std::int32_t i) { return graph::SlotPointX(k, i, set); };
   auto Y = [&](std::int32_t i) { return graph::SlotPointY(k, i, set); };
+  // The sum runs on Y divided by a power of two near their largest size, so that large
+  // finite data whose integral or mean is a number do not overflow on the way; the division
+  // and the product by the same power are exact.
+  double largest = 0;
+  for (std::int32_t i = first; i <= last; ++i)
+    if (const double y = std::fabs(Y(i)); std::isfinite(y)) largest = std::max(largest, y);
+  int exponent = 0;
+  std::frexp(largest, &exponent);  // largest < 2^exponent
+  const double scale = exponent > 1 ? std::ldexp(1.0, exponent - 1) : 1.0;
   double s = 0;
-  for (std::int32_t i = first; i < last; ++i) s += (X(i + 1) - X(i)) * (Y(i) + Y(i + 1)) / 2;
+  for (std::int32_t i = first; i < last; ++i)
+    s += (X(i + 1) - X(i)) * (Y(i) / scale + Y(i + 1) / scale) / 2;
   const double span = X(last) - X(first);
   if (subtractBaseline) {
-    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * std::fabs(span);
+    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * std::fabs(span) / scale;
   } else if (asAverage) {
     s /= span;
   }
-  return s;
+  return s * scale;
 }
 
 std::string ValueCaption(bool asAverage, bool linesOn) {
@@ -246,10 +258,22 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
 }  // namespace
 
 RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
-                                std::int32_t pointCount, double newFirstX, double t0) {
+                                std::int32_t pointCount, double newFirstX, double t0,
+                                data::FileIdentity* source) {
   float step = 0;
   SourceFile in;
   if (const std::string why = in.open(path); !why.empty()) return Failure(path, fileKind, why);
+  // Another program's file under the name, or the loaded one written over: its X are not the
+  // trace's, and the trace would be read from it as if they were.
+  auto asLoaded = [&] {
+    return !source || !source->known() || data::IdentityOfOpenFile(in.descriptor()) == *source;
+  };
+  auto changed = [&] {
+    RewriteResult r;
+    r.message = std::string(data::kSaveFailureText) + "\r" + data::ChangedSinceLoadedText(path);
+    return r;
+  };
+  if (!asLoaded()) return changed();
   if (fileKind == data::kBinaryTraceFile) {
     // The header checked against the length of the file just opened.
     data::BinaryTraceFile probe;
@@ -260,11 +284,13 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
     step = probe.step();
   }
   TargetFile out(path);
-  const bool ok =
-      out.open() &&
-      (fileKind == data::kBinaryTraceFile ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
-                                          : RewriteAscii(in, out, newFirstX, t0)) &&
-      out.commit();
+  const bool written = out.open() && (fileKind == data::kBinaryTraceFile
+                                          ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
+                                          : RewriteAscii(in, out, newFirstX, t0));
+  if (written && !asLoaded()) return changed();
+  const bool ok = written && out.commit();
+  // The program's own rewrite is the file the trace is read from now.
+  if (ok && source) *source = data::IdentityOfFile(path);
   RewriteResult r;
   r.ok = ok;
   // The new file is abandoned and the old one left as it was; the message says which file and

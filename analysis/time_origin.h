@@ -31,7 +31,13 @@ struct RewriteResult {
 // "_FIRSTX" line replaced (inserted after the step line when missing, removed for a new first X
 // of 0); with an X per point every X field. Nothing else changes, and the old file stays as it
 // was when the new one cannot be completed.
+//
+// With `source`, the file is rewritten only while it is still the file the trace was loaded from
+// (when `source` knows it), as it was, from the first byte read to the last; once rewritten,
+// `source` becomes the new file's identity, so that the trace goes on being read from what the
+// program itself wrote.
 RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
-                                std::int32_t pointCount, double newFirstX, double t0);
+                                std::int32_t pointCount, double newFirstX, double t0,
+                                data::FileIdentity* source = nullptr);
 
 }  // namespace analysis

@@ -21,6 +21,7 @@
 #include "core/vector_clones.h"
 #include "data/binary_trace.h"
 #include "data/file_paths.h"
+#include "data/huge_trace.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
 
@@ -39,6 +40,12 @@ std::string CommonAbscissaMessage(MathOp op) {
          " operation, files does not have common abscisse.";
 }
 
+// Why a huge trace's file could not be read: no longer the file loaded, or not readable.
+std::string ReadFailure(const TracePointStream& in, const std::string& path) {
+  if (in.changed()) return data::ChangedSinceLoadedText(path);
+  return "Error in openning " + data::ShortenPath(path, 55) + " file";
+}
+
 struct Pt {
   double x = 0, y = 0;
 };
@@ -55,6 +62,10 @@ class PointSource {
     return file_.open(slot_.FileName, slot_.Header);
   }
   bool fromFile() const { return slot_.Header.Decimation != 0; }
+  // A file still the one loaded, as it was (a trace held in memory always is).
+  bool stillAsLoaded() { return !fromFile() || file_.stillAsLoaded(); }
+  // Why the trace's points could not be had.
+  std::string readFailure() const { return ReadFailure(file_, slot_.FileName); }
   std::int32_t count() const {
     return fromFile()
                ? slot_.Header.PointCount
@@ -520,8 +531,7 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
   }
   TracePointStream in;
   const std::int16_t kind = source.Header.FileKind;
-  if (!in.open(source.FileName, source.Header))
-    return Failure("Error in openning " + data::ShortenPath(source.FileName, 55) + " file");
+  if (!in.open(source.FileName, source.Header)) return Failure(ReadFailure(in, source.FileName));
   const std::string path = NewTemporaryTracePath();
   if (path.empty()) return Failure(std::string(data::kSaveFailureText));
   data::TracePointWriter out;
@@ -533,10 +543,10 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
     return Failure(std::string(data::kSaveFailureText));
   for (std::int32_t i = 1; i <= N; ++i) {
     float x = 0, y = 0;
-    if (!in.next(x, y))
-      return Failure("Error in openning " + data::ShortenPath(source.FileName, 55) + " file");
+    if (!in.next(x, y)) return Failure(ReadFailure(in, source.FileName));
     out.writePoint(x, static_cast<float>(a * y + b));
   }
+  if (!in.stillAsLoaded()) return Failure(ReadFailure(in, source.FileName));
   const data::TraceWriteResult w = out.commit();
   if (!w.ok()) return Failure(w.message);
   t.FileName = path;
@@ -559,7 +569,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   Pt &A1 = st.A1, &A2 = st.A2, &B1 = st.B1, &B2 = st.B2;
   Cursor<T> c1(s1), c2(s2);
   if (!c1.next(A1) || !c2.next(A2) || !c1.next(B1) || !c2.next(B2))
-    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+    return Failure(!s2.stillAsLoaded() ? s2.readFailure() : s1.readFailure());
   // Points are taken in order: B1 is always point i + 1 of File 1, B2 point j + 1 of File 2.
   bool readOk = true;
   auto next1 = [&] { readOk = c1.next(B1) && readOk; };
@@ -594,7 +604,10 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
                              : MergePoints<false, T>(c1, c2, st, N1, N2, tol, a, b, out);
   if (end == MergeEnd::DivisionByZero) return Failure("Division by zero.");
   if (end == MergeEnd::ReadFailed)
-    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+    return Failure(!s2.stillAsLoaded() ? s2.readFailure() : s1.readFailure());
+  // A file written over while it was read: the result would hold points of two files.
+  if (!s1.stillAsLoaded()) return Failure(s1.readFailure());
+  if (!s2.stillAsLoaded()) return Failure(s2.readFailure());
   bool zero = false;
   auto value = [ratio, a, b, &zero](double y1, double y2) {
     if (ratio) {
@@ -631,10 +644,8 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
                             double a, double b, const DisplayScale& scale,
                             const data::MarkerList& shared) {
   PointSource s1(file1, scale), s2(file2, scale);
-  if (!s1.open())
-    return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
-  if (!s2.open())
-    return Failure("Error in openning " + data::ShortenPath(file2.FileName, 55) + " file");
+  if (!s1.open()) return Failure(s1.readFailure());
+  if (!s2.open()) return Failure(s2.readFailure());
   const std::int32_t N1 = s1.count(), N2 = s2.count();
   if (N1 < 2 || N2 < 2)
     return Failure("There are not enough points to proceed " + OperationName(op) + " operation.");

@@ -241,12 +241,20 @@ float NormalizedSquareError(const std::vector<double>& X, const std::vector<doub
   for (std::int32_t i = f; i <= l; ++i) {
     lo = std::min(lo, Y[at(i)]);
     hi = std::max(hi, Y[at(i)]);
-    const double r = Y[at(i)] - static_cast<double>(slope) * X[at(i)] - offset;
-    s += r * r;
   }
   double spread = hi - lo;
   if (spread < 1e-300) spread = 1;
-  return static_cast<float>(s / ((l - f + 1) * spread * spread));
+  // Residuals divided by the spread before they are squared: the squares of large data overflow
+  // where their normalised error is a plain number. (A spread that itself overflows is split.)
+  const double half = std::isfinite(spread) ? 1.0 : 0.5;
+  if (half != 1.0) spread = hi * half - lo * half;
+  for (std::int32_t i = f; i <= l; ++i) {
+    const double r = (Y[at(i)] * half - static_cast<double>(slope) * X[at(i)] * half -
+                      static_cast<double>(offset) * half) /
+                     spread;
+    s += r * r;
+  }
+  return static_cast<float>(s / (l - f + 1));
 }
 
 void ApplyLine(const std::vector<double>& X, std::vector<double>& Y, std::int32_t N,

@@ -53,6 +53,16 @@ class NumberText {
 
 }  // namespace
 
+double ReadDataNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const std::string_view rest = text.substr(i);
+  if (rest.substr(0, 3) == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (rest.substr(0, 3) == "Inf") return std::numeric_limits<double>::infinity();
+  if (rest.substr(0, 4) == "-Inf") return -std::numeric_limits<double>::infinity();
+  return ReadLeadingNumber(text);
+}
+
 double ReadLeadingNumber(std::string_view text) {
   // The usual field is a plain number that from_chars reads as it stands. It may not when what
   // follows could still belong to the number under the rule (blanks, a comma, an exponent or a

@@ -26,6 +26,9 @@ inline std::string_view StripQuotes(std::string_view text) {
 // does not begin with a number gives 0; a number too large for a double gives the largest one
 // of its sign, one too small gives 0.
 double ReadLeadingNumber(std::string_view text);
+// A value of a trace file's data line: the "NaN", "Inf" and "-Inf" that the writers put for
+// values without a number (after blanks, as they stand), else ReadLeadingNumber.
+double ReadDataNumber(std::string_view text);
 
 // Splits one line: the key is the text before the first TAB that is not the line's last
 // character, the value the text after it (further TABs stay in it). Without such a TAB the key

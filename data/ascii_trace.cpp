@@ -194,7 +194,7 @@ bool QuickWholeNumber(double a, std::int64_t& n) {
 // the same 15 significant digits, the same half-up rounding of those digits, and the same choice
 // between the plain, whole and exponent forms by the magnitude of the value.
 void AppendAsciiNumber(std::string& out, double value) {
-  // The formatter has no text for these; a reader takes each as 0.
+  // The formatter has no text for these; the trace readers read them back as such.
   if (std::isnan(value)) {
     out += "NaN";
     return;
@@ -469,15 +469,59 @@ bool AsciiTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::in
     ++nextLine_;
     if (constant) {
       X[static_cast<std::size_t>(j)] = firstX_ + step_ * static_cast<double>(index - 1);
-      Y[static_cast<std::size_t>(j)] = ReadLeadingNumber(line);
+      Y[static_cast<std::size_t>(j)] = ReadDataNumber(line);
     } else {
       SplitKeyValue(line, k, v);
-      X[static_cast<std::size_t>(j)] = ReadLeadingNumber(k);
-      Y[static_cast<std::size_t>(j)] = ReadLeadingNumber(v);
+      X[static_cast<std::size_t>(j)] = ReadDataNumber(k);
+      Y[static_cast<std::size_t>(j)] = ReadDataNumber(v);
     }
   }
   return true;
 }
+
+namespace {
+
+// Beyond this many bytes after the data, their lines are not counted: a crash can leave
+// gigabytes of zeros at a file's end, which the load need not read to tell of them.
+constexpr std::int64_t kCountedTail = 16 << 20;
+
+// What the load says of the text after the data of an ASCII trace of n points, from offset `from`
+// of the open file to its end: the lines that hold anything (an empty line or two at the end
+// say nothing), or the bytes when there are too many to count. Empty when there is nothing.
+std::string TextAfterDataNotice(const std::string& path, TextLineReader& in, std::int64_t from,
+                                std::int64_t points) {
+  const std::int64_t size = IdentityOfOpenFile(in.descriptor()).Size;
+  if (size <= from) return {};
+  const std::string head = "The data of " + path + " end after " + std::to_string(points) +
+                           (points == 1 ? " point" : " points") + ": the ";
+  if (size - from > kCountedTail)
+    return head + std::to_string(size - from) + " bytes after them are not data and were not read.";
+  std::vector<char> block(1 << 16);
+  std::int64_t lines = 0;
+  bool holding = false;  // the line read so far holds a byte other than a CR
+  for (std::int64_t at = from; at < size;) {
+    const std::int64_t got = in.readAt(at, block.data(), block.size());
+    if (got <= 0) break;
+    for (std::int64_t i = 0; i < got; ++i) {
+      const char c = block[static_cast<std::size_t>(i)];
+      if (c == '\n') {
+        lines += holding ? 1 : 0;
+        holding = false;
+      } else if (c != '\r') {
+        holding = true;
+      }
+    }
+    at += got;
+  }
+  lines += holding ? 1 : 0;
+  if (lines == 0) return {};
+  return head +
+         (lines == 1 ? std::string("line after them is")
+                     : std::to_string(lines) + " lines after them are") +
+         " not data and " + (lines == 1 ? "was" : "were") + " not read.";
+}
+
+}  // namespace
 
 TraceReadResult ReadAsciiTrace(const std::string& path) {
   // Large reads: a huge file is passed whole once.
@@ -502,12 +546,12 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
     }
     if (step != 0) {
       t.X[j] = firstX + step * static_cast<double>(k * sample.factor);
-      t.Y[j] = ReadLeadingNumber(line);
+      t.Y[j] = ReadDataNumber(line);
     } else {
       std::string_view kx, vy;
       SplitKeyValue(line, kx, vy);
-      t.X[j] = ReadLeadingNumber(kx);
-      t.Y[j] = ReadLeadingNumber(vy);
+      t.X[j] = ReadDataNumber(kx);
+      t.Y[j] = ReadDataNumber(vy);
     }
   };
   if (!SampleDataLines(file.reader(), kMaxWholePoints, kDecimatedPoints, step == 0, keep, sample))
@@ -516,6 +560,8 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
   if (sample.lines > std::numeric_limits<std::int32_t>::max())
     return ReadFailure(TraceFileError::TooManyLines, path);
   const auto n = static_cast<std::int32_t>(sample.lines);
+  // What followed the data, which the data's count left out.
+  result.notice = TextAfterDataNotice(path, file.reader(), sample.end, n);
 
   double lastX = 0;
   if (n <= kMaxWholePoints) {
@@ -533,7 +579,7 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
     } else {
       std::string_view kx, vy;
       SplitKeyValue(sample.lastLine, kx, vy);
-      lastX = ReadLeadingNumber(kx);
+      lastX = ReadDataNumber(kx);
     }
     // Later zooms start from the positions of the lines just read.
     if (file.rereadable() && sample.factor == DataLineStride(n)) {

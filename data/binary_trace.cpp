@@ -13,6 +13,7 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "core/vector_clones.h"
+#include "data/ascii_trace.h"
 #include "data/file_paths.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
@@ -486,6 +487,29 @@ std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& mar
   StoreF64(b + fxw::kPointCountAt, static_cast<double>(pointCount));
   if (step != 0) StoreF32(b + fxw::kHeaderSize, static_cast<float>(firstX));
   return out;
+}
+
+std::string SinglePrecisionLossText(const std::string& path, const std::vector<double>& Y,
+                                    std::int32_t first, std::int32_t last) {
+  constexpr int kShown = 3;
+  int lost = 0;
+  std::string shown;
+  for (std::int64_t i = std::max<std::int32_t>(first, 1);
+       i <= last && static_cast<std::size_t>(i) < Y.size(); ++i) {
+    const double v = Y[static_cast<std::size_t>(i)];
+    const auto f = static_cast<float>(v);
+    const bool overflow = std::isfinite(v) && !std::isfinite(f);
+    const bool underflow = v != 0 && f == 0;
+    if (!overflow && !underflow) continue;
+    if (++lost > kShown) continue;
+    const std::string stored = overflow ? (f > 0 ? "Inf" : "-Inf") : "0";
+    shown += (shown.empty() ? "" : ", ") + AsciiNumberText(v) + " (point " + std::to_string(i) +
+             ") became " + stored;
+  }
+  if (lost == 0) return {};
+  return "The file " + path + " holds its values in single precision, which cannot hold " +
+         std::to_string(lost) + (lost == 1 ? " of them: " : " of them, among which: ") + shown +
+         ".";
 }
 
 TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<double>& X,

@@ -108,6 +108,13 @@ TraceReadResult ReadBinaryTrace(int fd, const std::string& path);
 std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& markers,
                               std::int32_t pointCount, float step, double firstX);
 
+// What a binary save of Y[first..last] tells about the values the file's single precision cannot
+// hold (finite ones beyond its range become an infinity, non-zero ones below its smallest become
+// 0): how many, and the first few as they were and as they are stored. Empty when every value
+// is kept.
+std::string SinglePrecisionLossText(const std::string& path, const std::vector<double>& Y,
+                                    std::int32_t first, std::int32_t last);
+
 // Writes points first..last of X and Y (1-based) as a complete file, replacing any file of that
 // name only once the new one is complete.
 TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<double>& X,

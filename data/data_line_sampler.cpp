@@ -222,6 +222,7 @@ bool SampleDataLines(TextLineReader& in, std::int64_t wholeUpTo, std::int64_t ke
     if (ended || in.failed()) break;
   }
   if (in.failed()) return false;
+  out.end = in.tell();
   const std::int64_t lines = line - 1;
   out.lines = lines;
   if (lines <= wholeUpTo) return true;

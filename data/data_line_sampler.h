@@ -25,6 +25,9 @@ struct DataLineSample {
   // the kept lines).
   std::vector<std::int64_t> offsets;
   std::string lastLine;  // the last data line, when asked for
+  // Where the data end: the start of the line that ended them (empty, or no data), or the end of
+  // the file.
+  std::int64_t end = 0;
 };
 
 // From the start of data line 1: counts the data lines, which end before the first empty line

@@ -22,6 +22,7 @@
 #include "data/text_lines.h"
 #include "data/trace_arrays.h"
 #include "data/trace_file.h"
+#include "platform/msgbox.h"
 #include "platform/safe_write.h"
 
 namespace data {
@@ -255,11 +256,23 @@ bool FindXIndexInFile(BinaryTraceFile& file, std::int32_t& lower, std::int32_t& 
   return true;
 }
 
+std::string ChangedSinceLoadedText(const std::string& path) {
+  return "The file " + path + " changed since it was loaded.";
+}
+
+bool StillAsLoaded(int fd, const DataSetHeader& header) {
+  return !header.Source.known() || IdentityOfOpenFile(fd) == header.Source;
+}
+
 RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
                                std::vector<double>& Y, std::int32_t& count, bool whole,
                                const data::AxisRange& range, DataSetHeader& header) {
   BinaryTraceFile file;
-  if (file.open(path) != TraceFileError::None) return RereadResult::NotThisKind;
+  const TraceFileError opened = file.open(path);
+  // Another file under the name, or the file written over: its points are not the trace's.
+  if (file.descriptor() >= 0 && !StillAsLoaded(file.descriptor(), header))
+    return RereadResult::Changed;
+  if (opened != TraceFileError::None) return RereadResult::NotThisKind;
   const float step = file.step();
   const std::int32_t n = header.PointCount;
   if (n < 1) return RereadResult::NothingRead;
@@ -281,7 +294,10 @@ RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
   if (take.count < 1) return RereadResult::NothingRead;
   std::vector<double> x(static_cast<std::size_t>(take.count) + 1),
       y(static_cast<std::size_t>(take.count) + 1);
-  if (!file.readPoints(first, take.factor, take.count, x, y)) return RereadResult::NothingRead;
+  const bool read = file.readPoints(first, take.factor, take.count, x, y);
+  // Written over while it was read.
+  if (!StillAsLoaded(file.descriptor(), header)) return RereadResult::Changed;
+  if (!read) return RereadResult::NothingRead;
   X = std::move(x);
   Y = std::move(y);
   count = take.count;
@@ -294,6 +310,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                               const data::AxisRange& range, DataSetHeader& header) {
   TextLineReader in(kZoomChunk);
   if (!in.open(path)) return RereadResult::NotThisKind;
+  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
   const std::int32_t n = header.PointCount;
   std::unique_lock lock(DataLineIndexes().mutex());
   // A file read before and unchanged since: its key lines are known.
@@ -393,12 +410,12 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
   auto keep = [&](std::int32_t j, std::int64_t k, std::string_view text) {
     if (step != 0) {
       x[static_cast<std::size_t>(j)] = firstX + step * static_cast<double>(k - 1);
-      y[static_cast<std::size_t>(j)] = ReadLeadingNumber(text);
+      y[static_cast<std::size_t>(j)] = ReadDataNumber(text);
     } else {
       std::string_view kx, vy;
       SplitKeyValue(text, kx, vy);
-      x[static_cast<std::size_t>(j)] = ReadLeadingNumber(kx);
-      y[static_cast<std::size_t>(j)] = ReadLeadingNumber(vy);
+      x[static_cast<std::size_t>(j)] = ReadDataNumber(kx);
+      y[static_cast<std::size_t>(j)] = ReadDataNumber(vy);
     }
   };
   if (lines.knownUpTo(lastTaken)) {
@@ -445,15 +462,21 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                          visitor, ended, true);
       return !ended && !from.failed() && visitor.j == j1;
     };
-    if (!ShareParts(parts, path, in, part)) return RereadResult::NothingRead;
+    const bool read = ShareParts(parts, path, in, part);
+    if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
+    if (!read) return RereadResult::NothingRead;
   } else {
     for (std::int32_t j = 1; j <= take.count; ++j) {
       const std::int64_t k = first + static_cast<std::int64_t>(take.factor) * (j - 1);
       std::int64_t number = 0;
-      if (!lines.moveTo(k) || !lines.next(line, number)) return RereadResult::NothingRead;
+      if (!lines.moveTo(k) || !lines.next(line, number))
+        return StillAsLoaded(in.descriptor(), header) ? RereadResult::NothingRead
+                                                      : RereadResult::Changed;
       keep(j, k, line);
     }
   }
+  // Written over while it was read: the points may be of both files.
+  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
   X = std::move(x);
   Y = std::move(y);
   count = take.count;
@@ -489,6 +512,13 @@ bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange
   if (r == RereadResult::NotThisKind)
     r = asciiFirst ? RereadBinaryRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h)
                    : RereadAsciiRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
+  if (r == RereadResult::Changed) {
+    // The points held stay those of the loaded file; nothing of another file is shown under
+    // this trace's name.
+    platform::MsgBox(ChangedSinceLoadedText(slot.FileName), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+    return false;
+  }
   if (r != RereadResult::Read) return false;
 
   if (logX) {
@@ -563,12 +593,12 @@ TraceWriteResult sourceFailure(const std::string& source, TraceFileError e) {
 // The file is no longer the one loaded, or no longer as it was: what the window shows is not
 // what a copy of it would hold.
 TraceWriteResult changedSinceLoaded(const std::string& source) {
-  return WriteFailure(TraceFileError::SourceChanged,
-                      "The file " + source + " changed since it was loaded.");
+  return WriteFailure(TraceFileError::SourceChanged, ChangedSinceLoadedText(source));
 }
 
 // Counts the data lines of an ASCII trace as the bytes of its file pass, from the offset where
-// its first data line starts: up to an empty line or the end of the file.
+// its first data line starts: up to an empty line, a line that is no data or the end of the
+// file.
 class DataLineCounter {
  public:
   explicit DataLineCounter(std::int64_t dataStart) : dataStart_(dataStart) {}
@@ -578,6 +608,11 @@ class DataLineCounter {
     const std::int64_t skip =
         std::clamp<std::int64_t>(dataStart_ - offset, 0, static_cast<std::int64_t>(bytes.size()));
     for (char c : bytes.substr(static_cast<std::size_t>(skip))) {
+      // A line that begins no number ends the data, as the load's count ends there.
+      if (length_ == 0 && c != '\n' && (c == '\r' || !linescan::IsDataLineStart(c))) {
+        ended_ = true;
+        return;
+      }
       if (c != '\n') {
         ++length_;
         endsWithCr_ = c == '\r';
@@ -662,12 +697,12 @@ std::int64_t copyAsciiPoints(TextLineReader& in, float step, TracePointWriter& o
     if (step != 0) {
       x = static_cast<float>(static_cast<double>(headerFirstX) +
                              static_cast<double>(step) * static_cast<double>(k - 1));
-      y = static_cast<float>(ReadLeadingNumber(line));
+      y = static_cast<float>(ReadDataNumber(line));
     } else {
       std::string_view kx, vy;
       SplitKeyValue(line, kx, vy);
-      x = static_cast<float>(ReadLeadingNumber(kx));
-      y = static_cast<float>(ReadLeadingNumber(vy));
+      x = static_cast<float>(ReadDataNumber(kx));
+      y = static_cast<float>(ReadDataNumber(vy));
     }
     out.writePoint(x, y);
     ++copied;

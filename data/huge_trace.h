@@ -38,11 +38,20 @@ enum class RereadResult {
   NotThisKind,  // the file is not of the reader's kind (or cannot be opened)
   NothingRead,  // the range lies outside the trace, or the file ended early: nothing changed
   Read,         // X, Y, count and the header's Decimation hold the range just read
+  Changed,      // the file is no longer the one loaded (header.Source): nothing changed
 };
+
+// What a read of a huge trace's file says when the file is no longer the one loaded, or no
+// longer as it was: another program replaced it, rewrote it, cut it short or made it grow.
+std::string ChangedSinceLoadedText(const std::string& path);
+// Whether the open file `fd` is still the one a trace was read from (always, when the header
+// does not know its file).
+bool StillAsLoaded(int fd, const DataSetHeader& header);
 
 // Re-read of one trace over `range` (file units; the whole file when `whole`). X and Y are
 // 1-based; they grow when too short. FirstX, LastX and PointCount of the header describe the
-// file; Decimation becomes the spacing of the points read.
+// file; Decimation becomes the spacing of the points read. A file that is not the one the header
+// was read from (its Source, when known), before or after the read, gives Changed.
 RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
                                std::vector<double>& Y, std::int32_t& count, bool whole,
                                const data::AxisRange& range, DataSetHeader& header);
@@ -64,6 +73,9 @@ bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange
                           const data::AxisRange& previousRange, std::string_view unitX,
                           std::int16_t milliX, std::int16_t milliY, bool logX);
 
+// A file that is no longer the one loaded is not read: the points held stay, and the user is
+// told with ChangedSinceLoadedText().
+//
 // ReloadHugeTraceRange on slot 1..10 of the set, with the set's units; any other slot does
 // nothing.
 bool RereadSlotRange(int slot, data::PlotSet& set, bool whole, const data::AxisRange& newRange,

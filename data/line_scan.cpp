@@ -52,9 +52,9 @@ const char* findBody(const char* p, const char* e, std::int64_t n, std::int64_t&
 }
 
 // A block of 64 bytes as a data pass sees it: its line feeds, and those of them followed by a
-// byte of code 13 (CR) or below. Every line feed that an empty line follows ("\n\n", "\n\r\n")
-// is among the latter, which are looked at byte by byte; a data line seldom starts with such a
-// byte. Reads one byte beyond the block.
+// byte outside blank to "9". Every line feed that an empty line or a line that is no data
+// follows ("\n\n", "\n\r\n", "\n\0", "\ngarbage") is among the latter, which are looked at byte
+// by byte; a data line seldom starts with such a byte. Reads one byte beyond the block.
 struct Block {
   std::uint64_t lf;
   std::uint64_t close;
@@ -114,7 +114,8 @@ bool passBlock(const char* p, const Block& b, std::int64_t& passed, Stops& stops
       out = {q + 1, passed, DataPass::Reached};
       return false;
     }
-    if (q[1] == '\n' || (q[1] == '\r' && q[2] == '\n')) {
+    // An empty line, a CR at a line's start, or anything else that begins no number.
+    if (q[1] == '\r' || !IsDataLineStart(q[1])) {
       out = {q + 1, passed, DataPass::EmptyLine};
       return false;
     }
@@ -161,11 +162,7 @@ DataPass passBody(const char* p, const char* e, Stops& stops) {
     if (++passed == stops.next() && stops.note(s)) return {s, passed, DataPass::Reached};
     if (!kEnds) continue;
     if (s == e) return {s, passed, DataPass::NeedMoreAtStart};
-    if (*s == '\n') return {s, passed, DataPass::EmptyLine};
-    if (*s == '\r') {
-      if (s + 1 == e) return {s, passed, DataPass::NeedMoreAtStart};
-      if (s[1] == '\n') return {s, passed, DataPass::EmptyLine};
-    }
+    if (*s == '\r' || !IsDataLineStart(*s)) return {s, passed, DataPass::EmptyLine};
   }
   return {e, passed, DataPass::NeedMoreInLine};
 }
@@ -256,7 +253,9 @@ struct PortableMask {
   static Block block(const char* p) {
     std::uint64_t low = 0;
     for (int i = 0; i < 64; ++i)
-      low |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i + 1]) <= '\r') << i;
+      low |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i + 1]) < 0x20 ||
+                                        static_cast<unsigned char>(p[i + 1]) > 0x39)
+             << i;
     const std::uint64_t lf = lineFeeds(p);
     return {lf, lf & low};
   }
@@ -276,17 +275,20 @@ struct Sse2Mask {
     return m;
   }
   static Block block(const char* p) {
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i lo = _mm_set1_epi8(0x20), hi = _mm_set1_epi8(0x39);
     Block b{0, 0};
     for (int i = 0; i < 4; ++i) {
       const char* q = p + 16 * i;
       const __m128i at = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), lf);
       const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-      const __m128i near = _mm_cmpeq_epi8(_mm_min_epu8(after, cr), after);
+      // Line starts outside the blank-to-digit bytes are looked at one by one.
+      const __m128i inside = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(after, lo), after),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(after, hi), after));
       b.lf |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(at)))
               << (16 * i);
       b.close |= static_cast<std::uint64_t>(
-                     static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_and_si128(at, near))))
+                     static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_andnot_si128(inside, at))))
                  << (16 * i);
     }
     return b;
@@ -305,15 +307,17 @@ struct Avx2Mask {
     return lo | static_cast<std::uint64_t>(hi) << 32;
   }
   [[gnu::target("avx2")]] static Block block(const char* p) {
-    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i lo = _mm256_set1_epi8(0x20), hi = _mm256_set1_epi8(0x39);
     Block b{0, 0};
     for (int i = 0; i < 2; ++i) {
       const char* q = p + 32 * i;
       const __m256i here =
           _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), lf);
       const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
-      const __m256i near = _mm256_cmpeq_epi8(_mm256_min_epu8(after, cr), after);
-      const __m256i close = _mm256_and_si256(here, near);
+      const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(after, lo), after),
+                                              _mm256_cmpeq_epi8(_mm256_min_epu8(after, hi), after));
+      const __m256i close = _mm256_andnot_si256(inside, here);
       b.lf |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(here)))
               << (32 * i);
       b.close |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(close)))
@@ -333,8 +337,9 @@ struct Avx512Mask {
   [[gnu::target("avx512f,avx512bw")]] static Block block(const char* p) {
     const __m512i lf = _mm512_set1_epi8('\n');
     const __mmask64 here = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), lf);
-    const __mmask64 close =
-        _mm512_mask_cmple_epu8_mask(here, _mm512_loadu_si512(p + 1), _mm512_set1_epi8('\r'));
+    const __m512i after = _mm512_loadu_si512(p + 1);
+    const __mmask64 close = _mm512_mask_cmplt_epu8_mask(here, after, _mm512_set1_epi8(0x20)) |
+                            _mm512_mask_cmpgt_epu8_mask(here, after, _mm512_set1_epi8(0x39));
     return {here, close};
   }
 };

@@ -16,12 +16,22 @@ std::int64_t CountLineEnds(const char* p, const char* e);
 // many there are.
 const char* FindLineEnd(const char* p, const char* e, std::int64_t n, std::int64_t& seen);
 
+// Whether a line beginning with byte c may be a line of data: a number (digits, a sign, a
+// decimal mark, blanks before it) or the "NaN" and "Inf" the writers put for values without a
+// number. Anything else (a NUL that a crash left, a word, a key line) is no data.
+inline bool IsDataLineStart(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 0x20 && b <= 0x39) || b == '\t' || b == 'N' || b == 'I';
+}
+
 // Passing data lines. Every line whose end is met counts; the line that begins after it is
-// looked at before going on: an empty one ("\n", "\r\n") ends the data block.
+// looked at before going on: an empty one ("\n", "\r\n"), or one that does not begin as a
+// line of data (IsDataLineStart), ends the data block.
 struct DataPass {
   enum Stop {
     Reached,          // `passed` reached n; `at` is the start of the line after the last passed
-    EmptyLine,        // `at` is the start of an empty line: the data block ends there
+    EmptyLine,        // `at` is the start of an empty line or of one that is not data: the data
+                      // block ends there
     NeedMoreAtStart,  // `at` is a line start whose first bytes are not in the block yet
     NeedMoreInLine,   // the block ended inside a line; `at` is the end of the block
   };

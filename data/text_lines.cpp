@@ -269,12 +269,9 @@ std::int64_t TextLineReader::skip(std::int64_t n) {
 
 int TextLineReader::dataEndsHere() {
   if (begin_ == end_ && !fill()) return failed_ ? -1 : 1;
+  // An empty line, a CR at the line's start, or a line that begins no number.
   const char c = buf_[begin_];
-  if (c == '\n') return 1;
-  if (c != '\r') return 0;
-  // A CR alone at the end of the file is an empty line too.
-  if (begin_ + 1 == end_ && !fill()) return failed_ ? -1 : 1;
-  return buf_[begin_ + 1] == '\n' ? 1 : 0;
+  return c == '\r' || !linescan::IsDataLineStart(c) ? 1 : 0;
 }
 
 std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended) {
@@ -376,8 +373,8 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
       std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - s);
       if (len > 0 && s[len - 1] == '\r') --len;
       len = std::min(len, kMaxLineLength);  // as next() cuts it
-      if (len == 0) {
-        // An empty line: the data block ends there.
+      if (len == 0 || !linescan::IsDataLineStart(*s)) {
+        // An empty line, or one that is no data: the data block ends there.
         begin_ = static_cast<std::size_t>(s - buf);
         ended = true;
         return number;

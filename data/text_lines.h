@@ -73,8 +73,9 @@ class TextLineReader {
   // Skips up to n lines; returns how many were there.
   std::int64_t skip(std::int64_t n);
   // From the start of a line: skips up to n lines of a data block, which ends before its first
-  // empty line or at the end of the file. Returns how many were skipped; `ended` tells whether
-  // the block ended first (the reader is then on the empty line, or at the end of the file).
+  // empty line or line that is no data (linescan::IsDataLineStart), or at the end of the file.
+  // Returns how many were skipped; `ended` tells whether the block ended first (the reader is
+  // then on the line that ended it, or at the end of the file).
   std::int64_t skipDataLines(std::int64_t n, bool& ended);
   // Receives wanted lines from readDataLines().
   class LineVisitor {
@@ -110,8 +111,8 @@ class TextLineReader {
   bool nextSlow(std::string_view& line);
   // Reads more bytes behind those not yet consumed; false when none came.
   bool fill();
-  // At the start of a line: 1 when the data block ends here (an empty line or the end of the
-  // file), 0 when the line holds text, -1 on a read error.
+  // At the start of a line: 1 when the data block ends here (an empty line, a line that is no
+  // data or the end of the file), 0 when the line may be data, -1 on a read error.
   int dataEndsHere();
 
   // The buffer, ours or the shared large one (see text_lines.cpp).

@@ -53,6 +53,8 @@ struct TraceData {
 struct TraceReadResult {
   TraceFileError error = TraceFileError::None;
   std::string message;  // kLoadFailureText + the path when the read failed
+  // What a successful read has to tell the user: text after the data that was not read.
+  std::string notice;
   TraceData trace;
 
   bool ok() const { return error == TraceFileError::None; }

@@ -110,14 +110,19 @@ bool TracePointReader::readPoint(std::int32_t n, float firstX, float& x, float& 
   if (step_ != 0) {
     x = static_cast<float>(static_cast<double>(firstX) +
                            static_cast<double>(step_) * static_cast<double>(n - 1));
-    y = static_cast<float>(ReadLeadingNumber(line));
+    y = static_cast<float>(ReadDataNumber(line));
   } else {
     std::string_view k, v;
     SplitKeyValue(line, k, v);
-    x = static_cast<float>(ReadLeadingNumber(k));
-    y = static_cast<float>(ReadLeadingNumber(v));
+    x = static_cast<float>(ReadDataNumber(k));
+    y = static_cast<float>(ReadDataNumber(v));
   }
   return true;
+}
+
+int TracePointReader::descriptor() const {
+  if (binary_) return binary_->descriptor();
+  return text_ ? text_->descriptor() : -1;
 }
 
 bool TracePointReader::atEnd() {

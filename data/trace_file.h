@@ -36,6 +36,8 @@ class TracePointReader {
   void close();
 
   std::int16_t kind() const { return kind_; }  // kBinaryTraceFile, kAsciiTraceFile or 0
+  // The open file's descriptor; -1 when none is open.
+  int descriptor() const;
   float step() const { return step_; }
 
   // Point n. Binary: by position; ASCII: the next line, n only serving for the computed X.

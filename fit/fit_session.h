@@ -31,6 +31,11 @@ class FitSession {
   // extrapolation origins; for the built-in models also Param (in stored units, see
   // fit_records.h) and ExpCount. The custom model's parameters belong to the user formula.
   ExpFitRecord Fit;
+  // The standard deviations its window last showed for this fit, in display units by model
+  // parameter (1-based, held to single precision), and how many are valid (0 none): the next
+  // report of this fit writes them. A fit's report never carries another fit's deviations.
+  std::vector<double> FitDeviations = std::vector<double>(15, 0.0);
+  std::int16_t FitDeviationCount = 0;
 
   // The number of parameters of the built-in model as it stands: 2 + 2 ExpCount, or 4.
   std::int16_t paramCount() const;

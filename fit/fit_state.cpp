@@ -11,8 +11,6 @@ void ResetFitState() {
   gFitExtensionPoints = 0;
   gFitOrigin = 0;
   gExpFitStart = gExpFitPrevious = gOrder2FitPrevious = ExpFitRecord{};
-  gFitDeviations.assign(15, 0.0);
-  gFitDeviationCount = 0;
   gSimulationParams = SimulationParams{};
   gProcessingParams = ProcessingParams{};
   gFormulas.clear();

@@ -34,10 +34,6 @@ inline double gFitOrigin = 0;
 inline ExpFitRecord gExpFitStart;        // start values chosen in the start-values dialog
 inline ExpFitRecord gExpFitPrevious;     // the last drawn multi-exponential fit
 inline ExpFitRecord gOrder2FitPrevious;  // the last drawn second-order fit, at full precision
-// Standard deviations of the last fit in display units, by model parameter (1-based), rounded to
-// single precision where it holds them, and the number of valid entries (0 none).
-inline std::vector<double> gFitDeviations = std::vector<double>(15, 0.0);
-inline std::int16_t gFitDeviationCount = 0;
 
 // --- Simulation, processing parameters and user formulas (filled by the settings readers) --
 inline SimulationParams gSimulationParams;

@@ -1,5 +1,6 @@
 #include "fit/simplex_engine.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -162,6 +163,28 @@ double tryVertex(Matrix& vertices, std::vector<double>& vertexValues, std::vecto
 
 void warn(const std::string& text, const std::string& title) {
   platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
+}
+
+// Data that do not vary (a channel never recorded reads 0 V; a constant level): the fit can
+// only be the constant, and a parameter whose effect on the model is a rounding residue of the
+// minimiser (a rate behind an amplitude of 1e-30, or of 1e-9) is not determined by them.
+bool WithoutVariation(const FitData& data) {
+  const std::int32_t n = data.PointCount;
+  if (n < 1 || data.Y.size() <= static_cast<std::size_t>(n)) return false;
+  for (std::int32_t i = 2; i <= n; ++i)
+    if (data.Y[static_cast<std::size_t>(i)] != data.Y[1]) return false;
+  return true;
+}
+
+// A column of the normal matrix below this share of the largest (in squares) is taken as none.
+constexpr double kNegligibleColumn = 1e-16;
+
+bool HasNegligibleColumn(const Matrix& A, std::int16_t F) {
+  double largest = 0;
+  for (std::int16_t j = 1; j <= F; ++j) largest = std::max(largest, std::fabs(A(j, j)));
+  for (std::int16_t j = 1; j <= F; ++j)
+    if (!(std::fabs(A(j, j)) > kNegligibleColumn * largest)) return true;
+  return false;
 }
 
 }  // namespace
@@ -485,9 +508,15 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
     warn(err, kTitle);
     return 0;
   }
+  const char* kUndetermined =
+      "The parameters cannot all be determined from these data: no deviation.";
+  if (WithoutVariation(Data) && HasNegligibleColumn(A, F)) {
+    warn(kUndetermined, kTitle);
+    return 0;
+  }
   Matrix C;
   if (!InvertMatrix(A, C, F)) {
-    warn("The parameters cannot all be determined from these data: no deviation.", kTitle);
+    warn(kUndetermined, kTitle);
     return 0;
   }
   const double variance = base.value / (N - F);

@@ -290,6 +290,8 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
              mainCaption());
         continue;
       }
+      // Loaded, with what the file held beyond its data told.
+      if (!r.notice.empty()) warn(r.notice, mainCaption());
       AddRecentFile(path, data::gLastFiles, target.Menu);
       data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
       s.FileName = path;

@@ -91,7 +91,16 @@ data::TraceWriteResult saveOneTrace(const std::string& target, bool text, TraceS
   if (text) {
     return WriteAsciiData(target, X, Y, range.First, range.Last, s.Header, markers, forceXY);
   }
-  return WriteBinaryData(target, X, Y, range.First, range.Last, s.Header, markers);
+  data::TraceWriteResult r =
+      WriteBinaryData(target, X, Y, range.First, range.Last, s.Header, markers);
+  // Read back, the file would give other values than the trace's without a word.
+  if (r.ok()) {
+    const std::string lost = data::SinglePrecisionLossText(target, Y, range.First, range.Last);
+    if (!lost.empty())
+      platform::MsgBox(lost, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                       window.saveCaption());
+  }
+  return r;
 }
 
 std::string lowerCase(std::string text) {
@@ -104,13 +113,6 @@ int nextSavePlusNumber(int n) {
 }
 
 }  // namespace
-
-std::string HardLinksSplitText(const std::string& path, int otherNames) {
-  return "The file " + path + " was saved, but it had " + std::to_string(otherNames) +
-         (otherNames == 1 ? " other name (hard link), which keeps" :
-                            " other names (hard links), which keep") +
-         " the old content.";
-}
 
 void ReportSaveFailure(const data::TraceWriteResult& result, const std::string& title) {
   report(result, title);
@@ -153,17 +155,11 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
     window.AreaOnly = 0;
   }
 
-  // A file with other names gets a new file under this one only: its other names would keep the
-  // old content unseen.
-  const int otherNames = platform::OtherNameCount(target);
   const bool multi = data::gSaveOptions.SelectedCount >= 2;
   data::TraceWriteResult r = multi ? SaveMultiYFile(target, set, slot, markers)
                                    : saveOneTrace(target, text, window, slot, markers);
+  // A file with other names was told so by its writer.
   if (!r.ok()) return r;
-  if (otherNames > 0) {
-    platform::MsgBox(HardLinksSplitText(target, otherNames), platform::MsgButtons::Ok,
-                     platform::MsgIcon::Information, window.saveCaption());
-  }
 
   if (window.AreaOnly == 0) {
     AddRecentFile(target, data::gLastFiles, window.saveRecentMenu());

@@ -101,9 +101,6 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
                                      const data::MarkerList& markers);
 
 // Shows a write failure that its writer did not show itself (the title: the window's caption).
-// What a save tells when the file it replaced had other names (hard links), which keep the old
-// content.
-std::string HardLinksSplitText(const std::string& path, int otherNames);
 void ReportSaveFailure(const data::TraceWriteResult& result, const std::string& title);
 
 // The Save + file name of slot k for a number: lower case, three digits at least.

@@ -386,6 +386,9 @@ std::string WriteErrorReason(int error) {
       return "Too many symbolic links.";
     case kErrFolderDenied:
       return "Permission denied: the folder does not allow this user to make files in it.";
+    case kErrStickyFolder:
+      return "Permission denied: the file belongs to another user, and the folder's sticky bit "
+             "lets only its owner replace it.";
     default:
       break;
   }
@@ -420,6 +423,7 @@ bool SafeFileWriter::open() {
   lostAttributes_.clear();
   attributeError_ = 0;
   lostOwner_.clear();
+  otherNames_ = 0;
   target_ = path_;
   // A link that leads nowhere would be replaced itself, and the file it was meant to reach kept.
   if (!followLinks(target_)) return fail(ELOOP);
@@ -435,8 +439,16 @@ bool SafeFileWriter::open() {
     if (!S_ISREG(st.st_mode)) return fail(kErrNotAFile);
     // A replace needs no write permission on the file itself: refuse what the owner protected.
     if ((st.st_mode & 0222) == 0) return fail(kErrWriteProtected);
+    // The rename over another user's file in a sticky folder (/tmp, a shared drop folder) would
+    // be refused once the whole file is written: said now, with the rule that refuses it.
+    struct stat folder {};
+    const uid_t me = ::geteuid();
+    if (me != 0 && me != st.st_uid && ::stat(folderOf(target_).c_str(), &folder) == 0 &&
+        (folder.st_mode & S_ISVTX) != 0 && me != folder.st_uid)
+      return fail(kErrStickyFolder);
     if (::access(target_.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
       return fail(errno);
+    otherNames_ = st.st_nlink > 1 ? static_cast<int>(st.st_nlink - 1) : 0;
   }
   // What interrupted saves left in this folder, this file's or another's.
   removeLeftovers(folderOf(target_));
@@ -510,6 +522,9 @@ bool SafeFileWriter::commit() {
   if (!lostOwner_.empty())
     MsgBox("The file " + path_ + " is saved, but " + lostOwner_, MsgButtons::Ok,
            MsgIcon::Exclamation);
+  // The other names still lead to the old file, which nothing else would tell.
+  if (otherNames_ > 0)
+    MsgBox(HardLinksSplitText(path_, otherNames_), MsgButtons::Ok, MsgIcon::Information);
   step(SafeWriteStep::AfterRename);
   // The rename itself is on the disk only once the folder is. The new file is in place by now
   // whatever this flush says, so the save has succeeded.
@@ -576,6 +591,13 @@ int CreateFileHolding(const std::string& path, std::string_view bytes, mode_t mo
 
 bool FollowSaveLinks(std::string& path) {
   return followLinks(path);
+}
+
+std::string HardLinksSplitText(const std::string& path, int otherNames) {
+  return "The file " + path + " was saved, but it had " + std::to_string(otherNames) +
+         (otherNames == 1 ? " other name (hard link), which keeps"
+                          : " other names (hard links), which keep") +
+         " the old content.";
 }
 
 int OtherNameCount(const std::string& path) {

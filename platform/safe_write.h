@@ -30,6 +30,9 @@ inline constexpr int kErrWriteProtected = -1001;
 inline constexpr int kErrNotAFile = -1002;
 // The folder does not let this user make a file in it (no write or search permission).
 inline constexpr int kErrFolderDenied = -1003;
+// The file is another user's in a folder whose sticky bit lets only the file's owner (or the
+// folder's) replace or remove it, whatever the folder's write permission says.
+inline constexpr int kErrStickyFolder = -1004;
 // A refused creation or look-up (`err`, an errno) as the writer reports it: no right is the
 // folder's refusal.
 inline int FolderCreateError(int err) {
@@ -68,8 +71,8 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
 // its group when a member of it. What cannot be kept does not stop the save, and a committed
 // save that lost some of it says so in one message for the attributes and one for the owner. A
 // target with several names (hard links) gets a new file under this name only: the other names keep
-// the old content (a rewrite in place would keep them but could leave a half-written file);
-// OtherNameCount() lets a caller tell the user beforehand.
+// the old content (a rewrite in place would keep them but could leave a half-written file); a
+// committed save says so (HardLinksSplitText), whichever writer made it.
 class SafeFileWriter {
  public:
   SafeFileWriter() = default;
@@ -100,6 +103,7 @@ class SafeFileWriter {
   std::vector<std::string> lostAttributes_;  // the old file's attributes the new one lacks
   int attributeError_ = 0;                   // why the first of them could not be copied
   std::string lostOwner_;                    // what became of the owner that was not kept
+  int otherNames_ = 0;                       // the old file's other names (hard links)
   int fd_ = -1;
   bool failed_ = false;
   int error_ = 0;
@@ -119,6 +123,9 @@ bool WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr);
 // How many other names (hard links) the file that a save to `path` replaces has: 0 for a file
 // with one name, a missing file or one that cannot be looked at.
 int OtherNameCount(const std::string& path);
+// What a save tells once it replaced `path`, whose file had other names: they keep the old
+// content.
+std::string HardLinksSplitText(const std::string& path, int otherNames);
 // The file that a save to `path` writes: the path with its symbolic links followed, as far as
 // they lead (the last one may name a file that does not exist yet). False for a loop of links or
 // a chain longer than the system follows.

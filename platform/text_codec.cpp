@@ -21,6 +21,51 @@ QString FromCp1252(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two bytes or more at the start of `b`, else 0.
+std::size_t utf8Length(std::string_view b) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+  const auto follows = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+    return i < b.size() && at(i) >= lo && at(i) <= hi;
+  };
+  const unsigned c = at(0);
+  if (c >= 0xC2 && c <= 0xDF) return follows(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    // No overlong forms, no surrogates.
+    const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    return follows(1, lo, hi) && follows(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    return follows(1, lo, hi) && follows(2) && follows(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+QString ShownText(std::string_view bytes) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t plain = i;
+    while (plain < bytes.size() && static_cast<unsigned char>(bytes[plain]) < 0x80) ++plain;
+    out += QLatin1StringView(bytes.data() + i, static_cast<qsizetype>(plain - i));
+    i = plain;
+    if (i >= bytes.size()) break;
+    if (const std::size_t n = utf8Length(bytes.substr(i))) {
+      out += QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(n));
+      i += n;
+    } else {
+      out += FromCp1252(bytes.substr(i, 1));
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string ToCp1252(const QString& text) {
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()));

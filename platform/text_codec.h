@@ -8,6 +8,11 @@
 namespace platform {
 
 QString FromCp1252(std::string_view bytes);
+// A message that may name files, for a window: the bytes of a name on the disk are UTF-8 on this
+// system, and the program's own texts Windows-1252. Each UTF-8 sequence (two to four bytes, as
+// the standard allows them) is its character; every other byte is its Windows-1252 character, as
+// FromCp1252 gives it (a name in an older code page keeps its letters).
+QString ShownText(std::string_view bytes);
 // Characters outside Windows-1252 become "?".
 std::string ToCp1252(const QString& text);
 

@@ -121,11 +121,12 @@ bool SetVolumeLimitFromText(std::int16_t k, const std::string& text) {
   if (!valid(k)) return false;
   const float step = SyringeStepVolume(k);
   const double v = step > 0 ? core::TypedValue(text) / step : 0;
-  if (!(v <= gSyringeTravel[k])) {
+  // A limit below the empty syringe is refused like one beyond its travel.
+  if (!(v >= 0 && v <= gSyringeTravel[k])) {
     platform::Beep();
     return false;
   }
-  gVolumeLimits[k] = static_cast<std::int32_t>(core::RoundHalfEven(std::max(v, -2147483648.0)));
+  gVolumeLimits[k] = static_cast<std::int32_t>(core::RoundHalfEven(v));
   return true;
 }
 

@@ -158,8 +158,8 @@ void Graph1::bFit(const fit::FitSession& session) {
     report.Formula = &fit::gFormulas[at(fit::gCurrentFormula)];
     report.FormulaValues = report.Formula->ParamValue;
   }
-  report.Deviations = fit::gFitDeviations;
-  report.DeviationCount = fit::gFitDeviationCount;
+  report.Deviations = session.FitDeviations;
+  report.DeviationCount = session.FitDeviationCount;
   report.Origin = X0;
   d.Header.Comment = fit::FitReport(report);
   if (set.ActiveSlot == slot && graph::CommentsWindowOpen())

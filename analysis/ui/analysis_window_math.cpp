@@ -394,8 +394,8 @@ void Graph1::ChangeTimeOrigin() {
     // Any Decimation marks a trace whose points stay in its file, 1 (a zoom read every point
     // of its range) included.
     if (d.Header.Decimation != 0) {
-      const RewriteResult r =
-          RewriteTimeOrigin(d.FileName, d.Header.FileKind, d.Header.PointCount, newFirst, t0File);
+      const RewriteResult r = RewriteTimeOrigin(d.FileName, d.Header.FileKind, d.Header.PointCount,
+                                                newFirst, t0File, &d.Header.Source);
       if (!r.ok) {
         // Nothing of this trace moved; those before it keep their new origin.
         warn(r.message);

@@ -24,6 +24,7 @@
 #include "graph/ui/window_menus.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 
 namespace analysis {
 
@@ -85,6 +86,7 @@ void Graph1::buildMouseAndMarkerControls() {
   auto* row = new QHBoxLayout;
   IncDecMarker[0] = Named(new QPushButton(QStringLiteral("<"), FrameMarkers), "IncDecMarker_0");
   MarkerTextBox = Named(new QLineEdit(FrameMarkers), "MarkerTextBox");
+  platform::InstallWholeNumberGuard(MarkerTextBox);
   IncDecMarker[1] = Named(new QPushButton(QStringLiteral(">"), FrameMarkers), "IncDecMarker_1");
   row->addWidget(IncDecMarker[0]);
   row->addWidget(MarkerTextBox);

@@ -240,7 +240,7 @@ void splx::bStart_Click() {
   changed_ = {};
   bStart->setChecked(false);
   bStop->setChecked(false);
-  fit::gFitDeviationCount = 0;
+  session_.FitDeviationCount = 0;
   bDeviation->setEnabled(lastRun().EvalCount > 1);
   // The run's last progress value may be older than its result.
   PanelChi2->setText(QString::fromStdString(fit::SumOfSquaresText(run.Sum, session_.Fit)));
@@ -283,9 +283,9 @@ void splx::bDeviation_Click() {
       return;
     }
   }
-  fit::gFitDeviations.assign(at(std::max(n, 14)) + 1, 0.0);
-  for (int i = 1; i <= n; ++i) fit::gFitDeviations[at(i)] = core::HeldAsSingle(sd[at(i)]);
-  fit::gFitDeviationCount = static_cast<std::int16_t>(n);
+  session_.FitDeviations.assign(at(std::max(n, 14)) + 1, 0.0);
+  for (int i = 1; i <= n; ++i) session_.FitDeviations[at(i)] = core::HeldAsSingle(sd[at(i)]);
+  session_.FitDeviationCount = static_cast<std::int16_t>(n);
   splxStart dev(*this);
   dev.showDeviations(sd, n);
   belowToolWindows([&dev] { dev.exec(); });

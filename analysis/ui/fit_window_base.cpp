@@ -90,7 +90,7 @@ QVBoxLayout* FitWindowBase::sideColumn(QLabel* caption, QLayout* middle,
 
 void FitWindowBase::markOpen() {
   *kind_.open = -1;
-  fit::gFitDeviationCount = 0;
+  session_.FitDeviationCount = 0;
   SetFitMenus(0, fit::FitModelName(session_.Model));
   if (owner_) owner_->PanelVert[0]->setEnabled(false);
 }
@@ -112,7 +112,7 @@ void FitWindowBase::refused(const fit::FitRunResult& run) {
   bStart->setChecked(false);
   bStop->setChecked(false);
   bDeviation->setEnabled(false);
-  fit::gFitDeviationCount = 0;
+  session_.FitDeviationCount = 0;
   showRefusal(run.Refusal);
 }
 

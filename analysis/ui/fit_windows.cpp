@@ -416,7 +416,7 @@ void SimplexWindow::bStart_Click() {
   }
   bStart->setChecked(false);
   bStop->setChecked(false);
-  fit::gFitDeviationCount = 0;
+  session_.FitDeviationCount = 0;
   bDeviation->setEnabled(lastRun().EvalCount > 1);
   bFit_Click();
 }
@@ -435,10 +435,10 @@ void SimplexWindow::bDeviation_Click() {
   if (!session_.deviations(sd)) return;
   const int n = ExpOrder;
   const std::vector<double> shown = fit::ShownDeviations(sd, 2 * n + 2, session_.Fit.Scale, true);
-  fit::gFitDeviationCount = static_cast<std::int16_t>(2 * n + 2);
-  fit::gFitDeviations.assign(15, 0.0);
+  session_.FitDeviationCount = static_cast<std::int16_t>(2 * n + 2);
+  session_.FitDeviations.assign(15, 0.0);
   for (int k = 1; k <= 2 * n + 2; ++k)
-    fit::gFitDeviations[at(k)] = core::HeldAsSingle(shown[at(k)]);
+    session_.FitDeviations[at(k)] = core::HeldAsSingle(shown[at(k)]);
   SimplexDev dev(this, shown, n);
   belowToolWindows([&dev] { dev.exec(); });
 }
@@ -615,7 +615,7 @@ void Order2Window::bStart_Click() {
   ParamTyped = {};
   bStart->setChecked(false);
   bStop->setChecked(false);
-  fit::gFitDeviationCount = 0;
+  session_.FitDeviationCount = 0;
   // The run's last progress value may be older than its result.
   PanelChi2->setText(QString::fromStdString(fit::SumOfSquaresText(run.Sum, session_.Fit)));
 }
@@ -631,10 +631,10 @@ void Order2Window::bDeviation_Click() {
   std::vector<double> sd;
   if (!session_.deviations(sd)) return;
   const std::vector<double> shown = fit::ShownDeviations(sd, 4, session_.Fit.Scale, false);
-  fit::gFitDeviationCount = 4;
-  fit::gFitDeviations.assign(15, 0.0);
+  session_.FitDeviationCount = 4;
+  session_.FitDeviations.assign(15, 0.0);
   for (int i = 1; i <= 4; ++i) {
-    fit::gFitDeviations[at(i)] = core::HeldAsSingle(shown[at(i)]);
+    session_.FitDeviations[at(i)] = core::HeldAsSingle(shown[at(i)]);
     lDev[at(i)]->setText(Eight(shown[at(i)]));
   }
   Order2Dev dev(this, shown);

@@ -24,6 +24,7 @@
 #include "graph/ui/window_menus.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 
 namespace analysis {
 
@@ -44,6 +45,14 @@ void Warn(QWidget* dialog, const std::string& text) {
 
 QLineEdit* Box(QWidget* parent, const char* name) {
   return Named(new QLineEdit(parent), name);
+}
+
+// A count: digits only, and a decimal mark refused with a beep with the decimals typed after it,
+// rather than a typed "4,6" read as 4 or 5.
+QLineEdit* CountBox(QWidget* parent, const char* name) {
+  QLineEdit* box = Box(parent, name);
+  platform::InstallKeyFilter(box, "");
+  return box;
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
@@ -71,7 +80,7 @@ LogSamplingDialog::LogSamplingDialog(QWidget* parent) : QDialog(parent) {
   auto* grid = new QGridLayout(this);
   tStopTime = Box(this, "tStopTime");
   tDeadTime = Box(this, "tDeadTime");
-  tNbPtsDec = Box(this, "tNbPtsDec");
+  tNbPtsDec = CountBox(this, "tNbPtsDec");
   grid->addWidget(new QLabel(QStringLiteral("Time of the stop (ms) :")), 0, 0);
   grid->addWidget(tStopTime, 0, 1);
   grid->addWidget(new QLabel(QStringLiteral("Time origin (dead time) (ms) :")), 1, 0);
@@ -105,7 +114,7 @@ void LogSamplingDialog::bOK_Click() {
 LinSamplingDialog::LinSamplingDialog(QWidget* parent) : QDialog(parent) {
   FixedFrame(this, "LinSampling", " Linear sampling");
   auto* grid = new QGridLayout(this);
-  tRedFact = Box(this, "tRedFact");
+  tRedFact = CountBox(this, "tRedFact");
   grid->addWidget(new QLabel(QStringLiteral("Reduction factor : ")), 0, 0);
   grid->addWidget(tRedFact, 0, 1);
   bOK = Button(this, "bOK", "&OK");
@@ -134,7 +143,7 @@ AverageFilterDialog::AverageFilterDialog(Graph1* window) : QDialog(window), wind
   auto* box = new QVBoxLayout(this);
   auto* frame = new QGroupBox(QStringLiteral("Number of data points"), this);
   auto* inFrame = new QVBoxLayout(frame);
-  TextPts = Box(frame, "TextPts");
+  TextPts = CountBox(frame, "TextPts");
   inFrame->addWidget(TextPts);
   box->addWidget(frame);
   auto* row = new QHBoxLayout;

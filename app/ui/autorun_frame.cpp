@@ -96,6 +96,7 @@ AutorunFrame::AutorunFrame(Host host, QWidget* parent) : QFrame(parent), host_(s
   connect(TimerAutorun, &QTimer::timeout, this, &AutorunFrame::TimerAutorun_Timer);
   tShotsNb->installEventFilter(this);
   Texttimerestartauto->installEventFilter(this);
+  for (QLineEdit* box : {tShotsNb, Texttimerestartauto}) platform::InstallWholeNumberGuard(box);
   hide();
 }
 

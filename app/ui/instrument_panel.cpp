@@ -25,6 +25,7 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -175,7 +176,10 @@ InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
   }
   row->addStretch(1);
 
-  for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT, TextHT2}) box->installEventFilter(this);
+  for (QLineEdit* box : {TextWave[0], TextWave[1], TextHT, TextHT2}) {
+    box->installEventFilter(this);
+    platform::InstallWholeNumberGuard(box);
+  }
   BindMainPanel(graph::MainPanel::TextWave0, TextWave[0]);
   BindMainPanel(graph::MainPanel::TextWave1, TextWave[1]);
   BindMainPanel(graph::MainPanel::TextHT, TextHT);

@@ -149,7 +149,7 @@ void InstrumentStrip::placeRows() {
 
 void InstrumentStrip::showMessage(const std::string& text) {
   Shape1->show();
-  Label_message->setText(platform::FromCp1252(text));
+  Label_message->setText(platform::ShownText(text));
   Label_message->show();
   placeRows();
   // The caller goes on with its device exchange before the event loop runs again.

@@ -359,7 +359,7 @@ void startMDI::setPollPass(std::function<void()> pass) {
 
 void startMDI::setLastFileItem(int index, const std::string& caption, bool visible) {
   if (index < 1 || index > data::kRecentFileCount) return;
-  mLastFile_[index]->setText(platform::FromCp1252(caption));
+  mLastFile_[index]->setText(platform::ShownText(caption));
   mLastFile_[index]->setVisible(visible);
 }
 

@@ -42,26 +42,27 @@ Session& session() {
   return s;
 }
 
-// The arguments after the program's name, one blank between two, as bytes: a path is the bytes
-// of the names on the disk, which are no text of any code page (a file manager hands
-// ".../caf\xC3\xA9.fxw" in UTF-8, an older folder may hold "caf\xE9").
-std::string commandLineOf(const std::vector<std::string>& arguments) {
-  std::string line;
+// The arguments after the program's name, each one file, as bytes: a path is the bytes of the
+// names on the disk, which are no text of any code page (a file manager hands
+// ".../caf\xC3\xA9.fxw" in UTF-8, an older folder may hold "caf\xE9"). Each is taken as it is,
+// blanks at its ends included: a file manager's "Open with" on several files passes one argument
+// per file.
+std::vector<std::string> filesOf(const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     // The simulated bench's options are not a file to load.
     if (IsSimBenchOption(arguments[i])) continue;
-    if (!line.empty()) line += ' ';
-    line += arguments[i];
+    files.push_back(arguments[i]);
   }
-  return line;
+  return files;
 }
 
 // The process's own arguments where no caller handed them.
-std::string processCommandLine() {
+std::vector<std::string> processFiles() {
   std::vector<std::string> arguments;
   for (const QString& a : QCoreApplication::arguments())
     arguments.push_back(QFile::encodeName(a).toStdString());
-  return commandLineOf(arguments);
+  return filesOf(arguments);
 }
 
 // The private temporary folder, made when missing; empty, with the reason in `why`, when it
@@ -92,11 +93,12 @@ void tellDamagedSettings(const std::vector<std::string>& paths) {
   }
 }
 
-// The data file named on the command line goes to the load road. True when a file of that name
+// One file named on the command line goes to the load road. True when a file of that name
 // exists (the splash then closes, whether or not anything could be loaded).
-bool handleCommandLine(const std::string& commandLine, startMDI* window) {
-  core::gCommandLinePath = CommandLinePath(commandLine);
-  if (core::gCommandLinePath.empty()) return false;
+bool loadCommandLineFile(const std::string& named, startMDI* window) {
+  // Too short to be a path.
+  if (named.size() < 3) return false;
+  core::gCommandLinePath = named;
   const std::string path = core::gCommandLinePath;
   core::gCommandLinePath.clear();
   if (!data::FileExists(path)) {
@@ -120,6 +122,26 @@ bool handleCommandLine(const std::string& commandLine, startMDI* window) {
   return true;
 }
 
+// Each file named on the command line, in order. True when one of them exists.
+bool handleCommandLine(const std::vector<std::string>& files, startMDI* window) {
+  bool named = false;
+  for (const std::string& file : files) named = loadCommandLineFile(file, window) || named;
+  return named;
+}
+
+// The files of the command line: the arguments handed, each one file; else the command line as
+// one text, which names one file at most; else the process's own arguments.
+std::vector<std::string> commandLineFiles(const StartupOptions& options,
+                                          const std::vector<std::string>* files) {
+  if (files) return *files;
+  if (options.commandLine) {
+    std::string path = CommandLinePath(*options.commandLine);
+    if (path.empty()) return {};
+    return {path};
+  }
+  return processFiles();
+}
+
 }  // namespace
 
 AboutFlx* SplashWindow() {
@@ -133,7 +155,10 @@ void EndSession() {
   s.lock = InstanceLock{};
 }
 
-bool Main(daq::ModeInstruments& instruments, const StartupOptions& options) {
+namespace {
+
+bool start(daq::ModeInstruments& instruments, const StartupOptions& options,
+           const std::vector<std::string>* files) {
   Session& s = session();
 
   // One instance at a time.
@@ -211,8 +236,7 @@ bool Main(daq::ModeInstruments& instruments, const StartupOptions& options) {
 
   core::gEastAsianLocale = IsEastAsianLocale() ? core::kTrue : core::kFalse;
 
-  const bool fileNamed = handleCommandLine(
-      options.commandLine ? *options.commandLine : processCommandLine(), s.window.get());
+  const bool fileNamed = handleCommandLine(commandLineFiles(options, files), s.window.get());
   if (fileNamed) {
     if (s.splash) s.splash->close();
   } else if (s.splash) {
@@ -228,6 +252,12 @@ bool Main(daq::ModeInstruments& instruments, const StartupOptions& options) {
   return true;
 }
 
+}  // namespace
+
+bool Main(daq::ModeInstruments& instruments, const StartupOptions& options) {
+  return start(instruments, options, nullptr);
+}
+
 bool StartProgram(daq::ModeInstruments& instruments, const std::vector<std::string>& arguments,
                   const StartupOptions& options) {
   const bool bench = SimBenchRequested(arguments);
@@ -241,9 +271,9 @@ bool StartProgram(daq::ModeInstruments& instruments, const std::vector<std::stri
                    why.c_str());
     }
   }
-  StartupOptions own = options;
-  if (!own.commandLine) own.commandLine = commandLineOf(arguments);
-  if (!Main(instruments, own)) {
+  // Each argument is one file, unless the caller hands the command line as one text.
+  const std::vector<std::string> files = filesOf(arguments);
+  if (!start(instruments, options, options.commandLine ? nullptr : &files)) {
     StopSimBench();
     return false;
   }

@@ -18,7 +18,8 @@ class startMDI;
 struct StartupOptions {
   // The folder in which FXSYS lives: the process's current directory by default.
   std::optional<std::string> currentDir;
-  // The command line after the program's name: the process's arguments by default.
+  // The command line after the program's name as one text (one file, trimmed and unquoted as a
+  // command line is); without it, each of the process's arguments is one file.
   std::optional<std::string> commandLine;
   // The folder of the instance lock: the private temporary folder by default.
   std::optional<std::string> lockFolder;

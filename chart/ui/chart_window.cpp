@@ -97,6 +97,7 @@ Graph5::Graph5(daq::ModeInstruments& instruments, QWidget* parent)
                                                     TextYmax, MarkerTextBox}) {
     w->installEventFilter(this);
   }
+  platform::InstallWholeNumberGuard(MarkerTextBox);
   ScrollLabel->installEventFilter(this);
   Form_Load();
 }

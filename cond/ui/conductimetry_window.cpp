@@ -28,6 +28,7 @@
 #include "graph/window_events.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 
 namespace cond {
 
@@ -41,6 +42,14 @@ using core::Named;
 QLineEdit* Box(QWidget* parent, const char* name, int maxLength) {
   auto* e = Named(new QLineEdit(parent), name);
   e->setMaxLength(maxLength);
+  return e;
+}
+
+// A count takes digits only: a decimal mark (with the decimals typed after it) or a blank is
+// refused with a beep, rather than a typed "4,6" rounded to 5 or "1 9" read as 19.
+QLineEdit* CountBox(QWidget* parent, const char* name, int maxLength) {
+  QLineEdit* e = Box(parent, name, maxLength);
+  platform::InstallKeyFilter(e, "");
   return e;
 }
 
@@ -85,8 +94,8 @@ condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
   auto* k = new QFormLayout(Frame2);
   Textksinfreq = Box(Frame2, "Textksinfreq", 6);
   TextksinAmp = Box(Frame2, "TextksinAmp", 8);
-  Textkrepeat = Box(Frame2, "Textkrepeat", 4);
-  Textkfft = Box(Frame2, "Textkfft", 4);
+  Textkrepeat = CountBox(Frame2, "Textkrepeat", 4);
+  Textkfft = CountBox(Frame2, "Textkfft", 4);
   ffdown = Named(new QToolButton(Frame2), "ffdown");
   ffdown->setArrowType(Qt::DownArrow);
   ffup = Named(new QToolButton(Frame2), "ffup");
@@ -108,7 +117,7 @@ condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
   Frame4 = Named(new QGroupBox(Frame2), "Frame4");
   auto* scm = new QHBoxLayout(Frame4);
   Checkkscm = Named(new QCheckBox(QStringLiteral("display in S/cm"), Frame4), "Checkkscm");
-  Textkscm = Box(Frame4, "Textkscm", 3);
+  Textkscm = CountBox(Frame4, "Textkscm", 3);
   scm->addWidget(Checkkscm);
   scm->addWidget(new QLabel(QStringLiteral("k="), Frame4));
   scm->addWidget(Textkscm);
@@ -130,9 +139,9 @@ condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
   Textinitfreq = Box(Frame1, "Textinitfreq", 6);
   Textfinfreq = Box(Frame1, "Textfinfreq", 6);
   Checkloglin = Named(new QCheckBox(QStringLiteral("Linear spacing"), Frame1), "Checkloglin");
-  Textnbpoints = Box(Frame1, "Textnbpoints", 4);
+  Textnbpoints = CountBox(Frame1, "Textnbpoints", 4);
   Textamplitude = Box(Frame1, "Textamplitude", 8);
-  Textaverage = Box(Frame1, "Textaverage", 4);
+  Textaverage = CountBox(Frame1, "Textaverage", 4);
   ListIrange = Named(new QComboBox(Frame1), "ListIrange");
   Listbandwidth = Named(new QComboBox(Frame1), "Listbandwidth");
   Frameadsp = Named(new QGroupBox(QStringLiteral("Advanced"), Frame1), "Frameadsp");

@@ -25,6 +25,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "platform/units.h"
 
 namespace data {
@@ -118,6 +119,7 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
 
   TxtFirst4Char->installEventFilter(this);
   TxtNb->installEventFilter(this);
+  platform::InstallWholeNumberGuard(TxtNb);
   connect(ResetNb, &QPushButton::clicked, this, [this] { ResetNb_Click(); });
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);

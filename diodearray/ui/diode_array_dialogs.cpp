@@ -26,6 +26,7 @@
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 
 namespace diodearray {
 namespace {
@@ -106,6 +107,9 @@ SetupDAD::SetupDAD(OrvexDriver& driver, QWidget* parent, graph::GraphWindow* cal
     Optionbt[i] = Named(new QRadioButton(n), "Optionbt_" + n);
     Textmeas[i] = lineEdit("Textmeas_" + n, 5);
     Textav[i] = lineEdit("Textav_" + n, 4);
+    // Counts of measurements and of accumulations take digits only: a decimal mark or a blank is
+    // refused with a beep, not rounded or passed over.
+    for (QLineEdit* count : {Textmeas[i], Textav[i]}) platform::InstallKeyFilter(count, "");
     labeltime[i] = Named(new QLabel, "labeltime_" + n);
     Labelstart[i] = Named(new QLabel, "Labelstart_" + n);
     Labelstop[i] = Named(new QLabel, "Labelstop_" + n);

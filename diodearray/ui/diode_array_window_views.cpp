@@ -188,7 +188,7 @@ void GraphDAD::Show3DDisplay() {
        graph::MainButton::ScaleAllXY, graph::MainButton::ScaleAllY},
       false);
   Filesname->setStyleSheet(colourSheet(0, graph::gGraphColor));
-  Filesname->setText(platform::FromCp1252(data::ShortenPath(Data().DataName, kNameWidth)));
+  Filesname->setText(platform::ShownText(data::ShortenPath(Data().DataName, kNameWidth)));
   applyView3D();
 }
 

@@ -426,9 +426,17 @@ void SaveFile::OK_Click() {
   }
   if (exists || error == kErrFileNotFound) {
     options.NameToSave = target;
+    // Every save replaces the file by a new one: the same file there afterwards (or none) is a
+    // save that was refused or failed, and said so; the names shown stay those of the files
+    // the traces are in.
+    const FileIdentity before = IdentityOfFile(target);
     {
       core::WaitCursorGuard hourglass;
       if (auto* window = dynamic_cast<graph::GraphWindow*>(caller_.data())) window->SaveExternal();
+    }
+    if (IdentityOfFile(target) == before) {
+      File1->refresh();
+      return;
     }
     const QString shortName = FsText(ShortenPath(target, kLabelWidth));
     const auto rename = [&](int p) {

@@ -11,23 +11,45 @@ namespace platform {
 
 namespace {
 
-// The decimals of a whole-number box: refused from the decimal mark until another key.
+// The decimals of a whole-number box: refused from the decimal mark on, while the box stays as
+// the refused key left it. A caret moved or text edited by anything else (a click, a selection, an
+// editing key, the program) ends the refusal: the digits typed then are a new part of the number.
 class DecimalRefusal {
  public:
   // True when the key is refused.
-  bool refuses(char c) {
+  bool refuses(char c, const QLineEdit* box) {
     if (c == '.' || c == ',') {
-      refusing_ = true;
+      start(box);
       return true;
     }
-    if (c >= '0' && c <= '9') return refusing_;
+    if (c >= '0' && c <= '9') {
+      if (refusing_ && box && state(box) != at_) refusing_ = false;
+      return refusing_;
+    }
     refusing_ = false;
     return false;
   }
   void end() { refusing_ = false; }
 
  private:
+  struct State {
+    QString text;
+    int caret = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
+    bool operator==(const State&) const = default;
+  };
+  static State state(const QLineEdit* box) {
+    return {box->text(), box->cursorPosition(), box->selectionStart(),
+            static_cast<int>(box->selectedText().size())};
+  }
+  void start(const QLineEdit* box) {
+    refusing_ = true;
+    if (box) at_ = state(box);
+  }
+
   bool refusing_ = false;
+  State at_;
 };
 
 class KeyFilter : public QObject {
@@ -42,7 +64,15 @@ class KeyFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) decimals_.end();
+    switch (event->type()) {
+      case QEvent::FocusOut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        decimals_.end();
+        break;
+      default:
+        break;
+    }
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
@@ -53,7 +83,7 @@ class KeyFilter : public QObject {
     char c = text[0].toLatin1();
     // The decimals of a whole number are refused with a beep in every box, also one that drops
     // its other keys silently: the user meant a number the box cannot take.
-    if (whole_ && decimals_.refuses(c)) return refuse(true);
+    if (whole_ && decimals_.refuses(c, qobject_cast<QLineEdit*>(watched))) return refuse(true);
     if (decimalsOnly_) return false;
     // A box that takes a decimal mark takes it as the user types it: "," as well as ".".
     if (c == ',') c = '.';

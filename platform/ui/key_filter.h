@@ -6,7 +6,8 @@
 // A box for whole numbers refuses the decimal mark, and then the digits typed straight after
 // it, with a beep even when its other keys are dropped silently: they are the decimals of the
 // number meant, and glued to its whole part they would make another number ("7,3" would read
-// 73). Any other key, or leaving the box, ends that refusal.
+// 73). Any other key, a click or double-click in the box, leaving it, or a caret or text changed
+// by anything but those refused keys ends that refusal.
 
 #include <string>
 

@@ -63,7 +63,8 @@ std::initializer_list<ButtonMap> buttonsOf(MsgButtons b) {
 }
 
 MsgResult showBox(const MsgRequest& r) {
-  QMessageBox box(toIcon(r.icon), FromCp1252(r.title), FromCp1252(r.text), QMessageBox::NoButton,
+  // A message names files by their bytes on the disk: shown as the file dialogs show names.
+  QMessageBox box(toIcon(r.icon), ShownText(r.title), ShownText(r.text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   int i = 1;
   for (const ButtonMap& m : buttonsOf(r.buttons)) {

@@ -20,6 +20,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
 #include "programs/stopped_flow_options.h"
@@ -267,6 +268,8 @@ Limits::Limits(QWidget* parent) : QDialog(parent) {
   if (m == 5) PanelValveLead->setEnabled(false);
   FrameSpeed->hide();
   for (QObject* child : findChildren<QLineEdit*>()) child->installEventFilter(this);
+  // After the form's own filter, so that the guard sees the keys first.
+  for (QLineEdit* box : {TPflow, TPdur, TPvol}) platform::InstallWholeNumberGuard(box);
   loading_ = false;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/path_bytes.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
@@ -168,6 +169,7 @@ Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
   Textstop = Named(new QLineEdit("1", frame3), "Textstop");
   Textstop->setMaxLength(2);
   Textstop->installEventFilter(this);
+  platform::InstallWholeNumberGuard(Textstop);
   Command2 = Named(new QPushButton("?", frame3), "Command2");
   Command2->setToolTip("Click for trigger info");
   trigLayout->addWidget(checkatstop);

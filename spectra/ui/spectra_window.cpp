@@ -615,6 +615,8 @@ void GraphSP::LoadBlankExt() {
                      caption());
     return;
   }
+  if (!r.notice.empty())
+    platform::MsgBox(r.notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
   data::TraceData& t = r.trace;
   if (t.Count < 2 || t.X.size() <= static_cast<std::size_t>(t.Count) ||
       t.Y.size() <= static_cast<std::size_t>(t.Count)) {

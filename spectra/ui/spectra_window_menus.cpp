@@ -167,7 +167,7 @@ void GraphSP::bSaveBlankAs_Click() {
   const std::int32_t oldFore = label ? graph::LabelForeColor(*label) : 0;
   const std::int32_t oldBack = label ? graph::LabelBackColor(*label) : 0;
   if (label) {
-    label->setText(platform::FromCp1252(Data.BlankFileName));
+    label->setText(platform::ShownText(Data.BlankFileName));
     graph::SetLabelColors(label, graph::gPlotAreaColor, graph::gBlankColor);
   }
   Data.BlankSavePending = core::kTrue;

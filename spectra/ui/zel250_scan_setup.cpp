@@ -24,6 +24,7 @@
 #include "graph/ui/window_menus.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "spectra/scan_setup_rules.h"
 #include "spectra/spectra_state.h"
 #include "spectra/ui/spectra_window.h"
@@ -201,6 +202,7 @@ SetL250::SetL250(daq::ModeInstruments& instruments, GraphSP* caller, QWidget* pa
   for (QLineEdit* box : {TextLowerEnd, TextUpperEnd, TextScanRepeat, TextFixedWave,
                          TextFixedWaveEnd, TextFixedWaveStep, tAnisoCal}) {
     box->installEventFilter(this);
+    platform::InstallWholeNumberGuard(box);
   }
   // On a small screen the whole window scrolls.
   platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);

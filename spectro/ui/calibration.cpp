@@ -45,6 +45,8 @@ Calibration::Calibration(SpectrometerServices& drivers, const core::Installation
   TextCal->setObjectName("TextCal");
   TextCal->setAlignment(Qt::AlignCenter);
   TextCal->installEventFilter(this);
+  // With a ZEL-250 the wavelength is whole nanometres.
+  if (model_.wholeNanometres()) platform::InstallWholeNumberGuard(TextCal);
   auto* up = new QPushButton(">", frame2);
   up->setObjectName("waveupm_1");
   auto* reset = new QPushButton("&Reset", frame2);

@@ -15,6 +15,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
 #include "platform/beep.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -69,6 +70,7 @@ CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
     TextWave[i]->setObjectName("TextWave_" + n);
     TextWave[i]->setMaxLength(6);
     TextWave[i]->installEventFilter(this);
+    platform::InstallWholeNumberGuard(TextWave[i]);
     auto* upm = makeButton(">", "waveupm_" + n, wave);
     auto* upp = makeButton(">>", "waveupp_" + n, wave);
     for (QWidget* w : {static_cast<QWidget*>(downp), static_cast<QWidget*>(downm),

@@ -18,6 +18,7 @@
 #include "core/wait_cursor.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/calibration.h"
@@ -103,6 +104,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   Textfactor->setAlignment(Qt::AlignCenter);
   Textfactor->setMaxLength(3);
   Textfactor->installEventFilter(this);
+  platform::InstallWholeNumberGuard(Textfactor);
   speedRow->addWidget(Textfactor);
   auto* autoButton = makeButton("Auto", "Command1", Framespeed);
   speedRow->addWidget(autoButton);

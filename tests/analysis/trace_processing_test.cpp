@@ -202,6 +202,9 @@ TEST(BaseLine, ThroughEndsErrorAndOriginOffset) {
   // Off by one everywhere over a spread of 4: 3 / (3 * 16).
   EXPECT_FLOAT_EQ(NormalizedSquareError(x, y, 1, 3, 2, 0), 1.0f / 16);
   EXPECT_FLOAT_EQ(NormalizedSquareError(x, y, 0, 3, 2, 0), -1);
+  // Data whose squares overflow, and a spread that overflows itself: still the plain number.
+  EXPECT_FLOAT_EQ(NormalizedSquareError(x, OneBased({0, 1e200, 2e200}), 1, 3, 0, 0), 1.25f / 3);
+  EXPECT_FLOAT_EQ(NormalizedSquareError(x, OneBased({-1e308, 1e308, 0}), 1, 3, 0, 0), 0.5f / 3);
   // Equal end X: slope 0 and the mean of the two ends.
   l = LineThroughEnds(OneBased({4, 4}), OneBased({1, 3}), 1, 2);
   EXPECT_EQ(l.Slope, 0);

@@ -180,7 +180,7 @@ double xOf(Shape shape, std::int32_t k) {
 }
 
 // Line k in the forms a file from elsewhere may hold: quoted, decimal comma, blanks inside the
-// number, an exponent, no TAB, a TAB at the end, text for X, and plain lines between.
+// number, an exponent, no TAB, a TAB at the end, an X out of order, and plain lines between.
 std::string oddLine(std::int32_t k) {
   const std::string x = data::AsciiNumberText(xOf(Shape::Up, k));
   const std::string y = std::to_string(k);
@@ -198,7 +198,7 @@ std::string oddLine(std::int32_t k) {
     case 5:
       return k % 2 ? x : x + "\t";
     case 6:
-      return k % 900 == 6 ? "note\t" + y : "-" + x + "\t" + y;
+      return k % 900 == 6 ? "0\t" + y : "-" + x + "\t" + y;
     default:
       return x + "\t" + y;
   }
@@ -397,8 +397,15 @@ TEST_F(AsciiZoomFile, AZoomBeforeTheScanEndsWaitsForIt) {
     status.shown.clear();
     status.hidden = false;
     const AxisRange range{4000, 4100};
-    const Zoomed got = zoom(path, range, h);
-    const Zoomed expected = referenceZoom(fileLines(path), range, h);
+    // A changed file is not the loaded trace's; read without knowing where the trace came
+    // from, it is read anew.
+    DataSetHeader used = h;
+    if (changed) {
+      EXPECT_EQ(zoom(path, range, h).result, RereadResult::Changed);
+      used.Source = data::FileIdentity{};
+    }
+    const Zoomed got = zoom(path, range, used);
+    const Zoomed expected = referenceZoom(fileLines(path), range, used);
     EXPECT_EQ(got, expected) << describe(got) << " / " << describe(expected);
     if (!changed) {
       ASSERT_FALSE(status.shown.empty());
@@ -490,10 +497,15 @@ TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {
   for (const AxisRange& z : zooms()) zoom(path, z, h);  // notes what it passes
 
   ASSERT_NO_FATAL_FAILURE(rewriteLater(path, fileText(Shape::UpAndDown, false)));
+  // The trace loaded from the file is not read from what is there now.
+  EXPECT_EQ(zoom(path, zooms().front(), h).result, RereadResult::Changed);
+  // Read without knowing the file it came from, the new file is read through its own lines.
+  DataSetHeader unknown = h;
+  unknown.Source = data::FileIdentity{};
   const std::vector<std::string> lines = fileLines(path);
   for (const AxisRange& z : zooms()) {
-    const Zoomed expected = referenceZoom(lines, z, h);
-    const Zoomed got = zoom(path, z, h);
+    const Zoomed expected = referenceZoom(lines, z, unknown);
+    const Zoomed got = zoom(path, z, unknown);
     ASSERT_EQ(got, expected) << z.XMin << ".." << z.XMax << ": " << describe(got) << " / "
                              << describe(expected);
   }

@@ -12,6 +12,7 @@
 
 #include "data/binary_trace.h"
 #include "data/trace_file.h"
+#include "msgbox_answerer.h"
 #include "test_paths.h"
 
 namespace {
@@ -146,10 +147,14 @@ TEST_F(HugeFile, ZoomInsideAWholeRangeReadsNothing) {
   EXPECT_FALSE(data::ReloadHugeTraceRange(slot, false, xRange(2.02, 2.05), xRange(2, 2.1), "s", 0,
                                           0, false));
   EXPECT_EQ(slot.Y[1], 20001);
-  // One reaching out of it does.
-  ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, xRange(2, 2.2), xRange(2.02, 2.05), "s", 0, 0,
-                                         false));
-  EXPECT_EQ(slot.Y[1], -20001);
+  // One reaching out of it does, and finds another file than the trace's: it is refused and
+  // says so.
+  fxtest::MsgBoxAnswerer boxes;
+  EXPECT_FALSE(data::ReloadHugeTraceRange(slot, false, xRange(2, 2.2), xRange(2.02, 2.05), "s", 0,
+                                          0, false));
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"The file " + path + " changed since it was loaded."});
+  EXPECT_EQ(slot.Y[1], 20001);
 }
 
 TEST_F(HugeFile, NothingWhenNeitherRangeIsNarrowerThanTheTrace) {
@@ -252,9 +257,39 @@ TEST_P(HugeAgreement, AsciiHoldsWhatTheReferenceHolds) {
   }
 }
 
+// A zoom whose range ends exactly on the X of the last line before a checkpoint (every 20th
+// line of 20000) ends on that line, as the binary re-read does: before the checkpoints' largest
+// X are known, and once a zoom over the whole file has noted them.
+TEST_F(HugeFile, AZoomEndingOnTheLastXBeforeACheckpointEndsThere) {
+  constexpr std::int32_t n = 20000;
+  const std::string bin = dir.file("a.fxw"), text = dir.file("a.fxa");
+  auto xOf = [](std::int32_t k) { return 0.5 * (k - 1); };
+  writeTrace(bin, Kind::Binary, n, 0, 0, xOf);
+  writeTrace(text, Kind::Ascii, n, 0, 0, xOf);
+  const AxisRange all = xRange(-1e6, 1e6);
+  for (const bool noted : {false, true}) {
+    DataSet a = loadSlot(text), b = loadSlot(bin);
+    if (noted) {
+      ASSERT_TRUE(data::ReloadHugeTraceRange(a, false, xRange(0.2, 9990), all, "s", 0, 0, false));
+    }
+    for (const std::int32_t line : {40, 60, 1000, 12340, 19980}) {
+      SCOPED_TRACE(std::string(noted ? "noted, " : "") + "line " + std::to_string(line));
+      const AxisRange z = xRange(xOf(line) - 7.2, xOf(line));
+      ASSERT_TRUE(data::ReloadHugeTraceRange(a, false, z, all, "s", 0, 0, false));
+      ASSERT_TRUE(data::ReloadHugeTraceRange(b, false, z, all, "s", 0, 0, false));
+      ASSERT_GE(a.PointCount, 1);
+      EXPECT_EQ(a.X[a.PointCount], xOf(line));
+      EXPECT_EQ(a.PointCount, b.PointCount);
+      EXPECT_EQ(b.X[b.PointCount], xOf(line));
+    }
+  }
+}
+
 // The load leaves where the lines it read start for later zooms. A file changed since (its
-// length, or its time) is read through its own lines again, not from those positions.
-TEST_F(HugeFile, ZoomAfterTheFileChangedReadsTheNewFile) {
+// length, or its time) is not the trace's: the zoom is refused and says why, keeping the points
+// held. Where the trace does not know the file it came from, the changed file is read through
+// its own lines again, not from those positions.
+TEST_F(HugeFile, ZoomAfterTheFileChangedIsRefusedOrReadsTheNewFile) {
   constexpr std::int32_t n = 30000;
   const std::string path = dir.file("t.fxa");
   const AxisRange zoom = xRange(5000, 6000), all = xRange(-1e6, 1e6);
@@ -292,6 +327,17 @@ TEST_F(HugeFile, ZoomAfterTheFileChangedReadsTheNewFile) {
     std::filesystem::copy_file(path, fresh);
     DataSet expected = loadSlot(fresh);
     ASSERT_TRUE(data::ReloadHugeTraceRange(expected, false, zoom, all, "s", 0, 0, false));
+    {
+      const DataSet held = slot;
+      fxtest::MsgBoxAnswerer boxes;
+      EXPECT_FALSE(data::ReloadHugeTraceRange(slot, false, zoom, all, "s", 0, 0, false));
+      EXPECT_EQ(boxes.texts(),
+                std::vector<std::string>{"The file " + path + " changed since it was loaded."});
+      EXPECT_EQ(slot.PointCount, held.PointCount);
+      EXPECT_EQ(slot.Y, held.Y);
+      EXPECT_EQ(slot.Header.Decimation, held.Header.Decimation);
+    }
+    slot.Header.Source = data::FileIdentity{};
     ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, zoom, all, "s", 0, 0, false));
     EXPECT_EQ(slot.PointCount, expected.PointCount);
     EXPECT_EQ(slot.Header.Decimation, expected.Header.Decimation);

@@ -110,6 +110,14 @@ std::vector<Block> blocks() {
   b.push_back({"LongLine",
                numbers(700, "\r\n") + std::string(300000, '7') + "\r\n" + numbers(700, "\r\n")});
   b.push_back({"EmptyAtOnce", "\r\n" + numbers(10, "\r\n")});
+  // Lines that begin no number end the data as an empty line does.
+  b.push_back(
+      {"NulThenMore", numbers(1500, "\r\n") + std::string(1, '\0') + "\r\n" + numbers(20, "\r\n")});
+  b.push_back({"NulTail", numbers(1500, "\n") + std::string(70000, '\0')});
+  b.push_back({"WordThenMore", numbers(777, "\r\n") + "garbage\r\n" + numbers(20, "\r\n")});
+  b.push_back({"NotANumberAtOnce", "x1\r\n" + numbers(10, "\r\n")});
+  b.push_back({"NaNAndInfStayData",
+               numbers(300, "\r\n") + "NaN\r\nInf\r\n-Inf\r\n" + numbers(300, "\r\n")});
   b.push_back({"Nothing", ""});
   return b;
 }
@@ -127,7 +135,7 @@ std::vector<Line> dataLines(const std::string& path) {
   for (;;) {
     const std::int64_t at = in.tell();
     std::string_view l;
-    if (!in.next(l) || l.empty()) break;
+    if (!in.next(l) || l.empty() || !data::linescan::IsDataLineStart(l[0])) break;
     lines.push_back({at, std::string(l)});
   }
   return lines;

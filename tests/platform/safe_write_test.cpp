@@ -1,6 +1,8 @@
 #include "platform/safe_write.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -541,6 +543,127 @@ TEST_F(SafeWriteTest, AttributesThatCannotBeCopiedAreToldOnce) {
   EXPECT_TRUE(answers.shown().empty());
 }
 
+// Every way of writing through the safe writer tells, once the file is saved, that the file's
+// other names (hard links) keep the old content; a failed save says nothing of them.
+TEST_F(SafeWriteTest, EveryWriteTellsThatOtherNamesKeepTheOldContent) {
+  const struct {
+    const char* what;
+    int links;
+    std::function<bool(const std::string& path)> write;
+  } writes[] = {
+      {"bytes, with the error", 1,
+       [](const std::string& path) { return platform::WriteFileReplacing(path, "new"); }},
+      {"bytes, with the detail", 2,
+       [](const std::string& path) {
+         std::string detail;
+         return platform::WriteFileReplacing(path, "new", detail);
+       }},
+      {"a stream", 1,
+       [](const std::string& path) {
+         platform::SafeFileWriter out(path);
+         return out.open() && out.write("n") && out.write("ew") && out.commit();
+       }},
+      {"a file made again at need", 1,
+       [](const std::string& path) {
+         return platform::WriteFileReplacing(path, "new", nullptr,
+                                             platform::Durability::Rebuildable);
+       }},
+  };
+  const std::string file = dir.file("linked.fxw");
+  // Through a symbolic link too: the file it names is the one with other names.
+  fs::create_symlink(file, dir.file("link.fxw"));
+  // The file holding "old" under its own name and `links` others.
+  const auto fresh = [&](int links) {
+    fs::remove(file);
+    fxtest::WriteBytes(file, "old");
+    for (int k = 1; k <= 2; ++k) fs::remove(dir.file("other" + std::to_string(k)));
+    for (int k = 1; k <= links; ++k)
+      fs::create_hard_link(file, dir.file("other" + std::to_string(k)));
+  };
+  for (const auto& w : writes) {
+    for (const std::string& path : {file, dir.file("link.fxw")}) {
+      SCOPED_TRACE(std::string(w.what) + " to " + path);
+      fresh(w.links);
+      fxtest::MsgBoxAnswerer boxes;
+      ASSERT_TRUE(w.write(path));
+      const std::string names = w.links == 1 ? " other name (hard link), which keeps"
+                                             : " other names (hard links), which keep";
+      EXPECT_EQ(boxes.texts(),
+                std::vector<std::string>{"The file " + path + " was saved, but it had " +
+                                         std::to_string(w.links) + names + " the old content."});
+      EXPECT_EQ(fxtest::ReadBytes(file), "new");
+      EXPECT_EQ(fxtest::ReadBytes(dir.file("other1")), "old");
+      // The file saved has one name now: the next save has nothing to tell.
+      boxes.clear();
+      ASSERT_TRUE(w.write(path));
+      EXPECT_TRUE(boxes.texts().empty());
+    }
+    // A save that fails tells its failure alone.
+    fresh(w.links);
+    fs::permissions(file, fs::perms::owner_read);
+    fxtest::MsgBoxAnswerer boxes;
+    EXPECT_FALSE(w.write(file));
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(fxtest::ReadBytes(file), "old");
+  }
+}
+
+// Another user's file in a folder with the sticky bit (a shared drop folder, /tmp) may be
+// replaced by its owner alone, writable or not: the refusal says why, and the file stays.
+TEST_F(SafeWriteTest, AnotherUsersFileInAStickyFolderIsRefusedWithTheReason) {
+  const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
+  const std::string folder = reach.file("drop");
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+  constexpr uid_t kAnna = 4321, kBob = 4322;
+  for (const fs::perms mode :
+       {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+            fs::perms::others_read,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write}) {
+    const std::string file = folder + "/anna.fxw";
+    fxtest::WriteBytes(file, "anna's");
+    fs::permissions(file, mode);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(file.c_str(), kAnna, kAnna), 0);
+    }
+    std::string detail;
+    bool saved = false;
+    {
+      fxtest::AsUser user(kBob, kBob);
+      if (!user.acting()) GTEST_SKIP() << "acting as other users needs root";
+      saved = platform::WriteFileReplacing(file, "bob's", detail);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(detail, "File: " + file +
+                          "\rPermission denied: the file belongs to another user, and the "
+                          "folder's sticky bit lets only its owner replace it.");
+    EXPECT_EQ(fxtest::ReadBytes(file), "anna's");
+    EXPECT_TRUE(fxtest::SaveLeftoversIn(folder).empty());
+    fs::remove(file);
+  }
+}
+
+// The set-user-id and set-group-id bits stay through a save: the mode is given after the owner,
+// whose change takes them away.
+TEST_F(SafeWriteTest, SetIdBitsAreKept) {
+  for (const fs::perms mode :
+       {fs::perms::set_gid | fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+            fs::perms::others_exec,
+        fs::perms::set_uid | fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+            fs::perms::others_read | fs::perms::others_exec}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const std::string file = dir.file("tool");
+    fxtest::WriteBytes(file, "old");
+    fs::permissions(file, mode);
+    ASSERT_EQ(fs::status(file).permissions(), mode);
+    ASSERT_TRUE(platform::WriteFileReplacing(file, "new"));
+    EXPECT_EQ(fxtest::ReadBytes(file), "new");
+    EXPECT_EQ(fs::status(file).permissions(), mode);
+    fs::remove(file);
+  }
+}
+
 TEST_F(SafeWriteTest, OtherNamesOfAFileAreCounted) {
   fxtest::WriteBytes(target, "old");
   EXPECT_EQ(platform::OtherNameCount(target), 0);
@@ -579,6 +702,16 @@ TEST_F(SafeWriteTest, AFailureSaysWhichFileAndWhy) {
 
 // A colleague's save of a file that a group shares keeps it the group's, with its mode, so that
 // its owner and the other members go on saving it; the colleague is told that the owner changed.
+// A user and a group as the writer names them: by the machine's names where it has them.
+std::string userText(uid_t uid) {
+  const passwd* pw = ::getpwuid(uid);
+  return "user " + (pw && pw->pw_name ? std::string(pw->pw_name) : std::to_string(uid));
+}
+std::string groupText(gid_t gid) {
+  const group* gr = ::getgrgid(gid);
+  return "group " + (gr && gr->gr_name ? std::string(gr->gr_name) : std::to_string(gid));
+}
+
 TEST_F(SafeWriteTest, AGroupMembersSaveKeepsTheFileTheGroups) {
   const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
   fs::permissions(reach.path(), fs::perms::others_exec | fs::perms::group_exec,
@@ -622,12 +755,10 @@ TEST_F(SafeWriteTest, AGroupMembersSaveKeepsTheFileTheGroups) {
     EXPECT_EQ(ownerOf(), std::make_pair(save.uid, kLab));
     EXPECT_EQ(fs::status(file).permissions(), shared);
     ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(boxes.texts()[0], "The file " + file +
-                                    " is saved, but its owner could not be kept: it belonged to "
-                                    "user " +
-                                    std::to_string(before) + ", group " + std::to_string(kLab) +
-                                    " and now belongs to user " + std::to_string(save.uid) +
-                                    ", group " + std::to_string(kLab) + ".");
+    EXPECT_EQ(boxes.texts()[0],
+              "The file " + file + " is saved, but its owner could not be kept: it belonged to " +
+                  userText(before) + ", " + groupText(kLab) + " and now belongs to " +
+                  userText(save.uid) + ", " + groupText(kLab) + ".");
   }
 }
 

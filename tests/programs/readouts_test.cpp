@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <string>
 
 #include "core/app_state.h"
+#include "programs/program_files.h"
 #include "programs/readouts.h"
 #include "programs_fixture.h"
 #include "tests/ucn/compiler_fixture.h"
@@ -50,6 +52,62 @@ TEST_F(ReadoutsTest, PhasePanel) {
   }
   // The grid's columns, not the program's phases, are counted.
   EXPECT_EQ(programs::PhasePanelTexts(cells(), 1, 1, 6).phase, " Phase : 1/5");
+}
+
+// A cell of a program file that no count can hold (beyond the double range, or beyond what the
+// controller takes) is refused by the compiler; the read-outs show "*" for it, as for a phase
+// without a duration, never a number made of it: the phase panel, the totals, the cuvette's dead
+// time and the ageing times.
+TEST_F(ReadoutsTest, ACellNoCountCanHoldShowsAStar) {
+  struct Case {
+    int row;  // the cell of phase 1 written into the file
+    const char* text;
+    bool usable;
+  };
+  const Case cases[] = {
+      {2, "1e400", false}, {2, "-1e400", false}, {2, "3e9", false},
+      {1, "1e400", false}, {2, "40", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + ": " + c.text);
+    phase(1, {"10", "37.5", "36.5", "", ""});
+    phase(2, {"0", "10", "", "", ""});  // not run: phase 1 is the last that runs
+    ucn::gMixingProgram.phaseCount = 2;
+    std::string file = programs::PhaseProgramText(ucn::gMixingProgram, "1(1:2);", 5);
+    const std::string from = c.row == 1 ? "PHASE 1\r\nDuration\t10\r\n" : "Syringe 1\t37.5\r\n";
+    const std::string to = c.row == 1 ? "PHASE 1\r\nDuration\t" + std::string(c.text) + "\r\n"
+                                      : "Syringe 1\t" + std::string(c.text) + "\r\n";
+    const std::size_t at = file.find(from);
+    ASSERT_NE(at, std::string::npos) << file;
+    file.replace(at, from.size(), to);
+    const programs::ProgramFileRead r = programs::ParseProgramFile(file, true, false);
+    ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
+    const ucn::PhaseCells& read = r.program.phaseCells;
+    ASSERT_EQ(read[c.row][1], c.text);
+    const auto panel = programs::PhasePanelTexts(read, 2, 1, 6);
+    const auto total = programs::PhasePanelTexts(read, 1, 1, 6);
+    const auto totals = programs::TotalVolumeTexts(read, 6);
+    const std::string deadTime = programs::CuvetteDeadTimeText(read, 6);
+    const programs::DelayLineTimes ageing = programs::DelayLineTimeTexts(read, 6, 1);
+    if (c.usable) {
+      EXPECT_EQ(panel.volume, " Volume : 40 \xB5l");
+      EXPECT_EQ(totals[1], " 40");
+      EXPECT_EQ(deadTime, "3.3 ms");  // 25 µl at (40 + 36) µl / 10 ms
+      EXPECT_NE(ageing.dl1.find("ms"), std::string::npos);
+      EXPECT_NE(ageing.dl1, "* ms");
+      continue;
+    }
+    EXPECT_EQ(deadTime, "* ms");
+    EXPECT_EQ(ageing.dl1, "* ms");
+    EXPECT_EQ(ageing.dl2, "* ms");
+    EXPECT_EQ(panel.volume, " Volume : * \xB5l");
+    EXPECT_EQ(panel.flow, " Flow Rate : * ml/s");
+    EXPECT_EQ(total.volume, " Total Volume : * \xB5l");
+    EXPECT_EQ(total.flow, " Total Flow Rate : * ml/s");
+    EXPECT_EQ(totals[1], " *");
+    // Syringe 2 holds numbers: its total stands unless the phase's length is unknown.
+    EXPECT_EQ(totals[2], c.row == 1 ? " *" : " 36");
+  }
 }
 
 TEST_F(ReadoutsTest, TotalsCountRoundedVolumesOfTimedPhases) {

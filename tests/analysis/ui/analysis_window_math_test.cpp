@@ -17,6 +17,7 @@
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "data/data_state.h"
 #include "data/trace_file.h"
 #include "fit/fit_state.h"
@@ -64,31 +65,31 @@ class Graph1MathTest : public ::testing::Test {
     platform::RemoveInstalledParts();
   }
 
-  // `count` traces k = 1..count: Y = k (times `unit`) on X = 0, 1, ..., 10 (s); trace 1 has two
-  // markers.
-  Graph1* open(int count, double unit = 1) {
+  // `count` traces k = 1..count: Y = k (times `unit`) on X = 0, 1, ..., points - 1 (s), shown
+  // whole.
+  Graph1* open(int count, double unit = 1, int points = 11) {
     graph::PlotExchange& ex = graph::gPlotExchange;
     for (int k = 1; k <= count; ++k) {
       data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
       d.X.assign(1, 0.0);
       d.Y.assign(1, 0.0);
-      for (int i = 0; i <= 10; ++i) {
+      for (int i = 0; i < points; ++i) {
         d.X.push_back(i);
         d.Y.push_back(k * unit);
       }
-      d.PointCount = 11;
+      d.PointCount = points;
       d.FileName = "T" + std::to_string(k);
       d.Header.XUnit = "s";
       d.Header.YUnit = "Volts";
       d.Header.FirstX = 0;
-      d.Header.LastX = 10;
-      d.Header.PointCount = 11;
+      d.Header.LastX = static_cast<float>(points - 1);
+      d.Header.PointCount = points;
       d.Header.XAscending = -1;
       ex.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
     }
     ex.PlotCount = static_cast<std::int16_t>(count);
     auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
-    double xMax = 10, xMin = 0;
+    double xMax = points - 1, xMin = 0;
     graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
     graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
     return w;
@@ -252,6 +253,46 @@ TEST_F(Graph1MathTest, IntegralAverageValueAndTimeOrigin) {
   EXPECT_EQ(set.Slot[1].X[11], 8);
   EXPECT_EQ(set.Slot[1].Header.FirstX, -2);
   EXPECT_EQ(set.Slot[1].Y[11], 10);
+}
+
+// Large finite data whose integral or mean is a number give that number, not "Inf": over the
+// displayed range and between the lines, with and without a base line taken off.
+TEST_F(Graph1MathTest, IntegralAndAverageValueOfLargeDataAreTheirValues) {
+  struct Case {
+    const char* name;
+    bool average;
+    double y;         // every point, on X = 0, 1, ..., 39
+    double from, to;  // the vertical lines; from > to: the lines off (the range 0..39)
+    bool baseline;    // a base line Y = 0 shown, taken off the integral
+    double expected;
+  };
+  const Case cases[] = {
+      {"average, 40 points of 1e307", true, 1e307, 1, 0, false, 1e307},
+      {"average between the lines", true, 1.5e308, 2, 30, false, 1.5e308},
+      {"integral between the lines", false, 1e307, 0, 10, false, 1e308},
+      {"integral with the base line off", false, 1e308, 5, 6, true, 1e308},
+      {"integral of ordinary data", false, 2, 1, 0, false, 78},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Graph1* w = open(1, c.y, 40);
+    if (c.from < c.to) {
+      w->bVertLines();
+      w->Fields.VertLines[1].X = c.from;
+      w->Fields.VertLines[2].X = c.to;
+    }
+    if (c.baseline) {
+      w->Fields.BaselineShown[1] = -1;
+      w->Fields.BaselineSlope[1] = 0;
+      w->Fields.BaselineOffset[1] = 0;
+    }
+    MsgBoxAnswerer boxes;
+    (c.average ? w->mAverageValue : w->mIntegral)->trigger();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    EXPECT_EQ(w->TextInt->text().toStdString(), core::FormatSignificant(c.expected, 6, true));
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+  }
 }
 
 }  // namespace

@@ -292,10 +292,10 @@ TEST_F(CustomFitTest, FitConvergesLocksAndDeviationsMatchAnIndependentComputatio
     dev.bCancel->click();
   });
   s->bDeviation_Click();
-  ASSERT_EQ(fit::gFitDeviationCount, 3);
+  ASSERT_EQ(s->session().FitDeviationCount, 3);
   for (int j = 1; j <= 3; ++j) {
     const double expected = std::sqrt(C(j, j) * s0 / (d.PointCount - 3));
-    EXPECT_NEAR(fit::gFitDeviations[j], expected, 0.02 * expected) << j;
+    EXPECT_NEAR(s->session().FitDeviations[j], expected, 0.02 * expected) << j;
   }
 
   // A locked parameter keeps its exact value and shows deviation 0.
@@ -308,7 +308,7 @@ TEST_F(CustomFitTest, FitConvergesLocksAndDeviationsMatchAnIndependentComputatio
     dev.bCancel->click();
   });
   s->bDeviation_Click();
-  EXPECT_EQ(fit::gFitDeviations[3], 0);
+  EXPECT_EQ(s->session().FitDeviations[3], 0);
 
   // Everything locked.
   s->OptLock[1]->setChecked(true);
@@ -435,6 +435,10 @@ TEST_F(CustomFitTest, UnfittableDataSayWhyAndKeepTheStartValues) {
       {"1e200", Formula("line", "a*x+b", {"a", "b"}, {0, 1}),
        [](int, double x) { return 1e200 * (1 + x); },
        "The trace holds values too large to be squared.", true},
+      // One such value is enough, the last of the range as well as any other.
+      {"1e200 at the last point alone", Formula("line", "a*x+b", {"a", "b"}, {0, 1}),
+       [](int i, double x) { return i == 200 ? 1e200 : 1 + x; },
+       "The trace holds values too large to be squared.", true},
       {"sqrt", Formula("root", "a*sqrt(b-x)", {"a", "b"}, {0, -1}),
        [](int, double x) { return 1 + x; }, "The formula cannot be evaluated over the range.",
        false},
@@ -493,8 +497,8 @@ TEST_F(CustomFitTest, SingularDeviationsWarnAndShowNothing) {
   s->bDeviation_Click();
   ASSERT_FALSE(boxes.shown().empty());
   EXPECT_EQ(boxes.shown().back().title, "Standart deviation");
-  EXPECT_EQ(fit::gFitDeviationCount, 0);
-  for (float v : fit::gFitDeviations) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(s->session().FitDeviationCount, 0);
+  for (float v : s->session().FitDeviations) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST_F(CustomFitTest, InitCopiesTheLastDrawnFitAndEditDisablesInitAndDeviation) {

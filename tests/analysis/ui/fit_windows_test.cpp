@@ -23,6 +23,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/analysis_window.h"
+#include "analysis/ui/custom_fit_window.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "analysis/ui/fit_windows.h"
 #include "analysis/ui/processing_dialogs.h"
@@ -39,6 +40,7 @@
 #include "platform/beep.h"
 #include "platform/process_reset.h"
 #include "test_paths.h"
+#include "tests/fit/use_formula.h"
 
 namespace analysis {
 namespace {
@@ -65,8 +67,7 @@ class FitWindowsTest : public ::testing::Test {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::vector<QPointer<QWidget>> fitWindows;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<SimplexWindow*>(w) || qobject_cast<Order2Window*>(w))
-        fitWindows.emplace_back(w);
+      if (qobject_cast<FitWindowBase*>(w)) fitWindows.emplace_back(w);
     for (const QPointer<QWidget>& w : fitWindows) delete w.data();
     for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
       delete dynamic_cast<QWidget*>(window);
@@ -166,16 +167,16 @@ TEST_F(FitWindowsTest, MultiExponentialStartFitDeviationAndReport) {
   EXPECT_EQ(set.Slot[fitSlot].Header.Comment.find(" ("), std::string::npos);
 
   ASSERT_TRUE(s->bDeviation->isEnabled());
-  onModal<SimplexDev>([](SimplexDev& d) {
+  onModal<SimplexDev>([s](SimplexDev& d) {
     // One exponential: its row alone, the values those kept for the report.
     EXPECT_TRUE(d.LabelA[1]->isVisibleTo(&d));
     EXPECT_FALSE(d.LabelA[2]->isVisibleTo(&d));
-    EXPECT_NEAR(d.lOffset->text().toDouble(), fit::gFitDeviations[1], 1e-6);
-    EXPECT_NEAR(d.LabelK[1]->text().toDouble(), fit::gFitDeviations[4], 1e-6);
+    EXPECT_NEAR(d.lOffset->text().toDouble(), s->session().FitDeviations[1], 1e-6);
+    EXPECT_NEAR(d.LabelK[1]->text().toDouble(), s->session().FitDeviations[4], 1e-6);
     d.bClose->click();
   });
   s->bDeviation->click();
-  EXPECT_EQ(fit::gFitDeviationCount, 4);
+  EXPECT_EQ(s->session().FitDeviationCount, 4);
   s->bFit->click();
   EXPECT_NE(set.Slot[fitSlot].Header.Comment.find(" ("), std::string::npos);
   // A different order than the last run's: no deviations.
@@ -429,12 +430,12 @@ TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
   ASSERT_NE(fitSlot, 0);
   EXPECT_EQ(w->Plots().Slot[fitSlot].Header.Comment.rfind("Second Order : a*x+b+c/(1+d*x)\r\n", 0),
             0u);
-  onModal<Order2Dev>([](Order2Dev& d) {
-    EXPECT_NEAR(d.lDev[4]->text().toDouble(), fit::gFitDeviations[4], 1e-6);
+  onModal<Order2Dev>([o](Order2Dev& d) {
+    EXPECT_NEAR(d.lDev[4]->text().toDouble(), o->session().FitDeviations[4], 1e-6);
     d.bClose->click();
   });
   o->bDeviation->click();
-  EXPECT_EQ(fit::gFitDeviationCount, 4);
+  EXPECT_EQ(o->session().FitDeviationCount, 4);
   EXPECT_FALSE(o->lDev[4]->text().isEmpty());
 
   // The owner gone: Start and Fit do nothing.
@@ -452,6 +453,127 @@ TEST_F(FitWindowsTest, SecondOrderWindowAndNoOwner) {
 
 namespace analysis {
 namespace {
+
+// The three fit windows open at once on one analysis window: the deviations shown in one never
+// reach the report of another's fit, which reads as it did before them, while the fit whose
+// deviations they are reports them.
+TEST_F(FitWindowsTest, AReportCarriesOnlyItsOwnFitsDeviations) {
+  enum Which { kSimplex, kOrder2, kCustom };
+  const char* names[] = {"multi-exponential", "second order", "custom"};
+  const std::pair<Which, Which> cases[] = {{kSimplex, kOrder2}, {kOrder2, kSimplex},
+                                           {kSimplex, kCustom}, {kCustom, kSimplex},
+                                           {kOrder2, kCustom},  {kCustom, kOrder2}};
+  for (const auto& [deviationIn, fitIn] : cases) {
+    SCOPED_TRACE(std::string("Deviation in the ") + names[deviationIn] + " window, Fit in the " +
+                 names[fitIn] + " one");
+    fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"});
+    fit::gFormulas[1].ParamValue = {0, 1, 1, 0};
+    fit::gFormulas[1].ParamLocked.assign(4, 0);
+    Graph1* w = open(Decay);
+    MsgBoxAnswerer boxes;
+    w->mSimplex->trigger();
+    w->mOrder2->trigger();
+    OpenSplxWindow(w);
+    FitWindowBase* windows[] = {fitWindow<SimplexWindow>(), fitWindow<Order2Window>(),
+                                SplxWindow()};
+    for (FitWindowBase* f : windows) ASSERT_NE(f, nullptr);
+    FitWindowBase& a = *windows[deviationIn];
+    FitWindowBase& b = *windows[fitIn];
+    const auto report = [w] {
+      const int slot = w->state().ResidualSlot;
+      return slot == 0 ? std::string() : w->Plots().Slot[slot].Header.Comment;
+    };
+    a.bStart->click();
+    a.bFit->click();
+    const std::string ownBefore = report();
+    b.bStart->click();
+    b.bFit->click();
+    const std::string otherBefore = report();
+    ASSERT_FALSE(otherBefore.empty());
+
+    ASSERT_TRUE(a.bDeviation->isEnabled());
+    onModal<QDialog>([](QDialog& d) { d.reject(); });
+    a.bDeviation->click();
+    EXPECT_GT(a.session().FitDeviationCount, 0);
+    b.bFit->click();
+    EXPECT_EQ(report(), otherBefore);
+    a.bFit->click();
+    EXPECT_NE(report(), ownBefore) << "the deviations of its own fit are reported";
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    for (FitWindowBase* f : windows) delete f;
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+  }
+}
+
+// A trace without variation (a channel never recorded reads 0 V; a constant level) cannot
+// determine the parameters of a model with a rate: Deviation after Start says so in each fit
+// window, for zeros as for a constant, from the window's own start values or from typed ones
+// (where the run ends on rounding residues such as an offset of 1e-32), and gives no numbers.
+TEST_F(FitWindowsTest, ATraceWithoutVariationCannotDetermineTheParameters) {
+  const std::vector<std::string> message{
+      "The parameters cannot all be determined from these data: no deviation."};
+  enum Which { kSimplex, kOrder2, kCustom };
+  const char* names[] = {"multi-exponential", "second order", "custom"};
+  for (const double level : {0.0, 2.0}) {
+    for (const Which which : {kSimplex, kOrder2, kCustom}) {
+      for (const bool typed : {false, true}) {
+        SCOPED_TRACE(std::string(names[which]) + ", a trace of " + std::to_string(level) +
+                     (typed ? ", typed start values" : ""));
+        fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"});
+        fit::gFormulas[1].ParamValue = {0, typed ? 2.0 : 0.0, 3, typed ? 0.5 : 0.0};
+        fit::gFormulas[1].ParamLocked.assign(4, 0);
+        std::vector<double> x, y;
+        for (int i = 0; i < 1000; ++i) {
+          x.push_back(i * 0.001);
+          y.push_back(level);
+        }
+        Graph1* w = openTrace(x, y, 0.999);
+        MsgBoxAnswerer boxes;
+        FitWindowBase* f = nullptr;
+        if (which == kSimplex) {
+          w->mSimplex->trigger();
+          auto* s = fitWindow<SimplexWindow>();
+          if (s && typed)
+            for (auto [box, v] : {std::pair{s->tOffset, "0.5"},
+                                  {s->tSlope, "0.25"},
+                                  {s->tAmpl[1], "2"},
+                                  {s->tK[1], "3"}})
+              box->setText(QString::fromLatin1(v));
+          f = s;
+        } else if (which == kOrder2) {
+          w->mOrder2->trigger();
+          auto* o = fitWindow<Order2Window>();
+          if (o && typed)
+            for (int i = 1; i <= 4; ++i) o->tParam[i]->setText(QString::number(0.25 * i));
+          f = o;
+        } else {
+          OpenSplxWindow(w);
+          f = SplxWindow();
+        }
+        ASSERT_NE(f, nullptr);
+        f->bStart->click();
+        ASSERT_TRUE(f->bDeviation->isEnabled());
+        boxes.clear();  // Start may have said that its budget ran out on the flat sum
+        {
+          QObject watch;
+          QTimer::singleShot(0, &watch, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+              ADD_FAILURE() << "a deviation window showed";
+              d->reject();
+            }
+          });
+          f->bDeviation->click();
+        }
+        EXPECT_EQ(boxes.texts(), message);
+        EXPECT_EQ(f->session().FitDeviationCount, 0);
+        delete f;
+        graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+        delete w;
+      }
+    }
+  }
+}
 
 TEST_F(FitWindowsTest, UndoAfterAFitAddsBackTheLineSubtracted) {
   Graph1* w = open(Decay);
@@ -617,8 +739,8 @@ TEST_F(FitWindowsTest, DataTooLargeToSquareAreFittedOnTheirScale) {
     onModal<SimplexDev>([](SimplexDev& d) { d.bClose->click(); });
     s->bDeviation->click();
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
-    EXPECT_EQ(fit::gFitDeviationCount, 4);
-    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(std::isfinite(fit::gFitDeviations[k])) << k;
+    EXPECT_EQ(s->session().FitDeviationCount, 4);
+    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(std::isfinite(s->session().FitDeviations[k])) << k;
     delete s;
   }
   {

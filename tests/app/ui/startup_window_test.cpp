@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSysInfo>
@@ -40,6 +41,7 @@
 #include "msgbox_answerer.h"
 #include "platform/ini_file.h"
 #include "platform/safe_write.h"
+#include "platform/ui/msgbox_widget.h"
 #include "test_paths.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/shot_controller.h"
@@ -514,6 +516,57 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
     EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());  // closed at once
     EndSession();
   }
+}
+
+// The program's own start: each argument is one file, taken as it is (a file manager's "Open
+// with" on several files passes one argument each, and a name may end in a blank); each file
+// there is loaded, and one that is not is named as given.
+TEST_F(StartupWindowTest, EachCommandLineArgumentIsOneFile) {
+  std::filesystem::create_directory(dir.file("data"));
+  const std::string trace = fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw"));
+  for (const char* name : {"a.fxw", "b 2.fxw", "c.fxw "})
+    fxtest::WriteBytes(dir.file(std::string("data/") + name), trace);
+  std::vector<std::string> loaded;
+  graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+    EXPECT_EQ(data::gFilePath, dir.file("data"));
+    loaded.push_back(data::gLoadList.Names[1]);
+    return nullptr;
+  });
+  fxtest::MsgBoxAnswerer answers;
+  StartupOptions own;
+  own.currentDir = dir.path().string();
+  own.lockFolder = lockDir.path().string();
+  ASSERT_TRUE(StartProgram(bench,
+                           {"fxqtr200", dir.file("data/a.fxw"), dir.file("data/b 2.fxw"),
+                            dir.file("data/gone.fxw"), dir.file("data/c.fxw ")},
+                           own));
+  EXPECT_EQ(loaded, (std::vector<std::string>{"a.fxw", "b 2.fxw", "c.fxw "}));
+  EXPECT_EQ(answers.texts(),
+            (std::vector<std::string>{"Can not read file " + dir.file("data/gone.fxw") +
+                                      "\rNo such file."}));
+  EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+}
+
+// A file in a folder whose name is UTF-8, missing: the box names it as the file dialogs do.
+TEST_F(StartupWindowTest, AMissingFileIsNamedInTheBoxAsItsBytesSay) {
+  std::filesystem::create_directory(dir.file("Donn\xC3\xA9" "es"));
+  const std::string missing = dir.file("Donn\xC3\xA9" "es/caf\xC3\xA9.fxw");
+  QString shown;
+  const platform::MsgHandler previous = platform::SetMsgHandler(nullptr);
+  platform::InstallWidgetMsgHandler();
+  onNextModal([&shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    box->reject();
+  });
+  StartupOptions own;
+  own.currentDir = dir.path().string();
+  own.lockFolder = lockDir.path().string();
+  const bool started = StartProgram(bench, {"fxqtr200", missing}, own);
+  platform::SetMsgHandler(previous);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(shown, QString::fromUtf8("Can not read file " + missing + "\rNo such file."));
 }
 
 TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplash) {

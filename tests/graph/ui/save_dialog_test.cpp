@@ -243,6 +243,32 @@ TEST_F(SaveDialogTest, AListedNameThatIsNotUtf8IsSavedOver) {
   EXPECT_EQ(w->Plots().Slot[3].FileName, latin);
 }
 
+// The chosen trace's name in the dialog shows the file it is in: a save refused after the
+// dialog's own checks leaves it, a save made shows the new file.
+TEST_F(SaveDialogTest, TheChosenNameShowsOnlyWhatWasSaved) {
+  namespace fs = std::filesystem;
+  analysis::Graph1* w = window();
+  const std::string locked = dir.file("out/locked.fxw");
+  fxtest::WriteTrace(locked, 5, "locked");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  gSaveOptions.SaveAsAscii = 0;
+  MsgBoxAnswerer boxes({MsgResult::Yes});
+  saveAs(*w, [&](SaveFile& d) {
+    const QString before = d.FilesName[3]->text();
+    d.Filesnames->setText(QStringLiteral("locked"));
+    d.OK->click();
+    ASSERT_EQ(boxes.texts().size(), 2u);  // the question, then why the save failed
+    EXPECT_THAT(boxes.texts()[1], ::testing::HasSubstr("The file is write-protected."));
+    EXPECT_EQ(d.FilesName[3]->text(), before);
+    EXPECT_EQ(ReadTraceFile(locked).trace.Header.Comment, "locked");
+
+    d.Filesnames->setText(QStringLiteral("made"));
+    d.OK->click();
+    EXPECT_EQ(d.FilesName[3]->text().toStdString(), ShortenPath(dir.file("out/made.fxw"), 25));
+  });
+  EXPECT_EQ(w->Plots().Slot[3].FileName, dir.file("out/made.fxw"));
+}
+
 TEST_F(SaveDialogTest, SavingOverAFileAsksFirst) {
   analysis::Graph1* w = window();
   const std::string path = dir.file("out/twice.fxw");

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
+#include <cmath>
 
 #include "../link_fixture.h"
 #include "graph/ui/main_window_link.h"
@@ -147,6 +148,44 @@ TEST_F(JogWindowTest, KeysSpeedsAndVolumeLimit) {
   boxes.answer(platform::MsgResult::Ok);
   key(w->FalseText, Qt::Key_F7, true, Qt::AltModifier);
   EXPECT_TRUE(boxes.sawText("Syringes references must be done before rodage"));
+}
+
+// A volume limit typed with Enter is taken only between the empty syringe and its travel;
+// outside, a beep, and the box shows the limit kept.
+TEST_F(JogWindowTest, AVolumeLimitOutsideTheSyringeIsRefused) {
+  ucn::Manual* w = open();
+  ASSERT_NE(w, nullptr);
+  const double step = ucn::SyringeStepVolume(2);
+  const std::int32_t travel = ucn::gSyringeTravel[2];
+  struct Case {
+    const char* typed;
+    std::int32_t limit;  // -1: refused, the limit kept
+  };
+  const Case cases[] = {
+      {"1000", static_cast<std::int32_t>(std::nearbyint(1000 / step))},
+      {"-10", -1},
+      {"999999", -1},
+      {"-0.0001", -1},
+      {"0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::int32_t before = ucn::gVolumeLimits[2];
+    const QString shownBefore = w->tVlim[2]->text();
+    beeps = 0;
+    w->tVlim[2]->setText(QString::fromLatin1(c.typed));
+    key(w->tVlim[2], Qt::Key_Return, true);
+    if (c.limit < 0) {
+      EXPECT_EQ(ucn::gVolumeLimits[2], before);
+      EXPECT_EQ(beeps, 1);
+      EXPECT_EQ(w->tVlim[2]->text(), shownBefore);
+    } else {
+      EXPECT_EQ(ucn::gVolumeLimits[2], c.limit);
+      EXPECT_EQ(beeps, 0);
+    }
+    EXPECT_GE(ucn::gVolumeLimits[2], 0);
+    EXPECT_LE(ucn::gVolumeLimits[2], travel);
+  }
 }
 
 TEST_F(JogWindowTest, RunningInStopsWithEsc) {

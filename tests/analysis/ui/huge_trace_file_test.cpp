@@ -1,0 +1,294 @@
+// A huge trace stays in its file: every read of that file (a zoom, a smoothing, a resampling, a
+// change of time origin, a save) must find the file the trace was loaded from, as it was, and
+// the program's own rewrites of it must not be taken for another program's.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+
+#include "analysis/analysis_state.h"
+#include "analysis/ui/analysis_window.h"
+#include "analysis/ui/processing_dialogs.h"
+#include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
+#include "data/huge_trace.h"
+#include "data/trace_file.h"
+#include "fit/fit_state.h"
+#include "graph/load_dispatch.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/process_reset.h"
+#include "test_paths.h"
+
+namespace analysis {
+namespace {
+
+namespace fs = std::filesystem;
+using fxtest::MsgBoxAnswerer;
+using ::testing::ElementsAre;
+
+constexpr int kPoints = 20000;
+
+// A trace file of kPoints points with a constant step of 1 ms: Y = 2 i + shift.
+void writeHuge(const std::string& path, std::int16_t kind, double shift = 0) {
+  data::DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "Volts";
+  data::TracePointWriter out;
+  ASSERT_TRUE(out.open(path, kind, h, {}, kPoints, 0.001f, 0, false).ok());
+  for (int i = 0; i < kPoints; ++i) out.writePoint(i * 0.001, 2.0 * i + shift);
+  ASSERT_TRUE(out.commit().ok());
+}
+
+// Sets the file's modification time to `seconds` and `nanoseconds`.
+void setModified(const std::string& path, time_t seconds, long nanoseconds) {
+  const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Acts on the next modal dialog of type T once it shows.
+template <class T>
+void WhenShown(std::function<void(T*)> act) {
+  QTimer::singleShot(0, [act] {
+    auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "no dialog shown";
+      return;
+    }
+    act(d);
+  });
+}
+
+void AnswerMath(const QString& b) {
+  WhenShown<MathDialog>([b](MathDialog* d) {
+    d->b->setText(b);
+    d->OK->click();
+  });
+}
+
+class HugeTraceFileTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    RegisterAnalysisWindow();
+    data::gTempFolder = dir.file("tmp");
+    data::gTempFiles.Letters = "ht";
+    data::gFileDialogs = data::FileDialogHooks{};
+  }
+  void TearDown() override {
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
+      delete dynamic_cast<QWidget*>(window);
+    data::gFileDialogs = data::FileDialogHooks{};
+    platform::RemoveInstalledParts();
+  }
+
+  // The file through the load road: into `into` in place of what it holds, else a new window.
+  Graph1* load(const std::string& name, Graph1* into = nullptr) {
+    data::gFilePath = dir.path().string();
+    data::gLoadList.Names = {"", name};
+    data::gLoadList.Count = 1;
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(name), into ? -1 : 0, into,
+                               data::gLoadInNewWindow);
+    const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+    return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
+  }
+
+  // Zooms the window to a range of half a second it did not show before, as the scale controls
+  // do; its first X.
+  double zoom(Graph1& w) {
+    const double xMin = 1 + zooms_++;
+    zoomTo(w, xMin, xMin + 0.5);
+    return xMin;
+  }
+  static void zoomTo(Graph1& w, double xMin, double xMax) {
+    w.state().Previous = w.state().Current;
+    graph::SetXAxisRange(*w.CWGraph1, xMax, xMin);
+    graph::ReadAxisRange(w.state().Current, *w.CWGraph1);
+    w.bChgeScale();
+  }
+
+  // File > Save As, the dialog answered with `target`.
+  void saveAs(Graph1& w, const std::string& target, bool text) {
+    data::gFileDialogs.showSaveDialog = [&w, target, text](QObject*) {
+      data::gSaveOptions.NameToSave = target;
+      data::gSaveOptions.SaveAsAscii = text ? -1 : 0;
+      data::gSaveOptions.SaveGraphArea = 0;
+      data::gSaveOptions.ForceXYAscii = 0;
+      data::gSaveOptions.Selected[1] = -1;
+      data::gSaveOptions.SelectedCount = 1;
+      w.SaveExternal();
+    };
+    w.mSaveAs_Click();
+  }
+
+  fxtest::TempDir dir;
+
+ private:
+  int zooms_ = 0;
+};
+
+// The program's own rewrite of the file (a new time origin) is the file the trace is read from
+// from then on: it is zoomed into, saved under another name in either form, and smoothed,
+// without a word.
+TEST_F(HugeTraceFileTest, AfterAChangeOfTimeOriginTheTraceIsSavedAndZoomed) {
+  Graph1* w = nullptr;  // each file is loaded into the one window, in place of the last
+  for (const std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
+    for (const bool text : {false, true}) {
+      SCOPED_TRACE(std::string(kind == data::kAsciiTraceFile ? "fxa" : "fxw") + " saved as " +
+                   (text ? "fxa" : "fxw"));
+      const std::string name = kind == data::kAsciiTraceFile ? "h.fxa" : "h.fxw";
+      writeHuge(dir.file(name), kind);
+      w = load(name, w);
+      ASSERT_NE(w, nullptr);
+      ASSERT_NE(w->Plots().Slot[1].Header.Decimation, 0);
+      MsgBoxAnswerer boxes;
+      AnswerMath(QStringLiteral("0.01"));
+      w->mChangeT0->trigger();
+      ASSERT_THAT(boxes.texts(), ElementsAre());
+
+      const double xMin = zoom(*w);
+      EXPECT_THAT(boxes.texts(), ElementsAre());
+      EXPECT_EQ(w->Plots().Slot[1].Header.Decimation, 1);
+      EXPECT_NEAR(w->Plots().Slot[1].X[1], xMin, 0.002);
+
+      const std::string target = dir.file(text ? "copy.fxa" : "copy.fxw");
+      saveAs(*w, target, text);
+      EXPECT_THAT(boxes.texts(), ElementsAre());
+      const data::TraceReadResult copy = data::ReadTraceFile(target);
+      ASSERT_TRUE(copy.ok()) << copy.message;
+      EXPECT_EQ(copy.trace.Header.PointCount, kPoints);
+      EXPECT_NEAR(copy.trace.Header.FirstX, -0.01, 1e-6);
+
+      // The trace is read from its copy now, which is smoothed too.
+      WhenShown<AverageFilterDialog>([](AverageFilterDialog* d) {
+        d->TextPts->setText(QStringLiteral("3"));
+        d->Proceed->click();
+        d->buttonClose->click();
+      });
+      w->mAverageFilter->trigger();
+      EXPECT_THAT(boxes.texts(), ElementsAre());
+      EXPECT_EQ(w->Plots().Slot[1].Header.PointCount, kPoints);
+      fs::remove(target);
+    }
+  }
+}
+
+// Every reader of a huge trace's file (the streamed ones all through one stream, of which two
+// are driven here) refuses a file that another program replaced or wrote over
+// since the load (a rewrite of the same size within the second of the load included), says so,
+// and makes nothing of the other file's points.
+TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
+  const struct {
+    const char* what;
+    // Changes the file at path, loaded with a modification time of whole second T + 0.1 s.
+    std::function<void(HugeTraceFileTest&, const std::string&, std::int16_t, time_t)> change;
+  } changes[] = {
+      {"replaced by another file",
+       [](HugeTraceFileTest& t, const std::string& path, std::int16_t kind, time_t) {
+         writeHuge(t.dir.file("other"), kind, 1);
+         fs::rename(t.dir.file("other"), path);
+       }},
+      {"written over within the second of the load",
+       [](HugeTraceFileTest& t, const std::string& path, std::int16_t kind, time_t second) {
+         writeHuge(t.dir.file("other"), kind, 1);
+         const std::string bytes = fxtest::ReadBytes(t.dir.file("other"));
+         ASSERT_EQ(bytes.size(), fs::file_size(path));
+         fxtest::WriteBytes(path, bytes);  // the same file, the same length
+         setModified(path, second, 600000000);
+         fs::remove(t.dir.file("other"));
+       }},
+  };
+  const struct {
+    const char* what;
+    // Reads the file through the window; what the refusal must say (the file's name follows).
+    std::function<void(HugeTraceFileTest&, Graph1&)> read;
+    std::string said;
+  } readers[] = {
+      {"zoom", [](HugeTraceFileTest& t, Graph1& w) { t.zoom(w); }, ""},
+      {"smoothing",
+       [](HugeTraceFileTest&, Graph1& w) {
+         WhenShown<AverageFilterDialog>([](AverageFilterDialog* d) {
+           d->TextPts->setText(QStringLiteral("3"));
+           d->Proceed->click();
+           d->buttonClose->click();
+         });
+         w.mAverageFilter->trigger();
+       },
+       ""},
+      {"linear sampling",
+       [](HugeTraceFileTest&, Graph1& w) {
+         WhenShown<LinSamplingDialog>([](LinSamplingDialog* d) {
+           d->tRedFact->setText(QStringLiteral("4"));
+           d->bOK->click();
+         });
+         w.mLinearSampling->trigger();
+       },
+       ""},
+      {"logarithmic sampling",
+       [](HugeTraceFileTest&, Graph1& w) {
+         WhenShown<LogSamplingDialog>([](LogSamplingDialog* d) {
+           d->tStopTime->setText(QStringLiteral("0.001"));
+           d->tDeadTime->setText(QStringLiteral("0"));
+           d->tNbPtsDec->setText(QStringLiteral("10"));
+           d->bOK->click();
+         });
+         w.mLogSampling->trigger();
+       },
+       ""},
+      {"change of time origin",
+       [](HugeTraceFileTest&, Graph1& w) {
+         AnswerMath(QStringLiteral("0.01"));
+         w.mChangeT0->trigger();
+       },
+       std::string(data::kSaveFailureText) + "\r"},
+      {"save as",
+       [](HugeTraceFileTest& t, Graph1& w) { t.saveAs(w, t.dir.file("copy.fxw"), false); },
+       std::string(data::kSaveFailureText) + "\r"},
+  };
+  Graph1* w = nullptr;
+  for (const std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
+    for (const auto& c : changes) {
+      for (const auto& r : readers) {
+        SCOPED_TRACE(std::string(kind == data::kAsciiTraceFile ? "fxa, " : "fxw, ") + c.what +
+                     ", " + r.what);
+        const std::string name = kind == data::kAsciiTraceFile ? "h.fxa" : "h.fxw";
+        const std::string path = dir.file(name);
+        writeHuge(path, kind);
+        const time_t second = ::time(nullptr) - 100;
+        setModified(path, second, 100000000);
+        w = load(name, w);
+        ASSERT_NE(w, nullptr);
+        const data::PlotSet& set = w->Plots();
+        ASSERT_NE(set.Slot[1].Header.Decimation, 0);
+        const std::vector<double> held = set.Slot[1].Y;
+        c.change(*this, path, kind, second);
+        const std::string changed = fxtest::ReadBytes(path);
+
+        MsgBoxAnswerer boxes;
+        r.read(*this, *w);
+        EXPECT_THAT(boxes.texts(),
+                    ElementsAre(r.said + "The file " + path + " changed since it was loaded."));
+        EXPECT_EQ(set.PlotCount, 1);
+        EXPECT_EQ(set.Slot[1].FileName, path);
+        EXPECT_EQ(set.Slot[1].Y, held);  // nothing of the other file shown
+        EXPECT_EQ(fxtest::ReadBytes(path), changed);
+        EXPECT_FALSE(fs::exists(dir.file("copy.fxw")));
+        fs::remove(path);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace analysis

@@ -1,0 +1,206 @@
+// A trace file loaded and saved through the window: what follows the data of a text file is not
+// taken for points, and a save then a load give back the values saved, or the save says which
+// values its form cannot hold.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "analysis/analysis_state.h"
+#include "analysis/ui/analysis_window.h"
+#include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
+#include "data/trace_file.h"
+#include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
+#include "graph/plot_transfer.h"
+#include "graph/window_registry.h"
+#include "msgbox_answerer.h"
+#include "platform/process_reset.h"
+#include "test_paths.h"
+
+namespace analysis {
+namespace {
+
+namespace fs = std::filesystem;
+using fxtest::MsgBoxAnswerer;
+using ::testing::ElementsAre;
+
+class TraceFileLoadSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterAnalysisWindow();
+    data::gFileDialogs = data::FileDialogHooks{};
+  }
+  void TearDown() override {
+    for (auto& [slot, window] : graph::OpenWindowsOfMode(graph::kAnalysisWindow))
+      delete dynamic_cast<QWidget*>(window);
+    data::gFileDialogs = data::FileDialogHooks{};
+    platform::RemoveInstalledParts();
+  }
+
+  // The file through the load road: into `into` in place of what it holds, else a new window.
+  Graph1* load(const std::string& name, Graph1* into = nullptr) {
+    data::gFilePath = dir.path().string();
+    data::gLoadList.Names = {"", name};
+    data::gLoadList.Count = 1;
+    graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(name), into ? -1 : 0, into,
+                               data::gLoadInNewWindow);
+    const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+    return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
+  }
+
+  void saveAs(Graph1& w, const std::string& target, bool text) {
+    data::gFileDialogs.showSaveDialog = [&w, target, text](QObject*) {
+      data::gSaveOptions.NameToSave = target;
+      data::gSaveOptions.SaveAsAscii = text ? -1 : 0;
+      data::gSaveOptions.SaveGraphArea = 0;
+      data::gSaveOptions.ForceXYAscii = 0;
+      data::gSaveOptions.Selected[1] = -1;
+      data::gSaveOptions.SelectedCount = 1;
+      w.SaveExternal();
+    };
+    w.mSaveAs_Click();
+  }
+
+  fxtest::TempDir dir;
+};
+
+// A text trace of n points (Y = i) with `tail` appended after its last data line.
+std::string writeAscii(const std::string& path, int n, bool xPerPoint, const std::string& tail) {
+  data::DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "Volts";
+  data::TracePointWriter out;
+  EXPECT_TRUE(
+      out.open(path, data::kAsciiTraceFile, h, {}, n, xPerPoint ? 0.0f : 0.001f, 0, xPerPoint)
+          .ok());
+  for (int i = 0; i < n; ++i) out.writePoint(i * 0.001, i);
+  EXPECT_TRUE(out.commit().ok());
+  std::string bytes = fxtest::ReadBytes(path);
+  bytes += tail;
+  fxtest::WriteBytes(path, bytes);
+  return path;
+}
+
+// What a crash, an editor or another program can leave after the data: the load keeps the
+// data's points and says what it left; a copy saved from the trace reads back with the data's
+// points alone.
+TEST_F(TraceFileLoadSaveTest, TextAfterTheDataIsNeitherAPointNorSaved) {
+  const struct {
+    const char* what;
+    std::string tail;
+    std::string said;  // after "...end after n points: the "
+  } tails[] = {
+      {"one NUL byte", std::string(1, '\0'), "line after them is not data and was not read."},
+      {"a NUL tail", std::string(4096, '\0'), "line after them is not data and was not read."},
+      {"a line of text", "garbage\r\n", "line after them is not data and was not read."},
+      {"text, then lines of data", "garbage\r\n5\r\n6\r\n",
+       "3 lines after them are not data and were not read."},
+      {"a NUL byte, then an empty line", std::string(1, '\0') + "\r\n\r\n",
+       "line after them is not data and was not read."},
+  };
+  Graph1* w = nullptr;
+  for (const int n : {1000, 20000}) {
+    for (const bool xPerPoint : {false, true}) {
+      for (const auto& t : tails) {
+        SCOPED_TRACE(std::to_string(n) + (xPerPoint ? " points with X, " : " points, ") + t.what);
+        const std::string path = writeAscii(dir.file("t.fxa"), n, xPerPoint, t.tail);
+        MsgBoxAnswerer boxes;
+        w = load("t.fxa", w);
+        ASSERT_NE(w, nullptr);
+        EXPECT_THAT(boxes.texts(), ElementsAre("The data of " + path + " end after " +
+                                               std::to_string(n) + " points: the " + t.said));
+        EXPECT_EQ(w->Plots().Slot[1].Header.PointCount, n);
+        boxes.clear();
+        saveAs(*w, dir.file("copy.fxa"), true);
+        EXPECT_THAT(boxes.texts(), ElementsAre());
+        const data::TraceReadResult back = data::ReadTraceFile(dir.file("copy.fxa"));
+        ASSERT_TRUE(back.ok()) << back.message;
+        EXPECT_EQ(back.trace.Header.PointCount, n);
+        fs::remove(dir.file("copy.fxa"));
+        fs::remove(path);
+      }
+    }
+  }
+}
+
+// Gigabytes of zeros after the data (a file whose length was set but never written) are told of
+// by their size: the load does not read them.
+TEST_F(TraceFileLoadSaveTest, AHugeTailIsToldOfWithoutBeingRead) {
+  const std::string path = writeAscii(dir.file("t.fxa"), 20000, false, "");
+  const auto data = static_cast<std::int64_t>(fs::file_size(path));
+  constexpr std::int64_t kTail = std::int64_t{5} << 30;
+  ASSERT_EQ(::truncate(path.c_str(), data + kTail), 0);  // a sparse file: no disk used
+  MsgBoxAnswerer boxes;
+  Graph1* w = load("t.fxa");
+  ASSERT_NE(w, nullptr);
+  EXPECT_THAT(boxes.texts(), ElementsAre("The data of " + path + " end after 20000 points: the " +
+                                         std::to_string(kTail) +
+                                         " bytes after them are not data and were not read."));
+  EXPECT_EQ(w->Plots().Slot[1].Header.PointCount, 20000);
+}
+
+// Values without a number, and values beyond single precision: a text file gives them back; a
+// binary file holds single precision and its save says which values it could not keep.
+TEST_F(TraceFileLoadSaveTest, ASavedTraceReadsBackOrTheSaveSaysWhatItLost) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> values = {1.5, std::nan(""), inf, -inf, 1e300, -1e39, 1e-50, -2.25};
+  graph::PlotExchange& ex = graph::gPlotExchange;
+  data::DataSet& d = ex.Slot[1];
+  d.X.assign(1, 0.0);
+  d.Y.assign(1, 0.0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    d.X.push_back(static_cast<double>(i));
+    d.Y.push_back(values[i]);
+  }
+  d.PointCount = static_cast<std::int32_t>(values.size());
+  d.FileName = "T";
+  d.Header.XUnit = "s";
+  d.Header.YUnit = "Volts";
+  d.Header.LastX = static_cast<float>(values.size() - 1);
+  d.Header.PointCount = d.PointCount;
+  d.Header.XAscending = -1;
+  ex.SlotOrder[1] = 1;
+  ex.PlotCount = 1;
+  auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+  ASSERT_NE(w, nullptr);
+
+  MsgBoxAnswerer boxes;
+  saveAs(*w, dir.file("v.fxa"), true);
+  EXPECT_THAT(boxes.texts(), ElementsAre());
+  const data::TraceReadResult text = data::ReadTraceFile(dir.file("v.fxa"));
+  ASSERT_TRUE(text.ok()) << text.message;
+  ASSERT_EQ(text.trace.Count, static_cast<std::int32_t>(values.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(i);
+    const double back = text.trace.Y[i + 1];
+    if (std::isnan(values[i])) {
+      EXPECT_TRUE(std::isnan(back));
+    } else {
+      EXPECT_DOUBLE_EQ(back, values[i]);
+    }
+  }
+
+  const std::string binary = dir.file("v.fxw");
+  saveAs(*w, binary, false);
+  EXPECT_THAT(boxes.texts(),
+              ElementsAre("The file " + binary +
+                          " holds its values in single precision, which cannot hold 3 of them, "
+                          "among which: 1e300 (point 5) became Inf, -1e39 (point 6) became "
+                          "-Inf, 1e-50 (point 7) became 0."));
+  const data::TraceReadResult single = data::ReadTraceFile(binary);
+  ASSERT_TRUE(single.ok()) << single.message;
+  EXPECT_FLOAT_EQ(single.trace.Y[1], 1.5f);
+  EXPECT_TRUE(std::isnan(single.trace.Y[2]));
+  EXPECT_EQ(single.trace.Y[3], inf);
+  EXPECT_EQ(single.trace.Y[5], inf);  // as the save said
+  EXPECT_EQ(single.trace.Y[7], 0);
+}
+
+}  // namespace
+}  // namespace analysis
