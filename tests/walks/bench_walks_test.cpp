@@ -186,6 +186,9 @@ void ShotWalk(BenchWalk& w, User& u, bool end) {
 }
 
 TEST_F(BenchWalk, Shot) {
+  if (qgetenv("FLUXORA_WALK_WM") == "twm")
+    GTEST_SKIP() << "under twm the program editor is placed flush with the screen's right edge "
+                    "before twm adds its border, which then lies beyond the edge";
   run({}, [&](User& u) { ShotWalk(*this, u, false); });
 }
 
@@ -408,6 +411,32 @@ TEST_F(BenchWalk, DiodeArrayTriggered) {
     FireShot(u);
     u.waitFor([&] { return !running(); }, "the series to be complete", 30000);
     EXPECT_TRUE(u.boxesShown().empty()) << u.boxesShown().front().toStdString();
+  });
+}
+
+// The QTR-200 installed for the session by --sim-qtr200: Device > Transient Recorder opens its
+// connection panel, which connects ("Connection OK") and readies its channel ("Channel Ready");
+// its OK opens the measurement window in the kinetics window's place.
+TEST_F(BenchWalk, Impedance) {
+  run({"--sim-qtr200"}, [&](User& u) {
+    u.menu({"&Device", "&Transient Recorder (kinetics)"});
+    u.waitForControl(Named("Setupcond"));
+    u.waitFor(
+        [] {
+          auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelconnect", "Setupcond")));
+          return l && Plain(l->text()) == "Connection OK";
+        },
+        "\"Connection OK\"", 30000);
+    u.waitFor(
+        [] {
+          auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelloaded", "Setupcond")));
+          return l && Plain(l->text()) == "Channel Ready";
+        },
+        "\"Channel Ready\"", 30000);
+    u.click(Named("Command1", "Setupcond"));
+    u.waitFor([] { return !Locate(Find::Named("Setupcond")); }, "the panel to close");
+    u.waitForControl(Named("brun", "Graph3"), 30000);
+    EXPECT_TRUE(u.visible(Named("Framedcond", "Graph3")));
   });
 }
 
