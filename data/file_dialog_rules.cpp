@@ -41,13 +41,13 @@ std::size_t namePart(const std::string& path) {
 
 std::vector<std::string> LoadFileTypes(bool threeD, const std::string& tempLetters) {
   if (threeD) return {"3D files (*.dat)", "3D text files (*.fx3a)", kAllFiles};
-  return {"FluxOra files (*.fx?)",    "FluxOra binary files (*.fxw)", "Fluxora Ascii files (*.fxa)",
+  return {"Fluxora files (*.fx?)",    "Fluxora binary files (*.fxw)", "Fluxora Ascii files (*.fxa)",
           tempTypeEntry(tempLetters), "Jasco files (*.jws)",          kAllFiles};
 }
 
 std::vector<std::string> SaveFileTypes(bool threeD, const std::string& tempLetters) {
   if (threeD) return {"3D files (*.dat)", "3D text files (*.fx3a)", kAllFiles};
-  return {"Fluxora files (*.fx?)", "FluxOra binary files (*.fxw)", "Fluxora Ascii files (*.fxa)",
+  return {"Fluxora files (*.fx?)", "Fluxora binary files (*.fxw)", "Fluxora Ascii files (*.fxa)",
           tempTypeEntry(tempLetters), kAllFiles};
 }
 

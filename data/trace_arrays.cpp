@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/app_state.h"
+#include "core/program_name.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
@@ -101,8 +102,7 @@ bool NmToWavenumber(std::vector<double>& X, std::vector<double>& Y, std::int32_t
     platform::MsgBox(
         "There are negative or null wavelength values, can not convert data into wavenumber "
         "values.",
-        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-        std::string(" FXQTR V") + core::kVersionText);
+        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, core::ProgramCaption());
     return false;
   }
   for (std::int32_t i = 1; i <= n / 2; ++i) {

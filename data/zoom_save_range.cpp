@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/app_state.h"
+#include "core/program_name.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "platform/msgbox.h"
@@ -141,7 +142,7 @@ ZoomSaveRange FindZoomSaveRange(const std::vector<double>& X, const std::vector<
 
   if (!covers) {
     platform::MsgBox(kZoomTooFewPointsText, platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation, std::string(" FXQTR V") + core::kVersionText);
+                     platform::MsgIcon::Exclamation, core::ProgramCaption());
   }
   return ZoomSaveRange{1, n, firstX};
 }

@@ -230,7 +230,7 @@ bool SpectraRun::run(bool darkRecordable) {
     if (self) hold_.release();
     return false;
   };
-  if (data.DarkSpectrum.Present != kTrue && darkRecordable &&
+  if (data.DarkSpectrum.Present != kTrue && darkRecordable && gDad.Mode != 0 &&
       platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::None,
                        "Warning") == platform::MsgResult::No)
     return refuse();

@@ -147,7 +147,7 @@ class SpectraRun : public QObject {
 
   // The Run button. False when refused (nothing started), also while another acquisition runs.
   // Without a dark spectrum the user is asked whether to go on only where the window offers to
-  // record one (darkRecordable).
+  // record one (darkRecordable), and never in ADC counts: raw counts need no dark.
   bool run(bool darkRecordable = true);
   // The Stop now button.
   void stopNow() { stopNow_ = true; }

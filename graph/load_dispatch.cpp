@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/app_state.h"
+#include "core/program_name.h"
 #include "core/wait_cursor.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
@@ -50,7 +51,7 @@ void importJasco(const std::string& path) {
 constexpr int kShortPathWidth = 55;
 
 std::string mainCaption() {
-  return std::string(" FXQTR V") + core::kVersionText;
+  return core::ProgramCaption();
 }
 
 QObject* asObject(graph::GraphWindow* window) {

@@ -1,9 +1,11 @@
 #include "graph/print_page.h"
 
 #include <QFile>
+#include <QPointF>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/app_state.h"
 #include "core/numeric.h"
@@ -243,6 +245,45 @@ std::vector<float> AxisTickValues(double min, double max, double interval, bool 
   return ticks;
 }
 
+namespace {
+
+// The part of the segment a-b inside the frame (Liang-Barsky), with whether each end was cut;
+// nothing when none of it is inside.
+struct ClippedSegment {
+  QPointF a, b;
+  bool aCut = false, bCut = false;
+};
+std::optional<ClippedSegment> ClipToFrame(QPointF a, QPointF b, const PageFrame& frame) {
+  if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) ||
+      !std::isfinite(b.y()))
+    return std::nullopt;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  double t0 = 0, t1 = 1;
+  const auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!edge(-dx, a.x() - frame.X0) || !edge(dx, frame.X1 - a.x()) || !edge(-dy, a.y() - frame.Yt) ||
+      !edge(dy, frame.Yb - a.y()))
+    return std::nullopt;
+  ClippedSegment s;
+  s.aCut = t0 > 0;
+  s.bCut = t1 < 1;
+  s.a = s.aCut ? QPointF(a.x() + t0 * dx, a.y() + t0 * dy) : a;
+  s.b = s.bCut ? QPointF(a.x() + t1 * dx, a.y() + t1 * dy) : b;
+  return s;
+}
+
+}  // namespace
+
 void PrintTrace(PrintCanvas& canvas, const std::vector<double>& X, const std::vector<double>& Y,
                 std::int32_t n, std::int32_t color, const AxisMapping& x, const AxisMapping& y,
                 const PageFrame& frame) {
@@ -254,20 +295,25 @@ void PrintTrace(PrintCanvas& canvas, const std::vector<double>& X, const std::ve
     run.clear();
   };
   std::int16_t prevError = 0;
-  double px = MapXToPage(X[1], x, frame, true, prevError);
-  double py = MapYToPage(Y[1], y, frame, true, prevError);
+  QPointF previous(MapXToPage(X[1], x, frame, false, prevError),
+                   MapYToPage(Y[1], y, frame, false, prevError));
   for (std::int32_t j = 2; j <= n; ++j) {
     std::int16_t error = 0;
-    const double cx = MapXToPage(X[static_cast<std::size_t>(j)], x, frame, true, error);
-    const double cy = MapYToPage(Y[static_cast<std::size_t>(j)], y, frame, true, error);
-    if (!error && !prevError) {
-      if (run.empty()) run.insert(run.end(), {px, py});
-      run.insert(run.end(), {cx, cy});
-    } else {
+    const QPointF current(MapXToPage(X[static_cast<std::size_t>(j)], x, frame, false, error),
+                          MapYToPage(Y[static_cast<std::size_t>(j)], y, frame, false, error));
+    const std::optional<ClippedSegment> inside =
+        !error && !prevError ? ClipToFrame(previous, current, frame) : std::nullopt;
+    if (!inside) {
       flush();
+    } else {
+      if (run.empty() || inside->aCut) {
+        flush();
+        run.insert(run.end(), {inside->a.x(), inside->a.y()});
+      }
+      run.insert(run.end(), {inside->b.x(), inside->b.y()});
+      if (inside->bCut) flush();
     }
-    px = cx;
-    py = cy;
+    previous = current;
     prevError = error;
   }
   flush();

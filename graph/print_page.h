@@ -110,7 +110,8 @@ double MapYToPage(double value, const AxisMapping& axis, const PageFrame& frame,
 // maximum, on a logarithmic one the powers of ten between them. At most 1000 ticks.
 std::vector<float> AxisTickValues(double min, double max, double interval, bool log);
 
-// One trace, samples 1..n, every point clamped to the frame; a segment touching a point with no
+// One trace, samples 1..n, clipped at the frame as the screen clips it: a segment leaving the
+// frame ends at its edge and what lies outside is not drawn; a segment touching a point with no
 // logarithm is left out.
 void PrintTrace(PrintCanvas& canvas, const std::vector<double>& X, const std::vector<double>& Y,
                 std::int32_t n, std::int32_t color, const AxisMapping& x, const AxisMapping& y,

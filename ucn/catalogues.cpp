@@ -289,6 +289,13 @@ std::string MixerTitle() {
   return gMixerModels[gMixerModel].name;
 }
 
+std::string MixerName() {
+  std::string name = MixerTitle();
+  const auto first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
 std::int16_t ModelAllowsTitrator(std::int16_t model) {
   return (model == 5 || model == 13 || model == 14) ? core::kFalse : core::kTrue;
 }

@@ -54,6 +54,9 @@ void FilterDecimalKey(std::int16_t& keyCode, std::int16_t decimalPointAllowed);
 
 // The current mixer model's catalogue name, the title of the subsystem's message boxes.
 std::string MixerTitle();
+// The same name without the blanks that pad its catalogue field: the title of a window's own
+// question, where trailing blanks would show.
+std::string MixerName();
 // True (-1) for every mixer model but 5, 13 and 14.
 std::int16_t ModelAllowsTitrator(std::int16_t model);
 std::int16_t TitratorAllowed();

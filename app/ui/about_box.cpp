@@ -16,6 +16,7 @@
 
 #include "app/ui/about_artwork.h"
 #include "core/app_state.h"
+#include "core/program_name.h"
 #include "core/dialog_helpers.h"
 #include "platform/process_reset.h"
 #include "platform/ui/colors.h"
@@ -58,7 +59,7 @@ QString colorStyle(std::int32_t fore) {
 AboutFlx::AboutFlx(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("AboutFlx");
-  setWindowTitle(" About FXQTR");
+  setWindowTitle(QString(" About ") + core::kProgramName);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, platform::BgrToQColor(kBackColor));
@@ -85,7 +86,7 @@ AboutFlx::AboutFlx(QWidget* owner)
   Image4 = makeLabel(this, "Image4", QString());
   Image4->setPixmap(DrawTracePicture(72));
 
-  Label1 = makeLabel(this, "Label1", "FXQTR");
+  Label1 = makeLabel(this, "Label1", core::kProgramName);
   QFont big = Label1->font();
   big.setPointSize(24);
   big.setBold(true);

@@ -69,7 +69,8 @@ MainMenus BuildMainMenus(startMDI& window) {
   addItem(import, "mTextFile", "&Text File...", [&services] {
     platform::CallSeam("graph::gMainWindowServices.showImportDialog", services.showImportDialog, 0);
   });
-  addItem(import, "mImpTramsel", "&Tramsel...", [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
+  addItem(import, "mImpTramsel", "&Tramsel...",
+          [] { graph::ShowMainDialog(graph::MainDialog::TramselImport); });
   addItem(file, "mAdd", "&Add data file", {}, false);
   addItem(file, "msave", "&Save", {}, false);
   addItem(file, "msaveas", "Sa&ve As ...", {}, false);
@@ -145,7 +146,7 @@ MainMenus BuildMainMenus(startMDI& window) {
 
   addMenu(bar, "mWindows", "&Windows", false);
 
-  QAction* about = bar->addAction("&About FXQTR");
+  QAction* about = bar->addAction("&About Fluxora...");
   about->setObjectName("mAbout");
   QObject::connect(about, &QAction::triggered, &window, [&window] { ShowAboutBox(&window); });
   return out;

@@ -27,6 +27,7 @@
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
+#include "core/program_name.h"
 #include "core/installed_devices.h"
 #include "core/wait_cursor.h"
 #include "daq/daq_board.h"
@@ -78,7 +79,7 @@ startMDI::startMDI(daq::ModeInstruments& instruments, QWidget* parent)
       shots_(new ucn::ShotController(this)) {
   setObjectName("startMDI");
   ucn::InstallShotController(shots_);
-  setWindowTitle(QString(" FXQTR V") + core::kVersionText);
+  setWindowTitle(QString::fromLatin1(core::ProgramCaption()));
   mdiArea_->setObjectName("mdiArea");
   // The instrument strip (Panel3D1) above the graph windows.
   auto* central = new QWidget(this);
@@ -201,7 +202,7 @@ void startMDI::MDIForm_Load() {
   InitExportDefaults();
   ReadDeviceSettings();
 
-  setWindowTitle(QString(" FXQTR V") + core::kVersionText);
+  setWindowTitle(QString::fromLatin1(core::ProgramCaption()));
   graph::UpdateRecentFilesMenu(data::gLastFiles, this);
 
   const double dpiX = screen() ? screen()->logicalDotsPerInchX() : 96.0;

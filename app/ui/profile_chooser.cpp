@@ -11,6 +11,7 @@
 
 #include "app/profiles.h"
 #include "core/app_state.h"
+#include "core/program_name.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
@@ -43,7 +44,7 @@ bool isProfileNameChar(QChar c) {
 
 GetINIT::GetINIT(QWidget* parent) : QDialog(parent, kNoCloseBox) {
   setObjectName("GetINIT");
-  setWindowTitle(QString("Flux-Ora v") + core::kVersionText);
+  setWindowTitle(QString(core::kProgramName) + " v" + core::kVersionText);
   setModal(true);
   auto* label = new QLabel("Select user's profile :", this);
   label->setObjectName("Label1");

@@ -93,6 +93,19 @@ void settleLayouts() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// A window taller or wider than the room the main window's menus and toolbars leave under them
+// on its screen (a small screen, a large scale) could only lie over them or past an edge: it is
+// made as small as that room, where it can be.
+void FitUnderMainControls(QWidget* window, const QMdiArea* area, const QRect& room) {
+  int top = room.top();
+  if (area && area->isVisible()) top = std::max(top, area->mapToGlobal(QPoint(0, 0)).y());
+  const QSize frame = window->frameGeometry().size() - window->size();
+  const QSize most(room.width() - frame.width(), room.bottom() + 1 - top - frame.height());
+  if (window->width() <= most.width() && window->height() <= most.height()) return;
+  const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
+  window->resize(window->size().boundedTo(most).expandedTo(smallest));
+}
+
 }  // namespace
 
 std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self) {
@@ -141,6 +154,11 @@ bool MovedByUser(const QWidget* window) {
          window->property(kPlacedInsideAt).toPoint() != window->geometry().topLeft();
 }
 
+void MarkPlaced(QWidget* window) {
+  window->setProperty(kPlacedAt, window->pos());
+  window->setProperty(kPlacedInsideAt, window->geometry().topLeft());
+}
+
 QRect ShownFrame(const QMdiSubWindow* sub) {
   if (!sub || !sub->isVisible() || sub->isMinimized() || !sub->mdiArea()) return {};
   return globalRect(sub).intersected(globalRect(sub->mdiArea()->viewport()));
@@ -160,14 +178,14 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return false;
   settleLayouts();
+  FitUnderMainControls(window, area, screen->availableGeometry());
   std::vector<QRect> keep = ControlsToKeepClear(area, window);
   for (const QRect& r : alsoClear)
     if (!r.isEmpty()) keep.push_back(r);
   const WindowSpot spot =
       ClearSpot(screen->availableGeometry(), window->frameGeometry().size(), keep, preferred);
   window->move(spot.topLeft);
-  window->setProperty(kPlacedAt, window->pos());
-  window->setProperty(kPlacedInsideAt, window->geometry().topLeft());
+  MarkPlaced(window);
   if (QWindow* handle = window->windowHandle()) {
     if (auto* again =
             handle->findChild<PlaceAgainWhenFramed*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -186,7 +204,10 @@ void KeepWithinScreen(QWidget* window) {
   const QRect frame = window->frameGeometry();
   const int dx = std::max(room.left() - frame.left(), std::min(0, room.right() - frame.right()));
   const int dy = std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom()));
-  if (dx != 0 || dy != 0) window->move(window->pos() + QPoint(dx, dy));
+  if (dx == 0 && dy == 0) return;
+  const bool placed = window->property(kPlacedAt).isValid() && !MovedByUser(window);
+  window->move(window->pos() + QPoint(dx, dy));
+  if (placed) MarkPlaced(window);
 }
 
 void WatchAreaWindows(QWidget* window, QMdiArea* area,

@@ -43,6 +43,8 @@ inline bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QP
 
 // The window is no longer where PlaceClearOfControls put it: a window manager let the user move it.
 bool MovedByUser(const QWidget* window);
+// The program itself put the window where it is now (not the user): MovedByUser stays false.
+void MarkPlaced(QWidget* window);
 
 // Calls `recheck` on the shown window, after the events in hand, whenever another window of the
 // area becomes the active one: what the window must leave uncovered may have changed. It is given
@@ -53,7 +55,8 @@ void WatchAreaWindows(QWidget* window, QMdiArea* area,
                       std::function<void(QMdiSubWindow* opened)> recheck);
 
 // Moves a window that has grown past an edge of its screen back within it (a panel it shows at
-// its side would be out of reach, for good without a window manager).
+// its side would be out of reach, for good without a window manager). A window the program placed
+// stays the program's to place: the move is not the user's.
 void KeepWithinScreen(QWidget* window);
 
 // Places the window clear of the controls, nearest the area's top-left corner, and again

@@ -19,6 +19,8 @@
 #include <array>
 #include <cmath>
 
+#include "core/ui/clear_placement.h"
+
 namespace graph {
 
 namespace {
@@ -445,6 +447,8 @@ Graph3D::Graph3D(QWidget* parent) : QWidget(parent), d_(std::make_unique<Private
   for (int a = 1; a <= 3; ++a) d_->applyAxis(a);
   // The surface is made when a data set is first shown: most windows never need it.
   d_->stack->setCurrentWidget(d_->plot);
+  // What a window kept above the main window's area leaves in sight where it can, as a 2-D graph.
+  setProperty(core::kGraphProperty, true);
 }
 
 Graph3D::~Graph3D() = default;

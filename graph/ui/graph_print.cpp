@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/app_state.h"
+#include "core/program_name.h"
 #include "core/dialog_helpers.h"
 #include "graph/graph_window.h"
 #include "graph/main_controls.h"
@@ -351,7 +353,7 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
       SafeWriterDevice device(file);
       device.open(QIODevice::WriteOnly);
       QPdfWriter pdf(&device);
-      pdf.setCreator(QStringLiteral("Flux-Ora"));
+      pdf.setCreator(QString::fromLatin1(core::kProgramName));
       pdf.setPageLayout(
           QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                       QMarginsF(kMinMarginMm, kMinMarginMm, kMinMarginMm, kMinMarginMm),

@@ -14,6 +14,7 @@
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/main_window_link.h"
+#include "graph/ui/mdi_window_state.h"
 #include "graph/window_events.h"
 #include "platform/ui/colors.h"
 
@@ -178,7 +179,7 @@ void InitGraphWindow(GraphWindowBase& window, GraphWidget* residual, float& firs
 
   // Maximised: the first layout follows from the resize.
   if (auto* sub = qobject_cast<QMdiSubWindow*>(window.parentWidget())) {
-    sub->showMaximized();
+    ShowMaximisedInArea(sub);
   } else {
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
   }

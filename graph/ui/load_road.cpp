@@ -46,7 +46,7 @@ void loadDialogStandIn(const std::string& caption, bool, QObject* caller) {
   // The caller may close while the dialog is open.
   const QPointer<QObject> from = caller;
   const QStringList types2D = {
-      QStringLiteral("FluxOra files (*.fx?)"), QStringLiteral("FluxOra binary files (*.fxw)"),
+      QStringLiteral("Fluxora files (*.fx?)"), QStringLiteral("Fluxora binary files (*.fxw)"),
       QStringLiteral("Fluxora Ascii files (*.fxa)"), QStringLiteral("All Files (*)")};
   const QStringList types3D = {QStringLiteral("3D files (*.dat)"),
                                QStringLiteral("3D text files (*.fx3a)")};
@@ -83,7 +83,7 @@ void saveDialogStandIn(QObject* caller) {
   const QPointer<QObject> from = caller;
   const bool threeD = gSaveOptions.Save3D != 0;
   const QString binary =
-      threeD ? QStringLiteral("3D files (*.dat)") : QStringLiteral("FluxOra binary files (*.fxw)");
+      threeD ? QStringLiteral("3D files (*.dat)") : QStringLiteral("Fluxora binary files (*.fxw)");
   const QString text = threeD ? QStringLiteral("3D text files (*.fx3a)")
                               : QStringLiteral("Fluxora Ascii files (*.fxa)");
   QFileDialog dialog(dialogParent(caller), QStringLiteral("Save File"),
@@ -112,8 +112,7 @@ void saveDialogStandIn(QObject* caller) {
       gSaveOptions.Selected[static_cast<std::size_t>(position)] = -1;
       gSaveOptions.SelectedCount = 1;
     }
-    if (auto* window = dynamic_cast<graph::GraphWindow*>(from.data()))
-      window->SaveExternal();
+    if (auto* window = dynamic_cast<graph::GraphWindow*>(from.data())) window->SaveExternal();
   }
   gSaveOptions.Save3D = 0;
 }
@@ -193,14 +192,10 @@ void InstallFileDialogStandIns() {
     main.showImportDialog = [](std::int16_t source) { ShowImportDialog(0, 0, source); };
   }
   if (!main.showSavePlusSetup) {
-    main.showSavePlusSetup = [] {
-      ShowSavePlusSetup();
-    };
+    main.showSavePlusSetup = [] { ShowSavePlusSetup(); };
   }
   if (!main.showTmpFilesSetup) {
-    main.showTmpFilesSetup = [] {
-      ShowTempFilesSetup();
-    };
+    main.showTmpFilesSetup = [] { ShowTempFilesSetup(); };
   }
 }
 

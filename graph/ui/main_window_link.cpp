@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "graph/ui/graph_print.h"
+#include "graph/ui/mdi_window_state.h"
 #include "platform/process_reset.h"
 
 namespace graph {
@@ -27,7 +28,7 @@ void ShowNewGraphWindow(QWidget* window) {
     // The load may have maximised the window; its frame in the main window takes that state.
     const bool maximized = window->windowState() & Qt::WindowMaximized;
     QMdiSubWindow* sub = AddToMainWindow(window);
-    if (maximized && sub) sub->showMaximized();
+    if (maximized && sub) ShowMaximisedInArea(sub);
   } else {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();

@@ -51,4 +51,17 @@ void TileSubWindowsSideBySide(QMdiArea* area) {
   }
 }
 
+void ShowMaximisedInArea(QMdiSubWindow* sub) {
+  if (!sub) return;
+  if (const QMdiArea* area = sub->mdiArea(); area && !sub->isMaximized()) {
+    const QSize room = area->viewport()->size();
+    if (!room.isEmpty())
+      sub->resize(sub->size()
+                      .expandedTo(QSize(room.width() * 2 / 3, room.height() * 2 / 3))
+                      .expandedTo(sub->minimumSizeHint())
+                      .boundedTo(room));
+  }
+  sub->showMaximized();
+}
+
 }  // namespace graph

@@ -3,6 +3,7 @@
 // top-level widget (tests): the sub-window's state counts when there is one.
 
 class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace graph {
@@ -17,5 +18,10 @@ bool ShowsFullLayout(const QWidget* window);
 // The Windows > Tile command of the graph windows: the visible child windows side by side, each
 // the full height of the area (QMdiArea::tileSubWindows promises no particular arrangement).
 void TileSubWindowsSideBySide(QMdiArea* area);
+
+// Maximises a sub-window of the area. Restored later, it comes back at the size it has now: never
+// smaller than two thirds of the area (nor than its controls need), where its axes have room for
+// their ticks.
+void ShowMaximisedInArea(QMdiSubWindow* sub);
 
 }  // namespace graph

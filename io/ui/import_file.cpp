@@ -104,8 +104,7 @@ ImportFile::ImportFile(QWidget* parent) : QDialog(parent) {
   layout->addWidget(bCancel, 2, 1);
 
   // Lists, first entries chosen.
-  pTextFile->setFileTypes(
-      {"Text files (*.txt)", "Flux-Ora Ascii Files (*.fxa)", "All Files (*.*)"});
+  pTextFile->setFileTypes({"Text files (*.txt)", "Fluxora Ascii files (*.fxa)", "All Files (*.*)"});
   ComboUnitX->addItems({QStringLiteral("s"), QStringLiteral("nm")});
   fillUnitsY();
   ComboSepCol->addItems({QStringLiteral("Tab"), QStringLiteral("Space"), QStringLiteral(":"),

@@ -577,11 +577,7 @@ void ProgramEditor::enableEditing(bool enabled) {
     bremove->setEnabled(Grid1->columnCount() > 5);
   }
   locked_ = !enabled;
-  if (!locked_ && shrunkFrom_.isValid()) {
-    // Editable again at the size it had before shot mode shrank it.
-    resize(shrunkFrom_);
-    shrunkFrom_ = QSize();
-  }
+  if (!locked_ && beforeShotMode_.isValid()) restoreAfterShotMode();
   if (!isVisible()) return;
   if (locked_) {
     placeOnScreen();
@@ -594,6 +590,28 @@ void ProgramEditor::enableEditing(bool enabled) {
   } else if (steppedAside_) {
     comeForward();
   }
+}
+
+void ProgramEditor::restoreAfterShotMode() {
+  const QRect before = beforeShotMode_;
+  beforeShotMode_ = QRect();
+  // Without a window manager it could be neither moved back nor closed from past an edge.
+  const bool movedByUser = core::MovedByUser(this);
+  resize(before.size());
+  if (!movedByUser) move(before.topLeft());
+  keepOnScreen();
+  if (!movedByUser) core::MarkPlaced(this);
+}
+
+void ProgramEditor::keepOnScreen() {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QSize frame = frameGeometry().size() - size();
+  const QSize smallest = minimumSizeHint();
+  resize(std::max(std::min(width(), room.width() - frame.width()), smallest.width()),
+         std::max(std::min(height(), room.height() - frame.height()), smallest.height()));
+  core::KeepWithinScreen(this);
 }
 
 void ProgramEditor::stepAside() {
@@ -620,18 +638,20 @@ void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   const auto fitScreen = [this, area, &top](QSize size) {
     if (const QScreen* screen = area->screen()) {
       const QRect room = screen->availableGeometry();
-      const int frame = frameGeometry().height() - height();
-      size.setHeight(std::min(size.height(), room.bottom() + 1 - top.y() - frame));
+      const QSize frame = frameGeometry().size() - this->size();
+      size.setHeight(std::min(size.height(), room.bottom() + 1 - top.y() - frame.height()));
+      size.setWidth(std::min(size.width(), room.width() - frame.width()));
     }
-    resize(size.width(), std::max(size.height(), minimumSizeHint().height()));
+    resize(std::max(size.width(), minimumSizeHint().width()),
+           std::max(size.height(), minimumSizeHint().height()));
   };
   if (!locked_) {
     fitScreen(size());
     core::PlaceClearOfControls(this, area, top, alsoClear);
     return;
   }
-  if (!shrunkFrom_.isValid()) shrunkFrom_ = size();
-  fitScreen(shrunkFrom_);
+  if (!beforeShotMode_.isValid()) beforeShotMode_ = QRect(pos(), size());
+  fitScreen(beforeShotMode_.size());
   std::vector<QRect> keep = core::GraphsInSight(area);
   keep.push_back(alsoClear);
   if (core::PlaceClearOfControls(this, area, top, keep)) return;

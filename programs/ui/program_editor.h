@@ -48,7 +48,8 @@ class ProgramEditor : public QWidget {
   void update_pDeadTimeCuve(float dtime);
   // The controls shot mode locks. Locked, the editor moves clear of the main window's controls
   // and those of its windows, or steps behind the main window when no spot of the screen is
-  // clear; unlocked, it comes back.
+  // clear; unlocked, it comes back to its place and size before shot mode (where the user put it,
+  // if the user moved it), within the screen.
   void enableEditing(bool enabled);
   // Out of the way behind the main window, out of the top-most layer; and back on top.
   void stepAside();
@@ -128,9 +129,14 @@ class ProgramEditor : public QWidget {
   // Whether the frame lies over a graph of the main window's area.
   bool coversGraphs() const;
 
+  // Back from shot mode, inside the screen however large it was.
+  void restoreAfterShotMode();
+  // Its frame within the screen's room: no larger (down to its smallest size) and not past an edge.
+  void keepOnScreen();
+
   bool locked_ = false;
   bool steppedAside_ = false;
-  QSize shrunkFrom_;  // the size before shot mode placed it, while locked
+  QRect beforeShotMode_;  // its place and size before shot mode placed it, while locked
   bool closedByProgram_ = false;
   bool filling_ = true;
   int editLeftCol_ = 0;
@@ -140,8 +146,7 @@ class ProgramEditor : public QWidget {
 // program (asking first to save a modified one).
 void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots);
 // Reads a program file into the program and opens the matching editor; reports its own errors.
-void ReadProgramFile(const std::string& path, const std::string& title,
-                     ucn::ShotController* shots);
+void ReadProgramFile(const std::string& path, const std::string& title, ucn::ShotController* shots);
 // The main window's mixer, cuvette and delay-line labels.
 void ShowMixerCaptions();
 // Shot mode: the open editors' editing controls.

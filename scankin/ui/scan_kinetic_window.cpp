@@ -350,10 +350,10 @@ void Graphgk::Form_Activate() {
   daq::gScopeSettings = WindowSetup;
   // The run says whether the window acquires.
   const graph::GraphWindowState& s = state_;
-  graph::ActivateGraphWindow(
-      static_cast<graph::GraphWindowBase*>(this), windowMode(), s.WindowIndex, *CWGraph1, s.Plots,
-      s.Plots.ActiveSlot, s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
-      acquiring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
+  graph::ActivateGraphWindow(static_cast<graph::GraphWindowBase*>(this), windowMode(),
+                             s.WindowIndex, *CWGraph1, s.Plots, s.Plots.ActiveSlot,
+                             s.Plots.SecondSlot, s.Plots.PlotCount, FalseText,
+                             acquiring() ? core::kTrue : core::kFalse, s.DataSaved, s.View3D);
   if (instruments_.installation().zel450) {
     std::int16_t derive = core::kTrue, setAuto1 = core::kFalse, auto1 = core::kFalse,
                  hv1 = core::kTrue, setAuto2 = core::kFalse, auto2 = core::kFalse,
@@ -450,6 +450,7 @@ void Graphgk::drawReference(std::int32_t count) {
 }
 
 void Graphgk::ShowReference() {
+  noteKineticsAxes();
   graph::GraphWidget& g = *CWGraph1;
   drawReference(gReferenceSpectrum.RefPointCount);
   g.setPlotVisible(kReferencePlot, true);
@@ -471,7 +472,19 @@ void Graphgk::HideReference() {
   graph::SetYAxisUnit(yUnit, set.YUnit, set.YMilli, g, *this);
   graph::UnitAxisTitle(set.XUnit, 0, g, graph::GraphWidget::kXAxis);
   ReferenceShown = core::kFalse;
-  ScaleXY();
+  // The axes the kinetics had before the reference took them come back: scaling over slots
+  // that hold no run yet would give an empty graph's -1 .. 1.
+  state_.Current = kineticsAxes_;
+  graph::SetXAxisRange(g, state_.Current.XMax, state_.Current.XMin);
+  graph::SetYAxisRange(g, state_.Current.YMax, state_.Current.YMin);
+  graph::ShowAxisLimits(g, graph::GraphWidget::kXAxis, state_.Current.XMin, state_.Current.XMax,
+                        *TextXmin, *TextXmax);
+  graph::ShowAxisLimits(g, graph::GraphWidget::kYAxis, state_.Current.YMin, state_.Current.YMax,
+                        *TextYmin, *TextYmax);
+}
+
+void Graphgk::noteKineticsAxes() {
+  if (ReferenceShown != core::kTrue) graph::ReadAxisRange(kineticsAxes_, *CWGraph1);
 }
 
 data::PlotSet Graphgk::referenceSet() const {

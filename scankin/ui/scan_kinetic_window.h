@@ -144,6 +144,10 @@ class Graphgk : public graph::GraphWindowBase,
   void showRunState(ScanKineticRun::State s, ScanKineticRun::State previous);
   void showRunAtRest();
   data::PlotSet referenceSet() const;
+  // The axes of the kinetics noted as the reference comes into view (Show, Record).
+  void noteKineticsAxes();
+
+  data::AxisRange kineticsAxes_;  // what the axes showed before the reference took them
 
   daq::ModeInstruments& instruments_;
   InstalledSpectrometer spectrometer_{instruments_};

@@ -293,6 +293,7 @@ void Graphgk::Record_scan(double WaveBegin, double WaveEnd, std::optional<float>
   // run is busy while it records).
   SetRunLock(true);
   brun->setEnabled(false);
+  noteKineticsAxes();
   graph::GraphWidget& g = *CWGraph1;
   // The reference is shown while it is recorded.
   g.setPlotVisible(kReferencePlot, true);

@@ -112,7 +112,7 @@ void GraphSP::buildMenus() {
        graph::Recaption(MenuPlace::ImageSave, "&Save As MetaFile"),
        graph::SetState(MenuPlace::EditGraphArea, kHidden),
        graph::Recaption(MenuPlace::Cascade, "Cascade"), graph::Recaption(MenuPlace::Tile, "Tile"),
-       graph::Recaption(MenuPlace::About, "&About FluxOra...")});
+       graph::Recaption(MenuPlace::About, "&About Fluxora...")});
 }
 
 void GraphSP::connectMenus() {

@@ -55,7 +55,7 @@ class AutorunTest : public ::testing::Test {
 
   // Go, then the series on, as the frame does.
   void go(const char* repeat, const char* period, bool acqMode) {
-    ASSERT_TRUE(AutorunGo(repeat, period, acqMode, " FXQTR V1.08").started);
+    ASSERT_TRUE(AutorunGo(repeat, period, acqMode, " Fluxora V1.08").started);
     core::gAutorunOn = core::kTrue;
   }
   void runTicks(int n) {
@@ -159,14 +159,14 @@ TEST_F(AutorunTest, GoRefusesWhatItCannotRun) {
     ucn::Link().UcnShotsLeft = c.shotsLeft;
     core::gAutorunShotsDone = 7;
     fxtest::MsgBoxAnswerer answers;
-    const AutorunStart start = AutorunGo(c.repeat, c.period, c.acqMode, " FXQTR V1.08");
+    const AutorunStart start = AutorunGo(c.repeat, c.period, c.acqMode, " Fluxora V1.08");
     EXPECT_EQ(start.started, c.warning == nullptr);
     EXPECT_EQ(start.shotsBox, c.shotsBox);
     if (c.warning) {
       ASSERT_EQ(answers.shown().size(), 1u);
       EXPECT_EQ(answers.shown()[0].text, c.warning);
       EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Exclamation);
-      EXPECT_EQ(answers.shown()[0].title, " FXQTR V1.08");
+      EXPECT_EQ(answers.shown()[0].title, " Fluxora V1.08");
     } else {
       EXPECT_TRUE(answers.shown().empty());
       EXPECT_EQ(core::gAutorunShotsDone, 0);

@@ -407,7 +407,7 @@ TEST_F(DiodeArrayRunEndToEnd, FaultsEndTheRunWithoutOverrun) {
     gDad.SpecPara.IntegrationMs = 5;
     gDad.PlannedSeconds = 1;
     processed = 0;
-    boxes.answer(platform::MsgResult::Yes);  // run without a dark
+    // In counts a run without a dark is not asked about.
     driver.beforeSpec = [&c](std::int32_t index) {
       if (c.duringRead && index == 10) sim().fault(c.fault, c.value);
     };
@@ -417,11 +417,11 @@ TEST_F(DiodeArrayRunEndToEnd, FaultsEndTheRunWithoutOverrun) {
     driver.beforeSpec = nullptr;
     EXPECT_FALSE(run.runActive());
     if (c.ends) {
-      ASSERT_EQ(boxes.shown().size(), 2u);
-      EXPECT_NE(boxes.shown()[1].text.find(c.messagePart), std::string::npos)
-          << boxes.shown()[1].text;
+      ASSERT_EQ(boxes.shown().size(), 1u);
+      EXPECT_NE(boxes.shown()[0].text.find(c.messagePart), std::string::npos)
+          << boxes.shown()[0].text;
     } else {
-      EXPECT_EQ(boxes.shown().size(), 1u);
+      EXPECT_TRUE(boxes.shown().empty());
       EXPECT_EQ(processed, 1);
       EXPECT_EQ(run.data.Spectra.timeCount(), 20u);
       EXPECT_GT(run.data.Spectra.value(0, 19), 100);

@@ -12,11 +12,11 @@
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_run.h"
 #include "fake_orvex_driver.h"
-#include "tests/diodearray/fake_diode_array_instruments.h"
 #include "installed_shots.h"
-#include "nothing_installed.h"
-#include "ucn/ucn_state.h"
 #include "msgbox_answerer.h"
+#include "nothing_installed.h"
+#include "tests/diodearray/fake_diode_array_instruments.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 
@@ -293,8 +293,11 @@ TEST_F(SpectraRunTest, RunRefusals) {
   } cases[] = {
       {"another window acquires", [this] { other = instruments.right.take(); }, {}, nullptr},
       {"not initialised", [] { diodearray::gOrvexConnected = 0; }, {}, nullptr},
-      {"no dark, answered No",
-       [this] { run.data.DarkSpectrum.Present = 0; },
+      {"no dark in transmittance, answered No",
+       [this] {
+         gDad.Mode = 1;
+         run.data.DarkSpectrum.Present = 0;
+       },
        {MsgResult::No},
        diodearray::kNoDarkQuestion},
       {"absorbance without reference", [] { gDad.Mode = 2; }, {}, diodearray::kNoReferenceMessage},

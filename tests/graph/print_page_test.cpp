@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -143,18 +144,81 @@ TEST_F(PrintPageTest, TracesInLegendOrderWithWidthsInBlackAndWhite) {
   EXPECT_EQ(canvas.polylines[2].color, gTraceColors[7]);
 }
 
-TEST_F(PrintPageTest, PointsOutsideTheRangeRunAlongTheFrame) {
-  data::PlotSet set = Plots({1});
-  set.Slot[1].X = {0, -5, 5, 20};
-  set.Slot[1].Y = {0, 5, 50, -3};
-  set.Slot[1].PointCount = 3;
-  ASSERT_TRUE(PrintGraphPage(canvas, set, LinearGraph(0, 10, 0, 10), false, true));
-  ASSERT_EQ(canvas.polylines.size(), 1u);
-  const std::vector<double> expected = {140, 540, 550, 80, 960, 1000};
-  ASSERT_EQ(canvas.polylines[0].xy.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_DOUBLE_EQ(canvas.polylines[0].xy[i], expected[i]) << i;
+// What lies outside the axes' range is cut off at the frame, as the screen cuts it: a segment
+// leaving the frame ends on its edge and one coming back starts there; nothing runs along it.
+TEST_F(PrintPageTest, TracesAreClippedAtTheFrame) {
+  // The page of LinearGraph(0, 10, 0, 10): x 0..10 on 140..960, y 0..10 on 1000..80.
+  const auto page = [](std::initializer_list<double> xy) {
+    std::vector<double> out;
+    bool isX = true;
+    for (double v : xy) {
+      out.push_back(isX ? 140 + 82 * v : 1000 - 92 * v);
+      isX = !isX;
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<double> x, y;  // samples
+    std::vector<std::vector<double>> drawn;
+  } const cases[] = {
+      {"out through the top and back in",
+       {2, 4, 6},
+       {5, 15, 5},
+       {page({2, 5, 3, 10}), page({5, 10, 6, 5})}},
+      {"across the whole frame", {-5, 15}, {5, 5}, {page({0, 5, 10, 5})}},
+      {"never inside", {-5, 5, 20}, {5, 50, -3}, {}},
+      {"in through a corner's side, out through the bottom",
+       {-2, 2, 4},
+       {6, 6, -4},
+       {page({0, 6, 2, 6, 3.2, 0})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    data::PlotSet set = Plots({1});
+    set.Slot[1].X = {0};
+    set.Slot[1].Y = {0};
+    set.Slot[1].X.insert(set.Slot[1].X.end(), c.x.begin(), c.x.end());
+    set.Slot[1].Y.insert(set.Slot[1].Y.end(), c.y.begin(), c.y.end());
+    set.Slot[1].PointCount = static_cast<std::int32_t>(c.x.size());
+    canvas = RecordingCanvas();
+    ASSERT_TRUE(PrintGraphPage(canvas, set, LinearGraph(0, 10, 0, 10), false, true));
+    ASSERT_EQ(canvas.polylines.size(), c.drawn.size());
+    for (std::size_t k = 0; k < c.drawn.size(); ++k) {
+      ASSERT_EQ(canvas.polylines[k].xy.size(), c.drawn[k].size()) << k;
+      for (std::size_t i = 0; i < c.drawn[k].size(); ++i)
+        EXPECT_NEAR(canvas.polylines[k].xy[i], c.drawn[k][i], 1e-9) << k << ", " << i;
+    }
   }
+}
+
+// A shot rising from 0.1 to 3.1 V, zoomed to 0.05 - 0.3 s and 1.0 - 2.5 V: the rise crosses the
+// top of the frame once and the plateau at 3.1 V, above the range, is not drawn at all.
+TEST_F(PrintPageTest, AZoomedRiseLeavesThroughTheTopWithNoLineAlongIt) {
+  data::PlotSet set = Plots({1});
+  data::DataSet& rise = set.Slot[1];
+  rise.X = {0};
+  rise.Y = {0};
+  for (int i = 0; i <= 300; ++i) {
+    const double t = i * 0.001;
+    rise.X.push_back(t);
+    rise.Y.push_back(0.1 + 3.0 * (1 - std::exp(-t / 0.05)));
+  }
+  rise.PointCount = 301;
+  ASSERT_TRUE(PrintGraphPage(canvas, set, LinearGraph(0.05, 0.3, 1.0, 2.5), false, true));
+  ASSERT_FALSE(canvas.polylines.empty());
+  const double x0 = 140, x1 = 960, yt = 80, yb = 1000;
+  int onTop = 0;
+  for (const auto& p : canvas.polylines) {
+    for (std::size_t i = 0; i + 1 < p.xy.size(); i += 2) {
+      EXPECT_GE(p.xy[i], x0 - 1e-9);
+      EXPECT_LE(p.xy[i], x1 + 1e-9);
+      EXPECT_GE(p.xy[i + 1], yt - 1e-9);
+      EXPECT_LE(p.xy[i + 1], yb + 1e-9);
+      if (std::abs(p.xy[i + 1] - yt) < 1e-6) ++onTop;
+    }
+  }
+  EXPECT_EQ(onTop, 1) << "one point where the rise leaves through the top, no line along it";
 }
 
 TEST_F(PrintPageTest, TicksOnMultiplesOfTheStepAndLogarithmicDecades) {
@@ -427,6 +491,8 @@ TEST(AxisTickValues, FallOnTheMultiplesOfTheStepTheScreenShows) {
       {"no step: the tick rule's", 1, 2, 0, false,
        values({1, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2})},
       {"a step too wide for the range: the tick rule's", 1.32, 1.44, 1, false,
+       values({1.32, 1.34, 1.36, 1.38, 1.4, 1.42, 1.44})},
+      {"one multiple of the step in the range: the tick rule's", 1.32, 1.44, 0.1, false,
        values({1.32, 1.34, 1.36, 1.38, 1.4, 1.42, 1.44})},
       {"decades", 0.02, 300, 1, true, values({0.1, 1, 10, 100})},
       {"no decade of a limit at 0", -1, 10, 1, true, {}},

@@ -11,6 +11,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "platform/path_bytes.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
 
@@ -244,6 +246,10 @@ void TempReg::buildControls() {
   f->addWidget(Command1, 4, 1);
   FrameCreate->hide();
   layout->addWidget(FrameCreate, 0, 1, 2, 1);
+  // At a large scale or on a small screen the window is taller than the room under the main
+  // window's menus: its controls scroll so that it can open there, clear of them.
+  setCentralWidget(platform::ScrollWithinScreen(
+      takeCentralWidget(), platform::kTitleBarAndFrame + menuBar()->sizeHint().height()));
 
   connect(tref, &QLineEdit::returnPressed, this, [this] { tref_Enter(); });
   connect(brun, &QPushButton::clicked, this, [this] { brun_Click(); });

@@ -111,6 +111,15 @@ int HeadingNeeds(const QHeaderView* header, const QString& text) {
   return QFontMetrics(bold).horizontalAdvance(text) + 2 * margin + 2;
 }
 
+// The volumes and repeats of every line alike; the start times follow from them.
+bool SameLines(const TitratorGrid& a, const TitratorGrid& b) {
+  if (a.Cols != b.Cols) return false;
+  for (int r = 1; r < kGridRows; ++r)
+    for (int c = 2; c < a.Cols; ++c)
+      if (a.at(r, c) != b.at(r, c)) return false;
+  return true;
+}
+
 }  // namespace
 
 Titrator* TitratorWindow() {
@@ -487,6 +496,7 @@ void Titrator::gridKey(QKeyEvent* key) {
   const QString t = key->text();
   const QChar ch = t.isEmpty() ? QChar() : t.at(0);
   if (key->key() == Qt::Key_Delete) {
+    if (!g.at(g.Row, g.Col).empty()) ucn::gMixingProgram.modified = core::kTrue;
     g.at(g.Row, g.Col).clear();
     RefreshLineTimes(g, shots_);
     showModel();
@@ -568,16 +578,22 @@ void Titrator::storeBoxes() {
 }
 
 void Titrator::createseqClick() {
+  // Lines made here exist nowhere else: Exit must ask before they go.
+  if (createSequence()) ucn::gMixingProgram.modified = core::kTrue;
+}
+
+bool Titrator::createSequence() {
   closeEdit();
   storeBoxes();
   SequenceFocus focus = SequenceFocus::None;
   const bool made = CreateSequence(gTitratorGrid, gAutoSequenceBoxes, focus, shots_);
   if (focus == SequenceFocus::Volume) voltotitr->setFocus();
   if (focus == SequenceFocus::Step) stepconc->setFocus();
-  if (!made) return;
+  if (!made) return false;
   resizeToGrid();
   showModel();
   showSelection();
+  return true;
 }
 
 void Titrator::loadClick() {
@@ -603,7 +619,10 @@ void Titrator::loadClick() {
       Optiontit->setChecked(true);
     }
     ShowModeFrame(b.sampleMode);
-    createseqClick();
+    // The file's sequence made again: lines that differ from the file's own are not saved.
+    const TitratorGrid asRead = gTitratorGrid;
+    createSequence();
+    if (!SameLines(gTitratorGrid, asRead)) ucn::gMixingProgram.modified = core::kTrue;
   }
 }
 
@@ -613,7 +632,7 @@ void Titrator::ready() {
   ucn::ShotController* shots = shots_;
   if (!shots) {
     platform::MsgBox(kNoControllerText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     ucn::MixerTitle());
+                     ucn::MixerName());
     return;
   }
   if (!shots->online()) {
@@ -623,7 +642,7 @@ void Titrator::ready() {
     }
     if (!shots_ || !shots->online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
-                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
       return;
     }
   }
@@ -656,7 +675,7 @@ bool ConfirmTitratorLinesSaved() {
   if (!gWindow || !ucn::gMixingProgram.modified) return true;
   const platform::MsgResult r = platform::MsgBox("Save Titrator sequence lines before exiting ?",
                                                  platform::MsgButtons::YesNoCancel,
-                                                 platform::MsgIcon::Question, ucn::MixerTitle());
+                                                 platform::MsgIcon::Question, ucn::MixerName());
   if (r == platform::MsgResult::Cancel) return false;
   if (r == platform::MsgResult::Yes) SaveTitratorAs();
   // Answered: the lines are saved or given up, and not asked about again.

@@ -87,6 +87,7 @@ class Titrator : public QWidget {
   // cSyr2As1 of the editor: the layout switched and the window resized.
   void setSyr2As1(bool oneColumn);
   void ShowModeFrame(bool sample);
+  // Create Sequence: the lines made are new, not yet saved.
   void createseqClick();
   void ready();
   void closeEdit();
@@ -111,6 +112,8 @@ class Titrator : public QWidget {
   bool boxKey(QKeyEvent* key);
   void storeBoxes();
   void loadClick();
+  // Makes the lines of the automatic sequence from its boxes; false when they refused.
+  bool createSequence();
   QPointer<ucn::ShotController> shots_;
   bool updating_ = false;
   int colWidth_ = 0;

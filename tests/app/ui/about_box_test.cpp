@@ -69,7 +69,7 @@ class AboutBoxTest : public ::testing::Test {
 TEST_F(AboutBoxTest, ShowsVersionReleaseAndSupportPage) {
   EXPECT_EQ(label("label_version")->text(), "V 1.08");
   EXPECT_EQ(label("Label_release")->text(), "Released on September 10, 2014.");
-  EXPECT_EQ(label("Label1")->text(), "FXQTR");
+  EXPECT_EQ(label("Label1")->text(), "Fluxora");
   EXPECT_EQ(label("Label4")->text(), "Free software upgrade available");
   EXPECT_EQ(label("Labelweb")->text(), "Here");
   EXPECT_EQ(label("Labelweb")->toolTip(), kSupportPageAddress);

@@ -35,7 +35,7 @@ using spectro::gCurrentWavelengths;
 using spectro::gHighVoltage;
 using Calls = std::vector<std::string>;
 
-constexpr const char* kMainCaption = " FXQTR V1.08";
+constexpr const char* kMainCaption = " Fluxora V1.08";
 constexpr const char* kRangeText = "High Voltage must be within [0, 1000 Volt]";
 constexpr const char* kSlitText = "Emission slit is closed. No signal available.";
 

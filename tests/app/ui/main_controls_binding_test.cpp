@@ -111,8 +111,8 @@ TEST_F(MainControlsBindingTest, WhatTheUserChangesComesBackToTheModel) {
        [&] { return !model.panelVisible(MainPanel::Framevolt); }},
       {"voltmeter frame shown", [&] { child("Framevolt")->show(); },
        [&] { return model.panelVisible(MainPanel::Framevolt); }},
-      {"caption", [&] { main->setWindowTitle(" FXQTR V9"); },
-       [&] { return model.caption() == " FXQTR V9"; }},
+      {"caption", [&] { main->setWindowTitle(" Fluxora V9"); },
+       [&] { return model.caption() == " Fluxora V9"; }},
   };
   for (const Case& c : cases) {
     c.act();

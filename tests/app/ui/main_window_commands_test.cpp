@@ -459,7 +459,7 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
     bar.Autorun->click();  // not in shot mode
     EXPECT_THAT(answers.texts(),
                 ElementsAre("Stopped Flow device must be ready in \"Multiple Shots\" mode"));
-    EXPECT_EQ(answers.shown()[0].title, " FXQTR V1.08");
+    EXPECT_EQ(answers.shown()[0].title, " Fluxora V1.08");
     EXPECT_TRUE(frame.isHidden());
   }
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);

@@ -29,7 +29,7 @@ class MainWindowFixture : public QMainWindow {
  public:
   MainWindowFixture() {
     setObjectName("startMDI");
-    setWindowTitle(" FXQTR V1.08");
+    setWindowTitle(" Fluxora V1.08");
     AddDeviceMenu(menuBar());
     QMenu* option = menuBar()->addMenu("&Option");
     option->setObjectName("mOption");
@@ -38,7 +38,7 @@ class MainWindowFixture : public QMainWindow {
     install->addAction("&Device...")->setObjectName("mInstallDevice");
     install->addAction("&Spectrometer advanced settings")->setObjectName("AdSettings");
     install->addAction("S&topped flow config")->setObjectName("mnudevice");
-    menuBar()->addAction("&About FXQTR")->setObjectName("mAbout");
+    menuBar()->addAction("&About Fluxora...")->setObjectName("mAbout");
 
     QToolBar* toolbar = addToolBar("Toolbar");
     toolbar->setObjectName("Toolbar");

@@ -102,4 +102,24 @@ TEST_F(ShotModeWindowsTest, MaximisedWindowsKeepTheirAxisBoxesThroughShotMode) {
   }
 }
 
+// A graph window opens maximised; the user's restore button brings it back at a size where its
+// axes have room for their ticks and every control shows, not at the few pixels it was given
+// before it was maximised.
+TEST_F(ShotModeWindowsTest, AGraphWindowRestoredFromMaximisedComesBackAtASaneSize) {
+  auto* w = dynamic_cast<graph::GraphWindowBase*>(graph::OpenModeWindow(graph::kKineticsWindow));
+  ASSERT_NE(w, nullptr);
+  settle();
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_TRUE(sub->isMaximized());
+  sub->showNormal();
+  settle();
+  const QSize area = sub->mdiArea()->viewport()->size();
+  EXPECT_GE(sub->width(), area.width() * 2 / 3);
+  EXPECT_GE(sub->height(), area.height() * 2 / 3);
+  EXPECT_LE(sub->width(), area.width());
+  EXPECT_LE(sub->height(), area.height());
+  w->close();
+  settle();
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSysInfo>
 #include <QTableWidget>
 #include <QTimer>
@@ -44,6 +45,8 @@
 #include "platform/ui/msgbox_widget.h"
 #include "test_paths.h"
 #include "titrator/ui/titrator_editor.h"
+#include "ucn/catalogues.h"
+#include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -111,7 +114,7 @@ TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
   EXPECT_EQ(iniKey(fxsys(), "Fluxora", "IniFile"), "<missing>");
   startMDI* window = startMDI::instance();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), " FXQTR V1.08");
+  EXPECT_EQ(window->windowTitle(), " Fluxora V1.08");
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(core::gMainWindowLoaded, core::kTrue);
   EXPECT_EQ(core::gStartupDone, core::kTrue);
@@ -653,7 +656,7 @@ TEST_F(StartupWindowTest, ExitOffersToClearTheTemporaryFilesOfTheRun) {
       ASSERT_THAT(answers.texts(), ElementsAre("Clear temporary files ?"));
       EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
       EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Question);
-      EXPECT_EQ(answers.shown()[0].title, " FXQTR V1.08");
+      EXPECT_EQ(answers.shown()[0].title, " Fluxora V1.08");
     } else {
       EXPECT_TRUE(answers.shown().empty());
     }
@@ -735,31 +738,78 @@ TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
   EXPECT_THAT(closingSeen, ElementsAre(core::kTrue, core::kTrue));
 }
 
-// Lines typed in the titrator's editor and never saved are asked about at Exit, as traces are:
-// Cancel keeps the program running, No lets it end.
+// Every change of the titrator's lines that no file holds is asked about at Exit, as traces are:
+// lines typed, a line's cell cleared, a sequence made by Create Sequence, and a load whose
+// automatic sequence made the lines again otherwise than the file has them. Cancel keeps the
+// program running, No lets it end.
 TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
   titrator::ShowTitratorEditor(core::kFalse, bench.shotController());
   QPointer<titrator::Titrator> editor = titrator::TitratorWindow();
   ASSERT_NE(editor, nullptr);
-  editor->Grid1->setCurrentCell(0, 1);
-  for (const char c : std::string("25")) {
-    QKeyEvent press(QEvent::KeyPress, c, Qt::NoModifier, QString(QChar(c)));
+  const std::string saved = dir.file("lines.TIT");
+  struct SeamsBack {
+    ~SeamsBack() { titrator::gEditorSeams = {}; }
+  } seamsBack;
+  titrator::gEditorSeams.chooseFileToSave = [&](const std::string&) { return saved; };
+  titrator::gEditorSeams.chooseFileToOpen = [&](const std::string&) { return saved; };
+  const auto press = [&](int key, const QString& text) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(
         editor->TextGrid1->isVisible() ? static_cast<QWidget*>(editor->TextGrid1) : editor->Grid1,
-        &press);
-  }
-  ASSERT_EQ(editor->TextGrid1->text(), "25");
+        &event);
+  };
+  const auto type = [&](int line, const std::string& text) {
+    editor->Grid1->setCurrentCell(line - 1, 1);
+    for (const char c : text) press(c, QString(QChar(c)));
+    press(Qt::Key_Return, QString());
+  };
+  const auto createSequence = [&] {
+    editor->Command5->click();
+    editor->Optiontit->click();
+    editor->createseq->click();
+    editor->Command4->click();
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+  } const changes[] = {
+      {"lines typed", [&] { type(1, "25"); }},
+      {"a line's cell cleared",
+       [&] {
+         editor->Grid1->setCurrentCell(0, 1);
+         press(Qt::Key_Delete, QString());
+       }},
+      {"Create Sequence", createSequence},
+      {"a load that made its sequence again",
+       [&] {
+         // The file keeps a first line edited after its sequence was made.
+         type(1, "99");
+         editor->bsaveasclassic->click();
+         ASSERT_EQ(ucn::gMixingProgram.modified, 0);
+         editor->bloadclassic->click();
+         ASSERT_EQ(editor->Grid1->item(0, 1)->text(), "51");
+       }},
+  };
+  fxtest::MsgBoxAnswerer answers;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    editor->bsaveasclassic->click();
+    ASSERT_EQ(ucn::gMixingProgram.modified, 0) << "saved";
+    answers.clear();
 
-  fxtest::MsgBoxAnswerer answers({MsgResult::Cancel});
-  window->close();
-  ASSERT_EQ(answers.texts(),
-            std::vector<std::string>{"Save Titrator sequence lines before exiting ?"});
-  EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
-  EXPECT_EQ(processEnds, 0);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(editor);
+    change.make();
+    answers.answer(MsgResult::Cancel);
+    window->close();
+    ASSERT_EQ(answers.texts(),
+              std::vector<std::string>{"Save Titrator sequence lines before exiting ?"});
+    EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
+    EXPECT_EQ(answers.shown()[0].title, ucn::MixerName()) << "no padding blanks";
+    EXPECT_EQ(processEnds, 0);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(editor);
+  }
 
   answers.clear();
   answers.answer(MsgResult::No);

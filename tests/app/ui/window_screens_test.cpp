@@ -186,8 +186,8 @@ TEST_F(WindowScreensTest, OneMenuBarShowsTheActiveWindowsMenus) {
   fxtest::MsgBoxAnswerer answers;
   startMDI& main = start();
   // No instrument installed: no Device menu.
-  const std::vector<std::string> mainMenus = {"&File",   "&Analysis", "&View",       "&Image",
-                                              "&Option", "&Windows",  "&About FXQTR"};
+  const std::vector<std::string> mainMenus = {
+      "&File", "&Analysis", "&View", "&Image", "&Option", "&Windows", "&About Fluxora..."};
   ASSERT_EQ(VisibleMenuBars(main), std::vector<QMenuBar*>{main.menuBar()});
   EXPECT_EQ(MenuCaptions(*main.menuBar()), mainMenus);
 

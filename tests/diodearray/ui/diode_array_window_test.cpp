@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -260,31 +261,72 @@ TEST_F(GraphDADTest, RunLocksTheWindowAndEndsWithTheSurface) {
 }
 
 // Without a dark spectrum, Run asks whether to go on only where the window offers to record
-// one: not in the 3-D view, whose dark frame is greyed, in counts as in the other units.
-TEST_F(GraphDADTest, TheDarkQuestionIsAskedOnlyWhereADarkCanBeRecorded) {
-  gDad.Mode = 0;  // ADC counts
-  GraphDAD& w = open();
-  ASSERT_EQ(w.Display3D, -1);
-  ASSERT_FALSE(w.Framedark->isEnabled());
-  click(w, "brun");
-  EXPECT_TRUE(boxes.shown().empty());
-  ASSERT_TRUE(w.Run.runActive());
-  driver.spectraTaken = 5;
-  driver.recInfo.Recorded = 5;
-  w.Timersp_Timer();
-  ASSERT_FALSE(w.Run.runActive());
-
-  // The 2-D view offers the dark's Record: the question comes, and No starts nothing.
-  w.Data().DataSaved = -1;
-  click(w, "CommandD");
-  ASSERT_EQ(w.Display3D, 0);
-  ASSERT_TRUE(w.Framedark->isEnabled());
-  boxes.clear();
-  boxes.answer(MsgResult::No);
-  click(w, "brun");
-  ASSERT_EQ(boxes.texts(), std::vector<std::string>{diodearray::kNoDarkQuestion});
-  EXPECT_EQ(boxes.shown()[0].title, "Warning");
-  EXPECT_FALSE(w.Run.runActive());
+// one (not in the 3-D view, whose dark frame is greyed) and only in a unit that uses it: never
+// in ADC counts, the set-up's default, triggered or not. The unit and the trigger are chosen in
+// the set-up dialog as the user chooses them; No starts nothing.
+TEST_F(GraphDADTest, TheDarkQuestionIsAskedOnlyWhereADarkIsRecordableAndUsed) {
+  struct Case {
+    const char* name;
+    int unit;  // the set-up's list: ADC Counts, Transmittance, Absorbance
+    bool triggered;
+    bool view2D;
+    bool asked;
+  } const cases[] = {
+      {"counts, 3-D", 0, false, false, false},
+      {"counts, 2-D", 0, false, true, false},
+      {"counts, 2-D, triggered", 0, true, true, false},
+      {"transmittance, 3-D", 1, false, false, false},
+      {"transmittance, 2-D", 1, false, true, true},
+      {"absorbance, 2-D, triggered", 2, true, true, true},
+  };
+  gDad.RecInfo.Capacity = 1001;  // the recorder's room, as the instrument reports it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphDAD& w = open();
+    ASSERT_EQ(w.Display3D, -1);
+    boxes.clear();
+    // The set-up dialog, once it shows: the unit and the trigger chosen, then OK.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&c, &answer] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      answer.stop();
+      child<QComboBox>(*d, "combomode")->setCurrentIndex(c.unit);
+      child<QCheckBox>(*d, "ctrigger")->setChecked(c.triggered);
+      click(*d, "bOK");
+      if (d->isVisible()) d->reject();  // refused: the test fails below, it does not hang
+    });
+    answer.start(5);
+    w.bSetup();
+    answer.stop();
+    ASSERT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    ASSERT_EQ(gDad.Mode, c.unit);
+    ASSERT_EQ(gDad.TriggerPara.TriggerMode, c.triggered ? 1 : 0);
+    w.Data().ReferenceSpectrum.Present = -1;
+    w.Data().ReferenceSpectrum.Y.assign(17, 1000.0);
+    w.Data().DataSaved = -1;
+    if (c.view2D) click(w, "CommandD");
+    ASSERT_EQ(w.Framedark->isEnabled(), c.view2D);
+    boxes.clear();
+    boxes.answer(MsgResult::No);
+    click(w, "brun");
+    if (c.asked) {
+      ASSERT_EQ(boxes.texts(), std::vector<std::string>{diodearray::kNoDarkQuestion});
+      EXPECT_EQ(boxes.shown()[0].title, "Warning");
+      EXPECT_FALSE(w.Run.runActive());
+    } else {
+      EXPECT_TRUE(boxes.shown().empty());
+      EXPECT_TRUE(w.Run.runActive());
+      w.bstopnow_Click();
+      driver.spectraTaken = 5;
+      driver.recInfo.Recorded = 5;
+      for (int tick = 0; tick < 5 && w.Run.runActive(); ++tick) w.Timersp_Timer();
+      ASSERT_FALSE(w.Run.runActive());
+    }
+    window.reset();
+    gDad.Mode = 0;
+    gDad.TriggerPara.TriggerMode = 0;
+  }
 }
 
 TEST_F(GraphDADTest, TriggeredRunWaitsRearmsAndStopsInEveryState) {

@@ -135,7 +135,7 @@ TEST_F(AxisUnitsTest, WavenumbersAreRefusedForAWavelengthAtOrBelowZero) {
   ASSERT_EQ(boxes.texts(), std::vector<std::string>{
                                "There are negative or null wavelength values, can not convert data "
                                "into wavenumber values."});
-  EXPECT_EQ(boxes.shown()[0].title, " FXQTR V1.08");
+  EXPECT_EQ(boxes.shown()[0].title, " Fluxora V1.08");
   EXPECT_EQ(set().XMilli, 0);
   EXPECT_EQ(set().Slot[1].X, start.Slot[1].X);
   EXPECT_FALSE(w.item("mMilliUnitX")->isChecked());

@@ -149,7 +149,7 @@ TEST_F(LoadDialogTest, FileTypesFollowTheKindOfFileAndTheStoredChoice) {
     LoadFile dialog(graph::kLoadFileCommand);
     EXPECT_TRUE(dialog.opt_2d->isChecked());
     EXPECT_THAT(typeEntries(*dialog.Combo1),
-                ElementsAre("FluxOra files (*.fx?)", "FluxOra binary files (*.fxw)",
+                ElementsAre("Fluxora files (*.fx?)", "Fluxora binary files (*.fxw)",
                             "Fluxora Ascii files (*.fxa)", "Fluxora Temporary files (fx*.tmp)",
                             "Jasco files (*.jws)", "All Files (*.*)"));
     EXPECT_EQ(dialog.Combo1->currentIndex(), 5);
@@ -169,7 +169,7 @@ TEST_F(LoadDialogTest, FileTypesFollowTheKindOfFileAndTheStoredChoice) {
     EXPECT_EQ(gSaveOptions.Save3D, -1);
     EXPECT_EQ(gLoadDialog3D, -1);
     dialog.opt_2d->setChecked(true);
-    EXPECT_EQ(dialog.Combo1->currentText().toStdString(), "FluxOra files (*.fx?)");
+    EXPECT_EQ(dialog.Combo1->currentText().toStdString(), "Fluxora files (*.fx?)");
     EXPECT_EQ(gSaveOptions.Save3D, 0);
     dialog.Opt_3d->setChecked(true);
   }

@@ -65,7 +65,7 @@ class FakeMainWindow : public QMainWindow {
  public:
   FakeMainWindow() {
     setObjectName("startMDI");
-    setWindowTitle(" FXQTR V1.08");
+    setWindowTitle(" Fluxora V1.08");
     graph::Controls().setCaption(windowTitle());
     setCentralWidget(new QMdiArea);
     graph::MainWindowHooks& hooks = graph::gMainWindowHooks;

@@ -31,6 +31,7 @@
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "file_dialog_answerer.h"
+#include "graph/ui/graph3d.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -524,19 +525,26 @@ TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
 // The kinetics window with its graph, where a shot the user fires is drawn: in shot mode the
 // locked editor leaves the graph in sight where there is room beside it (shrunk if it must), and
 // where the graph fills the area it goes to the area's top right, away from where a trace starts
-// and a shot rises; never over a control.
-TEST_F(EditorInShotModeTest, LeavesTheGraphInSightOrGoesToTheAreasTopRight) {
+// and a shot rises; never over a control. At the end of shot mode it comes back to where it was
+// and to its size before (or, moved by the user, grows where the user put it), inside the screen
+// with its Close button in reach: without a window manager nothing else could close it.
+TEST_F(EditorInShotModeTest, LeavesTheGraphInSightAndComesBackWithinTheScreen) {
   struct Case {
     const char* name;
     bool maximised;
-  } const cases[] = {{"a graph window beside free room", false},
-                     {"a graph window filling the area", true}};
+    bool movedToTheRightEdge;  // by the user, while locked
+    bool threeD;               // the diode array's spectra view
+  } const cases[] = {{"a graph window beside free room", false, false, false},
+                     {"a 3-D view beside free room", false, false, true},
+                     {"a graph window filling the area", true, false, false},
+                     {"moved by the user against the right edge", true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* window = new QWidget;
     auto* run = new QPushButton(QStringLiteral("Run"), window);
     run->setGeometry(4, 4, 60, 24);
-    auto* graph = new graph::GraphWidget(window);
+    QWidget* graph = c.threeD ? static_cast<QWidget*>(new graph::Graph3D(window))
+                              : new graph::GraphWidget(window);
     QMdiSubWindow* sub = area->addSubWindow(window);
     const QSize viewport = area->viewport()->size();
     if (c.maximised) {
@@ -552,28 +560,96 @@ TEST_F(EditorInShotModeTest, LeavesTheGraphInSightOrGoesToTheAreasTopRight) {
 
     ProgramEditor* e = open();
     ASSERT_NE(e, nullptr);
+    QApplication::processEvents();
+    const QRect before = e->geometry();
+    const QRect screen = e->screen()->availableGeometry();
+    ASSERT_TRUE(screen.contains(e->frameGeometry()));
     ucn::EnableMixingForms(core::kFalse);
     QApplication::processEvents();
     expectNothingCovered(e, {window});
     EXPECT_FALSE(e->steppedAside());
     EXPECT_TRUE(topmost(e));
     const QRect editor = e->frameGeometry();
+    EXPECT_NE(e->size(), before.size()) << "shot mode shrinks it";
     if (c.maximised) {
       const QPoint areaTop = area->mapToGlobal(QPoint(0, 0));
       EXPECT_EQ(editor.top(), areaTop.y());
-      EXPECT_EQ(editor.right(), std::min(areaTop.x() + area->width() - 1,
-                                         e->screen()->availableGeometry().right()));
+      EXPECT_EQ(editor.right(), std::min(areaTop.x() + area->width() - 1, screen.right()));
       EXPECT_GT(editor.left(), plot.left() + plot.width() / 4) << "clear of the start of the trace";
     } else {
       EXPECT_FALSE(editor.intersects(plot));
     }
+    if (c.movedToTheRightEdge) {
+      e->move(screen.right() + 1 - e->frameGeometry().width(),
+              screen.bottom() + 1 - e->frameGeometry().height());
+      QApplication::processEvents();
+    }
 
-    // The end of shot mode gives it back its size, editable.
-    const QSize locked = e->size();
     ucn::EnableMixingForms(core::kTrue);
     QApplication::processEvents();
-    EXPECT_GE(e->width(), locked.width());
-    EXPECT_GE(e->height(), locked.height());
+    EXPECT_EQ(e->size(), before.size()) << "its size before shot mode";
+    if (!c.movedToTheRightEdge) {
+      EXPECT_EQ(e->geometry().topLeft(), before.topLeft()) << "its place before";
+    }
+    EXPECT_TRUE(screen.contains(e->frameGeometry()));
+    ASSERT_TRUE(e->bClose->isEnabled());
+    EXPECT_TRUE(screen.contains(QRect(e->bClose->mapToGlobal(QPoint(0, 0)), e->bClose->size())));
+    ucn::gMixingProgram.modified = 0;
+    QPointer<ProgramEditor> closing(e);
+    e->bClose->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closing) << "Close closes it";
+    programs::CloseProgramEditors(true, true);
+    area->closeAllSubWindows();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A locked editor the user moved stays where the user put it whatever changes around it: the
+// shot control laid out after the lock, another window of the area brought forward, a window
+// opened elsewhere in the area.
+TEST_F(EditorInShotModeTest, ALockedEditorTheUserMovedStaysWhereTheUserPutIt) {
+  struct Case {
+    const char* name;
+    std::function<void(QMdiSubWindow* graphWindow)> change;
+  } const cases[] = {
+      {"the layout after the lock", [](QMdiSubWindow*) {}},
+      {"an older window brought forward",
+       [this](QMdiSubWindow* graphWindow) {
+         area->setActiveSubWindow(nullptr);
+         area->setActiveSubWindow(graphWindow);
+       }},
+      {"a window opened away from it",
+       [this](QMdiSubWindow*) {
+         auto* w = new QWidget;
+         QMdiSubWindow* other = area->addSubWindow(w);
+         other->setGeometry(0, 0, 60, 40);
+         other->show();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* window = new QWidget;
+    auto* graph = new graph::GraphWidget(window);
+    QMdiSubWindow* sub = area->addSubWindow(window);
+    sub->showMaximized();
+    QApplication::processEvents();
+    graph->setGeometry(70, 0, window->width() - 70, window->height());
+    QApplication::processEvents();
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    QApplication::processEvents();
+    ucn::EnableMixingForms(core::kFalse);
+    // Moved by the user at once, over the graph: where the program would not have put it.
+    const QPoint moved = area->mapToGlobal(QPoint(area->width() / 3, area->height() / 2));
+    e->move(moved);
+    c.change(sub);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(e->pos(), moved);
+    ucn::EnableMixingForms(core::kTrue);
     ucn::gMixingProgram.modified = 0;
     programs::CloseProgramEditors(true, true);
     area->closeAllSubWindows();

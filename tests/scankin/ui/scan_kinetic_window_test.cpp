@@ -574,6 +574,34 @@ TEST_F(GraphgkTest, TheReferenceOutlivesTheWindowAndIsShownInNmAndVolt) {
   w->bstopnow->click();
 }
 
+// Before the first run there are no kinetics to scale over: once the reference is recorded the
+// axes are those the kinetics had, not an empty graph's -1 .. 1.
+TEST_F(GraphgkTest, AfterRecordTheAxesAreTheKineticsOnesAgain) {
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
+  Graphgk* w = open();
+  graph::GraphWidget& g = *w->CWGraph1;
+  using Axis = graph::GraphWidget;
+  const auto axes = [&] {
+    return std::vector<double>{g.axisMinimum(Axis::kXAxis), g.axisMaximum(Axis::kXAxis),
+                               g.axisMinimum(Axis::kYAxis), g.axisMaximum(Axis::kYAxis)};
+  };
+  const auto boxes = [&] {
+    return QStringList{w->TextXmin->text(), w->TextXmax->text(), w->TextYmin->text(),
+                       w->TextYmax->text()};
+  };
+  const std::vector<double> before = axes();
+  const QStringList beforeBoxes = boxes();
+  ASSERT_NE(before, (std::vector<double>{-1, 1, -1, 1}));
+  {
+    WindowClock windows;
+    w->Record_scan(300, 310);
+  }
+  ASSERT_TRUE(ReferenceAvailable());
+  EXPECT_EQ(axes(), before) << "after Record";
+  EXPECT_EQ(boxes().mid(0, 2), beforeBoxes.mid(0, 2));
+}
+
 TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
@@ -621,9 +649,16 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
 TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   board.setSignal(0, sim::SimSignal::Constant(2.5));
   board.analogInputPoint().addChannels({"0:7", 10.0, -10.0, 2, platform::kNoCoupling});
-  // The window and the main window's read-out share the program's drivers, whose record says the
+  // The window and the main window's read-out share the program's drivers (installed here over the
+  // test's board), whose record says the
   // emission monochromator is in use; the read-out shows the ZEL-450 the profile has.
-  instruments.services = &app::Spectrometers();
+  instruments.plainServices.setBoard(board);
+  struct ProgramDrivers {
+    explicit ProgramDrivers(spectro::SpectrometerServices& drivers)
+        : previous(app::SetSpectrometers(&drivers)) {}
+    ~ProgramDrivers() { app::SetSpectrometers(previous); }
+    spectro::SpectrometerServices* previous;
+  } programDrivers(instruments.plainServices);
   instruments.services->findings().emissionMonoInUse = core::kTrue;
   core::SetInstalledDevices(core::kZel450Device);
   spectro::SetMonochromatorPosition(1, 330);
@@ -660,7 +695,6 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   EXPECT_EQ(gReferenceSpectrum.RefPointCount, 3);
   EXPECT_EQ(emissionStepsWhileRecording, 450 * 16);
   EXPECT_EQ(emShownWhileRecording, "450");
-  instruments.services = &instruments.plainServices;
 }
 
 // While Record sweeps, the window is busy as in a run: the set-up does not open a second time

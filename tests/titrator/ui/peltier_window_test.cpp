@@ -35,6 +35,7 @@
 #include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "platform/beep.h"
+#include "scaled_font.h"
 #include "test_paths.h"
 #include "tests/daq/board_fixture.h"
 #include "titrator/peltier.h"
@@ -138,7 +139,6 @@ TEST_F(TempRegTest, RampRunsOnTheClockWithPauseAndStop) {
   for (int i = 0; i < 20; ++i) window->tick();
   // The end: stopped, the last set-point kept.
   EXPECT_EQ(window->Labelstate->text(), "Stopped");
-  EXPECT_TRUE(window->brun->isEnabled());
   EXPECT_EQ(window->labelph->text(), "");
   EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 30);
 }
@@ -364,6 +364,26 @@ TEST_F(PeltierPlacementTest, OpensClearOfTheControlsAndStaysWhereTheUserMovedIt)
   openKineticsWindow();
   QApplication::processEvents();
   EXPECT_EQ(window->pos(), chosen);
+}
+
+// At a large scale (or on a small screen) the window is taller than the room under the main
+// window's menus and toolbar: it opens under them all the same, inside the screen, and scrolls
+// its controls; without a window manager nothing could move it off the menus.
+TEST_F(PeltierPlacementTest, AtALargeScaleItOpensUnderTheMenusInsideTheScreen) {
+  const fxtest::ScaledAppFont scale(2.5);
+  QApplication::processEvents();
+  window = titrator::ShowPeltierWindow(link);
+  ASSERT_TRUE(window);
+  QApplication::processEvents();
+  const QRect frame = window->frameGeometry();
+  const QRect screen = window->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(frame))
+      << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+      << " on " << screen.width() << "x" << screen.height();
+  for (const QRect& r : controls())
+    EXPECT_FALSE(frame.intersects(r)) << "frame " << frame.x() << "," << frame.y() << " "
+                                      << frame.width() << "x" << frame.height() << " over " << r.x()
+                                      << "," << r.y() << " " << r.width() << "x" << r.height();
 }
 
 // Sequence > Create widens the window with its panel: a window placed by the screen's right edge

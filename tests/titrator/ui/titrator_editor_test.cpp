@@ -29,6 +29,7 @@
 #include "tests/titrator/titrator_fixture.h"
 #include "titrator/titrator_run.h"
 #include "titrator/ui/titrator_settings_dialog.h"
+#include "ucn/catalogues.h"
 #include "ucn/link_state.h"
 #include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
@@ -183,7 +184,7 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   w->createseq->click();
   EXPECT_EQ(shown(1, 2), "51");
   EXPECT_EQ(shown(30, 2), "200");
-  EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1) << "lines no file holds yet";
   EXPECT_TRUE(w->Grid1->item(29, 1)->isSelected()) << "the last line created is selected";
   w->Command4->click();
   EXPECT_EQ(w->width(), framesRight() + 8);
@@ -200,6 +201,7 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   gEditorSeams.chooseFileToOpen = [&](const std::string&) { return path; };
   w->bloadclassic->click();
   EXPECT_EQ(shown(30, 2), "200") << "the file's sequence is created again";
+  EXPECT_EQ(ucn::gMixingProgram.modified, 0) << "as the file has them";
   EXPECT_EQ(gAutoTitration.StepNumber, 30);
   EXPECT_EQ(ucn::gProgramLoadFolder, dir.path().string());
 
@@ -266,7 +268,7 @@ TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
   grid().at(1, 2) = "10";
   w->bShot->click();
   EXPECT_TRUE(boxes.sawText("Impossible to establish connection with UCN Device"));
-  EXPECT_EQ(boxes.shown().back().title, ucn::MixerTitle());
+  EXPECT_EQ(boxes.shown().back().title, ucn::MixerName());
   EXPECT_EQ(opened, 0);
   ucn::Link().UcnComm = nullptr;
   unsetenv("FLUXORA_COM9");
@@ -291,7 +293,7 @@ TEST_F(EditorTest, WithoutAControllerTheLinesAreEditedAndReadyRefuses) {
   gEditorSeams.openRunWindow = [&] { ++opened; };
   w->bShot->click();
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{kNoControllerText});
-  EXPECT_EQ(boxes.shown().back().title, ucn::MixerTitle());
+  EXPECT_EQ(boxes.shown().back().title, ucn::MixerName());
   EXPECT_EQ(opened, 0);
   w->bnewclassic->click();
   EXPECT_EQ(grid().at(1, 2), "");
