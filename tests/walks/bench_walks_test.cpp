@@ -185,15 +185,18 @@ void ShotWalk(BenchWalk& w, User& u, bool end) {
   }
 }
 
+// Left out under twm until those windows are placed inside the screen with its border.
+constexpr const char* kPlacedBeforeTheFrame =
+    "under twm the program editor and the jog window are placed flush with the screen's edge "
+    "before twm adds its border, which then lies beyond the edge";
+
 TEST_F(BenchWalk, Shot) {
-  if (qgetenv("FLUXORA_WALK_WM") == "twm")
-    GTEST_SKIP() << "under twm the program editor is placed flush with the screen's right edge "
-                    "before twm adds its border, which then lies beyond the edge";
+  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) { ShotWalk(*this, u, false); });
 }
 
 TEST_F(BenchWalk, ShotThenEnd) {
-  GTEST_SKIP() << "after End the program editor grows back beyond the screen's right edge";
+  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) { ShotWalk(*this, u, true); });
 }
 
@@ -380,8 +383,8 @@ TEST_F(BenchWalk, J810) {
 // greyed; with Trigger ticked, Run waits, a shot from the shot control triggers it, and the
 // series is done without a question.
 TEST_F(BenchWalk, DiodeArrayTriggered) {
-  GTEST_SKIP() << "a shot fired at a triggered diode-array series never reads Ready again, and "
-                  "the series never completes";
+  GTEST_SKIP() << "a triggered diode-array series does not complete after the shot that "
+                  "triggers it";
   run({}, [&](User& u) {
     Install(u, {"ORVEX diode array", "Use stopped flow"}, false);
     // The spectrometer's configuration opens after the installation: its defaults are the
