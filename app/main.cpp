@@ -2,21 +2,18 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/board_back_end.h"
 #include "app/instrument_bench.h"
+#include "app/sim_bench.h"
 #include "app/ui/main_window.h"
 #include "app/ui/startup_main.h"
 #include "app/ui/window_handlers.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
 #include "platform/ui/msgbox_widget.h"
-#include "sim/sim_board.h"
-#include "sim/spectrometer_bench.h"
-#include "spectro/spectro_state.h"
 
 namespace {
 
@@ -42,22 +39,6 @@ void installTestAutoClose() {
   timer->start(ms);
 }
 
-// --sim-bench: the serial spectrometer is simulated inside the program (the ZEL-250, or the
-// J-810 with --sim-bench-j810) on the port of the spectrometer's "COM Number".
-std::unique_ptr<sim::SpectrometerBench> startSpectrometerBench(int argc, char** argv) {
-  bool bench = false;
-  bool j810 = false;
-  for (int i = 1; i < argc; ++i) {
-    const QByteArray arg(argv[i]);
-    if (arg == "--sim-bench") bench = true;
-    if (arg == "--sim-bench-j810") bench = j810 = true;
-  }
-  if (!bench) return nullptr;
-  return std::make_unique<sim::SpectrometerBench>(
-      j810 ? sim::BenchSpectrometer::J810 : sim::BenchSpectrometer::Zel250,
-      &sim::InstallSimulatedBoard());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,7 +53,6 @@ int main(int argc, char** argv) {
   app::InstrumentBench bench;
   app::InstallWindowHandlers(bench);
   installTestAutoClose();
-  const auto spectrometerBench = startSpectrometerBench(argc, argv);
   // The arguments as the system handed them (Qt's own options taken out): bytes, since a path
   // is the bytes of its names whatever their encoding.
   const std::vector<std::string> arguments(argv, argv + argc);
@@ -80,12 +60,11 @@ int main(int argc, char** argv) {
     app::EndSession();
     return 0;
   }
-  // The settings are read: the spectrometer's port leads to the simulator.
-  if (spectrometerBench) spectrometerBench->routeComPort(spectro::gScanSettings.ComNumber);
   // A main window closed while start-up still ran (its events are processed on the way) has
   // already asked the event loop to end, before that loop existed: there is nothing to run.
   const app::startMDI* window = app::startMDI::instance();
   const int code = window && window->isUnloaded() ? 0 : QApplication::exec();
   app::EndSession();
+  app::StopSimBench();
   return code;
 }

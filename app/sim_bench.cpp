@@ -31,6 +31,7 @@
 #include "sim/peltier_model.h"
 #include "sim/potentiostat_sim.h"
 #include "sim/sim_board.h"
+#include "sim/spectrometer_bench.h"
 #include "sim/ucn_controller.h"
 #include "sim/zel450_optics.h"
 #include "titrator/titrator_program.h"
@@ -293,8 +294,29 @@ double SimBenchPeltierTemperature() {
   return p ? p->model.temperature() : std::numeric_limits<double>::quiet_NaN();
 }
 
+std::unique_ptr<sim::SpectrometerBench>& spectrometerBench() {
+  static std::unique_ptr<sim::SpectrometerBench> bench;
+  return bench;
+}
+
+void StartSpectrometerBench(const std::vector<std::string>& arguments) {
+  const bool j810 =
+      std::find(arguments.begin(), arguments.end(), kSimBenchJ810Option) != arguments.end();
+  if (!j810 && !SimBenchRequested(arguments)) return;
+  spectrometerBench() = std::make_unique<sim::SpectrometerBench>(
+      j810 ? sim::BenchSpectrometer::J810 : sim::BenchSpectrometer::Zel250,
+      &sim::InstallSimulatedBoard());
+}
+
+void RouteSpectrometerBench(int comNumber) {
+  const auto& bench = spectrometerBench();
+  if (!bench || !bench->ok() || comNumber < 1) return;
+  setBenchVariable("FLUXORA_COM" + std::to_string(comNumber), bench->device());
+}
+
 void StopSimBench() {
   stopPeltier();
+  spectrometerBench().reset();
   if (boardInstrumentsPlaced()) sim::RemoveZel450Optics(sim::InstallSimulatedBoard());
   boardInstrumentsPlaced() = false;
   potentiostat().reset();

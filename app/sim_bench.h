@@ -19,6 +19,8 @@ inline constexpr const char* kSimTitratorOption = "--sim-titrator";
 // With the bench: the QTR-200 conductimeter installed for this session (it takes the kinetics
 // window over), its address 127.0.0.1 and the bench's technique files in the settings folder.
 inline constexpr const char* kSimBenchQtr200Option = "--sim-qtr200";
+// With or without --sim-bench: the J-810 simulated on the spectrometer's port, not the ZEL-250.
+inline constexpr const char* kSimBenchJ810Option = "--sim-bench-j810";
 
 // True for the bench's own options (the ones above and --sim-bench-j810), which name no file.
 bool IsSimBenchOption(const std::string& argument);
@@ -37,6 +39,12 @@ bool PrepareSimBench(const std::string& startFolder, std::string* why = nullptr)
 // before the potentiostat library is first used.
 bool StartSimBench(bool qtr200 = false);
 void StopSimBench();
+// The serial spectrometer's simulator, when the arguments ask for the bench: the ZEL-250, or the
+// J-810 with --sim-bench-j810 (which asks for it alone too). Started before the settings are
+// read; RouteSpectrometerBench then points the spectrometer's "COM Number" at it. StopSimBench
+// ends it.
+void StartSpectrometerBench(const std::vector<std::string>& arguments);
+void RouteSpectrometerBench(int comNumber);
 // Lets the bench's Peltier controller follow its set-point for that many seconds (its timer
 // does so on the real clock). Its temperature in °C, or NaN without a bench.
 void StepSimBenchPeltier(double seconds);

@@ -26,6 +26,7 @@
 #include "data/trace_data.h"
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
+#include "spectro/spectro_state.h"
 
 namespace app {
 namespace {
@@ -260,6 +261,7 @@ bool Main(daq::ModeInstruments& instruments, const StartupOptions& options) {
 bool StartProgram(daq::ModeInstruments& instruments, const std::vector<std::string>& arguments,
                   const StartupOptions& options) {
   const bool bench = SimBenchRequested(arguments);
+  StartSpectrometerBench(arguments);
   if (bench) {
     // The simulated diode array boots from files in the folder the program starts in.
     const std::string folder = options.currentDir ? *options.currentDir : CurrentFolder();
@@ -272,9 +274,11 @@ bool StartProgram(daq::ModeInstruments& instruments, const std::vector<std::stri
   // Each argument is one file, unless the caller hands the command line as one text.
   const std::vector<std::string> files = filesOf(arguments);
   if (!start(instruments, options, options.commandLine ? nullptr : &files)) {
-    if (bench) StopSimBench();
+    StopSimBench();
     return false;
   }
+  // The settings are read: the spectrometer's port leads to its simulator.
+  RouteSpectrometerBench(spectro::gScanSettings.ComNumber);
   if (!bench) return true;
   if (!StartSimBench(SimBenchQtr200Requested(arguments))) {
     std::fprintf(stderr, "The simulated bench could not start its simulators.\n");

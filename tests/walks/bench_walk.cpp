@@ -1,0 +1,67 @@
+#include "bench_walk.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "app/instrument_bench.h"
+#include "app/sim_bench.h"
+#include "app/ui/main_window.h"
+#include "app/ui/startup_main.h"
+#include "app/ui/window_handlers.h"
+#include "test_paths.h"
+
+namespace walk {
+
+void BenchWalk::run(const std::vector<std::string>& options,
+                    const std::function<void(User&)>& script) {
+  namespace fs = std::filesystem;
+  fxtest::TempDir dir, lockDir;
+  folder_ = dir.path().string();
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+
+  std::vector<std::string> arguments = {"fxqtr200", "--sim-bench"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  {
+    app::InstrumentBench bench;
+    app::InstallWindowHandlers(bench);
+    ScreenWatch watch;
+    ASSERT_TRUE(
+        app::StartProgram(bench, arguments, {folder_, std::nullopt, lockDir.path().string()}));
+
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+      User u;
+      try {
+        script(u);
+        // The screen as the walk leaves it, once what its last step set off has settled.
+        u.pause(500);
+      } catch (const WalkStopped& stopped) {
+        std::string boxes;
+        for (const QString& box : u.boxesShown()) boxes += "  " + box.toStdString() + "\n";
+        ADD_FAILURE() << "the walk stopped: " << stopped.what() << "\nwindows shown:\n"
+                      << u.windows() << "message boxes shown:\n"
+                      << boxes;
+      }
+      done = true;
+      Post([] { QCoreApplication::exit(0); });
+    });
+    const app::startMDI* window = app::startMDI::instance();
+    if (!window || !window->isUnloaded()) QApplication::exec();
+    // The program may end (File > Exit) before the walk does, which still looks at the screen.
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    user.join();
+    watch.look();
+    for (const std::string& w : watch.outside()) ADD_FAILURE() << "beyond the screen: " << w;
+    app::EndSession();
+    app::StopSimBench();
+    QCoreApplication::processEvents();
+  }
+  fs::current_path(previous);
+}
+
+}  // namespace walk

@@ -1,0 +1,608 @@
+#include "walker.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "app/ui/main_window.h"
+
+namespace walk {
+namespace {
+
+std::mutex& boxesMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<QString>& boxes() {
+  static std::vector<QString> b;
+  return b;
+}
+
+bool matches(const QWidget* w, const Find& f) {
+  if (!f.name.isEmpty()) return w->objectName() == f.name;
+  QString caption;
+  if (auto* b = qobject_cast<const QAbstractButton*>(w))
+    caption = b->text();
+  else if (auto* l = qobject_cast<const QLabel*>(w))
+    caption = l->text();
+  else if (auto* g = qobject_cast<const QGroupBox*>(w))
+    caption = g->title();
+  else
+    return false;
+  return Plain(caption) == Plain(f.caption);
+}
+
+bool isWindowFor(const QWidget* top, const QString& window) {
+  return top->objectName() == window || Plain(top->windowTitle()) == Plain(window);
+}
+
+// Depth-first: the first visible match under `root` (a window inside the main window's working
+// area counts as a window of its own).
+QWidget* search(QWidget* root, const Find& f, bool inWindow) {
+  if (!root->isVisible()) return nullptr;
+  if (inWindow && matches(root, f)) return root;
+  for (QObject* o : root->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) continue;
+    if (!f.window.isEmpty() && !inWindow) {
+      if (isWindowFor(w, f.window)) {
+        if (QWidget* found = search(w, f, true)) return found;
+        continue;
+      }
+      if (QWidget* found = search(w, f, false)) return found;
+      continue;
+    }
+    if (QWidget* found = search(w, f, inWindow)) return found;
+  }
+  return nullptr;
+}
+
+// Where a user clicks the control: its middle, scrolled into sight first when it stands in a
+// scrolled area.
+QPoint centre(QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w, 4, 4);
+  }
+  // A check box or a radio button takes a click on its box or its caption, at its left, not
+  // on the room its layout gives it beyond them.
+  if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+    return QPoint(qMin(w->width() / 2, 8), w->height() / 2);
+  return w->rect().center();
+}
+
+// What a click at the control's middle reaches: the control, or what covers it.
+QString coveredBy(QWidget* w) {
+  const QPoint at = w->mapTo(w->window(), centre(w));
+  QWidget* hit = w->window()->childAt(at);
+  if (!hit || hit == w || w->isAncestorOf(hit)) return {};
+  return hit->objectName().isEmpty() ? QString::fromLatin1(hit->metaObject()->className())
+                                     : hit->objectName();
+}
+
+void require(bool ok, const std::string& what) {
+  if (!ok) throw WalkStopped(what);
+}
+
+}  // namespace
+
+void OnGui(const std::function<void()>& fn) {
+  if (QThread::currentThread() == qApp->thread()) return fn();
+  QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+void Post(std::function<void()> fn) {
+  QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+}
+
+QString Plain(const QString& text) {
+  QString t = text;
+  t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  return t.trimmed();
+}
+
+std::string Find::describe() const {
+  std::string out = name.isEmpty() ? "\"" + caption.toStdString() + "\"" : name.toStdString();
+  if (!window.isEmpty()) out += " in " + window.toStdString();
+  return out;
+}
+
+QWidget* Locate(const Find& f) {
+  std::vector<QWidget*> order;
+  if (QWidget* modal = QApplication::activeModalWidget()) order.push_back(modal);
+  if (QWidget* active = QApplication::activeWindow()) order.push_back(active);
+  for (QWidget* top : QApplication::topLevelWidgets()) order.push_back(top);
+  for (QWidget* top : order) {
+    if (!top->isVisible()) continue;
+    const bool inWindow = f.window.isEmpty() || isWindowFor(top, f.window);
+    if (QWidget* found = search(top, f, inWindow)) return found;
+  }
+  return nullptr;
+}
+
+namespace {
+ScreenWatch* gWatch = nullptr;
+}  // namespace
+
+void User::waitFor(const std::function<bool()>& pred, const std::string& what, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    // The screen as it is at each look of the user's, besides the watch's own.
+    if (Gui<bool>([&] {
+          if (gWatch) gWatch->look();
+          return pred();
+        }))
+      return;
+    if (std::chrono::steady_clock::now() > end)
+      throw WalkStopped("waited " + std::to_string(ms) + " ms for " + what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+void User::waitForControl(const Find& f, int ms) {
+  waitFor(
+      [&] {
+        QWidget* w = Locate(f);
+        return w && w->isEnabled();
+      },
+      f.describe() + " to show, enabled", ms);
+}
+
+namespace {
+// The menu bar a user sees: the main window's (a graph window's menus show in it), or that of
+// a window of its own.
+QMenuBar* barOf(const QString& window) {
+  if (window.isEmpty()) {
+    app::startMDI* main = app::startMDI::instance();
+    return main ? main->menuBar() : nullptr;
+  }
+  QWidget* w = Locate(Find::Named(window));
+  if (!w) w = Locate(Find{{}, {}, window});
+  if (!w) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && (top->objectName() == window || Plain(top->windowTitle()) == window))
+        w = top;
+  }
+  if (!w) return nullptr;
+  for (QMenuBar* bar : w->findChildren<QMenuBar*>())
+    if (bar->isVisible()) return bar;
+  return nullptr;
+}
+}  // namespace
+
+namespace {
+// A menu that did not open when its title or item was clicked (a popup closed by a window that
+// took the focus meanwhile): the user clicks through the menu again.
+struct MenuNotOpen : WalkStopped {
+  using WalkStopped::WalkStopped;
+};
+}  // namespace
+
+void User::menu(const QStringList& path, const QString& window) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      menuOnce(path, window);
+      return;
+    } catch (const MenuNotOpen&) {
+      if (attempt == 3) throw;
+      Post([] {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      });
+      pause(300);
+    }
+  }
+}
+
+void User::menuOnce(const QStringList& path, const QString& window) {
+  require(!path.isEmpty(), "an empty menu path");
+  QPointer<QMenu> open;
+  waitFor(
+      [&] {
+        QMenuBar* bar = barOf(window);
+        if (!bar) return false;
+        for (QAction* a : bar->actions()) {
+          if (a->isVisible() && a->isEnabled() && Plain(a->text()) == Plain(path[0]) && a->menu())
+            return true;
+        }
+        return false;
+      },
+      "the menu " + path[0].toStdString() + " in the menu bar, enabled");
+  Post([title = path[0], window] {
+    QMenuBar* bar = barOf(window);
+    if (!bar) return;
+    for (QAction* a : bar->actions()) {
+      if (a->isVisible() && Plain(a->text()) == Plain(title)) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+        return;
+      }
+    }
+  });
+  try {
+    waitFor(
+        [&] {
+          QMenuBar* bar = barOf(window);
+          if (!bar) return false;
+          for (QAction* a : bar->actions()) {
+            if (Plain(a->text()) == Plain(path[0]) && a->menu() && a->menu()->isVisible()) {
+              open = a->menu();
+              return true;
+            }
+          }
+          return false;
+        },
+        "the menu " + path[0].toStdString() + " to open", 3000);
+  } catch (const WalkStopped& e) {
+    throw MenuNotOpen(e.what());
+  }
+  for (int i = 1; i < path.size(); ++i) {
+    const QString item = path[i];
+    const bool last = i + 1 == path.size();
+    try {
+      waitFor(
+          [&] {
+            if (!open) return false;
+            for (QAction* a : open->actions())
+              if (a->isVisible() && a->isEnabled() && Plain(a->text()) == Plain(item)) return true;
+            return false;
+          },
+          "the item " + item.toStdString() + " in its menu, enabled");
+    } catch (const WalkStopped& stopped) {
+      const QString items = Gui<QString>([&] {
+        QStringList out;
+        if (open) {
+          for (QAction* a : open->actions())
+            if (a->isVisible() && !a->isSeparator())
+              out << Plain(a->text()) + (a->isEnabled() ? "" : " (greyed)");
+        }
+        return out.join(", ");
+      });
+      throw WalkStopped(std::string(stopped.what()) + "; it offers " + items.toStdString());
+    }
+    QPointer<QMenu> submenu;
+    OnGui([&] {
+      for (QAction* a : open->actions())
+        if (Plain(a->text()) == Plain(item)) submenu = a->menu();
+    });
+    Post([open, item] {
+      if (!open) return;
+      for (QAction* a : open->actions()) {
+        if (Plain(a->text()) == Plain(item)) {
+          const QPoint at = open->actionGeometry(a).center();
+          QTest::mouseMove(open, at);
+          QTest::mouseClick(open, Qt::LeftButton, {}, at);
+          return;
+        }
+      }
+    });
+    if (!last) {
+      require(submenu != nullptr, item.toStdString() + " opens no menu");
+      try {
+        waitFor([&] { return submenu && submenu->isVisible(); },
+                "the menu " + item.toStdString() + " to open", 3000);
+      } catch (const WalkStopped& e) {
+        throw MenuNotOpen(e.what());
+      }
+      open = submenu;
+    }
+  }
+}
+
+void User::menuItem(const QString& item, const QString& window) {
+  waitFor(
+      [&] {
+        QMenuBar* bar = barOf(window);
+        if (!bar) return false;
+        for (QAction* a : bar->actions())
+          if (a->isVisible() && a->isEnabled() && Plain(a->text()) == Plain(item)) return true;
+        return false;
+      },
+      "the item " + item.toStdString() + " in the menu bar, enabled");
+  Post([item, window] {
+    QMenuBar* bar = barOf(window);
+    if (!bar) return;
+    for (QAction* a : bar->actions()) {
+      if (a->isVisible() && Plain(a->text()) == Plain(item)) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+        return;
+      }
+    }
+  });
+}
+
+void User::click(const Find& f) {
+  waitForControl(f);
+  const QString cover = Gui<QString>([&] {
+    QWidget* w = Locate(f);
+    return w ? coveredBy(w) : QString();
+  });
+  require(cover.isEmpty(), f.describe() + " is covered by " + cover.toStdString());
+  Post([f] {
+    if (QWidget* w = Locate(f)) QTest::mouseClick(w, Qt::LeftButton, {}, centre(w));
+  });
+}
+
+void User::doubleClick(const Find& f) {
+  waitForControl(f);
+  Post([f] {
+    if (QWidget* w = Locate(f)) QTest::mouseDClick(w, Qt::LeftButton, {}, centre(w));
+  });
+}
+
+void User::tick(const Find& f, bool on) {
+  waitForControl(f);
+  const bool checked = Gui<bool>([&] {
+    auto* b = qobject_cast<QAbstractButton*>(Locate(f));
+    return b && b->isChecked();
+  });
+  if (checked != on) click(f);
+  waitFor(
+      [&] {
+        auto* b = qobject_cast<QAbstractButton*>(Locate(f));
+        return b && b->isChecked() == on;
+      },
+      f.describe() + (on ? " to be ticked" : " to be cleared"), 5000);
+}
+
+void User::type(const Find& f, const QString& text, bool enter) {
+  waitForControl(f);
+  Post([f, text, enter] {
+    QWidget* w = Locate(f);
+    if (!w) return;
+    w->activateWindow();
+    w->setFocus(Qt::MouseFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, text);
+    if (enter) QTest::keyClick(w, Qt::Key_Return);
+  });
+  // The keys are in before the walk goes on.
+  OnGui([] {});
+}
+
+void User::key(const Find& f, int k, Qt::KeyboardModifiers mods) {
+  waitForControl(f);
+  Post([f, k, mods] {
+    if (QWidget* w = Locate(f)) QTest::keyClick(w, static_cast<Qt::Key>(k), mods);
+  });
+}
+
+void User::choose(const Find& f, const QString& item) {
+  waitForControl(f);
+  const int index = Gui<int>([&] {
+    auto* box = qobject_cast<QComboBox*>(Locate(f));
+    if (!box) return -2;
+    for (int i = 0; i < box->count(); ++i)
+      if (Plain(box->itemText(i)) == Plain(item)) return i;
+    return -1;
+  });
+  require(index >= 0, f.describe() + " offers no item " + item.toStdString());
+  // Home, then Down to the item: each key is a choice, as a user's would be.
+  Post([f, index] {
+    auto* box = qobject_cast<QComboBox*>(Locate(f));
+    if (!box) return;
+    box->setFocus(Qt::TabFocusReason);
+    if (box->currentIndex() == index) return;
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(box, Qt::Key_Down);
+  });
+  waitFor(
+      [&] {
+        auto* box = qobject_cast<QComboBox*>(Locate(f));
+        return box && box->currentIndex() == index;
+      },
+      f.describe() + " to show " + item.toStdString(), 5000);
+}
+
+void User::typeCell(const Find& table, int row, int column, const QString& text) {
+  waitForControl(table);
+  Post([table, row, column, text] {
+    auto* t = qobject_cast<QTableWidget*>(Locate(table));
+    if (!t) return;
+    const QRect cell = t->visualRect(t->model()->index(row, column));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cell.center());
+    // The first key opens the cell's box, which takes the rest.
+    QTest::keyClicks(t, text.left(1));
+    // The cell's box: a line edit shown over the table.
+    const QRect tableArea(t->mapTo(t->window(), QPoint()), t->size());
+    QWidget* box = t;
+    for (auto* e : t->window()->findChildren<QLineEdit*>()) {
+      const QRect area(e->mapTo(t->window(), QPoint()), e->size());
+      if (e->isVisible() && area.intersects(tableArea)) box = e;
+    }
+    if (text.size() > 1) QTest::keyClicks(box, text.mid(1));
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  OnGui([] {});
+}
+
+void User::doubleClickCell(const Find& table, int row, int column) {
+  waitForControl(table);
+  Post([table, row, column] {
+    auto* t = qobject_cast<QTableWidget*>(Locate(table));
+    if (!t) return;
+    const QPoint at = t->visualRect(t->model()->index(row, column)).center();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
+  });
+  OnGui([] {});
+}
+
+QString User::answer(const QString& button, int ms) {
+  QString text;
+  waitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          auto* box = qobject_cast<QMessageBox*>(top);
+          if (box && box->isVisible()) {
+            text = box->text();
+            return true;
+          }
+        }
+        return false;
+      },
+      "a message box", ms);
+  const bool has = Gui<bool>([&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (!box || !box->isVisible()) continue;
+      for (QAbstractButton* b : box->buttons())
+        if (Plain(b->text()) == Plain(button)) return true;
+    }
+    return false;
+  });
+  require(has,
+          "the message box \"" + text.toStdString() + "\" has no button " + button.toStdString());
+  Post([button] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (!box || !box->isVisible()) continue;
+      for (QAbstractButton* b : box->buttons()) {
+        if (Plain(b->text()) == Plain(button)) {
+          QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+          return;
+        }
+      }
+    }
+  });
+  waitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          auto* box = qobject_cast<QMessageBox*>(top);
+          if (box && box->isVisible() && box->text() == text) return false;
+        }
+        return true;
+      },
+      "the message box to close", 5000);
+  return text;
+}
+
+std::vector<QString> User::boxesShown() const {
+  std::lock_guard<std::mutex> lock(boxesMutex());
+  return boxes();
+}
+
+QString User::text(const Find& f) {
+  waitFor([&] { return Locate(f) != nullptr; }, f.describe() + " to show");
+  return Gui<QString>([&] {
+    QWidget* w = Locate(f);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    return w ? w->windowTitle() : QString();
+  });
+}
+
+bool User::visible(const Find& f) {
+  return Gui<bool>([&] { return Locate(f) != nullptr; });
+}
+
+std::string User::windows() {
+  return Gui<std::string>([] {
+    std::ostringstream out;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      const QRect g = top->frameGeometry();
+      out << "  \"" << top->windowTitle().toStdString() << "\" " << top->objectName().toStdString()
+          << " (" << top->metaObject()->className() << ") " << g.x() << ',' << g.y() << ' '
+          << g.width() << 'x' << g.height() << (top->isModal() ? " modal" : "") << '\n';
+    }
+    return out.str();
+  });
+}
+
+void User::pause(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    OnGui([] {
+      if (gWatch) gWatch->look();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+struct ScreenWatch::Impl : QObject {
+  QTimer timer;
+  mutable std::mutex mutex;
+  std::vector<std::string> outside;
+  std::set<std::string> seen;
+  std::set<const QObject*> boxesSeen;
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show) {
+      if (auto* box = qobject_cast<QMessageBox*>(o)) {
+        if (boxesSeen.insert(box).second) {
+          std::lock_guard<std::mutex> lock(boxesMutex());
+          boxes().push_back(box->text());
+        }
+      }
+    } else if (e->type() == QEvent::Destroy || e->type() == QEvent::Hide) {
+      boxesSeen.erase(o);
+    }
+    return false;
+  }
+};
+
+ScreenWatch::ScreenWatch() : impl_(new Impl) {
+  gWatch = this;
+  qApp->installEventFilter(impl_);
+  QObject::connect(&impl_->timer, &QTimer::timeout, [this] { look(); });
+  impl_->timer.start(50);
+}
+
+ScreenWatch::~ScreenWatch() {
+  gWatch = nullptr;
+  qApp->removeEventFilter(impl_);
+  delete impl_;
+}
+
+void ScreenWatch::look() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    // A window asked to be minimised stays on the screen where no window manager takes it
+    // off: what counts is whether the display shows it.
+    if (!top->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed()) continue;
+    if (top->windowType() == Qt::ToolTip || top->windowType() == Qt::Desktop) continue;
+    QScreen* screen = top->screen();
+    if (!screen) continue;
+    // A maximised window fills the screen with its own area; where the window manager cannot
+    // maximise (twm), its frame lies beyond the screen's edges, out of the program's hands.
+    const QRect frame = top->isMaximized() ? top->geometry() : top->frameGeometry();
+    if (screen->geometry().contains(frame)) continue;
+    std::ostringstream what;
+    const QString caption = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();
+    what << '"' << caption.toStdString() << "\" (" << top->metaObject()->className() << ") at "
+         << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x' << frame.height()
+         << " on a screen of " << screen->geometry().width() << 'x' << screen->geometry().height();
+    const std::string key = caption.toStdString() + top->metaObject()->className();
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->seen.insert(key).second) impl_->outside.push_back(what.str());
+  }
+}
+
+std::vector<std::string> ScreenWatch::outside() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->outside;
+}
+
+}  // namespace walk
