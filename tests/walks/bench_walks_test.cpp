@@ -18,6 +18,8 @@
 #include "app/sim_bench.h"
 #include "bench_walk.h"
 #include "data/trace_file.h"
+#include "diodearray/spectra_run.h"
+#include "diodearray/ui/diode_array_window.h"
 #include "test_paths.h"
 
 namespace walk {
@@ -383,8 +385,8 @@ TEST_F(BenchWalk, J810) {
 // greyed; with Trigger ticked, Run waits, a shot from the shot control triggers it, and the
 // series is done without a question.
 TEST_F(BenchWalk, DiodeArrayTriggered) {
-  GTEST_SKIP() << "a triggered diode-array series does not complete after the shot that "
-                  "triggers it";
+  GTEST_SKIP() << "after the shot that triggers a diode-array series the shot control often "
+                  "does not read Ready again within 20 s";
   run({}, [&](User& u) {
     Install(u, {"ORVEX diode array", "Use stopped flow"}, false);
     // The spectrometer's configuration opens after the installation: its defaults are the
@@ -412,7 +414,17 @@ TEST_F(BenchWalk, DiodeArrayTriggered) {
     };
     u.waitFor(running, "the series to wait for its trigger", 10000);
     FireShot(u);
-    u.waitFor([&] { return !running(); }, "the series to be complete", 30000);
+    // A triggered run shows the series it recorded and waits for the next shot: Run stays
+    // locked until Stop Now.
+    const auto shownAndRearmed = [] {
+      auto* w = dynamic_cast<diodearray::GraphDAD*>(Locate(Find::Named("GraphDAD")));
+      auto* state = qobject_cast<QLabel*>(Locate(Find::Named("AcqState", "GraphDAD")));
+      return w && state && w->Data().SpectraCount == 20 &&
+             Plain(state->text()) == diodearray::kWaitingForTrigger;
+    };
+    u.waitFor(shownAndRearmed, "the series to be shown", 30000);
+    u.click(Named("bstopnow", "GraphDAD"));
+    u.waitFor([&] { return !running(); }, "Stop Now to end the run", 10000);
     EXPECT_TRUE(u.boxesShown().empty()) << u.boxesShown().front().toStdString();
   });
 }
