@@ -39,7 +39,7 @@ void BenchWalk::run(const std::vector<std::string>& options,
       try {
         script(u);
         // The screen as the walk leaves it, once what its last step set off has settled.
-        u.pause(500);
+        u.settle();
       } catch (const WalkStopped& stopped) {
         std::string boxes;
         for (const QString& box : u.boxesShown()) boxes += "  " + box.toStdString() + "\n";

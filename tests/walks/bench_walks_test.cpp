@@ -183,7 +183,7 @@ void ShotWalk(BenchWalk& w, User& u, bool end) {
     u.click(Named("Exitbutton"));
     u.waitFor([] { return Locate(Find::Named("FrameUCN")) == nullptr; }, "shot mode to end");
     u.waitFor([] { return Locate(Find::Named("Prgstd")) != nullptr; }, "the editor after End");
-    u.pause(1000);
+    u.settle();
   }
 }
 

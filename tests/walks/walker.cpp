@@ -1,6 +1,7 @@
 #include "walker.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,10 @@
 #include <QWindow>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -145,19 +149,60 @@ namespace {
 ScreenWatch* gWatch = nullptr;
 }  // namespace
 
+namespace {
+// Waits on the walk's thread until `holds` answers true on the program's thread, or until the
+// deadline. The program's thread asks each time its event loop has run the events it had and is
+// about to wait for more, so the walk wakes as soon as the program's state allows, without
+// looking at a clock in between.
+bool WaitOnProgram(const std::function<bool()>& holds,
+                   std::chrono::steady_clock::time_point deadline) {
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool yes = false;
+  };
+  const auto answer = std::make_shared<Answer>();
+  const auto ask = [answer, &holds] {
+    if (!holds()) return;
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    answer->yes = true;
+    answer->changed.notify_all();
+  };
+  QObject* asker = nullptr;
+  OnGui([&] {
+    asker = new QObject;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     asker, ask);
+    ask();
+  });
+  bool yes = false;
+  {
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    yes = answer->changed.wait_until(lock, deadline, [&] { return answer->yes; });
+  }
+  // Deleted on its own thread, before `holds` goes out of scope.
+  OnGui([&] { delete asker; });
+  return yes;
+}
+}  // namespace
+
 void User::waitFor(const std::function<bool()>& pred, const std::string& what, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    // The screen as it is at each look of the user's, besides the watch's own.
-    if (Gui<bool>([&] {
-          if (gWatch) gWatch->look();
-          return pred();
-        }))
-      return;
-    if (std::chrono::steady_clock::now() > end)
-      throw WalkStopped("waited " + std::to_string(ms) + " ms for " + what);
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  // The screen as it is at each look of the user's, besides the watch's own.
+  if (!WaitOnProgram(
+          [&] {
+            if (gWatch) gWatch->look();
+            return pred();
+          },
+          end))
+    throw WalkStopped("waited " + std::to_string(ms) + " ms for " + what);
+}
+
+void User::settle() {
+  // Once the event loop has run what the last step set off, twice over: a step's events may
+  // post more.
+  int idle = 0;
+  waitFor([&] { return ++idle > 2; }, "the program to settle", 10000);
 }
 
 void User::waitForControl(const Find& f, int ms) {
@@ -209,7 +254,7 @@ void User::menu(const QStringList& path, const QString& window) {
       Post([] {
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
       });
-      pause(300);
+      settle();
     }
   }
 }
@@ -533,13 +578,15 @@ std::string User::windows() {
 }
 
 void User::pause(int ms) {
+  // A recording of the walk's length on the instrument's own time: nothing in the program tells
+  // when it is long enough, so the walk waits for the time and looks at the screen meanwhile.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    OnGui([] {
-      if (gWatch) gWatch->look();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  WaitOnProgram(
+      [] {
+        if (gWatch) gWatch->look();
+        return false;
+      },
+      end);
 }
 
 struct ScreenWatch::Impl : QObject {

@@ -91,7 +91,9 @@ class User {
 
   // The windows shown, one a line: caption, object name, class, frame.
   std::string windows();
-  // Lets the program run for that long.
+  // Waits until the program has run what the last step set off.
+  void settle();
+  // Lets an instrument record for `ms` of its own time.
   void pause(int ms);
 
  private:
