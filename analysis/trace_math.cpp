@@ -560,6 +560,20 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
 
 namespace {
 
+// Why the points of two sources could not be had: the second's file changed, or else the first.
+MathResult ReadFailureOf(PointSource& s1, PointSource& s2) {
+  return Failure(!s2.stillAsLoaded() ? s2.readFailure() : s1.readFailure());
+}
+
+// The header of a sum or ratio: File 1's, as a binary trace of its own points.
+data::DataSetHeader MergedHeader(const data::DataSet& file1) {
+  data::DataSetHeader h = file1.Header;
+  h.XStep = 0;
+  h.FileKind = data::kBinaryTraceFile;
+  h.Decimation = 0;
+  return h;
+}
+
 // The merge of two open sources with a common range, in blocks of T: the result of
 // CombineTwoTraces from there on.
 template <typename T>
@@ -572,7 +586,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   Pt &A1 = st.A1, &A2 = st.A2, &B1 = st.B1, &B2 = st.B2;
   Cursor<T> c1(s1), c2(s2);
   if (!c1.next(A1) || !c2.next(A2) || !c1.next(B1) || !c2.next(B2))
-    return Failure(!s2.stillAsLoaded() ? s2.readFailure() : s1.readFailure());
+    return ReadFailureOf(s1, s2);
   // Points are taken in order: B1 is always point i + 1 of File 1, B2 point j + 1 of File 2.
   bool readOk = true;
   auto next1 = [&] { readOk = c1.next(B1) && readOk; };
@@ -594,10 +608,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
     if (A1.x + tol > B2.x) return Failure(CommonAbscissaMessage(op));
   }
 
-  data::DataSetHeader h = file1.Header;
-  h.XStep = 0;
-  h.FileKind = data::kBinaryTraceFile;
-  h.Decimation = 0;
+  const data::DataSetHeader h = MergedHeader(file1);
   NewGridFile out;
   const std::string path = out.openTemporary(h, shared);
   if (path.empty()) return Failure(std::string(data::kSaveFailureText));
@@ -607,7 +618,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
                              : MergePoints<false, T>(c1, c2, st, N1, N2, tol, a, b, out);
   if (end == MergeEnd::DivisionByZero) return Failure("Division by zero.");
   if (end == MergeEnd::ReadFailed)
-    return Failure(!s2.stillAsLoaded() ? s2.readFailure() : s1.readFailure());
+    return ReadFailureOf(s1, s2);
   // A file written over while it was read: the result would hold points of two files.
   if (!s1.stillAsLoaded()) return Failure(s1.readFailure());
   if (!s2.stillAsLoaded()) return Failure(s2.readFailure());
@@ -692,18 +703,12 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
   std::vector<float> x(kGrid + 1), y1(kGrid + 1), y2(kGrid + 1);
   std::vector<float> x2own(ownX ? kGrid + 1 : 0);
   float* const x2 = ownX ? x2own.data() : x.data();
-  auto readFailure = [&] {
-    return Failure(!s2.stillAsLoaded() ? s2.readFailure() : s1.readFailure());
-  };
   if (f1.read(x.data(), y1.data(), 1) < 1 || f2.read(ownX ? x2 : nullptr, y2.data(), 1) < 1) {
-    r = readFailure();
+    r = ReadFailureOf(s1, s2);
     return true;
   }
   if (x2[0] != x[0]) return false;
-  data::DataSetHeader h = file1.Header;
-  h.XStep = 0;
-  h.FileKind = data::kBinaryTraceFile;
-  h.Decimation = 0;
+  const data::DataSetHeader h = MergedHeader(file1);
   NewGridFile out;
   const std::string path = out.openTemporary(h, shared);
   if (path.empty()) {
@@ -716,7 +721,7 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     const std::int32_t m = std::min(kGrid, N - done);
     if (f1.read(x.data() + 1, y1.data() + 1, m) < m ||
         f2.read(ownX ? x2 + 1 : nullptr, y2.data() + 1, m) < m) {
-      r = readFailure();
+      r = ReadFailureOf(s1, s2);
       return true;
     }
     for (std::int32_t t = 0; t < m;) {
