@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -84,6 +85,66 @@ TEST_F(BenchWalk, Shot) {
 TEST_F(BenchWalk, ShotThenEnd) {
   if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) { ShotWalk(*this, u, true); });
+}
+
+// The shot's record and its fit: Analysis sends the record to an analysis window, whose
+// Tools > Multi-Exponential > Simplex fits one exponential: Init's estimate, Start, then Fit draws
+// the curve: the rate of 25 s-1 and the rise of 3 V. Print Graph writes the graph to a PDF file
+// where no printer is set up.
+TEST_F(BenchWalk, ShotFit) {
+  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
+  run({}, [&](User& u) {
+    ShotWalk(*this, u, false);
+    u.menuItem("&Analysis");
+    u.waitForControl(Named("Graph1"));
+    u.menu({"&Tools", "&Multi-Exponential", "&Simplex"});
+    u.waitForControl(Named("bFit", "Simplex"));
+    // Init asks for the starting parameters: an estimate of one exponential.
+    u.click(Named("bInit", "Simplex"));
+    u.waitForControl(Named("bOK", "SimplexStart"));
+    u.tick(Named("OptAuto", "SimplexStart"));
+    EXPECT_EQ(u.text(Named("PanelOrder", "SimplexStart")), "1");
+    u.click(Named("bOK", "SimplexStart"));
+    u.waitFor([] { return !Locate(Find::Named("SimplexStart")); }, "the starting parameters");
+    // Start runs the simplex from there; Fit draws its curve.
+    u.click(Named("bStart", "Simplex"));
+    const auto shown = [&](const char* box) {
+      bool ok = false;
+      const double v = u.text(Named(box, "Simplex")).trimmed().replace(',', '.').toDouble(&ok);
+      return ok ? v : std::nan("");
+    };
+    // The run shows its values as it goes; what counts is where it ends: Start raised again
+    // and the sum of squares shown.
+    u.waitFor(
+        [] {
+          auto* start = qobject_cast<QAbstractButton*>(Locate(Find::Named("bStart", "Simplex")));
+          auto* sum = qobject_cast<QLabel*>(Locate(Find::Named("PanelChi2", "Simplex")));
+          return start && !start->isChecked() && sum && !sum->text().trimmed().isEmpty();
+        },
+        "the fit to end", 30000);
+    EXPECT_NEAR(shown("tK_1"), 25, 0.5) << "the rise's rate";
+    EXPECT_NEAR(std::abs(shown("tAmpl_1")), 3.0, 0.1) << "the rise's amplitude";
+    u.waitForControl(Named("bFit", "Simplex"));
+    u.click(Named("bFit", "Simplex"));
+    u.settle();
+    u.click(Named("bClose", "Simplex"));
+    u.waitFor([] { return !Locate(Find::Named("Simplex")); }, "the fit window to close");
+
+    // Print Graph asks what to print, then, with no printer, where to write the PDF.
+    u.menu({"&File", "&Print Graph..."});
+    u.waitForControl(Named("PrintG"));
+    u.tick(Captioned("Graph only", "PrintG"));
+    u.click(Captioned("OK", "PrintG"));
+    u.waitForControl(Named("fileNameEdit"));
+    const std::string pdf = file("shot.pdf");
+    u.type(Named("fileNameEdit"), QString::fromStdString(pdf), true);
+    u.waitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; },
+              "the PDF file");
+    std::ifstream in(pdf, std::ios::binary);
+    std::string magic(5, '\0');
+    in.read(magic.data(), 5);
+    EXPECT_EQ(magic, "%PDF-");
+  });
 }
 
 // The ZEL-250's emission sweep from 300 to 600 nm at 2000 nm/min: a point per nanometre, the
