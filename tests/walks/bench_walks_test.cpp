@@ -8,13 +8,19 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointF>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include <qcustomplot.h>
 
 #include "app/sim_bench.h"
 #include "bench_walk.h"
@@ -26,6 +32,38 @@
 
 namespace walk {
 namespace {
+
+// The lines of a printed page drawn in a colour (the traces; the frame, the ticks and the text
+// are black or grey), read from the page turned into SVG by poppler's pdftocairo: each line's
+// points in page units.
+std::vector<std::vector<QPointF>> ColouredLines(const std::string& pdf) {
+  std::vector<std::vector<QPointF>> lines;
+  const std::string svg = pdf + ".svg";
+  QProcess convert;
+  convert.start(QStringLiteral("pdftocairo"),
+                {QStringLiteral("-svg"), QString::fromStdString(pdf), QString::fromStdString(svg)});
+  if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return lines;
+  std::ifstream in(svg);
+  const QString text = QString::fromStdString(
+      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  static const QRegularExpression path(
+      QStringLiteral(R"re(<path style="[^"]*stroke:rgb\(([\d.]+)%,([\d.]+)%,([\d.]+)%\)[^"]*" d="([^"]*)")re"));
+  for (auto m = path.globalMatch(text); m.hasNext();) {
+    const auto found = m.next();
+    const double r = found.captured(1).toDouble(), g = found.captured(2).toDouble(),
+                 b = found.captured(3).toDouble();
+    if (std::max({r, g, b}) - std::min({r, g, b}) < 5) continue;
+    std::vector<QPointF> points;
+    const QStringList words = found.captured(4).split(' ', Qt::SkipEmptyParts);
+    for (qsizetype k = 0; k + 2 < words.size(); ++k) {
+      if (words[k] != "M" && words[k] != "L") continue;
+      points.emplace_back(words[k + 1].toDouble(), words[k + 2].toDouble());
+      k += 2;
+    }
+    lines.push_back(std::move(points));
+  }
+  return lines;
+}
 
 // The shot recipe up to its saved record; `end` then leaves shot mode.
 void ShotWalk(BenchWalk& w, User& u, bool end) {
@@ -87,16 +125,67 @@ TEST_F(BenchWalk, ShotThenEnd) {
   run({}, [&](User& u) { ShotWalk(*this, u, true); });
 }
 
-// The shot's record and its fit: Analysis sends the record to an analysis window, whose
-// Tools > Multi-Exponential > Simplex fits one exponential: Init's estimate, Start, then Fit draws
-// the curve: the rate of 25 s-1 and the rise of 3 V. Print Graph writes the graph to a PDF file
-// where no printer is set up.
+// The shot's rise zoomed by dragging across the analysis graph (Zoom, then 0.05-0.3 s and
+// 1.0-2.5 V): the axis boxes follow; printed to PDF, the trace leaves through the top of the frame
+// as the screen clips it, and nothing of it runs along the frame.
+void ZoomAndPrint(BenchWalk& w, User& u) {
+  const Find plot = Named("plotArea", "Graph1");
+  u.waitForControl(plot);
+  u.click(Named("Zoom"));
+  const auto at = [&](double x, double y) {
+    return Gui<QPoint>([&] {
+      auto* p = qobject_cast<QCustomPlot*>(Locate(Find::Named("plotArea", "Graph1")));
+      if (!p) return QPoint();
+      return QPoint(qRound(p->xAxis->coordToPixel(x)), qRound(p->yAxis->coordToPixel(y)));
+    });
+  };
+  u.drag(plot, at(0.05, 2.5), at(0.3, 1.0));
+  const auto box = [&](const char* name) {
+    return u.text(Named(name, "Graph1")).trimmed().replace(',', '.').toDouble();
+  };
+  u.waitFor([&] { return std::abs(box("TextXmax") - 0.3) < 0.01; }, "the X axis box to read 0.3");
+  EXPECT_NEAR(box("TextXmin"), 0.05, 0.01);
+  EXPECT_NEAR(box("TextYmin"), 1.0, 0.05);
+  EXPECT_NEAR(box("TextYmax"), 2.5, 0.05);
+
+  // Print Graph asks what to print, then, with no printer, where to write the PDF.
+  u.menu({"&File", "&Print Graph..."});
+  u.waitForControl(Named("PrintG"));
+  u.tick(Captioned("Graph only", "PrintG"));
+  u.tick(Captioned("Color", "PrintG"));
+  u.click(Captioned("OK", "PrintG"));
+  u.waitForControl(Named("fileNameEdit"));
+  const std::string pdf = w.file("zoom.pdf");
+  u.type(Named("fileNameEdit"), QString::fromStdString(pdf), true);
+  u.waitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; },
+            "the PDF file");
+  // The rise leaves through the top of the frame: nothing of it runs level along an edge.
+  const std::vector<std::vector<QPointF>> lines = ColouredLines(pdf);
+  ASSERT_FALSE(lines.empty()) << "no trace on the printed page";
+  double left = 1e9, right = -1e9, level = 0;
+  for (const auto& line : lines) {
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      left = std::min(left, line[k].x());
+      right = std::max(right, line[k].x());
+      if (k > 0 && std::abs(line[k].y() - line[k - 1].y()) < 0.01)
+        level += std::abs(line[k].x() - line[k - 1].x());
+    }
+  }
+  EXPECT_LT(level, 0.02 * (right - left))
+      << "the printed trace runs level along the frame over " << level << " of " << right - left;
+}
+
+// The shot's record and its fit: Analysis sends the record to an analysis window, where it is
+// zoomed and printed (ZoomAndPrint); then Tools > Multi-Exponential > Simplex fits one
+// exponential: Init's estimate, Start, and Fit draws the curve: the rate of 25 s-1 and the rise of
+// 3 V.
 TEST_F(BenchWalk, ShotFit) {
   if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) {
     ShotWalk(*this, u, false);
     u.menuItem("&Analysis");
     u.waitForControl(Named("Graph1"));
+    ZoomAndPrint(*this, u);
     u.menu({"&Tools", "&Multi-Exponential", "&Simplex"});
     u.waitForControl(Named("bFit", "Simplex"));
     // Init asks for the starting parameters: an estimate of one exponential.
@@ -129,21 +218,6 @@ TEST_F(BenchWalk, ShotFit) {
     u.settle();
     u.click(Named("bClose", "Simplex"));
     u.waitFor([] { return !Locate(Find::Named("Simplex")); }, "the fit window to close");
-
-    // Print Graph asks what to print, then, with no printer, where to write the PDF.
-    u.menu({"&File", "&Print Graph..."});
-    u.waitForControl(Named("PrintG"));
-    u.tick(Captioned("Graph only", "PrintG"));
-    u.click(Captioned("OK", "PrintG"));
-    u.waitForControl(Named("fileNameEdit"));
-    const std::string pdf = file("shot.pdf");
-    u.type(Named("fileNameEdit"), QString::fromStdString(pdf), true);
-    u.waitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; },
-              "the PDF file");
-    std::ifstream in(pdf, std::ios::binary);
-    std::string magic(5, '\0');
-    in.read(magic.data(), 5);
-    EXPECT_EQ(magic, "%PDF-");
   });
 }
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -489,6 +490,25 @@ void User::doubleClickCell(const Find& table, int row, int column) {
     const QPoint at = t->visualRect(t->model()->index(row, column)).center();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
+  });
+  OnGui([] {});
+}
+
+void User::drag(const Find& f, QPoint from, QPoint to) {
+  waitForControl(f);
+  Post([f, from, to] {
+    QWidget* w = Locate(f);
+    if (!w) return;
+    const auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+      QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held,
+                        Qt::NoModifier);
+      QApplication::sendEvent(w, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 8; ++step)
+      send(QEvent::MouseMove, from + (to - from) * step / 8, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
   });
   OnGui([] {});
 }

@@ -8,6 +8,7 @@
 // A step that cannot be done (a control that never shows, a wait that runs out) throws
 // WalkStopped: the walk's failures are test failures, and the walk ends there.
 
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -79,6 +80,8 @@ class User {
   // A cell of a table: clicked, then text typed into it, then Enter.
   void typeCell(const Find& table, int row, int column, const QString& text);
   void doubleClickCell(const Find& table, int row, int column);
+  // Drags across a control with the left button held, from one of its points to another.
+  void drag(const Find& f, QPoint from, QPoint to);
 
   // The message box that shows now or within `ms`: its text; `button` (its caption) is clicked.
   QString answer(const QString& button, int ms = 20000);
