@@ -18,12 +18,12 @@
 namespace walk {
 namespace {
 
-// The four axis boxes of the scan-kinetic window: X min, X max, Y min, Y max.
-QStringList AxisBoxes(User& u) {
+// The four axis boxes of the scan-kinetic window: X min, X max, Y min and Y max.
+std::string AxisBoxes(User& u) {
   QStringList boxes;
   for (const char* box : {"TextXmin", "TextXmax", "TextYmin", "TextYmax"})
     boxes << u.text(Named(box, "Graphgk"));
-  return boxes;
+  return boxes.join(" | ").toStdString();
 }
 
 bool Running() {
@@ -58,13 +58,13 @@ TEST_F(BenchWalk, ScanKinetic) {
     u.menu({"&Device", "&Global Mode"});
     u.waitForControl(Named("brun", "Graphgk"), 60000);
     // The set-up's first range: 250 to 500 nm by 10 nm, one shot each.
-    EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")), "26");
-    const QStringList kineticsAxes = AxisBoxes(u);
+    EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")).toStdString(), "26");
+    const std::string kineticsAxes = AxisBoxes(u);
 
     // A shorter range, 340 to 360 nm by 10 nm, and its reference spectrum.
     u.click(Named("scanbutton"));
     u.waitForControl(Named("Setupgk"));
-    EXPECT_EQ(Plain(u.text(Named("Labelrefsp", "Setupgk"))), "Empty");
+    EXPECT_EQ(Plain(u.text(Named("Labelrefsp", "Setupgk"))).toStdString(), "Empty");
     u.type(Named("Textbegin", "Setupgk"), "340");
     u.type(Named("Textend", "Setupgk"), "360");
     u.type(Named("Textstep", "Setupgk"), "10");
@@ -79,18 +79,18 @@ TEST_F(BenchWalk, ScanKinetic) {
     u.waitFor([] { return !Locate(Find::Named("Setupgk")); }, "the set-up to close");
     // The reference is shown while it is recorded; then the axes are the kinetics' again.
     EXPECT_EQ(AxisBoxes(u), kineticsAxes) << "the axes after Record";
-    EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")), "3");
+    EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")).toStdString(), "3");
 
     // No mixing program loaded for shots: Start refuses.
     u.click(Named("brun", "Graphgk"));
-    EXPECT_EQ(u.answer("OK"), "UCN must be ready for shots");
+    EXPECT_EQ(u.answer("OK").toStdString(), "UCN must be ready for shots");
     EXPECT_FALSE(Gui<bool>(Running));
 
     LoadShotProgram(u);
     u.click(Named("brun", "Graphgk"));
     u.waitFor(Running, "the run to start", 20000);
     u.waitFor([] { return !Running(); }, "the three shots", 120000);
-    EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")), "3/3");
+    EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")).toStdString(), "3/3");
 
     u.menuItem("&Analysis");
     u.waitForControl(Named("Graph1"), 30000);

@@ -69,7 +69,8 @@ void SetUpEmissionScan(User& u, const char* begin, const char* end) {
   u.click(Named("scanbutton"));
   u.waitForControl(Named("SetL250"));
   u.tick(Named("EmissionOpt", "SetL250"));
-  EXPECT_EQ(TitleOf(u, Named("FrameFixedWave", "SetL250")), "Illumination Wavelength");
+  EXPECT_EQ(TitleOf(u, Named("FrameFixedWave", "SetL250")).toStdString(),
+            "Illumination Wavelength");
   u.type(Named("TextLowerEnd", "SetL250"), begin);
   u.type(Named("TextUpperEnd", "SetL250"), end);
   u.type(Named("TextFixedWave", "SetL250"), "350");
@@ -134,9 +135,9 @@ TEST_F(BenchWalk, Zel450Emission) {
     u.type(Named("TextCal", "Calibration"), "440");
     EXPECT_EQ(u.text(Named("ldelta", "Calibration")).toStdString(), "10.00 nm");
     u.click(Named("OK", "Calibration"));
-    EXPECT_EQ(u.answer("&Yes"), "Calibration value is not null. Are you sure ?");
+    EXPECT_EQ(u.answer("&Yes").toStdString(), "Calibration value is not null. Are you sure ?");
     u.waitFor([] { return !Locate(Find::Named("Calibration")); }, "the calibration to close");
-    EXPECT_EQ(u.text(Named("TextWave_1", "Framespectro")), "440");
+    EXPECT_EQ(u.text(Named("TextWave_1", "Framespectro")).toStdString(), "440");
     // Opened again, it shows what was stored; Cancel keeps it.
     OpenEmissionCalibration(u);
     ExpectCalibration(u, {"Calibration of emision", "440", "450 nm", "10.00 nm"}, "opened again");
