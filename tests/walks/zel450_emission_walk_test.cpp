@@ -128,6 +128,8 @@ TEST_F(BenchWalk, Zel450Emission) {
     // The emission monochromator stood on the band (typed in the main window's Em box): the
     // user finds that it delivers 440 nm there, and says so in the calibration.
     u.type(Named("TextWave_1", "Framespectro"), "450", true);
+    // The hourglass goes when the monochromator is there: the move lets events run while its
+    // motor turns round.
     u.waitFor([] { return QApplication::overrideCursor() == nullptr; }, "the move to 450 nm");
     OpenAdvancedSettings(u);
     OpenEmissionCalibration(u);
