@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -23,19 +25,27 @@ struct Shown {
   int spectra = 0;
   std::vector<double> x, y;
 };
+// On the program's thread.
+Shown ReadShown() {
+  auto* w = dynamic_cast<diodearray::GraphDAD*>(Locate(Find::Named("GraphDAD")));
+  if (!w) return Shown{};
+  const data::DataSet& d = w->state().Plots.Slot[1];
+  Shown s;
+  s.spectra = w->Data().SpectraCount;
+  for (int i = 1; i <= d.PointCount && i < static_cast<int>(d.Y.size()); ++i) {
+    s.x.push_back(d.X[i]);
+    s.y.push_back(d.Y[i]);
+  }
+  return s;
+}
 Shown ShownSpectra() {
-  return Gui<Shown>([] {
-    auto* w = dynamic_cast<diodearray::GraphDAD*>(Locate(Find::Named("GraphDAD")));
-    if (!w) return Shown{};
-    const data::DataSet& d = w->state().Plots.Slot[1];
-    Shown s;
-    s.spectra = w->Data().SpectraCount;
-    for (int i = 1; i <= d.PointCount && i < static_cast<int>(d.Y.size()); ++i) {
-      s.x.push_back(d.X[i]);
-      s.y.push_back(d.Y[i]);
-    }
-    return s;
-  });
+  return Gui<Shown>(ReadShown);
+}
+
+bool BoxVisible() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMessageBox*>(top) && top->isVisible()) return true;
+  return false;
 }
 
 bool Running() {
@@ -53,7 +63,7 @@ void SetUpSeries(User& u, const char* unit, const char* measurements) {
   u.waitFor([] { return !Locate(Find::Named("SetupDAD")); }, "the set-up to close");
 }
 
-// Run, then the end of the series.
+// The end of the series that Run started.
 void RunSeries(User& u) {
   u.waitFor(Running, "the series to start", 10000);
   u.waitFor([] { return !Running(); }, "the series to end", 30000);
@@ -75,17 +85,23 @@ TEST_F(BenchWalk, DiodeArray) {
     u.click(Named("CommandD", "GraphDAD"));
     u.waitForControl(Named("CommandRdark", "GraphDAD"), 5000);
 
-    // ADC counts: no question, the spectra show.
+    // A fresh folder's set-up: ADC Counts, and its OK takes what it opens with.
     u.click(Named("scanbutton"));
     u.waitForControl(Named("SetupDAD"));
     EXPECT_EQ(u.text(Named("combomode", "SetupDAD")), "ADC Counts") << "the default unit";
-    u.click(Named("bCancel", "SetupDAD"));
-    u.waitFor([] { return !Locate(Find::Named("SetupDAD")); }, "the set-up to close");
+    u.click(Named("bOK", "SetupDAD"));
+    u.waitFor([] { return BoxVisible() || !Locate(Find::Named("SetupDAD")); },
+              "the set-up to close");
+    ASSERT_TRUE(u.boxesShown().empty())
+        << "the set-up refused its own defaults: " << u.boxesShown().front().toStdString();
+
+    // ADC counts: no question, the spectra show.
     SetUpSeries(u, "ADC Counts", "10");
     u.click(Named("brun", "GraphDAD"));
+    u.waitFor([] { return Running() || BoxVisible(); }, "the series to start", 10000);
+    ASSERT_TRUE(u.boxesShown().empty())
+        << "asked in ADC counts: \"" << u.boxesShown().front().toStdString() << "\"";
     RunSeries(u);
-    EXPECT_TRUE(u.boxesShown().empty())
-        << "asked in ADC counts: " << u.boxesShown().front().toStdString();
     Shown counts = ShownSpectra();
     EXPECT_EQ(counts.spectra, 10);
     ASSERT_FALSE(counts.y.empty()) << "no spectrum drawn";

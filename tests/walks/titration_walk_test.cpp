@@ -31,7 +31,7 @@ struct Box {
   QString text;
   QString title;
 };
-Box BoxShown(User& u) {
+Box BoxShown(User& u, const std::string& what) {
   Box box;
   u.waitFor(
       [&] {
@@ -44,7 +44,7 @@ Box BoxShown(User& u) {
         }
         return false;
       },
-      "a message box");
+      what);
   return box;
 }
 
@@ -158,7 +158,7 @@ TEST_F(BenchWalk, Titration) {
 
     // Stop Now: nothing records the lines any more, so the titrator run pauses and says why.
     u.click(Named("bstopnow", "Graph3"));
-    const Box cut = BoxShown(u);
+    const Box cut = BoxShown(u, "the titrator run to say why it paused");
     EXPECT_EQ(cut.text.toStdString(),
               std::string(acq::kTitrationCutText) + "\r\n" + titrator::kCutPausedText);
     EXPECT_EQ(cut.title, "Titrator Run");
@@ -191,7 +191,8 @@ TEST_F(BenchWalk, Titration) {
       u.waitFor([&] { return boxShown() || !Locate(Find::Named("Graph3")); },
                 "the kinetics window to close or ask");
       if (!Gui<bool>(boxShown)) break;
-      EXPECT_TRUE(BoxShown(u).text.startsWith("WARNING : Channel1 not saved."));
+      EXPECT_TRUE(BoxShown(u, "the kinetics window's question")
+                      .text.startsWith("WARNING : Channel1 not saved."));
       u.answer("Yes");  // still close
     }
     u.waitFor([] { return !Locate(Find::Named("Graph3")); }, "the kinetics window to close");
@@ -199,7 +200,7 @@ TEST_F(BenchWalk, Titration) {
     // Exit asks about the 30 lines made by Create Sequence, titled with the mixer's name.
     // Cancel keeps the program.
     u.menu({"&File", "E&xit"});
-    const Box question = BoxShown(u);
+    const Box question = BoxShown(u, "Exit to ask about the lines never saved");
     EXPECT_EQ(question.text.toStdString(), kSaveLinesQuestion);
     EXPECT_EQ(question.title.toStdString(), ucn::MixerName());
     EXPECT_FALSE(question.title.isEmpty());
