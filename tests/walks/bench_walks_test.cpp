@@ -70,19 +70,11 @@ void ShotWalk(BenchWalk& w, User& u, bool end) {
   }
 }
 
-// Left out under twm until those windows are placed inside the screen with its border.
-constexpr const char* kPlacedBeforeTheFrame =
-    "under twm the program editor, the jog window and the Peltier window are placed flush with "
-    "the screen's edge "
-    "before twm adds its border, which then lies beyond the edge";
-
 TEST_F(BenchWalk, Shot) {
-  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) { ShotWalk(*this, u, false); });
 }
 
 TEST_F(BenchWalk, ShotThenEnd) {
-  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) { ShotWalk(*this, u, true); });
 }
 
@@ -173,7 +165,6 @@ double Measure(User& u) {
 // of 40 is reached within about three minutes; a ramp from 20 to 30 °C by 2 made by Sequence >
 // Create runs, and Measure follows its first set-point.
 TEST_F(BenchWalk, Peltier) {
-  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) {
     Install(u, {"External device", "Peltier temperature controller"});
     u.menu({"&Device", "&Peltier temperature controller"});
