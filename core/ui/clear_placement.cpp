@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/ui/drawn_data.h"
 #include "core/window_spot.h"
 
 namespace core {
@@ -218,6 +219,28 @@ std::vector<QRect> GraphsInSight(const QMdiArea* area) {
     }
   }
   return graphs;
+}
+
+int SpectrumReachInto(const QMdiArea* area, const QRect& frame) {
+  int reach = 0;
+  if (!area || !area->isVisible()) return reach;
+  const QRect shownArea = globalRect(area->viewport());
+  for (const QMdiSubWindow* sub : area->subWindowList()) {
+    if (!sub->isVisible() || sub->isMinimized()) continue;
+    for (const QWidget* w : sub->findChildren<QWidget*>()) {
+      if (!w->isVisible() || !w->property(kGraphProperty).toBool() ||
+          !w->property(kSpectrumGraphProperty).toBool())
+        continue;
+      const auto* drawn = dynamic_cast<const DrawnData*>(w);
+      const QRect under =
+          globalRect(w).intersected(ShownFrame(sub)).intersected(shownArea).intersected(frame);
+      if (!drawn || under.isEmpty()) continue;
+      const std::optional<int> top = drawn->drawnTop(under.left(), under.right());
+      if (top && *top <= under.bottom())
+        reach = std::max(reach, under.bottom() + 1 - std::max(*top, under.top()));
+    }
+  }
+  return reach;
 }
 
 QMargins FrameMargins(const QWidget* window) {

@@ -29,6 +29,10 @@ inline constexpr const char* kGraphProperty = "fxGraph";
 // The graphs of the windows shown in the area, global, as much of each as is in sight.
 std::vector<QRect> GraphsInSight(const QMdiArea* area);
 
+// How far up into `frame` (global) the data drawn by the spectra in sight reach from its bottom,
+// in pixels; 0 where they stay below it or no spectrum lies under it.
+int SpectrumReachInto(const QMdiArea* area, const QRect& frame);
+
 // Whether the window's frame lies over one of them, or over `alsoClear` (global) when not empty.
 bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& alsoClear = {});
 

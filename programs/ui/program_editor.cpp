@@ -658,10 +658,21 @@ void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   fitScreen(minimumSizeHint());
   if (core::PlaceClearOfControls(this, area, top, keep)) return;
   // No room beside the graphs: at the area's top right, over the end of the time axis and the
-  // top of the value axis, away from where a trace starts and a shot rises.
+  // top of the value axis, away from where a trace starts and a shot rises. Over a spectrum,
+  // which the next run draws where this one did, at the top corner where it is lower: away from
+  // its peak.
   const QPoint topRight(
       area->mapToGlobal(QPoint(area->width(), 0)).x() - core::ComingFrame(this).width(), top.y());
-  if (!core::PlaceClearOfControls(this, area, topRight, alsoClear)) stepAside();
+  if (!core::PlaceClearOfControls(this, area, topRight, alsoClear)) {
+    stepAside();
+    return;
+  }
+  const int overSpectrumAtRight = core::SpectrumReachInto(area, core::ComingFrame(this));
+  if (overSpectrumAtRight == 0) return;
+  if (core::PlaceClearOfControls(this, area, top, alsoClear) &&
+      core::SpectrumReachInto(area, core::ComingFrame(this)) < overSpectrumAtRight)
+    return;
+  core::PlaceClearOfControls(this, area, topRight, alsoClear);
 }
 
 void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
