@@ -81,10 +81,6 @@ bool ProgramEnded() {
 // concentration; Stop Now pauses the titrator run with the reason; its Stop ends it; Exit asks
 // about the 30 lines, which were never saved.
 TEST_F(BenchWalk, Titration) {
-  if (qgetenv("FLUXORA_WALK_WM") == "twm") {
-    GTEST_SKIP() << "under twm the lines editor and its step editor are placed flush with the "
-                    "screen's edge before twm adds its border, which then lies beyond the edge";
-  }
   run({"--sim-titrator"}, [&](User& u) {
     Install(u, {"External device", "Use stopped flow"});
     EXPECT_EQ(Plain(u.text(Named("bsequence"))), "Titrator");
