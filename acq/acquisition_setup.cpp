@@ -99,7 +99,7 @@ void LoadTimeBaseRows(TimeBaseRows& rows, ScopeSettings& work) {
     row.PeriodIndex = NearestSamplingPeriodIndex(work.Period[k]);
     work.Period[k] = kSamplingPeriods[static_cast<std::size_t>(row.PeriodIndex)];
     rows.RowsReady = true;
-    row.End = core::FormatWithDot(TotalAcquisitionTime(static_cast<std::int16_t>(i), work), "");
+    row.End = core::ShownNumber(TotalAcquisitionTime(static_cast<std::int16_t>(i), work));
     row.Start = i > 1 ? rows.Row[k - 1].End : "0";
     row.Points = std::to_string(work.Points[k]);
   }
@@ -110,8 +110,8 @@ void LoadTimeBaseRows(TimeBaseRows& rows, ScopeSettings& work) {
 
 std::string FormatEndTime(double value) {
   const auto v = static_cast<float>(value);
-  if (v >= 1) return core::VbSingleTextDot(v);
-  return core::FormatWithDot(v, "0.0###");
+  if (v >= 1) return core::ShownNumber(v);
+  return core::ShownNumber(v, "0.0###");
 }
 
 float StoreTimeBases(TimeBaseRows& rows, ScopeSettings& work, int row, std::int32_t points) {

@@ -1,7 +1,7 @@
 #include "app/device_installation.h"
 
 #include "core/installed_devices.h"
-#include "core/vb_text.h"
+#include "core/numeric.h"
 #include "spectro/spectro_state.h"
 
 namespace app {
@@ -167,7 +167,7 @@ std::optional<std::string> CalibrationResetQuestion(std::int32_t devices) {
   const bool detectionCounts = (devices & (core::kZel450Device | core::kZel250Device)) != 0;
   if (illumination == 0 && !(detection != 0 && detectionCounts)) return std::nullopt;
   return "Do you want to reset the previous calibration ?  ( Illumination : " +
-         core::VbSingleText(illumination) + " nm    Detection : " + core::VbSingleText(detection) +
+         core::ShownNumber(illumination) + " nm    Detection : " + core::ShownNumber(detection) +
          " nm )";
 }
 

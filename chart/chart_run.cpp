@@ -373,7 +373,7 @@ ChartFileInfo ComputeChartFileInfo(const ChartFileInfoInput& in) {
   info.Left = static_cast<std::int32_t>(core::RoundHalfEven(in.PanelWidthTwips - width));
   const std::string shown = pct >= 0.01
                                 ? std::to_string(static_cast<long long>(core::RoundHalfEven(pct)))
-                                : core::FormatWithDot(pct, "0.00");
+                                : core::ShownNumber(pct, "0.00");
   info.Label = "Display " + shown + "% of Active File";
   return info;
 }

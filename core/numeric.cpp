@@ -183,6 +183,14 @@ std::string FormatWithDot(float value, std::string_view pattern) {
   return FormatWithDot(static_cast<double>(value), pattern);
 }
 
+std::string ShownNumber(double value, std::string_view pattern) {
+  return FormatWithDot(value, pattern);
+}
+
+std::string ShownNumber(float value, std::string_view pattern) {
+  return FormatWithDot(value, pattern);
+}
+
 std::string FormatSignificant(double value, int digits, bool zeroTiny) {
   if (digits < 1) digits = 1;
   if (!std::isfinite(value)) return FormatNumber(value, "0");

@@ -27,6 +27,18 @@ template <std::integral T>
 std::string FormatWithDot(T value, std::string_view pattern) {
   return FormatWithDot(static_cast<double>(value), pattern);
 }
+// Numbers the windows show: labels, boxes, read-outs, tables, messages, graph ticks. Every
+// window of a session writes them with one decimal mark, ".", whatever the locale: the mark the
+// number boxes write back, so that a text shown in a box reads back as the number it shows
+// (and "," or "." typed by the user are both taken). Files and instrument commands keep their
+// own forms (FormatNumber, VbDoubleText, FormatWithDot). An empty pattern gives the general
+// form: 15 significant digits for a double, 7 for a single.
+std::string ShownNumber(double value, std::string_view pattern = {});
+std::string ShownNumber(float value, std::string_view pattern = {});
+template <std::integral T>
+std::string ShownNumber(T value, std::string_view pattern = {}) {
+  return ShownNumber(static_cast<double>(value), pattern);
+}
 std::string FormatSignificant(double value, int digits, bool zeroTiny);
 std::string FormatSignificantOrZero(double value, int digits, double threshold);
 

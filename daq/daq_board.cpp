@@ -128,8 +128,8 @@ bool CheckWavelengthRange(float wavelength, float low, float high, std::int16_t 
   platform::Beep();
   if (warn) {
     // The bounds in the general number form, with "." whatever the locale.
-    platform::MsgBox("Wavelength must be within [" + core::VbSingleTextDot(low) + ", " +
-                         core::VbSingleTextDot(high) + "]",
+    platform::MsgBox("Wavelength must be within [" + core::ShownNumber(low) + ", " +
+                         core::ShownNumber(high) + "]",
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
   }
   return false;

@@ -19,7 +19,7 @@ constexpr int kReadsPerCall = 20;
 constexpr std::int16_t kMaxMerged = 10;
 
 std::string level(double v) {
-  return core::FormatWithDot(v, "0.###");
+  return core::ShownNumber(v, "0.###");
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ platform::BoardStatus ShowLiveReference(platform::AnalogInputPoint& control, std
       const int g = std::clamp<int>(cd.GainIndex, 1, kCdGainCount);
       const double gain = kCdGains[static_cast<std::size_t>(g - 1)];
       const double scale = cd.Etalonnage * kCdConstant / (gain * 10);
-      firstBox.Text = core::FormatWithDot(
+      firstBox.Text = core::ShownNumber(
           core::SafeDivide(scale * (cd.V1Offset[static_cast<std::size_t>(g)] + m[1]), m[2], error),
           "0.#");
       secondBox.Text = level(m[2]);

@@ -51,7 +51,7 @@ void fillSignalList(ListControl& combo, std::initializer_list<SignalEntry> entri
 }
 
 std::string formatLevel(double v) {
-  return core::FormatWithDot(v, "0.###");
+  return core::ShownNumber(v, "0.###");
 }
 
 void show(ControlState& c, bool visible) {

@@ -4,7 +4,6 @@
 
 #include "core/installed_devices.h"
 #include "core/numeric.h"
-#include "core/vb_text.h"
 
 namespace daq {
 namespace {
@@ -22,9 +21,9 @@ SpecialValues SpecialValuesOf(const CdCalibration& cd) {
   v.MinOK = core::FormatSignificant(cd.VOKmin, 6, false);
   v.KDac0 = core::FormatSignificant(cd.kDac0, 6, false);
   v.HVCalibration = core::FormatSignificant(cd.HVCalibration, 6, false);
-  v.Etalonnage = core::FormatWithDot(cd.Etalonnage, "");
+  v.Etalonnage = core::ShownNumber(cd.Etalonnage);
   for (std::size_t i = 1; i <= kCdGainCount; ++i) {
-    v.Offset[i] = core::VbSingleTextDot(cd.V1Offset[i] * 1000.0f);
+    v.Offset[i] = core::ShownNumber(cd.V1Offset[i] * 1000.0f);
   }
   return v;
 }

@@ -43,7 +43,7 @@ bool isChannel(int c) {
 }
 
 std::string volts(double v) {
-  return core::FormatWithDot(v, "");
+  return core::ShownNumber(v);
 }
 
 // Board input read on each voltmeter line (entries 1..4), in the saturation scan (1..8) and in
@@ -111,7 +111,7 @@ void temperatureLabel() {
   const ucn::UcnTemperature& t = ucn::gUcnTemperature;
   if (t.Valid) {
     const double rounded = core::RoundHalfEven(static_cast<double>(t.Celsius) * 10) / 10;
-    gVoltmeterPanel.TempText = text + core::VbSingleText(static_cast<float>(rounded));
+    gVoltmeterPanel.TempText = text + core::ShownNumber(static_cast<float>(rounded));
     gVoltmeterPanel.TempColor = kMeterTempColor;
   } else {
     gVoltmeterPanel.TempText = text + "---";
@@ -282,7 +282,7 @@ void boardDisplay(ModeInstruments& instruments, const core::Installation& instal
       } else if (conversionError[ch]) {
         line.Value = "Bad Val.";
       } else {
-        line.Value = core::FormatWithDot(vm.ChannelValues[ch], "0.###");
+        line.Value = core::ShownNumber(vm.ChannelValues[ch], "0.###");
         line.Unit = c == TemperatureSignalSlot() && installed.peltier ? "\xB0"
                                                                         "C"
                                                                       : vm.UnitLabels[ch];

@@ -31,7 +31,7 @@ std::int64_t roundWhole(double v) {
 }
 
 std::string plain(double v) {
-  return core::VbDoubleText(v);
+  return core::ShownNumber(v);
 }
 
 }  // namespace
@@ -122,8 +122,8 @@ SetupCheck CheckSetup(const SetupForm& f, const DiodeArrayState& s) {
   const float from = static_cast<float>(ReadTypedNumber(f.from));
   const float to = static_cast<float>(ReadTypedNumber(f.to));
   if (from < first || from > last || to < first || to > last)
-    return refuse("Wavelength out of bounds : " + core::VbSingleText(first) + " - " +
-                  core::VbSingleText(last) + " nm");
+    return refuse("Wavelength out of bounds : " + core::ShownNumber(first) + " - " +
+                  core::ShownNumber(last) + " nm");
   if (!(static_cast<float>(from + 10.0) < to))
     return refuse("Spectrum must be at least " + plain(10) + " nm");
   v.firstPixel = FindPixelIndex(from, 0);

@@ -624,7 +624,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     waitingForDelay_ = true;
     setTimer(100, true);
     showStatus(std::string(kMeasurementInProgress) + "  -  " +
-               std::to_string(s.DelayedSpectraCount) + " / " + core::VbSingleText(s.Measure[1]));
+               std::to_string(s.DelayedSpectraCount) + " / " + core::ShownNumber(s.Measure[1]));
     emit liveColumn(column, s.DelayedSpectraCount == 1);
     return;
   }

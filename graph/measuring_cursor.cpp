@@ -61,8 +61,8 @@ bool MarkerRangeTexts(int n, int count, std::int16_t milli, const std::vector<fl
   const std::string single = core::VbSingleTextDot(markers[static_cast<std::size_t>(n)] * f);
   double start = markers[static_cast<std::size_t>(n)] * f;
   std::from_chars(single.data(), single.data() + single.size(), start);
-  maxText = core::FormatWithDot(start + (range.XMax - range.XMin), "");
-  minText = core::FormatWithDot(start, "");
+  maxText = core::ShownNumber(start + (range.XMax - range.XMin));
+  minText = core::ShownNumber(start);
   return true;
 }
 

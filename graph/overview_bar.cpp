@@ -37,8 +37,8 @@ double DisplayedShare(double first, double last, double xMin, double xMax) {
 std::string DisplayedShareCaption(double share) {
   // A view wholly beside the trace reads "0", not "0.00".
   const std::string number = share >= 1 || share == 0
-                                 ? core::FormatWithDot(core::RoundHalfEven(share), "0")
-                                 : core::FormatWithDot(share, "0.00");
+                                 ? core::ShownNumber(core::RoundHalfEven(share), "0")
+                                 : core::ShownNumber(share, "0.00");
   return "Display " + number + " % of Active File";
 }
 

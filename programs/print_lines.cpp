@@ -88,13 +88,13 @@ std::vector<std::string> PhaseProgramPrintLines(int gridRows, int gridCols) {
   std::int16_t k1 = ucn::gDelayLine1, k2 = ucn::gDelayLine2, l1 = 1, l2 = 2;
   if (m == 1 || m == 9) {
     out.emplace_back();
-    out.push_back("DELAY LINE : " + ucn::DelayLineText(ucn::gDelayLines.list1, k1, l1));
+    out.push_back("DELAY LINE : " + ucn::DelayLinePrintText(ucn::gDelayLines.list1, k1, l1));
   } else if (m == 3 || m == 11 || m == 5) {
     const ucn::DelayLineList& list = m == 5 ? ucn::gDelayLines.list2 : ucn::gDelayLines.list1;
     out.emplace_back();
     out.push_back("DELAY LINES");
-    out.push_back("Line 1 : " + ucn::DelayLineText(list, k1, l1));
-    out.push_back("Line 2 : " + ucn::DelayLineText(list, k2, l2));
+    out.push_back("Line 1 : " + ucn::DelayLinePrintText(list, k1, l1));
+    out.push_back("Line 2 : " + ucn::DelayLinePrintText(list, k2, l2));
   }
   for (auto& l : CommentPrintLines(prg.comments)) out.push_back(std::move(l));
   return out;

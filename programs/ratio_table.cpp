@@ -395,7 +395,7 @@ RatioAdvice RatioAdviceFor(const RatioPlan& plan, bool ok) {
     const int t = std::clamp<int>(ucn::gSyringeAtPosition[k], 0, ucn::kSyringeSlots - 1);
     const double D = ucn::gSyringeTypes[t].diameter;
     const double v = core::RoundHalfEven(plan.roundedVolume[k]);
-    a.volumeText[k] = core::FormatNumber(v, "0");
+    a.volumeText[k] = core::ShownNumber(v, "0");
     if (prg().ratios[k] == 0) {
       a.volume[k] = {kAdviceGreen, ""};
     } else if (v >= 20) {
@@ -408,7 +408,7 @@ RatioAdvice RatioAdviceFor(const RatioPlan& plan, bool ok) {
     }
     a.displayedVolume += static_cast<float>(v);
     const double f = core::RoundHalfEven(plan.flow[k] * 100.0) / 100;
-    a.flowText[k] = f == 0 ? "0" : core::FormatWithDot(f, "0.00");
+    a.flowText[k] = f == 0 ? "0" : core::ShownNumber(f, "0.00");
     if (prg().ratios[k] == 0) {
       a.flow[k] = {kAdviceGreen, "OK"};
     } else if (plan.stepPeriod[k] < ucn::gSpeedMax[k] || f > 0.0225 * D * D) {
@@ -426,7 +426,7 @@ RatioAdvice RatioAdviceFor(const RatioPlan& plan, bool ok) {
     }
   }
   const double shown = core::RoundHalfEven(a.displayedVolume);
-  a.totalVolumeText = core::FormatNumber(shown, "0");
+  a.totalVolumeText = core::ShownNumber(shown, "0");
   const auto& cuvette =
       ucn::gCuvettes[std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1)];
   float V = cuvette.deadVolume;
@@ -446,8 +446,7 @@ RatioAdvice RatioAdviceFor(const RatioPlan& plan, bool ok) {
   } else {
     a.maxFlow = {kAdviceOrange, "Flow rate too low for correct mixing"};
   }
-  a.deadTimeText =
-      core::FormatWithDot(plan.totalFlow > 0 ? V / plan.totalFlow : 0.0f, "0.0") + " ms";
+  a.deadTimeText = core::ShownNumber(plan.totalFlow > 0 ? V / plan.totalFlow : 0.0f, "0.0") + " ms";
   return a;
 }
 
@@ -476,8 +475,8 @@ FinalConcentration FinalConcentrationFor(const std::string& initial, int k) {
   float S = 0;
   for (int j = 1; j <= n(); ++j) S += prg().ratios[j];
   const double f = S != 0 ? x * prg().ratios[k] / S : 0;
-  out.final = core::FormatWithDot(f, "0.0##") + " " + unit;
-  out.initial = core::VbDoubleText(x) + " " + unit;
+  out.final = core::ShownNumber(f, "0.0##") + " " + unit;
+  out.initial = core::ShownNumber(x) + " " + unit;
   return out;
 }
 

@@ -71,7 +71,7 @@ const ucn::DelayLineList& lineList() {
 }
 
 std::string ms(double v) {
-  return core::FormatNumber(v, "0.0") + " ms";
+  return core::ShownNumber(v, "0.0") + " ms";
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ std::string ms(double v) {
 PhasePanel PhasePanelTexts(const ucn::PhaseCells& cells, int r, int c, int gridCols) {
   PhasePanel out;
   const int n = SyringeCountN();
-  out.phase = " Phase : " + core::FormatNumber(c, "0") + "/" + std::to_string(gridCols - 1);
+  out.phase = " Phase : " + core::ShownNumber(c, "0") + "/" + std::to_string(gridCols - 1);
   const float d = cellNumber(cells, 1, c);
   const bool timeUsable = cellUsable(cells, 1, c);
   if (r >= 2 && r <= n + 1) {
@@ -100,8 +100,8 @@ PhasePanel PhasePanelTexts(const ucn::PhaseCells& cells, int r, int c, int gridC
       out.flow = " Flow Rate : * ml/s";
       return out;
     }
-    out.volume = " Volume : " + core::VbSingleText(v) + microlitres();
-    out.flow = " Flow Rate : " + core::FormatNumber(std::fabs(v) / d, "0.0###") + " ml/s";
+    out.volume = " Volume : " + core::ShownNumber(v) + microlitres();
+    out.flow = " Flow Rate : " + core::ShownNumber(std::fabs(v) / d, "0.0###") + " ml/s";
     return out;
   }
   const int m = model() == 5 ? n : n + 1;
@@ -114,8 +114,8 @@ PhasePanel PhasePanelTexts(const ucn::PhaseCells& cells, int r, int c, int gridC
   }
   float t = 0;
   for (int k = 2; k <= m; ++k) t += cellNumber(cells, k, c);
-  out.volume = " Total Volume : " + core::VbSingleText(t) + microlitres();
-  out.flow = " Total Flow Rate : " + core::FormatNumber(std::fabs(t) / d, "0.0##") + " ml/s";
+  out.volume = " Total Volume : " + core::ShownNumber(t) + microlitres();
+  out.flow = " Total Flow Rate : " + core::ShownNumber(std::fabs(t) / d, "0.0##") + " ml/s";
   return out;
 }
 
@@ -145,7 +145,7 @@ std::array<std::string, 6> TotalVolumeTexts(const ucn::PhaseCells& cells, int gr
   }
   std::array<std::string, 6> out;
   for (int j = 1; j <= 5; ++j)
-    out[at(j)] = usable[at(j)] ? " " + core::FormatNumber(t[at(j)], "0") : " *";
+    out[at(j)] = usable[at(j)] ? " " + core::ShownNumber(t[at(j)], "0") : " *";
   return out;
 }
 
@@ -247,29 +247,29 @@ MixerCaptions MixerCaptionTexts(bool titratorMode) {
     case 2:
     case 9:
     case 10:
-      out.dl1 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
+      out.dl1 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
       break;
     case 3:
     case 4:
     case 11:
     case 12:
-      out.dl1 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
-      out.dl2 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k2, line2), "0.0");
+      out.dl1 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
+      out.dl2 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k2, line2), "0.0");
       break;
     case 5:
-      out.dl1 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k1, line1), "0.0");
-      out.dl2 = core::FormatNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k2, line2), "0.0");
+      out.dl1 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k1, line1), "0.0");
+      out.dl2 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k2, line2), "0.0");
       break;
     case 13:
     case 14:
-      out.dl1 = core::FormatNumber(ucn::gPulseDelayVolume, "0.0");
+      out.dl1 = core::ShownNumber(ucn::gPulseDelayVolume, "0.0");
       break;
     default:
       break;
   }
   if (ucn::HasEjectionDelayLine(static_cast<std::int16_t>(m)) != 0 && ucn::gFreezeQuench != 0) {
     const int e = std::clamp<int>(ucn::gEjectionDelayLine, 1, 5);
-    out.edl = "edl: " + core::FormatNumber(ucn::gDelayLines.ejection[e], "0.0");
+    out.edl = "edl: " + core::ShownNumber(ucn::gDelayLines.ejection[e], "0.0");
   }
   return out;
 }

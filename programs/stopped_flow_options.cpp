@@ -52,7 +52,7 @@ std::optional<OptionsRefusal> CheckOptions(const OptionsForm& f, bool) {
     const float lead = static_cast<float>(LeadingNumber(f.lead));
     if (lead < 0 || lead > 5)
       return OptionsRefusal{Field::Lead, 0, "Hard Stop Lead must \rbe within [0, 5]",
-                            core::FormatWithDot(ucn::gHardStopLead, "")};
+                            core::ShownNumber(ucn::gHardStopLead)};
   } else if (!(LeadingNumber(f.pulseFlow) > 0 && LeadingNumber(f.pulseDuration) > 0 &&
                LeadingNumber(f.pulseVolume) > 0) ||
              core::RoundHalfEven(LeadingNumber(f.pulseFlow)) > 32767 ||
@@ -72,21 +72,20 @@ std::optional<OptionsRefusal> CheckOptions(const OptionsForm& f, bool) {
       return OptionsRefusal{
           Field::Low, k,
           "Flow rate lower limit must \rbe within [" +
-              core::FormatWithDot(FlowFloor(k), "##0.######") + "; " +
-              core::FormatWithDot(high, "##0.######") + "]",
-          core::FormatWithDot(ucn::gSpeedMin[k] > 0 ? v * 1000 / ucn::gSpeedMin[k] : 0.0,
-                              "##0.###")};
+              core::ShownNumber(FlowFloor(k), "##0.######") + "; " +
+              core::ShownNumber(high, "##0.######") + "]",
+          core::ShownNumber(ucn::gSpeedMin[k] > 0 ? v * 1000 / ucn::gSpeedMin[k] : 0.0, "##0.###")};
     }
     if (f.highChanged[k] &&
         (static_cast<float>(high) > FlowCeiling(k) || low > high || high <= 0)) {
-      std::string shown = core::FormatWithDot(
-          ucn::gSpeedMax[k] > 0 ? v * 1000 / ucn::gSpeedMax[k] : 0.0, "##0.###");
+      std::string shown =
+          core::ShownNumber(ucn::gSpeedMax[k] > 0 ? v * 1000 / ucn::gSpeedMax[k] : 0.0, "##0.###");
       if (static_cast<float>(LeadingNumber(shown)) > FlowCeiling(k))
-        shown = core::FormatWithDot(FlowCeiling(k), "##0.###");
+        shown = core::ShownNumber(FlowCeiling(k), "##0.###");
       return OptionsRefusal{Field::High, k,
                             "Flow rate higher limit must \rbe within [" +
-                                core::FormatWithDot(low, "##0.######") + "; " +
-                                core::FormatWithDot(FlowCeiling(k), "##0.######") + "]",
+                                core::ShownNumber(low, "##0.######") + "; " +
+                                core::ShownNumber(FlowCeiling(k), "##0.######") + "]",
                             shown};
     }
   }

@@ -53,7 +53,7 @@ bool ScanSteps(float end, float begin, float step, std::int32_t& n, float& snapp
 
 std::string EndMovedText(float typedEnd, const GlobalModeSettings& scan) {
   if (typedEnd == scan.HighScanWave) return {};
-  auto nm = [](float v) { return core::VbDoubleText(v) + " nm"; };
+  auto nm = [](float v) { return core::ShownNumber(static_cast<double>(v)) + " nm"; };
   return "The end wavelength is " + nm(scan.HighScanWave) + ", not " + nm(typedEnd) +
          ": the scan goes from " + nm(scan.LowScanWave) + " in whole steps of " +
          nm(scan.StepScanWave) + ".";
@@ -61,11 +61,11 @@ std::string EndMovedText(float typedEnd, const GlobalModeSettings& scan) {
 
 std::string ReferenceRangeLabel(bool available, double first, double last) {
   if (!available) return "Empty";
-  return core::VbDoubleText(first) + "-" + core::VbDoubleText(last) + " nm";
+  return core::ShownNumber(first) + "-" + core::ShownNumber(last) + " nm";
 }
 
 std::string FormatEndTime(float t) {
-  return t >= 1 ? core::FormatWithDot(t, "") : core::FormatWithDot(t, "0.0###");
+  return t >= 1 ? core::ShownNumber(t) : core::ShownNumber(t, "0.0###");
 }
 
 std::int32_t PointsForEndTime(float end, float start, float period, bool firstBase, bool& clamped) {

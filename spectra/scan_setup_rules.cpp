@@ -12,7 +12,7 @@ namespace spectra {
 namespace {
 
 std::string Dot(float v) {
-  return core::FormatWithDot(v, "");
+  return core::ShownNumber(v);
 }
 
 }  // namespace
@@ -85,8 +85,8 @@ ScanRangeOutcome CheckScanRange(ScanRangeBoxes& boxes, std::int16_t mode, bool z
     if (c.low <= c.value && c.value <= high) continue;
     out.Beep = true;
     if (warn) {
-      out.Messages.push_back("Wavelength must be within [" + core::VbSingleTextDot(c.low) + ", " +
-                             core::VbSingleTextDot(high) + "]");
+      out.Messages.push_back("Wavelength must be within [" + core::ShownNumber(c.low) + ", " +
+                             core::ShownNumber(high) + "]");
     }
     return out;
   }

@@ -62,8 +62,8 @@ bool StoreTitratorSteps(const StepRows& rows) {
       FlowRange(position, lo, hi);
       if (s.StepParam[i] < lo || s.StepParam[i] > hi) {
         return stepError("Step" + MsgNumber(k) + " flow rate must be within [ " +
-                         core::FormatNumber(lo, "0.0##") + " ul/s, " +
-                         core::FormatNumber(hi, "0.0##") + " \xB5l/s] !");
+                         core::ShownNumber(lo, "0.0##") + " ul/s, " +
+                         core::ShownNumber(hi, "0.0##") + " \xB5l/s] !");
       }
     } else if (a == kWait || a == kMeasure) {
       const double d = core::RoundHalfEven(SafeVal(row.minutes) * 60 + SafeVal(row.seconds));

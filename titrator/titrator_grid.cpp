@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/app_state.h"
-#include "core/vb_text.h"
+#include "core/numeric.h"
 #include "titrator/titrator_program.h"
 #include "titrator/titrator_state.h"
 #include "ucn/mixing_program.h"
@@ -106,7 +106,7 @@ std::string SyringeTotalText(const TitratorGrid& grid, int k) {
     if (repeat < 1) repeat = 1;
     sum += SafeVal(grid.at(r, col)) * repeat;
   }
-  return core::VbDoubleText(sum);
+  return core::ShownNumber(sum);
 }
 
 }  // namespace titrator

@@ -13,6 +13,18 @@ void clampEntry(const DelayLineList& list, std::int16_t& k) {
   k = std::clamp(k, list.lower, list.upper());
 }
 
+std::string delayLineText(const DelayLineList& list, std::int16_t& k, std::int16_t& line,
+                          std::string (*number)(double, std::string_view)) {
+  clampEntry(list, k);
+  const float v = DelayLineVolume(list, k, line);
+  const std::string caption = list.captions.size() == list.volumes.size() && !list.volumes.empty()
+                                  ? list.captions[k - list.lower]
+                                  : std::string();
+  const std::string volume = number(v, "0.0");
+  if (k != 0) return "n\xB0" + std::to_string(k) + " (" + caption + ") " + volume;
+  return "No (" + caption + ") " + volume;
+}
+
 }  // namespace
 
 float DelayLineVolume(const DelayLineList& list, std::int16_t& k, std::int16_t& line) {
@@ -26,14 +38,12 @@ float DelayLineVolume(const DelayLineList& list, std::int16_t& k, std::int16_t& 
 }
 
 std::string DelayLineText(const DelayLineList& list, std::int16_t& k, std::int16_t& line) {
-  clampEntry(list, k);
-  const float v = DelayLineVolume(list, k, line);
-  const std::string caption = list.captions.size() == list.volumes.size() && !list.volumes.empty()
-                                  ? list.captions[k - list.lower]
-                                  : std::string();
-  const std::string volume = core::FormatNumber(v, "0.0");
-  if (k != 0) return "n\xB0" + std::to_string(k) + " (" + caption + ") " + volume;
-  return "No (" + caption + ") " + volume;
+  return delayLineText(list, k, line,
+                       [](double v, std::string_view p) { return core::ShownNumber(v, p); });
+}
+
+std::string DelayLinePrintText(const DelayLineList& list, std::int16_t& k, std::int16_t& line) {
+  return delayLineText(list, k, line, core::FormatNumber);
 }
 
 }  // namespace ucn

@@ -13,7 +13,9 @@ namespace ucn {
 // line are brought into their bounds in the caller's variables.
 float DelayLineVolume(const DelayLineList& list, std::int16_t& k, std::int16_t& line);
 // "n°" k " (" caption ") " volume, or "No (" caption ") " volume for entry 0; the volume with
-// one decimal in the locale's form.
+// one decimal as the windows show numbers.
 std::string DelayLineText(const DelayLineList& list, std::int16_t& k, std::int16_t& line);
+// The same with the volume in the locale's form, as the printed program writes it.
+std::string DelayLinePrintText(const DelayLineList& list, std::int16_t& k, std::int16_t& line);
 
 }  // namespace ucn

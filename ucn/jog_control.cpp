@@ -98,7 +98,7 @@ SyringeLevel SyringeLevelOf(std::int16_t k) {
     level.volume = "Ref ?";
     return level;
   }
-  level.volume = core::FormatNumber(p * SyringeStepVolume(k), "0");
+  level.volume = core::ShownNumber(p * SyringeStepVolume(k), "0");
   level.gauge = travel > 0 ? static_cast<int>(core::RoundHalfEven(p * 100.0 * 0.88 / travel)) : 0;
   return level;
 }
@@ -114,7 +114,7 @@ std::string JogSpeedText() {
     flow *= 0.001f;
     unit = " ml/s";
   }
-  return core::FormatWithDot(flow, "0.0") + unit;
+  return core::ShownNumber(flow, "0.0") + unit;
 }
 
 bool SetVolumeLimitFromText(std::int16_t k, const std::string& text) {
@@ -145,7 +145,7 @@ void SetVolumeLimitFromMarker(std::int16_t k, int top, int topMin, int topMax) {
 
 std::string VolumeLimitText(std::int16_t k) {
   if (!valid(k)) return {};
-  return core::FormatNumber(gVolumeLimits[k] * static_cast<double>(SyringeStepVolume(k)), "0");
+  return core::ShownNumber(gVolumeLimits[k] * static_cast<double>(SyringeStepVolume(k)), "0");
 }
 
 }  // namespace ucn

@@ -51,7 +51,7 @@ Stop stop(const CompilerSettings& s, std::string text) {
 }
 
 std::string num(double v) {
-  return core::VbDoubleText(v);
+  return core::ShownNumber(v);
 }
 
 // "20 mn" or "2 mn 30 s".

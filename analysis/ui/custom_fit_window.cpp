@@ -256,7 +256,7 @@ void splx::takePreviousValues() {
   filling_ = true;
   for (int i = 1; i <= n && at(i) < prev.Values.size() && at(i) < f.ParamValue.size(); ++i) {
     f.ParamValue[at(i)] = prev.Values[at(i)];
-    tParam[at(i)]->setText(QString::fromStdString(core::FormatWithDot(prev.Values[at(i)], "")));
+    tParam[at(i)]->setText(QString::fromStdString(core::ShownNumber(prev.Values[at(i)])));
     changed_[at(i)] = false;
   }
   filling_ = false;
@@ -374,9 +374,8 @@ splxStart::splxStart(splx& window) : QDialog(&window), window_(window) {
       lParam[at(i)]->setText(at(i) < f->ParamName.size() ? platform::FromCp1252(f->ParamName[at(i)])
                                                          : QString());
       const bool held = i <= prev.Count && at(i) < prev.Values.size();
-      lValue[at(i)]->setText(
-          held ? QString::fromStdString(core::FormatWithDot(prev.Values[at(i)], ""))
-               : QStringLiteral("1"));
+      lValue[at(i)]->setText(held ? QString::fromStdString(core::ShownNumber(prev.Values[at(i)]))
+                                  : QStringLiteral("1"));
     }
   }
   for (int i = 1; i <= 10; ++i) {

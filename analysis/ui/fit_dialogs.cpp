@@ -396,7 +396,7 @@ namespace {
 const char* const kSimulTitle = " Simulation";
 
 QString Dot(float v) {
-  return QString::fromStdString(core::FormatWithDot(v, ""));
+  return QString::fromStdString(core::ShownNumber(v));
 }
 
 float Num(const QLineEdit* box) {

@@ -25,7 +25,7 @@ namespace {
 using graph::Named;
 
 QString Shown(double v) {
-  return QString::fromStdString(core::FormatWithDot(v, "0.###"));
+  return QString::fromStdString(core::ShownNumber(v, "0.###"));
 }
 
 float BoxValue(const QLineEdit* box) {

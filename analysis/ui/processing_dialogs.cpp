@@ -216,8 +216,8 @@ MathDialog::MathDialog(QWidget* parent) : QDialog(parent) {
     p.MathA = 1;
     p.MathB = -1;
   }
-  a->setText(QString::fromStdString(core::FormatWithDot(p.MathA, "")));
-  b->setText(QString::fromStdString(core::FormatWithDot(p.MathB, "")));
+  a->setText(QString::fromStdString(core::ShownNumber(p.MathA)));
+  b->setText(QString::fromStdString(core::ShownNumber(p.MathB)));
   connect(OK, &QPushButton::clicked, this, &MathDialog::OK_Click);
   connect(Cancel, &QPushButton::clicked, this, [this] {
     core::gDialogResult = -1;

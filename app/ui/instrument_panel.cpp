@@ -63,14 +63,11 @@ void warnSlitClosed() {
   core::ShowMessage(kSlitClosedText, core::kMsgOkOnly, " Warning ");
 }
 
-QString dotText(double value) {
-  return QString::fromLatin1(core::FormatWithDot(value, "").c_str());
+QString shownText(double value) {
+  return QString::fromLatin1(core::ShownNumber(value).c_str());
 }
-QString dotText(float value) {
-  return QString::fromLatin1(core::FormatWithDot(value, "").c_str());
-}
-QString generalText(double value) {
-  return QString::fromLatin1(core::FormatNumber(value, "").c_str());
+QString shownText(float value) {
+  return QString::fromLatin1(core::ShownNumber(value).c_str());
 }
 
 std::string boxText(const QLineEdit* box) {
@@ -287,7 +284,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
     CommandRegHT->show();
     if (!dek.Dek450OnSet1 && !dek.Dek250OnSet1) {
       TextHT->setEnabled(true);
-      TextHT->setText(generalText(gHighVoltage[0]));
+      TextHT->setText(shownText(gHighVoltage[0]));
       TextHT->repaint();
     } else if (gDekControl.AutoHV || gDekControl.Set1AutoHV) {
       TextHT->setEnabled(false);
@@ -295,13 +292,13 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
     } else {
       TextHT->setEnabled(true);
       setFunctionColor(CommandRegHT, false);
-      TextHT->setText(generalText(gHighVoltage[0]));
+      TextHT->setText(shownText(gHighVoltage[0]));
     }
     if (dek.Dek250OnSet2) {
       CommandRegHT2->show();
       TextHT2->show();
       Label_type_hv2->show();
-      TextHT2->setText(generalText(gHighVoltage[1]));
+      TextHT2->setText(shownText(gHighVoltage[1]));
       TextHT2->setEnabled(!gDekControl.Set2AutoHV);
       setFunctionColor(CommandRegHT2, gDekControl.Set2AutoHV != 0);
     }
@@ -317,11 +314,11 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
 
   if (core::gJ810Installed) {
     gHighVoltage[0] = app::Spectrometers().ReadJ810HighVoltage();
-    TextHT->setText(dotText(gHighVoltage[0]));
+    TextHT->setText(shownText(gHighVoltage[0]));
   }
 
   if (core::gZel250Installed) {
-    TextHT->setText(dotText(gHighVoltage[0]));
+    TextHT->setText(shownText(gHighVoltage[0]));
     CommandRegHT->show();
     setFunctionColor(CommandRegHT, daq::gAdaptorAutoHV != 0);
     TextHT->setEnabled(!daq::gAdaptorAutoHV);
@@ -331,7 +328,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
 
 void InstrumentPanel::showWavelength(int index) {
   TextWave[static_cast<std::size_t>(index)]->setText(
-      dotText(gCurrentWavelengths[static_cast<std::size_t>(index)]).trimmed());
+      shownText(gCurrentWavelengths[static_cast<std::size_t>(index)]).trimmed());
 }
 
 void InstrumentPanel::TextWave_Enter(int index) {
@@ -416,7 +413,7 @@ void InstrumentPanel::TextHT_Enter() {
 void InstrumentPanel::TextHT_LostFocus() {
   if (core::gZel450Installed || core::gJ810Installed || core::gZel200Installed ||
       core::gZel250Installed) {
-    TextHT->setText(dotText(gHighVoltage[0]));
+    TextHT->setText(shownText(gHighVoltage[0]));
   }
 }
 
@@ -439,7 +436,7 @@ void InstrumentPanel::TextHT2_Enter() {
 }
 
 void InstrumentPanel::TextHT2_LostFocus() {
-  if (core::gZel450Installed) TextHT2->setText(dotText(gHighVoltage[1]));
+  if (core::gZel450Installed) TextHT2->setText(shownText(gHighVoltage[1]));
 }
 
 void InstrumentPanel::TextHT2_MouseDown() {
@@ -458,12 +455,12 @@ void InstrumentPanel::restoreProtectedHV(int set) {
       } else {
         app::Spectrometers().SetHighVoltageSet2(gHighVoltage[s]);
       }
-      box->setText(dotText(gHighVoltage[s]));
+      box->setText(shownText(gHighVoltage[s]));
     }
     if (set == 0 && spectro::gZel250Connected) {
       gHighVoltage[0] = gSavedHighVoltage[0];
       applyAdaptor(*adaptor_, 0, 1);
-      box->setText(dotText(gHighVoltage[0]));
+      box->setText(shownText(gHighVoltage[0]));
     }
   }
   gHVProtectionActive[s] = 0;
@@ -481,7 +478,7 @@ void InstrumentPanel::CommandHV_Click() {
     } else {
       if (emissionSlitClosed()) warnSlitClosed();
       gHighVoltage[0] = gSavedHighVoltage[0];
-      TextHT->setText(dotText(gHighVoltage[0]));
+      TextHT->setText(shownText(gHighVoltage[0]));
       gHighVoltageOn = -1;
     }
     applyAdaptor(*adaptor_, 1, 1);

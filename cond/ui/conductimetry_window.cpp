@@ -21,7 +21,6 @@
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/widget_names.h"
-#include "core/vb_text.h"
 #include "daq/daq_state.h"
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
@@ -54,7 +53,7 @@ QLineEdit* CountBox(QWidget* parent, const char* name, int maxLength) {
 }
 
 QString Text(float v) {
-  return platform::FromCp1252(core::VbSingleText(v));
+  return platform::FromCp1252(core::ShownNumber(v));
 }
 
 // A number box's text with its decimal mark, typed "," or ".", written ".".

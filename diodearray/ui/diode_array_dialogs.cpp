@@ -16,7 +16,6 @@
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/widget_names.h"
-#include "core/vb_text.h"
 #include "diodearray/diode_array_link.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diode_array_setup.h"
@@ -51,9 +50,9 @@ void message(const std::string& text) {
   platform::MsgBox(text, platform::MsgButtons::Ok);
 }
 
-// The count boxes show the value's plain text in the locale.
+// The count boxes show the value's plain text.
 QString countText(double value) {
-  return q(core::VbDoubleText(value));
+  return q(core::ShownNumber(value));
 }
 
 }  // namespace
@@ -169,21 +168,20 @@ void SetupDAD::load() {
   updating_ = true;
   const auto lastPixel = static_cast<std::int32_t>(s.PixelWavelengths.size()) - 1;
   if (!s.PixelWavelengths.empty()) {
-    Lrangewave->setText(q("[ " + core::VbSingleText(PixelWavelength(0)) + " - " +
-                          core::VbSingleText(PixelWavelength(lastPixel)) + " nm ]"));
+    Lrangewave->setText(q("[ " + core::ShownNumber(PixelWavelength(0)) + " - " +
+                          core::ShownNumber(PixelWavelength(lastPixel)) + " nm ]"));
   }
-  Lrangeint->setText(q("[ " + core::FormatWithDot(s.HardwareInfo.MinIntegrationUs / 1000.0, "0.0") +
-                       " - 32 ms ]"));
-  Textinttime->setText(q(core::FormatWithDot(integrationMs_, "")));
+  Lrangeint->setText(
+      q("[ " + core::ShownNumber(s.HardwareInfo.MinIntegrationUs / 1000.0, "0.0") + " - 32 ms ]"));
+  Textinttime->setText(q(core::ShownNumber(integrationMs_)));
   if (!s.PixelWavelengths.empty()) {
-    Textwavefrom->setText(q(core::FormatWithDot(PixelWavelength(s.SpecPara.FirstPixel), "0.00")));
+    Textwavefrom->setText(q(core::ShownNumber(PixelWavelength(s.SpecPara.FirstPixel), "0.00")));
     double from = ReadTypedNumber(text(Textwavefrom));
-    if (from < PixelWavelength(0))
-      Textwavefrom->setText(q(core::FormatWithDot(from + 0.01, "0.00")));
+    if (from < PixelWavelength(0)) Textwavefrom->setText(q(core::ShownNumber(from + 0.01, "0.00")));
     const float end = PixelWavelength(s.SpecPara.FirstPixel + s.SpecPara.PixelCount);
-    Textwaveto->setText(q(core::FormatWithDot(end, "0.00")));
+    Textwaveto->setText(q(core::ShownNumber(end, "0.00")));
     double to = ReadTypedNumber(text(Textwaveto));
-    if (to > end) Textwaveto->setText(q(core::FormatWithDot(to - 0.01, "0.00")));
+    if (to > end) Textwaveto->setText(q(core::ShownNumber(to - 0.01, "0.00")));
   }
   Optionbt[nbBasetime_ == 3 ? 3 : nbBasetime_ == 2 ? 2 : 1]->setChecked(true);
   if (nbBasetime_ < 1 || nbBasetime_ > 3) nbBasetime_ = 1;
@@ -192,7 +190,7 @@ void SetupDAD::load() {
   Comboshutter->addItems({"Always open", "Open for scan"});
   Comboshutter->setCurrentIndex(s.ShutterMode);
   ctrigger->setChecked(s.TriggerPara.TriggerMode == 1);
-  Text_delay->setText(q(core::FormatWithDot(s.Delaytime / 10.0, "0.0")));
+  Text_delay->setText(q(core::ShownNumber(s.Delaytime / 10.0, "0.0")));
   DialogDelay = static_cast<float>(ReadTypedNumber(text(Text_delay)));
   updating_ = false;
   UpdateSetupTimes();

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLocale>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -177,6 +178,8 @@ struct Graph3D::Private {
   void createColorMap() {
     plot = new QCustomPlot(q);
     plot->setObjectName(QStringLiteral("ColorMap3D"));
+    // Tick labels take the plot's locale: "." as the decimal mark, as every shown number.
+    plot->setLocale(QLocale::c());
     plot->axisRect()->setupFullAxesBox(true);
     colorMap = new QCPColorMap(plot->xAxis, plot->yAxis);
     colorScale = new QCPColorScale(plot);

@@ -1,6 +1,7 @@
 #include "graph/ui/graph_widget.h"
 
 #include <qcustomplot.h>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -701,6 +702,8 @@ class BaseLineDrops : public QCPLayerable {
 GraphWidgetPrivate::GraphWidgetPrivate(GraphWidget* owner)
     : q(owner), plot(new QCustomPlot(owner)) {
   plot->setObjectName(QStringLiteral("plotArea"));
+  // Tick labels take the plot's locale: "." as the decimal mark, as every shown number.
+  plot->setLocale(QLocale::c());
   plot->setMouseTracking(true);
   plot->setInteractions(QCP::Interactions());
   plot->setNotAntialiasedElements(QCP::aePlottables | QCP::aeItems | QCP::aeGrid);

@@ -10,7 +10,6 @@
 
 #include "core/app_state.h"
 #include "core/numeric.h"
-#include "core/vb_text.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
@@ -91,10 +90,10 @@ Export::Export(graph::GraphWindow* source, QWidget* parent) : QDialog(parent), s
   if (gExportKind == 1) {
     const DicroprotParams& p = gDicroprotParams;
     Tname->setText(platform::FromCp1252(p.ProteinName));
-    Tconc->setText(QString::fromStdString(core::VbSingleTextDot(p.Concentration)));
+    Tconc->setText(QString::fromStdString(core::ShownNumber(p.Concentration)));
     Tresidu->setText(QString::number(p.ResidueCount));
-    Tmolec->setText(QString::fromStdString(core::VbSingleTextDot(p.MolecularWeight)));
-    Tpath->setText(QString::fromStdString(core::VbSingleTextDot(p.LightPathMm)));
+    Tmolec->setText(QString::fromStdString(core::ShownNumber(p.MolecularWeight)));
+    Tpath->setText(QString::fromStdString(core::ShownNumber(p.LightPathMm)));
     const bool mg = p.ConcentrationIsMgPerMl != 0;
     (mg ? Optmgml : Optum)->setChecked(true);
     showMolecularWeight(mg);

@@ -421,9 +421,9 @@ void Custom::showEntry() {
   pNumber->setText(QString("%1/%2").arg(i + 1).arg(VScroll1->maximum() - VScroll1->minimum() + 1));
   const ucn::SyringeType& t = ucn::gSyringeTypes[ucn::kBuiltinSyringeCount + i];
   tMaxVol->setText(
-      q(core::FormatWithDot(static_cast<double>(t.ulPerMicrostep) * t.travel * 0.001, "0.0##")));
-  tDiameter->setText(q(core::FormatWithDot(t.diameter, "")));
-  tScrewPitch->setText(q(core::FormatWithDot(t.screwPitch, "")));
+      q(core::ShownNumber(static_cast<double>(t.ulPerMicrostep) * t.travel * 0.001, "0.0##")));
+  tDiameter->setText(q(core::ShownNumber(t.diameter)));
+  tScrewPitch->setText(q(core::ShownNumber(t.screwPitch)));
   setWindowTitle(q("Custom Syringe - " + t.description));
 }
 

@@ -202,7 +202,7 @@ Limits::Limits(QWidget* parent) : QDialog(parent) {
     Framecuv->setEnabled(false);
   }
   cQLXmixer->setChecked(ucn::gUseQLXMixer != 0);
-  LabelHStopLead->setText(q(core::FormatWithDot(ucn::gHardStopLead, "")));
+  LabelHStopLead->setText(q(core::ShownNumber(ucn::gHardStopLead)));
   ChkHeatProtect->setChecked(ucn::gOverheatingProtection != 0);
   optPulse->setChecked(ucn::gAutoPulse != 0);
   cHSclosedafterrun->setChecked(ucn::gKeepHSclosed != 0);
@@ -248,8 +248,8 @@ Limits::Limits(QWidget* parent) : QDialog(parent) {
     float high = ucn::gSpeedMax[k] > 0 ? v * 1000 / ucn::gSpeedMax[k] : FlowCeiling(k);
     low = std::max(low, FlowFloor(k));
     high = std::min(high, FlowCeiling(k));
-    LSpeed[k]->setText(q(core::FormatWithDot(low, "##0.####")));
-    HSpeed[k]->setText(q(core::FormatWithDot(high, "##0.####")));
+    LSpeed[k]->setText(q(core::ShownNumber(low, "##0.####")));
+    HSpeed[k]->setText(q(core::ShownNumber(high, "##0.####")));
   }
   if (m == 13 || m == 14) {
     TPflow->setText(QString::number(ucn::gMaxFlowPulse));
@@ -303,7 +303,7 @@ void Limits::setupDelayLines() {
   }
   for (int k = 1; k <= 5; ++k)
     Comboedl->addItem(q("n\xB0" + std::to_string(k) + " " +
-                        core::FormatNumber(ucn::gDelayLines.ejection[k], "0.0")));
+                        core::ShownNumber(ucn::gDelayLines.ejection[k], "0.0")));
   const int count = ucn::gMixerModels[m].syringeCount;
   auto none = [](QComboBox* box, QGroupBox* frame) {
     box->setCurrentIndex(-1);
@@ -312,7 +312,7 @@ void Limits::setupDelayLines() {
   if (m == 13 || m == 14) {
     ComboDL1->hide();
     TextDL->show();
-    TextDL->setText(q(core::FormatWithDot(ucn::gPulseDelayVolume, "")));
+    TextDL->setText(q(core::ShownNumber(ucn::gPulseDelayVolume)));
     none(ComboDL2, pdelay2);
   } else if (count == 2) {
     none(ComboDL1, pdelay1);
@@ -409,14 +409,14 @@ void Limits::defaultClicked() {
     loading_ = true;
     for (int k = 1; k <= std::clamp<int>(ucn::gSyringeCount, 1, 5); ++k) {
       // The boxes show the default flows rounded; OK stores the default periods themselves.
-      LSpeed[k]->setText(q(core::FormatWithDot(FlowFloor(k), "##0.####")));
-      HSpeed[k]->setText(q(core::FormatWithDot(FlowCeiling(k), "##0.####")));
+      LSpeed[k]->setText(q(core::ShownNumber(FlowFloor(k), "##0.####")));
+      HSpeed[k]->setText(q(core::ShownNumber(FlowCeiling(k), "##0.####")));
       if (static_cast<float>(LeadingNumber(s(LSpeed[k]->text()))) < FlowFloor(k))
         LSpeed[k]->setText(
-            q(core::FormatWithDot(LeadingNumber(s(LSpeed[k]->text())) + 0.001, "###0.###")));
+            q(core::ShownNumber(LeadingNumber(s(LSpeed[k]->text())) + 0.001, "###0.###")));
       if (static_cast<float>(LeadingNumber(s(HSpeed[k]->text()))) > FlowCeiling(k))
         HSpeed[k]->setText(
-            q(core::FormatWithDot(LeadingNumber(s(HSpeed[k]->text())) - 0.001, "###0.###")));
+            q(core::ShownNumber(LeadingNumber(s(HSpeed[k]->text())) - 0.001, "###0.###")));
       lowChanged_[k] = highChanged_[k] = false;
       lowDefault_[k] = highDefault_[k] = true;
     }

@@ -317,7 +317,7 @@ ProgramEditor::ProgramEditor(bool quenchFlow, ucn::ShotController* shots, QWidge
   // Load.
   const int n = SyringeCountN();
   if (quenchFlow) {
-    pDeadTimeCuve->setText(q(core::FormatWithDot(ucn::gPulseDelayVolume, "")));
+    pDeadTimeCuve->setText(q(core::ShownNumber(ucn::gPulseDelayVolume)));
     FrameDriveSeq->hide();
   } else {
     FrameDeadTime->setVisible(!QuenchFlowKind());
@@ -533,7 +533,7 @@ void ProgramEditor::ShowDelayLineTimes() {
 }
 
 void ProgramEditor::update_pDeadTimeCuve(float dtime) {
-  pDeadTimeCuve->setText(q(core::FormatWithDot(dtime, "")));
+  pDeadTimeCuve->setText(q(core::ShownNumber(dtime)));
   ageingChanged();
 }
 

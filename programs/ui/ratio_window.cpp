@@ -230,7 +230,7 @@ Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
   auto flowStep = [this](float delta) {
     prg().fluxMaxTotal += delta;
     buildTable();
-    lmaxflow->setText(q(core::FormatWithDot(prg().fluxMaxTotal, "0.00")));
+    lmaxflow->setText(q(core::ShownNumber(prg().fluxMaxTotal, "0.00")));
     prg().modified = -1;
   };
   connect(flowplus, &QPushButton::clicked, this, [flowStep] { flowStep(0.5f); });
@@ -242,7 +242,7 @@ Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
         ucn::gCuvettes[std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1)]
             .defaultTotalFlow;
     buildTable();
-    lmaxflow->setText(q(core::FormatWithDot(prg().fluxMaxTotal, "0.00")));
+    lmaxflow->setText(q(core::ShownNumber(prg().fluxMaxTotal, "0.00")));
   });
   connect(Command2, &QPushButton::clicked, this, [] {
     platform::MsgBox(
@@ -287,7 +287,7 @@ void Mix1::Form_Load() {
   for (int k = 1; k <= n; ++k) {
     Textratio[k]->setEnabled(true);
     tcontent[k]->setEnabled(true);
-    Textratio[k]->setText(q(core::FormatWithDot(prg().ratios[k], "")));
+    Textratio[k]->setText(q(core::ShownNumber(prg().ratios[k])));
     const int t = std::clamp<int>(ucn::gSyringeAtPosition[k], 0, ucn::kSyringeSlots - 1);
     lsyrtype[k]->setText(q(ucn::gSyringeTypes[t].description.substr(0, 6)));
     tcontent[k]->setText(q(prg().syringeContents[k]));
@@ -309,7 +309,7 @@ void Mix1::Form_Load() {
   (prg().startAtStop != 0 ? checkatstop : checkbeforestop)->setChecked(true);
   if (ucn::gUcnType != 0) ucn::gUseSynchroOut = 0;
   Textstop->setText(QString::number(prg().timeBeforeStop));
-  lmaxflow->setText(q(core::FormatWithDot(prg().fluxMaxTotal, "0.0")));
+  lmaxflow->setText(q(core::ShownNumber(prg().fluxMaxTotal, "0.0")));
   filling_ = false;
   DoShot(false, false);
   if (prg().ratioDefaultsPending != 0) {
@@ -373,7 +373,7 @@ bool Mix1::showResults(bool ok) {
 bool Mix1::buildTable() {
   bool lowered = false;
   const bool ok = BuildRatioDataTable(plan_, &lowered);
-  if (lowered) lmaxflow->setText(q(core::FormatWithDot(prg().fluxMaxTotal, "0.00")));
+  if (lowered) lmaxflow->setText(q(core::ShownNumber(prg().fluxMaxTotal, "0.00")));
   return showResults(ok);
 }
 
@@ -381,7 +381,7 @@ bool Mix1::computeVolumes() {
   if (plan_.lowSyringe == 0) return false;
   bool lowered = false;
   const bool ok = ComputeRatioVolumes(plan_, &lowered);
-  if (lowered) lmaxflow->setText(q(core::FormatWithDot(prg().fluxMaxTotal, "0.00")));
+  if (lowered) lmaxflow->setText(q(core::ShownNumber(prg().fluxMaxTotal, "0.00")));
   return showResults(ok);
 }
 

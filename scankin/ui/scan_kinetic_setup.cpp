@@ -1,5 +1,5 @@
-#include "platform/ui/screen_fit.h"
 #include "scankin/ui/scan_kinetic_setup.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,8 +51,8 @@ float Number(const QLineEdit* box) {
   return core::TextToSingle(box->text().toStdString());
 }
 
-QString Locale(float v) {
-  return platform::FromCp1252(core::VbSingleText(v));
+QString Shown(float v) {
+  return platform::FromCp1252(core::ShownNumber(v));
 }
 
 QString Indexed(const char* name, int i) {
@@ -215,8 +215,8 @@ void Setupgk::Form_Load() {
     ComboPeriod[i]->setCurrentIndex(
         SamplePeriodIndex(DialogSetup.Period[static_cast<std::size_t>(i)]));
     periodClicksOn_ = true;
-    TextT1[i]->setText(QString::fromStdString(core::FormatWithDot(
-        daq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup), "")));
+    TextT1[i]->setText(QString::fromStdString(
+        core::ShownNumber(daq::TotalAcquisitionTime(static_cast<std::int16_t>(i), DialogSetup))));
     if (i > 1) LabelT0[i]->setText(TextT1[i - 1]->text());
     TextPts[i]->setText(QString::number(DialogSetup.Points[static_cast<std::size_t>(i)]));
   }
@@ -231,7 +231,7 @@ void Setupgk::Form_Load() {
   const GlobalModeSettings& g = gGlobalModeSettings;
   if (instruments_.spectrometers().emissionMonochromatorInUse()) {
     Optionmono[g.ScanMono == 1 ? 1 : 0]->setChecked(true);
-    Textfixedwave->setText(Locale(g.FixedWave));
+    Textfixedwave->setText(Shown(g.FixedWave));
   } else {
     Optionmono[0]->setChecked(true);
     Optionmono[0]->setEnabled(false);
@@ -240,10 +240,10 @@ void Setupgk::Form_Load() {
     Framefixedmono->setEnabled(false);
   }
   Optionmono_Click(Optionmono[1]->isChecked() ? 1 : 0);
-  Textend->setText(Locale(g.HighScanWave));
-  Textbegin->setText(Locale(g.LowScanWave));
+  Textend->setText(Shown(g.HighScanWave));
+  Textbegin->setText(Shown(g.LowScanWave));
   Textrepeat->setText(QString::number(g.NbScanAverage));
-  Textstep->setText(Locale(g.StepScanWave));
+  Textstep->setText(Shown(g.StepScanWave));
   ShowReferenceRange();
   if (instruments_.installation().zel200) {
     cRef->setChecked(false);

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
-#include "core/vb_text.h"
 #include "daq/acq_settings_file.h"
 #include "daq/daq_state.h"
 #include "daq/kinetics_setup.h"
@@ -79,8 +79,8 @@ bool SameRange(const data::AxisRange& a, const data::AxisRange& b) {
   return a.XMin == b.XMin && a.XMax == b.XMax && a.YMin == b.YMin && a.YMax == b.YMax;
 }
 
-QString Locale(float v) {
-  return platform::FromCp1252(core::VbSingleText(v));
+QString Shown(float v) {
+  return platform::FromCp1252(core::ShownNumber(v));
 }
 
 // The window's traces as the save roads see them: its own plot set.
@@ -335,9 +335,9 @@ void Graphgk::Form_Load() {
 void Graphgk::ShowScanLabels(bool afterSetup) {
   const GlobalModeSettings& g = gGlobalModeSettings;
   Labelcurscan->setText(afterSetup
-                            ? Locale(g.LowScanWave) + " - " + Locale(g.HighScanWave) + " nm"
-                            : Locale(g.LowScanWave) + " nm - " + Locale(g.HighScanWave) + " nm");
-  Labelcurstep->setText("Step : " + Locale(g.StepScanWave) + " nm");
+                            ? Shown(g.LowScanWave) + " - " + Shown(g.HighScanWave) + " nm"
+                            : Shown(g.LowScanWave) + " nm - " + Shown(g.HighScanWave) + " nm");
+  Labelcurstep->setText("Step : " + Shown(g.StepScanWave) + " nm");
   if (!afterSetup) Labelcurwave->clear();
   Labelcuravg->setText(QString::number(g.NbScanAverage));
   TotalShots = TotalShotsOf(g);

@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
-#include "core/vb_text.h"
 #include "daq/daq_board.h"
 #include "daq/daq_state.h"
 #include "daq/scope_settings.h"
@@ -65,8 +65,8 @@ void Graphgk::connectRun() {
   connect(Acquisition, &ScanKineticRun::progress, this,
           [this](float wavelength, float averageIndex, std::int32_t shotNumber) {
             emit graph::WindowSignals().spectrometerPanelStale();
-            Labelcurwave->setText(platform::FromCp1252(core::VbSingleText(wavelength)) + " nm");
-            Labelcuravg->setText(platform::FromCp1252(core::VbSingleText(averageIndex)) + "/" +
+            Labelcurwave->setText(platform::FromCp1252(core::ShownNumber(wavelength)) + " nm");
+            Labelcuravg->setText(platform::FromCp1252(core::ShownNumber(averageIndex)) + "/" +
                                  QString::number(Run.Scan.NbScanAverage));
             Labelshots->setText(QString::number(shotNumber) + "/" + QString::number(TotalShots));
           });

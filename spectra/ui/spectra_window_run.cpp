@@ -64,7 +64,7 @@ void ShowWavelengthBoxes() {
   for (int m = 0; m < 2; ++m) {
     const auto box = m == 0 ? graph::MainPanel::TextWave0 : graph::MainPanel::TextWave1;
     graph::Controls().setPanelText(
-        box, platform::FromCp1252(core::FormatWithDot(spectro::gCurrentWavelengths[At(m)], "")));
+        box, platform::FromCp1252(core::ShownNumber(spectro::gCurrentWavelengths[At(m)])));
   }
 }
 

@@ -42,7 +42,7 @@ constexpr const char* kDurationChangedText =
     "WARNING : The acquisition duration has changed, you should update Blanks (and base line).";
 
 QString Dot(float v) {
-  return platform::FromCp1252(core::FormatWithDot(v, ""));
+  return platform::FromCp1252(core::ShownNumber(v));
 }
 std::string Text(const QLineEdit* box) {
   return platform::ToCp1252(box->text());

@@ -20,7 +20,7 @@ namespace spectro {
 namespace {
 
 QString dotted(double value, const char* pattern) {
-  return QString::fromStdString(core::FormatWithDot(value, pattern));
+  return QString::fromStdString(core::ShownNumber(value, pattern));
 }
 
 }  // namespace

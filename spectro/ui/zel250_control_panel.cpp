@@ -1,5 +1,5 @@
-#include "platform/ui/screen_fit.h"
 #include "spectro/ui/zel250_control_panel.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -126,7 +126,7 @@ CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
 
   // Load.
   for (int i = 0; i < 2; ++i)
-    TextWave[i]->setText(QString::fromStdString(core::FormatWithDot(gCurrentWavelengths[i], "")));
+    TextWave[i]->setText(QString::fromStdString(core::ShownNumber(gCurrentWavelengths[i])));
   const std::int16_t shown[2] = {gScanSettings.SlitState[1], gScanSettings.SlitState[0]};
   for (int i = 0; i < 2; ++i) {
     for (auto* option : slits[i]) option->setChecked(false);

@@ -1,5 +1,5 @@
-#include "platform/ui/screen_fit.h"
 #include "spectro/ui/zel450_control_panel.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -37,7 +37,7 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 }
 
 QString dotted(float value, const char* pattern) {
-  return QString::fromStdString(core::FormatWithDot(value, pattern));
+  return QString::fromStdString(core::ShownNumber(value, pattern));
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& 
       connect(b, &QPushButton::clicked, this, [this, b, i, step] {
         const float v = core::TextToSingle(TextWave[i]->text().toStdString());
         const float target = StepZel450Target(v, step);
-        TextWave[i]->setText(QString::fromStdString(core::FormatWithDot(target, "")));
+        TextWave[i]->setText(QString::fromStdString(core::ShownNumber(target)));
         b->setEnabled(false);
         // The detector words follow the acquisition window in front.
         MoveZel450ByStep(drivers_, static_cast<std::int16_t>(i), target, core::gActiveWindowMode);
@@ -200,7 +200,7 @@ void CtrlZEL450::typed(int index) {
   const float value = core::TextToSingle(TextWave[index]->text().toStdString());
   if (const auto reached =
           ApplyTypedZel450Wavelength(drivers_, static_cast<std::int16_t>(index), value))
-    TextWave[index]->setText(QString::fromStdString(core::FormatWithDot(*reached, "")));
+    TextWave[index]->setText(QString::fromStdString(core::ShownNumber(*reached)));
 }
 
 void CtrlZEL450::apply() {

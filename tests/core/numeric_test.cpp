@@ -47,6 +47,27 @@ TEST_P(DecimalMark, FormatWithDotShowsASingleInItsOwnDigits) {
   EXPECT_EQ(FormatWithDot(static_cast<double>(350.1f), ""), "350.100006103516");
 }
 
+// A shown number has "." in every locale and reads back, as a box reads it, as the number shown.
+TEST_P(DecimalMark, AShownNumberHasThePointAndReadsBack) {
+  struct Case {
+    double value;
+    bool single;
+    const char* pattern;
+    const char* text;
+  };
+  const Case cases[] = {
+      {28.0, false, "0.0", "28.0"}, {22.12, true, "", "22.12"}, {0.0667, false, "0.0###", "0.0667"},
+      {350.1, true, "", "350.1"},   {1e-5, false, "", "1E-05"}, {-2.5, false, "0.0", "-2.5"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.single ? ShownNumber(static_cast<float>(c.value), c.pattern)
+                                      : ShownNumber(c.value, c.pattern);
+    EXPECT_EQ(text, c.text) << c.value;
+    EXPECT_NEAR(TypedValue(text), c.value, 1e-6 * std::fabs(c.value)) << text;
+  }
+  EXPECT_EQ(ShownNumber(3), "3");
+}
+
 TEST_P(DecimalMark, TextToSingleAcceptsEitherMark) {
   EXPECT_FLOAT_EQ(TextToSingle("3,25"), 3.25f);
   EXPECT_FLOAT_EQ(TextToSingle("3.25"), 3.25f);

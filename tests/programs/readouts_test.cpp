@@ -196,7 +196,7 @@ TEST_F(ReadoutsTest, MainWindowCaptions) {
   ucn::gEjectionDelayLine = 2;
   EXPECT_EQ(programs::MixerCaptionTexts(false).edl, "edl: 41.6");
   core::gDecimalSeparator = ",";
-  EXPECT_EQ(programs::MixerCaptionTexts(false).edl, "edl: 41,6");
+  EXPECT_EQ(programs::MixerCaptionTexts(false).edl, "edl: 41.6");
 }
 
 // A cell that is not one plain number (a hand-edited or foreign program file) is read alike by

@@ -203,7 +203,12 @@ TEST_F(CatalogueTest, DelayLineTexts) {
     for (const char* mark : {".", ","}) {
       core::gDecimalSeparator = mark;
       std::int16_t k = c.k, line = c.line;
-      EXPECT_EQ(ucn::DelayLineText(list, k, line), *mark == '.' ? c.dot : c.comma);
+      // The windows show "." in every locale; the printed program takes the locale's mark.
+      EXPECT_EQ(ucn::DelayLineText(list, k, line), c.dot);
+      EXPECT_EQ(k, c.kAfter);
+      EXPECT_EQ(line, c.lineAfter);
+      k = c.k, line = c.line;
+      EXPECT_EQ(ucn::DelayLinePrintText(list, k, line), *mark == '.' ? c.dot : c.comma);
       EXPECT_EQ(k, c.kAfter);
       EXPECT_EQ(line, c.lineAfter);
     }

@@ -245,13 +245,14 @@ TEST_F(CompilerTest, PassesAtTheLimits) {
   EXPECT_FALSE(compile("150(1:1);2").ok);
 }
 
-TEST_F(CompilerTest, PhaseTimeLimitInTheLocaleForm) {
+// The message shows its numbers as every window does, with "." in a comma locale too.
+TEST_F(CompilerTest, PhaseTimeLimitWithThePointInEveryLocale) {
   core::gDecimalSeparator = ",";
   s.maxPhaseTime = 2500;
   phase(1, "3000");
   const auto r = compile("1");
   ASSERT_FALSE(r.ok);
-  EXPECT_EQ(r.refusal->text, "Phase 1 time must be inside [0,3 ms, 2,5 s]");
+  EXPECT_EQ(r.refusal->text, "Phase 1 time must be inside [0.3 ms, 2.5 s]");
 }
 
 TEST_F(CompilerTest, SyringesMustBeReferenced) {

@@ -11,8 +11,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -65,7 +65,7 @@ TempReg::TempReg(PeltierLink& link, QWidget* parent) : QMainWindow(parent), link
   buildMenus();
   buildControls();
 
-  tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.##")));
+  tref->setText(text(core::ShownNumber(gPeltierSetPoint, "##0.##")));
   OutputPeltierSetPoint(link_, gPeltierSetPoint);
   Sequence.NewSequence();
   Sequence.SequenceFileName.clear();
@@ -280,9 +280,8 @@ void TempReg::ShowSequenceRows() {
     const std::int32_t p = Sequence.TopPhase + r;
     const bool held = p <= Sequence.SequenceCount;
     phnb[k]->setText(held ? QString::number(p) : QString());
-    time[k]->setText(held ? text(core::VbSingleTextDot(Sequence.phase(p).Duration)) : QString());
-    Temper[k]->setText(held ? text(core::VbSingleTextDot(Sequence.phase(p).Temperature))
-                            : QString());
+    time[k]->setText(held ? text(core::ShownNumber(Sequence.phase(p).Duration)) : QString());
+    Temper[k]->setText(held ? text(core::ShownNumber(Sequence.phase(p).Temperature)) : QString());
     time[k]->setEnabled(held);
     Temper[k]->setEnabled(held);
   }
@@ -302,15 +301,14 @@ void TempReg::StoreTemperatureCell(int r) {
   if (p > Sequence.SequenceCount) return;
   Sequence.phase(p).Temperature = SequenceNumber(boxText(Temper[static_cast<std::size_t>(r)]));
   Temper[static_cast<std::size_t>(r)]->setText(
-      text(core::FormatWithDot(Sequence.phase(p).Temperature, "##0.##")));
+      text(core::ShownNumber(Sequence.phase(p).Temperature, "##0.##")));
 }
 
 void TempReg::StoreDurationCell(int r) {
   const std::int32_t p = Sequence.TopPhase + r;
   if (p > Sequence.SequenceCount) return;
   Sequence.phase(p).Duration = SequenceNumber(boxText(time[static_cast<std::size_t>(r)]));
-  time[static_cast<std::size_t>(r)]->setText(
-      text(core::VbSingleTextDot(Sequence.phase(p).Duration)));
+  time[static_cast<std::size_t>(r)]->setText(text(core::ShownNumber(Sequence.phase(p).Duration)));
 }
 
 bool TempReg::eventFilter(QObject* watched, QEvent* event) {
@@ -364,7 +362,7 @@ void TempReg::tref_Enter() {
   if (t >= kPeltierMinCelsius && t <= kPeltierMaxCelsius) {
     gPeltierSetPoint = t;
     OutputPeltierSetPoint(link_, gPeltierSetPoint);
-    tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.##")));
+    tref->setText(text(core::ShownNumber(gPeltierSetPoint, "##0.##")));
   } else {
     platform::MsgBox("Temperature out of bounds", platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, platform::ToCp1252(windowTitle()));
@@ -390,7 +388,7 @@ void TempReg::brun_Click() {
   ShowSequenceRows();
   HighlightRunningPhase(true);
   lockEditing(true);
-  tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.##")));
+  tref->setText(text(core::ShownNumber(gPeltierSetPoint, "##0.##")));
   Labelstate->setText(QStringLiteral("Running"));
 }
 
@@ -414,7 +412,7 @@ void TempReg::bstop_Click() {
 }
 
 void TempReg::tick() {
-  tmeas->setText(text(core::FormatWithDot(gPeltierTemperature, "##0.##")));
+  tmeas->setText(text(core::ShownNumber(gPeltierTemperature, "##0.##")));
   if (!Sequence.Playing) return;
   const std::int32_t top = Sequence.TopPhase;
   bool ended = false;
@@ -426,7 +424,7 @@ void TempReg::tick() {
   if (changed) {
     if (Sequence.TopPhase != top) ShowSequenceRows();
     HighlightRunningPhase(true);
-    tref->setText(text(core::FormatWithDot(gPeltierSetPoint, "##0.#")));
+    tref->setText(text(core::ShownNumber(gPeltierSetPoint, "##0.#")));
   }
   labelph->setText(text(Sequence.PhaseLabel()));
 }

@@ -96,8 +96,8 @@ conftitrator::conftitrator(QWidget* parent) : QDialog(parent) {
 
   // Load.
   ShowTitratorSteps();
-  tFlow1->setText(QString::fromStdString(core::FormatWithDot(gPushFlowRate * 0.001, "")));
-  tFlow2->setText(QString::fromStdString(core::FormatWithDot(gPullFlowRate * 0.001, "")));
+  tFlow1->setText(QString::fromStdString(core::ShownNumber(gPushFlowRate * 0.001)));
+  tFlow2->setText(QString::fromStdString(core::ShownNumber(gPullFlowRate * 0.001)));
   cSyr2As1->setText(QStringLiteral(" Syr 1 volume = Syr %1 volume").arg(gSyringeB));
   cSyr2As1->setChecked(gSyr2As1 != 0);
 

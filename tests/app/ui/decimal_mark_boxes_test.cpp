@@ -26,7 +26,6 @@
 #include "analysis/ui/fit_windows.h"
 #include "app/instrument_bench.h"
 #include "app/settings_catalogue.h"
-#include "comma_locale.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/daq_board.h"
@@ -48,6 +47,7 @@
 #include "scankin/ui/scan_kinetic_setup.h"
 #include "sim/sim_board.h"
 #include "test_paths.h"
+#include "tests/app/ui/user_locale.h"
 #include "tests/graph/ui/test_graph_window.h"
 #include "tests/ucn/ucn_fixture.h"
 #include "titrator/peltier.h"
@@ -74,41 +74,6 @@ void Enter(QWidget* target) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QApplication::sendEvent(target, &press);
 }
-
-// The program's view of the user's locale: the C library's (which Qt sets from the environment),
-// Qt's default locale, the settings locale and the decimal mark taken from it at start-up.
-class UserLocale {
- public:
-  explicit UserLocale(bool comma) : comma_(comma), previous_(QLocale()) {
-    if (comma) {
-      c_.emplace();
-      ok_ = c_->ok();
-    }
-    apply();
-  }
-  ~UserLocale() {
-    QLocale::setDefault(previous_);
-    app::SetSettingsLocale(std::nullopt);
-    core::gDecimalSeparator = ".";
-  }
-  UserLocale(const UserLocale&) = delete;
-  UserLocale& operator=(const UserLocale&) = delete;
-
-  // Again after a window's start-up has put its own state back.
-  void apply() {
-    const QLocale locale = comma_ ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c();
-    QLocale::setDefault(locale);
-    app::SetSettingsLocale(locale);
-    core::gDecimalSeparator = comma_ ? "," : ".";
-  }
-  bool ok() const { return ok_; }
-
- private:
-  bool comma_;
-  QLocale previous_;
-  std::optional<fxtest::CommaLocale> c_;
-  bool ok_ = true;
-};
 
 // A box in its window: typing into it, then what the program made of the number.
 struct Box {
@@ -415,7 +380,7 @@ TEST_P(DecimalMarkBoxes, CommaAndPointGiveTheTypedNumberInEitherLocale) {
   QString comma = point;
   comma.replace(QLatin1Char('.'), QLatin1Char(','));
   for (bool commaLocale : {false, true}) {
-    UserLocale locale(commaLocale);
+    fxtest::UserLocale locale(commaLocale);
     if (!locale.ok()) GTEST_SKIP() << fxtest::kNoCommaLocaleText;
     for (const QString& typed : {point, comma}) {
       Box box = row.open();
