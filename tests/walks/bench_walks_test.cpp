@@ -147,8 +147,10 @@ void ZoomAndPrint(BenchWalk& w, User& u) {
   u.tick(Captioned("Color", "PrintG"));
   u.click(Captioned("OK", "PrintG"));
   u.waitForControl(Named("fileNameEdit"));
+  // A name in the folder the dialog opens in (the program's): a whole path would open the
+  // completer's list of folders over the dialog's buttons.
   const std::string pdf = w.file("zoom.pdf");
-  u.type(Named("fileNameEdit"), QString::fromStdString(pdf), true);
+  u.type(Named("fileNameEdit"), "zoom.pdf", true);
   u.waitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; },
             "the PDF file");
   // The rise leaves through the top of the frame: nothing of it runs level along an edge.
