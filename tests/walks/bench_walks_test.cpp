@@ -292,23 +292,7 @@ TEST_F(BenchWalk, DiodeArrayTriggered) {
 // its OK opens the measurement window in the kinetics window's place.
 TEST_F(BenchWalk, Impedance) {
   run({"--sim-qtr200"}, [&](User& u) {
-    u.menu({"&Device", "&Transient Recorder (kinetics)"});
-    u.waitForControl(Named("Setupcond"));
-    u.waitFor(
-        [] {
-          auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelconnect", "Setupcond")));
-          return l && Plain(l->text()) == "Connection OK";
-        },
-        "\"Connection OK\"", 30000);
-    u.waitFor(
-        [] {
-          auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelloaded", "Setupcond")));
-          return l && Plain(l->text()) == "Channel Ready";
-        },
-        "\"Channel Ready\"", 30000);
-    u.click(Named("Command1", "Setupcond"));
-    u.waitFor([] { return !Locate(Find::Named("Setupcond")); }, "the panel to close");
-    u.waitForControl(Named("brun", "Graph3"), 30000);
+    ConnectQtr200(u);
     EXPECT_TRUE(u.visible(Named("Framedcond", "Graph3")));
   });
 }
