@@ -258,9 +258,10 @@ bool SpectraRun::run(bool darkRecordable) {
   stopNow_ = false;
   emit averageControlsEnabled(false, false);
   runStartMs_ = nowMs();
-  if (gDad.TriggerPara.TriggerMode == 1) {
-    setState(State::WaitingForTrigger);
-  } else {
+  // A triggered run waits for its trigger once the instrument is armed, below: the shutter's
+  // settling wait lets events run, and a shot fired meanwhile (a click, the automatic shots)
+  // would trigger nothing.
+  if (gDad.TriggerPara.TriggerMode != 1) {
     setState(State::Running);
     core::SetWaitCursor(true);
   }
@@ -290,6 +291,7 @@ bool SpectraRun::run(bool darkRecordable) {
     failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
     return true;
   }
+  if (gDad.TriggerPara.TriggerMode == 1) setState(State::WaitingForTrigger);
   if (!delayedSeries_) prepareMatrix();
   if (gDad.TriggerPara.TriggerMode == 0) showStatus(kMeasurementInProgress);
   setTimer(100, true);

@@ -17,6 +17,7 @@
 #include "installed_shots.h"
 #include "msgbox_answerer.h"
 #include "nothing_installed.h"
+#include "spectro/driver_wait.h"
 #include "tests/diodearray/fake_diode_array_instruments.h"
 #include "ucn/ucn_state.h"
 
@@ -390,6 +391,49 @@ TEST_F(SpectraRunTest, TriggeredRunRearmsUntilStopNow) {
   EXPECT_EQ(host.states,
             (std::vector<S>{S::WaitingForTrigger, S::Running, S::WaitingForTrigger, S::Idle}));
   EXPECT_EQ(host.ended, 1);
+}
+
+// A triggered run reads "Waiting for Trigger" (the automatic shots fire on it) only once the
+// spectrometer is armed: the shutter's settling wait before it lets events run, and a shot fired
+// during it would trigger nothing, leaving the run waiting for a series that never comes.
+TEST_F(SpectraRunTest, ATriggeredRunIsReadyForItsShotOnlyOnceArmed) {
+  struct Case {
+    const char* name;
+    std::int16_t bases, delay;
+  };
+  for (const Case& c : {Case{"a recording", 3, 0}, Case{"a delayed series", 1, 30}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    host.states.clear();
+    gDad.TriggerPara.TriggerMode = 1;
+    gDad.ShutterMode = 1;
+    gDad.NbBasetime = c.bases;
+    gDad.Delaytime = c.delay;
+    const auto armed = [this] {
+      const auto names = driver.names();
+      return std::count(names.begin(), names.end(), "StartFastScan") > 0;
+    };
+    driver.calls.clear();
+    bool waited = false, readyDuringWait = false, armedDuringWait = false;
+    clock.onEvents = [&] {
+      waited = true;
+      readyDuringWait = run.IsAcqReady();
+      armedDuringWait = armed();
+    };
+    platform::Clock* before = spectro::SetDriverClock(&clock);
+    ASSERT_TRUE(run.run());
+    spectro::SetDriverClock(before);
+    clock.onEvents = nullptr;
+    ASSERT_TRUE(waited) << "no settling wait for the shutter";
+    EXPECT_FALSE(armedDuringWait) << "the shutter's wait comes before the arming";
+    EXPECT_FALSE(readyDuringWait) << "ready for a shot before the spectrometer is armed";
+    EXPECT_TRUE(armed());
+    EXPECT_TRUE(run.IsAcqReady());
+    EXPECT_EQ(host.states, std::vector<SpectraRun::State>{SpectraRun::State::WaitingForTrigger});
+    run.stopNow();
+    run.tick();
+    EXPECT_FALSE(run.runActive());
+  }
 }
 
 // The matrix a run makes ready while the spectrometer records is a spare: the data set shown

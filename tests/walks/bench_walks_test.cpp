@@ -24,10 +24,12 @@
 
 #include "app/sim_bench.h"
 #include "bench_walk.h"
-#include "recipe_steps.h"
 #include "data/trace_file.h"
 #include "diodearray/spectra_run.h"
 #include "diodearray/ui/diode_array_window.h"
+#include "graph/plot_slots.h"
+#include "graph/ui/graph_widget.h"
+#include "recipe_steps.h"
 #include "test_paths.h"
 
 namespace walk {
@@ -367,11 +369,9 @@ TEST_F(BenchWalk, J810) {
 
 // A triggered diode-array series: the window boots the simulated spectrometer from the boot
 // files of the starting folder and opens in the 3-D view, whose dark and reference frames are
-// greyed; with Trigger ticked, Run waits, a shot from the shot control triggers it, and the
-// series is done without a question.
+// greyed; in the 2-D view, with Trigger ticked, Run waits, a shot from the shot control
+// triggers it, and the series is shown without a question.
 TEST_F(BenchWalk, DiodeArrayTriggered) {
-  GTEST_SKIP() << "after the shot that triggers a diode-array series the shot control often "
-                  "does not read Ready again within 20 s";
   run({}, [&](User& u) {
     Install(u, {"ORVEX diode array", "Use stopped flow"}, false);
     // The spectrometer's configuration opens after the installation: its defaults are the
@@ -384,6 +384,10 @@ TEST_F(BenchWalk, DiodeArrayTriggered) {
         Gui<bool>([] { return Locate(Find::Named("Framedark", "GraphDAD"))->isEnabled(); }));
     EXPECT_FALSE(
         Gui<bool>([] { return Locate(Find::Named("Frameref", "GraphDAD"))->isEnabled(); }));
+    // The series is looked at in the 2-D view: the 3-D view's first drawing, on the software
+    // OpenGL of a virtual display, holds the program for up to a minute.
+    u.click(Named("CommandD", "GraphDAD"));
+    u.waitForControl(Named("Framedark", "GraphDAD"));
     u.click(Named("scanbutton"));
     u.waitForControl(Named("SetupDAD"));
     u.tick(Named("ctrigger", "SetupDAD"));
@@ -397,15 +401,23 @@ TEST_F(BenchWalk, DiodeArrayTriggered) {
       QWidget* run = Locate(Find::Named("brun", "GraphDAD"));
       return run && !run->isEnabled();
     };
-    u.waitFor(running, "the series to wait for its trigger", 10000);
+    u.waitFor(
+        [] {
+          auto* l = qobject_cast<QLabel*>(Locate(Find::Named("AcqState", "GraphDAD")));
+          return l && Plain(l->text()) == diodearray::kWaitingForTrigger;
+        },
+        "the series to wait for its trigger", 10000);
+    EXPECT_TRUE(Gui<bool>(running));
     FireShot(u);
-    // A triggered run shows the series it recorded and waits for the next shot: Run stays
-    // locked until Stop Now.
+    // A triggered run shows the series it recorded (its first spectrum drawn over the
+    // detector's pixels) and waits for the next shot: Run stays locked until Stop Now.
     const auto shownAndRearmed = [] {
       auto* w = dynamic_cast<diodearray::GraphDAD*>(Locate(Find::Named("GraphDAD")));
       auto* state = qobject_cast<QLabel*>(Locate(Find::Named("AcqState", "GraphDAD")));
-      return w && state && w->Data().SpectraCount == 20 &&
-             Plain(state->text()) == diodearray::kWaitingForTrigger;
+      auto* g = dynamic_cast<graph::GraphWidget*>(Locate(Find::Named("CWGraph1", "GraphDAD")));
+      return w && state && g && w->Data().SpectraCount == 20 &&
+             Plain(state->text()) == diodearray::kWaitingForTrigger &&
+             g->plotCount() > graph::kMarkerPlot && g->plotPointCount(graph::kMarkerPlot + 1) > 100;
     };
     u.waitFor(shownAndRearmed, "the series to be shown", 30000);
     u.click(Named("bstopnow", "GraphDAD"));
@@ -419,23 +431,7 @@ TEST_F(BenchWalk, DiodeArrayTriggered) {
 // its OK opens the measurement window in the kinetics window's place.
 TEST_F(BenchWalk, Impedance) {
   run({"--sim-qtr200"}, [&](User& u) {
-    u.menu({"&Device", "&Transient Recorder (kinetics)"});
-    u.waitForControl(Named("Setupcond"));
-    u.waitFor(
-        [] {
-          auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelconnect", "Setupcond")));
-          return l && Plain(l->text()) == "Connection OK";
-        },
-        "\"Connection OK\"", 30000);
-    u.waitFor(
-        [] {
-          auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelloaded", "Setupcond")));
-          return l && Plain(l->text()) == "Channel Ready";
-        },
-        "\"Channel Ready\"", 30000);
-    u.click(Named("Command1", "Setupcond"));
-    u.waitFor([] { return !Locate(Find::Named("Setupcond")); }, "the panel to close");
-    u.waitForControl(Named("brun", "Graph3"), 30000);
+    ConnectQtr200(u);
     EXPECT_TRUE(u.visible(Named("Framedcond", "Graph3")));
   });
 }

@@ -154,3 +154,27 @@ void RunSpectrum(User& u) {
 }
 
 }  // namespace walk
+
+namespace walk {
+
+void ConnectQtr200(User& u) {
+  u.menu({"&Device", "&Transient Recorder (kinetics)"});
+  u.waitForControl(Named("Setupcond"));
+  u.waitFor(
+      [] {
+        auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelconnect", "Setupcond")));
+        return l && Plain(l->text()) == "Connection OK";
+      },
+      "\"Connection OK\"", 30000);
+  u.waitFor(
+      [] {
+        auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelloaded", "Setupcond")));
+        return l && Plain(l->text()) == "Channel Ready";
+      },
+      "\"Channel Ready\"", 30000);
+  u.click(Named("Command1", "Setupcond"));
+  u.waitFor([] { return !Locate(Find::Named("Setupcond")); }, "the panel to close");
+  u.waitForControl(Named("brun", "Graph3"), 30000);
+}
+
+}  // namespace walk

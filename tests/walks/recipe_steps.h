@@ -53,3 +53,11 @@ void FireShot(User& u);
 void RunSpectrum(User& u);
 
 }  // namespace walk
+
+namespace walk {
+
+// Device > Transient Recorder with the QTR-200 installed: its connection panel reads
+// "Connection OK" and "Channel Ready"; its OK opens the kinetics window.
+void ConnectQtr200(User& u);
+
+}  // namespace walk
