@@ -197,6 +197,8 @@ void SetUpChart::Form_Load() {
   push();
 
   core::SetWindowTopmost(true, this);
+  // As large as what the signal types show, not what they hid.
+  platform::SettleLayouts(*this);
   adjustSize();
 }
 
@@ -239,6 +241,9 @@ void SetUpChart::ComboMode_Click(int Index) {
   ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_, instruments_.installation(),
                          instruments_.spectrometers().detectorSets());
   push();
+  // As large as what the signal type shows: no empty band where its controls were.
+  platform::SettleLayouts(*this);
+  adjustSize();
 }
 
 void SetUpChart::CN_Click(int Index) {

@@ -73,11 +73,20 @@ void ScrollContentWithinScreen(QWidget* window, int reservedHeight) {
 void SettleLayouts(QWidget& window) {
   // Children come after their parent in the list: backwards, every widget comes before those
   // around it.
+  // Each widget's size, as its layout counts it, is asked again: a hint kept from before a
+  // control was hidden would keep its room.
   const QList<QWidget*> inside = window.findChildren<QWidget*>();
   for (auto it = inside.crbegin(); it != inside.crend(); ++it) {
-    if (QLayout* layout = (*it)->layout()) layout->activate();
+    if (QLayout* layout = (*it)->layout()) {
+      layout->invalidate();
+      layout->activate();
+    }
+    (*it)->updateGeometry();
   }
-  if (QLayout* layout = window.layout()) layout->activate();
+  if (QLayout* layout = window.layout()) {
+    layout->invalidate();
+    layout->activate();
+  }
 }
 
 }  // namespace platform
