@@ -340,6 +340,9 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f,
       f.cRef[1].Visible = false;
       f.cRef[1].Value = false;
       followFirstBox(f, 1);
+      // The J-810's second box is its fluorescence input, which its CD does not read: unticked,
+      // so that a switch to fluorescence and back leaves the tick where the user put it.
+      if (installed.j810) f.CN[2].Value = false;
       break;
     case kSignalLD:
       if (s != 1) break;

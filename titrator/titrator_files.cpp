@@ -139,7 +139,7 @@ bool SaveTitratorFile(const std::string& path) {
   std::string detail;
   if (!platform::WriteFileReplacing(path, TitratorFileText(), detail)) {
     platform::MsgBox("Impossible to write " + data::ShortenPath(path, 55) + " !\r" + detail,
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
     return false;
   }
   ucn::gMixingProgram.modified = core::kFalse;
@@ -340,7 +340,7 @@ EditorEvents& Editor() {
 bool ReadTitratorFile(const std::string& path, const std::string& name) {
   Init_grid1(gTitratorGrid);
   emit Editor().readStarting();
-  const std::string title = ucn::MixerTitle();
+  const std::string title = ucn::MixerName();
   const auto warn = [&](const std::string& text) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
     emit Editor().modelChanged();

@@ -23,7 +23,7 @@ namespace {
 
 bool warn(const std::string& text) {
   platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                   ucn::MixerTitle());
+                   ucn::MixerName());
   return false;
 }
 

@@ -52,10 +52,11 @@ void AdjustShortStepCount(std::int32_t& count);
 // when allowed; any other key becomes 0 and beeps.
 void FilterDecimalKey(std::int16_t& keyCode, std::int16_t decimalPointAllowed);
 
-// The current mixer model's catalogue name, the title of the subsystem's message boxes.
+// The current mixer model's catalogue name as its catalogue field pads it: the device field of
+// the titrator's files and print-outs.
 std::string MixerTitle();
-// The same name without the blanks that pad its catalogue field: the title of a window's own
-// question, where trailing blanks would show.
+// The same name without the padding blanks: the title of the subsystem's message boxes, where
+// trailing blanks would show.
 std::string MixerName();
 // True (-1) for every mixer model but 5, 13 and 14.
 std::int16_t ModelAllowsTitrator(std::int16_t model);

@@ -681,7 +681,7 @@ CompilerResult CompileProgram(const PhaseCells& cells, std::int16_t rows, std::i
 
 CompilerSettings CurrentCompilerSettings(const ShotController& shots) {
   CompilerSettings s;
-  s.title = MixerTitle();
+  s.title = MixerName();
   s.mixerModel = gMixerModel;
   const int model = (gMixerModel >= 0 && gMixerModel < kMixerModelCount) ? gMixerModel : 1;
   s.kind = gMixerModels[model].kind;

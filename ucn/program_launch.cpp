@@ -210,7 +210,7 @@ bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::
     ConnectUcn(shots);
     if (!shots.online()) {
       cursor(shots, false);
-      warn(kNoConnection, MixerTitle());
+      warn(kNoConnection, MixerName());
       return false;
     }
   }
@@ -240,7 +240,7 @@ bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::
                                    : "";
     if (!WriteSequenceDump(text, folder)) {
       cursor(shots, false);
-      warn("Sequence error", MixerTitle());
+      warn("Sequence error", MixerName());
       return false;
     }
   }
@@ -253,7 +253,7 @@ bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::
   if (outcome != DownloadOutcome::Loaded) {
     shots.raiseLeaveAutoRequest();
     cursor(shots, false);
-    warn(DownloadFailureText(outcome), MixerTitle());
+    warn(DownloadFailureText(outcome), MixerName());
     return false;
   }
   if (run) {

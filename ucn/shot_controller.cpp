@@ -59,7 +59,7 @@ bool ShotController::awaitDownload(int timeoutMs) {
     core::gRunLoadPending = core::kFalse;
     showStatus("Ready", kReadyColor);
     platform::MsgBox(DownloadFailureText(outcome), platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation, MixerTitle());
+                     platform::MsgIcon::Exclamation, MixerName());
     return false;
   }
   WaitTenths(6);

@@ -264,12 +264,10 @@ void SetUp3::showEvent(QShowEvent* event) {
 // The time-base frame grows with its rows, and the dialog with it.
 void SetUp3::fitHeight() {
   FrameTimeBase->setMinimumHeight(platform::TwipsToPixels(rows_.Count * 360 + 1140));
-  // The scrolling content changed its size: its own layout takes the controls just shown or
-  // hidden at once, and the dialog's layout asks it again.
+  // The scrolling content changed its size: the layouts take the controls just shown or hidden
+  // at once, the sets' own first, and the dialog's layout asks the content again.
+  platform::SettleLayouts(*this);
   if (auto* scroll = findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (QWidget* content = scroll->widget(); content && content->layout()) {
-      content->layout()->activate();
-    }
     scroll->updateGeometry();
   }
   // Its own size, within the screen (the scroll area sees to that): adjustSize would also cap it
@@ -306,7 +304,9 @@ void SetUp3::CN_Click(int Index) {
   pull();
   const std::int16_t m1 = modeOf(1);
   const std::int16_t m2 = modeOf(2);
-  if (Index == 1 &&
+  // The J-810's CD reads its first box alone (its second is the fluorescence input).
+  const bool cdOnFirstBox = m1 == kSignalCD && instruments_.installation().j810;
+  if (Index == 1 && !cdOnFirstBox &&
       (form_.cRef[1].Value || m1 == kSignalCD || m1 == kSignalLD || m1 == kSignalAnisotropy)) {
     form_.CN[2].Value = form_.CN[1].Value;
   }

@@ -64,8 +64,9 @@ MainToolbar::MainToolbar(std::function<graph::GraphWindow*()> activeWindow, QWid
   setWindowTitle("Toolbar");
   setMovable(false);
   setFloatable(false);
-  // One strip holds the controls, so that each can be shown and hidden by itself. Its second
-  // row takes the read-outs when the first is too narrow for them (a large font).
+  // One strip holds the controls, so that each can be shown and hidden by itself. They wrap into
+  // as many rows as the toolbar's width needs; the read-outs take the last row of their own when
+  // one row cannot hold everything (a large font, a small screen).
   strip_ = new QWidget(this);
   strip_->setObjectName("ToolbarStrip");
   rows_ = new ToolbarRows(*this, *strip_);

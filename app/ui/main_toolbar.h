@@ -91,7 +91,7 @@ class MainToolbar : public QToolBar {
 
   std::function<graph::GraphWindow*()> activeWindow_;
   QWidget* strip_;
-  ToolbarRows* rows_;  // the read-outs move to the second row when the first is full
+  ToolbarRows* rows_;  // the read-outs take a row of their own when one row is full
   QHBoxLayout* row_;
   QWidget* readouts_;  // X, Y, DX and DY
 };

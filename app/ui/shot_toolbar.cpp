@@ -23,8 +23,9 @@ ShotToolbar::ShotToolbar(QWidget* parent) : QToolBar(parent) {
   setWindowTitle("Stopped flow");
   setMovable(false);
   setFloatable(false);
-  // One strip holds the controls, so that each can be shown and hidden by itself. Its second
-  // row takes the mixer's labels when the first is too narrow for them (a large font).
+  // One strip holds the controls, so that each can be shown and hidden by itself. They wrap into
+  // as many rows as the toolbar's width needs; the mixer's labels take the last row of their own
+  // when one row cannot hold everything (a large font, a small screen).
   auto* strip = Named(new QWidget(this), "ToolbarSFStrip");
   rows_ = new ToolbarRows(*this, *strip);
   row_ = rows_->first();
@@ -48,12 +49,15 @@ ShotToolbar::ShotToolbar(QWidget* parent) : QToolBar(parent) {
   status->setAlignment(Qt::AlignCenter);
   status->setMinimumWidth(70);
   ShotsNb = Named(new QLabel(FrameUCN), "ShotsNb");
-  auto* ucn = new QHBoxLayout(FrameUCN);
-  ucn->setContentsMargins(4, 2, 4, 2);
+  // The frame's own controls wrap too where the toolbar is narrower than the frame.
+  ucnRows_ =
+      new ToolbarRows(*FrameUCN, [this] { return rows_->room() - 2 * FrameUCN->frameWidth(); });
+  FrameUCN->layout()->setContentsMargins(4, 2, 4, 2);
   for (QWidget* w : std::initializer_list<QWidget*>{lmodeUCN, bUCNRun, bUCNStop, Autorun,
                                                     Exitbutton, status, ShotsNb}) {
-    ucn->addWidget(w);
+    ucnRows_->first()->addWidget(w);
   }
+  ucnRows_->first()->addStretch(1);
   // Shot mode enables them.
   bUCNRun->setEnabled(false);
   bUCNStop->setEnabled(false);
@@ -83,13 +87,14 @@ ShotToolbar::ShotToolbar(QWidget* parent) : QToolBar(parent) {
 
 void ShotToolbar::resizeEvent(QResizeEvent* event) {
   QToolBar::resizeEvent(event);
+  ucnRows_->fit();
   rows_->fit();
 }
 
 void ShotToolbar::addAutorunFrame(AutorunFrame* frame) {
   // Directly after the shot-control frame, whose place it takes.
   frame->setParent(FrameUCN->parentWidget());
-  row_->insertWidget(row_->indexOf(FrameUCN) + 1, frame);
+  rows_->insertAfter(*FrameUCN, *frame);
   frame->hide();
 }
 

@@ -51,7 +51,8 @@ class ShotToolbar : public QToolBar {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  ToolbarRows* rows_;  // the mixer's labels move to the second row when the first is full
+  ToolbarRows* rows_;     // the mixer's labels take a row of their own when one row is full
+  ToolbarRows* ucnRows_;  // the shot-control frame's controls
   QHBoxLayout* row_;
 };
 

@@ -197,6 +197,8 @@ void SetUpChart::Form_Load() {
   push();
 
   core::SetWindowTopmost(true, this);
+  // As large as what the signal types show, not what they hid.
+  platform::SettleLayouts(*this);
   adjustSize();
 }
 
@@ -239,6 +241,9 @@ void SetUpChart::ComboMode_Click(int Index) {
   ShowSignalTypeControls(static_cast<std::int16_t>(Index), form_, instruments_.installation(),
                          instruments_.spectrometers().detectorSets());
   push();
+  // As large as what the signal type shows: no empty band where its controls were.
+  platform::SettleLayouts(*this);
+  adjustSize();
 }
 
 void SetUpChart::CN_Click(int Index) {
@@ -248,7 +253,11 @@ void SetUpChart::CN_Click(int Index) {
   auto copies = [](bool ref, std::int16_t mode) {
     return ref || mode == daq::kSignalCD || mode == daq::kSignalAnisotropy;
   };
-  if (Index == 1 && copies(form_.cRef[1].Value, m1)) form_.CN[2].Value = form_.CN[1].Value;
+  // The J-810's CD reads its first box alone (its second is the fluorescence input).
+  const bool cdOnFirstBox = m1 == daq::kSignalCD && instruments_.installation().j810;
+  if (Index == 1 && !cdOnFirstBox && copies(form_.cRef[1].Value, m1)) {
+    form_.CN[2].Value = form_.CN[1].Value;
+  }
   if (Index == 3 && copies(form_.cRef[2].Value, m2)) form_.CN[4].Value = form_.CN[3].Value;
   push();
 }

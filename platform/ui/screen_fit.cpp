@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +68,25 @@ void ScrollContentWithinScreen(QWidget* window, int reservedHeight) {
   auto* outer = new QVBoxLayout(window);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(ScrollWithinScreen(content, reservedHeight));
+}
+
+void SettleLayouts(QWidget& window) {
+  // Children come after their parent in the list: backwards, every widget comes before those
+  // around it.
+  // Each widget's size, as its layout counts it, is asked again: a hint kept from before a
+  // control was hidden would keep its room.
+  const QList<QWidget*> inside = window.findChildren<QWidget*>();
+  for (auto it = inside.crbegin(); it != inside.crend(); ++it) {
+    if (QLayout* layout = (*it)->layout()) {
+      layout->invalidate();
+      layout->activate();
+    }
+    (*it)->updateGeometry();
+  }
+  if (QLayout* layout = window.layout()) {
+    layout->invalidate();
+    layout->activate();
+  }
 }
 
 }  // namespace platform

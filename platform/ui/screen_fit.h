@@ -22,4 +22,9 @@ inline constexpr int kTitleBarAndFrame = 40;
 // it by scrolling. `reservedHeight` is the window's frame and title bar.
 void ScrollContentWithinScreen(QWidget* window, int reservedHeight);
 
+// Brings every layout inside `window` up to date at once, the innermost first, each telling the
+// one around it its new size: controls just shown or hidden count in the window's size hint
+// before the event loop runs (a group that lost its rows no longer asks for their height).
+void SettleLayouts(QWidget& window);
+
 }  // namespace platform

@@ -374,7 +374,7 @@ void Limits::okClicked() {
       return;
     }
     platform::MsgBox(refusal->text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     ucn::MixerTitle());
+                     ucn::MixerName());
     QLineEdit* box = refusal->field == Field::Lead  ? LabelHStopLead
                      : refusal->field == Field::Low ? LSpeed[refusal->k]
                                                     : HSpeed[refusal->k];

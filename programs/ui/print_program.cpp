@@ -34,7 +34,7 @@ bool PrintProgram(int gridRows, int gridCols, double totalVolume) {
         QPainter painter;
         if (!painter.begin(&device)) {
           platform::MsgBox("The printer could not be started.", platform::MsgButtons::Ok,
-                           platform::MsgIcon::Exclamation, ucn::MixerTitle());
+                           platform::MsgIcon::Exclamation, ucn::MixerName());
           return false;
         }
         QFont font("Courier New", 10);

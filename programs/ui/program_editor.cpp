@@ -905,7 +905,7 @@ void ProgramEditor::singleOrMultiple(bool single) {
   };
   if (!shots_) {
     platform::MsgBox(kNoControllerMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     ucn::MixerTitle());
+                     ucn::MixerName());
     return;
   }
   ucn::CompileAndLoadProgram(*shots_, prg().phaseCells, gridRows(), gridCols(), view,
@@ -953,7 +953,7 @@ bool ProgramEditor::SaveProgramAs() {
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {
     platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
                          (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
     return false;
   }
   keepProgramAsUnchanged();
@@ -986,7 +986,7 @@ void ProgramEditor::closeEvent(QCloseEvent* event) {
   if (programChanged()) {
     const auto answer =
         platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
-                         platform::MsgIcon::Question, ucn::MixerTitle());
+                         platform::MsgIcon::Question, ucn::MixerName());
     if (answer == platform::MsgResult::Cancel ||
         (answer == platform::MsgResult::Yes && !SaveProgramAs())) {
       event->ignore();
@@ -1052,7 +1052,7 @@ void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
     if (open->programChanged()) {
       const auto answer =
           platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
-                           platform::MsgIcon::Question, ucn::MixerTitle());
+                           platform::MsgIcon::Question, ucn::MixerName());
       if (answer == platform::MsgResult::Cancel) return;
       if (answer == platform::MsgResult::Yes && !open->SaveProgramAs()) return;
     }
@@ -1083,7 +1083,7 @@ void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
 
 void ReadProgramFile(const std::string& path, const std::string& title,
                      ucn::ShotController* shots) {
-  const std::string name = ucn::MixerTitle();
+  const std::string name = ucn::MixerName();
   auto warn = [&name](const std::string& text) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, name);
   };
@@ -1110,13 +1110,8 @@ void ReadProgramFile(const std::string& path, const std::string& title,
     bytes.resize(static_cast<std::size_t>(file.gcount()));
   }
   file.close();
-  const std::string trimmedName = [] {
-    std::string n = ucn::MixerTitle();
-    while (!n.empty() && n.back() == ' ') n.pop_back();
-    return n.substr(std::min(n.find_first_not_of(' '), n.size()));
-  }();
   if (bytes.empty() && info.st_size > kMaxProgramFile) {
-    warn("This is not a " + trimmedName + " file");
+    warn("This is not a " + name + " file");
     return;
   }
   const bool phaseOpen = gPrgstdOpen != 0 || gPrgk400Open != 0;

@@ -397,7 +397,7 @@ bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
   ComputeMinimalVolumes(plan_);
   bool ok = computeVolumes();
   if (testUcn && ok) {
-    const std::string title = ucn::MixerTitle();
+    const std::string title = ucn::MixerName();
     if (!shots_) {
       platform::MsgBox(kNoControllerMessage, platform::MsgButtons::Ok,
                        platform::MsgIcon::Exclamation, title);
@@ -492,7 +492,7 @@ bool Mix1::saveAs() {
   if (!WriteProgramFile(path, "", 0, &error)) {
     platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
                          (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerTitle());
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
     return false;
   }
   setFileTitle(FileNameFromPath(path));
@@ -542,7 +542,7 @@ void Mix1::closeEvent(QCloseEvent* event) {
   if (prg().modified != 0) {
     const auto answer =
         platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
-                         platform::MsgIcon::Question, ucn::MixerTitle());
+                         platform::MsgIcon::Question, ucn::MixerName());
     if (answer == platform::MsgResult::Cancel) {
       event->ignore();
       return;

@@ -69,6 +69,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   layout->addWidget(frame2);
 
   const char* headings[] = {"EXCITATION", "EMISSION"};
+  QWidget* emission = nullptr;
   for (int i = 0; i < 2; ++i) {
     const QString n = QString::number(i);
     auto* frame = new QFrame(this);
@@ -93,6 +94,9 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
       core::HideStatusMessage();
     });
     layout->addWidget(frame);
+    // The emission monochromator's calibration and reference search are for a monochromator in
+    // use: its frame follows the box, as the instrument panel greys its emission wavelength.
+    if (i == 1) emission = frame;
   }
 
   Framespeed = new QGroupBox("Motor speed setting", this);
@@ -121,6 +125,8 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
 
   // Load.
   Checkmono->setChecked(drivers_.emissionMonochromatorInUse());
+  emission->setEnabled(Checkmono->isChecked());
+  connect(Checkmono, &QCheckBox::toggled, emission, &QWidget::setEnabled);
   const DekSetPresence dek = drivers_.detectorSets();
   if (dek.Dek450OnSet1) ms1->setText("DEK-450");
   if (dek.Dek250OnSet1) ms1->setText("DEK-250");

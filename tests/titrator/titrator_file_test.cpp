@@ -233,7 +233,7 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
     EXPECT_FALSE(read(path)) << c.name;
     ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
     EXPECT_EQ(boxes.shown()[0].text, c.message) << c.name;
-    EXPECT_EQ(boxes.shown()[0].title, ucn::MixerTitle());
+    EXPECT_EQ(boxes.shown()[0].title, ucn::MixerName());
     EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Exclamation);
   }
   boxes.clear();

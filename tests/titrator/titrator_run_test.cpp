@@ -175,7 +175,7 @@ TEST_F(RunTest, ShotLineRefusals) {
       EXPECT_TRUE(boxes.shown().empty());
     } else {
       EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.text});
-      EXPECT_EQ(boxes.shown()[0].title, ucn::MixerTitle());
+      EXPECT_EQ(boxes.shown()[0].title, ucn::MixerName());
     }
   }
   // A measurement of 0 s as the last step is no phase and no refusal.

@@ -103,7 +103,7 @@ TEST_P(LaunchTest, RefusalsArmNothing) {
   EXPECT_FALSE(load());
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Flow rate too fast in syringe 2 (phase 2)");
-  EXPECT_EQ(boxes.shown()[0].title, ucn::MixerTitle());
+  EXPECT_EQ(boxes.shown()[0].title, ucn::MixerName());
   EXPECT_EQ(selected, (std::array<int, 3>{3, 2, 2}));
   EXPECT_FALSE(ucn::Shots().shotModeOn());
   EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);

@@ -126,8 +126,8 @@ TEST_F(ShotRequestTest, ADownloadThatIsNeverServedEndsAtTheTimeOutWithAMessage) 
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
   ASSERT_EQ(answers.shown().size(), 1u);
   // Titled like the same message of the program launch: with the mixer model's name.
-  ASSERT_FALSE(ucn::MixerTitle().empty());
-  EXPECT_EQ(answers.shown()[0].title, ucn::MixerTitle());
+  ASSERT_FALSE(ucn::MixerName().empty());
+  EXPECT_EQ(answers.shown()[0].title, ucn::MixerName());
   EXPECT_EQ(focuses, 1);
 }
 
@@ -159,7 +159,7 @@ TEST_F(ShotRequestTest, AFailedDownloadOrALostLinkIsReportedAndNoShotFollows) {
     EXPECT_EQ(ucn::Link().UcnStopRequest, 0) << c.name;
     EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0) << c.name;
     ASSERT_EQ(answers.shown().size(), 1u) << c.name;
-    EXPECT_EQ(answers.shown()[0].title, ucn::MixerTitle()) << c.name;
+    EXPECT_EQ(answers.shown()[0].title, ucn::MixerName()) << c.name;
   }
 }
 

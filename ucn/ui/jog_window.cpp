@@ -275,14 +275,14 @@ void Manual::ResetSyringe(int k) {
   markSelection();
   const auto answer = platform::MsgBox(ResetConfirmText(static_cast<std::int16_t>(k)),
                                        platform::MsgButtons::OkCancel,
-                                       platform::MsgIcon::Exclamation, MixerTitle());
+                                       platform::MsgIcon::Exclamation, MixerName());
   if (answer == platform::MsgResult::Ok) Link().UcnResetRequest = static_cast<std::int16_t>(k);
   FalseText->setFocus();
 }
 
 void Manual::ResetAll() {
   const auto answer = platform::MsgBox("Reset All syringes ?", platform::MsgButtons::OkCancel,
-                                       platform::MsgIcon::Exclamation, MixerTitle());
+                                       platform::MsgIcon::Exclamation, MixerName());
   if (answer == platform::MsgResult::Ok) ResetAllSyringes();
   markSelection();
 }
@@ -292,7 +292,7 @@ void Manual::RunRodage() {
   for (int k = 1; k <= n; ++k) {
     if (!SyringeLevelOf(static_cast<std::int16_t>(k)).referenced) {
       platform::MsgBox("Syringes references must be done before rodage", platform::MsgButtons::Ok,
-                       platform::MsgIcon::Exclamation, MixerTitle());
+                       platform::MsgIcon::Exclamation, MixerName());
       return;
     }
   }
@@ -462,7 +462,7 @@ void OpenSyringeControl(QWidget* mainWindow, ShotController& shots) {
     ConnectUcn(shots);
     if (!shots.online()) {
       platform::MsgBox("Impossible to establish connection with UCN Device",
-                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, MixerTitle());
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, MixerName());
       return;
     }
   }

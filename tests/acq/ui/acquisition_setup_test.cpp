@@ -273,6 +273,58 @@ TEST_F(SetUp3Test, SwitchingTheSignalTypeLeavesNoEmptyBand) {
   }
 }
 
+// The J-810 on its serial link reads its CD on the first box and its fluorescence on the second.
+// Switching a stored CD set-up to Fluorescence and back, twice: each time the set is as tall as
+// what it shows (no empty band where the autozero frame was), the tick is on the box the signal
+// type reads, and back in CD it is where the user had it; OK then records channel 1.
+TEST_F(SetUp3Test, J810SignalTypeRoundTripKeepsTheSizeAndTheChannel) {
+  core::gExternalDeviceInstalled = core::kFalse;
+  core::gJ810Installed = core::kTrue;
+  core::gBoardPresent = core::kFalse;
+  gScopeSettings.Mode1 = kSignalCD;
+  SetUp3& d = open();
+  QCoreApplication::processEvents();
+  QComboBox* mode = d.ComboMode[1];
+  const int cd = mode->findData(kSignalCD);
+  const int fluorescence = mode->findData(kSignalFluorescence);
+  ASSERT_EQ(mode->currentIndex(), cd);
+  const auto ticks = [&d] {
+    std::string t;
+    for (int i = 1; i <= 4; ++i) t += d.CN[static_cast<std::size_t>(i)]->isChecked() ? '1' : '0';
+    return t;
+  };
+  const std::string inCd = ticks();
+  ASSERT_EQ(inCd, "1000");
+  const int heightInCd = d.height();
+  int heightInFluorescence = 0;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    mode->setCurrentIndex(fluorescence);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d.I0Frame[1]->isVisible());
+    EXPECT_LE(d.SetFrame[1]->height(), d.SetFrame[1]->sizeHint().height()) << "an empty band";
+    EXPECT_LT(d.height(), heightInCd);
+    if (round == 2) {
+      EXPECT_EQ(d.height(), heightInFluorescence);
+    }
+    heightInFluorescence = d.height();
+    EXPECT_EQ(ticks(), "0100");
+    EXPECT_TRUE(d.CN[2]->isEnabled());
+
+    mode->setCurrentIndex(cd);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.height(), heightInCd);
+    EXPECT_EQ(ticks(), inCd);
+    EXPECT_TRUE(d.CN[1]->isEnabled());
+  }
+  MsgBoxAnswerer answers;
+  d.bOK->click();
+  EXPECT_TRUE(answers.shown().empty());
+  EXPECT_EQ(gScopeSettings.Mode1, kSignalCD);
+  ASSERT_EQ(gScopeSettings.ChannelCount, 1);
+  EXPECT_EQ(gScopeSettings.Channels[1], 1);
+}
+
 TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
   struct Case {
     const char* what;

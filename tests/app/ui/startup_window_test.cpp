@@ -37,6 +37,7 @@
 #include "core/installed_devices.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
+#include "data/file_paths.h"
 #include "data/temp_folder.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
@@ -44,8 +45,11 @@
 #include "platform/safe_write.h"
 #include "platform/ui/msgbox_widget.h"
 #include "test_paths.h"
+#include "programs/ui/program_editor.h"
+#include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/catalogues.h"
+#include "ucn/link_state.h"
 #include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
@@ -819,6 +823,85 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   EXPECT_EQ(processEnds, 1);
   if (editor) editor->close();
   EXPECT_EQ(answers.texts().size(), 1u) << "asked once";
+}
+
+// The mixer's catalogue name pads its field with blanks; the boxes titled with it show the name
+// alone: a drive sequence the program editor refuses, a titration run refused at its first line,
+// a file the titrator's lines editor cannot read or write.
+TEST_F(StartupWindowTest, BoxesTitledWithTheMixerShowItsNameWithoutPadding) {
+  ASSERT_TRUE(Main(bench, options()));
+  startMDI* window = startMDI::instance();
+  ASSERT_NE(ucn::MixerTitle().find("  "), std::string::npos) << "the catalogue pads the name";
+  const std::string notTitrator = dir.file("lines.TIT");
+  fxtest::WriteBytes(notTitrator, "MIXING\r\n");
+  struct SeamsBack {
+    ~SeamsBack() { titrator::gEditorSeams = {}; }
+  } seamsBack;
+  titrator::gEditorSeams.chooseFileToOpen = [&](const std::string&) { return notTitrator; };
+  titrator::gEditorSeams.chooseFileToSave = [&](const std::string&) {
+    return dir.file("no folder/lines.TIT");
+  };
+  const auto titratorEditor = [&] {
+    titrator::ShowTitratorEditor(core::kFalse, &window->shots());
+    return titrator::TitratorWindow();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::string text;  // how the box begins
+  } const cases[] = {
+      {"program editor, a drive sequence of no phase",
+       [&] {
+         programs::ShowProgramEditor(0, &window->shots());
+         programs::ProgramEditor* editor = programs::ProgramEditor::instance();
+         ASSERT_NE(editor, nullptr);
+         editor->SetGridCell(1, 1);
+         for (const char c : std::string("10")) {
+           QKeyEvent press(QEvent::KeyPress, c, Qt::NoModifier, QString(QChar(c)));
+           QApplication::sendEvent(c == '1' ? static_cast<QWidget*>(editor->Grid1)
+                                            : static_cast<QWidget*>(editor->TextGrid1),
+                                   &press);
+         }
+         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+         QApplication::sendEvent(editor->TextGrid1, &enter);
+         editor->DriveSeq->setText(QStringLiteral("1(1)"));
+         // On line, with no poll to find the port closed meanwhile.
+         window->shots().pollTimer()->stop();
+         ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
+         editor->bSingleShot->click();
+       },
+       "Bad Drive sequence"},
+      {"titrator run with no line",
+       [&] {
+         titrator::ShowRunTitrator(&window->shots());
+         titrator::RunTitrator* run = titrator::RunTitratorWindow();
+         ASSERT_NE(run, nullptr);
+         run->gRun->click();
+         run->tick();
+       },
+       "Invalid Titrator line : 1 !"},
+      {"titrator lines loaded from another kind of file",
+       [&] { titratorEditor()->bloadclassic->click(); },
+       data::ShortenPath(notTitrator, 55) + " is not a titrator file !"},
+      {"titrator lines saved into a missing folder",
+       [&] { titratorEditor()->bsaveasclassic->click(); }, "Impossible to write "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fxtest::MsgBoxAnswerer answers;
+    c.act();
+    ASSERT_FALSE(answers.shown().empty());
+    EXPECT_THAT(answers.shown()[0].text, ::testing::StartsWith(c.text));
+    EXPECT_EQ(answers.shown()[0].title, "HVX-3 /S");
+  }
+  fxtest::MsgBoxAnswerer answers;
+  answers.answer(MsgResult::No);
+  programs::CloseProgramEditors(true, true);
+  for (QWidget* w : std::initializer_list<QWidget*>{titrator::RunTitratorWindow(),
+                                                     titrator::TitratorWindow()}) {
+    if (w) w->close();
+  }
+  QApplication::processEvents();
 }
 
 TEST_F(StartupWindowTest, ConnectedConductimeterIsDisconnectedAtExit) {

@@ -457,6 +457,77 @@ INSTANTIATE_TEST_SUITE_P(Fonts, MainToolbarLayoutTest, ::testing::Values(1.0, 1.
                                                     : std::string("LargerFont");
                          });
 
+// On the smallest screen, with an acquisition window maximised and the stopped flow installed,
+// both toolbars take as many rows as their controls need: every button and label shows its whole
+// caption, none reaches past the screen's right edge, and the graph window keeps room below.
+struct SmallScreenCase {
+  std::int16_t kind;
+  double fontScale;
+};
+
+std::string SmallScreenCaseName(const ::testing::TestParamInfo<SmallScreenCase>& info) {
+  static const char* const kinds[] = {"", "", "ScanKinetic", "Kinetics", "Spectra", "Chart",
+                                      "DiodeArray"};
+  return std::string(kinds[info.param.kind]) +
+         (info.param.fontScale == 1.0 ? "StandardFont" : "LargerFont");
+}
+
+class SmallScreenToolbarsTest : public ScaledFontTest,
+                                public ::testing::WithParamInterface<SmallScreenCase> {};
+
+TEST_P(SmallScreenToolbarsTest, ShowEveryCaptionWhole) {
+  fxtest::MsgBoxAnswerer answers;
+  scaleFont(GetParam().fontScale);
+  app::startMDI& main = start();
+  main.resize(kSmallScreen);
+  main.show();
+  QApplication::processEvents();
+  ASSERT_NE(openMaximised<QWidget>(GetParam().kind), nullptr);
+  app::MainToolbar& bar = *main.Toolbar;
+  app::ShotToolbar& sf = *main.ToolbarSF;
+  sf.show();
+  sf.FrameUCN->show();
+  for (QWidget* control : bar.findChildren<QAbstractButton*>()) control->setEnabled(true);
+  bar.CoordX->setText(QStringLiteral("X 0.02634"));
+  bar.CoordY->setText(QStringLiteral("Y -1234.567"));
+  sf.showStatus(QStringLiteral("Ready"), 0xC0C0C0);
+  sf.ShotsNb->setText(QStringLiteral("63 shots"));
+  sf.Devicestate->setText(QStringLiteral("UCN On Line"));
+  sf.Devicestate->show();
+  sf.Lhvxtype->setText(QStringLiteral("HVX-3 /S"));
+  sf.lcuvtype->setText(QStringLiteral("VX-08"));
+  sf.ldl1->setText(QStringLiteral("28.0"));
+  SettleLayouts();
+  ASSERT_EQ(main.width(), kSmallScreen.width());
+  ASSERT_TRUE(bar.CoordX->isVisible());
+  for (QToolBar* toolbar : {static_cast<QToolBar*>(&bar), static_cast<QToolBar*>(&sf)}) {
+    for (QWidget* control : toolbar->findChildren<QWidget*>()) {
+      if (!control->isVisible() || control->objectName().isEmpty() ||
+          control->objectName().endsWith(QStringLiteral("Strip")))
+        continue;
+      SCOPED_TRACE(control->objectName().toStdString());
+      EXPECT_GE(control->width(), control->minimumSizeHint().width());
+      EXPECT_LE(control->mapTo(&main, QPoint(control->width(), 0)).x(), kSmallScreen.width());
+    }
+  }
+  EXPECT_THAT(Faults(main), IsEmpty());
+  auto* area = main.findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  EXPECT_GE(area->height(), kSmallScreen.height() / 2) << "the graph window keeps its room";
+}
+
+// The kinetics window at the standard font and at the larger font of a desktop that asks for
+// one; the other acquisition windows at the larger font.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SmallScreenToolbarsTest,
+    ::testing::Values(SmallScreenCase{graph::kKineticsWindow, 1.0},
+                      SmallScreenCase{graph::kKineticsWindow, 1.5},
+                      SmallScreenCase{graph::kSpectraWindow, 1.5},
+                      SmallScreenCase{graph::kChartWindow, 1.5},
+                      SmallScreenCase{graph::kDiodeArrayWindow, 1.5},
+                      SmallScreenCase{graph::kGlobalModeWindow, 1.5}),
+    SmallScreenCaseName);
+
 // The chart recorder's overview bar stands between the X-axis boxes, over none of them.
 TEST_F(WindowLayoutsTest, ChartOverviewBarLeavesTheAxisBoxesFree) {
   fxtest::MsgBoxAnswerer answers;

@@ -217,6 +217,31 @@ TEST_F(SetUpChartTest, FirstChannelOfASetCopiesToTheSecondUnderReferenceCdAndAni
   }
 }
 
+// Switching set 1 to CD shows its autozero, display and range frames; back in Fluorescence the
+// dialog is as large as at its opening again, and that is what it shows: no empty band where the
+// frames were, nor at the opening where the hidden controls had been counted.
+TEST_F(SetUpChartTest, SwitchingTheSignalTypeLeavesNoEmptyBand) {
+  SetUpChart& d = open();
+  QCoreApplication::processEvents();
+  const int opened = d.height();
+  EXPECT_EQ(opened, d.sizeHint().height());
+  QComboBox* mode = d.ComboMode[1];
+  const int fluorescence = mode->currentIndex();
+  ASSERT_EQ(mode->currentData().toInt(), 0);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    mode->setCurrentIndex(mode->findData(4));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(d.FrameCD[1]->isVisible());
+    EXPECT_GT(d.height(), opened);
+    EXPECT_EQ(d.height(), d.sizeHint().height());
+    mode->setCurrentIndex(fluorescence);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(d.FrameCD[1]->isVisible());
+    EXPECT_EQ(d.height(), opened);
+  }
+}
+
 // The list follows the installation the dialog is handed, whatever the profile holds.
 TEST_F(SetUpChartTest, ShutterListOnlyWithAZel450) {
   instruments.installed.zel450 = true;

@@ -265,6 +265,28 @@ TEST_F(ConfigZel450Test, CtrlTOrCtrlF5ShowsTheSpeedFrame) {
   }
 }
 
+// The emission monochromator's calibration and reference search are offered only while the
+// dialog says it is in use: greyed at load when it is not, and following the box as it is ticked
+// and cleared. The excitation's stay available.
+TEST_F(ConfigZel450Test, TheEmissionButtonsFollowUseEmissionMonochromator) {
+  for (const std::int16_t inUse : {core::kFalse, core::kTrue}) {
+    SCOPED_TRACE(inUse ? "in use" : "unused");
+    drivers.findings().emissionMonoInUse = inUse;
+    ConfigZEL450 dialog{drivers, installed};
+    auto* box = child<QCheckBox>(dialog, "Checkmono");
+    const std::vector<QPushButton*> emission{child<QPushButton>(dialog, "CalibrationButton_1"),
+                                             child<QPushButton>(dialog, "reference_1")};
+    const std::vector<QPushButton*> excitation{child<QPushButton>(dialog, "CalibrationButton_0"),
+                                               child<QPushButton>(dialog, "reference_0")};
+    for (const bool ticked : {inUse != 0, inUse == 0, inUse != 0}) {
+      if (box->isChecked() != ticked) box->click();
+      for (QPushButton* b : emission) EXPECT_EQ(b->isEnabled(), ticked) << b->objectName().toStdString();
+      for (QPushButton* b : excitation) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    }
+  }
+  EXPECT_TRUE(answers.texts().empty());
+}
+
 TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
   gMotorSpeedFactor = 7;
   ConfigZEL450 dialog{drivers, installed};

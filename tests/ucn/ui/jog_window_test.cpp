@@ -209,7 +209,7 @@ TEST_F(JogWindowTest, NoControllerNoWindow) {
   EXPECT_EQ(device, "UCN Off Line");
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Impossible to establish connection with UCN Device");
-  EXPECT_EQ(boxes.shown()[0].title, ucn::MixerTitle());
+  EXPECT_EQ(boxes.shown()[0].title, ucn::MixerName());
 }
 
 // Where the Syringes button opens the window. Kept above the others, without a window manager it
