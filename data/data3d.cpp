@@ -256,14 +256,14 @@ inline void StoreAsDoubles(double* to, __m128 v) {
 // matrix, which holds them wavelength after wavelength, one value per time. The matrix is
 // reserved untouched and grows a row at a time, each value converted where it lands, so that
 // every value is written once into memory that nothing zeroed first. The rows are gathered in
-// bands of wavelengths whose values of every spectrum fit a buffer of about 2 MB (up to 64
+// bands of wavelengths whose values of every spectrum fit a buffer of about 4 MB (up to 64
 // wavelengths: four lines of memory of each spectrum at a time, which visits each spectrum's
 // page once per band rather than once per line), four spectra at a time. A spectrum of 1024
 // wavelengths is a small page of its own, which the processor's own look-ahead does not cross:
 // the lines of the spectra a few steps ahead are asked for explicitly.
 void FillByWavelength(const float* spectra, std::size_t nW, std::size_t nT,
                       std::vector<double>& values) {
-  constexpr std::size_t kBandBytes = 2u << 20;
+  constexpr std::size_t kBandBytes = 4u << 20;
   constexpr std::size_t kMostBand = 64;
   values.clear();
   values.reserve(nW * nT);  // not yet touched
@@ -307,8 +307,9 @@ void FillByWavelength(const float* spectra, std::size_t nW, std::size_t nT,
 #endif
     for (; t < nT; ++t, spectrum += nW)
       for (std::size_t i = 0; i < width; ++i) to[i * nT + t] = spectrum[i];
-    for (std::size_t i = 0; i < width; ++i)
-      values.insert(values.end(), to + i * nT, to + (i + 1) * nT);
+    // The band's rows lie in the buffer as they lie in the matrix: one copy, large enough to
+    // go past the caches.
+    values.insert(values.end(), to, to + width * nT);
   }
 }
 

@@ -229,7 +229,7 @@ TEST_P(Data3DBinaryShapes, EveryValueAtItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Table, Data3DBinaryShapes,
                          ::testing::Values(BinaryShape{1, 1}, BinaryShape{17, 3},
                                            BinaryShape{16, 33}, BinaryShape{1024, 259},
-                                           BinaryShape{35, 7919}, BinaryShape{1030, 4203}));
+                                           BinaryShape{35, 7919}, BinaryShape{1027, 4203}));
 
 // Text sets that the reading rules alone would not rebuild.
 struct TextCase {
