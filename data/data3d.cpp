@@ -254,8 +254,8 @@ inline void StoreAsDoubles(double* to, __m128 v) {
 
 // The values of a binary file, spectrum after spectrum (one float per wavelength), into the
 // matrix, which holds them wavelength after wavelength, one value per time. The matrix is
-// reserved untouched and grows a row at a time, each value converted where it lands, so that
-// every value is written once into memory that nothing zeroed first. The rows are gathered in
+// reserved untouched and grows a band of rows at a time, so that every value is written once
+// into memory that nothing zeroed first. The rows are gathered, converted, in a buffer of
 // bands of wavelengths whose values of every spectrum fit a buffer of about 4 MB (up to 64
 // wavelengths: four lines of memory of each spectrum at a time, which visits each spectrum's
 // page once per band rather than once per line), four spectra at a time. A spectrum of 1024
@@ -307,8 +307,7 @@ void FillByWavelength(const float* spectra, std::size_t nW, std::size_t nT,
 #endif
     for (; t < nT; ++t, spectrum += nW)
       for (std::size_t i = 0; i < width; ++i) to[i * nT + t] = spectrum[i];
-    // The band's rows lie in the buffer as they lie in the matrix: one copy, large enough to
-    // go past the caches.
+    // The band's rows lie in the buffer as they lie in the matrix: one copy.
     values.insert(values.end(), to, to + width * nT);
   }
 }
@@ -341,8 +340,8 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   // The spectra as the file holds them, not zeroed first.
   const std::size_t n = nW * nT;
   const std::unique_ptr<float[]> spectra(new float[n]);
-  // Large pages matter here beyond the first writes: the bands read a line of every spectrum,
-  // a small page apart each.
+  // Large pages matter here beyond the first writes: the bands read four lines of every
+  // spectrum, a small page apart each.
   ReadyPages(spectra.get(), n * sizeof(float), false);
   if (!readValues(in, spectra.get(), n, overTen)) return false;
   const std::size_t perTime = layout.floatsBeforeTime + 1;
