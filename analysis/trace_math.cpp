@@ -655,22 +655,53 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
 // Points 1 .. m - 1 of a stretch of the sum on one grid (x1 and x2 the X of the traces, y1 and
 // y2 their Y), X and value as the output holds them, to o from point 1 on. Each value is that of
 // the general merge, which interpolates File 2 at File 1's X between its points t - 1 and t:
-// the same arithmetic, in the same order, without the tests that the grid makes needless but
-// one: how many points are not on one grid (File 1's X not File 2's) or not above the one before
-// them by more than tol, where the general merge would not follow its lagging pattern (a count
-// rather than a flag, which the compiler takes in vectors).
-FX_AVX2_CLONES std::uint32_t SumOnGrid(const float* x1, const float* x2, const float* __restrict y1,
-                                       const float* __restrict y2, std::int32_t m, double a,
-                                       double b, double tol, float* __restrict o) {
-  std::uint32_t off = 0;
+// the same arithmetic, in the same order, without the tests that the grid makes needless. The
+// result counts in `off` the points not on one grid (File 1's X not File 2's), or not above the
+// one before them by more than tol and not at its X either, where the general merge would not
+// follow its lagging pattern, and in `runs` the points at the X of the one before them, whose
+// values SumRuns() sets (counts rather than flags, which the compiler takes in vectors).
+struct GridCounts {
+  std::uint32_t off = 0, runs = 0;
+};
+FX_AVX2_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const float* __restrict y1,
+                                    const float* __restrict y2, std::int32_t m, double a,
+                                    double b, double tol, float* __restrict o) {
+  std::uint32_t off = 0, runs = 0;
   for (std::int32_t t = 1; t < m; ++t) {
     const double p = x1[t], q0 = x2[t - 1], q1 = x2[t], y0 = y2[t - 1];
-    const double v2 = y0 + (p - q0) * (static_cast<double>(y2[t]) - y0) / (q1 - q0);
+    const double run = q1 - q0;
+    const double v2 = y0 + (p - q0) * (static_cast<double>(y2[t]) - y0) / run;
     o[2 * t - 2] = x1[t];
     o[2 * t - 1] = static_cast<float>(a * static_cast<double>(y1[t]) + b * v2);
-    off += q1 - q0 > tol && p == q1 ? 0u : 1u;
+    off += p == q1 && (run > tol || run == 0) ? 0u : 1u;
+    runs += run == 0 ? 1u : 0u;
   }
-  return off;
+  return {off, runs};
+}
+
+// File 2 as the general merge takes it at point t of a stretch, where point t starts a run of
+// points at one X (the first of them, or the only one): between its points t - 1 and t.
+inline double LaggingValue(const float* x1, const float* x2, const float* y2, std::int32_t t) {
+  const double p = x1[t], q0 = x2[t - 1], q1 = x2[t], y0 = y2[t - 1];
+  return y0 + (p - q0) * (static_cast<double>(y2[t]) - y0) / (q1 - q0);
+}
+
+// The values of points 1 .. m - 1 of a stretch that SumOnGrid() wrote, where some are at the X
+// of the point before them. The general merge keeps File 2 where it stood for the first point of
+// such a run: every point of the run gets File 2 interpolated between the points before and at
+// the run's first X (at the trace's first X, File 2's first point). `carry` is File 2's value at
+// point 0 of the stretch, and at point m - 1 on return.
+void SumRuns(const float* x1, const float* x2, const float* __restrict y1, const float* y2,
+             std::int32_t m, double a, double b, float* __restrict o, double& carry) {
+  double v2 = carry;
+  for (std::int32_t t = 1; t < m; ++t) {
+    if (static_cast<double>(x2[t]) - x2[t - 1] != 0) {
+      v2 = LaggingValue(x1, x2, y2, t);
+      continue;
+    }
+    o[2 * t - 1] = static_cast<float>(a * static_cast<double>(y1[t]) + b * v2);
+  }
+  carry = v2;
 }
 
 // Both traces binary files with as many points, of one constant step from one first X (point k
@@ -688,8 +719,9 @@ bool OnOneGrid(PointSource& s1, PointSource& s2) {
 
 // The sum of two traces on one grid, block by block straight from the files' reads: the result
 // of the general merge, byte for byte, where both traces have every point at one X and every X
-// is above the one before it by more than the tolerance. False, nothing written, where one is
-// not (the general merge then takes it).
+// is above the one before it by more than the tolerance or at the same X (single-precision X of
+// a fine constant step run together on a long trace). False, nothing written, where one is not
+// (the general merge then takes it).
 bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
                   const data::DataSet& file1, double a, double b, const data::MarkerList& shared,
                   MathResult& r) {
@@ -715,8 +747,9 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     r = Failure(std::string(data::kSaveFailureText));
     return true;
   }
-  // Point 1 is at both traces' first X.
-  out.write(x[0], a * static_cast<double>(y1[0]) + b * static_cast<double>(y2[0]));
+  // Point 1 is at both traces' first X, and so File 2's value for the points at that X.
+  double carry = y2[0];
+  out.write(x[0], a * static_cast<double>(y1[0]) + b * carry);
   for (std::int32_t done = 1; done < N;) {
     const std::int32_t m = std::min(kGrid, N - done);
     if (f1.read(x.data() + 1, y1.data() + 1, m) < m ||
@@ -729,8 +762,14 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
       if (o == out.limit()) o = out.flushAt(o);
       const auto k =
           static_cast<std::int32_t>(std::min<std::ptrdiff_t>(m - t, (out.limit() - o) / 2));
-      if (SumOnGrid(x.data() + t, x2 + t, y1.data() + t, y2.data() + t, k + 1, a, b, tol, o) != 0)
-        return false;
+      const float* const at1 = x.data() + t;
+      const float* const at2 = x2 + t;
+      const GridCounts c = SumOnGrid(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, tol, o);
+      if (c.off != 0) return false;
+      if (c.runs != 0)
+        SumRuns(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, o, carry);
+      else
+        carry = LaggingValue(at1, at2, y2.data() + t, k);
       out.settle(o + 2 * k, k);
       t += k;
     }

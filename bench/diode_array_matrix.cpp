@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -118,6 +120,39 @@ Bench& bench() {
   return b;
 }
 
+// Whether the matrix holds every value of the series just read as the per-value conversion
+// gives it, to the bit (the whole-spectrum converter gives exactly what it gives): the series'
+// spectra fetched again from the spectrometer, each value converted alone. The program stops
+// where one differs, as a read that is fast and wrong is no result.
+void CheckMatrix(Bench& b, std::int32_t spectra) {
+  diodearray::SpectraRun& run = *b.run;
+  const data::Data3D& d = run.data.Spectra;
+  const std::int32_t pixels = gDad.RecSpecRequest.PixelCount;
+  if (d.wavelengthCount() != std::size_t(pixels) || d.timeCount() != std::size_t(spectra)) {
+    std::fprintf(stderr, "DiodeArrayMatrix: a matrix of %zu x %zu for %d x %d\n",
+                 d.wavelengthCount(), d.timeCount(), pixels, spectra);
+    std::abort();
+  }
+  std::vector<float> raw(static_cast<std::size_t>(pixels));
+  unsigned char extra[ORVEX_EXTRA_BLOCK];
+  for (std::int32_t t = 0; t < spectra; ++t) {
+    std::int16_t valid = 0, word = 0;
+    b.driver->GetRecSpec(gDad.OrvexHandle, 0, t, &gDad.RecSpecRequest, &valid, raw.data(), &word,
+                         &gDad.SpectrumInfo, extra, &gDad.StatusWord);
+    for (std::int32_t i = 0; i < pixels; ++i) {
+      const double want = diodearray::ConvertPixelValue(raw[static_cast<std::size_t>(i)], run.data,
+                                                        gDad.RecSpecRequest.FirstPixel + i,
+                                                        gDad.Mode);
+      const double got = d.value(static_cast<std::size_t>(i), static_cast<std::size_t>(t));
+      if (!(got == want || (std::isnan(got) && std::isnan(want)))) {
+        std::fprintf(stderr, "DiodeArrayMatrix: pixel %d of spectrum %d is %.17g for %.17g\n", i,
+                     t, got, want);
+        std::abort();
+      }
+    }
+  }
+}
+
 // Matrices always mapped afresh from the system, as in a new session, rather than reused from
 // the last read's.
 void FreshLargeBlocks() {
@@ -155,6 +190,7 @@ void DiodeArrayMatrix(benchmark::State& state) {
   // any of its spectra over yet.
   long allocations = 0;
   double readMs = 0;
+  bool checked = false;
   FreshLargeBlocks();
   for (auto _ : state) {
     state.PauseTiming();
@@ -172,6 +208,12 @@ void DiodeArrayMatrix(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
     allocations += gAllocations - before;
     benchmark::DoNotOptimize(run.data.Spectra.Values.data());
+    if (!checked) {
+      state.PauseTiming();
+      CheckMatrix(b, kSpectra);
+      checked = true;
+      state.ResumeTiming();
+    }
   }
   const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["acquisition_ms"] = acquisitionMs;

@@ -22,9 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/point_stream.h"
 #include "analysis/temp_results.h"
 #include "analysis/time_origin.h"
 #include "analysis/trace_math.h"
+#include "analysis/trace_processing.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/trace_file.h"
@@ -267,23 +269,125 @@ void BM_ChangeTimeOriginPerPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangeTimeOriginPerPoint)->Unit(benchmark::kMillisecond);
 
+// A file's points, 1-based; false when it cannot be read.
+bool ReadPoints(const std::string& path, std::vector<double>& X, std::vector<double>& Y) {
+  data::BinaryTraceFile f;
+  return f.open(path) == data::TraceFileError::None && f.readPoints(1, 1, f.pointCount(), X, Y);
+}
+
+// The source's points as the processing reads them (single-precision X and Y), 1-based.
+bool SourcePoints(std::vector<double>& X, std::vector<double>& Y) {
+  analysis::TracePointStream in;
+  std::vector<float> x(kPoints), y(kPoints);
+  if (!in.open(source().slot.FileName, source().slot.Header) ||
+      in.read(x.data(), y.data(), kPoints) != kPoints)
+    return false;
+  X.assign(1, 0.0);
+  Y.assign(1, 0.0);
+  X.insert(X.end(), x.begin(), x.end());
+  Y.insert(Y.end(), y.begin(), y.end());
+  return true;
+}
+
+// The first result of each benchmark against the plain computation on the source's points,
+// within what the tests of each path accept: the program stops where they differ, as a result
+// that is fast and wrong is no result. `expected(X, Y, want)` gives the points the result must
+// hold (1-based) from the source's.
+template <typename Expected>
+void CheckOnce(bool& checked, const analysis::StreamResult& r, const char* name, double tolerance,
+               Expected expected, benchmark::State& state) {
+  if (checked || !r.ok) return;
+  checked = true;
+  state.PauseTiming();
+  std::vector<double> X, Y, wantX, wantY, gotX, gotY;
+  if (!SourcePoints(X, Y) || !ReadPoints(r.path, gotX, gotY)) {
+    std::fprintf(stderr, "%s: the source or the result cannot be read\n", name);
+    std::abort();
+  }
+  expected(X, Y, wantX, wantY);
+  if (gotY.size() != wantY.size()) {
+    std::fprintf(stderr, "%s: %zu points written for %zu\n", name, gotY.size() - 1,
+                 wantY.size() - 1);
+    std::abort();
+  }
+  for (std::size_t i = 1; i < wantY.size(); ++i) {
+    const bool same =
+        std::fabs(gotX[i] - wantX[i]) <= tolerance && std::fabs(gotY[i] - wantY[i]) <= tolerance;
+    if (!same) {
+      std::fprintf(stderr, "%s: point %zu is (%.9g, %.9g) for (%.9g, %.9g)\n", name, i, gotX[i],
+                   gotY[i], wantX[i], wantY[i]);
+      std::abort();
+    }
+  }
+  state.ResumeTiming();
+}
+
 // Temporary results are written whole and renamed, not forced to the disk: the program can
 // make them again.
 // range(0): the width of the window; the time hardly depends on it.
 void BM_Smoothing(benchmark::State& state) {
   const auto width = static_cast<std::int32_t>(state.range(0));
-  for (auto _ : state) Done(analysis::SmoothHugeTrace(source().slot, width), state);
+  bool checked = false;
+  for (auto _ : state) {
+    const analysis::StreamResult r = analysis::SmoothHugeTrace(source().slot, width);
+    // The moving mean of the points in memory, on the same grid.
+    CheckOnce(checked, r, "BM_Smoothing", 1e-5,
+              [width](const std::vector<double>& X, const std::vector<double>& Y,
+                      std::vector<double>& wantX, std::vector<double>& wantY) {
+                wantX = X;
+                wantY = Y;
+                if (!analysis::SmoothTrace(wantY, kPoints, width)) wantY.assign(1, 0.0);
+              },
+              state);
+    Done(r, state);
+  }
 }
 BENCHMARK(BM_Smoothing)->Arg(5)->Arg(32767)->Unit(benchmark::kMillisecond);
 
 void BM_LinearResampling(benchmark::State& state) {
-  for (auto _ : state) Done(analysis::LinearSampleHugeTrace(source().slot, 10), state);
+  constexpr std::int32_t kFactor = 10;
+  bool checked = false;
+  for (auto _ : state) {
+    const analysis::StreamResult r = analysis::LinearSampleHugeTrace(source().slot, kFactor);
+    // Each group's points added in their order, the mean rounded as the file holds it: to the
+    // bit.
+    CheckOnce(checked, r, "BM_LinearResampling", 0,
+              [](const std::vector<double>& X, const std::vector<double>& Y,
+                 std::vector<double>& wantX, std::vector<double>& wantY) {
+                wantX.assign(1, 0.0);
+                wantY.assign(1, 0.0);
+                for (std::int32_t g = 0; g < kPoints / kFactor; ++g) {
+                  double sx = 0, sy = 0;
+                  for (std::int32_t j = 1; j <= kFactor; ++j) {
+                    sx += X[static_cast<std::size_t>(g * kFactor + j)];
+                    sy += Y[static_cast<std::size_t>(g * kFactor + j)];
+                  }
+                  wantX.push_back(static_cast<float>(sx / kFactor));
+                  wantY.push_back(static_cast<float>(sy / kFactor));
+                }
+              },
+              state);
+    Done(r, state);
+  }
 }
 BENCHMARK(BM_LinearResampling)->Unit(benchmark::kMillisecond);
 
 void BM_BaseLineSubtraction(benchmark::State& state) {
-  for (auto _ : state)
-    Done(analysis::ApplyLineToHugeTrace(source().slot, {0.01f, 0.2f}, -1, {}), state);
+  static constexpr analysis::StraightLine kLine{0.01f, 0.2f};
+  bool checked = false;
+  for (auto _ : state) {
+    const analysis::StreamResult r = analysis::ApplyLineToHugeTrace(source().slot, kLine, -1, {});
+    CheckOnce(checked, r, "BM_BaseLineSubtraction", 1e-4,
+              [](const std::vector<double>& X, const std::vector<double>& Y,
+                 std::vector<double>& wantX, std::vector<double>& wantY) {
+                wantX = X;
+                wantY = Y;
+                for (std::size_t i = 1; i < Y.size(); ++i)
+                  wantY[i] = Y[i] - (double{kLine.Slope} * X[i] + double{kLine.Offset});
+              },
+              state);
+    Done(r, state);
+  }
 }
 BENCHMARK(BM_BaseLineSubtraction)->Unit(benchmark::kMillisecond);
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #ifdef __SSE2__
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "core/vb_text.h"
@@ -35,9 +35,10 @@ namespace {
 constexpr std::size_t kLargePagesFrom = 4u << 20;
 constexpr std::uintptr_t kLargePage = 2u << 20;
 
-// Asks for large pages over [at, at + bytes) from kLargePagesFrom on, and for all its pages at
-// once, large and small, rather than a fault for each on the first write. Nothing is written.
-void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes) {
+// Asks for large pages over [at, at + bytes) from kLargePagesFrom on, and, when `all` is set,
+// for all its pages at once, large and small, rather than a fault for each on the first write.
+// Nothing is written.
+void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes, bool all = true) {
   if (bytes < kLargePagesFrom) return;
   [[maybe_unused]] const auto begin = reinterpret_cast<std::uintptr_t>(at);
 #ifdef MADV_HUGEPAGE
@@ -46,6 +47,7 @@ void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes) {
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
+  if (!all) return;
   const std::uintptr_t first = begin & ~std::uintptr_t{4095};
   const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
   ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
@@ -242,47 +244,71 @@ bool readBinaryLayout(InputFile& in, BinaryLayout& layout, std::string* text) {
   return layout.times <= floats / perTime;
 }
 
+#ifdef __SSE2__
+// Four floats as four doubles at `to`.
+inline void StoreAsDoubles(double* to, __m128 v) {
+  _mm_storeu_pd(to, _mm_cvtps_pd(v));
+  _mm_storeu_pd(to + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+}
+#endif
+
 // The values of a binary file, spectrum after spectrum (one float per wavelength), into the
 // matrix, which holds them wavelength after wavelength, one value per time. The matrix is
-// reserved untouched and grows a row at a time, each value converted where it lands, so that
-// every value is written once into memory that nothing zeroed first. The rows are gathered in
-// bands of kBand wavelengths (one cache line of every spectrum at a time), rather than read a
-// float at a time with the stride of a spectrum.
+// reserved untouched and grows a band of rows at a time, so that every value is written once
+// into memory that nothing zeroed first. The rows are gathered, converted, in a buffer of
+// bands of wavelengths whose values of every spectrum fit a buffer of about 4 MB (up to 64
+// wavelengths: four lines of memory of each spectrum at a time, which visits each spectrum's
+// page once per band rather than once per line), four spectra at a time. A spectrum of 1024
+// wavelengths is a small page of its own, which the processor's own look-ahead does not cross:
+// the lines of the spectra a few steps ahead are asked for explicitly.
 void FillByWavelength(const float* spectra, std::size_t nW, std::size_t nT,
                       std::vector<double>& values) {
-  constexpr std::size_t kBand = 16;
+  constexpr std::size_t kBandBytes = 4u << 20;
+  constexpr std::size_t kMostBand = 64;
   values.clear();
   values.reserve(nW * nT);  // not yet touched
-  ReadyPages(values.data(), nW * nT * sizeof(double));
-  std::vector<float> band(std::min(kBand, nW) * nT);
-  for (std::size_t first = 0; first < nW; first += kBand) {
-    const std::size_t width = std::min(kBand, nW - first);
+  ReadyPages(values.data(), nW * nT * sizeof(double), false);
+  std::size_t band = std::clamp<std::size_t>(kBandBytes / (sizeof(double) * nT), 4, kMostBand);
+  band = std::min(band & ~std::size_t{3}, nW);
+  std::vector<double> rows(band * nT);
+  for (std::size_t first = 0; first < nW; first += band) {
+    const std::size_t width = std::min(band, nW - first);
     const float* spectrum = spectra + first;
-    float* to = band.data();
+    double* to = rows.data();
     std::size_t t = 0;
 #ifdef __SSE2__
-    // Four spectra at a time, each four wavelengths of them turned into four times of each
-    // wavelength in the processor's registers.
-    if (width == kBand) {
-      for (; t + 4 <= nT; t += 4, spectrum += 4 * nW) {
-        for (std::size_t i = 0; i < kBand; i += 4) {
-          __m128 r0 = _mm_loadu_ps(spectrum + i);
-          __m128 r1 = _mm_loadu_ps(spectrum + nW + i);
-          __m128 r2 = _mm_loadu_ps(spectrum + 2 * nW + i);
-          __m128 r3 = _mm_loadu_ps(spectrum + 3 * nW + i);
-          _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-          _mm_storeu_ps(to + i * nT + t, r0);
-          _mm_storeu_ps(to + (i + 1) * nT + t, r1);
-          _mm_storeu_ps(to + (i + 2) * nT + t, r2);
-          _mm_storeu_ps(to + (i + 3) * nT + t, r3);
+    constexpr std::size_t kAhead = 16;  // spectra
+    const std::size_t whole = width & ~std::size_t{3};
+    for (; t + 4 <= nT; t += 4, spectrum += 4 * nW) {
+      if (t + kAhead + 4 <= nT) {
+        for (std::size_t r = 0; r < 4; ++r) {
+          const float* ahead = spectrum + (kAhead + r) * nW;
+          for (std::size_t i = 0; i < width; i += 16)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(ahead + width - 1), _MM_HINT_T0);
         }
       }
+      // Four wavelengths of four spectra turned into four times of each wavelength in the
+      // processor's registers.
+      for (std::size_t i = 0; i < whole; i += 4) {
+        __m128 r0 = _mm_loadu_ps(spectrum + i);
+        __m128 r1 = _mm_loadu_ps(spectrum + nW + i);
+        __m128 r2 = _mm_loadu_ps(spectrum + 2 * nW + i);
+        __m128 r3 = _mm_loadu_ps(spectrum + 3 * nW + i);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        StoreAsDoubles(to + i * nT + t, r0);
+        StoreAsDoubles(to + (i + 1) * nT + t, r1);
+        StoreAsDoubles(to + (i + 2) * nT + t, r2);
+        StoreAsDoubles(to + (i + 3) * nT + t, r3);
+      }
+      for (std::size_t i = whole; i < width; ++i)
+        for (std::size_t r = 0; r < 4; ++r) to[i * nT + t + r] = spectrum[r * nW + i];
     }
 #endif
     for (; t < nT; ++t, spectrum += nW)
       for (std::size_t i = 0; i < width; ++i) to[i * nT + t] = spectrum[i];
-    for (std::size_t i = 0; i < width; ++i)
-      values.insert(values.end(), to + i * nT, to + (i + 1) * nT);
+    // The band's rows lie in the buffer as they lie in the matrix: one copy.
+    values.insert(values.end(), to, to + width * nT);
   }
 }
 
@@ -314,9 +340,9 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   // The spectra as the file holds them, not zeroed first.
   const std::size_t n = nW * nT;
   const std::unique_ptr<float[]> spectra(new float[n]);
-  // Large pages matter here beyond the first writes: the bands read a line of every spectrum,
-  // a small page apart each.
-  ReadyPages(spectra.get(), n * sizeof(float));
+  // Large pages matter here beyond the first writes: the bands read four lines of every
+  // spectrum, a small page apart each.
+  ReadyPages(spectra.get(), n * sizeof(float), false);
   if (!readValues(in, spectra.get(), n, overTen)) return false;
   const std::size_t perTime = layout.floatsBeforeTime + 1;
   buf.resize(perTime * nT);

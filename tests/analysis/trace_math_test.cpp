@@ -244,8 +244,10 @@ TEST_F(TraceMath, TracesOnOneGridCombineAtEveryPointAcrossTheReads) {
 // points held in memory do, to the byte: on grids of their own, on one grid (where the merge
 // takes runs of points at a time, and a sum from one first X goes straight through the files'
 // reads, also with an X per point), on one grid whose single-precision X run together from point
-// 20000 on (two points at one X: the general merge from the start), with an X per point of which
-// one is off the grid, and one trace in its file with the other in memory.
+// 20000 on (points at one X, whose values the general merge takes from File 2 where it stood for
+// the first of them), with an X per point that runs together from the first point on and across
+// the reads, with an X per point of which one is off the grid or goes back, and one trace in its
+// file with the other in memory.
 TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   data::DataSet f1 = Trace(0, 0.001, 40000, [](double x) { return 2 + std::sin(40 * x); });
   data::DataSet f2 = Trace(0.0005, 0.0007, 50001, [](double x) { return 3 + std::cos(25 * x); });
@@ -269,6 +271,23 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   makeHuge(f7, data::kBinaryTraceFile, "f7.fxw", true);
   makeHuge(f8, data::kBinaryTraceFile, "f8.fxw", true);
   makeHuge(f9, data::kBinaryTraceFile, "f9.fxw", true);
+  // Runs of three and four points at one X, the first five points at the first X, a value that is
+  // not a number inside a run of File 2 (one run spans two reads) and one at the start of a run
+  // of File 1.
+  data::DataSet f10 = f7, f11 = f8;
+  for (int k = 1; k <= 40000; ++k) {
+    const double x = k <= 5 ? 0 : 0.001 * std::floor(k / 3.3);
+    f10.X[static_cast<std::size_t>(k)] = f11.X[static_cast<std::size_t>(k)] = x;
+  }
+  f11.Y[16386] = std::nan("");
+  f10.Y[24420] = std::nan("");
+  makeHuge(f10, data::kBinaryTraceFile, "f10.fxw", true);
+  makeHuge(f11, data::kBinaryTraceFile, "f11.fxw", true);
+  // One grid that goes back once: both traces have point 20000 at the X of point 19998.
+  data::DataSet f12 = f7, f13 = f8;
+  f12.X[20000] = f13.X[20000] = f7.X[19998];
+  makeHuge(f12, data::kBinaryTraceFile, "f12.fxw", true);
+  makeHuge(f13, data::kBinaryTraceFile, "f13.fxw", true);
   // The same points in memory, as the files hold them.
   auto held = [this](data::DataSet& f) {
     data::DataSet m = f;
@@ -282,7 +301,8 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
     return m;
   };
   const data::DataSet m1 = held(f1), m2 = held(f2), m3 = held(f3), m4 = held(f4), m5 = held(f5),
-                      m6 = held(f6), m7 = held(f7), m8 = held(f8), m9 = held(f9);
+                      m6 = held(f6), m7 = held(f7), m8 = held(f8), m9 = held(f9),
+                      m10 = held(f10), m11 = held(f11), m12 = held(f12), m13 = held(f13);
   struct Pair {
     const char* name;
     const data::DataSet &a, &b;    // as given
@@ -298,6 +318,8 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
       {"one grid, X run together", f5, f6, m5, m6},
       {"X per point, one grid", f7, f8, m7, m8},
       {"X per point, one X off the grid", f7, f9, m7, m9},
+      {"X per point, one grid, X run together", f10, f11, m10, m11},
+      {"X per point, one grid going back once", f12, f13, m12, m13},
   };
   for (const Pair& p : pairs) {
     for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {

@@ -186,9 +186,11 @@ TEST_F(Data3DFiles, BinaryFromAnotherWriterSkipsItsFloatsBeforeEachTime) {
   EXPECT_EQ(back.Values, (std::vector<double>{0.5, 0.25}));
 }
 
-// Binary sets of shapes around the reader's units of work (bands of 16 wavelengths taken four
-// spectra at a time, parts of 2^16 floats): every value lands at its wavelength and time,
-// whatever the remainders, and a value above 10 in the last part still tells counts from volts.
+// Binary sets of shapes around the reader's units of work (bands of up to 64 wavelengths, fewer
+// for long series, taken four spectra at a time, parts of 2^16 floats): every value lands at its
+// wavelength and time, whatever the remainders (a last band of fewer than four wavelengths, or
+// of more but not a multiple of four, spectra counts not a multiple of four), and a value above
+// 10 in the last part still tells counts from volts.
 struct BinaryShape {
   std::size_t wavelengths, times;
 };
@@ -227,7 +229,7 @@ TEST_P(Data3DBinaryShapes, EveryValueAtItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Table, Data3DBinaryShapes,
                          ::testing::Values(BinaryShape{1, 1}, BinaryShape{17, 3},
                                            BinaryShape{16, 33}, BinaryShape{1024, 259},
-                                           BinaryShape{35, 7919}));
+                                           BinaryShape{35, 7919}, BinaryShape{1027, 4203}));
 
 // Text sets that the reading rules alone would not rebuild.
 struct TextCase {
