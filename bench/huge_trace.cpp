@@ -419,9 +419,8 @@ bool FirstZooms(const std::string& name, const std::string& (*path)(), bool big)
     // A zoom typed while the scan is under way, once it has passed a tenth of the lines: the
     // scan gives way to it.
     if (big) {
-      finish(benchmark::RegisterBenchmark(
-          ("BM_Zoom/" + name + "_during_scan" + at.place).c_str(), BM_Zoom, path,
-          ZoomAfter::ScanUnderWay, at.first));
+      finish(benchmark::RegisterBenchmark(("BM_Zoom/" + name + "_during_scan" + at.place).c_str(),
+                                          BM_Zoom, path, ZoomAfter::ScanUnderWay, at.first));
     }
   }
   return true;

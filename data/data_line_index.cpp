@@ -331,7 +331,7 @@ class XScan {
   std::int64_t prefix_ = 0;                                       // blocks done from the first on
   double prefixMost_ = -std::numeric_limits<double>::infinity();  // the largest X in them
   bool failed_ = false;
-  int zooms_ = 0;                         // zooms waiting for blocks
+  int zooms_ = 0;                        // zooms waiting for blocks
   std::vector<std::int64_t> givenBack_;  // blocks the scanning thread left to others
 };
 

@@ -471,12 +471,14 @@ TEST_F(AsciiZoomFile, AZoomRightAfterTheLoadScansOnlyUpToItsRange) {
 TEST_F(AsciiZoomFile, AZoomDuringTheRunningScanHoldsWhatItHoldsAfterIt) {
   constexpr std::int32_t kLong = 600'000;
   const std::string path = dir.file("long.fxa");
-  std::string text = "\"FLUX-ORA ASCII FILE\"\n\"_UNITX\"\t\"s\"\n\"_UNITY\"\t\"V\"\n"
-                     "\"_DELTAX\"\t0\n\"_DATA\"\n";
+  std::string text =
+      "\"FLUX-ORA ASCII FILE\"\n\"_UNITX\"\t\"s\"\n\"_UNITY\"\t\"V\"\n"
+      "\"_DELTAX\"\t0\n\"_DATA\"\n";
   for (std::int32_t k = 1; k <= kLong; ++k) {
     // Slow waves, and now and then a point far ahead: the largest X before a position matters.
     const std::uint32_t h = static_cast<std::uint32_t>(k) * 2654435761u;
-    const double x = 0.5 * (k - 1) + 800 * std::sin(k / 700.0) + (h % 997 == 0 ? (h >> 20) % 9000 : 0);
+    const double x =
+        0.5 * (k - 1) + 800 * std::sin(k / 700.0) + (h % 997 == 0 ? (h >> 20) % 9000 : 0);
     text += data::AsciiNumberText(x) + "\t" + std::to_string(k) + "\n";
   }
   fxtest::WriteBytes(path, text);
