@@ -3,8 +3,9 @@
 // an open, and for X on every line the first zoom once the scan that follows the open has
 // ended), each beside a plain sequential read of the same bytes in the same run; and for ASCII
 // files of 1, 10 and 100 million lines with X on every line, the first zoom right after the open
-// to ranges near the start, in the middle and near the end, each beside a plain read of the file
-// up to the end of its range. The counters give the memory the view holds (its points), which
+// to ranges near the start, in the middle and near the end, and for the larger files the same
+// zooms made while the scan that the open started is under way, each beside a plain read of the
+// file up to the end of its range. The counters give the memory the view holds (its points), which
 // does not grow with the file.
 
 #include <benchmark/benchmark.h>
@@ -217,7 +218,28 @@ Zoom rangeAt(const data::DataSet& s, const std::string& path, int first) {
   return z;
 }
 
-enum class ZoomAfter { Zoom, Open, ScanEnded };
+enum class ZoomAfter { Zoom, Open, ScanEnded, ScanUnderWay };
+
+// The scan that the open started has passed this share of the lines when a zoom "during the
+// scan" is made: a user types a range a moment after the trace is shown.
+constexpr int kScanPassedAtZoom = 10;
+
+// Waits until the scan that follows the open has passed `percent` of the lines or ended; the
+// share passed.
+int waitForScanAt(const std::string& path, std::int32_t lines, int percent) {
+  data::TextLineReader in;
+  if (!in.open(path)) std::abort();
+  for (;;) {
+    {
+      std::lock_guard lock(data::DataLineIndexes().mutex());
+      const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), lines);
+      if (!idx || !data::XScanRunning(*idx)) return 100;
+      const int passed = data::XScanPercent(*idx);
+      if (passed >= percent) return passed;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
 
 // The view of a zoom to `z` made the plain way: after the open, once the scan that it starts
 // has ended, the line positions noted by a first zoom to the same range.
@@ -248,6 +270,7 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter af
   whole = load(path());
   data::DataSet s = whole;
   bool checked = false;
+  double passed = 0;
   for (auto _ : state) {
     if (after != ZoomAfter::Zoom) {
       // A new modification time, so that nothing from an earlier open is used.
@@ -255,6 +278,8 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter af
       ::utimensat(AT_FDCWD, path().c_str(), nullptr, 0);
       whole = load(path());
       if (after == ZoomAfter::ScanEnded) waitForScan(path(), whole.Header.PointCount);
+      if (after == ZoomAfter::ScanUnderWay)
+        passed += waitForScanAt(path(), whole.Header.PointCount, kScanPassedAtZoom);
       state.ResumeTiming();
     }
     s.Header = whole.Header;
@@ -279,6 +304,9 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter af
   }
   viewCounters(state, s);
   state.counters["decimation"] = s.Header.Decimation;
+  if (after == ZoomAfter::ScanUnderWay)
+    state.counters["scan_percent_at_zoom"] =
+        passed / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.SetBytesProcessed(state.iterations() * z.length);
 }
 
@@ -388,6 +416,12 @@ bool FirstZooms(const std::string& name, const std::string& (*path)(), bool big)
     }
     finish(benchmark::RegisterBenchmark(("BM_Zoom/" + name + at.zoom).c_str(), BM_Zoom, path,
                                         ZoomAfter::Open, at.first));
+    // A zoom typed while the scan is under way, once it has passed a tenth of the lines: the
+    // scan gives way to it.
+    if (big) {
+      finish(benchmark::RegisterBenchmark(("BM_Zoom/" + name + "_during_scan" + at.place).c_str(),
+                                          BM_Zoom, path, ZoomAfter::ScanUnderWay, at.first));
+    }
   }
   return true;
 }

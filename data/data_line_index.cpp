@@ -51,8 +51,10 @@ Hold& hold() {
 
 // The scan works through the blocks of lines between two noted positions (the load notes them
 // all): any thread may take the next block, so that a zoom that needs the X before its range
-// scans beside the scanning thread, at its own priority, instead of waiting for it, and stops
-// once the blocks before its range are done.
+// scans them with helpers at its own priority, instead of waiting for the scanning thread, and
+// stops once the blocks before its range are done. Meanwhile the scanning thread gives back the
+// blocks it holds and waits: below the program's priority, on a busy machine it may hold a block
+// for long, and the zoom could not go past it.
 class XScan {
  public:
   explicit XScan(const DataLineIndex& index)
@@ -89,23 +91,53 @@ class XScan {
       h.released.wait(lock, [&] { return !h.held || stop_.load(std::memory_order_relaxed); });
     }
     TextLineReader in(kScanChunk);
-    while (take(in)) {
+    for (;;) {
+      {
+        // A zoom that waits for blocks takes them with threads at the program's priority: this
+        // thread, below it, would only hold blocks that the zoom then waits for.
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return zooms_ == 0 || ended() || stopped(); });
+      }
+      if (!take(in, true)) break;
     }
     std::lock_guard lock(mutex_);
     if (stop_.load(std::memory_order_relaxed)) failed_ = true;
     changed_.notify_all();
   }
+  // A zoom waits for blocks of the scan (and takes them itself) between these two: the scanning
+  // thread gives back the blocks in its hands and takes no more until the zoom ends.
+  void zoomBegins() {
+    std::lock_guard lock(mutex_);
+    ++zooms_;
+    yield_.store(true, std::memory_order_relaxed);
+  }
+  void zoomEnds() {
+    std::lock_guard lock(mutex_);
+    if (--zooms_ == 0) yield_.store(false, std::memory_order_relaxed);
+    changed_.notify_all();
+  }
   // Takes and scans the next run of blocks not yet taken, on the calling thread. False when none
   // is left or the scan has failed.
-  bool take(TextLineReader& in) {
+  // Blocks that the scanning thread gave back to a zoom come first. `yielding`: the scanning
+  // thread, which gives back the rest of its run when a zoom begins.
+  bool take(TextLineReader& in, bool yielding = false) {
     if (stop_.load(std::memory_order_relaxed)) return false;
+    if (std::int64_t b = 0; takeGivenBack(b)) {
+      in.setReadLimit(end(b));
+      return scanTaken(in, b, yielding) != Scanned::Failed;
+    }
     const std::int64_t b = next_.fetch_add(run_, std::memory_order_relaxed);
-    if (b >= blocks_) return false;
+    if (b >= blocks_) return givenBack();
     const std::int64_t e = std::min(b + run_, blocks_);
     // Only the run's bytes: the threads that share a scan read each byte once between them.
     in.setReadLimit(end(e - 1));
     for (std::int64_t k = b; k < e; ++k) {
-      if (!scanTaken(in, k)) return false;
+      const Scanned s = scanTaken(in, k, yielding);
+      if (s == Scanned::Failed) return false;
+      if (s == Scanned::GivenBack) {
+        giveBack(k + 1, e);
+        return true;
+      }
     }
     return true;
   }
@@ -122,8 +154,12 @@ class XScan {
       b = prefix_;
     }
     if (next_.load(std::memory_order_relaxed) - b <= takers * run_ && take(in)) return true;
+    {
+      std::lock_guard lock(mutex_);
+      std::erase(givenBack_, b);
+    }
     in.setReadLimit(end(b));
-    return scanTaken(in, b);
+    return scanTaken(in, b, false) == Scanned::Done;
   }
   // One step of a helper: the next run not yet taken, once it starts less than `lead` blocks
   // after the first not done (waiting until then), so that helpers stop soon after the blocks
@@ -137,8 +173,10 @@ class XScan {
       const auto over = [&] {
         return ended() || stopped() || off() || (enough && enough(prefixMost_));
       };
-      changed_.wait(
-          lock, [&] { return over() || next_.load(std::memory_order_relaxed) - prefix_ < lead; });
+      changed_.wait(lock, [&] {
+        return over() || !givenBack_.empty() ||
+               next_.load(std::memory_order_relaxed) - prefix_ < lead;
+      });
       if (over()) return false;
     }
     return take(in);
@@ -187,11 +225,36 @@ class XScan {
   }
 
  private:
+  enum class Scanned { Done, Failed, GivenBack };
   bool ended() const { return failed_ || prefix_ == blocks_; }
   bool stopped() const { return stop_.load(std::memory_order_relaxed); }
-  bool scanTaken(TextLineReader& in, std::int64_t b) {
+  // Blocks from..to - 1 go back to whichever thread takes the next block.
+  void giveBack(std::int64_t from, std::int64_t to) {
+    std::lock_guard lock(mutex_);
+    for (std::int64_t k = from; k < to; ++k) givenBack_.push_back(k);
+    changed_.notify_all();
+  }
+  // The first block given back, when there is one.
+  bool takeGivenBack(std::int64_t& b) {
+    std::lock_guard lock(mutex_);
+    if (givenBack_.empty()) return false;
+    const auto first = std::min_element(givenBack_.begin(), givenBack_.end());
+    b = *first;
+    givenBack_.erase(first);
+    return true;
+  }
+  bool givenBack() {
+    std::lock_guard lock(mutex_);
+    return !givenBack_.empty();
+  }
+  Scanned scanTaken(TextLineReader& in, std::int64_t b, bool yielding) {
     double most = -std::numeric_limits<double>::infinity();
-    const bool ok = scanBlock(in, b, most);
+    const Scanned s = scanBlock(in, b, most, yielding);
+    if (s == Scanned::GivenBack) {
+      giveBack(b, b + 1);
+      return s;
+    }
+    const bool ok = s == Scanned::Done;
     std::lock_guard lock(mutex_);
     if (ok) {
       if (blockDone_[static_cast<std::size_t>(b)] == 0) {
@@ -208,7 +271,7 @@ class XScan {
       stop_.store(true, std::memory_order_relaxed);
     }
     changed_.notify_all();
-    return ok;
+    return s;
   }
   std::int64_t blockLines(std::int64_t b) const { return std::min(stride_, lines_ - b * stride_); }
   // Where block b's bytes end: the next block's start (0, no limit, for the last block).
@@ -223,12 +286,13 @@ class XScan {
     return std::clamp<std::int64_t>(
         static_cast<std::int64_t>(kScanChunk) / std::max<std::int64_t>(bytes, 1), 1, kRunBlocks);
   }
-  bool scanBlock(TextLineReader& in, std::int64_t b, double& most) {
-    if (!in.isOpen() && (!in.open(path_) || !(in.stamp() == stamp_))) return false;
-    if (!in.seek(offsets_[static_cast<std::size_t>(b)])) return false;
+  Scanned scanBlock(TextLineReader& in, std::int64_t b, double& most, bool yielding) {
+    if (!in.isOpen() && (!in.open(path_) || !(in.stamp() == stamp_))) return Scanned::Failed;
+    if (!in.seek(offsets_[static_cast<std::size_t>(b)])) return Scanned::Failed;
     // The lines that the reader holds whole, many at a time; a line it cannot hand so, alone.
     for (std::int64_t k = blockLines(b); k > 0;) {
-      if (stop_.load(std::memory_order_relaxed)) return false;
+      if (stop_.load(std::memory_order_relaxed)) return Scanned::Failed;
+      if (yielding && yield_.load(std::memory_order_relaxed)) return Scanned::GivenBack;
       const char* from = nullptr;
       const char* to = nullptr;
       if (in.peekLines(from, to)) {
@@ -236,18 +300,18 @@ class XScan {
         std::int64_t lines = 0;
         const char* end = nullptr;
         if (!linescan::LargestKey(from, to, std::min(k, kScanReport), largest, lines, end))
-          return false;
+          return Scanned::Failed;
         in.consume(end);
         most = std::max(most, largest);
         k -= lines;
       } else {
         std::string_view text;
-        if (!in.next(text) || text.empty()) return false;
+        if (!in.next(text) || text.empty()) return Scanned::Failed;
         most = std::max(most, ReadKeyNumber(text));
         --k;
       }
     }
-    return !in.failed();
+    return in.failed() ? Scanned::Failed : Scanned::Done;
   }
 
   const std::string path_;
@@ -256,6 +320,7 @@ class XScan {
   const std::vector<std::int64_t> offsets_;
   const std::int64_t run_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> yield_{false};  // a zoom waits: the scanning thread gives its blocks back
   std::atomic<std::int64_t> next_{0};
   std::atomic<std::int64_t> linesDone_{0};
   std::mutex mutex_;
@@ -266,6 +331,8 @@ class XScan {
   std::int64_t prefix_ = 0;                                       // blocks done from the first on
   double prefixMost_ = -std::numeric_limits<double>::infinity();  // the largest X in them
   bool failed_ = false;
+  int zooms_ = 0;                        // zooms waiting for blocks
+  std::vector<std::int64_t> givenBack_;  // blocks the scanning thread left to others
 };
 
 namespace {
@@ -570,6 +637,10 @@ bool XScanRunning(const DataLineIndex& index) {
   return index.scan && !index.scan->scan->done();
 }
 
+int XScanPercent(const DataLineIndex& index) {
+  return index.scan ? index.scan->scan->percent() : 100;
+}
+
 namespace {
 // Takes blocks of the index's scan on this thread until `enough` holds for the largest X of the
 // blocks done from the first on, or the scan has ended; then notes in the index the largest X
@@ -577,11 +648,18 @@ namespace {
 void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
                const std::function<void(int percent)>& progress) {
   XScan* scan = index.scan->scan.get();
+  // The scanning thread waits while this one takes blocks.
+  struct Waiting {
+    ~Waiting() {
+      if (scan) scan->zoomEnds();
+    }
+    XScan* scan = nullptr;
+  } waiting;
   TextLineReader in(kScanChunk);
   auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   bool helped = false;
-  // The helpers, the scanning thread and this one.
-  const std::int64_t takers = Helpers::get().count() + 2;
+  // The helpers and this one.
+  const std::int64_t takers = Helpers::get().count() + 1;
   for (;;) {
     if (scan->done() || (enough && enough(scan->prefixMost()))) break;
     if (progress) {
@@ -592,6 +670,8 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
       }
     }
     if (!helped) {
+      scan->zoomBegins();
+      waiting.scan = scan;
       Helpers::get().begin(std::make_shared<ScanWork>(index.scan->scan, takers, enough));
       helped = true;
     }

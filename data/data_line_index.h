@@ -80,18 +80,20 @@ void ForgetDataLineIndexes();
 void StartXScan(DataLineIndex& index);
 // True while the index has a scan whose results are not yet taken and not yet complete.
 bool XScanRunning(const DataLineIndex& index);
-// Takes blocks of the index's scan on the calling thread, beside the scanning thread and helper
-// threads at the caller's priority, until `enough` holds for the largest X of the lines scanned
-// from the first on, or every line is scanned; then notes the largest X before each position so
-// far known in the index. The scan goes on for the rest. `progress` as for FinishXScan. False
-// when the index has no scan.
+// The share of the file's lines that the index's scan has passed, 0 to 100 (100 without a scan).
+int XScanPercent(const DataLineIndex& index);
+// Takes blocks of the index's scan on the calling thread, beside helper threads at the caller's
+// priority (the scanning thread gives back the blocks it holds and waits meanwhile), until `enough`
+// holds for the largest X of the lines scanned from the first on, or every line is scanned; then
+// notes the largest X before each position so far known in the index. The scan goes on for the
+// rest. `progress` as for FinishXScan. False when the index has no scan.
 bool XScanUntil(DataLineIndex& index, const std::function<bool(double most)>& enough,
                 const std::function<void(int percent)>& progress = {});
-// Scans the rest of the index's scan, if it has one, beside the scanning thread, and takes its
-// results: the largest X before each position. `progress` (when set) receives the share of lines
-// scanned, 0 to 100, about every tenth of a second while the wait lasts. A scan that could not
-// complete (the file changed, a read failed) leaves the index as it was. True when the index now
-// knows the largest X before every position.
+// Scans the rest of the index's scan, if it has one, in the same way, and takes its results: the
+// largest X before each position. `progress` (when set) receives the share of lines scanned, 0
+// to 100, about every tenth of a second while the wait lasts. A scan that could not complete
+// (the file changed, a read failed) leaves the index as it was. True when the index now knows
+// the largest X before every position.
 bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& progress = {});
 
 // Runs part(0) .. part(count - 1), each once, on the calling thread with its reader `own` (open

@@ -310,7 +310,12 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                               const data::AxisRange& range, DataSetHeader& header) {
   TextLineReader in(kZoomChunk);
   if (!in.open(path)) return RereadResult::NotThisKind;
-  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
+  // The open has just asked the system for the file's identity: no need to ask again.
+  if (header.Source.known()) {
+    const FileStamp& st = in.stamp();
+    if (!(FileIdentity{st.device, st.inode, st.size, st.modifiedNs} == header.Source))
+      return RereadResult::Changed;
+  }
   const std::int32_t n = header.PointCount;
   std::unique_lock lock(DataLineIndexes().mutex());
   // A file read before and unchanged since: its key lines are known.
@@ -462,9 +467,9 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                          visitor, ended, true);
       return !ended && !from.failed() && visitor.j == j1;
     };
-    const bool read = ShareParts(parts, path, in, part);
-    if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
-    if (!read) return RereadResult::NothingRead;
+    if (!ShareParts(parts, path, in, part))
+      return StillAsLoaded(in.descriptor(), header) ? RereadResult::NothingRead
+                                                    : RereadResult::Changed;
   } else {
     for (std::int32_t j = 1; j <= take.count; ++j) {
       const std::int64_t k = first + static_cast<std::int64_t>(take.factor) * (j - 1);

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -461,6 +463,67 @@ TEST_F(AsciiZoomFile, AZoomRightAfterTheLoadScansOnlyUpToItsRange) {
     data::DataLineIndexes().clear();
   }
   core::SetStatusMessageView(previous);
+}
+
+// Zooms made while the scan that the load started is running, on a file long enough for it to
+// run a while: the scan gives way to each zoom and goes on by itself after it. Each zoom holds
+// what the same zoom holds once the scan has ended, and what a plain reading holds.
+TEST_F(AsciiZoomFile, AZoomDuringTheRunningScanHoldsWhatItHoldsAfterIt) {
+  constexpr std::int32_t kLong = 600'000;
+  const std::string path = dir.file("long.fxa");
+  std::string text =
+      "\"FLUX-ORA ASCII FILE\"\n\"_UNITX\"\t\"s\"\n\"_UNITY\"\t\"V\"\n"
+      "\"_DELTAX\"\t0\n\"_DATA\"\n";
+  for (std::int32_t k = 1; k <= kLong; ++k) {
+    // Slow waves, and now and then a point far ahead: the largest X before a position matters.
+    const std::uint32_t h = static_cast<std::uint32_t>(k) * 2654435761u;
+    const double x =
+        0.5 * (k - 1) + 800 * std::sin(k / 700.0) + (h % 997 == 0 ? (h >> 20) % 9000 : 0);
+    text += data::AsciiNumberText(x) + "\t" + std::to_string(k) + "\n";
+  }
+  fxtest::WriteBytes(path, text);
+  const double span = 0.5 * kLong;
+  // Far from the end: the zooms leave the rest of the file to the scan.
+  const std::vector<AxisRange> ranges = {{0.05 * span, 0.15 * span}, {0.3 * span, 0.4 * span}};
+
+  const data::TraceReadResult loaded = data::ReadTraceFile(path);
+  ASSERT_TRUE(loaded.ok()) << loaded.message;
+  const DataSetHeader h = loaded.trace.Header;
+  ASSERT_EQ(h.PointCount, kLong);
+  data::TextLineReader in;
+  ASSERT_TRUE(in.open(path));
+  // The scan's progress, and whether it still runs, as a zoom would find them.
+  auto scanState = [&](int& percent) {
+    std::lock_guard lock(data::DataLineIndexes().mutex());
+    const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLong);
+    percent = idx ? data::XScanPercent(*idx) : 100;
+    return idx && data::XScanRunning(*idx);
+  };
+  // Under way, not far: the zooms below need blocks it has not passed.
+  int percent = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (scanState(percent) && percent < 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  ASSERT_TRUE(scanState(percent)) << "the scan ended before a zoom could be made beside it";
+  ASSERT_LT(percent, 50);
+
+  std::vector<Zoomed> during;
+  for (const AxisRange& r : ranges) during.push_back(zoom(path, r, h));
+
+  // The scan goes on without a zoom to take its blocks.
+  while (scanState(percent) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(scanState(percent)) << "the scan stayed at " << percent << " % after the zooms";
+  ASSERT_EQ(percent, 100);
+
+  const std::vector<std::string> lines = fileLines(path);
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    SCOPED_TRACE(ranges[i].XMin);
+    const Zoomed after = zoom(path, ranges[i], h);
+    EXPECT_EQ(during[i], after) << describe(during[i]) << " / " << describe(after);
+    const Zoomed plain = referenceZoom(lines, ranges[i], h);
+    EXPECT_EQ(during[i], plain) << describe(during[i]) << " / " << describe(plain);
+  }
 }
 
 // An index forgotten before its scan ran stops the scan: it ends without reading the file.
