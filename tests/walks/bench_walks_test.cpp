@@ -78,6 +78,8 @@ void ShotWalk(BenchWalk& w, User& u, bool end) {
     u.tick(Named("cTrigger", "SetUp3"));
     u.click(Captioned("OK", "SetUp3"));
     u.waitFor([] { return !Locate(Find::Named("SetUp3")); }, "the set-up to close");
+    // The toolbar's buttons wrap onto rows, whole, on any screen.
+    ExpectWholeCaptions(u, Named("Toolbar"));
     u.tick(Named("cSingleShot", "Graph3"));
     u.click(Named("brun", "Graph3"));
     u.waitFor(
@@ -88,6 +90,7 @@ void ShotWalk(BenchWalk& w, User& u, bool end) {
         "the kinetics window to wait for its trigger");
 
     LoadShotProgram(u);
+    ExpectWholeCaptions(u, Named("Toolbar"));
     FireShot(u);
     // One record: the run ends with it, and its File menu saves it.
     const data::TraceData t = SaveActiveTrace(w, u, "shot.fxw");

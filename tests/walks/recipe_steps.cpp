@@ -2,6 +2,9 @@
 
 #include "recipe_steps.h"
 
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -153,10 +156,6 @@ void RunSpectrum(User& u) {
   u.waitFor([&] { return !running(); }, "the scan to end", 90000);
 }
 
-}  // namespace walk
-
-namespace walk {
-
 void ConnectQtr200(User& u) {
   u.menu({"&Device", "&Transient Recorder (kinetics)"});
   u.waitForControl(Named("Setupcond"));
@@ -175,6 +174,23 @@ void ConnectQtr200(User& u) {
   u.click(Named("Command1", "Setupcond"));
   u.waitFor([] { return !Locate(Find::Named("Setupcond")); }, "the panel to close");
   u.waitForControl(Named("brun", "Graph3"), 30000);
+}
+
+void ExpectWholeCaptions(User& u, const Find& area) {
+  u.waitForControl(area);
+  const std::vector<std::string> cut = Gui<std::vector<std::string>>([&] {
+    std::vector<std::string> found;
+    QWidget* root = Locate(area);
+    if (!root) return found;
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+      if (!b->isVisibleTo(root) || Plain(b->text()).isEmpty()) continue;
+      if (b->width() < b->sizeHint().width())
+        found.push_back(Plain(b->text()).toStdString() + " (" + std::to_string(b->width()) +
+                        " px of " + std::to_string(b->sizeHint().width()) + ")");
+    }
+    return found;
+  });
+  for (const std::string& b : cut) ADD_FAILURE() << "a button's caption is cut: " << b;
 }
 
 }  // namespace walk

@@ -52,12 +52,12 @@ void FireShot(User& u);
 // Runs a spectrum in the spectra window and waits for its end.
 void RunSpectrum(User& u);
 
-}  // namespace walk
-
-namespace walk {
-
 // Device > Transient Recorder with the QTR-200 installed: its connection panel reads
 // "Connection OK" and "Channel Ready"; its OK opens the kinetics window.
 void ConnectQtr200(User& u);
+
+// Every button shown under the control `area` (a toolbar, a frame) shows its whole caption: it is
+// at least as wide as its caption needs.
+void ExpectWholeCaptions(User& u, const Find& area);
 
 }  // namespace walk
