@@ -59,6 +59,8 @@ void BenchWalk::run(const std::vector<std::string>& options,
     user.join();
     watch.look();
     for (const std::string& w : watch.outside()) ADD_FAILURE() << "beyond the screen: " << w;
+    for (const std::string& n : watch.decimalCommas())
+      ADD_FAILURE() << "a number shown with the session's decimal comma: " << n;
     app::EndSession();
     app::StopSimBench();
     QCoreApplication::processEvents();

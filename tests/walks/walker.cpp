@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -614,6 +615,9 @@ struct ScreenWatch::Impl : QObject {
   mutable std::mutex mutex;
   std::vector<std::string> outside;
   std::set<std::string> seen;
+  std::vector<std::string> commas;
+  std::set<std::string> commasSeen;
+  int looks = 0;
   std::set<const QObject*> boxesSeen;
 
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -645,6 +649,8 @@ ScreenWatch::~ScreenWatch() {
 }
 
 void ScreenWatch::look() {
+  // Every window's texts, a few times a second: enough to see what stays on the screen.
+  if (impl_->looks++ % 8 == 0) lookForDecimalCommas();
   for (QWidget* top : QApplication::topLevelWidgets()) {
     // A window asked to be minimised stays on the screen where no window manager takes it
     // off: what counts is whether the display shows it.
@@ -665,6 +671,36 @@ void ScreenWatch::look() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (impl_->seen.insert(key).second) impl_->outside.push_back(what.str());
   }
+}
+
+void ScreenWatch::lookForDecimalCommas() {
+  // In a session whose own mark is the comma, every number the program shows still has the point
+  // (the mark the boxes read back, the files and the instruments use).
+  if (QLocale().decimalPoint() != QStringLiteral(",")) return;
+  static const QRegularExpression comma(QStringLiteral(R"((?<![\w.,])\d+,\d+(?![\w,]))"));
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    std::vector<QWidget*> shown{top};
+    for (QWidget* w : top->findChildren<QWidget*>()) shown.push_back(w);
+    for (QWidget* w : shown) {
+      if (!w->isVisible()) continue;
+      QString text;
+      if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+      else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+      else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+      if (text.isEmpty() || !comma.match(text).hasMatch()) continue;
+      const QString caption = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();
+      const std::string what = '"' + text.toStdString() + "\" (" + w->objectName().toStdString() +
+                               ") in \"" + caption.toStdString() + '"';
+      std::lock_guard<std::mutex> lock(impl_->mutex);
+      if (impl_->commasSeen.insert(what).second) impl_->commas.push_back(what);
+    }
+  }
+}
+
+std::vector<std::string> ScreenWatch::decimalCommas() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->commas;
 }
 
 std::vector<std::string> ScreenWatch::outside() const {

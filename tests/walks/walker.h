@@ -111,9 +111,12 @@ class ScreenWatch {
   ~ScreenWatch();
   // The windows seen beyond the screen, each once: caption and frame.
   std::vector<std::string> outside() const;
+  // In a session whose decimal mark is the comma: the numbers seen written with it, each once.
+  std::vector<std::string> decimalCommas() const;
   void look();
 
  private:
+  void lookForDecimalCommas();
   struct Impl;
   Impl* impl_;
 };
