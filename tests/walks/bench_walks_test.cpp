@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include <qcustomplot.h>
@@ -145,6 +146,17 @@ void ZoomAndPrint(BenchWalk& w, User& u) {
   EXPECT_NEAR(box("TextYmin"), 1.0, 0.05);
   EXPECT_NEAR(box("TextYmax"), 2.5, 0.05);
 
+  // The ticks the screen shows, to be printed at the same values.
+  const std::set<double> screenTicks = Gui<std::set<double>>([] {
+    std::set<double> ticks;
+    auto* p = qobject_cast<QCustomPlot*>(Locate(Find::Named("plotArea", "Graph1")));
+    if (!p) return ticks;
+    for (QCPAxis* axis : {p->xAxis, p->yAxis}) {
+      for (const QString& label : axis->tickVectorLabels())
+        if (!label.trimmed().isEmpty()) ticks.insert(label.trimmed().toDouble());
+    }
+    return ticks;
+  });
   // Print Graph asks what to print, then, with no printer, where to write the PDF.
   u.menu({"&File", "&Print Graph..."});
   u.waitForControl(Named("PrintG"));
@@ -158,6 +170,18 @@ void ZoomAndPrint(BenchWalk& w, User& u) {
   u.type(Named("fileNameEdit"), "zoom.pdf", true);
   u.waitFor([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 0; },
             "the PDF file");
+  // The page's numbers are the screen's ticks.
+  std::set<double> printedTicks;
+  {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
+    text.waitForFinished(30000);
+    static const QRegularExpression number(QStringLiteral(R"((?<![\w.])-?\d+(\.\d+)?(?![\w.]))"));
+    for (auto m = number.globalMatch(QString::fromUtf8(text.readAllStandardOutput())); m.hasNext();)
+      printedTicks.insert(m.next().captured(0).toDouble());
+  }
+  EXPECT_EQ(printedTicks, screenTicks) << "the printed ticks are not the screen's";
   // The rise leaves through the top of the frame: nothing of it runs level along an edge.
   const std::vector<std::vector<QPointF>> lines = ColouredLines(pdf);
   ASSERT_FALSE(lines.empty()) << "no trace on the printed page";
