@@ -258,13 +258,7 @@ TEST_F(BenchWalk, Zel250Band) {
     u.choose(Named("ComboSpeed_0", "SetL250"), "2000");
     u.click(Named("OK", "SetL250"));
     u.waitFor([] { return !Locate(Find::Named("SetL250")); }, "the set-up to close");
-    u.click(Named("gRun", "GraphSP"));
-    const auto running = [] {
-      QWidget* run = Locate(Find::Named("gRun", "GraphSP"));
-      return run && !run->isEnabled();
-    };
-    u.waitFor(running, "the sweep to start", 10000);
-    u.waitFor([&] { return !running(); }, "the sweep to end", 60000);
+    RunSpectrum(u);
     const data::TraceData t = SaveActiveTrace(*this, u, "band.fxw", "Save As");
     EXPECT_EQ(t.Count, 301);
     EXPECT_NEAR(t.X[1], 300, 1);
