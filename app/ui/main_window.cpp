@@ -27,8 +27,9 @@
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
-#include "core/program_name.h"
 #include "core/installed_devices.h"
+#include "core/program_name.h"
+#include "core/ui/clear_placement.h"
 #include "core/wait_cursor.h"
 #include "daq/daq_board.h"
 #include "daq/mode_instruments.h"
@@ -103,6 +104,9 @@ startMDI::startMDI(daq::ModeInstruments& instruments, QWidget* parent)
   }
   buildMenus();
   buildCommandBars();
+  // Every window shown while the program runs, dialogs included, stays within the screen once
+  // the window manager framed it.
+  core::KeepShownWindowsWithinScreen(this);
 
   Timer2 = shots_->pollTimer();
   shots_->startPolling();

@@ -179,6 +179,100 @@ void FitUnderMainControls(QWidget* window, const QMdiArea* area, const QRect& ro
   window->resize(window->size().boundedTo(most).expandedTo(smallest));
 }
 
+// How far the window's frame must move to lie within its screen; a frame larger than the screen
+// keeps its top left corner in sight.
+QPoint ShiftWithinScreen(const QWidget* window) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QRect room = screen->availableGeometry();
+  const QRect frame = ComingFrame(window);
+  return QPoint(std::max(room.left() - frame.left(), std::min(0, room.right() - frame.right())),
+                std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom())));
+}
+
+// Watches every window of the program: one placed by Qt itself (a dialog centred over its
+// parent, clamped to the screen by a frame it did not have yet) or by a window's own code may be
+// framed past the screen's edge. As the window is shown, when its frame comes (before any look at
+// it there) and whenever it changes size, it is brought within the screen, until the user moves
+// it.
+class WindowsWithinScreen : public QObject {
+ public:
+  explicit WindowsWithinScreen(QObject* owner) : QObject(owner) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~WindowsWithinScreen() override {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (busy_ || (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize &&
+                  type != QEvent::Expose))
+      return false;
+    if (watched->isWidgetType()) {
+      auto* window = static_cast<QWidget*>(watched);
+      if (type == QEvent::Expose || !window->isWindow()) return false;
+      // Shown by the program (not restored by the window manager): where it lies now is the
+      // program's doing, whatever the user did with it before it was hidden. The window places
+      // itself as it is shown (Qt centres a dialog then): it is looked at as its handle shows.
+      if (type == QEvent::Show) {
+        if (!event->spontaneous()) forget(window);
+      } else {
+        keepWithin(window);
+      }
+    } else if (watched->isWindowType()) {
+      auto* handle = static_cast<QWindow*>(watched);
+      if (!handle->isTopLevel() || !handle->handle()) return false;
+      QPointer<QWidget> window = QWidget::find(handle->winId());
+      if (!window) return false;
+      if (type == QEvent::Show) {
+        // The window has taken the place it is shown at and is about to be mapped: moved now, the
+        // window manager frames it within the screen.
+        if (!event->spontaneous()) forget(window);
+        keepWithin(window);
+        return false;
+      }
+      // The window's own events, with the geometry the window system now reports, come later:
+      // until then the window's geometry is the one it had.
+      QTimer::singleShot(0, this, [this, window] {
+        if (window) keepWithin(window);
+      });
+    }
+    return false;
+  }
+
+ private:
+  static void forget(QWidget* window) {
+    for (const char* name : {kPlacedAt, kPlacedInsideAt, kPlacedMargins})
+      window->setProperty(name, QVariant());
+  }
+
+  void keepWithin(QWidget* window) {
+    const Qt::WindowType type = window->windowType();
+    // Menus, lists dropped down and tips are placed within the screen by Qt itself.
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return;
+    if (!window->isVisible() || PlacingOf(window) ||
+        (window->windowState() &
+         (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) ||
+        MovedByUser(window))
+      return;
+    const QPoint by = ShiftWithinScreen(window);
+    if (!by.isNull()) {
+      busy_ = true;
+      // As Qt's own placement of a dialog: not a position the program asked for, so the dialog
+      // is placed afresh when shown again.
+      const bool moved = window->testAttribute(Qt::WA_Moved);
+      window->move(window->pos() + by);
+      window->setAttribute(Qt::WA_Moved, moved);
+      busy_ = false;
+    }
+    MarkPlaced(window);
+  }
+
+  bool busy_ = false;
+};
+
 }  // namespace
 
 std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self) {
@@ -311,13 +405,10 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
 }
 
 void KeepWithinScreen(QWidget* window) {
-  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect room = screen->availableGeometry();
-  const QRect frame = ComingFrame(window);
-  const int dx = std::max(room.left() - frame.left(), std::min(0, room.right() - frame.right()));
-  const int dy = std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom()));
-  if (dx == 0 && dy == 0) return;
+  const QPoint by = ShiftWithinScreen(window);
+  if (by.isNull()) return;
+  const int dx = by.x();
+  const int dy = by.y();
   const bool placed = window->property(kPlacedAt).isValid() && !MovedByUser(window);
   PlaceAgainWhenFramed* again = PlacingOf(window);
   const bool wasBusy = again && again->busy;
@@ -361,6 +452,10 @@ void KeepClearOfControls(QWidget* window, QMdiArea* area) {
   WatchAreaWindows(window, area, [window, watchedArea, place](QMdiSubWindow*) {
     if (watchedArea && !MovedByUser(window) && CoversControls(window, watchedArea)) place();
   });
+}
+
+void KeepShownWindowsWithinScreen(QObject* owner) {
+  if (owner && QCoreApplication::instance()) new WindowsWithinScreen(owner);
 }
 
 }  // namespace core

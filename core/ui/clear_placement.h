@@ -10,6 +10,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QObject;
 class QWidget;
 
 namespace core {
@@ -69,6 +70,13 @@ void WatchAreaWindows(QWidget* window, QMdiArea* area,
 // its side would be out of reach, for good without a window manager). A window the program placed
 // stays the program's to place: the move is not the user's.
 void KeepWithinScreen(QWidget* window);
+
+// From now until `owner` ends, every window the program shows whose frame lies past an edge of
+// its screen (a dialog that Qt centred over a window near the edge, then framed by the window
+// manager round the place it was given) is moved within the screen: as it is shown, and again
+// as its frame comes or changes, until the user moves it. Maximised and full-screen windows are
+// the window manager's; windows PlaceClearOfControls placed keep to their own placement.
+void KeepShownWindowsWithinScreen(QObject* owner);
 
 // Places the window clear of the controls, nearest the area's top-left corner, and again
 // whenever a window of the area becoming active leaves it over one, until the user moves it.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMargins>
@@ -166,23 +167,25 @@ TEST_F(ClearPlacementTest, AFramedWindowStillStepsOffAWindowOpenedUnderIt) {
   }
 }
 
+// What the window system reports of a window, each time, once the program has taken it in: the
+// frames seen past the edge of `screen`.
+struct Watch : QObject {
+  QRect screen;
+  std::vector<QRect> outside;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) {
+      const QRect frame = static_cast<QWidget*>(o)->frameGeometry();
+      if (!screen.contains(frame)) outside.push_back(frame);
+    }
+    return false;
+  }
+};
+
 // Placed flush with the screen's bottom right corner before the window manager framed it, the
 // window is placed again as soon as its frame shows: at no geometry it gets does its frame lie
 // past the screen's edge, not even until the events in hand have run (the screen shows it so).
 TEST_F(ClearPlacementTest, AFrameThatComesLaterNeverLiesPastTheScreensEdge) {
-  // What the window system reports of the window, each time, once the program has taken it in.
-  struct Watch : QObject {
-    QRect screen;
-    std::vector<QRect> outside;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      const QEvent::Type t = e->type();
-      if (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) {
-        const QRect frame = static_cast<QWidget*>(o)->frameGeometry();
-        if (!screen.contains(frame)) outside.push_back(frame);
-      }
-      return false;
-    }
-  };
   for (const bool keepInside : {true, false}) {
     SCOPED_TRACE(keepInside ? "framed round the inside it kept" : "framed where it was put");
     const std::unique_ptr<QWidget> w = unframedWindow();
@@ -200,6 +203,66 @@ TEST_F(ClearPlacementTest, AFrameThatComesLaterNeverLiesPastTheScreensEdge) {
         << "seen past the edge of " << screen.width() << " x " << screen.height();
     EXPECT_EQ(w->frameGeometry().bottomRight(), screen.bottomRight());
     EXPECT_FALSE(MovedByUser(w.get()));
+    w->removeEventFilter(&watch);
+  }
+}
+
+// Windows the program shows without placing them itself: Qt centres a dialog over its parent and
+// keeps it on the screen by a frame it guesses (one side's), or the window's own code puts it at an
+// edge; the window manager then frames it round the place it was given or where it was put. Once
+// framed, none lies past the screen's edge, at no moment; a window the user dragged past it stays
+// there.
+TEST_F(ClearPlacementTest, AShownWindowFramedPastTheScreensEdgeIsBroughtWithin) {
+  enum Placed { ByQtOverAParentAtTheRightEdge, AtTheBottomRightCorner };
+  const struct {
+    const char* what;
+    Placed placed;
+    bool keepInside;
+    bool dragged;
+  } cases[] = {
+      {"dialog centred by Qt, framed round its inside", ByQtOverAParentAtTheRightEdge, true, false},
+      {"dialog centred by Qt, framed where it was put", ByQtOverAParentAtTheRightEdge, false,
+       false},
+      {"window at the corner, framed round its inside", AtTheBottomRightCorner, true, false},
+      {"window at the corner, framed where it was put", AtTheBottomRightCorner, false, false},
+      {"dialog framed, then dragged past the edge by the user", ByQtOverAParentAtTheRightEdge, true,
+       true},
+  };
+  QObject program;
+  KeepShownWindowsWithinScreen(&program);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<QWidget> parent = unframedWindow();
+    const QRect screen = parent->screen()->availableGeometry();
+    parent->move(screen.right() + 1 - parent->width(), screen.center().y());
+    QApplication::processEvents();
+    std::unique_ptr<QWidget> w;
+    if (c.placed == ByQtOverAParentAtTheRightEdge) {
+      w = std::make_unique<QDialog>(parent.get(), Qt::Dialog | Qt::FramelessWindowHint);
+    } else {
+      w = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+      w->move(screen.bottomRight() - QPoint(299, 199));
+    }
+    w->resize(300, 200);
+    Watch watch;
+    watch.screen = screen;
+    w->installEventFilter(&watch);
+    w->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(screen.contains(w->frameGeometry())) << "placed past the edge before the frame";
+    // Qt keeps a dialog on the screen by the frame of one side only.
+    ASSERT_GE(w->frameGeometry().right(), screen.right() - 2) << "not placed at the edge";
+
+    frame(*w, c.keepInside);
+    EXPECT_EQ(watch.outside, std::vector<QRect>())
+        << "seen past the edge of " << screen.width() << " x " << screen.height();
+    EXPECT_TRUE(screen.contains(w->frameGeometry()));
+    EXPECT_FALSE(MovedByUser(w.get()));
+    if (c.dragged) {
+      drag(*w, QPoint(screen.right() + 40 - w->frameGeometry().right(), 0));
+      EXPECT_GT(w->frameGeometry().right(), screen.right() + 30)
+          << "a window the user dragged past the edge was moved back";
+    }
     w->removeEventFilter(&watch);
   }
 }
