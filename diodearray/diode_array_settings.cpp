@@ -40,7 +40,7 @@ void ReadDiodeArraySettings(bool installed) {
   s.SpecPara.PixelCount = core::ReadIniInt32(kSection, "pixelsRead", 255, prof);
   for (std::size_t k = 1; k <= 3; ++k) {
     const std::string digit = std::to_string(k);
-    s.Measure[k] = core::ReadIniSingle(kSection, "Measure" + digit, 1.0f, prof);
+    s.Measure[k] = core::ReadIniSingle(kSection, "Measure" + digit, kLeastMeasurements, prof);
     s.Average[k] = core::ReadIniInt16(kSection, "Average" + digit, 1, prof);
   }
   s.NbBasetime = core::ReadIniInt16(kSection, "NbBasetime", 1, prof);
@@ -70,9 +70,14 @@ void ReadDiodeArraySettings(bool installed) {
   const int used = within(1, 3)(s.NbBasetime) ? s.NbBasetime : 1;
   for (std::size_t k = 1; k <= 3; ++k) {
     const std::string digit = std::to_string(k);
-    auto ok = [&](auto v) { return atLeastOne(v) || (int(k) > used && v == 0); };
-    check(s.Measure[k], 1.0f, ok, "Measure" + digit, bad);
-    check(s.Average[k], std::int16_t(1), ok, "Average" + digit, bad);
+    const bool inUse = int(k) <= used;
+    // A time base in use takes at least as many spectra as the set-up accepts.
+    auto measures = [&](float v) {
+      return inUse ? std::isfinite(v) && v >= kLeastMeasurements : atLeastOne(v) || v == 0;
+    };
+    auto averages = [&](auto v) { return atLeastOne(v) || (!inUse && v == 0); };
+    check(s.Measure[k], kLeastMeasurements, measures, "Measure" + digit, bad);
+    check(s.Average[k], std::int16_t(1), averages, "Average" + digit, bad);
   }
   check(s.NbBasetime, std::int16_t(1), within(1, 3), "NbBasetime", bad);
   check(s.TriggerPara.TriggerMode, 0, within(0, 1), "Triggermode", bad);

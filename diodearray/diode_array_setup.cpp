@@ -8,6 +8,7 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "diodearray/diode_array_link.h"
+#include "diodearray/diodearray_state.h"
 
 namespace diodearray {
 namespace {
@@ -146,7 +147,7 @@ SetupCheck CheckSetup(const SetupForm& f, const DiodeArrayState& s) {
   }
   for (int j = 1; j <= bases; ++j) {
     const double m = ReadTypedNumber(f.measure[j]);
-    if (!(m >= 2)) return refuse("Incorrect measurement number");
+    if (!(m >= kLeastMeasurements)) return refuse("Incorrect measurement number");
     if (!(v.average[j] >= 1)) return refuse("Incorrect average number");
   }
   // DialogDelay is a single, and the comparison is made in single precision.

@@ -13,6 +13,10 @@ namespace diodearray {
 
 class DiodeArrayServices;
 
+// The fewest spectra a time base in use takes: the set-up refuses fewer, and a profile that
+// holds no number of its own offers that many.
+inline constexpr float kLeastMeasurements = 2;
+
 struct DiodeArrayState {
   OrvexSpectrumInfo SpectrumInfo{};
   OrvexRecSpecRequest RecSpecRequest{};

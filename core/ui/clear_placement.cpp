@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/ui/drawn_data.h"
 #include "core/window_spot.h"
 
 namespace core {
@@ -36,55 +38,125 @@ bool isControl(const QWidget* w) {
          qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
 
-// Where the placement last put a window, its frame and its inside: a window found with both
-// elsewhere was moved by the user (there is a window manager), and stays where the user put it.
-// A window manager that frames the window after it was placed moves only one of them.
+// Where the placement last put a window, its frame, its inside and the frame's margins: a window
+// found with frame and inside elsewhere and the same margins was moved by the user (there is a
+// window manager), and stays where the user put it. A window manager that frames the window after
+// it was placed changes the margins, and moves one of the two or both.
 constexpr const char* kPlacedAt = "fxPlacedAt";
 constexpr const char* kPlacedInsideAt = "fxPlacedInsideAt";
+constexpr const char* kPlacedMargins = "fxPlacedMargins";
+
+// The frame the window system knows round the window; none before a window manager framed it.
+QMargins KnownFrameMargins(const QWidget* w) {
+  const QRect f = w->frameGeometry();
+  const QRect g = w->geometry();
+  return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                  f.bottom() - g.bottom());
+}
+
+QRect MarginsAsRect(const QMargins& m) {
+  return QRect(m.left(), m.top(), m.right(), m.bottom());
+}
+
+// Windows no window manager frames.
+bool Unframed(const QWidget* w) {
+  const Qt::WindowType type = w->windowType();
+  return (w->windowFlags() & Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
+         type == Qt::SplashScreen || type == Qt::Desktop;
+}
 
 // A window placed before its window manager framed it was placed by a frame it did not have yet:
-// the title bar added may lie over what it was to leave clear. Once the frame shows, the
-// placement runs again, with the frame.
+// the frame added may lie over what it was to leave clear, or past the screen's edge. As soon as
+// the frame shows, and whenever it changes until the user moves the window, the placement runs
+// again with it: at once as the window learns of its new place, before anything is drawn or
+// looked at there.
 class PlaceAgainWhenFramed : public QObject {
  public:
   PlaceAgainWhenFramed(QWidget* window, const QMdiArea* area, const QPoint& preferred,
                        std::vector<QRect> alsoClear)
-      : QObject(window->windowHandle()),
+      : QObject(window),
         window_(window),
         area_(area),
         preferred_(preferred),
-        alsoClear_(std::move(alsoClear)) {}
+        alsoClear_(std::move(alsoClear)) {
+    window->installEventFilter(this);
+    watchHandle();
+  }
 
   void update(const QMdiArea* area, const QPoint& preferred, std::vector<QRect> alsoClear) {
     area_ = area;
     preferred_ = preferred;
     alsoClear_ = std::move(alsoClear);
+    watchHandle();
   }
+
+  // The program itself is moving the window: what it sees meanwhile is its own doing.
+  bool busy = false;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize) return false;
-    if (!framedSincePlaced()) return false;
-    // After the events in hand: the frame's size comes with them.
-    QTimer::singleShot(0, this, [this] {
-      if (framedSincePlaced()) PlaceClearOfControls(window_, area_, preferred_, alsoClear_);
-    });
+    if (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize &&
+        type != QEvent::Show)
+      return false;
+    if (busy || !framedSincePlaced()) return false;
+    if (watched == window_) {
+      // The window has taken its new place: put it right before the frame is seen there.
+      placeAgain();
+    } else {
+      // The window's own events, and with them its frame, come after the window system's.
+      QTimer::singleShot(0, this, [this] {
+        if (!busy && framedSincePlaced()) placeAgain();
+      });
+    }
     return false;
   }
 
  private:
-  // The frame moved the window from where it was placed, and the user did not.
+  void watchHandle() {
+    QWindow* handle = window_ ? window_->windowHandle() : nullptr;
+    if (!handle || handle == handle_) return;
+    if (handle_) handle_->removeEventFilter(this);
+    handle_ = handle;
+    handle->installEventFilter(this);
+  }
+
+  void placeAgain() {
+    busy = true;
+    PlaceClearOfControls(window_, area_, preferred_, alsoClear_);
+    busy = false;
+  }
+
+  // The frame came or changed since the window was placed, or moved it, and the user did not.
   bool framedSincePlaced() const {
-    return window_ && area_ && !MovedByUser(window_) &&
-           window_->pos() != window_->property(kPlacedAt).toPoint();
+    if (!window_ || !area_ || !window_->isVisible() || MovedByUser(window_)) return false;
+    const QVariant placed = window_->property(kPlacedAt);
+    return placed.isValid() &&
+           (window_->pos() != placed.toPoint() || MarginsAsRect(KnownFrameMargins(window_)) !=
+                                                      window_->property(kPlacedMargins).toRect());
   }
 
   QPointer<QWidget> window_;
+  QPointer<QWindow> handle_;
   QPointer<const QMdiArea> area_;
   QPoint preferred_;
   std::vector<QRect> alsoClear_;
 };
+
+PlaceAgainWhenFramed* PlacingOf(const QWidget* window) {
+  for (QObject* child : window->children())
+    if (auto* again = dynamic_cast<PlaceAgainWhenFramed*>(child)) return again;
+  return nullptr;
+}
+
+// The program moves the window so that its frame, once framed, lies at `frameAt`. Before a window
+// manager framed it, the window system puts the inside where the frame was asked, and the frame
+// then comes round it.
+void MoveFrameTo(QWidget* window, const QPoint& frameAt) {
+  const QMargins known = KnownFrameMargins(window);
+  const QMargins coming = FrameMargins(window);
+  window->move(known.isNull() ? frameAt + QPoint(coming.left(), coming.top()) : frameAt);
+}
 
 // A control shown or hidden a moment ago (the shot control as shot mode starts) moves the others
 // only once the layouts it asked for have run.
@@ -99,7 +171,8 @@ void settleLayouts() {
 void FitUnderMainControls(QWidget* window, const QMdiArea* area, const QRect& room) {
   int top = room.top();
   if (area && area->isVisible()) top = std::max(top, area->mapToGlobal(QPoint(0, 0)).y());
-  const QSize frame = window->frameGeometry().size() - window->size();
+  const QMargins m = FrameMargins(window);
+  const QSize frame(m.left() + m.right(), m.top() + m.bottom());
   const QSize most(room.width() - frame.width(), room.bottom() + 1 - top - frame.height());
   if (window->width() <= most.width() && window->height() <= most.height()) return;
   const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
@@ -148,15 +221,54 @@ std::vector<QRect> GraphsInSight(const QMdiArea* area) {
   return graphs;
 }
 
+int SpectrumReachInto(const QMdiArea* area, const QRect& frame) {
+  int reach = 0;
+  if (!area || !area->isVisible()) return reach;
+  const QRect shownArea = globalRect(area->viewport());
+  for (const QMdiSubWindow* sub : area->subWindowList()) {
+    if (!sub->isVisible() || sub->isMinimized()) continue;
+    for (const QWidget* w : sub->findChildren<QWidget*>()) {
+      if (!w->isVisible() || !w->property(kGraphProperty).toBool() ||
+          !w->property(kSpectrumGraphProperty).toBool())
+        continue;
+      const auto* drawn = dynamic_cast<const DrawnData*>(w);
+      const QRect under =
+          globalRect(w).intersected(ShownFrame(sub)).intersected(shownArea).intersected(frame);
+      if (!drawn || under.isEmpty()) continue;
+      const std::optional<int> top = drawn->drawnTop(under.left(), under.right());
+      if (top && *top <= under.bottom())
+        reach = std::max(reach, under.bottom() + 1 - std::max(*top, under.top()));
+    }
+  }
+  return reach;
+}
+
+QMargins FrameMargins(const QWidget* window) {
+  const QMargins known = KnownFrameMargins(window);
+  if (!known.isNull() || Unframed(window)) return known;
+  for (const QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == window || !w->isVisible() || Unframed(w)) continue;
+    const QMargins theirs = KnownFrameMargins(w);
+    if (!theirs.isNull()) return theirs;
+  }
+  return {};
+}
+
+QRect ComingFrame(const QWidget* window) {
+  return window->geometry().marginsAdded(FrameMargins(window));
+}
+
 bool MovedByUser(const QWidget* window) {
   const QVariant placed = window->property(kPlacedAt);
   return placed.isValid() && placed.toPoint() != window->pos() &&
-         window->property(kPlacedInsideAt).toPoint() != window->geometry().topLeft();
+         window->property(kPlacedInsideAt).toPoint() != window->geometry().topLeft() &&
+         window->property(kPlacedMargins).toRect() == MarginsAsRect(KnownFrameMargins(window));
 }
 
 void MarkPlaced(QWidget* window) {
   window->setProperty(kPlacedAt, window->pos());
   window->setProperty(kPlacedInsideAt, window->geometry().topLeft());
+  window->setProperty(kPlacedMargins, MarginsAsRect(KnownFrameMargins(window)));
 }
 
 QRect ShownFrame(const QMdiSubWindow* sub) {
@@ -166,7 +278,7 @@ QRect ShownFrame(const QMdiSubWindow* sub) {
 
 bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& alsoClear) {
   settleLayouts();
-  const QRect frame = window->frameGeometry();
+  const QRect frame = ComingFrame(window);
   if (frame.intersects(alsoClear)) return true;
   for (const QRect& r : ControlsToKeepClear(area, window))
     if (frame.intersects(r)) return true;
@@ -177,23 +289,24 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
                           const std::vector<QRect>& alsoClear) {
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return false;
+  PlaceAgainWhenFramed* again = PlacingOf(window);
+  if (again) {
+    again->update(area, preferred, alsoClear);
+  } else {
+    again = new PlaceAgainWhenFramed(window, area, preferred, alsoClear);
+  }
+  const bool wasBusy = again->busy;
+  again->busy = true;
   settleLayouts();
   FitUnderMainControls(window, area, screen->availableGeometry());
   std::vector<QRect> keep = ControlsToKeepClear(area, window);
   for (const QRect& r : alsoClear)
     if (!r.isEmpty()) keep.push_back(r);
   const WindowSpot spot =
-      ClearSpot(screen->availableGeometry(), window->frameGeometry().size(), keep, preferred);
-  window->move(spot.topLeft);
+      ClearSpot(screen->availableGeometry(), ComingFrame(window).size(), keep, preferred);
+  MoveFrameTo(window, spot.topLeft);
   MarkPlaced(window);
-  if (QWindow* handle = window->windowHandle()) {
-    if (auto* again =
-            handle->findChild<PlaceAgainWhenFramed*>(QString(), Qt::FindDirectChildrenOnly)) {
-      again->update(area, preferred, alsoClear);
-    } else {
-      handle->installEventFilter(new PlaceAgainWhenFramed(window, area, preferred, alsoClear));
-    }
-  }
+  again->busy = wasBusy;
   return spot.clear;
 }
 
@@ -201,13 +314,17 @@ void KeepWithinScreen(QWidget* window) {
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect room = screen->availableGeometry();
-  const QRect frame = window->frameGeometry();
+  const QRect frame = ComingFrame(window);
   const int dx = std::max(room.left() - frame.left(), std::min(0, room.right() - frame.right()));
   const int dy = std::max(room.top() - frame.top(), std::min(0, room.bottom() - frame.bottom()));
   if (dx == 0 && dy == 0) return;
   const bool placed = window->property(kPlacedAt).isValid() && !MovedByUser(window);
+  PlaceAgainWhenFramed* again = PlacingOf(window);
+  const bool wasBusy = again && again->busy;
+  if (again) again->busy = true;
   window->move(window->pos() + QPoint(dx, dy));
   if (placed) MarkPlaced(window);
+  if (again) again->busy = wasBusy;
 }
 
 void WatchAreaWindows(QWidget* window, QMdiArea* area,

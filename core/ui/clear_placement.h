@@ -2,6 +2,7 @@
 // The window side of core/window_spot: what a window kept above the main window must leave
 // uncovered, and moving it clear of that.
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <functional>
@@ -28,6 +29,10 @@ inline constexpr const char* kGraphProperty = "fxGraph";
 // The graphs of the windows shown in the area, global, as much of each as is in sight.
 std::vector<QRect> GraphsInSight(const QMdiArea* area);
 
+// How far up into `frame` (global) the data drawn by the spectra in sight reach from its bottom,
+// in pixels; 0 where they stay below it or no spectrum lies under it.
+int SpectrumReachInto(const QMdiArea* area, const QRect& frame);
+
 // Whether the window's frame lies over one of them, or over `alsoClear` (global) when not empty.
 bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& alsoClear = {});
 
@@ -40,6 +45,12 @@ inline bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QP
                                  const QRect& alsoClear = {}) {
   return PlaceClearOfControls(window, area, preferred, std::vector<QRect>{alsoClear});
 }
+
+// The frame round the window, each side: the one the window system knows, or, while a window
+// manager has yet to frame a window shown a moment ago, the one it gave the other windows.
+QMargins FrameMargins(const QWidget* window);
+// The window's frame (global), as FrameMargins has it.
+QRect ComingFrame(const QWidget* window);
 
 // The window is no longer where PlaceClearOfControls put it: a window manager let the user move it.
 bool MovedByUser(const QWidget* window);

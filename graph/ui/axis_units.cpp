@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "core/ui/drawn_data.h"
 #include "data/trace_arrays.h"
 #include "data/value_checks.h"
 #include "graph/display_units.h"
@@ -78,6 +79,8 @@ bool AnyNonPositive(const data::PlotSet& set, bool yArray) {
 void UnitAxisTitle(const std::string& unit, std::int16_t milli, GraphWidget& graph, int axis) {
   const std::string title = UnitAxisTitleText(unit, milli);
   if (!title.empty()) graph.setAxisCaption(axis, platform::FromCp1252(title));
+  // Wavelengths (or wavenumbers) along the graph: it draws spectra.
+  if (axis == GraphWidget::kXAxis) graph.setProperty(core::kSpectrumGraphProperty, unit == "nm");
 }
 
 void HideYUnitMenus(const std::string& unit, GraphWindowBase& window) {

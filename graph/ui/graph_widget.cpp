@@ -1178,6 +1178,28 @@ double GraphWidget::pixelToAxis(int axis, double pixel) const {
   return d_->qcpAxis(axis)->pixelToCoord(pixel);
 }
 
+std::optional<int> GraphWidget::drawnTop(int left, int right) const {
+  // The plot area as the last layout left it; a resize lays it out anew only at the next replot.
+  d_->plot->replot(QCustomPlot::rpImmediateRefresh);
+  const QRect area = d_->plot->axisRect()->rect();
+  const QPoint origin = d_->plot->mapToGlobal(QPoint(0, 0));
+  const double from = std::max<double>(left - origin.x(), area.left());
+  const double to = std::min<double>(right - origin.x(), area.right());
+  std::optional<double> top;
+  for (const PlotEntry& e : d_->plots) {
+    if (!e.visible) continue;
+    for (std::size_t i = 0; i < std::min(e.x.size(), e.y.size()); ++i) {
+      const double px = d_->plot->xAxis->coordToPixel(e.x[i]);
+      const double py = d_->plot->yAxis->coordToPixel(e.y[i]);
+      if (!std::isfinite(px) || !std::isfinite(py) || px < from || px > to) continue;
+      const double shown = std::clamp<double>(py, area.top(), area.bottom());
+      if (!top || shown < *top) top = shown;
+    }
+  }
+  if (!top) return std::nullopt;
+  return origin.y() + static_cast<int>(std::lround(*top));
+}
+
 // --- Drawing ---
 
 void GraphWidget::replotNow() {

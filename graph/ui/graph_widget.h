@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/ui/drawn_data.h"
+
 class QCustomPlot;
 class QPixmap;
 
@@ -25,7 +27,7 @@ namespace graph {
 
 class GraphWidgetPrivate;
 
-class GraphWidget : public QWidget {
+class GraphWidget : public QWidget, public core::DrawnData {
   Q_OBJECT
  public:
   static constexpr int kXAxis = 1;
@@ -145,6 +147,9 @@ class GraphWidget : public QWidget {
   // Pixel position of an axis value inside this widget, and back (tests, overlays).
   double axisToPixel(int axis, double value) const;
   double pixelToAxis(int axis, double pixel) const;
+  // The highest point (global y) of the visible plots' data between the global x `left` and
+  // `right`, data beyond the plot area at its edge.
+  std::optional<int> drawnTop(int left, int right) const override;
 
   // --- Drawing -------------------------------------------------------------------------------
   // Changes redraw at the next turn of the event loop; replotNow draws at once.

@@ -607,7 +607,7 @@ void ProgramEditor::keepOnScreen() {
   const QScreen* screen = this->screen();
   if (!screen) return;
   const QRect room = screen->availableGeometry();
-  const QSize frame = frameGeometry().size() - size();
+  const QSize frame = core::ComingFrame(this).size() - size();
   const QSize smallest = minimumSizeHint();
   resize(std::max(std::min(width(), room.width() - frame.width()), smallest.width()),
          std::max(std::min(height(), room.height() - frame.height()), smallest.height()));
@@ -638,7 +638,7 @@ void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   const auto fitScreen = [this, area, &top](QSize size) {
     if (const QScreen* screen = area->screen()) {
       const QRect room = screen->availableGeometry();
-      const QSize frame = frameGeometry().size() - this->size();
+      const QSize frame = core::ComingFrame(this).size() - this->size();
       size.setHeight(std::min(size.height(), room.bottom() + 1 - top.y() - frame.height()));
       size.setWidth(std::min(size.width(), room.width() - frame.width()));
     }
@@ -658,10 +658,21 @@ void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   fitScreen(minimumSizeHint());
   if (core::PlaceClearOfControls(this, area, top, keep)) return;
   // No room beside the graphs: at the area's top right, over the end of the time axis and the
-  // top of the value axis, away from where a trace starts and a shot rises.
-  const QPoint topRight(area->mapToGlobal(QPoint(area->width(), 0)).x() - frameGeometry().width(),
-                        top.y());
-  if (!core::PlaceClearOfControls(this, area, topRight, alsoClear)) stepAside();
+  // top of the value axis, away from where a trace starts and a shot rises. Over a spectrum,
+  // which the next run draws where this one did, at the top corner where it is lower: away from
+  // its peak.
+  const QPoint topRight(
+      area->mapToGlobal(QPoint(area->width(), 0)).x() - core::ComingFrame(this).width(), top.y());
+  if (!core::PlaceClearOfControls(this, area, topRight, alsoClear)) {
+    stepAside();
+    return;
+  }
+  const int overSpectrumAtRight = core::SpectrumReachInto(area, core::ComingFrame(this));
+  if (overSpectrumAtRight == 0) return;
+  if (core::PlaceClearOfControls(this, area, top, alsoClear) &&
+      core::SpectrumReachInto(area, core::ComingFrame(this)) < overSpectrumAtRight)
+    return;
+  core::PlaceClearOfControls(this, area, topRight, alsoClear);
 }
 
 void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {

@@ -43,7 +43,7 @@ TEST_F(DiodeArraySettings, FirstStartTakesTheDefaults) {
   EXPECT_EQ(gDad.SpecPara.FirstPixel, 0);
   EXPECT_EQ(gDad.SpecPara.PixelCount, 255);
   for (int k = 1; k <= 3; ++k) {
-    EXPECT_FLOAT_EQ(gDad.Measure[k], 1.0f);
+    EXPECT_FLOAT_EQ(gDad.Measure[k], 2.0f) << "the fewest spectra the set-up accepts";
     EXPECT_EQ(gDad.Average[k], 1);
   }
   EXPECT_EQ(gDad.NbBasetime, 1);
@@ -150,7 +150,7 @@ TEST_F(DiodeArraySettings, OutOfRangeValuesTakeTheirDefaultsInOneMessage) {
   EXPECT_FLOAT_EQ(gDad.SpecPara.IntegrationMs, 1.0f);
   EXPECT_EQ(gDad.SpecPara.FirstPixel, 0);
   EXPECT_EQ(gDad.SpecPara.PixelCount, 300);
-  EXPECT_FLOAT_EQ(gDad.Measure[1], 1.0f);
+  EXPECT_FLOAT_EQ(gDad.Measure[1], 2.0f);
   EXPECT_FLOAT_EQ(gDad.Measure[3], 12.0f);
   EXPECT_EQ(gDad.Average[2], 1);
   EXPECT_EQ(gDad.NbBasetime, 1);
@@ -170,6 +170,7 @@ TEST_F(DiodeArraySettings, RowsOfTimeBasesNotInUseMayHoldZero) {
       {"NbBasetime=2\r\nMeasure2=0\r\nAverage2=0\r\nMeasure3=0\r\nAverage3=0\r\n",
        "Measure2, Average2"},
       {"NbBasetime=3\r\nMeasure3=0\r\nAverage3=0\r\n", "Measure3, Average3"},
+      {"NbBasetime=2\r\nMeasure1=1\r\nMeasure2=1\r\nMeasure3=1\r\n", "Measure1, Measure2"},
       {"NbBasetime=1\r\nMeasure1=0\r\nMeasure3=-1\r\n", "Measure1, Measure3"},
   };
   for (const auto& c : cases) {
@@ -186,9 +187,9 @@ TEST_F(DiodeArraySettings, RowsOfTimeBasesNotInUseMayHoldZero) {
                     c.message);
     }
   }
-  EXPECT_FLOAT_EQ(gDad.Measure[1], 1.0f);
-  EXPECT_FLOAT_EQ(gDad.Measure[2], 1.0f) << "a row outside the file keeps its default";
-  EXPECT_FLOAT_EQ(gDad.Measure[3], 1.0f);
+  EXPECT_FLOAT_EQ(gDad.Measure[1], 2.0f);
+  EXPECT_FLOAT_EQ(gDad.Measure[2], 2.0f) << "a row outside the file keeps its default";
+  EXPECT_FLOAT_EQ(gDad.Measure[3], 2.0f);
 }
 
 TEST_F(DiodeArraySettings, NoWarningForADiodeArrayThatIsNotInstalled) {
@@ -196,7 +197,7 @@ TEST_F(DiodeArraySettings, NoWarningForADiodeArrayThatIsNotInstalled) {
   diodearray::ReadDiodeArraySettings(false);
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_FLOAT_EQ(gDad.SpecPara.IntegrationMs, 1.0f) << "the values are still mended";
-  EXPECT_FLOAT_EQ(gDad.Measure[3], 1.0f);
+  EXPECT_FLOAT_EQ(gDad.Measure[3], 2.0f);
   EXPECT_EQ(gDad.Average[3], 1);
 }
 

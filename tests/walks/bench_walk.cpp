@@ -52,8 +52,10 @@ void BenchWalk::run(const std::vector<std::string>& options,
     });
     const app::startMDI* window = app::startMDI::instance();
     if (!window || !window->isUnloaded()) QApplication::exec();
-    // The program may end (File > Exit) before the walk does, which still looks at the screen.
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The program may end (File > Exit) before the walk does, which still looks at the screen:
+    // the loop goes on waiting for events, so that the walk's waits are answered.
+    while (!done)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     user.join();
     watch.look();
     for (const std::string& w : watch.outside()) ADD_FAILURE() << "beyond the screen: " << w;

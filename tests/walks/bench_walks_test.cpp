@@ -109,19 +109,11 @@ void ShotWalk(BenchWalk& w, User& u, bool end) {
   }
 }
 
-// Left out under twm until those windows are placed inside the screen with its border.
-constexpr const char* kPlacedBeforeTheFrame =
-    "under twm the program editor, the jog window and the Peltier window are placed flush with "
-    "the screen's edge "
-    "before twm adds its border, which then lies beyond the edge";
-
 TEST_F(BenchWalk, Shot) {
-  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) { ShotWalk(*this, u, false); });
 }
 
 TEST_F(BenchWalk, ShotThenEnd) {
-  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) { ShotWalk(*this, u, true); });
 }
 
@@ -180,7 +172,6 @@ void ZoomAndPrint(BenchWalk& w, User& u) {
 // exponential: Init's estimate, Start, and Fit draws the curve: the rate of 25 s-1 and the rise of
 // 3 V.
 TEST_F(BenchWalk, ShotFit) {
-  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) {
     ShotWalk(*this, u, false);
     u.menuItem("&Analysis");
@@ -308,7 +299,6 @@ double Measure(User& u) {
 // of 40 is reached within about three minutes; a ramp from 20 to 30 °C by 2 made by Sequence >
 // Create runs, and Measure follows its first set-point.
 TEST_F(BenchWalk, Peltier) {
-  if (qgetenv("FLUXORA_WALK_WM") == "twm") GTEST_SKIP() << kPlacedBeforeTheFrame;
   run({}, [&](User& u) {
     Install(u, {"External device", "Peltier temperature controller"});
     u.menu({"&Device", "&Peltier temperature controller"});

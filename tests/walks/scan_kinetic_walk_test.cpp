@@ -48,11 +48,6 @@ data::Data3D SaveDataSet(const BenchWalk& w, User& u, const std::string& name) {
 }
 
 TEST_F(BenchWalk, ScanKinetic) {
-  // As with the shot walks: under twm the program editor and the jog window are placed flush
-  // with the screen's edge before twm adds its border, which then lies beyond it.
-  if (qgetenv("FLUXORA_WALK_WM") == "twm")
-    GTEST_SKIP() << "under twm the program editor and the jog window are placed before their "
-                    "frame is known";
   run({}, [&](User& u) {
     InstallZel450(u, {"Use stopped flow"});
     u.menu({"&Device", "&Global Mode"});

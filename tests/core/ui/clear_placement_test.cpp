@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMargins>
 #include <QMdiArea>
@@ -162,6 +163,44 @@ TEST_F(ClearPlacementTest, AFramedWindowStillStepsOffAWindowOpenedUnderIt) {
     area->closeAllSubWindows();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Placed flush with the screen's bottom right corner before the window manager framed it, the
+// window is placed again as soon as its frame shows: at no geometry it gets does its frame lie
+// past the screen's edge, not even until the events in hand have run (the screen shows it so).
+TEST_F(ClearPlacementTest, AFrameThatComesLaterNeverLiesPastTheScreensEdge) {
+  // What the window system reports of the window, each time, once the program has taken it in.
+  struct Watch : QObject {
+    QRect screen;
+    std::vector<QRect> outside;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      const QEvent::Type t = e->type();
+      if (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) {
+        const QRect frame = static_cast<QWidget*>(o)->frameGeometry();
+        if (!screen.contains(frame)) outside.push_back(frame);
+      }
+      return false;
+    }
+  };
+  for (const bool keepInside : {true, false}) {
+    SCOPED_TRACE(keepInside ? "framed round the inside it kept" : "framed where it was put");
+    const std::unique_ptr<QWidget> w = unframedWindow();
+    const QRect screen = w->screen()->availableGeometry();
+    // Watching before the placement does: it sees what the placement left of each event.
+    Watch watch;
+    watch.screen = screen;
+    w->installEventFilter(&watch);
+    PlaceClearOfControls(w.get(), area, screen.bottomRight());
+    QApplication::processEvents();
+    ASSERT_EQ(w->frameGeometry().bottomRight(), screen.bottomRight());
+
+    frame(*w, keepInside);
+    EXPECT_EQ(watch.outside, std::vector<QRect>())
+        << "seen past the edge of " << screen.width() << " x " << screen.height();
+    EXPECT_EQ(w->frameGeometry().bottomRight(), screen.bottomRight());
+    EXPECT_FALSE(MovedByUser(w.get()));
+    w->removeEventFilter(&watch);
   }
 }
 

@@ -152,6 +152,26 @@ TEST_F(SetupDADTest, OkStoresEverythingCallsInitAcqAndWritesTheProfile) {
   EXPECT_NE(profile.find("Triggermode=1"), std::string::npos) << profile;
 }
 
+// A profile that holds no diode-array settings yet (a fresh folder): the set-up's OK accepts
+// what it opens with, whichever number of time bases is chosen.
+TEST_F(SetupDADTest, AFreshProfileIsAcceptedAsItOpens) {
+  core::gSystemSettingsPath = dir.file("fxsys.ini");
+  gDad.HardwareInfo.MinIntegrationUs = 1000;  // the profile's 1 ms is within the detector's range
+  for (int bases : {1, 2, 3}) {
+    SCOPED_TRACE(bases);
+    std::filesystem::remove(core::gProfilePath);
+    diodearray::ReadDiodeArraySettings(true);
+    ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
+    diodearray::SetupDAD d(driver, nullptr, &caller);
+    d.Optionbt[bases]->click();
+    d.bOK->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    for (int k = 1; k <= bases; ++k) EXPECT_GE(gDad.Measure[k], 2) << k;
+    boxes.clear();
+  }
+}
+
 TEST_F(SetupDADTest, IntegrationTimeCheckedWhenItsBoxLosesFocus) {
   diodearray::SetupDAD d(driver, nullptr, &caller);
   auto leave = [&](const char* typed) {

@@ -25,12 +25,16 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "file_dialog_answerer.h"
+#include "graph/ui/axis_units.h"
 #include "graph/ui/graph3d.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
@@ -600,6 +604,82 @@ TEST_F(EditorInShotModeTest, LeavesTheGraphInSightAndComesBackWithinTheScreen) {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(closing) << "Close closes it";
+    programs::CloseProgramEditors(true, true);
+    area->closeAllSubWindows();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A graph window filling the area leaves the locked editor no room beside its graph. Over a
+// spectrum (the diode array's spectrum view), which the next run draws where this one did, it
+// takes the top corner where the spectrum is lower, off its peak. Over a time trace it keeps to
+// the top right whatever the trace now: the shot to come rises at its left.
+TEST_F(EditorInShotModeTest, OverAGraphFillingTheAreaItLeavesASpectrumsPeakInSight) {
+  struct Case {
+    const char* name;
+    const char* xUnit;
+    std::function<double(double f)> data;  // along the X axis, f from 0 to 1
+    bool atTheRight;
+  } const cases[] = {
+      {"a spectrum peaking at the right", "nm",
+       [](double f) { return std::exp(-std::pow((f - 0.92) / 0.04, 2)); }, false},
+      {"a spectrum peaking at the left", "nm",
+       [](double f) { return std::exp(-std::pow((f - 0.08) / 0.04, 2)); }, true},
+      {"a time trace still rising at its end", "s", [](double f) { return f; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* window = new QWidget;
+    auto* run = new QPushButton(QStringLiteral("Run"), window);
+    run->setGeometry(4, 4, 60, 24);
+    auto* graph = new graph::GraphWidget(window);
+    QMdiSubWindow* sub = area->addSubWindow(window);
+    sub->showMaximized();
+    QApplication::processEvents();
+    graph->setGeometry(70, 0, window->width() - 70, window->height());
+    const bool spectrum = std::string(c.xUnit) == "nm";
+    const double from = spectrum ? 400 : 0, to = spectrum ? 700 : 1;
+    graph::UnitAxisTitle(c.xUnit, 0, *graph, graph::GraphWidget::kXAxis);
+    graph->setAxisRange(graph::GraphWidget::kXAxis, from, to);
+    graph->setAxisRange(graph::GraphWidget::kYAxis, 0, 1.05);
+    std::vector<double> x, y;
+    double peakX = from, peakY = -1;
+    for (int i = 0; i <= 300; ++i) {
+      x.push_back(from + (to - from) * i / 300);
+      y.push_back(c.data(i / 300.0));
+      if (y.back() > peakY) std::tie(peakX, peakY) = std::pair(x.back(), y.back());
+    }
+    graph->plotXY(graph->addPlot(), x.data(), y.data(), static_cast<int>(x.size()));
+    graph->replotNow();
+    QApplication::processEvents();
+    const QPoint peak = graph->mapToGlobal(
+        QPoint(static_cast<int>(graph->axisToPixel(graph::GraphWidget::kXAxis, peakX)),
+               static_cast<int>(graph->axisToPixel(graph::GraphWidget::kYAxis, peakY))));
+
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    QApplication::processEvents();
+    ucn::EnableMixingForms(core::kFalse);
+    QApplication::processEvents();
+    expectNothingCovered(e, {window});
+    EXPECT_FALSE(e->steppedAside());
+    const QRect editor = e->frameGeometry();
+    const QPoint areaTop = area->mapToGlobal(QPoint(0, 0));
+    const int areaRight =
+        std::min(areaTop.x() + area->width() - 1, e->screen()->geometry().right());
+    if (c.atTheRight) {
+      EXPECT_EQ(editor.topRight(), QPoint(areaRight, areaTop.y())) << "at the area's top right";
+    } else {
+      EXPECT_LT(editor.right(), areaRight) << "away from the top right";
+      EXPECT_LT(editor.top(), areaTop.y() + editor.height()) << "at the top";
+    }
+    if (spectrum) {
+      EXPECT_FALSE(editor.contains(peak)) << "over the spectrum's peak";
+    }
+
+    ucn::EnableMixingForms(core::kTrue);
+    ucn::gMixingProgram.modified = 0;
     programs::CloseProgramEditors(true, true);
     area->closeAllSubWindows();
     QApplication::processEvents();
