@@ -156,6 +156,12 @@ void KineticsRun::hear(KineticsSource& source) {
   source_ = &source;
   connect(source_, &KineticsSource::blockArrived, this, &KineticsRun::acquireddata);
   connect(source_, &KineticsSource::recordsArrived, this, &KineticsRun::acquireddata_J810);
+  connect(source_, &KineticsSource::measurementStarts, this, [this] {
+    // Armed only now: a shot fired before the instrument has its trigger setting and its start
+    // would be lost, and the run would wait for it for ever.
+    if (active())
+      setState(acquisition_.ScopeCopy.Trigger ? State::WaitingForTrigger : State::Running);
+  });
   connect(source_, &KineticsSource::failed, this, &KineticsRun::sourceFailed);
 }
 
@@ -286,8 +292,8 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     // A board that refuses to start leaves the window at rest (its message shown).
     if (!startBoard()) return StartResult::SourceFailed;
   } else {
-    // The J-810's start holds until its measurement has ended: the state is shown before it.
-    setState(s.Trigger ? State::WaitingForTrigger : State::Running);
+    // The J-810's start holds until its measurement has ended: the state is shown as the start
+    // goes, once its settings have gone (they wait for a reading of the meters to end).
     startJ810Measurement();
     return StartResult::Started;
   }
@@ -557,7 +563,10 @@ bool KineticsRun::nextShotFollows() {
   }
   if (!active()) return false;
   window_.DataSaved = core::kFalse;
-  if (s.Trigger) setState(State::WaitingForTrigger);
+  // The J-810 waits for its trigger once its restart has gone (the autorun fires on the state).
+  if (s.Trigger && source_->kind() != KineticsSource::Kind::J810) {
+    setState(State::WaitingForTrigger);
+  }
   return true;
 }
 

@@ -90,8 +90,8 @@ class KineticsRun : public QObject {
   Q_OBJECT
  public:
   // Idle at rest; Pending while the run owns the acquisition but no shot is armed or running
-  // (the source being started, or a shot that ended before the next starts without a trigger:
-  // the J-810 restarted after its delay); WaitingForTrigger while armed; Running while points
+  // (the source being started, or a shot that ended before the J-810 is started again after its
+  // delay); WaitingForTrigger while armed (the J-810 once told to start); Running while points
   // come; ImpedanceSpectrum while the conductimeter measures an impedance spectrum, which is no
   // kinetics acquisition. The label reads "Waiting for Trigger", "Running", or nothing.
   enum class State { Idle, Pending, WaitingForTrigger, Running, ImpedanceSpectrum };

@@ -152,6 +152,8 @@ KineticsSource::ArmResult J810KineticsSource::arm() {
   const QPointer<J810KineticsSource> self(this);
   // Stopped while the settings went: nothing is started.
   if (due_ && !sendSettings()) return ArmResult::Failed;
+  emit measurementStarts();
+  if (!self || stopped_) return ArmResult::Failed;
   const std::int16_t status = driver_().StartJ810Measurement([self](const std::string& records) {
     if (self) emit self->recordsArrived(records);
   });

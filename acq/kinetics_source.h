@@ -90,6 +90,9 @@ class KineticsSource : public QObject {
   void blockArrived(const daq::AcquiredBlock& block);
   // A piece of J-810 measurement text.
   void recordsArrived(const std::string& records);
+  // The J-810 has its run's settings and is told to start now: from here on it waits for its
+  // trigger (or measures).
+  void measurementStarts();
   void failed(const std::string& message, acq::KineticsSource::Failure kind);
 };
 

@@ -138,13 +138,15 @@ TEST_F(J810RunTest, RecordsInPiecesBecomePointsAndTheNextShotIsStartedAfterItsDe
   EXPECT_EQ(Y(2)[5], kNoDataValue);
   EXPECT_EQ(peer.drawnTo, 5);  // drawn to the last point
   EXPECT_THAT(peer.states, ElementsAre(State::Pending, State::WaitingForTrigger, State::Running,
-                                       State::Pending, State::WaitingForTrigger));
+                                       State::Pending));
   EXPECT_EQ(k.AverageCount, 1);  // Auto Add at the end of the shot
   EXPECT_DOUBLE_EQ(Y(6)[4], -1.0);
   EXPECT_EQ(core::gSerialStatus, core::kSerialAccepted);
   EXPECT_EQ(spy.starts, 1);
   clock.runFor(100);  // the next shot's measurement starts after 100 ms
   EXPECT_EQ(spy.starts, 2);
+  // Armed again only now: a shot fired before would be lost.
+  EXPECT_EQ(run.state(), State::WaitingForTrigger);
 
   // The next shot's records come through the restarted measurement. A record whose point lies
   // past the curve is dropped; the next shot's points still come.

@@ -4,7 +4,12 @@
 #include <QEventLoop>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "app/instrument_bench.h"
@@ -34,6 +39,10 @@ void BenchWalk::run(const std::vector<std::string>& options,
         app::StartProgram(bench, arguments, {folder_, std::nullopt, lockDir.path().string()}));
 
     std::atomic<bool> done{false};
+    constexpr int kEndSeconds = 30;
+    std::mutex endMutex;
+    std::condition_variable ended;
+    bool left = false;  // the program's loop has returned
     std::thread user([&] {
       User u;
       try {
@@ -49,9 +58,25 @@ void BenchWalk::run(const std::vector<std::string>& options,
       }
       done = true;
       Post([] { QCoreApplication::exit(0); });
+      // A program held in a wait that nothing ends (an instrument armed for a trigger that
+      // never came) never leaves its loop: the walk fails now rather than at the test's timeout.
+      std::unique_lock<std::mutex> lock(endMutex);
+      if (!ended.wait_for(lock, std::chrono::seconds(kEndSeconds), [&] { return left; })) {
+        std::fprintf(stderr,
+                     "FAILED: the program did not leave its event loop within %d s of the walk's "
+                     "end: a wait still holds it\n",
+                     kEndSeconds);
+        std::fflush(nullptr);
+        std::_Exit(1);
+      }
     });
     const app::startMDI* window = app::startMDI::instance();
     if (!window || !window->isUnloaded()) QApplication::exec();
+    {
+      const std::lock_guard<std::mutex> lock(endMutex);
+      left = true;
+    }
+    ended.notify_all();
     // The program may end (File > Exit) before the walk does, which still looks at the screen:
     // the loop goes on waiting for events, so that the walk's waits are answered.
     while (!done)

@@ -354,37 +354,69 @@ TEST_F(BenchWalk, Peltier) {
   });
 }
 
+// The points a J-810 record holds (its later points, never measured, hold none) all stand at the
+// instrument's DC level of 0.44 V.
+void ExpectDcLevel(const data::TraceData& t) {
+  int measured = 0, off = 0;
+  double offValue = 0;
+  for (int i = 1; i <= t.Count; ++i) {
+    if (std::abs(t.Y[i]) < 1e-100) continue;
+    ++measured;
+    if (std::abs(t.Y[i] - 0.44) > 0.02) {
+      ++off;
+      offValue = t.Y[i];
+    }
+  }
+  EXPECT_GT(measured, 0) << "no point measured";
+  EXPECT_EQ(off, 0) << "points away from the DC level of 0.44 V, one at " << offValue << " V";
+}
+
+// The J-810 installed; the kinetics window's set-up with channel 2 ticked, and Trigger as asked.
+void OpenJ810Kinetics(User& u, const std::vector<const char*>& devices, bool trigger) {
+  Install(u, devices);
+  u.menu({"&Device", "&Transient Recorder (kinetics)"});
+  u.waitForControl(Named("brun", "Graph3"));
+  u.click(Named("scanbutton"));
+  u.waitForControl(Named("SetUp3"));
+  u.tick(Named("CN_2", "SetUp3"));
+  u.tick(Named("cTrigger", "SetUp3"), trigger);
+  u.click(Captioned("OK", "SetUp3"));
+  u.waitFor([] { return !Locate(Find::Named("SetUp3")); }, "the set-up to close");
+}
+
 // J-810 kinetics: channel 2 ticked, Run draws the instrument's DC level (0.44 V); Stop Now
 // ends the run at once.
 TEST_F(BenchWalk, J810) {
   run({"--sim-bench-j810"}, [&](User& u) {
-    Install(u, {"J-810 ( serial acquisition )"});
-    u.menu({"&Device", "&Transient Recorder (kinetics)"});
-    u.waitForControl(Named("brun", "Graph3"));
-    u.click(Named("scanbutton"));
-    u.waitForControl(Named("SetUp3"));
-    u.tick(Named("CN_2", "SetUp3"));
-    u.click(Captioned("OK", "SetUp3"));
-    u.waitFor([] { return !Locate(Find::Named("SetUp3")); }, "the set-up to close");
+    OpenJ810Kinetics(u, {"J-810 ( serial acquisition )"}, false);
     u.click(Named("brun", "Graph3"));
     u.waitForControl(Named("bstopnow", "Graph3"));
     u.pause(1500);
     u.click(Named("bstopnow", "Graph3"));
     u.waitForControl(Named("brun", "Graph3"), 5000);
-    // The points measured before Stop Now; the record's later points hold none.
-    const data::TraceData t = SaveActiveTrace(*this, u, "j810.fxw");
-    int measured = 0, off = 0;
-    double offValue = 0;
-    for (int i = 1; i <= t.Count; ++i) {
-      if (std::abs(t.Y[i]) < 1e-100) continue;
-      ++measured;
-      if (std::abs(t.Y[i] - 0.44) > 0.02) {
-        ++off;
-        offValue = t.Y[i];
-      }
-    }
-    EXPECT_GT(measured, 0) << "no point drawn within 1.5 s";
-    EXPECT_EQ(off, 0) << "points away from the DC level of 0.44 V, one at " << offValue << " V";
+    ExpectDcLevel(SaveActiveTrace(*this, u, "j810.fxw"));
+  });
+}
+
+// The J-810 triggered by a shot: with Trigger and Single Shot ticked, Run arms the instrument
+// ("Waiting for Trigger"); the shot's synchro line starts its measurement, whose points are the
+// DC level, and the record ends the run.
+TEST_F(BenchWalk, J810Triggered) {
+  run({"--sim-bench-j810"}, [&](User& u) {
+    OpenJ810Kinetics(u, {"J-810 ( serial acquisition )", "Use stopped flow"}, true);
+    u.tick(Named("cSingleShot", "Graph3"));
+    u.click(Named("brun", "Graph3"));
+    const auto state = [] {
+      auto* l = qobject_cast<QLabel*>(Locate(Find::Named("AcqState", "Graph3")));
+      return l ? Plain(l->text()) : QString();
+    };
+    u.waitFor([&] { return state() == "Waiting for Trigger"; },
+              "the kinetics window to wait for its trigger");
+    LoadShotProgram(u);
+    EXPECT_EQ(state(), "Waiting for Trigger") << "the J-810 did not wait for the shot";
+    FireShot(u);
+    u.waitForControl(Named("brun", "Graph3"), 30000);
+    ExpectDcLevel(SaveActiveTrace(*this, u, "j810-shot.fxw"));
   });
 }
 

@@ -518,8 +518,9 @@ TEST_F(Graph3RunTest, ATitrationTakesTheSetUpAgainBeforeItsRun) {
 // controller in shot mode (as Shots > Multiple leaves it). The main window reads the instrument's
 // meters each second; Run, pressed on the window while such a reading waits for its reply, is
 // handled inside that wait. The triggered run still sends its settings, the trigger included,
-// before it starts the instrument, and records nothing until the shot: the synchro line, 2 s
-// after the instrument was armed.
+// before it starts the instrument, and records nothing until the shot: the synchro line, fired
+// as soon as the window reads "Waiting for Trigger" (by a user, or the autorun), or 2 s after the
+// instrument was armed. Either shot is recorded, and Single Shot ends the run.
 TEST_F(Graph3RunTest, ATriggeredJ810RunPressedDuringAMeterReadingWaitsForTheShot) {
   constexpr int kShotPoints = 20;
   core::gUseBoard = core::kFalse;
@@ -541,45 +542,62 @@ TEST_F(Graph3RunTest, ATriggeredJ810RunPressedDuringAMeterReadingWaitsForTheShot
   w->cSingleShot->setChecked(true);
   ucn::EnterShotMode(ucn::Shots());
 
-  QObject line;
-  int drawnBeforeShot = 0;
-  bool shotFired = false;
-  QObject::connect(w->Acquisition, &KineticsRun::pointsReady, &line,
-                   [&] { drawnBeforeShot += shotFired ? 0 : 1; });
-  QString labelAtShot;
-  std::function<void()> watch = [&] {
-    if (!j810.sim.waitsForTrigger()) return clock.callAfter(10, &line, watch);
-    clock.callAfter(2000, &line, [&] {
+  for (const bool shotOnTheLabel : {true, false}) {
+    SCOPED_TRACE(shotOnTheLabel ? "shot as the window waits" : "shot 2 s after the arming");
+    QObject line;
+    int drawnBeforeShot = 0;
+    bool shotFired = false;
+    QObject::connect(w->Acquisition, &KineticsRun::pointsReady, &line,
+                     [&] { drawnBeforeShot += shotFired ? 0 : 1; });
+    QString labelAtShot;
+    const auto fire = [&] {
       labelAtShot = w->AcqState->text();
       shotFired = true;
       j810.sim.trigger();
+    };
+    std::function<void()> watch = [&] {
+      if (shotOnTheLabel) {
+        if (w->AcqState->text() != "Waiting for Trigger") return clock.callAfter(10, &line, watch);
+        return fire();
+      }
+      if (!j810.sim.waitsForTrigger()) return clock.callAfter(10, &line, watch);
+      clock.callAfter(2000, &line, fire);
+    };
+    clock.callAfter(10, &line, watch);
+    bool pressedDuringTheReading = false;
+    clock.callAfter(1, &line, [&] {
+      pressedDuringTheReading = spectro::link::exchangeWaiting();
+      w->brun->click();
     });
-  };
-  clock.callAfter(10, &line, watch);
-  bool pressedDuringTheReading = false;
-  clock.callAfter(1, &line, [&] {
-    pressedDuringTheReading = spectro::link::exchangeWaiting();
-    w->brun->click();
-  });
-  j810.sim.clearCommands();
-  main->TimerMeters_Timer();
-  ASSERT_TRUE(pressedDuringTheReading);
-  ASSERT_TRUE(clock.runUntil([this] { return !w->Acquisition->measuring(); }, 60000));
+    // A shot that is lost leaves the instrument armed: the user gives up with Stop Now.
+    bool stoppedByHand = false;
+    clock.callAfter(30000, &line, [&] {
+      if (!w->Acquisition->measuring()) return;
+      stoppedByHand = true;
+      w->bstopnow->click();
+    });
+    j810.sim.clearCommands();
+    main->TimerMeters_Timer();
+    ASSERT_TRUE(pressedDuringTheReading);
+    ASSERT_TRUE(clock.runUntil([this] { return !w->Acquisition->measuring(); }, 60000));
+    ASSERT_FALSE(stoppedByHand) << "the run still waited for its shot 30 s later";
 
-  const std::vector<std::string> sent = j810.sim.commands();
-  const auto at = [&](const std::string& command) {
-    return std::find(sent.begin(), sent.end(), command) - sent.begin();
-  };
-  ASSERT_EQ(sent.front(), "JR");
-  EXPECT_LT(at("PNext"), at("JS")) << "the trigger is set before the start";
-  EXPECT_LT(at("PO" + std::to_string(kShotPoints)), at("JS"));
-  EXPECT_TRUE(shotFired);
-  EXPECT_EQ(labelAtShot, "Waiting for Trigger");
-  EXPECT_EQ(drawnBeforeShot, 0) << "nothing is recorded before the shot";
-  const data::DataSet& dc = w->state().Plots.Slot[2];
-  for (int i = 1; i <= kShotPoints; ++i)
-    EXPECT_NEAR(dc.Y[static_cast<std::size_t>(i)], (40000 - 32768) / 16384.0, 1e-9) << i;
-  w->state().DataSaved = core::kTrue;
+    const std::vector<std::string> sent = j810.sim.commands();
+    const auto at = [&](const std::string& command) {
+      return std::find(sent.begin(), sent.end(), command) - sent.begin();
+    };
+    ASSERT_EQ(sent.front(), "JR");
+    EXPECT_LT(at("PNext"), at("JS")) << "the trigger is set before the start";
+    EXPECT_LT(at("PO" + std::to_string(kShotPoints)), at("JS"));
+    EXPECT_TRUE(shotFired);
+    EXPECT_EQ(labelAtShot, "Waiting for Trigger");
+    EXPECT_EQ(drawnBeforeShot, 0) << "nothing is recorded before the shot";
+    const data::DataSet& dc = w->state().Plots.Slot[2];
+    for (int i = 1; i <= kShotPoints; ++i)
+      EXPECT_NEAR(dc.Y[static_cast<std::size_t>(i)], (40000 - 32768) / 16384.0, 1e-9) << i;
+    EXPECT_TRUE(w->brun->isEnabled());
+    w->state().DataSaved = core::kTrue;
+  }
 }
 
 }  // namespace
