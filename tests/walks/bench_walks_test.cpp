@@ -72,13 +72,7 @@ std::vector<std::vector<QPointF>> ColouredLines(const std::string& pdf) {
 void ShotWalk(BenchWalk& w, User& u, bool end) {
   {
     Install(u, {"External device", "Use stopped flow"});
-    u.menu({"&Device", "&Transient Recorder (kinetics)"});
-    u.waitForControl(Named("brun", "Graph3"));
-    u.click(Named("scanbutton"));
-    u.waitForControl(Named("SetUp3"));
-    u.tick(Named("cTrigger", "SetUp3"));
-    u.click(Captioned("OK", "SetUp3"));
-    u.waitFor([] { return !Locate(Find::Named("SetUp3")); }, "the set-up to close");
+    SetUpKinetics(u, {"cTrigger"});
     // The toolbar's buttons wrap onto rows, whole, on any screen.
     ExpectWholeCaptions(u, Named("Toolbar"));
     u.tick(Named("cSingleShot", "Graph3"));
@@ -374,14 +368,10 @@ void ExpectDcLevel(const data::TraceData& t) {
 // The J-810 installed; the kinetics window's set-up with channel 2 ticked, and Trigger as asked.
 void OpenJ810Kinetics(User& u, const std::vector<const char*>& devices, bool trigger) {
   Install(u, devices);
-  u.menu({"&Device", "&Transient Recorder (kinetics)"});
-  u.waitForControl(Named("brun", "Graph3"));
-  u.click(Named("scanbutton"));
-  u.waitForControl(Named("SetUp3"));
-  u.tick(Named("CN_2", "SetUp3"));
-  u.tick(Named("cTrigger", "SetUp3"), trigger);
-  u.click(Captioned("OK", "SetUp3"));
-  u.waitFor([] { return !Locate(Find::Named("SetUp3")); }, "the set-up to close");
+  if (trigger)
+    SetUpKinetics(u, {"CN_2", "cTrigger"});
+  else
+    SetUpKinetics(u, {"CN_2"}, {"cTrigger"});
 }
 
 // J-810 kinetics: channel 2 ticked, Run draws the instrument's DC level (0.44 V); Stop Now

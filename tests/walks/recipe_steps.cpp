@@ -193,4 +193,16 @@ void ExpectWholeCaptions(User& u, const Find& area) {
   for (const std::string& b : cut) ADD_FAILURE() << "a button's caption is cut: " << b;
 }
 
+void SetUpKinetics(User& u, const std::vector<const char*>& ticked,
+                   const std::vector<const char*>& cleared) {
+  u.menu({"&Device", "&Transient Recorder (kinetics)"});
+  u.waitForControl(Named("brun", "Graph3"));
+  u.click(Named("scanbutton"));
+  u.waitForControl(Named("SetUp3"));
+  for (const char* box : ticked) u.tick(Named(box, "SetUp3"));
+  for (const char* box : cleared) u.tick(Named(box, "SetUp3"), false);
+  u.click(Captioned("OK", "SetUp3"));
+  u.waitFor([] { return !Locate(Find::Named("SetUp3")); }, "the set-up to close");
+}
+
 }  // namespace walk

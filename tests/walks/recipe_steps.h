@@ -60,4 +60,9 @@ void ConnectQtr200(User& u);
 // at least as wide as its caption needs.
 void ExpectWholeCaptions(User& u, const Find& area);
 
+// Device > Transient Recorder opens the kinetics window; its Acquisition Setup has the boxes of
+// `ticked` (by name) ticked, those of `cleared` cleared, then OK.
+void SetUpKinetics(User& u, const std::vector<const char*>& ticked,
+                   const std::vector<const char*>& cleared = {});
+
 }  // namespace walk

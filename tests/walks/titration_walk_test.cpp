@@ -128,13 +128,7 @@ TEST_F(BenchWalk, Titration) {
     EXPECT_EQ(u.boxesShown().size(), 1u) << "a message after Ready";
 
     // The kinetics window in titration mode: Run starts the titrator run.
-    u.menu({"&Device", "&Transient Recorder (kinetics)"});
-    u.waitForControl(Named("brun", "Graph3"));
-    u.click(Named("scanbutton"));
-    u.waitForControl(Named("SetUp3"));
-    u.tick(Named("Checktitmode", "SetUp3"));
-    u.click(Captioned("OK", "SetUp3"));
-    u.waitFor([] { return !Locate(Find::Named("SetUp3")); }, "the set-up to close");
+    SetUpKinetics(u, {"Checktitmode"});
     u.click(Named("brun", "Graph3"));
 
     // Sample mode fills the concentration axis from its end: 8 mM first, then one point per
