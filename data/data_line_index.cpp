@@ -35,11 +35,13 @@ constexpr unsigned kMostHelpers = 7;
 // for each thread taking part.
 constexpr std::int64_t kLeadRuns = 2;
 
-// Scans held at their start by a test.
+// Scans held by a test: at their start, or inside their first block until a zoom begins.
 struct Hold {
   std::mutex mutex;
   std::condition_variable released;
   bool held = false;
+  bool inBlockUntilZoom = false;  // armed for the next block the scanning thread starts
+  bool heldInBlock = false;       // a scanning thread waits there now
 };
 // Never destroyed: scans are stopped, and indexes let go of theirs, at the end of the program.
 Hold& hold() {
@@ -107,9 +109,14 @@ class XScan {
   // A zoom waits for blocks of the scan (and takes them itself) between these two: the scanning
   // thread gives back the blocks in its hands and takes no more until the zoom ends.
   void zoomBegins() {
-    std::lock_guard lock(mutex_);
-    ++zooms_;
-    yield_.store(true, std::memory_order_relaxed);
+    {
+      std::lock_guard lock(mutex_);
+      ++zooms_;
+      // Under the hold's lock too, so that a scanning thread a test holds in its block sees it.
+      std::lock_guard held(hold().mutex);
+      yield_.store(true, std::memory_order_relaxed);
+    }
+    hold().released.notify_all();
   }
   void zoomEnds() {
     std::lock_guard lock(mutex_);
@@ -190,6 +197,11 @@ class XScan {
   bool done() {
     std::lock_guard lock(mutex_);
     return ended();
+  }
+  // Waits until the scan has ended or been stopped, at most until `deadline`.
+  bool waitEnded(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_until(lock, deadline, [&] { return ended() || stopped(); });
   }
   bool failed() {
     std::lock_guard lock(mutex_);
@@ -289,6 +301,7 @@ class XScan {
   Scanned scanBlock(TextLineReader& in, std::int64_t b, double& most, bool yielding) {
     if (!in.isOpen() && (!in.open(path_) || !(in.stamp() == stamp_))) return Scanned::Failed;
     if (!in.seek(offsets_[static_cast<std::size_t>(b)])) return Scanned::Failed;
+    if (yielding) holdInBlockUntilZoom();
     // The lines that the reader holds whole, many at a time; a line it cannot hand so, alone.
     for (std::int64_t k = blockLines(b); k > 0;) {
       if (stop_.load(std::memory_order_relaxed)) return Scanned::Failed;
@@ -312,6 +325,18 @@ class XScan {
       }
     }
     return in.failed() ? Scanned::Failed : Scanned::Done;
+  }
+
+  // A test's hold: the scanning thread, inside a block, waits for a zoom to begin.
+  void holdInBlockUntilZoom() {
+    Hold& h = hold();
+    std::unique_lock lock(h.mutex);
+    if (!h.inBlockUntilZoom) return;
+    h.inBlockUntilZoom = false;
+    h.heldInBlock = true;
+    h.released.notify_all();
+    h.released.wait(lock, [&] { return yield_.load(std::memory_order_relaxed) || stopped(); });
+    h.heldInBlock = false;
   }
 
   const std::string path_;
@@ -702,11 +727,29 @@ bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& p
 }
 
 namespace testing {
+void ArmXScanHoldInBlock() {
+  Hold& h = hold();
+  std::lock_guard lock(h.mutex);
+  h.inBlockUntilZoom = true;
+}
+
+bool WaitForXScanInBlock(std::chrono::milliseconds timeout) {
+  Hold& h = hold();
+  std::unique_lock lock(h.mutex);
+  return h.released.wait_for(lock, timeout, [&] { return h.heldInBlock; });
+}
+
+bool WaitForXScanEnd(const std::shared_ptr<XScanTicket>& ticket,
+                     std::chrono::milliseconds timeout) {
+  return !ticket || ticket->scan->waitEnded(std::chrono::steady_clock::now() + timeout);
+}
+
 void HoldXScans(bool held) {
   Hold& h = hold();
   {
     std::lock_guard lock(h.mutex);
     h.held = held;
+    if (!held) h.inBlockUntilZoom = false;
   }
   h.released.notify_all();
 }

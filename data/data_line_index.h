@@ -11,6 +11,7 @@
 // every line once and notes them (StartXScan); a zoom that needs them before the scan has come
 // so far scans beside it, up to its range.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -108,6 +109,13 @@ namespace testing {
 // Holds every scan at its start (true) until released (false), so that a test can zoom while a
 // scan has not ended. Tests start released.
 void HoldXScans(bool hold);
+// Holds the scanning thread inside the next block it starts until a zoom begins, so that a test
+// can zoom while the scan holds blocks in its hands; WaitForXScanInBlock waits (at most
+// `timeout`) until it is held there. HoldXScans(false) disarms it.
+void ArmXScanHoldInBlock();
+bool WaitForXScanInBlock(std::chrono::milliseconds timeout);
+// Waits (at most `timeout`) until the scan of the ticket has ended or been stopped; true then.
+bool WaitForXScanEnd(const std::shared_ptr<XScanTicket>& ticket, std::chrono::milliseconds timeout);
 }  // namespace testing
 
 }  // namespace data

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -486,35 +485,42 @@ TEST_F(AsciiZoomFile, AZoomDuringTheRunningScanHoldsWhatItHoldsAfterIt) {
   // Far from the end: the zooms leave the rest of the file to the scan.
   const std::vector<AxisRange> ranges = {{0.05 * span, 0.15 * span}, {0.3 * span, 0.4 * span}};
 
+  // The scanning thread is held inside a block of its own until the first zoom begins, so that
+  // the zooms meet a scan with blocks in its hands, which it must give back.
+  data::testing::ArmXScanHoldInBlock();
   const data::TraceReadResult loaded = data::ReadTraceFile(path);
   ASSERT_TRUE(loaded.ok()) << loaded.message;
   const DataSetHeader h = loaded.trace.Header;
   ASSERT_EQ(h.PointCount, kLong);
+  ASSERT_TRUE(data::testing::WaitForXScanInBlock(std::chrono::seconds(60)))
+      << "the scan never started a block";
   data::TextLineReader in;
   ASSERT_TRUE(in.open(path));
-  // The scan's progress, and whether it still runs, as a zoom would find them.
+  // The scan's progress and ticket, as a zoom would find them.
   auto scanState = [&](int& percent) {
     std::lock_guard lock(data::DataLineIndexes().mutex());
     const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLong);
     percent = idx ? data::XScanPercent(*idx) : 100;
-    return idx && data::XScanRunning(*idx);
+    return idx ? idx->scan : nullptr;
   };
-  // Under way, not far: the zooms below need blocks it has not passed.
   int percent = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (scanState(percent) && percent < 1 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  ASSERT_TRUE(scanState(percent)) << "the scan ended before a zoom could be made beside it";
+  const std::shared_ptr<data::XScanTicket> scan = scanState(percent);
+  ASSERT_NE(scan, nullptr) << "the load started no scan";
   ASSERT_LT(percent, 50);
 
   std::vector<Zoomed> during;
   for (const AxisRange& r : ranges) during.push_back(zoom(path, r, h));
 
-  // The scan goes on without a zoom to take its blocks.
-  while (scanState(percent) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_FALSE(scanState(percent)) << "the scan stayed at " << percent << " % after the zooms";
-  ASSERT_EQ(percent, 100);
+  // The scan goes on by itself once the zooms have taken what they needed.
+  ASSERT_TRUE(data::testing::WaitForXScanEnd(scan, std::chrono::seconds(60)))
+      << "the scan did not go on to its end after the zooms";
+  {
+    std::lock_guard lock(data::DataLineIndexes().mutex());
+    const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLong);
+    ASSERT_NE(idx, nullptr);
+    EXPECT_FALSE(data::XScanRunning(*idx));
+    EXPECT_EQ(data::XScanPercent(*idx), 100);
+  }
 
   const std::vector<std::string> lines = fileLines(path);
   for (std::size_t i = 0; i < ranges.size(); ++i) {
