@@ -36,6 +36,17 @@ MathResult Failure(std::string message) {
   return r;
 }
 
+// The trace written to `path`: its header with the count of points written.
+MathResult Written(const std::string& path, const data::DataSetHeader& h, std::int32_t count) {
+  MathResult r;
+  r.ok = true;
+  r.count = count;
+  r.trace.FileName = path;
+  r.trace.Header = h;
+  r.trace.Header.PointCount = count;
+  return r;
+}
+
 std::string CommonAbscissaMessage(MathOp op) {
   return "Can not proceed " + OperationName(op) +
          " operation, files does not have common abscisse.";
@@ -643,13 +654,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   }
   if (zero) return Failure("Division by zero.");
   if (!out.finish()) return Failure(std::string(data::kSaveFailureText));
-  MathResult r;
-  r.ok = true;
-  r.count = out.count();
-  r.trace.FileName = path;
-  r.trace.Header = h;
-  r.trace.Header.PointCount = r.count;
-  return r;
+  return Written(path, h, out.count());
 }
 
 // Points 1 .. m - 1 of a stretch of the sum on one grid (x1 and x2 the X of the traces, y1 and
@@ -787,12 +792,7 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     r = Failure(std::string(data::kSaveFailureText));
     return true;
   }
-  r = MathResult();
-  r.ok = true;
-  r.count = out.count();
-  r.trace.FileName = path;
-  r.trace.Header = h;
-  r.trace.Header.PointCount = r.count;
+  r = Written(path, h, out.count());
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "data/data3d.h"
+#include "plain_read.h"
 
 namespace {
 
@@ -59,24 +60,6 @@ const std::string& file(std::size_t spectra) {
   at->second = (folder().dir / ("set_" + std::to_string(spectra) + ".dat")).string();
   if (!data::Write3DBinaryFile(at->second, d, "UA")) std::abort();
   return at->second;
-}
-
-// The whole file in a new buffer of its size: the plain read.
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    for (ssize_t n;
-         done < bytes.size() && (n = ::read(fd, bytes.data() + done, bytes.size() - done)) > 0;)
-      done += static_cast<std::size_t>(n);
-    bytes.resize(done);
-  }
-  ::close(fd);
-  return bytes;
 }
 
 // Whether the set holds the file's values, each float placed at its wavelength and time.

@@ -19,6 +19,7 @@
 #include "data/binary_trace.h"
 #include "data/trace_file.h"
 #include "platform/safe_write.h"
+#include "plain_read.h"
 
 namespace {
 
@@ -61,24 +62,6 @@ struct Files {
 Files& files() {
   static Files f;
   return f;
-}
-
-// The whole file in one buffer of its size.
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    for (ssize_t n;
-         done < bytes.size() && (n = ::read(fd, bytes.data() + done, bytes.size() - done)) > 0;)
-      done += static_cast<std::size_t>(n);
-    bytes.resize(done);
-  }
-  ::close(fd);
-  return bytes;
 }
 
 // The data lines of an ASCII file, as text in memory.
