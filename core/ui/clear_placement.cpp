@@ -149,6 +149,24 @@ PlaceAgainWhenFramed* PlacingOf(const QWidget* window) {
   return nullptr;
 }
 
+// While it lives, the program itself moves the window: its re-placement leaves the moves alone.
+class ProgramMove {
+ public:
+  explicit ProgramMove(PlaceAgainWhenFramed* again)
+      : again_(again), wasBusy_(again && again->busy) {
+    if (again_) again_->busy = true;
+  }
+  ~ProgramMove() {
+    if (again_) again_->busy = wasBusy_;
+  }
+  ProgramMove(const ProgramMove&) = delete;
+  ProgramMove& operator=(const ProgramMove&) = delete;
+
+ private:
+  PlaceAgainWhenFramed* again_;
+  bool wasBusy_;
+};
+
 // The program moves the window so that its frame, once framed, lies at `frameAt`. Before a window
 // manager framed it, the window system puts the inside where the frame was asked, and the frame
 // then comes round it.
@@ -389,8 +407,7 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   } else {
     again = new PlaceAgainWhenFramed(window, area, preferred, alsoClear);
   }
-  const bool wasBusy = again->busy;
-  again->busy = true;
+  const ProgramMove moving(again);
   settleLayouts();
   FitUnderMainControls(window, area, screen->availableGeometry());
   std::vector<QRect> keep = ControlsToKeepClear(area, window);
@@ -400,22 +417,16 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
       ClearSpot(screen->availableGeometry(), ComingFrame(window).size(), keep, preferred);
   MoveFrameTo(window, spot.topLeft);
   MarkPlaced(window);
-  again->busy = wasBusy;
   return spot.clear;
 }
 
 void KeepWithinScreen(QWidget* window) {
   const QPoint by = ShiftWithinScreen(window);
   if (by.isNull()) return;
-  const int dx = by.x();
-  const int dy = by.y();
   const bool placed = window->property(kPlacedAt).isValid() && !MovedByUser(window);
-  PlaceAgainWhenFramed* again = PlacingOf(window);
-  const bool wasBusy = again && again->busy;
-  if (again) again->busy = true;
-  window->move(window->pos() + QPoint(dx, dy));
+  const ProgramMove moving(PlacingOf(window));
+  window->move(window->pos() + by);
   if (placed) MarkPlaced(window);
-  if (again) again->busy = wasBusy;
 }
 
 void WatchAreaWindows(QWidget* window, QMdiArea* area,
