@@ -13,6 +13,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "spectro/j810_fields.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/serial_link.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
@@ -259,6 +260,7 @@ std::int16_t SetJ810Bandwidth(DriverFindings& found) {
   return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
 std::int16_t SetJ810Wavelength(DriverFindings& found, float nm) {
+  const MoveUnderWay moving;
   return SendJ810Command(found, 5, 0, nm);
 }
 std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state) {

@@ -10,6 +10,7 @@
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/j810_driver.h"
 #include "spectro/j810_fields.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel250_driver.h"
 #include "spectro/zel450_drive.h"
@@ -17,12 +18,16 @@
 namespace spectro {
 
 void OpenPanel(std::function<void()> SpectrometerPanels::*panel) {
-  const std::function<void()>& open = gSpectrometerPanels.*panel;
-  if (open) {
-    open();
-  } else {
+  if (!(gSpectrometerPanels.*panel)) {
     platform::ReportMissingSeam("spectro::gSpectrometerPanels (a control panel)");
+    return;
   }
+  // Asked for while a monochromator moves (from the main window during a typed wavelength's
+  // move), the panel opens once the move has ended: it shows and works on where the
+  // monochromator then stands.
+  WhenMonochromatorsStill(&MotionSignals(), [panel] {
+    if (const std::function<void()>& open = gSpectrometerPanels.*panel) open();
+  });
 }
 
 void SpectrometerServices::ReadZel250Modes() {

@@ -12,6 +12,7 @@
 #include "platform/beep.h"
 #include "platform/board.h"
 #include "platform/msgbox.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/serial_link.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
@@ -263,11 +264,13 @@ std::int16_t ConfigureZel250ExcitationSlit() {
   return SendZel250Command(kZelExcitationSlit, 0);
 }
 std::int16_t SetZel250EmissionWavelength(std::int16_t nm) {
+  const MoveUnderWay moving;
   const std::int16_t current = ReadZel250Wavelength(1);
   if (nm == 0 && current == 0) return kSerialAccepted;
   return SendZel250Command(kZelEmissionWavelength, 0, nm);
 }
 std::int16_t SetZel250ExcitationWavelength(std::int16_t nm) {
+  const MoveUnderWay moving;
   return SendZel250Command(kZelExcitationWavelength, 0, nm);
 }
 std::int16_t SetZel250ScanSpeed(std::int16_t speed) {
@@ -277,6 +280,7 @@ std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator) {
   return SendZel250Command(kZelScanMode, 0, fixedMonochromator);
 }
 std::int16_t SetZel250FixedWavelength(std::int16_t fixedMonochromator, std::int16_t nm) {
+  const MoveUnderWay moving;
   return SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0,
                            nm);
 }

@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
 #include "spectro/driver_wait.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
@@ -38,6 +39,8 @@ int CalibrationRoundsLeft(int faster, int slower) {
 
 void CalibrateMotorSpeed(platform::Board& board, const DriverFindings& found,
                          const CalibrationProgress& progress) {
+  // One move from the first search to the last return to 0 nm.
+  const MoveUnderWay moving;
   const std::int16_t before = gMotorSpeedFactor;
   CloseZel450Shutter(board);
   gCurrentWavelengths[0] = 0;

@@ -16,6 +16,7 @@
 #include "spectro/dek_sets.h"
 #include "spectro/driver_wait.h"
 #include "spectro/high_voltage_outputs.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 
@@ -156,6 +157,7 @@ bool StepMotor(platform::Board& board, std::int16_t m, std::int32_t n) {
 bool MoveMonochromator(platform::Board& board, const DriverFindings& found, std::int16_t m,
                        float nm) {
   if (m == 1 && found.emissionMonoInUse != kTrue) return true;
+  const MoveUnderWay moving;
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
   syncSteps(static_cast<std::int16_t>(i));
   const float from = static_cast<float>(gMotorSteps[i]) / kStepsPerNm;
@@ -199,6 +201,7 @@ void reportReferenceNotFound() {
 
 ReferenceSearch searchReference(platform::Board& board, const DriverFindings& found,
                                 std::int16_t m) {
+  const MoveUnderWay moving;
   SetHighVoltageSet1(board, 0);
   SetHighVoltageSet2(board, 0);
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
@@ -249,6 +252,7 @@ bool FindMonochromatorReference(platform::Board& board, const DriverFindings& fo
 
 void InitMonochromators(platform::Board& board, const DriverFindings& found) {
   if (gMonochromatorsReady == kTrue) return;
+  const MoveUnderWay moving;
   CloseZel450Shutter(board);
   core::ShowStatusMessage("Excitation initialization in progress");
   const ReferenceSearch r0 = searchReference(board, found, 0);

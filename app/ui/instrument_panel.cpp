@@ -26,6 +26,7 @@
 #include "platform/beep.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -212,7 +213,13 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if (wave >= 0) {
-          TextWave_Enter(wave);
+          // A wavelength entered while a monochromator still moves is set once it stands (a
+          // move inside the other's wait would start from where that one began), as typed: the
+          // move under way shows its own wavelength in the box when it ends.
+          spectro::WhenMonochromatorsStill(this, [this, wave, typed = box->text()] {
+            TextWave[static_cast<std::size_t>(wave)]->setText(typed);
+            TextWave_Enter(wave);
+          });
         } else if (box == TextHT) {
           TextHT_Enter();
         } else {

@@ -19,6 +19,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/ui/calibration.h"
@@ -80,18 +81,25 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
     auto* reference = makeButton("Initialization", "reference_" + n, frame);
     row->addWidget(calibration);
     row->addWidget(reference);
+    // Clicked while a monochromator moves (a scan's step), the calibration and the search wait
+    // until it stands: the calibration would show where it stood before, and the search would
+    // drive the motor inside the move.
     connect(calibration, &QPushButton::clicked, this, [this, i] {
-      gCalibrationMonochromator = static_cast<std::int16_t>(i);
-      ShowCalibration(this, drivers_, installed_);
+      WhenMonochromatorsStill(this, [this, i] {
+        gCalibrationMonochromator = static_cast<std::int16_t>(i);
+        ShowCalibration(this, drivers_, installed_);
+      });
     });
     connect(reference, &QPushButton::clicked, this, [this, i] {
-      core::WaitCursorGuard hourglass;
-      core::ShowStatusMessage("Initialization in progress");
-      gMonochromatorsReady = FindMonochromatorReference(drivers_.board(), drivers_.findings(),
-                                                        static_cast<std::int16_t>(i))
-                                 ? -1
-                                 : 0;
-      core::HideStatusMessage();
+      WhenMonochromatorsStill(this, [this, i] {
+        core::WaitCursorGuard hourglass;
+        core::ShowStatusMessage("Initialization in progress");
+        gMonochromatorsReady = FindMonochromatorReference(drivers_.board(), drivers_.findings(),
+                                                          static_cast<std::int16_t>(i))
+                                   ? -1
+                                   : 0;
+        core::HideStatusMessage();
+      });
     });
     layout->addWidget(frame);
     // The emission monochromator's calibration and reference search are for a monochromator in
@@ -117,10 +125,13 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
 
   auto* ok = makeButton("&OK", "OK", this);
   layout->addWidget(ok);
+  // OK may search the emission monochromator's reference: not inside another move either.
   connect(ok, &QPushButton::clicked, this, [this] {
-    ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
-                      Framespeed->isVisibleTo(this), Textfactor->text().toStdString());
-    accept();
+    WhenMonochromatorsStill(this, [this] {
+      ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
+                        Framespeed->isVisibleTo(this), Textfactor->text().toStdString());
+      accept();
+    });
   });
 
   // Load.

@@ -11,25 +11,34 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "app/main_commands.h"
 #include "app/ui/instrument_panel.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "core/ui/control_colors.h"
 #include "daq/daq_board.h"
 #include "daq/daq_state.h"
 #include "diodearray/diodearray_state.h"
 #include "graph/main_controls.h"
 #include "msgbox_answerer.h"
+#include "platform/acquisition_right.h"
 #include "platform/beep.h"
 #include "recording_devices.h"
+#include "screen_user.h"
+#include "scripted_clock.h"
+#include "sim/sim_board.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/ui/calibration.h"
 #include "spectro/ui/zel450_config_dialog.h"
 #include "test_paths.h"
 
 namespace {
 
 using daq::gSavedHighVoltage;
+using fxtest::ScreenUser;
 using platform::MsgResult;
 using spectro::gCurrentWavelengths;
 using spectro::gHighVoltage;
@@ -537,6 +546,83 @@ TEST_F(InstrumentPanelTest, ShiftPressOnTheDeviceButtonOpensTheAdaptorTest) {
   EXPECT_TRUE(devices.calls.empty());
   app::DeviceButtonMouseDown(Qt::ShiftModifier);
   EXPECT_EQ(devices.calls, Calls{"TestDevice"});
+}
+
+// The ZEL-450's emission wavelength typed in the frame, and the advanced settings opened with
+// its EMISSION calibration while the monochromator still turns (the move lets events run while
+// its motor settles a new direction): the calibration shows and corrects where the move ends,
+// and the move does not overwrite the corrected wavelength afterwards.
+TEST_F(InstrumentPanelTest, Zel450CalibrationOpenedDuringATypedMoveCorrectsWhereTheMoveEnds) {
+  fxtest::TempDir dir;
+  core::gSystemSettingsPath = dir.file("fxsys.ini");
+  fxtest::ScriptedClock clock;
+  platform::Clock* previousClock = spectro::SetDriverClock(&clock);
+  devices.findings().emissionMonoInUse = -1;
+  gCurrentWavelengths = {350, 500};
+  install(core::kZel450Device);
+  core::gUseBoard = core::kTrue;
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
+  const core::Installation installed = core::InstallationFromProfile();
+  platform::AcquisitionRight right;
+  spectro::gSpectrometerPanels.configZel450 = [&] {
+    spectro::ShowConfigZEL450(&main, devices, installed, right);
+  };
+
+  std::string calibrationShown;
+  answers.answer(MsgResult::Yes);  // "Calibration value is not null. Are you sure ?"
+  ScreenUser user({
+      {[] { return ScreenUser::shown("ConfigZEL450"); },
+       [] { ScreenUser::control<QPushButton>("ConfigZEL450", "CalibrationButton_1")->click(); }},
+      {[] { return ScreenUser::shown("Calibration"); },
+       [&] {
+         auto* box = ScreenUser::control<QLineEdit>("Calibration", "TextCal");
+         calibrationShown = box->text().toStdString();
+         box->selectAll();
+         for (QChar c : QString("440")) key(box, c.unicode(), QString(c));
+         ScreenUser::control<QPushButton>("Calibration", "OK")->click();
+       }},
+      {[] { return !ScreenUser::shown("Calibration"); },
+       [] { ScreenUser::control<QPushButton>("ConfigZEL450", "OK")->click(); }},
+  });
+  // Down to 450 nm: the direction changes, and the user opens the advanced settings meanwhile.
+  clock.callAfter(100, &panel, [] { app::ShowSpectrometerAdvancedSettings(); });
+  typeAndEnter(panel.TextWave[1], "450");
+  EXPECT_TRUE(
+      clock.runUntil([&] { return user.done() && !ScreenUser::shown("ConfigZEL450"); }, 10000));
+
+  EXPECT_EQ(calibrationShown, "450");
+  EXPECT_EQ(core::ReadIniText("Spectrometer", "DeltaSteps1", "(none)", core::gSystemSettingsPath),
+            "10");
+  EXPECT_EQ(gCurrentWavelengths[1], 440.0f);
+  EXPECT_EQ(panel.TextWave[1]->text().toStdString(), "440");
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"Calibration value is not null. Are you sure ?"});
+  spectro::SetDriverClock(previousClock);
+  core::gSystemSettingsPath.clear();
+}
+
+// A second wavelength entered while the first move still turns the motor is reached after it:
+// moved inside the first move's wait, it would start from where the first began, and the
+// monochromator would end where the program does not believe it stands.
+TEST_F(InstrumentPanelTest, Zel450WavelengthEnteredDuringAMoveIsReachedOnceTheMoveEnds) {
+  fxtest::ScriptedClock clock;
+  platform::Clock* previousClock = spectro::SetDriverClock(&clock);
+  devices.findings().emissionMonoInUse = -1;
+  gCurrentWavelengths = {350, 500};
+  install(core::kZel450Device);
+  core::gUseBoard = core::kTrue;
+  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  board.setStepperPosition(1, 500 * 16);
+
+  clock.callAfter(100, &panel, [&] { typeAndEnter(panel.TextWave[1], "460"); });
+  typeAndEnter(panel.TextWave[1], "450");
+  clock.runUntil([] { return gCurrentWavelengths[1] == 460; }, 5000);
+
+  EXPECT_EQ(board.stepperPosition(1), 460 * 16);
+  EXPECT_EQ(gCurrentWavelengths[1], 460.0f);
+  EXPECT_EQ(panel.TextWave[1]->text().toStdString(), "460");
+  spectro::SetDriverClock(previousClock);
 }
 
 // The drivers' refresh reaches the newest panel only, and no panel once that one is gone.

@@ -18,19 +18,21 @@
 #include <vector>
 
 #include "app/main_timers.h"
+#include "board_services.h"
 #include "core/app_state.h"
 #include "core/settings_access.h"
 #include "daq/daq_state.h"
 #include "msgbox_answerer.h"
+#include "screen_user.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "spectro/driver_wait.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
 #include "test_paths.h"
-#include "board_services.h"
 
 namespace {
 
@@ -137,6 +139,48 @@ class ConfigZel450Test : public ::testing::Test {
     return core::ReadIniInt16("Spectrometer", key, -99, sys);
   }
 };
+
+// A move under way while the dialog is open (a scan stepping the emission monochromator down to
+// 450 nm, its motor settling the new direction): the Calibration and the Initialization clicked
+// meanwhile wait until the monochromator stands. Inside the move's wait the calibration would
+// show where it stood before, and the search would drive the motor in the middle of the move.
+TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntilItStands) {
+  using fxtest::ScreenUser;
+  for (const char* button : {"CalibrationButton_1", "reference_1"}) {
+    SCOPED_TRACE(button);
+    board.setReferenceSwitch(1, 0);
+    board.setStepperPosition(1, 500 * 16);
+    gCurrentWavelengths = {300, 500};
+    gMotorDirection = {0, 0};
+    ConfigZEL450 dialog{drivers, installed};
+    dialog.show();
+    std::string calibrationShown = "(not shown)";
+    ScreenUser user(
+        {{[] { return ScreenUser::shown("Calibration"); },
+          [&] {
+            calibrationShown =
+                ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
+            ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
+          }}});
+    timed.waits.callAfter(100, &dialog, [&] { child<QPushButton>(dialog, button)->click(); });
+    MoveMonochromator(timed, drivers.findings(), 1, 450);
+    const bool calibration = std::string(button) == "CalibrationButton_1";
+    timed.waits.runUntil(
+        [&] {
+          return !MonochromatorMoving() && (!calibration || user.done()) &&
+                 !ScreenUser::shown("Calibration");
+        },
+        5000);
+
+    EXPECT_EQ(calibrationShown, calibration ? "450" : "(not shown)");
+    EXPECT_EQ(board.stepperPosition(1), 450 * 16);
+    EXPECT_EQ(gCurrentWavelengths[1], 450.0f);
+    if (!calibration) {
+      EXPECT_EQ(gMonochromatorsReady, -1);
+    }
+  }
+  EXPECT_TRUE(answers.texts().empty());
+}
 
 // The factor that first makes the move last 250 ms, scaled to a second per 100 nm: the move at
 // factor 5 lasting 400 ms ends the search at once (round(5 x 1000 / 400) = 12); where it lasts
@@ -280,8 +324,10 @@ TEST_F(ConfigZel450Test, TheEmissionButtonsFollowUseEmissionMonochromator) {
                                                child<QPushButton>(dialog, "reference_0")};
     for (const bool ticked : {inUse != 0, inUse == 0, inUse != 0}) {
       if (box->isChecked() != ticked) box->click();
-      for (QPushButton* b : emission) EXPECT_EQ(b->isEnabled(), ticked) << b->objectName().toStdString();
-      for (QPushButton* b : excitation) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+      for (QPushButton* b : emission)
+        EXPECT_EQ(b->isEnabled(), ticked) << b->objectName().toStdString();
+      for (QPushButton* b : excitation)
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     }
   }
   EXPECT_TRUE(answers.texts().empty());
