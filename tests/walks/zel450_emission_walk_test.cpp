@@ -1,7 +1,7 @@
 // The ZEL-450's emission side, walked as the README tells it: the emission monochromator put in
 // use in the advanced settings, an emission scan with the illumination at 350 nm showing the
 // emission band at 450 nm, then the emission monochromator's wavelength calibration, which the
-// next scan follows.
+// next scan follows, and the calibration asked for while a typed wavelength's move still runs.
 
 #include <gtest/gtest.h>
 
@@ -157,6 +157,22 @@ TEST_F(BenchWalk, Zel450Emission) {
     ASSERT_GT(calibrated.Count, 2);
     EXPECT_NEAR(calibrated.X[1], 430, 1);
     EXPECT_NEAR(PeakAt(calibrated), 440, 1) << "the band after the calibration";
+
+    // Asked for while the monochromator still moves down to a wavelength typed in the Em box,
+    // without waiting for the hourglass to go: the advanced settings open once it stands, and
+    // the calibration shows where the move ended.
+    u.menu({"&Windows", "Cl&ose"});
+    u.waitFor([] { return !Locate(Find::Named("GraphSP")); }, "the spectra window to close");
+    u.type(Named("TextWave_1", "Framespectro"), "420", true);
+    OpenAdvancedSettings(u);
+    OpenEmissionCalibration(u);
+    ExpectCalibration(u, {"Calibration of emision", "420", "430 nm", "10.00 nm"},
+                      "opened during a move");
+    u.click(Named("Cancel", "Calibration"));
+    u.waitFor([] { return !Locate(Find::Named("Calibration")); }, "the calibration to close");
+    CloseAdvancedSettings(u);
+    EXPECT_EQ(u.text(Named("TextWave_1", "Framespectro")).toStdString(), "420");
+    EXPECT_EQ(SystemSetting(*this, "DeltaSteps1"), "10");
   });
 }
 
