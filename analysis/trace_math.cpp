@@ -8,9 +8,14 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -291,16 +296,28 @@ class NewGridFile {
     count_ += points;
   }
 
+  // For a writer that hands whole blocks over, with nothing in the buffer: n floats appended
+  // (the block's bytes turned little-endian), on any one thread at a time; false on a failed
+  // write. addPoints() then counts the points the blocks held.
+  bool append(float* block, std::size_t n) {
+    LittleEndian(block, n);
+    return std::fwrite(block, sizeof(float), n, file_) == n;
+  }
+  void addPoints(std::int32_t points) { count_ += points; }
+
  private:
-  [[gnu::noinline]] void flush() {
-    // The file's floats are little-endian.
+  // The file's floats are little-endian.
+  static void LittleEndian(float* f, std::size_t n) {
     if constexpr (std::endian::native != std::endian::little) {
-      for (std::size_t k = 0; k < used_; ++k) {
+      for (std::size_t k = 0; k < n; ++k) {
         unsigned char b[4];
-        data::StoreF32(b, buffer_[k]);
-        std::memcpy(buffer_ + k, b, 4);
+        data::StoreF32(b, f[k]);
+        std::memcpy(f + k, b, 4);
       }
     }
+  }
+  [[gnu::noinline]] void flush() {
+    LittleEndian(buffer_, used_);
     ok_ = ok_ && std::fwrite(buffer_, sizeof(float), used_, file_) == used_;
     used_ = 0;
   }
@@ -313,6 +330,114 @@ class NewGridFile {
   std::int32_t count_ = 0;
   bool ok_ = true;
   bool done_ = false;
+};
+
+// Points of a new grid file written on a thread of their own, a block at a time, while the next
+// block is worked out: for the sum on one grid, the writes take about as long as reading both
+// traces and the arithmetic together. The blocks go to the file in the order they were filled;
+// the file is complete once finish() has waited for the last of them.
+class WriteBehind {
+ public:
+  explicit WriteBehind(NewGridFile& out)
+      : out_(out), blocks_(std::make_unique_for_overwrite<float[]>(kBlocks * kFloats)) {
+    try {
+      writer_ = std::thread([this] { writeBlocks(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: each block is written when it is full.
+    }
+  }
+  ~WriteBehind() { stop(); }
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // As NewGridFile's: X and Y of whole points go to [place(), limit()).
+  float* place() { return block(filling_) + used_; }
+  float* limit() { return block(filling_) + kFloats; }
+  [[gnu::noinline]] float* flushAt(float* place) {
+    used_ = static_cast<std::size_t>(place - block(filling_));
+    handOver();
+    return block(filling_);
+  }
+  void settle(float* place, std::int32_t points) {
+    used_ = static_cast<std::size_t>(place - block(filling_));
+    points_ += points;
+  }
+  void write(double x, double y) {
+    if (used_ == kFloats) handOver();
+    float* b = block(filling_) + used_;
+    b[0] = static_cast<float>(x);
+    b[1] = static_cast<float>(y);
+    used_ += 2;
+    ++points_;
+  }
+  // Every block written and the file completed; false when a write failed.
+  bool finish() {
+    if (used_ > 0) handOver();
+    stop();
+    out_.addPoints(points_);
+    return ok_ && out_.finish();
+  }
+
+ private:
+  static constexpr std::size_t kBlocks = 4;
+  static constexpr std::size_t kFloats = 2 * 32768;
+
+  float* block(std::size_t k) { return blocks_.get() + k * kFloats; }
+  // The block being filled goes to the writer; the next one is filled once the writer is done
+  // with it.
+  void handOver() {
+    if (!writer_.joinable()) {
+      ok_ = ok_ && out_.append(block(filling_), used_);
+      used_ = 0;
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    sizes_[filling_] = used_;
+    ++pending_;
+    written_.notify_one();
+    filling_ = (filling_ + 1) % kBlocks;
+    used_ = 0;
+    free_.wait(lock, [this] { return pending_ < kBlocks; });
+  }
+  void writeBlocks() {
+    std::size_t next = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      written_.wait(lock, [this] { return pending_ > 0 || stopping_; });
+      if (pending_ == 0) return;
+      const std::size_t n = sizes_[next];
+      lock.unlock();
+      // After a failed write the rest is not written: the file is removed.
+      const bool wrote = ok_ && out_.append(block(next), n);
+      lock.lock();
+      ok_ = wrote;
+      next = (next + 1) % kBlocks;
+      --pending_;
+      free_.notify_one();
+    }
+  }
+  // The blocks handed over written, and the writer ended.
+  void stop() {
+    if (!writer_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    written_.notify_one();
+    writer_.join();
+  }
+
+  NewGridFile& out_;
+  std::unique_ptr<float[]> blocks_;
+  std::size_t sizes_[kBlocks] = {};  // floats of each block handed over
+  std::size_t filling_ = 0, used_ = 0;
+  std::int32_t points_ = 0;
+  std::mutex mutex_;
+  std::condition_variable written_, free_;
+  std::size_t pending_ = 0;  // blocks handed over and not yet written
+  bool stopping_ = false;
+  bool ok_ = true;  // the writer's, read once it has ended
+  std::thread writer_;
 };
 
 // Where a merge stands: File 1 at point i (A1) with point i + 1 next (B1), File 2 likewise at
@@ -596,8 +721,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   std::int32_t& j = st.j;
   Pt &A1 = st.A1, &A2 = st.A2, &B1 = st.B1, &B2 = st.B2;
   Cursor<T> c1(s1), c2(s2);
-  if (!c1.next(A1) || !c2.next(A2) || !c1.next(B1) || !c2.next(B2))
-    return ReadFailureOf(s1, s2);
+  if (!c1.next(A1) || !c2.next(A2) || !c1.next(B1) || !c2.next(B2)) return ReadFailureOf(s1, s2);
   // Points are taken in order: B1 is always point i + 1 of File 1, B2 point j + 1 of File 2.
   bool readOk = true;
   auto next1 = [&] { readOk = c1.next(B1) && readOk; };
@@ -628,8 +752,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   const MergeEnd end = ratio ? MergePoints<true, T>(c1, c2, st, N1, N2, tol, a, b, out)
                              : MergePoints<false, T>(c1, c2, st, N1, N2, tol, a, b, out);
   if (end == MergeEnd::DivisionByZero) return Failure("Division by zero.");
-  if (end == MergeEnd::ReadFailed)
-    return ReadFailureOf(s1, s2);
+  if (end == MergeEnd::ReadFailed) return ReadFailureOf(s1, s2);
   // A file written over while it was read: the result would hold points of two files.
   if (!s1.stillAsLoaded()) return Failure(s1.readFailure());
   if (!s2.stillAsLoaded()) return Failure(s2.readFailure());
@@ -664,24 +787,27 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
 // result counts in `off` the points not on one grid (File 1's X not File 2's), or not above the
 // one before them by more than tol and not at its X either, where the general merge would not
 // follow its lagging pattern, and in `runs` the points at the X of the one before them, whose
-// values SumRuns() sets (counts rather than flags, which the compiler takes in vectors).
+// values SumRuns() sets. The tests are combined without a branch and counted in integers as wide
+// as the doubles compared, so that the compiler takes the whole loop in vectors (with narrower
+// counts, or a test that branches, it does not).
 struct GridCounts {
   std::uint32_t off = 0, runs = 0;
 };
 FX_AVX2_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const float* __restrict y1,
-                                    const float* __restrict y2, std::int32_t m, double a,
-                                    double b, double tol, float* __restrict o) {
-  std::uint32_t off = 0, runs = 0;
+                                    const float* __restrict y2, std::int32_t m, double a, double b,
+                                    double tol, float* __restrict o) {
+  std::uint64_t off = 0, runs = 0;
   for (std::int32_t t = 1; t < m; ++t) {
     const double p = x1[t], q0 = x2[t - 1], q1 = x2[t], y0 = y2[t - 1];
     const double run = q1 - q0;
     const double v2 = y0 + (p - q0) * (static_cast<double>(y2[t]) - y0) / run;
     o[2 * t - 2] = x1[t];
     o[2 * t - 1] = static_cast<float>(a * static_cast<double>(y1[t]) + b * v2);
-    off += p == q1 && (run > tol || run == 0) ? 0u : 1u;
+    const bool lagging = (p == q1) & ((run > tol) | (run == 0));
+    off += lagging ? 0u : 1u;
     runs += run == 0 ? 1u : 0u;
   }
-  return {off, runs};
+  return {static_cast<std::uint32_t>(off), static_cast<std::uint32_t>(runs)};
 }
 
 // File 2 as the general merge takes it at point t of a stretch, where point t starts a run of
@@ -694,18 +820,25 @@ inline double LaggingValue(const float* x1, const float* x2, const float* y2, st
 // The values of points 1 .. m - 1 of a stretch that SumOnGrid() wrote, where some are at the X
 // of the point before them. The general merge keeps File 2 where it stood for the first point of
 // such a run: every point of the run gets File 2 interpolated between the points before and at
-// the run's first X (at the trace's first X, File 2's first point). `carry` is File 2's value at
-// point 0 of the stretch, and at point m - 1 on return.
+// the run's first X (at the trace's first X, File 2's first point). SumOnGrid() wrote the
+// others, so File 2's value is worked out again only where a run starts. `carry` is File 2's
+// value at point 0 of the stretch, and at point m - 1 on return.
 void SumRuns(const float* x1, const float* x2, const float* __restrict y1, const float* y2,
              std::int32_t m, double a, double b, float* __restrict o, double& carry) {
   double v2 = carry;
+  std::int32_t last = 0;  // the last point not at the X of the one before it, if not yet taken
   for (std::int32_t t = 1; t < m; ++t) {
     if (static_cast<double>(x2[t]) - x2[t - 1] != 0) {
-      v2 = LaggingValue(x1, x2, y2, t);
+      last = t;
       continue;
+    }
+    if (last != 0) {
+      v2 = LaggingValue(x1, x2, y2, last);
+      last = 0;
     }
     o[2 * t - 1] = static_cast<float>(a * static_cast<double>(y1[t]) + b * v2);
   }
+  if (last != 0) v2 = LaggingValue(x1, x2, y2, last);
   carry = v2;
 }
 
@@ -746,12 +879,13 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
   }
   if (x2[0] != x[0]) return false;
   const data::DataSetHeader h = MergedHeader(file1);
-  NewGridFile out;
-  const std::string path = out.openTemporary(h, shared);
+  NewGridFile file;
+  const std::string path = file.openTemporary(h, shared);
   if (path.empty()) {
     r = Failure(std::string(data::kSaveFailureText));
     return true;
   }
+  WriteBehind out(file);
   // Point 1 is at both traces' first X, and so File 2's value for the points at that X.
   double carry = y2[0];
   out.write(x[0], a * static_cast<double>(y1[0]) + b * carry);
@@ -792,7 +926,7 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     r = Failure(std::string(data::kSaveFailureText));
     return true;
   }
-  r = Written(path, h, out.count());
+  r = Written(path, h, file.count());
   return true;
 }
 

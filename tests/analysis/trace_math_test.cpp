@@ -245,9 +245,10 @@ TEST_F(TraceMath, TracesOnOneGridCombineAtEveryPointAcrossTheReads) {
 // takes runs of points at a time, and a sum from one first X goes straight through the files'
 // reads, also with an X per point), on one grid whose single-precision X run together from point
 // 20000 on (points at one X, whose values the general merge takes from File 2 where it stood for
-// the first of them), with an X per point that runs together from the first point on and across
-// the reads, with an X per point of which one is off the grid or goes back, and one trace in its
-// file with the other in memory.
+// the first of them), the same over many of the blocks the sum writes at once, with an X per point
+// that runs together from the first point on and across the reads, with an X per point of which one
+// is off the grid (also after many blocks written) or goes back, and one trace in its file with the
+// other in memory.
 TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   data::DataSet f1 = Trace(0, 0.001, 40000, [](double x) { return 2 + std::sin(40 * x); });
   data::DataSet f2 = Trace(0.0005, 0.0007, 50001, [](double x) { return 3 + std::cos(25 * x); });
@@ -288,6 +289,21 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   f12.X[20000] = f13.X[20000] = f7.X[19998];
   makeHuge(f12, data::kBinaryTraceFile, "f12.fxw", true);
   makeHuge(f13, data::kBinaryTraceFile, "f13.fxw", true);
+  // One grid of more points than the sum writes at once (its blocks filled and written in
+  // turn, more than once round), not a multiple of them, its X run together from point 70001 on
+  // across the blocks, a value of File 2 that is not a number among them.
+  constexpr double kLong = 16777216.0 - 70000;
+  data::DataSet f14 = Trace(kLong, 1, 140001, [](double x) { return std::sin(x / 7); });
+  data::DataSet f15 = Trace(kLong, 1, 140001, [](double x) { return std::cos(x / 5); });
+  f15.Y[100001] = std::nan("");
+  makeHuge(f14, data::kBinaryTraceFile, "f14.fxw");
+  makeHuge(f15, data::kBinaryTraceFile, "f15.fxw");
+  // An X per point over as many points, one X of File 2 off the grid after several blocks.
+  data::DataSet f16 = Trace(0, 0.001, 140001, [](double x) { return 2 + std::sin(40 * x); });
+  data::DataSet f17 = Trace(0, 0.001, 140001, [](double x) { return 1 + std::cos(9 * x); });
+  f17.X[120000] += 0.0004;
+  makeHuge(f16, data::kBinaryTraceFile, "f16.fxw", true);
+  makeHuge(f17, data::kBinaryTraceFile, "f17.fxw", true);
   // The same points in memory, as the files hold them.
   auto held = [this](data::DataSet& f) {
     data::DataSet m = f;
@@ -301,8 +317,9 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
     return m;
   };
   const data::DataSet m1 = held(f1), m2 = held(f2), m3 = held(f3), m4 = held(f4), m5 = held(f5),
-                      m6 = held(f6), m7 = held(f7), m8 = held(f8), m9 = held(f9),
-                      m10 = held(f10), m11 = held(f11), m12 = held(f12), m13 = held(f13);
+                      m6 = held(f6), m7 = held(f7), m8 = held(f8), m9 = held(f9), m10 = held(f10),
+                      m11 = held(f11), m12 = held(f12), m13 = held(f13), m14 = held(f14),
+                      m15 = held(f15), m16 = held(f16), m17 = held(f17);
   struct Pair {
     const char* name;
     const data::DataSet &a, &b;    // as given
@@ -320,6 +337,8 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
       {"X per point, one X off the grid", f7, f9, m7, m9},
       {"X per point, one grid, X run together", f10, f11, m10, m11},
       {"X per point, one grid going back once", f12, f13, m12, m13},
+      {"one grid, many blocks, X run together", f14, f15, m14, m15},
+      {"X per point, many blocks, one X off the grid", f16, f17, m16, m17},
   };
   for (const Pair& p : pairs) {
     for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {
