@@ -1,6 +1,7 @@
 #include "data/line_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -184,15 +185,21 @@ std::string_view LineBefore(const char* start, const char* lf) {
   return {start, len};
 }
 
-// The value of a key.
-double KeyValue(std::uint64_t key) {
-  char text[16];
+// The characters of a key into text (at least kKeyChars long); their number.
+int KeyChars(std::uint64_t key, char* text) {
   int n = 0;
   for (std::uint64_t rest = key << 4; n < kKeyChars; rest <<= 4) {
     const auto d = static_cast<int>(rest >> 60);
     if (d == 0) break;
     text[n++] = d == 11 ? '.' : static_cast<char>('0' + d - 1);
   }
+  return n;
+}
+
+// The value of a key.
+double KeyValue(std::uint64_t key) {
+  char text[16];
+  const int n = KeyChars(key, text);
   return ReadLeadingNumber(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
@@ -409,62 +416,6 @@ bool Sse2Keys(const char* const* heads, std::int32_t n, std::uint64_t& best, dou
   return true;
 }
 
-// Four at a time in 16-byte lanes, as Sse2Key does for one.
-[[gnu::target("avx512f,avx512bw,bmi,popcnt")]] bool Avx512Keys(const char* const* heads,
-                                                               std::int32_t n, std::uint64_t& best,
-                                                               double& other, std::int64_t& lines) {
-  constexpr std::uint64_t kLow = 0x0001000100010001, kHigh = 0x8000800080008000;
-  std::int32_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    __m512i v = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heads[j])));
-    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(heads[j + 1])), 1);
-    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(heads[j + 2])), 2);
-    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(heads[j + 3])), 3);
-    const __m512i c = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
-    const std::uint64_t digits = _mm512_cmple_epu8_mask(c, _mm512_set1_epi8(9));
-    const std::uint64_t points = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('.'));
-    const std::uint64_t ends = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
-                               _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
-    const std::uint64_t zeros = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('0'));
-    // In each lane of 16 bits: the TAB that ends the key (bit 15 when none comes before it),
-    // the key's bits below it.
-    const std::uint64_t tabs = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\t')) | kHigh;
-    const std::uint64_t tab = tabs & ~(tabs - kLow);
-    const std::uint64_t key = tab - kLow;
-    const std::uint64_t keyPoints = points & key;
-    const std::uint64_t twoPoints = ((keyPoints | kHigh) - kLow) & keyPoints;
-    const std::uint64_t off = (key & ~(digits | points)) | twoPoints | (~digits & kLow) |
-                              (zeros & digits >> 1 & kLow) | ((tab << 1) & ends) | (tab & kHigh);
-    const std::uint64_t intEnd = keyPoints | tab;
-    const std::uint64_t intBit = intEnd & ~(intEnd - kLow);
-    const __m512i nib = _mm512_maskz_mov_epi8(
-        (digits | points) & key,
-        _mm512_mask_blend_epi8(points, _mm512_add_epi8(c, _mm512_set1_epi8(1)),
-                               _mm512_set1_epi8(11)));
-    const __m512i pairs = _mm512_maddubs_epi16(nib, _mm512_set1_epi16(0x0110));
-    const __m512i packed = _mm512_packus_epi16(pairs, _mm512_setzero_si512());
-    // The first byte highest in each lane's low 8 bytes.
-    const __m512i reversed =
-        _mm512_shuffle_epi8(packed, _mm512_set4_epi32(-1, -1, 0x00010203, 0x04050607));
-    alignas(64) std::uint64_t q[8];
-    _mm512_store_si512(q, reversed);
-    for (int i = 0; i < 4; ++i) {
-      const auto intLen = static_cast<std::uint64_t>(
-          std::countr_zero(static_cast<unsigned>(intBit >> (16 * i)) & 0xFFFFu));
-      std::uint64_t k = intLen << 60 | q[2 * i] >> 4 | 1;
-      if (((off >> (16 * i)) & 0xFFFF) != 0) {
-        k = 0;
-        const std::string_view text = LineBefore(heads[j + i], heads[j + i + 1] - 1);
-        if (text.empty()) return false;
-        other = std::max(other, ReadKeyNumber(text));
-      }
-      best = std::max(best, k);
-      ++lines;
-    }
-  }
-  return Sse2Keys(heads + j, n - j, best, other, lines);
-}
-
 // Line starts a 64-byte block at a time (a fixed number written each time, so that the count of
 // lines in a block takes no branch), then the keys of those lines. Inlined into each kernel, so
 // that it is compiled for the kernel's processor.
@@ -506,7 +457,7 @@ template <class M,
   return whole;
 }
 
-#define FX_LINESCAN_VARIANT(Mask, Keys, suffix, isa)                                            \
+#define FX_LINESCAN_VARIANT(Mask, suffix, isa)                                                  \
   [[gnu::target(isa), gnu::flatten]] std::int64_t count##suffix(const char* p, const char* e) { \
     return countBody<Mask>(p, e);                                                               \
   }                                                                                             \
@@ -521,16 +472,190 @@ template <class M,
   [[gnu::target(isa), gnu::flatten]] DataPass passLines##suffix(const char* p, const char* e,   \
                                                                 Stops& stops) {                 \
     return passBody<Mask, false>(p, e, stops);                                                  \
-  }                                                                                             \
-  [[gnu::target(isa)]] bool largest##suffix(const char* p, const char* e, std::int64_t n,       \
-                                            double& largest, std::int64_t& lines,               \
-                                            const char*& end) {                                 \
-    return largestBody<Mask, Keys>(p, e, n, largest, lines, end);                               \
   }
 
-FX_LINESCAN_VARIANT(Avx512Mask, Avx512Keys, Avx512, "avx512f,avx512bw,popcnt,bmi,bmi2")
-FX_LINESCAN_VARIANT(Avx2Mask, Sse2Keys, Avx2, "avx2,popcnt,bmi")
+FX_LINESCAN_VARIANT(Avx512Mask, Avx512, "avx512f,avx512bw,popcnt,bmi,bmi2")
+FX_LINESCAN_VARIANT(Avx2Mask, Avx2, "avx2,popcnt,bmi")
 #undef FX_LINESCAN_VARIANT
+
+[[gnu::target("avx2,popcnt,bmi")]] bool largestAvx2(const char* p, const char* e, std::int64_t n,
+                                                    double& largest, std::int64_t& lines,
+                                                    const char*& end) {
+  return largestBody<Avx2Mask, Sse2Keys>(p, e, n, largest, lines, end);
+}
+
+// --- The largest key with AVX-512 ------------------------------------------------------------
+// In most traces X ascend, or do so for long stretches: reading the key of every line costs more
+// than showing that a line's X is not above a bar. A span of lines is taken in two steps: the key
+// of its last line first, which is the span's largest where X ascend, raises the bar (the
+// largest key so far); then the lines are compared with the bar four at a time, in 16-byte
+// lanes, their text as it stands: plain decimals with as many integer digits order as their
+// characters do ("\t" below "." below the digits). A line is read alone only when it is not
+// plain, has more integer digits than the bar, or its text comes above the bar's; a larger key
+// raises the bar.
+
+constexpr std::uint64_t kLaneLow = 0x0001000100010001, kLaneHigh = 0x8000800080008000;
+
+// The bar in the lanes: its text up to its TAB in each, the bit of its integer digits' end, and
+// the bits above it (in each 16-bit lane of a mask).
+struct KeyBar {
+  __m512i text;
+  std::uint64_t at, above;
+  [[gnu::target("avx512f,avx512bw")]] explicit KeyBar(std::uint64_t key) {
+    alignas(16) char chars[16] = {};
+    chars[KeyChars(key, chars)] = '\t';
+    text = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(chars)));
+    // A key without characters (none known yet) has no integer digit: every plain line is above.
+    const auto digits = static_cast<unsigned>(key >> 60);
+    at = kLaneLow << digits;
+    above = kLaneLow * ((0xFFFFu << (digits + 1)) & 0xFFFFu);
+  }
+};
+
+// The lanes of m (16 bits each) that hold a bit, as their high bit.
+constexpr std::uint64_t LanesSet(std::uint64_t m) {
+  return (((m & ~kLaneHigh) + (kLaneHigh - kLaneLow)) | m) & kLaneHigh;
+}
+
+// One line, s its start and lf its line feed, taken as the portable kernels take it: its key, or
+// its X read. False for an empty line.
+inline bool KeyOfLine(const char* s, const char* lf, bool plain, std::uint64_t& best,
+                      double& other) {
+  const std::uint64_t key = plain ? Sse2Key(s) : 0;
+  if (key == 0) {
+    const std::string_view text = LineBefore(s, lf);
+    if (text.empty()) return false;
+    other = std::max(other, ReadKeyNumber(text));
+  }
+  best = std::max(best, key);
+  return true;
+}
+
+// Lines starting at s + heads[0 .. n) (s + heads[n] after the last), each of which has 16
+// readable bytes: true when none is empty, else the lines before the first empty one are taken
+// and `lines` counts them.
+[[gnu::target("avx512f,avx512bw,popcnt,bmi")]] bool Avx512Keys(const char* s,
+                                                               const std::uint16_t* heads,
+                                                               std::int32_t n, std::uint64_t& best,
+                                                               double& other, std::int64_t& lines) {
+  const std::uint64_t bestBefore = best;
+  const double otherBefore = other;
+  auto line = [&](std::int32_t j, bool plain) {
+    return KeyOfLine(s + heads[j], s + heads[j + 1] - 1, plain, best, other);
+  };
+  auto oneByOne = [&]() {
+    // Every line again, one at a time, up to the empty one: the bar may have come from beyond it.
+    best = bestBefore;
+    other = otherBefore;
+    for (std::int32_t j = 0; j < n; ++j, ++lines)
+      if (!line(j, true)) return false;
+    return true;
+  };
+  std::uint64_t last = 0;
+  double ignored = kNoKey;
+  if (!KeyOfLine(s + heads[n - 1], s + heads[n] - 1, true, last, ignored)) return oneByOne();
+  best = std::max(best, last);
+  KeyBar bar(best);
+  std::int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    __m512i v =
+        _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + heads[j])));
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + heads[j + 1])),
+                           1);
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + heads[j + 2])),
+                           2);
+    v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + heads[j + 3])),
+                           3);
+    const __m512i c = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
+    const std::uint64_t digits = _mm512_cmple_epu8_mask(c, _mm512_set1_epi8(9));
+    const std::uint64_t points = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('.'));
+    const std::uint64_t ends = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
+                               _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+    const std::uint64_t zeros = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('0'));
+    // In each lane: the TAB that ends the X (bit 15 when none comes before it), the X's bits
+    // below it; as Sse2Key, a lane is plain when its X is digits with at most one point, begins
+    // with a digit, has no leading zero before a digit, and its TAB does not end the line.
+    const std::uint64_t tabs = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\t')) | kLaneHigh;
+    const std::uint64_t tab = tabs & ~(tabs - kLaneLow);
+    const std::uint64_t key = tab - kLaneLow;
+    const std::uint64_t keyPoints = points & key;
+    const std::uint64_t twoPoints = ((keyPoints | kLaneHigh) - kLaneLow) & keyPoints;
+    const std::uint64_t off = (key & ~(digits | points)) | twoPoints | (~digits & kLaneLow) |
+                              (zeros & digits >> 1 & kLaneLow) | ((tab << 1) & ends) |
+                              (tab & kLaneHigh);
+    // Where the integer digits end, against the bar's; then the first character, up to the TAB,
+    // where the text differs from the bar's, and whether it is above.
+    const std::uint64_t intEnd = keyPoints | tab;
+    const std::uint64_t intBit = intEnd & ~(intEnd - kLaneLow);
+    const std::uint64_t higher = _mm512_cmpgt_epu8_mask(v, bar.text);
+    const std::uint64_t differ = _mm512_cmpneq_epi8_mask(v, bar.text);
+    const std::uint64_t diff = (differ & (key | tab)) | kLaneHigh;
+    const std::uint64_t firstDiff = diff & ~(diff - kLaneLow);
+    const std::uint64_t above =
+        LanesSet(intBit & bar.at) & LanesSet(firstDiff & higher & ~kLaneHigh);
+    const std::uint64_t suspect = LanesSet(off | (intBit & bar.above)) | above;
+    if (suspect == 0) continue;
+    for (int i = 0; i < 4; ++i) {
+      if (((suspect >> (16 * i + 15)) & 1) == 0) continue;
+      const std::uint64_t was = best;
+      if (!line(j + i, ((off >> (16 * i)) & 0xFFFF) == 0)) return oneByOne();
+      if (best > was) bar = KeyBar(best);
+    }
+  }
+  for (; j < n; ++j)
+    if (!line(j, true)) return oneByOne();
+  lines += n;
+  return true;
+}
+
+// Line starts a 64-byte block at a time, as offsets from the span's start gathered by the
+// processor's compress, then the keys of those lines.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2")]] bool largestAvx512(
+    const char* p, const char* e, std::int64_t n, double& largest, std::int64_t& lines,
+    const char*& end) {
+  constexpr std::ptrdiff_t kSpan = 4096;
+  // Room for the 64 offsets written after the last line start found.
+  alignas(64) std::uint16_t heads[kSpan + 2 * 64];
+  std::uint64_t best = 0;
+  double other = kNoKey;
+  lines = 0;
+  const char* s = p;
+  bool whole = true;
+  alignas(64) static constexpr std::array<std::uint8_t, 64> kAfter = [] {
+    std::array<std::uint8_t, 64> a{};
+    for (int i = 0; i < 64; ++i) a[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+    return a;
+  }();
+  const __m512i after = _mm512_load_si512(kAfter.data());
+  // Every line read takes 16 bytes: the lines that start 16 bytes or less before e go one by one.
+  while (whole && lines < n && e - s >= 64 + 16) {
+    const char* const stop = std::min(e - 16, s + kSpan);
+    std::int64_t count = 0;
+    heads[0] = 0;
+    for (const char* c = s; stop - c >= 64; c += 64) {
+      const __mmask64 m = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(c), _mm512_set1_epi8('\n'));
+      const __m512i at = _mm512_maskz_compress_epi8(m, after);
+      const __m512i base = _mm512_set1_epi16(static_cast<short>(c - s));
+      _mm512_storeu_si512(heads + count + 1,
+                          _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(at)), base));
+      const int k = static_cast<int>(std::popcount(m));
+      if (k > 32)
+        _mm512_storeu_si512(
+            heads + count + 33,
+            _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(at, 1)), base));
+      count += k;
+    }
+    if (count == 0) break;
+    count = std::min(count, n - lines);
+    const std::int64_t before = lines;
+    whole = Avx512Keys(s, heads, static_cast<std::int32_t>(count), best, other, lines);
+    s += heads[lines - before];
+  }
+  if (whole && lines < n) whole = KeysOneByOne(s, e, n - lines, best, other, lines);
+  largest = std::max(other, best != 0 ? KeyValue(best) : kNoKey);
+  end = s;
+  return whole;
+}
 #endif
 
 std::int64_t countPortable(const char* p, const char* e) {
@@ -593,7 +718,8 @@ Kernels kernelsOf(int width) {
     k.find = findAvx512;
     k.pass = passAvx512;
     k.passLines = passLinesAvx512;
-    k.largest = largestAvx512;
+    // The compress of bytes finds the line starts; without it, the kernel of the next width.
+    k.largest = __builtin_cpu_supports("avx512vbmi2") ? largestAvx512 : largestAvx2;
   } else if (width == 256) {
     k.count = countAvx2;
     k.find = findAvx2;

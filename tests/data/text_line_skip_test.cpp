@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/ascii_text.h"
+#include "data/ascii_trace.h"
 
 #include "data/line_scan.h"
 #include "data/text_lines.h"
@@ -341,6 +342,118 @@ TEST_P(LineScan, LargestXOfARunIsTheLargestOfEachLinesX) {
     const char* from = nullptr;
     const char* to = nullptr;
     EXPECT_FALSE(in.peekLines(from, to));
+  }
+}
+
+// The X of most traces ascend, and the kernels read the lines that come above the largest X
+// known so far one by one, the others by comparing their text. One line of another shape among
+// ascending (or descending) plain lines, at every place in a group of lines and in runs of
+// several kilobytes, and the runs cut short by a line count or an empty line: the largest X is
+// always that of reading each line's X.
+TEST_P(LineScan, LargestXAmongAscendingLinesWithOneOfAnotherShape) {
+  const char* const odd[] = {
+      "9.5\t1",   // above, as many integer digits
+      "2.0\t1",   // below
+      "12.5\t1",  // more integer digits
+      "123456789.5\t1",
+      "2.99999999999\t1",  // more decimals
+      "2e1\t1",            // exponents
+      "1.5e-3\t1",
+      "1.1e3\t1",  // above, though its text comes below the largest's
+      "-30\t1",    // signs
+      "+25\t1",
+      "-0.5\t1",
+      " 25\t1",  // leading blanks
+      "  .5\t1",
+      "NaN\t1",  // values without a number
+      "Inf\t1",
+      "-Inf\t1",
+      "x\t1",     // no number at all
+      "05.5\t1",  // a leading zero
+      "0.5\t1",
+      "9\t1",  // no decimal point, a point at the end
+      "9.\t1",
+      "\"25\"\t1",  // quoted
+      "25\t",       // a TAB that ends the line
+      "25",         // no TAB
+      "25\t1\t2",
+      "9.5\t1\n",           // a line feed alone ends it (CR LF otherwise)
+      "12345678901234\t1",  // the longest X read plainly, and one longer
+      "123456789012345\t1",
+  };
+  constexpr int kLines = 700;  // about 12 kB: several spans of the kernels
+  for (const bool descending : {false, true}) {
+    std::vector<std::string> plain;
+    for (int i = 0; i < kLines; ++i) {
+      const int k = descending ? kLines - i : i;
+      // Plain decimals from 1 to about 3: "1", "1.00291", "1.0058" ...
+      plain.push_back(data::AsciiNumberText(1 + k * 0.00291) + "\t0.5");
+    }
+    for (const char* shape : odd) {
+      for (int at = 0; at < kLines; at += at < 12 ? 1 : 37) {
+        std::vector<std::string> lines = plain;
+        lines.insert(lines.begin() + at, shape);
+        std::string text;
+        std::vector<std::size_t> starts;
+        for (const std::string& l : lines) {
+          starts.push_back(text.size());
+          text += l;
+          if (l.back() != '\n') text += "\r\n";
+        }
+        starts.push_back(text.size());
+        // A copy of its own size, so that a read beyond it is caught.
+        const std::unique_ptr<char[]> own(new char[text.size()]);
+        std::memcpy(own.get(), text.data(), text.size());
+        // All lines; up to the odd one, without and with it.
+        for (const std::size_t count :
+             {lines.size(), static_cast<std::size_t>(at), static_cast<std::size_t>(at) + 1}) {
+          if (count == 0) continue;
+          double want = -std::numeric_limits<double>::infinity();
+          for (std::size_t k = 0; k < count; ++k) {
+            std::string_view line(text.data() + starts[k], starts[k + 1] - starts[k] - 1);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            want = std::max(want, data::ReadKeyNumber(line));
+          }
+          double largest = 0;
+          std::int64_t seen = 0;
+          const char* end = nullptr;
+          ASSERT_TRUE(data::linescan::LargestKey(own.get(), own.get() + text.size(),
+                                                 static_cast<std::int64_t>(count), largest, seen,
+                                                 end));
+          ASSERT_EQ(seen, static_cast<std::int64_t>(count));
+          ASSERT_EQ(end - own.get(), static_cast<std::ptrdiff_t>(starts[count]));
+          ASSERT_EQ(largest, want) << "\"" << shape << "\" at line " << at << " of " << count
+                                   << (descending ? ", descending" : "");
+        }
+      }
+    }
+  }
+
+  // An empty line ends the run: what comes after it, larger, is not taken, wherever the empty
+  // line falls.
+  for (const char* empty : {"\r\n", "\n"}) {
+    for (int at = 1; at < 300; at += at < 12 ? 1 : 29) {
+      std::string text;
+      std::size_t emptyAt = 0;
+      for (int i = 0; i < 400; ++i) {
+        if (i == at) {
+          emptyAt = text.size();
+          text += empty;
+        }
+        text += data::AsciiNumberText(1 + i * 0.01) + "\t0.5\r\n";
+      }
+      const std::unique_ptr<char[]> own(new char[text.size()]);
+      std::memcpy(own.get(), text.data(), text.size());
+      double largest = 0;
+      std::int64_t seen = 0;
+      const char* end = nullptr;
+      ASSERT_FALSE(
+          data::linescan::LargestKey(own.get(), own.get() + text.size(), 1000, largest, seen, end));
+      EXPECT_EQ(seen, at);
+      EXPECT_EQ(end - own.get(), static_cast<std::ptrdiff_t>(emptyAt));
+      EXPECT_EQ(largest, data::ReadKeyNumber(data::AsciiNumberText(1 + (at - 1) * 0.01)))
+          << "empty line at " << at;
+    }
   }
 }
 
