@@ -54,6 +54,11 @@ class NumberText {
 }  // namespace
 
 double ReadDataNumber(std::string_view text) {
+  // Most values are plain numbers that fill their field: neither blanks nor words to look for.
+  const char* end = text.data() + text.size();
+  const char* stop = nullptr;
+  double value = 0;
+  if (ReadPlainDecimal(text.data(), end, stop, value) && stop == end) return value;
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   const std::string_view rest = text.substr(i);
@@ -160,6 +165,21 @@ double ReadLeadingNumber(std::string_view text) {
     return 0;
   }
   return negative ? -value : value;
+}
+
+void ReadDataPair(std::string_view line, double& x, double& y) {
+  const char* end = line.data() + line.size();
+  const char* tab = nullptr;
+  const char* stop = nullptr;
+  // The TAB after a plain X is the line's first, and the key and the value it gives carry no
+  // quotes; each is a field that ReadDataNumber reads as ReadPlainDecimal does.
+  if (ReadPlainDecimal(line.data(), end, tab, x) && end - tab > 1 && *tab == '\t' &&
+      ReadPlainDecimal(tab + 1, end, stop, y) && stop == end)
+    return;
+  std::string_view key, value;
+  SplitKeyValue(line, key, value);
+  x = ReadDataNumber(key);
+  y = ReadDataNumber(value);
 }
 
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value) {

@@ -30,6 +30,11 @@ double ReadLeadingNumber(std::string_view text);
 // values without a number (after blanks, as they stand), else ReadLeadingNumber.
 double ReadDataNumber(std::string_view text);
 
+// The X and Y of an "X TAB Y" data line: ReadDataNumber of the key and of the value that
+// SplitKeyValue gives. A plain X followed by its TAB and a plain Y that fills the rest of the
+// line are read as they stand, without splitting the line.
+void ReadDataPair(std::string_view line, double& x, double& y);
+
 // Splits one line: the key is the text before the first TAB that is not the line's last
 // character, the value the text after it (further TABs stay in it). Without such a TAB the key
 // is the whole line, less a last character of code 19, and the value is empty. Both lose their

@@ -417,10 +417,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       x[static_cast<std::size_t>(j)] = firstX + step * static_cast<double>(k - 1);
       y[static_cast<std::size_t>(j)] = ReadDataNumber(text);
     } else {
-      std::string_view kx, vy;
-      SplitKeyValue(text, kx, vy);
-      x[static_cast<std::size_t>(j)] = ReadDataNumber(kx);
-      y[static_cast<std::size_t>(j)] = ReadDataNumber(vy);
+      ReadDataPair(text, x[static_cast<std::size_t>(j)], y[static_cast<std::size_t>(j)]);
     }
   };
   if (lines.knownUpTo(lastTaken)) {
@@ -704,10 +701,10 @@ std::int64_t copyAsciiPoints(TextLineReader& in, float step, TracePointWriter& o
                              static_cast<double>(step) * static_cast<double>(k - 1));
       y = static_cast<float>(ReadDataNumber(line));
     } else {
-      std::string_view kx, vy;
-      SplitKeyValue(line, kx, vy);
-      x = static_cast<float>(ReadDataNumber(kx));
-      y = static_cast<float>(ReadDataNumber(vy));
+      double px = 0, py = 0;
+      ReadDataPair(line, px, py);
+      x = static_cast<float>(px);
+      y = static_cast<float>(py);
     }
     out.writePoint(x, y);
     ++copied;

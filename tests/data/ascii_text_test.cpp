@@ -115,6 +115,82 @@ TEST(LeadingNumber, PlainDecimalsReadAsFromCharsReadsThem) {
       const double got = ReadLeadingNumber(t + after);
       ASSERT_TRUE(same(got, fromChars(t))) << t << after << ": " << got;
     }
+    // A data value that is a plain number filling its field is read at once; anything after it
+    // sends it the long way, where blanks and a decimal comma may still add digits.
+    for (const char* after : {"", "x", "e", " 5", "\t5", ",5", "e 5"}) {
+      const double value = data::ReadDataNumber(t + after);
+      ASSERT_TRUE(same(value, ReadLeadingNumber(t + after))) << t << after << ": " << value;
+    }
+  }
+}
+
+// An "X TAB Y" line is read at once where X and Y are plain; every other form must give what the
+// split and ReadDataNumber of each side give.
+TEST(DataPair, ReadsWhatTheSplitAndEachValueGive) {
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  auto bySplit = [](const std::string& line, double& x, double& y) {
+    std::string_view k, v;
+    data::SplitKeyValue(line, k, v);
+    x = data::ReadDataNumber(k);
+    y = data::ReadDataNumber(v);
+  };
+  std::vector<std::string> lines = {"1.5\t2.5",
+                                    "-0\t-0.0",
+                                    "1e5\t-2.5E-3",
+                                    ".5\t7.",
+                                    "1.5\t",
+                                    "1.5",
+                                    "\t2",
+                                    "1.5\t\t2",
+                                    "1.5\t2\t3",
+                                    "1.5 \t2",
+                                    "1.5\t 2",
+                                    " 1.5\t2",
+                                    "1.5\t2 ",
+                                    "\"1.5\"\t\"2\"",
+                                    "1.5\t\"2\"",
+                                    "\"1.5\t2",
+                                    "1,5\t2,5",
+                                    "1.5e\t2",
+                                    "1.5\t2e",
+                                    "1.5\t2e+",
+                                    "1.5\t2x",
+                                    "x\t2",
+                                    "1.5\tNaN",
+                                    "NaN\tInf",
+                                    "-Inf\t-Inf",
+                                    "1.5\t-Inf",
+                                    "1e400\t-1e400",
+                                    "1e-400\t5",
+                                    "1e12345\t1e12345",
+                                    "9007199254740993\t9007199254740993",
+                                    "12345678901234567890\t0.12345678901234567890",
+                                    "1.5\t2\r",
+                                    "1.5\r\t2",
+                                    "1.5\t2\x13",
+                                    "1.5\x13"};
+  std::mt19937_64 rng(20260515);
+  auto number = [&rng] {
+    std::string t = rng() % 4 == 0 ? "-" : "";
+    const auto whole = rng() % 10, decimals = rng() % 12;
+    for (std::uint64_t d = 0; d < whole; ++d) t += static_cast<char>('0' + rng() % 10);
+    if (whole == 0 && decimals == 0) t += '0';
+    if (decimals > 0 || rng() % 8 == 0) t += '.';
+    for (std::uint64_t d = 0; d < decimals; ++d) t += static_cast<char>('0' + rng() % 10);
+    if (rng() % 3 == 0) t += (rng() % 2 ? "e-" : "E") + std::to_string(rng() % 30);
+    return t;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    static const char* const tabs[] = {"\t", "\t", "\t", "\t\t", " \t", "\t ", ""};
+    static const char* const ends[] = {"", "", "", "x", "e", "\t", "\"", ","};
+    lines.push_back(number() + tabs[rng() % 7] + number() + ends[rng() % 8]);
+  }
+  for (const std::string& line : lines) {
+    double x = 1, y = 1, wantX = 2, wantY = 2;
+    data::ReadDataPair(line, x, y);
+    bySplit(line, wantX, wantY);
+    ASSERT_TRUE(same(x, wantX) || (std::isnan(x) && std::isnan(wantX))) << line << ": " << x;
+    ASSERT_TRUE(same(y, wantY) || (std::isnan(y) && std::isnan(wantY))) << line << ": " << y;
   }
 }
 

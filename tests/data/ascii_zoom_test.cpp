@@ -180,11 +180,35 @@ double xOf(Shape shape, std::int32_t k) {
   }
 }
 
+// Y of line k in such forms: quoted, decimal comma, a blank or a lone E after it, a TAB and more
+// after it, many digits, an exponent, or plain.
+std::string oddY(std::int32_t k) {
+  const std::string y = std::to_string(k);
+  switch (k % 11) {
+    case 0:
+      return "\"" + y + "\"";
+    case 1:
+      return y + ",5";
+    case 2:
+      return y + " ";
+    case 3:
+      return y + "e";
+    case 4:
+      return y + "\t" + y;
+    case 5:
+      return y + ".123456789";
+    case 6:
+      return "-" + y + "e-3";
+    default:
+      return y;
+  }
+}
+
 // Line k in the forms a file from elsewhere may hold: quoted, decimal comma, blanks inside the
 // number, an exponent, no TAB, a TAB at the end, an X out of order, and plain lines between.
 std::string oddLine(std::int32_t k) {
   const std::string x = data::AsciiNumberText(xOf(Shape::Up, k));
-  const std::string y = std::to_string(k);
+  const std::string y = oddY(k);
   std::string comma = x;
   if (const std::size_t p = comma.find('.'); p != std::string::npos) comma[p] = ',';
   switch (k % 9) {
@@ -216,7 +240,9 @@ std::string fileText(Shape shape, bool crlf) {
   s += "\"_DATA\"" + end;
   for (std::int32_t k = 1; k <= kLines; ++k) {
     if (shape == Shape::YOnly)
-      s += data::AsciiNumberText(std::sin(k / 50.0));
+      s += k % 13 == 0   ? "\"" + data::AsciiNumberText(std::sin(k / 50.0)) + "\""
+           : k % 13 == 1 ? oddY(k)
+                         : data::AsciiNumberText(std::sin(k / 50.0));
     else if (shape == Shape::OddForms)
       s += oddLine(k);
     else
