@@ -63,6 +63,16 @@ void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes, bool all = t
 #endif
 }
 
+// Gives [at, at + bytes) its pages now, rather than a fault for each on the first write.
+void TakePages([[maybe_unused]] const void* at, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const auto begin = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t first = begin & ~std::uintptr_t{4095};
+  const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 }  // namespace
 
 std::vector<double> ReadyMatrix(std::size_t n) {
@@ -338,6 +348,20 @@ unsigned UsableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Waits until done() for what should take well under a millisecond: a thread put to sleep
+// here takes longer to wake than a band takes to append.
+template <typename Done>
+void WaitBriefly(Done done) {
+  for (unsigned spins = 0; !done(); ++spins) {
+    if (spins >= 4096)
+      std::this_thread::yield();
+#ifdef __SSE2__
+    else
+      _mm_pause();
+#endif
+  }
+}
+
 // Threads kept for the reads of large sets, started at the first: starting a thread costs up
 // to a tenth of a millisecond here, as much as a set of a few megabytes takes to read.
 class ReadHelpers {
@@ -353,6 +377,11 @@ class ReadHelpers {
   // the helpers), the caller taking i = 0; returns when every share has ended.
   template <typename Share>
   void run(unsigned wanted, Share& share) {
+    // A process forked from this one has none of the threads.
+    if (::getpid() != process_) {
+      share(0u, 1u);
+      return;
+    }
     std::unique_lock busy(running_, std::try_to_lock);
     const unsigned n = busy ? std::min(wanted, most()) : 1;
     if (n > 1) {
@@ -408,6 +437,7 @@ class ReadHelpers {
     }
   }
 
+  const pid_t process_ = ::getpid();
   std::mutex running_;  // one read at a time uses the helpers
   std::mutex mutex_;
   std::condition_variable wake_, done_;
@@ -456,10 +486,8 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
 
   std::atomic<bool> failed{false}, over{false};
   std::atomic<std::size_t> next{0};
-  std::mutex mutex;
-  std::condition_variable turn;
-  unsigned partsRead = 0;
-  std::size_t appended = 0;  // bands
+  std::atomic<unsigned> partsRead{0};
+  std::atomic<std::size_t> appended{0};  // bands
   auto share = [&](unsigned i, unsigned count) {
     const std::size_t part = n / count;
     const std::size_t from = part * i, end = i + 1 == count ? n : part * (i + 1);
@@ -467,26 +495,21 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
     if (!ReadValuesAt(fd, at + from * sizeof(float), spectra.get() + from, end - from, mine))
       failed = true;
     if (mine) over = true;
-    {
-      // Every band needs every part of the file.
-      std::unique_lock lock(mutex);
-      if (++partsRead == count)
-        turn.notify_all();
-      else
-        turn.wait(lock, [&] { return partsRead == count; });
-    }
+    // Every band needs every part of the file (which may come from the disk: this wait sleeps).
+    if (partsRead.fetch_add(1) + 1 == count) partsRead.notify_all();
+    for (unsigned seen; (seen = partsRead.load()) != count;) partsRead.wait(seen);
     if (failed) return;
     double* const to = rows[i].get();
     for (std::size_t k; (k = next.fetch_add(1)) < bands;) {
       const std::size_t first = k * band, width = std::min(band, nW - first);
       TransposeBand(spectra.get(), nW, nT, first, width, to);
+      // Memory fresh from the system gets its pages here, beside the other threads, rather
+      // than in the append, which one thread at a time makes.
+      if (count > 1) TakePages(values.data() + first * nT, width * nT * sizeof(double));
       // The band's rows lie in the buffer as they lie in the matrix: one copy, in band order.
-      std::unique_lock lock(mutex);
-      turn.wait(lock, [&] { return appended == k; });
+      WaitBriefly([&] { return appended.load() == k; });
       values.insert(values.end(), to, to + width * nT);
-      ++appended;
-      lock.unlock();
-      turn.notify_all();
+      appended.store(k + 1);
     }
   };
   if (helpers)
