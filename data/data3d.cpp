@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -348,17 +349,19 @@ unsigned UsableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Waits until done() for what should take well under a millisecond: a thread put to sleep
-// here takes longer to wake than a band takes to append.
-template <typename Done>
-void WaitBriefly(Done done) {
-  for (unsigned spins = 0; !done(); ++spins) {
-    if (spins >= 4096)
-      std::this_thread::yield();
+// Waits until `count` reaches `wanted`, which should take well under a millisecond: a thread
+// put to sleep at once takes longer to wake than a band takes to append. It sleeps after half
+// a millisecond all the same, so that a busy processor goes to the thread that holds the turn.
+void WaitFor(std::atomic<unsigned>& count, unsigned wanted) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+  for (unsigned spins = 1; count.load() != wanted; ++spins) {
 #ifdef __SSE2__
-    else
-      _mm_pause();
+    _mm_pause();
 #endif
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+      for (unsigned seen; (seen = count.load()) != wanted;) count.wait(seen);
+      return;
+    }
   }
 }
 
@@ -487,7 +490,7 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
   std::atomic<bool> failed{false}, over{false};
   std::atomic<std::size_t> next{0};
   std::atomic<unsigned> partsRead{0};
-  std::atomic<std::size_t> appended{0};  // bands
+  std::atomic<unsigned> appended{0};  // bands
   auto share = [&](unsigned i, unsigned count) {
     const std::size_t part = n / count;
     const std::size_t from = part * i, end = i + 1 == count ? n : part * (i + 1);
@@ -495,9 +498,10 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
     if (!ReadValuesAt(fd, at + from * sizeof(float), spectra.get() + from, end - from, mine))
       failed = true;
     if (mine) over = true;
-    // Every band needs every part of the file (which may come from the disk: this wait sleeps).
-    if (partsRead.fetch_add(1) + 1 == count) partsRead.notify_all();
-    for (unsigned seen; (seen = partsRead.load()) != count;) partsRead.wait(seen);
+    // Every band needs every part of the file.
+    partsRead.fetch_add(1);
+    partsRead.notify_all();
+    WaitFor(partsRead, count);
     if (failed) return;
     double* const to = rows[i].get();
     for (std::size_t k; (k = next.fetch_add(1)) < bands;) {
@@ -507,9 +511,10 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
       // than in the append, which one thread at a time makes.
       if (count > 1) TakePages(values.data() + first * nT, width * nT * sizeof(double));
       // The band's rows lie in the buffer as they lie in the matrix: one copy, in band order.
-      WaitBriefly([&] { return appended.load() == k; });
+      WaitFor(appended, static_cast<unsigned>(k));
       values.insert(values.end(), to, to + width * nT);
-      appended.store(k + 1);
+      appended.store(static_cast<unsigned>(k + 1));
+      appended.notify_all();
     }
   };
   if (helpers)
