@@ -366,7 +366,7 @@ void WaitFor(std::atomic<unsigned>& count, unsigned wanted) {
 }
 
 // Threads kept for the reads of large sets, started at the first: starting a thread costs up
-// to a tenth of a millisecond here, as much as a set of a few megabytes takes to read.
+// to a tenth of a millisecond here, as long as a megabyte of the file takes to read.
 class ReadHelpers {
  public:
   static constexpr unsigned kMost = 3;
