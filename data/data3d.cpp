@@ -1,16 +1,26 @@
 #include "data/data3d.h"
 
+#include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -48,6 +58,16 @@ void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes, bool all = t
 #endif
 #ifdef MADV_POPULATE_WRITE
   if (!all) return;
+  const std::uintptr_t first = begin & ~std::uintptr_t{4095};
+  const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
+// Gives [at, at + bytes) its pages now, rather than a fault for each on the first write.
+void TakePages([[maybe_unused]] const void* at, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const auto begin = reinterpret_cast<std::uintptr_t>(at);
   const std::uintptr_t first = begin & ~std::uintptr_t{4095};
   const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
   ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
@@ -185,6 +205,11 @@ class InputFile {
     return s;
   }
   bool read(void* to, std::size_t n) { return f_ && std::fread(to, 1, n, f_) == n; }
+  bool seek(std::uint64_t at) {
+    return f_ && at <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+           ::fseeko(f_, static_cast<off_t>(at), SEEK_SET) == 0;
+  }
+  int descriptor() const { return f_ ? ::fileno(f_) : -1; }
   void rewind() {
     if (f_) std::rewind(f_);
   }
@@ -252,78 +277,252 @@ inline void StoreAsDoubles(double* to, __m128 v) {
 }
 #endif
 
-// The values of a binary file, spectrum after spectrum (one float per wavelength), into the
-// matrix, which holds them wavelength after wavelength, one value per time. The matrix is
-// reserved untouched and grows a band of rows at a time, so that every value is written once
-// into memory that nothing zeroed first. The rows are gathered, converted, in a buffer of
-// bands of wavelengths whose values of every spectrum fit a buffer of about 4 MB (up to 64
-// wavelengths: four lines of memory of each spectrum at a time, which visits each spectrum's
-// page once per band rather than once per line), four spectra at a time. A spectrum of 1024
-// wavelengths is a small page of its own, which the processor's own look-ahead does not cross:
-// the lines of the spectra a few steps ahead are asked for explicitly.
-void FillByWavelength(const float* spectra, std::size_t nW, std::size_t nT,
-                      std::vector<double>& values) {
-  constexpr std::size_t kBandBytes = 4u << 20;
-  constexpr std::size_t kMostBand = 64;
-  values.clear();
-  values.reserve(nW * nT);  // not yet touched
-  ReadyPages(values.data(), nW * nT * sizeof(double), false);
-  std::size_t band = std::clamp<std::size_t>(kBandBytes / (sizeof(double) * nT), 4, kMostBand);
-  band = std::min(band & ~std::size_t{3}, nW);
-  std::vector<double> rows(band * nT);
-  for (std::size_t first = 0; first < nW; first += band) {
-    const std::size_t width = std::min(band, nW - first);
-    const float* spectrum = spectra + first;
-    double* to = rows.data();
-    std::size_t t = 0;
+// The band of wavelengths [first, first + width) of every spectrum (one float per wavelength,
+// spectrum after spectrum) as the band's rows of the matrix (one double per time) at `to`.
+// Four wavelengths of four spectra at a time are turned in the processor's registers. A
+// spectrum of 1024 wavelengths is a small page of its own, which the processor's own
+// look-ahead does not cross: the band's lines of the spectra a few steps ahead are asked for
+// explicitly.
+void TransposeBand(const float* spectra, std::size_t nW, std::size_t nT, std::size_t first,
+                   std::size_t width, double* to) {
+  const float* spectrum = spectra + first;
+  std::size_t t = 0;
 #ifdef __SSE2__
-    constexpr std::size_t kAhead = 16;  // spectra
-    const std::size_t whole = width & ~std::size_t{3};
-    for (; t + 4 <= nT; t += 4, spectrum += 4 * nW) {
-      if (t + kAhead + 4 <= nT) {
-        for (std::size_t r = 0; r < 4; ++r) {
-          const float* ahead = spectrum + (kAhead + r) * nW;
-          for (std::size_t i = 0; i < width; i += 16)
-            _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-          _mm_prefetch(reinterpret_cast<const char*>(ahead + width - 1), _MM_HINT_T0);
-        }
+  constexpr std::size_t kAhead = 16;  // spectra
+  const std::size_t whole = width & ~std::size_t{3};
+  for (; t + 4 <= nT; t += 4, spectrum += 4 * nW) {
+    if (t + kAhead + 4 <= nT) {
+      for (std::size_t r = 0; r < 4; ++r) {
+        const float* ahead = spectrum + (kAhead + r) * nW;
+        for (std::size_t i = 0; i < width; i += 16)
+          _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + width - 1), _MM_HINT_T0);
       }
-      // Four wavelengths of four spectra turned into four times of each wavelength in the
-      // processor's registers.
-      for (std::size_t i = 0; i < whole; i += 4) {
-        __m128 r0 = _mm_loadu_ps(spectrum + i);
-        __m128 r1 = _mm_loadu_ps(spectrum + nW + i);
-        __m128 r2 = _mm_loadu_ps(spectrum + 2 * nW + i);
-        __m128 r3 = _mm_loadu_ps(spectrum + 3 * nW + i);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        StoreAsDoubles(to + i * nT + t, r0);
-        StoreAsDoubles(to + (i + 1) * nT + t, r1);
-        StoreAsDoubles(to + (i + 2) * nT + t, r2);
-        StoreAsDoubles(to + (i + 3) * nT + t, r3);
-      }
-      for (std::size_t i = whole; i < width; ++i)
-        for (std::size_t r = 0; r < 4; ++r) to[i * nT + t + r] = spectrum[r * nW + i];
     }
-#endif
-    for (; t < nT; ++t, spectrum += nW)
-      for (std::size_t i = 0; i < width; ++i) to[i * nT + t] = spectrum[i];
-    // The band's rows lie in the buffer as they lie in the matrix: one copy.
-    values.insert(values.end(), to, to + width * nT);
+    for (std::size_t i = 0; i < whole; i += 4) {
+      __m128 r0 = _mm_loadu_ps(spectrum + i);
+      __m128 r1 = _mm_loadu_ps(spectrum + nW + i);
+      __m128 r2 = _mm_loadu_ps(spectrum + 2 * nW + i);
+      __m128 r3 = _mm_loadu_ps(spectrum + 3 * nW + i);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      StoreAsDoubles(to + i * nT + t, r0);
+      StoreAsDoubles(to + (i + 1) * nT + t, r1);
+      StoreAsDoubles(to + (i + 2) * nT + t, r2);
+      StoreAsDoubles(to + (i + 3) * nT + t, r3);
+    }
+    for (std::size_t i = whole; i < width; ++i)
+      for (std::size_t r = 0; r < 4; ++r) to[i * nT + t + r] = spectrum[r * nW + i];
   }
+#endif
+  for (; t < nT; ++t, spectrum += nW)
+    for (std::size_t i = 0; i < width; ++i) to[i * nT + t] = spectrum[i];
 }
 
-// Reads n floats into `to` a part at a time, noting whether any is above 10 while the part is
-// still in the processor's cache.
-bool readValues(InputFile& in, float* to, std::size_t n, bool& overTen) {
+// Reads n floats at `at` of the file into `to` a part at a time, noting whether any is above
+// 10 while the part is still in the processor's cache.
+bool ReadValuesAt(int fd, std::uint64_t at, float* to, std::size_t n, bool& overTen) {
   constexpr std::size_t kPart = 1u << 16;
   for (std::size_t done = 0; done < n;) {
     const std::size_t m = std::min(kPart, n - done);
-    if (!in.readFloats(to + done, m)) return false;
+    char* part = reinterpret_cast<char*>(to + done);
+    for (std::size_t got = 0; got < m * sizeof(float);) {
+      const ssize_t r = ::pread(fd, part + got, m * sizeof(float) - got,
+                                static_cast<off_t>(at + done * sizeof(float) + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
     std::uint32_t over = 0;  // a count rather than a flag, which the compiler takes in vectors
     for (std::size_t k = 0; k < m; ++k) over += to[done + k] > 10 ? 1u : 0u;
     overTen = overTen || over != 0;
     done += m;
   }
+  return true;
+}
+
+// The processors this process may run on.
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Waits until `count` reaches `wanted`, which should take well under a millisecond: a thread
+// put to sleep at once takes longer to wake than a band takes to append. It sleeps after half
+// a millisecond all the same, so that a busy processor goes to the thread that holds the turn.
+void WaitFor(std::atomic<unsigned>& count, unsigned wanted) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+  for (unsigned spins = 1; count.load() != wanted; ++spins) {
+#ifdef __SSE2__
+    _mm_pause();
+#endif
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+      for (unsigned seen; (seen = count.load()) != wanted;) count.wait(seen);
+      return;
+    }
+  }
+}
+
+// Threads kept for the reads of large sets, started at the first: starting a thread costs up
+// to a tenth of a millisecond here, as long as a megabyte of the file takes to read.
+class ReadHelpers {
+ public:
+  static constexpr unsigned kMost = 3;
+
+  static ReadHelpers& get() {
+    static ReadHelpers helpers;
+    return helpers;
+  }
+
+  // Runs share(i, n) for i = 0 .. n - 1 at once, n up to `wanted` (1 when another read has
+  // the helpers), the caller taking i = 0; returns when every share has ended.
+  template <typename Share>
+  void run(unsigned wanted, Share& share) {
+    // A process forked from this one has none of the threads.
+    if (::getpid() != process_) {
+      share(0u, 1u);
+      return;
+    }
+    std::unique_lock busy(running_, std::try_to_lock);
+    const unsigned n = busy ? std::min(wanted, most()) : 1;
+    if (n > 1) {
+      std::lock_guard lock(mutex_);
+      work_ = [&share, n](unsigned i) { share(i, n); };
+      shares_ = n;
+      next_ = 1;
+      left_ = n - 1;
+      ++round_;
+    }
+    if (n > 1) wake_.notify_all();
+    share(0u, n);
+    if (n > 1) {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return left_ == 0; });
+      work_ = nullptr;
+    }
+  }
+
+  // How many shares run() would run at once.
+  unsigned most() const { return 1 + static_cast<unsigned>(threads_.size()); }
+
+  ~ReadHelpers() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  ReadHelpers() {
+    const unsigned count = std::min(kMost, UsableProcessors() - 1);
+    try {
+      for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { loop(); });
+    } catch (const std::system_error&) {
+      // The reads go on with the helpers that did start.
+    }
+  }
+
+  void loop() {
+    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quit_ || (round_ != seen && next_ < shares_); });
+      if (quit_) return;
+      seen = round_;
+      const unsigned i = next_++;
+      lock.unlock();
+      work_(i);
+      lock.lock();
+      if (--left_ == 0) done_.notify_all();
+    }
+  }
+
+  const pid_t process_ = ::getpid();
+  std::mutex running_;  // one read at a time uses the helpers
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::function<void(unsigned)> work_;
+  unsigned shares_ = 0, next_ = 0, left_ = 0;
+  std::uint64_t round_ = 0;
+  bool quit_ = false;
+  std::vector<std::jthread> threads_;  // last: stopped before the rest goes
+};
+
+// The values of a binary file, `at` bytes into it, spectrum after spectrum (one float per
+// wavelength), into the matrix, which holds them wavelength after wavelength, one value per
+// time. The spectra are read whole (every row of the matrix needs every spectrum); the matrix
+// is reserved untouched and grows a band of rows at a time, so that every value is written
+// once into memory that nothing zeroed first. The rows are gathered, converted, in a buffer of
+// bands of wavelengths whose values of every spectrum fit about 4 MB (up to 64 wavelengths:
+// four lines of memory of each spectrum, which visits each spectrum's page once per band
+// rather than once per line). A large set is read and turned by several threads, each reading
+// a part of the file, then taking the next band and appending it in its turn: one processor
+// alone cannot move that much memory as fast as the file comes. A small set stays on the
+// caller's thread, where it lies in the processor's caches.
+bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
+                            std::vector<double>& values, bool& overTen) {
+  constexpr std::size_t kBandBytes = 4u << 20;
+  constexpr std::size_t kMostBand = 64;
+  constexpr std::size_t kThreadsFrom = 2u << 20;  // values
+  constexpr unsigned kMostThreads = 1 + ReadHelpers::kMost;
+  const std::size_t n = nW * nT;
+  const auto spectra = std::make_unique_for_overwrite<float[]>(n);
+  // Large pages matter here beyond the first writes: the bands read four lines of every
+  // spectrum, a small page apart each.
+  ReadyPages(spectra.get(), n * sizeof(float), false);
+  values.clear();
+  values.reserve(n);  // not yet touched
+  ReadyPages(values.data(), n * sizeof(double), false);
+  std::size_t band = std::clamp<std::size_t>(kBandBytes / (sizeof(double) * nT), 4, kMostBand);
+  band = std::min(band & ~std::size_t{3}, nW);
+  const std::size_t bands = (nW + band - 1) / band;
+  ReadHelpers* helpers = n < kThreadsFrom ? nullptr : &ReadHelpers::get();
+  const unsigned wanted =
+      helpers ? static_cast<unsigned>(std::min<std::size_t>({helpers->most(), kMostThreads, bands}))
+              : 1u;
+  // One band buffer per share, taken here: nothing on the helpers' threads may fail.
+  std::vector<std::unique_ptr<double[]>> rows(wanted);
+  for (auto& r : rows) r = std::make_unique_for_overwrite<double[]>(band * nT);
+
+  std::atomic<bool> failed{false}, over{false};
+  std::atomic<std::size_t> next{0};
+  std::atomic<unsigned> partsRead{0};
+  std::atomic<unsigned> appended{0};  // bands
+  auto share = [&](unsigned i, unsigned count) {
+    const std::size_t part = n / count;
+    const std::size_t from = part * i, end = i + 1 == count ? n : part * (i + 1);
+    bool mine = false;
+    if (!ReadValuesAt(fd, at + from * sizeof(float), spectra.get() + from, end - from, mine))
+      failed = true;
+    if (mine) over = true;
+    // Every band needs every part of the file.
+    partsRead.fetch_add(1);
+    partsRead.notify_all();
+    WaitFor(partsRead, count);
+    if (failed) return;
+    double* const to = rows[i].get();
+    for (std::size_t k; (k = next.fetch_add(1)) < bands;) {
+      const std::size_t first = k * band, width = std::min(band, nW - first);
+      TransposeBand(spectra.get(), nW, nT, first, width, to);
+      // Memory fresh from the system gets its pages here, beside the other threads, rather
+      // than in the append, which one thread at a time makes.
+      if (count > 1) TakePages(values.data() + first * nT, width * nT * sizeof(double));
+      // The band's rows lie in the buffer as they lie in the matrix: one copy, in band order.
+      WaitFor(appended, static_cast<unsigned>(k));
+      values.insert(values.end(), to, to + width * nT);
+      appended.store(static_cast<unsigned>(k + 1));
+      appended.notify_all();
+    }
+  };
+  if (helpers)
+    helpers->run(wanted, share);
+  else
+    share(0, 1);
+  if (failed) return false;
+  overTen = over;
   return true;
 }
 
@@ -336,20 +535,15 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   std::vector<float> buf(nW);
   if (!in.readFloats(buf.data(), nW)) return false;
   d.Wavelengths.assign(buf.begin(), buf.end());
+  const std::uint64_t valuesAt = kBinaryHeaderSize + nW * sizeof(float);
   bool overTen = false;
-  // The spectra as the file holds them, not zeroed first.
-  const std::size_t n = nW * nT;
-  const std::unique_ptr<float[]> spectra(new float[n]);
-  // Large pages matter here beyond the first writes: the bands read four lines of every
-  // spectrum, a small page apart each.
-  ReadyPages(spectra.get(), n * sizeof(float), false);
-  if (!readValues(in, spectra.get(), n, overTen)) return false;
+  if (!ReadValuesByWavelength(in.descriptor(), valuesAt, nW, nT, d.Values, overTen)) return false;
   const std::size_t perTime = layout.floatsBeforeTime + 1;
   buf.resize(perTime * nT);
-  if (!in.readFloats(buf.data(), buf.size())) return false;
+  if (!in.seek(valuesAt + nW * nT * sizeof(float)) || !in.readFloats(buf.data(), buf.size()))
+    return false;
   d.Times.resize(nT);
   for (std::size_t t = 0; t < nT; ++t) d.Times[t] = buf[t * perTime + layout.floatsBeforeTime];
-  FillByWavelength(spectra.get(), nW, nT, d.Values);
   // The units change only with the set, once it is read whole.
   valueUnit = layout.unitFlag == 0 ? "UA" : overTen ? "Counts" : "Volts";
   timeUnit = "s";

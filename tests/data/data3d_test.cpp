@@ -187,10 +187,12 @@ TEST_F(Data3DFiles, BinaryFromAnotherWriterSkipsItsFloatsBeforeEachTime) {
 }
 
 // Binary sets of shapes around the reader's units of work (bands of up to 64 wavelengths, fewer
-// for long series, taken four spectra at a time, parts of 2^16 floats): every value lands at its
-// wavelength and time, whatever the remainders (a last band of fewer than four wavelengths, or
-// of more but not a multiple of four, spectra counts not a multiple of four), and a value above
-// 10 in the last part still tells counts from volts.
+// for long series, taken four spectra at a time, parts of 2^16 floats; from 2^21 values a part
+// of the file per thread, the threads taking the bands in turn): every value, a NaN too, lands
+// at its wavelength and time, whatever the remainders (a last band of fewer than four
+// wavelengths, or of more but not a multiple of four, spectra counts not a multiple of four, a
+// file not shared evenly among the threads, fewer bands than threads), and the one value above
+// 10, in the file's last part (another thread's), still tells counts from volts.
 struct BinaryShape {
   std::size_t wavelengths, times;
 };
@@ -206,7 +208,8 @@ TEST_P(Data3DBinaryShapes, EveryValueAtItsPlace) {
   for (std::size_t t = 0; t < shape.times; ++t) d.Times[t] = 0.001 * t;
   d.Values.resize(shape.wavelengths * shape.times);
   for (std::size_t w = 0; w < shape.wavelengths; ++w)
-    for (std::size_t t = 0; t < shape.times; ++t) d.value(w, t) = w + t * 1e-4 - 5;
+    for (std::size_t t = 0; t < shape.times; ++t) d.value(w, t) = w * 1e-3 + t * 1e-6 - 5;
+  d.value(shape.wavelengths / 2, shape.times / 3) = std::nan("");
   d.Values.back() = 12;  // in the file's last spectrum, at its last wavelength
   const std::string path = dir.file("shape.dat");
   ASSERT_TRUE(data::Write3DBinaryFile(path, d, "Volts"));
@@ -219,8 +222,10 @@ TEST_P(Data3DBinaryShapes, EveryValueAtItsPlace) {
   ASSERT_EQ(back.Times.size(), shape.times);
   ASSERT_EQ(back.Values.size(), d.Values.size());
   std::size_t wrong = 0;
-  for (std::size_t k = 0; k < d.Values.size(); ++k)
-    if (back.Values[k] != static_cast<double>(static_cast<float>(d.Values[k]))) ++wrong;
+  for (std::size_t k = 0; k < d.Values.size(); ++k) {
+    const double want = static_cast<float>(d.Values[k]);
+    if (std::isnan(want) ? !std::isnan(back.Values[k]) : back.Values[k] != want) ++wrong;
+  }
   EXPECT_EQ(wrong, 0u);
   EXPECT_EQ(back.Times.back(), static_cast<float>(d.Times.back()));
   EXPECT_EQ(back.Wavelengths.back(), static_cast<float>(d.Wavelengths.back()));
@@ -229,7 +234,8 @@ TEST_P(Data3DBinaryShapes, EveryValueAtItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Table, Data3DBinaryShapes,
                          ::testing::Values(BinaryShape{1, 1}, BinaryShape{17, 3},
                                            BinaryShape{16, 33}, BinaryShape{1024, 259},
-                                           BinaryShape{35, 7919}, BinaryShape{1027, 4203}));
+                                           BinaryShape{35, 7919}, BinaryShape{1027, 4203},
+                                           BinaryShape{1027, 2053}, BinaryShape{5, 420001}));
 
 // Text sets that the reading rules alone would not rebuild.
 struct TextCase {
