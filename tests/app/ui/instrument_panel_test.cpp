@@ -57,7 +57,22 @@ class InstrumentPanelTest : public ::testing::Test {
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     panel.setDetectorAdaptor(devices);
   }
-  ~InstrumentPanelTest() override { platform::SetBeepHandler(previousBeep); }
+  ~InstrumentPanelTest() override {
+    if (clockSet) spectro::SetDriverClock(clockBefore);
+    platform::SetBeepHandler(previousBeep);
+  }
+
+  // The ZEL-450 on the board with both monochromators in use, at 350 and 500 nm, its moves
+  // waiting on the test's clock.
+  void installZel450Moving(fxtest::ScriptedClock& clock) {
+    clockBefore = spectro::SetDriverClock(&clock);
+    clockSet = true;
+    devices.findings().emissionMonoInUse = -1;
+    gCurrentWavelengths = {350, 500};
+    install(core::kZel450Device);
+    core::gUseBoard = core::kTrue;
+    daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
+  }
 
   // The instrument installed and, for the serial ones, its link state; the panel refreshed.
   void install(std::int32_t mask, bool connected = false) {
@@ -89,6 +104,8 @@ class InstrumentPanelTest : public ::testing::Test {
   fxtest::MsgBoxAnswerer answers;
   int beeps = 0;
   std::function<void()> previousBeep;
+  platform::Clock* clockBefore = nullptr;
+  bool clockSet = false;
   QWidget main;
   app::InstrumentPanel panel;
 };
@@ -556,12 +573,7 @@ TEST_F(InstrumentPanelTest, Zel450CalibrationOpenedDuringATypedMoveCorrectsWhere
   fxtest::TempDir dir;
   core::gSystemSettingsPath = dir.file("fxsys.ini");
   fxtest::ScriptedClock clock;
-  platform::Clock* previousClock = spectro::SetDriverClock(&clock);
-  devices.findings().emissionMonoInUse = -1;
-  gCurrentWavelengths = {350, 500};
-  install(core::kZel450Device);
-  core::gUseBoard = core::kTrue;
-  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
+  installZel450Moving(clock);
   const core::Installation installed = core::InstallationFromProfile();
   platform::AcquisitionRight right;
   spectro::gSpectrometerPanels.configZel450 = [&] {
@@ -597,7 +609,6 @@ TEST_F(InstrumentPanelTest, Zel450CalibrationOpenedDuringATypedMoveCorrectsWhere
   EXPECT_EQ(panel.TextWave[1]->text().toStdString(), "440");
   EXPECT_EQ(answers.texts(),
             std::vector<std::string>{"Calibration value is not null. Are you sure ?"});
-  spectro::SetDriverClock(previousClock);
   core::gSystemSettingsPath.clear();
 }
 
@@ -606,12 +617,7 @@ TEST_F(InstrumentPanelTest, Zel450CalibrationOpenedDuringATypedMoveCorrectsWhere
 // monochromator would end where the program does not believe it stands.
 TEST_F(InstrumentPanelTest, Zel450WavelengthEnteredDuringAMoveIsReachedOnceTheMoveEnds) {
   fxtest::ScriptedClock clock;
-  platform::Clock* previousClock = spectro::SetDriverClock(&clock);
-  devices.findings().emissionMonoInUse = -1;
-  gCurrentWavelengths = {350, 500};
-  install(core::kZel450Device);
-  core::gUseBoard = core::kTrue;
-  daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
+  installZel450Moving(clock);
   sim::SimBoard& board = sim::InstallSimulatedBoard();
   board.setStepperPosition(1, 500 * 16);
 
@@ -622,7 +628,6 @@ TEST_F(InstrumentPanelTest, Zel450WavelengthEnteredDuringAMoveIsReachedOnceTheMo
   EXPECT_EQ(board.stepperPosition(1), 460 * 16);
   EXPECT_EQ(gCurrentWavelengths[1], 460.0f);
   EXPECT_EQ(panel.TextWave[1]->text().toStdString(), "460");
-  spectro::SetDriverClock(previousClock);
 }
 
 // The drivers' refresh reaches the newest panel only, and no panel once that one is gone.
