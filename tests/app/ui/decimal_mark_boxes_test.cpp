@@ -47,6 +47,7 @@
 #include "scankin/ui/scan_kinetic_setup.h"
 #include "sim/sim_board.h"
 #include "test_paths.h"
+#include "tests/app/ui/peltier_window_holder.h"
 #include "tests/app/ui/user_locale.h"
 #include "tests/graph/ui/test_graph_window.h"
 #include "tests/ucn/ucn_fixture.h"
@@ -231,23 +232,9 @@ Box AcquisitionEndTime() {
 }
 
 Box PeltierSetPoint() {
-  struct State {
-    BoardAndSettings bench;
-    app::InstalledPeltierOutputs outputs{platform::BoardInUse()};
-    QPointer<titrator::TempReg> window;
-    ~State() {
-      if (window) {
-        window->Sequence.SequenceSaved = true;
-        window->close();
-        delete window.data();
-      }
-    }
-  };
-  auto s = std::make_shared<State>();
+  auto s = std::make_shared<fxtest::PeltierWindowHolder<BoardAndSettings>>();
   titrator::SetPeltierLaw();
-  s->window = new titrator::TempReg(s->outputs);
-  s->window->Timer1.stop();
-  QLineEdit* box = s->window->tref;
+  QLineEdit* box = s->open().tref;
   box->clear();
   return {[box](const QString& t) { Type(box, t); },
           [box] {

@@ -38,6 +38,7 @@
 #include "programs/ui/program_editor.h"
 #include "sim/sim_board.h"
 #include "tests/app/catalogue_fixture.h"
+#include "tests/app/ui/peltier_window_holder.h"
 #include "tests/app/ui/user_locale.h"
 #include "tests/graph/ui/test_graph_window.h"
 #include "tests/ucn/ucn_fixture.h"
@@ -220,25 +221,11 @@ Opened ProgramEditorRow() {
 
 // The Peltier window: the measured temperature, the set-point and a phase of the sequence.
 Opened PeltierRow() {
-  struct State {
-    SimBoardInUse board;
-    app::InstalledPeltierOutputs outputs{platform::BoardInUse()};
-    QPointer<titrator::TempReg> window;
-    ~State() {
-      if (window) {
-        window->Sequence.SequenceSaved = true;
-        window->close();
-        delete window.data();
-      }
-    }
-  };
-  auto s = std::make_shared<State>();
+  auto s = std::make_shared<fxtest::PeltierWindowHolder<SimBoardInUse>>();
   titrator::SetPeltierLaw();
   titrator::gPeltierSetPoint = 25.5f;
   titrator::gPeltierTemperature = 22.123f;
-  s->window = new titrator::TempReg(s->outputs);
-  titrator::TempReg& w = *s->window;
-  w.Timer1.stop();
+  titrator::TempReg& w = s->open();
   w.Sequence.phase(1) = {90, 37.5f};
   w.ShowSequenceRows();
   w.tick();
