@@ -372,6 +372,16 @@ class EditorInShotModeTest : public ProgramEditorTest {
     graph::gMainWindowHooks.mdiArea = nullptr;
     ProgramEditorTest::TearDown();
   }
+  // Out of shot mode, the editor and the area's windows closed and gone: the next case of a
+  // table starts from an empty area.
+  void endCase() {
+    ucn::EnableMixingForms(core::kTrue);
+    ucn::gMixingProgram.modified = 0;
+    programs::CloseProgramEditors(true, true);
+    area->closeAllSubWindows();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   // A window of the area with its buttons side by side at `at` in it.
   QWidget* acquisitionWindow(const QRect& frame, const QPoint& at, const QStringList& buttons) {
     auto* w = new QWidget;
@@ -487,12 +497,7 @@ TEST_F(EditorInShotModeTest, StepsBehindAnAnalysisWindowOpenedOverIt) {
     EXPECT_TRUE(topmost(e));
     EXPECT_FALSE(e->bClose->isEnabled());
 
-    ucn::EnableMixingForms(core::kTrue);
-    ucn::gMixingProgram.modified = 0;
-    programs::CloseProgramEditors(true, true);
-    area->closeAllSubWindows();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    endCase();
   }
 }
 
@@ -678,12 +683,7 @@ TEST_F(EditorInShotModeTest, OverAGraphFillingTheAreaItLeavesASpectrumsPeakInSig
       EXPECT_FALSE(editor.contains(peak)) << "over the spectrum's peak";
     }
 
-    ucn::EnableMixingForms(core::kTrue);
-    ucn::gMixingProgram.modified = 0;
-    programs::CloseProgramEditors(true, true);
-    area->closeAllSubWindows();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    endCase();
   }
 }
 
@@ -729,12 +729,7 @@ TEST_F(EditorInShotModeTest, ALockedEditorTheUserMovedStaysWhereTheUserPutIt) {
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(e->pos(), moved);
-    ucn::EnableMixingForms(core::kTrue);
-    ucn::gMixingProgram.modified = 0;
-    programs::CloseProgramEditors(true, true);
-    area->closeAllSubWindows();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    endCase();
   }
 }
 
