@@ -337,6 +337,19 @@ class ScaledFontTest : public WindowLayoutsTest {
 class InstrumentStripLayoutTest : public ScaledFontTest,
                                   public ::testing::WithParamInterface<StripCase> {};
 
+// The shot control shown as in a run, with the widest texts it shows then.
+void ShowShotToolbarInUse(app::ShotToolbar& bar) {
+  bar.show();
+  bar.FrameUCN->show();
+  bar.showStatus(QStringLiteral("Ready"), 0xC0C0C0);
+  bar.ShotsNb->setText(QStringLiteral("63 shots"));
+  bar.Devicestate->setText(QStringLiteral("UCN On Line"));
+  bar.Devicestate->show();
+  bar.Lhvxtype->setText(QStringLiteral("HVX-3 /S"));
+  bar.lcuvtype->setText(QStringLiteral("VX-08"));
+  bar.ldl1->setText(QStringLiteral("28.0"));
+}
+
 // A layout request goes one level up per pass of the event loop.
 void SettleLayouts() {
   for (int pass = 0; pass < 4; ++pass) QApplication::processEvents();
@@ -391,16 +404,8 @@ TEST_P(ShotToolbarLayoutTest, ShowsEveryCaptionWhole) {
   scaleFont(GetParam());
   app::startMDI& main = startMaximised();
   app::ShotToolbar& bar = *main.ToolbarSF;
-  bar.show();
-  bar.FrameUCN->show();
+  ShowShotToolbarInUse(bar);
   for (QWidget* control : {bar.bUCNRun, bar.bUCNStop, bar.Autorun}) control->setEnabled(true);
-  bar.showStatus(QStringLiteral("Ready"), 0xC0C0C0);
-  bar.ShotsNb->setText(QStringLiteral("63 shots"));
-  bar.Devicestate->setText(QStringLiteral("UCN On Line"));
-  bar.Devicestate->show();
-  bar.Lhvxtype->setText(QStringLiteral("HVX-3 /S"));
-  bar.lcuvtype->setText(QStringLiteral("VX-08"));
-  bar.ldl1->setText(QStringLiteral("28.0"));
   SettleLayouts();
   ASSERT_TRUE(bar.Exitbutton->isVisible());
   EXPECT_THAT(Faults(main), IsEmpty());
@@ -485,18 +490,10 @@ TEST_P(SmallScreenToolbarsTest, ShowEveryCaptionWhole) {
   ASSERT_NE(openMaximised<QWidget>(GetParam().kind), nullptr);
   app::MainToolbar& bar = *main.Toolbar;
   app::ShotToolbar& sf = *main.ToolbarSF;
-  sf.show();
-  sf.FrameUCN->show();
+  ShowShotToolbarInUse(sf);
   for (QWidget* control : bar.findChildren<QAbstractButton*>()) control->setEnabled(true);
   bar.CoordX->setText(QStringLiteral("X 0.02634"));
   bar.CoordY->setText(QStringLiteral("Y -1234.567"));
-  sf.showStatus(QStringLiteral("Ready"), 0xC0C0C0);
-  sf.ShotsNb->setText(QStringLiteral("63 shots"));
-  sf.Devicestate->setText(QStringLiteral("UCN On Line"));
-  sf.Devicestate->show();
-  sf.Lhvxtype->setText(QStringLiteral("HVX-3 /S"));
-  sf.lcuvtype->setText(QStringLiteral("VX-08"));
-  sf.ldl1->setText(QStringLiteral("28.0"));
   SettleLayouts();
   ASSERT_EQ(main.width(), kSmallScreen.width());
   ASSERT_TRUE(bar.CoordX->isVisible());
