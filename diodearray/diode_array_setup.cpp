@@ -208,10 +208,10 @@ std::array<std::string, 6> DeviceInfoLines(const DiodeArrayState& s) {
   }
   lines[0] = SpectrometerTypeLine(h);
   lines[1] = std::to_string(h.PixelCount) + " pixels";
-  lines[2] = "Integration time : [ " + core::FormatWithDot(h.MinIntegrationUs / 1000.0, "0.0") +
+  lines[2] = "Integration time : [ " + core::ShownNumber(h.MinIntegrationUs / 1000.0, "0.0") +
              " - 32 ms ]";
-  lines[3] = "Wavelength range : [ " + core::FormatWithDot(PixelWavelength(0), "0.00") + " - " +
-             core::FormatWithDot(PixelWavelength(std::int32_t(h.PixelCount) - 1), "0.00") + " nm ]";
+  lines[3] = "Wavelength range : [ " + core::ShownNumber(PixelWavelength(0), "0.00") + " - " +
+             core::ShownNumber(PixelWavelength(std::int32_t(h.PixelCount) - 1), "0.00") + " nm ]";
   lines[4] = "Spectrometer serial number : " + std::to_string(h.Number1);
   lines[5] = "Module serial number : " + std::to_string(h.Number2);
   return lines;

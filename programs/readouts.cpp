@@ -242,23 +242,26 @@ MixerCaptions MixerCaptionTexts(bool titratorMode) {
         ucn::gCuvettes[std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1)].name;
   }
   std::int16_t k1 = ucn::gDelayLine1, k2 = ucn::gDelayLine2, line1 = 1, line2 = 2;
+  auto volume = [](const ucn::DelayLineList& list, std::int16_t& k, std::int16_t& line) {
+    return core::ShownNumber(ucn::DelayLineVolume(list, k, line), "0.0");
+  };
   switch (m) {
     case 1:
     case 2:
     case 9:
     case 10:
-      out.dl1 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
+      out.dl1 = volume(ucn::gDelayLines.list1, k1, line1);
       break;
     case 3:
     case 4:
     case 11:
     case 12:
-      out.dl1 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k1, line1), "0.0");
-      out.dl2 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list1, k2, line2), "0.0");
+      out.dl1 = volume(ucn::gDelayLines.list1, k1, line1);
+      out.dl2 = volume(ucn::gDelayLines.list1, k2, line2);
       break;
     case 5:
-      out.dl1 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k1, line1), "0.0");
-      out.dl2 = core::ShownNumber(ucn::DelayLineVolume(ucn::gDelayLines.list2, k2, line2), "0.0");
+      out.dl1 = volume(ucn::gDelayLines.list2, k1, line1);
+      out.dl2 = volume(ucn::gDelayLines.list2, k2, line2);
       break;
     case 13:
     case 14:

@@ -258,15 +258,15 @@ struct Reader {
     a.TitrantConcentration = toSingle(values[4]);
     a.VolumeToTitrate = toSingle(values[5]);
     AutoSequenceBoxes& b = gAutoSequenceBoxes;
-    b.voltotitr = core::FormatWithDot(a.VolumeToTitrate, "");
-    b.stepconc = core::FormatWithDot(a.ConcentrationStep, "");
+    b.voltotitr = core::ShownNumber(a.VolumeToTitrate);
+    b.stepconc = core::ShownNumber(a.ConcentrationStep);
     if (a.Mode == 1) {
-      b.sampleiniconc = core::FormatWithDot(a.InitialConcentration, "");
-      b.Samplefconc = core::FormatWithDot(a.FinalConcentration, "");
+      b.sampleiniconc = core::ShownNumber(a.InitialConcentration);
+      b.Samplefconc = core::ShownNumber(a.FinalConcentration);
       b.sampleMode = true;
     } else {
-      b.titfconc = core::FormatWithDot(a.FinalConcentration, "");
-      b.titconc = core::FormatWithDot(a.TitrantConcentration, "");
+      b.titfconc = core::ShownNumber(a.FinalConcentration);
+      b.titconc = core::ShownNumber(a.TitrantConcentration);
       b.sampleMode = false;
     }
     a.Defined = core::kTrue;

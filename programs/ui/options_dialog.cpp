@@ -408,15 +408,16 @@ void Limits::defaultClicked() {
   if (FrameSpeed->isVisible()) {
     loading_ = true;
     for (int k = 1; k <= std::clamp<int>(ucn::gSyringeCount, 1, 5); ++k) {
-      // The boxes show the default flows rounded; OK stores the default periods themselves.
-      LSpeed[k]->setText(q(core::ShownNumber(FlowFloor(k), "##0.####")));
-      HSpeed[k]->setText(q(core::ShownNumber(FlowCeiling(k), "##0.####")));
-      if (static_cast<float>(LeadingNumber(s(LSpeed[k]->text()))) < FlowFloor(k))
-        LSpeed[k]->setText(
-            q(core::ShownNumber(LeadingNumber(s(LSpeed[k]->text())) + 0.001, "###0.###")));
-      if (static_cast<float>(LeadingNumber(s(HSpeed[k]->text()))) > FlowCeiling(k))
-        HSpeed[k]->setText(
-            q(core::ShownNumber(LeadingNumber(s(HSpeed[k]->text())) - 0.001, "###0.###")));
+      // The boxes show the default flows rounded, brought back within the limits where the
+      // rounding took them out; OK stores the default periods themselves.
+      std::string low = core::ShownNumber(FlowFloor(k), "##0.####");
+      if (const double shown = LeadingNumber(low); static_cast<float>(shown) < FlowFloor(k))
+        low = core::ShownNumber(shown + 0.001, "###0.###");
+      std::string high = core::ShownNumber(FlowCeiling(k), "##0.####");
+      if (const double shown = LeadingNumber(high); static_cast<float>(shown) > FlowCeiling(k))
+        high = core::ShownNumber(shown - 0.001, "###0.###");
+      LSpeed[k]->setText(q(low));
+      HSpeed[k]->setText(q(high));
       lowChanged_[k] = highChanged_[k] = false;
       lowDefault_[k] = highDefault_[k] = true;
     }

@@ -63,6 +63,11 @@ ucn::MixingProgram& prg() {
   return ucn::gMixingProgram;
 }
 
+// The total flow as the box shows it once the user or the table has changed it.
+QString maxFlowText() {
+  return q(core::ShownNumber(prg().fluxMaxTotal, "0.00"));
+}
+
 using core::Named;
 
 void paint(QWidget* w, std::int32_t color, const std::string& tip) {
@@ -230,7 +235,7 @@ Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
   auto flowStep = [this](float delta) {
     prg().fluxMaxTotal += delta;
     buildTable();
-    lmaxflow->setText(q(core::ShownNumber(prg().fluxMaxTotal, "0.00")));
+    lmaxflow->setText(maxFlowText());
     prg().modified = -1;
   };
   connect(flowplus, &QPushButton::clicked, this, [flowStep] { flowStep(0.5f); });
@@ -242,7 +247,7 @@ Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
         ucn::gCuvettes[std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1)]
             .defaultTotalFlow;
     buildTable();
-    lmaxflow->setText(q(core::ShownNumber(prg().fluxMaxTotal, "0.00")));
+    lmaxflow->setText(maxFlowText());
   });
   connect(Command2, &QPushButton::clicked, this, [] {
     platform::MsgBox(
@@ -373,7 +378,7 @@ bool Mix1::showResults(bool ok) {
 bool Mix1::buildTable() {
   bool lowered = false;
   const bool ok = BuildRatioDataTable(plan_, &lowered);
-  if (lowered) lmaxflow->setText(q(core::ShownNumber(prg().fluxMaxTotal, "0.00")));
+  if (lowered) lmaxflow->setText(maxFlowText());
   return showResults(ok);
 }
 
@@ -381,7 +386,7 @@ bool Mix1::computeVolumes() {
   if (plan_.lowSyringe == 0) return false;
   bool lowered = false;
   const bool ok = ComputeRatioVolumes(plan_, &lowered);
-  if (lowered) lmaxflow->setText(q(core::ShownNumber(prg().fluxMaxTotal, "0.00")));
+  if (lowered) lmaxflow->setText(maxFlowText());
   return showResults(ok);
 }
 

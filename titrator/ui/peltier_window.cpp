@@ -43,6 +43,11 @@ QString text(const std::string& s) {
   return platform::FromCp1252(s);
 }
 
+// A temperature as the window shows it, to the hundredth.
+QString celsius(float t) {
+  return text(core::ShownNumber(t, "##0.##"));
+}
+
 // A number box's text with its decimal mark, typed "," or ".", written ".".
 std::string boxText(const QLineEdit* box) {
   return core::WithDotMark(platform::ToCp1252(box->text()));
@@ -65,7 +70,7 @@ TempReg::TempReg(PeltierLink& link, QWidget* parent) : QMainWindow(parent), link
   buildMenus();
   buildControls();
 
-  tref->setText(text(core::ShownNumber(gPeltierSetPoint, "##0.##")));
+  tref->setText(celsius(gPeltierSetPoint));
   OutputPeltierSetPoint(link_, gPeltierSetPoint);
   Sequence.NewSequence();
   Sequence.SequenceFileName.clear();
@@ -300,8 +305,7 @@ void TempReg::StoreTemperatureCell(int r) {
   const std::int32_t p = Sequence.TopPhase + r;
   if (p > Sequence.SequenceCount) return;
   Sequence.phase(p).Temperature = SequenceNumber(boxText(Temper[static_cast<std::size_t>(r)]));
-  Temper[static_cast<std::size_t>(r)]->setText(
-      text(core::ShownNumber(Sequence.phase(p).Temperature, "##0.##")));
+  Temper[static_cast<std::size_t>(r)]->setText(celsius(Sequence.phase(p).Temperature));
 }
 
 void TempReg::StoreDurationCell(int r) {
@@ -362,7 +366,7 @@ void TempReg::tref_Enter() {
   if (t >= kPeltierMinCelsius && t <= kPeltierMaxCelsius) {
     gPeltierSetPoint = t;
     OutputPeltierSetPoint(link_, gPeltierSetPoint);
-    tref->setText(text(core::ShownNumber(gPeltierSetPoint, "##0.##")));
+    tref->setText(celsius(gPeltierSetPoint));
   } else {
     platform::MsgBox("Temperature out of bounds", platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, platform::ToCp1252(windowTitle()));
@@ -388,7 +392,7 @@ void TempReg::brun_Click() {
   ShowSequenceRows();
   HighlightRunningPhase(true);
   lockEditing(true);
-  tref->setText(text(core::ShownNumber(gPeltierSetPoint, "##0.##")));
+  tref->setText(celsius(gPeltierSetPoint));
   Labelstate->setText(QStringLiteral("Running"));
 }
 
@@ -412,7 +416,7 @@ void TempReg::bstop_Click() {
 }
 
 void TempReg::tick() {
-  tmeas->setText(text(core::ShownNumber(gPeltierTemperature, "##0.##")));
+  tmeas->setText(celsius(gPeltierTemperature));
   if (!Sequence.Playing) return;
   const std::int32_t top = Sequence.TopPhase;
   bool ended = false;
