@@ -53,7 +53,7 @@ bool ScanSteps(float end, float begin, float step, std::int32_t& n, float& snapp
 
 std::string EndMovedText(float typedEnd, const GlobalModeSettings& scan) {
   if (typedEnd == scan.HighScanWave) return {};
-  auto nm = [](float v) { return core::ShownNumber(static_cast<double>(v)) + " nm"; };
+  auto nm = [](float v) { return core::ShownNumber(v) + " nm"; };
   return "The end wavelength is " + nm(scan.HighScanWave) + ", not " + nm(typedEnd) +
          ": the scan goes from " + nm(scan.LowScanWave) + " in whole steps of " +
          nm(scan.StepScanWave) + ".";
