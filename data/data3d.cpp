@@ -45,25 +45,6 @@ namespace {
 constexpr std::size_t kLargePagesFrom = 4u << 20;
 constexpr std::uintptr_t kLargePage = 2u << 20;
 
-// Asks for large pages over [at, at + bytes) from kLargePagesFrom on, and, when `all` is set,
-// for all its pages at once, large and small, rather than a fault for each on the first write.
-// Nothing is written.
-void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes, bool all = true) {
-  if (bytes < kLargePagesFrom) return;
-  [[maybe_unused]] const auto begin = reinterpret_cast<std::uintptr_t>(at);
-#ifdef MADV_HUGEPAGE
-  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t to = (begin + bytes) & ~(kLargePage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  if (!all) return;
-  const std::uintptr_t first = begin & ~std::uintptr_t{4095};
-  const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#endif
-}
-
 // Gives [at, at + bytes) its pages now, rather than a fault for each on the first write.
 void TakePages([[maybe_unused]] const void* at, [[maybe_unused]] std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
@@ -72,6 +53,19 @@ void TakePages([[maybe_unused]] const void* at, [[maybe_unused]] std::size_t byt
   const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
   ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #endif
+}
+
+// Asks for large pages over [at, at + bytes) from kLargePagesFrom on, and, when `all` is set,
+// for all its pages at once, large and small (TakePages). Nothing is written.
+void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes, bool all = true) {
+  if (bytes < kLargePagesFrom) return;
+#ifdef MADV_HUGEPAGE
+  const auto begin = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (begin + bytes) & ~(kLargePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+  if (all) TakePages(at, bytes);
 }
 
 }  // namespace
