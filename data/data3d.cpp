@@ -1,6 +1,5 @@
 #include "data/data3d.h"
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/data_line_index.h"
 #include "data/data_state.h"
 #include "data/le_bytes.h"
 #include "data/text_lines.h"
@@ -332,15 +332,6 @@ bool ReadValuesAt(int fd, std::uint64_t at, float* to, std::size_t n, bool& over
     done += m;
   }
   return true;
-}
-
-// The processors this process may run on.
-unsigned UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Waits until `count` reaches `wanted`, which should take well under a millisecond: a thread
