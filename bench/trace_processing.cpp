@@ -161,6 +161,12 @@ std::string FileBytes(const std::string& path) {
   return bytes;
 }
 
+// A file's points, 1-based; false when it cannot be read.
+bool ReadPoints(const std::string& path, std::vector<double>& X, std::vector<double>& Y) {
+  data::BinaryTraceFile f;
+  return f.open(path) == data::TraceFileError::None && f.readPoints(1, 1, f.pointCount(), X, Y);
+}
+
 SumPair& sumPair(std::int32_t n, bool perPoint) {
   static std::map<std::pair<std::int32_t, bool>, SumPair> pairs;
   auto [at, fresh] = pairs.try_emplace({n, perPoint});
@@ -173,10 +179,7 @@ SumPair& sumPair(std::int32_t n, bool perPoint) {
   p.second =
       perPoint ? WritePairsTrace(name("sum2_"), 1, n) : WriteTrace(name("sum2_"), 1e-5f, 1, n);
   data::DataSet held = p.second;
-  data::BinaryTraceFile f;
-  if (f.open(held.FileName) != data::TraceFileError::None ||
-      !f.readPoints(1, 1, f.pointCount(), held.X, held.Y))
-    std::abort();
+  if (!ReadPoints(held.FileName, held.X, held.Y)) std::abort();
   for (double& x : held.X) x = static_cast<float>(x);
   held.Header.Decimation = 0;
   held.Header.FileKind = data::kInNoFile;
@@ -268,12 +271,6 @@ void BM_ChangeTimeOriginPerPoint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChangeTimeOriginPerPoint)->Unit(benchmark::kMillisecond);
-
-// A file's points, 1-based; false when it cannot be read.
-bool ReadPoints(const std::string& path, std::vector<double>& X, std::vector<double>& Y) {
-  data::BinaryTraceFile f;
-  return f.open(path) == data::TraceFileError::None && f.readPoints(1, 1, f.pointCount(), X, Y);
-}
 
 // The source's points as the processing reads them (single-precision X and Y), 1-based.
 bool SourcePoints(std::vector<double>& X, std::vector<double>& Y) {
