@@ -30,6 +30,7 @@
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/trace_file.h"
+#include "plain_read.h"
 
 namespace {
 
@@ -151,16 +152,6 @@ struct SumPair {
   std::string expected;
 };
 
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char block[1 << 16];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
-  std::fclose(f);
-  return bytes;
-}
-
 // A file's points, 1-based; false when it cannot be read.
 bool ReadPoints(const std::string& path, std::vector<double>& X, std::vector<double>& Y) {
   data::BinaryTraceFile f;
@@ -187,7 +178,7 @@ SumPair& sumPair(std::int32_t n, bool perPoint) {
   const analysis::MathResult r =
       analysis::CombineTwoTraces(p.first, held, analysis::MathOp::Sum, 1, 1, {}, {});
   if (!r.ok) std::abort();
-  p.expected = FileBytes(r.trace.FileName);
+  p.expected = ReadAll(r.trace.FileName);
   std::remove(r.trace.FileName.c_str());
   return p;
 }
@@ -243,7 +234,7 @@ void BM_SumOfTwoTraces(benchmark::State& state) {
     if (!checked) {
       state.PauseTiming();
       // Loudly, once per run: a sum that is fast and wrong is no result.
-      if (FileBytes(r.trace.FileName) != p.expected) {
+      if (ReadAll(r.trace.FileName) != p.expected) {
         std::fprintf(stderr, "BM_SumOfTwoTraces/%d: the sum differs from the general merge's\n",
                      static_cast<int>(state.range(0)));
         std::abort();
