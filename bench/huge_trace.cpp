@@ -118,16 +118,21 @@ void viewCounters(benchmark::State& state, const data::DataSet& s) {
   state.counters["view_bytes"] = static_cast<double>((s.X.capacity() + s.Y.capacity()) * 8);
 }
 
+// Above any share of lines passed: a wait for the scan to end.
+constexpr int kScanEnded = 101;
+
 // Waits until the scan of every X that follows the open of a file with X on every line has
-// ended (none runs for other files).
-void waitForScan(const std::string& path, std::int32_t lines) {
+// passed `percent` of the lines or ended (none runs for other files); the share passed.
+int waitForScan(const std::string& path, std::int32_t lines, int percent = kScanEnded) {
   data::TextLineReader in;
   if (!in.open(path)) std::abort();
   for (;;) {
     {
       std::lock_guard lock(data::DataLineIndexes().mutex());
       const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), lines);
-      if (!idx || !data::XScanRunning(*idx)) return;
+      if (!idx || !data::XScanRunning(*idx)) return 100;
+      const int passed = data::XScanPercent(*idx);
+      if (passed >= percent) return passed;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
@@ -224,23 +229,6 @@ enum class ZoomAfter { Zoom, Open, ScanEnded, ScanUnderWay };
 // scan" is made: a user types a range a moment after the trace is shown.
 constexpr int kScanPassedAtZoom = 10;
 
-// Waits until the scan that follows the open has passed `percent` of the lines or ended; the
-// share passed.
-int waitForScanAt(const std::string& path, std::int32_t lines, int percent) {
-  data::TextLineReader in;
-  if (!in.open(path)) std::abort();
-  for (;;) {
-    {
-      std::lock_guard lock(data::DataLineIndexes().mutex());
-      const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), lines);
-      if (!idx || !data::XScanRunning(*idx)) return 100;
-      const int passed = data::XScanPercent(*idx);
-      if (passed >= percent) return passed;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-}
-
 // The view of a zoom to `z` made the plain way: after the open, once the scan that it starts
 // has ended, the line positions noted by a first zoom to the same range.
 data::DataSet plainZoom(const std::string& path, const data::AxisRange& range) {
@@ -279,7 +267,7 @@ void BM_Zoom(benchmark::State& state, const std::string& (*path)(), ZoomAfter af
       whole = load(path());
       if (after == ZoomAfter::ScanEnded) waitForScan(path(), whole.Header.PointCount);
       if (after == ZoomAfter::ScanUnderWay)
-        passed += waitForScanAt(path(), whole.Header.PointCount, kScanPassedAtZoom);
+        passed += waitForScan(path(), whole.Header.PointCount, kScanPassedAtZoom);
       state.ResumeTiming();
     }
     s.Header = whole.Header;

@@ -30,6 +30,7 @@
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/trace_file.h"
+#include "plain_read.h"
 
 namespace {
 
@@ -151,14 +152,10 @@ struct SumPair {
   std::string expected;
 };
 
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char block[1 << 16];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
-  std::fclose(f);
-  return bytes;
+// A file's points, 1-based; false when it cannot be read.
+bool ReadPoints(const std::string& path, std::vector<double>& X, std::vector<double>& Y) {
+  data::BinaryTraceFile f;
+  return f.open(path) == data::TraceFileError::None && f.readPoints(1, 1, f.pointCount(), X, Y);
 }
 
 SumPair& sumPair(std::int32_t n, bool perPoint) {
@@ -173,10 +170,7 @@ SumPair& sumPair(std::int32_t n, bool perPoint) {
   p.second =
       perPoint ? WritePairsTrace(name("sum2_"), 1, n) : WriteTrace(name("sum2_"), 1e-5f, 1, n);
   data::DataSet held = p.second;
-  data::BinaryTraceFile f;
-  if (f.open(held.FileName) != data::TraceFileError::None ||
-      !f.readPoints(1, 1, f.pointCount(), held.X, held.Y))
-    std::abort();
+  if (!ReadPoints(held.FileName, held.X, held.Y)) std::abort();
   for (double& x : held.X) x = static_cast<float>(x);
   held.Header.Decimation = 0;
   held.Header.FileKind = data::kInNoFile;
@@ -184,7 +178,7 @@ SumPair& sumPair(std::int32_t n, bool perPoint) {
   const analysis::MathResult r =
       analysis::CombineTwoTraces(p.first, held, analysis::MathOp::Sum, 1, 1, {}, {});
   if (!r.ok) std::abort();
-  p.expected = FileBytes(r.trace.FileName);
+  p.expected = ReadAll(r.trace.FileName);
   std::remove(r.trace.FileName.c_str());
   return p;
 }
@@ -240,7 +234,7 @@ void BM_SumOfTwoTraces(benchmark::State& state) {
     if (!checked) {
       state.PauseTiming();
       // Loudly, once per run: a sum that is fast and wrong is no result.
-      if (FileBytes(r.trace.FileName) != p.expected) {
+      if (ReadAll(r.trace.FileName) != p.expected) {
         std::fprintf(stderr, "BM_SumOfTwoTraces/%d: the sum differs from the general merge's\n",
                      static_cast<int>(state.range(0)));
         std::abort();
@@ -268,12 +262,6 @@ void BM_ChangeTimeOriginPerPoint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChangeTimeOriginPerPoint)->Unit(benchmark::kMillisecond);
-
-// A file's points, 1-based; false when it cannot be read.
-bool ReadPoints(const std::string& path, std::vector<double>& X, std::vector<double>& Y) {
-  data::BinaryTraceFile f;
-  return f.open(path) == data::TraceFileError::None && f.readPoints(1, 1, f.pointCount(), X, Y);
-}
 
 // The source's points as the processing reads them (single-precision X and Y), 1-based.
 bool SourcePoints(std::vector<double>& X, std::vector<double>& Y) {

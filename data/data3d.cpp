@@ -1,6 +1,5 @@
 #include "data/data3d.h"
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/data_line_index.h"
 #include "data/data_state.h"
 #include "data/le_bytes.h"
 #include "data/text_lines.h"
@@ -45,25 +45,6 @@ namespace {
 constexpr std::size_t kLargePagesFrom = 4u << 20;
 constexpr std::uintptr_t kLargePage = 2u << 20;
 
-// Asks for large pages over [at, at + bytes) from kLargePagesFrom on, and, when `all` is set,
-// for all its pages at once, large and small, rather than a fault for each on the first write.
-// Nothing is written.
-void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes, bool all = true) {
-  if (bytes < kLargePagesFrom) return;
-  [[maybe_unused]] const auto begin = reinterpret_cast<std::uintptr_t>(at);
-#ifdef MADV_HUGEPAGE
-  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t to = (begin + bytes) & ~(kLargePage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  if (!all) return;
-  const std::uintptr_t first = begin & ~std::uintptr_t{4095};
-  const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#endif
-}
-
 // Gives [at, at + bytes) its pages now, rather than a fault for each on the first write.
 void TakePages([[maybe_unused]] const void* at, [[maybe_unused]] std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
@@ -72,6 +53,19 @@ void TakePages([[maybe_unused]] const void* at, [[maybe_unused]] std::size_t byt
   const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
   ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #endif
+}
+
+// Asks for large pages over [at, at + bytes) from kLargePagesFrom on, and, when `all` is set,
+// for all its pages at once, large and small (TakePages). Nothing is written.
+void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes, bool all = true) {
+  if (bytes < kLargePagesFrom) return;
+#ifdef MADV_HUGEPAGE
+  const auto begin = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (begin + bytes) & ~(kLargePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+  if (all) TakePages(at, bytes);
 }
 
 }  // namespace
@@ -338,15 +332,6 @@ bool ReadValuesAt(int fd, std::uint64_t at, float* to, std::size_t n, bool& over
     done += m;
   }
   return true;
-}
-
-// The processors this process may run on.
-unsigned UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Waits until `count` reaches `wanted`, which should take well under a millisecond: a thread

@@ -360,6 +360,14 @@ class XScan {
   std::vector<std::int64_t> givenBack_;  // blocks the scanning thread left to others
 };
 
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 namespace {
 
 // One thread runs every scan, one after the other: it is started by the first scan and kept,
@@ -477,16 +485,8 @@ class Helpers {
 
  private:
   Helpers() {
-    const unsigned count = std::min(kMostHelpers, usableProcessors() - 1);
+    const unsigned count = std::min(kMostHelpers, UsableProcessors() - 1);
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { loop(); });
-  }
-  // The processors this process may run on (a program started on some of them stays there).
-  static unsigned usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-      return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
   }
   void loop() {
     // Woken by a zoom, a helper must not take the processor from it: a batch thread waits for

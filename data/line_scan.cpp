@@ -400,19 +400,25 @@ inline std::uint64_t Sse2Key(const char* s) {
   return intLen << 60 | __builtin_bswap64(packed) >> 4 | 1;
 }
 
+// One line, s its start and lf its line feed, taken as the portable kernels take it: its key, or
+// its X read. False for an empty line.
+inline bool KeyOfLine(const char* s, const char* lf, bool plain, std::uint64_t& best,
+                      double& other) {
+  const std::uint64_t key = plain ? Sse2Key(s) : 0;
+  if (key == 0) {
+    const std::string_view text = LineBefore(s, lf);
+    if (text.empty()) return false;
+    other = std::max(other, ReadKeyNumber(text));
+  }
+  best = std::max(best, key);
+  return true;
+}
+
 // The keys of the lines that begin at heads[0..n) (heads[n] after the last), one at a time.
 bool Sse2Keys(const char* const* heads, std::int32_t n, std::uint64_t& best, double& other,
               std::int64_t& lines) {
-  for (std::int32_t j = 0; j < n; ++j) {
-    const std::uint64_t key = Sse2Key(heads[j]);
-    if (key == 0) {
-      const std::string_view text = LineBefore(heads[j], heads[j + 1] - 1);
-      if (text.empty()) return false;
-      other = std::max(other, ReadKeyNumber(text));
-    }
-    best = std::max(best, key);
-    ++lines;
-  }
+  for (std::int32_t j = 0; j < n; ++j, ++lines)
+    if (!KeyOfLine(heads[j], heads[j + 1] - 1, true, best, other)) return false;
   return true;
 }
 
@@ -515,20 +521,6 @@ struct KeyBar {
 // The lanes of m (16 bits each) that hold a bit, as their high bit.
 constexpr std::uint64_t LanesSet(std::uint64_t m) {
   return (((m & ~kLaneHigh) + (kLaneHigh - kLaneLow)) | m) & kLaneHigh;
-}
-
-// One line, s its start and lf its line feed, taken as the portable kernels take it: its key, or
-// its X read. False for an empty line.
-inline bool KeyOfLine(const char* s, const char* lf, bool plain, std::uint64_t& best,
-                      double& other) {
-  const std::uint64_t key = plain ? Sse2Key(s) : 0;
-  if (key == 0) {
-    const std::string_view text = LineBefore(s, lf);
-    if (text.empty()) return false;
-    other = std::max(other, ReadKeyNumber(text));
-  }
-  best = std::max(best, key);
-  return true;
 }
 
 // Lines starting at s + heads[0 .. n) (s + heads[n] after the last), each of which has 16
