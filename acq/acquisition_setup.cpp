@@ -109,9 +109,7 @@ void LoadTimeBaseRows(TimeBaseRows& rows, ScopeSettings& work) {
 }
 
 std::string FormatEndTime(double value) {
-  const auto v = static_cast<float>(value);
-  if (v >= 1) return core::ShownNumber(v);
-  return core::ShownNumber(v, "0.0###");
+  return core::ShownEndTime(static_cast<float>(value));
 }
 
 float StoreTimeBases(TimeBaseRows& rows, ScopeSettings& work, int row, std::int32_t points) {

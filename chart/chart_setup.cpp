@@ -54,8 +54,7 @@ std::string FormatTimeWindow(std::int32_t points, float period) {
     window =
         static_cast<float>(core::RoundHalfEven(static_cast<double>(window) * 10000.0) * 0.0001);
   }
-  if (window >= 1.0f) return core::ShownNumber(window);
-  return core::ShownNumber(window, "0.0###");
+  return core::ShownEndTime(window);
 }
 
 std::int32_t PointsValue(const std::string& text) {

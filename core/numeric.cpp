@@ -191,6 +191,10 @@ std::string ShownNumber(float value, std::string_view pattern) {
   return FormatWithDot(value, pattern);
 }
 
+std::string ShownEndTime(float seconds) {
+  return seconds >= 1 ? ShownNumber(seconds) : ShownNumber(seconds, "0.0###");
+}
+
 std::string FormatSignificant(double value, int digits, bool zeroTiny) {
   if (digits < 1) digits = 1;
   if (!std::isfinite(value)) return FormatNumber(value, "0");

@@ -39,6 +39,9 @@ template <std::integral T>
 std::string ShownNumber(T value, std::string_view pattern = {}) {
   return ShownNumber(static_cast<double>(value), pattern);
 }
+// The end of a time window in seconds as the set-ups show it: the general form from 1 s up, else
+// to a tenth of a millisecond.
+std::string ShownEndTime(float seconds);
 std::string FormatSignificant(double value, int digits, bool zeroTiny);
 std::string FormatSignificantOrZero(double value, int digits, double threshold);
 

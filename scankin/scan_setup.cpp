@@ -65,7 +65,7 @@ std::string ReferenceRangeLabel(bool available, double first, double last) {
 }
 
 std::string FormatEndTime(float t) {
-  return t >= 1 ? core::ShownNumber(t) : core::ShownNumber(t, "0.0###");
+  return core::ShownEndTime(t);
 }
 
 std::int32_t PointsForEndTime(float end, float start, float period, bool firstBase, bool& clamped) {
