@@ -121,11 +121,8 @@ class PlaceAgainWhenFramed : public QObject {
     handle->installEventFilter(this);
   }
 
-  void placeAgain() {
-    busy = true;
-    PlaceClearOfControls(window_, area_, preferred_, alsoClear_);
-    busy = false;
-  }
+  // PlaceClearOfControls marks its own moves as the program's (ProgramMove).
+  void placeAgain() { PlaceClearOfControls(window_, area_, preferred_, alsoClear_); }
 
   // The frame came or changed since the window was placed, or moved it, and the user did not.
   bool framedSincePlaced() const {
