@@ -813,8 +813,7 @@ FX_AVX2_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const floa
 // File 2 as the general merge takes it at point t of a stretch, where point t starts a run of
 // points at one X (the first of them, or the only one): between its points t - 1 and t.
 inline double LaggingValue(const float* x1, const float* x2, const float* y2, std::int32_t t) {
-  const double p = x1[t], q0 = x2[t - 1], q1 = x2[t], y0 = y2[t - 1];
-  return y0 + (p - q0) * (static_cast<double>(y2[t]) - y0) / (q1 - q0);
+  return Interpolate({x2[t - 1], y2[t - 1]}, {x2[t], y2[t]}, x1[t]);
 }
 
 // The values of points 1 .. m - 1 of a stretch that SumOnGrid() wrote, where some are at the X

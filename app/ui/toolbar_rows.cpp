@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -30,7 +29,6 @@ ToolbarRows::ToolbarRows(QWidget& bar, QWidget& strip)
 
 ToolbarRows::ToolbarRows(QWidget& strip, std::function<int()> room)
     : QObject(&strip),
-      strip_(strip),
       outer_(std::move(room)),
       rows_(new QVBoxLayout(&strip)),
       first_(new QHBoxLayout) {

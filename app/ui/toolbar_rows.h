@@ -9,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-class QBoxLayout;
 class QHBoxLayout;
 class QLayoutItem;
 class QVBoxLayout;
@@ -53,7 +52,6 @@ class ToolbarRows : public QObject {
   std::vector<int> placement(int room) const;
   int widthOf(QLayoutItem* item) const;
 
-  QWidget& strip_;
   std::function<int()> outer_;  // the width given to the strip
   QVBoxLayout* rows_;
   QHBoxLayout* first_;

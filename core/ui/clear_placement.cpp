@@ -121,11 +121,8 @@ class PlaceAgainWhenFramed : public QObject {
     handle->installEventFilter(this);
   }
 
-  void placeAgain() {
-    busy = true;
-    PlaceClearOfControls(window_, area_, preferred_, alsoClear_);
-    busy = false;
-  }
+  // PlaceClearOfControls marks its own moves as the program's (ProgramMove).
+  void placeAgain() { PlaceClearOfControls(window_, area_, preferred_, alsoClear_); }
 
   // The frame came or changed since the window was placed, or moved it, and the user did not.
   bool framedSincePlaced() const {
@@ -318,40 +315,42 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
   return keep;
 }
 
-std::vector<QRect> GraphsInSight(const QMdiArea* area) {
-  std::vector<QRect> graphs;
-  if (!area || !area->isVisible()) return graphs;
+namespace {
+
+// Each graph shown in the area's windows, with as much of it (global) as is in sight.
+void ForEachGraphInSight(const QMdiArea* area,
+                         const std::function<void(const QWidget*, const QRect&)>& take) {
+  if (!area || !area->isVisible()) return;
   const QRect shownArea = globalRect(area->viewport());
   for (const QMdiSubWindow* sub : area->subWindowList()) {
     if (!sub->isVisible() || sub->isMinimized()) continue;
     for (const QWidget* w : sub->findChildren<QWidget*>()) {
       if (!w->isVisible() || !w->property(kGraphProperty).toBool()) continue;
       const QRect r = globalRect(w).intersected(ShownFrame(sub)).intersected(shownArea);
-      if (!r.isEmpty()) graphs.push_back(r);
+      if (!r.isEmpty()) take(w, r);
     }
   }
+}
+
+}  // namespace
+
+std::vector<QRect> GraphsInSight(const QMdiArea* area) {
+  std::vector<QRect> graphs;
+  ForEachGraphInSight(area, [&graphs](const QWidget*, const QRect& r) { graphs.push_back(r); });
   return graphs;
 }
 
 int SpectrumReachInto(const QMdiArea* area, const QRect& frame) {
   int reach = 0;
-  if (!area || !area->isVisible()) return reach;
-  const QRect shownArea = globalRect(area->viewport());
-  for (const QMdiSubWindow* sub : area->subWindowList()) {
-    if (!sub->isVisible() || sub->isMinimized()) continue;
-    for (const QWidget* w : sub->findChildren<QWidget*>()) {
-      if (!w->isVisible() || !w->property(kGraphProperty).toBool() ||
-          !w->property(kSpectrumGraphProperty).toBool())
-        continue;
-      const auto* drawn = dynamic_cast<const DrawnData*>(w);
-      const QRect under =
-          globalRect(w).intersected(ShownFrame(sub)).intersected(shownArea).intersected(frame);
-      if (!drawn || under.isEmpty()) continue;
-      const std::optional<int> top = drawn->drawnTop(under.left(), under.right());
-      if (top && *top <= under.bottom())
-        reach = std::max(reach, under.bottom() + 1 - std::max(*top, under.top()));
-    }
-  }
+  ForEachGraphInSight(area, [&](const QWidget* w, const QRect& inSight) {
+    if (!w->property(kSpectrumGraphProperty).toBool()) return;
+    const auto* drawn = dynamic_cast<const DrawnData*>(w);
+    const QRect under = inSight.intersected(frame);
+    if (!drawn || under.isEmpty()) return;
+    const std::optional<int> top = drawn->drawnTop(under.left(), under.right());
+    if (top && *top <= under.bottom())
+      reach = std::max(reach, under.bottom() + 1 - std::max(*top, under.top()));
+  });
   return reach;
 }
 
