@@ -13,6 +13,7 @@
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/ui/key_filter.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 
@@ -165,6 +166,14 @@ void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
   }
   Calibration dialog(drivers, installed, parent);
   dialog.exec();
+}
+
+void ShowCalibrationWhenStill(QWidget* parent, std::int16_t monochromator,
+                              SpectrometerServices& drivers, const core::Installation& installed) {
+  WhenMonochromatorsStill(parent, [parent, monochromator, &drivers, installed] {
+    gCalibrationMonochromator = monochromator;
+    ShowCalibration(parent, drivers, installed);
+  });
 }
 
 }  // namespace spectro

@@ -36,5 +36,10 @@ class Calibration : public QDialog {
 // Opens the dialog modally; a ZEL-250 at 0 nm gets a message instead.
 void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
                      const core::Installation& installed);
+// The calibration of that monochromator, opened once no monochromator moves (at once when none
+// does): opened during a move it would show where the monochromator stood before, and the move
+// would overwrite the corrected wavelength when it ends. Nothing opens if parent is gone by then.
+void ShowCalibrationWhenStill(QWidget* parent, std::int16_t monochromator,
+                              SpectrometerServices& drivers, const core::Installation& installed);
 
 }  // namespace spectro

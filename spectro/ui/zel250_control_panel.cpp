@@ -16,7 +16,6 @@
 #include "core/wait_cursor.h"
 #include "platform/beep.h"
 #include "platform/ui/key_filter.h"
-#include "spectro/monochromator_motion.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -98,10 +97,7 @@ CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
     // Clicked while Apply waits for the instrument to reach a wavelength, the calibration opens
     // once it has answered: a wavelength it refused is put back only then.
     connect(calibration, &QPushButton::clicked, this, [this, i] {
-      WhenMonochromatorsStill(this, [this, i] {
-        gCalibrationMonochromator = static_cast<std::int16_t>(i);
-        ShowCalibration(this, drivers_, installed_);
-      });
+      ShowCalibrationWhenStill(this, static_cast<std::int16_t>(i), drivers_, installed_);
     });
     col->addWidget(calibration);
     monos->addWidget(frame);

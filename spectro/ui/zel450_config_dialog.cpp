@@ -85,10 +85,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
     // until it stands: the calibration would show where it stood before, and the search would
     // drive the motor inside the move.
     connect(calibration, &QPushButton::clicked, this, [this, i] {
-      WhenMonochromatorsStill(this, [this, i] {
-        gCalibrationMonochromator = static_cast<std::int16_t>(i);
-        ShowCalibration(this, drivers_, installed_);
-      });
+      ShowCalibrationWhenStill(this, static_cast<std::int16_t>(i), drivers_, installed_);
     });
     connect(reference, &QPushButton::clicked, this, [this, i] {
       WhenMonochromatorsStill(this, [this, i] {
