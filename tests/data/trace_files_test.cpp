@@ -869,10 +869,11 @@ TEST(EveryWriter, GivesBackItsValuesOrSaysWhatItLost) {
     ASSERT_TRUE(Write3DTextFile(text, d, "s", "V"));
     std::string detail, notice;
     ASSERT_TRUE(Write3DBinaryFile(binary, d, "V", &detail, &notice));
+    // Counted in the order the file stores them: the wavelengths, then time by time.
     EXPECT_EQ(notice, "The file " + binary +
                           " holds its values in single precision, which cannot hold 3 of them, "
-                          "among which: 1e300 (point 7) became Inf, -1e39 (point 8) became "
-                          "-Inf, 1e-50 (point 9) became 0.");
+                          "among which: 1e300 (point 4) became Inf, -1e39 (point 6) became "
+                          "-Inf, 1e-50 (point 8) became 0.");
     for (const std::string& path : {text, binary}) {
       Data3D back;
       std::string t, v;
