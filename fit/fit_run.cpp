@@ -312,7 +312,7 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   }
   std::vector<double> s(at(n) + 1, 0.0);
   for (std::int16_t k = 1; k <= n; ++k) s[at(r.ParamIndex[at(k)])] = Start[at(k)];
-  r.Refusal = DataRefusal(Data);
+  r.Refusal = DataRefusal(Data, Model, Start, Locked);
   if (r.Refusal != FitRefusal::None) return r;
   if (Model == "Custom" && FormulaFailsEverywhere(Data, s, r.ParamIndex)) {
     r.Refusal = FitRefusal::FormulaFails;
@@ -399,9 +399,12 @@ FitRunResult RunFit(const FitData& Data, std::string_view Model, const std::vect
   return r;
 }
 
-FitRefusal DataRefusal(const FitData& Data) {
+FitRefusal DataRefusal(const FitData& Data, std::string_view Model,
+                       const std::vector<double>& Values, const std::vector<bool>& Locked) {
   if (!AllNumbers(Data)) return FitRefusal::NotNumbers;
-  return TooLargeToSquare(Data) ? FitRefusal::TooLarge : FitRefusal::None;
+  if (TooLargeToSquare(Data)) return FitRefusal::TooLarge;
+  return UndeterminedWithoutVariation(Data, Model, Values, Locked) ? FitRefusal::WithoutVariation
+                                                                   : FitRefusal::None;
 }
 
 std::string_view FitRefusalText(FitRefusal Refusal) {
@@ -412,6 +415,8 @@ std::string_view FitRefusalText(FitRefusal Refusal) {
       return "The trace holds values too large to be squared.";
     case FitRefusal::FormulaFails:
       return "The formula cannot be evaluated over the range.";
+    case FitRefusal::WithoutVariation:
+      return kWithoutVariationText;
     case FitRefusal::None:
     case FitRefusal::StartFails:
       break;

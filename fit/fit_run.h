@@ -18,15 +18,19 @@ enum class FitRefusal {
   TooLarge,      // the samples' squares overflow in the objective's units (a model not scaled)
   FormulaFails,  // the user formula fails at every sample at the start values
   StartFails,    // the objective fails at every start vertex (its error was shown)
+  WithoutVariation,  // the samples do not vary and a free parameter is more than an offset
 };
 
 // The message for a refusal; empty for None and StartFails.
 std::string_view FitRefusalText(FitRefusal Refusal);
 
 // NotNumbers when the samples (or their scale) hold NaN or infinite values, TooLarge when their
-// own sum of squares overflows in the objective's units, else None: whatever the parameters,
-// such data give no sum of squares and no fit.
-FitRefusal DataRefusal(const FitData& Data);
+// own sum of squares overflows in the objective's units: whatever the parameters, such data give
+// no sum of squares and no fit. WithoutVariation when they do not vary and the Model's free
+// parameters (Values and Locked 1-based by model parameter) are more than they determine
+// (UndeterminedWithoutVariation). Else None.
+FitRefusal DataRefusal(const FitData& Data, std::string_view Model,
+                       const std::vector<double>& Values, const std::vector<bool>& Locked);
 
 struct FitRunResult {
   bool NoFreeParameters = false;          // every parameter locked: nothing was run

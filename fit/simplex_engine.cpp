@@ -165,28 +165,6 @@ void warn(const std::string& text, const std::string& title) {
   platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
 }
 
-// Data that do not vary (a channel never recorded reads 0 V; a constant level): the fit can
-// only be the constant, and a parameter whose effect on the model is a rounding residue of the
-// minimiser (a rate behind an amplitude of 1e-30, or of 1e-9) is not determined by them.
-bool WithoutVariation(const FitData& data) {
-  const std::int32_t n = data.PointCount;
-  if (n < 1 || data.Y.size() <= static_cast<std::size_t>(n)) return false;
-  for (std::int32_t i = 2; i <= n; ++i)
-    if (data.Y[static_cast<std::size_t>(i)] != data.Y[1]) return false;
-  return true;
-}
-
-// A column of the normal matrix below this share of the largest (in squares) is taken as none.
-constexpr double kNegligibleColumn = 1e-16;
-
-bool HasNegligibleColumn(const Matrix& A, std::int16_t F) {
-  double largest = 0;
-  for (std::int16_t j = 1; j <= F; ++j) largest = std::max(largest, std::fabs(A(j, j)));
-  for (std::int16_t j = 1; j <= F; ++j)
-    if (!(std::fabs(A(j, j)) > kNegligibleColumn * largest)) return true;
-  return false;
-}
-
 }  // namespace
 
 std::string SumOfSquaresText(double Sum, const FitData& Data) {
@@ -495,6 +473,19 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
     warn("The range holds no more points than free parameters: no deviation.", kTitle);
     return 0;
   }
+  {
+    std::vector<double> byParameter(static_cast<std::size_t>(ParamCount) + 1, 0.0);
+    std::vector<bool> locked(byParameter.size(), false);
+    for (std::int16_t k = 1; k <= ParamCount; ++k) {
+      const auto p = static_cast<std::size_t>(ParamIndex[static_cast<std::size_t>(k)]);
+      byParameter[static_cast<std::size_t>(k)] = p < ParamValues.size() ? ParamValues[p] : 0.0;
+      locked[static_cast<std::size_t>(k)] = p > static_cast<std::size_t>(F);
+    }
+    if (UndeterminedWithoutVariation(Data, Model, byParameter, locked)) {
+      warn(std::string(kWithoutVariationText), kTitle);
+      return 0;
+    }
+  }
   const ModelKind model = modelOf(Model);
   const Objective base = objective(ParamValues, ParamIndex, ParamCount, Data, model);
   if (base.error != nullptr) {
@@ -510,10 +501,6 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
   }
   const char* kUndetermined =
       "The parameters cannot all be determined from these data: no deviation.";
-  if (WithoutVariation(Data) && HasNegligibleColumn(A, F)) {
-    warn(kUndetermined, kTitle);
-    return 0;
-  }
   Matrix C;
   if (!InvertMatrix(A, C, F)) {
     warn(kUndetermined, kTitle);
@@ -534,6 +521,56 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
     Deviations[static_cast<std::size_t>(j)] = result[static_cast<std::size_t>(j)];
   }
   return -1;
+}
+
+bool UndeterminedWithoutVariation(const FitData& Data, std::string_view Model,
+                                  const std::vector<double>& Values,
+                                  const std::vector<bool>& Locked) {
+  const std::int32_t n = Data.PointCount;
+  if (n < 1 || Data.Y.size() <= static_cast<std::size_t>(n) ||
+      Data.X.size() <= static_cast<std::size_t>(n))
+    return false;
+  for (std::int32_t i = 2; i <= n; ++i)
+    if (Data.Y[static_cast<std::size_t>(i)] != Data.Y[1]) return false;
+  const auto count = static_cast<std::int16_t>(Values.empty() ? 0 : Values.size() - 1);
+  const auto isFree = [&](std::int16_t k) {
+    return static_cast<std::size_t>(k) >= Locked.size() || !Locked[static_cast<std::size_t>(k)];
+  };
+  switch (modelOf(Model)) {
+    case ModelKind::Exponential:  // offset, slope, then amplitude and rate pairs
+      for (std::int16_t k = 3; k <= count; ++k)
+        if (isFree(k)) return true;
+      return false;
+    case ModelKind::SecondOrder:  // slope, offset, amplitude, rate
+      return count >= 4 && (isFree(3) || isFree(4));
+    case ModelKind::Custom: {
+      // Which parameter is an offset shows in the formula's values alone: one free parameter
+      // whose step moves the model by the same amount at every point.
+      std::int16_t only = 0;
+      for (std::int16_t k = 1; k <= count; ++k) {
+        if (!isFree(k)) continue;
+        if (only != 0) return true;
+        only = k;
+      }
+      if (only == 0) return false;
+      std::vector<std::int16_t> index(static_cast<std::size_t>(count) + 1);
+      for (std::int16_t k = 0; k <= count; ++k) index[static_cast<std::size_t>(k)] = k;
+      std::vector<double> stepped = Values;
+      const double value = Values[static_cast<std::size_t>(only)];
+      const double step = std::max(std::fabs(value) * 1e-3, 1e-3);
+      stepped[static_cast<std::size_t>(only)] = value + step;
+      for (std::int32_t i = 1; i <= n; ++i) {
+        const double x = Data.X[static_cast<std::size_t>(i)];
+        const double moved = ModelValue(x, stepped, index, count, Model) -
+                             ModelValue(x, Values, index, count, Model);
+        if (!(std::fabs(moved - step) <= 1e-6 * step)) return true;
+      }
+      return false;
+    }
+    case ModelKind::None:
+      break;
+  }
+  return false;
 }
 
 }  // namespace fit

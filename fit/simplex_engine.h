@@ -124,6 +124,17 @@ const char* NormalMatrix(std::span<const double> ParamValues,
                          std::int16_t ParamCount, const FitData& Data, std::string_view Model,
                          Matrix& A, std::vector<double>* Gradient);
 
+// Data without variation (every Y equal: a channel never recorded reads 0 V; a constant level)
+// determine one constant. True when they are such data and a free parameter of the model is more
+// than an offset (or a slope): an amplitude or a rate of the built-in models, any second free
+// parameter of a formula, or one that does not shift the formula by the same amount everywhere.
+// Values and Locked are 1-based by model parameter.
+bool UndeterminedWithoutVariation(const FitData& Data, std::string_view Model,
+                                  const std::vector<double>& Values,
+                                  const std::vector<bool>& Locked);
+inline constexpr std::string_view kWithoutVariationText =
+    "The trace does not vary: it cannot determine the parameters.";
+
 // Standard deviations of the free parameters at ParamValues (the best vertex, by position):
 // the Jacobian J of the residuals by central differences, C = (J'J)^-1, and
 // Deviations[j] = sqrt(C(j,j) * S0 / (N - F)); locked positions get 0. Returns -1 on success and

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -188,6 +189,17 @@ void splx::EnableFitControls(bool enable) {
   bInit->setEnabled(enable && fit::gCustomFitPrevious.Count > 0);
 }
 
+void splx::startParameters(const fit::UserFormula& f, std::vector<double>& values,
+                           std::vector<bool>& locked) const {
+  const int n = std::clamp<int>(f.NbParam, 0, 10);
+  values.assign(at(n) + 1, 0.0);
+  locked.assign(at(n) + 1, false);
+  for (int i = 1; i <= n; ++i) {
+    values[at(i)] = at(i) < f.ParamValue.size() ? f.ParamValue[at(i)] : 0.0;
+    locked[at(i)] = OptLock[at(i)]->isChecked();
+  }
+}
+
 void splx::bStart_Click() {
   // A click during a run changes nothing at all.
   if (running()) {
@@ -213,15 +225,10 @@ void splx::bStart_Click() {
   bStop->setFocus();
   StoreParameterTable();
   const int n = f->NbParam;
-  std::vector<double> start(at(n) + 1, 0.0);
-  std::vector<bool> locked(at(n) + 1, false);
-  bool anyFree = false;
-  for (int i = 1; i <= n; ++i) {
-    start[at(i)] = at(i) < f->ParamValue.size() ? f->ParamValue[at(i)] : 0.0;
-    locked[at(i)] = OptLock[at(i)]->isChecked();
-    anyFree = anyFree || !locked[at(i)];
-  }
-  if (!anyFree) {
+  std::vector<double> start;
+  std::vector<bool> locked;
+  startParameters(*f, start, locked);
+  if (std::all_of(locked.begin() + 1, locked.end(), [](bool b) { return b; })) {
     core::ShowMessage("No free parameters", core::kMsgExclamation,
                       platform::ToCp1252(windowTitle()));
     bStart->setChecked(false);
@@ -319,7 +326,12 @@ void splx::bInit_Click() {
 }
 
 void splx::bFit_Click() {
-  if (!owner_ || !CurrentFormula() || refusesData()) return;
+  const fit::UserFormula* f = CurrentFormula();
+  if (!owner_ || !f) return;
+  std::vector<double> values;
+  std::vector<bool> locked;
+  startParameters(*f, values, locked);
+  if (refusesData(values, locked)) return;
   StoreParameterTable();
   owner_->bFit(session_);
   bInit->setEnabled(fit::gCustomFitPrevious.Count > 0);

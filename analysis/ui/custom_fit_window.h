@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/ui/fit_window_base.h"
+#include "fit/user_formula.h"
 
 class QCheckBox;
 class QLabel;
@@ -38,6 +39,9 @@ class splx : public FitWindowBase {
   std::array<QCheckBox*, 11> OptLock{};
   QPushButton* bEdit;
 
+  // The formula's n values and which of them are locked, 1-based.
+  void startParameters(const fit::UserFormula& f, std::vector<double>& values,
+                       std::vector<bool>& locked) const;
   void bStart_Click();
   void bStop_Click();
   void bDeviation_Click();

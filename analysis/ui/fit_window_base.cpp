@@ -116,8 +116,10 @@ void FitWindowBase::refused(const fit::FitRunResult& run) {
   showRefusal(run.Refusal);
 }
 
-bool FitWindowBase::refusesData() {
-  const fit::FitRefusal refusal = fit::DataRefusal(session_.Fit);
+bool FitWindowBase::refusesData(const std::vector<double>& values,
+                                const std::vector<bool>& locked) {
+  const fit::FitRefusal refusal =
+      fit::DataRefusal(session_.Fit, fit::EngineModelName(session_.Model), values, locked);
   if (refusal == fit::FitRefusal::None) return false;
   PanelChi2->clear();
   showRefusal(refusal);

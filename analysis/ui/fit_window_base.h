@@ -80,8 +80,9 @@ class FitWindowBase : public QDialog {
   // After a Start that ran nothing because the data cannot be fitted: the reason shown, the
   // parameters left as they were, Start and Stop released.
   void refused(const fit::FitRunResult& run);
-  // Fit over data that Start refuses: the same message, no sum of squares and nothing drawn.
-  bool refusesData();
+  // Fit over data that Start refuses with these values and locks (1-based by model parameter):
+  // the same message, no sum of squares and nothing drawn.
+  bool refusesData(const std::vector<double>& values, const std::vector<bool>& locked);
   // The deviations of the last Deviation belong to the values they were worked out for: any
   // change of a value, a lock, the order or Init drops them, so that no report gives them to
   // other values. Connects itself to the window's boxes and check boxes (typing only).

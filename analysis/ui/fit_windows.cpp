@@ -395,14 +395,8 @@ void SimplexWindow::bStart_Click() {
   takeShownParameters(shown);
   const fit::ExpFitRecord& r = session_.Fit;
   std::vector<double> start(at(paramCount) + 1, 0.0);
-  std::vector<bool> locked(at(paramCount) + 1, false);
   for (int k = 1; k <= paramCount; ++k) start[at(k)] = r.Param[at(k)];
-  locked[1] = FixOffset->isChecked();
-  locked[2] = FixSlope->isChecked();
-  for (int i = 1; i <= ExpOrder; ++i) {
-    locked[at(2 * i + 1)] = FixAmpl[at(i)]->isChecked();
-    locked[at(2 * i + 2)] = FixK[at(i)]->isChecked();
-  }
+  const std::vector<bool> locked = lockedParameters();
   if (std::all_of(locked.begin() + 1, locked.end(), [](bool b) { return b; })) {
     Warn(this, "No free parameters");
     bStart->setChecked(false);
@@ -432,8 +426,22 @@ void SimplexWindow::bStart_Click() {
   bFit_Click();
 }
 
+std::vector<bool> SimplexWindow::lockedParameters() const {
+  std::vector<bool> locked(at((ExpOrder + 1) * 2) + 1, false);
+  locked[1] = FixOffset->isChecked();
+  locked[2] = FixSlope->isChecked();
+  for (int i = 1; i <= ExpOrder; ++i) {
+    locked[at(2 * i + 1)] = FixAmpl[at(i)]->isChecked();
+    locked[at(2 * i + 2)] = FixK[at(i)]->isChecked();
+  }
+  return locked;
+}
+
 void SimplexWindow::bFit_Click() {
-  if (!owner_ || refusesData()) return;
+  if (!owner_) return;
+  const std::vector<bool> locked = lockedParameters();
+  std::vector<double> values(locked.size(), 0.0);
+  if (refusesData(values, locked)) return;
   ReadEditedParameters(true);
   const double ss = session_.sumOfSquares();
   PanelChi2->setText(QString::fromStdString(fit::SumOfSquaresText(ss, session_.Fit)));
@@ -608,11 +616,8 @@ void Order2Window::bStart_Click() {
   takeShownParameters(shown);
   const fit::ExpFitRecord& r = session_.Fit;
   std::vector<double> start(5, 0.0);
-  std::vector<bool> locked(5, false);
-  for (int i = 1; i <= 4; ++i) {
-    start[at(i)] = r.Param[at(i)];
-    locked[at(i)] = OptLock[at(i)]->isChecked();
-  }
+  for (int i = 1; i <= 4; ++i) start[at(i)] = r.Param[at(i)];
+  const std::vector<bool> locked = lockedParameters();
   if (locked[1] && locked[2] && locked[3] && locked[4]) {
     Warn(this, "No free parameters");
     bStart->setChecked(false);
@@ -635,8 +640,14 @@ void Order2Window::bStart_Click() {
   PanelChi2->setText(QString::fromStdString(fit::SumOfSquaresText(run.Sum, session_.Fit)));
 }
 
+std::vector<bool> Order2Window::lockedParameters() const {
+  std::vector<bool> locked(5, false);
+  for (int i = 1; i <= 4; ++i) locked[at(i)] = OptLock[at(i)]->isChecked();
+  return locked;
+}
+
 void Order2Window::bFit_Click() {
-  if (!owner_ || refusesData()) return;
+  if (!owner_ || refusesData(std::vector<double>(5, 0.0), lockedParameters())) return;
   ReadOrder2Params();
   owner_->bFit(session_);
 }

@@ -56,6 +56,8 @@ class SimplexWindow : public FitWindowBase {
   void takeStartValues();
   void setOrder(int n);
   std::int16_t ExpOrder = 0;
+  // Which parameters are locked, 1-based by model parameter, for the order shown.
+  std::vector<bool> lockedParameters() const;
 
  private:
   void unload() override;
@@ -91,6 +93,8 @@ class Order2Window : public FitWindowBase {
   std::array<QCheckBox*, 5> OptLock{};
   std::array<QLabel*, 5> lDev{};  // the deviations of the last run, shown by Deviation
 
+  // Which of a, b, c, d are locked (1-based).
+  std::vector<bool> lockedParameters() const;
   void bStart_Click();
   void bFit_Click();
   void bDeviation_Click();

@@ -385,6 +385,59 @@ TEST_F(FitRunTest, UnfittableDataRunNothingAndKeepTheStart) {
   EXPECT_GT(run.EvalCount, 0);
 }
 
+// Data without variation determine one constant. Start refuses a model with a free amplitude or
+// rate over them (zeros, 1e-300 and a constant alike) and keeps the start values, and the
+// deviations at any values say so; an offset and a slope alone, or a formula's single offset,
+// are still fitted.
+TEST_F(FitRunTest, DataWithoutVariationRefuseWhatTheyCannotDetermine) {
+  ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"}));
+  struct Case {
+    const char* name;
+    const char* model;
+    std::vector<double> start;
+    std::vector<bool> locked;
+    bool refused;
+  } const cases[] = {
+      {"exponential", "Exponential", {0, 0, 0, 1, 1}, {false, false, false, false, false}, true},
+      {"exponential, rate alone", "Exponential", {0, 0, 0, 1, 1}, {0, 1, 1, 1, 0}, true},
+      {"exponential, offset and slope", "Exponential", {0, 0.5, 0.2, 1, 1}, {0, 0, 0, 1, 1}, false},
+      {"second order", "Second Order", {0, 0, 0, 1, 1}, {false, false, false, false, false}, true},
+      {"second order, line", "Second Order", {0, 0, 0, 1, 1}, {0, 0, 0, 1, 1}, false},
+      {"formula", "Custom", {0, 2, 3, 0.5}, {false, false, false, false}, true},
+      {"formula, rate alone", "Custom", {0, 2, 3, 0.5}, {0, 1, 0, 1}, true},
+      {"formula, offset alone", "Custom", {0, 2, 3, 0.5}, {0, 1, 1, 0}, false},
+  };
+  const std::string message = "The trace does not vary: it cannot determine the parameters.";
+  for (const double level : {0.0, 1e-300, 5.0}) {
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 200; ++i) {
+      xs.push_back(i * 0.005);
+      ys.push_back(level);
+    }
+    FitData d;
+    fxtest::ScaleInto(d, xs, ys);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", a trace of " + std::to_string(level));
+      boxes.clear();
+      const auto run = fit::RunFit(d, c.model, c.start, c.locked, 0, {});
+      EXPECT_EQ(run.Refusal,
+                c.refused ? fit::FitRefusal::WithoutVariation : fit::FitRefusal::None);
+      if (c.refused) {
+        EXPECT_EQ(run.Params, c.start);
+      }
+      EXPECT_EQ(fit::FitRefusalText(run.Refusal), c.refused ? message : std::string());
+      // Deviations at the start values, all parameters free, as a kept run would ask.
+      const auto n = static_cast<std::int16_t>(c.start.size() - 1);
+      std::vector<std::int16_t> identity(c.start.size());
+      for (std::int16_t k = 0; k <= n; ++k) identity[static_cast<std::size_t>(k)] = k;
+      std::vector<double> dev;
+      boxes.clear();
+      EXPECT_EQ(fit::StandardDeviations(c.start, identity, n, n, dev, d, c.model), 0);
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{message});
+    }
+  }
+}
+
 // The run's sum is the sum of squares at the parameters it returns.
 TEST_F(FitRunTest, SumIsTheSumAtTheResult) {
   const FitData d = sampled([](double x) { return 0.5 + 2 * std::exp(-3 * x); });

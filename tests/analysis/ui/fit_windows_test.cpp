@@ -583,70 +583,90 @@ TEST_F(FitWindowsTest, AChangeAfterDeviationDropsItsDeviations) {
   }
 }
 
-// A trace without variation (a channel never recorded reads 0 V; a constant level) cannot
-// determine the parameters of a model with a rate: Deviation after Start says so in each fit
-// window, for zeros as for a constant, from the window's own start values or from typed ones
-// (where the run ends on rounding residues such as an offset of 1e-32), and gives no numbers.
+// A trace without variation (a channel never recorded reads 0 V; a constant level; 1e-300)
+// cannot determine the parameters of a model with a rate: in each fit window, from the window's
+// own start values or from typed ones, Start says so and runs nothing, Deviation gives no numbers,
+// and Fit says so and draws nothing; the parameters stay as they were.
 TEST_F(FitWindowsTest, ATraceWithoutVariationCannotDetermineTheParameters) {
   const std::vector<std::string> message{
-      "The parameters cannot all be determined from these data: no deviation."};
+      "The trace does not vary: it cannot determine the parameters."};
   enum Which { kSimplex, kOrder2, kCustom };
   const char* names[] = {"multi-exponential", "second order", "custom"};
-  for (const double level : {0.0, 2.0}) {
+  for (const double level : {0.0, 1e-300, 5.0}) {
     for (const Which which : {kSimplex, kOrder2, kCustom}) {
       for (const bool typed : {false, true}) {
-        SCOPED_TRACE(std::string(names[which]) + ", a trace of " + std::to_string(level) +
-                     (typed ? ", typed start values" : ""));
-        fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"});
-        fit::gFormulas[1].ParamValue = {0, typed ? 2.0 : 0.0, 3, typed ? 0.5 : 0.0};
-        fit::gFormulas[1].ParamLocked.assign(4, 0);
-        std::vector<double> x, y;
-        for (int i = 0; i < 1000; ++i) {
-          x.push_back(i * 0.001);
-          y.push_back(level);
-        }
-        Graph1* w = openTrace(x, y, 0.999);
-        MsgBoxAnswerer boxes;
-        FitWindowBase* f = nullptr;
-        if (which == kSimplex) {
-          w->mSimplex->trigger();
-          auto* s = fitWindow<SimplexWindow>();
-          if (s && typed)
-            for (auto [box, v] : {std::pair{s->tOffset, "0.5"},
-                                  {s->tSlope, "0.25"},
-                                  {s->tAmpl[1], "2"},
-                                  {s->tK[1], "3"}})
-              box->setText(QString::fromLatin1(v));
-          f = s;
-        } else if (which == kOrder2) {
-          w->mOrder2->trigger();
-          auto* o = fitWindow<Order2Window>();
-          if (o && typed)
-            for (int i = 1; i <= 4; ++i) o->tParam[i]->setText(QString::number(0.25 * i));
-          f = o;
-        } else {
-          OpenSplxWindow(w);
-          f = SplxWindow();
-        }
-        ASSERT_NE(f, nullptr);
-        f->bStart->click();
-        ASSERT_TRUE(f->bDeviation->isEnabled());
-        boxes.clear();  // Start may have said that its budget ran out on the flat sum
-        {
-          QObject watch;
-          QTimer::singleShot(0, &watch, [] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-              ADD_FAILURE() << "a deviation window showed";
-              d->reject();
+        for (const bool fitFirst : {false, true}) {
+          SCOPED_TRACE(std::string(names[which]) + ", a trace of " + std::to_string(level) +
+                       (typed ? ", typed start values" : "") +
+                       (fitFirst ? ", Fit first" : ", Start first"));
+          fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"});
+          fit::gFormulas[1].ParamValue = {0, typed ? 2.0 : 0.0, 3, typed ? 0.5 : 0.0};
+          fit::gFormulas[1].ParamLocked.assign(4, 0);
+          std::vector<double> x, y;
+          for (int i = 0; i < 200; ++i) {
+            x.push_back(i * 0.005);
+            y.push_back(level);
+          }
+          Graph1* w = openTrace(x, y, 0.995);
+          MsgBoxAnswerer boxes;
+          FitWindowBase* f = nullptr;
+          if (which == kSimplex) {
+            w->mSimplex->trigger();
+            auto* s = fitWindow<SimplexWindow>();
+            if (s && typed)
+              for (auto [box, v] : {std::pair{s->tOffset, "0.5"},
+                                    {s->tSlope, "0.25"},
+                                    {s->tAmpl[1], "2"},
+                                    {s->tK[1], "3"}})
+                box->setText(QString::fromLatin1(v));
+            f = s;
+          } else if (which == kOrder2) {
+            w->mOrder2->trigger();
+            auto* o = fitWindow<Order2Window>();
+            if (o && typed)
+              for (int i = 1; i <= 4; ++i) o->tParam[i]->setText(i <= 2 ? "0" : "1");
+            f = o;
+          } else {
+            OpenSplxWindow(w);
+            f = SplxWindow();
+          }
+          ASSERT_NE(f, nullptr);
+          const std::vector<double> formula = fit::gFormulas[1].ParamValue;
+          const auto shown = [f] {
+            QStringList texts;
+            for (const QLineEdit* box : f->findChildren<QLineEdit*>()) texts << box->text();
+            return texts;
+          };
+          const QStringList before = shown();
+          if (!fitFirst) {
+            f->bStart->click();
+            EXPECT_EQ(boxes.texts(), message) << "Start";
+            EXPECT_FALSE(f->bDeviation->isEnabled());
+            boxes.clear();
+            {
+              QObject watch;
+              QTimer::singleShot(0, &watch, [] {
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                  ADD_FAILURE() << "a deviation window showed";
+                  d->reject();
+                }
+              });
+              if (which == kSimplex) static_cast<SimplexWindow*>(f)->bDeviation_Click();
+              if (which == kOrder2) static_cast<Order2Window*>(f)->bDeviation_Click();
+              if (which == kCustom) static_cast<splx*>(f)->bDeviation_Click();
             }
-          });
-          f->bDeviation->click();
+            EXPECT_EQ(f->session().FitDeviationCount, 0);
+            boxes.clear();
+          }
+          f->bFit->click();
+          EXPECT_EQ(boxes.texts(), message) << "Fit";
+          EXPECT_EQ(w->state().ResidualSlot, 0) << "a fit was drawn";
+          EXPECT_EQ(fit::gFormulas[1].ParamValue, formula);
+          EXPECT_EQ(shown(), before) << "the window shows other values";
+          delete f;
+          graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+          delete w;
         }
-        EXPECT_EQ(boxes.texts(), message);
-        EXPECT_EQ(f->session().FitDeviationCount, 0);
-        delete f;
-        graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
-        delete w;
       }
     }
   }
