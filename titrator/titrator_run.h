@@ -88,7 +88,8 @@ class TitratorRun {
   // Shot time of (line, repeat) in whole seconds of the run clock.
   double ShotTime(std::int16_t line, std::int16_t repeat) const;
   void tick();
-  void updateStatus();
+  // False when the run went in the handler of its status.
+  bool updateStatus();
 
   // The buttons' handlers (value: pressed).
   void runClick(bool value);
