@@ -817,8 +817,8 @@ bool SpectraRun::startMonitoring() {
 void SpectraRun::stopMonitoring() {
   stopNow_ = true;
   // A reading in hand ends its wait, and its tick gives the right back once it is over; between
-  // two readings the instrument is left at once, and the next tick ends monitoring.
-  if (monitoring_ && !inTick_) leaveMonitoredInstrument();
+  // two readings monitoring is over at once.
+  if (monitoring_ && !inTick_) endMonitoring();
 }
 
 void SpectraRun::leaveMonitoredInstrument() {
