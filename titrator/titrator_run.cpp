@@ -280,10 +280,12 @@ void TitratorRun::pauseClick(bool value) {
 }
 
 bool TitratorRun::cut() {
-  // A run not started, over, or paused already goes on as it is.
-  if (!TimerEnabled || PauseRequested) return false;
-  pauseClick(true);
+  // A run not started or over goes on as it is. One that has taken lines keeps the cut, paused
+  // by the user or not: the next kinetics run must ask before it runs from line 1 again.
+  if (!TimerEnabled) return false;
   if (CurLine > 1 || RepeatLine > 1) gTitrationCut = core::kTrue;
+  if (PauseRequested) return false;
+  pauseClick(true);
   return true;
 }
 

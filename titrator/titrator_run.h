@@ -94,8 +94,8 @@ class TitratorRun {
   // The buttons' handlers (value: pressed).
   void runClick(bool value);
   void pauseClick(bool value);
-  // The recording was cut while the run goes: it pauses as by Pause. True when it does; the
-  // sample has then taken lines (gTitrationCut).
+  // The recording was cut while the run goes: it pauses as by Pause. True when it does. A run
+  // that has taken lines keeps the cut (gTitrationCut), paused by the user already or not.
   bool cut();
   // The next Run starts again at line 1 (the kinetics run records the titration anew).
   void startAgain();
