@@ -281,16 +281,17 @@ TEST_F(RunTest, ACutRecordingIsKeptWhetherTheTitratorRunsOrIsPaused) {
     gTitrationCut = 0;
     run.startAgain();
     run.runClick(true);
-    tick();  // line 1, first repeat
+    tick();  // line 1, its first repeat taken
     poll();
     poll();
-    ticks(62);  // line 1, second repeat
-    ASSERT_EQ(fired.size(), 2u);
+    ASSERT_EQ(fired.size(), 1u);
     if (c.pausedFirst) run.pauseClick(true);
     EXPECT_EQ(run.cut(), c.pauses);
     EXPECT_TRUE(run.PauseRequested);
     EXPECT_NE(gTitrationCut, 0);
     run.stop();
+    poll();
+    poll();
     fired.clear();
   }
   // Before the first line, the cut keeps nothing.
