@@ -375,14 +375,19 @@ void InstrumentPanel::TextWave_Enter(int index) {
 
   if (zel450Family()) {
     const float v = spectro::SnapToQuarterNm(core::TextToSingle(text));
+    // Refused by the mover (it says why) nothing is stored; a move the board failed is stored
+    // as asked, the drive having said that the monochromators must be searched again.
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
+      if (!drivers.findings().motion.mayBegin()) {
+        showWavelength(index);
+        return;
+      }
       core::SetWaitCursor(true);
-      const bool moved = drivers.MoveMonochromator(i, v);
+      drivers.MoveMonochromator(i, v);
+      gCurrentWavelengths[static_cast<std::size_t>(index)] = v;
+      showWavelength(index);
       core::SetWaitCursor(false);
-      showWavelength(index);
-      if (moved) applyDetector(1, 0, 0, 0, 0, 0, 0);
-    } else {
-      showWavelength(index);
+      applyDetector(1, 0, 0, 0, 0, 0, 0);
     }
   }
 }
