@@ -312,9 +312,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
   if (!in.open(path)) return RereadResult::NotThisKind;
   // The open has just asked the system for the file's identity: no need to ask again.
   if (header.Source.known()) {
-    const FileStamp& st = in.stamp();
-    if (!(FileIdentity{st.device, st.inode, st.size, st.modifiedNs} == header.Source))
-      return RereadResult::Changed;
+    if (in.stamp() != header.Source) return RereadResult::Changed;
   }
   const std::int32_t n = header.PointCount;
   std::unique_lock lock(DataLineIndexes().mutex());

@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 
+#include "platform/file_identity.h"
 #include "platform/safe_write.h"
 
 #include <fcntl.h>
@@ -224,11 +225,7 @@ thread_local BatchState* gBatch = nullptr;
 // Files read lately, parsed and indexed, with what identified their content on the disk: a
 // reader of many keys parses each file once, and a file changed since is read again.
 struct CachedDoc {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-  timespec ctime{};
+  FileIdentity identity;
   std::shared_ptr<IniDoc> doc;
 };
 constexpr std::size_t kCachedFiles = 8;
@@ -240,18 +237,13 @@ std::shared_ptr<IniDoc> cachedRead(const std::string& path) {
     gReadCache.erase(path);
     return std::make_shared<IniDoc>(readFile(path));
   }
-  auto same = [](const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  };
+  const FileIdentity identity = IdentityOfStat(st);
   auto it = gReadCache.find(path);
-  if (it != gReadCache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-      it->second.size == st.st_size && same(it->second.mtime, st.st_mtim) &&
-      same(it->second.ctime, st.st_ctim))
-    return it->second.doc;
+  if (it != gReadCache.end() && it->second.identity == identity) return it->second.doc;
   auto doc = std::make_shared<IniDoc>(readFile(path));
   if (doc->state != IniDoc::State::Read) return doc;
   if (gReadCache.size() >= kCachedFiles && it == gReadCache.end()) gReadCache.clear();
-  gReadCache[path] = CachedDoc{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, doc};
+  gReadCache[path] = CachedDoc{identity, doc};
   return doc;
 }
 
