@@ -34,6 +34,7 @@ struct DataSetHeader {
   std::int32_t PointCount = 0;  // points of the whole trace (in its file for a huge trace)
   std::int16_t FileKind = kInNoFile;
   std::int16_t FromMultiY = 0;  // -1 when read from a multi-column ASCII file
+  std::int16_t MultiYColumn = 0;  // its column there (1-based) while the file is that one
   std::int16_t XAscending = 0;  // -1 when X is ordered (drawn as a line)
   FileIdentity Source;          // the file the trace was read from, as it was then
 };
