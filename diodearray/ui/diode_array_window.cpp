@@ -812,7 +812,7 @@ data::PlotSet GraphDAD::viewSlotSet() const {
 // ----- Saving ----------------------------------------------------------------------------------
 
 void GraphDAD::showActiveName(const std::string& name) {
-  Filesname->setText(q(data::ShortenPath(name, kNameWidth)));
+  Filesname->setText(platform::ShownText(data::ShortenPath(name, kNameWidth)));
 }
 
 void GraphDAD::savePlus(bool averageWanted, bool spectraForced) {
