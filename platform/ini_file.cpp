@@ -24,23 +24,25 @@ constexpr std::string_view kCrLf = "\r\n";
 // writer made): a file of many lines costs no allocation per line.
 struct Line {
   std::string_view text;  // without its line end
-  std::string_view end;   // "\r\n", "\n" or "" for a last line without one
+  std::string_view end;   // "\r\n", "\n", "\r" or "" for a last line without one
 };
 
+// Lines end with CR LF, LF or CR alone (a file saved by an editor that ends lines the old
+// way): each is a line, never the whole file one line.
 std::vector<Line> splitLines(std::string_view bytes) {
   std::vector<Line> lines;
   lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    std::size_t nl = bytes.find('\n', pos);
-    if (nl == std::string_view::npos) {
+    const std::size_t at = bytes.find_first_of("\r\n", pos);
+    if (at == std::string_view::npos) {
       lines.push_back({bytes.substr(pos), {}});
       break;
     }
-    std::size_t textEnd = nl;
-    if (textEnd > pos && bytes[textEnd - 1] == '\r') --textEnd;
-    lines.push_back({bytes.substr(pos, textEnd - pos), bytes.substr(textEnd, nl + 1 - textEnd)});
-    pos = nl + 1;
+    const std::size_t endLength =
+        bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+    lines.push_back({bytes.substr(pos, at - pos), bytes.substr(at, endLength)});
+    pos = at + endLength;
   }
   return lines;
 }
