@@ -576,6 +576,37 @@ TEST_F(StartupWindowTest, AMissingFileIsNamedInTheBoxAsItsBytesSay) {
   EXPECT_EQ(shown, QString::fromUtf8("Can not read file " + missing + "\rNo such file."));
 }
 
+// A path relative to the folder the program was started from, as the command line text or as
+// the program's own argument: the folder kept for the file dialogs (which open on the home
+// folder for one that is not whole) and the file's name are whole.
+TEST_F(StartupWindowTest, ARelativePathOnTheCommandLineIsMadeWhole) {
+  std::filesystem::create_directory(dir.file("data"));
+  fxtest::WriteBytes(dir.file("data/h.fxw"), fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
+  for (const char* named : {"data/h.fxw", "./data/h.fxw"}) {
+    for (const bool argument : {false, true}) {
+      SCOPED_TRACE(std::string(named) + (argument ? " as an argument" : " as the command line"));
+      LoadSeen seen;
+      graph::RegisterWindowFactory(graph::kAnalysisWindow,
+                                   [&](std::int16_t) -> graph::GraphWindow* {
+                                     seen = {true, data::gFilePath, data::gLoadList.Names[1],
+                                             data::gLoadList.Count};
+                                     return nullptr;
+                                   });
+      const QString previous = QDir::currentPath();
+      QDir::setCurrent(QString::fromStdString(dir.path().string()));
+      StartupOptions own = options(argument ? "" : named);
+      const bool started = argument ? StartProgram(bench, {"fxqtr200", named}, own)
+                                    : Main(bench, own);
+      QDir::setCurrent(previous);
+      ASSERT_TRUE(started);
+      EXPECT_TRUE(seen.called);
+      EXPECT_EQ(seen.folder, dir.file("data"));
+      EXPECT_EQ(seen.name, "h.fxw");
+      EndSession();
+    }
+  }
+}
+
 TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplash) {
   const QString previous = QDir::currentPath();
   QDir::setCurrent(QString::fromStdString(dir.path().string()));
