@@ -251,11 +251,14 @@ TEST_F(StartupWindowTest, ASecondInstanceIsRefusedBeforeAnyFileIsTouched) {
   ASSERT_EQ(first.state, InstanceLock::State::Held);
   fxtest::MsgBoxAnswerer answers;
   EXPECT_FALSE(Main(bench, options()));
-  // Named with the lock file, for whoever wonders which instance that is.
-  ASSERT_THAT(answers.texts(), ElementsAre("Only one instance of FLUX-ORA can be loaded\rThe lock "
-                                           "file " +
-                                           lockDir.file("fxqtr200.lock") +
-                                           " is held by the instance that is running."));
+  // Named with the lock file and the program that holds it, for whoever wonders which instance
+  // that is: nobody then takes the lock for a leftover.
+  ASSERT_THAT(answers.texts(),
+              ElementsAre("Only one instance of FLUX-ORA can be loaded\rThe lock file " +
+                          lockDir.file("fxqtr200.lock") +
+                          " is held by the instance that is running (the program " +
+                          std::filesystem::read_symlink("/proc/self/exe").filename().string() +
+                          ", process " + std::to_string(::getpid()) + ")."));
   EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Critical);
   EXPECT_EQ(answers.shown()[0].title, "fluxora");
   EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
