@@ -21,6 +21,7 @@
 #include <QSysInfo>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -461,6 +462,42 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
     EndSession();
     fxtest::ResetAllSettingsState();
   }
+}
+
+// A first start that cannot write the profile (a full disk, a size limit) leaves none, and the
+// exit then writes it whole: never a part of it kept for good and read as the whole.
+TEST_F(StartupWindowTest, AProfileIsWrittenWholeOrNotAtAll) {
+  const auto sections = [](const std::string& path) {
+    std::vector<std::string> found;
+    const std::string text = fxtest::ReadBytes(path);
+    for (std::size_t at = text.find('['); at != std::string::npos; at = text.find("\n[", at + 1))
+      found.push_back(text.substr(text.find('[', at), text.find(']', at) - text.find('[', at) + 1));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  {
+    struct RestoreFlush {
+      ~RestoreFlush() { platform::testing::SetFlushFunction(nullptr); }
+    } restore;
+    platform::testing::SetFlushFunction([](int) {
+      errno = EFBIG;
+      return -1;
+    });
+    fxtest::MsgBoxAnswerer answers;
+    ASSERT_TRUE(Main(bench, options()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(profile("fluxora.ini")));
+  fxtest::MsgBoxAnswerer answers;
+  startMDI::instance()->close();
+  EndSession();
+  // A first start that could write it, elsewhere: the same sections.
+  fxtest::TempDir other;
+  fxtest::ResetAllSettingsState();
+  ASSERT_TRUE(Main(bench, {other.path().string(), "", lockDir.path().string()}));
+  EndSession();
+  const std::vector<std::string> whole = sections(other.file("FXSYS/fluxora.ini"));
+  ASSERT_GT(whole.size(), 10u);
+  EXPECT_EQ(sections(profile("fluxora.ini")), whole);
 }
 
 // Every settings file the exit could not write is told, once, with why, before the end.
