@@ -88,10 +88,6 @@ constexpr const char* kCaption = " ORVEX Diode Array";
 
 using graph::Named;
 
-QString q(const std::string& text) {
-  return platform::FromCp1252(text);
-}
-
 QMdiArea* mainArea() {
   return graph::MainMdiArea();
 }
