@@ -35,6 +35,7 @@
 #include "daq/mode_instruments.h"
 #include "daq/voltmeter.h"
 #include "data/data_state.h"
+#include "data/file_paths.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/ini_file.h"
 #include "platform/msgbox.h"
@@ -296,10 +297,16 @@ void startMDI::MDIForm_Unload() {
   {
     // The profile is written once, with every key in place.
     platform::IniWriteBatch batch;
-    WriteFileSettings();
-    WriteSimulationSettings();
-    WriteImportTramselSettings();
-    WriteDeviceSettings();
+    if (data::FileExists(core::gProfilePath)) {
+      WriteFileSettings();
+      WriteSimulationSettings();
+      WriteImportTramselSettings();
+      WriteDeviceSettings();
+    } else {
+      // A profile whose first write failed (a full disk, a size limit) is written whole: a part
+      // of it would be kept for good, and read as the whole.
+      SaveAllSettings();
+    }
     keep(batch);
   }
 

@@ -938,7 +938,7 @@ void ProgramEditor::loadClicked() {
 }
 
 void ProgramEditor::setFileTitle(const std::string& title) {
-  setWindowTitle(q(captionPrefix() + title));
+  setWindowTitle(platform::ShownText(captionPrefix() + title));
 }
 
 bool ProgramEditor::SaveProgramAs() {

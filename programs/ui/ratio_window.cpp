@@ -479,7 +479,7 @@ void Mix1::enableEditing(bool enabled) {
 }
 
 void Mix1::setFileTitle(const std::string& title) {
-  setWindowTitle(q("Mixing sequence - " + title));
+  setWindowTitle(platform::ShownText("Mixing sequence - " + title));
 }
 
 bool Mix1::saveAs() {

@@ -439,7 +439,7 @@ void Titrator::showModel() {
   Grid1->setCurrentCell(g.Row - 1, g.Col - 1);
   updating_ = false;
   pVTot2->setVisible(g.Cols == 5);
-  setWindowTitle(q(gTitratorCaption));
+  setWindowTitle(platform::ShownText(gTitratorCaption));
   showTotals();
 }
 
@@ -716,7 +716,7 @@ void SaveTitratorAs() {
   }
   ucn::gProgramSaveFolder = folder;
   gTitratorCaption = "Titrator - " + name;
-  if (Titrator* w = gWindow.data()) w->setWindowTitle(q(gTitratorCaption));
+  if (Titrator* w = gWindow.data()) w->setWindowTitle(platform::ShownText(gTitratorCaption));
   if (!SaveTitratorFile(path)) return;
   ucn::gMixingProgram.filePath = path;
 }
