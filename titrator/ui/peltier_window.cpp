@@ -543,13 +543,18 @@ bool TempReg::PrintSequence(QPagedPaintDevice& device) {
   return painter.end();
 }
 
-void TempReg::closeEvent(QCloseEvent* event) {
+bool TempReg::askToSaveSequence() {
   if (!Sequence.SequenceSaved &&
       platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNo,
                        platform::MsgIcon::None,
                        kTemperatureControllerTitle) == platform::MsgResult::Yes) {
     SaveSequenceAs();
   }
+  return true;
+}
+
+void TempReg::closeEvent(QCloseEvent* event) {
+  unsavedWork_.mayGo();
   Timer1.stop();
   Sequence.Stop();
   gSequenceRunning = false;
