@@ -325,6 +325,43 @@ TEST_F(SetUp3Test, J810SignalTypeRoundTripKeepsTheSizeAndTheChannel) {
   EXPECT_EQ(gScopeSettings.Channels[1], 1);
 }
 
+// A fresh J-810 set-up in Fluorescence (the profile's channel 1) shows its tick on the box the
+// fluorescence is read on, one the user can click; CD and back leaves the boxes as they were,
+// and OK records the channel the user sees ticked.
+TEST_F(SetUp3Test, J810FluorescenceSetUpKeepsItsChannelsOverACdRoundTrip) {
+  core::gExternalDeviceInstalled = core::kFalse;
+  core::gJ810Installed = core::kTrue;
+  core::gBoardPresent = core::kFalse;
+  ASSERT_EQ(gScopeSettings.Mode1, kSignalFluorescence);
+  ASSERT_EQ(gScopeSettings.ChannelCount, 1);
+  ASSERT_EQ(gScopeSettings.Channels[1], 1);
+  SetUp3& d = open();
+  QCoreApplication::processEvents();
+  QComboBox* mode = d.ComboMode[1];
+  const auto boxes = [&d] {
+    std::string t;
+    for (int i = 1; i <= 2; ++i) {
+      const QCheckBox* box = d.CN[static_cast<std::size_t>(i)];
+      t += box->isChecked() ? (box->isEnabled() ? "on " : "on(grey) ")
+                            : (box->isEnabled() ? "off " : "off(grey) ");
+    }
+    return t;
+  };
+  const std::string fresh = boxes();
+  EXPECT_EQ(fresh, "off(grey) on ") << "the tick on the box the fluorescence is read on";
+  mode->setCurrentIndex(mode->findData(kSignalCD));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes(), "on off(grey) ");
+  mode->setCurrentIndex(mode->findData(kSignalFluorescence));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes(), fresh);
+  MsgBoxAnswerer answers;
+  d.bOK->click();
+  EXPECT_TRUE(answers.shown().empty());
+  ASSERT_EQ(gScopeSettings.ChannelCount, 1);
+  EXPECT_EQ(gScopeSettings.Channels[1], 2);
+}
+
 TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
   struct Case {
     const char* what;
