@@ -407,7 +407,8 @@ TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
        },
        [](SetUp3& d) {
          EXPECT_FALSE(d.SamplingPeriodOpt[2]->isEnabled());
-         d.CN[2]->click();  // the J-810 reads its channel on the second box
+         // The J-810 reads its fluorescence on the second box: the profile's channel is there.
+         EXPECT_TRUE(d.CN[2]->isChecked());
          d.ComboPeriod[1]->setCurrentIndex(4);
        },
        "J-810 acquisition period must be at least 500us.", platform::MsgIcon::None,
@@ -505,7 +506,10 @@ TEST_F(SetUp3Test, ChannelBoxesShowWhatTheSetUpRecords) {
     core::gBoardPresent = core::kFalse;
     SetUp3& d = open();
     ASSERT_EQ(d.ComboMode[1]->currentText(), "Fluorescence/Volts");
-    EXPECT_TRUE(d.CN[1]->isChecked());
+    // The fluorescence is read on the second box: the tick stands there, where a click reaches.
+    EXPECT_FALSE(d.CN[1]->isChecked());
+    EXPECT_TRUE(d.CN[2]->isChecked());
+    EXPECT_TRUE(d.CN[2]->isEnabled());
     select(d.ComboMode[1], 1);
     ASSERT_EQ(d.ComboMode[1]->currentData().toInt(), kSignalCD);
     EXPECT_TRUE(d.CN[1]->isChecked());
@@ -551,7 +555,8 @@ TEST_F(SetUp3Test, TheInstrumentsHandedDecideWhatIsInstalled) {
   SetUp3& d = open(nullptr, &instruments);
   for (int n = 1; n <= 3; ++n) EXPECT_FALSE(d.SamplingPeriodOpt[n]->isEnabled()) << n;
   d.ComboPeriod[1]->setCurrentIndex(4);  // 200 us
-  d.CN[2]->click();                      // the J-810 reads its channel on the second box
+  // The J-810 reads its fluorescence on the second box: the profile's channel is there.
+  EXPECT_TRUE(d.CN[2]->isChecked());
   MsgBoxAnswerer answers;
   d.bOK->click();
   EXPECT_EQ(answers.texts(),
