@@ -695,7 +695,6 @@ void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots) {
   Titrator* w = gWindow.data();
   if (!w) {
     w = new Titrator(shots);
-    w->show();
     core::KeepClearOfControls(w, graph::MainMdiArea());
     return;
   }
