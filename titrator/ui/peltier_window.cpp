@@ -134,8 +134,12 @@ void TempReg::buildMenus() {
   });
   connect(mcreate, &QAction::triggered, this, [this] {
     FrameCreate->show();
-    // The window grows to the right with the panel.
-    adjustSize();
+    // The window grows to the right with the panel, as wide as its boxes and buttons need: the
+    // layouts take the panel at once (else the window keeps its old size and squeezes them), and
+    // the scroll area keeps it within the screen (adjustSize would cap it at two thirds of it).
+    platform::SettleLayouts(*this);
+    layout()->activate();
+    resize(sizeHint().expandedTo(size()));
     core::KeepWithinScreen(this);
   });
   connect(mdisp, &QAction::triggered, this, [this] {
@@ -568,10 +572,10 @@ TempReg* ShowPeltierWindow(PeltierLink& link) {
   QPointer<TempReg>& window = openWindow();
   const bool created = !window;
   if (created) window = new TempReg(link);
-  window->show();
   // A new window opens clear of the main window's menus, toolbars and run buttons: without a
   // window manager nobody could move it off them. One already open stays where it is.
   if (created) core::KeepClearOfControls(window, graph::MainMdiArea());
+  window->show();
   window->raise();
   window->activateWindow();
   return window;
