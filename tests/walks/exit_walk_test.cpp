@@ -71,6 +71,18 @@ TEST_F(BenchWalk, PlantedWindowStopsAClick) {
       plant->show();
       plant->raise();
     });
+    // Over the button's middle on the screen, wherever a window manager first put it.
+    u.waitFor(
+        [&] {
+          QWidget* button = Locate(Find::Named("OK", "InstallDevice"));
+          if (!plant || !button) return false;
+          const QPoint middle = button->mapToGlobal(button->rect().center());
+          if (QApplication::widgetAt(middle) == plant) return true;
+          plant->move(plant->pos() + middle - plant->geometry().center());
+          plant->raise();
+          return false;
+        },
+        "the planted window over the button", 10000);
     bool stopped = false;
     try {
       u.click(ok);

@@ -369,8 +369,14 @@ void User::menuOnce(const QStringList& path, const QString& window) {
         if (Plain(a->text()) == Plain(item)) return menu->actionGeometry(a).center();
       return QPoint();
     };
-    reach([open]() -> QWidget* { return open.data(); }, itemAt,
-          "the item " + item.toStdString() + " of its menu");
+    try {
+      reach([open]() -> QWidget* { return open && open->isVisible() ? open.data() : nullptr; },
+            itemAt, "the item " + item.toStdString() + " of its menu");
+    } catch (const WalkStopped& e) {
+      // A menu closed meanwhile (a window that took the focus) is opened again.
+      if (!Gui<bool>([&] { return open && open->isVisible(); })) throw MenuNotOpen(e.what());
+      throw;
+    }
     Post([open, itemAt] {
       if (!open) return;
       const QPoint at = itemAt(open);
@@ -422,8 +428,9 @@ void User::reach(const std::function<QWidget*()>& control,
   OnGui([&] {
     if (QWidget* w = control()) scrollIntoSight(w);
   });
-  // A window just shown or raised is on the screen once the display has drawn it: the user
-  // looks again for a moment before calling the control out of reach.
+  // A window just shown or raised is on the screen once the display has drawn it, and the
+  // program's splash goes after its few seconds: the user looks again for a while before calling
+  // the control out of reach.
   QString cover;
   try {
     waitFor(
@@ -432,7 +439,7 @@ void User::reach(const std::function<QWidget*()>& control,
           cover = w ? unreachable(w, at(w)) : QStringLiteral("nothing");
           return cover.isEmpty();
         },
-        what + " in reach", 3000);
+        what + " in reach", 8000);
   } catch (const WalkStopped&) {
     throw WalkStopped(what + " is out of the user's reach: under its point lies " +
                       cover.toStdString() + "; the windows:\n" + windows());
@@ -478,7 +485,9 @@ void User::type(const Find& f, const QString& text, bool enter) {
   Post([f, text, enter] {
     QWidget* focus = focusOf(Locate(f));
     if (!focus) return;
-    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    // What the box holds selected with the editing keys every box takes.
+    QTest::keyClick(focus, Qt::Key_End);
+    QTest::keyClick(focus, Qt::Key_Home, Qt::ShiftModifier);
     QTest::keyClicks(focus, text);
     if (enter) QTest::keyClick(focus, Qt::Key_Return);
   });
@@ -510,6 +519,8 @@ void User::choose(const Find& f, const QString& item) {
   click(f);
   waitFor([&] { return box() && box()->view()->isVisible(); }, f.describe() + " to open its list",
           5000);
+  // A list takes no click in the moment after it opens (a double click's time).
+  pause(QApplication::doubleClickInterval() + 200);
   const auto list = [box]() -> QWidget* { return box() ? box()->view()->viewport() : nullptr; };
   const auto itemAt = [box, index](QWidget*) {
     QComboBox* b = box();

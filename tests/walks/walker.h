@@ -74,8 +74,8 @@ class User {
   void tick(const Find& f, bool on = true);
   // Clicks, double-clicks, ticks and choices land only where the control lies under the point
   // clicked on the screen, under no other window; keys go where a click put the focus.
-  // Types into a box: clicks it, selects what it holds (Ctrl+A), types text, then Enter when
-  // asked.
+  // Types into a box: clicks it, selects what it holds (End, Shift+Home), types text, then Enter
+  // when asked.
   void type(const Find& f, const QString& text, bool enter = false);
   void key(const Find& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
   // Chooses the item of a list box (combo box) by its text, with the keyboard.
