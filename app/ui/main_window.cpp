@@ -41,6 +41,7 @@
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "platform/ui/unsaved_work.h"
 #include "programs/ui/program_editor.h"
 #include "scankin/scankin_settings_file.h"
 #include "spectro/j810_driver.h"
@@ -345,7 +346,13 @@ void startMDI::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // The child windows close first; any of them may refuse, which cancels the exit.
+  // Every window beside the main one that holds unsaved work is asked first, as its own close
+  // asks: a Cancel keeps the program running with nothing lost. Then the child windows close;
+  // any of them may refuse, which cancels the exit.
+  if (!platform::MayAllUnsavedWorkGo()) {
+    event->ignore();
+    return;
+  }
   core::gMainWindowClosing = core::kTrue;
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
     if (!sub->close()) {
@@ -355,12 +362,7 @@ void startMDI::closeEvent(QCloseEvent* event) {
     }
   }
   core::gMainWindowClosing = core::kFalse;
-  // The titrator's lines editor stands beside the main window: its unsaved lines are asked
-  // about as the windows' traces are.
-  if (!titrator::ConfirmTitratorLinesSaved()) {
-    event->ignore();
-    return;
-  }
+  platform::LetAllUnsavedWorkGo();
   MDIForm_Unload();
   event->accept();
 }

@@ -47,6 +47,7 @@
 #include "platform/ui/msgbox_widget.h"
 #include "test_paths.h"
 #include "programs/ui/program_editor.h"
+#include "titrator/ui/peltier_window.h"
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/catalogues.h"
@@ -894,6 +895,54 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   EXPECT_EQ(processEnds, 1);
   if (editor) editor->close();
   EXPECT_EQ(answers.texts().size(), 1u) << "asked once";
+}
+
+// Every window beside the main one that holds unsaved work asks at Exit what its own close asks,
+// in the order the windows opened: a typed mixing program that no file holds, and a temperature
+// sequence not saved. Cancel keeps the program running with the work in place; once the exit is
+// answered, no window asks again as it goes.
+TEST_F(StartupWindowTest, ExitAsksEveryWindowThatHoldsUnsavedWork) {
+  ASSERT_TRUE(Main(bench, options()));
+  startMDI* window = startMDI::instance();
+  programs::ShowProgramEditor(core::kFalse, bench.shotController());
+  QPointer<programs::ProgramEditor> editor = programs::ProgramEditor::instance();
+  ASSERT_NE(editor, nullptr);
+  // Typed as a user types it: the first key opens the cell's box, Return stores it.
+  editor->SetGridCell(1, 1);
+  for (const char c : std::string("200")) {
+    QKeyEvent key(QEvent::KeyPress, c, Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(editor->TextGrid1->isVisible() ? static_cast<QWidget*>(editor->TextGrid1)
+                                                           : editor->Grid1,
+                            &key);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(editor->TextGrid1, &enter);
+  ASSERT_TRUE(editor->programChanged());
+  QPointer<titrator::TempReg> peltier = titrator::ShowPeltierWindow(bench.peltierLink());
+  ASSERT_NE(peltier, nullptr);
+  peltier->Sequence.SequenceSaved = false;
+
+  fxtest::MsgBoxAnswerer answers;
+  answers.answer(MsgResult::Cancel);
+  window->close();
+  ASSERT_EQ(answers.texts(), std::vector<std::string>{"Do you want to save program file ?"});
+  EXPECT_EQ(processEnds, 0);
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_TRUE(editor->programChanged()) << "the program is kept as typed";
+  ASSERT_TRUE(peltier);
+
+  answers.clear();
+  answers.answer(MsgResult::No);
+  answers.answer(MsgResult::No);
+  window->close();
+  EXPECT_EQ(answers.texts(), (std::vector<std::string>{"Do you want to save program file ?",
+                                                        "Save sequence before exiting ?"}));
+  EXPECT_EQ(processEnds, 1);
+  if (editor) editor->close();
+  if (peltier) peltier->close();
+  EXPECT_EQ(answers.texts().size(), 2u) << "asked once";
 }
 
 // The mixer's catalogue name pads its field with blanks; the boxes titled with it show the name
