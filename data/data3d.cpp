@@ -425,8 +425,8 @@ void RunShares(unsigned wanted, Share& share) {
 // four lines of memory of each spectrum, which visits each spectrum's page once per band
 // rather than once per line). A large set is read and turned by several threads, each reading
 // a part of the file, then taking the next band and appending it in its turn: one processor
-// alone cannot move that much memory as fast as the file comes. A small set stays on the
-// caller's thread, where it lies in the processor's caches.
+// alone cannot move that much memory as fast as the file comes. A small set, or any set on a
+// machine of fewer than three processors, stays on the caller's thread (ReadThreadsFor).
 bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
                             std::vector<double>& values, bool& overTen) {
   constexpr std::size_t kBandBytes = 4u << 20;

@@ -541,9 +541,14 @@ TEST_F(AsciiZoomFile, AZoomDuringTheRunningScanHoldsWhatItHoldsAfterIt) {
   std::vector<Zoomed> during;
   for (const AxisRange& r : ranges) during.push_back(zoom(path, r, h));
 
-  // The scan goes on by itself once the zooms have taken what they needed.
-  ASSERT_TRUE(data::testing::WaitForXScanEnd(scan, std::chrono::seconds(60)))
-      << "the scan did not go on to its end after the zooms";
+  // The scan goes on by itself once the zooms have taken what they needed: below the program's
+  // priority it may go slowly on a busy machine, but it must keep going.
+  for (int seen = -1; !data::testing::WaitForXScanEnd(scan, std::chrono::seconds(30));) {
+    int now = 0;
+    scanState(now);
+    ASSERT_GT(now, seen) << "the scan did not go on to its end after the zooms";
+    seen = now;
+  }
   {
     std::lock_guard lock(data::DataLineIndexes().mutex());
     const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLong);
