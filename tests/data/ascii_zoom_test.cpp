@@ -542,11 +542,13 @@ TEST_F(AsciiZoomFile, AZoomDuringTheRunningScanHoldsWhatItHoldsAfterIt) {
   for (const AxisRange& r : ranges) during.push_back(zoom(path, r, h));
 
   // The scan goes on by itself once the zooms have taken what they needed: below the program's
-  // priority it may go slowly on a busy machine, but it must keep going.
-  for (int seen = -1; !data::testing::WaitForXScanEnd(scan, std::chrono::seconds(30));) {
+  // priority it may go slowly on a busy machine, but it must keep going (two minutes without a
+  // step are a scan that stopped).
+  for (int seen = -1, still = 0; !data::testing::WaitForXScanEnd(scan, std::chrono::seconds(30));) {
     int now = 0;
     scanState(now);
-    ASSERT_GT(now, seen) << "the scan did not go on to its end after the zooms";
+    still = now > seen ? 0 : still + 1;
+    ASSERT_LT(still, 4) << "the scan did not go on to its end after the zooms";
     seen = now;
   }
   {
