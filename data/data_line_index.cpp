@@ -111,6 +111,7 @@ class XScan final : public platform::KeptWork {
       // Under the hold's lock too, so that a scanning thread a test holds in its block sees it.
       std::lock_guard held(hold().mutex);
       yield_.store(true, std::memory_order_relaxed);
+      ++zoomsBegun_;
     }
     hold().released.notify_all();
   }
@@ -331,7 +332,10 @@ class XScan final : public platform::KeptWork {
     h.inBlockUntilZoom = false;
     h.heldInBlock = true;
     h.released.notify_all();
-    h.released.wait(lock, [&] { return yield_.load(std::memory_order_relaxed) || stopped(); });
+    // Released by a zoom's beginning even when the zoom has ended before this thread, below the
+    // program's priority, is given a processor again.
+    const std::int64_t begun = zoomsBegun_;
+    h.released.wait(lock, [&] { return zoomsBegun_ != begun || stopped(); });
     h.heldInBlock = false;
   }
 
@@ -353,6 +357,7 @@ class XScan final : public platform::KeptWork {
   double prefixMost_ = -std::numeric_limits<double>::infinity();  // the largest X in them
   bool failed_ = false;
   int zooms_ = 0;                        // zooms waiting for blocks
+  std::int64_t zoomsBegun_ = 0;          // under the hold's lock: zooms begun, for a test's hold
   std::vector<std::int64_t> givenBack_;  // blocks the scanning thread left to others
 };
 
