@@ -304,6 +304,7 @@ SettingsFolderOutcome PrepareSettingsFolder() {
   }
   if (profileMissing) SaveAllSettings();
   batch.commit();
+  out.profileWritten = profileMissing && data::FileExists(defaultProfile);
   out.unwritten = batch.failedPaths();
   out.details = batch.failedDetails();
   return out;
@@ -474,6 +475,26 @@ void SaveAllSettings() {
   if (core::gOrvexInstalled) diodearray::SaveDiodeArraySettings();
   WriteImportTramselSettings();
   WriteSimulationSettings();
+}
+
+std::string CompleteProfile() {
+  // A missing profile is written whole at the exit.
+  if (!data::FileExists(core::gProfilePath)) return {};
+  platform::IniWriteBatch batch;
+  SaveAllSettings();
+  const std::vector<std::string> missing = batch.addedSections(core::gProfilePath);
+  if (missing.empty()) {
+    batch.discard();
+    return {};
+  }
+  batch.commit();
+  std::string text = "The settings file " + core::gProfilePath + " lacked some of its settings:";
+  for (const std::string& section : missing) text += " [" + section + "]";
+  text += ".\rThe missing settings were restored to their default values";
+  if (batch.failedDetails().empty()) return text + " and the file was written whole.";
+  text += ", but the file could not be written:";
+  for (const std::string& d : batch.failedDetails()) text += "\r" + d;
+  return text;
 }
 
 std::string CommandLinePath(std::string_view commandLine) {

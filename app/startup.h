@@ -85,6 +85,7 @@ struct SettingsFolderOutcome {
   std::string linkTarget;              // CannotCreate: where the link under the name leads
   std::vector<std::string> unwritten;  // settings files that could not be written
   std::vector<std::string> details;    // for each of them, which file and why
+  bool profileWritten = false;         // the default profile was written whole
 };
 // The settings folder at start-up: refused when FXSYS is there but is not a folder, made when it
 // is missing (nothing is written when it cannot be). Then each file of the first start that is
@@ -131,6 +132,12 @@ std::string RecoveredChartRecordsText(const std::vector<std::string>& records,
 void LoadAllSettings();
 // Every profile setting (the first start's writing).
 void SaveAllSettings();
+
+// A profile that lacks sections the program writes (its first write was cut short by a full
+// disk or a size limit) is written whole, once its settings are read: those it holds keep their
+// values, the missing ones take their defaults. Returns the start-up's word on it, empty when
+// nothing was missing.
+std::string CompleteProfile();
 
 // The command line as a data-file path: trimmed, empty when shorter than 3 characters, then a
 // leading and a trailing double quote each removed.

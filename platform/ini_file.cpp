@@ -501,4 +501,29 @@ bool IniWriteBatch::commit() {
   return failed_.empty();
 }
 
+std::vector<std::string> IniWriteBatch::addedSections(const std::string& path) const {
+  std::vector<std::string> added;
+  if (!gBatch) return added;
+  auto it = gBatch->files.find(path);
+  if (it == gBatch->files.end()) return added;
+  IniDoc onDisk = readFile(path);
+  if (!onDisk.indexed) buildIndex(onDisk);
+  IniDoc& held = it->second.doc;
+  if (!held.indexed) buildIndex(held);
+  for (const Line& line : held.lines) {
+    auto name = sectionName(line.text);
+    if (name && !onDisk.sections.count(lowerAscii(*name)) &&
+        std::find(added.begin(), added.end(), *name) == added.end())
+      added.emplace_back(*name);
+  }
+  return added;
+}
+
+void IniWriteBatch::discard() {
+  if (done_ || !own_) return;
+  done_ = true;
+  gBatch = nullptr;
+  own_.reset();
+}
+
 }  // namespace platform

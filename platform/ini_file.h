@@ -85,6 +85,10 @@ class IniWriteBatch {
   // Whether failedPaths()[i] was left as it was because it could not be read (no write was
   // tried), rather than because its write failed.
   bool failedUnread(std::size_t i) const { return i < unread_.size() && unread_[i]; }
+  // The sections the held writes add to the file as it is on the disk, as they are spelt.
+  std::vector<std::string> addedSections(const std::string& path) const;
+  // Drops the held writes of the outermost batch: no file is written.
+  void discard();
 
  private:
   std::unique_ptr<BatchState> own_;  // set for the outermost batch only

@@ -235,6 +235,13 @@ bool start(daq::ModeInstruments& instruments, const StartupOptions& options,
 
   s.window = std::make_unique<startMDI>(instruments);
   s.window->MDIForm_Load();
+  // Every setting is read: a profile that lacks sections (its first write was cut short, by a
+  // size limit) is completed, and the user told. One this start wrote whole is not looked at.
+  const bool profileJustWritten =
+      folder.profileWritten && core::gProfilePath == ProfilePathOf(kDefaultProfileName);
+  const std::string completed = profileJustWritten ? std::string() : CompleteProfile();
+  if (!completed.empty())
+    platform::MsgBox(completed, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
   // Maximised, the frame fills the screen's available area and its graph windows take their
   // full layout.
   s.window->showMaximized();

@@ -2,6 +2,7 @@
 // instruments on the board are there before start-up looks for them, the diode array's boot files
 // are in the starting folder, and what the bench installs for the session shows in the menus.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -63,7 +64,9 @@ TEST_F(BenchStartTest, ARestartWithTheZel450FindsTheBenchDetectors) {
   EXPECT_EQ(found.Dek450OnSet1, -1);
   EXPECT_EQ(found.Dek250OnSet1, 0);
   EXPECT_EQ(found.Dek250OnSet2, -1);
-  EXPECT_TRUE(boxes.shown().empty());
+  // Only the word that the profile's other sections were completed.
+  for (const platform::MsgRequest& box : boxes.shown())
+    EXPECT_THAT(box.text, ::testing::HasSubstr("restored to their default values"));
 }
 
 // The bench's options, as the README's recipes give them, name no file to load: start-up says

@@ -82,6 +82,15 @@ std::string iniKey(const std::string& path, const char* section, const char* key
   return out;
 }
 
+// The section headers of a settings file's text, sorted.
+std::vector<std::string> sections(const std::string& text) {
+  std::vector<std::string> found;
+  for (std::size_t at = text.find('['); at != std::string::npos; at = text.find("\n[", at + 1))
+    found.push_back(text.substr(text.find('[', at), text.find(']', at) - text.find('[', at) + 1));
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 class StartupWindowTest : public ::testing::Test {
  protected:
   fxtest::TempDir dir;
@@ -196,6 +205,7 @@ TEST_F(StartupWindowTest, AnEmptySettingsFolderIsCompletedAsAFirstStart) {
 TEST_F(StartupWindowTest, RecentFilesOfTheProfileAreInTheFileMenu) {
   std::filesystem::create_directory(dir.file("FXSYS"));
   fxtest::WriteBytes(profile("fluxora.ini"), "[Files]\r\nLastFile1=/data/a.fxw\r\n");
+  fxtest::MsgBoxAnswerer answers;  // the profile's other sections are completed, and said
   ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
   EXPECT_TRUE(window->mLastFile(1)->isVisible());
@@ -228,6 +238,7 @@ TEST_F(StartupWindowTest, ChooserCancelEndsBeforeAnythingIsWritten) {
 TEST_F(StartupWindowTest, ChooserOkStartsOnTheChosenProfile) {
   writeSystem("[Fluxora]\r\nLastIniFiles0=anna.ini, bob.ini\r\n");
   fxtest::WriteBytes(profile("anna.ini"), "[Files]\r\nFilePath=/anna\r\n");
+  fxtest::MsgBoxAnswerer answers;  // the profile's other sections are completed, and said
   onNextModal([](QWidget* modal) {
     modal->findChild<QComboBox*>("Combo1")->setCurrentText("anna");
     modal->findChild<QPushButton*>("OK")->click();
@@ -443,7 +454,8 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
     {
       fxtest::MsgBoxAnswerer answers;
       ASSERT_TRUE(Main(bench, options())) << c.name;
-      ASSERT_EQ(answers.shown().size(), 1u) << c.name;
+      // The damaged file, then the profile's missing sections.
+      ASSERT_EQ(answers.shown().size(), 2u) << c.name;
       EXPECT_THAT(answers.shown()[0].text, HasSubstr(fxsys() + " " + c.says)) << c.name;
       EXPECT_EQ(std::filesystem::exists(fxsys() + ".damaged"), c.copied) << c.name;
       if (c.copied) {
@@ -452,7 +464,7 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
       EXPECT_EQ(platform::CheckIniFile(fxsys()).state, platform::IniFileCheck::State::Fine)
           << c.name;
       EXPECT_EQ(iniKey(fxsys(), "AnisotropySP", "m"), "0.25") << c.name;
-      // The profile was not touched.
+      // The profile's own settings were kept.
       EXPECT_EQ(data::gFilePath, "/data/kept") << c.name;
     }
     EndSession();
@@ -468,14 +480,6 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
 // A first start that cannot write the profile (a full disk, a size limit) leaves none, and the
 // exit then writes it whole: never a part of it kept for good and read as the whole.
 TEST_F(StartupWindowTest, AProfileIsWrittenWholeOrNotAtAll) {
-  const auto sections = [](const std::string& path) {
-    std::vector<std::string> found;
-    const std::string text = fxtest::ReadBytes(path);
-    for (std::size_t at = text.find('['); at != std::string::npos; at = text.find("\n[", at + 1))
-      found.push_back(text.substr(text.find('[', at), text.find(']', at) - text.find('[', at) + 1));
-    std::sort(found.begin(), found.end());
-    return found;
-  };
   {
     struct RestoreFlush {
       ~RestoreFlush() { platform::testing::SetFlushFunction(nullptr); }
@@ -496,9 +500,52 @@ TEST_F(StartupWindowTest, AProfileIsWrittenWholeOrNotAtAll) {
   fxtest::ResetAllSettingsState();
   ASSERT_TRUE(Main(bench, {other.path().string(), "", lockDir.path().string()}));
   EndSession();
-  const std::vector<std::string> whole = sections(other.file("FXSYS/fluxora.ini"));
+  const std::vector<std::string> whole =
+      sections(fxtest::ReadBytes(other.file("FXSYS/fluxora.ini")));
   ASSERT_GT(whole.size(), 10u);
-  EXPECT_EQ(sections(profile("fluxora.ini")), whole);
+  EXPECT_EQ(sections(fxtest::ReadBytes(profile("fluxora.ini"))), whole);
+}
+
+// A profile that lost its last sections (a first start under a file-size limit) is completed at
+// the next start, which says so; the settings it kept keep their values.
+TEST_F(StartupWindowTest, AProfileThatLacksSectionsIsCompletedAtTheNextStart) {
+  ASSERT_TRUE(Main(bench, options()));
+  EndSession();
+  const std::string whole = fxtest::ReadBytes(profile("fluxora.ini"));
+  ASSERT_GT(sections(whole).size(), 10u);
+  // The file as a write cut short leaves it: its first sections, one value changed by the user.
+  std::size_t cut = 0;
+  for (int n = 0; n < 10; ++n) cut = whole.find("\n[", cut + 1);
+  ASSERT_NE(cut, std::string::npos);
+  const std::string kept = whole.substr(0, cut + 1);
+  fxtest::WriteBytes(profile("fluxora.ini"), kept);
+  ASSERT_NE(kept.find("[Files]"), std::string::npos);
+  ASSERT_TRUE(platform::WritePrivateProfileString("Files", "SavePlusNumber", "4321",
+                                                  profile("fluxora.ini")));
+  const std::string before = fxtest::ReadBytes(profile("fluxora.ini"));
+
+  fxtest::ResetAllSettingsState();
+  {
+    fxtest::MsgBoxAnswerer answers;
+    ASSERT_TRUE(Main(bench, options()));
+    ASSERT_EQ(answers.texts().size(), 1u);
+    EXPECT_THAT(answers.texts()[0], HasSubstr(profile("fluxora.ini")));
+    EXPECT_THAT(answers.texts()[0], HasSubstr("restored to their default values"));
+    EndSession();
+  }
+  const std::string after = fxtest::ReadBytes(profile("fluxora.ini"));
+  EXPECT_EQ(sections(after), sections(whole));
+  EXPECT_EQ(iniKey(profile("fluxora.ini"), "Files", "SavePlusNumber"), "4321");
+  // Every line it kept is kept as it was.
+  EXPECT_EQ(after.substr(0, before.size()), before);
+
+  // A whole profile gives no word, and is left as it is.
+  fxtest::ResetAllSettingsState();
+  fxtest::MsgBoxAnswerer answers;
+  ASSERT_TRUE(Main(bench, options()));
+  EXPECT_TRUE(answers.texts().empty());
+  EndSession();
+  EXPECT_EQ(fxtest::ReadBytes(profile("fluxora.ini")), after);
 }
 
 // Every settings file the exit could not write is told, once, with why, before the end.
