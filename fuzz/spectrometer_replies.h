@@ -22,7 +22,7 @@
 
 namespace fuzz {
 
-// A pty's bytes reach its other end through the kernel's buffer, not always at once.
+// Longer replies are cut: the pseudo-terminal holds a few kilobytes.
 inline constexpr std::size_t kMaxReplyBytes = 1024;
 
 class SpectrometerLine {
