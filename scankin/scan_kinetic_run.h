@@ -134,20 +134,20 @@ class ScanKineticRun : public QObject {
   // event, WaitingForShot again after each shot, Idle at the end (the board stopped, the
   // pending shot dropped, the right to acquire given back). Idle -> RecordingReference -> Idle
   // around a
-  // reference recording. `previous` is the state left.
+  // reference recording. `previous` is the state left. Handlers run no events.
   void stateChanged(scankin::ScanKineticRun::State state, scankin::ScanKineticRun::State previous);
   // The checks passed: the traces are about to be prepared for the run.
   void starting();
   // A shot is about to be asked for at this wavelength (the monochromator is there).
   void progress(float wavelength, float averageIndex, std::int32_t shotNumber);
-  // Points 1 .. drawEnd - 1 of the acquired slots are to be redrawn.
+  // Points 1 .. drawEnd - 1 of the acquired slots are to be redrawn. Handlers run no events.
   void pointsReady(std::int32_t drawEnd);
   // The averages of a wavelength are complete and the traces are to be saved (Save + without
   // overwrite questions, which are off while this is emitted).
   void autoSaveDue();
-  // A data event came while the run acquires; its points follow.
+  // A data event came while the run acquires; its points follow. Handlers run no events.
   void dataEvent();
-  // A shot ended and another follows.
+  // A shot ended and another follows. Handlers run no events.
   void shotComplete();
   void message(const std::string& text, scankin::ScanKineticRun::MessageKind kind);
   void ended(scankin::ScanKineticRun::End how);
@@ -158,12 +158,14 @@ class ScanKineticRun : public QObject {
  private:
   void setState(State s);
   void startBoard();
-  void finish(End how);
+  // Back at rest; false when the run went in the handler of its end.
+  [[nodiscard]] bool finish(End how);
   void copyShotTexts();
   void boardEvent(const std::string& text);
-  bool sweepReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
-                      std::int16_t signalInput, std::optional<float> emissionWave,
-                      std::string* why);
+  // Empty when the run went during the sweep.
+  std::optional<bool> sweepReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
+                                     std::int16_t signalInput, std::optional<float> emissionWave,
+                                     std::string* why);
 
   platform::Board& board() { return instruments_.board(); }
 

@@ -111,7 +111,7 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
   // One acquisition at a time: another holds the right, and this one closes at once, having
   // touched nothing.
   if (!hold_.take(right_)) {
-    if (life_.call([&] { emit closing(false); })) emit ended();
+    if (life_.call([&] { emit closing(false); })) (void)life_.call([&] { emit ended(); });
     return false;
   }
   board_ = &board;
@@ -459,7 +459,7 @@ void SteppedScanRun::finish(bool report) {
   if (!life_.call([&] { emit closing(report); })) return;
   if (spectro::gZel450ShutterMode == 1 && !life_.call([&] { instrument_->closeShutter(); })) return;
   setState(SteppedScanState::Idle);
-  emit ended();
+  (void)life_.call([&] { emit ended(); });
 }
 
 }  // namespace spectra

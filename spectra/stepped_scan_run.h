@@ -145,6 +145,7 @@ class SteppedScanRun : public QObject {
   void tick();
 
  signals:
+  // Handlers run no events.
   void stateChanged(spectra::SteppedScanState state);
   void refused(spectra::SteppedScanRefusal why);
   // Checks passed and the detectors set: the window opens or rebuilds the first plot.

@@ -178,10 +178,10 @@ class Zel250ScanRun : public QObject {
   void sweepPrepared(std::int32_t blocks);
   // The sweep starts: number of this sweep and of all; the window sizes the sweep buffers.
   void sweepStarting(int scan, int total);
-  // The sweep's progress in blocks.
+  // The sweep's progress in blocks. Handlers run no events.
   void progress(std::int32_t block);
   // A block converted: points first..last are new, the first `drawn` points are to be drawn
-  // (raw pulses: first..last are the samples written).
+  // (raw pulses: first..last are the samples written). Handlers run no events.
   void points(std::int32_t first, std::int32_t last, std::int32_t drawn);
   // A sweep ended; stopped before its last block; another sweep follows at this fixed wavelength.
   void sweepEnded(bool stopped, bool anotherFollows);
@@ -201,7 +201,8 @@ class Zel250ScanRun : public QObject {
   bool waitForTrigger();
   void armBoard();
   Zel250RunEnd finish(Zel250RunEnd how);
-  void setState(Zel250RunState s);
+  // False when the run went in the handler of its state.
+  [[nodiscard]] bool setState(Zel250RunState s);
 
   SpectraData& data_;
   SweepState& sweep_;

@@ -307,6 +307,40 @@ class CheckLayers(unittest.TestCase):
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_a_run_that_emits_outside_its_run_life_fails(self):
+        # A run of graph/: its header holds a RunLife; one signal is marked as one whose handlers
+        # run no events, the other may show a box.
+        header = ('#pragma once\nclass Run : public QObject {\n signals:\n'
+                  '  // The state changed. Handlers run no events.\n  void stateChanged(int s);\n'
+                  '  // The window shows it in a box.\n  void message(const std::string& text);\n'
+                  ' private:\n  platform::RunLife life_;\n};\n')
+        self.write('graph/run.h', header)
+        through = ('#include "graph/run.h"\nvoid Run::f() {\n  emit stateChanged(1);\n'
+                   '  if (!life_.call([&] { emit message("a"); })) return;\n'
+                   '  (void)life_.call([&] {\n    emit message("b");\n  });\n'
+                   '  // emit message("in a comment");\n}\n')
+        self.write('graph/run.cpp', through)
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        cases = [
+            ('  emit message("planted");\n', 'graph/run.cpp:9: emit message outside the run'),
+            ('  const platform::RunLife::Alive self = life_.alive();\n',
+             'graph/run.cpp:9: a RunLife::Alive token kept by hand'),
+            ('  if (life_.call([&] { f(); })) emit message("c");\n',
+             'graph/run.cpp:9: emit message outside the run'),
+        ]
+        for text, fault in cases:
+            with self.subTest(text=text):
+                # Planted as the last line of f(), line 9.
+                self.write('graph/run.cpp', through[:-len('}\n')] + text + '}\n')
+                self.assertFails(fault)
+        # A file that is no run (no RunLife in its header) emits as it likes.
+        self.write('graph/run.cpp', through)
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                   'void g() { emit changed(); }\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+
     def test_a_table_that_differs_from_the_declarations_fails(self):
         cases = [
             ('README.md', '| 2 | `sim/` | - |', '| 3 | `sim/` | - |',
