@@ -51,7 +51,9 @@ double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool a
     s += (X(i + 1) - X(i)) * (Y(i) / scale + Y(i + 1) / scale) / 2;
   const double span = X(last) - X(first);
   if (subtractBaseline) {
-    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * std::fabs(span) / scale;
+    // The line's integral over the same span, taken the way the points run as the trapezoids
+    // are: a trace whose X decrease gives the integral of one whose X increase, of the other sign.
+    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * span / scale;
   } else if (asAverage) {
     s /= span;
   }

@@ -171,7 +171,7 @@ class DataLines {
       const std::int64_t count = held > 0 ? held : 1;
       for (std::int64_t k = 0; k < count; ++k) {
         std::string_view text;
-        if (!in_.next(text) || text.empty()) {
+        if (!in_.next(text) || !linescan::IsDataLine(text.data(), text.data() + text.size())) {
           ended = true;
           break;
         }
@@ -330,7 +330,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
     std::string key, value;
     while (ReadKeyValueLine(in, key, value)) {
       if (key == "_DELTAT" || key == "_DELTAX") {
-        step = ReadLeadingNumber(value);
+        step = ReadDataNumber(value);
         break;
       }
       if (key == "_DATA") {
@@ -610,8 +610,22 @@ class DataLineCounter {
     const std::int64_t skip =
         std::clamp<std::int64_t>(dataStart_ - offset, 0, static_cast<std::int64_t>(bytes.size()));
     for (char c : bytes.substr(static_cast<std::size_t>(skip))) {
-      // A line that begins no number ends the data, as the load's count ends there.
-      if (length_ == 0 && c != '\n' && (c == '\r' || !linescan::IsDataLineStart(c))) {
+      // A line that begins no number ends the data, as the load's count ends there: its first
+      // bytes are kept until they tell.
+      if (deciding_ && c != '\n') {
+        start_.push_back(c);
+        const linescan::LineStart s =
+            linescan::DataLineStart(start_.data(), start_.data() + start_.size());
+        if (s == linescan::LineStart::NoData) {
+          ended_ = true;
+          return;
+        }
+        if (s == linescan::LineStart::Data) {
+          deciding_ = false;
+          start_.clear();
+        }
+      } else if (deciding_ && length_ > 0) {
+        // The line ended before its bytes told: blanks or a sign alone are no data.
         ended_ = true;
         return;
       }
@@ -627,10 +641,11 @@ class DataLineCounter {
       ++lines_;
       length_ = 0;
       endsWithCr_ = false;
+      deciding_ = true;
     }
   }
-  // The count, a last line without its end included.
-  std::int64_t lines() const { return lines_ + (!ended_ && !empty() ? 1 : 0); }
+  // The count, a last line without its end included (when it begins a number).
+  std::int64_t lines() const { return lines_ + (!ended_ && !empty() && !deciding_ ? 1 : 0); }
 
  private:
   // The line read so far holds nothing (a CR alone is a line end).
@@ -641,6 +656,8 @@ class DataLineCounter {
   std::int64_t length_ = 0;
   bool endsWithCr_ = false;
   bool ended_ = false;
+  bool deciding_ = true;  // at the first bytes of a line, which do not yet tell whether it is data
+  std::string start_;     // those bytes
 };
 
 // The source file as it is, through a temporary file renamed over the target. With `lines`
@@ -694,17 +711,15 @@ std::int64_t copyAsciiPoints(TextLineReader& in, float step, TracePointWriter& o
   std::string_view line;
   std::int64_t copied = 0;
   for (std::int64_t k = first; k <= last; ++k) {
-    if (!in.next(line) || line.empty()) break;
-    float x = 0, y = 0;
+    if (!in.next(line) || !linescan::IsDataLine(line.data(), line.data() + line.size())) break;
+    // The values as the text gives them: a text copy keeps them, a binary one narrows them
+    // through its writer, which counts what it cannot hold.
+    double x = 0, y = 0;
     if (step != 0) {
-      x = static_cast<float>(static_cast<double>(headerFirstX) +
-                             static_cast<double>(step) * static_cast<double>(k - 1));
-      y = static_cast<float>(ReadDataNumber(line));
+      x = static_cast<double>(headerFirstX) + static_cast<double>(step) * static_cast<double>(k - 1);
+      y = ReadDataNumber(line);
     } else {
-      double px = 0, py = 0;
-      ReadDataPair(line, px, py);
-      x = static_cast<float>(px);
-      y = static_cast<float>(py);
+      ReadDataPair(line, x, y);
     }
     out.writePoint(x, y);
     ++copied;

@@ -269,9 +269,21 @@ std::int64_t TextLineReader::skip(std::int64_t n) {
 
 int TextLineReader::dataEndsHere() {
   if (begin_ == end_ && !fill()) return failed_ ? -1 : 1;
-  // An empty line, a CR at the line's start, or a line that begins no number.
-  const char c = buf_[begin_];
-  return c == '\r' || !linescan::IsDataLineStart(c) ? 1 : 0;
+  // An empty line, a CR at the line's start, or a line that begins no number; more of the line
+  // is read while its first bytes do not tell (blanks, a sign).
+  for (;;) {
+    const char* at = buf_.get() + begin_;
+    switch (linescan::DataLineStart(at, buf_.get() + end_)) {
+      case linescan::LineStart::Data:
+        return 0;
+      case linescan::LineStart::NoData:
+        return 1;
+      case linescan::LineStart::Unknown:
+        break;
+    }
+    // The file ends inside the line's first bytes: it begins no number.
+    if (!fill()) return failed_ ? -1 : 1;
+  }
 }
 
 std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended) {
@@ -373,7 +385,7 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
       std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - s);
       if (len > 0 && s[len - 1] == '\r') --len;
       len = std::min(len, kMaxLineLength);  // as next() cuts it
-      if (len == 0 || !linescan::IsDataLineStart(*s)) {
+      if (!linescan::IsDataLine(s, s + len)) {
         // An empty line, or one that is no data: the data block ends there.
         begin_ = static_cast<std::size_t>(s - buf);
         ended = true;

@@ -73,7 +73,7 @@ class TextLineReader {
   // Skips up to n lines; returns how many were there.
   std::int64_t skip(std::int64_t n);
   // From the start of a line: skips up to n lines of a data block, which ends before its first
-  // empty line or line that is no data (linescan::IsDataLineStart), or at the end of the file.
+  // empty line or line that is no data (linescan::DataLineStart), or at the end of the file.
   // Returns how many were skipped; `ended` tells whether the block ended first (the reader is
   // then on the line that ended it, or at the end of the file).
   std::int64_t skipDataLines(std::int64_t n, bool& ended);

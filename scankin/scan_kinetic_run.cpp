@@ -53,7 +53,7 @@ ScanCommentValues CurrentCommentValues() {
 
 bool InstalledSpectrometer::moveMonochromator(std::int16_t monochromator, float nm) {
   spectro::SpectrometerServices& drivers = instruments_.spectrometers();
-  drivers.MoveMonochromator(monochromator, nm);
+  drivers.MoveMonochromator(monochromator, nm, claim_);
   const std::size_t m = monochromator == 1 ? 1 : 0;
   // A move that failed would record the shot at the wrong wavelength.
   return !(instruments_.installation().scanningSpectrometer() &&
@@ -73,7 +73,11 @@ void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
 
 bool InstalledSpectrometer::moveForReference(float nm) {
   spectro::SpectrometerServices& drivers = instruments_.spectrometers();
-  return spectro::MoveMonochromator(drivers.board(), drivers.findings(), 0, nm);
+  return drivers.MoveMonochromator(0, nm, claim_);
+}
+
+spectro::MonochromatorMotion* InstalledSpectrometer::motion() {
+  return &instruments_.spectrometers().findings().motion;
 }
 
 void InstalledSpectrometer::setReferenceGain() {
@@ -88,9 +92,12 @@ ScanKineticRun::ScanKineticRun(daq::ModeInstruments& instruments,
     : QObject(parent),
       instruments_(instruments),
       spectrometer_(spectrometer),
+      claim_(spectrometer.motion(), hold_),
       run_(run),
       plots_(plots),
-      window_(this) {}
+      window_(this) {
+  spectrometer.moveUnder(&claim_);
+}
 
 ScanKineticRun::~ScanKineticRun() {
   // A run that goes stops what it started: the board, and the shot it asked the controller for;

@@ -27,6 +27,7 @@
 #include "scankin/global_mode_settings.h"
 #include "scankin/reference_spectrum.h"
 #include "scankin/scan_run.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/scope_settings.h"
 
 namespace scankin {
@@ -45,6 +46,10 @@ class ScanKineticInstruments {
   // detector time constant of the averaging windows.
   virtual bool moveForReference(float nm) = 0;
   virtual void setReferenceGain() = 0;
+  // The driver's mover of the monochromators (null: none to claim), and the claim the moves are
+  // then made under (the run's).
+  virtual spectro::MonochromatorMotion* motion() { return nullptr; }
+  virtual void moveUnder(const spectro::MotionClaim* claim) { (void)claim; }
 };
 
 // The spectrometer drivers of the instruments handed and the ZEL-450 drive, as the installation
@@ -56,9 +61,12 @@ class InstalledSpectrometer final : public ScanKineticInstruments {
   void setUpDetectors(double samplePeriod) override;
   bool moveForReference(float nm) override;
   void setReferenceGain() override;
+  spectro::MonochromatorMotion* motion() override;
+  void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
 
  private:
   daq::ModeInstruments& instruments_;
+  const spectro::MotionClaim* claim_ = nullptr;
 };
 
 class ScanKineticRun : public QObject {
@@ -174,6 +182,8 @@ class ScanKineticRun : public QObject {
   daq::ModeInstruments& instruments_;
   daq::AcquisitionHold hold_;
   ScanKineticInstruments& spectrometer_;
+  // While the run holds the right, the monochromators move for it alone.
+  spectro::MotionClaim claim_;
   ScanRun& run_;
   data::PlotSet& plots_;
   platform::ClockTimer window_;

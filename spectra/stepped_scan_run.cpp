@@ -47,7 +47,11 @@ bool SteppedInstrumentOnBoard::wavelengthAllowed(std::int32_t nm, std::int16_t m
   return spectro::CheckZel450Wavelength(nm, monochromator, addOffset, zeroAllowed);
 }
 bool SteppedInstrumentOnBoard::moveMonochromator(std::int16_t monochromator, float nm) {
-  return spectro::MoveMonochromator(drivers_.board(), drivers_.findings(), monochromator, nm);
+  return spectro::MoveMonochromator(drivers_.board(), drivers_.findings(), monochromator, nm,
+                                    claim_);
+}
+spectro::MonochromatorMotion* SteppedInstrumentOnBoard::motion() {
+  return &drivers_.findings().motion;
 }
 void SteppedInstrumentOnBoard::openShutter() {
   spectro::OpenZel450Shutter(drivers_.board(), core::kTrue);
@@ -79,6 +83,13 @@ SteppedScanRun::SteppedScanRun(SpectraData& data, data::PlotSet& plots, spectro:
       timer_(this) {
   timer_.setObjectName(QStringLiteral("Timerscan"));
   connect(&timer_, &platform::ClockTimer::timeout, this, &SteppedScanRun::tick);
+  claimMonochromators();
+}
+
+void SteppedScanRun::claimMonochromators() {
+  claim_.reset();
+  claim_.emplace(instrument_->motion(), hold_);
+  instrument_->moveUnder(&*claim_);
 }
 
 void SteppedScanRun::setState(SteppedScanState s) {

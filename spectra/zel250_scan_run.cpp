@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/run_life.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/wave_pulse_table.h"
 #include "spectro/zel250_driver.h"
 
@@ -53,11 +54,16 @@ bool SerialZel250::wavelengthAllowed(std::int32_t nm, std::int16_t monochromator
   return spectro::CheckZel250Wavelength(nm, monochromator, addOffset, zeroAllowed);
 }
 
+spectro::MonochromatorMotion* SerialZel250::motion() {
+  return &instruments_.spectrometers().findings().motion;
+}
+
 void SerialZel250::moveToStart() {
+  spectro::DriverFindings& found = instruments_.spectrometers().findings();
   spectro::ConfigureZel250ExcitationSlit();
-  spectro::SetZel250ExcitationWavelength(Whole16(spectro::gCurrentWavelengths[0]));
+  spectro::SetZel250ExcitationWavelength(found, Whole16(spectro::gCurrentWavelengths[0]), claim_);
   spectro::ConfigureZel250EmissionSlit();
-  spectro::SetZel250EmissionWavelength(Whole16(spectro::gCurrentWavelengths[1]));
+  spectro::SetZel250EmissionWavelength(found, Whole16(spectro::gCurrentWavelengths[1]), claim_);
   daq::DetectorAdaptor& adaptor = instruments_.detectorAdaptor();
   daq::ApplyAdaptorSettings(adaptor, graph::kSpectraWindow, core::kTrue, core::kTrue);
   daq::SetAdaptorAutoHV(adaptor, false, instruments_.installation());
@@ -72,7 +78,7 @@ void SerialZel250::setScanMode(std::int16_t fixed) {
 }
 
 void SerialZel250::setFixedWavelength(std::int16_t fixed, std::int16_t nm) {
-  spectro::SetZel250FixedWavelength(fixed, nm);
+  spectro::SetZel250FixedWavelength(instruments_.spectrometers().findings(), fixed, nm, claim_);
 }
 
 void SerialZel250::setStartWavelength(std::int16_t fixed, std::int16_t nm) {
@@ -137,7 +143,10 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
       sweep_(sweep),
       setup_(setup),
       instrument_(instrument),
-      right_(right) {}
+      right_(right),
+      claim_(instrument.motion(), hold_) {
+  instrument.moveUnder(&claim_);
+}
 
 void Zel250ScanRun::setClock(platform::Clock* clock) {
   clock_ = clock;

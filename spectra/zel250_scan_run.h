@@ -20,6 +20,7 @@
 #include "platform/run_life.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/scan_setup.h"
 
 namespace platform {
@@ -47,6 +48,10 @@ class Zel250Instrument {
   // True when the instrument took the measurement command.
   virtual bool startScan() = 0;
   virtual void stopScan() = 0;
+  // The driver's mover of the monochromators (null: none to claim), and the claim the moves are
+  // then made under (the run's).
+  virtual spectro::MonochromatorMotion* motion() { return nullptr; }
+  virtual void moveUnder(const spectro::MotionClaim* claim) { (void)claim; }
 };
 
 // The instrument on the spectrometer serial port, through the ZEL-250 driver, and the detector
@@ -64,9 +69,12 @@ class SerialZel250 final : public Zel250Instrument {
   void setEndWavelength(std::int16_t fixed, std::int16_t nm) override;
   bool startScan() override;
   void stopScan() override;
+  spectro::MonochromatorMotion* motion() override;
+  void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
 
  private:
   daq::ModeInstruments& instruments_;
+  const spectro::MotionClaim* claim_ = nullptr;
 };
 
 enum class Zel250RunState {
@@ -212,6 +220,8 @@ class Zel250ScanRun : public QObject {
   Zel250Instrument& instrument_;
   daq::AcquisitionRight& right_;
   daq::AcquisitionHold hold_;
+  // While the run holds the right, the monochromators move for it alone.
+  spectro::MotionClaim claim_;
   platform::Clock* clock_ = nullptr;
   platform::AnalogInput* board_ = nullptr;
   Zel250SweepTarget target_;

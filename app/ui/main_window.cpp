@@ -42,6 +42,7 @@
 #include "platform/text_codec.h"
 #include "programs/ui/program_editor.h"
 #include "scankin/scankin_settings_file.h"
+#include "spectro/j810_driver.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
@@ -326,6 +327,9 @@ void startMDI::MDIForm_Unload() {
     cond::Ptx2_Disconnect();
     cond::gConductimeterConnected = 0;
   }
+  // A J-810 start armed for its trigger waits, events running, until the shot: the process
+  // could not end while it waits. It ends as Stop ends it.
+  if (spectro::J810MeasurementWaits()) app::Spectrometers().StopJ810Measurement();
   if (processEnd()) processEnd()();
 }
 

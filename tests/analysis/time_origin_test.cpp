@@ -68,6 +68,39 @@ TEST(ValueBetweenLines, TrapezoidsBaseLineAndAverage) {
   EXPECT_EQ(ValueCaption(true, false), "Average");
 }
 
+// The base line comes off the integral the way the trapezoids run: a trace whose X decrease
+// gives the integral of the same points with X increasing, of the other sign, with or without
+// the base line, for a level line and a sloped one.
+TEST(ValueBetweenLines, BaseLineIntegralAgreesWhicheverWayXRuns) {
+  data::AxisRange view;
+  view.XMin = -1;
+  view.XMax = 4;
+  bool none = true;
+  const struct {
+    const char* what;
+    std::vector<double> x, y;
+    float slope, offset;
+    double integral;  // with X increasing, the base line off
+  } cases[] = {{"Y = 3 over a line at 1", {0, 1, 2}, {3, 3, 3}, 0, 1, 6 - 2},
+               {"Y = X over a sloped line", {0, 1, 2}, {0, 1, 2}, 0.5f, 0.25f, 2 - 1.5},
+               {"uneven X", {0, 0.5, 2}, {1, 2, 4}, -1, 2, 0.75 + 4.5 - 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data::PlotSet up = Active(c.x, c.y);
+    std::vector<double> rx(c.x.rbegin(), c.x.rend()), ry(c.y.rbegin(), c.y.rend());
+    data::PlotSet down = Active(rx, ry);
+    const VertLine from = At(c.x.front()), to = At(c.x.back());
+    EXPECT_DOUBLE_EQ(ValueBetweenLines(up, true, false, c.slope, c.offset, from, to, true, view,
+                                       none),
+                     c.integral);
+    EXPECT_FALSE(none);
+    EXPECT_DOUBLE_EQ(ValueBetweenLines(down, true, false, c.slope, c.offset, from, to, true, view,
+                                       none),
+                     -c.integral);
+    EXPECT_FALSE(none);
+  }
+}
+
 class Rewrite : public ::testing::Test {
  protected:
   // A file of these X written as the writers do (binary files with their constant step).

@@ -18,8 +18,8 @@
 #include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "fake_instruments.h"
-#include "nothing_installed.h"
 #include "installed_shots.h"
+#include "nothing_installed.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
@@ -541,8 +541,9 @@ TEST_F(ScanKineticRunTest, TheShotTextsFollowTheStoppedFlowOfTheInstrumentsHande
 TEST(InstalledSpectrometerTest, ChecksAndSetsUpWhatTheInstallationHas) {
   class Drivers final : public fxtest::BoardServices {
    public:
-    void MoveMonochromator(std::int16_t index, float nm) override {
+    bool MoveMonochromator(std::int16_t index, float nm, const spectro::MotionClaim*) override {
       if (arrives) spectro::gCurrentWavelengths[index == 1 ? 1 : 0] = nm;
+      return arrives;
     }
     bool emissionMonochromatorInUse() const override { return emission; }
     void ApplyDetectorSettings(std::int16_t, std::int16_t&, std::int16_t&, std::int16_t&,

@@ -341,6 +341,28 @@ class CheckLayers(unittest.TestCase):
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_a_step_of_a_move_outside_the_drive_fails(self):
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/zel450_drive.cpp',
+                   'bool m() { return SetMotorDirectionUp(b, 0) && StepMotor(b, 0, 16); }\n')
+        self.write('spectro/zel450_config.cpp', 'void c() { MoveMonochromatorWithin(mv, b, f, 0, 1); }\n')
+        self.write('spectro/zel450_panel.cpp', '// StepMotor(b, m, n) is the drive\'s\n')
+        result = self.run_check()
+        self.assertNotIn('outside the drive', result.stdout)
+        cases = [
+            ('spectro/zel450_panel.cpp', 'void p() { spectro::StepMotor(b, 0, 16); }\n',
+             'spectro/zel450_panel.cpp:1: calls StepMotor() outside the drive'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'void f() { FindMonochromatorReferenceWithin (mv, b, f, 1); }\n',
+             'graph/graph_state.cpp:2: calls FindMonochromatorReferenceWithin() outside'),
+        ]
+        for path, text, fault in cases:
+            with self.subTest(path=path):
+                before = open(os.path.join(self.root, path)).read()
+                self.write(path, text)
+                self.assertFails(fault, "move through the driver's mover")
+                self.write(path, before)
+
     def test_a_table_that_differs_from_the_declarations_fails(self):
         cases = [
             ('README.md', '| 2 | `sim/` | - |', '| 3 | `sim/` | - |',

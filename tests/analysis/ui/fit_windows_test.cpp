@@ -506,6 +506,83 @@ TEST_F(FitWindowsTest, AReportCarriesOnlyItsOwnFitsDeviations) {
   }
 }
 
+// Deviations belong to the values they were worked out for: after Deviation, a value typed, a
+// lock changed, another order or Start again, and the report of the next Fit gives no
+// deviation, in each of the three fit windows.
+TEST_F(FitWindowsTest, AChangeAfterDeviationDropsItsDeviations) {
+  enum Which { kSimplex, kOrder2, kCustom };
+  struct Change {
+    const char* what;
+    Which in;
+    std::function<void(FitWindowBase&)> make;
+  };
+  const Change changes[] = {
+      {"a rate typed", kSimplex,
+       [](FitWindowBase& f) { static_cast<SimplexWindow&>(f).tK[1]->setText("5"); }},
+      {"an offset typed", kSimplex,
+       [](FitWindowBase& f) { static_cast<SimplexWindow&>(f).tOffset->setText("0.3"); }},
+      {"a rate locked", kSimplex,
+       [](FitWindowBase& f) { static_cast<SimplexWindow&>(f).FixK[1]->setChecked(true); }},
+      {"the order raised and lowered", kSimplex,
+       [](FitWindowBase& f) {
+         static_cast<SimplexWindow&>(f).IncExpOrder->click();
+         static_cast<SimplexWindow&>(f).DecExpOrder->click();
+       }},
+      {"Start again", kSimplex, [](FitWindowBase& f) { f.bStart->click(); }},
+      {"d typed", kOrder2,
+       [](FitWindowBase& f) { static_cast<Order2Window&>(f).tParam[4]->setText("50"); }},
+      {"d locked", kOrder2,
+       [](FitWindowBase& f) { static_cast<Order2Window&>(f).OptLock[4]->setChecked(true); }},
+      {"Start again", kOrder2, [](FitWindowBase& f) { f.bStart->click(); }},
+      {"k typed", kCustom, [](FitWindowBase& f) { static_cast<splx&>(f).tParam[2]->setText("5"); }},
+      {"B locked", kCustom,
+       [](FitWindowBase& f) { static_cast<splx&>(f).OptLock[3]->setChecked(true); }},
+      {"Start again", kCustom, [](FitWindowBase& f) { f.bStart->click(); }},
+  };
+  const char* names[] = {"multi-exponential", "second order", "custom"};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(std::string(names[c.in]) + " window, " + c.what);
+    fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"});
+    fit::gFormulas[1].ParamValue = {0, 1, 1, 0};
+    fit::gFormulas[1].ParamLocked.assign(4, 0);
+    Graph1* w = open(Decay);
+    MsgBoxAnswerer boxes;
+    FitWindowBase* f = nullptr;
+    if (c.in == kSimplex) {
+      w->mSimplex->trigger();
+      f = fitWindow<SimplexWindow>();
+    } else if (c.in == kOrder2) {
+      w->mOrder2->trigger();
+      f = fitWindow<Order2Window>();
+    } else {
+      OpenSplxWindow(w);
+      f = SplxWindow();
+    }
+    ASSERT_NE(f, nullptr);
+    const auto report = [w] {
+      const int slot = w->state().ResidualSlot;
+      return slot == 0 ? std::string() : w->Plots().Slot[slot].Header.Comment;
+    };
+    f->bStart->click();
+    ASSERT_TRUE(f->bDeviation->isEnabled());
+    onModal<QDialog>([](QDialog& d) { d.reject(); });
+    f->bDeviation->click();
+    ASSERT_GT(f->session().FitDeviationCount, 0);
+    f->bFit->click();
+    EXPECT_NE(report().find(" ("), std::string::npos) << "the deviations are reported";
+    c.make(*f);
+    EXPECT_EQ(f->session().FitDeviationCount, 0);
+    f->bFit->click();
+    EXPECT_EQ(report().find(" ("), std::string::npos) << report();
+    if (c.in == kOrder2) {
+      EXPECT_TRUE(static_cast<Order2Window*>(f)->lDev[4]->text().isEmpty());
+    }
+    delete f;
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+  }
+}
+
 // A trace without variation (a channel never recorded reads 0 V; a constant level) cannot
 // determine the parameters of a model with a rate: Deviation after Start says so in each fit
 // window, for zeros as for a constant, from the window's own start values or from typed ones

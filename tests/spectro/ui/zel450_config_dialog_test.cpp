@@ -167,7 +167,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     const bool calibration = std::string(button) == "CalibrationButton_1";
     timed.waits.runUntil(
         [&] {
-          return !MonochromatorMoving() && (!calibration || user.done()) &&
+          return !drivers.findings().motion.moving() && (!calibration || user.done()) &&
                  !ScreenUser::shown("Calibration");
         },
         5000);
