@@ -144,6 +144,8 @@ class TargetFile {
   }
   bool commit() { return flush() && out_.commit(); }
   std::string failureDetail() const { return out_.failureDetail(); }
+  void replaceOnly(const data::FileIdentity& expected) { out_.replaceOnly(expected); }
+  int error() const { return out_.error(); }
 
  private:
   bool flush() {
@@ -286,11 +288,15 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
     step = probe.step();
   }
   TargetFile out(path);
+  // One rewrite at a time: another one of the same file (this program's or another's) and a
+  // change made meanwhile are refused, so no shift is lost while both say they were done.
+  if (source && source->known()) out.replaceOnly(*source);
   const bool written = out.open() && (fileKind == data::kBinaryTraceFile
                                           ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
                                           : RewriteAscii(in, out, newFirstX, t0));
   if (written && !asLoaded()) return changed();
   const bool ok = written && out.commit();
+  if (!ok && out.error() == platform::kErrTargetChanged) return changed();
   // The program's own rewrite is the file the trace is read from now.
   if (ok && source) *source = data::IdentityOfFile(path);
   RewriteResult r;

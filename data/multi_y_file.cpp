@@ -300,6 +300,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     h.LastX = static_cast<float>(lastX);
     h.FileKind = kAsciiTraceFile;
     h.FromMultiY = -1;
+    h.MultiYColumn = static_cast<std::int16_t>(k + 1);
     h.XAscending = -1;
     h.Source = source;
     s.Header = std::move(h);

@@ -106,12 +106,7 @@ bool TextLineReader::open(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  stamp_.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp_.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp_.size = st.st_size;
-  stamp_.modifiedNs =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp_.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  stamp_ = platform::IdentityOfStat(st);
   begin_ = end_ = 0;
   bufferOffset_ = 0;
   readLimit_ = 0;
@@ -143,9 +138,9 @@ bool TextLineReader::fill() {
   const std::int64_t filePos = bufferOffset_ + static_cast<std::int64_t>(end_);
   // A small file needs no full chunk: one byte beyond its known end tells whether it grew.
   std::size_t want = chunk_;
-  if (filePos <= stamp_.size)
+  if (filePos <= stamp_.Size)
     want = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(chunk_), stamp_.size - filePos + 1));
+        std::min<std::int64_t>(static_cast<std::int64_t>(chunk_), stamp_.Size - filePos + 1));
   const bool limited = readLimit_ > filePos;
   if (limited)
     want = static_cast<std::size_t>(

@@ -162,11 +162,15 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
     if (multi) {
       for (int k : selectedSlots(set)) {
         // Save of one of these traces must not write a single trace over the whole file.
-        set.Slot[static_cast<std::size_t>(k)].Header.FileKind = data::kAsciiTraceFile;
-        set.Slot[static_cast<std::size_t>(k)].Header.FromMultiY = -1;
+        data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(k)].Header;
+        h.FileKind = data::kAsciiTraceFile;
+        h.FromMultiY = -1;
+        // The trace is no longer read from the file it was loaded from.
+        h.MultiYColumn = 0;
       }
     } else {
       s.Header.FileKind = text ? data::kAsciiTraceFile : data::kBinaryTraceFile;
+      s.Header.MultiYColumn = 0;
       // A huge trace is read from the new file from now on, as it is now.
       if (s.Header.Decimation != 0) s.Header.Source = data::IdentityOfFile(target);
     }

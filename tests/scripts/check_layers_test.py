@@ -363,6 +363,15 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(fault, "move through the driver's mover")
                 self.write(path, before)
 
+    def test_a_files_times_read_outside_the_one_identity_fail(self):
+        self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
+                   'bool same(const struct stat& a) { return a.st_mtim.tv_sec == t; }\n')
+        self.assertFails('data/plot_set.cpp:2: reads a file\'s times itself')
+        self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] + '// st_ctim, in words\n')
+        self.write('platform/file_identity.cpp', 'long t(const struct stat& s) '
+                   '{ return s.st_ctim.tv_sec; }\n')
+        self.assertNotIn('times itself', self.run_check().stdout)
+
     def test_a_table_that_differs_from_the_declarations_fails(self):
         cases = [
             ('README.md', '| 2 | `sim/` | - |', '| 3 | `sim/` | - |',

@@ -473,7 +473,6 @@ void OpenSyringeControl(QWidget* mainWindow, ShotController& shots) {
   }
   auto* window = new Manual(shots, mainWindow);
   window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  window->show();
   // Kept above the others, it must not lie over the main window's menus, toolbars and run
   // buttons: without a window manager nobody could move it off them.
   core::KeepClearOfControls(window, graph::MainMdiArea());
