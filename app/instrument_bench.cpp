@@ -1,6 +1,7 @@
 #include "app/instrument_bench.h"
 
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "core/app_state.h"
@@ -25,7 +26,8 @@ InstrumentBench* gProgramBench = nullptr;
 
 // Drivers over no board, for the settings read and written while no bench exists.
 spectro::SpectrometerServices& boardlessServices() {
-  static spectro::SpectrometerServices services(platform::AbsentBoard());
+  static const std::unique_ptr<platform::Board> absent = platform::MakeAbsentBoard();
+  static spectro::SpectrometerServices services(*absent);
   return services;
 }
 
@@ -106,7 +108,7 @@ acq::KineticsSource& InstrumentBench::kineticsSource() {
 }
 
 ucn::ShotController* InstrumentBench::shotController() {
-  return ucn::InstalledShotController();
+  return ucn::ShotControllerInstalled() ? &ucn::Shots() : nullptr;
 }
 
 core::Installation InstrumentBench::installation() const {

@@ -4,12 +4,13 @@
 # <folder>/ui/*.cpp. fluxora_subsystem() turns them into two static libraries, <name> and
 # <name>_ui, each linking the libraries it declares:
 #
-#   fluxora_subsystem(acq LIBS spectro ucn UI_LIBS graph_ui)
+#   fluxora_subsystem(acq LAYER 6 UI_LAYER 7 LIBS spectro ucn UI_LIBS graph_ui)
 #
-# LIBS are what the logic uses; UI_LIBS what the windows use besides the folder's own logic and
-# its LIBS. Dependencies run one way, from platform at the bottom to app at the top; a declared
-# cycle stops the configuration (fluxora_check_layers), and scripts/check_layers holds every
-# include to the declared graph.
+# LAYER and UI_LAYER are the layers of the logic and of the windows; LIBS are what the logic uses;
+# UI_LIBS what the windows use besides the folder's own logic and its LIBS. Dependencies run one
+# way, from platform at the bottom to app at the top: a declared cycle, or a use of a library that
+# is not on a lower layer, stops the configuration (fluxora_check_layers), and
+# scripts/check_layers holds every include to the declared graph.
 
 # Qt modules that logic may use, and those that windows add.
 set(FLUXORA_LOGIC_QT Qt6::Core Qt6::SerialPort Qt6::Network)
@@ -23,14 +24,15 @@ endif()
 
 set_property(GLOBAL PROPERTY FLUXORA_LIBRARIES "")
 
-# Records a library and the libraries it declares, for the cycle check.
-function(_fluxora_declare lib)
+# Records a library, its layer and the libraries it declares, for the layer check.
+function(_fluxora_declare lib layer)
   set_property(GLOBAL APPEND PROPERTY FLUXORA_LIBRARIES ${lib})
+  set_property(GLOBAL PROPERTY FLUXORA_LAYER_${lib} "${layer}")
   set_property(GLOBAL PROPERTY FLUXORA_USES_${lib} ${ARGN})
 endfunction()
 
 function(fluxora_subsystem name)
-  cmake_parse_arguments(ARG "" "" "LIBS;UI_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAYER;UI_LAYER" "LIBS;UI_LIBS" ${ARGN})
   file(GLOB logic_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB logic_hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER logic_src EXCLUDE REGEX "/main\\.cpp$")
@@ -39,7 +41,7 @@ function(fluxora_subsystem name)
     add_library(${name} STATIC ${logic_src} ${logic_hdr})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${FLUXORA_LOGIC_QT} ${ARG_LIBS})
-    _fluxora_declare(${name} ${ARG_LIBS})
+    _fluxora_declare(${name} "${ARG_LAYER}" ${ARG_LIBS})
     set(ui_uses ${name} ${ARG_UI_LIBS})
   endif()
   file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
@@ -50,7 +52,7 @@ function(fluxora_subsystem name)
     add_library(${name}_ui STATIC ${ui_src} ${ui_hdr} ${ui_forms} ${ui_res})
     target_include_directories(${name}_ui PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name}_ui PUBLIC ${FLUXORA_LOGIC_QT} ${FLUXORA_UI_QT} ${ui_uses})
-    _fluxora_declare(${name}_ui ${ui_uses})
+    _fluxora_declare(${name}_ui "${ARG_UI_LAYER}" ${ui_uses})
   endif()
 endfunction()
 
@@ -76,12 +78,25 @@ function(_fluxora_visit lib path)
   set_property(GLOBAL APPEND PROPERTY FLUXORA_VISITED ${lib})
 endfunction()
 
-# Refuses a cycle among the declared libraries.
+# Refuses a cycle among the declared libraries, and a use of a library that is not on a lower
+# layer than the user's.
 function(fluxora_check_layers)
   set_property(GLOBAL PROPERTY FLUXORA_VISITED "")
   get_property(libs GLOBAL PROPERTY FLUXORA_LIBRARIES)
   foreach(lib IN LISTS libs)
     _fluxora_visit(${lib} "")
+    get_property(layer GLOBAL PROPERTY FLUXORA_LAYER_${lib})
+    if(NOT layer MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "${lib} declares no layer (LAYER or UI_LAYER in fluxora_subsystem)")
+    endif()
+    get_property(uses GLOBAL PROPERTY FLUXORA_USES_${lib})
+    foreach(dep IN LISTS uses)
+      get_property(dep_layer GLOBAL PROPERTY FLUXORA_LAYER_${dep})
+      if(dep_layer MATCHES "^[0-9]+$" AND NOT dep_layer LESS layer)
+        message(FATAL_ERROR "${lib} (layer ${layer}) uses ${dep} (layer ${dep_layer}): a library "
+                            "uses only libraries on a lower layer")
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 

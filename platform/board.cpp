@@ -93,10 +93,6 @@ std::optional<std::vector<int>> ParseChannelText(std::string_view text) {
   return out;
 }
 
-Board* CurrentBoard() {
-  return current();
-}
-
 Board* SetCurrentBoard(Board* board) {
   Board* previous = current();
   current() = board;
@@ -195,16 +191,16 @@ class Absent final : public Board {
 
 }  // namespace
 
-Board& AbsentBoard() {
-  static Absent board;
-  return board;
+std::unique_ptr<Board> MakeAbsentBoard() {
+  return std::make_unique<Absent>();
 }
 
 Board& BoardInUse() {
-  if (Board* board = CurrentBoard()) return *board;
+  if (Board* board = current()) return *board;
   if (!backEnd()) {
     ReportMissingSeam("platform::BoardInUse (no acquisition board back end installed)");
-    return AbsentBoard();
+    static Absent absent;
+    return absent;
   }
   return backEnd()();
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -281,9 +282,8 @@ class Board {
   virtual DeviceTools& deviceTools() = 0;
 };
 
-// The board the program uses (not owned); nullptr until one is installed.
-Board* CurrentBoard();
-// Installs a board and returns the previous one.
+// Installs the board the program uses (not owned; nullptr: none) and returns the previous one.
+// BoardInUse() below is the one way to the installed board.
 Board* SetCurrentBoard(Board* board);
 
 // Where the board comes from when none is installed yet: the program chooses the back end at
@@ -296,13 +296,13 @@ BoardBackEnd SetBoardBackEnd(BoardBackEnd backEnd);
 // which the callers report as they report any board failure.
 Board& BoardInUse();
 // A board that is not there: every call returns kBoardNotFound and acquires nothing.
-Board& AbsentBoard();
+std::unique_ptr<Board> MakeAbsentBoard();
 
 // Sends bits 14..0 of the word, most significant first, on digital lines 0 (latch), 1 (clock)
 // and 2 (data) of port 0 of the board: 51 line writes. Stops at the first failing write and
 // returns its status. The detector adaptor and the detector electronics take their words so.
 BoardStatus ShiftOutWord(Board& board, std::int32_t word);
-// The same on the board in use.
+// The same on the board in use (the detector adaptor's words, which are not yet handed a board).
 BoardStatus ShiftOutWord(std::int32_t word);
 
 }  // namespace platform

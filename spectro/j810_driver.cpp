@@ -212,6 +212,10 @@ void ParseJ810Reply() {
   std::int16_t& status = core::gSerialStatus;
   const std::int16_t id = core::gSerialExpectedReply;
   const char first = n > 0 ? s[0] : '\0';
+  // The characters from the second on: none of a reply that brought no byte, which is refused.
+  const auto afterFirst = [&](std::size_t count) {
+    return n > 0 ? s.substr(1, count) : std::string();
+  };
   const auto judge = [&](bool ok, const std::string& kept) {
     if (ok) core::gSerialReply = kept;
     status = ok ? kSerialAccepted : kSerialBadReply;
@@ -220,7 +224,7 @@ void ParseJ810Reply() {
     case 2:
       return judge(first == 'Z' && n >= 3, inner(s));
     case 8:
-      return judge(first == 'X' && n == 3, s.substr(1, 1));
+      return judge(first == 'X' && n == 3, afterFirst(1));
     case 9:
     case 10:
     case 11:
@@ -246,7 +250,7 @@ void ParseJ810Reply() {
       // Status records; "PR1" (25) is judged like the others.
       if (id == 1 || (id >= 3 && id <= 7) || (id >= 13 && id <= 16) || (id >= 18 && id <= 28) ||
           id == 33) {
-        return judge(first == 'Z' && n == 4, s.substr(1, 2));
+        return judge(first == 'Z' && n == 4, afterFirst(2));
       }
       platform::Beep();
       status = kSerialBadReply;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/app_state.h"
 #include "platform/missing_seam.h"
@@ -143,12 +144,12 @@ ShotController& Shots() {
   std::abort();
 }
 
-void InstallShotController(ShotController* controller) {
-  gInstalled = controller;
+ShotController* InstallShotController(ShotController* controller) {
+  return std::exchange(gInstalled, controller);
 }
 
-ShotController* InstalledShotController() {
-  return gInstalled;
+bool ShotControllerInstalled() {
+  return gInstalled != nullptr;
 }
 
 UcnLinkState& Link() {

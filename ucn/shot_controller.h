@@ -252,12 +252,14 @@ class ShotController : public QObject {
   int tickDepth_ = 0;  // ticks running below the current call
 };
 
-// The controller the program installed. Called with none installed it reports the missing
-// seam and ends the process: nothing can stand in for the controller.
+// The controller the program installed: the one way to it. Called with none installed it
+// reports the missing seam and ends the process: nothing can stand in for the controller.
 ShotController& Shots();
-// Installs the controller (null: none). A controller being destroyed takes itself out.
-void InstallShotController(ShotController* controller);
-ShotController* InstalledShotController();
+// Whether a controller is installed (Shots() then answers it).
+bool ShotControllerInstalled();
+// Installs the controller (null: none) and returns the previous one. A controller being
+// destroyed takes itself out.
+ShotController* InstallShotController(ShotController* controller);
 
 // What the shot description needs of the mixing windows open above this library: the program
 // editor open for shots (its grid's row and column counts) and the ratio window (the total

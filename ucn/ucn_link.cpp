@@ -168,7 +168,7 @@ void CloseUcnPort() {
 bool ConnectUcn(ShotController& shots) {
   // The port, the poll that serves the connect request and every exchange below belong to the
   // installed controller.
-  if (&shots != InstalledShotController()) return false;
+  if (!ShotControllerInstalled() || &shots != &Shots()) return false;
   emit Shots().busyChanged(true);
   const std::int16_t typeBefore = gUcnType;
   Link().UcnHardStopSent = core::kFalse;

@@ -98,7 +98,8 @@ TEST(ProcessGuardChild, DISABLED_CallsASeamNobodyInstalled) {
 TEST(ProcessGuardChild, DISABLED_FindsEverythingAsItStarted) {
   EXPECT_FALSE(gLinks.first);
   EXPECT_EQ(platform::SetMsgHandler(nullptr).target_type(), typeid(void));
-  platform::Board* current = platform::CurrentBoard();
+  platform::Board* current = platform::SetCurrentBoard(nullptr);
+  platform::SetCurrentBoard(current);
   EXPECT_EQ(current, &platform::BoardInUse());
   EXPECT_EQ(::getenv("PTX2LIB_LEFT_BY_A_TEST"), nullptr);
   EXPECT_NE(std::filesystem::current_path(), std::filesystem::temp_directory_path());

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The layer check on a small tree: it passes as written and fails on a declaration that does not
-go down, on a declaration between two peers of one layer, on an include its library does not
-declare itself, and on a layer table that differs from the declarations."""
+go down its declared layers, on a declaration between two peers of one layer (whatever the README's
+table says), on an include its library does not declare itself (in any form, from any source or
+header), on a door to a process slot reached outside app/ and its own folder (whatever it is
+called and however it is written), and on a layer table that differs from the declarations."""
 import os
 import shutil
 import subprocess
@@ -13,26 +15,59 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 CHECK = os.path.join(ROOT, 'scripts', 'check_layers')
 
 # platform <- core <- data <- graph, with windows in core/ui, data/ui and graph/ui; sim beside
-# core and fit beside data. Each library includes only what it declares.
+# core, fit and ucn beside data. Each library includes only what it declares. platform holds the
+# board in use, ucn the installed controller and its library-private link state.
+BOARD_H = """#pragma once
+#include <memory>
+namespace platform {
+class Board {
+ public:
+  Board& self();
+};
+// The one door.
+Board& BoardInUse();
+Board* SetCurrentBoard(Board* board);
+std::unique_ptr<Board> MakeAbsentBoard();
+}  // namespace platform
+"""
+SHOTS_H = """#pragma once
+namespace ucn {
+struct UcnLinkState {};
+class ShotController {
+  friend UcnLinkState& Link();
+ public:
+  ShotController* self();
+};
+ShotController& Shots();
+bool ShotControllerInstalled();
+}  // namespace ucn
+"""
 TREE = {
-    'platform/CMakeLists.txt': 'fluxora_subsystem(platform)\n',
-    'platform/board.h': '#pragma once\n',
+    'platform/CMakeLists.txt': 'fluxora_subsystem(platform LAYER 1)\n',
+    'platform/board.h': BOARD_H,
     'platform/board.cpp': '#include "platform/board.h"\n',
-    'sim/CMakeLists.txt': 'fluxora_subsystem(sim LIBS platform)\n',
+    'ucn/CMakeLists.txt': 'fluxora_subsystem(ucn LAYER 3 LIBS core)\n',
+    'ucn/shot_controller.h': SHOTS_H,
+    'ucn/link_state.h': ('#pragma once\n#include "ucn/shot_controller.h"\n'
+                         'namespace ucn {\nUcnLinkState& Link();\n}\n'),
+    'ucn/shots.cpp': '#include "ucn/link_state.h"\nint n = ucn::Link(), m = Shots();\n',
+    'sim/CMakeLists.txt': 'fluxora_subsystem(sim LAYER 2 LIBS platform)\n',
     'sim/sim_board.cpp': '#include "platform/board.h"\n',
-    'core/CMakeLists.txt': 'fluxora_subsystem(core LIBS platform)\n',
+    'core/CMakeLists.txt': 'fluxora_subsystem(core LAYER 2 UI_LAYER 3 LIBS platform)\n',
     'core/numeric.h': '#pragma once\n',
     'core/numeric.cpp': '#include "core/numeric.h"\n#include "platform/board.h"\n',
     'core/ui/dialog_helpers.h': '#pragma once\n',
     'core/ui/dialog_helpers.cpp': '#include "core/ui/dialog_helpers.h"\n',
-    'data/CMakeLists.txt': '# The data model.\nfluxora_subsystem(data LIBS core\n  UI_LIBS core_ui)\n',
+    'data/CMakeLists.txt': ('# The data model.\nfluxora_subsystem(data LAYER 3 UI_LAYER 4 LIBS core\n'
+                            '  UI_LIBS core_ui)\n'),
     'data/plot_set.h': '#pragma once\n#include "core/numeric.h"\n',
     'data/plot_set.cpp': '#include "data/plot_set.h"\n',
     'data/ui/controls.cpp': '#include "data/plot_set.h"\n#include "core/ui/dialog_helpers.h"\n',
-    'fit/CMakeLists.txt': 'fluxora_subsystem(fit LIBS core)\n',
+    'fit/CMakeLists.txt': 'fluxora_subsystem(fit LAYER 3 LIBS core)\n',
     'fit/simplex.h': '#pragma once\n',
     'fit/simplex.cpp': '#include "fit/simplex.h"\n#include "core/numeric.h"\n',
-    'graph/CMakeLists.txt': 'fluxora_subsystem(graph LIBS data UI_LIBS data_ui core_ui)\n',
+    'graph/CMakeLists.txt': ('fluxora_subsystem(graph LAYER 4 UI_LAYER 5 LIBS data\n'
+                             '  UI_LIBS data_ui core_ui)\n'),
     'graph/graph_window.h': '#pragma once\n#include "data/plot_set.h"\n',
     'graph/graph_state.cpp': '#include "graph/graph_window.h"\n',
     'graph/ui/graph_widget.h': '#pragma once\n',
@@ -43,7 +78,7 @@ TREE = {
         '# Sample', '', '| layer | folder | ui/ layer | what it holds |', '|---|---|---|---|',
         '| 1 | `platform/` | - | stand-ins |', '| 2 | `core/` | 3 | helpers |',
         '| 2 | `sim/` | - | simulators |', '| 3 | `data/` | 4 | the data model |',
-        '| 3 | `fit/` | - | fit numerics |',
+        '| 3 | `fit/` | - | fit numerics |', '| 3 | `ucn/` | - | the controller |',
         '| 4 | `graph/` | 5 | windows |', '', 'More text.', '']),
 }
 
@@ -79,13 +114,16 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertEqual(result.stdout, '')
 
+    def run_table(self):
+        return subprocess.run([sys.executable, CHECK, '--table', self.root],
+                              capture_output=True, text=True, check=True).stdout
+
     def test_a_declaration_that_does_not_go_down_fails(self):
         cases = [
             # (CMakeLists.txt, declaration, its replacement, the planted step of the loop)
             ('data/CMakeLists.txt', 'LIBS core', 'LIBS core graph', 'data -> graph'),
             ('core/CMakeLists.txt', 'LIBS platform', 'LIBS platform core', 'core -> core'),
-            ('platform/CMakeLists.txt', '(platform)', '(platform LIBS graph)',
-             'platform -> graph'),
+            ('platform/CMakeLists.txt', 'LAYER 1)', 'LAYER 1 LIBS graph)', 'platform -> graph'),
             ('data/CMakeLists.txt', 'UI_LIBS core_ui', 'UI_LIBS core_ui graph_ui',
              'data_ui -> graph_ui'),
         ]
@@ -95,14 +133,14 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails('which is not below it', loop)
                 self.write(path, TREE[path])
 
-    def test_a_declaration_between_peers_of_one_layer_fails(self):
+    def test_a_declaration_between_peers_of_one_layer_fails_whatever_the_table_says(self):
         cases = [
             # (declaring library's CMakeLists.txt, its declaration, the replacement, a source of
             # the library, the peer's header it now includes, the fault)
             ('data/CMakeLists.txt', 'LIBS core', 'LIBS core fit', 'data/plot_set.cpp',
-             'fit/simplex.h', 'data declares fit, which the layer table puts on its own layer 3'),
+             'fit/simplex.h', 'data declares fit, which is on its own layer 3'),
             ('sim/CMakeLists.txt', 'LIBS platform', 'LIBS platform core', 'sim/sim_board.cpp',
-             'core/numeric.h', 'sim declares core, which the layer table puts on its own layer 2'),
+             'core/numeric.h', 'sim declares core, which is on its own layer 2'),
         ]
         for cmake, old, new, source, header, fault in cases:
             with self.subTest(declaration=new):
@@ -110,27 +148,66 @@ class CheckLayers(unittest.TestCase):
                 self.write(source, TREE[source] + '#include "%s"\n' % header)
                 self.assertFails(fault, 'through an interface app wires')
                 # The include is declared: the peer rule is what refuses the edge.
-                result = self.run_check()
-                self.assertNotIn('does not declare', result.stdout)
-                self.write(cmake, TREE[cmake])
-                self.write(source, TREE[source])
+                self.assertNotIn('does not declare', self.run_check().stdout)
+                # The table rewritten from the declarations does not make it pass.
+                self.write('README.md', self.run_table())
+                self.assertFails(fault)
+                for path in (cmake, source, 'README.md'):
+                    self.write(path, TREE[path])
 
-    def test_an_include_outside_the_own_declaration_fails(self):
+    def test_a_use_that_lifts_a_library_above_its_declared_layer_fails(self):
+        # sim now uses graph (layer 4): it would be on layer 5, and says 2.
+        self.edit('sim/CMakeLists.txt', 'LIBS platform', 'LIBS platform graph')
+        self.assertFails('sim is declared on layer 2, but what it uses puts it on layer 5')
+        # Moved up as a whole, it passes once the table says so.
+        self.edit('sim/CMakeLists.txt', 'LAYER 2 LIBS platform', 'LAYER 5 LIBS platform graph')
+        self.write('README.md', self.run_table())
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.edit('platform/CMakeLists.txt', ' LAYER 1', '')
+        self.assertFails('platform/CMakeLists.txt: platform declares no layer')
+
+    def test_an_include_outside_the_own_declaration_fails_in_every_form_and_file(self):
         cases = [
+            # (file, include line, the fault)
             # reached only through data, which graph declares
-            ('graph/graph_state.cpp', 'core/numeric.h', 'graph does not declare core'),
+            ('graph/graph_state.cpp', '#include "core/numeric.h"',
+             'graph does not declare core: #include "core/numeric.h"'),
+            ('graph/graph_state.cpp', '#  include <core/numeric.h>',
+             'graph does not declare core: #include <core/numeric.h>'),
+            ('graph/graph_state.cpp', '#include "../core/numeric.h"',
+             'graph does not declare core: #include "../core/numeric.h"'),
             # reached only through core_ui
-            ('data/ui/controls.cpp', 'platform/board.h', 'data_ui does not declare platform'),
-            ('data/plot_set.cpp', 'graph/graph_window.h', 'data does not declare graph'),
-            ('graph/graph_state.cpp', 'graph/ui/graph_widget.h',
-             'graph does not declare graph_ui'),
-            ('core/numeric.cpp', 'sim/sim_board.h', 'core does not declare sim'),
+            ('data/ui/controls.cpp', '#include "platform/board.h"',
+             'data_ui does not declare platform'),
+            ('data/plot_set.cpp', '#include "graph/graph_window.h"',
+             'data does not declare graph'),
+            ('graph/graph_state.cpp', '#include "ui/graph_widget.h"',
+             'graph does not declare graph_ui: #include "ui/graph_widget.h"'),
+            ('core/numeric.cpp', '#include "sim/sim_board.h"', 'core does not declare sim'),
+            # sources and headers of every extension
+            ('graph/graph_model.hpp', '#include <core/numeric.h>', 'graph does not declare core'),
+            ('graph/graph_model.cc', '#include "fit/simplex.h"', 'graph does not declare fit'),
+            ('graph/ui/plot.hh', '#include "fit/simplex.h"', 'graph_ui does not declare fit'),
+            ('data/ui/table.cxx', '#include <graph/graph_window.h>',
+             'data_ui does not declare graph'),
         ]
         for path, include, fault in cases:
             with self.subTest(path=path, include=include):
-                self.write(path, '#include "%s"\n' % include + TREE[path])
-                self.assertFails('%s:1: %s: #include "%s"' % (path, fault, include))
-                self.write(path, TREE[path])
+                self.write(path, include + '\n' + TREE.get(path, ''))
+                self.assertFails('%s:1: %s' % (path, fault))
+                if path in TREE:
+                    self.write(path, TREE[path])
+                else:
+                    os.remove(os.path.join(self.root, path))
+
+    def test_an_include_in_a_comment_and_one_of_the_own_folder_pass(self):
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                   '/* #include "core/numeric.h"\n#include <core/numeric.h> */\n'
+                   '// #include "fit/simplex.h"\n#include "graph_window.h"\n'
+                   '#include <vector>\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
 
     def test_its_own_declaration_makes_an_include_legal(self):
         self.write('graph/graph_state.cpp',
@@ -139,33 +216,96 @@ class CheckLayers(unittest.TestCase):
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
 
-    def test_a_call_of_the_board_in_use_or_the_controller_outside_their_owners_fails(self):
-        call = 'void f() { platform::BoardInUse().analogInput(); }\n'
+    def test_a_door_to_a_process_slot_outside_app_and_its_folder_fails(self):
+        board = 'the board in use through platform::BoardInUse()'
+        shots = 'the installed syringe controller through ucn::Shots()'
         cases = [
             # (file, planted text, the fault)
-            ('graph/graph_state.cpp', call, 'graph/graph_state.cpp:2: graph calls BoardInUse()'),
+            ('graph/graph_state.cpp', 'void f() { platform::BoardInUse().analogInput(); }\n',
+             'graph/graph_state.cpp:2: graph reaches ' + board),
             ('graph/ui/graph_widget.cpp', 'void f() { ucn::Shots().online(); }\n',
-             'graph_ui calls Shots()'),
-            ('data/plot_set.cpp', 'auto& b =\n    BoardInUse ();\n', 'data calls BoardInUse()'),
-            ('core/ui/dialog_helpers.cpp', call, 'core_ui calls BoardInUse()'),
+             'graph_ui reaches ' + shots),
+            ('data/plot_set.cpp', 'auto& b =\n    BoardInUse ();\n', 'data reaches ' + board),
+            ('data/plot_set.cpp', 'auto& b = platform\n  ::\n  BoardInUse\n  ();\n',
+             'data/plot_set.cpp:2: data reaches ' + board),
+            ('core/ui/dialog_helpers.cpp', 'void f() { platform::BoardInUse(); }\n',
+             'core_ui reaches ' + board),
+            # its address, or a reference to it
+            ('graph/graph_state.cpp', 'auto* door = &platform::BoardInUse;\n',
+             'graph reaches ' + board),
+            ('graph/graph_state.cpp', 'platform::Board& (&door)() = ::platform::BoardInUse;\n',
+             'graph reaches ' + board),
+            ('graph/graph_state.cpp', 'using ucn::Shots;\nint n = Shots().x;\n',
+             'graph/graph_state.cpp:3: graph reaches ' + shots),
+            # in a header of any extension
+            ('graph/graph_model.hpp', 'inline auto& b() { return platform::BoardInUse(); }\n',
+             'graph/graph_model.hpp:1: graph reaches ' + board),
+            # the library-private door of the controller's state
+            ('graph/graph_state.cpp', 'int n = ucn::Link().UcnConnected;\n',
+             'graph reaches the installed syringe controller through ucn::Link()'),
         ]
         for path, text, fault in cases:
             with self.subTest(path=path, text=text):
-                self.write(path, TREE[path] + text)
+                self.write(path, TREE.get(path, '') + text)
                 self.assertFails(fault, 'hand it what it works on')
-                self.write(path, TREE[path])
+                if path in TREE:
+                    self.write(path, TREE[path])
+                else:
+                    os.remove(os.path.join(self.root, path))
 
-    def test_the_owners_of_the_seams_and_mere_mentions_pass(self):
+    def test_a_second_door_is_refused_and_is_a_door_whatever_it_is_called(self):
+        cases = [
+            # (header, the second door, its call elsewhere, the faults)
+            ('platform/board.h', 'Board* CurrentBoard();', 'platform::CurrentBoard()',
+             ['platform/ opens 2 doors to the board in use (Board): BoardInUse, CurrentBoard',
+              'graph reaches the board in use through platform::CurrentBoard()']),
+            ('ucn/shot_controller.h', 'ShotController* InstalledShotController();',
+             'ucn::InstalledShotController()',
+             ['ucn/ opens 2 doors to the installed syringe controller (ShotController): '
+              'InstalledShotController, Shots',
+              'graph reaches the installed syringe controller through '
+              'ucn::InstalledShotController()']),
+            ('ucn/link_state.h', 'const UcnLinkState *const LinkNow( void );', 'ucn::LinkNow()',
+             ['ucn/ opens 2 doors to the installed syringe controller (UcnLinkState): Link, '
+              'LinkNow', 'through ucn::LinkNow()']),
+        ]
+        for header, door, call, faults in cases:
+            with self.subTest(door=door):
+                text = TREE[header]
+                cut = text.rindex('}')
+                self.write(header, text[:cut] + door + '\n' + text[cut:])
+                self.write('graph/graph_state.cpp',
+                           TREE['graph/graph_state.cpp'] + 'auto* p = &%s;\n' % call)
+                self.assertFails(*faults)
+                self.write(header, TREE[header])
+                self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'])
+
+    def test_a_slot_whose_door_cannot_be_found_fails(self):
+        self.write('platform/board.h', TREE['platform/board.h'].replace(
+            'Board& BoardInUse();', 'Board& BoardInUse(int which);'))
+        self.assertFails('platform/: no door to the board in use found')
+
+    def test_the_owners_of_the_slots_and_mere_mentions_pass(self):
         self.write('platform/board.cpp', TREE['platform/board.cpp'] +
                    'Board& BoardInUse() { return *current; }\n')
-        self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LIBS graph)\n')
+        self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LAYER 5 LIBS graph ucn)\n')
         self.write('app/main.cpp', 'int main() { ucn::Shots(); platform::BoardInUse(); }\n')
+        self.write('app/bench.cpp', 'auto* shots = &ucn::Shots();\n')
+        self.write('ucn/ui/jog.cpp', 'int n = ucn::Link().UcnConnected;\n')
+        self.edit('ucn/CMakeLists.txt', 'LAYER 3', 'LAYER 3 UI_LAYER 4')
         self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
                    '// hands over what BoardInUse() gives\n/* Shots()\n  Shots() */\n'
                    'const char* t = "BoardInUse()";\nint n = plots.Shots (1) + x->Shots(2);\n'
-                   'int m = InstalledShots();\n')
+                   'int m = InstalledShots() + Plot::Link() + self(); // Link()\n'
+                   'const char* r = R"(ucn::Shots()\n platform::BoardInUse())";\n'
+                   "int k = 1'000 + BoardInUse_count; char q = '\"';\n"
+                   'auto absent = platform::MakeAbsentBoard();\n'
+                   'platform::SetCurrentBoard(nullptr);\n')
+        self.write('README.md', TREE['README.md'].replace(
+            '| 4 | `graph/` | 5 | windows |', '| 4 | `graph/` | 5 | windows |\n| 5 | `app/` | - | |').replace(
+            '| 3 | `ucn/` | - |', '| 3 | `ucn/` | 4 |'))
         result = self.run_check()
-        self.assertNotIn('calls', result.stdout)
+        self.assertEqual(result.returncode, 0, result.stdout)
 
     def test_a_run_that_emits_outside_its_run_life_fails(self):
         # A run of graph/: its header holds a RunLife; one signal is marked as one whose handlers
@@ -234,9 +374,8 @@ class CheckLayers(unittest.TestCase):
 
     def test_a_table_that_differs_from_the_declarations_fails(self):
         cases = [
-            # sim now uses graph (rank 4), so sim is at layer 5 where the table says 2
-            ('sim/CMakeLists.txt', 'LIBS platform', 'LIBS platform graph',
-             'gives sim/ the layers 2 and -; its declaration gives 5 and -'),
+            ('README.md', '| 2 | `sim/` | - |', '| 3 | `sim/` | - |',
+             'gives sim/ the layers 3 and -; its declaration gives 2 and -'),
             ('README.md', '| 4 | `graph/` | 5 |', '| 4 | `graph/` | 6 |',
              'gives graph/ the layers 4 and 6; its declaration gives 4 and 5'),
             ('README.md', '| 2 | `sim/` | - | simulators |\n', '',
@@ -256,14 +395,23 @@ class CheckLayers(unittest.TestCase):
 
     def test_the_printed_table_is_the_one_the_check_accepts(self):
         os.remove(os.path.join(self.root, 'README.md'))
-        printed = subprocess.run([sys.executable, CHECK, '--table', self.root],
-                                 capture_output=True, text=True, check=True).stdout
+        printed = self.run_table()
         self.write('README.md', printed)
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn('| 2 | `sim/` | - |  |\n| 3 | `data/` | 4 |  |\n| 3 | `fit/` | - |  |\n'
-                      '| 4 | `graph/` | 5 |  |',
+                      '| 3 | `ucn/` | - |  |\n| 4 | `graph/` | 5 |  |',
                       printed)
+
+    def test_help_prints_the_use(self):
+        result = subprocess.run([sys.executable, CHECK, '--help'], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn('usage: scripts/check_layers [-h] [--table] [root]', result.stdout)
+        self.assertIn('--table', result.stdout)
+        self.assertEqual(result.stderr, '')
+        wrong = subprocess.run([sys.executable, CHECK, '--tabel'], capture_output=True, text=True)
+        self.assertEqual(wrong.returncode, 2)
+        self.assertIn('usage:', wrong.stderr)
 
 
 if __name__ == '__main__':

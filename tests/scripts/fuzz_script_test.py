@@ -10,6 +10,7 @@ import shutil
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
@@ -19,6 +20,9 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 # that the first does not hold yet, except those that reach nothing new (starting "dull").
 TARGET = '''#!/usr/bin/env bash
 echo "$@" >> "$ARGS_LOG"
+# A target that overruns its time (started from a huge corpus, or hung where the per-input
+# time-out does not reach).
+if [ "$(basename "$0")" = "${OVERRUNS:-}" ]; then sleep 30; fi
 folders=()
 for a in "$@"; do case "$a" in -*) ;; *) folders+=("$a");; esac; done
 if [ "$1" = -merge=1 ]; then
@@ -131,6 +135,17 @@ class FuzzScript(unittest.TestCase):
             out = subprocess.run([os.path.join(self.tree, 'scripts', 'fuzz'), wrong], env=env,
                                  capture_output=True, text=True)
             self.assertNotEqual(out.returncode, 0, wrong)
+
+    def test_a_target_that_overruns_its_time_is_stopped_and_fails_the_run(self):
+        started = time.monotonic()
+        out = self.script('fuzz', OVERRUNS='fuzz_b', FUZZ_GRACE_SECONDS='1')
+        self.assertLess(time.monotonic() - started, 20)
+        self.assertNotEqual(out.returncode, 0, out.stdout)
+        self.assertIn('fuzz_b: did not end within 2 s of its 1 s: stopped', out.stderr)
+        self.assertNotIn('fuzz_a:', out.stderr)
+        # The run says how long it takes at most: the targets a core at a time.
+        self.assertRegex(out.stdout, r'about \d+ s, at most \d+ s')
+        self.assertNotEqual(self.script('fuzz', FUZZ_GRACE_SECONDS='soon').returncode, 0)
 
     def test_each_target_starts_from_its_seeds_and_new_inputs_go_to_the_machine(self):
         seeds = self.listing(os.path.join('fuzz', 'seeds', 'fuzz_a'))

@@ -225,6 +225,20 @@ TEST_F(J810Test, AWavelengthMoveSurvivesAShortChunk) {
 }
 
 // The records go to whoever started the measurement; a later exchange takes none of them.
+TEST_F(J810Test, AReplyJudgedWithNoByteIsRefusedForEveryCommand) {
+  connect();
+  // Every status, value and field reply; 17 (a move) waits on, 30 and 31 take anything.
+  for (std::int16_t id = 1; id <= 33; ++id) {
+    if (id == 17 || id == 30 || id == 31 || (id > 28 && id < 32)) continue;
+    core::gSerialExpectedReply = id;
+    core::gSerialStatus = core::kSerialWaiting;
+    core::gSerialReply = "kept";
+    ParseJ810Reply();  // nothing waits on the port
+    EXPECT_EQ(core::gSerialStatus, kSerialBadReply) << id;
+    EXPECT_EQ(core::gSerialReply, "kept") << id;
+  }
+}
+
 TEST_F(J810Test, AMeasurementFeedsItsRequesterUntilItEnds) {
   connect();
   RecordTaker requester;

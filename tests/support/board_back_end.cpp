@@ -23,7 +23,9 @@ const bool kBackEndInstalled = [] {
       },
       [] {
         std::vector<std::string> left;
-        if (platform::CurrentBoard() != &sim::InstallSimulatedBoard()) {
+        platform::Board* installed = platform::SetCurrentBoard(nullptr);
+        platform::SetCurrentBoard(installed);
+        if (installed != &sim::InstallSimulatedBoard()) {
           left.push_back("another board than the simulated one is installed");
         }
         return left;

@@ -11,6 +11,7 @@
 #include "platform/board.h"
 #include "spectro/spectrometer_services.h"
 #include "ucn/shot_controller.h"
+#include "installed_controller.h"
 
 namespace fxtest {
 
@@ -22,7 +23,7 @@ struct HandedDevices {
 
   platform::Board& boardInUse() const { return board ? *board : platform::BoardInUse(); }
   ucn::ShotController* shotsInUse() const {
-    return handsShots ? shots : ucn::InstalledShotController();
+    return handsShots ? shots : fxtest::InstalledController();
   }
   // Hands these to the runs, and nothing from the process: no controller unless given.
   void handOnly(platform::Board& b, ucn::ShotController* s = nullptr) {

@@ -4,6 +4,7 @@
 // ticks the poll itself, on its own clock.
 
 #include "core/app_state.h"
+#include "installed_controller.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 
@@ -11,9 +12,7 @@ namespace fxtest {
 
 class InstalledShots {
  public:
-  InstalledShots() : previous_(ucn::InstalledShotController()) {
-    ucn::InstallShotController(&shots_);
-  }
+  InstalledShots() { previous_ = ucn::InstallShotController(&shots_); }
   ~InstalledShots() { ucn::InstallShotController(previous_); }
   InstalledShots(const InstalledShots&) = delete;
   InstalledShots& operator=(const InstalledShots&) = delete;
@@ -22,7 +21,7 @@ class InstalledShots {
   ucn::ShotController* operator->() { return &shots_; }
 
  private:
-  ucn::ShotController* previous_;
+  ucn::ShotController* previous_ = nullptr;
   ucn::ShotController shots_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/board.h"
 #include "ucn/shot_controller.h"
+#include "installed_controller.h"
 
 namespace fxtest {
 
@@ -16,7 +17,7 @@ class NothingInstalled {
   NothingInstalled()
       : board_(platform::SetCurrentBoard(nullptr)),
         backEnd_(platform::SetBoardBackEnd({})),
-        shots_(ucn::InstalledShotController()) {
+        shots_(fxtest::InstalledController()) {
     ucn::InstallShotController(nullptr);
   }
   ~NothingInstalled() {

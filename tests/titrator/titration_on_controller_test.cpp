@@ -12,6 +12,7 @@
 #include "titrator/titrator_state.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
   EXPECT_EQ(g.at(2, 1), "0:14");
   const float before = ucn::Link().SyringePositions[1];
 
-  TitratorRun run{ucn::InstalledShotController()};
+  TitratorRun run{fxtest::InstalledController()};
   run.setClock(&clock);  // the run clock follows the test's time
   std::vector<std::pair<int, double>> shots;
   const auto compile = run.compile;

@@ -16,6 +16,7 @@
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ class RunTest : public TitratorTest {
 
   fxtest::ScopedCoreApp app;
   fxtest::ScriptedClock clock;
-  TitratorRun run{ucn::InstalledShotController()};
+  TitratorRun run{fxtest::InstalledController()};
   ucn::PhaseCells cells;
   std::int16_t rows = 0, cols = 0;
   std::vector<double> fired;
@@ -372,7 +373,7 @@ TEST_F(RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     gTitratorLineCount = 1;
     ucn::Link().UcnRunning = 0;
     ucn::Link().UcnAutoMode = 0;
-    auto* doomed = new TitratorRun{ucn::InstalledShotController()};
+    auto* doomed = new TitratorRun{fxtest::InstalledController()};
     const auto closeAt = [&](const std::string& where) {
       if (where == at && doomed) delete std::exchange(doomed, nullptr);
     };

@@ -175,7 +175,7 @@ TEST_F(ShotRequestTest, StopAsksTheRunningShotToStop) {
 // The controller a test builds is the one the program's code reaches while it lives, and only
 // then.
 TEST(InstalledShotController, IsTheLastInstalledUntilItGoes) {
-  EXPECT_EQ(ucn::InstalledShotController(), nullptr);
+  EXPECT_EQ(fxtest::InstalledController(), nullptr);
   {
     fxtest::InstalledShots first;
     EXPECT_EQ(&ucn::Shots(), &*first);
@@ -184,9 +184,9 @@ TEST(InstalledShotController, IsTheLastInstalledUntilItGoes) {
       ucn::InstallShotController(&second);
       EXPECT_EQ(&ucn::Shots(), &second);
     }
-    EXPECT_EQ(ucn::InstalledShotController(), nullptr);  // the one that went took itself out
+    EXPECT_EQ(fxtest::InstalledController(), nullptr);  // the one that went took itself out
   }
-  EXPECT_EQ(ucn::InstalledShotController(), nullptr);
+  EXPECT_EQ(fxtest::InstalledController(), nullptr);
 }
 
 }  // namespace

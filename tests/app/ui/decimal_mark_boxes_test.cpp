@@ -271,7 +271,7 @@ Box PhaseVolume() {
     }
   };
   auto s = std::make_shared<State>();
-  programs::ShowProgramEditor(0, ucn::InstalledShotController());
+  programs::ShowProgramEditor(0, fxtest::InstalledController());
   programs::ProgramEditor* e = programs::ProgramEditor::instance();
   if (!e) return {[](const QString&) {}, [] { return -1.0; }, Keep(s)};
   e->SetGridCell(2, 1);  // syringe 1 of phase 1
@@ -290,7 +290,7 @@ Box PhaseVolume() {
 Box CustomSyringeDiameter() {
   struct State {
     Controller controller;
-    programs::ConfDev dialog{ucn::InstalledShotController()};
+    programs::ConfDev dialog{fxtest::InstalledController()};
     programs::Custom editor{&dialog};
     ~State() {
       editor.close();

@@ -204,7 +204,7 @@ Opened ProgramEditorRow() {
     }
   };
   auto s = std::make_shared<State>();
-  programs::ShowProgramEditor(0, ucn::InstalledShotController());
+  programs::ShowProgramEditor(0, fxtest::InstalledController());
   programs::ProgramEditor* e = programs::ProgramEditor::instance();
   if (!e) return {nullptr, {}, Keep(s)};
   ucn::gMixingProgram.phaseCells[1][1] = "15";

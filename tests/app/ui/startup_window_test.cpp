@@ -55,6 +55,7 @@
 #include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -145,15 +146,15 @@ TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
 // The program builds its syringe controller with the main window and installs it: the code of
 // every library reaches that one, whose poll runs on its own timer from start-up.
 TEST_F(StartupWindowTest, TheInstalledShotControllerIsTheOneTheProgramBuilt) {
-  EXPECT_EQ(ucn::InstalledShotController(), nullptr);
+  EXPECT_EQ(fxtest::InstalledController(), nullptr);
   ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(ucn::InstalledShotController(), &window->shots());
+  EXPECT_EQ(fxtest::InstalledController(), &window->shots());
   EXPECT_EQ(window->Timer2, window->shots().pollTimer());
   EXPECT_TRUE(window->shots().pollTimer()->isActive());
   EndSession();
-  EXPECT_EQ(ucn::InstalledShotController(), nullptr) << "the controller went with the program";
+  EXPECT_EQ(fxtest::InstalledController(), nullptr) << "the controller went with the program";
 }
 
 TEST_F(StartupWindowTest, ASettingsFolderThatCannotBeMadeEndsStartUp) {

@@ -52,6 +52,7 @@
 #include "titrator/ui/peltier_window.h"
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/shot_controller.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ const Row kRows[] = {
        return Boxes{d.TPflow, d.TPdur, d.TPvol};
      })},
     {"ratio trigger time",
-     [](Owners&) { return new programs::Mix1(ucn::InstalledShotController()); },
+     [](Owners&) { return new programs::Mix1(fxtest::InstalledController()); },
      Of<programs::Mix1>([](auto& w) { return Boxes{w.Textstop}; })},
     {"ZEL-250 scan set-up",
      [](Owners&) {

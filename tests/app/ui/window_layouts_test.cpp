@@ -633,7 +633,7 @@ std::function<QWidget*(Owners&)> Make() {
 // A window over the syringe controller installed for the test.
 template <typename T>
 std::function<QWidget*(Owners&)> MakeOverShots() {
-  return [](Owners&) { return new T(ucn::InstalledShotController()); };
+  return [](Owners&) { return new T(fxtest::InstalledController()); };
 }
 
 std::int16_t gPrintOptions = 0;
@@ -767,14 +767,14 @@ const DialogCase kDialogs[] = {
     {"ConfDev", MakeOverShots<programs::ConfDev>()},
     {"Custom",
      [](Owners& owners) {
-       auto* config = new programs::ConfDev(ucn::InstalledShotController());
+       auto* config = new programs::ConfDev(fxtest::InstalledController());
        owners.emplace_back(config);
        return new programs::Custom(config);
      }},
     {"Limits", Make<programs::Limits>()},
     {"Mix1", MakeOverShots<programs::Mix1>()},
     {"ProgramEditor",
-     [](Owners&) { return new programs::ProgramEditor(false, ucn::InstalledShotController()); }},
+     [](Owners&) { return new programs::ProgramEditor(false, fxtest::InstalledController()); }},
     {"Setupgk", [](Owners&) { return new scankin::Setupgk(setupInstruments()); }},
     {"SetL250",
      [](Owners&) {

@@ -21,6 +21,7 @@
 #include "programs/ui/program_editor.h"
 #include "tests/programs/programs_fixture.h"
 #include "ucn/shot_controller.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class ConfDevTest : public fxtest::ProgramsTest {
 };
 
 TEST_F(ConfDevTest, ModelChoicesShowPositionsAndOptions) {
-  ConfDev d{ucn::InstalledShotController()};
+  ConfDev d{fxtest::InstalledController()};
   EXPECT_EQ(d.List1->count(), 15);
   EXPECT_EQ(d.List1->currentRow(), 1);
   EXPECT_FALSE(d.bsyr[3]->isHidden());
@@ -76,7 +77,7 @@ TEST_F(ConfDevTest, CancelChangesNothing) {
   const std::string before = ini();
   const auto positions = ucn::gSyringeAtPosition;
   {
-    ConfDev d{ucn::InstalledShotController()};
+    ConfDev d{fxtest::InstalledController()};
     d.List1->setCurrentRow(10);
     d.freezecheck->click();
     d.Cancel->click();
@@ -88,10 +89,10 @@ TEST_F(ConfDevTest, CancelChangesNothing) {
 }
 
 TEST_F(ConfDevTest, OkCommitsWritesAndClosesOldWindows) {
-  programs::ShowProgramEditor(0, ucn::InstalledShotController());
+  programs::ShowProgramEditor(0, fxtest::InstalledController());
   ASSERT_EQ(programs::gPrgstdOpen, -1);
   {
-    ConfDev d{ucn::InstalledShotController()};
+    ConfDev d{fxtest::InstalledController()};
     d.List1->setCurrentRow(3);
     d.OK->click();
   }
@@ -109,7 +110,7 @@ TEST_F(ConfDevTest, OkCommitsWritesAndClosesOldWindows) {
 }
 
 TEST_F(ConfDevTest, CustomEditor) {
-  ConfDev d{ucn::InstalledShotController()};
+  ConfDev d{fxtest::InstalledController()};
   Custom c(&d);
   EXPECT_EQ(c.pNumber->text(), "0/0");
   EXPECT_FALSE(c.bSuppr->isEnabled());
@@ -175,7 +176,7 @@ TEST_F(ConfDevTest, CancelUndoesTheCustomEditor) {
   };
   for (const Case& k : cases) {
     {
-      ConfDev d{ucn::InstalledShotController()};
+      ConfDev d{fxtest::InstalledController()};
       Custom c(&d);
       c.tMaxVol->setText("2,5");
       c.tDiameter->setText("7,3");
@@ -200,7 +201,7 @@ TEST_F(ConfDevTest, CancelUndoesTheCustomEditor) {
 
 TEST_F(ConfDevTest, OkKeepsTheCustomTypes) {
   {
-    ConfDev d{ucn::InstalledShotController()};
+    ConfDev d{fxtest::InstalledController()};
     Custom c(&d);
     c.tMaxVol->setText("1.5");
     c.tDiameter->setText("10");
@@ -233,7 +234,7 @@ TEST_F(ConfDevTest, AddingOrModifyingACustomTypeKeepsThePositionsSyringes) {
   for (int k = 1; k <= 3; ++k) stored += "n\xB0" + std::to_string(k) + "=2\r\n";
   ASSERT_EQ(before, stored);
   for (const char* button : {"bAdd", "bModify"}) {
-    ConfDev d{ucn::InstalledShotController()};
+    ConfDev d{fxtest::InstalledController()};
     d.show();
     QApplication::setActiveWindow(&d);
     d.bsyr[2]->click();  // position 2 is edited
@@ -283,7 +284,7 @@ TEST_F(ConfDevTest, TheListRebuiltByTheCustomEditorKeepsTheUsersPick) {
     for (int k = 1; k <= 3; ++k) ucn::gSyringeAtPosition[k] = 2;
     ucn::ApplySyringeTypes();
     ucn::SaveUcnSettings();
-    ConfDev d{ucn::InstalledShotController()};
+    ConfDev d{fxtest::InstalledController()};
     d.List1->setCurrentRow(c.model);
     d.bsyr[2]->click();
     // The user picks the list's last built-in type for position 2.
@@ -335,7 +336,7 @@ TEST_F(ConfDevTest, OkKeepsASyringeTheModelDoesNotOffer) {
     ucn::SaveUcnSettings();
     const auto positions = ucn::gSyringeAtPosition;
     {
-      ConfDev d{ucn::InstalledShotController()};
+      ConfDev d{fxtest::InstalledController()};
       d.show();
       QApplication::setActiveWindow(&d);
       d.Listsyr->setFocus();
@@ -358,7 +359,7 @@ TEST_F(ConfDevTest, OkKeepsASyringeTheModelDoesNotOffer) {
     EXPECT_EQ(ucn::gSyringeAtPosition[c.position], unoffered);
 
     // The user's own pick of the list's first row is stored.
-    ConfDev d{ucn::InstalledShotController()};
+    ConfDev d{fxtest::InstalledController()};
     d.show();
     QApplication::setActiveWindow(&d);
     QApplication::processEvents();

@@ -20,6 +20,7 @@
 #include "ucn/catalogues.h"
 #include "ucn/ucn_settings.h"
 #include "ucn/shot_controller.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(LimitsTest, NewDelayVolumeReachesTheQuenchFlowEditor) {
   useModel(13);
   ucn::gMixerVolumes.own[1][13] = 100;
   ucn::gPulseDelayVolume = 100;
-  programs::ShowProgramEditor(0, ucn::InstalledShotController());
+  programs::ShowProgramEditor(0, fxtest::InstalledController());
   programs::ProgramEditor* e = programs::ProgramEditor::instance();
   ASSERT_NE(e, nullptr);
   ucn::gMixingProgram.phaseCells[2][1] = "50";

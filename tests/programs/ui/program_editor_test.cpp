@@ -52,6 +52,7 @@
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ class ProgramEditorTest : public fxtest::LinkTest {
     ucn::ApplySyringeTypes();
   }
   ProgramEditor* open() {
-    programs::ShowProgramEditor(0, ucn::InstalledShotController());
+    programs::ShowProgramEditor(0, fxtest::InstalledController());
     return ProgramEditor::instance();
   }
   static void type(QWidget* w, const QString& keys) {
@@ -493,7 +494,7 @@ TEST_F(EditorInShotModeTest, StepsBehindAnAnalysisWindowOpenedOverIt) {
     area->setActiveSubWindow(area->subWindowList().front());
     QApplication::processEvents();
     EXPECT_TRUE(e->steppedAside());
-    programs::ShowProgramEditor(0, ucn::InstalledShotController());
+    programs::ShowProgramEditor(0, fxtest::InstalledController());
     EXPECT_TRUE(topmost(e));
     EXPECT_FALSE(e->bClose->isEnabled());
 
@@ -517,10 +518,10 @@ TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
   EXPECT_TRUE(e->steppedAside());
   EXPECT_FALSE(topmost(e));
   // Mixing Sequence brings it forward and sends it back again.
-  programs::ShowProgramEditor(0, ucn::InstalledShotController());
+  programs::ShowProgramEditor(0, fxtest::InstalledController());
   EXPECT_FALSE(e->steppedAside());
   EXPECT_TRUE(topmost(e));
-  programs::ShowProgramEditor(0, ucn::InstalledShotController());
+  programs::ShowProgramEditor(0, fxtest::InstalledController());
   EXPECT_TRUE(e->steppedAside());
   EXPECT_FALSE(topmost(e));
   // End of shot mode: back on top, editable.
@@ -776,7 +777,7 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   e->bnewclassic->click();
   EXPECT_EQ(cells()[1][1], "7");
   // The Mixing Sequence command only minimises: the program stays modified.
-  programs::ShowProgramEditor(0, ucn::InstalledShotController());
+  programs::ShowProgramEditor(0, fxtest::InstalledController());
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
   // Yes with a file chosen saves, then closes.
   gSavePath = dir.file("p.HV3");
@@ -899,9 +900,9 @@ TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
   fxtest::WriteBytes(dir.file("r.HV3A"), programs::RatioProgramText(ucn::gMixingProgram));
   programs::gMix1Open = 0;
   boxes.clear();
-  programs::ReadProgramFile(dir.file("r.HV3A"), "r.HV3A", ucn::InstalledShotController());
+  programs::ReadProgramFile(dir.file("r.HV3A"), "r.HV3A", fxtest::InstalledController());
   EXPECT_THAT(boxes.texts(), ::testing::ElementsAre("This file is not valid in this mode."));
-  programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3", ucn::InstalledShotController());
+  programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3", fxtest::InstalledController());
   EXPECT_TRUE(boxes.shown().back().text.starts_with("Can not find "));
   EXPECT_EQ(cell(e, 1, 1), "25");
 }

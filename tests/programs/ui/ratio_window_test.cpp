@@ -29,6 +29,7 @@
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class RatioWindowTest : public fxtest::LinkTest {
     LinkTest::TearDown();
   }
   Mix1* open() {
-    programs::OpenRatioWindow(ucn::InstalledShotController());
+    programs::OpenRatioWindow(fxtest::InstalledController());
     return Mix1::instance();
   }
   QTimer countdowns;
@@ -158,7 +159,7 @@ TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {
   fxtest::WriteBytes(ratio, programs::RatioProgramText(ucn::gMixingProgram));
   programs::gMix1Open = 0;
   ucn::InitRatioProgram();
-  programs::ReadProgramFile(ratio, "r.HV3A", ucn::InstalledShotController());
+  programs::ReadProgramFile(ratio, "r.HV3A", fxtest::InstalledController());
   Mix1* w = Mix1::instance();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Textratio[1]->text(), "2");
@@ -166,7 +167,7 @@ TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {
   const std::string phase = dir.file("p.HV3");
   fxtest::WriteBytes(phase, "HVX-3 /S ASCII FILE\r\nSYRINGES CONTENTS\r\n");
   boxes.clear();
-  programs::ReadProgramFile(phase, "p.HV3", ucn::InstalledShotController());
+  programs::ReadProgramFile(phase, "p.HV3", fxtest::InstalledController());
   EXPECT_THAT(boxes.texts(), ::testing::ElementsAre("This file is not valid in this mode."));
   EXPECT_EQ(w->Textratio[1]->text(), "2");
 }

@@ -16,6 +16,7 @@
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class RunWindowTest : public fxtest::TitratorTest {
                      [this](bool on) { mixingEnabled = on; });
     grid().at(1, 2) = "10";
     gTitratorLineCount = 1;
-    ShowRunTitrator(ucn::InstalledShotController());
+    ShowRunTitrator(fxtest::InstalledController());
     w = RunTitratorWindow();
     ASSERT_NE(w, nullptr);
     w->run.compile = [this](const ucn::PhaseCells&, std::int16_t, std::int16_t) {

@@ -45,6 +45,7 @@
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_settings.h"
 #include "ucn/ucn_state.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ class TitrationBench : public fxtest::CatalogueTest {
     acq::RegisterKineticsWindow(*bench);
     // Ready opens the run window, as in the program.
     titrator::gEditorSeams.openRunWindow = [] {
-      titrator::ShowRunTitrator(ucn::InstalledShotController());
+      titrator::ShowRunTitrator(fxtest::InstalledController());
     };
     // The controller's catalogues and settings as the main window's load reads them.
     core::gUcnSettingsPath = dir.file("fxucn.ini");

@@ -23,6 +23,7 @@
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
+#include "installed_controller.h"
 
 namespace {
 
@@ -94,11 +95,11 @@ class TitratorPlacementTest : public fxtest::TitratorTest {
 
 TEST_F(TitratorPlacementTest, EditorAndRunWindowOpenClearOfTheControls) {
   openKineticsWindow();
-  ShowTitratorEditor(0, ucn::InstalledShotController());
+  ShowTitratorEditor(0, fxtest::InstalledController());
   expectClear(TitratorWindow(), "lines editor");
   grid().at(1, 2) = "10";
   gTitratorLineCount = 1;
-  ShowRunTitrator(ucn::InstalledShotController());
+  ShowRunTitrator(fxtest::InstalledController());
   // The run window leaves the lines it steps through in sight too.
   expectClear(RunTitratorWindow(), "run window");
   EXPECT_FALSE(RunTitratorWindow()->frameGeometry().intersects(TitratorWindow()->frameGeometry()));
@@ -136,7 +137,7 @@ TEST_F(TitratorPlacementTest, EditorAndRunWindowAreShownFirstAtTheirPlace) {
 }
 
 TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {
-  ShowTitratorEditor(0, ucn::InstalledShotController());
+  ShowTitratorEditor(0, fxtest::InstalledController());
   expectClear(TitratorWindow(), "before the kinetics window");
   openKineticsWindow();
   expectClear(TitratorWindow(), "after it");
@@ -146,7 +147,7 @@ TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {
 // it opens beside another window on a wide screen) keeps the panel's boxes and Create Sequence on
 // the screen.
 TEST_F(TitratorPlacementTest, TheAutomaticSequencePanelStaysOnTheScreen) {
-  ShowTitratorEditor(0, ucn::InstalledShotController());
+  ShowTitratorEditor(0, fxtest::InstalledController());
   Titrator* editor = TitratorWindow();
   ASSERT_NE(editor, nullptr);
   const QRect screen = editor->screen()->availableGeometry();
@@ -165,7 +166,7 @@ TEST_F(TitratorPlacementTest, TheAutomaticSequencePanelStaysOnTheScreen) {
 // With a window manager the user may move the editor anywhere, even over a button: a window
 // opened later does not move it back.
 TEST_F(TitratorPlacementTest, EditorTheUserMovedStaysWhereTheUserPutIt) {
-  ShowTitratorEditor(0, ucn::InstalledShotController());
+  ShowTitratorEditor(0, fxtest::InstalledController());
   Titrator* editor = TitratorWindow();
   ASSERT_NE(editor, nullptr);
   const QPoint chosen = editor->pos() + QPoint(3, 7);
