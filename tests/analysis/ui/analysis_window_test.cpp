@@ -368,8 +368,19 @@ TEST_F(Graph1Test, AFailedCopyOfAHugeTraceChangesNothingAndIsReported) {
   EXPECT_EQ(data::gLastFiles[1], "/first.fxw");
   EXPECT_FALSE(std::filesystem::exists(dir.file("copy.fxa")));
 
-  // The same copy from the file back in its place is written and renames the slot.
+  // Moved away and back, the file keeps its bytes but not its change time, which no program can
+  // put back: the copy is refused as from a changed file, and nothing moves.
   std::filesystem::rename(dir.file("away.fxw"), path);
+  boxes.clear();
+  w->mSaveAs_Click();
+  EXPECT_THAT(boxes.texts(), ElementsAre(std::string(data::kSaveFailureText) + "\rThe file " +
+                                         path + " changed since it was loaded."));
+  EXPECT_EQ(w->Plots().Slot[1].FileName, path);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("copy.fxa")));
+
+  // Loaded again, the same copy is written and renames the slot.
+  w = loadNew({"huge.fxw"});
+  ASSERT_NE(w, nullptr);
   boxes.clear();
   w->mSaveAs_Click();
   EXPECT_TRUE(boxes.texts().empty());
