@@ -537,9 +537,22 @@ TEST_F(AsciiZoomFile, AZoomDuringTheRunningScanHoldsWhatItHoldsAfterIt) {
   std::vector<Zoomed> during;
   for (const AxisRange& r : ranges) during.push_back(zoom(path, r, h));
 
-  // The scan goes on by itself once the zooms have taken what they needed.
-  ASSERT_TRUE(data::testing::WaitForXScanEnd(scan, std::chrono::seconds(60)))
-      << "the scan did not go on to its end after the zooms";
+  // The scan goes on by itself once the zooms have taken what they needed. It is waited for
+  // as long as it moves on, however slow the machine: only a minute without any progress fails.
+  {
+    int seen = -1;
+    auto lastMove = std::chrono::steady_clock::now();
+    while (!data::testing::WaitForXScanEnd(scan, std::chrono::milliseconds(200))) {
+      int now = 0;
+      scanState(now);
+      if (now != seen) {
+        seen = now;
+        lastMove = std::chrono::steady_clock::now();
+      }
+      ASSERT_LT(std::chrono::steady_clock::now() - lastMove, std::chrono::seconds(60))
+          << "the scan did not go on to its end after the zooms: it stopped at " << seen << " %";
+    }
+  }
   {
     std::lock_guard lock(data::DataLineIndexes().mutex());
     const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLong);

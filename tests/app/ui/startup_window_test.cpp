@@ -74,10 +74,19 @@ void onNextModal(std::function<void(QWidget*)> act) {
   timer->start(5);
 }
 
+// The width to which the load road's boxes shorten a path.
+constexpr int kBoxPathWidth = 55;
+
 std::string iniKey(const std::string& path, const char* section, const char* key) {
   std::string out;
   platform::GetPrivateProfileString(section, key, "<missing>", out, path);
   return out;
+}
+
+// The box of a file named on the command line that is not there: the path as the box shortens
+// it, whatever the length of the temporary folder it lies in.
+std::string missingFileText(const std::string& path) {
+  return "Can not read file " + data::ShortenPath(path, kBoxPathWidth) + "\rNo such file.";
 }
 
 class StartupWindowTest : public ::testing::Test {
@@ -549,8 +558,7 @@ TEST_F(StartupWindowTest, EachCommandLineArgumentIsOneFile) {
                            own));
   EXPECT_EQ(loaded, (std::vector<std::string>{"a.fxw", "b 2.fxw", "c.fxw "}));
   EXPECT_EQ(answers.texts(),
-            (std::vector<std::string>{"Can not read file " + dir.file("data/gone.fxw") +
-                                      "\rNo such file."}));
+            (std::vector<std::string>{missingFileText(dir.file("data/gone.fxw"))}));
   EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
 }
 
@@ -573,7 +581,7 @@ TEST_F(StartupWindowTest, AMissingFileIsNamedInTheBoxAsItsBytesSay) {
   const bool started = StartProgram(bench, {"fxqtr200", missing}, own);
   platform::SetMsgHandler(previous);
   ASSERT_TRUE(started);
-  EXPECT_EQ(shown, QString::fromUtf8("Can not read file " + missing + "\rNo such file."));
+  EXPECT_EQ(shown, QString::fromUtf8(missingFileText(missing)));
 }
 
 TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplash) {
