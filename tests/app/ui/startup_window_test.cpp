@@ -28,6 +28,7 @@
 
 #include "../catalogue_fixture.h"
 #include "app/instrument_bench.h"
+#include "app/sim_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_box.h"
 #include "app/ui/main_window.h"
@@ -536,30 +537,43 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
 
 // The program's own start: each argument is one file, taken as it is (a file manager's "Open
 // with" on several files passes one argument each, and a name may end in a blank); each file
-// there is loaded, and one that is not is named as given.
+// there is loaded, and one that is not is named as given. The simulated bench's options (the
+// ones that start nothing without --sim-bench) name no file, wherever they stand among the files.
 TEST_F(StartupWindowTest, EachCommandLineArgumentIsOneFile) {
   std::filesystem::create_directory(dir.file("data"));
   const std::string trace = fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw"));
   for (const char* name : {"a.fxw", "b 2.fxw", "c.fxw "})
     fxtest::WriteBytes(dir.file(std::string("data/") + name), trace);
-  std::vector<std::string> loaded;
-  graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
-    EXPECT_EQ(data::gFilePath, dir.file("data"));
-    loaded.push_back(data::gLoadList.Names[1]);
-    return nullptr;
-  });
-  fxtest::MsgBoxAnswerer answers;
-  StartupOptions own;
-  own.currentDir = dir.path().string();
-  own.lockFolder = lockDir.path().string();
-  ASSERT_TRUE(StartProgram(bench,
-                           {"fxqtr200", dir.file("data/a.fxw"), dir.file("data/b 2.fxw"),
-                            dir.file("data/gone.fxw"), dir.file("data/c.fxw ")},
-                           own));
-  EXPECT_EQ(loaded, (std::vector<std::string>{"a.fxw", "b 2.fxw", "c.fxw "}));
-  EXPECT_EQ(answers.texts(),
-            (std::vector<std::string>{missingFileText(dir.file("data/gone.fxw"))}));
-  EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+  const std::string a = dir.file("data/a.fxw"), b = dir.file("data/b 2.fxw"),
+                    gone = dir.file("data/gone.fxw"), c = dir.file("data/c.fxw ");
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+  } lines[] = {
+      {"files alone", {"fxqtr200", a, b, gone, c}},
+      {"an option before the files", {"fxqtr200", kSimTitratorOption, a, b, gone, c}},
+      {"options between the files",
+       {"fxqtr200", a, kSimBenchQtr200Option, b, gone, kSimTitratorOption, c}},
+      {"an option after the files", {"fxqtr200", a, b, gone, c, kSimBenchQtr200Option}},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.what);
+    std::vector<std::string> loaded;
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+      EXPECT_EQ(data::gFilePath, dir.file("data"));
+      loaded.push_back(data::gLoadList.Names[1]);
+      return nullptr;
+    });
+    fxtest::MsgBoxAnswerer answers;
+    StartupOptions own;
+    own.currentDir = dir.path().string();
+    own.lockFolder = lockDir.path().string();
+    ASSERT_TRUE(StartProgram(bench, line.arguments, own));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"a.fxw", "b 2.fxw", "c.fxw "}));
+    EXPECT_EQ(answers.texts(), (std::vector<std::string>{missingFileText(gone)}));
+    EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+    EndSession();
+  }
 }
 
 // A file in a folder whose name is UTF-8, missing: the box names it as the file dialogs do.
