@@ -204,6 +204,43 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
   EXPECT_TRUE(answers.texts().empty());
 }
 
+// The same, where the handler whose move the click waited for starts another as soon as that one
+// ends (a scan stepping the emission monochromator, then the excitation one): the Calibration,
+// asked for at the first move's stop, waits for the second too and opens once both stand.
+TEST_F(ConfigZel450Test, CalibrationWaitingForAMoveAlsoWaitsForTheMoveStartedAsItEnds) {
+  using fxtest::ScreenUser;
+  board.setReferenceSwitch(1, 0);
+  board.setStepperPosition(0, 300 * 16);
+  board.setStepperPosition(1, 500 * 16);
+  gCurrentWavelengths = {300, 500};
+  gMotorDirection = {0, 0};
+  ConfigZEL450 dialog{drivers, installed};
+  dialog.show();
+  std::string calibrationShown = "(not shown)";
+  bool movingWhenShown = false;
+  ScreenUser user(
+      {{[] { return ScreenUser::shown("Calibration"); },
+        [&] {
+          movingWhenShown = MonochromatorMoving();
+          calibrationShown =
+              ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
+          ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
+        }}});
+  timed.waits.callAfter(100, &dialog,
+                        [&] { child<QPushButton>(dialog, "CalibrationButton_1")->click(); });
+  MoveMonochromator(timed, drivers.findings(), 1, 450);
+  ASSERT_EQ(calibrationShown, "(not shown)") << "opened during the first move";
+  MoveMonochromator(timed, drivers.findings(), 0, 250);
+  timed.waits.runUntil(
+      [&] { return !MonochromatorMoving() && user.done() && !ScreenUser::shown("Calibration"); },
+      5000);
+  EXPECT_EQ(calibrationShown, "450");
+  EXPECT_FALSE(movingWhenShown) << "opened during the second move";
+  EXPECT_EQ(gCurrentWavelengths[0], 250.0f);
+  EXPECT_EQ(board.stepperPosition(0), 250 * 16);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
 // The factor that first makes the move last 250 ms, scaled to a second per 100 nm: the move at
 // factor 5 lasting 400 ms ends the search at once (round(5 x 1000 / 400) = 12); where it lasts
 // 200 ms at 5 and 260 ms at 6, the factor is round(6 x 1000 / 260) = 23.
