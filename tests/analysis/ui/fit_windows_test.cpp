@@ -506,6 +506,61 @@ TEST_F(FitWindowsTest, AReportCarriesOnlyItsOwnFitsDeviations) {
   }
 }
 
+// Deviation, then Start again and Fit in the same window: the new run's report carries no
+// deviations, which were those of the run before; Deviation after the new run reports its own.
+TEST_F(FitWindowsTest, AStartAfterDeviationReportsWithoutTheOldDeviations) {
+  enum Which { kSimplex, kOrder2, kCustom };
+  const char* names[] = {"multi-exponential", "second order", "custom"};
+  for (const Which which : {kSimplex, kOrder2, kCustom}) {
+    SCOPED_TRACE(names[which]);
+    fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"});
+    fit::gFormulas[1].ParamValue = {0, 1, 1, 0};
+    fit::gFormulas[1].ParamLocked.assign(4, 0);
+    Graph1* w = open(Decay);
+    MsgBoxAnswerer boxes;
+    FitWindowBase* f = nullptr;
+    if (which == kSimplex) {
+      w->mSimplex->trigger();
+      f = fitWindow<SimplexWindow>();
+    } else if (which == kOrder2) {
+      w->mOrder2->trigger();
+      f = fitWindow<Order2Window>();
+    } else {
+      OpenSplxWindow(w);
+      f = SplxWindow();
+    }
+    ASSERT_NE(f, nullptr);
+    const auto report = [w] {
+      const int slot = w->state().ResidualSlot;
+      return slot == 0 ? std::string() : w->Plots().Slot[slot].Header.Comment;
+    };
+    // A value with its deviation reads "value (deviation)".
+    const auto withDeviations = [&] { return report().find(" (") != std::string::npos; };
+    f->bStart->click();
+    f->bFit->click();
+    ASSERT_FALSE(report().empty());
+    EXPECT_FALSE(withDeviations());
+    ASSERT_TRUE(f->bDeviation->isEnabled());
+    onModal<QDialog>([](QDialog& d) { d.reject(); });
+    f->bDeviation->click();
+    f->bFit->click();
+    ASSERT_TRUE(withDeviations()) << report();
+
+    f->bStart->click();
+    EXPECT_EQ(f->session().FitDeviationCount, 0);
+    f->bFit->click();
+    EXPECT_FALSE(withDeviations()) << report();
+    onModal<QDialog>([](QDialog& d) { d.reject(); });
+    f->bDeviation->click();
+    f->bFit->click();
+    EXPECT_TRUE(withDeviations()) << report();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    delete f;
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+  }
+}
+
 // A trace without variation (a channel never recorded reads 0 V; a constant level) cannot
 // determine the parameters of a model with a rate: Deviation after Start says so in each fit
 // window, for zeros as for a constant, from the window's own start values or from typed ones
