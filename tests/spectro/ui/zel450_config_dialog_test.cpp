@@ -166,27 +166,42 @@ class ConfigZel450Test : public ::testing::Test {
 // 450 nm, its motor settling the new direction): the Calibration and the Initialization clicked
 // meanwhile wait until the monochromator stands. Inside the move's wait the calibration would
 // show where it stood before, and the search would drive the motor in the middle of the move.
+// Where the handler whose move the click waited for starts another as soon as that one ends (the
+// scan stepping the excitation monochromator next), the Calibration asked for at the first stop
+// waits for the second move too.
 TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntilItStands) {
   using fxtest::ScreenUser;
-  for (const char* button : {"CalibrationButton_1", "reference_1"}) {
-    SCOPED_TRACE(button);
+  const struct {
+    const char* button;
+    bool secondMove;
+  } cases[] = {
+      {"CalibrationButton_1", false}, {"reference_1", false}, {"CalibrationButton_1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.secondMove ? ", a second move" : ""));
     board.setReferenceSwitch(1, 0);
+    board.setStepperPosition(0, 300 * 16);
     board.setStepperPosition(1, 500 * 16);
     gCurrentWavelengths = {300, 500};
     gMotorDirection = {0, 0};
     ConfigZEL450 dialog{drivers, installed};
     dialog.show();
     std::string calibrationShown = "(not shown)";
+    bool movingWhenShown = false;
     ScreenUser user(
         {{[] { return ScreenUser::shown("Calibration"); },
           [&] {
+            movingWhenShown = MonochromatorMoving();
             calibrationShown =
                 ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
             ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
           }}});
-    timed.waits.callAfter(100, &dialog, [&] { child<QPushButton>(dialog, button)->click(); });
+    timed.waits.callAfter(100, &dialog, [&] { child<QPushButton>(dialog, c.button)->click(); });
     MoveMonochromator(timed, drivers.findings(), 1, 450);
-    const bool calibration = std::string(button) == "CalibrationButton_1";
+    if (c.secondMove) {
+      ASSERT_EQ(calibrationShown, "(not shown)") << "opened inside the first move";
+      MoveMonochromator(timed, drivers.findings(), 0, 250);
+    }
+    const bool calibration = std::string(c.button) == "CalibrationButton_1";
     timed.waits.runUntil(
         [&] {
           return !MonochromatorMoving() && (!calibration || user.done()) &&
@@ -195,49 +210,14 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
         5000);
 
     EXPECT_EQ(calibrationShown, calibration ? "450" : "(not shown)");
+    EXPECT_FALSE(movingWhenShown) << "opened while a move was under way";
     EXPECT_EQ(board.stepperPosition(1), 450 * 16);
     EXPECT_EQ(gCurrentWavelengths[1], 450.0f);
+    EXPECT_EQ(gCurrentWavelengths[0], c.secondMove ? 250.0f : 300.0f);
     if (!calibration) {
       EXPECT_EQ(gMonochromatorsReady, -1);
     }
   }
-  EXPECT_TRUE(answers.texts().empty());
-}
-
-// The same, where the handler whose move the click waited for starts another as soon as that one
-// ends (a scan stepping the emission monochromator, then the excitation one): the Calibration,
-// asked for at the first move's stop, waits for the second too and opens once both stand.
-TEST_F(ConfigZel450Test, CalibrationWaitingForAMoveAlsoWaitsForTheMoveStartedAsItEnds) {
-  using fxtest::ScreenUser;
-  board.setReferenceSwitch(1, 0);
-  board.setStepperPosition(0, 300 * 16);
-  board.setStepperPosition(1, 500 * 16);
-  gCurrentWavelengths = {300, 500};
-  gMotorDirection = {0, 0};
-  ConfigZEL450 dialog{drivers, installed};
-  dialog.show();
-  std::string calibrationShown = "(not shown)";
-  bool movingWhenShown = false;
-  ScreenUser user(
-      {{[] { return ScreenUser::shown("Calibration"); },
-        [&] {
-          movingWhenShown = MonochromatorMoving();
-          calibrationShown =
-              ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
-          ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
-        }}});
-  timed.waits.callAfter(100, &dialog,
-                        [&] { child<QPushButton>(dialog, "CalibrationButton_1")->click(); });
-  MoveMonochromator(timed, drivers.findings(), 1, 450);
-  ASSERT_EQ(calibrationShown, "(not shown)") << "opened during the first move";
-  MoveMonochromator(timed, drivers.findings(), 0, 250);
-  timed.waits.runUntil(
-      [&] { return !MonochromatorMoving() && user.done() && !ScreenUser::shown("Calibration"); },
-      5000);
-  EXPECT_EQ(calibrationShown, "450");
-  EXPECT_FALSE(movingWhenShown) << "opened during the second move";
-  EXPECT_EQ(gCurrentWavelengths[0], 250.0f);
-  EXPECT_EQ(board.stepperPosition(0), 250 * 16);
   EXPECT_TRUE(answers.texts().empty());
 }
 
