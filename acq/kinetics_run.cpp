@@ -143,9 +143,7 @@ KineticsRun::KineticsRun(KineticsInstruments& instruments, KineticsAcquisition& 
   protocolTimer_.setInterval(kProtocolPollMs);
   connect(&protocolTimer_, &platform::ClockTimer::timeout, this, [this] {
     // The tick's library calls run events: the window may close and the run go meanwhile.
-    const platform::RunLife::Alive self = life_.alive();
-    protocolTick();
-    if (!self) return;
+    if (!life_.call([this] { protocolTick(); })) return;
     // The poll goes on until a tick stopped it; a tick that restarted it keeps its start.
     if (pollOn_ && !protocolTimer_.isActive()) protocolTimer_.start();
   });
@@ -177,7 +175,22 @@ ProtocolChannel* KineticsRun::protocolChannel() {
   return source_ ? source_->protocolChannel() : nullptr;
 }
 
-KineticsRun::~KineticsRun() = default;
+KineticsRun::~KineticsRun() {
+  // A run that goes stops what it started: the board disarmed and no longer heard, the channel
+  // stopped; the hold then gives the right back. Nothing of the run is told any more.
+  blockSignals(true);
+  stopPoll();
+  j810Restart_.stop();
+  if (!source_ || state_ == State::Idle) return;
+  if (ProtocolChannel* channel = source_->protocolChannel();
+      channel && source_->kind() == KineticsSource::Kind::Conductimeter) {
+    if (!channel->waits()) channel->stopChannel();
+  } else if (state_ != State::ImpedanceSpectrum) {
+    source_->stop();
+  }
+  if (state_ != State::ImpedanceSpectrum && source_->heard()) source_->release();
+  stopHearing();
+}
 
 void KineticsRun::setClock(platform::Clock* clock) {
   clock_ = clock;
@@ -223,15 +236,14 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   // One acquisition at a time, in any window: the right to acquire is taken before anything
   // that lets events run, so that a Run meanwhile (here or in another window) is refused.
   if (state_ == State::ImpedanceSpectrum) {
-    emit message(kImpedanceSpectrumRunsMessage, MessageKind::Refusal);
+    (void)say(kImpedanceSpectrumRunsMessage, MessageKind::Refusal);
     return StartResult::Busy;
   }
   if (active() || starting_) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
-  const platform::RunLife::Alive self = life_.alive();
-  const bool refused = refusesStart();
-  if (!self) return StartResult::Refused;
-  if (refused) {
+  const std::optional<bool> refused = refusesStart();
+  if (!refused) return StartResult::Refused;
+  if (*refused) {
     hold_.release();
     return StartResult::Refused;
   }
@@ -240,7 +252,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   KineticsSource& source = instruments_.kineticsSource();
   if (ProtocolChannel* channel = source.protocolChannel(); channel && channel->waits()) {
     hold_.release();
-    emit message(kLibraryWaitsMessage, MessageKind::Refusal);
+    (void)say(kLibraryWaitsMessage, MessageKind::Refusal);
     return StartResult::Busy;
   }
   // The window's handlers of these may show a box: the run may go in them.
@@ -257,10 +269,11 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   stopWhileStarting_ = false;
   const KineticsSource::Kind kind = source_->kind();
   const bool conductimeter = kind == KineticsSource::Kind::Conductimeter;
-  const bool sourceReady = conductimeter || startSource(request);
-  if (!self) return StartResult::SourceFailed;
+  const std::optional<bool> sourceReady =
+      conductimeter ? std::optional<bool>(true) : life_.call([&] { return startSource(request); });
+  if (!sourceReady) return StartResult::SourceFailed;
   starting_ = false;
-  if (!sourceReady || std::exchange(stopWhileStarting_, false)) {
+  if (!*sourceReady || std::exchange(stopWhileStarting_, false)) {
     // A start that fails or is stopped leaves the window at rest, with nothing of the run to
     // save.
     if (source_->heard()) source_->release();
@@ -282,10 +295,10 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   if (conductimeter) {
     acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
     acquisition_.RunHasData = false;
-    const bool running = runVorlex();
-    if (!self) return StartResult::Started;
-    if (!running) {
-      end();
+    const std::optional<bool> running = runVorlex();
+    if (!running) return StartResult::Started;
+    if (!*running) {
+      (void)end();
       return StartResult::Started;
     }
   } else if (kind == KineticsSource::Kind::Board) {
@@ -301,24 +314,31 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   return StartResult::Started;
 }
 
-bool KineticsRun::refusesStart() {
-  // The run replaces the curves. A run gone during the question is refused (its caller sees it
-  // gone).
+std::optional<bool> KineticsRun::refusesStart() {
+  // The run replaces the curves.
   if (confirmDiscardUnsaved) {
     const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
-    if (!discard || !*discard) return true;
+    if (!discard) return std::nullopt;
+    if (!*discard) return true;
   }
   // A titration follows its sequence, point by point with the titrator.
   if (!acquisition_.ScopeCopy.TitrationMode) return false;
-  if (!titrator::gAutoTitration.Defined) {
-    emit message("Titration sequence is not defined. Impossible to run !", MessageKind::Refusal);
+  const char* refusal = !titrator::gAutoTitration.Defined
+                            ? "Titration sequence is not defined. Impossible to run !"
+                        : !titrator::gTitratorRunOpen ? "Titrator must be ready for shots"
+                                                      : nullptr;
+  if (refusal) {
+    if (!say(refusal, MessageKind::Refusal)) return std::nullopt;
     return true;
   }
-  if (!titrator::gTitratorRunOpen) {
-    emit message("Titrator must be ready for shots", MessageKind::Refusal);
-    return true;
-  }
-  return titrator::gTitrationCut && confirmRunAfterCut && !confirmRunAfterCut();
+  if (!titrator::gTitrationCut || !confirmRunAfterCut) return false;
+  const std::optional<bool> runAnyway = life_.call([&] { return confirmRunAfterCut(); });
+  if (!runAnyway) return std::nullopt;
+  return !*runAnyway;
+}
+
+bool KineticsRun::say(const std::string& text, MessageKind kind) {
+  return life_.call([&] { emit message(text, kind); });
 }
 
 bool KineticsRun::startSource(const StartRequest& request) {
@@ -341,25 +361,24 @@ bool KineticsRun::startSource(const StartRequest& request) {
 }
 
 bool KineticsRun::startBoard() {
-  if (source_->arm() == KineticsSource::ArmResult::Armed) return true;
-  end();
+  const std::optional<KineticsSource::ArmResult> armed = life_.call([&] { return source_->arm(); });
+  if (!armed) return false;
+  if (*armed == KineticsSource::ArmResult::Armed) return true;
+  (void)end();
   return false;
 }
 
 void KineticsRun::sourceFailed(const std::string& text, KineticsSource::Failure kind) {
   switch (kind) {
-    case KineticsSource::Failure::Event: {
+    case KineticsSource::Failure::Event:
       // The message first; the window may have ended the run meanwhile.
-      const platform::RunLife::Alive self = life_.alive();
-      emit message(text, MessageKind::Notice);
-      if (self) boardError();
+      if (say(text, MessageKind::Notice)) boardError();
       break;
-    }
     case KineticsSource::Failure::BoardCall:
-      emit message(text, MessageKind::BoardFailure);
+      (void)say(text, MessageKind::BoardFailure);
       break;
     case KineticsSource::Failure::NoSource:
-      emit message(text, MessageKind::NoSource);
+      (void)say(text, MessageKind::NoSource);
       break;
   }
 }
@@ -367,26 +386,35 @@ void KineticsRun::sourceFailed(const std::string& text, KineticsSource::Failure 
 // ----- Stop --------------------------------------------------------------------------------------
 
 void KineticsRun::stopNow() {
-  // During Run's exchange of the J-810's parameters: the start ends when the exchange does.
-  if (starting_) {
+  // During a start (the J-810's parameters, the conductimeter's protocol taken and started, the
+  // next run of a series): the start ends when the instrument has answered, and stops.
+  if (starting_ && state_ != State::ImpedanceSpectrum) {
     stopWhileStarting_ = true;
     return;
   }
   if (!active()) return;
-  const platform::RunLife::Alive self = life_.alive();
-  if (source_->kind() == KineticsSource::Kind::Conductimeter) {
-    stopProtocol();
-  } else {
-    source_->stop();
-  }
-  if (!self) return;
-  end();
+  const bool stopped = source_->kind() == KineticsSource::Kind::Conductimeter
+                           ? stopProtocol()
+                           : life_.call([&] { source_->stop(); });
+  if (!stopped || !end()) return;
   emit interrupted();
 }
 
-void KineticsRun::end() {
+bool KineticsRun::endStoppedStart(bool channelStarted) {
+  // The channel may have started before the Stop was heard: it stops, and the run ends stopped.
+  if (ProtocolChannel* channel = protocolChannel(); channelStarted && channel) {
+    if (!life_.call([&] { channel->stopChannel(); })) return false;
+  }
+  HideStatus();
+  if (state_ == State::ImpedanceSpectrum) return endImpedanceSpectrum(kImpedanceSpectrumStoppedText);
+  if (!end()) return false;
+  emit interrupted();
+  return true;
+}
+
+bool KineticsRun::end() {
   // Only an acquisition in progress ends.
-  if (!active()) return;
+  if (!active()) return true;
   source_->release();
   stopHearing();
   j810Restart_.stop();
@@ -395,17 +423,18 @@ void KineticsRun::end() {
   platform::Beep();
   acquisition_.ScopeCopy.Trigger = setUpTrigger_;
   setState(State::Idle);
-  emit ended();
+  if (!life_.call([&] { emit ended(); })) return false;
   // The shot texts go into the headers; the controller stops unless repeated shots run.
   copyShotTextsToHeaders();
-  emit controllerStopDue();
+  if (!life_.call([&] { emit controllerStopDue(); })) return false;
   // A run stopped before its first point leaves only empty curves: nothing to save.
   window_.DataSaved = acquisition_.RunHasData ? core::kFalse : core::kTrue;
   hold_.release();
   // A titration cut short leaves the titrator adding liquid that nothing records: it pauses.
   if (acquisition_.ScopeCopy.TitrationMode && !std::exchange(titrationComplete_, false)) {
-    titrator::CutTitratorRun(kTitrationCutText);
+    return life_.call([] { titrator::CutTitratorRun(kTitrationCutText); });
   }
+  return true;
 }
 
 void KineticsRun::clearPointsNotReached() {
@@ -435,7 +464,7 @@ void KineticsRun::clearPointsNotReached() {
 
 bool KineticsRun::restartInput() {
   if (source_->resume()) return true;
-  end();
+  (void)end();
   return false;
 }
 
@@ -447,7 +476,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 
   setState(State::Running);
   resetChannelFileNames();
-  if (s.Trigger) emit shotInProgress();
+  if (s.Trigger && !life_.call([&] { emit shotInProgress(); })) return;
 
   const BlockOutcome o =
       ProcessKineticsBlock(acquisition_, block, window_.Plots, logY_ ? core::kTrue : core::kFalse,
@@ -460,11 +489,11 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
     if (o.Redraw) emit pointsReady(o.DrawFirst, o.DrawEnd);
     if (o.LastTitrationPoint) {
       titrationComplete_ = true;
-      end();
+      (void)end();
       return;
     }
     if (o.TriggerNow && !source_->setUpAgain(acquisition_)) {
-      end();
+      (void)end();
       return;
     }
     if (s.Trigger) setState(State::WaitingForTrigger);
@@ -488,15 +517,17 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
   if (o.ShotComplete) {
     source_->hold();
     copyShotTextsToHeaders();
-    if (nextShotFollows()) {
-      emit controllerStopDue();
+    const std::optional<bool> next = nextShotFollows();
+    if (!next) return;
+    if (*next) {
+      if (!life_.call([&] { emit controllerStopDue(); })) return;
       if (!restartInput()) return;
     }
   }
 
   if (o.Overrange || o.ConversionFailed || acquisition_.LogError) {
     platform::Beep();
-    if (acquisition_.LogError) end();
+    if (acquisition_.LogError) (void)end();
   }
 }
 
@@ -505,20 +536,19 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 void KineticsRun::startJ810Measurement() {
   // A restart due after the end of the acquisition starts nothing.
   if (!active()) return;
-  const platform::RunLife::Alive self = life_.alive();
-  const KineticsSource::ArmResult armed = source_->arm();
+  const std::optional<KineticsSource::ArmResult> armed = life_.call([&] { return source_->arm(); });
+  if (!armed) return;
   // Another exchange (a reading of the meters between two shots) holds the port: the start
   // follows it.
-  if (armed == KineticsSource::ArmResult::Deferred) {
-    if (self) j810Restart_.start();
+  if (*armed == KineticsSource::ArmResult::Deferred) {
+    j810Restart_.start();
     return;
   }
   // The start holds the port until the measurement has ended. One that ended without its final
   // status (no answer, a stream that stopped) ends the acquisition, unless Stop, an error
   // record or the end of the shot already did.
-  if (!self || armed == KineticsSource::ArmResult::Armed || !active()) return;
-  emit message(kJ810MeasurementFailedText, MessageKind::Notice);
-  end();
+  if (*armed == KineticsSource::ArmResult::Armed || !active()) return;
+  if (say(kJ810MeasurementFailedText, MessageKind::Notice)) (void)end();
 }
 
 void KineticsRun::acquireddata_J810(const std::string& recep) {
@@ -538,27 +568,28 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
   if (newPoints) resetChannelFileNames();
 
   if (r.End == J810ShotEnd::Error) {
-    emit message("Measurement error.", MessageKind::Notice);
-    end();
+    if (!say("Measurement error.", MessageKind::Notice) || !end()) return;
   } else if (r.End == J810ShotEnd::Normal) {
     setState(State::Pending);
-    if (nextShotFollows()) j810Restart_.start();
+    const std::optional<bool> next = nextShotFollows();
+    if (!next) return;
+    if (*next) j810Restart_.start();
   }
   const bool shotEnded = r.End != J810ShotEnd::None;
   if (shotEnded) core::gSerialStatus = core::kSerialAccepted;
 
   if (!newPoints) return;
-  if (s.Trigger && !shotEnded) emit shotInProgress();
+  if (s.Trigger && !shotEnded && !life_.call([&] { emit shotInProgress(); })) return;
   emit pointsReady(1, acquisition_.NextPoint + 1);
 }
 
 // ----- End of a shot and averages ----------------------------------------------------------------
 
-bool KineticsRun::nextShotFollows() {
+std::optional<bool> KineticsRun::nextShotFollows() {
   const ScopeSettings& s = acquisition_.ScopeCopy;
-  if (acquisition_.StopAtEnd || s.Trigger) keepEndedShot();
+  if ((acquisition_.StopAtEnd || s.Trigger) && !keepEndedShot()) return std::nullopt;
   if (acquisition_.StopAtEnd) {
-    end();
+    if (!end()) return std::nullopt;
     return false;
   }
   if (!active()) return false;
@@ -570,30 +601,32 @@ bool KineticsRun::nextShotFollows() {
   return true;
 }
 
-void KineticsRun::keepEndedShot() {
+bool KineticsRun::keepEndedShot() {
   emit shotEnded(true);
   window_.DataSaved = core::kFalse;
-  if (autoAdd_) addToAverage();
-  if (data::gSavePlus.AutoSaveTraces) {
-    data::SavePlusSettings& plus = data::gSavePlus;
-    plus.ConfirmOverwrite = core::kFalse;
-    emit autoSaveDue(false);
-    plus.ConfirmOverwrite = core::kTrue;
-  }
+  if (autoAdd_ && !addToAverage()) return false;
+  if (!data::gSavePlus.AutoSaveTraces) return true;
+  data::SavePlusSettings& plus = data::gSavePlus;
+  plus.ConfirmOverwrite = core::kFalse;
+  const bool stayed = life_.call([&] { emit autoSaveDue(false); });
+  plus.ConfirmOverwrite = core::kTrue;
+  return stayed;
 }
 
-void KineticsRun::addToAverage() {
+bool KineticsRun::addToAverage() {
   acquisition_.AverageCount = static_cast<std::int16_t>(acquisition_.AverageCount + 1);
   AddShotsToAverages(window_.Plots, acquisition_.AverageCount, acquisition_.TotalPoints);
-  emit averageAdded(acquisition_.AverageCount);
+  if (!life_.call([&] { emit averageAdded(acquisition_.AverageCount); })) return false;
   data::SavePlusSettings& plus = data::gSavePlus;
-  if (plus.AutoSaveAverages && acquisition_.AveragesAutosaved < acquisition_.AverageCount &&
-      acquisition_.AverageCount > 0) {
-    plus.ConfirmOverwrite = core::kFalse;
-    emit autoSaveDue(true);
-    plus.ConfirmOverwrite = core::kTrue;
-    acquisition_.AveragesAutosaved = acquisition_.AverageCount;
-  }
+  if (!plus.AutoSaveAverages || acquisition_.AveragesAutosaved >= acquisition_.AverageCount ||
+      acquisition_.AverageCount <= 0)
+    return true;
+  // Counted as saved when asked for: the save's handler may close the window.
+  acquisition_.AveragesAutosaved = acquisition_.AverageCount;
+  plus.ConfirmOverwrite = core::kFalse;
+  const bool stayed = life_.call([&] { emit autoSaveDue(true); });
+  plus.ConfirmOverwrite = core::kTrue;
+  return stayed;
 }
 
 void KineticsRun::clearAverage() {
@@ -624,24 +657,51 @@ void KineticsRun::resetChannelFileNames() {
 
 // ----- Conductimetry protocols -------------------------------------------------------------------
 
-bool KineticsRun::loadAndStartProtocol(const std::string& storedFile, const cond::ParamEntry* table,
-                                       int count) {
+std::optional<bool> KineticsRun::loadAndStartProtocol(const std::string& storedFile,
+                                                      const cond::ParamEntry* table, int count) {
   ProtocolChannel* channel = protocolChannel();
   const std::string file = cond::TechniqueFilePath(storedFile);
   const std::vector<ProtocolParam> params = cond::ToProtocolParams(table, count);
-  const platform::RunLife::Alive self = life_.alive();
-  const std::int32_t loaded = channel ? channel->loadProtocol(file, params) : -1;
-  if (!self) return false;
-  if (loaded != 0) {
-    emit message("Impossible to load protocol", MessageKind::Refusal);
+  const std::optional<std::int32_t> loaded =
+      life_.call([&] { return channel ? channel->loadProtocol(file, params) : -1; });
+  if (!loaded) return std::nullopt;
+  // A Stop while the instrument took the technique: the channel is not started.
+  if (stopWhileStarting_) return false;
+  if (*loaded != 0) {
+    if (!say("Impossible to load protocol", MessageKind::Refusal)) return std::nullopt;
     return false;
   }
-  const std::int32_t started = channel->startChannel();
-  if (!self) return false;
-  if (started != 0) {
-    emit message("Impossible to start protocol", MessageKind::Refusal);
+  const std::optional<std::int32_t> started = life_.call([&] { return channel->startChannel(); });
+  if (!started) {
+    // Gone while the channel started: it is left stopped.
+    channel->stopChannel();
+    return std::nullopt;
+  }
+  if (*started != 0) {
+    if (!say("Impossible to start protocol", MessageKind::Refusal)) return std::nullopt;
     return false;
   }
+  return true;
+}
+
+std::optional<bool> KineticsRun::startProtocol(std::uint8_t protocol, const std::string& storedFile,
+                                               const cond::ParamEntry* table, int count,
+                                               std::int32_t expected) {
+  // The start lets events run: a Stop meanwhile is kept for its end, which stops what started.
+  protocol_.cond_Protocol = protocol;
+  starting_ = true;
+  stopWhileStarting_ = false;
+  const std::optional<bool> started = loadAndStartProtocol(storedFile, table, count);
+  if (!started) return std::nullopt;
+  starting_ = false;
+  if (std::exchange(stopWhileStarting_, false)) {
+    if (!endStoppedStart(*started)) return std::nullopt;
+    return false;
+  }
+  if (!*started) return false;
+  protocol_.start(protocol, expected);
+  ShowStatus("Protocol running");
+  startPoll();
   return true;
 }
 
@@ -649,13 +709,13 @@ bool KineticsRun::startImpedanceSpectrum() {
   // The spectrum measures on the channel a Vorlex series would use, and fills the protocol's
   // buffer: it is refused while this run or another measures, before anything is touched.
   if (measuring() || starting_) {
-    emit message(state_ == State::ImpedanceSpectrum ? kImpedanceSpectrumRunsMessage
-                                                    : kAcquisitionRunsMessage,
-                 MessageKind::Refusal);
+    (void)say(state_ == State::ImpedanceSpectrum ? kImpedanceSpectrumRunsMessage
+                                                 : kAcquisitionRunsMessage,
+              MessageKind::Refusal);
     return false;
   }
   if (!hold_.take(instruments_.acquisitionRight())) {
-    emit message(kAcquisitionRunsMessage, MessageKind::Refusal);
+    (void)say(kAcquisitionRunsMessage, MessageKind::Refusal);
     return false;
   }
   // No kinetics acquisition: the spectrum goes through the conductimeter's channel, which the
@@ -663,52 +723,46 @@ bool KineticsRun::startImpedanceSpectrum() {
   source_ = &instruments_.kineticsSource();
   setState(State::ImpedanceSpectrum);
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
-  protocol_.cond_Protocol = cond::kProtocolZpot;
   cond::FillZpotParams();
-  const platform::RunLife::Alive self = life_.alive();
-  const bool started =
-      loadAndStartProtocol(s.zpot_file, cond::gZpotParams.data(), cond::kZpotParamCount);
-  if (!self) return false;
-  if (!started || state_ != State::ImpedanceSpectrum) {
-    // Refused by the instrument (its message shown), or stopped meanwhile.
-    if (state_ == State::ImpedanceSpectrum) setState(State::Idle);
+  const std::optional<bool> started =
+      startProtocol(cond::kProtocolZpot, s.zpot_file, cond::gZpotParams.data(),
+                    cond::kZpotParamCount, s.Zpotnbpoints);
+  if (!started) return false;
+  if (!*started && state_ == State::ImpedanceSpectrum) {
+    // Refused by the instrument (its message shown).
+    setState(State::Idle);
     hold_.release();
-    return false;
   }
-  protocol_.start(cond::kProtocolZpot, s.Zpotnbpoints);
-  ShowStatus("Protocol running");
-  startPoll();
-  return true;
+  return *started;
 }
 
-bool KineticsRun::runVorlex() {
+std::optional<bool> KineticsRun::runVorlex() {
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
-  protocol_.cond_Protocol = cond::kProtocolVorlex;
   cond::FillVorlexParams();
-  const platform::RunLife::Alive self = life_.alive();
-  if (!loadAndStartProtocol(s.vorlex_file, cond::gVorlexParams.data(), cond::kVorlexParamCount) ||
-      !self)
-    return false;
-  protocol_.start(cond::kProtocolVorlex, s.Vorlexrepeat);
-  ShowStatus("Protocol running");
-  startPoll();
-  return true;
+  return startProtocol(cond::kProtocolVorlex, s.vorlex_file, cond::gVorlexParams.data(),
+                       cond::kVorlexParamCount, s.Vorlexrepeat);
 }
 
-void KineticsRun::stopProtocol() {
+bool KineticsRun::stopProtocol() {
+  // During the protocol's start: the start ends when the instrument has answered.
+  if (starting_) {
+    stopWhileStarting_ = true;
+    return true;
+  }
   stopPoll();
   protocol_.RerunPending = false;
-  const platform::RunLife::Alive self = life_.alive();
-  if (ProtocolChannel* channel = protocolChannel()) channel->stopChannel();
-  if (!self) return;
+  if (ProtocolChannel* channel = protocolChannel();
+      channel && !life_.call([&] { channel->stopChannel(); }))
+    return false;
   HideStatus();
-  if (state_ == State::ImpedanceSpectrum) endImpedanceSpectrum(kImpedanceSpectrumStoppedText);
+  if (state_ == State::ImpedanceSpectrum) return endImpedanceSpectrum(kImpedanceSpectrumStoppedText);
+  return true;
 }
 
-void KineticsRun::endImpedanceSpectrum(const char* why) {
+bool KineticsRun::endImpedanceSpectrum(const char* why) {
   setState(State::Idle);
   hold_.release();
-  if (why) emit message(why, MessageKind::Notice);
+  return !why || say(why, MessageKind::Notice);
 }
 
 void KineticsRun::protocolTick() {
@@ -717,45 +771,47 @@ void KineticsRun::protocolTick() {
   if (!channel || channel->waits()) return;
   // Each library call below runs events: Stop or the window's close may come meanwhile, and
   // the run may be gone when it returns.
-  const platform::RunLife::Alive self = life_.alive();
   // The next run of a Vorlex series.
   if (protocol_.RerunPending) {
     protocol_.RerunPending = false;
     stopPoll();
     // A run that cannot be loaded or started ends the series after its message.
-    const bool running = runVorlex();
-    if (!self || running) return;
-    end();
+    const std::optional<bool> running = runVorlex();
+    if (running && !*running) (void)end();
     return;
   }
   // The channel's state and the data block waiting on it.
   const std::int64_t polledAt = nowMs();
   PtxChannelInfo info{};
-  channel->readChannelInfo(info);
+  // A run that went during a call could not stop its channel (the bench's) while the call
+  // waited: it is stopped once the call has returned.
+  const auto leaveChannel = [channel] { channel->stopChannel(); };
+  if (!life_.call([&] { channel->readChannelInfo(info); })) return leaveChannel();
   // A stop meanwhile ends the tick.
-  if (!self || !pollOn_) return;
+  if (!pollOn_) return;
   std::vector<float> block(cond::kDataBlockSize, 0.0f);
   PtxDataHeader header{};
-  const std::int32_t result = channel->readData(block, header);
+  const std::optional<std::int32_t> result =
+      life_.call([&] { return channel->readData(block, header); });
+  if (!result) return leaveChannel();
   // A stop meanwhile leaves the block unused.
-  if (!self || !pollOn_ || !measuring()) return;
+  if (!pollOn_ || !measuring()) return;
   // A failed call (the library busy with another call, a lost exchange) tells nothing about the
   // run; only when the calls keep failing is the run given up, counted from the start of the
   // first failing poll (a silent instrument holds each call for the library's time-out).
-  switch (cond::ClassifyPoll(protocol_, result, header, polledAt, nowMs())) {
+  switch (cond::ClassifyPoll(protocol_, *result, header, polledAt, nowMs())) {
     case cond::PollResult::Skipped:
       return;
     case cond::PollResult::Lost: {
       const bool series = active();
       // The message below tells why a spectrum ended.
-      if (state_ == State::ImpedanceSpectrum) endImpedanceSpectrum(nullptr);
-      stopProtocol();
-      if (!self) return;
+      if (state_ == State::ImpedanceSpectrum) (void)endImpedanceSpectrum(nullptr);
+      if (!stopProtocol()) return;
       if (series) {
-        end();
+        if (!end()) return;
         emit interrupted();
       }
-      emit message("Connection with the instrument lost", MessageKind::Refusal);
+      (void)say("Connection with the instrument lost", MessageKind::Refusal);
       return;
     }
     default:
@@ -777,18 +833,18 @@ void KineticsRun::protocolTick() {
   if (protocol_.cond_Protocol == cond::kProtocolZpot) {
     if (state_ != State::ImpedanceSpectrum) return;
     const bool cut = protocol_.ReceivedRows < protocol_.ExpectedRows;
-    endImpedanceSpectrum(nullptr);
-    const platform::RunLife::Alive self = life_.alive();
-    emit impedanceSpectrumDone();
-    if (self && cut) emit message(kImpedanceSpectrumCutText, MessageKind::Notice);
+    (void)endImpedanceSpectrum(nullptr);
+    if (!life_.call([&] { emit impedanceSpectrumDone(); })) return;
+    if (cut) (void)say(kImpedanceSpectrumCutText, MessageKind::Notice);
     return;
   }
   if (protocol_.cond_Protocol != cond::kProtocolVorlex) return;
   // A Vorlex run is complete: drawn; the series ends or waits for its next run.
-  emit vorlexRunDone();
+  if (!life_.call([&] { emit vorlexRunDone(); })) return;
   setState(State::Pending);
   // Stop Now while the run was kept (its autosave may wait on a message box) ends the series too.
-  if (!nextShotFollows()) return;
+  const std::optional<bool> next = nextShotFollows();
+  if (!next || !*next) return;
   // The drawing put the window's controls at rest: the series goes on, so they are locked again
   // (the acquisition stays busy: no other window may start one between two runs).
   emit seriesContinues();

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "acq/daq_names.h"
@@ -156,9 +157,10 @@ class KineticsRun : public QObject {
   // Stop at End: the current shot completes, then the acquisition ends.
   void stopAtEnd() { acquisition_.StopAtEnd = core::kTrue; }
   // A board error or warning (its message shown): the acquisition ends.
-  void boardError() { end(); }
-  // EndKineticsAcquisition: back to rest, when an acquisition is in progress.
-  void end();
+  void boardError() { (void)end(); }
+  // EndKineticsAcquisition: back to rest, when an acquisition is in progress. False when the run
+  // went in a handler of its end.
+  bool end();
 
   // A data event of the board (the run hears the board's own while it acquires).
   void acquireddata(const AcquiredBlock& block);
@@ -171,7 +173,8 @@ class KineticsRun : public QObject {
 
   // The averages: Add (also Auto Add at the end of a shot, and the Vorlex series), and clearavg's
   // emptying (the window returns to the shots view first).
-  void addToAverage();
+  // False when the run went in a handler (the autosave of the averages).
+  bool addToAverage();
   void clearAverage();
 
   // The conductimeter's protocols. The impedance spectrum is a run of its own, outside any
@@ -180,15 +183,16 @@ class KineticsRun : public QObject {
   // the conductimeter source.
   bool startImpedanceSpectrum();
   // StopProtocol: the channel and the poll stopped; what was received is not shown (a spectrum
-  // stopped says so).
-  void stopProtocol();
+  // stopped says so). During the protocol's start, the start ends stopped once the instrument
+  // has answered. False when the run went meanwhile.
+  bool stopProtocol();
   // A tick of the protocol's poll (Timer1, every 100 ms while a protocol runs).
   void protocolTick();
   platform::ClockTimer& protocolTimer() { return protocolTimer_; }
   cond::ProtocolRun& protocol() { return protocol_; }
 
  signals:
-  // The state changed (the label follows it).
+  // The state changed (the label follows it). Handlers run no events.
   void stateChanged(acq::KineticsRun::State state);
   // Run checked the set-up: a titration takes the set-up again (the window's InitDMA with
   // Shift 1) before its run.
@@ -200,22 +204,23 @@ class KineticsRun : public QObject {
   // Back at rest (EndKineticsAcquisition): buttons, locks, save menus and Exit back.
   void ended();
   // The acquisition was stopped before its end (Stop Now, a lost instrument): the average
-  // controls are enabled without Add.
+  // controls are enabled without Add. Handlers run no events.
   void interrupted();
   // A data event of the board came; its points are about to be made (the display tells what
-  // they need of it: setLogY).
+  // they need of it: setLogY). Handlers run no events.
   void dataEvent();
-  // The channel curves are named "Channel<n>" again and unsaved (at each data event).
+  // The channel curves are named "Channel<n>" again and unsaved (at each data event). Handlers
+  // run no events.
   void channelsRenamed();
   // Points of a triggered shot come: the averages and the saving wait for its end, and the
   // shots are shown.
   void shotInProgress();
-  // Points first .. end - 1 of every shown channel are to be drawn.
+  // Points first .. end - 1 of every shown channel are to be drawn. Handlers run no events.
   void pointsReady(std::int32_t first, std::int32_t end);
-  // The main window's read-outs of the newest point.
+  // The main window's read-outs of the newest point. Handlers run no events.
   void readouts(const graph::ChannelReadoutTexts& texts);
   // A shot ended; kept (Stop at End, or a triggered shot): the average controls are enabled
-  // with Add, before Auto Add and the autosave.
+  // with Add, before Auto Add and the autosave. Handlers run no events.
   void shotEnded(bool kept);
   // The averages hold `count` shots now (Add): the window shows them.
   void averageAdded(std::int16_t count);
@@ -230,7 +235,7 @@ class KineticsRun : public QObject {
   void impedanceSpectrumDone();
   void vorlexRunDone();
   // A Vorlex run was drawn (which put the window at rest) and the series goes on: the window is
-  // locked again.
+  // locked again. Handlers run no events.
   void seriesContinues();
 
  private:
@@ -241,27 +246,41 @@ class KineticsRun : public QObject {
   bool startBoard();
   void hear(KineticsSource& source);
   void stopHearing();
-  // The refusals of Run once the right is taken: false after the message, the right given back.
-  bool refusesStart();
+  // The refusals of Run once the right is taken: true after the message; empty when the run
+  // went in a question or a message.
+  std::optional<bool> refusesStart();
+  // The run's message; false when the run went in its box.
+  [[nodiscard]] bool say(const std::string& text, MessageKind kind);
   ProtocolChannel* protocolChannel();
   void sourceFailed(const std::string& text, KineticsSource::Failure kind);
   bool restartInput();
   // A shot has ended: it is kept at Stop at End and when triggered, and Stop at End ends the run.
-  // True when the run goes on (the curves unsaved, re-armed for a trigger) to the next shot.
-  bool nextShotFollows();
-  void keepEndedShot();
+  // True when the run goes on (the curves unsaved, re-armed for a trigger) to the next shot;
+  // empty when the run went in a handler of the shot's end (an autosave).
+  [[nodiscard]] std::optional<bool> nextShotFollows();
+  [[nodiscard]] bool keepEndedShot();
   void copyShotTextsToHeaders();
   void resetChannelFileNames();
-  bool runVorlex();
+  // The next Vorlex run of the series: true when it measures; false when refused (its message
+  // shown) or stopped during its start; empty when the run went meanwhile.
+  [[nodiscard]] std::optional<bool> runVorlex();
+  // Loads a protocol and starts the channel as one start that a Stop ends (then the channel
+  // stopped and the run ended as stopped); as runVorlex answers.
+  [[nodiscard]] std::optional<bool> startProtocol(std::uint8_t protocol,
+                                                  const std::string& storedFile,
+                                                  const cond::ParamEntry* table, int count,
+                                                  std::int32_t expected);
+  // A Stop came during a start: what started stops, and the run ends as stopped.
+  [[nodiscard]] bool endStoppedStart(bool channelStarted);
   // The impedance spectrum is over: the run at rest and the right given back; why, when given,
-  // is shown.
-  void endImpedanceSpectrum(const char* why);
+  // is shown. False when the run went in its box.
+  bool endImpedanceSpectrum(const char* why);
   // The points of the shot in progress beyond the last one received hold no data (Stop Now or
   // an error in the middle of a shot, after an earlier shot filled them); the curves are drawn
   // again up to that point.
   void clearPointsNotReached();
-  bool loadAndStartProtocol(const std::string& storedFile, const cond::ParamEntry* table,
-                            int count);
+  [[nodiscard]] std::optional<bool> loadAndStartProtocol(const std::string& storedFile,
+                                                         const cond::ParamEntry* table, int count);
   std::int64_t nowMs();
 
   KineticsInstruments& instruments_;
@@ -282,8 +301,10 @@ class KineticsRun : public QObject {
   bool autoAdd_ = false;
   bool logY_ = false;
   bool pollOn_ = false;             // the protocol's poll is to keep ticking
-  bool starting_ = false;           // Run prepares the source
-  bool stopWhileStarting_ = false;  // Stop Now came meanwhile
+  // A start (the source prepared, a protocol loaded and started) lets events run: a Stop
+  // meanwhile is kept for its end.
+  bool starting_ = false;
+  bool stopWhileStarting_ = false;
   bool titrationComplete_ = false;  // the titration's last point came
 };
 

@@ -51,7 +51,9 @@ double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool a
     s += (X(i + 1) - X(i)) * (Y(i) / scale + Y(i + 1) / scale) / 2;
   const double span = X(last) - X(first);
   if (subtractBaseline) {
-    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * std::fabs(span) / scale;
+    // The line's integral over the same span, taken the way the points run as the trapezoids
+    // are: a trace whose X decrease gives the integral of one whose X increase, of the other sign.
+    s -= (static_cast<double>(slope) * (X(first) + X(last)) / 2 + offset) * span / scale;
   } else if (asAverage) {
     s /= span;
   }
@@ -142,6 +144,8 @@ class TargetFile {
   }
   bool commit() { return flush() && out_.commit(); }
   std::string failureDetail() const { return out_.failureDetail(); }
+  void replaceOnly(const data::FileIdentity& expected) { out_.replaceOnly(expected); }
+  int error() const { return out_.error(); }
 
  private:
   bool flush() {
@@ -284,12 +288,16 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
     step = probe.step();
   }
   TargetFile out(path);
+  // One rewrite at a time: another one of the same file (this program's or another's) and a
+  // change made meanwhile are refused, so no shift is lost while both say they were done.
+  if (source && source->known()) out.replaceOnly(*source);
   const bool written = out.open() && (fileKind == data::kBinaryTraceFile
                                           ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
                                           : RewriteAscii(in, out, newFirstX, t0));
   if (written) data::HugeTraceReadPassed();
   if (written && !asLoaded()) return changed();
   const bool ok = written && out.commit();
+  if (!ok && out.error() == platform::kErrTargetChanged) return changed();
   // The program's own rewrite is the file the trace is read from now.
   if (ok && source) *source = data::IdentityOfFile(path);
   RewriteResult r;

@@ -216,7 +216,13 @@ struct Cursor {
   const T* end = nullptr;
 };
 
-double Interpolate(const Pt& a, const Pt& b, double x) {
+// A trace's value at x, from its points a and b around it: a point's own value where x is at its
+// X (within the merge's tolerance), else interpolated between the two. Interpolating at a
+// point's own X would give its value only in exact arithmetic, and would spread a NaN, an
+// infinity or a spike of its neighbour to it.
+double ValueAt(const Pt& a, const Pt& b, double x, double tol) {
+  if (std::fabs(x - a.x) < tol) return a.y;
+  if (std::fabs(x - b.x) < tol) return b.y;
   if (b.x == a.x) return (a.y + b.y) / 2;
   return a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
 }
@@ -262,12 +268,16 @@ class NewGridFile {
  public:
   [[gnu::always_inline]] void write(double x, double y) {
     float* b = buffer_ + used_;
-    b[0] = static_cast<float>(x);
-    b[1] = static_cast<float>(y);
+    b[0] = narrow(x, count_ + 1, true);
+    b[1] = narrow(y, count_ + 1);
     used_ += 2;
     ++count_;
     if (used_ == kFloats) flush();
   }
+  // Every value of the result goes into single precision here, which counts what it cannot
+  // hold; the fast ways leave such points to the general merge.
+  float narrow(double v, std::int64_t point, bool isX = false) { return narrow_(v, point, isX); }
+  const data::SingleNarrowing& narrowing() const { return narrow_; }
   bool finish() {
     flush();
     unsigned char c[8];
@@ -327,6 +337,7 @@ class NewGridFile {
   std::size_t used_ = 0;  // floats
   std::string path_;
   std::FILE* file_ = nullptr;
+  data::SingleNarrowing narrow_;
   std::int32_t count_ = 0;
   bool ok_ = true;
   bool done_ = false;
@@ -365,8 +376,8 @@ class WriteBehind {
   void write(double x, double y) {
     if (used_ == kFloats) handOver();
     float* b = block(filling_) + used_;
-    b[0] = static_cast<float>(x);
-    b[1] = static_cast<float>(y);
+    b[0] = out_.narrow(x, points_ + 1, true);
+    b[1] = out_.narrow(y, points_ + 1);
     used_ += 2;
     ++points_;
   }
@@ -440,6 +451,15 @@ class WriteBehind {
   std::thread writer_;
 };
 
+// Whether single precision cannot hold v (SingleNarrowing would count it), without a branch, for
+// the vector loops: they leave such a point to the general merge, which counts it.
+inline bool NotHeld(double v) {
+  const double held = static_cast<float>(v);
+  return (std::fabs(v) <= std::numeric_limits<double>::max() &&
+          std::fabs(held) > std::numeric_limits<float>::max()) |
+         ((v != 0) & (held == 0));
+}
+
 // Where a merge stands: File 1 at point i (A1) with point i + 1 next (B1), File 2 likewise at
 // j (A2, B2).
 struct MergeState {
@@ -476,8 +496,8 @@ bool AnySet(const double* flags, std::int32_t n) {
 }
 
 // Points on a common grid, where the general merge below settles into a pattern: File 2's point
-// lags one behind File 1's, each point of File 1 gets File 2 interpolated between the two
-// around it, and File 2 then steps once. P[t] is the X of File 1's point t of the stretch, Q[t]
+// lags one behind File 1's, each point of File 1 gets File 2 at its X from the two around it
+// (the later one's own value where it stands at that X), and File 2 then steps once. P[t] is the X of File 1's point t of the stretch, Q[t]
 // and Q[t + 1] those of File 2's around it (Y kYs further). The points for which every test of
 // the general merge comes out as in that pattern are written to o, in the same arithmetic;
 // returns how many (at most n). A point where File 2 has two points at one X goes the general
@@ -494,13 +514,15 @@ bool AnySet(const double* flags, std::int32_t n) {
     for (std::int32_t t = 0; t < m; ++t) {                                               \
       const double x = p[t], q0 = q[t], q1 = q[t + 1], y0 = q[t + ys];                   \
       const double d = x - q0, next = p[t + 1], run = q1 - q0;                           \
-      const double v2 = y0 + d * (static_cast<double>(q[t + 1 + ys]) - y0) / run;        \
+      const double y1n = q[t + 1 + ys];                                                  \
+      const double v2 = std::fabs(x - q1) < tol ? y1n : y0 + d * (y1n - y0) / run;        \
       const bool other = (std::fabs(d) < tol) | (x < q0) | !(next - q1 > tol) |          \
                          (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);    \
       const double y1 = p[t + ys];                                                       \
+      const double v = (ratio) ? a * y1 / v2 : a * y1 + b * v2;                          \
       o[2 * t] = static_cast<float>(p[t]);                                               \
-      o[2 * t + 1] = static_cast<float>((ratio) ? a * y1 / v2 : a * y1 + b * v2);        \
-      off[t] = other ? 1.0 : 0.0;                                                        \
+      o[2 * t + 1] = static_cast<float>(v);                                              \
+      off[t] = (other | NotHeld(p[t]) | NotHeld(v)) ? 1.0 : 0.0;                         \
     }                                                                                    \
   }
 FX_STRETCH_VALUES(SumValues, false, double)
@@ -589,12 +611,12 @@ template <bool kRatio, typename T>
       v2 = A2.y;
     } else if (A1.x < A2.x) {
       x = A2.x;
-      v1 = Interpolate(A1, B1, A2.x);
+      v1 = ValueAt(A1, B1, A2.x, tol);
       v2 = A2.y;
     } else {
       x = A1.x;
       v1 = A1.y;
-      v2 = Interpolate(A2, B2, A1.x);
+      v2 = ValueAt(A2, B2, A1.x, tol);
     }
     double v = 0;
     if constexpr (kRatio) {
@@ -607,8 +629,9 @@ template <bool kRatio, typename T>
       v = a * v1 + b * v2;
     }
     if (o == limit) o = out.flushAt(o);
-    o[0] = static_cast<float>(x);
-    o[1] = static_cast<float>(v);
+    const std::int64_t point = out.count() + (i - from) + 1;
+    o[0] = out.narrow(x, point, true);
+    o[1] = out.narrow(v, point);
     o += 2;
     ++i;
     A1 = B1;
@@ -680,16 +703,18 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
                 platform::Durability::Rebuildable)
            .ok())
     return Failure(std::string(data::kSaveFailureText));
+  data::SingleNarrowing narrow;
   for (std::int32_t i = 1; i <= N; ++i) {
     float x = 0, y = 0;
     if (!in.next(x, y)) return Failure(ReadFailure(in, source.FileName));
-    out.writePoint(x, static_cast<float>(a * y + b));
+    out.writePoint(x, narrow(a * y + b, i));
   }
   if (!in.stillAsLoaded()) return Failure(ReadFailure(in, source.FileName));
   const data::TraceWriteResult w = out.commit();
   if (!w.ok()) return Failure(w.message);
   t.FileName = path;
   t.Header.XStep = in.step();
+  r.notice = narrow.text("The result of " + OperationName(MathOp::Linear));
   r.ok = true;
   return r;
 }
@@ -771,19 +796,21 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   if (std::fabs(A1.x - A2.x) < tol) {
     out.write(A1.x, value(A1.y, A2.y));
   } else if (A1.x < A2.x) {
-    if (i < N1) out.write(A2.x, value(Interpolate(A1, B1, A2.x), A2.y));
+    if (i < N1) out.write(A2.x, value(ValueAt(A1, B1, A2.x, tol), A2.y));
   } else {
-    if (j < N2) out.write(A1.x, value(A1.y, Interpolate(A2, B2, A1.x)));
+    if (j < N2) out.write(A1.x, value(A1.y, ValueAt(A2, B2, A1.x, tol)));
   }
   if (zero) return Failure("Division by zero.");
   if (!out.finish()) return Failure(std::string(data::kSaveFailureText));
-  return Written(path, h, out.count());
+  MathResult r = Written(path, h, out.count());
+  r.notice = out.narrowing().text("The result of " + OperationName(op));
+  return r;
 }
 
 // Points 1 .. m - 1 of a stretch of the sum on one grid (x1 and x2 the X of the traces, y1 and
 // y2 their Y), X and value as the output holds them, to o from point 1 on. Each value is that of
-// the general merge, which interpolates File 2 at File 1's X between its points t - 1 and t:
-// the same arithmetic, in the same order, without the tests that the grid makes needless. The
+// the general merge, which takes File 2's own point t at File 1's X: the same arithmetic, in the
+// same order, without the tests that the grid makes needless. The
 // result counts in `off` the points not on one grid (File 1's X not File 2's), or not above the
 // one before them by more than tol and not at its X either, where the general merge would not
 // follow its lagging pattern, and in `runs` the points at the X of the one before them, whose
@@ -798,12 +825,13 @@ FX_AVX2_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const floa
                                     double tol, float* __restrict o) {
   std::uint64_t off = 0, runs = 0;
   for (std::int32_t t = 1; t < m; ++t) {
-    const double p = x1[t], q0 = x2[t - 1], q1 = x2[t], y0 = y2[t - 1];
+    const double p = x1[t], q0 = x2[t - 1], q1 = x2[t];
     const double run = q1 - q0;
-    const double v2 = y0 + (p - q0) * (static_cast<double>(y2[t]) - y0) / run;
+    const double v2 = y2[t];
+    const double v = a * static_cast<double>(y1[t]) + b * v2;
     o[2 * t - 2] = x1[t];
-    o[2 * t - 1] = static_cast<float>(a * static_cast<double>(y1[t]) + b * v2);
-    const bool lagging = (p == q1) & ((run > tol) | (run == 0));
+    o[2 * t - 1] = static_cast<float>(v);
+    const bool lagging = (p == q1) & ((run > tol) | (run == 0)) & !NotHeld(v);
     off += lagging ? 0u : 1u;
     runs += run == 0 ? 1u : 0u;
   }
@@ -811,18 +839,17 @@ FX_AVX2_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const floa
 }
 
 // File 2 as the general merge takes it at point t of a stretch, where point t starts a run of
-// points at one X (the first of them, or the only one): between its points t - 1 and t.
-inline double LaggingValue(const float* x1, const float* x2, const float* y2, std::int32_t t) {
-  return Interpolate({x2[t - 1], y2[t - 1]}, {x2[t], y2[t]}, x1[t]);
+// points at one X (the first of them, or the only one): its own point t, at File 1's X.
+inline double LaggingValue(const float* y2, std::int32_t t) {
+  return y2[t];
 }
 
 // The values of points 1 .. m - 1 of a stretch that SumOnGrid() wrote, where some are at the X
 // of the point before them. The general merge keeps File 2 where it stood for the first point of
-// such a run: every point of the run gets File 2 interpolated between the points before and at
-// the run's first X (at the trace's first X, File 2's first point). SumOnGrid() wrote the
+// such a run: every point of the run gets File 2's first point at the run's X. SumOnGrid() wrote the
 // others, so File 2's value is worked out again only where a run starts. `carry` is File 2's
 // value at point 0 of the stretch, and at point m - 1 on return.
-void SumRuns(const float* x1, const float* x2, const float* __restrict y1, const float* y2,
+bool SumRuns(const float* x2, const float* __restrict y1, const float* y2,
              std::int32_t m, double a, double b, float* __restrict o, double& carry) {
   double v2 = carry;
   std::int32_t last = 0;  // the last point not at the X of the one before it, if not yet taken
@@ -832,13 +859,16 @@ void SumRuns(const float* x1, const float* x2, const float* __restrict y1, const
       continue;
     }
     if (last != 0) {
-      v2 = LaggingValue(x1, x2, y2, last);
+      v2 = LaggingValue(y2, last);
       last = 0;
     }
-    o[2 * t - 1] = static_cast<float>(a * static_cast<double>(y1[t]) + b * v2);
+    const double v = a * static_cast<double>(y1[t]) + b * v2;
+    if (NotHeld(v)) return false;
+    o[2 * t - 1] = static_cast<float>(v);
   }
-  if (last != 0) v2 = LaggingValue(x1, x2, y2, last);
+  if (last != 0) v2 = LaggingValue(y2, last);
   carry = v2;
+  return true;
 }
 
 // Both traces binary files with as many points, of one constant step from one first X (point k
@@ -904,10 +934,11 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
       const float* const at2 = x2 + t;
       const GridCounts c = SumOnGrid(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, tol, o);
       if (c.off != 0) return false;
-      if (c.runs != 0)
-        SumRuns(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, o, carry);
-      else
-        carry = LaggingValue(at1, at2, y2.data() + t, k);
+      if (c.runs != 0) {
+        if (!SumRuns(at2, y1.data() + t, y2.data() + t, k + 1, a, b, o, carry)) return false;
+      } else {
+        carry = LaggingValue(y2.data() + t, k);
+      }
       out.settle(o + 2 * k, k);
       t += k;
     }
@@ -926,6 +957,7 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     return true;
   }
   r = Written(path, h, file.count());
+  r.notice = file.narrowing().text("The result of " + OperationName(MathOp::Sum));
   return true;
 }
 

@@ -21,6 +21,9 @@ std::string OperationName(MathOp op);
 struct MathResult {
   bool ok = false;
   std::string message;  // the text of the failure
+  // What the result's single precision could not hold (data::SingleNarrowing), said once it is
+  // shown; empty when it holds every value.
+  std::string notice;
   data::DataSet trace;  // in memory: the result; from a file: FileName is its path
   std::int32_t count = 0;
 };

@@ -38,8 +38,14 @@ std::map<const platform::Board*, daq::AcquisitionRight>& boardRights() {
 // Before every test the board-less services forget what their drivers found, and the services a
 // test installed are taken out (reported when it left them).
 const bool kSpectrometersReset = [] {
-  platform::RegisterResettable("app::Spectrometers findings", platform::kResetDrivers,
-                               [] { boardlessServices().findings() = spectro::DriverFindings{}; });
+  platform::RegisterResettable(
+      "app::Spectrometers findings", platform::kResetDrivers,
+      [] {
+        spectro::DriverFindings& found = boardlessServices().findings();
+        found = spectro::DriverFindings{};
+        found.motion.reset();
+      },
+      [] { return boardlessServices().findings().motion.events().connectedSignals(); });
   platform::RegisterResettable("app::boardRights", platform::kResetDrivers,
                                [] { boardRights().clear(); });
   return platform::RegisterHooks<gInstalledSpectrometers>("app::gInstalledSpectrometers",

@@ -67,7 +67,7 @@ void mSimul_Click() {
 
 void ShowSpectrometerAdvancedSettings() {
   if (core::gZel450Installed || core::gZel200Installed)
-    spectro::OpenPanel(&spectro::SpectrometerPanels::configZel450);
+    spectro::OpenPanel(app::Spectrometers(), &spectro::SpectrometerPanels::configZel450);
   if (core::gOrvexInstalled) diodearray::DiodeArray().ShowConfigDAD();
 }
 

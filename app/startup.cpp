@@ -183,11 +183,13 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
         // Another program holds the file: no instance of ours may run, and none may start.
         result.problem = named + " is held by the program " + programOf(holder) + " (process " +
                          std::to_string(holder) +
-                         "), which is not FLUX-ORA: end that program, or remove the file";
+                         "), which is not FLUX-ORA: end that program, then start FLUX-ORA again";
         return result;
       }
       if (err == EWOULDBLOCK) {
         result.state = InstanceLock::State::HeldByAnother;
+        result.holder = holder;
+        if (holder > 0) result.holderProgram = programOf(holder);
         return result;
       }
       result.problem = named + " cannot be locked (" + std::string(std::strerror(err)) + ")";
@@ -222,8 +224,13 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
 
 std::string OneInstanceText(const InstanceLock& lock) {
   std::string text = kOneInstanceText;
-  if (!lock.path.empty())
-    text += "\rThe lock file " + lock.path + " is held by the instance that is running.";
+  if (lock.path.empty()) return text;
+  // The holder named, so that nobody takes the lock for a leftover and removes it.
+  text += "\rThe lock file " + lock.path + " is held by the instance that is running";
+  if (lock.holder > 0)
+    text += " (" + (lock.holderProgram.empty() ? "" : "the program " + lock.holderProgram + ", ") +
+            "process " + std::to_string(lock.holder) + ")";
+  text += ".";
   return text;
 }
 

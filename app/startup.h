@@ -4,6 +4,8 @@
 // wait for the controller poll at exit. The sequences themselves are app/ui/startup_main.h
 // (start-up) and the main window's load and unload.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,6 +47,8 @@ struct InstanceLock {
   std::unique_ptr<HeldInstanceLock> lock;  // held while the program runs
   std::string path;                        // the lock file
   std::string problem;                     // why the lock is Unavailable
+  pid_t holder = 0;                         // HeldByAnother: its process, when it can be seen
+  std::string holderProgram;                // and its program
 };
 // The lock is the system's lock on the file, taken in one step: whoever takes it first holds
 // it, and a start that finds the file made but not yet locked takes that same file, so two

@@ -45,7 +45,16 @@ ChartAcquisition::ChartAcquisition(daq::ModeInstruments& instruments, ChartSetti
   connect(&timer_, &platform::ClockTimer::timeout, this, &ChartAcquisition::tick);
 }
 
-ChartAcquisition::~ChartAcquisition() = default;
+ChartAcquisition::~ChartAcquisition() {
+  // A run that goes stops what it started: the board and the timer; its hold then gives the
+  // right back. Nothing of the run is told any more.
+  blockSignals(true);
+  stopTimer();
+  if (!active()) return;
+  boardEvents_.stop();
+  board().analogInput().stop();
+  gTriggerBlockPending = core::kFalse;
+}
 
 void ChartAcquisition::setClock(platform::Clock* clock) {
   timer_.setClock(clock);
@@ -83,9 +92,9 @@ void ChartAcquisition::boardEvent(const std::string& text) {
   if (life_.call([&] { emit message(text, MessageKind::BoardEvent); })) boardError();
 }
 
-void ChartAcquisition::reportBoard(platform::BoardStatus status, const char* context) {
-  emit message(std::string(context) + " : " + board().deviceTools().errorText(status),
-               MessageKind::BoardError);
+bool ChartAcquisition::reportBoard(platform::BoardStatus status, const char* context) {
+  const std::string text = std::string(context) + " : " + board().deviceTools().errorText(status);
+  return life_.call([&] { emit message(text, MessageKind::BoardError); });
 }
 
 // ----- Set-up ------------------------------------------------------------------------------------
@@ -114,13 +123,15 @@ ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& reques
   // One acquisition at a time: the right is taken before the questions below let events run.
   if (active()) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
-  const platform::RunLife::Alive self = life_.alive();
-  const auto refuse = [this, &self] {
-    if (self) hold_.release();
+  const auto refuse = [this] {
+    hold_.release();
     return StartResult::Refused;
   };
-  if (confirmDiscardUnsaved && !confirmDiscardUnsaved()) return refuse();
-  if (!self) return StartResult::Refused;
+  if (confirmDiscardUnsaved) {
+    const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
+    if (!discard) return StartResult::Refused;
+    if (!*discard) return refuse();
+  }
   ChartSettings& s = settings_;
   // The board must take the set-up before anything changes.
   ChartTiming timing;
@@ -133,12 +144,14 @@ ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& reques
   // were.
   recording_ = request.Record;
   run_.RecordFailure = core::kFalse;
-  if (recording_ && !openRecordFiles(request.Comment)) {
-    if (!self) return StartResult::Refused;
-    recording_ = false;
-    return refuse();
+  if (recording_) {
+    const std::optional<bool> opened = openRecordFiles(request.Comment);
+    if (!opened) return StartResult::Refused;
+    if (!*opened) {
+      recording_ = false;
+      return refuse();
+    }
   }
-  if (!self) return StartResult::Refused;
 
   run_.startRun();
   writeFailure_.clear();
@@ -185,8 +198,8 @@ ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& reques
       instruments_.installation(), ai, s.Ch, s.ChCount, run_.Timing.HardwarePeriod, s.Trigger);
   if (scanning) detectors.ApplyDetectorGain(spectro::GetFilterCode(run_.Timing.HardwarePeriod));
   if (configured != platform::kBoardOk) {
-    reportBoard(configured, "Analog input configuration");
-    stop();
+    // The message first; the window may have closed and deleted the run meanwhile.
+    if (reportBoard(configured, "Analog input configuration")) stop();
     return StartResult::Started;
   }
   platform::BoardStatus status = platform::kBoardOk;
@@ -210,10 +223,7 @@ ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& reques
     status = ai.configure();
     if (status == platform::kBoardOk) status = ai.start();
   }
-  if (status != platform::kBoardOk) {
-    reportBoard(status, "Analog input start");
-    stop();
-  }
+  if (status != platform::kBoardOk && reportBoard(status, "Analog input start")) stop();
   return StartResult::Started;
 }
 
@@ -227,10 +237,7 @@ void ChartAcquisition::pauseOrResume() {
     const platform::BoardStatus status = ai.start();
     if (run_.Timing.Slow) startTimer(timer_.interval());
     setState(State::Running);
-    if (status != platform::kBoardOk) {
-      reportBoard(status, "Analog input start");
-      stop();
-    }
+    if (status != platform::kBoardOk && reportBoard(status, "Analog input start")) stop();
     return;
   }
   if (state_ != State::Running) return;
@@ -291,7 +298,7 @@ void ChartAcquisition::stop() {
   if (run_.Acquired == 0) {
     if (!closeRecordFiles()) return;
     recording_ = false;
-    emit ended(0, false);
+    (void)life_.call([&] { emit ended(0, false); });
     return;
   }
   const bool readBack = recording_ && !run_.RecordFailure;
@@ -310,7 +317,7 @@ void ChartAcquisition::stop() {
     }
   }
   recording_ = false;
-  emit ended(run_.Acquired, readBack);
+  (void)life_.call([&] { emit ended(run_.Acquired, readBack); });
 }
 
 // ----- Data events -------------------------------------------------------------------------------
@@ -367,7 +374,7 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
 
 // ----- Record files ------------------------------------------------------------------------------
 
-bool ChartAcquisition::openRecordFiles(const std::string& comment) {
+std::optional<bool> ChartAcquisition::openRecordFiles(const std::string& comment) {
   const ChartSettings& s = settings_;
   run_.RecordFailure = core::kFalse;
   const std::string folder = data::gTempFolder;
@@ -379,7 +386,7 @@ bool ChartAcquisition::openRecordFiles(const std::string& comment) {
               "The temporary folder " + folder + " cannot be used: nothing can be recorded.",
               MessageKind::Warning);
         }))
-      return false;
+      return std::nullopt;
     run_.RecordFailure = core::kTrue;
     return false;
   }
@@ -397,7 +404,7 @@ bool ChartAcquisition::openRecordFiles(const std::string& comment) {
       const std::optional<bool> overwrite = confirmOverwrite
                                                 ? life_.call([&] { return confirmOverwrite(path); })
                                                 : std::optional<bool>(false);
-      if (!overwrite) return false;
+      if (!overwrite) return std::nullopt;
       if (!*overwrite) {
         refused = true;
         break;
@@ -408,7 +415,7 @@ bool ChartAcquisition::openRecordFiles(const std::string& comment) {
     header.Comment = comment;
     std::string error;
     if (!records_.open(k, path, header, s.Period, error)) {
-      if (!life_.call([&] { emit message(error, MessageKind::Warning); })) return false;
+      if (!life_.call([&] { emit message(error, MessageKind::Warning); })) return std::nullopt;
       refused = true;
     }
   }

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "chart/chart_markers.h"
@@ -99,9 +100,11 @@ class ChartAcquisition : public QObject {
 
  signals:
   // The state moved (Run, Pause, Resume, the first real block after the trigger, the end) from
-  // previous: a run starts when it leaves Idle and ends when it comes back.
+  // previous: a run starts when it leaves Idle and ends when it comes back. Handlers run no
+  // events.
   void stateChanged(chart::ChartAcquisition::State state, chart::ChartAcquisition::State previous);
   // The record files of a run are made and named in the slots: the markers start again.
+  // Handlers run no events.
   void recordsOpened();
   // A data event added points to the strips; with redraw the strips are to be drawn and the
   // read-outs refreshed.
@@ -117,11 +120,14 @@ class ChartAcquisition : public QObject {
 
  private:
   void setState(State s);
-  bool openRecordFiles(const std::string& comment);
+  // False when refused (its message shown); empty when the run went during a message or the
+  // overwrite question.
+  std::optional<bool> openRecordFiles(const std::string& comment);
   // False: the run was deleted during a message.
   bool closeRecordFiles();
   bool readBackRecordFiles();
-  void reportBoard(platform::BoardStatus status, const char* context);
+  // The board's refusal shown; false when the run went in its box.
+  [[nodiscard]] bool reportBoard(platform::BoardStatus status, const char* context);
   void boardEvent(const std::string& text);
   void startTimer(int ms);
   void stopTimer();

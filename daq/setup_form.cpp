@@ -64,6 +64,15 @@ void followFirstBox(AcquisitionSetupForm& f, int s) {
   f.CN[2 * s].Enabled = false;
 }
 
+// The J-810 reads its CD on set 1's first box and its fluorescence on the second: the set's tick
+// goes to the box its signal type reads, the other box is clear. A stored list and a switch of
+// type then leave the tick where the user sees it, and OK records that channel.
+void putJ810TickOn(AcquisitionSetupForm& f, int box) {
+  const bool ticked = f.CN[1].Value || f.CN[2].Value;
+  f.CN[1].Value = box == 1 && ticked;
+  f.CN[2].Value = box == 2 && ticked;
+}
+
 std::string twoDigits(std::int32_t v) {
   char text[16];
   if (v < 0) {
@@ -278,8 +287,7 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f,
         if (installed.zel250 || installed.scanningSpectrometer()) {
           f.CN[2].Enabled = false;
         } else if (installed.j810) {
-          f.CN[2].Value = f.CN[1].Value;
-          f.CN[1].Value = false;
+          putJ810TickOn(f, 2);
           f.CN[1].Enabled = false;
           f.CN[2].Enabled = true;
           f.cRef[1].Visible = false;
@@ -326,9 +334,7 @@ void ShowSignalTypeControls(std::int16_t set, AcquisitionSetupForm& f,
         show(f.FrameCD[1], false);
         f.RunI0[1].Enabled = false;
         f.CN[1].Enabled = true;
-        // The CD is read on the first box, the fluorescence on the second: the tick moves over,
-        // but a first box the stored set-up ticked stays ticked.
-        f.CN[1].Value = f.CN[1].Value || f.CN[2].Value;
+        putJ810TickOn(f, 1);
       } else {
         show(f.Framedisp[1], true);
         f.Optd1[1].Caption = "CD";
@@ -466,6 +472,11 @@ void ShowSelectedChannels(AcquisitionSetupForm& f, std::span<const std::int16_t>
       box = entry;
     }
     if (box != 0) f.CN[box].Value = true;
+  }
+  if (installed.j810) {
+    const SignalType t = f.ComboMode[1].selectedData().value_or(-1);
+    if (t == kSignalFluorescence) putJ810TickOn(f, 2);
+    if (t == kSignalCD) putJ810TickOn(f, 1);
   }
 }
 

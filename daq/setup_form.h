@@ -118,7 +118,7 @@ bool CollectSelectedChannels(AcquisitionSetupForm& form, std::array<std::int16_t
                              const spectro::DekSetPresence& detectorSets);
 
 // Ticks the channel boxes of a stored input list (1-based, `count` entries); an entry with no
-// box is skipped.
+// box is skipped. With the J-810, set 1's tick is on the box its selected signal type reads.
 void ShowSelectedChannels(AcquisitionSetupForm& form, std::span<const std::int16_t> list,
                           std::int16_t count, const core::Installation& installed);
 

@@ -14,15 +14,8 @@ void CommaToPoint(std::string& text) {
 
 namespace {
 
-inline bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
-}
 inline bool isDigit(char c) {
   return c >= '0' && c <= '9';
-}
-// Whether a character after a number could still belong to it under the leading-number rule.
-inline bool continuesNumber(char c) {
-  return isBlank(c) || c == ',' || c == '.' || c == 'e' || c == 'E';
 }
 
 // The characters of a number in the form from_chars reads, without allocating for the usual
@@ -53,118 +46,94 @@ class NumberText {
 
 }  // namespace
 
-double ReadDataNumber(std::string_view text) {
-  // Most values are plain numbers that fill their field: neither blanks nor words to look for.
-  const char* end = text.data() + text.size();
-  const char* stop = nullptr;
-  double value = 0;
-  if (ReadPlainDecimal(text.data(), end, stop, value) && stop == end) return value;
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  const std::string_view rest = text.substr(i);
-  if (rest.substr(0, 3) == "NaN") return std::numeric_limits<double>::quiet_NaN();
-  if (rest.substr(0, 3) == "Inf") return std::numeric_limits<double>::infinity();
-  if (rest.substr(0, 4) == "-Inf") return -std::numeric_limits<double>::infinity();
-  return ReadLeadingNumber(text);
+namespace {
+
+// The letters w (lower case) at p, in any case.
+bool WordAt(const char* p, const char* end, std::string_view w) {
+  if (end - p < static_cast<std::ptrdiff_t>(w.size())) return false;
+  for (std::size_t k = 0; k < w.size(); ++k)
+    if (static_cast<char>(p[k] | 0x20) != w[k]) return false;
+  return true;
 }
 
-double ReadLeadingNumber(std::string_view text) {
-  // The usual field is a plain number that from_chars reads as it stands. It may not when what
-  // follows could still belong to the number under the rule (blanks, a comma, an exponent or a
-  // second mark), so those go the long way.
-  if (!text.empty()) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    const char* stop = nullptr;
-    double value = 0;
-    if (ReadPlainDecimal(p, end, stop, value) && (stop == end || !continuesNumber(*stop)))
-      return value;
-    const char* digit = *p == '-' ? p + 1 : p;
-    if (digit < end &&
-        (isDigit(*digit) || (*digit == '.' && digit + 1 < end && isDigit(digit[1])))) {
-      const auto res = std::from_chars(p, end, value);
-      if (res.ec == std::errc() && (res.ptr == end || !continuesNumber(*res.ptr))) return value;
-    }
-  }
-  const std::size_t len = text.size();
-  std::size_t i = 0;
-  auto skipBlanks = [&] {
-    while (i < len && isBlank(text[i])) ++i;
-  };
-  NumberText num;
-  skipBlanks();
+// The number at p as ReadDataNumber reads it; `stop` receives where it ends (p when there is
+// none).
+double ReadNumberAt(const char* p, const char* end, const char*& stop, bool* outOfRange = nullptr) {
+  double value = 0;
+  // Most values are plain numbers: a decimal comma is the only thing after one that could
+  // still belong to it.
+  if (ReadPlainDecimal(p, end, stop, value) && (stop == end || *stop != ',')) return value;
+  const char* const start = p;
+  stop = start;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
   bool negative = false;
-  if (i < len && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
   }
-  bool digits = false;
-  bool point = false;
+  if (WordAt(p, end, "nan")) {
+    stop = p + 3;
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  if (WordAt(p, end, "inf")) {
+    stop = p + (WordAt(p, end, "infinity") ? 8 : 3);
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  }
+  NumberText num;
+  bool digits = false, point = false, significant = false;
   std::int64_t intDigits = 0;     // significant digits before the mark
   std::int64_t leadingZeros = 0;  // zeros after the mark before the first significant digit
-  bool significant = false;
-  for (;;) {
-    skipBlanks();
-    if (i >= len) break;
-    const char c = text[i];
+  for (; p < end; ++p) {
+    const char c = *p;
     if (isDigit(c)) {
       num.push(c);
       digits = true;
       if (c != '0') significant = true;
       if (!point && significant) ++intDigits;
       if (point && !significant) ++leadingZeros;
-      ++i;
     } else if ((c == '.' || c == ',') && !point) {
       point = true;
       num.push('.');
-      ++i;
     } else {
       break;
     }
   }
   if (!digits) return 0;
-
   std::int64_t exponent = 0;
-  const std::size_t mantissaEnd = num.size();
-  if (i < len && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    skipBlanks();
-    bool expNegative = false;
-    if (i < len && (text[i] == '+' || text[i] == '-')) {
-      expNegative = text[i] == '-';
-      ++i;
-    }
-    num.push('e');
-    if (expNegative) num.push('-');
-    bool expDigits = false;
-    for (;;) {
-      skipBlanks();
-      if (i >= len || !isDigit(text[i])) break;
-      num.push(text[i]);
-      if (exponent < 1000000000) exponent = exponent * 10 + (text[i] - '0');
-      expDigits = true;
-      ++i;
-    }
-    if (!expDigits) {
-      num.truncate(mantissaEnd);
-      exponent = 0;
-    } else if (expNegative) {
-      exponent = -exponent;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    const bool down = q < end && *q == '-';
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    if (q < end && isDigit(*q)) {
+      num.push('e');
+      if (down) num.push('-');
+      for (; q < end && isDigit(*q); ++q) {
+        num.push(*q);
+        if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
+      }
+      if (down) exponent = -exponent;
+      p = q;
     }
   }
-
-  double value = 0;
+  stop = p;
   const auto res = std::from_chars(num.data(), num.data() + num.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
-    if (!significant) return 0;
-    // Decimal magnitude of the first significant digit decides overflow or underflow.
+    // The decimal magnitude of the first significant digit tells overflow from underflow.
     const std::int64_t magnitude = (intDigits > 0 ? intDigits : -leadingZeros) + exponent;
-    if (magnitude <= 0) return 0;
-    value = std::numeric_limits<double>::max();
+    value = significant && magnitude > 0 ? std::numeric_limits<double>::max() : 0;
+    if (outOfRange && value != 0) *outOfRange = true;
   } else if (res.ec != std::errc()) {
     return 0;
   }
   return negative ? -value : value;
+}
+
+}  // namespace
+
+double ReadDataNumber(std::string_view text, bool* outOfRange) {
+  const char* stop = nullptr;
+  return ReadNumberAt(text.data(), text.data() + text.size(), stop, outOfRange);
 }
 
 void ReadDataPair(std::string_view line, double& x, double& y) {
@@ -178,8 +147,17 @@ void ReadDataPair(std::string_view line, double& x, double& y) {
     return;
   std::string_view key, value;
   SplitKeyValue(line, key, value);
-  x = ReadDataNumber(key);
-  y = ReadDataNumber(value);
+  const char* kend = key.data() + key.size();
+  x = ReadNumberAt(key.data(), kend, stop);
+  if (!value.empty() || line.find('\t') != std::string_view::npos) {
+    y = ReadDataNumber(value);
+    return;
+  }
+  // No TAB: columns that blanks separate, as other programs write them. The Y is the number
+  // after the blanks that follow the X (0 when there is none).
+  const char* at = stop;
+  while (at < kend && (*at == ' ' || *at == '\t')) ++at;
+  y = at > stop ? ReadDataNumber(std::string_view(at, static_cast<std::size_t>(kend - at))) : 0;
 }
 
 void SplitKeyValue(std::string_view line, std::string_view& key, std::string_view& value) {

@@ -1,6 +1,6 @@
 #pragma once
 // Text routines shared by every text data file: key lines ("KEY" TAB value), quotes, decimal
-// commas and the leading-number rule for numbers read from text.
+// commas and the one rule for numbers read from them.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,19 +20,20 @@ inline std::string_view StripQuotes(std::string_view text) {
   return text;
 }
 
-// The number at the start of a numeric field: blanks (space, TAB, line feed) are ignored
-// wherever they stand, "," counts as ".", then the longest leading optionally signed decimal
-// number with an optional exponent (E or e, optionally signed whole number) is read. Text that
-// does not begin with a number gives 0; a number too large for a double gives the largest one
-// of its sign, one too small gives 0.
-double ReadLeadingNumber(std::string_view text);
-// A value of a trace file's data line: the "NaN", "Inf" and "-Inf" that the writers put for
-// values without a number (after blanks, as they stand), else ReadLeadingNumber.
-double ReadDataNumber(std::string_view text);
+// The one reading of a number in a data file, its data lines and its key lines alike: after
+// blanks (spaces, TABs), an optionally signed decimal number ("." or "," as its mark, an
+// optional exponent of E or e and an optionally signed whole number), or "NaN", "Inf", "-Inf"
+// as the writers put them for values without a number, in any case and sign ("nan", "+inf",
+// "-Infinity"). What follows the number is not part of it: blanks inside a field end it. Text
+// that begins no number gives 0; a number too large for a double gives the largest one of its
+// sign (and sets *outOfRange when given), one too small gives 0.
+double ReadDataNumber(std::string_view text, bool* outOfRange = nullptr);
 
 // The X and Y of an "X TAB Y" data line: ReadDataNumber of the key and of the value that
 // SplitKeyValue gives. A plain X followed by its TAB and a plain Y that fills the rest of the
-// line are read as they stand, without splitting the line.
+// line are read as they stand, without splitting the line. A line without a TAB whose X is
+// followed by blanks and a number (columns separated by blanks, as other programs write them)
+// gives that number as its Y.
 void ReadDataPair(std::string_view line, double& x, double& y);
 
 // Splits one line: the key is the text before the first TAB that is not the line's last
@@ -102,7 +103,7 @@ inline bool ReadPlainDecimal(const char* p, const char* end, const char*& stop, 
   return true;
 }
 
-// ReadLeadingNumber of the key SplitKeyValue gives for the line: the X of an "X TAB Y" data line.
+// ReadDataNumber of the key SplitKeyValue gives for the line: the X of an "X TAB Y" data line.
 // A plain number followed by a TAB that does not end the line is the key as it stands, read
 // without splitting the line; any other line goes the long way.
 inline double ReadKeyNumber(std::string_view line) {
@@ -113,7 +114,7 @@ inline double ReadKeyNumber(std::string_view line) {
     return value;
   std::string_view key, rest;
   SplitKeyValue(line, key, rest);
-  return ReadLeadingNumber(key);
+  return ReadDataNumber(key);
 }
 
 // Reads the next line and splits it; key and value are empty at the end of the file or for an

@@ -406,7 +406,7 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   while (key == "_MARK") {
     if (marks < kMaxMarkers) {
       ++marks;
-      markers_.X[static_cast<std::size_t>(marks)] = ToSingle(ReadLeadingNumber(value));
+      markers_.X[static_cast<std::size_t>(marks)] = ToSingle(ReadDataNumber(value));
     }
     readOn();
   }
@@ -415,12 +415,12 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
 
   const bool stepLine = key == "_DELTAT" || key == "_DELTAX";
   if (stepLine) {
-    step_ = ReadLeadingNumber(value);
+    step_ = ReadDataNumber(value);
     readOn();
   }
   header_.XStep = step_;
   if (key == "_FIRSTX") {
-    firstX_ = ReadLeadingNumber(value);
+    firstX_ = ReadDataNumber(value);
     readOn();
   }
 
@@ -457,7 +457,7 @@ bool AsciiTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::in
   if (!moveTo(first)) return false;
 
   const bool constant = step_ != 0;
-  std::string_view line, k, v;
+  std::string_view line;
   for (std::int32_t j = 1; j <= count; ++j) {
     if (j > 1) {
       const std::int64_t skipped = in_.skip(factor - 1);
@@ -471,9 +471,7 @@ bool AsciiTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::in
       X[static_cast<std::size_t>(j)] = firstX_ + step_ * static_cast<double>(index - 1);
       Y[static_cast<std::size_t>(j)] = ReadDataNumber(line);
     } else {
-      SplitKeyValue(line, k, v);
-      X[static_cast<std::size_t>(j)] = ReadDataNumber(k);
-      Y[static_cast<std::size_t>(j)] = ReadDataNumber(v);
+      ReadDataPair(line, X[static_cast<std::size_t>(j)], Y[static_cast<std::size_t>(j)]);
     }
   }
   return true;
@@ -548,10 +546,7 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
       t.X[j] = firstX + step * static_cast<double>(k * sample.factor);
       t.Y[j] = ReadDataNumber(line);
     } else {
-      std::string_view kx, vy;
-      SplitKeyValue(line, kx, vy);
-      t.X[j] = ReadDataNumber(kx);
-      t.Y[j] = ReadDataNumber(vy);
+      ReadDataPair(line, t.X[j], t.Y[j]);
     }
   };
   if (!SampleDataLines(file.reader(), kMaxWholePoints, kDecimatedPoints, step == 0, keep, sample))
@@ -577,9 +572,7 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
     if (step != 0) {
       lastX = static_cast<double>(n - 1) * step + firstX;
     } else {
-      std::string_view kx, vy;
-      SplitKeyValue(sample.lastLine, kx, vy);
-      lastX = ReadDataNumber(kx);
+      lastX = ReadKeyNumber(sample.lastLine);
     }
     // Later zooms start from the positions of the lines just read.
     if (file.rereadable() && sample.factor == DataLineStride(n)) {
@@ -677,7 +670,7 @@ bool OpenAsciiTraceAt(const std::string& path, std::int32_t line, TextLineReader
   double step = 0;
   while (ReadKeyValueLine(in, key, value)) {
     if (key == "_DELTAT" || key == "_DELTAX") {
-      step = ReadLeadingNumber(value);
+      step = ReadDataNumber(value);
       break;
     }
   }

@@ -489,26 +489,18 @@ std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& mar
   return out;
 }
 
-std::string SinglePrecisionLossText(const std::string& path, const std::vector<double>& Y,
-                                    std::int32_t first, std::int32_t last) {
+void SingleNarrowing::note(double v, float f, std::int64_t point, bool isX) {
   constexpr int kShown = 3;
-  int lost = 0;
-  std::string shown;
-  for (std::int64_t i = std::max<std::int32_t>(first, 1);
-       i <= last && static_cast<std::size_t>(i) < Y.size(); ++i) {
-    const double v = Y[static_cast<std::size_t>(i)];
-    const auto f = static_cast<float>(v);
-    const bool overflow = std::isfinite(v) && !std::isfinite(f);
-    const bool underflow = v != 0 && f == 0;
-    if (!overflow && !underflow) continue;
-    if (++lost > kShown) continue;
-    const std::string stored = overflow ? (f > 0 ? "Inf" : "-Inf") : "0";
-    shown += (shown.empty() ? "" : ", ") + AsciiNumberText(v) + " (point " + std::to_string(i) +
-             ") became " + stored;
-  }
-  if (lost == 0) return {};
-  return "The file " + path + " holds its values in single precision, which cannot hold " +
-         std::to_string(lost) + (lost == 1 ? " of them: " : " of them, among which: ") + shown +
+  if (++lost_ > kShown) return;
+  const std::string stored = f == 0 ? "0" : (f > 0 ? "Inf" : "-Inf");
+  shown_ += (shown_.empty() ? "" : ", ") + AsciiNumberText(v) + (isX ? " (X of point " : " (point ") +
+            std::to_string(point) + ") became " + stored;
+}
+
+std::string SingleNarrowing::text(const std::string& holder) const {
+  if (lost_ == 0) return {};
+  return holder + " holds its values in single precision, which cannot hold " +
+         std::to_string(lost_) + (lost_ == 1 ? " of them: " : " of them, among which: ") + shown_ +
          ".";
 }
 

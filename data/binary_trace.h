@@ -3,6 +3,7 @@
 // Y alone after a first X (constant step) or X and Y pairs (X per point).
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,12 +109,28 @@ TraceReadResult ReadBinaryTrace(int fd, const std::string& path);
 std::string BinaryHeaderBytes(const DataSetHeader& header, const MarkerList& markers,
                               std::int32_t pointCount, float step, double firstX);
 
-// What a binary save of Y[first..last] tells about the values the file's single precision cannot
-// hold (finite ones beyond its range become an infinity, non-zero ones below its smallest become
-// 0): how many, and the first few as they were and as they are stored. Empty when every value
-// is kept.
-std::string SinglePrecisionLossText(const std::string& path, const std::vector<double>& Y,
-                                    std::int32_t first, std::int32_t last);
+// The one way a value of a data file goes into single precision: what that precision cannot
+// hold (a finite value beyond its range becomes an infinity, a non-zero one below its smallest
+// becomes 0) is counted, and the first few are kept for what the save then says.
+class SingleNarrowing {
+ public:
+  // v as the file stores it; `point` (1-based) and whether it is an X name it in the text.
+  float operator()(double v, std::int64_t point, bool isX = false) {
+    const auto f = static_cast<float>(v);
+    if ((std::isfinite(v) && !std::isfinite(f)) || (v != 0 && f == 0)) [[unlikely]]
+      note(v, f, point, isX);
+    return f;
+  }
+  std::int64_t lost() const { return lost_; }
+  // What `holder` ("The file <path>", "The result of ...") could not hold: how many values, and
+  // the first few as they were and as they are stored. Empty when every value is kept.
+  std::string text(const std::string& holder) const;
+
+ private:
+  void note(double v, float f, std::int64_t point, bool isX);
+  std::int64_t lost_ = 0;
+  std::string shown_;
+};
 
 // Writes points first..last of X and Y (1-based) as a complete file, replacing any file of that
 // name only once the new one is complete.

@@ -28,6 +28,7 @@
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/binary_trace.h"
 #include "data/data_line_index.h"
 #include "data/data_state.h"
 #include "data/le_bytes.h"
@@ -606,9 +607,9 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
     if (tab1 == std::string_view::npos) return false;
     const std::size_t tab2 = line.find('\t', tab1 + 1);
     if (tab2 == std::string_view::npos) return false;
-    const double w = ReadLeadingNumber(line.substr(0, tab1));
-    const double t = ReadLeadingNumber(line.substr(tab1 + 1, tab2 - tab1 - 1));
-    const double v = ReadLeadingNumber(line.substr(tab2 + 1));
+    const double w = ReadDataNumber(line.substr(0, tab1));
+    const double t = ReadDataNumber(line.substr(tab1 + 1, tab2 - tab1 - 1));
+    const double v = ReadDataNumber(line.substr(tab2 + 1));
     if (d.Wavelengths.empty() || w != blockWavelength) {
       if (d.Wavelengths.size() == 1) timesPerBlock = inBlock;
       if (d.Wavelengths.size() > 1 && inBlock != timesPerBlock) return false;  // short block
@@ -687,7 +688,7 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
 }
 
 bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit,
-                       std::string* detail) {
+                       std::string* detail, std::string* notice) {
   if (!data.isConsistent()) return false;
   BufferedSafeWriter out(path);
   if (!out.open()) return out.done(false, detail);
@@ -700,20 +701,28 @@ bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::s
   std::string text = data.Header.SfTitle + data.Header.Comment;
   text.resize(kBinaryTextWidth, ' ');
   out.put(text);
-  for (double w : data.Wavelengths) out.putFloat(static_cast<float>(w));
+  // Every value through one narrowing, which counts what single precision cannot hold; the
+  // points are numbered in the order the file stores them.
+  SingleNarrowing narrow;
+  std::int64_t point = 0;
+  for (double w : data.Wavelengths) out.putFloat(narrow(w, ++point, true));
   for (std::size_t t = 0; t < nT; ++t)
-    for (std::size_t w = 0; w < nW; ++w) out.putFloat(static_cast<float>(data.value(w, t)));
+    for (std::size_t w = 0; w < nW; ++w) out.putFloat(narrow(data.value(w, t), ++point));
   for (double t : data.Times) {
     out.putFloat(1);
-    out.putFloat(static_cast<float>(t));
+    out.putFloat(narrow(t, ++point, true));
   }
-  return out.done(out.commit(), detail);
+  const bool written = out.done(out.commit(), detail);
+  if (notice) *notice = written ? narrow.text("The file " + path) : std::string();
+  return written;
 }
 
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                const std::string& valueUnit, std::string* detail) {
-  return gSaveOptions.SaveAsAscii3D != 0 ? Write3DTextFile(path, data, timeUnit, valueUnit, detail)
-                                         : Write3DBinaryFile(path, data, valueUnit, detail);
+                const std::string& valueUnit, std::string* detail, std::string* notice) {
+  if (notice) notice->clear();
+  return gSaveOptions.SaveAsAscii3D != 0
+             ? Write3DTextFile(path, data, timeUnit, valueUnit, detail)
+             : Write3DBinaryFile(path, data, valueUnit, detail, notice);
 }
 
 bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,

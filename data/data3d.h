@@ -48,13 +48,16 @@ inline constexpr const char* kOpen3DFailedMessage = "Impossible to open 3D file.
 bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
                      const std::string& valueUnit, std::string* detail = nullptr);
 // The binary form: 32-bit floats; keeps neither the time unit nor the separate stopped-flow
-// texts. The value unit only tells "UA" from anything else.
+// texts. The value unit only tells "UA" from anything else. `notice` (when given) receives what
+// its single precision could not hold (SingleNarrowing), empty when it holds every value.
 bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit,
-                       std::string* detail = nullptr);
+                       std::string* detail = nullptr, std::string* notice = nullptr);
 // The save of a 3-D window: the text form when the save option SaveAsAscii3D is set, else the
-// binary form. True on success; shows no message.
+// binary form. True on success; shows no message: `notice` receives what the binary form could
+// not hold, for the caller to say.
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                const std::string& valueUnit, std::string* detail = nullptr);
+                const std::string& valueUnit, std::string* detail = nullptr,
+                std::string* notice = nullptr);
 
 // Reads either form. On success `data` and the two units are replaced; on failure (a file of
 // neither form, a damaged file, a read error) nothing is changed and the caller shows

@@ -294,7 +294,7 @@ class XScan {
   // that the takers beside a zoom stop soon after its range.
   static std::int64_t runOf(const DataLineIndex& index, std::int64_t blocks) {
     const std::int64_t bytes =
-        (index.stamp.size - index.dataStart) / std::max<std::int64_t>(blocks, 1);
+        (index.stamp.Size - index.dataStart) / std::max<std::int64_t>(blocks, 1);
     return std::clamp<std::int64_t>(
         static_cast<std::int64_t>(kScanChunk) / std::max<std::int64_t>(bytes, 1), 1, kRunBlocks);
   }
@@ -340,7 +340,7 @@ class XScan {
   }
 
   const std::string path_;
-  const FileStamp stamp_;
+  const platform::FileIdentity stamp_;
   const std::int64_t lines_, stride_, blocks_;
   const std::vector<std::int64_t> offsets_;
   const std::int64_t run_;
@@ -543,7 +543,7 @@ class ScanWork final : public HelperWork {
 // Parts 0 .. count - 1, each run once, by whichever thread takes it first.
 class PartsWork final : public HelperWork {
  public:
-  PartsWork(std::int64_t count, const std::string& path, const FileStamp& stamp,
+  PartsWork(std::int64_t count, const std::string& path, const platform::FileIdentity& stamp,
             const std::function<bool(std::int64_t, TextLineReader&)>& part)
       : count_(count), path_(path), stamp_(stamp), part_(part) {}
   void help() override {
@@ -579,7 +579,7 @@ class PartsWork final : public HelperWork {
 
   const std::int64_t count_;
   const std::string& path_;
-  const FileStamp stamp_;
+  const platform::FileIdentity stamp_;
   const std::function<bool(std::int64_t, TextLineReader&)>& part_;
   std::mutex mutex_;
   std::condition_variable ended_;
@@ -611,7 +611,7 @@ std::int64_t DataLineStride(std::int64_t lines) {
   return std::max<std::int64_t>(1, lines / kDecimatedPoints);
 }
 
-DataLineIndex* DataLineIndexCache::find(const std::string& path, const FileStamp& stamp,
+DataLineIndex* DataLineIndexCache::find(const std::string& path, const platform::FileIdentity& stamp,
                                         std::int64_t lines) {
   for (auto it = files_.begin(); it != files_.end(); ++it) {
     if (it->path != path) continue;

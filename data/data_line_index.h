@@ -36,7 +36,7 @@ struct XScanTicket {
 
 struct DataLineIndex {
   std::string path;
-  FileStamp stamp;
+  platform::FileIdentity stamp;
   std::int64_t lines = 0;      // data lines of the file
   std::int64_t dataStart = 0;  // offset of data line 1
   double step = 0;             // the X step, as the re-read takes it from the key lines
@@ -57,7 +57,7 @@ class DataLineIndexCache {
  public:
   // The index of the file when one was made for this stamp and line count, else nullptr.
   // Hold mutex() while using what it returns.
-  DataLineIndex* find(const std::string& path, const FileStamp& stamp, std::int64_t lines);
+  DataLineIndex* find(const std::string& path, const platform::FileIdentity& stamp, std::int64_t lines);
   // Keeps the index (in place of any other of the same path) and returns it.
   DataLineIndex& put(DataLineIndex index);
   // Forgets every index; scans under way are stopped.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.h"
+
 namespace data {
 
 // FileKind values.
@@ -12,18 +14,9 @@ inline constexpr std::int16_t kInNoFile = 0;
 inline constexpr std::int16_t kBinaryTraceFile = 1;
 inline constexpr std::int16_t kAsciiTraceFile = 2;
 
-// A file as it was when a trace was read from it: which file on which disk, its length and
-// when it was last written. A huge trace is copied from its file only while the file is still
-// that one, unchanged. Size -1: the trace was not read from a file.
-struct FileIdentity {
-  std::uint64_t Device = 0;
-  std::uint64_t Inode = 0;
-  std::int64_t Size = -1;
-  std::int64_t ModifiedNs = 0;
-
-  bool known() const { return Size >= 0; }
-  bool operator==(const FileIdentity&) const = default;
-};
+// A file as it was when a trace was read from it (platform/file_identity.h). A huge trace is
+// copied from its file only while the file is still that one, unchanged.
+using FileIdentity = platform::FileIdentity;
 
 struct DataSetHeader {
   double XStep = 0;  // 0 when every point has its own X
@@ -41,6 +34,7 @@ struct DataSetHeader {
   std::int32_t PointCount = 0;  // points of the whole trace (in its file for a huge trace)
   std::int16_t FileKind = kInNoFile;
   std::int16_t FromMultiY = 0;  // -1 when read from a multi-column ASCII file
+  std::int16_t MultiYColumn = 0;  // its column there (1-based) while the file is that one
   std::int16_t XAscending = 0;  // -1 when X is ordered (drawn as a line)
   FileIdentity Source;          // the file the trace was read from, as it was then
 };

@@ -207,29 +207,6 @@ std::string HomeFolder() {
   return platform::HomeFolder();
 }
 
-namespace {
-
-FileIdentity identityOf(const struct stat& st) {
-  FileIdentity id;
-  id.Device = static_cast<std::uint64_t>(st.st_dev);
-  id.Inode = static_cast<std::uint64_t>(st.st_ino);
-  id.Size = st.st_size;
-  id.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return id;
-}
-
-}  // namespace
-
-FileIdentity IdentityOfOpenFile(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? identityOf(st) : FileIdentity{};
-}
-
-FileIdentity IdentityOfFile(const std::string& path) {
-  struct stat st {};
-  return !hasNul(path) && ::stat(path.c_str(), &st) == 0 ? identityOf(st) : FileIdentity{};
-}
-
 std::int16_t ClassifyFileName(std::string_view name) {
   if (name.empty()) return 2;
   std::int16_t cls = 0;

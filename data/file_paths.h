@@ -59,10 +59,9 @@ bool CanOpenForInput(const std::string& path, std::int16_t& error);
 bool SameFile(const std::string& a, const std::string& b);
 // The user's home folder ($HOME, else the password database, else "/").
 std::string HomeFolder();
-// What a file open as fd is now (unknown when it cannot be looked at).
-FileIdentity IdentityOfOpenFile(int fd);
-// The same of the file at path, its links followed.
-FileIdentity IdentityOfFile(const std::string& path);
+// What a file open as fd is now, and the same of the file at path (platform/file_identity.h).
+using platform::IdentityOfFile;
+using platform::IdentityOfOpenFile;
 
 // --- Typed names and patterns -----------------------------------------------------------------
 // 0 legal short name (at most 8 + 3 characters of A-Z, a-z, 0-9, "_"), 1 wildcard pattern

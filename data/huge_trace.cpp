@@ -20,6 +20,7 @@
 #include "data/data_line_index.h"
 #include "data/file_paths.h"
 #include "data/line_scan.h"
+#include "data/multi_y_file.h"
 #include "data/text_lines.h"
 #include "data/trace_arrays.h"
 #include "data/trace_file.h"
@@ -173,7 +174,7 @@ class DataLines {
       const std::int64_t count = held > 0 ? held : 1;
       for (std::int64_t k = 0; k < count; ++k) {
         std::string_view text;
-        if (!in_.next(text) || text.empty()) {
+        if (!in_.next(text) || !linescan::IsDataLine(text.data(), text.data() + text.size())) {
           ended = true;
           break;
         }
@@ -315,9 +316,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
   if (!in.open(path)) return RereadResult::NotThisKind;
   // The open has just asked the system for the file's identity: no need to ask again.
   if (header.Source.known()) {
-    const FileStamp& st = in.stamp();
-    if (!(FileIdentity{st.device, st.inode, st.size, st.modifiedNs} == header.Source))
-      return RereadResult::Changed;
+    if (in.stamp() != header.Source) return RereadResult::Changed;
   }
   const std::int32_t n = header.PointCount;
   std::unique_lock lock(DataLineIndexes().mutex());
@@ -333,7 +332,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
     std::string key, value;
     while (ReadKeyValueLine(in, key, value)) {
       if (key == "_DELTAT" || key == "_DELTAX") {
-        step = ReadLeadingNumber(value);
+        step = ReadDataNumber(value);
         break;
       }
       if (key == "_DATA") {
@@ -490,6 +489,95 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
   return RereadResult::Read;
 }
 
+namespace {
+
+// Field k (0-based) of a TAB-separated row; empty when the row has fewer.
+std::string_view rowField(std::string_view row, std::size_t k) {
+  for (; k > 0; --k) {
+    const std::size_t tab = row.find('\t');
+    if (tab == std::string_view::npos) return {};
+    row.remove_prefix(tab + 1);
+  }
+  return row.substr(0, row.find('\t'));
+}
+
+// The reader of a multi-column file placed on its first data row; the step and first X of its
+// key lines. False when the file is not one.
+bool openMultiYRows(const std::string& path, TextLineReader& in, double& step, double& firstX) {
+  std::string_view line;
+  if (!in.open(path) || !in.next(line) || line != kMultiYMagicLine) return false;
+  std::string key, value;
+  step = firstX = 0;
+  while (key.rfind("_DATA", 0) != 0) {
+    if (!ReadKeyValueLine(in, key, value)) return false;
+    if (key == "_DELTAX") step = ReadLeadingNumber(value);
+    if (key == "_FIRSTX") firstX = ReadLeadingNumber(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
+                               std::vector<double>& Y, std::int32_t& count, bool whole,
+                               const data::AxisRange& range, DataSetHeader& header) {
+  const std::int32_t column = header.MultiYColumn;
+  const std::int32_t n = header.PointCount;
+  if (column < 1) return RereadResult::NotThisKind;
+  TextLineReader in(kZoomChunk);
+  double step = 0, firstX = 0;
+  if (!in.open(path)) return RereadResult::NotThisKind;
+  if (header.Source.known() && in.stamp() != header.Source) return RereadResult::Changed;
+  if (!openMultiYRows(path, in, step, firstX)) return RereadResult::NotThisKind;
+  if (n < 1) return RereadResult::NothingRead;
+  // Without a step each row has its X first, then the columns.
+  const std::size_t xField = 0, yField = (step != 0 ? 0 : 1) + static_cast<std::size_t>(column) - 1;
+  std::int32_t first = 1, last = n;
+  std::string_view line;
+  if (!whole) {
+    if (outsideTrace(range, header)) return RereadResult::NothingRead;
+    if (step != 0) {
+      first = clampIndex(stepIndex(range.XMin, static_cast<float>(firstX), static_cast<float>(step), 1), 1, n);
+      last = clampIndex(stepIndex(range.XMax, static_cast<float>(firstX), static_cast<float>(step), 2), 1, n);
+    } else {
+      // X per row, in order: the rows around the range, found in one pass.
+      first = 0;
+      for (std::int32_t k = 1; k <= n && in.next(line); ++k) {
+        const double x = ReadLeadingNumber(rowField(line, xField));
+        if (x < range.XMin) first = k;
+        if (x > range.XMax) {
+          last = k;
+          break;
+        }
+      }
+      first = std::max(first, 1);
+      if (!openMultiYRows(path, in, step, firstX)) return RereadResult::Changed;
+    }
+  }
+  const RangeTake take = PointsOfRange(first, last, n);
+  if (take.count < 1) return RereadResult::NothingRead;
+  std::vector<double> x(static_cast<std::size_t>(take.count) + 1),
+      y(static_cast<std::size_t>(take.count) + 1);
+  bool read = in.skip(first - 1) == first - 1;
+  for (std::int32_t j = 1; read && j <= take.count; ++j) {
+    read = in.next(line);
+    if (!read) break;
+    const std::int64_t row = first + static_cast<std::int64_t>(take.factor) * (j - 1);
+    x[static_cast<std::size_t>(j)] = step != 0 ? firstX + step * static_cast<double>(row - 1)
+                                               : ReadLeadingNumber(rowField(line, xField));
+    y[static_cast<std::size_t>(j)] = ReadLeadingNumber(rowField(line, yField));
+    if (j < take.count) read = in.skip(take.factor - 1) == take.factor - 1;
+  }
+  // Written over while it was read.
+  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
+  if (!read || in.failed()) return RereadResult::NothingRead;
+  X = std::move(x);
+  Y = std::move(y);
+  count = take.count;
+  header.Decimation = take.factor;
+  return RereadResult::Read;
+}
+
 bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange& newRange,
                           const data::AxisRange& previousRange, std::string_view unitX,
                           std::int16_t milliX, std::int16_t milliY, bool logX) {
@@ -512,7 +600,10 @@ bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange
   // the first one takes to say no.
   std::int32_t count = held;
   const bool asciiFirst = h.FileKind == kAsciiTraceFile;
-  RereadResult r = asciiFirst
+  // A column of a multi-column file is read from its own column.
+  RereadResult r = RereadMultiYRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
+  if (r == RereadResult::NotThisKind)
+    r = asciiFirst
                        ? RereadAsciiRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h)
                        : RereadBinaryRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
   if (r == RereadResult::NotThisKind)
@@ -614,8 +705,22 @@ class DataLineCounter {
     const std::int64_t skip =
         std::clamp<std::int64_t>(dataStart_ - offset, 0, static_cast<std::int64_t>(bytes.size()));
     for (char c : bytes.substr(static_cast<std::size_t>(skip))) {
-      // A line that begins no number ends the data, as the load's count ends there.
-      if (length_ == 0 && c != '\n' && (c == '\r' || !linescan::IsDataLineStart(c))) {
+      // A line that begins no number ends the data, as the load's count ends there: its first
+      // bytes are kept until they tell.
+      if (deciding_ && c != '\n') {
+        start_.push_back(c);
+        const linescan::LineStart s =
+            linescan::DataLineStart(start_.data(), start_.data() + start_.size());
+        if (s == linescan::LineStart::NoData) {
+          ended_ = true;
+          return;
+        }
+        if (s == linescan::LineStart::Data) {
+          deciding_ = false;
+          start_.clear();
+        }
+      } else if (deciding_ && length_ > 0) {
+        // The line ended before its bytes told: blanks or a sign alone are no data.
         ended_ = true;
         return;
       }
@@ -631,10 +736,11 @@ class DataLineCounter {
       ++lines_;
       length_ = 0;
       endsWithCr_ = false;
+      deciding_ = true;
     }
   }
-  // The count, a last line without its end included.
-  std::int64_t lines() const { return lines_ + (!ended_ && !empty() ? 1 : 0); }
+  // The count, a last line without its end included (when it begins a number).
+  std::int64_t lines() const { return lines_ + (!ended_ && !empty() && !deciding_ ? 1 : 0); }
 
  private:
   // The line read so far holds nothing (a CR alone is a line end).
@@ -645,6 +751,8 @@ class DataLineCounter {
   std::int64_t length_ = 0;
   bool endsWithCr_ = false;
   bool ended_ = false;
+  bool deciding_ = true;  // at the first bytes of a line, which do not yet tell whether it is data
+  std::string start_;     // those bytes
 };
 
 // The source file as it is, through a temporary file renamed over the target. With `lines`
@@ -699,17 +807,15 @@ std::int64_t copyAsciiPoints(TextLineReader& in, float step, TracePointWriter& o
   std::string_view line;
   std::int64_t copied = 0;
   for (std::int64_t k = first; k <= last; ++k) {
-    if (!in.next(line) || line.empty()) break;
-    float x = 0, y = 0;
+    if (!in.next(line) || !linescan::IsDataLine(line.data(), line.data() + line.size())) break;
+    // The values as the text gives them: a text copy keeps them, a binary one narrows them
+    // through its writer, which counts what it cannot hold.
+    double x = 0, y = 0;
     if (step != 0) {
-      x = static_cast<float>(static_cast<double>(headerFirstX) +
-                             static_cast<double>(step) * static_cast<double>(k - 1));
-      y = static_cast<float>(ReadDataNumber(line));
+      x = static_cast<double>(headerFirstX) + static_cast<double>(step) * static_cast<double>(k - 1);
+      y = ReadDataNumber(line);
     } else {
-      double px = 0, py = 0;
-      ReadDataPair(line, px, py);
-      x = static_cast<float>(px);
-      y = static_cast<float>(py);
+      ReadDataPair(line, x, y);
     }
     out.writePoint(x, y);
     ++copied;

@@ -58,6 +58,10 @@ RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
 RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                               std::vector<double>& Y, std::int32_t& count, bool whole,
                               const data::AxisRange& range, DataSetHeader& header);
+// The same of one column (header.MultiYColumn) of a multi-column ASCII file.
+RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
+                               std::vector<double>& Y, std::int32_t& count, bool whole,
+                               const data::AxisRange& range, DataSetHeader& header);
 
 // Bisection over the X values of pairs 1..n of an open X-per-point binary file: the bracket
 // lower..upper (upper - lower <= 1, or both equal on an exact hit) around x. False on a read

@@ -53,9 +53,10 @@ const char* findBody(const char* p, const char* e, std::int64_t n, std::int64_t&
 }
 
 // A block of 64 bytes as a data pass sees it: its line feeds, and those of them followed by a
-// byte outside blank to "9". Every line feed that an empty line or a line that is no data
-// follows ("\n\n", "\n\r\n", "\n\0", "\ngarbage") is among the latter, which are looked at byte
-// by byte; a data line seldom starts with such a byte. Reads one byte beyond the block.
+// byte other than a digit. Every line feed that an empty line or a line that is no data follows
+// ("\n\n", "\n\r\n", "\n\0", "\ngarbage", "\n# end") is among the latter, whose lines are looked
+// at byte by byte (DataLineStart); most data lines start with a digit. Reads one byte beyond
+// the block.
 struct Block {
   std::uint64_t lf;
   std::uint64_t close;
@@ -91,7 +92,8 @@ class Stops {
 // One block of a data pass at p, whose line ends before it number `passed`. False when the
 // pass ends in it (`out` then says how).
 template <class M>
-bool passBlock(const char* p, const Block& b, std::int64_t& passed, Stops& stops, DataPass& out) {
+bool passBlock(const char* p, const char* e, const Block& b, std::int64_t& passed, Stops& stops,
+               DataPass& out) {
   if (b.close == 0) {
     const int k = std::popcount(b.lf);
     while (passed + k >= stops.next()) {
@@ -116,8 +118,9 @@ bool passBlock(const char* p, const Block& b, std::int64_t& passed, Stops& stops
       return false;
     }
     // An empty line, a CR at a line's start, or anything else that begins no number.
-    if (q[1] == '\r' || !IsDataLineStart(q[1])) {
-      out = {q + 1, passed, DataPass::EmptyLine};
+    if (const LineStart start = DataLineStart(q + 1, e); start != LineStart::Data) {
+      out = {q + 1, passed,
+             start == LineStart::NoData ? DataPass::EmptyLine : DataPass::NeedMoreAtStart};
       return false;
     }
   }
@@ -151,19 +154,20 @@ DataPass passBody(const char* p, const char* e, Stops& stops) {
     }
     // The masks again, one block at a time (the bytes are at hand).
     for (int i = 0; i < 4; ++i, p += 64) {
-      if (!passBlock<M>(p, passedBlock<M, kEnds>(p), passed, stops, out)) return out;
+      if (!passBlock<M>(p, e, passedBlock<M, kEnds>(p), passed, stops, out)) return out;
     }
   }
   for (; e - p >= 64 + 2; p += 64) {
-    if (!passBlock<M>(p, passedBlock<M, kEnds>(p), passed, stops, out)) return out;
+    if (!passBlock<M>(p, e, passedBlock<M, kEnds>(p), passed, stops, out)) return out;
   }
   for (; p < e; ++p) {
     if (*p != '\n') continue;
     const char* s = p + 1;
     if (++passed == stops.next() && stops.note(s)) return {s, passed, DataPass::Reached};
     if (!kEnds) continue;
-    if (s == e) return {s, passed, DataPass::NeedMoreAtStart};
-    if (*s == '\r' || !IsDataLineStart(*s)) return {s, passed, DataPass::EmptyLine};
+    if (const LineStart start = DataLineStart(s, e); start != LineStart::Data)
+      return {s, passed,
+              start == LineStart::NoData ? DataPass::EmptyLine : DataPass::NeedMoreAtStart};
   }
   return {e, passed, DataPass::NeedMoreInLine};
 }
@@ -200,7 +204,7 @@ int KeyChars(std::uint64_t key, char* text) {
 double KeyValue(std::uint64_t key) {
   char text[16];
   const int n = KeyChars(key, text);
-  return ReadLeadingNumber(std::string_view(text, static_cast<std::size_t>(n)));
+  return ReadDataNumber(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
 // The key of the line at s, or 0 when its X is not plain (or the line is empty).
@@ -260,9 +264,7 @@ struct PortableMask {
   static Block block(const char* p) {
     std::uint64_t low = 0;
     for (int i = 0; i < 64; ++i)
-      low |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i + 1]) < 0x20 ||
-                                        static_cast<unsigned char>(p[i + 1]) > 0x39)
-             << i;
+      low |= static_cast<std::uint64_t>(p[i + 1] < '0' || p[i + 1] > '9') << i;
     const std::uint64_t lf = lineFeeds(p);
     return {lf, lf & low};
   }
@@ -283,13 +285,13 @@ struct Sse2Mask {
   }
   static Block block(const char* p) {
     const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i lo = _mm_set1_epi8(0x20), hi = _mm_set1_epi8(0x39);
+    const __m128i lo = _mm_set1_epi8('0'), hi = _mm_set1_epi8('9');
     Block b{0, 0};
     for (int i = 0; i < 4; ++i) {
       const char* q = p + 16 * i;
       const __m128i at = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), lf);
       const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-      // Line starts outside the blank-to-digit bytes are looked at one by one.
+      // Line starts other than a digit are looked at one by one.
       const __m128i inside = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(after, lo), after),
                                            _mm_cmpeq_epi8(_mm_min_epu8(after, hi), after));
       b.lf |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(at)))
@@ -315,7 +317,7 @@ struct Avx2Mask {
   }
   [[gnu::target("avx2")]] static Block block(const char* p) {
     const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i lo = _mm256_set1_epi8(0x20), hi = _mm256_set1_epi8(0x39);
+    const __m256i lo = _mm256_set1_epi8('0'), hi = _mm256_set1_epi8('9');
     Block b{0, 0};
     for (int i = 0; i < 2; ++i) {
       const char* q = p + 32 * i;
@@ -345,8 +347,8 @@ struct Avx512Mask {
     const __m512i lf = _mm512_set1_epi8('\n');
     const __mmask64 here = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), lf);
     const __m512i after = _mm512_loadu_si512(p + 1);
-    const __mmask64 close = _mm512_mask_cmplt_epu8_mask(here, after, _mm512_set1_epi8(0x20)) |
-                            _mm512_mask_cmpgt_epu8_mask(here, after, _mm512_set1_epi8(0x39));
+    const __mmask64 close = _mm512_mask_cmplt_epu8_mask(here, after, _mm512_set1_epi8('0')) |
+                            _mm512_mask_cmpgt_epu8_mask(here, after, _mm512_set1_epi8('9'));
     return {here, close};
   }
 };

@@ -16,17 +16,41 @@ std::int64_t CountLineEnds(const char* p, const char* e);
 // many there are.
 const char* FindLineEnd(const char* p, const char* e, std::int64_t n, std::int64_t& seen);
 
-// Whether a line beginning with byte c may be a line of data: a number (digits, a sign, a
-// decimal mark, blanks before it) or the "NaN" and "Inf" the writers put for values without a
-// number. Anything else (a NUL that a crash left, a word, a key line) is no data.
-inline bool IsDataLineStart(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 0x20 && b <= 0x39) || b == '\t' || b == 'N' || b == 'I';
+// How a line stands that begins at p, from its bytes up to e: a line of data begins with a
+// number, after blanks (spaces, TABs) and the double quote of a quoted field if any: an
+// optionally signed digit, or a decimal mark followed by a digit, or the "NaN", "Inf" and "-Inf"
+// that the writers put for values without a number, in any case ("nan", "+inf", "Infinity"). Anything else (an empty line, a CR, a NUL
+// that a crash left, a word, "# end of data", a lone sign) is no data. Unknown when the bytes up
+// to e end before they tell; at a line's own end that is no data.
+enum class LineStart { Data, NoData, Unknown };
+inline LineStart DataLineStart(const char* p, const char* e) {
+  while (p < e && (*p == ' ' || *p == '\t')) ++p;
+  if (p < e && *p == '"') ++p;
+  if (p < e && (*p == '+' || *p == '-')) ++p;
+  if (p == e) return LineStart::Unknown;
+  const char c = *p;
+  if (c >= '0' && c <= '9') return LineStart::Data;
+  if (c == '.' || c == ',') {
+    if (p + 1 == e) return LineStart::Unknown;
+    return p[1] >= '0' && p[1] <= '9' ? LineStart::Data : LineStart::NoData;
+  }
+  const char lower = static_cast<char>(c | 0x20);
+  const char* word = lower == 'n' ? "nan" : lower == 'i' ? "inf" : nullptr;
+  if (word == nullptr) return LineStart::NoData;
+  for (int k = 1; k < 3; ++k) {
+    if (p + k == e) return LineStart::Unknown;
+    if (static_cast<char>(p[k] | 0x20) != word[k]) return LineStart::NoData;
+  }
+  return LineStart::Data;
+}
+// Whether a whole line (without its line end) is a line of data.
+inline bool IsDataLine(const char* p, const char* e) {
+  return DataLineStart(p, e) == LineStart::Data;
 }
 
 // Passing data lines. Every line whose end is met counts; the line that begins after it is
-// looked at before going on: an empty one ("\n", "\r\n"), or one that does not begin as a
-// line of data (IsDataLineStart), ends the data block.
+// looked at before going on: an empty one ("\n", "\r\n"), or one that is no data
+// (DataLineStart), ends the data block.
 struct DataPass {
   enum Stop {
     Reached,          // `passed` reached n; `at` is the start of the line after the last passed

@@ -12,6 +12,7 @@
 #include "data/ascii_trace.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "data/line_scan.h"
 #include "data/text_lines.h"
 #include "data/trace_arrays.h"
 #include "platform/msgbox.h"
@@ -123,7 +124,7 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& se
   const data::DataSet& reference = set.Slot[static_cast<std::size_t>(referenceSlot)];
   if (reference.Header.Decimation != 0) {
     platform::MsgBox(kHugeMultiYMessage);
-    return TraceWriteResult{TraceFileError::BadRange, kHugeMultiYMessage};
+    return TraceWriteResult{TraceFileError::BadRange, kHugeMultiYMessage, {}};
   }
   // Each selected trace in file units; the common X is that of the last one in legend order.
   std::vector<double> commonX(1, 0.0);
@@ -187,7 +188,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   const std::string xUnit = value;
   ReadKeyValueLine(in, key, value);
   if (key != "_NBY") return kMalformed;
-  const double columns = core::RoundHalfEven(ReadLeadingNumber(value));
+  const double columns = core::RoundHalfEven(ReadDataNumber(value));
   if (!(columns >= 1)) return kMalformed;  // a file of no trace
 
   // Room: free slots in slot order, as many as there are columns.
@@ -215,7 +216,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     if (readMarkers.Count >= kMaxMarkers) return kMalformed;
     ++readMarkers.Count;
     readMarkers.X[static_cast<std::size_t>(readMarkers.Count)] =
-        static_cast<float>(ReadLeadingNumber(value));
+        static_cast<float>(ReadDataNumber(value));
     ReadKeyValueLine(in, key, value);
   }
   for (std::size_t k = 0; k < n; ++k) {
@@ -230,11 +231,11 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     }
   }
   if (key != "_DELTAX") return kMalformed;
-  const double step = ReadLeadingNumber(value);
+  const double step = ReadDataNumber(value);
   double firstX = 0;
   ReadKeyValueLine(in, key, value);
   if (key == "_FIRSTX") {
-    firstX = ReadLeadingNumber(value);
+    firstX = ReadDataNumber(value);
     ReadKeyValueLine(in, key, value);
   }
   const std::int64_t rows = CountDataLines(in, key);
@@ -254,12 +255,12 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
       x = step * static_cast<double>(factor) * (j - 1) + firstX;
     } else {
       nextField(rest, field);
-      x = ReadLeadingNumber(field);
+      x = ReadDataNumber(field);
       if (j == 1) firstX = x;
     }
     X[static_cast<std::size_t>(j)] = x;
     for (Column& c : cols)
-      c.Y[static_cast<std::size_t>(j)] = nextField(rest, field) ? ReadLeadingNumber(field) : 0.0;
+      c.Y[static_cast<std::size_t>(j)] = nextField(rest, field) ? ReadDataNumber(field) : 0.0;
     if (j == loaded) {
       lastRow.assign(line);
     } else if (in.skip(factor - 1) != factor - 1) {
@@ -271,10 +272,11 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     lastX = static_cast<double>(rows - 1) * step + firstX;
   } else {
     // The X of the last data row, which a decimated load has not read yet.
-    while (in.next(line) && !line.empty()) lastRow.assign(line);
+    while (in.next(line) && linescan::IsDataLine(line.data(), line.data() + line.size()))
+      lastRow.assign(line);
     std::string_view rest = lastRow, field;
     nextField(rest, field);
-    lastX = ReadLeadingNumber(field);
+    lastX = ReadDataNumber(field);
   }
   if (in.failed()) return kMalformed;
 
@@ -298,6 +300,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     h.LastX = static_cast<float>(lastX);
     h.FileKind = kAsciiTraceFile;
     h.FromMultiY = -1;
+    h.MultiYColumn = static_cast<std::int16_t>(k + 1);
     h.XAscending = -1;
     h.Source = source;
     s.Header = std::move(h);

@@ -106,12 +106,7 @@ bool TextLineReader::open(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  stamp_.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp_.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp_.size = st.st_size;
-  stamp_.modifiedNs =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp_.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  stamp_ = platform::IdentityOfStat(st);
   begin_ = end_ = 0;
   bufferOffset_ = 0;
   readLimit_ = 0;
@@ -143,9 +138,9 @@ bool TextLineReader::fill() {
   const std::int64_t filePos = bufferOffset_ + static_cast<std::int64_t>(end_);
   // A small file needs no full chunk: one byte beyond its known end tells whether it grew.
   std::size_t want = chunk_;
-  if (filePos <= stamp_.size)
+  if (filePos <= stamp_.Size)
     want = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(chunk_), stamp_.size - filePos + 1));
+        std::min<std::int64_t>(static_cast<std::int64_t>(chunk_), stamp_.Size - filePos + 1));
   const bool limited = readLimit_ > filePos;
   if (limited)
     want = static_cast<std::size_t>(
@@ -269,9 +264,21 @@ std::int64_t TextLineReader::skip(std::int64_t n) {
 
 int TextLineReader::dataEndsHere() {
   if (begin_ == end_ && !fill()) return failed_ ? -1 : 1;
-  // An empty line, a CR at the line's start, or a line that begins no number.
-  const char c = buf_[begin_];
-  return c == '\r' || !linescan::IsDataLineStart(c) ? 1 : 0;
+  // An empty line, a CR at the line's start, or a line that begins no number; more of the line
+  // is read while its first bytes do not tell (blanks, a sign).
+  for (;;) {
+    const char* at = buf_.get() + begin_;
+    switch (linescan::DataLineStart(at, buf_.get() + end_)) {
+      case linescan::LineStart::Data:
+        return 0;
+      case linescan::LineStart::NoData:
+        return 1;
+      case linescan::LineStart::Unknown:
+        break;
+    }
+    // The file ends inside the line's first bytes: it begins no number.
+    if (!fill()) return failed_ ? -1 : 1;
+  }
 }
 
 std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended) {
@@ -373,7 +380,7 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
       std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - s);
       if (len > 0 && s[len - 1] == '\r') --len;
       len = std::min(len, kMaxLineLength);  // as next() cuts it
-      if (len == 0 || !linescan::IsDataLineStart(*s)) {
+      if (!linescan::IsDataLine(s, s + len)) {
         // An empty line, or one that is no data: the data block ends there.
         begin_ = static_cast<std::size_t>(s - buf);
         ended = true;

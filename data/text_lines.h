@@ -9,18 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace data {
+#include "platform/file_identity.h"
 
-// What the file system says of an open file's contents: the same stamp later means the same
-// file, unchanged as far as anyone can tell without reading it.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modifiedNs = 0;
-  std::int64_t changedNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
+namespace data {
 
 class TextLineReader {
  public:
@@ -42,9 +33,9 @@ class TextLineReader {
   // The open file (-1 when none).
   int descriptor() const { return fd_; }
   // Length of the file when it was opened.
-  std::int64_t size() const { return stamp_.size; }
-  // The file's stamp when it was opened.
-  const FileStamp& stamp() const { return stamp_; }
+  std::int64_t size() const { return stamp_.Size; }
+  // The file's identity when it was opened.
+  const platform::FileIdentity& stamp() const { return stamp_; }
 
   // The next line without its end (CR LF or LF). False at the end of the file or on a read
   // error; the view stays valid until the next call.
@@ -73,7 +64,7 @@ class TextLineReader {
   // Skips up to n lines; returns how many were there.
   std::int64_t skip(std::int64_t n);
   // From the start of a line: skips up to n lines of a data block, which ends before its first
-  // empty line or line that is no data (linescan::IsDataLineStart), or at the end of the file.
+  // empty line or line that is no data (linescan::DataLineStart), or at the end of the file.
   // Returns how many were skipped; `ended` tells whether the block ended first (the reader is
   // then on the line that ended it, or at the end of the file).
   std::int64_t skipDataLines(std::int64_t n, bool& ended);
@@ -121,7 +112,7 @@ class TextLineReader {
   };
 
   int fd_ = -1;
-  FileStamp stamp_;
+  platform::FileIdentity stamp_;
   std::size_t chunk_;
   std::unique_ptr<char[], BufferRelease> buf_;
   std::size_t capacity_ = 0;

@@ -63,6 +63,9 @@ struct TraceReadResult {
 struct TraceWriteResult {
   TraceFileError error = TraceFileError::None;
   std::string message;  // kSaveFailureText (and which file and why) when the write failed
+  // What a complete file could not hold of the values written (SingleNarrowing), for the save
+  // to say; empty when it holds every value.
+  std::string notice;
 
   bool ok() const { return error == TraceFileError::None; }
 };
@@ -81,11 +84,11 @@ inline TraceReadResult ReadFailure(TraceFileError error, const std::string& path
 }
 
 inline TraceWriteResult WriteFailure(TraceFileError error) {
-  return TraceWriteResult{error, std::string(kSaveFailureText)};
+  return TraceWriteResult{error, std::string(kSaveFailureText), {}};
 }
 // A failed write: the message, then `detail` (which file and why) on the lines below it.
 inline TraceWriteResult WriteFailure(TraceFileError error, const std::string& detail) {
-  return TraceWriteResult{error, std::string(kSaveFailureText) + "\r" + detail};
+  return TraceWriteResult{error, std::string(kSaveFailureText) + "\r" + detail, {}};
 }
 
 }  // namespace data

@@ -112,10 +112,10 @@ bool TracePointReader::readPoint(std::int32_t n, float firstX, float& x, float& 
                            static_cast<double>(step_) * static_cast<double>(n - 1));
     y = static_cast<float>(ReadDataNumber(line));
   } else {
-    std::string_view k, v;
-    SplitKeyValue(line, k, v);
-    x = static_cast<float>(ReadDataNumber(k));
-    y = static_cast<float>(ReadDataNumber(v));
+    double px = 0, py = 0;
+    ReadDataPair(line, px, py);
+    x = static_cast<float>(px);
+    y = static_cast<float>(py);
   }
   return true;
 }
@@ -139,6 +139,8 @@ struct TracePointWriter::Impl {
   static constexpr std::int32_t kBlockPoints = 4096;
 
   platform::SafeFileWriter file;
+  std::string path;
+  SingleNarrowing narrow;
   std::string buffer;
   std::int16_t kind = 0;
   std::int32_t pointCount = 0;
@@ -170,6 +172,7 @@ TraceWriteResult TracePointWriter::open(const std::string& path, std::int16_t ki
   if (!impl->file.open())
     return WriteFailure(TraceFileError::WriteFailed, impl->file.failureDetail());
   impl->kind = kind;
+  impl->path = path;
   impl->pointCount = pointCount;
   impl->step = step;
   impl->firstX = firstX;
@@ -194,10 +197,10 @@ void TracePointWriter::writePoint(double x, double y) {
     unsigned char b[8];
     std::size_t n = 0;
     if (w.step == 0) {
-      StoreF32(b, static_cast<float>(x));
+      StoreF32(b, w.narrow(x, written_, true));
       n = 4;
     }
-    StoreF32(b + n, static_cast<float>(y));
+    StoreF32(b + n, w.narrow(y, written_));
     w.buffer.append(reinterpret_cast<const char*>(b), n + 4);
   } else if (w.step == 0 || w.forceXY) {
     const double px =
@@ -253,7 +256,9 @@ TraceWriteResult TracePointWriter::commit() {
   }
   if (!w->buffer.empty()) w->file.write(w->buffer);
   if (!w->file.commit()) return WriteFailure(TraceFileError::WriteFailed, w->file.failureDetail());
-  return {};
+  TraceWriteResult r;
+  r.notice = w->narrow.text("The file " + w->path);
+  return r;
 }
 
 }  // namespace data

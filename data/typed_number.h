@@ -1,7 +1,7 @@
 #pragma once
-// Numbers typed into dialog boxes or read from the fields of text imports: the longest leading
-// part of the text that forms a number gives the value, "." being the decimal mark whatever the
-// locale.
+// Numbers typed into dialog boxes (the fields of data files are read by ReadDataNumber): the
+// longest leading part of the text that forms a number gives the value, "." being the decimal
+// mark whatever the locale.
 
 #include <string_view>
 

@@ -180,7 +180,18 @@ SpectraRun::SpectraRun(DiodeArrayInstruments& instruments, QObject* parent)
   connect(&timer_, &platform::ClockTimer::timeout, this, &SpectraRun::timerTick);
 }
 
-SpectraRun::~SpectraRun() = default;
+SpectraRun::~SpectraRun() {
+  // A run that goes stops what it started: the recording or the monitoring ended on the
+  // instrument, the shutter closed when it opens for the measurements; its hold then gives the
+  // right back. Nothing of the run is told any more.
+  blockSignals(true);
+  timer_.stop();
+  if (!runActive_ && !monitoring_) return;
+  std::int32_t ignored = 0;
+  poll(1, ignored);
+  if (gDad.ShutterMode == 1 && !(gDad.StatusWord & kLinkFailedBit))
+    SetDiodeArrayShutter(driver_, 0, 0);
+}
 
 void SpectraRun::setClock(platform::Clock* clock) {
   clock_ = clock;
@@ -219,11 +230,9 @@ void SpectraRun::setTimer(int intervalMs, bool enabled) {
 }
 
 void SpectraRun::timerTick() {
-  if (monitoring_) {
-    emit monitoringDue();
-  } else {
-    tick();
-  }
+  // The tick's waits and handlers let events run: the run may go in them.
+  if (!(monitoring_ ? life_.call([&] { emit monitoringDue(); }) : life_.call([&] { tick(); })))
+    return;
   // The timer keeps its period until a tick switched it off.
   if (timerOn_ && !timer_.isActive()) timer_.start();
 }
@@ -232,29 +241,35 @@ bool SpectraRun::run(bool darkRecordable) {
   if (gOrvexConnected != kTrue || runActive_ || monitoring_) return false;
   // One acquisition at a time: the right is taken before the questions let events run.
   if (!hold_.take(instruments_.acquisitionRight())) return false;
-  const platform::RunLife::Alive self = life_.alive();
-  const auto refuse = [this, &self] {
-    if (self) hold_.release();
+  const auto refuse = [this] {
+    hold_.release();
     return false;
   };
-  if (data.DarkSpectrum.Present != kTrue && darkRecordable && gDad.Mode != 0 &&
-      platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::None,
-                       "Warning") == platform::MsgResult::No)
-    return refuse();
-  if (!self) return false;
+  // The questions and the handlers let events run: a run gone in one of them is not touched.
+  if (data.DarkSpectrum.Present != kTrue && darkRecordable && gDad.Mode != 0) {
+    const std::optional<platform::MsgResult> answer = life_.call([] {
+      return platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo,
+                              platform::MsgIcon::None, "Warning");
+    });
+    if (!answer) return false;
+    if (*answer == platform::MsgResult::No) return refuse();
+  }
   if ((gDad.Mode == 1 || gDad.Mode == 2) && data.ReferenceSpectrum.Present != kTrue) {
-    platform::MsgBox(kNoReferenceMessage);
+    if (!life_.call([] { platform::MsgBox(kNoReferenceMessage); })) return false;
     return refuse();
   }
-  if (confirmDiscardUnsaved && !confirmDiscardUnsaved(7)) return refuse();
-  if (!self) return false;
-  if (data.AverageShown == kTrue) emit leaveAverageView();
+  if (confirmDiscardUnsaved) {
+    const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(7); });
+    if (!discard) return false;
+    if (!*discard) return refuse();
+  }
+  if (data.AverageShown == kTrue && !life_.call([&] { emit leaveAverageView(); })) return false;
 
   data.SpectraPresent = 0;
   runActive_ = true;
   recordingOverDue_ = true;
   lastError_.clear();
-  emit started();
+  if (!life_.call([&] { emit started(); })) return true;
   stopNow_ = false;
   emit averageControlsEnabled(false, false);
   runStartMs_ = nowMs();
@@ -315,36 +330,35 @@ bool SpectraRun::poll(std::int16_t mode, std::int32_t& spectraDone) {
 void SpectraRun::fail(const std::string& text) {
   lastError_ = text;
   hideStatus();
-  platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+  (void)life_.call(
+      [&] { platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation); });
 }
 
 void SpectraRun::failRun(const std::string& text) {
   setTimer(100, false);
   // A recording given up (a lost link, no answer) is over too: the syringe controller may stop.
-  if (std::exchange(recordingOverDue_, false)) emit recordingOver();
-  EndDiodeArrayAcquisition();
+  if (std::exchange(recordingOverDue_, false) && !life_.call([&] { emit recordingOver(); }))
+    return;
+  if (!EndDiodeArrayAcquisition()) return;
   emit averageControlsEnabled(true, false);
   fail(text);
 }
 
 void SpectraRun::endStopped() {
-  EndDiodeArrayAcquisition();
+  if (!EndDiodeArrayAcquisition()) return;
   setTimer(100, false);
   emit averageControlsEnabled(true, false);
 }
 
 void SpectraRun::tick() {
   if (inTick_) return;
-  inTick_ = true;
   // The tick ends here, unless the run was deleted during its wait.
-  struct Leave {
-    SpectraRun* run;
-    platform::RunLife::Alive alive;
-    ~Leave() {
-      if (alive) run->inTick_ = false;
-    }
-  } leave{this, life_.alive()};
+  inTick_ = true;
+  if (!life_.call([&] { step(); })) return;
+  inTick_ = false;
+}
 
+void SpectraRun::step() {
   if (monitoring_) return;  // monitoring has its own tick
   if (!runActive_) {
     setTimer(100, false);
@@ -360,7 +374,7 @@ void SpectraRun::tick() {
       setState(State::Running);
       runStartMs_ = spectrumStartMs_ = nowMs();
       showStatus(kMeasurementInProgress);
-      emit triggered();
+      if (!life_.call([&] { emit triggered(); })) return;
       core::SetWaitCursor(true);
     }
   }
@@ -389,7 +403,7 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
   }
   setTimer(100, false);
   recordingOverDue_ = false;
-  emit recordingOver();
+  if (!life_.call([&] { emit recordingOver(); })) return;
   std::int32_t ignored = 0;
   if (!poll(1, ignored)) {
     failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
@@ -399,9 +413,9 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
     endStopped();
     return;
   }
-  const platform::RunLife::Alive self = life_.alive();
-  const bool complete = readRecording();
-  if (!self) return;
+  const std::optional<bool> read = readRecording();
+  if (!read) return;
+  const bool complete = *read;
   data.SpectraCount = gDad.TotalSpectra;
   // A failed reading keeps what it read as the data set; with nothing read there is none.
   if ((complete || spectraRead_ > 0) && !processSpectra()) return;
@@ -414,7 +428,7 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
 
 void SpectraRun::rearmOrEnd() {
   if (stopNow_) {
-    EndDiodeArrayAcquisition();
+    if (!EndDiodeArrayAcquisition()) return;
     emit averageControlsEnabled(true, false);
   } else if (gDad.TriggerPara.TriggerMode != 0) {
     setState(State::WaitingForTrigger);
@@ -433,7 +447,7 @@ void SpectraRun::rearmOrEnd() {
     }
     setTimer(100, true);
   } else {
-    EndDiodeArrayAcquisition();
+    if (!EndDiodeArrayAcquisition()) return;
     if (delayedSeries_) emit averageControlsEnabled(true, false);
   }
 }
@@ -464,7 +478,7 @@ void SpectraRun::prepareMatrix() {
   }
 }
 
-bool SpectraRun::readRecording() {
+std::optional<bool> SpectraRun::readRecording() {
   DiodeArrayState& s = gDad;
   spectraRead_ = 0;
   const std::int32_t p = pixelsRead();
@@ -518,7 +532,7 @@ bool SpectraRun::readRecording() {
                                              static_cast<std::size_t>(p));
     // The matrix is whole up to the last spectrum read whenever other events run.
     if (index % kTogether == 0 || index + 1 == recorded) putPending(index + 1);
-    if (index % 10 == 0 && !serveEvents()) return false;
+    if (index % 10 == 0 && !serveEvents()) return std::nullopt;
   }
   return true;
 }
@@ -529,13 +543,9 @@ bool SpectraRun::processSpectra() {
   data.DataSaved = kFalse;
   data.DataName = "Spectrum";
   data.NothingAcquired = kFalse;
-  emit spectraProcessed();
+  if (!life_.call([&] { emit spectraProcessed(); })) return false;
   emit averageControlsEnabled(true, true);
-  if (autoAdd_) {
-    const platform::RunLife::Alive self = life_.alive();
-    addToAverage();
-    if (!self) return false;
-  }
+  if (autoAdd_ && !life_.call([&] { (void)addToAverage(); })) return false;
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveTraces == kTrue) {
     plus.ConfirmOverwrite = kFalse;
@@ -543,7 +553,7 @@ bool SpectraRun::processSpectra() {
     plus.ConfirmOverwrite = kTrue;
     if (!stayed) return false;
   }
-  emit dataSetShown();
+  if (!life_.call([&] { emit dataSetShown(); })) return false;
   hideStatus();
   return true;
 }
@@ -637,7 +647,7 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
 
 bool SpectraRun::addToAverage() {
   if (!AddToAverageMatrix(data)) {
-    emit averageRefused();
+    (void)life_.call([&] { emit averageRefused(); });
     return false;
   }
   // The handlers may show a box, the autosave surely: the run may go in them (it was added).
@@ -660,9 +670,9 @@ void SpectraRun::clearAverage() {
   data::gSavePlus.AverageNumber = -1;
 }
 
-void SpectraRun::EndDiodeArrayAcquisition() {
-  if (!runActive_ && !recording_) return;
-  emit ended();
+bool SpectraRun::EndDiodeArrayAcquisition() {
+  if (!runActive_ && !recording_) return true;
+  if (!life_.call([&] { emit ended(); })) return false;
   hideStatus();
   setState(State::Idle);
   emit saveCommandsEnabled(true);
@@ -676,6 +686,7 @@ void SpectraRun::EndDiodeArrayAcquisition() {
     readyMatrix_ = {};
   if (gDad.ShutterMode == 1) SetDiodeArrayShutter(driver_, 0, 0);
   core::SetWaitCursor(false);
+  return true;
 }
 
 // --- Single spectra: dark, reference, monitoring ----------------------------------------------
@@ -806,8 +817,8 @@ bool SpectraRun::startMonitoring() {
 void SpectraRun::stopMonitoring() {
   stopNow_ = true;
   // A reading in hand ends its wait, and its tick gives the right back once it is over; between
-  // two readings the instrument is left at once, and the next tick ends monitoring.
-  if (monitoring_ && !inTick_) leaveMonitoredInstrument();
+  // two readings monitoring is over at once.
+  if (monitoring_ && !inTick_) endMonitoring();
 }
 
 void SpectraRun::leaveMonitoredInstrument() {
@@ -832,15 +843,16 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
     endMonitoring();
     return MonitorTick::Ended;
   }
-  inTick_ = true;
   // The tick ends here, unless the run was deleted during its wait.
-  struct Leave {
-    SpectraRun* run;
-    platform::RunLife::Alive alive;
-    ~Leave() {
-      if (alive) run->inTick_ = false;
-    }
-  } leave{this, life_.alive()};
+  inTick_ = true;
+  const std::optional<MonitorTick> read = life_.call([&] { return monitoringReading(X, Y); });
+  if (!read) return MonitorTick::Gone;
+  inTick_ = false;
+  return *read;
+}
+
+SpectraRun::MonitorTick SpectraRun::monitoringReading(std::vector<double>& X,
+                                                      std::vector<double>& Y) {
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
   if (!stopNow_) {

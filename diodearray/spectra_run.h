@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,9 +158,12 @@ class SpectraRun : public QObject {
   void timerTick();
   // One tick of a run; a tick asked for while one runs is skipped.
   void tick();
+  // The tick's work, once it holds the tick.
+  void step();
   bool IsAcqReady() const { return state_ == State::WaitingForTrigger && runActive_; }
-  // End of an acquisition (no-op unless a run or recording is active).
-  void EndDiodeArrayAcquisition();
+  // End of an acquisition (no-op unless a run or recording is active). False when the run went
+  // in the handler of its end.
+  bool EndDiodeArrayAcquisition();
 
   // Waits for the spectrum a single start asked for: until taken, Stop now, a link failure or
   // its deadline; then finishes the recording (also after a stop).
@@ -180,6 +184,8 @@ class SpectraRun : public QObject {
   // Gone: the run was deleted during the reading; nothing of it is touched again.
   enum class MonitorTick { Shown, Ended, Failed, Gone };
   MonitorTick monitoringTick(std::vector<double>& X, std::vector<double>& Y);
+  // The reading of a monitoring tick, once it holds the tick.
+  MonitorTick monitoringReading(std::vector<double>& X, std::vector<double>& Y);
 
   // Once the recording has started: the matrix its read will fill, when the data set's own
   // cannot hold it, made ready on a thread of its own while the spectrometer records (fresh
@@ -187,8 +193,8 @@ class SpectraRun : public QObject {
   // wait for). The read waits for it where it is not ready yet.
   void prepareMatrix();
   // Reads the finished recording into the matrix (at most TotalSpectra spectra); false on a
-  // link failure, the spectra read so far kept.
-  bool readRecording();
+  // link failure, the spectra read so far kept; empty when the run went while events ran.
+  std::optional<bool> readRecording();
 
   // Message of the last failure (empty when none); the window has shown it already.
   const std::string& lastError() const { return lastError_; }
@@ -203,6 +209,7 @@ class SpectraRun : public QObject {
 
  signals:
   // The label of the run changed (the pointer is the hourglass while it reads "Running").
+  // Handlers run no events.
   void stateChanged(diodearray::SpectraRun::State state);
   // Run: the 3-D view is to be emptied and the window locked, before anything is sent.
   void started();
@@ -212,7 +219,9 @@ class SpectraRun : public QObject {
   void triggered();
   // The end of the acquisition: controls back, lock released.
   void ended();
+  // Handlers run no events.
   void averageControlsEnabled(bool enabled, bool addEnabled);
+  // Handlers run no events.
   void saveCommandsEnabled(bool enabled);
   // A data set is in `data` (end of a run or of a series): its surface and axes are drawn; the
   // average and the autosave follow, then dataSetShown.
@@ -227,7 +236,7 @@ class SpectraRun : public QObject {
   // this is emitted.
   void autoSaveDue(bool average);
   // A delayed series took the spectrum of this column (the first of the series: first); the
-  // 2-D view shows it as the live trace.
+  // 2-D view shows it as the live trace. Handlers run no events.
   void liveColumn(std::int32_t column, bool first);
   // The recording of a run is over: the syringe controller may stop.
   void recordingOver();

@@ -29,8 +29,12 @@ bool writeSet(const data::Data3D& set, const data::DataSetHeader& header, const 
     copy.Header = header;
     out = &copy;
   }
-  std::string detail;
-  if (data::Save3DFile(path, *out, xUnit, yUnit, &detail)) return true;
+  std::string detail, notice;
+  if (data::Save3DFile(path, *out, xUnit, yUnit, &detail, &notice)) {
+    if (!notice.empty())
+      platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+    return true;
+  }
   // The reason is the second line of the detail ("File: <path>" CR <reason>).
   const std::size_t cr = detail.find('\r');
   platform::MsgBox(std::string(kSpectraSaveFailedMessage) + path +

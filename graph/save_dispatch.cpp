@@ -91,16 +91,7 @@ data::TraceWriteResult saveOneTrace(const std::string& target, bool text, TraceS
   if (text) {
     return WriteAsciiData(target, X, Y, range.First, range.Last, s.Header, markers, forceXY);
   }
-  data::TraceWriteResult r =
-      WriteBinaryData(target, X, Y, range.First, range.Last, s.Header, markers);
-  // Read back, the file would give other values than the trace's without a word.
-  if (r.ok()) {
-    const std::string lost = data::SinglePrecisionLossText(target, Y, range.First, range.Last);
-    if (!lost.empty())
-      platform::MsgBox(lost, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                       window.saveCaption());
-  }
-  return r;
+  return WriteBinaryData(target, X, Y, range.First, range.Last, s.Header, markers);
 }
 
 std::string lowerCase(std::string text) {
@@ -144,7 +135,7 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
   if (s.Header.Decimation != 0 && data::SameFile(s.FileName, target)) {
     platform::MsgBox(kSaveToItselfText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      window.saveCaption());
-    return data::TraceWriteResult{data::TraceFileError::BadRange, kSaveToItselfText};
+    return data::TraceWriteResult{data::TraceFileError::BadRange, kSaveToItselfText, {}};
   }
 
   core::WaitCursorGuard hourglass;
@@ -160,17 +151,26 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
                                    : saveOneTrace(target, text, window, slot, markers);
   // A file with other names was told so by its writer.
   if (!r.ok()) return r;
+  // Read back, the file would give other values than the trace's without a word: whatever the
+  // writer, a file that could not hold every value says so.
+  if (!r.notice.empty())
+    platform::MsgBox(r.notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     window.saveCaption());
 
   if (window.AreaOnly == 0) {
     AddRecentFile(target, data::gLastFiles, window.saveRecentMenu());
     if (multi) {
       for (int k : selectedSlots(set)) {
         // Save of one of these traces must not write a single trace over the whole file.
-        set.Slot[static_cast<std::size_t>(k)].Header.FileKind = data::kAsciiTraceFile;
-        set.Slot[static_cast<std::size_t>(k)].Header.FromMultiY = -1;
+        data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(k)].Header;
+        h.FileKind = data::kAsciiTraceFile;
+        h.FromMultiY = -1;
+        // The trace is no longer read from the file it was loaded from.
+        h.MultiYColumn = 0;
       }
     } else {
       s.Header.FileKind = text ? data::kAsciiTraceFile : data::kBinaryTraceFile;
+      s.Header.MultiYColumn = 0;
       // A huge trace is read from the new file from now on, as it is now.
       if (s.Header.Decimation != 0) s.Header.Source = data::IdentityOfFile(target);
     }

@@ -23,7 +23,9 @@ class WindowEvents : public platform::SignalHub {
   // The last window of a kind closed: a ZEL-450 applies its detector-set mode again.
   void detectorModeStale();
   // Shows the text in the main window's status label in place of the meter frame; hides it.
+  // Handlers run no events.
   void statusMessageShown(const std::string& text);
+  // Handlers run no events.
   void statusMessageHidden();
 };
 

@@ -191,14 +191,18 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
     const std::size_t a = static_cast<std::size_t>(i - f + 1);
     std::string& y = rows.Y[static_cast<std::size_t>(i)];
     clean(y);
-    if (!data::ReadTypedNumber(y, t.Y[a])) {
+    // A field is read as every number of a data file is; one beyond a double is refused.
+    bool beyond = false;
+    t.Y[a] = data::ReadDataNumber(y, &beyond);
+    if (beyond) {
       result.message = "Incorrect data format";
       return result;
     }
     if (xy) {
       std::string& x = rows.X[static_cast<std::size_t>(i)];
       clean(x);
-      if (!data::ReadTypedNumber(x, t.X[a])) {
+      t.X[a] = data::ReadDataNumber(x, &beyond);
+      if (beyond) {
         result.message = "Incorrect data format";
         return result;
       }

@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 
+#include "platform/file_identity.h"
 #include "platform/safe_write.h"
 
 #include <fcntl.h>
@@ -23,23 +24,25 @@ constexpr std::string_view kCrLf = "\r\n";
 // writer made): a file of many lines costs no allocation per line.
 struct Line {
   std::string_view text;  // without its line end
-  std::string_view end;   // "\r\n", "\n" or "" for a last line without one
+  std::string_view end;   // "\r\n", "\n", "\r" or "" for a last line without one
 };
 
+// Lines end with CR LF, LF or CR alone (a file saved by an editor that ends lines the old
+// way): each is a line, never the whole file one line.
 std::vector<Line> splitLines(std::string_view bytes) {
   std::vector<Line> lines;
   lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    std::size_t nl = bytes.find('\n', pos);
-    if (nl == std::string_view::npos) {
+    const std::size_t at = bytes.find_first_of("\r\n", pos);
+    if (at == std::string_view::npos) {
       lines.push_back({bytes.substr(pos), {}});
       break;
     }
-    std::size_t textEnd = nl;
-    if (textEnd > pos && bytes[textEnd - 1] == '\r') --textEnd;
-    lines.push_back({bytes.substr(pos, textEnd - pos), bytes.substr(textEnd, nl + 1 - textEnd)});
-    pos = nl + 1;
+    const std::size_t endLength =
+        bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+    lines.push_back({bytes.substr(pos, at - pos), bytes.substr(at, endLength)});
+    pos = at + endLength;
   }
   return lines;
 }
@@ -224,11 +227,7 @@ thread_local BatchState* gBatch = nullptr;
 // Files read lately, parsed and indexed, with what identified their content on the disk: a
 // reader of many keys parses each file once, and a file changed since is read again.
 struct CachedDoc {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-  timespec ctime{};
+  FileIdentity identity;
   std::shared_ptr<IniDoc> doc;
 };
 constexpr std::size_t kCachedFiles = 8;
@@ -240,18 +239,13 @@ std::shared_ptr<IniDoc> cachedRead(const std::string& path) {
     gReadCache.erase(path);
     return std::make_shared<IniDoc>(readFile(path));
   }
-  auto same = [](const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  };
+  const FileIdentity identity = IdentityOfStat(st);
   auto it = gReadCache.find(path);
-  if (it != gReadCache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-      it->second.size == st.st_size && same(it->second.mtime, st.st_mtim) &&
-      same(it->second.ctime, st.st_ctim))
-    return it->second.doc;
+  if (it != gReadCache.end() && it->second.identity == identity) return it->second.doc;
   auto doc = std::make_shared<IniDoc>(readFile(path));
   if (doc->state != IniDoc::State::Read) return doc;
   if (gReadCache.size() >= kCachedFiles && it == gReadCache.end()) gReadCache.clear();
-  gReadCache[path] = CachedDoc{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, doc};
+  gReadCache[path] = CachedDoc{identity, doc};
   return doc;
 }
 

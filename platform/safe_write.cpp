@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -192,12 +194,24 @@ int createUnnamedLockedTemp(const std::string& folder, const std::string& stem,
   return -1;
 }
 
+// The folder as the temporary file's path names it. A target whose path nearly fills what the
+// system takes leaves no room for the longer temporary name beside it: the folder is then
+// reached through a descriptor of it (`folderFd`, to be closed once the temporary name is gone),
+// so that any file the system can name can be saved.
+std::string tempFolder(const std::string& folder, std::size_t nameLength, int& folderFd) {
+  folderFd = -1;
+  if (folder.size() + 1 + nameLength < PATH_MAX) return folder;
+  folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return folderFd < 0 ? folder : "/proc/self/fd/" + std::to_string(folderFd);
+}
+
 // Creates a temporary file beside `target`, locks it for its writer's life and gives it its
 // marked name. The lock is taken before anything is written and before the file takes the name
-// a cleaner looks for. -1 with errno on failure.
-int createLockedTemp(const std::string& target, std::string& tempPath) {
-  const std::string folder = folderOf(target);
-  const std::string stem = leftoverStem(nameOf(target), nameMax(folder));
+// a cleaner looks for. -1 with errno on failure; `folderFd` as tempFolder() gives it.
+int createLockedTemp(const std::string& target, std::string& tempPath, int& folderFd) {
+  const std::string stem = leftoverStem(nameOf(target), nameMax(folderOf(target)));
+  const std::string folder = tempFolder(
+      folderOf(target), stem.size() + kLeftoverMark.size() + kRandomLength, folderFd);
   if (const int fd = createUnnamedLockedTemp(folder, stem, tempPath); fd >= 0) return fd;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string templ =
@@ -386,6 +400,8 @@ std::string WriteErrorReason(int error) {
       return "Too many symbolic links.";
     case kErrFolderDenied:
       return "Permission denied: the folder does not allow this user to make files in it.";
+    case kErrTargetChanged:
+      return "The file changed since it was read, or another program is writing it.";
     case kErrStickyFolder:
       return "Permission denied: the file belongs to another user, and the folder's sticky bit "
              "lets only its owner replace it.";
@@ -450,10 +466,18 @@ bool SafeFileWriter::open() {
       return fail(errno);
     otherNames_ = st.st_nlink > 1 ? static_cast<int>(st.st_nlink - 1) : 0;
   }
+  if (expected_.known()) {
+    // One rewrite of a file at a time: the second finds the lock held and is refused, and one
+    // that comes after finds the file the first put in its place.
+    targetLock_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (targetLock_ < 0 || ::flock(targetLock_, LOCK_EX | LOCK_NB) != 0 ||
+        IdentityOfOpenFile(targetLock_) != expected_)
+      return fail(kErrTargetChanged);
+  }
   // What interrupted saves left in this folder, this file's or another's.
   removeLeftovers(folderOf(target_));
 
-  fd_ = createLockedTemp(target_, tempPath_);
+  fd_ = createLockedTemp(target_, tempPath_, folderFd_);
   if (fd_ < 0) return fail(FolderCreateError(errno));
   // Keep the owner, the group and the permissions the old file had, as far as this user may
   // give them; a new file gets the usual 0666 & ~umask.
@@ -503,8 +527,10 @@ bool SafeFileWriter::commit() {
   fd_ = keep;
   if (err == 0) {
     step(SafeWriteStep::BeforeRename);
-    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) err = errno;
+    // Another program that wrote over the file, or put another in its place, without the lock.
+    if (expected_.known() && IdentityOfFile(target_) != expected_) err = kErrTargetChanged;
   }
+  if (err == 0 && ::rename(tempPath_.c_str(), target_.c_str()) != 0) err = errno;
   if (err != 0) {
     discard();
     return fail(err);
@@ -542,6 +568,14 @@ void SafeFileWriter::discard() {
     ::close(fd_);
     fd_ = -1;
   }
+  if (targetLock_ >= 0) {
+    ::close(targetLock_);
+    targetLock_ = -1;
+  }
+  if (folderFd_ >= 0) {
+    ::close(folderFd_);
+    folderFd_ = -1;
+  }
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, int* error,
@@ -563,7 +597,15 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
 int CreateFileHolding(const std::string& path, std::string_view bytes, mode_t mode, int& error) {
   error = 0;
   std::string temp;
-  int fd = createLockedTemp(path, temp);
+  int folderFd = -1;
+  int fd = createLockedTemp(path, temp, folderFd);
+  // The folder's descriptor serves the temporary name only, which is gone on return.
+  struct FolderFd {
+    int fd;
+    ~FolderFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } folder{folderFd};
   if (fd < 0) {
     error = errno;
     return -1;

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_identity.h"
+
 namespace platform {
 
 // Error codes besides the errno values: the target exists and is write-protected (no write
@@ -33,6 +35,9 @@ inline constexpr int kErrFolderDenied = -1003;
 // The file is another user's in a folder whose sticky bit lets only the file's owner (or the
 // folder's) replace or remove it, whatever the folder's write permission says.
 inline constexpr int kErrStickyFolder = -1004;
+// A rewrite of a file the caller read found another file there, or the file changed, or another
+// rewrite of it under way.
+inline constexpr int kErrTargetChanged = -1005;
 // A refused creation or look-up (`err`, an errno) as the writer reports it: no right is the
 // folder's refusal.
 inline int FolderCreateError(int err) {
@@ -81,6 +86,13 @@ class SafeFileWriter {
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
+  // A rewrite of a file the caller read: the target is replaced only while it is still the file
+  // `expected` names, unchanged. open() takes a lock on that file (flock) that keeps every other
+  // such rewrite of it out, in this program or another, until this writer is done, and refuses
+  // a file that is not the one expected or that another rewrite holds; commit() compares once
+  // more right before the rename. The refusal is kErrTargetChanged. Set before open().
+  void replaceOnly(const FileIdentity& expected) { expected_ = expected; }
+
   bool open();
   bool write(std::string_view bytes);
   bool commit();
@@ -104,6 +116,9 @@ class SafeFileWriter {
   int attributeError_ = 0;                   // why the first of them could not be copied
   std::string lostOwner_;                    // what became of the owner that was not kept
   int otherNames_ = 0;                       // the old file's other names (hard links)
+  FileIdentity expected_;                    // the file a rewrite replaces (unknown: any)
+  int targetLock_ = -1;                      // the expected file, locked while it is rewritten
+  int folderFd_ = -1;  // the folder, when the temporary file's path reaches it through this
   int fd_ = -1;
   bool failed_ = false;
   int error_ = 0;

@@ -53,7 +53,7 @@ ScanCommentValues CurrentCommentValues() {
 
 bool InstalledSpectrometer::moveMonochromator(std::int16_t monochromator, float nm) {
   spectro::SpectrometerServices& drivers = instruments_.spectrometers();
-  drivers.MoveMonochromator(monochromator, nm);
+  drivers.MoveMonochromator(monochromator, nm, claim_);
   const std::size_t m = monochromator == 1 ? 1 : 0;
   // A move that failed would record the shot at the wrong wavelength.
   return !(instruments_.installation().scanningSpectrometer() &&
@@ -73,7 +73,11 @@ void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
 
 bool InstalledSpectrometer::moveForReference(float nm) {
   spectro::SpectrometerServices& drivers = instruments_.spectrometers();
-  return spectro::MoveMonochromator(drivers.board(), drivers.findings(), 0, nm);
+  return drivers.MoveMonochromator(0, nm, claim_);
+}
+
+spectro::MonochromatorMotion* InstalledSpectrometer::motion() {
+  return &instruments_.spectrometers().findings().motion;
 }
 
 void InstalledSpectrometer::setReferenceGain() {
@@ -88,11 +92,22 @@ ScanKineticRun::ScanKineticRun(daq::ModeInstruments& instruments,
     : QObject(parent),
       instruments_(instruments),
       spectrometer_(spectrometer),
+      claim_(spectrometer.motion(), hold_),
       run_(run),
       plots_(plots),
-      window_(this) {}
+      window_(this) {
+  spectrometer.moveUnder(&claim_);
+}
 
-ScanKineticRun::~ScanKineticRun() = default;
+ScanKineticRun::~ScanKineticRun() {
+  // A run that goes stops what it started: the board, and the shot it asked the controller for;
+  // its hold then gives the right back. Nothing of the run is told any more.
+  blockSignals(true);
+  if (!scanning()) return;
+  boardEvents_.stop();
+  if (instruments_.installation().boardPresent) board().analogInput().stop();
+  if (ucn::ShotController* shots = instruments_.shotController()) shots->cancelGlobalShot();
+}
 
 void ScanKineticRun::setClock(platform::Clock* clock) {
   clock_ = clock;
@@ -118,12 +133,13 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   if (auto refusal = RunRefusal(request.Scan, request.Setup, controller, request.ReferenceAvailable,
                                 request.Reference)) {
     hold_.release();
-    emit message(*refusal, MessageKind::Refusal);
+    (void)life_.call([&] { emit message(*refusal, MessageKind::Refusal); });
     return StartResult::Refused;
   }
   setup_ = request.Setup;
   reference_ = UsesReference(setup_) ? request.Reference : ReferenceSpectrum{};
-  emit starting();
+  // The window's handler leaves the board to the run; the run may go in it.
+  if (!life_.call([&] { emit starting(); })) return StartResult::Refused;
 
   PrepareScanRun(run_, setup_, request.Scan, plots_);
   platform::AnalogInput& ai = board().analogInput();
@@ -168,10 +184,11 @@ void ScanKineticRun::startBoard() {
   const char* context = nullptr;
   const platform::BoardStatus status = daq::ConfigureAndStartInput(board().analogInput(), context);
   if (status == platform::kBoardOk) return;
-  emit message(
-      daq::RunBoardFailureMessage(status, context, board().deviceTools().errorText(status)),
-      MessageKind::BoardError);
-  finish(End::BoardError);
+  const std::string text =
+      daq::RunBoardFailureMessage(status, context, board().deviceTools().errorText(status));
+  // The message first; the window may have closed and deleted the run meanwhile.
+  if (life_.call([&] { emit message(text, MessageKind::BoardError); }))
+    (void)finish(End::BoardError);
 }
 
 bool ScanKineticRun::shotDue() {
@@ -179,10 +196,7 @@ bool ScanKineticRun::shotDue() {
   const std::optional<bool> moved = life_.call(
       [&] { return spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength); });
   if (!moved) return false;
-  if (!*moved) {
-    finish(End::MonochromatorFailed);
-    return true;
-  }
+  if (!*moved) return finish(End::MonochromatorFailed);
   if (!life_.call(
           [&] { emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber); }))
     return false;
@@ -208,7 +222,7 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   if (out.Redraw) emit pointsReady(out.DrawEnd);
   if (out.Saturated || out.DivisionError || out.LogAxisError) platform::Beep();
   if (out.LogAxisError) {
-    finish(End::LogAxisError);
+    (void)finish(End::LogAxisError);
     return;
   }
   if (!out.ShotComplete) return;
@@ -218,11 +232,12 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   const ShotEndOutcome end = EndScanShot(run_, plots_);
   if (end.WavelengthDone && data::gSavePlus.AutoSaveTraces) {
     data::gSavePlus.ConfirmOverwrite = core::kFalse;
-    emit autoSaveDue();
+    const bool stayed = life_.call([&] { emit autoSaveDue(); });
     data::gSavePlus.ConfirmOverwrite = core::kTrue;
+    if (!stayed) return;
   }
   if (end.ScanComplete) {
-    finish(End::Completed);
+    (void)finish(End::Completed);
     return;
   }
   emit shotComplete();
@@ -238,11 +253,11 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
 }
 
 void ScanKineticRun::stop() {
-  finish(End::Stopped);
+  (void)finish(End::Stopped);
 }
 
 void ScanKineticRun::boardError() {
-  finish(End::BoardError);
+  (void)finish(End::BoardError);
 }
 
 void ScanKineticRun::boardEvent(const std::string& text) {
@@ -250,8 +265,8 @@ void ScanKineticRun::boardEvent(const std::string& text) {
   if (life_.call([&] { emit message(text, MessageKind::BoardEvent); })) boardError();
 }
 
-void ScanKineticRun::finish(End how) {
-  if (!scanning()) return;
+bool ScanKineticRun::finish(End how) {
+  if (!scanning()) return true;
   // No block may reach the run once it is at rest.
   if (instruments_.installation().boardPresent) board().analogInput().stop();
   platform::Beep();
@@ -261,7 +276,7 @@ void ScanKineticRun::finish(End how) {
   boardEvents_.stop();
   disconnect(shotDue_);
   setState(State::Idle);
-  emit ended(how);
+  return life_.call([&] { emit ended(how); });
 }
 
 void ScanKineticRun::copyShotTexts() {
@@ -285,64 +300,71 @@ bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin,
   // The sweep holds the board and the monochromators as a scan does.
   if (!hold_.take(instruments_.acquisitionRight())) return false;
   setState(State::RecordingReference);
-  const platform::RunLife::Alive alive = life_.alive();
-  const bool recorded = sweepReference(ref, begin, end, signalInput, emissionWave, why);
-  if (!alive) return false;
+  const std::optional<bool> recorded =
+      sweepReference(ref, begin, end, signalInput, emissionWave, why);
+  if (!recorded) return false;
   hold_.release();
   setState(State::Idle);
-  return recorded;
+  return *recorded;
 }
 
-bool ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
-                                    std::int16_t signalInput, std::optional<float> emissionWave,
-                                    std::string* why) {
-  // Every port below lets events run or follows one that did: each ends the sweep once the run
-  // is gone, and nothing after it touches the run.
-  const platform::RunLife::Alive alive = life_.alive();
+std::optional<bool> ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::int16_t begin,
+                                                   std::int16_t end, std::int16_t signalInput,
+                                                   std::optional<float> emissionWave,
+                                                   std::string* why) {
+  // Every port that lets events run goes through the run's life and says so in gone: the ports
+  // after it end the sweep without touching the run.
+  bool gone = false;
   const std::optional<bool> emissionMoved =
       emissionWave ? life_.call([&] { return spectrometer_.moveMonochromator(1, *emissionWave); })
                    : std::optional<bool>(true);
-  if (!emissionMoved) return false;
+  if (!emissionMoved) return std::nullopt;
   if (!*emissionMoved) {
     if (why) *why = "the emission monochromator did not reach its wavelength";
     return false;
   }
   ReferenceRecordingPorts ports;
-  ports.stopRequested = [&alive] { return !alive; };
-  ports.moveMonochromator = [this](float nm) {
-    return life_.call([&] { return spectrometer_.moveForReference(nm); }).value_or(false);
+  ports.stopRequested = [&gone] { return gone; };
+  ports.moveMonochromator = [this, &gone](float nm) {
+    if (gone) return false;
+    const std::optional<bool> moved =
+        life_.call([&] { return spectrometer_.moveForReference(nm); });
+    gone = !moved;
+    return moved.value_or(false);
   };
-  ports.showWavelength = [this, &alive](std::int16_t nm) {
-    if (alive) emit referenceWavelength(nm);
+  ports.showWavelength = [this, &gone](std::int16_t nm) {
+    if (!gone) gone = !life_.call([&] { emit referenceWavelength(nm); });
   };
-  ports.applyDetectorGain = [this, &alive] {
-    if (alive) spectrometer_.setReferenceGain();
+  ports.applyDetectorGain = [this, &gone] {
+    if (!gone) spectrometer_.setReferenceGain();
   };
   bool windowElapsed = false;
   const QMetaObject::Connection elapsed = connect(&window_, &platform::ClockTimer::timeout, this,
                                                   [&windowElapsed] { windowElapsed = true; });
-  ports.startWindow = [this, &windowElapsed, &alive] {
+  ports.startWindow = [this, &windowElapsed, &gone] {
     windowElapsed = false;
-    if (alive) window_.start(kReferenceWindowMs);
+    if (!gone) window_.start(kReferenceWindowMs);
   };
   ports.windowElapsed = [&windowElapsed] { return windowElapsed; };
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
   ports.nowMs = [&clock] { return clock.nowMs(); };
   ports.windowMs = kReferenceWindowMs;
-  ports.processEvents = [] { QCoreApplication::processEvents(); };
-  ports.readSignal = [this, signalInput, &alive](double& v) {
-    if (!alive) return false;
+  ports.processEvents = [this, &gone] {
+    if (!gone) gone = !life_.call([] { QCoreApplication::processEvents(); });
+  };
+  ports.readSignal = [this, signalInput, &gone](double& v) {
+    if (gone) return false;
     std::vector<double> values;
     if (board().analogInputPoint().read(values) < 0) return false;
     if (signalInput < 0 || static_cast<std::size_t>(signalInput) >= values.size()) return false;
     v = values[static_cast<std::size_t>(signalInput)];
     return true;
   };
-  ports.pointRecorded = [this, &alive](const ReferenceSpectrum& partial, std::int32_t k) {
-    if (alive) emit referencePoint(partial, k);
+  ports.pointRecorded = [this, &gone](const ReferenceSpectrum& partial, std::int32_t k) {
+    if (!gone) gone = !life_.call([&] { emit referencePoint(partial, k); });
   };
   const bool recorded = RecordReferenceSpectrum(ref, begin, end, ports, why);
-  if (!alive) return false;
+  if (gone) return std::nullopt;
   window_.stop();
   disconnect(elapsed);
   return recorded;

@@ -27,6 +27,7 @@
 #include "scankin/global_mode_settings.h"
 #include "scankin/reference_spectrum.h"
 #include "scankin/scan_run.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/scope_settings.h"
 
 namespace scankin {
@@ -45,6 +46,10 @@ class ScanKineticInstruments {
   // detector time constant of the averaging windows.
   virtual bool moveForReference(float nm) = 0;
   virtual void setReferenceGain() = 0;
+  // The driver's mover of the monochromators (null: none to claim), and the claim the moves are
+  // then made under (the run's).
+  virtual spectro::MonochromatorMotion* motion() { return nullptr; }
+  virtual void moveUnder(const spectro::MotionClaim* claim) { (void)claim; }
 };
 
 // The spectrometer drivers of the instruments handed and the ZEL-450 drive, as the installation
@@ -56,9 +61,12 @@ class InstalledSpectrometer final : public ScanKineticInstruments {
   void setUpDetectors(double samplePeriod) override;
   bool moveForReference(float nm) override;
   void setReferenceGain() override;
+  spectro::MonochromatorMotion* motion() override;
+  void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
 
  private:
   daq::ModeInstruments& instruments_;
+  const spectro::MotionClaim* claim_ = nullptr;
 };
 
 class ScanKineticRun : public QObject {
@@ -134,20 +142,20 @@ class ScanKineticRun : public QObject {
   // event, WaitingForShot again after each shot, Idle at the end (the board stopped, the
   // pending shot dropped, the right to acquire given back). Idle -> RecordingReference -> Idle
   // around a
-  // reference recording. `previous` is the state left.
+  // reference recording. `previous` is the state left. Handlers run no events.
   void stateChanged(scankin::ScanKineticRun::State state, scankin::ScanKineticRun::State previous);
   // The checks passed: the traces are about to be prepared for the run.
   void starting();
   // A shot is about to be asked for at this wavelength (the monochromator is there).
   void progress(float wavelength, float averageIndex, std::int32_t shotNumber);
-  // Points 1 .. drawEnd - 1 of the acquired slots are to be redrawn.
+  // Points 1 .. drawEnd - 1 of the acquired slots are to be redrawn. Handlers run no events.
   void pointsReady(std::int32_t drawEnd);
   // The averages of a wavelength are complete and the traces are to be saved (Save + without
   // overwrite questions, which are off while this is emitted).
   void autoSaveDue();
-  // A data event came while the run acquires; its points follow.
+  // A data event came while the run acquires; its points follow. Handlers run no events.
   void dataEvent();
-  // A shot ended and another follows.
+  // A shot ended and another follows. Handlers run no events.
   void shotComplete();
   void message(const std::string& text, scankin::ScanKineticRun::MessageKind kind);
   void ended(scankin::ScanKineticRun::End how);
@@ -158,12 +166,14 @@ class ScanKineticRun : public QObject {
  private:
   void setState(State s);
   void startBoard();
-  void finish(End how);
+  // Back at rest; false when the run went in the handler of its end.
+  [[nodiscard]] bool finish(End how);
   void copyShotTexts();
   void boardEvent(const std::string& text);
-  bool sweepReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
-                      std::int16_t signalInput, std::optional<float> emissionWave,
-                      std::string* why);
+  // Empty when the run went during the sweep.
+  std::optional<bool> sweepReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
+                                     std::int16_t signalInput, std::optional<float> emissionWave,
+                                     std::string* why);
 
   platform::Board& board() { return instruments_.board(); }
 
@@ -172,6 +182,8 @@ class ScanKineticRun : public QObject {
   daq::ModeInstruments& instruments_;
   daq::AcquisitionHold hold_;
   ScanKineticInstruments& spectrometer_;
+  // While the run holds the right, the monochromators move for it alone.
+  spectro::MotionClaim claim_;
   ScanRun& run_;
   data::PlotSet& plots_;
   platform::ClockTimer window_;

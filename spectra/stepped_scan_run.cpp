@@ -47,7 +47,11 @@ bool SteppedInstrumentOnBoard::wavelengthAllowed(std::int32_t nm, std::int16_t m
   return spectro::CheckZel450Wavelength(nm, monochromator, addOffset, zeroAllowed);
 }
 bool SteppedInstrumentOnBoard::moveMonochromator(std::int16_t monochromator, float nm) {
-  return spectro::MoveMonochromator(drivers_.board(), drivers_.findings(), monochromator, nm);
+  return spectro::MoveMonochromator(drivers_.board(), drivers_.findings(), monochromator, nm,
+                                    claim_);
+}
+spectro::MonochromatorMotion* SteppedInstrumentOnBoard::motion() {
+  return &drivers_.findings().motion;
 }
 void SteppedInstrumentOnBoard::openShutter() {
   spectro::OpenZel450Shutter(drivers_.board(), core::kTrue);
@@ -79,6 +83,13 @@ SteppedScanRun::SteppedScanRun(SpectraData& data, data::PlotSet& plots, spectro:
       timer_(this) {
   timer_.setObjectName(QStringLiteral("Timerscan"));
   connect(&timer_, &platform::ClockTimer::timeout, this, &SteppedScanRun::tick);
+  claimMonochromators();
+}
+
+void SteppedScanRun::claimMonochromators() {
+  claim_.reset();
+  claim_.emplace(instrument_->motion(), hold_);
+  instrument_->moveUnder(&*claim_);
 }
 
 void SteppedScanRun::setState(SteppedScanState s) {
@@ -111,7 +122,7 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
   // One acquisition at a time: another holds the right, and this one closes at once, having
   // touched nothing.
   if (!hold_.take(right_)) {
-    if (life_.call([&] { emit closing(false); })) emit ended();
+    if (life_.call([&] { emit closing(false); })) (void)life_.call([&] { emit ended(); });
     return false;
   }
   board_ = &board;
@@ -459,7 +470,7 @@ void SteppedScanRun::finish(bool report) {
   if (!life_.call([&] { emit closing(report); })) return;
   if (spectro::gZel450ShutterMode == 1 && !life_.call([&] { instrument_->closeShutter(); })) return;
   setState(SteppedScanState::Idle);
-  emit ended();
+  (void)life_.call([&] { emit ended(); });
 }
 
 }  // namespace spectra

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/run_life.h"
 #include "spectra/spectra_data.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/scan_setup.h"
 
 namespace spectro {
@@ -54,6 +55,10 @@ class SteppedInstrument {
   virtual void setDetectorGain(std::int16_t code) = 0;
   // One single read of the board's inputs, the one at index (from 0); false when it failed.
   virtual bool readInput(std::int16_t index, double& volts) = 0;
+  // The driver's mover of the monochromators (null: none to claim), and the claim the moves are
+  // then made under (the run's).
+  virtual spectro::MonochromatorMotion* motion() { return nullptr; }
+  virtual void moveUnder(const spectro::MotionClaim* claim) { (void)claim; }
 };
 
 // The instrument driven through the acquisition board, as its drivers found it (the emission
@@ -70,10 +75,13 @@ class SteppedInstrumentOnBoard final : public SteppedInstrument {
   void setDetectors(bool autoHv) override;
   void setDetectorGain(std::int16_t code) override;
   bool readInput(std::int16_t index, double& volts) override;
+  spectro::MonochromatorMotion* motion() override;
+  void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
 
  private:
   spectro::SpectrometerServices& drivers_;
   platform::Board& board_;
+  const spectro::MotionClaim* claim_ = nullptr;
 };
 
 enum class SteppedScanState {
@@ -121,7 +129,9 @@ class SteppedScanRun : public QObject {
   void setClock(platform::Clock* clock) { timer_.setClock(clock); }
   // The instrument of the next run. Idle only.
   void setInstrument(SteppedInstrument& instrument) {
-    if (!active()) instrument_ = &instrument;
+    if (active()) return;
+    instrument_ = &instrument;
+    claimMonochromators();
   }
   SteppedScanState state() const { return state_; }
   bool active() const { return state_ != SteppedScanState::Idle; }
@@ -145,6 +155,7 @@ class SteppedScanRun : public QObject {
   void tick();
 
  signals:
+  // Handlers run no events.
   void stateChanged(spectra::SteppedScanState state);
   void refused(spectra::SteppedScanRefusal why);
   // Checks passed and the detectors set: the window opens or rebuilds the first plot.
@@ -190,6 +201,8 @@ class SteppedScanRun : public QObject {
   std::int16_t scanned() const { return setup_.ScannigMonochromator == 1 ? 1 : 0; }
   std::int16_t fixed() const { return setup_.FixedMonochromator == 1 ? 1 : 0; }
   std::int32_t activePoints() const;
+  // While the run holds the right, the instrument's monochromators move for it alone.
+  void claimMonochromators();
 
   SpectraData& data_;
   data::PlotSet& plots_;
@@ -199,6 +212,7 @@ class SteppedScanRun : public QObject {
   // Every call that lets events run goes through it: the run may be deleted there.
   platform::RunLife life_;
   daq::AcquisitionHold hold_;
+  std::optional<spectro::MotionClaim> claim_;
   platform::ClockTimer timer_;
   platform::AnalogInput* board_ = nullptr;
   SteppedScanRequest request_;

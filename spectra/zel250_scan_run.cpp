@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/run_life.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/wave_pulse_table.h"
 #include "spectro/zel250_driver.h"
 
@@ -53,11 +54,16 @@ bool SerialZel250::wavelengthAllowed(std::int32_t nm, std::int16_t monochromator
   return spectro::CheckZel250Wavelength(nm, monochromator, addOffset, zeroAllowed);
 }
 
+spectro::MonochromatorMotion* SerialZel250::motion() {
+  return &instruments_.spectrometers().findings().motion;
+}
+
 void SerialZel250::moveToStart() {
+  spectro::DriverFindings& found = instruments_.spectrometers().findings();
   spectro::ConfigureZel250ExcitationSlit();
-  spectro::SetZel250ExcitationWavelength(Whole16(spectro::gCurrentWavelengths[0]));
+  spectro::SetZel250ExcitationWavelength(found, Whole16(spectro::gCurrentWavelengths[0]), claim_);
   spectro::ConfigureZel250EmissionSlit();
-  spectro::SetZel250EmissionWavelength(Whole16(spectro::gCurrentWavelengths[1]));
+  spectro::SetZel250EmissionWavelength(found, Whole16(spectro::gCurrentWavelengths[1]), claim_);
   daq::DetectorAdaptor& adaptor = instruments_.detectorAdaptor();
   daq::ApplyAdaptorSettings(adaptor, graph::kSpectraWindow, core::kTrue, core::kTrue);
   daq::SetAdaptorAutoHV(adaptor, false, instruments_.installation());
@@ -72,7 +78,7 @@ void SerialZel250::setScanMode(std::int16_t fixed) {
 }
 
 void SerialZel250::setFixedWavelength(std::int16_t fixed, std::int16_t nm) {
-  spectro::SetZel250FixedWavelength(fixed, nm);
+  spectro::SetZel250FixedWavelength(instruments_.spectrometers().findings(), fixed, nm, claim_);
 }
 
 void SerialZel250::setStartWavelength(std::int16_t fixed, std::int16_t nm) {
@@ -137,16 +143,19 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
       sweep_(sweep),
       setup_(setup),
       instrument_(instrument),
-      right_(right) {}
+      right_(right),
+      claim_(instrument.motion(), hold_) {
+  instrument.moveUnder(&claim_);
+}
 
 void Zel250ScanRun::setClock(platform::Clock* clock) {
   clock_ = clock;
 }
 
-void Zel250ScanRun::setState(Zel250RunState s) {
-  if (state_ == s) return;
+bool Zel250ScanRun::setState(Zel250RunState s) {
+  if (state_ == s) return true;
   state_ = s;
-  emit stateChanged(s);
+  return life_.call([&] { emit stateChanged(s); });
 }
 
 void Zel250ScanRun::stop() {
@@ -175,15 +184,14 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   sweepsRecorded_ = 0;
   trigger_ = request.trigger;
   installed_ = request.installed;
-  setState(Zel250RunState::SettingUp);
-  data_.RunRefused = 0;
-  data_.BaseLineRun = request.baseLineRun ? core::kTrue : std::int16_t{0};
   // The instrument's exchanges, the waits and the window's handlers let events run: the run may
   // be deleted in any of them, and is then never touched again.
-  const platform::RunLife::Alive self = life_.alive();
-  const bool accepted = check(request);
-  if (!self) return Zel250RunEnd::Gone;
-  if (!accepted) return finish(Zel250RunEnd::Refused);
+  if (!setState(Zel250RunState::SettingUp)) return Zel250RunEnd::Gone;
+  data_.RunRefused = 0;
+  data_.BaseLineRun = request.baseLineRun ? core::kTrue : std::int16_t{0};
+  const std::optional<bool> accepted = life_.call([&] { return check(request); });
+  if (!accepted) return Zel250RunEnd::Gone;
+  if (!*accepted) return finish(Zel250RunEnd::Refused);
   if (!setUpInstrument()) return Zel250RunEnd::Gone;
   if (!life_.call([&] { emit planReady(); })) return Zel250RunEnd::Gone;
   if (refused_) return finish(Zel250RunEnd::Refused);
@@ -304,27 +312,24 @@ bool Zel250ScanRun::setUpInstrument() {
 }
 
 bool Zel250ScanRun::runSweep() {
-  const platform::RunLife::Alive self = life_.alive();
-  emit sweepPrepared(sweep_.BlockCount);
-  if (!self) return false;
+  if (!life_.call([&] { emit sweepPrepared(sweep_.BlockCount); })) return false;
   if (trigger_ && !waitForTrigger()) return false;
   if (stop_) {
     sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
     return true;
   }
-  setState(Zel250RunState::Sweeping);
-  if (!self) return false;
+  if (!setState(Zel250RunState::Sweeping)) return false;
   sweep_.BlockSamples = blockSize_;
   InitPulsesCounter(sweep_, data_.StartWavelength);
   const int scan = data_.ScanCounter;
   data_.ScanCounter = static_cast<std::int16_t>(data_.ScanCounter + 1);
   sweep_.SamplesDone = 0;
   target_ = {};
-  emit sweepStarting(scan, data_.TotalScans);
-  if (!self) return false;
+  if (!life_.call([&] { emit sweepStarting(scan, data_.TotalScans); })) return false;
   armBoard();
-  const bool started = instrument_.startScan();
-  if (!self) return false;
+  const std::optional<bool> startedScan = life_.call([&] { return instrument_.startScan(); });
+  if (!startedScan) return false;
+  const bool started = *startedScan;
   if (!started) data_.ScanDone = core::kTrue;
   // The sweep's wait: its last block, Stop, a board error, its deadline, or the run's deletion.
   const int waitMs = static_cast<int>(
@@ -344,30 +349,26 @@ bool Zel250ScanRun::runSweep() {
   // run ends and says so, keeping the spectra of the sweeps before it.
   if (!started || sweep_.PointsAssigned == 0) {
     board_->stop();
-    if (started) instrument_.stopScan();
-    if (!self) return false;
+    if (started && !life_.call([&] { instrument_.stopScan(); })) return false;
     const bool stopped = stop_ && !overdue;
     stop_ = true;
-    emit sweepAbandoned();
-    if (!self) return false;
+    if (!life_.call([&] { emit sweepAbandoned(); })) return false;
     if (stopped) return true;
     noSweep_ = sweepsRecorded_ == 0;
-    emit message(QString::fromLatin1(noSweep_ ? kSweepNotStartedText : kLaterSweepNotStartedText));
-    return static_cast<bool>(self);
+    const QString text =
+        QString::fromLatin1(noSweep_ ? kSweepNotStartedText : kLaterSweepNotStartedText);
+    return life_.call([&] { emit message(text); });
   }
   board_->stop();
-  instrument_.stopScan();
-  if (!self) return false;
+  if (!life_.call([&] { instrument_.stopScan(); })) return false;
   ++sweepsRecorded_;
   sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
-  emit sweepEnded(stop_, !stop_ && sweep_.RepeatIndex <= repeats_);
-  return static_cast<bool>(self);
+  const bool anotherFollows = !stop_ && sweep_.RepeatIndex <= repeats_;
+  return life_.call([&] { emit sweepEnded(stop_, anotherFollows); });
 }
 
 bool Zel250ScanRun::waitForTrigger() {
-  const platform::RunLife::Alive self = life_.alive();
-  setState(Zel250RunState::WaitingForTrigger);
-  if (!self) return false;
+  if (!setState(Zel250RunState::WaitingForTrigger)) return false;
   triggerCame_ = false;
   ArmScanTrigger(*board_, data_, installed_);
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
@@ -451,8 +452,7 @@ Zel250RunEnd Zel250ScanRun::finish(Zel250RunEnd how) {
   // The board is left stopped whatever ended the run.
   if (board_) board_->stop();
   hold_.release();
-  setState(Zel250RunState::Idle);
-  emit ended(how, stop_);
+  if (setState(Zel250RunState::Idle)) (void)life_.call([&] { emit ended(how, stop_); });
   return how;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/run_life.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/scan_setup.h"
 
 namespace platform {
@@ -47,6 +48,10 @@ class Zel250Instrument {
   // True when the instrument took the measurement command.
   virtual bool startScan() = 0;
   virtual void stopScan() = 0;
+  // The driver's mover of the monochromators (null: none to claim), and the claim the moves are
+  // then made under (the run's).
+  virtual spectro::MonochromatorMotion* motion() { return nullptr; }
+  virtual void moveUnder(const spectro::MotionClaim* claim) { (void)claim; }
 };
 
 // The instrument on the spectrometer serial port, through the ZEL-250 driver, and the detector
@@ -64,9 +69,12 @@ class SerialZel250 final : public Zel250Instrument {
   void setEndWavelength(std::int16_t fixed, std::int16_t nm) override;
   bool startScan() override;
   void stopScan() override;
+  spectro::MonochromatorMotion* motion() override;
+  void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
 
  private:
   daq::ModeInstruments& instruments_;
+  const spectro::MotionClaim* claim_ = nullptr;
 };
 
 enum class Zel250RunState {
@@ -178,10 +186,10 @@ class Zel250ScanRun : public QObject {
   void sweepPrepared(std::int32_t blocks);
   // The sweep starts: number of this sweep and of all; the window sizes the sweep buffers.
   void sweepStarting(int scan, int total);
-  // The sweep's progress in blocks.
+  // The sweep's progress in blocks. Handlers run no events.
   void progress(std::int32_t block);
   // A block converted: points first..last are new, the first `drawn` points are to be drawn
-  // (raw pulses: first..last are the samples written).
+  // (raw pulses: first..last are the samples written). Handlers run no events.
   void points(std::int32_t first, std::int32_t last, std::int32_t drawn);
   // A sweep ended; stopped before its last block; another sweep follows at this fixed wavelength.
   void sweepEnded(bool stopped, bool anotherFollows);
@@ -201,7 +209,8 @@ class Zel250ScanRun : public QObject {
   bool waitForTrigger();
   void armBoard();
   Zel250RunEnd finish(Zel250RunEnd how);
-  void setState(Zel250RunState s);
+  // False when the run went in the handler of its state.
+  [[nodiscard]] bool setState(Zel250RunState s);
 
   SpectraData& data_;
   SweepState& sweep_;
@@ -211,6 +220,8 @@ class Zel250ScanRun : public QObject {
   Zel250Instrument& instrument_;
   daq::AcquisitionRight& right_;
   daq::AcquisitionHold hold_;
+  // While the run holds the right, the monochromators move for it alone.
+  spectro::MotionClaim claim_;
   platform::Clock* clock_ = nullptr;
   platform::AnalogInput* board_ = nullptr;
   Zel250SweepTarget target_;

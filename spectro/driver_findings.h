@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "spectro/monochromator_motion.h"
+
 namespace spectro {
 
 // Presence of the DEK detector sets of the ZEL-450/200 (flags).
@@ -20,6 +22,8 @@ struct DriverFindings {
   // configuration's, or what the ZEL-250 and J-810 settings readers impose.
   std::int16_t emissionMonoInUse = 0;
   DekSetPresence dekSets;  // the DEK sets the ZEL-450/200 detection found
+  // The one mover of this driver's monochromators (a copy of the record starts still).
+  MonochromatorMotion motion;
 };
 
 }  // namespace spectro

@@ -260,7 +260,8 @@ std::int16_t SetJ810Bandwidth(DriverFindings& found) {
   return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
 std::int16_t SetJ810Wavelength(DriverFindings& found, float nm) {
-  const MoveUnderWay moving;
+  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  if (!move) return kSerialBadReply;
   return SendJ810Command(found, 5, 0, nm);
 }
 std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state) {
@@ -290,6 +291,10 @@ std::int16_t StartJ810Measurement(DriverFindings& found, J810RecordSink records)
   if (std::exchange(gStopAfterMeasurement, false)) SendJ810Command(found, 19, 0);
   return st;
 }
+bool J810MeasurementWaits() {
+  return gMeasurementWaits;
+}
+
 std::int16_t StopJ810Measurement(DriverFindings& found) {
   if (gMeasurementWaits) {
     gStopAfterMeasurement = true;

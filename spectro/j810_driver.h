@@ -38,6 +38,8 @@ void ParseJ810Reply();
 
 std::int16_t SetJ810HighVoltage(DriverFindings& found, double volts);
 std::int16_t SetJ810Bandwidth(DriverFindings& found);
+// A move through the driver's mover: refused (2, with the mover's message) while another is
+// under way.
 std::int16_t SetJ810Wavelength(DriverFindings& found, float nm);
 std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state);
 std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode);
@@ -57,6 +59,8 @@ std::int16_t StartJ810Measurement(DriverFindings& found, J810RecordSink records)
 // "JB". While a measurement waits, its wait ends now and "JB" is sent as soon as it has
 // (kSerialWaiting).
 std::int16_t StopJ810Measurement(DriverFindings& found);
+// A measurement's wait is under way (its start has not returned).
+bool J810MeasurementWaits();
 // Readers: nothing when the exchange fails or the reply is not a number.
 std::optional<float> ReadJ810Wavelength(DriverFindings& found);
 std::optional<float> ReadJ810HighVoltage(DriverFindings& found);

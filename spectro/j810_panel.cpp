@@ -22,7 +22,11 @@ float ApplyJ810Panel(DriverFindings& found, const J810PanelValues& values) {
   if (bandwidthOk && wavelengthOk) {
     gScanSettings.J810Bandwidth = values.bandwidth;
     SetJ810Bandwidth(found);
-    if (found.j810Connected) {
+    // Refused by the mover the instrument was not asked: the mover's message says why, and the
+    // panel shows where the monochromator stands.
+    if (found.j810Connected && !found.motion.mayBegin()) {
+      shown = gCurrentWavelengths[0];
+    } else if (found.j810Connected) {
       const float before = gCurrentWavelengths[0];
       gCurrentWavelengths[0] = values.wavelength;
       if (SetJ810Wavelength(found, values.wavelength) != core::kSerialAccepted) {

@@ -1,49 +1,98 @@
 #include "spectro/monochromator_motion.h"
 
+#include <QPointer>
+#include <algorithm>
 #include <utility>
 
+#include "platform/msgbox.h"
+
 namespace spectro {
+
+MotionClaim::MotionClaim(MonochromatorMotion* motion, const platform::AcquisitionHold& hold)
+    : motion_(motion), hold_(&hold) {
+  if (motion_) motion_->claims_.push_back(this);
+}
+
+MotionClaim::~MotionClaim() {
+  if (motion_) std::erase(motion_->claims_, this);
+}
+
+MonochromatorMotion::MonochromatorMotion() : events_(std::make_unique<MotionEvents>()) {}
+
+MonochromatorMotion::MonochromatorMotion(const MonochromatorMotion&) : MonochromatorMotion() {}
+
+MonochromatorMotion& MonochromatorMotion::operator=(const MonochromatorMotion&) {
+  return *this;
+}
+
+MonochromatorMotion::~MonochromatorMotion() = default;
+
+MonochromatorMotion::Move::Move(MonochromatorMotion& motion) : motion_(&motion) {
+  ++motion.movesUnderWay_;
+}
+
+MonochromatorMotion::Move::Move(Move&& other) noexcept
+    : motion_(std::exchange(other.motion_, nullptr)) {}
+
+MonochromatorMotion::Move::~Move() {
+  if (motion_) motion_->ended();
+}
+
 namespace {
 
-int gMovesUnderWay = 0;
+void refuse(const char* text) {
+  platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+}
 
 }  // namespace
 
-MotionEvents& MotionSignals() {
-  static MotionEvents events;
-  return events;
+bool MonochromatorMotion::claimedAgainst(const MotionClaim* by) const {
+  return std::any_of(claims_.begin(), claims_.end(),
+                     [by](const MotionClaim* claim) { return claim != by && claim->inForce(); });
 }
 
-bool MonochromatorMoving() {
-  return gMovesUnderWay > 0;
+bool MonochromatorMotion::mayBegin(const MotionClaim* by) {
+  if (moving()) {
+    refuse(kMoveUnderWayText);
+    return false;
+  }
+  if (claimedAgainst(by)) {
+    refuse(kMonochromatorsClaimedText);
+    return false;
+  }
+  return true;
 }
 
-MoveUnderWay::MoveUnderWay() {
-  ++gMovesUnderWay;
+std::optional<MonochromatorMotion::Move> MonochromatorMotion::begin(const MotionClaim* by) {
+  if (!mayBegin(by)) return std::nullopt;
+  return Move(*this);
 }
 
-MoveUnderWay::~MoveUnderWay() {
-  if (--gMovesUnderWay == 0) emit MotionSignals().stopped();
+void MonochromatorMotion::reset() {
+  movesUnderWay_ = 0;
+  events_->reset();
 }
 
-void WhenMonochromatorsStill(QObject* context, std::function<void()> action) {
-  if (!MonochromatorMoving()) {
+void MonochromatorMotion::ended() {
+  if (--movesUnderWay_ == 0) emit events_->stopped();
+}
+
+void WhenMonochromatorsStill(MonochromatorMotion& motion, QObject* context,
+                             std::function<void()> action) {
+  if (!motion.moving()) {
     action();
     return;
   }
   // Queued: the handler that moved finishes first (it may still record the position). Another
   // move may have started by then: the action waits for that one too.
+  QPointer<MotionEvents> events = &motion.events();
   QObject::connect(
-      &MotionSignals(), &MotionEvents::stopped, context,
-      [context, action = std::move(action)]() mutable {
-        WhenMonochromatorsStill(context, std::move(action));
+      events, &MotionEvents::stopped, context,
+      [&motion, events, context, action = std::move(action)]() mutable {
+        if (!events) return;
+        WhenMonochromatorsStill(motion, context, std::move(action));
       },
       static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-}
-
-void ResetMonochromatorMotion() {
-  gMovesUnderWay = 0;
-  MotionSignals().reset();
 }
 
 }  // namespace spectro

@@ -1,13 +1,24 @@
 #pragma once
-// Whether a monochromator is moving. A move lets events run while it waits (a motor settling a
-// new direction, a serial spectrometer's reply), but it records where the monochromator stands
-// only at its end: what reads or changes that position (the calibration, a reference search,
-// the control panels) waits until the move has ended instead of running inside the move's wait,
-// which would go on only once it returned.
+// The one mover of an instrument's monochromators. A move lets events run while it waits (a
+// motor settling a new direction, a serial spectrometer's reply), but it records where the
+// monochromator stands only at its end: a second move, reference search or speed measurement
+// started inside that wait would step from where the first began and leave the monochromator
+// where nobody believes it is. So every move of a driver's monochromators begins here: while
+// one is under way another is refused, with a message; what reads or changes a position from a
+// window (the calibration, the control panels, a typed wavelength) waits until the moves have
+// ended (WhenMonochromatorsStill). A run that scans claims the monochromators for as long as it
+// holds the right to acquire: meanwhile only its own moves go, and a calibration is refused.
+//
+// The driver record (DriverFindings) holds one, so the moves under way are the driver's, and so
+// the bench's that owns it: two benches over two boards move independently.
 
 #include <QObject>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
+#include "platform/acquisition_right.h"
 #include "platform/signal_hub.h"
 
 namespace spectro {
@@ -20,26 +31,84 @@ class MotionEvents : public platform::SignalHub {
   void stopped();
 };
 
-// The one object of the process.
-MotionEvents& MotionSignals();
+class MonochromatorMotion;
 
-// A move, a reference search or a motor-speed measurement is under way.
-bool MonochromatorMoving();
-
-// Marks a move under way for its lifetime; marks nest.
-class MoveUnderWay {
+// A run's claim on the monochromators of a driver's mover, in force while the run's hold holds
+// the right to acquire. Registered with the mover for the claim's lifetime (the mover, the
+// bench's, outlives the run that owns the claim, and the hold is the run's own); a claim on no
+// mover (null: an instrument without one) claims nothing.
+class MotionClaim {
  public:
-  MoveUnderWay();
-  ~MoveUnderWay();
-  MoveUnderWay(const MoveUnderWay&) = delete;
-  MoveUnderWay& operator=(const MoveUnderWay&) = delete;
+  MotionClaim(MonochromatorMotion* motion, const platform::AcquisitionHold& hold);
+  ~MotionClaim();
+  MotionClaim(const MotionClaim&) = delete;
+  MotionClaim& operator=(const MotionClaim&) = delete;
+  bool inForce() const { return static_cast<bool>(*hold_); }
+
+ private:
+  MonochromatorMotion* motion_;
+  const platform::AcquisitionHold* hold_;
 };
 
-// Runs action at once when no monochromator moves; otherwise once the moves have ended and the
-// handler that moved has returned (checked again then), provided context still exists.
-void WhenMonochromatorsStill(QObject* context, std::function<void()> action);
+class MonochromatorMotion {
+ public:
+  MonochromatorMotion();
+  // A copy of a driver record is a record of its own: it starts still and unclaimed.
+  MonochromatorMotion(const MonochromatorMotion&);
+  MonochromatorMotion& operator=(const MonochromatorMotion&);
+  ~MonochromatorMotion();
 
-// Back to no move under way (process reset).
-void ResetMonochromatorMotion();
+  // A move, a reference search or a motor-speed measurement is under way.
+  bool moving() const { return movesUnderWay_ > 0; }
+  // A run other than `by` has the monochromators claimed.
+  bool claimedAgainst(const MotionClaim* by = nullptr) const;
+  // Tells when the last move under way has ended.
+  MotionEvents& events() { return *events_; }
+
+  // A move under way, from begin() to its destruction.
+  class Move {
+   public:
+    Move(Move&& other) noexcept;
+    Move& operator=(Move&&) = delete;
+    ~Move();
+
+   private:
+    friend class MonochromatorMotion;
+    explicit Move(MonochromatorMotion& motion);
+    MonochromatorMotion* motion_;
+  };
+
+  // Begins a move asked for by `by` (the claim of the run that asks, or null): refused, with a
+  // message, while another move is under way or while a run other than `by` has the
+  // monochromators claimed.
+  std::optional<Move> begin(const MotionClaim* by = nullptr);
+  // Whether a move or a change of where the monochromators stand (a calibration) may begin now:
+  // false, after the same message, when begin() would refuse.
+  bool mayBegin(const MotionClaim* by = nullptr);
+
+  // Still and unclaimed connections dropped (process reset of a record that outlives tests).
+  void reset();
+
+ private:
+  friend class MotionClaim;
+  void ended();
+
+  int movesUnderWay_ = 0;
+  std::vector<const MotionClaim*> claims_;
+  std::unique_ptr<MotionEvents> events_;
+};
+
+// The messages of a refused move.
+inline constexpr const char* kMoveUnderWayText =
+    "The monochromator is moving. Try again once it has stopped.";
+inline constexpr const char* kMonochromatorsClaimedText =
+    "The monochromators are used by the acquisition in progress. Try again once it has ended.";
+
+// Runs action at once when the monochromators of `motion` are still; otherwise once their moves
+// have ended and the handler that moved has returned (asked again then), provided context still
+// exists. What the action moves still goes through the mover, which refuses it while a run has
+// the monochromators claimed.
+void WhenMonochromatorsStill(MonochromatorMotion& motion, QObject* context,
+                             std::function<void()> action);
 
 }  // namespace spectro

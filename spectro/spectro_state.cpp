@@ -1,7 +1,6 @@
 #include "spectro/spectro_state.h"
 #include "platform/process_reset.h"
 #include "spectro/driver_wait.h"
-#include "spectro/monochromator_motion.h"
 #include "spectro/panel_events.h"
 #include "spectro/spectrometer_services.h"
 
@@ -46,9 +45,6 @@ extern "C" const bool fluxora_resets_spectro = [] {
   platform::RegisterResettable(
       "spectro::PanelSignals", platform::kResetDrivers, [] { spectro::PanelSignals().reset(); },
       [] { return spectro::PanelSignals().connectedSignals(); });
-  platform::RegisterResettable(
-      "spectro::MotionSignals", platform::kResetDrivers, &spectro::ResetMonochromatorMotion,
-      [] { return spectro::MotionSignals().connectedSignals(); });
   platform::RegisterHooks<spectro::gSpectrometerPanels>("spectro::gSpectrometerPanels",
                                                         platform::kResetDrivers);
   platform::RegisterHooks<spectro::gCurrentSpectrometerPort>("spectro::gCurrentSpectrometerPort",

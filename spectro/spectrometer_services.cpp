@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/app_state.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "spectro/dek_sets.h"
@@ -17,7 +18,7 @@
 
 namespace spectro {
 
-void OpenPanel(std::function<void()> SpectrometerPanels::*panel) {
+void OpenPanel(SpectrometerServices& drivers, std::function<void()> SpectrometerPanels::*panel) {
   if (!(gSpectrometerPanels.*panel)) {
     platform::ReportMissingSeam("spectro::gSpectrometerPanels (a control panel)");
     return;
@@ -25,7 +26,7 @@ void OpenPanel(std::function<void()> SpectrometerPanels::*panel) {
   // Asked for while a monochromator moves (from the main window during a typed wavelength's
   // move), the panel opens once the move has ended: it shows and works on where the
   // monochromator then stands.
-  WhenMonochromatorsStill(&MotionSignals(), [panel] {
+  WhenMonochromatorsStill(drivers.findings().motion, &drivers.findings().motion.events(), [panel] {
     if (const std::function<void()>& open = gSpectrometerPanels.*panel) open();
   });
 }
@@ -74,14 +75,14 @@ void SpectrometerServices::ConfigureZel250ExcitationSlit() {
 void SpectrometerServices::ConfigureZel250EmissionSlit() {
   spectro::ConfigureZel250EmissionSlit();
 }
-void SpectrometerServices::SetZel250ExcitationWavelength(std::int16_t& nm) {
-  spectro::SetZel250ExcitationWavelength(nm);
+bool SpectrometerServices::SetZel250ExcitationWavelength(std::int16_t& nm) {
+  return spectro::SetZel250ExcitationWavelength(findings_, nm) == core::kSerialAccepted;
 }
-void SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
-  spectro::SetZel250EmissionWavelength(nm);
+bool SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
+  return spectro::SetZel250EmissionWavelength(findings_, nm) == core::kSerialAccepted;
 }
-void SpectrometerServices::SetJ810Wavelength(float& nm) {
-  spectro::SetJ810Wavelength(findings_, nm);
+bool SpectrometerServices::SetJ810Wavelength(float& nm) {
+  return spectro::SetJ810Wavelength(findings_, nm) == core::kSerialAccepted;
 }
 void SpectrometerServices::SetJ810HighVoltage(double& volts) {
   spectro::SetJ810HighVoltage(findings_, volts);
@@ -112,8 +113,8 @@ bool SpectrometerServices::CheckJ810Wavelength(float value) {
   return spectro::CheckJ810Wavelength(value);
 }
 
-void SpectrometerServices::MoveMonochromator(std::int16_t index, float nm) {
-  spectro::MoveMonochromator(board(), findings_, index, nm);
+bool SpectrometerServices::MoveMonochromator(std::int16_t index, float nm, const MotionClaim* by) {
+  return spectro::MoveMonochromator(board(), findings_, index, nm, by);
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {

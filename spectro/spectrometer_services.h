@@ -68,11 +68,15 @@ class SpectrometerServices {
   virtual bool CheckJ810Wavelength(float value);
   virtual void ConfigureZel250ExcitationSlit();
   virtual void ConfigureZel250EmissionSlit();
-  virtual void SetZel250ExcitationWavelength(std::int16_t& nm);
-  virtual void SetZel250EmissionWavelength(std::int16_t& nm);
-  virtual void SetJ810Wavelength(float& nm);
-  // Moves monochromator 0 or 1 of the ZEL-450/200 and records where it stands.
-  virtual void MoveMonochromator(std::int16_t index, float nm);
+  // True when the instrument took the move (false: refused by the driver's mover, which said
+  // why, or not answered).
+  virtual bool SetZel250ExcitationWavelength(std::int16_t& nm);
+  virtual bool SetZel250EmissionWavelength(std::int16_t& nm);
+  virtual bool SetJ810Wavelength(float& nm);
+  // Moves monochromator 0 or 1 of the ZEL-450/200 and records where it stands; false when the
+  // board failed or the driver's mover refused the move (it has said why). `by` is the claim of
+  // the run that moves, null for anyone else.
+  virtual bool MoveMonochromator(std::int16_t index, float nm, const MotionClaim* by = nullptr);
 
   // --- High voltages, detector sets and shutter ---------------------------------------------
   virtual float ReadJ810HighVoltage();
@@ -135,8 +139,9 @@ struct SpectrometerPanels {
 };
 inline SpectrometerPanels gSpectrometerPanels;
 
-// Opens a control panel through its factory; one not installed is reported as a missing seam.
-void OpenPanel(std::function<void()> SpectrometerPanels::*panel);
+// Opens a control panel through its factory once the monochromators of drivers stand; one not
+// installed is reported as a missing seam.
+void OpenPanel(SpectrometerServices& drivers, std::function<void()> SpectrometerPanels::*panel);
 
 // The wavelength rounded to 0.25 nm.
 float SnapToQuarterNm(float nm);

@@ -263,14 +263,18 @@ std::int16_t ConfigureZel250EmissionSlit() {
 std::int16_t ConfigureZel250ExcitationSlit() {
   return SendZel250Command(kZelExcitationSlit, 0);
 }
-std::int16_t SetZel250EmissionWavelength(std::int16_t nm) {
-  const MoveUnderWay moving;
+std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
+                                         const MotionClaim* by) {
+  const std::optional<MonochromatorMotion::Move> move = found.motion.begin(by);
+  if (!move) return kSerialBadReply;
   const std::int16_t current = ReadZel250Wavelength(1);
   if (nm == 0 && current == 0) return kSerialAccepted;
   return SendZel250Command(kZelEmissionWavelength, 0, nm);
 }
-std::int16_t SetZel250ExcitationWavelength(std::int16_t nm) {
-  const MoveUnderWay moving;
+std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
+                                           const MotionClaim* by) {
+  const std::optional<MonochromatorMotion::Move> move = found.motion.begin(by);
+  if (!move) return kSerialBadReply;
   return SendZel250Command(kZelExcitationWavelength, 0, nm);
 }
 std::int16_t SetZel250ScanSpeed(std::int16_t speed) {
@@ -279,8 +283,10 @@ std::int16_t SetZel250ScanSpeed(std::int16_t speed) {
 std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator) {
   return SendZel250Command(kZelScanMode, 0, fixedMonochromator);
 }
-std::int16_t SetZel250FixedWavelength(std::int16_t fixedMonochromator, std::int16_t nm) {
-  const MoveUnderWay moving;
+std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedMonochromator,
+                                      std::int16_t nm, const MotionClaim* by) {
+  const std::optional<MonochromatorMotion::Move> move = found.motion.begin(by);
+  if (!move) return kSerialBadReply;
   return SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0,
                            nm);
 }

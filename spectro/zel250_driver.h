@@ -65,11 +65,16 @@ void ParseZel250Reply();
 
 std::int16_t ConfigureZel250EmissionSlit();
 std::int16_t ConfigureZel250ExcitationSlit();
-std::int16_t SetZel250EmissionWavelength(std::int16_t nm);
-std::int16_t SetZel250ExcitationWavelength(std::int16_t nm);
+// The grating moves go through the driver's mover (found.motion): refused (2, with the mover's
+// message) while another move is under way or a run other than `by` claims the monochromators.
+std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
+                                         const MotionClaim* by = nullptr);
+std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
+                                           const MotionClaim* by = nullptr);
 std::int16_t SetZel250ScanSpeed(std::int16_t speed);
 std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator);
-std::int16_t SetZel250FixedWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
+std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedMonochromator,
+                                      std::int16_t nm, const MotionClaim* by = nullptr);
 std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
 std::int16_t SetZel250EndWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
 std::int16_t StartZel250Scan();

@@ -21,13 +21,16 @@ constexpr std::int32_t kHighNm = 1010;
 enum class Step { Done, Refused, Unanswered };
 
 // Moves one monochromator; on a refused or unanswered command the stored wavelength stays.
-Step moveMonochromator(std::int16_t index, std::int32_t nm) {
+Step moveMonochromator(DriverFindings& found, std::int16_t index, std::int32_t nm) {
   if (!CheckZel250Wavelength(nm, index, 0, 1)) return Step::Refused;
+  // Refused by the mover (another move under way, a run's claim) the instrument was not asked:
+  // the mover's message says why, not "did not answer".
+  if (!found.motion.mayBegin()) return Step::Refused;
   const float before = gCurrentWavelengths[index];
   gCurrentWavelengths[index] = static_cast<float>(nm);
   const auto value = static_cast<std::int16_t>(nm);
-  const std::int16_t status =
-      index == 0 ? SetZel250ExcitationWavelength(value) : SetZel250EmissionWavelength(value);
+  const std::int16_t status = index == 0 ? SetZel250ExcitationWavelength(found, value)
+                                         : SetZel250EmissionWavelength(found, value);
   if (status == core::kSerialAccepted) return Step::Done;
   gCurrentWavelengths[index] = before;
   return Step::Unanswered;
@@ -58,7 +61,7 @@ std::int32_t StepZel250Wavelength(double current, int step) {
   return next >= kLowNm ? next : 0;
 }
 
-Zel250PanelValues ApplyZel250Panel(const Zel250PanelValues& values) {
+Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValues& values) {
   // The settings in order; the first one the instrument does not acknowledge ends the Apply,
   // so that a silent or switched-off instrument costs one time-out and one message (none after
   // the user cancelled the connection question).
@@ -69,8 +72,8 @@ Zel250PanelValues ApplyZel250Panel(const Zel250PanelValues& values) {
   const Setting settings[] = {
       {"excitation slit", [&] { return configureSlit(1, values.excitationSlit); }},
       {"emission slit", [&] { return configureSlit(0, values.emissionSlit); }},
-      {"excitation wavelength", [&] { return moveMonochromator(0, values.excitation); }},
-      {"emission wavelength", [&] { return moveMonochromator(1, values.emission); }},
+      {"excitation wavelength", [&] { return moveMonochromator(found, 0, values.excitation); }},
+      {"emission wavelength", [&] { return moveMonochromator(found, 1, values.emission); }},
   };
   for (const Setting& setting : settings) {
     if (setting.send() != Step::Unanswered) continue;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "spectro/driver_findings.h"
+
 namespace spectro {
 
 // The text of a wavelength box after a step of +-1 or +-10 nm: up from below 200 gives 200,
@@ -25,6 +27,6 @@ struct Zel250PanelValues {
 // it; the first one it did not acknowledge is reported and ends the Apply, and a connection the
 // user gave up on ends it without a further message. The values are given back as they stand
 // afterwards (what the panel should show).
-Zel250PanelValues ApplyZel250Panel(const Zel250PanelValues& values);
+Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValues& values);
 
 }  // namespace spectro

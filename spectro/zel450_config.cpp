@@ -37,23 +37,24 @@ int CalibrationRoundsLeft(int faster, int slower) {
 
 }  // namespace
 
-void CalibrateMotorSpeed(platform::Board& board, const DriverFindings& found,
+void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
                          const CalibrationProgress& progress) {
   // One move from the first search to the last return to 0 nm.
-  const MoveUnderWay moving;
+  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  if (!move) return;
   const std::int16_t before = gMotorSpeedFactor;
   CloseZel450Shutter(board);
   gCurrentWavelengths[0] = 0;
   gMotorSpeedFactor = 5;
-  if (!FindMonochromatorReference(board, found, 0)) return;
+  if (!FindMonochromatorReferenceWithin(*move, board, found, 0)) return;
 
   // One 0 -> 100 nm move at the factor, from 0 nm; nothing when the board failed.
-  const auto timedMove = [&board, &found](int factor) -> std::optional<std::int64_t> {
+  const auto timedMove = [&](int factor) -> std::optional<std::int64_t> {
     gMotorSpeedFactor = static_cast<std::int16_t>(factor);
-    if (!MoveMonochromator(board, found, 0, 0)) return std::nullopt;
+    if (!MoveMonochromatorWithin(*move, board, found, 0, 0)) return std::nullopt;
     gCurrentWavelengths[0] = 0;
     const std::int64_t t0 = nowMs();
-    const bool moved = MoveMonochromator(board, found, 0, 100);
+    const bool moved = MoveMonochromatorWithin(*move, board, found, 0, 100);
     const std::int64_t elapsed = nowMs() - t0;
     gCurrentWavelengths[0] = 100;
     if (!moved) return std::nullopt;
@@ -109,7 +110,7 @@ void CalibrateMotorSpeed(platform::Board& board, const DriverFindings& found,
       gMotorSpeedFactor = static_cast<std::int16_t>(factor);
     }
   }
-  MoveMonochromator(board, found, 0, 0);
+  MoveMonochromatorWithin(*move, board, found, 0, 0);
   gCurrentWavelengths[0] = 0;
 }
 
@@ -122,7 +123,7 @@ void ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEm
   if (useEmission && !wasInUse && gMonochromatorsReady == -1) {
     core::WaitCursorGuard hourglass;
     core::ShowStatusMessage("Emission initialization in progress");
-    gMonochromatorsReady = FindMonochromatorReference(board, found, 1) ? -1 : 0;
+    SearchReferenceForReadiness(board, found, 1);
     core::HideStatusMessage();
   }
   if (speedShown) {

@@ -27,8 +27,10 @@ using CalibrationProgress = std::function<bool(int done, int expected)>;
 // move lasts 250 ms or more (doubling the factor, then halving the range it lies in), and scales
 // it so that the move would last about a second. The factor stays 5 when the reference search
 // fails; a board failure or a stop asked by `progress` gives back the factor it had before.
+// One move of the driver's mover from the first search to the last return: refused, with the
+// mover's message and nothing changed, while another move is under way or a run claims them.
 // Ends with the monochromator at 0 nm. On the board given.
-void CalibrateMotorSpeed(platform::Board& board, const DriverFindings& found,
+void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
                          const CalibrationProgress& progress = {});
 
 // OK: the emission monochromator setting, the typed factor when the speed frame is shown (0 or

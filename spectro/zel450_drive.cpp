@@ -154,10 +154,9 @@ bool StepMotor(platform::Board& board, std::int16_t m, std::int32_t n) {
   return true;
 }
 
-bool MoveMonochromator(platform::Board& board, const DriverFindings& found, std::int16_t m,
-                       float nm) {
+bool MoveMonochromatorWithin(const MonochromatorMotion::Move&, platform::Board& board,
+                             const DriverFindings& found, std::int16_t m, float nm) {
   if (m == 1 && found.emissionMonoInUse != kTrue) return true;
-  const MoveUnderWay moving;
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
   syncSteps(static_cast<std::int16_t>(i));
   const float from = static_cast<float>(gMotorSteps[i]) / kStepsPerNm;
@@ -174,6 +173,13 @@ bool MoveMonochromator(platform::Board& board, const DriverFindings& found, std:
   if (n > kLongMoveSteps) core::HideStatusMessage();
   if (ok) gCurrentWavelengths[i] = nm;
   return ok;
+}
+
+bool MoveMonochromator(platform::Board& board, DriverFindings& found, std::int16_t m, float nm,
+                       const MotionClaim* by) {
+  if (m == 1 && found.emissionMonoInUse != kTrue) return true;
+  const std::optional<MonochromatorMotion::Move> move = found.motion.begin(by);
+  return move && MoveMonochromatorWithin(*move, board, found, m, nm);
 }
 
 void SetMonochromatorPosition(std::int16_t m, float nm) {
@@ -199,9 +205,8 @@ void reportReferenceNotFound() {
                    " Monochromator reference ");
 }
 
-ReferenceSearch searchReference(platform::Board& board, const DriverFindings& found,
-                                std::int16_t m) {
-  const MoveUnderWay moving;
+ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform::Board& board,
+                                const DriverFindings& found, std::int16_t m) {
   SetHighVoltageSet1(board, 0);
   SetHighVoltageSet2(board, 0);
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
@@ -233,8 +238,8 @@ ReferenceSearch searchReference(platform::Board& board, const DriverFindings& fo
     const float w = gCurrentWavelengths[i];
     gCurrentWavelengths[i] = 0;
     gMotorSteps[i] = 0;
-    result = MoveMonochromator(board, found, m, w) ? ReferenceSearch::Found
-                                                   : ReferenceSearch::BoardFailed;
+    result = MoveMonochromatorWithin(move, board, found, m, w) ? ReferenceSearch::Found
+                                                               : ReferenceSearch::BoardFailed;
   }
   SetHighVoltageSet1(board, spectro::gHighVoltage[0]);
   SetHighVoltageSet2(board, spectro::gHighVoltage[1]);
@@ -243,23 +248,35 @@ ReferenceSearch searchReference(platform::Board& board, const DriverFindings& fo
 
 }  // namespace
 
-bool FindMonochromatorReference(platform::Board& board, const DriverFindings& found,
-                                std::int16_t m) {
-  const ReferenceSearch result = searchReference(board, found, m);
+bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, platform::Board& board,
+                                      const DriverFindings& found, std::int16_t m) {
+  const ReferenceSearch result = searchReference(move, board, found, m);
   if (result == ReferenceSearch::NotFound) reportReferenceNotFound();
   return result == ReferenceSearch::Found;
 }
 
-void InitMonochromators(platform::Board& board, const DriverFindings& found) {
+bool FindMonochromatorReference(platform::Board& board, DriverFindings& found, std::int16_t m) {
+  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  return move && FindMonochromatorReferenceWithin(*move, board, found, m);
+}
+
+void SearchReferenceForReadiness(platform::Board& board, DriverFindings& found, std::int16_t m) {
+  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  if (!move) return;
+  gMonochromatorsReady = FindMonochromatorReferenceWithin(*move, board, found, m) ? kTrue : 0;
+}
+
+void InitMonochromators(platform::Board& board, DriverFindings& found) {
   if (gMonochromatorsReady == kTrue) return;
-  const MoveUnderWay moving;
+  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  if (!move) return;
   CloseZel450Shutter(board);
   core::ShowStatusMessage("Excitation initialization in progress");
-  const ReferenceSearch r0 = searchReference(board, found, 0);
+  const ReferenceSearch r0 = searchReference(*move, board, found, 0);
   ReferenceSearch r1 = ReferenceSearch::Found;
   if (found.emissionMonoInUse == kTrue) {
     core::ShowStatusMessage("Emission initialization in progress");
-    r1 = searchReference(board, found, 1);
+    r1 = searchReference(*move, board, found, 1);
   }
   if (r0 == ReferenceSearch::Found && r1 == ReferenceSearch::Found) gMonochromatorsReady = kTrue;
   core::HideStatusMessage();

@@ -35,16 +35,27 @@ std::int32_t WavelengthToSteps(float a, float b);
 bool SetMotorDirectionDown(platform::Board& board, std::int16_t m);
 bool SetMotorDirectionUp(platform::Board& board, std::int16_t m);
 bool StepMotor(platform::Board& board, std::int16_t m, std::int32_t n);
-// Moves monochromator m and records the wavelength; false when the board failed. The emission
-// monochromator (1) moves only when found says it is in use.
-bool MoveMonochromator(platform::Board& board, const DriverFindings& found, std::int16_t m,
-                       float nm);
+// Moves monochromator m and records the wavelength; false when the board failed or the driver's
+// mover refused the move (another under way, or the monochromators claimed by a run other than
+// `by`; the mover has said so). The emission monochromator (1) moves only when found says it is
+// in use.
+bool MoveMonochromator(platform::Board& board, DriverFindings& found, std::int16_t m, float nm,
+                       const MotionClaim* by = nullptr);
 // Sets where a monochromator stands without moving it (start-up, calibration).
 void SetMonochromatorPosition(std::int16_t m, float nm);
 bool ApplyReferenceOffset(platform::Board& board, std::int16_t m);
-bool FindMonochromatorReference(platform::Board& board, const DriverFindings& found,
-                                std::int16_t m);
-void InitMonochromators(platform::Board& board, const DriverFindings& found);
+// The reference search of m, through the driver's mover as a move.
+bool FindMonochromatorReference(platform::Board& board, DriverFindings& found, std::int16_t m);
+// One monochromator's search whose result becomes gMonochromatorsReady (the advanced
+// configuration's); refused by the mover, nothing is searched and the flag stays.
+void SearchReferenceForReadiness(platform::Board& board, DriverFindings& found, std::int16_t m);
+// Both searches as one move; refused (nothing searched) while the mover is busy or claimed.
+void InitMonochromators(platform::Board& board, DriverFindings& found);
+// The same, as parts of a move already begun on found.motion (the motor-speed measurement's).
+bool MoveMonochromatorWithin(const MonochromatorMotion::Move& move, platform::Board& board,
+                             const DriverFindings& found, std::int16_t m, float nm);
+bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, platform::Board& board,
+                                      const DriverFindings& found, std::int16_t m);
 bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addOffset,
                            std::int16_t zeroAllowed);
 

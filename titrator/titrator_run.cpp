@@ -33,19 +33,6 @@ std::string number(double v) {
 
 }  // namespace
 
-RunEvents& RunSignals() {
-  static RunEvents events;
-  return events;
-}
-
-void PressTitratorRun() {
-  emit RunSignals().runPressed();
-}
-
-void CutTitratorRun(const std::string& why) {
-  emit RunSignals().recordingCut(why);
-}
-
 TitratorRun::TitratorRun(ucn::ShotController* shots) : shots_(shots) {
   compile = [this](const ucn::PhaseCells& cells, std::int16_t rows, std::int16_t cols) {
     return shots_ && ucn::CompileAndLoadProgram(*shots_, cells, rows, cols, ucn::ProgramGridView{},
@@ -181,7 +168,6 @@ void TitratorRun::tick() {
   TimerBusy = true;
   // The window's handlers, the shot's download and its messages let events run: the window may
   // close and delete the run in any of them.
-  const platform::RunLife::Alive self = life_.alive();
   const auto shown = [this](const std::function<void()>& handler) {
     return !handler || life_.call(handler);
   };
@@ -195,9 +181,9 @@ void TitratorRun::tick() {
       clockOriginMs_ = nowMs();
       HalfSecondToggle = false;
       if (!shown(panelsChanged)) return;
-      const bool shot = ShotLine(1);
-      if (!self) return;
-      if (!shot) return shotFailed();
+      const std::optional<bool> shot = life_.call([&] { return ShotLine(1); });
+      if (!shot) return;
+      if (!*shot) return shotFailed();
       IncCurLine();
     }
   } else {
@@ -221,9 +207,9 @@ void TitratorRun::tick() {
         pRepeat = number(RepeatLine);
         if (!shown(panelsChanged)) return;
         if (selectLine && !life_.call([&] { selectLine(CurLine); })) return;
-        const bool shot = ShotLine(CurLine);
-        if (!self) return;
-        if (!shot) return shotFailed();
+        const std::optional<bool> shot = life_.call([&] { return ShotLine(CurLine); });
+        if (!shot) return;
+        if (!*shot) return shotFailed();
         IncCurLine();
       }
     } else if (ElapsedSeconds >= guard) {
@@ -234,12 +220,11 @@ void TitratorRun::tick() {
       }
     }
   }
-  updateStatus();
-  if (!self) return;
+  if (!updateStatus()) return;
   TimerBusy = false;
 }
 
-void TitratorRun::updateStatus() {
+bool TitratorRun::updateStatus() {
   std::string caption;
   std::int32_t color = 0;
   const bool autoMode = shots_ && shots_->autoMode();
@@ -271,9 +256,10 @@ void TitratorRun::updateStatus() {
   if (caption != statusCaption || color != statusColor) {
     statusCaption = caption;
     statusColor = color;
-    if (statusChanged && !life_.call(statusChanged)) return;
+    if (statusChanged && !life_.call(statusChanged)) return false;
   }
   if (caption == kReadyCaption) TimerEnabled = false;
+  return true;
 }
 
 void TitratorRun::runClick(bool value) {
@@ -294,10 +280,12 @@ void TitratorRun::pauseClick(bool value) {
 }
 
 bool TitratorRun::cut() {
-  // A run not started, over, or paused already goes on as it is.
-  if (!TimerEnabled || PauseRequested) return false;
-  pauseClick(true);
+  // A run not started or over goes on as it is. One that has taken lines keeps the cut, paused
+  // by the user or not: the next kinetics run must ask before it runs from line 1 again.
+  if (!TimerEnabled) return false;
   if (CurLine > 1 || RepeatLine > 1) gTitrationCut = core::kTrue;
+  if (PauseRequested) return false;
+  pauseClick(true);
   return true;
 }
 

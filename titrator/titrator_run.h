@@ -88,13 +88,14 @@ class TitratorRun {
   // Shot time of (line, repeat) in whole seconds of the run clock.
   double ShotTime(std::int16_t line, std::int16_t repeat) const;
   void tick();
-  void updateStatus();
+  // False when the run went in the handler of its status.
+  bool updateStatus();
 
   // The buttons' handlers (value: pressed).
   void runClick(bool value);
   void pauseClick(bool value);
-  // The recording was cut while the run goes: it pauses as by Pause. True when it does; the
-  // sample has then taken lines (gTitrationCut).
+  // The recording was cut while the run goes: it pauses as by Pause. True when it does. A run
+  // that has taken lines keeps the cut (gTitrationCut), paused by the user already or not.
   bool cut();
   // The next Run starts again at line 1 (the kinetics run records the titration anew).
   void startAgain();

@@ -28,22 +28,22 @@ bool valid(int k) {
 
 }  // namespace
 
-void SelectSyringe(std::int16_t k) {
+void SelectSyringe(ShotController& shots, std::int16_t k) {
   if (k == gJogSyringe) return;
-  Link().UcnSelectRequest = k;
-  WaitForPoll([] { return Link().UcnSelectRequest == 0 || !Link().UcnConnected; },
+  LinkOf(shots).UcnSelectRequest = k;
+  WaitForPoll([&shots] { return LinkOf(shots).UcnSelectRequest == 0 || !LinkOf(shots).UcnConnected; },
               waitDeadlineMs());
-  gJogSyringe = Link().SelectedMotor;
+  gJogSyringe = LinkOf(shots).SelectedMotor;
 }
 
-bool StartJog(std::int16_t action, bool limitsOn) {
+bool StartJog(ShotController& shots, std::int16_t action, bool limitsOn) {
   const int k = gJogSyringe;
   if (!valid(k) || gManualSpeed < 1 || gManualSpeed > 6) {
     platform::Beep();
     return false;
   }
-  const double u = Link().JogSteps[gManualSpeed];
-  const double p = Link().SyringePositions[k];
+  const double u = LinkOf(shots).JogSteps[gManualSpeed];
+  const double p = LinkOf(shots).SyringePositions[k];
   const double limit = gVolumeLimits[k];
   std::int32_t count = 0;
   bool refused = false;
@@ -71,7 +71,7 @@ bool StartJog(std::int16_t action, bool limitsOn) {
     platform::Beep();
     return false;
   }
-  Link().UcnJogCount = count;
+  LinkOf(shots).UcnJogCount = count;
   return true;
 }
 
@@ -79,19 +79,19 @@ std::string ResetConfirmText(std::int16_t k) {
   return "Confirm reset syringe number" + core::VbStrText(k);
 }
 
-void ResetAllSyringes() {
+void ResetAllSyringes(ShotController& shots) {
   for (int k = 1; k <= std::clamp<int>(gSyringeCount, 0, kMaxPositions); ++k) {
-    SelectSyringe(static_cast<std::int16_t>(k));
-    Link().UcnResetRequest = static_cast<std::int16_t>(k);
-    WaitForPoll([] { return Link().UcnResetRequest == 0 || !Link().UcnConnected; },
+    SelectSyringe(shots, static_cast<std::int16_t>(k));
+    LinkOf(shots).UcnResetRequest = static_cast<std::int16_t>(k);
+    WaitForPoll([&shots] { return LinkOf(shots).UcnResetRequest == 0 || !LinkOf(shots).UcnConnected; },
                 waitDeadlineMs());
   }
 }
 
-SyringeLevel SyringeLevelOf(std::int16_t k) {
+SyringeLevel SyringeLevelOf(ShotController& shots, std::int16_t k) {
   SyringeLevel level;
   if (!valid(k)) return level;
-  const float p = Link().SyringePositions[k];
+  const float p = LinkOf(shots).SyringePositions[k];
   const auto travel = static_cast<float>(gSyringeTravel[k]);
   level.referenced = p >= 0 && p <= travel;
   if (!level.referenced) {
@@ -103,12 +103,12 @@ SyringeLevel SyringeLevelOf(std::int16_t k) {
   return level;
 }
 
-std::string JogSpeedText() {
+std::string JogSpeedText(ShotController& shots) {
   const int k = valid(gJogSyringe) ? gJogSyringe : 1;
   const int level = std::clamp<int>(gManualSpeed, 1, 6);
-  if (Link().JogPeriods[level] <= 0) return {};
+  if (LinkOf(shots).JogPeriods[level] <= 0) return {};
   float flow = static_cast<float>(SyringeStepVolume(static_cast<std::int16_t>(k)) /
-                                  static_cast<double>(Link().JogPeriods[level]) * 10000000.0);
+                                  static_cast<double>(LinkOf(shots).JogPeriods[level]) * 10000000.0);
   std::string unit = core::gEastAsianLocale ? " ul/s" : " \xB5l/s";
   if (flow >= 1000) {
     flow *= 0.001f;

@@ -70,7 +70,9 @@ ShotController::ShotRequest ShotController::requestShot(int downloadTimeoutMs) {
   ShotRequest result = ShotRequest::Requested;
   if (cooling()) {
     result = ShotRequest::Cooling;
-  } else if (autoMode() && !online()) {
+  } else if (!online()) {
+    // Nothing would take the sequence or fire it: refused before "Loading", and the off-line
+    // status stays shown.
     result = ShotRequest::OffLine;
   } else {
     const bool loaded = autoMode() || awaitDownload(downloadTimeoutMs);

@@ -99,7 +99,7 @@ class ShotController : public QObject {
   enum class ShotRequest {
     Requested,
     Cooling,     // the overheating protection holds the next shot back
-    OffLine,     // the link is down with a sequence armed: nothing would fire it
+    OffLine,     // the link is down: nothing would take the sequence or fire it
     Running,     // a shot runs
     NoShotLeft,  // the syringes are empty
     NotLoaded    // the program could not be downloaded and armed (after its message), or Stop

@@ -234,10 +234,14 @@ void Graph1::SaveExternal() {
   const data::SaveOptions& options = data::gSaveOptions;
   if (options.Save3D != 0) {
     const data::PlotSet& set = state_.Plots;
-    std::string detail;
-    if (data::Save3DFile(options.NameToSave, Fields.Data, set.XUnit, set.YUnit, &detail)) {
+    std::string detail, notice;
+    if (data::Save3DFile(options.NameToSave, Fields.Data, set.XUnit, set.YUnit, &detail,
+                         &notice)) {
       Fields.Saved3D = -1;
       Fields.FileName3D = options.NameToSave;
+      if (!notice.empty())
+        platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                         caption());
     } else {
       // The data set is still in no file: say so rather than let the user believe it saved.
       platform::MsgBox(std::string(data::kSaveFailureText) + (detail.empty() ? "" : "\r" + detail),

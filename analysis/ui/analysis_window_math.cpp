@@ -242,6 +242,7 @@ void Graph1::RunMathOperation(int op) {
   Hourglass wait;
   const data::DataSet& file1 = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
   data::DataSet& result = set.Slot[static_cast<std::size_t>(k)];
+  std::string notice;  // what the result's single precision could not hold
   if (which == MathOp::Linear) {
     MathResult r = TransformTraceY(file1, p.MathA, p.MathB, Fields.SharedMarkers);
     if (!r.ok) {
@@ -250,6 +251,7 @@ void Graph1::RunMathOperation(int op) {
     }
     result = std::move(r.trace);
     result.Markers = data::MarkerList{};
+    notice = std::move(r.notice);
   } else {
     const data::DataSet& file2 = set.Slot[static_cast<std::size_t>(set.SecondSlot)];
     MathResult r =
@@ -263,6 +265,7 @@ void Graph1::RunMathOperation(int op) {
       return;
     }
     Fields.SharedMarkers = result.Markers;
+    notice = std::move(r.notice);
   }
   if (result.Header.FileKind == data::kInNoFile) result.FileName = "File" + std::to_string(k);
   graph::AddSlotPlot(set, *CWGraph1, k, graph::gTraceColors[static_cast<std::size_t>(k)],
@@ -272,6 +275,7 @@ void Graph1::RunMathOperation(int op) {
   refreshLegend();
   Curfile2->clear();
   if (Overview.DisplayInfo->isChecked()) graph::UpdateOverviewBar(Overview, set, *CWGraph1);
+  if (!notice.empty()) warn(notice);
 }
 
 void Graph1::mAverage_Click() {

@@ -96,8 +96,11 @@ splx::splx(Graph1* owner, fit::FitSession session)
     grid->addWidget(tParam[at(i)], i, 1);
     grid->addWidget(OptLock[at(i)], i, 2);
     connect(tParam[at(i)], &QLineEdit::textChanged, this, [this, i] {
-      if (!filling_) changed_[at(i)] = true;
+      if (filling_) return;
+      changed_[at(i)] = true;
+      dropDeviations();
     });
+    connect(OptLock[at(i)], &QCheckBox::toggled, this, [this] { dropDeviations(); });
   }
   left->addWidget(panel);
   top->addLayout(left);
@@ -130,6 +133,8 @@ splx::~splx() {
 }
 
 void splx::ShowFormulaParameters(int k) {
+  // Another formula, or its parameters again: the deviations were not worked out for them.
+  dropDeviations();
   filling_ = true;
   int n = 1;
   const fit::UserFormula* f = CurrentFormula();
@@ -240,7 +245,7 @@ void splx::bStart_Click() {
   changed_ = {};
   bStart->setChecked(false);
   bStop->setChecked(false);
-  session_.FitDeviationCount = 0;
+  dropDeviations();
   bDeviation->setEnabled(lastRun().EvalCount > 1);
   // The run's last progress value may be older than its result.
   PanelChi2->setText(QString::fromStdString(fit::SumOfSquaresText(run.Sum, session_.Fit)));
@@ -250,6 +255,7 @@ void splx::takePreviousValues() {
   const fit::CustomFitPrevious& prev = fit::gCustomFitPrevious;
   if (!CurrentFormula()) return;
   fit::UserFormula& f = fit::gFormulas[at(fit::gCurrentFormula)];
+  dropDeviations();
   const int n = std::min<int>({prev.Count, f.NbParam, 10});
   // The formula takes the exact values; the rows do not count as edited, so that Start does
   // not read back their text.

@@ -82,6 +82,10 @@ class FitWindowBase : public QDialog {
   void refused(const fit::FitRunResult& run);
   // Fit over data that Start refuses: the same message, no sum of squares and nothing drawn.
   bool refusesData();
+  // The deviations of the last Deviation belong to the values they were worked out for: any
+  // change of a value, a lock, the order or Init drops them, so that no report gives them to
+  // other values. Connects itself to the window's boxes and check boxes (typing only).
+  void dropDeviations() { session_.FitDeviationCount = 0; }
 
   // Closing is refused while a run goes on; `mayClose` may refuse it too.
   void closeEvent(QCloseEvent* event) override;

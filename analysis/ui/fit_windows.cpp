@@ -175,7 +175,10 @@ SimplexWindow::SimplexWindow(Graph1* owner, fit::FitSession session)
   // Edits typed by the user (not those the window writes itself) mark a box as edited.
   auto mark = [this](bool& flag) {
     return [this, &flag] {
-      if (!filling_) flag = true;
+      if (!filling_) {
+        flag = true;
+        dropDeviations();
+      }
     };
   };
   connect(tSlope, &QLineEdit::textChanged, this, mark(SlopeEdited));
@@ -183,6 +186,13 @@ SimplexWindow::SimplexWindow(Graph1* owner, fit::FitSession session)
   for (int i = 1; i <= 6; ++i) {
     connect(tAmpl[at(i)], &QLineEdit::textChanged, this, mark(AmplEdited[at(i)]));
     connect(tK[at(i)], &QLineEdit::textChanged, this, mark(RateEdited[at(i)]));
+  }
+  for (QCheckBox* lock : {FixSlope, FixOffset}) connect(lock, &QCheckBox::toggled, this, [this] {
+      dropDeviations();
+    });
+  for (int i = 1; i <= 6; ++i) {
+    for (QCheckBox* lock : {FixAmpl[at(i)], FixK[at(i)]})
+      connect(lock, &QCheckBox::toggled, this, [this] { dropDeviations(); });
   }
   connect(IncExpOrder, &QPushButton::clicked, this, [this] { setOrder(ExpOrder + 1); });
   connect(DecExpOrder, &QPushButton::clicked, this, [this] { setOrder(ExpOrder - 1); });
@@ -269,6 +279,7 @@ void SimplexWindow::setOrder(int n) {
 
 void SimplexWindow::ShowExpOrder() {
   OrderEdited = true;
+  dropDeviations();
   session_.Fit.ExpCount = ExpOrder;
   for (int i = 1; i <= 6; ++i) {
     const bool shown = i <= ExpOrder;
@@ -416,7 +427,7 @@ void SimplexWindow::bStart_Click() {
   }
   bStart->setChecked(false);
   bStop->setChecked(false);
-  session_.FitDeviationCount = 0;
+  dropDeviations();
   bDeviation->setEnabled(lastRun().EvalCount > 1);
   bFit_Click();
 }
@@ -458,6 +469,7 @@ void SimplexWindow::takeStartValues() {
   PanelOrder->setText(QString::number(ExpOrder));
   ShowExpOrder();
   session_.Fit.Param = chosen.Param;
+  dropDeviations();
   showParameters();
   OrderEdited = OffsetEdited = SlopeEdited = false;
   AmplEdited = {};
@@ -522,8 +534,11 @@ Order2Window::Order2Window(Graph1* owner, fit::FitSession session)
     grid->addWidget(tParam[at(i)], i - 1, 1);
     grid->addWidget(OptLock[at(i)], i - 1, 2);
     grid->addWidget(lDev[at(i)], i - 1, 3);
-    connect(tParam[at(i)], &QLineEdit::textChanged, this,
-            [this, i] { ParamTyped[at(i)] = !filling_; });
+    connect(tParam[at(i)], &QLineEdit::textChanged, this, [this, i] {
+      ParamTyped[at(i)] = !filling_;
+      if (!filling_) dropOrder2Deviations();
+    });
+    connect(OptLock[at(i)], &QCheckBox::toggled, this, [this] { dropOrder2Deviations(); });
   }
   createPanel();
   auto* chi2Label = SumOfSquaresLabel(this, PanelChi2);
@@ -615,7 +630,7 @@ void Order2Window::bStart_Click() {
   ParamTyped = {};
   bStart->setChecked(false);
   bStop->setChecked(false);
-  session_.FitDeviationCount = 0;
+  dropOrder2Deviations();
   // The run's last progress value may be older than its result.
   PanelChi2->setText(QString::fromStdString(fit::SumOfSquaresText(run.Sum, session_.Fit)));
 }
@@ -648,7 +663,13 @@ void Order2Window::bInit_Click() {
   });
 }
 
+void Order2Window::dropOrder2Deviations() {
+  dropDeviations();
+  for (int i = 1; i <= 4; ++i) lDev[at(i)]->clear();
+}
+
 void Order2Window::takeStartValues(const std::array<float, 4>& values) {
+  dropOrder2Deviations();
   const std::array<double, 5> p = fit::Order2StartParams(values, session_.Fit.Scale);
   for (int i = 1; i <= 4; ++i) {
     session_.Fit.Param[at(i)] = p[at(i)];

@@ -106,6 +106,8 @@ class Order2Window : public FitWindowBase {
   void takeShownParameters(const std::array<double, 5>& shown);
   // The typed boxes into the session.
   void ReadOrder2Params();
+  // dropDeviations(), and the deviations shown beside the values cleared.
+  void dropOrder2Deviations();
   void SetOrder2Running(bool on);
 
   // The box was typed in since the window last wrote it.

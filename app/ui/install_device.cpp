@@ -249,7 +249,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     }
     core::SetWaitCursor(false);
     spectro::gZel450AutoInit = -1;
-    spectro::OpenPanel(&spectro::SpectrometerPanels::configZel450);
+    spectro::OpenPanel(app::Spectrometers(), &spectro::SpectrometerPanels::configZel450);
   }
   if (core::gOrvexInstalled) {
     diodearray::DiodeArray().StartDiodeArray();

@@ -216,10 +216,11 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
           // A wavelength entered while a monochromator still moves is set once it stands (a
           // move inside the other's wait would start from where that one began), as typed: the
           // move under way shows its own wavelength in the box when it ends.
-          spectro::WhenMonochromatorsStill(this, [this, wave, typed = box->text()] {
-            TextWave[static_cast<std::size_t>(wave)]->setText(typed);
-            TextWave_Enter(wave);
-          });
+          spectro::WhenMonochromatorsStill(
+              app::Spectrometers().findings().motion, this, [this, wave, typed = box->text()] {
+                TextWave[static_cast<std::size_t>(wave)]->setText(typed);
+                TextWave_Enter(wave);
+              });
         } else if (box == TextHT) {
           TextHT_Enter();
         } else {
@@ -344,16 +345,23 @@ void InstrumentPanel::TextWave_Enter(int index) {
   const std::string text = boxText(TextWave[static_cast<std::size_t>(index)]);
   const std::int16_t i = static_cast<std::int16_t>(index);
 
+  // Each wavelength is stored once the driver took the move: one refused (another move under
+  // way, the monochromators claimed by a run) or unanswered leaves the box on where it stands.
   if (spectro::gZel250Connected) {
     std::int16_t n = wholeNm(core::TextToSingle(text));
     if (drivers.CheckZel250Wavelength(n, i, 0, 1)) {
-      gCurrentWavelengths[static_cast<std::size_t>(index)] = n;
+      bool moved;
       if (index == 0) {
         drivers.ConfigureZel250ExcitationSlit();
-        drivers.SetZel250ExcitationWavelength(n);
+        moved = drivers.SetZel250ExcitationWavelength(n);
       } else {
         drivers.ConfigureZel250EmissionSlit();
-        drivers.SetZel250EmissionWavelength(n);
+        moved = drivers.SetZel250EmissionWavelength(n);
+      }
+      if (moved) {
+        gCurrentWavelengths[static_cast<std::size_t>(index)] = n;
+      } else {
+        showWavelength(index);
       }
     } else {
       showWavelength(index);
@@ -362,15 +370,18 @@ void InstrumentPanel::TextWave_Enter(int index) {
 
   if (core::gJ810Installed) {
     float n = wholeNm(core::TextToSingle(text));
-    if (drivers.CheckJ810Wavelength(n)) {
-      gCurrentWavelengths[0] = n;
-      drivers.SetJ810Wavelength(n);
-    }
+    if (drivers.CheckJ810Wavelength(n) && drivers.SetJ810Wavelength(n)) gCurrentWavelengths[0] = n;
   }
 
   if (zel450Family()) {
     const float v = spectro::SnapToQuarterNm(core::TextToSingle(text));
+    // Refused by the mover (it says why) nothing is stored; a move the board failed is stored
+    // as asked, the drive having said that the monochromators must be searched again.
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
+      if (!drivers.findings().motion.mayBegin()) {
+        showWavelength(index);
+        return;
+      }
       core::SetWaitCursor(true);
       drivers.MoveMonochromator(i, v);
       gCurrentWavelengths[static_cast<std::size_t>(index)] = v;
@@ -588,14 +599,15 @@ void DeviceButtonClick() {
       if (InstrumentPanel* panel = InstrumentPanel::current()) {
         applyAdaptor(panel->detectorAdaptor(), 1, 1);
       }
-      spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel250);
+      spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlZel250);
     }
   }
   if (core::gJ810Installed) {
     if (!drivers.j810Connected()) drivers.InitJ810();
-    if (drivers.j810Connected()) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlJ810);
+    if (drivers.j810Connected())
+      spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlJ810);
   }
-  if (zel450Family()) spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
+  if (zel450Family()) spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlZel450);
   if (core::gOrvexInstalled) {
     auto& diodeArray = diodearray::DiodeArray();
     if (!diodearray::gOrvexConnected) diodeArray.InitDiodeArray();
@@ -607,7 +619,8 @@ void DeviceButtonClick() {
 void DeviceButtonMouseDown(Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers held =
       modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if (held == Qt::ShiftModifier) spectro::OpenPanel(&spectro::SpectrometerPanels::testDevice);
+  if (held == Qt::ShiftModifier)
+    spectro::OpenPanel(app::Spectrometers(), &spectro::SpectrometerPanels::testDevice);
 }
 
 }  // namespace app

@@ -35,13 +35,16 @@
 #include "daq/mode_instruments.h"
 #include "daq/voltmeter.h"
 #include "data/data_state.h"
+#include "data/file_paths.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/ini_file.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "platform/ui/unsaved_work.h"
 #include "programs/ui/program_editor.h"
 #include "scankin/scankin_settings_file.h"
+#include "spectro/j810_driver.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
@@ -295,10 +298,16 @@ void startMDI::MDIForm_Unload() {
   {
     // The profile is written once, with every key in place.
     platform::IniWriteBatch batch;
-    WriteFileSettings();
-    WriteSimulationSettings();
-    WriteImportTramselSettings();
-    WriteDeviceSettings();
+    if (data::FileExists(core::gProfilePath)) {
+      WriteFileSettings();
+      WriteSimulationSettings();
+      WriteImportTramselSettings();
+      WriteDeviceSettings();
+    } else {
+      // A profile whose first write failed (a full disk, a size limit) is written whole: a part
+      // of it would be kept for good, and read as the whole.
+      SaveAllSettings();
+    }
     keep(batch);
   }
 
@@ -326,6 +335,9 @@ void startMDI::MDIForm_Unload() {
     cond::Ptx2_Disconnect();
     cond::gConductimeterConnected = 0;
   }
+  // A J-810 start armed for its trigger waits, events running, until the shot: the process
+  // could not end while it waits. It ends as Stop ends it.
+  if (spectro::J810MeasurementWaits()) app::Spectrometers().StopJ810Measurement();
   if (processEnd()) processEnd()();
 }
 
@@ -334,7 +346,13 @@ void startMDI::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // The child windows close first; any of them may refuse, which cancels the exit.
+  // Every window beside the main one that holds unsaved work is asked first, as its own close
+  // asks: a Cancel keeps the program running with nothing lost. Then the child windows close;
+  // any of them may refuse, which cancels the exit.
+  if (!platform::MayAllUnsavedWorkGo()) {
+    event->ignore();
+    return;
+  }
   core::gMainWindowClosing = core::kTrue;
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
     if (!sub->close()) {
@@ -344,12 +362,7 @@ void startMDI::closeEvent(QCloseEvent* event) {
     }
   }
   core::gMainWindowClosing = core::kFalse;
-  // The titrator's lines editor stands beside the main window: its unsaved lines are asked
-  // about as the windows' traces are.
-  if (!titrator::ConfirmTitratorLinesSaved()) {
-    event->ignore();
-    return;
-  }
+  platform::LetAllUnsavedWorkGo();
   MDIForm_Unload();
   event->accept();
 }

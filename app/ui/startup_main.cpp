@@ -99,7 +99,7 @@ bool loadCommandLineFile(const std::string& named, startMDI* window) {
   // Too short to be a path.
   if (named.size() < 3) return false;
   core::gCommandLinePath = named;
-  const std::string path = core::gCommandLinePath;
+  std::string path = core::gCommandLinePath;
   core::gCommandLinePath.clear();
   if (!data::FileExists(path)) {
     // Said, as the load road says it: the user who opened the file from a file manager would
@@ -114,6 +114,13 @@ bool loadCommandLineFile(const std::string& named, startMDI* window) {
     data::gFilePath.clear();
     data::gLoadList.Names[1].clear();
     return true;
+  }
+  // A path relative to the folder the program was started from is kept whole: the folder the
+  // file dialogs open on and the trace's own name must not depend on that folder later.
+  if (!data::IsAbsolutePath(path)) {
+    while (path.rfind("./", 0) == 0) path.erase(0, 2);
+    path = data::JoinPath(CurrentFolder(), path);
+    data::SplitPath(path, folder, name);
   }
   data::gFilePath = folder;
   data::gLoadList.Names[1] = name;

@@ -452,12 +452,23 @@ void WatchAreaWindows(QWidget* window, QMdiArea* area,
 }
 
 void KeepClearOfControls(QWidget* window, QMdiArea* area) {
-  if (!window || !area || !area->isVisible()) return;
+  if (!window) return;
+  const bool showNow = !window->isVisible();
+  if (!area || !area->isVisible()) {
+    if (showNow) window->show();
+    return;
+  }
   QPointer<QMdiArea> watchedArea(area);
   auto place = [window, watchedArea] {
     if (watchedArea)
       PlaceClearOfControls(window, watchedArea, watchedArea->mapToGlobal(QPoint(0, 0)));
   };
+  if (showNow) {
+    // The size show() would give it, so that the place found is the place it keeps.
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    place();
+    window->show();
+  }
   place();
   WatchAreaWindows(window, area, [window, watchedArea, place](QMdiSubWindow*) {
     if (watchedArea && !MovedByUser(window) && CoversControls(window, watchedArea)) place();

@@ -80,6 +80,9 @@ void KeepShownWindowsWithinScreen(QObject* owner);
 
 // Places the window clear of the controls, nearest the area's top-left corner, and again
 // whenever a window of the area becoming active leaves it over one, until the user moves it.
+// A window not shown yet is placed at its own size, then shown there: the window system and its
+// manager first see it at its place, and no late report of a first place it had a moment
+// earlier can pass for a move of the user's.
 void KeepClearOfControls(QWidget* window, QMdiArea* area);
 
 }  // namespace core

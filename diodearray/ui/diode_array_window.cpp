@@ -88,10 +88,6 @@ constexpr const char* kCaption = " ORVEX Diode Array";
 
 using graph::Named;
 
-QString q(const std::string& text) {
-  return platform::FromCp1252(text);
-}
-
 QMdiArea* mainArea() {
   return graph::MainMdiArea();
 }
@@ -812,7 +808,7 @@ data::PlotSet GraphDAD::viewSlotSet() const {
 // ----- Saving ----------------------------------------------------------------------------------
 
 void GraphDAD::showActiveName(const std::string& name) {
-  Filesname->setText(q(data::ShortenPath(name, kNameWidth)));
+  Filesname->setText(platform::ShownText(data::ShortenPath(name, kNameWidth)));
 }
 
 void GraphDAD::savePlus(bool averageWanted, bool spectraForced) {

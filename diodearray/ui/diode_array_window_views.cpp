@@ -210,7 +210,7 @@ void GraphDAD::Show2DDisplay() {
   const int k = std::clamp<int>(set.ActiveSlot, 1, data::kMaxSlots);
   Filesname->setStyleSheet(
       colourSheet(graph::gTraceColors[static_cast<std::size_t>(k)], graph::gPlotAreaColor));
-  Filesname->setText(platform::FromCp1252(
+  Filesname->setText(platform::ShownText(
       data::ShortenPath(set.Slot[static_cast<std::size_t>(k)].FileName, kNameWidth)));
   applyView3D();
 }

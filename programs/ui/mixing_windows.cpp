@@ -2,6 +2,7 @@
 
 #include "programs/ui/program_editor.h"
 #include "programs/ui/ratio_window_link.h"
+#include "ucn/catalogues.h"
 
 namespace programs {
 
@@ -22,6 +23,11 @@ class Windows final : public ucn::MixingWindows {
 const ucn::MixingWindows& OpenMixingWindows() {
   static const Windows windows;
   return windows;
+}
+
+platform::MsgResult AskToSaveProgramFile() {
+  return platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
+                          platform::MsgIcon::Question, ucn::MixerName());
 }
 
 }  // namespace programs

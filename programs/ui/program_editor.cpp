@@ -47,6 +47,7 @@
 #include "programs/programs_state.h"
 #include "programs/readouts.h"
 #include "programs/titrator_peer.h"
+#include "programs/ui/mixing_windows.h"
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/print_program.h"
 #include "programs/ui/ratio_window_link.h"
@@ -938,7 +939,7 @@ void ProgramEditor::loadClicked() {
 }
 
 void ProgramEditor::setFileTitle(const std::string& title) {
-  setWindowTitle(q(captionPrefix() + title));
+  setWindowTitle(platform::ShownText(captionPrefix() + title));
 }
 
 bool ProgramEditor::SaveProgramAs() {
@@ -976,6 +977,13 @@ void ProgramEditor::afterOptions() {
   ShowCuvetteDeadTime();
 }
 
+bool ProgramEditor::askToSaveProgram() {
+  if (!programChanged()) return true;
+  const auto answer = AskToSaveProgramFile();
+  return answer == platform::MsgResult::No ||
+         (answer == platform::MsgResult::Yes && SaveProgramAs());
+}
+
 void ProgramEditor::closeEvent(QCloseEvent* event) {
   // A window manager's close box does what the Close button does: nothing while shot mode
   // locks the editor. The program itself still closes it.
@@ -983,15 +991,9 @@ void ProgramEditor::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (programChanged()) {
-    const auto answer =
-        platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
-                         platform::MsgIcon::Question, ucn::MixerName());
-    if (answer == platform::MsgResult::Cancel ||
-        (answer == platform::MsgResult::Yes && !SaveProgramAs())) {
-      event->ignore();
-      return;
-    }
+  if (!unsavedWork_.mayGo()) {
+    event->ignore();
+    return;
   }
   prg().filePath.clear();
   prg().modified = 0;
@@ -1049,13 +1051,7 @@ void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
     return;
   }
   if (isNew != 0) {
-    if (open->programChanged()) {
-      const auto answer =
-          platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
-                           platform::MsgIcon::Question, ucn::MixerName());
-      if (answer == platform::MsgResult::Cancel) return;
-      if (answer == platform::MsgResult::Yes && !open->SaveProgramAs()) return;
-    }
+    if (!open->askToSaveProgram()) return;
     ResetProgramModel();
     open->SetupProgramGrid();
     open->ShowPhasePanel();

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/unsaved_work.h"
+
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
@@ -73,6 +75,9 @@ class ProgramEditor : public QWidget {
   bool programChanged() const;
   // What the program is now counts as unchanged.
   void keepProgramAsUnchanged();
+  // A changed program: "Do you want to save program file ?", Yes saving it. False when the user
+  // keeps it (Cancel, or a save that did not happen).
+  bool askToSaveProgram();
   // Grid counts as the compiler sees them (header row and label column included).
   std::int16_t gridRows() const;
   std::int16_t gridCols() const;
@@ -124,6 +129,8 @@ class ProgramEditor : public QWidget {
 
   // The program's file text as last read, saved or started anew.
   std::string unchangedText_;
+  // What its close and the program's exit ask about.
+  platform::UnsavedWork unsavedWork_{[this] { return askToSaveProgram(); }};
   bool quenchFlow_ = false;
   QPointer<ucn::ShotController> shots_;
   // Whether the frame lies over a graph of the main window's area.

@@ -34,6 +34,7 @@
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
 #include "programs/titrator_peer.h"
+#include "programs/ui/mixing_windows.h"
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/print_program.h"
 #include "programs/ui/program_editor.h"
@@ -479,7 +480,7 @@ void Mix1::enableEditing(bool enabled) {
 }
 
 void Mix1::setFileTitle(const std::string& title) {
-  setWindowTitle(q("Mixing sequence - " + title));
+  setWindowTitle(platform::ShownText("Mixing sequence - " + title));
 }
 
 bool Mix1::saveAs() {
@@ -538,28 +539,25 @@ bool Mix1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool Mix1::askToSaveProgram() {
+  if (prg().modified == 0) return true;
+  const auto answer = AskToSaveProgramFile();
+  if (answer == platform::MsgResult::Cancel) return false;
+  if (answer == platform::MsgResult::No) return true;
+  Update_content();
+  // Closes only after a successful save.
+  return saveAs();
+}
+
 void Mix1::closeEvent(QCloseEvent* event) {
   if (shotModeOn()) {
     event->ignore();
     showMinimized();
     return;
   }
-  if (prg().modified != 0) {
-    const auto answer =
-        platform::MsgBox("Do you want to save program file ?", platform::MsgButtons::YesNoCancel,
-                         platform::MsgIcon::Question, ucn::MixerName());
-    if (answer == platform::MsgResult::Cancel) {
-      event->ignore();
-      return;
-    }
-    if (answer == platform::MsgResult::Yes) {
-      Update_content();
-      // Closes only after a successful save.
-      if (!saveAs()) {
-        event->ignore();
-        return;
-      }
-    }
+  if (!unsavedWork_.mayGo()) {
+    event->ignore();
+    return;
   }
   gMix1Open = 0;
   gOpenMix1 = nullptr;

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <array>
 
+#include "platform/ui/unsaved_work.h"
+
 #include "programs/ratio_table.h"
 
 class QLabel;
@@ -63,6 +65,10 @@ class Mix1 : public QWidget {
   RatioPlan plan_;
   float displayedVolume_ = 0;
   bool filling_ = false;
+  // A changed program: "Do you want to save program file ?", Yes saving it; false when the user
+  // keeps it. Its close and the program's exit ask it.
+  bool askToSaveProgram();
+  platform::UnsavedWork unsavedWork_{[this] { return askToSaveProgram(); }};
 };
 
 }  // namespace programs

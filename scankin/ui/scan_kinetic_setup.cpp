@@ -29,6 +29,7 @@
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
+#include "platform/ui/hidden_while.h"
 #include "platform/ui/key_filter.h"
 #include "scankin/scan_setup.h"
 #include "scankin/scankin_state.h"
@@ -342,11 +343,11 @@ void Setupgk::Commandrecord_Click() {
   if (instruments_.spectrometers().emissionMonochromatorInUse() && !Optionmono[1]->isChecked()) {
     emissionWave = Number(Textfixedwave);
   }
-  hide();
-  if (auto* w = dynamic_cast<Graphgk*>(caller_)) {
-    w->Record_scan(std::trunc(b), std::trunc(e), emissionWave);
-  }
-  show();
+  platform::HiddenWhile(this, [&] {
+    if (auto* w = dynamic_cast<Graphgk*>(caller_)) {
+      w->Record_scan(std::trunc(b), std::trunc(e), emissionWave);
+    }
+  });
   ShowReferenceRange();
 }
 

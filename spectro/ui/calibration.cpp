@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/ui/key_filter.h"
 #include "spectro/monochromator_motion.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
 
@@ -170,10 +171,14 @@ void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
 
 void ShowCalibrationWhenStill(QWidget* parent, std::int16_t monochromator,
                               SpectrometerServices& drivers, const core::Installation& installed) {
-  WhenMonochromatorsStill(parent, [parent, monochromator, &drivers, installed] {
-    gCalibrationMonochromator = monochromator;
-    ShowCalibration(parent, drivers, installed);
-  });
+  WhenMonochromatorsStill(drivers.findings().motion, parent,
+                          [parent, monochromator, &drivers, installed] {
+                            // It sets where the monochromator stands: not between two steps of a
+                            // run that scans.
+                            if (!drivers.findings().motion.mayBegin()) return;
+                            gCalibrationMonochromator = monochromator;
+                            ShowCalibration(parent, drivers, installed);
+                          });
 }
 
 }  // namespace spectro

@@ -11,6 +11,7 @@
 
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
+#include "platform/ui/key_filter.h"
 #include "spectro/factory_test.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
@@ -75,6 +76,9 @@ TestDevice::TestDevice(AdaptorLink& adaptor, QWidget* parent) : QDialog(parent),
   for (int channel = 0; channel < 4; ++channel) {
     auto* box = new QLineEdit("0", outputs);
     box->setObjectName(rows[channel].box);
+    // The millivolts are whole numbers, as in the other whole-number boxes; the HV takes tenths.
+    platform::InstallKeyFilter(box, channel == 0 ? "." : "");
+    if (channel != 0) platform::InstallWholeNumberGuard(box);
     auto* button = makeButton("Apply", rows[channel].button, outputs);
     outGrid->addWidget(new QLabel(rows[channel].label, outputs), channel, 0);
     outGrid->addWidget(box, channel, 1);

@@ -160,7 +160,7 @@ bool CtrlZEL250::eventFilter(QObject* watched, QEvent* event) {
 
 void CtrlZEL250::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_T) {
-    OpenPanel(&SpectrometerPanels::testDevice);
+    OpenPanel(drivers_, &SpectrometerPanels::testDevice);
     return;
   }
   QDialog::keyPressEvent(event);
@@ -187,7 +187,7 @@ void CtrlZEL250::apply() {
     values.emission = static_cast<std::int32_t>(
         std::lround(core::TextToSingle(TextWave[1]->text().toStdString())));
     values.emissionSlit = selected(1);
-    const Zel250PanelValues after = ApplyZel250Panel(values);
+    const Zel250PanelValues after = ApplyZel250Panel(drivers_.findings(), values);
     TextWave[0]->setText(QString::number(after.excitation));
     TextWave[1]->setText(QString::number(after.emission));
     // The slits as the instrument holds them: a slit it did not acknowledge shows the old one.

@@ -88,13 +88,11 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
       ShowCalibrationWhenStill(this, static_cast<std::int16_t>(i), drivers_, installed_);
     });
     connect(reference, &QPushButton::clicked, this, [this, i] {
-      WhenMonochromatorsStill(this, [this, i] {
+      WhenMonochromatorsStill(drivers_.findings().motion, this, [this, i] {
         core::WaitCursorGuard hourglass;
         core::ShowStatusMessage("Initialization in progress");
-        gMonochromatorsReady = FindMonochromatorReference(drivers_.board(), drivers_.findings(),
-                                                          static_cast<std::int16_t>(i))
-                                   ? -1
-                                   : 0;
+        SearchReferenceForReadiness(drivers_.board(), drivers_.findings(),
+                                    static_cast<std::int16_t>(i));
         core::HideStatusMessage();
       });
     });
@@ -124,7 +122,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   layout->addWidget(ok);
   // OK may search the emission monochromator's reference: not inside another move either.
   connect(ok, &QPushButton::clicked, this, [this] {
-    WhenMonochromatorsStill(this, [this] {
+    WhenMonochromatorsStill(drivers_.findings().motion, this, [this] {
       ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
                         Framespeed->isVisibleTo(this), Textfactor->text().toStdString());
       accept();

@@ -578,6 +578,79 @@ TEST_F(VorlexRunTest, ASeriesChainsRunsUntilEndAndStopNowEndsItAtOnce) {
   EXPECT_TRUE(peer.shown.empty());
 }
 
+// Stop Now while the conductimeter takes the run's technique or starts its channel, at Run and
+// at the next run of a series, with the instrument's replies late: the start ends there, the
+// channel is left stopped, the run ends once, the right goes back, and the next Run of any
+// window starts.
+TEST_F(VorlexRunTest, StopNowDuringAStartEndsItAndGivesTheRightBack) {
+  struct Case {
+    const char* name;
+    bool nextRun;        // the next run of the series, not Run
+    std::uint32_t when;  // the channel message during whose reply Stop Now comes
+  };
+  constexpr std::uint32_t kTechnique = 16, kChannelStart = 6;
+  const Case cases[] = {{"Run, while the technique is taken", false, kTechnique},
+                        {"Run, while the channel starts", false, kChannelStart},
+                        {"the next run, while the technique is taken", true, kTechnique},
+                        {"the next run, while the channel starts", true, kChannelStart}};
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  int interrupted = 0;
+  QObject::connect(&run, &KineticsRun::interrupted, &peer.object, [&] { ++interrupted; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.ended = interrupted = 0;
+    peer.shown.clear();
+    const auto stopWhenSent = [&](QTimer& watcher) {
+      sim_->clearReceived();
+      const std::size_t sent = sim_->messages(1).size();
+      sim_->setLateReplyMs(40);
+      watcher.setInterval(1);
+      QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&, sent] {
+        const auto messages = sim_->messages(1);
+        for (std::size_t i = sent; i < messages.size(); ++i) {
+          if (messages[i].empty() || messages[i][0] != c.when) continue;
+          watcher.stop();
+          run.stopNow();
+          return;
+        }
+      });
+      watcher.start();
+    };
+    QTimer watcher;
+    if (c.nextRun) {
+      ASSERT_EQ(run.start({}), Result::Started);
+      ASSERT_TRUE(tickUntil([&] { return drawn > 0 && run.protocol().RerunPending; }));
+      stopWhenSent(watcher);
+      run.protocolTick();  // the next run's start
+    } else {
+      stopWhenSent(watcher);
+      ASSERT_EQ(run.start({}), Result::Started);
+    }
+    EXPECT_FALSE(watcher.isActive()) << "Stop Now never came";
+    watcher.stop();
+    sim_->setLateReplyMs(0);
+    EXPECT_TRUE(atRest());
+    EXPECT_EQ(run.state(), State::Idle);
+    EXPECT_EQ(peer.ended, 1);
+    EXPECT_EQ(interrupted, 1);
+    EXPECT_TRUE(peer.shown.empty());
+    // Nothing of the start goes on: the channel does not measure, and nothing is drawn.
+    const int drawnBefore = drawn;
+    for (int n = 0; n < 15; ++n) {
+      run.protocolTick();
+      clock.now += 100;
+    }
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+    EXPECT_EQ(drawn, drawnBefore);
+    // Another window's Run takes the right.
+    daq::AcquisitionHold other;
+    EXPECT_TRUE(other.take(instruments.acquisitionRight()));
+  }
+  // And this run starts again.
+  ASSERT_EQ(run.start({}), Result::Started);
+  EXPECT_TRUE(run.active());
+}
+
 // Stop Now while a run of the series is being kept (its autosave may wait on a message box):
 // the series ends there and does not start its next run.
 TEST_F(VorlexRunTest, StopNowWhileARunIsKeptEndsTheSeries) {
@@ -824,6 +897,33 @@ TEST_F(VorlexRunTest, ARunDeletedWhileTheChannelsStartWaitsIsNotTouchedAgain) {
   EXPECT_EQ(startsReceived(), 1);
   EXPECT_TRUE(seen.shown.empty());
   EXPECT_FALSE(instruments.right.held());
+}
+
+// A run deleted while it measures on the channel (a Vorlex series at its first rows, an impedance
+// spectrum at its first row) leaves the channel stopped and the right free: the next Run starts.
+TEST_F(VorlexRunTest, ARunDeletedWhileItMeasuresStopsTheChannel) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  for (const bool spectrum : {false, true}) {
+    SCOPED_TRACE(spectrum ? "an impedance spectrum" : "a Vorlex series");
+    auto* doomed = new KineticsRun(instruments, k, window);
+    doomed->setClock(&clock);
+    if (spectrum) {
+      ASSERT_TRUE(doomed->startImpedanceSpectrum());
+    } else {
+      ASSERT_EQ(doomed->start({}), Result::Started);
+    }
+    for (int n = 0; n < 50 && doomed->protocol().ReceivedRows == 0; ++n) {
+      doomed->protocolTick();
+      clock.now += 100;
+    }
+    ASSERT_GT(doomed->protocol().ReceivedRows, 0);
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+    delete doomed;
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+    EXPECT_FALSE(instruments.right.held());
+  }
+  ASSERT_EQ(run.start({}), Result::Started);
+  EXPECT_TRUE(run.active());
 }
 
 // Stop Now while a poll's library call waits, then Run at once: the library would refuse the

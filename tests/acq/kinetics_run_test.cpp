@@ -551,19 +551,42 @@ TEST_F(KineticsRunTest, BoardErrorsAndWarningsEndTheRunWithTheirMessage) {
 }
 
 // A run deleted (its window closed) in any of its waits returns without touching itself again
-// and gives the right back: its question, the handlers of its start, a board error's message.
+// and gives the right back: its question, the handlers of its start, the autosaves at the end of
+// a shot, a board error's message, the handlers of its end.
 TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
-  enum class At { Question, Starting, Started, BoardMessage };
-  const std::pair<const char*, At> cases[] = {{"the unsaved-curves question", At::Question},
-                                              {"the start's first handler", At::Starting},
-                                              {"the started handler", At::Started},
-                                              {"a board error's message", At::BoardMessage}};
-  setUp({1}, {{1e-3f, 1200}}, true);
+  enum class At {
+    Question,
+    Starting,
+    Started,
+    AverageAdded,
+    AveragesAutosave,
+    ShotsAutosave,
+    BoardMessage,
+    Ended,
+    ControllerStop
+  };
+  const std::pair<const char*, At> cases[] = {
+      {"the unsaved-curves question", At::Question},
+      {"the start's first handler", At::Starting},
+      {"the started handler", At::Started},
+      {"the handler of an average added", At::AverageAdded},
+      {"the autosave of the averages", At::AveragesAutosave},
+      {"the autosave of a kept shot", At::ShotsAutosave},
+      {"a board error's message", At::BoardMessage},
+      {"the handler of the end", At::Ended},
+      {"the controller's stop at the end", At::ControllerStop}};
+  setUp({1}, {{1e-3f, 200}}, true);
+  data::gSavePlus.AutoSaveAverages = core::kTrue;
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
   for (const auto& [name, at] : cases) {
     SCOPED_TRACE(name);
     QObject window;
+    k.AverageCount = 0;
+    k.AveragesAutosaved = 0;
     auto* doomed = new KineticsRun{instruments, k, this->window};
     doomed->setClock(&clock);
+    doomed->setAutoAdd(true);
     const auto closeAt = [&, at = at](At where) {
       if (where == at && doomed) delete std::exchange(doomed, nullptr);
     };
@@ -573,21 +596,63 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     };
     QObject::connect(doomed, &KineticsRun::starting, &window, [&] { closeAt(At::Starting); });
     QObject::connect(doomed, &KineticsRun::started, &window, [&] { closeAt(At::Started); });
+    QObject::connect(doomed, &KineticsRun::averageAdded, &window,
+                     [&](std::int16_t) { closeAt(At::AverageAdded); });
+    QObject::connect(doomed, &KineticsRun::autoSaveDue, &window, [&](bool averages) {
+      closeAt(averages ? At::AveragesAutosave : At::ShotsAutosave);
+    });
     QObject::connect(doomed, &KineticsRun::message, &window,
                      [&](const std::string&, Kind) { closeAt(At::BoardMessage); });
+    QObject::connect(doomed, &KineticsRun::ended, &window, [&] { closeAt(At::Ended); });
+    QObject::connect(doomed, &KineticsRun::controllerStopDue, &window,
+                     [&] { closeAt(At::ControllerStop); });
     doomed->start({"400", ""});
     if (doomed) {
       ASSERT_TRUE(board.trigger());
       pass(0.6);
-      board.injectError(platform::kBoardOverrun, "Analog input acquisition");
     }
+    if (doomed) board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+    if (doomed) doomed->stopNow();
     EXPECT_EQ(doomed, nullptr);
+    // The autosave of a run that went keeps the question on for the rest of the program.
+    EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
     EXPECT_FALSE(instruments.right.held());
-    // The window's own close stops the board; what follows runs on.
-    board.analogInput().stop();
+    // A run that went leaves the board at rest, and no longer heard.
+    EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+    pass(1.0);
+    delete doomed;
+  }
+  data::gSavePlus.AutoSaveAverages = core::kFalse;
+  data::gSavePlus.AutoSaveTraces = core::kFalse;
+  k.AverageCount = 0;
+  ASSERT_EQ(start(), Result::Started);
+}
+
+// A run deleted while it measures (armed for its trigger, or in the middle of a shot) leaves the
+// board at rest and no longer heard, and the right free: the next Run starts and fills its shot.
+TEST_F(KineticsRunTest, ARunDeletedWhileItMeasuresStopsTheBoardAndGivesTheRightBack) {
+  setUp({1}, {{1e-3f, 1200}}, true);
+  for (const bool midShot : {false, true}) {
+    SCOPED_TRACE(midShot ? "in the middle of a shot" : "armed for its trigger");
+    auto* doomed = new KineticsRun{instruments, k, window};
+    doomed->setClock(&clock);
+    ASSERT_EQ(doomed->start({"400", ""}), Result::Started);
+    if (midShot) {
+      ASSERT_TRUE(board.trigger());
+      pass(0.6);
+      ASSERT_EQ(doomed->state(), State::Running);
+    }
+    delete doomed;
+    EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_FALSE(source.heard());
     pass(1.0);
   }
   ASSERT_EQ(start(), Result::Started);
+  ASSERT_TRUE(board.trigger());
+  pass(1.5);
+  EXPECT_EQ(kept, 1);
+  EXPECT_NEAR(Y(1)[1200], Kinetic(1.199), 0.01);
 }
 
 TEST_F(KineticsRunTest, AWindowThatEndsTheRunWhileTheBoardsMessageIsShownIsNotEndedTwice) {

@@ -4,6 +4,7 @@
 #include "analysis/time_origin.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,8 @@
 
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
+#include "data/file_paths.h"
+#include "data/huge_trace.h"
 #include "plain_user.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
@@ -66,6 +69,39 @@ TEST(ValueBetweenLines, TrapezoidsBaseLineAndAverage) {
   EXPECT_TRUE(none);
   EXPECT_EQ(ValueCaption(false, true), "Integral (1-2)");
   EXPECT_EQ(ValueCaption(true, false), "Average");
+}
+
+// The base line comes off the integral the way the trapezoids run: a trace whose X decrease
+// gives the integral of the same points with X increasing, of the other sign, with or without
+// the base line, for a level line and a sloped one.
+TEST(ValueBetweenLines, BaseLineIntegralAgreesWhicheverWayXRuns) {
+  data::AxisRange view;
+  view.XMin = -1;
+  view.XMax = 4;
+  bool none = true;
+  const struct {
+    const char* what;
+    std::vector<double> x, y;
+    float slope, offset;
+    double integral;  // with X increasing, the base line off
+  } cases[] = {{"Y = 3 over a line at 1", {0, 1, 2}, {3, 3, 3}, 0, 1, 6 - 2},
+               {"Y = X over a sloped line", {0, 1, 2}, {0, 1, 2}, 0.5f, 0.25f, 2 - 1.5},
+               {"uneven X", {0, 0.5, 2}, {1, 2, 4}, -1, 2, 0.75 + 4.5 - 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data::PlotSet up = Active(c.x, c.y);
+    std::vector<double> rx(c.x.rbegin(), c.x.rend()), ry(c.y.rbegin(), c.y.rend());
+    data::PlotSet down = Active(rx, ry);
+    const VertLine from = At(c.x.front()), to = At(c.x.back());
+    EXPECT_DOUBLE_EQ(ValueBetweenLines(up, true, false, c.slope, c.offset, from, to, true, view,
+                                       none),
+                     c.integral);
+    EXPECT_FALSE(none);
+    EXPECT_DOUBLE_EQ(ValueBetweenLines(down, true, false, c.slope, c.offset, from, to, true, view,
+                                       none),
+                     -c.integral);
+    EXPECT_FALSE(none);
+  }
 }
 
 class Rewrite : public ::testing::Test {
@@ -198,6 +234,83 @@ TEST_F(Rewrite, APartialCopyOfAKilledChangeIsClearedByTheNextSaveInItsFolder) {
   write("other.fxw", data::kBinaryTraceFile, {0, 1, 2}, false);
   EXPECT_EQ(leftovers(), 0);
   EXPECT_EQ(fxtest::ReadBytes(path), before);
+}
+
+// What runs while a change of origin has its new file written and is about to put it in place.
+std::function<void()> gMeanwhile;
+
+// Two changes of origin of one file at once (in this program, or in another one), or another
+// program writing over the file meanwhile: at most one says it is done, and the file holds
+// exactly what that one made, so that no shift is lost under two "done".
+TEST_F(Rewrite, OneRewriteOfAFileAtATime) {
+  const std::vector<double> x = {1, 1.5, 2, 2.5};
+  const std::string refusal = std::string(data::kSaveFailureText) + "\r" +
+                              data::ChangedSinceLoadedText(dir.file("a.fxw"));
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path, data::FileIdentity loaded)> meanwhile;
+    bool firstDone;  // the first change is done, else the file is what `meanwhile` left
+  } cases[] = {
+      {"a second change in this program",
+       [](const std::string& path, data::FileIdentity loaded) {
+         const RewriteResult r =
+             RewriteTimeOrigin(path, data::kBinaryTraceFile, 4, -1, 2, &loaded);
+         EXPECT_FALSE(r.ok);
+       },
+       true},
+      {"a second change in another program",
+       [](const std::string& path, data::FileIdentity loaded) {
+         const pid_t child = ::fork();
+         ASSERT_GE(child, 0);
+         if (child == 0)
+           ::_exit(RewriteTimeOrigin(path, data::kBinaryTraceFile, 4, -1, 2, &loaded).ok ? 1 : 0);
+         int status = 0;
+         ASSERT_EQ(::waitpid(child, &status, 0), child);
+         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "both said done";
+       },
+       true},
+      {"another program writes over it and puts its time back",
+       [this](const std::string& path, data::FileIdentity) {
+         struct stat st {};
+         ASSERT_EQ(::stat(path.c_str(), &st), 0);
+         const std::string other =
+             fxtest::ReadBytes(write("o.fxw", data::kBinaryTraceFile, {7, 7.5, 8, 8.5}, false));
+         fxtest::WriteBytes(path, other);
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = write("a.fxw", data::kBinaryTraceFile, x, false);
+    const std::string shifted =
+        fxtest::ReadBytes(write("b.fxw", data::kBinaryTraceFile, Shifted(x, 3), false));
+    data::FileIdentity loaded = data::IdentityOfFile(path);
+    gMeanwhile = [&] { c.meanwhile(path, loaded); };
+    platform::testing::SetStepFunction([](platform::SafeWriteStep s) {
+      if (s != platform::SafeWriteStep::BeforeRename || !gMeanwhile) return;
+      const std::function<void()> act = std::move(gMeanwhile);
+      gMeanwhile = nullptr;
+      act();
+    });
+    const std::string before = fxtest::ReadBytes(path);
+    data::FileIdentity source = loaded;
+    const RewriteResult r = RewriteTimeOrigin(path, data::kBinaryTraceFile, 4, -2, 3, &source);
+    const std::string left = fxtest::ReadBytes(path);
+    platform::testing::SetStepFunction(nullptr);
+    gMeanwhile = nullptr;
+    EXPECT_EQ(r.ok, c.firstDone) << r.message;
+    if (c.firstDone) {
+      EXPECT_EQ(left, shifted);
+      EXPECT_EQ(source, data::IdentityOfFile(path));
+    } else {
+      EXPECT_EQ(r.message, refusal);
+      EXPECT_NE(left, before);
+      EXPECT_NE(left, shifted);
+      EXPECT_EQ(source, loaded);
+    }
+  }
 }
 
 // The file is replaced as every save replaces a file: under a name in any encoding, keeping its

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "data/binary_trace.h"
 #include "data/data_state.h"
@@ -237,6 +238,123 @@ TEST_F(TraceMath, TracesOnOneGridCombineAtEveryPointAcrossTheReads) {
                       << " for " << want;
     }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Where the X of both traces are equal, the merge takes File 2's own value at each point: a
+// value without a number, an infinity or a spike at one point of File 2 stays at that point, in
+// memory and with both traces in their files (on one grid, with an X per point, through the
+// general merge of the ratio), over a trace long enough for the merge's stretches.
+TEST_F(TraceMath, FileTwosOwnValueAtEqualX) {
+  constexpr int kN = 200;
+  const double inf = std::numeric_limits<double>::infinity();
+  auto ones = [](std::vector<double> odd) {
+    data::DataSet d;
+    d.X.assign(kN + 1, 0.0);
+    d.Y.assign(kN + 1, 1.0);
+    for (int i = 1; i <= kN; ++i) d.X[static_cast<std::size_t>(i)] = 0.5 * (i - 1);
+    d.Y[3] = odd[0];
+    d.Y[150] = odd[1];
+    d.PointCount = kN;
+    d.FileName = "t";
+    d.Header.XUnit = "s";
+    d.Header.YUnit = "Volts";
+    d.Header.FirstX = 0;
+    d.Header.LastX = static_cast<float>(0.5 * (kN - 1));
+    d.Header.PointCount = kN;
+    return d;
+  };
+  struct Case {
+    const char* what;
+    double odd;
+  } cases[] = {{"NaN", std::nan("")}, {"Inf", inf}, {"-Inf", -inf}, {"1e16", 1e16}};
+  struct Where {
+    const char* what;
+    bool huge, xPerPoint;
+  } wheres[] = {{"in memory", false, false},
+                {"in files, one step", true, false},
+                {"in files, an X per point", true, true}};
+  int file = 0;
+  for (const Case& c : cases) {
+    for (const Where& w : wheres) {
+      data::DataSet f1 = ones({1, 1}), f2 = ones({c.odd, c.odd});
+      if (w.huge) {
+        makeHuge(f1, data::kBinaryTraceFile, ("a" + std::to_string(++file) + ".fxw").c_str(),
+                 w.xPerPoint);
+        makeHuge(f2, data::kBinaryTraceFile, ("b" + std::to_string(file) + ".fxw").c_str(),
+                 w.xPerPoint);
+      }
+      for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << w.what
+                                        << (op == MathOp::Sum ? ", sum" : ", ratio"));
+        const MathResult r = CombineTwoTraces(f1, f2, op, 1, 1, {}, {});
+        ASSERT_TRUE(r.ok) << r.message;
+        std::vector<double> X, Y;
+        points(r.trace.FileName, X, Y);
+        ASSERT_EQ(r.count, kN);
+        for (int k = 1; k <= kN; ++k) {
+          // File 2's own value, as its file holds it (single precision).
+          const double odd = w.huge ? static_cast<double>(static_cast<float>(c.odd)) : c.odd;
+          const double own = (k == 3 || k == 150) ? odd : 1.0;
+          const double want = static_cast<float>(op == MathOp::Sum ? 1 + own : 1 / own);
+          const double got = Y[static_cast<std::size_t>(k)];
+          EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+              << "point " << k << ": " << got << " for " << want;
+        }
+      }
+    }
+  }
+}
+
+// The results are stored in single precision: what it cannot hold is counted and said, whichever
+// way the merge went (in memory, on one grid from the files, through the general merge of the
+// files), and a result it holds says nothing.
+TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
+  constexpr int kN = 300;
+  auto trace = [](double at5, double at200) {
+    data::DataSet d;
+    d.X.assign(kN + 1, 0.0);
+    d.Y.assign(kN + 1, 1.0);
+    for (int i = 1; i <= kN; ++i) d.X[static_cast<std::size_t>(i)] = 0.25 * (i - 1);
+    d.Y[5] = at5;
+    d.Y[200] = at200;
+    d.PointCount = kN;
+    d.FileName = "t";
+    d.Header.XUnit = "s";
+    d.Header.YUnit = "Volts";
+    d.Header.LastX = static_cast<float>(0.25 * (kN - 1));
+    d.Header.PointCount = kN;
+    return d;
+  };
+  const struct {
+    const char* what;
+    bool huge;
+    MathOp op;
+    double a, at5, at200;
+    std::string said;
+  } cases[] = {
+      {"in memory", false, MathOp::Sum, 1, 1e300, 1e-50,
+       "The result of a.(File 1) + b.(File 2) holds its values in single precision, which cannot "
+       "hold 2 of them, among which: 1e300 (point 5) became Inf, 1e-50 (point 200) became 0."},
+      {"in files, one grid", true, MathOp::Sum, 1e30, 1e10, 1,
+       "The result of a.(File 1) + b.(File 2) holds its values in single precision, which cannot "
+       "hold 1 of them: 1e40 (point 5) became Inf."},
+      {"in files, ratio", true, MathOp::Ratio, 1e-30, 1e-20, 1,
+       "The result of a.(File 1) / (File 2) holds its values in single precision, which cannot "
+       "hold 1 of them: 1e-50 (point 5) became 0."},
+      {"held", true, MathOp::Sum, 1, 2, 3, ""},
+  };
+  int file = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data::DataSet f1 = trace(c.at5, c.at200), f2 = trace(1, 1);
+    if (c.huge) {
+      makeHuge(f1, data::kBinaryTraceFile, ("p" + std::to_string(++file) + ".fxw").c_str());
+      makeHuge(f2, data::kBinaryTraceFile, ("q" + std::to_string(file) + ".fxw").c_str());
+    }
+    const MathResult r = CombineTwoTraces(f1, f2, c.op, c.a, c.op == MathOp::Sum ? 0 : 1, {}, {});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.notice, c.said);
   }
 }
 

@@ -313,7 +313,9 @@ TEST(StartupTest, ALockHeldByAnotherProgramNamesIt) {
   EXPECT_EQ(InstanceCheckFailedText(refused),
             "FLUX-ORA cannot check that no other instance is running: the lock file " + lock +
                 " is held by the program sleep (process " + std::to_string(other) +
-                "), which is not FLUX-ORA: end that program, or remove the file.");
+                "), which is not FLUX-ORA: end that program, then start FLUX-ORA again.");
+  // A lock held is never to be removed.
+  EXPECT_THAT(InstanceCheckFailedText(refused), ::testing::Not(::testing::HasSubstr("remove")));
   // Given back, the file is taken.
   EXPECT_EQ(AcquireInstanceLock(dir.path().string()).state, InstanceLock::State::Held);
 }

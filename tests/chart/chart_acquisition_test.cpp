@@ -597,21 +597,25 @@ TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThr
 }
 
 // A run deleted (its window closed) in any of its waits returns without touching itself again
-// and gives the right back: its questions, its record files' messages, the handlers of its points
-// and its end's warnings.
+// and gives the right back: its questions, its record files' messages, the board's refusals, the
+// handlers of its points, its end's warnings and its end.
 TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
-  enum class At { Discard, FolderMessage, Points, Progress, EndWarning };
+  enum class At { Discard, FolderMessage, BoardRefusal, Points, Progress, EndWarning, Ended };
   struct Case {
     const char* name;
     At at;
     bool record;
+    const char* failing = "";  // the board call that refuses Run
   };
   const Case cases[] = {
       {"the unsaved-curves question", At::Discard, false},
       {"the unusable temporary folder's message", At::FolderMessage, true},
+      {"the board's refusal to configure", At::BoardRefusal, false, "ai.configure"},
+      {"the board's refusal to start", At::BoardRefusal, true, "ai.start"},
       {"the points' handler", At::Points, false},
       {"the progress' handler", At::Progress, true},
       {"the saturation warning at the end", At::EndWarning, true},
+      {"the handler of the end", At::Ended, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -636,9 +640,15 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
       closeAt(At::Discard);
       return true;
     };
-    QObject::connect(doomed, &ChartAcquisition::message, &peer, [&](const std::string& text, Kind) {
-      closeAt(text.rfind("WARNING", 0) == 0 ? At::EndWarning : At::FolderMessage);
-    });
+    QObject::connect(doomed, &ChartAcquisition::message, &peer,
+                     [&](const std::string& text, Kind kind) {
+                       closeAt(kind == Kind::BoardError           ? At::BoardRefusal
+                               : text.rfind("WARNING", 0) == 0 ? At::EndWarning
+                                                                 : At::FolderMessage);
+                     });
+    QObject::connect(doomed, &ChartAcquisition::ended, &peer,
+                     [&](std::int32_t, bool) { closeAt(At::Ended); });
+    if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
     QObject::connect(doomed, &ChartAcquisition::pointsAdded, &peer,
                      [&](std::int32_t, bool) { closeAt(At::Points); });
     QObject::connect(doomed, &ChartAcquisition::progress, &peer,
@@ -650,10 +660,10 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     if (doomed) doomed->stop();
     EXPECT_EQ(doomed, nullptr);
     EXPECT_FALSE(instruments.right.held());
-    // The window's own close stops the board; what follows runs on.
-    board.analogInput().stop();
     clock.runFor(3000);
     delete doomed;
+    board.clearFailures();
+    board.analogInput().stop();
   }
 }
 

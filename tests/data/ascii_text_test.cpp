@@ -18,50 +18,65 @@
 
 namespace {
 
-using data::ReadLeadingNumber;
+using data::ReadDataNumber;
 
 struct NumberCase {
   const char* text;
   double expected;
 };
 
-class LeadingNumber : public ::testing::TestWithParam<NumberCase> {};
+class DataNumber : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(LeadingNumber, ReadsTheLeadingNumber) {
+TEST_P(DataNumber, ReadsTheNumberTheFieldBeginsWith) {
   const NumberCase& c = GetParam();
-  EXPECT_EQ(ReadLeadingNumber(c.text), c.expected) << '"' << c.text << '"';
+  const double got = ReadDataNumber(c.text);
+  EXPECT_TRUE(got == c.expected || (std::isnan(got) && std::isnan(c.expected)))
+      << '"' << c.text << "\": " << got;
 }
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 INSTANTIATE_TEST_SUITE_P(
-    Rule, LeadingNumber,
+    Rule, DataNumber,
     ::testing::Values(NumberCase{"12abc", 12}, NumberCase{"1.5e3", 1500}, NumberCase{"1.5E3", 1500},
                       NumberCase{"-2.5e-1", -0.25}, NumberCase{"+3", 3}, NumberCase{".5", 0.5},
                       NumberCase{"7.", 7},
-                      // Blanks are ignored wherever they stand, a decimal comma reads as a point.
-                      NumberCase{" - 1 2 . 5\t", -12.5}, NumberCase{"1 e 2", 100},
+                      // Blanks before the number; a blank inside a field ends it.
+                      NumberCase{"  3.25e1", 32.5}, NumberCase{"\t-4", -4},
+                      NumberCase{"0.7 2.5", 0.7}, NumberCase{" - 1 2 . 5\t", 0},
+                      NumberCase{"1 e 2", 1},
+                      // A decimal comma reads as a point.
                       NumberCase{"1,5", 1.5}, NumberCase{"3,25x", 3.25}, NumberCase{"1.2.3", 1.2},
                       NumberCase{"1,2.3", 1.2},
                       // An exponent without digits is not part of the number.
                       NumberCase{"1e", 1}, NumberCase{"2e+", 2}, NumberCase{"4E-x", 4},
+                      // What the writers put for values without a number, and the forms other
+                      // programs write.
+                      NumberCase{"NaN", kNaN}, NumberCase{"nan", kNaN}, NumberCase{"-nan", kNaN},
+                      NumberCase{" NAN", kNaN}, NumberCase{"Inf", kInf}, NumberCase{"inf", kInf},
+                      NumberCase{"+Inf", kInf}, NumberCase{"-Inf", -kInf},
+                      NumberCase{"-inf", -kInf}, NumberCase{"\tInfinity", kInf},
+                      NumberCase{"-INFINITY", -kInf},
                       // No number at the start.
                       NumberCase{"", 0}, NumberCase{"abc", 0}, NumberCase{"-", 0},
-                      NumberCase{".", 0}, NumberCase{"inf", 0}, NumberCase{"nan", 0},
-                      NumberCase{"\"1.5\"", 0}, NumberCase{"0x10", 0}, NumberCase{"--1", 0},
+                      NumberCase{".", 0}, NumberCase{"in", 0}, NumberCase{"na", 0},
+                      NumberCase{"\"1.5\"", 0}, NumberCase{"--1", 0}, NumberCase{"# 5", 0},
                       // Beyond the range of a double.
                       NumberCase{"1e400", std::numeric_limits<double>::max()},
                       NumberCase{"-1e400", -std::numeric_limits<double>::max()},
                       NumberCase{"1e-400", 0}, NumberCase{"0e999999999999", 0}));
 
-TEST(LeadingNumber, LongDigitStrings) {
-  EXPECT_EQ(ReadLeadingNumber(std::string(400, '9')), std::numeric_limits<double>::max());
-  EXPECT_DOUBLE_EQ(ReadLeadingNumber("0." + std::string(200, '0') + "1e200"), 1e-1);
-  EXPECT_DOUBLE_EQ(ReadLeadingNumber(std::string(100, '0') + "42"), 42);
+TEST(DataNumber, LongDigitStrings) {
+  EXPECT_EQ(ReadDataNumber(std::string(400, '9')), std::numeric_limits<double>::max());
+  EXPECT_DOUBLE_EQ(ReadDataNumber("0." + std::string(200, '0') + "1e200"), 1e-1);
+  EXPECT_DOUBLE_EQ(ReadDataNumber(std::string(100, '0') + "42"), 42);
 }
 
 // Plain decimals, with or without an exponent, take a shorter way than other numbers; it must
 // give what from_chars gives, to the last bit, on both sides of the limits of that way (2^53, 19
 // digits, a power of ten beyond 10^22 either way, exponents of many digits).
-TEST(LeadingNumber, PlainDecimalsReadAsFromCharsReadsThem) {
+TEST(DataNumber, PlainDecimalsReadAsFromCharsReadsThem) {
   auto fromChars = [](const std::string& text) {
     double v = 0;
     std::from_chars(text.data(), text.data() + text.size(), v);
@@ -111,15 +126,10 @@ TEST(LeadingNumber, PlainDecimalsReadAsFromCharsReadsThem) {
     numbers.push_back(t);
   }
   for (const std::string& t : numbers) {
-    for (const char* after : {"", "x", "\"", "\tx", "e", "E+", "e-x"}) {
-      const double got = ReadLeadingNumber(t + after);
+    // Whatever follows: blanks end the number as any other character does.
+    for (const char* after : {"", "x", "\"", "\tx", "e", "E+", "e-x", " 5", "\t5", "e 5"}) {
+      const double got = ReadDataNumber(t + after);
       ASSERT_TRUE(same(got, fromChars(t))) << t << after << ": " << got;
-    }
-    // A data value that is a plain number filling its field is read at once; anything after it
-    // sends it the long way, where blanks and a decimal comma may still add digits.
-    for (const char* after : {"", "x", "e", " 5", "\t5", ",5", "e 5"}) {
-      const double value = data::ReadDataNumber(t + after);
-      ASSERT_TRUE(same(value, ReadLeadingNumber(t + after))) << t << after << ": " << value;
     }
   }
 }

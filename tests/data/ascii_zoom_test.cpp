@@ -67,7 +67,7 @@ std::vector<std::string> fileLines(const std::string& path) {
 double keyNumber(const std::string& line) {
   std::string_view k, v;
   data::SplitKeyValue(line, k, v);
-  return data::ReadLeadingNumber(k);
+  return data::ReadDataNumber(k);
 }
 
 // The zoom as the plain reading gives it: the step from the first step line, the first and last
@@ -81,7 +81,7 @@ Zoomed referenceZoom(const std::vector<std::string>& lines, const AxisRange& ran
   for (; i < lines.size(); ++i) {
     std::string_view k, v;
     data::SplitKeyValue(lines[i], k, v);
-    if (k == "_DELTAX" || k == "_DELTAT") step = data::ReadLeadingNumber(v);
+    if (k == "_DELTAX" || k == "_DELTAT") step = data::ReadDataNumber(v);
     if (lines[i] == "\"_DATA\"") break;
   }
   std::vector<std::string> dataLines;
@@ -127,12 +127,12 @@ Zoomed referenceZoom(const std::vector<std::string>& lines, const AxisRange& ran
     const std::string& line = dataLines[static_cast<std::size_t>(k - 1)];
     if (step != 0) {
       z.X[j] = static_cast<double>(h.FirstX) + step * static_cast<double>(k - 1);
-      z.Y[j] = data::ReadLeadingNumber(line);
+      z.Y[j] = data::ReadDataNumber(line);
     } else {
       std::string_view kx, vy;
       data::SplitKeyValue(line, kx, vy);
-      z.X[j] = data::ReadLeadingNumber(kx);
-      z.Y[j] = data::ReadLeadingNumber(vy);
+      z.X[j] = data::ReadDataNumber(kx);
+      z.Y[j] = data::ReadDataNumber(vy);
     }
   }
   z.result = RereadResult::Read;
@@ -621,7 +621,7 @@ TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {
 }
 
 // The quick way to the X of a data line gives what splitting the line and reading its key give.
-TEST(ReadKeyNumber, AgreesWithSplitAndLeadingNumber) {
+TEST(ReadKeyNumber, AgreesWithSplitAndDataNumber) {
   const char* const lines[] = {
       "12.5\t3",
       "-0.25\t1",

@@ -1,8 +1,11 @@
 #include "data/multi_y_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "data/data_state.h"
+#include "data/huge_trace.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 
@@ -161,6 +164,60 @@ TEST_F(MultiY, LongFileLoadsDecimated) {
     EXPECT_FLOAT_EQ(s.Header.LastX, 16002);
   }
   EXPECT_EQ(set.Slot[2].Y[1000], -(1 + 999 * 8));
+}
+
+// A column of a huge multi-column file is read again from its own column at a zoom, as a huge
+// trace is, with or without an X per row; a file written over since the load (its time put
+// back) is refused with the other readers' words, and the points held stay.
+TEST_F(MultiY, AZoomIntoAHugeFileReadsEachColumnAgain) {
+  constexpr int kRows = 20000;
+  for (const bool xPerRow : {true, false}) {
+    SCOPED_TRACE(xPerRow ? "X per row" : "constant step");
+    // X = row / 2 + 0.5 (row 1 at X 1); column c holds c * 1000 + row.
+    std::string text = kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"a\"\r\n"
+                                "\"_UNITY2\"\t\"b\"\r\n";
+    text += xPerRow ? "\"_DELTAX\"\t0\r\n" : "\"_DELTAX\"\t0.5\r\n\"_FIRSTX\"\t1\r\n";
+    text += "\"_DATA\"\r\n";
+    for (int row = 1; row <= kRows; ++row) {
+      if (xPerRow) text += std::to_string(row * 0.5 + 0.5) + "\t";
+      text += std::to_string(1000 + row) + "\t" + std::to_string(2000 + row) + "\r\n";
+    }
+    const std::string path = dir.file("huge.fxa");
+    fxtest::WriteBytes(path, text);
+    PlotSet set;
+    data::MarkerList markers;
+    ASSERT_EQ(data::ReadMultiYFile(path, set, markers), 2);
+    data::AxisRange all{1, kRows * 0.5 + 0.5, 0, 1};
+    const data::AxisRange zoom{2001, 2101, 0, 1};  // rows 4001 to 4201
+    for (int c = 1; c <= 2; ++c) {
+      data::DataSet& s = set.Slot[static_cast<std::size_t>(c)];
+      ASSERT_EQ(s.Header.Decimation, 20);
+      ASSERT_TRUE(data::ReloadHugeTraceRange(s, false, zoom, all, "s", 0, 0, false));
+      EXPECT_EQ(s.Header.Decimation, 1);
+      ASSERT_GE(s.PointCount, 201);
+      EXPECT_LE(s.X[1], 2001);
+      EXPECT_GE(s.X[static_cast<std::size_t>(s.PointCount)], 2101);
+      for (int j = 1; j <= s.PointCount; ++j) {
+        const double row = (s.X[static_cast<std::size_t>(j)] - 0.5) * 2;
+        ASSERT_DOUBLE_EQ(s.Y[static_cast<std::size_t>(j)], c * 1000 + row) << j;
+      }
+    }
+    // Written over with other values of the same length, its time put back.
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    std::string other = text;
+    other.replace(other.rfind("\r\n") - 1, 1, other.substr(other.rfind("\r\n") - 1, 1) == "1" ? "2" : "1");
+    fxtest::WriteBytes(path, other);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    data::DataSet& s = set.Slot[1];
+    const std::vector<double> held = s.Y;
+    fxtest::MsgBoxAnswerer boxes;
+    EXPECT_FALSE(data::ReloadHugeTraceRange(s, false, {3001, 3101, 0, 1}, zoom, "s", 0, 0, false));
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"The file " + path + " changed since it was loaded."});
+    EXPECT_EQ(s.Y, held);
+  }
 }
 
 // Files the reader refuses: the window, its markers and the recent files stay as they were.

@@ -117,6 +117,25 @@ std::vector<Block> blocks() {
   b.push_back({"NulTail", numbers(1500, "\n") + std::string(70000, '\0')});
   b.push_back({"WordThenMore", numbers(777, "\r\n") + "garbage\r\n" + numbers(20, "\r\n")});
   b.push_back({"NotANumberAtOnce", "x1\r\n" + numbers(10, "\r\n")});
+  // A line ends the data when its first bytes begin no number: a comment, a sign or blanks
+  // alone, a word that begins as "NaN" or "Inf" do not; but blanks before a number, a sign, a
+  // decimal mark and NaN or Inf in any case do, across the ends of the reads.
+  for (const char* notData : {"# end of data", "-", "- 5", "+", "   ", "\t", "*", ".", ".x",
+                              "None", "Index", "na", "-in", "N/A"}) {
+    b.push_back({notData,
+                 numbers(1300, "\r\n") + notData + "\r\n" + numbers(20, "\r\n")});
+  }
+  std::string led;
+  for (int i = 0; i < 1500; ++i) {
+    static const char* const forms[] = {"  3.25e1", "-7.5", "\t-1e3", " +2", "-.5", ".25",
+                                        ",5",       "nan",  "inf",     "-inf", "+Inf", " NaN"};
+    led += std::string(forms[i % 12]) + (i % 2 ? "\t1" : "") + "\r\n";
+  }
+  b.push_back({"NumbersInEveryFormStayData", led});
+  b.push_back({"LongBlanksBeforeANumber", numbers(900, "\n") + std::string(20000, ' ') + "5\n" +
+                                              numbers(30, "\n")});
+  b.push_back({"BlanksToTheEnd", numbers(900, "\n") + std::string(20000, ' ')});
+  b.push_back({"SignAtTheEnd", numbers(900, "\n") + "-"});
   b.push_back({"NaNAndInfStayData",
                numbers(300, "\r\n") + "NaN\r\nInf\r\n-Inf\r\n" + numbers(300, "\r\n")});
   b.push_back({"Nothing", ""});
@@ -136,7 +155,7 @@ std::vector<Line> dataLines(const std::string& path) {
   for (;;) {
     const std::int64_t at = in.tell();
     std::string_view l;
-    if (!in.next(l) || l.empty() || !data::linescan::IsDataLineStart(l[0])) break;
+    if (!in.next(l) || !data::linescan::IsDataLine(l.data(), l.data() + l.size())) break;
     lines.push_back({at, std::string(l)});
   }
   return lines;

@@ -6,12 +6,17 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "comma_locale.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
+#include "data/data3d.h"
+#include "data/data_state.h"
+#include "data/huge_trace.h"
+#include "data/multi_y_file.h"
 #include "data/le_bytes.h"
 #include "data/trace_file.h"
 #include "test_paths.h"
@@ -758,6 +763,131 @@ TEST(PointWriter, NothingReplacesTheTargetWithoutCommit) {
   const Trace t = Kinetic();
   EXPECT_EQ(Write(Form::Ascii, dir.file("no/such/folder.fxa"), t).error,
             TraceFileError::WriteFailed);
+}
+
+// Every writer of numbers in data files, and its reader, with values without a number and values
+// that single precision cannot hold: a text form gives back each value as written (a part of a
+// huge text trace copied as text included); a single-precision form stores what that precision
+// holds and says, through its result, which values it could not hold.
+TEST(EveryWriter, GivesBackItsValuesOrSaysWhatItLost) {
+  using namespace data;
+  fxtest::TempDir dir;
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> values = {1.5, std::nan(""), inf, -inf, 1e300, -1e39, 1e-50, -2.25};
+  const auto n = static_cast<std::int32_t>(values.size());
+  std::vector<double> X(1, 0.0), Y(1, 0.0);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    X.push_back(0.5 * i);
+    Y.push_back(values[static_cast<std::size_t>(i - 1)]);
+  }
+  DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "Volts";
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  auto asText = [](double v) { return v; };
+  auto asSingle = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+  const std::string lost = " holds its values in single precision, which cannot hold 3 of them, "
+                           "among which: 1e300 (point 5) became Inf, -1e39 (point 6) became -Inf, "
+                           "1e-50 (point 7) became 0.";
+  // A trace file: its Y against the values as the form keeps them.
+  auto readsBack = [&](const std::string& path, const std::function<double(double)>& kept,
+                       std::int32_t from) {
+    const TraceReadResult r = ReadTraceFile(path);
+    ASSERT_TRUE(r.ok()) << r.message;
+    for (std::int32_t i = from; i <= n; ++i)
+      EXPECT_TRUE(same(r.trace.Y[static_cast<std::size_t>(i - from + 1)],
+                       kept(values[static_cast<std::size_t>(i - 1)])))
+          << path << " point " << i << ": " << r.trace.Y[static_cast<std::size_t>(i - from + 1)];
+  };
+
+  for (const bool xPerPoint : {false, true}) {
+    SCOPED_TRACE(xPerPoint ? "X per point" : "a step");
+    const std::string text = dir.file("t.fxa");
+    TraceWriteResult w = WriteAsciiData(text, X, Y, 1, n, h, {}, xPerPoint);
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.notice, "");
+    readsBack(text, asText, 1);
+
+    const std::string binary = dir.file("t.fxw");
+    w = WriteBinaryData(binary, X, Y, 1, n, h, {});
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.notice, "The file " + binary + lost);
+    readsBack(binary, asSingle, 1);
+
+    // A part of the text trace copied from its file, as the save of a huge trace copies it.
+    const TraceReadResult source = ReadTraceFile(text);
+    ASSERT_TRUE(source.ok());
+    const std::string part = dir.file("part.fxa");
+    w = CopyHugeTrace(text, part, kAsciiTraceFile, 2, n, 1.0, source.trace.Header, {}, xPerPoint);
+    ASSERT_TRUE(w.ok()) << w.message;
+    EXPECT_EQ(w.notice, "");
+    readsBack(part, asText, 2);
+    const std::string partBinary = dir.file("part.fxw");
+    w = CopyHugeTrace(text, partBinary, kBinaryTraceFile, 2, n, 1.0, source.trace.Header, {},
+                      false);
+    ASSERT_TRUE(w.ok()) << w.message;
+    EXPECT_NE(w.notice.find("cannot hold 3 of them"), std::string::npos) << w.notice;
+    readsBack(partBinary, asSingle, 2);
+  }
+
+  // Two columns of one file.
+  {
+    PlotSet set;
+    for (int k : {1, 2}) {
+      set.Slot[static_cast<std::size_t>(k)].X = X;
+      set.Slot[static_cast<std::size_t>(k)].Y = Y;
+      set.Slot[static_cast<std::size_t>(k)].PointCount = n;
+      set.Slot[static_cast<std::size_t>(k)].FileName = "T" + std::to_string(k);
+      set.Slot[static_cast<std::size_t>(k)].Header = h;
+      set.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
+      gSaveOptions.Selected[static_cast<std::size_t>(k)] = -1;
+    }
+    set.PlotCount = 2;
+    gSaveOptions.SelectedCount = 2;
+    const std::string multi = dir.file("m.fxa");
+    const TraceWriteResult w = SaveMultiYFile(multi, set, 1, {});
+    ResetDataState();
+    ASSERT_TRUE(w.ok()) << w.message;
+    PlotSet back;
+    MarkerList markers;
+    ASSERT_EQ(ReadMultiYFile(multi, back, markers), 2);
+    for (int k : {1, 2})
+      for (std::int32_t i = 1; i <= n; ++i)
+        EXPECT_TRUE(same(back.Slot[static_cast<std::size_t>(k)].Y[static_cast<std::size_t>(i)],
+                         values[static_cast<std::size_t>(i - 1)]))
+            << "column " << k << " point " << i;
+  }
+
+  // A 3-D data set of two wavelengths: the text form rounds to its decimals, the binary form
+  // holds single precision.
+  {
+    Data3D d;
+    d.Wavelengths = {400, 500};
+    d.Times = {0, 1, 2, 3};
+    d.Values = values;
+    const std::string text = dir.file("d.fx3a"), binary = dir.file("d.dat");
+    ASSERT_TRUE(Write3DTextFile(text, d, "s", "V"));
+    std::string detail, notice;
+    ASSERT_TRUE(Write3DBinaryFile(binary, d, "V", &detail, &notice));
+    // Counted in the order the file stores them: the wavelengths, then time by time.
+    EXPECT_EQ(notice, "The file " + binary +
+                          " holds its values in single precision, which cannot hold 3 of them, "
+                          "among which: 1e300 (point 4) became Inf, -1e39 (point 6) became "
+                          "-Inf, 1e-50 (point 8) became 0.");
+    for (const std::string& path : {text, binary}) {
+      Data3D back;
+      std::string t, v;
+      ASSERT_TRUE(Read3DFile(path, back, t, v)) << path;
+      ASSERT_EQ(back.Values.size(), values.size());
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        const double want = path == binary ? asSingle(values[i])
+                            : values[i] == 1e-50 ? 0.0  // six decimals
+                                                 : values[i];
+        EXPECT_TRUE(same(back.Values[i], want)) << path << " value " << i << ": "
+                                                << back.Values[i];
+      }
+    }
+  }
 }
 
 }  // namespace

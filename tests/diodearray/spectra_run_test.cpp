@@ -839,16 +839,40 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   EXPECT_FALSE(run.monitoring());
   EXPECT_FALSE(host.timerOn());
   EXPECT_EQ(driver.shutterOpen, 0);
-  // Stop between two readings leaves the instrument at once; the next tick ends monitoring.
+  // Stop between two readings ends monitoring at once: the instrument left, and Run, Monitoring
+  // and a dark recording start without waiting for a tick.
   ASSERT_TRUE(run.startMonitoring());
   run.stopMonitoring();
   EXPECT_FALSE(instruments.right.held());
   EXPECT_EQ(driver.shutterOpen, 0);
+  EXPECT_FALSE(run.monitoring());
+  EXPECT_FALSE(host.timerOn());
   EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
   EXPECT_FALSE(instruments.right.held());
   EXPECT_FALSE(run.monitoring());
   EXPECT_FALSE(host.timerOn());
   EXPECT_EQ(driver.shutterOpen, 0);
+}
+
+TEST_F(SpectraRunTest, RunMonitoringAndADarkRecordingStartRightAfterStopMonitoring) {
+  const std::pair<const char*, std::function<bool(SpectraRun&)>> next[] = {
+      {"Run", [](SpectraRun& r) { return r.run(false); }},
+      {"Monitoring", [](SpectraRun& r) { return r.startMonitoring(); }},
+      {"a dark recording",
+       [](SpectraRun& r) {
+         return r.recordReference(true, "nm", "counts") != diodearray::WaitResult::Busy;
+       }},
+  };
+  for (const auto& [name, start] : next) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(run.startMonitoring());
+    run.stopMonitoring();
+    EXPECT_TRUE(start(run));
+    if (run.monitoring()) run.stopMonitoring();
+    run.stopNow();
+    tickUntilIdle();
+    EXPECT_FALSE(instruments.right.held());
+  }
 }
 
 }  // namespace

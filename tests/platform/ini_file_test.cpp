@@ -35,6 +35,23 @@ TEST_F(IniFileTest, ReadsWithoutRegardToCaseAndTrims) {
   EXPECT_EQ(get("Nosection", "key"), "dflt");
 }
 
+// A file whose lines end in CR alone (an editor that ends lines the old way) is read line by
+// line as with CR LF, and a write changes only the key's line: never the whole file one line.
+TEST_F(IniFileTest, LinesEndingInCrAloneAreLinesAsWithCrLf) {
+  std::string cr = "; c\r\n[Files]\r\nDataPath=/old\r\nFormat=1\r\n\r\n[B]\r\nk=2\r\n";
+  std::erase(cr, '\n');
+  fxtest::WriteBytes(path, cr);
+  EXPECT_EQ(get("files", "datapath"), "/old");
+  EXPECT_EQ(get("files", "format"), "1");
+  EXPECT_EQ(get("b", "k"), "2");
+  EXPECT_EQ(platform::CheckIniFile(path).state, platform::IniFileCheck::State::Fine);
+  ASSERT_TRUE(WritePrivateProfileString("files", "datapath", "/new", path));
+  std::string expected = cr;
+  expected.replace(expected.find("/old"), 4, "/new");
+  EXPECT_EQ(fxtest::ReadBytes(path), expected);
+  EXPECT_EQ(get("b", "k"), "2");
+}
+
 TEST_F(IniFileTest, MissingFileGivesDefault) {
   EXPECT_EQ(get("a", "b", "x"), "x");
 }

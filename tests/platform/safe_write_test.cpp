@@ -279,6 +279,39 @@ TEST_F(SafeWriteTest, NamesOfAnyLegalLengthCanBeSaved) {
   }
 }
 
+// A file whose whole path nearly fills what the system takes (4095 bytes) is saved as any other:
+// its temporary file beside it, whose name is longer, still fits.
+TEST_F(SafeWriteTest, PathsOfAnyLegalLengthCanBeSaved) {
+  for (const std::size_t length : {4086u, 4090u, 4095u}) {
+    SCOPED_TRACE(length);
+    const std::string name = "h.fxw";
+    std::string folder = dir.file("p" + std::to_string(length));
+    // Folders of 200 bytes, then one of what is left.
+    while (length - folder.size() - 1 - name.size() > 202) folder += "/" + std::string(200, 'd');
+    folder += "/" + std::string(length - folder.size() - 2 - name.size(), 'e');
+    fs::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    ASSERT_EQ(path.size(), length);
+    int error = 0;
+    for (const char* content : {"one", "two"}) {
+      ASSERT_TRUE(platform::WriteFileReplacing(path, content, &error))
+          << platform::WriteErrorReason(error);
+      EXPECT_EQ(fxtest::ReadBytes(path), content);
+    }
+    platform::SafeFileWriter out(path);
+    ASSERT_TRUE(out.open()) << out.failureDetail();
+    ASSERT_TRUE(out.write("three"));
+    ASSERT_TRUE(out.commit()) << out.failureDetail();
+    EXPECT_EQ(fxtest::ReadBytes(path), "three");
+    // What a killed save of it leaves is found by the next one.
+    ASSERT_TRUE(dieWriting([&] { platform::WriteFileReplacing(path, "half"); }));
+    ASSERT_EQ(fxtest::SaveLeftoversIn(folder).size(), 1u);
+    ASSERT_TRUE(platform::WriteFileReplacing(path, "four", &error));
+    EXPECT_TRUE(fxtest::SaveLeftoversIn(folder).empty());
+    EXPECT_EQ(fxtest::ReadBytes(path), "four");
+  }
+}
+
 // A device or a pipe at the name is not replaced by a plain file, and a pipe does not hang the
 // save.
 TEST_F(SafeWriteTest, ADeviceOrAPipeIsRefusedWithTheReason) {

@@ -18,8 +18,8 @@
 #include "daq/daq_state.h"
 #include "data/data_state.h"
 #include "fake_instruments.h"
-#include "nothing_installed.h"
 #include "installed_shots.h"
+#include "nothing_installed.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
@@ -321,6 +321,59 @@ TEST_F(ScanKineticRunTest, ARunDeletedDuringAMoveIsNotTouchedAgain) {
   }
 }
 
+// A run deleted (its window closed) in a handler that shows a box or saves is not touched again,
+// and leaves the board at rest and the right free: the start's handler, the board's refusal to
+// start, the autosave of a wavelength's shots, a board error's message and the end.
+TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
+  enum class At { Starting, BoardRefusal, Autosave, BoardMessage, Ended };
+  struct Case {
+    const char* name;
+    At at;
+    const char* failing = "";  // the board call that refuses Run
+  };
+  const Case cases[] = {{"the start's handler", At::Starting},
+                        {"the board's refusal to configure", At::BoardRefusal, "ai.configure"},
+                        {"the board's refusal to start", At::BoardRefusal, "ai.start"},
+                        {"the autosave of a wavelength", At::Autosave},
+                        {"a board error's message", At::BoardMessage},
+                        {"the handler of the end", At::Ended}};
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.restart();
+    board.setManualClock(true);
+    board.setAutoTriggerDelayMs(-1);
+    shots = served = 0;
+    QObject window;
+    auto* doomed = new ScanKineticRun(installed, instruments, scan, plots);
+    const auto closeAt = [&](At where) {
+      if (where == c.at && doomed) delete std::exchange(doomed, nullptr);
+    };
+    QObject::connect(doomed, &ScanKineticRun::starting, &window, [&] { closeAt(At::Starting); });
+    QObject::connect(doomed, &ScanKineticRun::message, &window,
+                     [&](const std::string&, Kind kind) {
+                       closeAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
+                     });
+    QObject::connect(doomed, &ScanKineticRun::autoSaveDue, &window, [&] { closeAt(At::Autosave); });
+    QObject::connect(doomed, &ScanKineticRun::ended, &window, [&](End) { closeAt(At::Ended); });
+    if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
+    doomed->start(request);
+    for (int i = 0; doomed && i < 2 && fireShot(); ++i) {
+    }
+    if (doomed && board.trigger()) board.injectError(platform::kBoardOverrun, "test");
+    if (doomed) doomed->stop();
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
+    EXPECT_FALSE(installed.right.held());
+    EXPECT_EQ(board.simAnalogInput().state(), BoardState::Idle);
+    delete doomed;
+    board.clearFailures();
+    ucn::ShotControl().GlobalShotPending = 0;
+  }
+  data::gSavePlus.AutoSaveTraces = core::kFalse;
+}
+
 TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
   // Shots of 1 s come in two events: a run is in AcquiringShot between them.
   request.Setup.Points[1] = 1000;
@@ -488,8 +541,9 @@ TEST_F(ScanKineticRunTest, TheShotTextsFollowTheStoppedFlowOfTheInstrumentsHande
 TEST(InstalledSpectrometerTest, ChecksAndSetsUpWhatTheInstallationHas) {
   class Drivers final : public fxtest::BoardServices {
    public:
-    void MoveMonochromator(std::int16_t index, float nm) override {
+    bool MoveMonochromator(std::int16_t index, float nm, const spectro::MotionClaim*) override {
       if (arrives) spectro::gCurrentWavelengths[index == 1 ? 1 : 0] = nm;
+      return arrives;
     }
     bool emissionMonochromatorInUse() const override { return emission; }
     void ApplyDetectorSettings(std::int16_t, std::int16_t&, std::int16_t&, std::int16_t&,

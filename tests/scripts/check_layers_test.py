@@ -167,6 +167,71 @@ class CheckLayers(unittest.TestCase):
         result = self.run_check()
         self.assertNotIn('calls', result.stdout)
 
+    def test_a_run_that_emits_outside_its_run_life_fails(self):
+        # A run of graph/: its header holds a RunLife; one signal is marked as one whose handlers
+        # run no events, the other may show a box.
+        header = ('#pragma once\nclass Run : public QObject {\n signals:\n'
+                  '  // The state changed. Handlers run no events.\n  void stateChanged(int s);\n'
+                  '  // The window shows it in a box.\n  void message(const std::string& text);\n'
+                  ' private:\n  platform::RunLife life_;\n};\n')
+        self.write('graph/run.h', header)
+        through = ('#include "graph/run.h"\nvoid Run::f() {\n  emit stateChanged(1);\n'
+                   '  if (!life_.call([&] { emit message("a"); })) return;\n'
+                   '  (void)life_.call([&] {\n    emit message("b");\n  });\n'
+                   '  // emit message("in a comment");\n}\n')
+        self.write('graph/run.cpp', through)
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        cases = [
+            ('  emit message("planted");\n', 'graph/run.cpp:9: emit message outside the run'),
+            ('  const platform::RunLife::Alive self = life_.alive();\n',
+             'graph/run.cpp:9: a RunLife::Alive token kept by hand'),
+            ('  if (life_.call([&] { f(); })) emit message("c");\n',
+             'graph/run.cpp:9: emit message outside the run'),
+        ]
+        for text, fault in cases:
+            with self.subTest(text=text):
+                # Planted as the last line of f(), line 9.
+                self.write('graph/run.cpp', through[:-len('}\n')] + text + '}\n')
+                self.assertFails(fault)
+        # A file that is no run (no RunLife in its header) emits as it likes.
+        self.write('graph/run.cpp', through)
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                   'void g() { emit changed(); }\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_a_step_of_a_move_outside_the_drive_fails(self):
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/zel450_drive.cpp',
+                   'bool m() { return SetMotorDirectionUp(b, 0) && StepMotor(b, 0, 16); }\n')
+        self.write('spectro/zel450_config.cpp', 'void c() { MoveMonochromatorWithin(mv, b, f, 0, 1); }\n')
+        self.write('spectro/zel450_panel.cpp', '// StepMotor(b, m, n) is the drive\'s\n')
+        result = self.run_check()
+        self.assertNotIn('outside the drive', result.stdout)
+        cases = [
+            ('spectro/zel450_panel.cpp', 'void p() { spectro::StepMotor(b, 0, 16); }\n',
+             'spectro/zel450_panel.cpp:1: calls StepMotor() outside the drive'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'void f() { FindMonochromatorReferenceWithin (mv, b, f, 1); }\n',
+             'graph/graph_state.cpp:2: calls FindMonochromatorReferenceWithin() outside'),
+        ]
+        for path, text, fault in cases:
+            with self.subTest(path=path):
+                before = open(os.path.join(self.root, path)).read()
+                self.write(path, text)
+                self.assertFails(fault, "move through the driver's mover")
+                self.write(path, before)
+
+    def test_a_files_times_read_outside_the_one_identity_fail(self):
+        self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
+                   'bool same(const struct stat& a) { return a.st_mtim.tv_sec == t; }\n')
+        self.assertFails('data/plot_set.cpp:2: reads a file\'s times itself')
+        self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] + '// st_ctim, in words\n')
+        self.write('platform/file_identity.cpp', 'long t(const struct stat& s) '
+                   '{ return s.st_ctim.tv_sec; }\n')
+        self.assertNotIn('times itself', self.run_check().stdout)
+
     def test_a_table_that_differs_from_the_declarations_fails(self):
         cases = [
             # sim now uses graph (rank 4), so sim is at layer 5 where the table says 2

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board_services.h"
 #include "core/installed_devices.h"
 #include "graph/window_registry.h"
 #include "missing_seams.h"
@@ -12,7 +13,6 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
-#include "board_services.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ class DriverSeams : public ::testing::Test {
 
 TEST_F(DriverSeams, CallsWithNothingInstalledAreReported) {
   fxtest::MissingSeams missing;
-  spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
+  spectro::SpectrometerServices drivers(platform::AbsentBoard());
+  spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlZel450);
   lent = spectro::LendSetupRecords(nullptr);
   spectro::Records().scope.Mode1 = 4;
   spectro::LendSetupRecords(lent);
@@ -47,7 +48,7 @@ TEST_F(DriverSeams, CallsWithNothingInstalledAreReported) {
 
   int opened = 0;
   spectro::gSpectrometerPanels.ctrlZel450 = [&opened] { ++opened; };
-  spectro::OpenPanel(&spectro::SpectrometerPanels::ctrlZel450);
+  spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlZel450);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(missing.seen.size(), 2u);
 }

@@ -63,6 +63,7 @@ class Zel250Test : public ::testing::Test {
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
+  spectro::DriverFindings found;  // the driver's record, its mover with it
 };
 
 TEST_F(Zel250Test, ConnectPaths) {
@@ -201,15 +202,15 @@ TEST_F(Zel250Test, WavelengthsCarryTheOffsetAndTheLimits) {
   };
   for (const Case& c : cases) {
     sim.clearCommands();
-    const std::int16_t st =
-        c.emission ? SetZel250EmissionWavelength(c.nm) : SetZel250ExcitationWavelength(c.nm);
+    const std::int16_t st = c.emission ? SetZel250EmissionWavelength(found, c.nm)
+                                       : SetZel250ExcitationWavelength(found, c.nm);
     EXPECT_EQ(st, kSerialAccepted) << c.nm;
     EXPECT_EQ(sim.commands(), c.sent) << c.nm;
   }
   // Both at 0: the emission wavelength is read and nothing is moved.
   sim.setPosition(1, 0);
   sim.clearCommands();
-  EXPECT_EQ(SetZel250EmissionWavelength(0), kSerialAccepted);
+  EXPECT_EQ(SetZel250EmissionWavelength(found, 0), kSerialAccepted);
   EXPECT_EQ(sim.commands(), (Commands{"crem load p"}));
 }
 
@@ -250,7 +251,7 @@ TEST_F(Zel250Test, ScanSetUpInBothOrdersThenMeasureAndStop) {
   SetZel250ScanSpeed(3);
   SetZel250ScanMode(1);
   SetZel250ScanMode(0);
-  SetZel250FixedWavelength(1, 450);
+  SetZel250FixedWavelength(found, 1, 450);
   SetZel250StartWavelength(1, 300);
   SetZel250EndWavelength(0, 600);
   EXPECT_EQ(sim.commands(),
@@ -275,7 +276,7 @@ TEST_F(Zel250Test, AMoveIsAcceptedOnlyOnItsFinalChunk) {
   connect();
   sim.setMoveMs(700);  // progress line at 350 ms, parsed apart from the final line
   const std::int64_t start = clock.nowMs();
-  EXPECT_EQ(SetZel250ExcitationWavelength(400), kSerialAccepted);
+  EXPECT_EQ(SetZel250ExcitationWavelength(found, 400), kSerialAccepted);
   EXPECT_GE(clock.nowMs() - start, 700);
   EXPECT_EQ(sim.position(0), 4000);
 }
@@ -285,7 +286,7 @@ TEST_F(Zel250Test, SilenceMidReplyEndsTheWaitByItsDeadline) {
   sim.setMoveMs(200);
   sim.setMoveStalls(true);
   const std::int64_t start = clock.nowMs();
-  EXPECT_EQ(SetZel250EmissionWavelength(400), kSerialTimeOut);
+  EXPECT_EQ(SetZel250EmissionWavelength(found, 400), kSerialTimeOut);
   // The progress line restarts the 2 s time-out once; nothing else keeps the wait.
   EXPECT_GE(clock.nowMs() - start, 2000);
   EXPECT_LT(clock.nowMs() - start, 4000);
@@ -297,7 +298,7 @@ TEST_F(Zel250Test, ACommandAskedForWhileAnotherWaitsIsRefused) {
   sim.setMoveMs(600);
   std::int16_t nested = -1;
   clock.callAfter(100, &port, [&] { nested = SetZel250ScanSpeed(2); });
-  EXPECT_EQ(SetZel250ExcitationWavelength(300), kSerialAccepted);
+  EXPECT_EQ(SetZel250ExcitationWavelength(found, 300), kSerialAccepted);
   EXPECT_EQ(nested, kSerialBadReply);
   EXPECT_EQ(sim.commands(), (Commands{" 3000 wlsx set", "goex"}));
 }
@@ -356,7 +357,7 @@ TEST_F(SpectrometerBenchTest, TheZel250DriverConnectsToTheBenchSimulator) {
   bench.routeComPort(8);
   spectro::InitZel250(platform::BoardInUse());
   EXPECT_EQ(spectro::gZel250Connected, core::kTrue);
-  EXPECT_EQ(spectro::SetZel250ExcitationWavelength(350), core::kSerialAccepted);
+  EXPECT_EQ(spectro::SetZel250ExcitationWavelength(found, 350), core::kSerialAccepted);
   EXPECT_EQ(spectro::ReadZel250Wavelength(0), 350);
   port.MSComm.close();
 }

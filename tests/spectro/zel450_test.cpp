@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <functional>
 
 #include "app/main_timers.h"
 #include "core/app_state.h"
@@ -19,6 +22,7 @@
 #include "sim/zel450_optics.h"
 #include "spectro/dek_sets.h"
 #include "spectro/driver_wait.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
@@ -272,6 +276,137 @@ TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
   EXPECT_EQ(gMonochromatorsReady, 0);
   EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 400);
   ASSERT_EQ(answers.texts().size(), 1u);
+}
+
+// A move, a reference search or a speed measurement asked inside another move's wait (a handler
+// that runs while the motor settles a new direction) is refused with a message: the move under
+// way ends where it was going, and the stepper stands where the driver says.
+TEST_F(Zel450Test, NothingMovesTheMonochromatorsInsideAMovesWait) {
+  struct Case {
+    const char* what;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"a move", [&] { MoveMonochromator(board, found, 0, 500); }},
+      {"a move of the other monochromator", [&] { MoveMonochromator(board, found, 1, 500); }},
+      {"a reference search", [&] { FindMonochromatorReference(board, found, 0); }},
+      {"the search of both",
+       [&] {
+         gMonochromatorsReady = 0;
+         InitMonochromators(board, found);
+       }},
+      {"a speed measurement", [&] { CalibrateMotorSpeed(board, found); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answers.clear();
+    board.setReferenceSwitch(0, 1000);
+    board.setReferenceSwitch(1, 1000);
+    SetMonochromatorPosition(0, 400);
+    board.setStepperPosition(0, 400 * 16);
+    SetMonochromatorPosition(1, 300);
+    board.setStepperPosition(1, 300 * 16);
+    gMotorDirection = {0, 0};
+    QObject context;
+    bool asked = false;
+    clock.callAfter(50, &context, [&] {
+      asked = true;
+      c.ask();
+    });
+    // Downwards: the motor settles 250 ms after the change of direction, events running.
+    ASSERT_TRUE(MoveMonochromator(board, found, 0, 200));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(board.stepperPosition(0), 200 * 16);
+    EXPECT_EQ(gMotorSteps[0], 200 * 16);
+    EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 200);
+    EXPECT_EQ(board.stepperPosition(1), 300 * 16);
+    EXPECT_FLOAT_EQ(gCurrentWavelengths[1], 300);
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{kMoveUnderWayText});
+    EXPECT_FALSE(found.motion.moving());
+  }
+  EXPECT_EQ(gMotorSpeedFactor, 1);
+}
+
+// While a run that scans holds the right to acquire, its claim keeps the monochromators for its
+// own moves: anything else is refused with a message, a calibration too. Before the run holds
+// the right and once it has given it back, everything goes.
+TEST_F(Zel450Test, WhileARunHoldsTheRightOnlyItsMovesGo) {
+  platform::AcquisitionRight right;
+  platform::AcquisitionHold hold;
+  const MotionClaim claim(&found.motion, hold);
+  SetMonochromatorPosition(0, 400);
+  board.setStepperPosition(0, 400 * 16);
+  EXPECT_TRUE(MoveMonochromator(board, found, 0, 410)) << "claimed while the run is idle";
+  ASSERT_TRUE(hold.take(right));
+
+  struct Case {
+    const char* what;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"a move", [&] { EXPECT_FALSE(MoveMonochromator(board, found, 0, 500)); }},
+      {"a reference search", [&] { EXPECT_FALSE(FindMonochromatorReference(board, found, 0)); }},
+      {"the search of both", [&] { InitMonochromators(board, found); }},
+      {"a reference search for the readiness",
+       [&] { SearchReferenceForReadiness(board, found, 0); }},
+      {"a speed measurement", [&] { CalibrateMotorSpeed(board, found); }},
+      {"a calibration", [&] { EXPECT_FALSE(found.motion.mayBegin()); }},
+  };
+  gMonochromatorsReady = core::kTrue;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answers.clear();
+    board.clearLog();
+    if (std::string(c.what) == "the search of both") gMonochromatorsReady = 0;
+    c.ask();
+    EXPECT_EQ(pulses(4) + pulses(6), 0);
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{kMonochromatorsClaimedText});
+    gMonochromatorsReady = core::kTrue;
+  }
+  EXPECT_EQ(gMotorSpeedFactor, 1);
+  EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 410);
+
+  answers.clear();
+  EXPECT_TRUE(MoveMonochromator(board, found, 0, 420, &claim)) << "the run's own move";
+  EXPECT_EQ(board.stepperPosition(0), 420 * 16);
+  hold.release();
+  EXPECT_TRUE(MoveMonochromator(board, found, 0, 430)) << "the run has given the right back";
+  EXPECT_TRUE(found.motion.mayBegin());
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// The moves under way are the driver's: a second driver over a board of its own (another
+// bench's) moves while the first one waits, and what waits on the first one's monochromators
+// runs once they stand, asked again then.
+TEST_F(Zel450Test, TwoDriversOverTwoBoardsMoveAtOnce) {
+  sim::SimBoard other;
+  other.setNoiseEnabled(false);
+  other.digitalIO().setLineDirections(0, 87);
+  DriverFindings otherFound;
+  otherFound.emissionMonoInUse = core::kTrue;
+  SetMonochromatorPosition(0, 400);
+  board.setStepperPosition(0, 400 * 16);
+  SetMonochromatorPosition(1, 300);
+  other.setStepperPosition(1, 300 * 16);
+  gMotorDirection = {0, 0};
+  QObject context;
+  bool otherMoved = false;
+  bool otherStillAtOnce = false;
+  int firstStill = 0;
+  clock.callAfter(50, &context, [&] {
+    WhenMonochromatorsStill(otherFound.motion, &context, [&] { otherStillAtOnce = true; });
+    WhenMonochromatorsStill(found.motion, &context, [&] { ++firstStill; });
+    otherMoved = MoveMonochromator(other, otherFound, 1, 350);
+  });
+  ASSERT_TRUE(MoveMonochromator(board, found, 0, 200));
+  EXPECT_TRUE(otherStillAtOnce);
+  EXPECT_TRUE(otherMoved);
+  EXPECT_EQ(other.stepperPosition(1), 350 * 16);
+  EXPECT_EQ(board.stepperPosition(0), 200 * 16);
+  EXPECT_EQ(firstStill, 0) << "the first driver's move was under way";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(firstStill, 1);
+  EXPECT_TRUE(answers.texts().empty());
 }
 
 // Each set is present when its reading counts at most 100 pulses; the three readings come

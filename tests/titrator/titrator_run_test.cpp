@@ -263,6 +263,43 @@ TEST_F(RunTest, PauseGuardAndStatus) {
   EXPECT_EQ(ucn::Link().UcnStopRequest, -1);
 }
 
+// The kinetics recording cut after lines were taken: a running titrator pauses, and a titrator
+// the user paused already keeps the cut too, so that the next kinetics Run asks before it runs
+// from line 1 again. Before any line was taken, or once the run is over, nothing is kept.
+TEST_F(RunTest, ACutRecordingIsKeptWhetherTheTitratorRunsOrIsPaused) {
+  line(1, "10", "2");
+  line(2, "10");
+  grid().at(2, 1) = "2:00";
+  gTitratorLineCount = 2;
+  struct Case {
+    const char* name;
+    bool pausedFirst;  // the user paused the titrator before the cut
+    bool pauses;       // the cut pauses it
+  } cases[] = {{"running", false, true}, {"paused by the user", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gTitrationCut = 0;
+    run.startAgain();
+    run.runClick(true);
+    tick();  // line 1, its first repeat taken
+    poll();
+    poll();
+    ASSERT_EQ(fired.size(), 1u);
+    if (c.pausedFirst) run.pauseClick(true);
+    EXPECT_EQ(run.cut(), c.pauses);
+    EXPECT_TRUE(run.PauseRequested);
+    EXPECT_NE(gTitrationCut, 0);
+    run.stop();
+    poll();
+    poll();
+    fired.clear();
+  }
+  // Before the first line, the cut keeps nothing.
+  gTitrationCut = 0;
+  EXPECT_FALSE(run.cut());
+  EXPECT_EQ(gTitrationCut, 0);
+}
+
 // The clock follows the time that passes: ticks skipped while a shot's program is downloaded
 // (1.5 s here) do not hold it back, so each line fires at its own time.
 TEST_F(RunTest, DownloadTimeIsNotLostFromTheClock) {

@@ -115,7 +115,7 @@ TEST_F(LinkTest, PollWaitsGiveUpAtTheirDeadlineOnTheLinkClock) {
     std::function<void()> wait;
   } cases[] = {
       {"connection", 4 * 1500 + 5000, [] { EXPECT_FALSE(ucn::ConnectUcn(ucn::Shots())); }},
-      {"syringe selection", 6000, [] { ucn::SelectSyringe(2); }},
+      {"syringe selection", 6000, [] { ucn::SelectSyringe(ucn::Shots(), 2); }},
       {"download", 6000, [] { EXPECT_EQ(ucn::RequestDownload(ucn::Shots()), ucn::DownloadOutcome::TimedOut); }},
       {"leaving shot mode", 6000,
        [] {

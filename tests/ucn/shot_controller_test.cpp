@@ -239,6 +239,13 @@ TEST_F(ShotControllerTest, ALinkLostMidShotShowsOffLineAndKeepsRunUnusableUntilI
   EXPECT_FALSE(enabled["Run"]);
   EXPECT_FALSE(ucn::Shots().shotReady());
   EXPECT_THAT(states, ElementsAre(State::Ready, State::Running));
+  // A shot asked for meanwhile by a caller past the window is refused before "Loading", and the
+  // off-line status stays.
+  EXPECT_EQ(shots().requestShot(300), ucn::ShotController::ShotRequest::OffLine);
+  EXPECT_EQ(device, "UCN Off Line");
+  EXPECT_EQ(status, "");
+  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::Link().UcnFireRequest, 0);
 
   // The link is back: the shot, over meanwhile, ends with its cooling, then Run is usable.
   model([](sim::UcnControllerModel& m) { m.faults.silent = false; });

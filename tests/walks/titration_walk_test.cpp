@@ -19,12 +19,12 @@
 #include "daq/kinetics_setup.h"
 #include "recipe_steps.h"
 #include "titrator/titrator_run.h"
-#include "ucn/catalogues.h"
 
 namespace walk {
 namespace {
 
 constexpr const char* kSaveLinesQuestion = "Save Titrator sequence lines before exiting ?";
+constexpr const char* kBenchMixer = "HVX-3 /S";
 
 // The message box that shows now or within a while: its text and its title.
 struct Box {
@@ -187,14 +187,12 @@ TEST_F(BenchWalk, Titration) {
     }
     u.waitFor([] { return !Locate(Find::Named("Graph3")); }, "the kinetics window to close");
 
-    // Exit asks about the 30 lines made by Create Sequence, titled with the mixer's name.
-    // Cancel keeps the program.
+    // Exit asks about the 30 lines made by Create Sequence, titled with the mixer's name (the
+    // bench's three-syringe stopped flow). Cancel keeps the program.
     u.menu({"&File", "E&xit"});
     const Box question = BoxShown(u, "Exit to ask about the lines never saved");
     EXPECT_EQ(question.text.toStdString(), kSaveLinesQuestion);
-    EXPECT_EQ(question.title.toStdString(), ucn::MixerName());
-    EXPECT_FALSE(question.title.isEmpty());
-    EXPECT_EQ(question.title, question.title.trimmed()) << "no blanks around the mixer's name";
+    EXPECT_EQ(question.title.toStdString(), kBenchMixer);
     u.answer("Cancel");
     u.settle();
     EXPECT_FALSE(Gui<bool>(ProgramEnded)) << "Cancel ended the program";

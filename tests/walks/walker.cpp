@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -17,12 +18,14 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -31,6 +34,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <qcustomplot.h>
 
 #include "app/ui/main_window.h"
 
@@ -85,26 +90,62 @@ QWidget* search(QWidget* root, const Find& f, bool inWindow) {
   return nullptr;
 }
 
-// Where a user clicks the control: its middle, scrolled into sight first when it stands in a
-// scrolled area.
-QPoint centre(QWidget* w) {
+// A user scrolls a control that stands in a scrolled area into sight before clicking it.
+void scrollIntoSight(QWidget* w) {
   for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
     if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w, 4, 4);
   }
-  // A check box or a radio button takes a click on its box or its caption, at its left, not
-  // on the room its layout gives it beyond them.
+}
+
+// Where a user clicks the control: its middle. A check box or a radio button takes a click on
+// its box or its caption, at its left, not on the room its layout gives it beyond them.
+QPoint centre(QWidget* w) {
   if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
     return QPoint(qMin(w->width() / 2, 8), w->height() / 2);
   return w->rect().center();
 }
 
-// What a click at the control's middle reaches: the control, or what covers it.
-QString coveredBy(QWidget* w) {
-  const QPoint at = w->mapTo(w->window(), centre(w));
-  QWidget* hit = w->window()->childAt(at);
-  if (!hit || hit == w || w->isAncestorOf(hit)) return {};
-  return hit->objectName().isEmpty() ? QString::fromLatin1(hit->metaObject()->className())
-                                     : hit->objectName();
+QString describe(const QWidget* w) {
+  const QString what = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                  : w->objectName();
+  const QWidget* top = w->window();
+  const QString window = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();
+  return what + QStringLiteral(" of \"") + window + QLatin1Char('"');
+}
+
+// What a user's click at the point `at` of the control reaches on the screen: empty when it is
+// the control (or a part of it); else what lies there instead: the edge of the screen, another
+// window over it, another control of its window, or nothing of the program.
+QString unreachable(QWidget* w, QPoint at) {
+  const QPoint global = w->mapToGlobal(at);
+  if (!QGuiApplication::screenAt(global))
+    return QStringLiteral("the edge of the screen (%1,%2)").arg(global.x()).arg(global.y());
+  QWidget* hit = QApplication::widgetAt(global);
+  if (!hit) return QStringLiteral("no window of the program");
+  if (hit == w || w->isAncestorOf(hit)) return {};
+  return describe(hit);
+}
+
+// The click itself, on what lies under that point of the screen (checked to be the control).
+void clickAt(QWidget* w, QPoint at, bool twice = false) {
+  const QPoint global = w->mapToGlobal(at);
+  QWidget* hit = QApplication::widgetAt(global);
+  if (!hit) return;
+  const QPoint local = hit->mapFromGlobal(global);
+  if (twice)
+    QTest::mouseDClick(hit, Qt::LeftButton, {}, local);
+  else
+    QTest::mouseClick(hit, Qt::LeftButton, {}, local);
+}
+
+// Where the keys a user types go: the control that has the focus in its window.
+QWidget* focusOf(QWidget* w) {
+  return w ? w->window()->focusWidget() : nullptr;
+}
+
+bool hasFocus(QWidget* w) {
+  QWidget* focus = focusOf(w);
+  return focus && (focus == w || w->isAncestorOf(focus));
 }
 
 void require(bool ok, const std::string& what) {
@@ -275,16 +316,7 @@ void User::menuOnce(const QStringList& path, const QString& window) {
         return false;
       },
       "the menu " + path[0].toStdString() + " in the menu bar, enabled");
-  Post([title = path[0], window] {
-    QMenuBar* bar = barOf(window);
-    if (!bar) return;
-    for (QAction* a : bar->actions()) {
-      if (a->isVisible() && Plain(a->text()) == Plain(title)) {
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
-        return;
-      }
-    }
-  });
+  clickBarItem(path[0], window);
   try {
     waitFor(
         [&] {
@@ -331,16 +363,25 @@ void User::menuOnce(const QStringList& path, const QString& window) {
       for (QAction* a : open->actions())
         if (Plain(a->text()) == Plain(item)) submenu = a->menu();
     });
-    Post([open, item] {
+    const auto itemAt = [item](QWidget* w) {
+      auto* menu = static_cast<QMenu*>(w);
+      for (QAction* a : menu->actions())
+        if (Plain(a->text()) == Plain(item)) return menu->actionGeometry(a).center();
+      return QPoint();
+    };
+    try {
+      reach([open]() -> QWidget* { return open && open->isVisible() ? open.data() : nullptr; },
+            itemAt, "the item " + item.toStdString() + " of its menu");
+    } catch (const WalkStopped& e) {
+      // A menu closed meanwhile (a window that took the focus) is opened again.
+      if (!Gui<bool>([&] { return open && open->isVisible(); })) throw MenuNotOpen(e.what());
+      throw;
+    }
+    Post([open, itemAt] {
       if (!open) return;
-      for (QAction* a : open->actions()) {
-        if (Plain(a->text()) == Plain(item)) {
-          const QPoint at = open->actionGeometry(a).center();
-          QTest::mouseMove(open, at);
-          QTest::mouseClick(open, Qt::LeftButton, {}, at);
-          return;
-        }
-      }
+      const QPoint at = itemAt(open);
+      QTest::mouseMove(open, at);
+      clickAt(open, at);
     });
     if (!last) {
       require(submenu != nullptr, item.toStdString() + " opens no menu");
@@ -365,34 +406,59 @@ void User::menuItem(const QString& item, const QString& window) {
         return false;
       },
       "the item " + item.toStdString() + " in the menu bar, enabled");
-  Post([item, window] {
-    QMenuBar* bar = barOf(window);
-    if (!bar) return;
-    for (QAction* a : bar->actions()) {
-      if (a->isVisible() && Plain(a->text()) == Plain(item)) {
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
-        return;
-      }
-    }
+  clickBarItem(item, window);
+}
+
+void User::clickBarItem(const QString& item, const QString& window) {
+  const auto itemAt = [item](QWidget* w) {
+    auto* bar = static_cast<QMenuBar*>(w);
+    for (QAction* a : bar->actions())
+      if (a->isVisible() && Plain(a->text()) == Plain(item)) return bar->actionGeometry(a).center();
+    return QPoint();
+  };
+  const auto bar = [window]() -> QWidget* { return barOf(window); };
+  reach(bar, itemAt, "the menu " + item.toStdString() + " in the menu bar");
+  Post([bar, itemAt] {
+    if (QWidget* b = bar()) clickAt(b, itemAt(b));
   });
+}
+
+void User::reach(const std::function<QWidget*()>& control,
+                 const std::function<QPoint(QWidget*)>& at, const std::string& what) {
+  OnGui([&] {
+    if (QWidget* w = control()) scrollIntoSight(w);
+  });
+  // A window just shown or raised is on the screen once the display has drawn it, and the
+  // program's splash goes after its few seconds: the user looks again for a while before calling
+  // the control out of reach.
+  QString cover;
+  try {
+    waitFor(
+        [&] {
+          QWidget* w = control();
+          cover = w ? unreachable(w, at(w)) : QStringLiteral("nothing");
+          return cover.isEmpty();
+        },
+        what + " in reach", 8000);
+  } catch (const WalkStopped&) {
+    throw WalkStopped(what + " is out of the user's reach: under its point lies " +
+                      cover.toStdString() + "; the windows:\n" + windows());
+  }
 }
 
 void User::click(const Find& f) {
   waitForControl(f);
-  const QString cover = Gui<QString>([&] {
-    QWidget* w = Locate(f);
-    return w ? coveredBy(w) : QString();
-  });
-  require(cover.isEmpty(), f.describe() + " is covered by " + cover.toStdString());
+  reach([f] { return Locate(f); }, centre, f.describe());
   Post([f] {
-    if (QWidget* w = Locate(f)) QTest::mouseClick(w, Qt::LeftButton, {}, centre(w));
+    if (QWidget* w = Locate(f)) clickAt(w, centre(w));
   });
 }
 
 void User::doubleClick(const Find& f) {
   waitForControl(f);
+  reach([f] { return Locate(f); }, centre, f.describe());
   Post([f] {
-    if (QWidget* w = Locate(f)) QTest::mouseDClick(w, Qt::LeftButton, {}, centre(w));
+    if (QWidget* w = Locate(f)) clickAt(w, centre(w), true);
   });
 }
 
@@ -412,16 +478,18 @@ void User::tick(const Find& f, bool on) {
 }
 
 void User::type(const Find& f, const QString& text, bool enter) {
-  waitForControl(f);
+  // The box takes the focus from the user's click, and the keys go where the focus is.
+  click(f);
+  waitFor([&] { return hasFocus(Locate(f)); },
+          f.describe() + " to take the focus from the click", 5000);
   Post([f, text, enter] {
-    QWidget* w = Locate(f);
-    if (!w) return;
-    w->activateWindow();
-    w->setFocus(Qt::MouseFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, text);
-    if (enter) QTest::keyClick(w, Qt::Key_Return);
+    QWidget* focus = focusOf(Locate(f));
+    if (!focus) return;
+    // What the box holds selected with the editing keys every box takes.
+    QTest::keyClick(focus, Qt::Key_End);
+    QTest::keyClick(focus, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(focus, text);
+    if (enter) QTest::keyClick(focus, Qt::Key_Return);
   });
   // The keys are in before the walk goes on.
   OnGui([] {});
@@ -429,8 +497,9 @@ void User::type(const Find& f, const QString& text, bool enter) {
 
 void User::key(const Find& f, int k, Qt::KeyboardModifiers mods) {
   waitForControl(f);
+  waitFor([&] { return hasFocus(Locate(f)); }, f.describe() + " to have the focus", 5000);
   Post([f, k, mods] {
-    if (QWidget* w = Locate(f)) QTest::keyClick(w, static_cast<Qt::Key>(k), mods);
+    if (QWidget* focus = focusOf(Locate(f))) QTest::keyClick(focus, static_cast<Qt::Key>(k), mods);
   });
 }
 
@@ -444,14 +513,25 @@ void User::choose(const Find& f, const QString& item) {
     return -1;
   });
   require(index >= 0, f.describe() + " offers no item " + item.toStdString());
-  // Home, then Down to the item: each key is a choice, as a user's would be.
-  Post([f, index] {
-    auto* box = qobject_cast<QComboBox*>(Locate(f));
-    if (!box) return;
-    box->setFocus(Qt::TabFocusReason);
-    if (box->currentIndex() == index) return;
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(box, Qt::Key_Down);
+  const auto box = [f] { return qobject_cast<QComboBox*>(Locate(f)); };
+  if (Gui<bool>([&] { return box() && box()->currentIndex() == index; })) return;
+  // The list opens at the user's click, and the user clicks the item in it.
+  click(f);
+  waitFor([&] { return box() && box()->view()->isVisible(); }, f.describe() + " to open its list",
+          5000);
+  // A list takes no click in the moment after it opens (a double click's time).
+  pause(QApplication::doubleClickInterval() + 200);
+  const auto list = [box]() -> QWidget* { return box() ? box()->view()->viewport() : nullptr; };
+  const auto itemAt = [box, index](QWidget*) {
+    QComboBox* b = box();
+    if (!b) return QPoint();
+    const QModelIndex entry = b->model()->index(index, b->modelColumn(), b->rootModelIndex());
+    b->view()->scrollTo(entry);
+    return b->view()->visualRect(entry).center();
+  };
+  reach(list, itemAt, "the item " + item.toStdString() + " of " + f.describe());
+  Post([list, itemAt] {
+    if (QWidget* v = list()) clickAt(v, itemAt(v));
   });
   waitFor(
       [&] {
@@ -461,22 +541,40 @@ void User::choose(const Find& f, const QString& item) {
       f.describe() + " to show " + item.toStdString(), 5000);
 }
 
-void User::typeCell(const Find& table, int row, int column, const QString& text) {
+void User::clickCell(const Find& table, int row, int column, bool twice) {
   waitForControl(table);
-  Post([table, row, column, text] {
+  const auto cells = [table]() -> QWidget* {
     auto* t = qobject_cast<QTableWidget*>(Locate(table));
-    if (!t) return;
-    const QRect cell = t->visualRect(t->model()->index(row, column));
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cell.center());
-    // The first key opens the cell's box, which takes the rest.
-    QTest::keyClicks(t, text.left(1));
-    // The cell's box: a line edit shown over the table.
-    const QRect tableArea(t->mapTo(t->window(), QPoint()), t->size());
-    QWidget* box = t;
-    for (auto* e : t->window()->findChildren<QLineEdit*>()) {
-      const QRect area(e->mapTo(t->window(), QPoint()), e->size());
-      if (e->isVisible() && area.intersects(tableArea)) box = e;
-    }
+    return t ? t->viewport() : nullptr;
+  };
+  const auto cellAt = [table, row, column](QWidget*) {
+    auto* t = qobject_cast<QTableWidget*>(Locate(table));
+    if (!t) return QPoint();
+    const QModelIndex cell = t->model()->index(row, column);
+    t->scrollTo(cell);
+    return t->visualRect(cell).center();
+  };
+  reach(cells, cellAt,
+        table.describe() + " cell " + std::to_string(row) + "," + std::to_string(column));
+  Post([cells, cellAt, twice] {
+    QWidget* v = cells();
+    if (!v) return;
+    clickAt(v, cellAt(v));
+    if (twice) clickAt(v, cellAt(v), true);
+  });
+  OnGui([] {});
+}
+
+void User::typeCell(const Find& table, int row, int column, const QString& text) {
+  clickCell(table, row, column, false);
+  waitFor([&] { return hasFocus(Locate(table)); },
+          table.describe() + " to take the focus from the click", 5000);
+  Post([table, text] {
+    // The first key opens the cell's box, which takes the focus and the rest.
+    QWidget* t = Locate(table);
+    if (QWidget* focus = focusOf(t)) QTest::keyClicks(focus, text.left(1));
+    QWidget* box = focusOf(t);
+    if (!box) return;
     if (text.size() > 1) QTest::keyClicks(box, text.mid(1));
     QTest::keyClick(box, Qt::Key_Return);
   });
@@ -484,19 +582,13 @@ void User::typeCell(const Find& table, int row, int column, const QString& text)
 }
 
 void User::doubleClickCell(const Find& table, int row, int column) {
-  waitForControl(table);
-  Post([table, row, column] {
-    auto* t = qobject_cast<QTableWidget*>(Locate(table));
-    if (!t) return;
-    const QPoint at = t->visualRect(t->model()->index(row, column)).center();
-    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
-  });
-  OnGui([] {});
+  clickCell(table, row, column, true);
 }
 
 void User::drag(const Find& f, QPoint from, QPoint to) {
   waitForControl(f);
+  reach([f] { return Locate(f); }, [from](QWidget*) { return from; }, f.describe());
+  reach([f] { return Locate(f); }, [to](QWidget*) { return to; }, f.describe());
   Post([f, from, to] {
     QWidget* w = Locate(f);
     if (!w) return;
@@ -539,17 +631,18 @@ QString User::answer(const QString& button, int ms) {
   });
   require(has,
           "the message box \"" + text.toStdString() + "\" has no button " + button.toStdString());
-  Post([button] {
+  const auto buttonOf = [button]() -> QWidget* {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(top);
       if (!box || !box->isVisible()) continue;
-      for (QAbstractButton* b : box->buttons()) {
-        if (Plain(b->text()) == Plain(button)) {
-          QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-          return;
-        }
-      }
+      for (QAbstractButton* b : box->buttons())
+        if (Plain(b->text()) == Plain(button)) return b;
     }
+    return nullptr;
+  };
+  reach(buttonOf, centre, "the button " + button.toStdString() + " of the message box");
+  Post([buttonOf] {
+    if (QWidget* b = buttonOf()) clickAt(b, centre(b));
   });
   waitFor(
       [&] {
@@ -673,6 +766,42 @@ void ScreenWatch::look() {
   }
 }
 
+namespace {
+// Every text a control shows: its caption or contents, a window's title, the entries of a list
+// or a table, the tick labels of a graph.
+QStringList TextsShown(QWidget* w) {
+  QStringList texts;
+  if (w->isWindow()) texts << w->windowTitle();
+  if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
+  else if (auto* e = qobject_cast<QLineEdit*>(w)) texts << e->text();
+  else if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
+  else if (auto* g = qobject_cast<QGroupBox*>(w)) texts << g->title();
+  else if (auto* c = qobject_cast<QComboBox*>(w)) {
+    for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+  } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+    const QAbstractItemModel* model = view->model();
+    // The rows a window shows at once, not a whole data set.
+    for (int r = 0; model && r < std::min(model->rowCount(), 200); ++r)
+      for (int c = 0; c < std::min(model->columnCount(), 50); ++c)
+        texts << model->index(r, c).data(Qt::DisplayRole).toString();
+    if (auto* table = qobject_cast<QTableView*>(w)) {
+      for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
+        if (!header->isVisible() || !model) continue;
+        const int n = std::min(header->count(), 200);
+        for (int i = 0; i < n; ++i)
+          texts << model->headerData(i, header->orientation(), Qt::DisplayRole).toString();
+      }
+    }
+  } else if (auto* plot = qobject_cast<QCustomPlot*>(w)) {
+    for (QCPAxisRect* rect : plot->axisRects())
+      for (QCPAxis* axis : rect->axes())
+        if (axis->visible() && axis->tickLabels())
+          for (const QString& tick : axis->tickVectorLabels()) texts << tick;
+  }
+  return texts;
+}
+}  // namespace
+
 void ScreenWatch::lookForDecimalCommas() {
   // In a session whose own mark is the comma, every number the program shows still has the point
   // (the mark the boxes read back, the files and the instruments use).
@@ -682,18 +811,17 @@ void ScreenWatch::lookForDecimalCommas() {
     if (!top->isVisible()) continue;
     std::vector<QWidget*> shown{top};
     for (QWidget* w : top->findChildren<QWidget*>()) shown.push_back(w);
+    const QString caption = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();
     for (QWidget* w : shown) {
       if (!w->isVisible()) continue;
-      QString text;
-      if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-      else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
-      else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
-      if (text.isEmpty() || !comma.match(text).hasMatch()) continue;
-      const QString caption = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();
-      const std::string what = '"' + text.toStdString() + "\" (" + w->objectName().toStdString() +
-                               ") in \"" + caption.toStdString() + '"';
-      std::lock_guard<std::mutex> lock(impl_->mutex);
-      if (impl_->commasSeen.insert(what).second) impl_->commas.push_back(what);
+      for (const QString& text : TextsShown(w)) {
+        if (text.isEmpty() || !comma.match(text).hasMatch()) continue;
+        const std::string what = '"' + text.toStdString() + "\" (" +
+                                 w->objectName().toStdString() + ") in \"" +
+                                 caption.toStdString() + '"';
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->commasSeen.insert(what).second) impl_->commas.push_back(what);
+      }
     }
   }
 }

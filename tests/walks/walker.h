@@ -72,7 +72,10 @@ class User {
   void doubleClick(const Find& f);
   // Ticks a check box (or a radio button) unless it is ticked already, or clears it.
   void tick(const Find& f, bool on = true);
-  // Types into a box: selects what it holds (Ctrl+A), types text, then Enter when asked.
+  // Clicks, double-clicks, ticks and choices land only where the control lies under the point
+  // clicked on the screen, under no other window; keys go where a click put the focus.
+  // Types into a box: clicks it, selects what it holds (End, Shift+Home), types text, then Enter
+  // when asked.
   void type(const Find& f, const QString& text, bool enter = false);
   void key(const Find& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
   // Chooses the item of a list box (combo box) by its text, with the keyboard.
@@ -101,6 +104,12 @@ class User {
 
  private:
   void menuOnce(const QStringList& path, const QString& window);
+  void clickBarItem(const QString& item, const QString& window);
+  void clickCell(const Find& table, int row, int column, bool twice);
+  // Waits, a moment, until the point `at` of the control lies under nothing else on the screen
+  // and inside it; throws, naming what lies there, when it does not.
+  void reach(const std::function<QWidget*()>& control, const std::function<QPoint(QWidget*)>& at,
+             const std::string& what);
 };
 
 // Keeps watch on the screen for the length of a walk: every window shown must lie inside the

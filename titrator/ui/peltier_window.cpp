@@ -134,8 +134,12 @@ void TempReg::buildMenus() {
   });
   connect(mcreate, &QAction::triggered, this, [this] {
     FrameCreate->show();
-    // The window grows to the right with the panel.
-    adjustSize();
+    // The window grows to the right with the panel, as wide as its boxes and buttons need: the
+    // layouts take the panel at once (else the window keeps its old size and squeezes them), and
+    // the scroll area keeps it within the screen (adjustSize would cap it at two thirds of it).
+    platform::SettleLayouts(*this);
+    layout()->activate();
+    resize(sizeHint().expandedTo(size()));
     core::KeepWithinScreen(this);
   });
   connect(mdisp, &QAction::triggered, this, [this] {
@@ -543,13 +547,18 @@ bool TempReg::PrintSequence(QPagedPaintDevice& device) {
   return painter.end();
 }
 
-void TempReg::closeEvent(QCloseEvent* event) {
+bool TempReg::askToSaveSequence() {
   if (!Sequence.SequenceSaved &&
       platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNo,
                        platform::MsgIcon::None,
                        kTemperatureControllerTitle) == platform::MsgResult::Yes) {
     SaveSequenceAs();
   }
+  return true;
+}
+
+void TempReg::closeEvent(QCloseEvent* event) {
+  unsavedWork_.mayGo();
   Timer1.stop();
   Sequence.Stop();
   gSequenceRunning = false;
@@ -563,10 +572,10 @@ TempReg* ShowPeltierWindow(PeltierLink& link) {
   QPointer<TempReg>& window = openWindow();
   const bool created = !window;
   if (created) window = new TempReg(link);
-  window->show();
   // A new window opens clear of the main window's menus, toolbars and run buttons: without a
   // window manager nobody could move it off them. One already open stays where it is.
   if (created) core::KeepClearOfControls(window, graph::MainMdiArea());
+  window->show();
   window->raise();
   window->activateWindow();
   return window;

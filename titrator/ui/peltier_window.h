@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "platform/ui/unsaved_work.h"
 #include "titrator/temperature_sequence.h"
 
 class QAction;
@@ -80,6 +81,10 @@ class TempReg : public QMainWindow {
 
  private:
   PeltierLink& link_;
+  // An unsaved sequence: "Save sequence before exiting ?", Yes saving it. Its close and the
+  // program's exit ask it.
+  bool askToSaveSequence();
+  platform::UnsavedWork unsavedWork_{[this] { return askToSaveSequence(); }};
   void buildMenus();
   void buildControls();
   void HighlightRunningPhase(bool on);

@@ -215,7 +215,6 @@ void ShowRunTitrator(ucn::ShotController* shots) {
     return;
   }
   auto* w = new RunTitrator(shots);
-  w->show();
   core::SetWindowTopmost(true, w);
   core::KeepClearOfControls(w, graph::MainMdiArea());
 }

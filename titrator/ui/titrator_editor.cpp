@@ -126,8 +126,12 @@ Titrator* TitratorWindow() {
   return gWindow.data();
 }
 
+namespace {
+bool askToSaveLines();
+}  // namespace
+
 Titrator::Titrator(ucn::ShotController* shots, QWidget* parent)
-    : QWidget(parent, Qt::Window), shots_(shots) {
+    : QWidget(parent, Qt::Window), shots_(shots), unsavedWork_(askToSaveLines) {
   setObjectName("Titrator");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -439,7 +443,7 @@ void Titrator::showModel() {
   Grid1->setCurrentCell(g.Row - 1, g.Col - 1);
   updating_ = false;
   pVTot2->setVisible(g.Cols == 5);
-  setWindowTitle(q(gTitratorCaption));
+  setWindowTitle(platform::ShownText(gTitratorCaption));
   showTotals();
 }
 
@@ -660,10 +664,12 @@ void Titrator::closeEvent(QCloseEvent* event) {
     showMinimized();
     return;
   }
-  if (!ConfirmTitratorLinesSaved()) {
+  if (!unsavedWork_.mayGo()) {
     event->ignore();
     return;
   }
+  // Saved or given up: the lines are not asked about again.
+  ucn::gMixingProgram.modified = core::kFalse;
   gTitratorFormLoaded = core::kFalse;
   // Gone for everyone at once, though deleted later.
   if (gWindow == this) gWindow = nullptr;
@@ -671,23 +677,24 @@ void Titrator::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-bool ConfirmTitratorLinesSaved() {
-  if (!gWindow || !ucn::gMixingProgram.modified) return true;
+namespace {
+
+bool askToSaveLines() {
+  if (!ucn::gMixingProgram.modified) return true;
   const platform::MsgResult r = platform::MsgBox("Save Titrator sequence lines before exiting ?",
                                                  platform::MsgButtons::YesNoCancel,
                                                  platform::MsgIcon::Question, ucn::MixerName());
   if (r == platform::MsgResult::Cancel) return false;
   if (r == platform::MsgResult::Yes) SaveTitratorAs();
-  // Answered: the lines are saved or given up, and not asked about again.
-  ucn::gMixingProgram.modified = core::kFalse;
   return true;
 }
+
+}  // namespace
 
 void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots) {
   Titrator* w = gWindow.data();
   if (!w) {
     w = new Titrator(shots);
-    w->show();
     core::KeepClearOfControls(w, graph::MainMdiArea());
     return;
   }
@@ -716,7 +723,7 @@ void SaveTitratorAs() {
   }
   ucn::gProgramSaveFolder = folder;
   gTitratorCaption = "Titrator - " + name;
-  if (Titrator* w = gWindow.data()) w->setWindowTitle(q(gTitratorCaption));
+  if (Titrator* w = gWindow.data()) w->setWindowTitle(platform::ShownText(gTitratorCaption));
   if (!SaveTitratorFile(path)) return;
   ucn::gMixingProgram.filePath = path;
 }

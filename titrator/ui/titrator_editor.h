@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/unsaved_work.h"
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -119,6 +121,10 @@ class Titrator : public QWidget {
   int colWidth_ = 0;
   QGridLayout* lines_ = nullptr;   // of FrameLines: the grid's panel and the totals
   QHBoxLayout* window_ = nullptr;  // the lines and the automatic-sequence frame
+  // Lines changed since they were read, saved or made: "Save Titrator sequence lines before
+  // exiting ?" (Yes runs Save As); false when the user cancels. Its close and the program's exit
+  // ask it.
+  platform::UnsavedWork unsavedWork_;
 };
 
 // The open editor, if any.
@@ -136,10 +142,6 @@ void EnableTitratorReady(bool enabled);
 // A titrator file opened from the main window: the editor shown (over the controller given when
 // it opens now), then the file read into it.
 void OpenTitratorFile(const std::string& path, const std::string& name, ucn::ShotController* shots);
-// With the editor open and its lines changed since they were read, saved or made: "Save Titrator
-// sequence lines before exiting ?" (Yes runs Save As); false when the user cancels, true once
-// the lines are saved or given up.
-bool ConfirmTitratorLinesSaved();
 // Closes the editor without a question (the stopped-flow configuration's OK).
 void UnloadTitratorEditor();
 

@@ -67,22 +67,23 @@ void setBack(QWidget* w, const QColor& c) {
   w->setPalette(p);
 }
 
-bool linkHolds() {
-  return Link().UcnConnected != 0;
+bool linkHolds(const UcnLinkState& link) {
+  return link.UcnConnected != 0;
 }
 
 // Waits with events running for `seconds`, or until stopped or the link is lost.
-void pause(double seconds, const bool& stop) {
+void pause(double seconds, const bool& stop, const UcnLinkState& link) {
   platform::Clock& clock = UcnClock();
   const std::int64_t start = clock.nowMs();
-  clock.waitUntil([&] { return stop || !linkHolds() || clock.nowMs() - start >= seconds * 1000; },
+  clock.waitUntil(
+      [&] { return stop || !linkHolds(link) || clock.nowMs() - start >= seconds * 1000; },
                   static_cast<int>(seconds * 1000) + 1000);
 }
 
 }  // namespace
 
 Manual::Manual(ShotController& shots, QWidget* parent)
-    : QWidget(parent, Qt::Tool), shots_(&shots) {
+    : QWidget(parent, Qt::Tool), shots_(&shots), link_(LinkOf(shots)) {
   setObjectName("Manual");
   setWindowTitle(" Syringes Command");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -237,7 +238,7 @@ void Manual::markSelection() {
 }
 
 void Manual::ShowSyringeLevel(int k) {
-  const SyringeLevel level = SyringeLevelOf(static_cast<std::int16_t>(k));
+  const SyringeLevel level = SyringeLevelOf(*shots_, static_cast<std::int16_t>(k));
   lVol[k]->setText(platform::FromCp1252(level.volume));
   lVol[k]->setAutoFillBackground(!level.referenced);
   setBack(PanelSyr[k], level.referenced ? QColor(0xC0, 0xC0, 0xC0) : QColor(255, 0, 0));
@@ -247,21 +248,21 @@ void Manual::ShowSyringeLevel(int k) {
 void Manual::RefreshJogDisplay() {
   const int n = std::clamp<int>(gSyringeCount, 1, kMaxPositions);
   for (int k = 1; k <= n; ++k) ShowSyringeLevel(k);
-  if (Link().SelectedMotor != gJogSyringe) {
-    gJogSyringe = Link().SelectedMotor;
+  if (link_.SelectedMotor != gJogSyringe) {
+    gJogSyringe = link_.SelectedMotor;
     markSelection();
   }
   Speednum->setText(QString::number(gManualSpeed));
-  SpeedVal->setText(platform::FromCp1252(JogSpeedText()));
+  SpeedVal->setText(platform::FromCp1252(JogSpeedText(*shots_)));
 }
 
 void Manual::PressJogPanel(int k, int action) {
   if (pressedAction_ == action && jog[k][action]->isDown() && pressedAction_ != 0) return;
   jog[k][action]->setDown(true);
-  SelectSyringe(static_cast<std::int16_t>(k));
+  SelectSyringe(*shots_, static_cast<std::int16_t>(k));
   markSelection();
   pressedAction_ = action;
-  StartJog(static_cast<std::int16_t>(action), limitsOn_);
+  StartJog(*shots_, static_cast<std::int16_t>(action), limitsOn_);
   FalseText->setFocus();
 }
 
@@ -271,26 +272,26 @@ void Manual::ReleaseJogPanel(int k, int action) {
 }
 
 void Manual::ResetSyringe(int k) {
-  SelectSyringe(static_cast<std::int16_t>(k));
+  SelectSyringe(*shots_, static_cast<std::int16_t>(k));
   markSelection();
   const auto answer = platform::MsgBox(ResetConfirmText(static_cast<std::int16_t>(k)),
                                        platform::MsgButtons::OkCancel,
                                        platform::MsgIcon::Exclamation, MixerName());
-  if (answer == platform::MsgResult::Ok) Link().UcnResetRequest = static_cast<std::int16_t>(k);
+  if (answer == platform::MsgResult::Ok) link_.UcnResetRequest = static_cast<std::int16_t>(k);
   FalseText->setFocus();
 }
 
 void Manual::ResetAll() {
   const auto answer = platform::MsgBox("Reset All syringes ?", platform::MsgButtons::OkCancel,
                                        platform::MsgIcon::Exclamation, MixerName());
-  if (answer == platform::MsgResult::Ok) ResetAllSyringes();
+  if (answer == platform::MsgResult::Ok) ResetAllSyringes(*shots_);
   markSelection();
 }
 
 void Manual::RunRodage() {
   const int n = std::clamp<int>(gSyringeCount, 1, kMaxPositions);
   for (int k = 1; k <= n; ++k) {
-    if (!SyringeLevelOf(static_cast<std::int16_t>(k)).referenced) {
+    if (!SyringeLevelOf(*shots_, static_cast<std::int16_t>(k)).referenced) {
       platform::MsgBox("Syringes references must be done before rodage", platform::MsgButtons::Ok,
                        platform::MsgIcon::Exclamation, MixerName());
       return;
@@ -303,33 +304,37 @@ void Manual::RunRodage() {
   SyringesFrame->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int deadline = std::max<int>(1, gUcnReceiveTimeout) * 1000 + 5000;
+  // The controller's state, which outlives the window: the waits below read it after a close.
+  UcnLinkState& link = link_;
+  ShotController& shots = *shots_;
   auto run = [&](bool down) {
     const std::int64_t start = UcnClock().nowMs();
-    for (int k = 1; k <= n && self && !stopRodage_ && linkHolds(); ++k) {
-      SelectSyringe(static_cast<std::int16_t>(k));
+    for (int k = 1; k <= n && self && !stopRodage_ && linkHolds(link); ++k) {
+      SelectSyringe(shots, static_cast<std::int16_t>(k));
       const double u =
-          std::max<std::int32_t>(1, Link().JogSteps[std::clamp<int>(gManualSpeed, 1, 6)]);
-      double units = down ? std::floor((gSyringeTravel[k] - Link().SyringePositions[k]) / u)
-                          : std::floor(Link().SyringePositions[k] / u);
-      while (units > 0 && self && !stopRodage_ && linkHolds()) {
+          std::max<std::int32_t>(1, link.JogSteps[std::clamp<int>(gManualSpeed, 1, 6)]);
+      double units = down ? std::floor((gSyringeTravel[k] - link.SyringePositions[k]) / u)
+                          : std::floor(link.SyringePositions[k] / u);
+      while (units > 0 && self && !stopRodage_ && linkHolds(link)) {
         const double r = std::min(units, down ? 32768.0 : 32767.0);
-        Link().UcnJogCount = static_cast<std::int32_t>(down ? -r : r);
-        WaitForPoll([&] { return Link().UcnJogCount == 0 || !self || stopRodage_ || !linkHolds(); },
-                    static_cast<int>(r) * 200 + deadline);
+        link.UcnJogCount = static_cast<std::int32_t>(down ? -r : r);
+        WaitForPoll(
+            [&] { return link.UcnJogCount == 0 || !self || stopRodage_ || !linkHolds(link); },
+            static_cast<int>(r) * 200 + deadline);
         units -= r;
       }
     }
-    if (self) pause(std::round((UcnClock().nowMs() - start) / 1000.0), stopRodage_);
+    if (self) pause(std::round((UcnClock().nowMs() - start) / 1000.0), stopRodage_, link);
   };
-  while (self && !stopRodage_ && linkHolds()) {
+  while (self && !stopRodage_ && linkHolds(link)) {
     run(true);
-    if (!self || stopRodage_ || !linkHolds()) break;
+    if (!self || stopRodage_ || !linkHolds(link)) break;
     run(false);
   }
   QApplication::restoreOverrideCursor();
   if (!self) return;
   rodageActive_ = false;
-  if (linkHolds()) {
+  if (linkHolds(link)) {
     lRodage->hide();
     SyringesFrame->setEnabled(true);
   } else {
@@ -364,12 +369,12 @@ bool Manual::handleKey(QKeyEvent* key, bool down) {
     return true;
   }
   const int n = std::clamp<int>(gSyringeCount, 1, kMaxPositions);
-  if (!down && Link().UcnJogCount == 0 &&
+  if (!down && link_.UcnJogCount == 0 &&
       (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
     int next = key->key() == Qt::Key_Left ? k - 1 : k + 1;
     if (next < 1) next = n;
     if (next > n) next = 1;
-    SelectSyringe(static_cast<std::int16_t>(next));
+    SelectSyringe(*shots_, static_cast<std::int16_t>(next));
     markSelection();
     return true;
   }
@@ -399,7 +404,7 @@ bool Manual::eventFilter(QObject* watched, QEvent* event) {
   }
   for (int k = 1; k <= kMaxPositions; ++k) {
     if (watched == tVlim[k]) {
-      if (type == QEvent::FocusIn) SelectSyringe(static_cast<std::int16_t>(k));
+      if (type == QEvent::FocusIn) SelectSyringe(*shots_, static_cast<std::int16_t>(k));
       if (type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
@@ -415,7 +420,7 @@ bool Manual::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     if (watched == pLim[k] && type == QEvent::MouseButtonPress) {
-      SelectSyringe(static_cast<std::int16_t>(k));
+      SelectSyringe(*shots_, static_cast<std::int16_t>(k));
       dragSyringe_ = k;
       dragOffsetY_ = static_cast<QMouseEvent*>(event)->position().toPoint().y();
       return true;
@@ -440,7 +445,7 @@ bool Manual::eventFilter(QObject* watched, QEvent* event) {
     }
     if ((watched == SyringeFrame[k] || watched == PanelSyr[k]) &&
         type == QEvent::MouseButtonPress) {
-      SelectSyringe(static_cast<std::int16_t>(k));
+      SelectSyringe(*shots_, static_cast<std::int16_t>(k));
       markSelection();
       return false;
     }
@@ -468,7 +473,6 @@ void OpenSyringeControl(QWidget* mainWindow, ShotController& shots) {
   }
   auto* window = new Manual(shots, mainWindow);
   window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  window->show();
   // Kept above the others, it must not lie over the main window's menus, toolbars and run
   // buttons: without a window manager nobody could move it off them.
   core::KeepClearOfControls(window, graph::MainMdiArea());

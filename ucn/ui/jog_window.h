@@ -20,6 +20,7 @@ class QTimer;
 namespace ucn {
 
 class ShotController;
+struct UcnLinkState;
 
 class Manual : public QWidget {
   Q_OBJECT
@@ -67,6 +68,8 @@ class Manual : public QWidget {
 
  private:
   QPointer<ShotController> shots_;
+  // The link state of the controller handed (the controller outlives its windows).
+  UcnLinkState& link_;
   void markSelection();
   bool handleKey(QKeyEvent* key, bool down);
 

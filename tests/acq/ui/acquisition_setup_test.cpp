@@ -325,6 +325,43 @@ TEST_F(SetUp3Test, J810SignalTypeRoundTripKeepsTheSizeAndTheChannel) {
   EXPECT_EQ(gScopeSettings.Channels[1], 1);
 }
 
+// A fresh J-810 set-up in Fluorescence (the profile's channel 1) shows its tick on the box the
+// fluorescence is read on, one the user can click; CD and back leaves the boxes as they were,
+// and OK records the channel the user sees ticked.
+TEST_F(SetUp3Test, J810FluorescenceSetUpKeepsItsChannelsOverACdRoundTrip) {
+  core::gExternalDeviceInstalled = core::kFalse;
+  core::gJ810Installed = core::kTrue;
+  core::gBoardPresent = core::kFalse;
+  ASSERT_EQ(gScopeSettings.Mode1, kSignalFluorescence);
+  ASSERT_EQ(gScopeSettings.ChannelCount, 1);
+  ASSERT_EQ(gScopeSettings.Channels[1], 1);
+  SetUp3& d = open();
+  QCoreApplication::processEvents();
+  QComboBox* mode = d.ComboMode[1];
+  const auto boxes = [&d] {
+    std::string t;
+    for (int i = 1; i <= 2; ++i) {
+      const QCheckBox* box = d.CN[static_cast<std::size_t>(i)];
+      t += box->isChecked() ? (box->isEnabled() ? "on " : "on(grey) ")
+                            : (box->isEnabled() ? "off " : "off(grey) ");
+    }
+    return t;
+  };
+  const std::string fresh = boxes();
+  EXPECT_EQ(fresh, "off(grey) on ") << "the tick on the box the fluorescence is read on";
+  mode->setCurrentIndex(mode->findData(kSignalCD));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes(), "on off(grey) ");
+  mode->setCurrentIndex(mode->findData(kSignalFluorescence));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes(), fresh);
+  MsgBoxAnswerer answers;
+  d.bOK->click();
+  EXPECT_TRUE(answers.shown().empty());
+  ASSERT_EQ(gScopeSettings.ChannelCount, 1);
+  EXPECT_EQ(gScopeSettings.Channels[1], 2);
+}
+
 TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
   struct Case {
     const char* what;
@@ -370,7 +407,8 @@ TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
        },
        [](SetUp3& d) {
          EXPECT_FALSE(d.SamplingPeriodOpt[2]->isEnabled());
-         d.CN[2]->click();  // the J-810 reads its channel on the second box
+         // The J-810 reads its fluorescence on the second box: the profile's channel is there.
+         EXPECT_TRUE(d.CN[2]->isChecked());
          d.ComboPeriod[1]->setCurrentIndex(4);
        },
        "J-810 acquisition period must be at least 500us.", platform::MsgIcon::None,
@@ -468,7 +506,10 @@ TEST_F(SetUp3Test, ChannelBoxesShowWhatTheSetUpRecords) {
     core::gBoardPresent = core::kFalse;
     SetUp3& d = open();
     ASSERT_EQ(d.ComboMode[1]->currentText(), "Fluorescence/Volts");
-    EXPECT_TRUE(d.CN[1]->isChecked());
+    // The fluorescence is read on the second box: the tick stands there, where a click reaches.
+    EXPECT_FALSE(d.CN[1]->isChecked());
+    EXPECT_TRUE(d.CN[2]->isChecked());
+    EXPECT_TRUE(d.CN[2]->isEnabled());
     select(d.ComboMode[1], 1);
     ASSERT_EQ(d.ComboMode[1]->currentData().toInt(), kSignalCD);
     EXPECT_TRUE(d.CN[1]->isChecked());
@@ -514,7 +555,8 @@ TEST_F(SetUp3Test, TheInstrumentsHandedDecideWhatIsInstalled) {
   SetUp3& d = open(nullptr, &instruments);
   for (int n = 1; n <= 3; ++n) EXPECT_FALSE(d.SamplingPeriodOpt[n]->isEnabled()) << n;
   d.ComboPeriod[1]->setCurrentIndex(4);  // 200 us
-  d.CN[2]->click();                      // the J-810 reads its channel on the second box
+  // The J-810 reads its fluorescence on the second box: the profile's channel is there.
+  EXPECT_TRUE(d.CN[2]->isChecked());
   MsgBoxAnswerer answers;
   d.bOK->click();
   EXPECT_EQ(answers.texts(),

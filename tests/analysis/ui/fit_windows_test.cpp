@@ -506,23 +506,52 @@ TEST_F(FitWindowsTest, AReportCarriesOnlyItsOwnFitsDeviations) {
   }
 }
 
-// Deviation, then Start again and Fit in the same window: the new run's report carries no
-// deviations, which were those of the run before; Deviation after the new run reports its own.
-TEST_F(FitWindowsTest, AStartAfterDeviationReportsWithoutTheOldDeviations) {
+// Deviations belong to the values they were worked out for: after Deviation, a value typed, a
+// lock changed, another order or Start again, and the report of the next Fit gives no
+// deviation, in each of the three fit windows.
+TEST_F(FitWindowsTest, AChangeAfterDeviationDropsItsDeviations) {
   enum Which { kSimplex, kOrder2, kCustom };
+  struct Change {
+    const char* what;
+    Which in;
+    std::function<void(FitWindowBase&)> make;
+  };
+  const Change changes[] = {
+      {"a rate typed", kSimplex,
+       [](FitWindowBase& f) { static_cast<SimplexWindow&>(f).tK[1]->setText("5"); }},
+      {"an offset typed", kSimplex,
+       [](FitWindowBase& f) { static_cast<SimplexWindow&>(f).tOffset->setText("0.3"); }},
+      {"a rate locked", kSimplex,
+       [](FitWindowBase& f) { static_cast<SimplexWindow&>(f).FixK[1]->setChecked(true); }},
+      {"the order raised and lowered", kSimplex,
+       [](FitWindowBase& f) {
+         static_cast<SimplexWindow&>(f).IncExpOrder->click();
+         static_cast<SimplexWindow&>(f).DecExpOrder->click();
+       }},
+      {"Start again", kSimplex, [](FitWindowBase& f) { f.bStart->click(); }},
+      {"d typed", kOrder2,
+       [](FitWindowBase& f) { static_cast<Order2Window&>(f).tParam[4]->setText("50"); }},
+      {"d locked", kOrder2,
+       [](FitWindowBase& f) { static_cast<Order2Window&>(f).OptLock[4]->setChecked(true); }},
+      {"Start again", kOrder2, [](FitWindowBase& f) { f.bStart->click(); }},
+      {"k typed", kCustom, [](FitWindowBase& f) { static_cast<splx&>(f).tParam[2]->setText("5"); }},
+      {"B locked", kCustom,
+       [](FitWindowBase& f) { static_cast<splx&>(f).OptLock[3]->setChecked(true); }},
+      {"Start again", kCustom, [](FitWindowBase& f) { f.bStart->click(); }},
+  };
   const char* names[] = {"multi-exponential", "second order", "custom"};
-  for (const Which which : {kSimplex, kOrder2, kCustom}) {
-    SCOPED_TRACE(names[which]);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(std::string(names[c.in]) + " window, " + c.what);
     fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"});
     fit::gFormulas[1].ParamValue = {0, 1, 1, 0};
     fit::gFormulas[1].ParamLocked.assign(4, 0);
     Graph1* w = open(Decay);
     MsgBoxAnswerer boxes;
     FitWindowBase* f = nullptr;
-    if (which == kSimplex) {
+    if (c.in == kSimplex) {
       w->mSimplex->trigger();
       f = fitWindow<SimplexWindow>();
-    } else if (which == kOrder2) {
+    } else if (c.in == kOrder2) {
       w->mOrder2->trigger();
       f = fitWindow<Order2Window>();
     } else {
@@ -534,27 +563,20 @@ TEST_F(FitWindowsTest, AStartAfterDeviationReportsWithoutTheOldDeviations) {
       const int slot = w->state().ResidualSlot;
       return slot == 0 ? std::string() : w->Plots().Slot[slot].Header.Comment;
     };
-    // A value with its deviation reads "value (deviation)".
-    const auto withDeviations = [&] { return report().find(" (") != std::string::npos; };
     f->bStart->click();
-    f->bFit->click();
-    ASSERT_FALSE(report().empty());
-    EXPECT_FALSE(withDeviations());
     ASSERT_TRUE(f->bDeviation->isEnabled());
     onModal<QDialog>([](QDialog& d) { d.reject(); });
     f->bDeviation->click();
+    ASSERT_GT(f->session().FitDeviationCount, 0);
     f->bFit->click();
-    ASSERT_TRUE(withDeviations()) << report();
-
-    f->bStart->click();
+    EXPECT_NE(report().find(" ("), std::string::npos) << "the deviations are reported";
+    c.make(*f);
     EXPECT_EQ(f->session().FitDeviationCount, 0);
     f->bFit->click();
-    EXPECT_FALSE(withDeviations()) << report();
-    onModal<QDialog>([](QDialog& d) { d.reject(); });
-    f->bDeviation->click();
-    f->bFit->click();
-    EXPECT_TRUE(withDeviations()) << report();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    EXPECT_EQ(report().find(" ("), std::string::npos) << report();
+    if (c.in == kOrder2) {
+      EXPECT_TRUE(static_cast<Order2Window*>(f)->lDev[4]->text().isEmpty());
+    }
     delete f;
     graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
     delete w;

@@ -219,6 +219,14 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
            if (!std::exchange(done, true)) writeOver(t, path, kind, second);
          });
        }},
+      // Only the change time, which no program can set, tells this one from the loaded file.
+      {"written over, its time put back",
+       [](HugeTraceFileTest& t, const std::string& path, std::int16_t kind, time_t second) {
+         writeHuge(t.dir.file("other"), kind, 1);
+         fxtest::WriteBytes(path, fxtest::ReadBytes(t.dir.file("other")));
+         setModified(path, second, 100000000);
+         fs::remove(t.dir.file("other"));
+       }},
   };
   const struct {
     const char* what;
@@ -255,6 +263,27 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
            d->bOK->click();
          });
          w.mLogSampling->trigger();
+       },
+       ""},
+      {"base line subtraction",
+       [](HugeTraceFileTest&, Graph1& w) {
+         w.Fields.BaselineSlope[1] = 0;
+         w.Fields.BaselineOffset[1] = 1;
+         w.Fields.BaselineComputed = -1;
+         w.DoBLSubstract();
+       },
+       ""},
+      {"a.F1 + b",
+       [](HugeTraceFileTest&, Graph1& w) {
+         AnswerMath(QStringLiteral("1"));
+         w.maF1pb->trigger();
+       },
+       ""},
+      {"sum of two traces",
+       [](HugeTraceFileTest&, Graph1& w) {
+         w.Plots().SecondSlot = 1;
+         AnswerMath(QStringLiteral("1"));
+         w.maF1pbF2->trigger();
        },
        ""},
       {"change of time origin",

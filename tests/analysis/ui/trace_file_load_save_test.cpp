@@ -103,6 +103,14 @@ TEST_F(TraceFileLoadSaveTest, TextAfterTheDataIsNeitherAPointNorSaved) {
        "3 lines after them are not data and were not read."},
       {"a NUL byte, then an empty line", std::string(1, '\0') + "\r\n\r\n",
        "line after them is not data and was not read."},
+      // Lines whose first byte could begin a number, which holds none.
+      {"a comment", "# end of data\r\n", "line after them is not data and was not read."},
+      {"blanks alone", "   \r\n5\r\n", "2 lines after them are not data and were not read."},
+      {"a dash", "-\r\n", "line after them is not data and was not read."},
+      {"stars", "*****\r\n", "line after them is not data and was not read."},
+      {"a word beginning as NaN", "None\r\n", "line after them is not data and was not read."},
+      {"a word beginning as Inf", "Index\t3\r\n",
+       "line after them is not data and was not read."},
   };
   Graph1* w = nullptr;
   for (const int n : {1000, 20000}) {
@@ -125,6 +133,62 @@ TEST_F(TraceFileLoadSaveTest, TextAfterTheDataIsNeitherAPointNorSaved) {
         fs::remove(dir.file("copy.fxa"));
         fs::remove(path);
       }
+    }
+  }
+}
+
+// Data lines in the forms other programs write: values without a number in lower case or with a
+// sign, and columns separated by blanks instead of a TAB. Every line is a point, each read as
+// written, small traces and huge ones alike.
+TEST_F(TraceFileLoadSaveTest, ForeignFormsOfDataLinesAreReadAsWritten) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    bool xPerPoint;
+    const char* value;  // written for point 500 (Y = 499)
+    double read;
+  } cases[] = {{"nan", false, "nan", std::nan("")},       {"inf", false, "inf", inf},
+               {"-inf", true, "-inf", -inf},               {"+Inf", true, "+Inf", inf},
+               {"NaN led by blanks", true, "  NaN", std::nan("")},
+               {"blanks between the columns", true, nullptr, 499}};
+  Graph1* w = nullptr;
+  for (const int n : {1000, 20000}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(n) + " points, " + c.what);
+      const std::string path = writeAscii(dir.file("f.fxa"), n, c.xPerPoint, "");
+      std::string bytes = fxtest::ReadBytes(path);
+      const std::size_t data = bytes.find("\"_DATA\"");
+      ASSERT_NE(data, std::string::npos);
+      if (c.value == nullptr) {
+        for (std::size_t k = data; k < bytes.size(); ++k)
+          if (bytes[k] == '\t') bytes[k] = ' ';
+      } else {
+        const std::string was = c.xPerPoint ? "\t499\r\n" : "\n499\r\n";
+        const std::size_t at = bytes.find(was, data);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at + 1, 3, c.value);
+      }
+      fxtest::WriteBytes(path, bytes);
+      MsgBoxAnswerer boxes;
+      w = load("f.fxa", w);
+      ASSERT_NE(w, nullptr);
+      EXPECT_THAT(boxes.texts(), ElementsAre());
+      const data::DataSet& d = w->Plots().Slot[1];
+      ASSERT_EQ(d.Header.PointCount, n);
+      // Y = i at X = i ms (the window shows X in its own unit): Y over X is one ratio.
+      const double perX = (d.Y[2] - d.Y[1]) / (d.X[2] - d.X[1]);
+      bool seen = false;
+      for (std::int32_t j = 1; j <= d.PointCount; ++j) {
+        const double y = d.Y[static_cast<std::size_t>(j)];
+        const double x = d.X[static_cast<std::size_t>(j)];
+        if (!std::isfinite(y) || std::round(x * perX) == 499) {
+          seen = true;
+          EXPECT_TRUE(y == c.read || (std::isnan(y) && std::isnan(c.read))) << y;
+        } else {
+          EXPECT_NEAR(x * perX, y, 1e-6 * n) << "point " << j;
+        }
+      }
+      EXPECT_TRUE(seen || n > 1000);
     }
   }
 }

@@ -29,8 +29,10 @@
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "spectro/driver_wait.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_startup.h"
 #include "spectro/ui/calibration.h"
 #include "spectro/ui/zel450_config_dialog.h"
 #include "test_paths.h"
@@ -628,6 +630,54 @@ TEST_F(InstrumentPanelTest, Zel450WavelengthEnteredDuringAMoveIsReachedOnceTheMo
   EXPECT_EQ(board.stepperPosition(1), 460 * 16);
   EXPECT_EQ(gCurrentWavelengths[1], 460.0f);
   EXPECT_EQ(panel.TextWave[1]->text().toStdString(), "460");
+}
+
+// An acquisition window made while a typed move turns the motor, the references not yet found:
+// its search of the references would drive the motor inside the move. It is refused with a
+// message, the move ends where it was going, and the next window searches.
+TEST_F(InstrumentPanelTest, Zel450AcquisitionWindowOpenedDuringATypedMoveDoesNotSearchInsideIt) {
+  fxtest::ScriptedClock clock;
+  installZel450Moving(clock);
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  board.setStepperPosition(0, 350 * 16);
+  board.setReferenceSwitch(0, 1000);
+  spectro::gMonochromatorsReady = 0;
+  const core::Installation installed = core::InstallationFromProfile();
+
+  clock.callAfter(100, &panel, [&] { spectro::PrepareAcquisitionWindow(devices, installed); });
+  typeAndEnter(panel.TextWave[0], "300");  // down: the motor settles, events running
+
+  EXPECT_EQ(board.stepperPosition(0), 300 * 16);
+  EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
+  EXPECT_EQ(spectro::gMonochromatorsReady, 0);
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMoveUnderWayText});
+}
+
+// While a run that scans holds the right with its claim, a typed wavelength is refused with the
+// message and the box shows where the monochromator stands; once the run has given the right
+// back the same wavelength goes.
+TEST_F(InstrumentPanelTest, Zel450TypedWavelengthWaitsForNoRunButIsRefusedDuringOne) {
+  fxtest::ScriptedClock clock;
+  installZel450Moving(clock);
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  board.setStepperPosition(0, 350 * 16);
+  platform::AcquisitionRight right;
+  platform::AcquisitionHold hold;
+  const spectro::MotionClaim claim(&devices.findings().motion, hold);
+  ASSERT_TRUE(hold.take(right));
+
+  typeAndEnter(panel.TextWave[0], "360");
+  EXPECT_EQ(board.stepperPosition(0), 350 * 16);
+  EXPECT_EQ(gCurrentWavelengths[0], 350.0f);
+  EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "350");
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMonochromatorsClaimedText});
+
+  hold.release();
+  answers.clear();
+  typeAndEnter(panel.TextWave[0], "360");
+  EXPECT_EQ(board.stepperPosition(0), 360 * 16);
+  EXPECT_EQ(gCurrentWavelengths[0], 360.0f);
+  EXPECT_TRUE(answers.texts().empty());
 }
 
 // The drivers' refresh reaches the newest panel only, and no panel once that one is gone.

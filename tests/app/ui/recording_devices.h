@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "app/instrument_bench.h"
+#include "board_services.h"
 #include "core/vb_text.h"
 #include "daq/detector_adaptor.h"
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
-#include "board_services.h"
 
 namespace fxtest {
 
@@ -68,18 +68,21 @@ class RecordingDevices : public fxtest::BoardServices,
     calls.push_back("ConfigureZel250ExcitationSlit");
   }
   void ConfigureZel250EmissionSlit() override { calls.push_back("ConfigureZel250EmissionSlit"); }
-  void SetZel250ExcitationWavelength(std::int16_t& nm) override {
+  bool SetZel250ExcitationWavelength(std::int16_t& nm) override {
     calls.push_back("SetZel250ExcitationWavelength " + std::to_string(nm));
+    return true;
   }
-  void SetZel250EmissionWavelength(std::int16_t& nm) override {
+  bool SetZel250EmissionWavelength(std::int16_t& nm) override {
     calls.push_back("SetZel250EmissionWavelength " + std::to_string(nm));
+    return true;
   }
-  void SetJ810Wavelength(float& nm) override {
+  bool SetJ810Wavelength(float& nm) override {
     calls.push_back("SetJ810Wavelength " + core::VbSingleTextDot(nm));
+    return true;
   }
-  void MoveMonochromator(std::int16_t index, float nm) override {
+  bool MoveMonochromator(std::int16_t index, float nm, const spectro::MotionClaim* by) override {
     calls.push_back("MoveMonochromator " + std::to_string(index) + " " + core::VbSingleTextDot(nm));
-    SpectrometerServices::MoveMonochromator(index, nm);
+    return SpectrometerServices::MoveMonochromator(index, nm, by);
   }
   void SetJ810HighVoltage(double& volts) override {
     calls.push_back("SetJ810HighVoltage " + core::VbDoubleTextDot(volts));

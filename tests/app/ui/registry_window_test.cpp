@@ -15,7 +15,11 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
+#include "board_services.h"
+#include "scripted_clock.h"
+#include "spectro/j810_driver.h"
 #include "test_paths.h"
+#include "tests/acq/j810_link.h"
 
 namespace {
 
@@ -115,6 +119,43 @@ TEST_F(RegistryWindowTest, ClosingWindowsFreesTheirSlots) {
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(core::gOpenWindowCount, 0);
   EXPECT_EQ(core::gActiveWindowMode, -1);
+}
+
+// The exit while a J-810 start is armed for its trigger (the instrument silent until the shot,
+// the start waiting without a limit of its own): the exit ends the start as Stop would, and the
+// process can end.
+TEST_F(RegistryWindowTest, TheExitEndsAJ810StartArmedForItsTrigger) {
+  fxtest::MsgBoxAnswerer answers;
+  fxtest::ScriptedClock clock;
+  fxtest::BoardServices drivers;
+  spectro::SpectrometerServices* before = SetSpectrometers(&drivers);
+  fxtest::J810Link link;
+  link.open(clock, drivers);
+  ASSERT_EQ(spectro::SetJ810AcquisitionParams(drivers.findings(), 0.02, 5, 1),
+            core::kSerialAccepted);
+  int ends = 0;
+  startMDI::setProcessEndHandler([&] { ++ends; });
+  fxtest::TempDir settings;
+  core::gProfilePath = settings.file("fluxora.ini");
+  core::gSystemSettingsPath = settings.file("fxsys.ini");
+  core::gUcnSettingsPath = settings.file("fxucn.ini");
+  main->MDIForm_Load();
+
+  QObject context;
+  clock.callAfter(500, &context, [&] {
+    EXPECT_TRUE(link.sim.waitsForTrigger());
+    main->close();
+  });
+  // A start the exit left waiting is stopped a minute on, so that the test ends all the same.
+  clock.callAfter(60000, &context, [&] { drivers.StopJ810Measurement(); });
+  drivers.StartJ810Measurement({});
+
+  EXPECT_EQ(ends, 1);
+  EXPECT_LT(clock.nowMs(), 60000) << "the exit ended the start";
+  EXPECT_FALSE(spectro::J810MeasurementWaits());
+  EXPECT_FALSE(link.sim.waitsForTrigger()) << "the instrument was told to stop";
+  link.close();
+  SetSpectrometers(before);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QSysInfo>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -47,6 +48,7 @@
 #include "platform/ui/msgbox_widget.h"
 #include "test_paths.h"
 #include "programs/ui/program_editor.h"
+#include "titrator/ui/peltier_window.h"
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/catalogues.h"
@@ -261,11 +263,14 @@ TEST_F(StartupWindowTest, ASecondInstanceIsRefusedBeforeAnyFileIsTouched) {
   ASSERT_EQ(first.state, InstanceLock::State::Held);
   fxtest::MsgBoxAnswerer answers;
   EXPECT_FALSE(Main(bench, options()));
-  // Named with the lock file, for whoever wonders which instance that is.
-  ASSERT_THAT(answers.texts(), ElementsAre("Only one instance of FLUX-ORA can be loaded\rThe lock "
-                                           "file " +
-                                           lockDir.file("fxqtr200.lock") +
-                                           " is held by the instance that is running."));
+  // Named with the lock file and the program that holds it, for whoever wonders which instance
+  // that is: nobody then takes the lock for a leftover.
+  ASSERT_THAT(answers.texts(),
+              ElementsAre("Only one instance of FLUX-ORA can be loaded\rThe lock file " +
+                          lockDir.file("fxqtr200.lock") +
+                          " is held by the instance that is running (the program " +
+                          std::filesystem::read_symlink("/proc/self/exe").filename().string() +
+                          ", process " + std::to_string(::getpid()) + ")."));
   EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Critical);
   EXPECT_EQ(answers.shown()[0].title, "fluxora");
   EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
@@ -470,6 +475,42 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
   }
 }
 
+// A first start that cannot write the profile (a full disk, a size limit) leaves none, and the
+// exit then writes it whole: never a part of it kept for good and read as the whole.
+TEST_F(StartupWindowTest, AProfileIsWrittenWholeOrNotAtAll) {
+  const auto sections = [](const std::string& path) {
+    std::vector<std::string> found;
+    const std::string text = fxtest::ReadBytes(path);
+    for (std::size_t at = text.find('['); at != std::string::npos; at = text.find("\n[", at + 1))
+      found.push_back(text.substr(text.find('[', at), text.find(']', at) - text.find('[', at) + 1));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  {
+    struct RestoreFlush {
+      ~RestoreFlush() { platform::testing::SetFlushFunction(nullptr); }
+    } restore;
+    platform::testing::SetFlushFunction([](int) {
+      errno = EFBIG;
+      return -1;
+    });
+    fxtest::MsgBoxAnswerer answers;
+    ASSERT_TRUE(Main(bench, options()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(profile("fluxora.ini")));
+  fxtest::MsgBoxAnswerer answers;
+  startMDI::instance()->close();
+  EndSession();
+  // A first start that could write it, elsewhere: the same sections.
+  fxtest::TempDir other;
+  fxtest::ResetAllSettingsState();
+  ASSERT_TRUE(Main(bench, {other.path().string(), "", lockDir.path().string()}));
+  EndSession();
+  const std::vector<std::string> whole = sections(other.file("FXSYS/fluxora.ini"));
+  ASSERT_GT(whole.size(), 10u);
+  EXPECT_EQ(sections(profile("fluxora.ini")), whole);
+}
+
 // Every settings file the exit could not write is told, once, with why, before the end.
 TEST_F(StartupWindowTest, TheExitTellsEverySettingsFileItCouldNotWrite) {
   ASSERT_TRUE(Main(bench, options()));
@@ -596,6 +637,37 @@ TEST_F(StartupWindowTest, AMissingFileIsNamedInTheBoxAsItsBytesSay) {
   platform::SetMsgHandler(previous);
   ASSERT_TRUE(started);
   EXPECT_EQ(shown, QString::fromUtf8(missingFileText(missing)));
+}
+
+// A path relative to the folder the program was started from, as the command line text or as
+// the program's own argument: the folder kept for the file dialogs (which open on the home
+// folder for one that is not whole) and the file's name are whole.
+TEST_F(StartupWindowTest, ARelativePathOnTheCommandLineIsMadeWhole) {
+  std::filesystem::create_directory(dir.file("data"));
+  fxtest::WriteBytes(dir.file("data/h.fxw"), fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw")));
+  for (const char* named : {"data/h.fxw", "./data/h.fxw"}) {
+    for (const bool argument : {false, true}) {
+      SCOPED_TRACE(std::string(named) + (argument ? " as an argument" : " as the command line"));
+      LoadSeen seen;
+      graph::RegisterWindowFactory(graph::kAnalysisWindow,
+                                   [&](std::int16_t) -> graph::GraphWindow* {
+                                     seen = {true, data::gFilePath, data::gLoadList.Names[1],
+                                             data::gLoadList.Count};
+                                     return nullptr;
+                                   });
+      const QString previous = QDir::currentPath();
+      QDir::setCurrent(QString::fromStdString(dir.path().string()));
+      StartupOptions own = options(argument ? "" : named);
+      const bool started = argument ? StartProgram(bench, {"fxqtr200", named}, own)
+                                    : Main(bench, own);
+      QDir::setCurrent(previous);
+      ASSERT_TRUE(started);
+      EXPECT_TRUE(seen.called);
+      EXPECT_EQ(seen.folder, dir.file("data"));
+      EXPECT_EQ(seen.name, "h.fxw");
+      EndSession();
+    }
+  }
 }
 
 TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplash) {
@@ -845,6 +917,54 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   EXPECT_EQ(processEnds, 1);
   if (editor) editor->close();
   EXPECT_EQ(answers.texts().size(), 1u) << "asked once";
+}
+
+// Every window beside the main one that holds unsaved work asks at Exit what its own close asks,
+// in the order the windows opened: a typed mixing program that no file holds, and a temperature
+// sequence not saved. Cancel keeps the program running with the work in place; once the exit is
+// answered, no window asks again as it goes.
+TEST_F(StartupWindowTest, ExitAsksEveryWindowThatHoldsUnsavedWork) {
+  ASSERT_TRUE(Main(bench, options()));
+  startMDI* window = startMDI::instance();
+  programs::ShowProgramEditor(core::kFalse, bench.shotController());
+  QPointer<programs::ProgramEditor> editor = programs::ProgramEditor::instance();
+  ASSERT_NE(editor, nullptr);
+  // Typed as a user types it: the first key opens the cell's box, Return stores it.
+  editor->SetGridCell(1, 1);
+  for (const char c : std::string("200")) {
+    QKeyEvent key(QEvent::KeyPress, c, Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(editor->TextGrid1->isVisible() ? static_cast<QWidget*>(editor->TextGrid1)
+                                                           : editor->Grid1,
+                            &key);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(editor->TextGrid1, &enter);
+  ASSERT_TRUE(editor->programChanged());
+  QPointer<titrator::TempReg> peltier = titrator::ShowPeltierWindow(bench.peltierLink());
+  ASSERT_NE(peltier, nullptr);
+  peltier->Sequence.SequenceSaved = false;
+
+  fxtest::MsgBoxAnswerer answers;
+  answers.answer(MsgResult::Cancel);
+  window->close();
+  ASSERT_EQ(answers.texts(), std::vector<std::string>{"Do you want to save program file ?"});
+  EXPECT_EQ(processEnds, 0);
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_TRUE(editor->programChanged()) << "the program is kept as typed";
+  ASSERT_TRUE(peltier);
+
+  answers.clear();
+  answers.answer(MsgResult::No);
+  answers.answer(MsgResult::No);
+  window->close();
+  EXPECT_EQ(answers.texts(), (std::vector<std::string>{"Do you want to save program file ?",
+                                                        "Save sequence before exiting ?"}));
+  EXPECT_EQ(processEnds, 1);
+  if (editor) editor->close();
+  if (peltier) peltier->close();
+  EXPECT_EQ(answers.texts().size(), 2u) << "asked once";
 }
 
 // The mixer's catalogue name pads its field with blanks; the boxes titled with it show the name

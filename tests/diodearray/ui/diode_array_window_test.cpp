@@ -453,13 +453,14 @@ TEST_F(GraphDADTest, MonitoringShowsCountsEverySecondUntilStopped) {
   EXPECT_EQ(w.CWGraph1->plotPointCount(4), 4);
   EXPECT_DOUBLE_EQ(w.CWGraph1->plotY(4, 1), 1002.0);  // counts of pixel 2, not absorbance
   EXPECT_EQ(w.CWGraph1->axisCaption(2), QStringLiteral("Counts"));
+  // Stop between two readings: monitoring is over at once, and Run may start.
   click(w, "Commandmoni");
   EXPECT_EQ(w.Commandmoni->text(), QStringLiteral("Monitoring"));
-  EXPECT_TRUE(w.Run.monitoring());  // the next tick ends it
-  w.Timersp_Timer();
   EXPECT_FALSE(w.Run.monitoring());
   EXPECT_FALSE(w.Timersp->isActive());
   EXPECT_TRUE(w.brun->isEnabled());
+  w.Timersp_Timer();
+  EXPECT_FALSE(w.Run.monitoring());
 }
 
 TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {

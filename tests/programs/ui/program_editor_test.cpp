@@ -853,6 +853,21 @@ TEST_F(ProgramEditorTest, NoQuestionWhenTheProgramIsUnchanged) {
   EXPECT_EQ(ProgramEditor::instance(), nullptr);
 }
 
+// The caption names the file as the messages do: a name on the disk is UTF-8, not Windows-1252.
+TEST_F(ProgramEditorTest, TheCaptionShowsAUtf8FileName) {
+  ProgramEditor* e = open();
+  cells()[1][1] = "25";
+  e->SetupProgramGrid();
+  gSavePath = dir.file("caf\xC3\xA9.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  EXPECT_EQ(e->windowTitle(), QString::fromUtf8("Stopped Flow Program - caf\xC3\xA9.HV3"));
+  e->bnewclassic->click();
+  gOpenPath = gSavePath;
+  e->bloadclassic->click();
+  EXPECT_EQ(cell(e, 1, 1), "25");
+  EXPECT_EQ(e->windowTitle(), QString::fromUtf8("Stopped Flow Program - caf\xC3\xA9.HV3"));
+}
+
 TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
   ProgramEditor* e = open();
   cells()[1][1] = "25";

@@ -198,6 +198,13 @@ TEST_F(RatioWindowTest, SaveAsGivesTheRatioExtensionToAPlainName) {
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(typed)));
   EXPECT_EQ(ucn::gMixingProgram.filePath, saved);
   EXPECT_EQ(w->windowTitle(), "Mixing sequence - ratio1.HV3A");
+  // A name on the disk is UTF-8: the caption shows it as the messages do.
+  typed = dir.file("caf\xC3\xA9");
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
+                                          const std::string&) { return typed; };
+  w->bsaveasad->click();
+  programs::gProgramFileDialogs = {};
+  EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Mixing sequence - caf\xC3\xA9.HV3A"));
   // A name that has its own extension keeps it.
   EXPECT_EQ(programs::WithProgramExtension(dir.file("r.txt"), true), dir.file("r.txt"));
 }

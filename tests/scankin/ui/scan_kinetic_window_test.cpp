@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -613,16 +614,23 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
   bool shownAfterRecording = false;
   bool modalAfterRecording = false;
   QString stepAfterRecording;
+  QRect before, after;
   QTimer::singleShot(0, &scope, [&] {
     dialog = qobject_cast<Setupgk*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     dialog->Textbegin->setText(QStringLiteral("300"));
     dialog->Textend->setText(QStringLiteral("302"));
     dialog->Textstep->setText(QStringLiteral("1"));
+    // Moved and stretched by the user through the window manager (not by the program).
+    dialog->windowHandle()->setGeometry(dialog->geometry().translated(37, 23).adjusted(0, 0, 0, 30));
+    QCoreApplication::processEvents();
+    before = dialog->geometry();
     dialog->Commandrecord->click();
-    // Once events have run again: the same dialog, still modal, still holding the typing.
+    // Once events have run again: the same dialog, still modal, still holding the typing, where
+    // and as large as it was (a second click at the same spot hits the same control).
     QTimer::singleShot(0, &scope, [&] {
       if (!dialog) return;
+      after = dialog->geometry();
       shownAfterRecording = dialog->isVisible();
       modalAfterRecording = QApplication::activeModalWidget() == dialog;
       stepAfterRecording = dialog->Textstep->text();
@@ -637,6 +645,7 @@ TEST_F(GraphgkTest, RecordKeepsTheSetUpOpenAndModalWithWhatWasTyped) {
   EXPECT_TRUE(shownAfterRecording);
   EXPECT_TRUE(modalAfterRecording);
   EXPECT_EQ(stepAfterRecording, "1");
+  EXPECT_EQ(after, before);
   EXPECT_EQ(gGlobalModeSettings.LowScanWave, 300);  // OK stored what was typed
   EXPECT_EQ(gGlobalModeSettings.HighScanWave, 302);
   // Nothing modal is left over: the other windows take the mouse again.

@@ -50,6 +50,9 @@
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
 #include "spectro/spectro_state.h"
+#include "spectro/driver_wait.h"
+#include "spectro/monochromator_motion.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/wave_pulse_table.h"
@@ -788,6 +791,53 @@ TEST_F(SteppedRunTest, RunGivesTheGridsPointsWithTheSimulatedSpectrum) {
     EXPECT_TRUE(w->AcqState->text().isEmpty());
     closeUnsaved(w);
   }
+}
+
+// Enter in the main window's Ex box, then Run of a ZEL-450 scan within the typed move's wait: the
+// scan's first move (100 ms after Run) comes while the motor still settles its new direction.
+// The driver refuses it with a message and the scan ends, giving the right back; the typed move
+// ends where it was going, and each monochromator stands where the program says.
+TEST_F(SteppedRunTest, RunWithinATypedMovesWaitMovesNothingInsideIt) {
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  fxtest::ScriptedClock clock;
+  platform::Clock* driverClock = spectro::SetDriverClock(&clock);
+  w->SteppedRun.setClock(&clock);
+  // The main window's boxes drive the drivers the window was handed, as on the program's bench.
+  spectro::SpectrometerServices* before = app::SetSpectrometers(&instruments.plainServices);
+  board.setStepperPosition(0, 300 * 16);
+  spectro::gMotorDirection = {0, 0};
+  spectro::UpdateSpectrometerPanel();
+  auto* ex = main->findChild<QLineEdit*>(QStringLiteral("TextWave_0"));
+  ASSERT_NE(ex, nullptr);
+  ASSERT_TRUE(ex->isEnabled());
+  MsgBoxAnswerer boxes;
+
+  bool ran = false;
+  clock.callAfter(50, w, [&] {
+    w->gRun->click();
+    ran = true;
+  });
+  ex->setText(QStringLiteral("250"));  // down from 300 nm: the motor settles 250 ms
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(ex, &enter);
+  ASSERT_TRUE(ran);
+  clock.runUntil([&] { return !w->acquiring(); }, 5000);
+  drive(w);
+
+  EXPECT_FALSE(w->acquiring());
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_EQ(spectro::gCurrentWavelengths[0], 250.0f);
+  EXPECT_EQ(board.stepperPosition(0), 250 * 16);
+  EXPECT_EQ(board.stepperPosition(1) - zeroSteps,
+            std::lround(spectro::gCurrentWavelengths[1] * 16));
+  const std::vector<std::string> texts = boxes.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), spectro::kMoveUnderWayText), texts.end());
+
+  app::SetSpectrometers(before);
+  w->SteppedRun.setClock(nullptr);
+  spectro::SetDriverClock(driverClock);
+  closeUnsaved(w);
 }
 
 // The ZEL-450 optics of the simulated bench: after the reference searches an emission scan at

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "acq/panel_adaptor.h"
@@ -77,6 +79,12 @@ TEST_F(TestDeviceTest, OutputsWriteTheirValueAndRefuseOutOfRangeBeforeTheAdaptor
       {"Texthv", "Commandhv", "-5", 0, -1},    {"Out1", "Out1Btn", "2500", 1, 2500},
       {"Out1", "Out1Btn", "10001", 1, -1},     {"Out2", "Out2Btn", "-1", 2, -1},
       {"Out3", "Out3Btn", "2000", 3, 2000},
+      // Not a whole number of millivolts, not a number of volts: refused, not rounded or read
+      // as another value.
+      {"Out1", "Out1Btn", "2,5", 1, -1},       {"Out2", "Out2Btn", "1 5", 2, -1},
+      {"Out3", "Out3Btn", "12abc", 3, -1},     {"Out1", "Out1Btn", "", 1, -1},
+      {"Out2", "Out2Btn", "2.5", 2, -1},       {"Texthv", "Commandhv", "1 5", 0, -1},
+      {"Texthv", "Commandhv", "250,5", 0, 2505}, {"Texthv", "Commandhv", "x", 0, -1},
   };
   TestDevice window{links};
   sent();
@@ -96,6 +104,31 @@ TEST_F(TestDeviceTest, OutputsWriteTheirValueAndRefuseOutOfRangeBeforeTheAdaptor
       child<QPushButton>(window, c.button)->click();  // unchanged: nothing more
       EXPECT_TRUE(sent().empty()) << c.text;
     }
+  }
+}
+
+// Typed as a user types: the millivolt boxes take digits alone, as the other whole-number boxes
+// do, and refuse a decimal mark and the digits typed straight after it; the HV box takes tenths.
+TEST_F(TestDeviceTest, OutputBoxesTakeTheKeysOfTheirNumbers) {
+  TestDevice window{links};
+  const struct {
+    const char* box;
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"Out1", "2,5", "2"}, {"Out2", "1 5", "15"}, {"Out3", "-3x", "3"},
+               {"Texthv", "250,5", "250,5"}};
+  for (const auto& c : cases) {
+    auto* box = child<QLineEdit>(window, c.box);
+    box->clear();
+    for (QChar ch : QString::fromLatin1(c.typed)) {
+      int key = ch.unicode();
+      if (ch == QLatin1Char(',')) key = Qt::Key_Comma;
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(box, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(box, &release);
+    }
+    EXPECT_EQ(box->text().toStdString(), c.shown) << c.box << " " << c.typed;
   }
 }
 

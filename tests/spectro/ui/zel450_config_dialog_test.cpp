@@ -204,7 +204,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     const bool calibration = std::string(c.button) == "CalibrationButton_1";
     timed.waits.runUntil(
         [&] {
-          return !MonochromatorMoving() && (!calibration || user.done()) &&
+          return !drivers.findings().motion.moving() && (!calibration || user.done()) &&
                  !ScreenUser::shown("Calibration");
         },
         5000);

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -401,7 +402,19 @@ TEST_F(PeltierPlacementTest, TheCreatePanelStaysOnTheScreen) {
   create->trigger();
   QApplication::processEvents();
   ASSERT_TRUE(window->FrameCreate->isVisible());
-  EXPECT_GT(window->FrameCreate->width(), 0);
+  // Each box and button as wide as it asks to be (not a sliver, "Cancel" read whole), and nothing
+  // to scroll sideways while the screen has room.
+  for (QWidget* w : std::initializer_list<QWidget*>{window->tstart, window->tstop, window->tstep,
+                                                    window->tdur, window->Commandok,
+                                                    window->Command1}) {
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+  }
+  EXPECT_GE(window->Command1->width(), window->Command1->sizeHint().width());
+  for (const QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+    if (bar->orientation() == Qt::Horizontal) {
+      EXPECT_FALSE(bar->isVisible());
+    }
+  }
   const QRect frame = window->frameGeometry();
   EXPECT_TRUE(screen.contains(frame))
       << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()

@@ -204,6 +204,12 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   EXPECT_EQ(ucn::gMixingProgram.modified, 0) << "as the file has them";
   EXPECT_EQ(gAutoTitration.StepNumber, 30);
   EXPECT_EQ(ucn::gProgramLoadFolder, dir.path().string());
+  // A name on the disk is UTF-8: the caption shows it as the messages do.
+  const std::string cafe = dir.file("caf\xC3\xA9.TIT");
+  gEditorSeams.chooseFileToSave = [&](const std::string&) { return cafe; };
+  w->bsaveasclassic->click();
+  EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Titrator - caf\xC3\xA9.TIT"));
+  w->bloadclassic->click();
 
   std::vector<std::string> printed;
   gEditorSeams.print = [&](const std::vector<std::string>& lines) { printed = lines; };

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
+#include <map>
 
 #include "graph/ui/main_window_link.h"
 #include "tests/titrator/titrator_fixture.h"
@@ -101,6 +102,37 @@ TEST_F(TitratorPlacementTest, EditorAndRunWindowOpenClearOfTheControls) {
   // The run window leaves the lines it steps through in sight too.
   expectClear(RunTitratorWindow(), "run window");
   EXPECT_FALSE(RunTitratorWindow()->frameGeometry().intersects(TitratorWindow()->frameGeometry()));
+}
+
+// The editor and the run window are shown first at their place: the window system (and a window
+// manager) never sees them at another, whose late report would pass for a move of the user's and
+// leave a window where its title bar lies above the screen.
+TEST_F(TitratorPlacementTest, EditorAndRunWindowAreShownFirstAtTheirPlace) {
+  openKineticsWindow();
+  struct FirstShown : QObject {
+    std::map<QString, QPoint> at;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (e->type() == QEvent::Show && w && w->isWindow() && !at.count(w->objectName()))
+        at[w->objectName()] = w->geometry().topLeft();
+      return false;
+    }
+  } shown;
+  qApp->installEventFilter(&shown);
+  ShowTitratorEditor(0, ucn::InstalledShotController());
+  grid().at(1, 2) = "10";
+  gTitratorLineCount = 1;
+  ShowRunTitrator(ucn::InstalledShotController());
+  QApplication::processEvents();
+  qApp->removeEventFilter(&shown);
+  ASSERT_NE(TitratorWindow(), nullptr);
+  ASSERT_NE(RunTitratorWindow(), nullptr);
+  for (const QWidget* w : {static_cast<const QWidget*>(TitratorWindow()),
+                           static_cast<const QWidget*>(RunTitratorWindow())}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    ASSERT_TRUE(shown.at.count(w->objectName()));
+    EXPECT_EQ(shown.at[w->objectName()], w->geometry().topLeft());
+  }
 }
 
 TEST_F(TitratorPlacementTest, KineticsWindowOpenedLaterMovesTheEditorOff) {

@@ -73,6 +73,26 @@ TEST_F(JogWindowTest, OpensConnectedWithTheMixersSyringes) {
   EXPECT_EQ(ucn::Manual::instance(), w);
 }
 
+// A window handed a controller shows and drives that one, with no controller installed at all.
+TEST_F(JogWindowTest, AWindowHandedAControllerUsesItWithNoneInstalled) {
+  ucn::ShotController own;
+  ucn::UcnLinkState& link = ucn::LinkOf(own);
+  link.UcnConnected = link.UcnPortOpen = core::kTrue;
+  link.SelectedMotor = 1;
+  link.SyringePositions[1] = 100;
+  link.JogSteps = ucn::Link().JogSteps;
+  link.JogPeriods = ucn::Link().JogPeriods;
+  ucn::gJogSyringe = 1;
+  fxtest::NothingInstalled nothing;
+  auto* w = new ucn::Manual(own, nullptr);
+  w->RefreshJogDisplay();
+  EXPECT_NE(w->lVol[1]->text(), "Ref ?");
+  w->PressJogPanel(1, ucn::kJogDown);
+  w->ReleaseJogPanel(1, ucn::kJogDown);
+  EXPECT_EQ(link.UcnJogCount, -1);
+  delete w;
+}
+
 TEST_F(JogWindowTest, ResetThenJogWithinTheLimits) {
   ucn::Manual* w = open();
   ASSERT_NE(w, nullptr);
