@@ -510,8 +510,8 @@ bool openMultiYRows(const std::string& path, TextLineReader& in, double& step, d
   step = firstX = 0;
   while (key.rfind("_DATA", 0) != 0) {
     if (!ReadKeyValueLine(in, key, value)) return false;
-    if (key == "_DELTAX") step = ReadLeadingNumber(value);
-    if (key == "_FIRSTX") firstX = ReadLeadingNumber(value);
+    if (key == "_DELTAX") step = ReadDataNumber(value);
+    if (key == "_FIRSTX") firstX = ReadDataNumber(value);
   }
   return true;
 }
@@ -543,7 +543,7 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
       // X per row, in order: the rows around the range, found in one pass.
       first = 0;
       for (std::int32_t k = 1; k <= n && in.next(line); ++k) {
-        const double x = ReadLeadingNumber(rowField(line, xField));
+        const double x = ReadDataNumber(rowField(line, xField));
         if (x < range.XMin) first = k;
         if (x > range.XMax) {
           last = k;
@@ -564,8 +564,8 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
     if (!read) break;
     const std::int64_t row = first + static_cast<std::int64_t>(take.factor) * (j - 1);
     x[static_cast<std::size_t>(j)] = step != 0 ? firstX + step * static_cast<double>(row - 1)
-                                               : ReadLeadingNumber(rowField(line, xField));
-    y[static_cast<std::size_t>(j)] = ReadLeadingNumber(rowField(line, yField));
+                                               : ReadDataNumber(rowField(line, xField));
+    y[static_cast<std::size_t>(j)] = ReadDataNumber(rowField(line, yField));
     if (j < take.count) read = in.skip(take.factor - 1) == take.factor - 1;
   }
   // Written over while it was read.

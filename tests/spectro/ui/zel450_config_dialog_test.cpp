@@ -190,7 +190,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     ScreenUser user(
         {{[] { return ScreenUser::shown("Calibration"); },
           [&] {
-            movingWhenShown = MonochromatorMoving();
+            movingWhenShown = drivers.findings().motion.moving();
             calibrationShown =
                 ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
             ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
