@@ -1,6 +1,7 @@
 // Reading binary 3-D files (1024 wavelengths, 100 to 16000 spectra of them: 0.4 to 65.7 MB)
 // into a new data set, beside a plain read of the same file's bytes into a new buffer of its
-// size, in the same run. Targets: at 16000 spectra the read at most 2x the plain read, and the
+// size, in the same run; BM_Read3DBinaryThreads reads them by one, two and four threads beside
+// the machine's own choice. Targets: at 16000 spectra the read at most 2x the plain read, and the
 // cost per value (ns_per_value) flat from 100 to 16000 spectra. The first read of each size is
 // checked against the file's values placed plainly, and the program stops when they differ.
 
@@ -76,7 +77,9 @@ bool HoldsTheFile(const data::Data3D& d, const std::string& path, std::size_t sp
   return true;
 }
 
-void BM_Read3DBinary(benchmark::State& state) {
+// `threads`: the threads that read, the caller's included (0: as the machine says).
+void Read3DBinary(benchmark::State& state, unsigned threads) {
+  data::testing::SetData3DReadThreads(threads);
   const auto spectra = static_cast<std::size_t>(state.range(0));
   const std::string& path = file(spectra);
   bool checked = false;
@@ -91,7 +94,8 @@ void BM_Read3DBinary(benchmark::State& state) {
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begun).count();
     state.PauseTiming();
     if (!checked && !HoldsTheFile(d, path, spectra)) {
-      std::fprintf(stderr, "BM_Read3DBinary/%zu: the values differ from the file's\n", spectra);
+      std::fprintf(stderr, "Read3DBinary/%zu/%u: the values differ from the file's\n", spectra,
+                   threads);
       std::abort();
     }
     checked = true;
@@ -102,6 +106,13 @@ void BM_Read3DBinary(benchmark::State& state) {
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
   state.counters["ns_per_value"] =
       ns / static_cast<double>(state.iterations()) / static_cast<double>(spectra * kWavelengths);
+}
+
+void BM_Read3DBinary(benchmark::State& state) {
+  Read3DBinary(state, 0);
+}
+void BM_Read3DBinaryThreads(benchmark::State& state) {
+  Read3DBinary(state, static_cast<unsigned>(state.range(1)));
 }
 
 void BM_PlainRead(benchmark::State& state) {
@@ -130,6 +141,10 @@ BENCHMARK(BM_Read3DBinary)
     ->Arg(1000)
     ->Arg(4000)
     ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
+// The same reads by one, two and four threads whatever the machine, beside its own choice (0).
+BENCHMARK(BM_Read3DBinaryThreads)
+    ->ArgsProduct({{1000, 2100, 4000, 16000}, {0, 1, 2, 4}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,17 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -29,10 +25,10 @@
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
-#include "data/data_line_index.h"
 #include "data/data_state.h"
 #include "data/le_bytes.h"
 #include "data/text_lines.h"
+#include "platform/kept_threads.h"
 #include "platform/safe_write.h"
 
 namespace data {
@@ -351,91 +347,75 @@ void WaitFor(std::atomic<unsigned>& count, unsigned wanted) {
   }
 }
 
-// Threads kept for the reads of large sets, started at the first: starting a thread costs up
-// to a tenth of a millisecond here, as long as a megabyte of the file takes to read.
-class ReadHelpers {
+// The threads that help the reads of large sets (kept: starting one costs up to a tenth of a
+// millisecond, as long as a megabyte of the file takes to read), and the one read at a time
+// that may use them.
+constexpr unsigned kMostReadHelpers = 3;
+platform::KeptThreads& ReadHelpers() {
+  static platform::KeptThreads helpers(kMostReadHelpers, platform::KeptPriority::Helping);
+  return helpers;
+}
+std::mutex& ReadHelpersInUse() {
+  static std::mutex inUse;
+  return inUse;
+}
+
+// Threads the next reads use, set by a test (0: as the machine and the set's size say).
+std::atomic<unsigned> gReadThreadsByTest{0};
+
+// How many threads read a set of n values, the caller's included. Several pay only where the
+// set no longer lies in the processor's caches and a processor of its own is free for each:
+// with two processors the other one is rarely free (the window, the system, another program),
+// and a read sharing its work with a thread that waits for a processor is slower than a read
+// alone.
+unsigned ReadThreadsFor(std::size_t n) {
+  if (const unsigned byTest = gReadThreadsByTest.load()) return byTest;
+  constexpr std::size_t kThreadsFrom = 2u << 20;  // values
+  constexpr unsigned kThreadsFromProcessors = 3;
+  const unsigned processors = platform::UsableProcessors();
+  if (n < kThreadsFrom || processors < kThreadsFromProcessors) return 1;
+  return std::min(processors, 1 + kMostReadHelpers);
+}
+
+// Shares 1 .. n - 1 of a read for the helpers, share 0 the caller's: share(i, n) for each.
+template <typename Share>
+class ReadShares final : public platform::KeptWork {
  public:
-  static constexpr unsigned kMost = 3;
-
-  static ReadHelpers& get() {
-    static ReadHelpers helpers;
-    return helpers;
+  ReadShares(Share& share, unsigned n) : share_(share), n_(n) {}
+  void run() override {
+    share_(next_.fetch_add(1), n_);
+    if (ended_.fetch_add(1) + 2 == n_) ended_.notify_all();
   }
-
-  // Runs share(i, n) for i = 0 .. n - 1 at once, n up to `wanted` (1 when another read has
-  // the helpers), the caller taking i = 0; returns when every share has ended.
-  template <typename Share>
-  void run(unsigned wanted, Share& share) {
-    // A process forked from this one has none of the threads.
-    if (::getpid() != process_) {
-      share(0u, 1u);
-      return;
-    }
-    std::unique_lock busy(running_, std::try_to_lock);
-    const unsigned n = busy ? std::min(wanted, most()) : 1;
-    if (n > 1) {
-      std::lock_guard lock(mutex_);
-      work_ = [&share, n](unsigned i) { share(i, n); };
-      shares_ = n;
-      next_ = 1;
-      left_ = n - 1;
-      ++round_;
-    }
-    if (n > 1) wake_.notify_all();
-    share(0u, n);
-    if (n > 1) {
-      std::unique_lock lock(mutex_);
-      done_.wait(lock, [&] { return left_ == 0; });
-      work_ = nullptr;
-    }
-  }
-
-  // How many shares run() would run at once.
-  unsigned most() const { return 1 + static_cast<unsigned>(threads_.size()); }
-
-  ~ReadHelpers() {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
+  // Waits until every helper's share has ended.
+  void wait() {
+    for (unsigned seen; (seen = ended_.load()) + 1 != n_;) ended_.wait(seen);
   }
 
  private:
-  ReadHelpers() {
-    const unsigned count = std::min(kMost, UsableProcessors() - 1);
-    try {
-      for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { loop(); });
-    } catch (const std::system_error&) {
-      // The reads go on with the helpers that did start.
-    }
-  }
-
-  void loop() {
-    std::uint64_t seen = 0;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return quit_ || (round_ != seen && next_ < shares_); });
-      if (quit_) return;
-      seen = round_;
-      const unsigned i = next_++;
-      lock.unlock();
-      work_(i);
-      lock.lock();
-      if (--left_ == 0) done_.notify_all();
-    }
-  }
-
-  const pid_t process_ = ::getpid();
-  std::mutex running_;  // one read at a time uses the helpers
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::function<void(unsigned)> work_;
-  unsigned shares_ = 0, next_ = 0, left_ = 0;
-  std::uint64_t round_ = 0;
-  bool quit_ = false;
-  std::vector<std::jthread> threads_;  // last: stopped before the rest goes
+  Share& share_;
+  const unsigned n_;
+  std::atomic<unsigned> next_{1}, ended_{0};
 };
+
+// Runs share(i, n) for i = 0 .. n - 1 at once, n up to `wanted` (1 when another read has the
+// helpers, or in a process forked from the one that started them), the caller taking i = 0;
+// returns when every share has ended. Every share must run at once: they wait for each other.
+template <typename Share>
+void RunShares(unsigned wanted, Share& share) {
+  platform::KeptThreads& helpers = ReadHelpers();
+  std::unique_lock<std::mutex> inUse;
+  if (wanted > 1 && helpers.start(wanted - 1) > 0)
+    inUse = std::unique_lock(ReadHelpersInUse(), std::try_to_lock);
+  const unsigned n = inUse ? std::min(wanted, 1 + helpers.count()) : 1;
+  if (n == 1) {
+    share(0u, 1u);
+    return;
+  }
+  auto shares = std::make_shared<ReadShares<Share>>(share, n);
+  helpers.hand(shares, n - 1);
+  share(0u, n);
+  shares->wait();
+}
 
 // The values of a binary file, `at` bytes into it, spectrum after spectrum (one float per
 // wavelength), into the matrix, which holds them wavelength after wavelength, one value per
@@ -446,14 +426,12 @@ class ReadHelpers {
 // four lines of memory of each spectrum, which visits each spectrum's page once per band
 // rather than once per line). A large set is read and turned by several threads, each reading
 // a part of the file, then taking the next band and appending it in its turn: one processor
-// alone cannot move that much memory as fast as the file comes. A small set stays on the
-// caller's thread, where it lies in the processor's caches.
+// alone cannot move that much memory as fast as the file comes. A small set, or any set on a
+// machine of fewer than three processors, stays on the caller's thread (ReadThreadsFor).
 bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
                             std::vector<double>& values, bool& overTen) {
   constexpr std::size_t kBandBytes = 4u << 20;
   constexpr std::size_t kMostBand = 64;
-  constexpr std::size_t kThreadsFrom = 2u << 20;  // values
-  constexpr unsigned kMostThreads = 1 + ReadHelpers::kMost;
   const std::size_t n = nW * nT;
   const auto spectra = std::make_unique_for_overwrite<float[]>(n);
   // Large pages matter here beyond the first writes: the bands read four lines of every
@@ -465,10 +443,7 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
   std::size_t band = std::clamp<std::size_t>(kBandBytes / (sizeof(double) * nT), 4, kMostBand);
   band = std::min(band & ~std::size_t{3}, nW);
   const std::size_t bands = (nW + band - 1) / band;
-  ReadHelpers* helpers = n < kThreadsFrom ? nullptr : &ReadHelpers::get();
-  const unsigned wanted =
-      helpers ? static_cast<unsigned>(std::min<std::size_t>({helpers->most(), kMostThreads, bands}))
-              : 1u;
+  const auto wanted = static_cast<unsigned>(std::min<std::size_t>(ReadThreadsFor(n), bands));
   // One band buffer per share, taken here: nothing on the helpers' threads may fail.
   std::vector<std::unique_ptr<double[]>> rows(wanted);
   for (auto& r : rows) r = std::make_unique_for_overwrite<double[]>(band * nT);
@@ -503,10 +478,7 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
       appended.notify_all();
     }
   };
-  if (helpers)
-    helpers->run(wanted, share);
-  else
-    share(0, 1);
+  RunShares(wanted, share);
   if (failed) return false;
   overTen = over;
   return true;
@@ -801,5 +773,11 @@ std::int16_t NextViewAngle(std::int16_t angle, std::int16_t direction) {
   if (angle == 330) return 0;
   return static_cast<std::int16_t>(angle + 20);
 }
+
+namespace testing {
+void SetData3DReadThreads(unsigned threads) {
+  gReadThreadsByTest = threads;
+}
+}  // namespace testing
 
 }  // namespace data

@@ -67,6 +67,13 @@ bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
 // The units of a 3-D file without reading its values: false for a file of neither form.
 bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string& valueUnit);
 
+namespace testing {
+// Makes the binary reader read every set, whatever its size, with this many threads, its own
+// included (at most four; 0: as the machine and the set's size say), so that a test runs the
+// shared read on any machine. Tests start at 0.
+void SetData3DReadThreads(unsigned threads);
+}  // namespace testing
+
 // Positions on an ascending axis (see the .cpp for the exact rules). An empty axis gives 0.
 std::int32_t FindTimeIndex(const std::vector<double>& axis, float x, bool exact);
 std::int32_t FindWavelengthIndex(const std::vector<double>& axis, float x, bool exact);

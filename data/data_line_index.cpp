@@ -1,20 +1,17 @@
 #include "data/data_line_index.h"
 
-#include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <limits>
-#include <thread>
 
 #include "data/ascii_text.h"
 #include "data/line_scan.h"
 #include "data/trace_data.h"
+#include "platform/kept_threads.h"
 
 namespace data {
 namespace {
@@ -22,8 +19,6 @@ constexpr std::size_t kIndexedFiles = 16;
 // Below the size of the readers that share one large buffer: that stays with the program's own
 // reads while the scan runs.
 constexpr std::size_t kScanChunk = 120 * 1024;
-// The scanning thread's niceness, above the program's own 0.
-constexpr int kScanNice = 10;
 // Lines between two looks at the stop flag.
 constexpr std::int64_t kScanReport = 1 << 12;
 // The most blocks a thread taking part in a scan takes at once.
@@ -57,7 +52,7 @@ Hold& hold() {
 // stops once the blocks before its range are done. Meanwhile the scanning thread gives back the
 // blocks it holds and waits: below the program's priority, on a busy machine it may hold a block
 // for long, and the zoom could not go past it.
-class XScan {
+class XScan final : public platform::KeptWork {
  public:
   explicit XScan(const DataLineIndex& index)
       : path_(index.path),
@@ -85,8 +80,9 @@ class XScan {
     std::lock_guard lock(mutex_);
     changed_.notify_all();
   }
+  void callOff() override { stop(); }
   // The scan itself, on the scanning thread.
-  void run() {
+  void run() override {
     {
       Hold& h = hold();
       std::unique_lock lock(h.mutex);
@@ -115,6 +111,7 @@ class XScan {
       // Under the hold's lock too, so that a scanning thread a test holds in its block sees it.
       std::lock_guard held(hold().mutex);
       yield_.store(true, std::memory_order_relaxed);
+      ++zoomsBegun_;
     }
     hold().released.notify_all();
   }
@@ -335,7 +332,10 @@ class XScan {
     h.inBlockUntilZoom = false;
     h.heldInBlock = true;
     h.released.notify_all();
-    h.released.wait(lock, [&] { return yield_.load(std::memory_order_relaxed) || stopped(); });
+    // Released by a zoom's beginning even when the zoom has ended before this thread, below the
+    // program's priority, is given a processor again.
+    const std::int64_t begun = zoomsBegun_;
+    h.released.wait(lock, [&] { return zoomsBegun_ != begun || stopped(); });
     h.heldInBlock = false;
   }
 
@@ -357,80 +357,27 @@ class XScan {
   double prefixMost_ = -std::numeric_limits<double>::infinity();  // the largest X in them
   bool failed_ = false;
   int zooms_ = 0;                        // zooms waiting for blocks
+  std::int64_t zoomsBegun_ = 0;          // under the hold's lock: zooms begun, for a test's hold
   std::vector<std::int64_t> givenBack_;  // blocks the scanning thread left to others
 };
 
-unsigned UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 namespace {
 
-// One thread runs every scan, one after the other: it is started by the first scan and kept,
-// since starting a thread at each open would cost the open more than what it does after its
-// reads.
-class ScanThread {
- public:
-  static ScanThread& get() {
-    static ScanThread worker;
-    return worker;
-  }
-  ~ScanThread() {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-      if (current_) current_->stop();
-      for (const auto& scan : queue_) scan->stop();
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  void add(std::shared_ptr<XScan> scan) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(scan));
-    }
-    wake_.notify_all();
-  }
-
- private:
-  ScanThread() : thread_([this] { loop(); }) {}
-  void loop() {
-    // Below the program's own thread: a scan waking up must not take the processor from the
-    // window that is drawing or answering the user (a zoom that waits for it leaves it free).
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kScanNice);
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // quitting with nothing left
-      current_ = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      current_->run();
-      lock.lock();
-      current_.reset();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<XScan>> queue_;
-  std::shared_ptr<XScan> current_;
-  bool quit_ = false;
-  std::thread thread_;
-};
+// One thread runs every scan, one after the other, below the program's priority: a scan waking
+// up must not take the processor from the window that is drawing or answering the user (a zoom
+// that waits for it leaves it free). Kept, since starting a thread at each open would cost the
+// open more than what it does after its reads.
+platform::KeptThreads& ScanThread() {
+  static platform::KeptThreads thread(1, platform::KeptPriority::Background);
+  return thread;
+}
 
 // What helper threads share with the thread that hands it to them.
-class HelperWork {
+class HelperWork : public platform::KeptWork {
  public:
-  virtual ~HelperWork() = default;
   // Takes parts of the work on the calling helper until none is left or it is called off.
-  virtual void help() = 0;
-  void callOff() {
+  void run() override = 0;
+  void callOff() override {
     calledOff_.store(true, std::memory_order_relaxed);
     calledOffNow();
   }
@@ -446,75 +393,20 @@ class HelperWork {
 
 // Threads at the program's own priority that take parts of a zoom's work beside it (the blocks
 // of a scan before its range, the lines of its range), so that several processors read the
-// file at once, each byte once. Started with the scanning thread and kept.
-class Helpers {
- public:
-  static Helpers& get() {
-    static Helpers helpers;
-    return helpers;
-  }
-  ~Helpers() {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-      if (work_) work_->callOff();
-      work_.reset();
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  // The helpers take parts of `work` until it has none left or end() is called.
-  void begin(std::shared_ptr<HelperWork> work) {
-    if (threads_.empty()) return;
-    {
-      std::lock_guard lock(mutex_);
-      if (work_) work_->callOff();
-      work_ = std::move(work);
-      ++round_;
-    }
-    wake_.notify_all();
-  }
-  std::int64_t count() const { return static_cast<std::int64_t>(threads_.size()); }
-  // They end the part in hand, and take no more.
-  void end() {
-    if (threads_.empty()) return;
-    std::lock_guard lock(mutex_);
-    if (work_) work_->callOff();
-    work_.reset();
-  }
+// file at once, each byte once: one fewer than the processors the program may use, so that the
+// zoom's own thread has one too. Started with the first scan, or else by the first zoom that
+// shares its work, and kept.
+platform::KeptThreads& Helpers() {
+  static platform::KeptThreads helpers(kMostHelpers, platform::KeptPriority::Helping);
+  helpers.start(platform::UsableProcessors() - 1);
+  return helpers;
+}
 
- private:
-  Helpers() {
-    const unsigned count = std::min(kMostHelpers, UsableProcessors() - 1);
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { loop(); });
-  }
-  void loop() {
-    // Woken by a zoom, a helper must not take the processor from it: a batch thread waits for
-    // the next free processor or the end of a time slice instead.
-    const sched_param normal{};
-    ::sched_setscheduler(0, SCHED_BATCH, &normal);
-    std::uint64_t seen = 0;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return quit_ || (work_ && round_ != seen); });
-      if (quit_) return;
-      seen = round_;
-      std::shared_ptr<HelperWork> work = work_;
-      lock.unlock();
-      work->help();
-      work.reset();
-      lock.lock();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  // Under mutex_:
-  std::shared_ptr<HelperWork> work_;
-  std::uint64_t round_ = 0;
-  bool quit_ = false;
-  std::vector<std::thread> threads_;
-};
+// The helpers take parts of `work` until it has none left or is withdrawn.
+void HelpersBegin(const std::shared_ptr<HelperWork>& work) {
+  platform::KeptThreads& helpers = Helpers();
+  helpers.hand(work, helpers.count());
+}
 
 // Blocks of a scan for the helpers.
 class ScanWork final : public HelperWork {
@@ -525,7 +417,7 @@ class ScanWork final : public HelperWork {
       : scan_(std::move(scan)),
         lead_(kLeadRuns * takers * scan_->runBlocks()),
         enough_(std::move(enough)) {}
-  void help() override {
+  void run() override {
     TextLineReader in(kScanChunk);
     while (scan_->takeNear(
         in, lead_, [this] { return calledOff(); }, enough_)) {
@@ -546,7 +438,7 @@ class PartsWork final : public HelperWork {
   PartsWork(std::int64_t count, const std::string& path, const platform::FileIdentity& stamp,
             const std::function<bool(std::int64_t, TextLineReader&)>& part)
       : count_(count), path_(path), stamp_(stamp), part_(part) {}
-  void help() override {
+  void run() override {
     TextLineReader in(kScanChunk);
     run(in, true);
   }
@@ -596,9 +488,9 @@ bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own
   if (count <= 0) return true;
   auto work = std::make_shared<PartsWork>(count, path, own.stamp(), part);
   const bool shared = count > 1;
-  if (shared) Helpers::get().begin(work);
+  if (shared) HelpersBegin(work);
   const bool ok = work->runAndWait(own);
-  if (shared) Helpers::get().end();
+  if (shared) Helpers().withdraw(work);
   return ok;
 }
 
@@ -654,8 +546,9 @@ void StartXScan(DataLineIndex& index) {
   if (static_cast<std::int64_t>(index.offset.size()) < (index.lines - 1) / index.stride + 1) return;
   auto scan = std::make_shared<XScan>(index);
   index.scan = std::make_shared<XScanTicket>(scan);
-  Helpers::get();  // started here rather than by the first zoom that waits
-  ScanThread::get().add(std::move(scan));
+  Helpers();  // started here rather than by the first zoom that waits
+  ScanThread().start(1);
+  ScanThread().hand(std::move(scan));
 }
 
 bool XScanRunning(const DataLineIndex& index) {
@@ -684,7 +577,8 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
   auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   bool helped = false;
   // The helpers and this one.
-  const std::int64_t takers = Helpers::get().count() + 1;
+  const std::int64_t takers = Helpers().count() + 1;
+  std::shared_ptr<HelperWork> work;
   for (;;) {
     if (scan->done() || (enough && enough(scan->prefixMost()))) break;
     if (progress) {
@@ -697,12 +591,13 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
     if (!helped) {
       scan->zoomBegins();
       waiting.scan = scan;
-      Helpers::get().begin(std::make_shared<ScanWork>(index.scan->scan, takers, enough));
+      work = std::make_shared<ScanWork>(index.scan->scan, takers, enough);
+      HelpersBegin(work);
       helped = true;
     }
     scan->takeFirst(in, takers);
   }
-  if (helped) Helpers::get().end();
+  if (work) Helpers().withdraw(work);
   if (scan->failed()) return;
   std::vector<double> known = scan->maxBefore();
   if (known.size() > index.maxBefore.size()) index.maxBefore = std::move(known);

@@ -97,9 +97,6 @@ bool XScanUntil(DataLineIndex& index, const std::function<bool(double most)>& en
 // the largest X before every position.
 bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& progress = {});
 
-// The processors this process may run on (a program started on some of them stays there).
-unsigned UsableProcessors();
-
 // Runs part(0) .. part(count - 1), each once, on the calling thread with its reader `own` (open
 // on the file at `path`) and on the helper threads beside it, each with a reader of its own
 // opened on the same file (a file whose stamp changed fails). Returns once every part has

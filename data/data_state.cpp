@@ -1,5 +1,6 @@
 #include "data/data_state.h"
 
+#include "data/data3d.h"
 #include "data/data_line_index.h"
 #include "data/temp_folder.h"
 
@@ -53,6 +54,9 @@ extern "C" const bool fluxora_resets_data = [] {
   // The noted line positions of text files, and the scans of their X under way.
   platform::RegisterResettable("data line indexes", platform::kResetData,
                                &data::ForgetDataLineIndexes);
+  // The binary 3-D reader's threads as a test set them.
+  platform::RegisterResettable("3-D read threads", platform::kResetData,
+                               [] { data::testing::SetData3DReadThreads(0); });
   platform::RegisterHooks<data::gFileDialogs>("data::gFileDialogs", platform::kResetData);
   return true;
 }();

@@ -8,11 +8,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -22,6 +25,7 @@
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/data3d.h"
 #include "data/data_line_index.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
@@ -618,6 +622,57 @@ TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {
     ASSERT_EQ(got, expected) << z.XMin << ".." << z.XMax << ": " << describe(got) << " / "
                              << describe(expected);
   }
+}
+
+// The threads the data library keeps (the 3-D reader's, the scanning thread, the zooms' helpers)
+// are the parent's alone: a child forked after all of them ran reads and zooms on its own thread
+// and leaves by exit() as any process does, and the parent's threads go on serving it.
+TEST_F(AsciiZoomFile, AForkedChildOfAProcessThatUsedEveryKeptThreadLeavesByExit) {
+  data::Data3D set;
+  set.Wavelengths.resize(1027);
+  set.Times.resize(40);
+  for (std::size_t w = 0; w < set.Wavelengths.size(); ++w) set.Wavelengths[w] = 200 + w;
+  for (std::size_t t = 0; t < set.Times.size(); ++t) set.Times[t] = 0.5 * t;
+  set.Values.resize(set.Wavelengths.size() * set.Times.size());
+  for (std::size_t k = 0; k < set.Values.size(); ++k) set.Values[k] = 0.25 * (k % 1000);
+  const std::string setPath = dir.file("set.dat");
+  ASSERT_TRUE(data::Write3DBinaryFile(setPath, set, "UA"));
+  data::testing::SetData3DReadThreads(4);
+  const auto readsTheSet = [&] {
+    data::Data3D back;
+    std::string t, v;
+    return data::Read3DFile(setPath, back, t, v) && back.Values == set.Values;
+  };
+  // A load starts a scan of every X; a zoom made while it runs, in parts, uses the helpers.
+  const auto zoomsAsPlainly = [&](const std::string& name) {
+    const std::string path = dir.file(name);
+    fxtest::WriteBytes(path, fileText(Shape::UpAndDown, true));
+    const DataSetHeader h = loadHeader(path);
+    const std::vector<std::string> lines = fileLines(path);
+    for (const AxisRange& z : {AxisRange{9990, 10000}, AxisRange{100.2, 200.2}})
+      if (zoom(path, z, h) != referenceZoom(lines, z, h)) return false;
+    return true;
+  };
+  data::testing::SplitZoomReadsEvery(1);
+  ASSERT_TRUE(readsTheSet());
+  ASSERT_TRUE(zoomsAsPlainly("before.fxa"));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(120);  // a child that hangs at its exit is ended, and seen as ended by a signal
+    const int code = !readsTheSet() ? 2 : !zoomsAsPlainly("child.fxa") ? 3 : 0;
+    std::exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "2: the set, 3: the zooms";
+
+  EXPECT_TRUE(readsTheSet());
+  EXPECT_TRUE(zoomsAsPlainly("after.fxa"));
+  data::testing::SplitZoomReadsEvery(0);
 }
 
 // The quick way to the X of a data line gives what splitting the line and reading its key give.

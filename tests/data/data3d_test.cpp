@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
@@ -187,20 +189,24 @@ TEST_F(Data3DFiles, BinaryFromAnotherWriterSkipsItsFloatsBeforeEachTime) {
 }
 
 // Binary sets of shapes around the reader's units of work (bands of up to 64 wavelengths, fewer
-// for long series, taken four spectra at a time, parts of 2^16 floats; from 2^21 values a part
-// of the file per thread, the threads taking the bands in turn): every value, a NaN too, lands
-// at its wavelength and time, whatever the remainders (a last band of fewer than four
-// wavelengths, or of more but not a multiple of four, spectra counts not a multiple of four, a
-// file not shared evenly among the threads, fewer bands than threads), and the one value above
-// 10, in the file's last part (another thread's), still tells counts from volts.
+// for long series, taken four spectra at a time, parts of 2^16 floats; with several threads a
+// part of the file per thread, the threads taking the bands in turn), each read by one thread
+// and by four whatever the machine: every value, a NaN too, lands at its wavelength and time,
+// whatever the remainders (a last band of fewer than four wavelengths, or of more but not a
+// multiple of four, spectra counts not a multiple of four, a file not shared evenly among the
+// threads, fewer bands than threads), and the one value above 10, in the file's last part
+// (another thread's), still tells counts from volts.
 struct BinaryShape {
   std::size_t wavelengths, times;
 };
 
-class Data3DBinaryShapes : public Data3DFiles, public ::testing::WithParamInterface<BinaryShape> {};
+class Data3DBinaryShapes : public Data3DFiles,
+                           public ::testing::WithParamInterface<std::tuple<BinaryShape, unsigned>> {
+};
 
 TEST_P(Data3DBinaryShapes, EveryValueAtItsPlace) {
-  const BinaryShape shape = GetParam();
+  const auto [shape, threads] = GetParam();
+  data::testing::SetData3DReadThreads(threads);
   Data3D d;
   d.Wavelengths.resize(shape.wavelengths);
   d.Times.resize(shape.times);
@@ -231,11 +237,20 @@ TEST_P(Data3DBinaryShapes, EveryValueAtItsPlace) {
   EXPECT_EQ(back.Wavelengths.back(), static_cast<float>(d.Wavelengths.back()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Data3DBinaryShapes,
-                         ::testing::Values(BinaryShape{1, 1}, BinaryShape{17, 3},
-                                           BinaryShape{16, 33}, BinaryShape{1024, 259},
-                                           BinaryShape{35, 7919}, BinaryShape{1027, 4203},
-                                           BinaryShape{1027, 2053}, BinaryShape{5, 420001}));
+std::string shapeName(const ::testing::TestParamInfo<std::tuple<BinaryShape, unsigned>>& info) {
+  const BinaryShape shape = std::get<0>(info.param);
+  return std::to_string(shape.wavelengths) + "x" + std::to_string(shape.times) + "_" +
+         std::to_string(std::get<1>(info.param)) + "threads";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Data3DBinaryShapes,
+    ::testing::Combine(::testing::Values(BinaryShape{1, 1}, BinaryShape{17, 3}, BinaryShape{16, 33},
+                                         BinaryShape{1024, 259}, BinaryShape{35, 7919},
+                                         BinaryShape{1027, 4203}, BinaryShape{1027, 2053},
+                                         BinaryShape{5, 420001}),
+                       ::testing::Values(1u, 4u)),
+    shapeName);
 
 // Text sets that the reading rules alone would not rebuild.
 struct TextCase {

@@ -1,0 +1,64 @@
+#pragma once
+// Threads that a library keeps for the life of the process, to share its work among the
+// processors without paying a thread's start at each call (up to a tenth of a millisecond, as
+// long as a megabyte of a file takes to read). Every library that keeps threads keeps them in a
+// KeptThreads, which holds the one rule for all of them:
+// - started when first wanted (start()), and kept;
+// - batch threads, which a wake-up never lets take the processor from a running thread; those
+//   that work while no one waits for them also run below the thread that started them;
+// - absent from a process forked from the one that started them (the child has none of the
+//   threads, and a lock may belong to one of them): there they count as none, take no work,
+//   and the caller does the work itself;
+// - at exit, in the process that started them, their work is called off and they are joined; a
+//   forked child leaves them alone.
+
+#include <memory>
+
+namespace platform {
+
+// The processors this process may run on (a program started on some of them stays there).
+unsigned UsableProcessors();
+
+// Work that kept threads run: each thread it is handed to calls run() once.
+class KeptWork {
+ public:
+  virtual ~KeptWork() = default;
+  virtual void run() = 0;
+  // Asks the work to end as soon as it can: it was withdrawn, the test ended or the program
+  // ends. From any thread, possibly more than once, possibly while run() is under way.
+  virtual void callOff() {}
+};
+
+enum class KeptPriority {
+  Helping,     // helps a thread that waits for the work (that thread's priority)
+  Background,  // works while no one waits (below the priority of the thread that started it)
+};
+
+class KeptThreads {
+ public:
+  KeptThreads(unsigned most, KeptPriority priority);
+  ~KeptThreads();
+  KeptThreads(const KeptThreads&) = delete;
+  KeptThreads& operator=(const KeptThreads&) = delete;
+
+  // Starts threads until `wanted` run (at most the pool's most), and returns how many this
+  // process has: fewer when the system refuses a thread, none in a forked child.
+  unsigned start(unsigned wanted);
+  // How many threads this process has: none before the first start and in a forked child.
+  unsigned count() const;
+  // Hands the work to `copies` threads: the next ones free each run it once. Nothing runs it in
+  // a process that has no threads.
+  void hand(std::shared_ptr<KeptWork> work, unsigned copies = 1);
+  // Takes back the copies of the work that no thread has begun, and calls it off.
+  void withdraw(const std::shared_ptr<KeptWork>& work);
+  // Calls off every work handed or under way, and waits until every thread is free.
+  void callOffAll();
+
+ private:
+  struct State;
+  // Freed at exit only in the process that started the threads: in a forked child its locks
+  // and waits may belong to threads the child does not have.
+  State* state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""One road for the threads the program's libraries keep: platform/kept_threads.cpp.
+
+Outside it, no code of the program (tests, benchmarks and fuzzers aside)
+- counts the processors (`hardware_concurrency`, `sched_getaffinity`, `sysconf(_SC_NPROCESSORS_*)`,
+  `get_nprocs`): `platform::UsableProcessors` is the one count;
+- sets a thread's priority or scheduling (`sched_setscheduler`, `setpriority`,
+  `pthread_setschedparam`, `SCHED_BATCH`, `SCHED_IDLE`);
+- starts a thread of its own (`std::thread`, `std::jthread`, `pthread_create`), except the
+  files below, each a thread that one object starts and joins: a thread kept for the process's
+  life goes into a `platform::KeptThreads`.
+
+Usage: kept_threads_test.py [source root]   (the repository by default)
+"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+THE_ROAD = os.path.join('platform', 'kept_threads.cpp')
+SKIPPED = ('tests', 'bench', 'fuzz', 'build')
+SUFFIXES = ('.h', '.hpp', '.hh', '.cpp', '.cc', '.cxx')
+# Threads owned by one object, which joins them before it goes.
+OWN_THREADS = {
+    os.path.join('analysis', 'trace_math.cpp'),           # a sum's writer
+    os.path.join('diodearray', 'diode_array_link.cpp'),   # the device's boot
+    os.path.join('sim', 'potentiostat_sim.cpp'),          # each simulator's own
+    os.path.join('sim', 'potentiostat_sim.h'),
+    os.path.join('sim', 'ucn_controller.cpp'),
+    os.path.join('sim', 'ucn_controller.h'),
+}
+RULES = [
+    ('counts the processors',
+     re.compile(r'hardware_concurrency|sched_getaffinity|_SC_NPROCESSORS|\bget_nprocs\b')),
+    ('sets a thread\'s priority',
+     re.compile(r'sched_setscheduler|\bsetpriority\b|pthread_setschedparam|SCHED_BATCH|'
+                r'SCHED_IDLE')),
+    ('starts a thread of its own', re.compile(r'std::j?thread\b|\bpthread_create\b')),
+]
+
+
+def escapes(root):
+    """"path:line: what" for each place outside the one road."""
+    found = []
+    for dirpath, dirs, files in os.walk(root):
+        rel_dir = os.path.relpath(dirpath, root)
+        if rel_dir == '.':
+            dirs[:] = [d for d in dirs if not d.startswith('.') and not d.startswith(SKIPPED)]
+        for name in sorted(files):
+            if not name.endswith(SUFFIXES):
+                continue
+            rel = os.path.normpath(os.path.join(rel_dir, name))
+            if rel == THE_ROAD:
+                continue
+            with open(os.path.join(dirpath, name), encoding='latin-1') as f:
+                lines = f.read().splitlines()
+            for number, line in enumerate(lines, 1):
+                code = line.split('//', 1)[0]
+                for what, pattern in RULES:
+                    if what.startswith('starts') and rel in OWN_THREADS:
+                        continue
+                    if pattern.search(code):
+                        found.append(f'{rel}:{number}: {what}')
+    return found
+
+
+class KeptThreadsTest(unittest.TestCase):
+    def test_the_tree_keeps_to_the_one_road(self):
+        self.assertEqual(escapes(SOURCE), [])
+
+    def test_each_copy_is_refused(self):
+        tree = tempfile.mkdtemp()
+        try:
+            os.makedirs(os.path.join(tree, 'data'))
+            os.makedirs(os.path.join(tree, 'tests', 'data'))
+            with open(os.path.join(tree, 'data', 'pool.hpp'), 'w') as f:
+                f.write('static std::vector<std::jthread> helpers;\n'
+                        'unsigned n = std::thread::hardware_concurrency();\n'
+                        '  ::sched_setscheduler(0, SCHED_BATCH, &p);  // below\n'
+                        '// std::thread in a comment is no thread\n')
+            with open(os.path.join(tree, 'tests', 'data', 'pool_test.cpp'), 'w') as f:
+                f.write('std::thread t;\n')
+            self.assertEqual(escapes(tree), [
+                os.path.join('data', 'pool.hpp') + ':1: starts a thread of its own',
+                os.path.join('data', 'pool.hpp') + ':2: counts the processors',
+                os.path.join('data', 'pool.hpp') + ':2: starts a thread of its own',
+                os.path.join('data', 'pool.hpp') + ':3: sets a thread\'s priority',
+            ])
+        finally:
+            shutil.rmtree(tree)
+
+
+if __name__ == '__main__':
+    SOURCE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ROOT
+    unittest.main()
