@@ -58,6 +58,7 @@ std::int32_t TracePointStream::readFromFile(float* x, float* y, std::int32_t n) 
       return 0;
     }
     given_ += n;
+    data::HugeTraceReadPassed();
     return n;
   }
   if (!text_) {
@@ -72,6 +73,7 @@ std::int32_t TracePointStream::readFromFile(float* x, float* y, std::int32_t n) 
     }
     ++given_;
   }
+  data::HugeTraceReadPassed();
   return n;
 }
 

@@ -294,6 +294,7 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
   const bool written = out.open() && (fileKind == data::kBinaryTraceFile
                                           ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
                                           : RewriteAscii(in, out, newFirstX, t0));
+  if (written) data::HugeTraceReadPassed();
   if (written && !asLoaded()) return changed();
   const bool ok = written && out.commit();
   if (!ok && out.error() == platform::kErrTargetChanged) return changed();

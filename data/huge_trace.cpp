@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "core/numeric.h"
 #include "core/status_message.h"
@@ -24,6 +25,7 @@
 #include "data/trace_arrays.h"
 #include "data/trace_file.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 #include "platform/safe_write.h"
 
 namespace data {
@@ -296,6 +298,7 @@ RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
   std::vector<double> x(static_cast<std::size_t>(take.count) + 1),
       y(static_cast<std::size_t>(take.count) + 1);
   const bool read = file.readPoints(first, take.factor, take.count, x, y);
+  HugeTraceReadPassed();
   // Written over while it was read.
   if (!StillAsLoaded(file.descriptor(), header)) return RereadResult::Changed;
   if (!read) return RereadResult::NothingRead;
@@ -476,6 +479,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       keep(j, k, line);
     }
   }
+  HugeTraceReadPassed();
   // Written over while it was read: the points may be of both files.
   if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
   X = std::move(x);
@@ -769,6 +773,7 @@ TraceWriteResult copyWholeFile(int fd, const std::string& source, const std::str
     if (lines) lines->feed(offset, bytes);
     offset += got;
     if (!out.write(bytes)) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
+    HugeTraceReadPassed();
   }
   if (offset != before.Size || IdentityOfOpenFile(fd) != before ||
       (lines && lines->lines() != expectedLines))
@@ -912,6 +917,7 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
       return unchanged() ? sourceFailure(source, TraceFileError::ShortFile)
                          : changedSinceLoaded(source);
   }
+  HugeTraceReadPassed();
   if (!unchanged()) return changedSinceLoaded(source);
   return out.commit();
 }
@@ -950,7 +956,24 @@ TraceWriteResult CopyHugeBinaryToBinary(const std::string& source, const std::st
                        false);
 }
 
+namespace {
+std::function<void()>& readHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+const bool kReadHookRegistered =
+    platform::RegisterHookSlot<readHook>("data huge trace read hook", platform::kResetData);
+}  // namespace
+
+void HugeTraceReadPassed() {
+  if (readHook()) readHook()();
+}
+
 namespace testing {
+void SetHugeTraceReadHook(std::function<void()> hook) {
+  readHook() = std::move(hook);
+}
+
 void SplitZoomReadsEvery(std::int64_t bytes) {
   partBytes = bytes > 0 ? bytes : kZoomPartBytes;
 }

@@ -139,7 +139,14 @@ int CreateFileError(const std::string& path);
 // What the save dialogs say when CreateFileError() refuses: the file, then the reason.
 std::string CannotCreateFileText(const std::string& path, int error);
 
+// Where a reader of a huge trace's file has read points of it and has yet to ask again whether
+// the file is still the one loaded. Nothing happens there but a test's hook.
+void HugeTraceReadPassed();
+
 namespace testing {
+// Runs `hook` wherever a reader of a huge trace's file passes HugeTraceReadPassed(), so that a
+// test can change the file in the middle of a read. Tests start without one.
+void SetHugeTraceReadHook(std::function<void()> hook);
 // Zooms into ASCII files read their ranges in parts of about this many bytes (0: as usual), so
 // that a test shares even a short range out between threads.
 void SplitZoomReadsEvery(std::int64_t bytes);

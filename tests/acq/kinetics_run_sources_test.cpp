@@ -867,6 +867,38 @@ TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain)
   }
 }
 
+// The window's close deletes a run while the channel's start, after the protocol's load, waits
+// for a late reply that refuses the start: nothing of the deleted run is touched afterwards (the
+// sanitizer would say so), its refusal is not told, and the right goes back.
+TEST_F(VorlexRunTest, ARunDeletedWhileTheChannelsStartWaitsIsNotTouchedAgain) {
+  cond::gConductimetrySettings.Vorlexrepeat = 20;
+  window.DataSaved = core::kTrue;
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseStart = true; });
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  Peer seen{*doomed};
+  sim_->clearReceived();
+  sim_->setLateReplyMs(100);
+  // Once the start has reached the simulator, while its call waits for the reply.
+  QTimer watcher;
+  watcher.setInterval(1);
+  QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+    if (!doomed || startsReceived() == 0) return;
+    watcher.stop();
+    doomed->stopNow();
+    delete std::exchange(doomed, nullptr);
+  });
+  watcher.start();
+  doomed->start({});
+  watcher.stop();
+  sim_->setLateReplyMs(0);
+  EXPECT_EQ(doomed, nullptr) << "the start never waited";
+  delete doomed;
+  EXPECT_EQ(startsReceived(), 1);
+  EXPECT_TRUE(seen.shown.empty());
+  EXPECT_FALSE(instruments.right.held());
+}
+
 // A run deleted while it measures on the channel (a Vorlex series at its first rows, an impedance
 // spectrum at its first row) leaves the channel stopped and the right free: the next Run starts.
 TEST_F(VorlexRunTest, ARunDeletedWhileItMeasuresStopsTheChannel) {

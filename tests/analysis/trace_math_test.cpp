@@ -365,8 +365,8 @@ TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
 // 20000 on (points at one X, whose values the general merge takes from File 2 where it stood for
 // the first of them), the same over many of the blocks the sum writes at once, with an X per point
 // that runs together from the first point on and across the reads, with an X per point of which one
-// is off the grid (also after many blocks written) or goes back, and one trace in its file with the
-// other in memory.
+// is off the grid (also after many blocks written) or goes back, two of one step and length from
+// different first X, and one trace in its file with the other in memory.
 TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   data::DataSet f1 = Trace(0, 0.001, 40000, [](double x) { return 2 + std::sin(40 * x); });
   data::DataSet f2 = Trace(0.0005, 0.0007, 50001, [](double x) { return 3 + std::cos(25 * x); });
@@ -422,6 +422,10 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   f17.X[120000] += 0.0004;
   makeHuge(f16, data::kBinaryTraceFile, "f16.fxw", true);
   makeHuge(f17, data::kBinaryTraceFile, "f17.fxw", true);
+  // One step and as many points as f1, from a later first X: a sum point by point would add
+  // points that lie at different X.
+  data::DataSet f18 = Trace(0.0025, 0.001, 40000, [](double x) { return 1 + std::cos(9 * x); });
+  makeHuge(f18, data::kBinaryTraceFile, "f18.fxw");
   // The same points in memory, as the files hold them.
   auto held = [this](data::DataSet& f) {
     data::DataSet m = f;
@@ -437,7 +441,7 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   const data::DataSet m1 = held(f1), m2 = held(f2), m3 = held(f3), m4 = held(f4), m5 = held(f5),
                       m6 = held(f6), m7 = held(f7), m8 = held(f8), m9 = held(f9), m10 = held(f10),
                       m11 = held(f11), m12 = held(f12), m13 = held(f13), m14 = held(f14),
-                      m15 = held(f15), m16 = held(f16), m17 = held(f17);
+                      m15 = held(f15), m16 = held(f16), m17 = held(f17), m18 = held(f18);
   struct Pair {
     const char* name;
     const data::DataSet &a, &b;    // as given
@@ -450,6 +454,8 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
       {"File 2 in memory", f1, m3, m1, m3},
       {"File 1 in memory", m2, f1, m2, m1},
       {"one grid from one first X", f1, f4, m1, m4},
+      {"one step and length, File 2 later", f1, f18, m1, m18},
+      {"one step and length, File 2 earlier", f18, f1, m18, m1},
       {"one grid, X run together", f5, f6, m5, m6},
       {"X per point, one grid", f7, f8, m7, m8},
       {"X per point, one X off the grid", f7, f9, m7, m9},

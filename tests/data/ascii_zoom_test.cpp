@@ -541,16 +541,23 @@ TEST_F(AsciiZoomFile, AZoomDuringTheRunningScanHoldsWhatItHoldsAfterIt) {
   std::vector<Zoomed> during;
   for (const AxisRange& r : ranges) during.push_back(zoom(path, r, h));
 
-  // The scan goes on by itself once the zooms have taken what they needed: below the program's
-  // priority it may go slowly on a busy machine, but it must keep going (two minutes without a
-  // step are a scan that stopped).
-  for (int seen = -1, still = 0; !data::testing::WaitForXScanEnd(scan, std::chrono::seconds(30));) {
-    int now = 0;
-    scanState(now);
-    still = now > seen ? 0 : still + 1;
-    ASSERT_LT(still, 4) << "the scan did not go on to its end after the zooms";
-    seen = now;
+  // The scan goes on by itself once the zooms have taken what they needed: its thread starts
+  // another block (held there), unless it has ended meanwhile. The rest is then scanned on this
+  // thread, as a zoom would scan it: below the program's priority, on a busy machine the scanning
+  // thread may wait minutes for a processor, where a block takes it a moment.
+  data::testing::ArmXScanHoldInBlock();
+  bool wentOn = false;
+  for (int waited = 0; !wentOn && waited < 300; ++waited)
+    wentOn = data::testing::WaitForXScanInBlock(std::chrono::milliseconds(200)) ||
+             data::testing::WaitForXScanEnd(scan, std::chrono::milliseconds(0));
+  ASSERT_TRUE(wentOn) << "the scan did not go on after the zooms";
+  {
+    std::lock_guard lock(data::DataLineIndexes().mutex());
+    data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLong);
+    ASSERT_NE(idx, nullptr);
+    EXPECT_TRUE(data::FinishXScan(*idx));
   }
+  data::testing::HoldXScans(false);
   {
     std::lock_guard lock(data::DataLineIndexes().mutex());
     const data::DataLineIndex* idx = data::DataLineIndexes().find(path, in.stamp(), kLong);

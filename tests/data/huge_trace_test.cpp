@@ -460,6 +460,43 @@ TEST_P(HugeCopy, WholeFileOfTheSameKindIsCopiedByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Kinds, HugeCopy, ::testing::Values(Kind::Binary, Kind::Ascii),
                          [](const auto& info) { return kindName(info.param); });
 
+// A text trace whose last line has no end (or a carriage return alone), as another program may
+// write it: the load counts that line, and Save As of the whole trace copies the file as it is,
+// where a count that missed the line took the file for one changed since it was loaded.
+TEST_F(HugeFile, AnAsciiTraceWhoseLastLineHasNoEndIsSavedWhole) {
+  constexpr std::int32_t n = 30000;
+  const struct {
+    const char* what;
+    std::size_t cut;  // bytes taken off the end of the written file
+  } ends[] = {{"no line end", 2}, {"a carriage return alone", 1}};
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.what);
+    const std::string source = dir.file("src.fxa"), target = dir.file("dst.fxa");
+    writeTrace(source, Kind::Ascii, n, 0.25f, 3);
+    std::string bytes = fxtest::ReadBytes(source);
+    ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    bytes.resize(bytes.size() - e.cut);
+    fxtest::WriteBytes(source, bytes);
+    const DataSet slot = loadSlot(source);
+    ASSERT_EQ(slot.Header.PointCount, n);
+    ASSERT_NE(slot.Header.Decimation, 0) << "held in its file";
+    fxtest::WriteBytes(target, "old");
+    const data::TraceWriteResult r =
+        data::CopyHugeAsciiToAscii(source, target, 1, n, 3, slot.Header, {}, false);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(fxtest::ReadBytes(target), bytes);
+    // Its last point, as a binary copy holds it.
+    const std::string binary = dir.file("dst.fxw");
+    ASSERT_TRUE(data::CopyHugeAsciiToBinary(source, binary, 1, n, 3, slot.Header, {}).ok());
+    data::BinaryTraceFile f;
+    ASSERT_EQ(f.open(binary), data::TraceFileError::None);
+    ASSERT_EQ(f.pointCount(), n);
+    float x = 0, y = 0;
+    ASSERT_TRUE(f.readPoint(n, 3, x, y));
+    EXPECT_EQ(y, n);
+  }
+}
+
 TEST_F(HugeFile, AreaCopyHoldsTheAreaFromItsFirstX) {
   const std::string source = dir.file("src.fxw"), target = dir.file("area.fxw");
   writeTrace(source, Kind::Binary, 100000, 0.0001f, 0);

@@ -89,8 +89,11 @@ TEST(ProcessGuardChild, DISABLED_LeavesABoard) {
 TEST(ProcessGuardChild, DISABLED_LeavesAPtx2libVariable) {
   ::setenv("PTX2LIB_LEFT_BY_A_TEST", "1", 1);
 }
+// The root folder: the parent starts the child elsewhere, and unlike the temporary folder (given
+// as "." or so) it names no folder relative to the working one.
+const std::filesystem::path kElsewhere = "/";
 TEST(ProcessGuardChild, DISABLED_LeavesTheWorkingFolder) {
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::current_path(kElsewhere);
 }
 TEST(ProcessGuardChild, DISABLED_CallsASeamNobodyInstalled) {
   EXPECT_EQ(platform::CallSeam("test links.second", gLinks.second, 4), 0);
@@ -102,7 +105,7 @@ TEST(ProcessGuardChild, DISABLED_FindsEverythingAsItStarted) {
   platform::SetCurrentBoard(current);
   EXPECT_EQ(current, &platform::BoardInUse());
   EXPECT_EQ(::getenv("PTX2LIB_LEFT_BY_A_TEST"), nullptr);
-  EXPECT_NE(std::filesystem::current_path(), std::filesystem::temp_directory_path());
+  EXPECT_NE(std::filesystem::current_path(), kElsewhere);
 }
 
 TEST(ProcessGuard, FailsTheTestThatLeavesSomethingInstalledAndTheNextStartsClean) {

@@ -38,7 +38,9 @@ TempDir::TempDir(TempFor use) {
   char* made = ::mkdtemp(templ.data());
   if (!made) throw std::runtime_error("mkdtemp failed");
   // In the form the program shows a path in: a "." in the temporary folder's path is dropped.
-  path_ = std::filesystem::path(made).lexically_normal();
+  // Absolute, so that a temporary folder given relative to the working folder (TMPDIR=.) names
+  // the same folder after a test moves elsewhere, and a link to a file in it leads there.
+  path_ = std::filesystem::absolute(made).lexically_normal();
   if (use == TempFor::PlainUser) {
     std::filesystem::permissions(path_, std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/analysis_window.h"
@@ -186,9 +187,20 @@ TEST_F(HugeTraceFileTest, AfterAChangeOfTimeOriginTheTraceIsSavedAndZoomed) {
 
 // Every reader of a huge trace's file (the streamed ones all through one stream, of which two
 // are driven here) refuses a file that another program replaced or wrote over
-// since the load (a rewrite of the same size within the second of the load included), says so,
-// and makes nothing of the other file's points.
+// since the load (a rewrite of the same size within the second of the load included), or wrote
+// over while the reader had read part of it, says so, and makes nothing of the other file's
+// points.
 TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
+  // The file at path written over by another of the same length, within the second of the load.
+  static const auto writeOver = [](HugeTraceFileTest& t, const std::string& path, std::int16_t kind,
+                                   time_t second) {
+    writeHuge(t.dir.file("other"), kind, 1);
+    const std::string bytes = fxtest::ReadBytes(t.dir.file("other"));
+    ASSERT_EQ(bytes.size(), fs::file_size(path));
+    fxtest::WriteBytes(path, bytes);  // the same file, the same length
+    setModified(path, second, 600000000);
+    fs::remove(t.dir.file("other"));
+  };
   const struct {
     const char* what;
     // Changes the file at path, loaded with a modification time of whole second T + 0.1 s.
@@ -199,14 +211,13 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
          writeHuge(t.dir.file("other"), kind, 1);
          fs::rename(t.dir.file("other"), path);
        }},
-      {"written over within the second of the load",
+      {"written over within the second of the load", writeOver},
+      // Once the reader has read points of the file: the check made before the read passes.
+      {"written over in the middle of the read",
        [](HugeTraceFileTest& t, const std::string& path, std::int16_t kind, time_t second) {
-         writeHuge(t.dir.file("other"), kind, 1);
-         const std::string bytes = fxtest::ReadBytes(t.dir.file("other"));
-         ASSERT_EQ(bytes.size(), fs::file_size(path));
-         fxtest::WriteBytes(path, bytes);  // the same file, the same length
-         setModified(path, second, 600000000);
-         fs::remove(t.dir.file("other"));
+         data::testing::SetHugeTraceReadHook([&t, path, kind, second, done = false]() mutable {
+           if (!std::exchange(done, true)) writeOver(t, path, kind, second);
+         });
        }},
       // Only the change time, which no program can set, tells this one from the loaded file.
       {"written over, its time put back",
@@ -301,11 +312,14 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
         const data::PlotSet& set = w->Plots();
         ASSERT_NE(set.Slot[1].Header.Decimation, 0);
         const std::vector<double> held = set.Slot[1].Y;
+        writeHuge(dir.file("changed"), kind, 1);
+        const std::string changed = fxtest::ReadBytes(dir.file("changed"));
+        fs::remove(dir.file("changed"));
         c.change(*this, path, kind, second);
-        const std::string changed = fxtest::ReadBytes(path);
 
         MsgBoxAnswerer boxes;
         r.read(*this, *w);
+        data::testing::SetHugeTraceReadHook(nullptr);
         EXPECT_THAT(boxes.texts(),
                     ElementsAre(r.said + "The file " + path + " changed since it was loaded."));
         EXPECT_EQ(set.PlotCount, 1);

@@ -29,6 +29,7 @@
 
 #include "../catalogue_fixture.h"
 #include "app/instrument_bench.h"
+#include "app/sim_bench.h"
 #include "app/startup.h"
 #include "app/ui/about_box.h"
 #include "app/ui/main_window.h"
@@ -77,6 +78,9 @@ void onNextModal(std::function<void(QWidget*)> act) {
   timer->start(5);
 }
 
+// The width to which the load road's boxes shorten a path.
+constexpr int kBoxPathWidth = 55;
+
 std::string iniKey(const std::string& path, const char* section, const char* key) {
   std::string out;
   platform::GetPrivateProfileString(section, key, "<missing>", out, path);
@@ -90,6 +94,12 @@ std::vector<std::string> sections(const std::string& text) {
     found.push_back(text.substr(text.find('[', at), text.find(']', at) - text.find('[', at) + 1));
   std::sort(found.begin(), found.end());
   return found;
+}
+
+// The box of a file named on the command line that is not there: the path as the box shortens
+// it, whatever the length of the temporary folder it lies in.
+std::string missingFileText(const std::string& path) {
+  return "Can not read file " + data::ShortenPath(path, kBoxPathWidth) + "\rNo such file.";
 }
 
 class StartupWindowTest : public ::testing::Test {
@@ -616,31 +626,43 @@ TEST_F(StartupWindowTest, CommandLineFileGoesToANewAnalysisWindow) {
 
 // The program's own start: each argument is one file, taken as it is (a file manager's "Open
 // with" on several files passes one argument each, and a name may end in a blank); each file
-// there is loaded, and one that is not is named as given.
+// there is loaded, and one that is not is named as given. The simulated bench's options (the
+// ones that start nothing without --sim-bench) name no file, wherever they stand among the files.
 TEST_F(StartupWindowTest, EachCommandLineArgumentIsOneFile) {
   std::filesystem::create_directory(dir.file("data"));
   const std::string trace = fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw"));
   for (const char* name : {"a.fxw", "b 2.fxw", "c.fxw "})
     fxtest::WriteBytes(dir.file(std::string("data/") + name), trace);
-  std::vector<std::string> loaded;
-  graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
-    EXPECT_EQ(data::gFilePath, dir.file("data"));
-    loaded.push_back(data::gLoadList.Names[1]);
-    return nullptr;
-  });
-  fxtest::MsgBoxAnswerer answers;
-  StartupOptions own;
-  own.currentDir = dir.path().string();
-  own.lockFolder = lockDir.path().string();
-  ASSERT_TRUE(StartProgram(bench,
-                           {"fxqtr200", dir.file("data/a.fxw"), dir.file("data/b 2.fxw"),
-                            dir.file("data/gone.fxw"), dir.file("data/c.fxw ")},
-                           own));
-  EXPECT_EQ(loaded, (std::vector<std::string>{"a.fxw", "b 2.fxw", "c.fxw "}));
-  EXPECT_EQ(answers.texts(),
-            (std::vector<std::string>{"Can not read file " + dir.file("data/gone.fxw") +
-                                      "\rNo such file."}));
-  EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+  const std::string a = dir.file("data/a.fxw"), b = dir.file("data/b 2.fxw"),
+                    gone = dir.file("data/gone.fxw"), c = dir.file("data/c.fxw ");
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+  } lines[] = {
+      {"files alone", {"fxqtr200", a, b, gone, c}},
+      {"an option before the files", {"fxqtr200", kSimTitratorOption, a, b, gone, c}},
+      {"options between the files",
+       {"fxqtr200", a, kSimBenchQtr200Option, b, gone, kSimTitratorOption, c}},
+      {"an option after the files", {"fxqtr200", a, b, gone, c, kSimBenchQtr200Option}},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.what);
+    std::vector<std::string> loaded;
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+      EXPECT_EQ(data::gFilePath, dir.file("data"));
+      loaded.push_back(data::gLoadList.Names[1]);
+      return nullptr;
+    });
+    fxtest::MsgBoxAnswerer answers;
+    StartupOptions own;
+    own.currentDir = dir.path().string();
+    own.lockFolder = lockDir.path().string();
+    ASSERT_TRUE(StartProgram(bench, line.arguments, own));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"a.fxw", "b 2.fxw", "c.fxw "}));
+    EXPECT_EQ(answers.texts(), (std::vector<std::string>{missingFileText(gone)}));
+    EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+    EndSession();
+  }
 }
 
 // A file in a folder whose name is UTF-8, missing: the box names it as the file dialogs do.
@@ -662,7 +684,7 @@ TEST_F(StartupWindowTest, AMissingFileIsNamedInTheBoxAsItsBytesSay) {
   const bool started = StartProgram(bench, {"fxqtr200", missing}, own);
   platform::SetMsgHandler(previous);
   ASSERT_TRUE(started);
-  EXPECT_EQ(shown, QString::fromUtf8("Can not read file " + missing + "\rNo such file."));
+  EXPECT_EQ(shown, QString::fromUtf8(missingFileText(missing)));
 }
 
 // A path relative to the folder the program was started from, as the command line text or as

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "app/main_timers.h"
@@ -49,6 +50,11 @@ class TimedBoard final : public platform::Board, public platform::Clock {
   std::function<double(int factor)> moveMs = [](int) { return 0.0; };
   fxtest::ScriptedClock waits;
   std::int64_t stepWrites = 0;
+  // For the hundreds of millions of step writes that moves at the largest factors make: a step
+  // line's writes that repeat its level do not reach the simulated board (whose motor moves on a
+  // rising level, and which would record each of them), and their time is added when the clock
+  // is read, at the factor then in use (the factor stays the same through a move).
+  bool lumpedSteps = false;
 
   platform::AnalogInput& analogInput() override { return board_.analogInput(); }
   platform::AnalogInputPoint& analogInputPoint() override { return board_.analogInputPoint(); }
@@ -58,7 +64,14 @@ class TimedBoard final : public platform::Board, public platform::Clock {
   platform::PulseGenerator& pulseGenerator() override { return board_.pulseGenerator(); }
   platform::DeviceTools& deviceTools() override { return board_.deviceTools(); }
 
-  std::int64_t nowMs() override { return waits.nowMs() + std::llround(motorMs_); }
+  std::int64_t nowMs() override {
+    if (pendingWrites_ > 0) {
+      const int factor = std::max<int>(gMotorSpeedFactor, 1);
+      motorMs_ += moveMs(factor) / (3200.0 * factor) * static_cast<double>(pendingWrites_);
+      pendingWrites_ = 0;
+    }
+    return waits.nowMs() + std::llround(motorMs_);
+  }
   void callAfter(int ms, QObject* context, std::function<void()> fn) override {
     waits.callAfter(ms, context, std::move(fn));
   }
@@ -81,9 +94,16 @@ class TimedBoard final : public platform::Board, public platform::Clock {
     }
     platform::BoardStatus writeLine(int port, int line, int value) override {
       if (line == 4 || line == 6) {
-        const int factor = std::max<int>(gMotorSpeedFactor, 1);
-        owner_.motorMs_ += owner_.moveMs(factor) / (3200.0 * factor);
         ++owner_.stepWrites;
+        if (owner_.lumpedSteps) {
+          ++owner_.pendingWrites_;
+          int& level = levels_[line == 4 ? 0 : 1];
+          if (level == value) return platform::kBoardOk;
+          level = value;
+        } else {
+          const int factor = std::max<int>(gMotorSpeedFactor, 1);
+          owner_.motorMs_ += owner_.moveMs(factor) / (3200.0 * factor);
+        }
       }
       return io().writeLine(port, line, value);
     }
@@ -94,11 +114,13 @@ class TimedBoard final : public platform::Board, public platform::Clock {
    private:
     platform::DigitalIO& io() { return owner_.board_.digitalIO(); }
     TimedBoard& owner_;
+    int levels_[2] = {-1, -1};  // last written to the step lines
   };
 
   sim::SimBoard& board_;
   Dio dio_;
   double motorMs_ = 0;
+  std::int64_t pendingWrites_ = 0;  // lumped step writes whose time is not yet added
 };
 
 class ConfigZel450Test : public ::testing::Test {
@@ -144,27 +166,42 @@ class ConfigZel450Test : public ::testing::Test {
 // 450 nm, its motor settling the new direction): the Calibration and the Initialization clicked
 // meanwhile wait until the monochromator stands. Inside the move's wait the calibration would
 // show where it stood before, and the search would drive the motor in the middle of the move.
+// Where the handler whose move the click waited for starts another as soon as that one ends (the
+// scan stepping the excitation monochromator next), the Calibration asked for at the first stop
+// waits for the second move too.
 TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntilItStands) {
   using fxtest::ScreenUser;
-  for (const char* button : {"CalibrationButton_1", "reference_1"}) {
-    SCOPED_TRACE(button);
+  const struct {
+    const char* button;
+    bool secondMove;
+  } cases[] = {
+      {"CalibrationButton_1", false}, {"reference_1", false}, {"CalibrationButton_1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.secondMove ? ", a second move" : ""));
     board.setReferenceSwitch(1, 0);
+    board.setStepperPosition(0, 300 * 16);
     board.setStepperPosition(1, 500 * 16);
     gCurrentWavelengths = {300, 500};
     gMotorDirection = {0, 0};
     ConfigZEL450 dialog{drivers, installed};
     dialog.show();
     std::string calibrationShown = "(not shown)";
+    bool movingWhenShown = false;
     ScreenUser user(
         {{[] { return ScreenUser::shown("Calibration"); },
           [&] {
+            movingWhenShown = drivers.findings().motion.moving();
             calibrationShown =
                 ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
             ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
           }}});
-    timed.waits.callAfter(100, &dialog, [&] { child<QPushButton>(dialog, button)->click(); });
+    timed.waits.callAfter(100, &dialog, [&] { child<QPushButton>(dialog, c.button)->click(); });
     MoveMonochromator(timed, drivers.findings(), 1, 450);
-    const bool calibration = std::string(button) == "CalibrationButton_1";
+    if (c.secondMove) {
+      ASSERT_EQ(calibrationShown, "(not shown)") << "opened inside the first move";
+      MoveMonochromator(timed, drivers.findings(), 0, 250);
+    }
+    const bool calibration = std::string(c.button) == "CalibrationButton_1";
     timed.waits.runUntil(
         [&] {
           return !drivers.findings().motion.moving() && (!calibration || user.done()) &&
@@ -173,8 +210,10 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
         5000);
 
     EXPECT_EQ(calibrationShown, calibration ? "450" : "(not shown)");
+    EXPECT_FALSE(movingWhenShown) << "opened while a move was under way";
     EXPECT_EQ(board.stepperPosition(1), 450 * 16);
     EXPECT_EQ(gCurrentWavelengths[1], 450.0f);
+    EXPECT_EQ(gCurrentWavelengths[0], c.secondMove ? 250.0f : 300.0f);
     if (!calibration) {
       EXPECT_EQ(gMonochromatorsReady, -1);
     }
@@ -224,6 +263,44 @@ TEST_F(ConfigZel450Test, TheMeasurementOnAFastBoardTakesSeconds) {
   // The factor of the first move of 250 ms or more, scaled: between 312 (factor 79) and 313.
   EXPECT_GE(gMotorSpeedFactor, 312);
   EXPECT_LE(gMotorSpeedFactor, 313);
+  EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// A board so fast that the move lasts less than 250 ms even at the largest factor: the search
+// ends there by itself, after one move at each factor doubled from 5 and one at the largest,
+// with the largest factor scaled (to the largest value the setting holds), rather than making
+// that last move again until the user cancels.
+TEST_F(ConfigZel450Test, OnABoardTooFastForTheLargestFactorTheMeasurementEndsThere) {
+  board.setReferenceSwitch(0, 1000);
+  gZel450AutoInit = -1;
+  gMotorSpeedFactor = 42;
+  timed.lumpedSteps = true;
+  ConfigZEL450 dialog{drivers, installed};
+  QPointer<QProgressDialog> progress;
+  int lastShown = -1;
+  std::vector<int> factors;  // of the moves timed, in turn
+  // 5, 10, .. 5120 doubled, then the largest, once each.
+  std::vector<int> searched;
+  for (int f = 5; f < kMaxSpeedFactor; f *= 2) searched.push_back(f);
+  searched.push_back(kMaxSpeedFactor);
+  const int moves = static_cast<int>(searched.size());
+  // 10 ns a step write: 100 ms at the largest factor.
+  timed.moveMs = [&](int f) {
+    if (!progress) progress = dialog.findChild<QProgressDialog*>("MotorSpeedProgress");
+    if (progress && progress->value() != lastShown) {
+      lastShown = progress->value();
+      // A user who has waited through more moves than the search makes gives up.
+      if (lastShown == moves + 2) progress->findChild<QPushButton*>()->click();
+    }
+    if (factors.empty() || factors.back() != f) factors.push_back(f);
+    return 0.01 * f;
+  };
+  dialog.runRequestedMeasurement();
+  ASSERT_GE(factors.size(), searched.size());
+  EXPECT_EQ(std::vector<int>(factors.begin(), factors.begin() + searched.size()), searched);
+  EXPECT_LE(lastShown, moves) << "the largest factor was measured again and again";
+  EXPECT_EQ(gMotorSpeedFactor, std::numeric_limits<std::int16_t>::max());
   EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
   EXPECT_TRUE(answers.texts().empty());
 }
