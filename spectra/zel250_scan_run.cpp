@@ -148,6 +148,16 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
   instrument.moveUnder(&claim_);
 }
 
+Zel250ScanRun::~Zel250ScanRun() {
+  // A run that goes stops what it started: the board, armed on its trigger or acquiring, and the
+  // instrument's sweep; its hold then gives the right back and its claim the monochromators.
+  // Nothing of the run is told any more.
+  blockSignals(true);
+  if (!active()) return;
+  if (board_) board_->stop();
+  if (state_ == Zel250RunState::Sweeping) instrument_.stopScan();
+}
+
 void Zel250ScanRun::setClock(platform::Clock* clock) {
   clock_ = clock;
 }
