@@ -149,13 +149,10 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
 }
 
 Zel250ScanRun::~Zel250ScanRun() {
-  // A run that goes stops what it started: the board, armed on its trigger or acquiring, and the
-  // instrument's sweep; its hold then gives the right back and its claim the monochromators.
-  // Nothing of the run is told any more.
+  // A run that goes stops the board it started, armed on its trigger or acquiring; its hold then
+  // gives the right back and its claim the monochromators. Nothing of the run is told any more.
   blockSignals(true);
-  if (!active()) return;
-  if (board_) board_->stop();
-  if (state_ == Zel250RunState::Sweeping) instrument_.stopScan();
+  if (active() && board_) board_->stop();
 }
 
 void Zel250ScanRun::setClock(platform::Clock* clock) {

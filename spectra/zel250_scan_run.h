@@ -145,7 +145,7 @@ class Zel250ScanRun : public QObject {
   Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::ScanSetup& setup,
                 Zel250Instrument& instrument, daq::AcquisitionRight& right,
                 QObject* parent = nullptr);
-  // Stops what the run started (the board, the instrument's sweep) and gives the right back.
+  // Stops the board the run started and gives the right back.
   ~Zel250ScanRun() override;
 
   // Null: the steady clock.

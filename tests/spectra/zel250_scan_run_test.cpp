@@ -212,7 +212,7 @@ class TellingZel250 final : public Zel250Instrument {
 // A run deleted while it waits (its window closed meanwhile) returns without touching itself
 // again, and the right it held is given back: in its range checks and each set-up exchange before
 // its loop, during the trigger's wait and during the sweep's. Deleted while it measures, it
-// leaves the board stopped and the instrument no longer sweeping, and the right is taken again.
+// leaves the board stopped, and the right is taken again.
 TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
   struct Case {
     const char* name;
@@ -265,7 +265,6 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
     EXPECT_FALSE(instruments.right.held());
     if (!c.call) {
       EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-      EXPECT_FALSE(zel.scanning());
       EXPECT_TRUE(instruments.acquisitionRight().take());
     }
     board.analogInput().stop();
