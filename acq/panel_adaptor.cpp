@@ -12,11 +12,11 @@ void PanelAdaptor::applySettings(std::int16_t configure, std::int16_t writeHV) {
 
 void PanelAdaptor::writeConfig(std::int16_t mode, std::int16_t gain, std::int16_t filter,
                                std::int16_t offset10V) {
-  WriteAdaptorConfig(mode, gain, filter, offset10V);
+  WriteAdaptorConfig(instruments_.board(), mode, gain, filter, offset10V);
 }
 
 void PanelAdaptor::writeOutput(std::int16_t channel, std::int16_t value) {
-  WriteAdaptorDac(channel, value);
+  WriteAdaptorDac(instruments_.board(), channel, value);
 }
 
 void PanelAdaptor::refreshVoltmeter() {

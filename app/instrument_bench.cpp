@@ -83,6 +83,7 @@ InstrumentBench::InstrumentBench(platform::Board& board)
       j810_([this]() -> spectro::SpectrometerServices& { return spectrometers(); },
             [this] { return installation().j810 && spectrometers().j810Connected(); }),
       peltier_(board),
+      adaptor_(board),
       panelAdaptor_(*this, [] { return core::gActiveWindowMode; }) {
   if (!gProgramBench) {
     gProgramBench = this;

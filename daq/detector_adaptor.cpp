@@ -57,24 +57,27 @@ std::int32_t AdaptorDacWord(std::int16_t channel, std::int16_t value) {
   return code * 8 + channel + 1;
 }
 
-platform::BoardStatus WriteAdaptorConfig(std::int16_t mode, std::int16_t gain, std::int16_t filter,
+platform::BoardStatus WriteAdaptorConfig(platform::Board& board, std::int16_t mode,
+                                         std::int16_t gain, std::int16_t filter,
                                          std::int16_t offset10V) {
   if (!adaptorReachable()) return platform::kBoardOk;
   const std::int32_t value = AdaptorConfigValue(mode, gain, filter, offset10V);
   if (value == gAdaptorConfigWord) return platform::kBoardOk;
-  const platform::BoardStatus status = ShiftOutWord(value * 8);
+  const platform::BoardStatus status = platform::ShiftOutWord(board, value * 8);
   if (status < 0) return status;
   gAdaptorConfigWord = static_cast<std::int16_t>(value);
   core::HideStatusMessage();
   return status;
 }
 
-platform::BoardStatus WriteAdaptorDac(std::int16_t channel, std::int16_t value, std::int16_t) {
+platform::BoardStatus WriteAdaptorDac(platform::Board& board, std::int16_t channel,
+                                      std::int16_t value, std::int16_t) {
   if (channel < 0 || channel >= kAdaptorDacChannels) return platform::kBoardBadChannel;
   if (!adaptorReachable()) return platform::kBoardOk;
   std::int16_t& cached = gAdaptorDacCache[static_cast<std::size_t>(channel)];
   if (value == cached) return platform::kBoardOk;
-  const platform::BoardStatus status = ShiftOutWord(AdaptorDacWord(channel, value));
+  const platform::BoardStatus status =
+      platform::ShiftOutWord(board, AdaptorDacWord(channel, value));
   if (status < 0) return status;
   cached = value;
   core::HideStatusMessage();
@@ -109,14 +112,14 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t
   if (configure == 1) {
     switch (windowKind) {
       case graph::kSpectraWindow:
-        WriteAdaptorConfig(kAdaptorRouting2, z.PhotodiodeGain, 0, core::kFalse);
+        WriteAdaptorConfig(board(), kAdaptorRouting2, z.PhotodiodeGain, 0, core::kFalse);
         break;
       case graph::kChartWindow:
-        WriteAdaptorConfig(kAdaptorRouting0, z.PhotodiodeGain,
+        WriteAdaptorConfig(board(), kAdaptorRouting0, z.PhotodiodeGain,
                            AdaptorFilterIndex(gChartSettings.Period), z.Offset10VChart);
         break;
       default:
-        WriteAdaptorConfig(kAdaptorRouting0, z.PhotodiodeGain,
+        WriteAdaptorConfig(board(), kAdaptorRouting0, z.PhotodiodeGain,
                            AdaptorFilterIndex(gScopeSettings.Period[1]), z.Offset10VKinetics);
         break;
     }
@@ -126,7 +129,7 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t
     double v = core::RoundHalfEven(spectro::gHighVoltage[0] * 10);
     if (!(v > 0)) v = 0;
     v = std::min<double>(v, kAdaptorDacFullScale);
-    WriteAdaptorDac(0, static_cast<std::int16_t>(v));
+    WriteAdaptorDac(board(), 0, static_cast<std::int16_t>(v));
   }
 }
 

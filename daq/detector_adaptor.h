@@ -43,15 +43,16 @@ std::int32_t AdaptorConfigValue(std::int16_t mode, std::int16_t gain, std::int16
 // The value is brought into 0..10000 first: an HV beyond full scale must not wrap to 0 V.
 std::int32_t AdaptorDacWord(std::int16_t channel, std::int16_t value);
 
-// Sends the configuration word when it differs from the last one sent. The cache follows a
-// successful transfer only, so a failed one is tried again at the next call. The status of the
-// transfer (kBoardOk when nothing was to be sent).
-platform::BoardStatus WriteAdaptorConfig(std::int16_t mode, std::int16_t gain, std::int16_t filter,
+// Sends the configuration word to the adaptor on the board when it differs from the last one sent.
+// The cache follows a successful transfer only, so a failed one is tried again at the next call.
+// The status of the transfer (kBoardOk when nothing was to be sent).
+platform::BoardStatus WriteAdaptorConfig(platform::Board& board, std::int16_t mode,
+                                         std::int16_t gain, std::int16_t filter,
                                          std::int16_t offset10V);
 // Sends the DAC word of a channel when its value changed; as WriteAdaptorConfig. A channel
 // outside 0..3 is refused with kBoardBadChannel.
-platform::BoardStatus WriteAdaptorDac(std::int16_t channel, std::int16_t value,
-                                      std::int16_t unused = 0);
+platform::BoardStatus WriteAdaptorDac(platform::Board& board, std::int16_t channel,
+                                      std::int16_t value, std::int16_t unused = 0);
 
 // The filter for a sampling period (s): 0 below 75 us, 1 below 150 us, 2 below 500 us, 3 below
 // 1.5 ms, 4 from 1.5 ms.
@@ -70,7 +71,12 @@ void GetAdaptorChannels(const AcquisitionSetupForm& form, std::int16_t& count,
 // object and hand it to what drives it; tests hand their own to see what is asked of it.
 class DetectorAdaptor {
  public:
+  // The adaptor wired to the board given, which outlives it: its words go there and nowhere
+  // else, so that a bench over its own board drives its own adaptor.
+  explicit DetectorAdaptor(platform::Board& board) : board_(board) {}
   virtual ~DetectorAdaptor() = default;
+  // The board its words go to.
+  platform::Board& board() const { return board_; }
   // configure = 1 writes the configuration for the kind of window that acquires (spectra:
   // routing 2, no filter, offset off; chart recorder: routing 0, the filter of its period, its
   // offset option; any other: routing 0, the filter of the kinetics set-up's first period, its
@@ -82,6 +88,9 @@ class DetectorAdaptor {
   // Switches the automatic HV regulation of the photomultiplier on or off (gAdaptorAutoHV) and,
   // with the ZEL-250 installed, refreshes the main window's "Auto" button.
   virtual void SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed);
+
+ private:
+  platform::Board& board_;
 };
 
 // Shorthands through an adaptor.

@@ -205,10 +205,6 @@ Board& BoardInUse() {
   return backEnd()();
 }
 
-BoardStatus ShiftOutWord(std::int32_t word) {
-  return ShiftOutWord(BoardInUse(), word);
-}
-
 BoardStatus ShiftOutWord(Board& board, std::int32_t word) {
   platform::DigitalIO& dio = board.digitalIO();
   for (int line : {0, 1, 2}) {

@@ -302,7 +302,5 @@ std::unique_ptr<Board> MakeAbsentBoard();
 // and 2 (data) of port 0 of the board: 51 line writes. Stops at the first failing write and
 // returns its status. The detector adaptor and the detector electronics take their words so.
 BoardStatus ShiftOutWord(Board& board, std::int32_t word);
-// The same on the board in use (the detector adaptor's words, which are not yet handed a board).
-BoardStatus ShiftOutWord(std::int32_t word);
 
 }  // namespace platform

@@ -442,6 +442,15 @@ void SteppedScanRun::endScan() {
 
 // ----- Stop and end ------------------------------------------------------------------------------
 
+SteppedScanRun::~SteppedScanRun() {
+  // A run that goes stops what it started: no further step, the board stopped, armed on its
+  // trigger or acquiring a point; its hold then gives the right back and its claim the
+  // monochromators. Nothing of the run is told any more.
+  blockSignals(true);
+  timer_.stop();
+  if (active() && board_) board_->stop();
+}
+
 void SteppedScanRun::stop() {
   if (!active()) return;
   stop_ = true;

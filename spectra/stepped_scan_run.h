@@ -124,6 +124,8 @@ class SteppedScanRun : public QObject {
   SteppedScanRun(SpectraData& data, data::PlotSet& plots, spectro::ScanSetup& setup,
                  SteppedInstrument& instrument, daq::AcquisitionRight& right,
                  QObject* parent = nullptr);
+  // Stops what the run started (its steps and the board) and gives the right back.
+  ~SteppedScanRun() override;
 
   // Null: the steady clock.
   void setClock(platform::Clock* clock) { timer_.setClock(clock); }

@@ -148,6 +148,13 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
   instrument.moveUnder(&claim_);
 }
 
+Zel250ScanRun::~Zel250ScanRun() {
+  // A run that goes stops the board it started, armed on its trigger or acquiring; its hold then
+  // gives the right back and its claim the monochromators. Nothing of the run is told any more.
+  blockSignals(true);
+  if (active() && board_) board_->stop();
+}
+
 void Zel250ScanRun::setClock(platform::Clock* clock) {
   clock_ = clock;
 }

@@ -145,6 +145,8 @@ class Zel250ScanRun : public QObject {
   Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::ScanSetup& setup,
                 Zel250Instrument& instrument, daq::AcquisitionRight& right,
                 QObject* parent = nullptr);
+  // Stops the board the run started and gives the right back.
+  ~Zel250ScanRun() override;
 
   // Null: the steady clock.
   void setClock(platform::Clock* clock);

@@ -47,7 +47,7 @@ void OutputPeltierSetPoint(PeltierLink& link, float celsius) {
   if (outputs.dekDac) spectro::WriteDekDac(link.board(), 1, mv);
   if (outputs.adaptorDac3) {
     if (PeltierSignals().adaptorDacConnected()) {
-      emit PeltierSignals().adaptorDacWanted(3, mv);
+      emit PeltierSignals().adaptorDacWanted(&link.board(), 3, mv);
     } else {
       platform::ReportMissingSeam("titrator::gAdaptorDacWriter");
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/board.h"
 #include "platform/signal_hub.h"
 
 namespace titrator {
@@ -17,8 +18,9 @@ class PeltierEvents : public platform::SignalHub {
   bool adaptorDacConnected() const;
 
  signals:
-  // Writes the value (mV) to the adaptor's DAC channel.
-  void adaptorDacWanted(std::int16_t channel, std::int16_t millivolts);
+  // Writes the value (mV) to the DAC channel of the adaptor on the board (that of the Peltier's
+  // link, never null).
+  void adaptorDacWanted(platform::Board* board, std::int16_t channel, std::int16_t millivolts);
 };
 
 // The one object of the process.

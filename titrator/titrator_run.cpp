@@ -41,6 +41,15 @@ TitratorRun::TitratorRun(ucn::ShotController* shots) : shots_(shots) {
   waitTenths = [](std::int16_t n) { ucn::WaitTenths(n); };
 }
 
+TitratorRun::~TitratorRun() {
+  // A run that goes while its lines are fired leaves no shot of its own running and the
+  // controller out of automatic mode, as Stop does, without waiting: nothing of the run is told
+  // any more.
+  if (!TimerEnabled || !shots_) return;
+  if (shots_->running()) shots_->raiseStopRequest();
+  if (shots_->autoMode()) shots_->raiseLeaveAutoRequest();
+}
+
 bool TitratorRun::BuildShotProgram(std::int16_t L, ucn::PhaseCells& cells) {
   const TitratorGrid& g = gTitratorGrid;
   if (!(L > 0 && L < kGridRows && L <= gTitratorLineCount)) {

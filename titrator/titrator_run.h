@@ -51,6 +51,8 @@ class TitratorRun {
  public:
   // Over the program's syringe controller (null: none).
   explicit TitratorRun(ucn::ShotController* shots);
+  // Stops what the run started: the shot it fired and the controller's automatic mode.
+  ~TitratorRun();
   // Its compile step works on its own controller.
   TitratorRun(const TitratorRun&) = delete;
   TitratorRun& operator=(const TitratorRun&) = delete;

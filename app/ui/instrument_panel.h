@@ -71,7 +71,7 @@ class InstrumentPanel : public QFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  daq::DetectorAdaptor ownAdaptor_;
+  daq::DetectorAdaptor ownAdaptor_{platform::AbsentBoard()};  // until the bench's is handed
   daq::DetectorAdaptor* adaptor_ = &ownAdaptor_;
 
   // Both restore rules of a protected HV box (0 PM1, 1 PM2).

@@ -68,8 +68,8 @@ void InstallAcquisitionServices() {
   titrator::PeltierEvents& peltier = titrator::PeltierSignals();
   QObject::disconnect(&peltier, &titrator::PeltierEvents::adaptorDacWanted, nullptr, nullptr);
   QObject::connect(&peltier, &titrator::PeltierEvents::adaptorDacWanted,
-                   [](std::int16_t channel, std::int16_t millivolts) {
-                     daq::WriteAdaptorDac(channel, millivolts);
+                   [](platform::Board* board, std::int16_t channel, std::int16_t millivolts) {
+                     daq::WriteAdaptorDac(*board, channel, millivolts);
                    });
 }
 

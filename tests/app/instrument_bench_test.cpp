@@ -13,13 +13,16 @@
 #include "graph/graph_window.h"
 #include "platform/board.h"
 #include "sim/sim_board.h"
+#include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "tests/daq/board_fixture.h"
 
 namespace {
 
 // An adaptor that records what is asked of it.
 class RecordingAdaptor : public daq::DetectorAdaptor {
  public:
+  RecordingAdaptor() : daq::DetectorAdaptor(platform::AbsentBoard()) {}
   void ApplyAdaptorSettings(std::int16_t kind, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     calls.push_back("settings " + std::to_string(kind) + " " + std::to_string(configure) + " " +
@@ -88,6 +91,34 @@ TEST(InstrumentBench, ABenchOverItsOwnBoardDrivesThatBoardAndSharesItsRight) {
   EXPECT_FALSE(program.acquisitionRight().held());
   held.release();
   EXPECT_FALSE(second.acquisitionRight().held());
+}
+
+// The ZEL-250 adaptor of a bench over a board of its own takes its words on that board, from
+// the kinetics set-up and from the spectrometer panels alike: none reach the board in use.
+TEST(InstrumentBench, TheAdaptorOfABenchOverItsOwnBoardTakesItsWordsThere) {
+  core::SetInstalledDevices(core::kZel250Device);
+  spectro::gZel250Connected = core::kTrue;
+  sim::SimBoard own;
+  own.digitalIO().setLineDirections(0, 0x07);  // the adaptor's serial lines
+  auto& inUse = static_cast<sim::SimBoard&>(platform::BoardInUse());
+  app::InstrumentBench bench(own);
+  EXPECT_EQ(&bench.detectorAdaptor().board(), &own);
+  daq::ResetAdaptorCaches();
+  inUse.clearLog();
+  own.clearLog();
+
+  bench.prepareKineticsDetectors(0.01);  // the kinetics configuration word
+  bench.panelAdaptor().writeConfig(2, 1, 0, 0);
+  bench.panelAdaptor().writeOutput(3, 2000);
+  const std::vector<std::int32_t> words = fxtest::ReceivedWords(own.lineWrites());
+  ASSERT_GE(words.size(), 2u);
+  EXPECT_EQ(std::vector<std::int32_t>(words.end() - 2, words.end()),
+            (std::vector<std::int32_t>{993 * 8, daq::AdaptorDacWord(3, 2000)}));
+  EXPECT_TRUE(inUse.log().empty());
+
+  spectro::gZel250Connected = core::kFalse;
+  daq::ResetAdaptorCaches();
+  core::ResetInstalledDevices();
 }
 
 TEST(InstalledPeltierOutputs, EachSetPointOutputFollowsItsInstalledDevice) {

@@ -72,8 +72,9 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
   board.digitalIO().setLineDirections(0, 87);
   QObject acquisition;  // as the program wires the adaptor's DAC at start-up
   QObject::connect(&titrator::PeltierSignals(), &titrator::PeltierEvents::adaptorDacWanted,
-                   &acquisition, [](std::int16_t channel, std::int16_t millivolts) {
-                     daq::WriteAdaptorDac(channel, millivolts);
+                   &acquisition,
+                   [](platform::Board* board, std::int16_t channel, std::int16_t millivolts) {
+                     daq::WriteAdaptorDac(*board, channel, millivolts);
                    });
   ASSERT_TRUE(app::StartSimBench());
   const auto measured = [&] {

@@ -493,7 +493,8 @@ TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
 // the run sets them.
 class RecordedDetectors : public fxtest::BoardServices, public daq::DetectorAdaptor {
  public:
-  using BoardServices::BoardServices;
+  explicit RecordedDetectors(platform::Board& board)
+      : BoardServices(board), DetectorAdaptor(board) {}
   void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     EXPECT_EQ(windowKind, graph::kChartWindow);

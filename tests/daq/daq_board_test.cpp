@@ -26,7 +26,7 @@ TEST_F(DaqBoardTest, ShiftOutWordSendsFifteenBitsMostSignificantFirst) {
   const std::int32_t words[] = {0, 0x7FFF, 0x5555, 0x2AAA, 33, 0x4001};
   for (std::int32_t word : words) {
     board.clearLog();
-    ASSERT_EQ(daq::ShiftOutWord(word), 0) << word;
+    ASSERT_EQ(daq::ShiftOutWord(board, word), 0) << word;
     const auto& writes = board.lineWrites();
     ASSERT_EQ(writes.size(), 51u) << word;
     // All three lines low first; data low, then the latch pulse, last.
@@ -43,14 +43,14 @@ TEST_F(DaqBoardTest, ShiftOutWordDropsBitsAbove14AndStopsAtAFailingLine) {
   core::gZel250Installed = core::kTrue;
   daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   board.clearLog();
-  ASSERT_EQ(daq::ShiftOutWord(0x18001), 0);
+  ASSERT_EQ(daq::ShiftOutWord(board, 0x18001), 0);
   EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{1});
 
   // Without the adaptor the lines are inputs: the first write fails and nothing follows.
   core::gZel250Installed = core::kFalse;
   daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   board.clearLog();
-  EXPECT_EQ(daq::ShiftOutWord(5), platform::kBoardLineIsInput);
+  EXPECT_EQ(daq::ShiftOutWord(board, 5), platform::kBoardLineIsInput);
   EXPECT_EQ(board.log(), Strings{"dio.write 0.0=0"});
 }
 

@@ -77,62 +77,62 @@ TEST(AdaptorWords, FilterIndexOfThePeriod) {
 }
 
 TEST_F(AdaptorTest, ConfigurationGoesOutOnlyWhenItChanges) {
-  ASSERT_EQ(WriteAdaptorConfig(0, 1, 0, -1), platform::kBoardOk);
+  ASSERT_EQ(WriteAdaptorConfig(board, 0, 1, 0, -1), platform::kBoardOk);
   EXPECT_EQ(sent(), Words{7176});
   EXPECT_EQ(gAdaptorConfigWord, 897);
 
-  WriteAdaptorConfig(0, 1, 0, -1);
+  WriteAdaptorConfig(board, 0, 1, 0, -1);
   EXPECT_TRUE(board.lineWrites().empty());
 
-  WriteAdaptorConfig(2, 1, 0, 0);
+  WriteAdaptorConfig(board, 2, 1, 0, 0);
   EXPECT_EQ(sent(), Words{7944});
 
   // The start-up value itself is not sent again.
   ResetAdaptorCaches();
-  WriteAdaptorConfig(0, 0, 0, 0);  // value 33
+  WriteAdaptorConfig(board, 0, 0, 0, 0);  // value 33
   EXPECT_TRUE(board.lineWrites().empty());
 }
 
 TEST_F(AdaptorTest, DacChannelsGoOutOnlyWhenTheirValueChanges) {
-  WriteAdaptorDac(0, 10000);  // as left by the start-up
+  WriteAdaptorDac(board, 0, 10000);  // as left by the start-up
   EXPECT_TRUE(board.lineWrites().empty());
-  WriteAdaptorDac(0, 5000);
+  WriteAdaptorDac(board, 0, 5000);
   EXPECT_EQ(sent(), Words{16385});
-  WriteAdaptorDac(0, 5000);
-  WriteAdaptorDac(3, 10000);
+  WriteAdaptorDac(board, 0, 5000);
+  WriteAdaptorDac(board, 3, 10000);
   EXPECT_TRUE(board.lineWrites().empty());
-  WriteAdaptorDac(3, 2000);
+  WriteAdaptorDac(board, 3, 2000);
   EXPECT_EQ(sent(), Words{AdaptorDacWord(3, 2000)});
   EXPECT_EQ(gAdaptorDacCache, (std::array<std::int16_t, 4>{5000, 10000, 10000, 2000}));
 
-  EXPECT_EQ(WriteAdaptorDac(4, 100), platform::kBoardBadChannel);
+  EXPECT_EQ(WriteAdaptorDac(board, 4, 100), platform::kBoardBadChannel);
   EXPECT_TRUE(board.lineWrites().empty());
 }
 
 TEST_F(AdaptorTest, NothingGoesOutWithoutAConnectedAdaptorUnlessTheTestBenchIsOpen) {
   spectro::gZel250Connected = core::kFalse;
-  WriteAdaptorConfig(0, 1, 0, -1);
-  WriteAdaptorDac(0, 5000);
+  WriteAdaptorConfig(board, 0, 1, 0, -1);
+  WriteAdaptorDac(board, 0, 5000);
   EXPECT_TRUE(board.lineWrites().empty());
   EXPECT_EQ(gAdaptorConfigWord, 33);
   EXPECT_EQ(gAdaptorDacCache[0], 10000);
 
   spectro::gFactoryTestOpen = core::kTrue;
-  WriteAdaptorDac(1, 5000);
+  WriteAdaptorDac(board, 1, 5000);
   EXPECT_EQ(sent(), Words{AdaptorDacWord(1, 5000)});
 }
 
 TEST_F(AdaptorTest, AFailedTransferIsTriedAgain) {
   board.failOn("dio.write", platform::kBoardBusy);
-  EXPECT_EQ(WriteAdaptorConfig(0, 1, 0, -1), platform::kBoardBusy);
+  EXPECT_EQ(WriteAdaptorConfig(board, 0, 1, 0, -1), platform::kBoardBusy);
   EXPECT_EQ(gAdaptorConfigWord, 33);
   board.failOn("dio.write", platform::kBoardBusy);
-  EXPECT_EQ(WriteAdaptorDac(0, 5000), platform::kBoardBusy);
+  EXPECT_EQ(WriteAdaptorDac(board, 0, 5000), platform::kBoardBusy);
   EXPECT_EQ(gAdaptorDacCache[0], 10000);
   board.clearLog();
 
-  WriteAdaptorConfig(0, 1, 0, -1);
-  WriteAdaptorDac(0, 5000);
+  WriteAdaptorConfig(board, 0, 1, 0, -1);
+  WriteAdaptorDac(board, 0, 5000);
   EXPECT_EQ(sent(), (Words{7176, 16385}));
 }
 
@@ -155,7 +155,7 @@ TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheWindowKindItIsGiven) {
       {core::kNoActiveWindow, 897 + 28},    // no window: as the kinetics window
   };
   core::gActiveWindowMode = graph::kAnalysisWindow;
-  DetectorAdaptor adaptor;
+  DetectorAdaptor adaptor{board};
   for (const Case& c : cases) {
     ResetAdaptorCaches();
     ApplyAdaptorSettings(adaptor, c.kind, 1, 0);
@@ -186,7 +186,7 @@ TEST(AdaptorAutoHV, RefreshesThePanelOnlyWithTheZel250Handed) {
         &spectro::PanelSignals(), &spectro::PanelEvents::refreshWanted, [&] { ++refreshes; });
     core::Installation installed;
     installed.zel250 = c.zel250;
-    DetectorAdaptor adaptor;
+    DetectorAdaptor adaptor{platform::AbsentBoard()};
     gAdaptorAutoHV = core::kFalse;
     SetAdaptorAutoHV(adaptor, true, installed);
     QObject::disconnect(watch);

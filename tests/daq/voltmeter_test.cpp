@@ -14,11 +14,11 @@
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
 #include "installed_shots.h"
+#include "nothing_installed.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
-#include "nothing_installed.h"
 #include "ucn/link_state.h"
 #include "ucn/ucn_state.h"
 
@@ -261,6 +261,7 @@ TEST_F(VoltmeterTest, RegulationSteersTheDek250TowardsFiveVolts) {
 // The adaptor the voltmeter is handed, which counts the high voltages written through it.
 class CountingAdaptor : public DetectorAdaptor {
  public:
+  using DetectorAdaptor::DetectorAdaptor;
   void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure, std::int16_t& unused1,
                             std::int16_t& writeHV, std::int16_t& unused2) override {
     if (writeHV == 1) ++highVoltagesWritten;
@@ -271,7 +272,7 @@ class CountingAdaptor : public DetectorAdaptor {
 
 TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   instruments.installed.zel250 = true;
-  CountingAdaptor handed;
+  CountingAdaptor handed{board};
   instruments.adaptor = &handed;
   start();
   spectro::gZel250Connected = core::kTrue;

@@ -601,5 +601,52 @@ TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   }
 }
 
+// A run deleted while it measures (armed on its trigger, or acquiring a point) stops the board
+// and gives the right back: no step of it runs any more, and the next run takes the right.
+TEST_F(SteppedScanRunTest, ARunDeletedWhileItMeasuresStopsTheBoardAndGivesTheRightBack) {
+  using Board = platform::AnalogInput::State;
+  struct Case {
+    const char* what;
+    bool trigger;
+    State at;
+    Board measuring;
+  };
+  const Case cases[] = {
+      {"waiting for its trigger", true, State::WaitingForTrigger, Board::Armed},
+      {"acquiring a point", false, State::AcquiringPoints, Board::Running},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plots = {};
+    QObject peer;
+    auto* doomed = new SteppedScanRun{data, plots, setup, instrument, right};
+    doomed->setClock(&clock);
+    QObject::connect(doomed, &SteppedScanRun::planReady, &peer, [&] { openPlot(); });
+    SteppedScanRequest request;
+    request.trigger = c.trigger;
+    ASSERT_TRUE(doomed->start(request, board.analogInput()));
+    for (int i = 0;
+         i < 200 && (doomed->state() != c.at || board.analogInput().state() != c.measuring); ++i) {
+      clock.runFor(10);
+    }
+    ASSERT_EQ(doomed->state(), c.at);
+    ASSERT_EQ(board.analogInput().state(), c.measuring);
+    instrument.calls.clear();
+    delete doomed;
+    EXPECT_EQ(board.analogInput().state(), Board::Idle);
+    EXPECT_FALSE(right.held());
+    clock.runFor(2000);
+    EXPECT_TRUE(instrument.calls.empty());
+    EXPECT_EQ(board.analogInput().state(), Board::Idle);
+
+    plots = {};
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(right.held());
+    run.stop();
+    EXPECT_TRUE(drive());
+    EXPECT_FALSE(right.held());
+  }
+}
+
 }  // namespace
 }  // namespace spectra

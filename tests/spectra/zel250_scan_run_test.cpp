@@ -211,7 +211,8 @@ class TellingZel250 final : public Zel250Instrument {
 
 // A run deleted while it waits (its window closed meanwhile) returns without touching itself
 // again, and the right it held is given back: in its range checks and each set-up exchange before
-// its loop, during the trigger's wait and during the sweep's.
+// its loop, during the trigger's wait and during the sweep's. Deleted while it measures, it
+// leaves the board stopped, and the right is taken again.
 TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
   struct Case {
     const char* name;
@@ -262,6 +263,10 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
     EXPECT_EQ(doomed->start(request, board.analogInput()), Zel250RunEnd::Gone);
     EXPECT_EQ(doomed, nullptr);
     EXPECT_FALSE(instruments.right.held());
+    if (!c.call) {
+      EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+      EXPECT_TRUE(instruments.acquisitionRight().take());
+    }
     board.analogInput().stop();
     port.stopScan();
   }

@@ -53,7 +53,7 @@ class FakeInstrumentsOf : public Base {
   daq::AcquisitionRight right;
   BoardServices plainServices;
   spectro::SpectrometerServices* services = &plainServices;
-  daq::DetectorAdaptor plainAdaptor;
+  daq::DetectorAdaptor plainAdaptor{platform::BoardInUse()};
   daq::DetectorAdaptor* adaptor = &plainAdaptor;
 };
 

@@ -22,8 +22,9 @@ class PeltierTest : public fxtest::BoardFixture {
     board.clearLog();
     // As the program wires it at start-up.
     QObject::connect(&titrator::PeltierSignals(), &titrator::PeltierEvents::adaptorDacWanted,
-                     &acquisition, [](std::int16_t channel, std::int16_t millivolts) {
-                       daq::WriteAdaptorDac(channel, millivolts);
+                     &acquisition,
+                     [](platform::Board* board, std::int16_t channel, std::int16_t millivolts) {
+                       daq::WriteAdaptorDac(*board, channel, millivolts);
                      });
   }
   // The acquisition side, connected while the test runs.
@@ -85,8 +86,9 @@ TEST_F(PeltierTest, SetPointGoesToEachInstalledOutput) {
 
 TEST_F(PeltierTest, AdaptorSetPointWithoutItsWriterIsReported) {
   // A connection left behind is what the tests report as still installed.
-  EXPECT_EQ(titrator::PeltierSignals().connectedSignals(),
-            std::vector<std::string>{"adaptorDacWanted(std::int16_t,std::int16_t)"});
+  EXPECT_EQ(
+      titrator::PeltierSignals().connectedSignals(),
+      std::vector<std::string>{"adaptorDacWanted(platform::Board*,std::int16_t,std::int16_t)"});
   titrator::PeltierSignals().disconnect(&acquisition);
   EXPECT_TRUE(titrator::PeltierSignals().connectedSignals().empty());
   fxtest::MissingSeams missing;

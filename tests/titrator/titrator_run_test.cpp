@@ -405,4 +405,41 @@ TEST_F(RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   }
 }
 
+// A run deleted (its window closed) while the shot it fired runs leaves the controller as Stop
+// does: the shot stopped and automatic mode left, so that the next run fires its own line.
+TEST_F(RunTest, ARunDeletedWhileItsShotRunsStopsTheShotAndLeavesAutomaticMode) {
+  line(1, "50");
+  gTitratorLineCount = 1;
+  holdShot = true;
+  auto* doomed = new TitratorRun{ucn::InstalledShotController()};
+  doomed->compile = [](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
+    ucn::Link().UcnAutoMode = -1;
+    return true;
+  };
+  doomed->waitTenths = [](std::int16_t) {};
+  doomed->setClock(&clock);
+  doomed->runClick(true);
+  doomed->tick();
+  poll();
+  ASSERT_NE(ucn::Link().UcnRunning, 0);
+  ASSERT_NE(ucn::Link().UcnAutoMode, 0);
+
+  delete doomed;
+  EXPECT_NE(ucn::Link().UcnStopRequest, 0);
+  EXPECT_NE(ucn::Link().UcnLeaveAutoRequest, 0);
+  poll();
+  poll();
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(ucn::Link().UcnRunning, 0);
+  EXPECT_EQ(ucn::Link().UcnAutoMode, 0);
+
+  holdShot = false;
+  run.runClick(true);
+  tick();
+  EXPECT_EQ(fired.size(), 1u);
+  EXPECT_EQ(ucn::Link().UcnFireRequest, -1);
+  ticks(20);
+  EXPECT_FALSE(run.TimerEnabled);
+}
+
 }  // namespace

@@ -23,7 +23,7 @@ class RecordingDevices : public fxtest::BoardServices,
                          public daq::DetectorAdaptor,
                          public diodearray::DiodeArrayServices {
  public:
-  RecordingDevices() {
+  RecordingDevices() : daq::DetectorAdaptor(platform::AbsentBoard()) {
     previousSpectro_ = app::SetSpectrometers(this);
     previousDiodeArray_ = diodearray::SetDiodeArray(this);
     // The control panels open through their factories: recorded in place of shown.

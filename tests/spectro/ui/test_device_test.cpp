@@ -63,7 +63,7 @@ TEST_F(TestDeviceTest, ConfigurationGoesOutOnlyWhileOpenAndOncePerChange) {
     EXPECT_EQ(sent().size(), 1u);
   }
   EXPECT_EQ(gFactoryTestOpen, 0);
-  daq::WriteAdaptorDac(1, 1234);
+  daq::WriteAdaptorDac(board, 1, 1234);
   EXPECT_TRUE(sent().empty());  // the gate is closed again
 }
 

@@ -36,7 +36,8 @@ using Commands = std::vector<std::string>;
 // Records each adaptor write with the number of instrument commands sent before it.
 class RecordingAdaptor : public daq::DetectorAdaptor {
  public:
-  explicit RecordingAdaptor(sim::Zel250Sim& sim) : sim_(sim) {}
+  explicit RecordingAdaptor(sim::Zel250Sim& sim)
+      : daq::DetectorAdaptor(platform::AbsentBoard()), sim_(sim) {}
   void ApplyAdaptorSettings(std::int16_t, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     writes.push_back(
