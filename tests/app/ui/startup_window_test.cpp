@@ -403,12 +403,15 @@ TEST_F(StartupWindowTest, DamagedSettingsFilesAreToldOnceBeforeTheyAreRewritten)
       ~Restore() { platform::SetMsgHandler(std::move(previous)); }
     } restore{platform::SetMsgHandler([&](const platform::MsgRequest& r) {
       texts.push_back(r.text);
-      atMessage = bytesOf();
+      if (texts.size() == 1) atMessage = bytesOf();
       return platform::MsgResult::Ok;
     })};
     ASSERT_TRUE(Main(bench, options())) << c.name;
-    ASSERT_EQ(texts.size(), 1u) << c.name;
+    ASSERT_GE(texts.size(), 1u) << c.name;
     EXPECT_THAT(texts[0], HasSubstr(p + " " + c.says)) << c.name;
+    // A profile rewritten with what could be read is then completed, and that is said.
+    for (std::size_t i = 1; i < texts.size(); ++i)
+      EXPECT_THAT(texts[i], HasSubstr("restored to their default values")) << c.name;
     EXPECT_EQ(atMessage, before) << c.name << ": changed before the user was told";
     EXPECT_EQ(data::gFilePath == "/data/kept", c.filePath != nullptr) << c.name;
     if (c.copied) {
