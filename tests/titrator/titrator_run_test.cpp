@@ -411,7 +411,7 @@ TEST_F(RunTest, ARunDeletedWhileItsShotRunsStopsTheShotAndLeavesAutomaticMode) {
   line(1, "50");
   gTitratorLineCount = 1;
   holdShot = true;
-  auto* doomed = new TitratorRun{ucn::InstalledShotController()};
+  auto* doomed = new TitratorRun{fxtest::InstalledController()};
   doomed->compile = [](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
     ucn::Link().UcnAutoMode = -1;
     return true;
