@@ -120,10 +120,10 @@ TEST_F(TitratorPlacementTest, EditorAndRunWindowAreShownFirstAtTheirPlace) {
     }
   } shown;
   qApp->installEventFilter(&shown);
-  ShowTitratorEditor(0, ucn::InstalledShotController());
+  ShowTitratorEditor(0, fxtest::InstalledController());
   grid().at(1, 2) = "10";
   gTitratorLineCount = 1;
-  ShowRunTitrator(ucn::InstalledShotController());
+  ShowRunTitrator(fxtest::InstalledController());
   QApplication::processEvents();
   qApp->removeEventFilter(&shown);
   ASSERT_NE(TitratorWindow(), nullptr);
