@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "daq/detector_adaptor.h"
 
@@ -71,7 +72,9 @@ class InstrumentPanel : public QFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  daq::DetectorAdaptor ownAdaptor_{platform::AbsentBoard()};  // until the bench's is handed
+  // Until the bench's adaptor is handed, one over a board that refuses every call.
+  std::unique_ptr<platform::Board> absentBoard_ = platform::MakeAbsentBoard();
+  daq::DetectorAdaptor ownAdaptor_{*absentBoard_};
   daq::DetectorAdaptor* adaptor_ = &ownAdaptor_;
 
   // Both restore rules of a protected HV box (0 PM1, 1 PM2).

@@ -1,5 +1,6 @@
 // What the instrument bench hands the Peltier code and the diode-array code.
 
+#include "absent_board.h"
 #include "app/instrument_bench.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace {
 // An adaptor that records what is asked of it.
 class RecordingAdaptor : public daq::DetectorAdaptor {
  public:
-  RecordingAdaptor() : daq::DetectorAdaptor(platform::AbsentBoard()) {}
+  RecordingAdaptor() : daq::DetectorAdaptor(fxtest::AbsentBoard()) {}
   void ApplyAdaptorSettings(std::int16_t kind, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     calls.push_back("settings " + std::to_string(kind) + " " + std::to_string(configure) + " " +

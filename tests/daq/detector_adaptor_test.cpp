@@ -2,6 +2,7 @@
 // simulated board's digital lines, the caches that suppress repeated words, and the set-up that
 // each window kind asks for.
 
+#include "absent_board.h"
 #include "daq/detector_adaptor.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +187,7 @@ TEST(AdaptorAutoHV, RefreshesThePanelOnlyWithTheZel250Handed) {
         &spectro::PanelSignals(), &spectro::PanelEvents::refreshWanted, [&] { ++refreshes; });
     core::Installation installed;
     installed.zel250 = c.zel250;
-    DetectorAdaptor adaptor{platform::AbsentBoard()};
+    DetectorAdaptor adaptor{fxtest::AbsentBoard()};
     gAdaptorAutoHV = core::kFalse;
     SetAdaptorAutoHV(adaptor, true, installed);
     QObject::disconnect(watch);

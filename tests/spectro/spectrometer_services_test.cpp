@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "absent_board.h"
 #include "board_services.h"
 #include "core/installed_devices.h"
 #include "graph/window_registry.h"
@@ -38,7 +39,7 @@ class DriverSeams : public ::testing::Test {
 
 TEST_F(DriverSeams, CallsWithNothingInstalledAreReported) {
   fxtest::MissingSeams missing;
-  spectro::SpectrometerServices drivers(platform::AbsentBoard());
+  spectro::SpectrometerServices drivers(fxtest::AbsentBoard());
   spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlZel450);
   lent = spectro::LendSetupRecords(nullptr);
   spectro::Records().scope.Mode1 = 4;

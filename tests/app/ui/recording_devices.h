@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "absent_board.h"
 #include "app/instrument_bench.h"
 #include "board_services.h"
 #include "core/vb_text.h"
@@ -23,7 +24,7 @@ class RecordingDevices : public fxtest::BoardServices,
                          public daq::DetectorAdaptor,
                          public diodearray::DiodeArrayServices {
  public:
-  RecordingDevices() : daq::DetectorAdaptor(platform::AbsentBoard()) {
+  RecordingDevices() : daq::DetectorAdaptor(fxtest::AbsentBoard()) {
     previousSpectro_ = app::SetSpectrometers(this);
     previousDiodeArray_ = diodearray::SetDiodeArray(this);
     // The control panels open through their factories: recorded in place of shown.

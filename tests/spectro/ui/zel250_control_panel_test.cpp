@@ -1,6 +1,7 @@
 // The ZEL-250 control panel driving the real driver against the simulated instrument: the
 // order of what Apply sends, the range check of each monochromator, the step buttons and keys.
 
+#include "absent_board.h"
 #include "spectro/ui/zel250_control_panel.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ using Commands = std::vector<std::string>;
 class RecordingAdaptor : public daq::DetectorAdaptor {
  public:
   explicit RecordingAdaptor(sim::Zel250Sim& sim)
-      : daq::DetectorAdaptor(platform::AbsentBoard()), sim_(sim) {}
+      : daq::DetectorAdaptor(fxtest::AbsentBoard()), sim_(sim) {}
   void ApplyAdaptorSettings(std::int16_t, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     writes.push_back(
