@@ -708,7 +708,9 @@ TEST_F(StartupWindowTest, ARelativePathOnTheCommandLineIsMadeWhole) {
                                    });
       const QString previous = QDir::currentPath();
       QDir::setCurrent(QString::fromStdString(dir.path().string()));
-      StartupOptions own = options(argument ? "" : named);
+      // Handed as an argument, the file comes with no command line text, as a process gets it.
+      StartupOptions own = options(named);
+      if (argument) own.commandLine.reset();
       const bool started = argument ? StartProgram(bench, {"fxqtr200", named}, own)
                                     : Main(bench, own);
       QDir::setCurrent(previous);
