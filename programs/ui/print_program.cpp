@@ -51,7 +51,10 @@ bool PrintProgram(int gridRows, int gridCols, double totalVolume) {
             device.newPage();
             y = lineHeight;
           }
-          painter.drawText(0, y, platform::FromCp1252(line));
+          // A line wider than the page (a file's whole path) loses the middle of its text, not
+          // its end past the margin, where the printer would cut off the file's name.
+          painter.drawText(0, y, painter.fontMetrics().elidedText(platform::FromCp1252(line),
+                                                                  Qt::ElideMiddle, page.width()));
           y += lineHeight;
         }
         return painter.end();
