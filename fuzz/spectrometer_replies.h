@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -51,6 +52,8 @@ class SpectrometerLine {
     port_.MSComm.setInBufferCount(0);
     for (std::size_t done = 0; done < size;) {
       const ssize_t n = ::write(master_, bytes + done, size - done);
+      // The fuzzer's own timers interrupt a write now and then: that is no fault of the parser.
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) std::abort();
       done += static_cast<std::size_t>(n);
     }
