@@ -31,30 +31,38 @@ std::vector<int> leaningPositions(int low, int high, int size, int preferred,
 }  // namespace
 
 WindowSpot ClearSpot(const QRect& screen, const QSize& frame, const std::vector<QRect>& keepClear,
-                     const QPoint& preferred) {
+                     const QPoint& preferred, const std::vector<QRect>& ratherClear) {
   const int w = std::max(frame.width(), 1);
   const int h = std::max(frame.height(), 1);
   std::vector<std::pair<int, int>> xs;
   std::vector<std::pair<int, int>> ys;
-  for (const QRect& r : keepClear) {
-    if (r.isEmpty()) continue;
-    xs.emplace_back(r.left(), r.right());
-    ys.emplace_back(r.top(), r.bottom());
+  for (const auto* rects : {&keepClear, &ratherClear}) {
+    for (const QRect& r : *rects) {
+      if (r.isEmpty()) continue;
+      xs.emplace_back(r.left(), r.right());
+      ys.emplace_back(r.top(), r.bottom());
+    }
   }
   WindowSpot best{screen.topLeft(), false};
   std::int64_t bestCovered = std::numeric_limits<std::int64_t>::max();
+  std::int64_t bestRather = std::numeric_limits<std::int64_t>::max();
   std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
   for (int x : leaningPositions(screen.left(), screen.right(), w, preferred.x(), xs)) {
     for (int y : leaningPositions(screen.top(), screen.bottom(), h, preferred.y(), ys)) {
       const QRect spot(x, y, w, h);
       std::int64_t covered = 0;
       for (const QRect& r : keepClear) covered += area(spot.intersected(r));
+      std::int64_t rather = 0;
+      for (const QRect& r : ratherClear) rather += area(spot.intersected(r));
       const std::int64_t dx = x - preferred.x();
       const std::int64_t dy = y - preferred.y();
       const std::int64_t distance = dx * dx + dy * dy;
-      if (covered < bestCovered || (covered == bestCovered && distance < bestDistance)) {
-        best = {QPoint(x, y), covered == 0};
+      if (covered < bestCovered ||
+          (covered == bestCovered &&
+           (rather < bestRather || (rather == bestRather && distance < bestDistance)))) {
+        best = {QPoint(x, y), covered == 0 && rather == 0};
         bestCovered = covered;
+        bestRather = rather;
         bestDistance = distance;
       }
     }

@@ -15,10 +15,13 @@ struct WindowSpot {
   bool clear = false;  // it covers none of the rectangles to keep clear
 };
 
-// The spot for a frame of `frame` inside `screen` that covers none of `keepClear`, the nearest
-// such spot to `preferred`; when every spot covers something, the one covering the least area
-// (still within the screen). A frame larger than the screen is placed at its top-left.
+// The spot for a frame of `frame` inside `screen` that covers none of `keepClear` nor of
+// `ratherClear`, the nearest such spot to `preferred`; when every spot covers something, the one
+// covering the least area of `keepClear`, and of those the least of `ratherClear` (still within
+// the screen). `ratherClear` is what may be covered before any of `keepClear` is: a window that
+// stays above this one hides part of this one, never the other way round. A frame larger than the
+// screen is placed at its top-left.
 WindowSpot ClearSpot(const QRect& screen, const QSize& frame, const std::vector<QRect>& keepClear,
-                     const QPoint& preferred);
+                     const QPoint& preferred, const std::vector<QRect>& ratherClear = {});
 
 }  // namespace core

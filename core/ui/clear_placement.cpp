@@ -288,6 +288,26 @@ class WindowsWithinScreen : public QObject {
   bool busy_ = false;
 };
 
+// The windows shown beside the main window of `area`, but for `self`'s own.
+void ForEachWindowBeside(const QMdiArea* area, const QWidget* self,
+                         const std::function<void(const QWidget*)>& take) {
+  if (!area || !area->isVisible()) return;
+  const QWidget* main = area->window();
+  for (const QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == main || sameWindow(w, self) || !w->isVisible() || w->isMinimized()) continue;
+    if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+    take(w);
+  }
+}
+
+// `w` stays on top of `self` whatever comes forward.
+bool staysAbove(const QWidget* w, const QWidget* self) {
+  const auto onTop = [](const QWidget* x) {
+    return x && x->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  };
+  return onTop(w) && !onTop(self);
+}
+
 }  // namespace
 
 std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self) {
@@ -307,12 +327,18 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
       if (!r.isEmpty()) keep.push_back(r);
     }
   }
-  for (const QWidget* w : QApplication::topLevelWidgets()) {
-    if (w == main || sameWindow(w, self) || !w->isVisible() || w->isMinimized()) continue;
-    if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
-    keep.push_back(w->frameGeometry());
-  }
+  ForEachWindowBeside(area, self, [&keep, self](const QWidget* w) {
+    if (!staysAbove(w, self)) keep.push_back(w->frameGeometry());
+  });
   return keep;
+}
+
+std::vector<QRect> WindowsStayingAbove(const QMdiArea* area, const QWidget* self) {
+  std::vector<QRect> above;
+  ForEachWindowBeside(area, self, [&above, self](const QWidget* w) {
+    if (staysAbove(w, self)) above.push_back(w->frameGeometry());
+  });
+  return above;
 }
 
 namespace {
@@ -412,8 +438,8 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   std::vector<QRect> keep = ControlsToKeepClear(area, window);
   for (const QRect& r : alsoClear)
     if (!r.isEmpty()) keep.push_back(r);
-  const WindowSpot spot =
-      ClearSpot(screen->availableGeometry(), ComingFrame(window).size(), keep, preferred);
+  const WindowSpot spot = ClearSpot(screen->availableGeometry(), ComingFrame(window).size(), keep,
+                                    preferred, WindowsStayingAbove(area, window));
   MoveFrameTo(window, spot.topLeft);
   MarkPlaced(window);
   return spot.clear;

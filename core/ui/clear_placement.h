@@ -17,8 +17,14 @@ namespace core {
 
 // The global rectangles `self` must leave uncovered: all of the main window above its MDI area
 // `area` (menus, toolbars, the shot control), the visible buttons and boxes of the windows shown
-// in that area, and the other windows shown beside the main window. Nothing while there is no area.
+// in that area, and the other windows shown beside the main window, but for those that stay on
+// top where `self` does not (WindowsStayingAbove). Nothing while there is no area.
 std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self);
+
+// The frames of the windows shown beside the main window that stay on top of `self`: `self`
+// lying under one hides part of itself and nothing of the other, so it had rather leave them
+// clear, but before it covers any control. Nothing while there is no area.
+std::vector<QRect> WindowsStayingAbove(const QMdiArea* area, const QWidget* self);
 
 // The part of a window of the area that is in sight, global; empty when there is none.
 QRect ShownFrame(const QMdiSubWindow* sub);

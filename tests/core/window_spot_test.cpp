@@ -23,13 +23,15 @@ struct SpotCase {
   QPoint preferred;
   QPoint expected;
   bool clear;
+  std::vector<QRect> ratherClear = {};  // windows staying above the one placed
 };
 
 class ClearSpotTest : public ::testing::TestWithParam<SpotCase> {};
 
 TEST_P(ClearSpotTest, TakesTheNearestClearSpot) {
   const SpotCase& c = GetParam();
-  const core::WindowSpot spot = ClearSpot(kScreen, c.frame, c.keepClear, c.preferred);
+  const core::WindowSpot spot =
+      ClearSpot(kScreen, c.frame, c.keepClear, c.preferred, c.ratherClear);
   EXPECT_EQ(spot.topLeft, c.expected);
   EXPECT_EQ(spot.clear, c.clear);
   const QRect placed(spot.topLeft, c.frame);
@@ -38,6 +40,7 @@ TEST_P(ClearSpotTest, TakesTheNearestClearSpot) {
   }
   if (c.clear) {
     for (const QRect& r : c.keepClear) EXPECT_FALSE(placed.intersects(r)) << r.x() << "," << r.y();
+    for (const QRect& r : c.ratherClear) EXPECT_FALSE(placed.intersects(r)) << r.x() << "," << r.y();
   }
 }
 
@@ -86,6 +89,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 100},
                  {100, 40},
                  false},
+        // Run buttons down the left, a window that stays on top on the right: lying under that
+        // window hides far more of the one placed than covering one button would, yet the
+        // button is what the user must reach.
+        SpotCase{"no clear spot: under a window staying above rather than over a button",
+                 {500, 400},
+                 {kMenus, QRect(20, 110, 100, 40), QRect(20, 300, 100, 40),
+                  QRect(20, 500, 100, 40), QRect(20, 700, 100, 40)},
+                 {0, 100},
+                 {120, 100},
+                 false,
+                 {QRect(450, 100, 550, 700)}},
+        SpotCase{"a window staying above left clear when there is room",
+                 {300, 300},
+                 {kMenus},
+                 {600, 100},
+                 {150, 100},
+                 true,
+                 {QRect(450, 100, 550, 700)}},
         SpotCase{"larger than the screen: its top-left",
                  {1200, 900},
                  {kMenus},
