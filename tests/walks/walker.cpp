@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -229,7 +231,21 @@ bool WaitOnProgram(const std::function<bool()>& holds,
 }
 }  // namespace
 
+namespace {
+// A wait's allowance on a machine busy with other work: the program (built with the sanitizers)
+// gets a share of the processors, so what takes seconds alone takes that many times longer.
+// The allowance grows with the load per processor, never shrinks, and stays bounded.
+int ScaledToLoad(int ms) {
+  double load = 0;
+  const double processors = std::max(1u, std::thread::hardware_concurrency());
+  if (::getloadavg(&load, 1) != 1) return ms;
+  const double factor = std::clamp(load / processors, 1.0, 4.0);
+  return static_cast<int>(ms * factor);
+}
+}  // namespace
+
 void User::waitFor(const std::function<bool()>& pred, const std::string& what, int ms) {
+  ms = ScaledToLoad(ms);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   // The screen as it is at each look of the user's, besides the watch's own.
   if (!WaitOnProgram(
