@@ -105,6 +105,12 @@ class FitWindowsTest : public ::testing::Test {
     graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
     return w;
   }
+  // A window with a trace without variation: 200 points of `level` on X = 0 .. 0.995 s.
+  Graph1* openFlat(double level) {
+    std::vector<double> x;
+    for (int i = 0; i < 200; ++i) x.push_back(i * 0.005);
+    return openTrace(x, std::vector<double>(x.size(), level), 0.995);
+  }
   template <class T>
   T* fitWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -602,12 +608,7 @@ TEST_F(FitWindowsTest, ATraceWithoutVariationCannotDetermineTheParameters) {
           fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"});
           fit::gFormulas[1].ParamValue = {0, typed ? 2.0 : 0.0, 3, typed ? 0.5 : 0.0};
           fit::gFormulas[1].ParamLocked.assign(4, 0);
-          std::vector<double> x, y;
-          for (int i = 0; i < 200; ++i) {
-            x.push_back(i * 0.005);
-            y.push_back(level);
-          }
-          Graph1* w = openTrace(x, y, 0.995);
+          Graph1* w = openFlat(level);
           MsgBoxAnswerer boxes;
           FitWindowBase* f = nullptr;
           if (which == kSimplex) {
@@ -701,12 +702,7 @@ TEST_F(FitWindowsTest, ATraceWithoutVariationFitsWhatItDetermines) {
         fit::gFormulas[1].ParamValue = c.values;
         fit::gFormulas[1].ParamLocked = c.locked;
       }
-      std::vector<double> x, y;
-      for (int i = 0; i < 200; ++i) {
-        x.push_back(i * 0.005);
-        y.push_back(level);
-      }
-      Graph1* w = openTrace(x, y, 0.995);
+      Graph1* w = openFlat(level);
       MsgBoxAnswerer boxes;
       FitWindowBase* f = nullptr;
       if (c.in == kSimplex) {

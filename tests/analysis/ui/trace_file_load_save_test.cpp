@@ -74,6 +74,30 @@ class TraceFileLoadSaveTest : public ::testing::Test {
     w.mSaveAs_Click();
   }
 
+  // A window of `traces` traces of these values, at X = 0, 1, ... s.
+  static Graph1* openValues(const std::vector<double>& values, int traces) {
+    graph::PlotExchange& ex = graph::gPlotExchange;
+    for (int k = 1; k <= traces; ++k) {
+      data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
+      d.X.assign(1, 0.0);
+      d.Y.assign(1, 0.0);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        d.X.push_back(static_cast<double>(i));
+        d.Y.push_back(values[i]);
+      }
+      d.PointCount = static_cast<std::int32_t>(values.size());
+      d.FileName = "T" + std::to_string(k);
+      d.Header.XUnit = "s";
+      d.Header.YUnit = "Volts";
+      d.Header.LastX = static_cast<float>(values.size() - 1);
+      d.Header.PointCount = d.PointCount;
+      d.Header.XAscending = -1;
+      ex.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
+    }
+    ex.PlotCount = static_cast<std::int16_t>(traces);
+    return dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+  }
+
   fxtest::TempDir dir;
 };
 
@@ -221,24 +245,7 @@ TEST_F(TraceFileLoadSaveTest, AHugeTailIsToldOfWithoutBeingRead) {
 TEST_F(TraceFileLoadSaveTest, ASavedTraceReadsBackOrTheSaveSaysWhatItLost) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<double> values = {1.5, std::nan(""), inf, -inf, 1e300, -1e39, 1e-50, -2.25};
-  graph::PlotExchange& ex = graph::gPlotExchange;
-  data::DataSet& d = ex.Slot[1];
-  d.X.assign(1, 0.0);
-  d.Y.assign(1, 0.0);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    d.X.push_back(static_cast<double>(i));
-    d.Y.push_back(values[i]);
-  }
-  d.PointCount = static_cast<std::int32_t>(values.size());
-  d.FileName = "T";
-  d.Header.XUnit = "s";
-  d.Header.YUnit = "Volts";
-  d.Header.LastX = static_cast<float>(values.size() - 1);
-  d.Header.PointCount = d.PointCount;
-  d.Header.XAscending = -1;
-  ex.SlotOrder[1] = 1;
-  ex.PlotCount = 1;
-  auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+  Graph1* w = openValues(values, 1);
   ASSERT_NE(w, nullptr);
 
   MsgBoxAnswerer boxes;
@@ -348,26 +355,7 @@ TEST_F(TraceFileLoadSaveTest, EverySaveOfTheWindowGivesBackItsValuesOrSaysWhatIt
   boxes.clear();
 
   // Two traces of these values in one text file, and back.
-  graph::PlotExchange& ex = graph::gPlotExchange;
-  for (int k : {1, 2}) {
-    data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
-    d.X.assign(1, 0.0);
-    d.Y.assign(1, 0.0);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      d.X.push_back(static_cast<double>(i));
-      d.Y.push_back(values[i]);
-    }
-    d.PointCount = static_cast<std::int32_t>(values.size());
-    d.FileName = "T" + std::to_string(k);
-    d.Header.XUnit = "s";
-    d.Header.YUnit = "Volts";
-    d.Header.LastX = static_cast<float>(values.size() - 1);
-    d.Header.PointCount = d.PointCount;
-    d.Header.XAscending = -1;
-    ex.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
-  }
-  ex.PlotCount = 2;
-  auto* two = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+  Graph1* two = openValues(values, 2);
   ASSERT_NE(two, nullptr);
   saveAs(*two, dir.file("m.fxa"), true, false, 2);
   EXPECT_THAT(boxes.texts(), ElementsAre());
