@@ -26,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -393,12 +394,27 @@ void User::menuOnce(const QStringList& path, const QString& window) {
       if (!Gui<bool>([&] { return open && open->isVisible(); })) throw MenuNotOpen(e.what());
       throw;
     }
-    Post([open, itemAt] {
-      if (!open) return;
+    // The click lands only on a menu still open under the item: one that closed between the
+    // look and the click (a window that took the focus) is opened again, never clicked through.
+    enum Click : int { Pending, Landed, Missed };
+    const auto click = std::make_shared<std::atomic<int>>(Pending);
+    Post([open, itemAt, click] {
+      if (!open || !open->isVisible()) {
+        *click = Missed;
+        return;
+      }
       const QPoint at = itemAt(open);
+      if (QApplication::widgetAt(open->mapToGlobal(at)) != open.data()) {
+        *click = Missed;
+        return;
+      }
+      *click = Landed;  // before the click: the item's command may run a dialog of its own
       QTest::mouseMove(open, at);
       clickAt(open, at);
     });
+    waitFor([&] { return *click != Pending; }, "the click on " + item.toStdString());
+    if (*click == Missed)
+      throw MenuNotOpen("the menu closed before its item " + item.toStdString() + " was clicked");
     if (!last) {
       require(submenu != nullptr, item.toStdString() + " opens no menu");
       try {
