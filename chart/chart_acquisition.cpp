@@ -67,11 +67,15 @@ void ChartAcquisition::setState(State s) {
   emit stateChanged(s, previous);
 }
 
-// The ZEL-450's shutter; the other instruments have none.
-void ChartAcquisition::openShutter() {
-  if (!instruments_.installation().zel450) return;
+// The ZEL-450's shutter; the other instruments have none. Opening it waits for the shutter to
+// settle while events run: a Stop, a Pause or the window's close may come meanwhile. True when
+// the run is still there in the state it had, so that what follows the opening may go on.
+bool ChartAcquisition::openShutter() {
+  if (!instruments_.installation().zel450) return true;
+  const State before = state_;
   std::int16_t wait = core::kTrue;
-  instruments_.spectrometers().OpenZel450Shutter(wait);
+  if (!life_.call([&] { instruments_.spectrometers().OpenZel450Shutter(wait); })) return false;
+  return state_ == before;
 }
 
 void ChartAcquisition::closeShutter() {
@@ -208,14 +212,14 @@ ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& reques
   if (!run_.Timing.Slow) {
     status = ai.configure();
     if (status == platform::kBoardOk) status = ai.start();
-    if (status == platform::kBoardOk) openShutter();
+    if (status == platform::kBoardOk && !openShutter()) return StartResult::Started;
   } else if (!s.Trigger) {
     // Whole seconds from the first start, whatever interval an earlier run stopped at.
     startTimer(kSecondMs);
     ai.setScansPerEvent(kSlowSamplesPerPoint);
     ai.setStopCondition(platform::kStopAfterOneEvent);
     status = ai.configure();
-    openShutter();
+    if (!openShutter()) return StartResult::Started;
     if (status == platform::kBoardOk) status = ai.start();
   } else {
     ai.setScansPerEvent(1);
@@ -235,7 +239,7 @@ void ChartAcquisition::pauseOrResume() {
   platform::AnalogInput& ai = board().analogInput();
   if (state_ == State::Paused) {
     run_.BlockCounter = 1;
-    if (gChartShutterMode == 1) openShutter();
+    if (gChartShutterMode == 1 && !openShutter()) return;
     const platform::BoardStatus status = ai.start();
     if (run_.Timing.Slow) startTimer(timer_.interval());
     setState(State::Running);
@@ -261,7 +265,7 @@ void ChartAcquisition::tick() {
     timer_.setInterval(kSecondMs);
   } else if (tickCountdown_ <= 1) {
     if (gChartShutterMode == 1) {
-      openShutter();
+      if (!openShutter()) return;
       shutterTickPending_ = true;
       timer_.setInterval(kShutterOpenMs);
     } else {
@@ -333,7 +337,7 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
     ai.setScansPerEvent(kSlowSamplesPerPoint);
     ai.setStartCondition(platform::kStartImmediate);
     ai.configure();
-    openShutter();
+    if (!openShutter()) return;
     ai.start();
     tickCountdown_ = run_.Timing.Countdown;
     startTimer(kSecondMs);

@@ -131,7 +131,7 @@ class ChartAcquisition : public QObject {
   void boardEvent(const std::string& text);
   void startTimer(int ms);
   void stopTimer();
-  void openShutter();
+  bool openShutter();
   void closeShutter();
 
   platform::Board& board() { return instruments_.board(); }

@@ -478,9 +478,11 @@ void SteppedScanRun::finish(bool report) {
   timer_.stop();
   if (board_) board_->stop();
   if (report && !life_.call([&] { instrument_->setDetectors(false); })) return;
+  // The shutter closes while the run still holds the right: a run started once the right is
+  // free (in the closing handler's box) opens it for itself.
+  if (spectro::gZel450ShutterMode == 1 && !life_.call([&] { instrument_->closeShutter(); })) return;
   hold_.release();
   if (!life_.call([&] { emit closing(report); })) return;
-  if (spectro::gZel450ShutterMode == 1 && !life_.call([&] { instrument_->closeShutter(); })) return;
   setState(SteppedScanState::Idle);
   (void)life_.call([&] { emit ended(); });
 }

@@ -27,6 +27,7 @@
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
+#include "spectro/driver_wait.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
@@ -679,6 +680,68 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     board.analogInput().stop();
   }
 }
+
+// A run deleted inside the shutter's settling wait, at the first start and at the shutter tick
+// of the slow mode: nothing of it is touched again, the board stays idle and the shutter closed.
+TEST_F(ChartAcquisitionTest, ARunDeletedInsideTheShuttersWaitLeavesTheBoardIdle) {
+  instruments.installed.zel450 = true;
+  gChartShutterMode = 1;
+  spectro::gDekControl.ShutterClosed = 1;
+  const auto shutterOpen = [] { return spectro::gDekControl.ShutterClosed == 0; };
+  SetShownSignals(settings, 5.0f, 10, {1}, false);
+  for (int at : {0, 1}) {
+    SCOPED_TRACE(at == 0 ? "inside the start's wait" : "inside the tick's wait");
+    auto* doomed = new ChartAcquisition(instruments, settings, plots, markers);
+    doomed->setClock(&clock);
+    doomed->prepare();
+    ASSERT_TRUE(doomed->timing().Slow);
+    QObject ctx;
+    bool deleted = false;
+    if (at == 0) {
+      spectro::SetDriverClock(&clock);
+      clock.callAfter(100, &ctx, [&] { delete doomed; deleted = true; });
+      doomed->start({});
+    } else {
+      ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
+      blocks(1);
+      spectro::SetDriverClock(&clock);
+      clock.runFor(4700);
+      ASSERT_FALSE(shutterOpen());
+      clock.callAfter(100, &ctx, [&] { delete doomed; deleted = true; });
+      clock.runFor(300);
+    }
+    spectro::SetDriverClock(nullptr);
+    ASSERT_TRUE(deleted);
+    EXPECT_FALSE(shutterOpen());
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_EQ(board.analogInput().state(), BoardState::Idle) << "board left acquiring";
+    clock.runFor(6000);
+    EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+    board.analogInput().stop();
+  }
+}
+
+// Stop inside the shutter's settling wait of a slow-mode start (Run, then Stop within 250 ms):
+// the run is over and the right free, and the board does not start after it.
+TEST_F(ChartAcquisitionTest, AStopInsideTheStartsShutterWaitLeavesTheBoardIdle) {
+  instruments.installed.zel450 = true;
+  for (std::int16_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    gChartShutterMode = mode;
+    setUp(5.0f, 10, {1});
+    ASSERT_TRUE(run.timing().Slow);
+    spectro::SetDriverClock(&clock);
+    QObject ctx;
+    clock.callAfter(100, &ctx, [&] { run.stop(); });
+    ASSERT_TRUE(start());
+    spectro::SetDriverClock(nullptr);
+    EXPECT_EQ(run.state(), State::Idle);
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_EQ(board.analogInput().state(), BoardState::Idle) << "the board started after Stop";
+    board.analogInput().stop();
+  }
+}
+
 
 }  // namespace
 }  // namespace chart

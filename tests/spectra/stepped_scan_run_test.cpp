@@ -206,6 +206,27 @@ class SteppedScanRunTest : public ::testing::Test {
   bool tailFilled = false;
 };
 
+// The right is free in the closing handler (its box lets events run): another run that starts
+// there (takes the right, opens the shutter for its measurement) does not have the shutter
+// closed under it by the scan that ends.
+TEST_F(SteppedScanRunTest, AnotherRunStartedInTheClosingHandlerKeepsItsShutter) {
+  daq::AcquisitionHold other;
+  QObject::connect(&run, &SteppedScanRun::closing, &run, [&](bool) {
+    if (other.take(right)) instrument.calls.push_back("OTHER RUN opens shutter");
+  });
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(drive());
+  ASSERT_TRUE(other);
+  const auto at = std::find(instrument.calls.begin(), instrument.calls.end(),
+                            std::string("OTHER RUN opens shutter"));
+  ASSERT_NE(at, instrument.calls.end());
+  EXPECT_EQ(std::find(at, instrument.calls.end(), std::string("close shutter")),
+            instrument.calls.end())
+      << "the ended scan closed the shutter after another run took the right and opened it";
+  other.release();
+}
+
+
 // A scan moves the fixed monochromator, then the scanning one to its start (the upper end when
 // reversed) with the shutter opened, and stores one averaged board event per point, walking the
 // grid in its direction; the run ends with the detectors' regulation off, the shutter closed and
