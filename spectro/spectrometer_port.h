@@ -26,6 +26,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/serial_port.h"
@@ -64,6 +67,10 @@ class SpectrometerPort : public QObject {
   // is not sent.
   void abortExchange();
   bool exchangeWaiting() const { return exchange_; }
+  // Writes a command whose reply nobody waits for (text as it goes on the wire): at once, or
+  // once the exchange under way has ended. Its reply, up to replyMs from the sending, is then a
+  // late one: thrown away, and drained before the next command.
+  void postCommand(const std::string& text, std::int32_t replyMs);
 
   // The port's communication event (also raised by MSComm itself).
   void MSComm_OnComm();
@@ -85,8 +92,11 @@ class SpectrometerPort : public QObject {
   // following the late reply, or the late reply's time has passed. False when Stop ended it.
   bool drainLateReply();
   void timedOut();
+  std::int16_t sendCommand(std::int32_t timeout, std::int16_t threshold, std::int32_t overallMs);
+  void sendPosted();
 
   std::array<Parser, 3> parsers_;
+  std::vector<std::pair<std::string, std::int32_t>> posted_;  // waiting for the exchange's end
   bool exchange_ = false;   // SendSerialCommand waits
   bool receiving_ = false;  // the first byte of its reply has come
   bool aborted_ = false;    // Stop ended it
@@ -114,6 +124,8 @@ SpectrometerPort* SetCurrentSpectrometerPort(SpectrometerPort* port);
 // SendSerialCommand on the current port; without one the command ends with status 3.
 std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
                                std::int32_t overallMs = 0);
+// postCommand on the current port; nothing without one.
+void PostSerialCommand(const std::string& text, std::int32_t replyMs);
 // restartReplyTimeout and abortExchange on the current port; nothing without one.
 void RestartSerialReplyTimeout();
 void AbortSerialCommand();
