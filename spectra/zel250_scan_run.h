@@ -40,11 +40,12 @@ class Zel250Instrument {
                                  std::int16_t addOffset, std::int16_t zeroAllowed) = 0;
   // Slits and the two monochromators from gCurrentWavelengths; the detector adaptor set, its
   // automatic HV off. False when the driver's mover refused a move (it has said why).
-  virtual bool moveToStart() = 0;
+  [[nodiscard]] virtual bool moveToStart() = 0;
   virtual void setScanSpeed(std::int16_t speed) = 0;
   virtual void setScanMode(std::int16_t fixedMonochromator) = 0;
   // False when the driver's mover refused the move (it has said why).
-  virtual bool setFixedWavelength(std::int16_t fixedMonochromator, std::int16_t nm) = 0;
+  [[nodiscard]] virtual bool setFixedWavelength(std::int16_t fixedMonochromator,
+                                                std::int16_t nm) = 0;
   virtual void setStartWavelength(std::int16_t fixedMonochromator, std::int16_t nm) = 0;
   virtual void setEndWavelength(std::int16_t fixedMonochromator, std::int16_t nm) = 0;
   // True when the instrument took the measurement command.

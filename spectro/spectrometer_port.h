@@ -96,7 +96,6 @@ class SpectrometerPort : public QObject {
   void sendPosted();
 
   std::array<Parser, 3> parsers_;
-  std::vector<std::pair<std::string, std::int32_t>> posted_;  // waiting for the exchange's end
   bool exchange_ = false;   // SendSerialCommand waits
   bool receiving_ = false;  // the first byte of its reply has come
   bool aborted_ = false;    // Stop ended it
@@ -114,6 +113,8 @@ class SpectrometerPort : public QObject {
   std::int64_t sentAt_ = 0;          // the last command's sending
   std::int64_t longestReplyMs_ = 0;  // how long its reply could take from then
   platform::Clock* clock_;
+  // Commands posted while an exchange waits, with how long their replies may take.
+  std::vector<std::pair<std::string, std::int32_t>> posted_;
 };
 
 // The port of the main window, null while there is none.

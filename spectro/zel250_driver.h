@@ -69,14 +69,18 @@ std::int16_t ConfigureZel250ExcitationSlit();
 // after the mover's message, nothing sent) while another move is under way or a run other than
 // `by` claims the monochromators.
 inline constexpr std::int16_t kZel250MoveRefused = 4;
-std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
-                                         const MotionClaim* by = nullptr);
-std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
-                                           const MotionClaim* by = nullptr);
+// The result must be looked at: a run or a panel that went on after a refused move would record
+// a wavelength the monochromator never reached.
+[[nodiscard]] std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
+                                                       const MotionClaim* by = nullptr);
+[[nodiscard]] std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
+                                                         const MotionClaim* by = nullptr);
 std::int16_t SetZel250ScanSpeed(std::int16_t speed);
 std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator);
-std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedMonochromator,
-                                      std::int16_t nm, const MotionClaim* by = nullptr);
+[[nodiscard]] std::int16_t SetZel250FixedWavelength(DriverFindings& found,
+                                                    std::int16_t fixedMonochromator,
+                                                    std::int16_t nm,
+                                                    const MotionClaim* by = nullptr);
 std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
 std::int16_t SetZel250EndWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
 std::int16_t StartZel250Scan();

@@ -59,14 +59,7 @@ class Zel250ScanRunTest : public ::testing::Test {
                      [this](const QString& t) { messages.push_back(t.toStdString()); });
     QObject::connect(&run, &Zel250ScanRun::sweepStarting, &run, [this](int scan, int total) {
       sweeps.push_back(std::to_string(scan) + "/" + std::to_string(total));
-      // The window's part: the plot the sweep fills, one point per nanometre.
-      const auto nump = static_cast<std::int32_t>(setup.UpperEnd[1] - setup.LowerEnd[1] + 1);
-      y.assign(static_cast<std::size_t>(nump) + 1, 0.0);
-      SizeSweepBuffers(sweep, sweep.BlockSamples, nump);
-      Zel250SweepTarget target;
-      target.Y = &y;
-      target.PointCount = nump;
-      run.setSweepTarget(target);
+      targetSweep(run);
     });
     QObject::connect(&run, &Zel250ScanRun::points, &run,
                      [this](std::int32_t, std::int32_t, std::int32_t) { ++blocks; });
@@ -96,6 +89,16 @@ class Zel250ScanRunTest : public ::testing::Test {
   Zel250RunEnd start(Zel250RunRequest request = {}) {
     request.baseLineFound = request.baseLineFound || setup.Mode == 0;
     return run.start(request, board.analogInput());
+  }
+  // The window's part at a sweep's start: the plot the sweep fills, one point per nanometre.
+  void targetSweep(Zel250ScanRun& r) {
+    const auto nump = static_cast<std::int32_t>(setup.UpperEnd[1] - setup.LowerEnd[1] + 1);
+    y.assign(static_cast<std::size_t>(nump) + 1, 0.0);
+    SizeSweepBuffers(sweep, sweep.BlockSamples, nump);
+    Zel250SweepTarget target;
+    target.Y = &y;
+    target.PointCount = nump;
+    r.setSweepTarget(target);
   }
   bool sent(const std::string& command) const {
     const std::vector<std::string> c = zel.commands();
@@ -252,15 +255,8 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
                      [&](const platform::VoltBlock& b) {
                        if (!doomed->onData(b)) board.analogInput().stop();
                      });
-    QObject::connect(doomed, &Zel250ScanRun::sweepStarting, &peer, [&](int, int) {
-      const auto nump = static_cast<std::int32_t>(setup.UpperEnd[1] - setup.LowerEnd[1] + 1);
-      y.assign(static_cast<std::size_t>(nump) + 1, 0.0);
-      SizeSweepBuffers(sweep, sweep.BlockSamples, nump);
-      Zel250SweepTarget target;
-      target.Y = &y;
-      target.PointCount = nump;
-      doomed->setSweepTarget(target);
-    });
+    QObject::connect(doomed, &Zel250ScanRun::sweepStarting, &peer,
+                     [&](int, int) { targetSweep(*doomed); });
     // The window closes a moment into the wait.
     QObject::connect(doomed, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
       if (!c.call && s == c.waitingIn)
@@ -295,20 +291,12 @@ TEST_F(Zel250ScanRunTest, ARunDeletedMidSweepStopsTheInstrument) {
                    [&](const platform::VoltBlock& b) {
                      if (!doomed->onData(b)) board.analogInput().stop();
                    });
-  QObject::connect(doomed, &Zel250ScanRun::sweepStarting, doomed, [&](int, int) {
-    const auto nump = static_cast<std::int32_t>(setup.UpperEnd[1] - setup.LowerEnd[1] + 1);
-    y.assign(static_cast<std::size_t>(nump) + 1, 0.0);
-    SizeSweepBuffers(sweep, sweep.BlockSamples, nump);
-    Zel250SweepTarget target;
-    target.Y = &y;
-    target.PointCount = nump;
-    doomed->setSweepTarget(target);
-  });
+  QObject::connect(doomed, &Zel250ScanRun::sweepStarting, doomed,
+                   [&](int, int) { targetSweep(*doomed); });
   // The window closes a moment after the sweep's second block.
   QObject peer;
   QObject::connect(doomed, &Zel250ScanRun::progress, &peer, [&](std::int32_t block) {
-    if (block == 2)
-      clock.callAfter(1, &peer, [&] { delete std::exchange(doomed, nullptr); });
+    if (block == 2) clock.callAfter(1, &peer, [&] { delete std::exchange(doomed, nullptr); });
   });
   Zel250RunRequest request;
   request.baseLineFound = true;
