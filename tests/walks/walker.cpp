@@ -396,25 +396,38 @@ void User::menuOnce(const QStringList& path, const QString& window) {
     }
     // The click lands only on a menu still open under the item: one that closed between the
     // look and the click (a window that took the focus) is opened again, never clicked through.
+    // A menu takes a command's item by closing; one still open a while after the click did not
+    // take it (a busy display), and the user clicks again.
     enum Click : int { Pending, Landed, Missed };
-    const auto click = std::make_shared<std::atomic<int>>(Pending);
-    Post([open, itemAt, click] {
-      if (!open || !open->isVisible()) {
-        *click = Missed;
-        return;
+    for (int tries = 1;; ++tries) {
+      const auto click = std::make_shared<std::atomic<int>>(Pending);
+      Post([open, itemAt, click] {
+        if (!open || !open->isVisible()) {
+          *click = Missed;
+          return;
+        }
+        const QPoint at = itemAt(open);
+        if (QApplication::widgetAt(open->mapToGlobal(at)) != open.data()) {
+          *click = Missed;
+          return;
+        }
+        *click = Landed;  // before the click: the item's command may run a dialog of its own
+        QTest::mouseMove(open, at);
+        clickAt(open, at);
+      });
+      waitFor([&] { return *click != Pending; }, "the click on " + item.toStdString());
+      if (*click == Missed)
+        throw MenuNotOpen("the menu closed before its item " + item.toStdString() + " was clicked");
+      if (!last || tries == 3) break;
+      try {
+        waitFor([&] { return !open || !open->isVisible(); },
+                "the menu to take its item " + item.toStdString(), 2000);
+        break;
+      } catch (const WalkStopped&) {
+        reach([open]() -> QWidget* { return open && open->isVisible() ? open.data() : nullptr; },
+              itemAt, "the item " + item.toStdString() + " of its menu");
       }
-      const QPoint at = itemAt(open);
-      if (QApplication::widgetAt(open->mapToGlobal(at)) != open.data()) {
-        *click = Missed;
-        return;
-      }
-      *click = Landed;  // before the click: the item's command may run a dialog of its own
-      QTest::mouseMove(open, at);
-      clickAt(open, at);
-    });
-    waitFor([&] { return *click != Pending; }, "the click on " + item.toStdString());
-    if (*click == Missed)
-      throw MenuNotOpen("the menu closed before its item " + item.toStdString() + " was clicked");
+    }
     if (!last) {
       require(submenu != nullptr, item.toStdString() + " opens no menu");
       try {
