@@ -58,15 +58,22 @@ spectro::MonochromatorMotion* SerialZel250::motion() {
   return &instruments_.spectrometers().findings().motion;
 }
 
-void SerialZel250::moveToStart() {
+bool SerialZel250::moveToStart() {
   spectro::DriverFindings& found = instruments_.spectrometers().findings();
+  // The instrument's own failures are not judged here (the sweep's pulses tell); a move the
+  // mover refused ends the run.
   spectro::ConfigureZel250ExcitationSlit();
-  spectro::SetZel250ExcitationWavelength(found, Whole16(spectro::gCurrentWavelengths[0]), claim_);
+  if (spectro::SetZel250ExcitationWavelength(found, Whole16(spectro::gCurrentWavelengths[0]),
+                                             claim_) == spectro::kZel250MoveRefused)
+    return false;
   spectro::ConfigureZel250EmissionSlit();
-  spectro::SetZel250EmissionWavelength(found, Whole16(spectro::gCurrentWavelengths[1]), claim_);
+  if (spectro::SetZel250EmissionWavelength(found, Whole16(spectro::gCurrentWavelengths[1]),
+                                           claim_) == spectro::kZel250MoveRefused)
+    return false;
   daq::DetectorAdaptor& adaptor = instruments_.detectorAdaptor();
   daq::ApplyAdaptorSettings(adaptor, graph::kSpectraWindow, core::kTrue, core::kTrue);
   daq::SetAdaptorAutoHV(adaptor, false, instruments_.installation());
+  return true;
 }
 
 void SerialZel250::setScanSpeed(std::int16_t speed) {
@@ -77,8 +84,9 @@ void SerialZel250::setScanMode(std::int16_t fixed) {
   spectro::SetZel250ScanMode(fixed);
 }
 
-void SerialZel250::setFixedWavelength(std::int16_t fixed, std::int16_t nm) {
-  spectro::SetZel250FixedWavelength(instruments_.spectrometers().findings(), fixed, nm, claim_);
+bool SerialZel250::setFixedWavelength(std::int16_t fixed, std::int16_t nm) {
+  return spectro::SetZel250FixedWavelength(instruments_.spectrometers().findings(), fixed, nm,
+                                           claim_) != spectro::kZel250MoveRefused;
 }
 
 void SerialZel250::setStartWavelength(std::int16_t fixed, std::int16_t nm) {
@@ -95,6 +103,10 @@ bool SerialZel250::startScan() {
 
 void SerialZel250::stopScan() {
   spectro::StopZel250Scan();
+}
+
+void SerialZel250::postStop() {
+  spectro::PostZel250Stop();
 }
 
 double Zel250SecondsPerPulse(std::int16_t speed) {
@@ -153,6 +165,8 @@ Zel250ScanRun::~Zel250ScanRun() {
   // gives the right back and its claim the monochromators. Nothing of the run is told any more.
   blockSignals(true);
   if (active() && board_) board_->stop();
+  // The run can no longer wait for the stop's reply: the instrument is told all the same.
+  if (sweepCommanded_) instrument_.postStop();
 }
 
 void Zel250ScanRun::setClock(platform::Clock* clock) {
@@ -199,18 +213,29 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   const std::optional<bool> accepted = life_.call([&] { return check(request); });
   if (!accepted) return Zel250RunEnd::Gone;
   if (!*accepted) return finish(Zel250RunEnd::Refused);
-  if (!setUpInstrument()) return Zel250RunEnd::Gone;
+  const std::optional<bool> setUp = setUpInstrument();
+  if (!setUp) return Zel250RunEnd::Gone;
+  // A move the mover refused (it has said why): nothing is swept.
+  if (!*setUp) {
+    data_.RunRefused = core::kTrue;
+    return finish(Zel250RunEnd::Refused);
+  }
   if (!life_.call([&] { emit planReady(); })) return Zel250RunEnd::Gone;
   if (refused_) return finish(Zel250RunEnd::Refused);
 
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
   do {
     if (setup_.FixedWavelength[At(f)] != data_.FixedWavelengthNow) {
-      if (!life_.call([&] {
-            instrument_.setFixedWavelength(setup_.FixedMonochromator,
-                                           Whole16(data_.FixedWavelengthNow));
-          }))
-        return Zel250RunEnd::Gone;
+      const std::optional<bool> moved = life_.call([&] {
+        return instrument_.setFixedWavelength(setup_.FixedMonochromator,
+                                              Whole16(data_.FixedWavelengthNow));
+      });
+      if (!moved) return Zel250RunEnd::Gone;
+      // Refused by the mover (it has said why): the run ends as at Stop, with its spectra.
+      if (!*moved) {
+        stop_ = true;
+        break;
+      }
     }
     sweep_.RepeatIndex = 1;
     spectro::gCurrentWavelengths[At(f)] = data_.FixedWavelengthNow;
@@ -277,7 +302,7 @@ bool Zel250ScanRun::check(const Zel250RunRequest& request) {
   return true;
 }
 
-bool Zel250ScanRun::setUpInstrument() {
+std::optional<bool> Zel250ScanRun::setUpInstrument() {
   const std::int16_t s = setup_.ScannigMonochromator == 1 ? 1 : 0;
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
   const float offset = spectro::gCalibrationOffset[At(s)];
@@ -291,20 +316,24 @@ bool Zel250ScanRun::setUpInstrument() {
   setup_.SlitState[0] = setup_.EmissionSlit;
   setup_.SlitState[1] = setup_.ExcitationSlit;
   // Each exchange lets events run: the run may be deleted in any of them.
-  if (!life_.call([&] { instrument_.moveToStart(); }) ||
-      !life_.call([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }) ||
-      !life_.call([&] { instrument_.setScanMode(setup_.FixedMonochromator); }) || !life_.call([&] {
-        instrument_.setFixedWavelength(setup_.FixedMonochromator,
-                                       Whole16(setup_.FixedWavelength[At(f)]));
-      }) ||
-      !life_.call([&] {
+  const std::optional<bool> atStart = life_.call([&] { return instrument_.moveToStart(); });
+  if (!atStart || !*atStart) return atStart;
+  if (!life_.call([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }) ||
+      !life_.call([&] { instrument_.setScanMode(setup_.FixedMonochromator); }))
+    return std::nullopt;
+  const std::optional<bool> atFixed = life_.call([&] {
+    return instrument_.setFixedWavelength(setup_.FixedMonochromator,
+                                          Whole16(setup_.FixedWavelength[At(f)]));
+  });
+  if (!atFixed || !*atFixed) return atFixed;
+  if (!life_.call([&] {
         instrument_.setStartWavelength(setup_.FixedMonochromator, Whole16(data_.StartWavelength));
       }) ||
       !life_.call([&] {
         instrument_.setEndWavelength(setup_.FixedMonochromator,
                                      Whole16(setup_.UpperEnd[At(s)] + offset));
       }))
-    return false;
+    return std::nullopt;
   const std::int32_t pulses =
       PulseIndexAt(setup_.UpperEnd[At(s)] + offset) - PulseIndexAt(data_.StartWavelength) + 3;
   sweepSeconds_ = pulses * Zel250SecondsPerPulse(setup_.Speed[At(s)]);
@@ -334,10 +363,15 @@ bool Zel250ScanRun::runSweep() {
   target_ = {};
   if (!life_.call([&] { emit sweepStarting(scan, data_.TotalScans); })) return false;
   armBoard();
+  // From the measurement command on, a run that goes tells the instrument to stop.
+  sweepCommanded_ = true;
   const std::optional<bool> startedScan = life_.call([&] { return instrument_.startScan(); });
   if (!startedScan) return false;
   const bool started = *startedScan;
-  if (!started) data_.ScanDone = core::kTrue;
+  if (!started) {
+    sweepCommanded_ = false;  // the instrument did not take it: nothing to stop
+    data_.ScanDone = core::kTrue;
+  }
   // The sweep's wait: its last block, Stop, a board error, its deadline, or the run's deletion.
   const int waitMs = static_cast<int>(
       std::min<double>((sweepSeconds_ + kSweepSamplePeriod * 60 + deadlineSeconds) * 1000, 2e9));
@@ -356,7 +390,7 @@ bool Zel250ScanRun::runSweep() {
   // run ends and says so, keeping the spectra of the sweeps before it.
   if (!started || sweep_.PointsAssigned == 0) {
     board_->stop();
-    if (started && !life_.call([&] { instrument_.stopScan(); })) return false;
+    if (started && !life_.call([&] { stopSweep(); })) return false;
     const bool stopped = stop_ && !overdue;
     stop_ = true;
     if (!life_.call([&] { emit sweepAbandoned(); })) return false;
@@ -367,7 +401,7 @@ bool Zel250ScanRun::runSweep() {
     return life_.call([&] { emit message(text); });
   }
   board_->stop();
-  if (!life_.call([&] { instrument_.stopScan(); })) return false;
+  if (!life_.call([&] { stopSweep(); })) return false;
   ++sweepsRecorded_;
   sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
   const bool anotherFollows = !stop_ && sweep_.RepeatIndex <= repeats_;
@@ -453,6 +487,11 @@ void Zel250ScanRun::processBlock(const daq::AcquiredBlock& block) {
       sweep_, block, y, target_.PointCount, target_.Reference, target_.Conversion,
       data_.ScanDone != 0, data_.BadValues, [](std::int32_t) {});
   emit points(out.FirstNew, out.LastNew, out.Drawn);
+}
+
+void Zel250ScanRun::stopSweep() {
+  sweepCommanded_ = false;
+  instrument_.stopScan();
 }
 
 Zel250RunEnd Zel250ScanRun::finish(Zel250RunEnd how) {

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "daq/acquired_block.h"
@@ -38,16 +39,20 @@ class Zel250Instrument {
   virtual bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator,
                                  std::int16_t addOffset, std::int16_t zeroAllowed) = 0;
   // Slits and the two monochromators from gCurrentWavelengths; the detector adaptor set, its
-  // automatic HV off.
-  virtual void moveToStart() = 0;
+  // automatic HV off. False when the driver's mover refused a move (it has said why).
+  [[nodiscard]] virtual bool moveToStart() = 0;
   virtual void setScanSpeed(std::int16_t speed) = 0;
   virtual void setScanMode(std::int16_t fixedMonochromator) = 0;
-  virtual void setFixedWavelength(std::int16_t fixedMonochromator, std::int16_t nm) = 0;
+  // False when the driver's mover refused the move (it has said why).
+  [[nodiscard]] virtual bool setFixedWavelength(std::int16_t fixedMonochromator,
+                                                std::int16_t nm) = 0;
   virtual void setStartWavelength(std::int16_t fixedMonochromator, std::int16_t nm) = 0;
   virtual void setEndWavelength(std::int16_t fixedMonochromator, std::int16_t nm) = 0;
   // True when the instrument took the measurement command.
   virtual bool startScan() = 0;
   virtual void stopScan() = 0;
+  // Stop sent without waiting for its reply: for a run that goes while the instrument sweeps.
+  virtual void postStop() = 0;
   // The driver's mover of the monochromators (null: none to claim), and the claim the moves are
   // then made under (the run's).
   virtual spectro::MonochromatorMotion* motion() { return nullptr; }
@@ -61,14 +66,15 @@ class SerialZel250 final : public Zel250Instrument {
   explicit SerialZel250(daq::ModeInstruments& instruments);
   bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
                          std::int16_t zeroAllowed) override;
-  void moveToStart() override;
+  bool moveToStart() override;
   void setScanSpeed(std::int16_t speed) override;
   void setScanMode(std::int16_t fixed) override;
-  void setFixedWavelength(std::int16_t fixed, std::int16_t nm) override;
+  bool setFixedWavelength(std::int16_t fixed, std::int16_t nm) override;
   void setStartWavelength(std::int16_t fixed, std::int16_t nm) override;
   void setEndWavelength(std::int16_t fixed, std::int16_t nm) override;
   bool startScan() override;
   void stopScan() override;
+  void postStop() override;
   spectro::MonochromatorMotion* motion() override;
   void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
 
@@ -85,7 +91,8 @@ enum class Zel250RunState {
 };
 
 enum class Zel250RunEnd {
-  Refused,  // a check failed or the first plot could not be opened: nothing was sent
+  Refused,  // a check failed or the first plot could not be opened (nothing was sent), or the
+            // driver's mover refused the move to the start (nothing swept)
   Ran,      // every sweep done, or Stop
   NoSweep,  // the first sweep reached no wavelength without Stop: no spectrum
   Gone,     // the run was deleted during one of its waits (its window closed): nothing of it
@@ -145,7 +152,8 @@ class Zel250ScanRun : public QObject {
   Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::ScanSetup& setup,
                 Zel250Instrument& instrument, daq::AcquisitionRight& right,
                 QObject* parent = nullptr);
-  // Stops the board the run started and gives the right back.
+  // Stops the board the run started and the instrument's sweep (without waiting for its reply),
+  // and gives the right back.
   ~Zel250ScanRun() override;
 
   // Null: the steady clock.
@@ -204,8 +212,10 @@ class Zel250ScanRun : public QObject {
 
  private:
   bool check(const Zel250RunRequest& request);
-  // False: the run was deleted during an exchange.
-  bool setUpInstrument();
+  // False when the mover refused a move; nothing when the run went.
+  std::optional<bool> setUpInstrument();
+  // "stop " to the instrument, which is then no longer sweeping for the run.
+  void stopSweep();
   // False when the run was deleted during the sweep's waits.
   bool runSweep();
   bool waitForTrigger();
@@ -229,6 +239,7 @@ class Zel250ScanRun : public QObject {
   Zel250SweepTarget target_;
   Zel250RunState state_ = Zel250RunState::Idle;
   bool stop_ = false;
+  bool sweepCommanded_ = false;  // "meas " sent and no "stop " since
   bool refused_ = false;
   bool triggerCame_ = false;
   bool noSweep_ = false;

@@ -40,7 +40,7 @@ std::int16_t SetJ810HighVoltage(DriverFindings& found, double volts);
 std::int16_t SetJ810Bandwidth(DriverFindings& found);
 // A move through the driver's mover: refused (2, with the mover's message) while another is
 // under way.
-std::int16_t SetJ810Wavelength(DriverFindings& found, float nm);
+[[nodiscard]] std::int16_t SetJ810Wavelength(DriverFindings& found, float nm);
 std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state);
 std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode);
 std::int16_t SetJ810Lamp(DriverFindings& found, std::int16_t state);

@@ -69,7 +69,6 @@ std::optional<MonochromatorMotion::Move> MonochromatorMotion::begin(const Motion
 }
 
 void MonochromatorMotion::reset() {
-  movesUnderWay_ = 0;
   events_->reset();
 }
 

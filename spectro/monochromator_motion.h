@@ -86,7 +86,9 @@ class MonochromatorMotion {
   // false, after the same message, when begin() would refuse.
   bool mayBegin(const MotionClaim* by = nullptr);
 
-  // Still and unclaimed connections dropped (process reset of a record that outlives tests).
+  // What waits for the moves to end is dropped (process reset of a record that outlives tests).
+  // The moves under way are not forgotten: each ends by itself, and until then another is
+  // refused.
   void reset();
 
  private:

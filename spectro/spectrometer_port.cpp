@@ -66,6 +66,28 @@ void SpectrometerPort::parseReply() {
 std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
                                                  std::int32_t overallMs) {
   if (exchange_) return core::kSerialBadReply;  // one command at a time: nothing is sent
+  const std::int16_t status = sendCommand(timeout, threshold, overallMs);
+  sendPosted();
+  return status;
+}
+
+void SpectrometerPort::postCommand(const std::string& text, std::int32_t replyMs) {
+  posted_.emplace_back(text, replyMs);
+  if (!exchange_ && !draining_) sendPosted();
+}
+
+void SpectrometerPort::sendPosted() {
+  for (auto& [text, replyMs] : std::exchange(posted_, {})) {
+    if (!MSComm.Output(text)) continue;
+    const std::int64_t now = clock_->nowMs();
+    lateUntil_ = std::max(stale_ ? lateUntil_ : 0, now + replyMs);
+    stale_ = true;
+    lateBytes_ = false;
+  }
+}
+
+std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t threshold,
+                                           std::int32_t overallMs) {
   if (stale_ && !drainLateReply()) {
     core::gSerialStatus = core::kSerialTimeOut;  // stopped while draining: nothing is sent
     return core::gSerialStatus;
@@ -220,6 +242,10 @@ std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
   }
   core::gSerialStatus = core::kSerialTimeOut;
   return core::gSerialStatus;
+}
+
+void PostSerialCommand(const std::string& text, std::int32_t replyMs) {
+  if (SpectrometerPort* port = CurrentSpectrometerPort()) port->postCommand(text, replyMs);
 }
 
 void RestartSerialReplyTimeout() {

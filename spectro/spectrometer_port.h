@@ -26,6 +26,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/serial_port.h"
@@ -64,6 +67,10 @@ class SpectrometerPort : public QObject {
   // is not sent.
   void abortExchange();
   bool exchangeWaiting() const { return exchange_; }
+  // Writes a command whose reply nobody waits for (text as it goes on the wire): at once, or
+  // once the exchange under way has ended. Its reply, up to replyMs from the sending, is then a
+  // late one: thrown away, and drained before the next command.
+  void postCommand(const std::string& text, std::int32_t replyMs);
 
   // The port's communication event (also raised by MSComm itself).
   void MSComm_OnComm();
@@ -85,6 +92,8 @@ class SpectrometerPort : public QObject {
   // following the late reply, or the late reply's time has passed. False when Stop ended it.
   bool drainLateReply();
   void timedOut();
+  std::int16_t sendCommand(std::int32_t timeout, std::int16_t threshold, std::int32_t overallMs);
+  void sendPosted();
 
   std::array<Parser, 3> parsers_;
   bool exchange_ = false;   // SendSerialCommand waits
@@ -104,6 +113,8 @@ class SpectrometerPort : public QObject {
   std::int64_t sentAt_ = 0;          // the last command's sending
   std::int64_t longestReplyMs_ = 0;  // how long its reply could take from then
   platform::Clock* clock_;
+  // Commands posted while an exchange waits, with how long their replies may take.
+  std::vector<std::pair<std::string, std::int32_t>> posted_;
 };
 
 // The port of the main window, null while there is none.
@@ -114,6 +125,8 @@ SpectrometerPort* SetCurrentSpectrometerPort(SpectrometerPort* port);
 // SendSerialCommand on the current port; without one the command ends with status 3.
 std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
                                std::int32_t overallMs = 0);
+// postCommand on the current port; nothing without one.
+void PostSerialCommand(const std::string& text, std::int32_t replyMs);
 // restartReplyTimeout and abortExchange on the current port; nothing without one.
 void RestartSerialReplyTimeout();
 void AbortSerialCommand();

@@ -28,6 +28,8 @@ using core::kSerialWaiting;
 using link::exchange;
 
 constexpr int kLowNm = 200;
+// The scan stop's time-out until its first byte.
+constexpr std::int32_t kStopTimeoutMs = 5000;
 constexpr int kHighNm = 1010;
 
 long long clampNm(double nm) {
@@ -181,7 +183,7 @@ std::int16_t runOperation(std::int16_t code, double value) {
       return exchange("meas ", 22, 2000);
     case kZelStop:
       status("Stopping scan");
-      return exchange("stop ", 23, 5000, 1, kZel250LongReplyCapMs);
+      return exchange("stop ", 23, kStopTimeoutMs, 1, kZel250LongReplyCapMs);
     case kZelReadExcitationSlit:
       return readSlit("ex", 24, 25);
     case kZelReadEmissionSlit:
@@ -266,7 +268,7 @@ std::int16_t ConfigureZel250ExcitationSlit() {
 std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
                                          const MotionClaim* by) {
   const std::optional<MonochromatorMotion::Move> move = found.motion.begin(by);
-  if (!move) return kSerialBadReply;
+  if (!move) return kZel250MoveRefused;
   const std::int16_t current = ReadZel250Wavelength(1);
   if (nm == 0 && current == 0) return kSerialAccepted;
   return SendZel250Command(kZelEmissionWavelength, 0, nm);
@@ -274,7 +276,7 @@ std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
 std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
                                            const MotionClaim* by) {
   const std::optional<MonochromatorMotion::Move> move = found.motion.begin(by);
-  if (!move) return kSerialBadReply;
+  if (!move) return kZel250MoveRefused;
   return SendZel250Command(kZelExcitationWavelength, 0, nm);
 }
 std::int16_t SetZel250ScanSpeed(std::int16_t speed) {
@@ -286,7 +288,7 @@ std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator) {
 std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedMonochromator,
                                       std::int16_t nm, const MotionClaim* by) {
   const std::optional<MonochromatorMotion::Move> move = found.motion.begin(by);
-  if (!move) return kSerialBadReply;
+  if (!move) return kZel250MoveRefused;
   return SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0,
                            nm);
 }
@@ -301,6 +303,11 @@ std::int16_t StartZel250Scan() {
 }
 std::int16_t StopZel250Scan() {
   return SendZel250Command(kZelStop, 0);
+}
+void PostZel250Stop() {
+  // Its reply (the sweep comes to rest first) is drained before the next command, waited for as
+  // long as the stop's own exchange waits for its first byte, twice.
+  if (gZel250Connected) PostSerialCommand("stop \r", 2 * kStopTimeoutMs);
 }
 
 std::int16_t ReadZel250Wavelength(std::int16_t monochromator) {

@@ -65,20 +65,29 @@ void ParseZel250Reply();
 
 std::int16_t ConfigureZel250EmissionSlit();
 std::int16_t ConfigureZel250ExcitationSlit();
-// The grating moves go through the driver's mover (found.motion): refused (2, with the mover's
-// message) while another move is under way or a run other than `by` claims the monochromators.
-std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
-                                         const MotionClaim* by = nullptr);
-std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
-                                           const MotionClaim* by = nullptr);
+// The grating moves go through the driver's mover (found.motion): refused (kZel250MoveRefused,
+// after the mover's message, nothing sent) while another move is under way or a run other than
+// `by` claims the monochromators.
+inline constexpr std::int16_t kZel250MoveRefused = 4;
+// The result must be looked at: a run or a panel that went on after a refused move would record
+// a wavelength the monochromator never reached.
+[[nodiscard]] std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
+                                                       const MotionClaim* by = nullptr);
+[[nodiscard]] std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
+                                                         const MotionClaim* by = nullptr);
 std::int16_t SetZel250ScanSpeed(std::int16_t speed);
 std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator);
-std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedMonochromator,
-                                      std::int16_t nm, const MotionClaim* by = nullptr);
+[[nodiscard]] std::int16_t SetZel250FixedWavelength(DriverFindings& found,
+                                                    std::int16_t fixedMonochromator,
+                                                    std::int16_t nm,
+                                                    const MotionClaim* by = nullptr);
 std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
 std::int16_t SetZel250EndWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
 std::int16_t StartZel250Scan();
 std::int16_t StopZel250Scan();
+// "stop " sent without waiting for its reply, for a caller that cannot wait (a run being
+// deleted): sent at once, or at the end of the exchange under way; its reply is thrown away.
+void PostZel250Stop();
 // Whole nanometres without the calibration offset, within 200..1010, or 0; 200 when not
 // connected or when the read fails.
 std::int16_t ReadZel250Wavelength(std::int16_t monochromator);

@@ -114,17 +114,24 @@ void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
   gCurrentWavelengths[0] = 0;
 }
 
-void ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEmission,
+bool ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEmission,
                        bool speedShown, const std::string& factorText) {
-  const bool wasInUse = found.emissionMonoInUse != 0;
-  found.emissionMonoInUse = useEmission ? -1 : 0;
   // Put in use after the reference search left it out, the emission monochromator stands where
-  // nobody knows: it is searched now, or the next acquisition window searches both.
-  if (useEmission && !wasInUse && gMonochromatorsReady == -1) {
+  // nobody knows: it is searched now, or the next acquisition window searches both. The search
+  // is begun before anything is applied: refused by the mover (a run's claim, another move), the
+  // whole OK is refused with the mover's message, so that nothing claims a search that never ran.
+  const bool wasInUse = found.emissionMonoInUse != 0;
+  const bool searchEmission = useEmission && !wasInUse && gMonochromatorsReady == -1;
+  std::optional<MonochromatorMotion::Move> search =
+      searchEmission ? found.motion.begin() : std::nullopt;
+  if (searchEmission && !search) return false;
+  found.emissionMonoInUse = useEmission ? -1 : 0;
+  if (search) {
     core::WaitCursorGuard hourglass;
     core::ShowStatusMessage("Emission initialization in progress");
-    SearchReferenceForReadiness(board, found, 1);
+    SearchReferenceForReadinessWithin(*search, board, found, 1);
     core::HideStatusMessage();
+    search.reset();
   }
   if (speedShown) {
     const double factor = core::RoundHalfEven(core::ParseDoubleC(factorText.c_str()));
@@ -138,6 +145,7 @@ void ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEm
   gZel450AutoInit = 0;
   // The main window's frame opens or greys its emission box now, not at the next window.
   UpdateSpectrometerPanel();
+  return true;
 }
 
 }  // namespace spectro

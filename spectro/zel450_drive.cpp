@@ -260,10 +260,15 @@ bool FindMonochromatorReference(platform::Board& board, DriverFindings& found, s
   return move && FindMonochromatorReferenceWithin(*move, board, found, m);
 }
 
+void SearchReferenceForReadinessWithin(const MonochromatorMotion::Move& move,
+                                       platform::Board& board, const DriverFindings& found,
+                                       std::int16_t m) {
+  gMonochromatorsReady = FindMonochromatorReferenceWithin(move, board, found, m) ? kTrue : 0;
+}
+
 void SearchReferenceForReadiness(platform::Board& board, DriverFindings& found, std::int16_t m) {
   const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
-  if (!move) return;
-  gMonochromatorsReady = FindMonochromatorReferenceWithin(*move, board, found, m) ? kTrue : 0;
+  if (move) SearchReferenceForReadinessWithin(*move, board, found, m);
 }
 
 void InitMonochromators(platform::Board& board, DriverFindings& found) {

@@ -56,6 +56,9 @@ bool MoveMonochromatorWithin(const MonochromatorMotion::Move& move, platform::Bo
                              const DriverFindings& found, std::int16_t m, float nm);
 bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, platform::Board& board,
                                       const DriverFindings& found, std::int16_t m);
+void SearchReferenceForReadinessWithin(const MonochromatorMotion::Move& move,
+                                       platform::Board& board, const DriverFindings& found,
+                                       std::int16_t m);
 bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addOffset,
                            std::int16_t zeroAllowed);
 

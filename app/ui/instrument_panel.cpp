@@ -370,7 +370,15 @@ void InstrumentPanel::TextWave_Enter(int index) {
 
   if (core::gJ810Installed) {
     float n = wholeNm(core::TextToSingle(text));
-    if (drivers.CheckJ810Wavelength(n) && drivers.SetJ810Wavelength(n)) gCurrentWavelengths[0] = n;
+    // Out of range the box keeps the text; a move the mover refused or the instrument did not
+    // take leaves the box on where the monochromator stands.
+    if (drivers.CheckJ810Wavelength(n)) {
+      if (drivers.SetJ810Wavelength(n)) {
+        gCurrentWavelengths[0] = n;
+      } else {
+        showWavelength(0);
+      }
+    }
   }
 
   if (zel450Family()) {

@@ -123,9 +123,10 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   // OK may search the emission monochromator's reference: not inside another move either.
   connect(ok, &QPushButton::clicked, this, [this] {
     WhenMonochromatorsStill(drivers_.findings().motion, this, [this] {
-      ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
-                        Framespeed->isVisibleTo(this), Textfactor->text().toStdString());
-      accept();
+      // Refused (the mover has said why), the dialog stays open to be confirmed again.
+      if (ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
+                            Framespeed->isVisibleTo(this), Textfactor->text().toStdString()))
+        accept();
     });
   });
 

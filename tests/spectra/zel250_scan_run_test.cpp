@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "sim/sim_board.h"
 #include "sim/sim_signal.h"
 #include "sim/zel250_sim.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/wave_pulse_table.h"
@@ -57,14 +59,7 @@ class Zel250ScanRunTest : public ::testing::Test {
                      [this](const QString& t) { messages.push_back(t.toStdString()); });
     QObject::connect(&run, &Zel250ScanRun::sweepStarting, &run, [this](int scan, int total) {
       sweeps.push_back(std::to_string(scan) + "/" + std::to_string(total));
-      // The window's part: the plot the sweep fills, one point per nanometre.
-      const auto nump = static_cast<std::int32_t>(setup.UpperEnd[1] - setup.LowerEnd[1] + 1);
-      y.assign(static_cast<std::size_t>(nump) + 1, 0.0);
-      SizeSweepBuffers(sweep, sweep.BlockSamples, nump);
-      Zel250SweepTarget target;
-      target.Y = &y;
-      target.PointCount = nump;
-      run.setSweepTarget(target);
+      targetSweep(run);
     });
     QObject::connect(&run, &Zel250ScanRun::points, &run,
                      [this](std::int32_t, std::int32_t, std::int32_t) { ++blocks; });
@@ -94,6 +89,16 @@ class Zel250ScanRunTest : public ::testing::Test {
   Zel250RunEnd start(Zel250RunRequest request = {}) {
     request.baseLineFound = request.baseLineFound || setup.Mode == 0;
     return run.start(request, board.analogInput());
+  }
+  // The window's part at a sweep's start: the plot the sweep fills, one point per nanometre.
+  void targetSweep(Zel250ScanRun& r) {
+    const auto nump = static_cast<std::int32_t>(setup.UpperEnd[1] - setup.LowerEnd[1] + 1);
+    y.assign(static_cast<std::size_t>(nump) + 1, 0.0);
+    SizeSweepBuffers(sweep, sweep.BlockSamples, nump);
+    Zel250SweepTarget target;
+    target.Y = &y;
+    target.PointCount = nump;
+    r.setSweepTarget(target);
   }
   bool sent(const std::string& command) const {
     const std::vector<std::string> c = zel.commands();
@@ -181,11 +186,17 @@ class TellingZel250 final : public Zel250Instrument {
     tell("range");
     return allowed;
   }
-  void moveToStart() override { inner_.moveToStart(), tell("move to start"); }
+  bool moveToStart() override {
+    const bool moved = inner_.moveToStart();
+    tell("move to start");
+    return moved;
+  }
   void setScanSpeed(std::int16_t v) override { inner_.setScanSpeed(v), tell("speed"); }
   void setScanMode(std::int16_t f) override { inner_.setScanMode(f), tell("mode"); }
-  void setFixedWavelength(std::int16_t f, std::int16_t nm) override {
-    inner_.setFixedWavelength(f, nm), tell("fixed");
+  bool setFixedWavelength(std::int16_t f, std::int16_t nm) override {
+    const bool moved = inner_.setFixedWavelength(f, nm);
+    tell("fixed");
+    return moved;
   }
   void setStartWavelength(std::int16_t f, std::int16_t nm) override {
     inner_.setStartWavelength(f, nm), tell("start wavelength");
@@ -199,6 +210,7 @@ class TellingZel250 final : public Zel250Instrument {
     return started;
   }
   void stopScan() override { inner_.stopScan(), tell("stop scan"); }
+  void postStop() override { inner_.postStop(); }
 
   std::function<void(const std::string&)> onCall;
 
@@ -243,15 +255,8 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
                      [&](const platform::VoltBlock& b) {
                        if (!doomed->onData(b)) board.analogInput().stop();
                      });
-    QObject::connect(doomed, &Zel250ScanRun::sweepStarting, &peer, [&](int, int) {
-      const auto nump = static_cast<std::int32_t>(setup.UpperEnd[1] - setup.LowerEnd[1] + 1);
-      y.assign(static_cast<std::size_t>(nump) + 1, 0.0);
-      SizeSweepBuffers(sweep, sweep.BlockSamples, nump);
-      Zel250SweepTarget target;
-      target.Y = &y;
-      target.PointCount = nump;
-      doomed->setSweepTarget(target);
-    });
+    QObject::connect(doomed, &Zel250ScanRun::sweepStarting, &peer,
+                     [&](int, int) { targetSweep(*doomed); });
     // The window closes a moment into the wait.
     QObject::connect(doomed, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
       if (!c.call && s == c.waitingIn)
@@ -267,9 +272,69 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
       EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
       EXPECT_TRUE(instruments.acquisitionRight().take());
     }
+    // Told "meas ", the instrument is told to stop too, though nobody waits for its reply.
+    EXPECT_TRUE(clock.runUntil([&] { return !zel.scanning(); }, 2000)) << "still sweeping";
     board.analogInput().stop();
-    port.stopScan();
   }
+}
+
+// A run deleted while the instrument sweeps (its window closed) cannot wait for the reply to
+// "stop ", but the instrument is told all the same, and stops sweeping; its late reply is not
+// taken for the next command's.
+TEST_F(Zel250ScanRunTest, ARunDeletedMidSweepStopsTheInstrument) {
+  setup.LowerEnd[1] = 400;
+  setup.UpperEnd[1] = 500;
+  setup.Speed[1] = 1;
+  auto* doomed = new Zel250ScanRun{data, sweep, setup, port, instruments.acquisitionRight()};
+  doomed->setClock(&clock);
+  QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, doomed,
+                   [&](const platform::VoltBlock& b) {
+                     if (!doomed->onData(b)) board.analogInput().stop();
+                   });
+  QObject::connect(doomed, &Zel250ScanRun::sweepStarting, doomed,
+                   [&](int, int) { targetSweep(*doomed); });
+  // The window closes a moment after the sweep's second block.
+  QObject peer;
+  QObject::connect(doomed, &Zel250ScanRun::progress, &peer, [&](std::int32_t block) {
+    if (block == 2) clock.callAfter(1, &peer, [&] { delete std::exchange(doomed, nullptr); });
+  });
+  Zel250RunRequest request;
+  request.baseLineFound = true;
+  EXPECT_EQ(doomed->start(request, board.analogInput()), Zel250RunEnd::Gone);
+  ASSERT_EQ(doomed, nullptr);
+  EXPECT_TRUE(sent("meas "));
+  EXPECT_TRUE(clock.runUntil([&] { return !zel.scanning(); }, 2000)) << "the sweep goes on";
+  EXPECT_TRUE(sent("stop "));
+  EXPECT_EQ(spectro::SetZel250ScanSpeed(3), core::kSerialAccepted);
+  EXPECT_TRUE(sent(" 3 wlscan set"));
+  EXPECT_FALSE(instruments.right.held());
+}
+
+// The ZEL-250's grating moves go through the driver's mover. A run started while a move of the
+// program's is under way (its Run pressed inside a typed wavelength's grating move) is refused
+// by the mover: the run ends at once with the mover's message, sweeps nothing, and gives the
+// right back; once the move has ended, the next run goes.
+TEST_F(Zel250ScanRunTest, ARunWhoseMoveTheMoverRefusesEndsWithItsMessage) {
+  fxtest::MsgBoxAnswerer answers;
+  spectro::DriverFindings& found = instruments.spectrometers().findings();
+  std::optional<Zel250RunEnd> end;
+  clock.callAfter(5, &run, [&] { end = start(); });
+  zel.setMoveMs(200);
+  EXPECT_EQ(spectro::SetZel250ExcitationWavelength(found, 500), core::kSerialAccepted);
+  zel.setMoveMs(20);
+  ASSERT_TRUE(end.has_value()) << "the run did not start inside the move";
+  EXPECT_EQ(*end, Zel250RunEnd::Refused);
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMoveUnderWayText});
+  EXPECT_NE(data.RunRefused, 0);
+  EXPECT_FALSE(sent("meas "));
+  EXPECT_TRUE(sweeps.empty());
+  expectIdleInstrumentAndBoard();
+
+  answers.clear();
+  EXPECT_EQ(start(), Zel250RunEnd::Ran);
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_EQ(sweeps, std::vector<std::string>{"1/1"});
+  expectIdleInstrumentAndBoard();
 }
 
 // A refused run sends nothing to the instrument and says why (the window's first plot failing

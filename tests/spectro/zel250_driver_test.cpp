@@ -251,7 +251,7 @@ TEST_F(Zel250Test, ScanSetUpInBothOrdersThenMeasureAndStop) {
   SetZel250ScanSpeed(3);
   SetZel250ScanMode(1);
   SetZel250ScanMode(0);
-  SetZel250FixedWavelength(found, 1, 450);
+  EXPECT_EQ(SetZel250FixedWavelength(found, 1, 450), core::kSerialAccepted);
   SetZel250StartWavelength(1, 300);
   SetZel250EndWavelength(0, 600);
   EXPECT_EQ(sim.commands(),

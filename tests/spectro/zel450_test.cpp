@@ -279,8 +279,9 @@ TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
 }
 
 // A move, a reference search or a speed measurement asked inside another move's wait (a handler
-// that runs while the motor settles a new direction) is refused with a message: the move under
-// way ends where it was going, and the stepper stands where the driver says.
+// that runs while the motor settles a new direction) is refused with a message, after a reset of
+// the mover too: the move under way ends where it was going, and the stepper stands where the
+// driver says.
 TEST_F(Zel450Test, NothingMovesTheMonochromatorsInsideAMovesWait) {
   struct Case {
     const char* what;
@@ -296,6 +297,12 @@ TEST_F(Zel450Test, NothingMovesTheMonochromatorsInsideAMovesWait) {
          InitMonochromators(board, found);
        }},
       {"a speed measurement", [&] { CalibrateMotorSpeed(board, found); }},
+      // The process reset drops what waits for the moves, not the move under way.
+      {"a move after the mover's reset",
+       [&] {
+         found.motion.reset();
+         MoveMonochromator(board, found, 0, 500);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 
 #include "app/main_commands.h"
 #include "app/ui/instrument_panel.h"
+#include "board_services.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
@@ -27,11 +28,14 @@
 #include "recording_devices.h"
 #include "screen_user.h"
 #include "scripted_clock.h"
+#include "sim/j810_sim.h"
 #include "sim/sim_board.h"
 #include "spectro/driver_wait.h"
+#include "spectro/j810_driver.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_startup.h"
 #include "spectro/ui/calibration.h"
 #include "spectro/ui/zel450_config_dialog.h"
@@ -678,6 +682,55 @@ TEST_F(InstrumentPanelTest, Zel450TypedWavelengthWaitsForNoRunButIsRefusedDuring
   EXPECT_EQ(board.stepperPosition(0), 360 * 16);
   EXPECT_EQ(gCurrentWavelengths[0], 360.0f);
   EXPECT_TRUE(answers.texts().empty());
+}
+
+// The J-810 on its serial link (the simulated instrument on a pseudo-terminal): while a run that
+// scans holds its claim, a typed wavelength is refused by the mover with its message and the box
+// shows where the monochromator stands; nothing reaches the instrument. Once the run has given
+// the right back the same wavelength goes.
+TEST_F(InstrumentPanelTest, J810TypedWavelengthRefusedDuringARunShowsWhereItStands) {
+  fxtest::ScriptedClock clock;
+  sim::J810Sim j810;
+  ASSERT_TRUE(j810.ok());
+  setenv("FLUXORA_COM3", j810.device().c_str(), 1);
+  spectro::gScanSettings.ComNumber = 3;
+  j810.setMoveMs(20);
+  spectro::SpectrometerPort port;
+  port.setClock(&clock);
+  j810.setClock(&clock);
+  clock.settleOn(port.MSComm, j810);
+  spectro::SpectrometerPort* previousPort = spectro::SetCurrentSpectrometerPort(&port);
+  fxtest::BoardServices drivers;
+  spectro::SpectrometerServices* previousDrivers = app::SetSpectrometers(&drivers);
+  spectro::OpenJ810Link(drivers.findings());
+  ASSERT_EQ(drivers.findings().j810Connected, core::kTrue);
+  gCurrentWavelengths = {300, 0};
+  core::SetInstalledDevices(core::kJ810Device);
+  panel.UpdateSpectrometerPanel();
+
+  platform::AcquisitionRight right;
+  platform::AcquisitionHold hold;
+  const spectro::MotionClaim claim(&drivers.findings().motion, hold);
+  ASSERT_TRUE(hold.take(right));
+  const float standing = j810.wavelength();
+  typeAndEnter(panel.TextWave[0], "360");
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMonochromatorsClaimedText});
+  EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "300");
+  EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
+  EXPECT_EQ(j810.wavelength(), standing) << "the instrument moved";
+
+  hold.release();
+  answers.clear();
+  typeAndEnter(panel.TextWave[0], "360");
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_EQ(gCurrentWavelengths[0], 360.0f);
+  EXPECT_EQ(j810.wavelength(), 360.0f);
+
+  app::SetSpectrometers(previousDrivers);
+  port.MSComm.close();
+  clock.setSettled({});
+  spectro::SetCurrentSpectrometerPort(previousPort);
+  unsetenv("FLUXORA_COM3");
 }
 
 // The drivers' refresh reaches the newest panel only, and no panel once that one is gone.

@@ -370,6 +370,44 @@ TEST_F(ConfigZel450Test, TheMeasurementHoldsTheRightToAcquireWhileItMoves) {
   EXPECT_TRUE(right.held());
 }
 
+// An emission monochromator put in use once the references are found is searched at OK. While a
+// scan's run claims the monochromators the mover refuses that search: the OK is refused with the
+// mover's message and applies nothing (no search claimed, nothing written, the dialog open), and
+// once the run has given the right back the same OK searches and closes.
+TEST_F(ConfigZel450Test, OkWhoseSearchTheMoverRefusesAppliesNothing) {
+  board.setReferenceSwitch(1, 0);
+  board.setStepperPosition(1, 500 * 16);
+  gCurrentWavelengths = {300, 500};
+  drivers.findings().emissionMonoInUse = core::kFalse;
+  gMonochromatorsReady = core::kTrue;
+  platform::AcquisitionRight right;
+  platform::AcquisitionHold runHold;
+  const MotionClaim runClaim(&drivers.findings().motion, runHold);
+  ASSERT_TRUE(runHold.take(right));
+
+  ConfigZEL450 dialog{drivers, installed};
+  dialog.show();
+  child<QCheckBox>(dialog, "Checkmono")->setChecked(true);
+  const std::int64_t writes = timed.stepWrites;
+  child<QPushButton>(dialog, "OK")->click();
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{kMonochromatorsClaimedText});
+  EXPECT_TRUE(dialog.isVisible()) << "closed as if applied";
+  EXPECT_EQ(timed.stepWrites, writes);
+  EXPECT_EQ(drivers.findings().emissionMonoInUse, core::kFalse);
+  EXPECT_EQ(gMonochromatorsReady, core::kTrue);
+  EXPECT_EQ(written("UseEmissionMonochromator"), -99);
+
+  answers.clear();
+  runHold.release();
+  child<QPushButton>(dialog, "OK")->click();
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(drivers.findings().emissionMonoInUse, core::kTrue);
+  EXPECT_EQ(gMonochromatorsReady, core::kTrue);
+  EXPECT_EQ(board.stepperPosition(1), 500 * 16) << "searched and back where it stood";
+  EXPECT_EQ(written("UseEmissionMonochromator"), -1);
+}
+
 TEST_F(ConfigZel450Test, CtrlTOrCtrlF5ShowsTheSpeedFrame) {
   struct Case {
     Qt::Key key;
