@@ -8,7 +8,6 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "platform/clock.h"
-#include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "titrator/line_checks.h"
 #include "titrator/run_events.h"
@@ -45,7 +44,7 @@ TitratorRun::~TitratorRun() {
   // A run that goes while its lines are fired leaves no shot of its own running and the
   // controller out of automatic mode, as Stop does, without waiting: nothing of the run is told
   // any more.
-  if (!TimerEnabled || !shots_) return;
+  if ((!TimerEnabled && !Stopping) || !shots_) return;
   if (shots_->running()) shots_->raiseStopRequest();
   if (shots_->autoMode()) shots_->raiseLeaveAutoRequest();
 }
@@ -308,10 +307,12 @@ void TitratorRun::stop() {
   if (ucn::ShotController* shots = shots_) {
     if (shots->running()) {
       shots->raiseStopRequest();
-      if (!life_.call([shots] {
-            platform::ProcessEventsUntil([shots] { return !shots->running(); }, kRunStopDeadlineMs);
-          }))
+      Stopping = true;
+      platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
+      if (life_.waitUntil(clock, [shots] { return !shots->running(); }, kRunStopDeadlineMs) ==
+          platform::RunWait::Gone)
         return;
+      Stopping = false;
     }
     shots->raiseLeaveAutoRequest();
   }

@@ -66,6 +66,9 @@ class TitratorRun {
   bool HalfSecondToggle = false;
   double ElapsedSeconds = 0;
   bool TimerEnabled = false;
+  // Stop waits for the running shot to end: the run may go meanwhile, and still owes the
+  // controller its leave of automatic mode.
+  bool Stopping = false;
 
   // --- Panels --------------------------------------------------------------------------------
   std::string pCurLine = "1", pRepeat = "1", pRunTime = "0:0:0";

@@ -442,4 +442,38 @@ TEST_F(RunTest, ARunDeletedWhileItsShotRunsStopsTheShotAndLeavesAutomaticMode) {
   EXPECT_FALSE(run.TimerEnabled);
 }
 
+// A run deleted (its window closed) while Stop waits for the running shot to end still takes
+// the controller out of automatic mode, as the Stop would have.
+TEST_F(RunTest, ARunDeletedInsideStopsWaitLeavesAutomaticMode) {
+  line(1, "50");
+  gTitratorLineCount = 1;
+  holdShot = true;
+  auto* doomed = new TitratorRun{fxtest::InstalledController()};
+  doomed->compile = [](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
+    ucn::Link().UcnAutoMode = -1;
+    return true;
+  };
+  doomed->waitTenths = [](std::int16_t) {};
+  doomed->setClock(&clock);
+  doomed->runClick(true);
+  doomed->tick();
+  poll();
+  ASSERT_NE(ucn::Link().UcnRunning, 0);
+  ASSERT_NE(ucn::Link().UcnAutoMode, 0);
+  ucn::Link().UcnLeaveAutoRequest = 0;  // the tick's request taken by the controller
+  QObject ctx;
+  bool deleted = false;
+  QTimer::singleShot(0, &ctx, [&] {
+    delete doomed;
+    deleted = true;
+  });
+  doomed->stop();
+  ASSERT_TRUE(deleted);
+  EXPECT_NE(ucn::Link().UcnStopRequest, 0);
+  poll();
+  poll();
+  EXPECT_EQ(ucn::Link().UcnRunning, 0);
+  EXPECT_EQ(ucn::Link().UcnAutoMode, 0) << "the controller left in automatic mode";
+}
+
 }  // namespace
