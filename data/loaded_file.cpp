@@ -19,7 +19,8 @@ bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath
   const FileIdentity now = IdentityOfFile(target);
   // Gone: nothing of another program's is lost by writing it anew.
   if (!now.known()) return true;
-  if (now != known) {
+  // A change of permissions or a new name alone leaves the contents as the data set knows them.
+  if (now != known && !platform::OnlyAttributesChanged(known, now)) {
     const platform::MsgResult answer =
         platform::MsgBox(ChangedOnDiskQuestion(target), platform::MsgButtons::YesNo,
                          platform::MsgIcon::Exclamation, title, 2);

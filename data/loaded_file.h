@@ -19,7 +19,8 @@ std::string ChangedOnDiskQuestion(const std::string& path);
 // `target`, and what it may replace there (`replaces`, for the writer):
 // - a target that is another file, a file that is gone, or a data set that knows no file:
 //   anything;
-// - that file, unchanged: only that file as it is;
+// - that file, unchanged (or changed only in its permissions, names, owner or group): only that
+//   file as it is;
 // - that file changed since: the user is asked (title `title`; No by default). Yes: the file as
 //   it is now; No: false, and nothing is to be written.
 bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath,

@@ -48,15 +48,27 @@ TEST_F(LoadedFile, AsksOnlyOverTheKnownFileChangedSince) {
   // The file as known: that file alone.
   EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
   EXPECT_EQ(replaces, known);
+  // Its permissions or a new name changed, its contents not: that file as it is now.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
+  EXPECT_EQ(replaces, data::IdentityOfFile(path));
+  std::filesystem::create_hard_link(path, dir.file("second"));
+  EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
+  EXPECT_EQ(replaces, data::IdentityOfFile(path));
   EXPECT_TRUE(boxes.shown().empty());
+  std::filesystem::remove(dir.file("second"));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 
-  // Written over by another program, the same length, its time put back; the same file named
-  // another way is still that file.
+  // Written over by another program, the same length, its time put back, after the data set
+  // knew it with its new permissions; the same file named another way is still that file.
+  const FileIdentity again = data::IdentityOfFile(path);
   ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "9876543210"));
-  EXPECT_FALSE(MayReplaceKnownFile(path, path, known, "T", replaces));
+  EXPECT_TRUE(platform::OnlyAttributesChanged(known, again));
+  EXPECT_FALSE(platform::OnlyAttributesChanged(again, data::IdentityOfFile(path)));
+  EXPECT_FALSE(MayReplaceKnownFile(path, path, again, "T", replaces));
   EXPECT_FALSE(replaces.known());
   const std::string otherName = dir.path().string() + "/./a.fxw";
-  EXPECT_TRUE(MayReplaceKnownFile(otherName, path, known, "T", replaces));
+  EXPECT_TRUE(MayReplaceKnownFile(otherName, path, again, "T", replaces));
   EXPECT_EQ(replaces, data::IdentityOfFile(path));
   ASSERT_EQ(boxes.shown().size(), 2u);
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{data::ChangedOnDiskQuestion(path),
