@@ -46,13 +46,15 @@ ChartAcquisition::ChartAcquisition(daq::ModeInstruments& instruments, ChartSetti
 }
 
 ChartAcquisition::~ChartAcquisition() {
-  // A run that goes stops what it started: the board and the timer; its hold then gives the
-  // right back. Nothing of the run is told any more.
+  // A run that goes stops what it started: the board, the timer, and the shutter it opens for
+  // each point (the light would bleach the sample); its hold then gives the right back. Nothing
+  // of the run is told any more.
   blockSignals(true);
   stopTimer();
   if (!active()) return;
   boardEvents_.stop();
   board().analogInput().stop();
+  if (gChartShutterMode == 1) closeShutter();
   gTriggerBlockPending = core::kFalse;
 }
 

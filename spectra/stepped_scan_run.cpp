@@ -444,11 +444,14 @@ void SteppedScanRun::endScan() {
 
 SteppedScanRun::~SteppedScanRun() {
   // A run that goes stops what it started: no further step, the board stopped, armed on its
-  // trigger or acquiring a point; its hold then gives the right back and its claim the
-  // monochromators. Nothing of the run is told any more.
+  // trigger or acquiring a point, and the shutter it opens for each scan closed (the light
+  // would bleach the sample until the next run); its hold then gives the right back and its
+  // claim the monochromators. Nothing of the run is told any more.
   blockSignals(true);
   timer_.stop();
-  if (active() && board_) board_->stop();
+  if (!active()) return;
+  if (board_) board_->stop();
+  if (spectro::gZel450ShutterMode == 1) instrument_->closeShutter();
 }
 
 void SteppedScanRun::stop() {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "chart/chart_settings_file.h"
 #include "chart/chart_state.h"
@@ -102,7 +103,10 @@ Graph5::Graph5(daq::ModeInstruments& instruments, QWidget* parent)
   Form_Load();
 }
 
-Graph5::~Graph5() = default;
+Graph5::~Graph5() {
+  // The run goes first: its end stops what it started while all it works on still stands.
+  delete std::exchange(Acquisition, nullptr);
+}
 
 void Graph5::buildMenus() {
   using graph::kDisabled;

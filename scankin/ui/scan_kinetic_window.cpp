@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/app_state.h"
 #include "core/numeric.h"
@@ -117,7 +118,10 @@ Graphgk::Graphgk(daq::ModeInstruments& instruments, QWidget* parent)
   Form_Load();
 }
 
-Graphgk::~Graphgk() = default;
+Graphgk::~Graphgk() {
+  // The run goes first: its end stops what it started while all it works on still stands.
+  delete std::exchange(Acquisition, nullptr);
+}
 
 std::string Graphgk::caption() const {
   return platform::ToCp1252(windowTitle());

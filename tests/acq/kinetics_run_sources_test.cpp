@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acq/kinetics_run.h"
+#include "chart/chart_acquisition.h"
 #include "core/installed_devices.h"
 #include "core_app.h"
 #include "daq/daq_state.h"
@@ -21,6 +22,7 @@
 #include "spectro/spectrometer_services.h"
 #include "tests/acq/j810_link.h"
 #include "tests/acq/scripted_source.h"
+#include "tests/chart/chart_test_setup.h"
 #include "tests/cond/cond_fixture.h"
 #include "tests/daq/board_fixture.h"
 #include "tests/support/fake_instruments.h"
@@ -532,6 +534,30 @@ class VorlexRunTest : public fxtest::CondLinkTest {
   bool atRest() {
     return !run.active() && !instruments.right.held() && !run.protocolTimer().isActive();
   }
+  // A chart window's Run beside the kinetics window, over a board of its own and the same right
+  // to acquire: whether it starts (and then measures), stopped again afterwards.
+  bool chartRunStarts() {
+    struct Beside : fxtest::FakeInstruments {
+      explicit Beside(daq::AcquisitionRight& shared) : shared_(shared) {}
+      daq::AcquisitionRight& acquisitionRight() override { return shared_; }
+      daq::AcquisitionRight& shared_;
+    } beside{instruments.acquisitionRight()};
+    sim::SimBoard board;
+    chart::SetSteadyBoard(board);
+    beside.devices.handOnly(board);
+    chart::ChartSettings settings;
+    chart::SetShownSignals(settings, 0.05f, 100, {1}, false);
+    data::PlotSet plots;
+    chart::ChartMarkers markers;
+    chart::ChartAcquisition chartRun{beside, settings, plots, markers};
+    chartRun.setClock(&clock);
+    chartRun.prepare();
+    const bool started =
+        chartRun.start({}) == chart::ChartAcquisition::StartResult::Started &&
+        board.deliverBlock();
+    chartRun.stop();
+    return started;
+  }
 
   fxtest::ScopedCoreApp app;
   fxtest::PollClock clock;  // the test ticks the poll
@@ -642,9 +668,9 @@ TEST_F(VorlexRunTest, StopNowDuringAStartEndsItAndGivesTheRightBack) {
     }
     sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
     EXPECT_EQ(drawn, drawnBefore);
-    // Another window's Run takes the right.
-    daq::AcquisitionHold other;
-    EXPECT_TRUE(other.take(instruments.acquisitionRight()));
+    // A chart window's Run starts beside it, and measures.
+    EXPECT_TRUE(chartRunStarts());
+    EXPECT_FALSE(instruments.right.held());
   }
   // And this run starts again.
   ASSERT_EQ(run.start({}), Result::Started);

@@ -121,9 +121,14 @@ class RawProgramRun : public ProgramRun {
   RawRun run(const std::vector<std::string>& arguments,
              const std::vector<std::pair<std::string, std::string>>& environment,
              rlim_t fileSizeLimit = RLIM_INFINITY, int autoCloseMs = 1500) {
+    // The font library under Qt leaks a few hundred bytes when the path of its user settings
+    // ($HOME/.config by default) passes about 90 characters, as a home made in a long TMPDIR
+    // does; the program itself reads nothing there, so it is pointed at a short path that names
+    // no folder.
     std::vector<std::pair<std::string, std::string>> set = {
         {"QT_QPA_PLATFORM", "offscreen"},
         {"TMPDIR", temp.path().string()},
+        {"XDG_CONFIG_HOME", "/dev/null/config"},
         {"FLUXORA_TEST_AUTOCLOSE_MS", std::to_string(autoCloseMs)}};
     for (const auto& kv : environment) {
       const auto same =

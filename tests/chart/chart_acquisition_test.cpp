@@ -569,6 +569,18 @@ TEST_F(ChartAcquisitionTest, RunSetsTheDetectorsAndTheShutterFollowsTheMeasureme
   EXPECT_TRUE(shutterOpen());
   run.stop();
   EXPECT_FALSE(shutterOpen());
+
+  // A run deleted (its window closed) while the shutter is open for its next point closes it.
+  auto doomed = std::make_unique<ChartAcquisition>(instruments, settings, plots, markers);
+  doomed->setClock(&clock);
+  doomed->prepare();
+  ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
+  blocks(1);
+  clock.runFor(4800);
+  ASSERT_TRUE(shutterOpen());
+  doomed.reset();
+  EXPECT_FALSE(shutterOpen()) << "the shutter left open by a deleted run";
+  EXPECT_FALSE(instruments.right.held());
 }
 
 // The run's points come through the drivers it is handed when a scanning spectrometer is

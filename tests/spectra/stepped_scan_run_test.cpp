@@ -601,8 +601,9 @@ TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   }
 }
 
-// A run deleted while it measures (armed on its trigger, or acquiring a point) stops the board
-// and gives the right back: no step of it runs any more, and the next run takes the right.
+// A run deleted while it measures (armed on its trigger, or acquiring a point) stops the board,
+// closes the shutter it opened (the fixture's shutter mode closes it after each scan) and gives
+// the right back: no step of it runs any more, and the next run takes the right.
 TEST_F(SteppedScanRunTest, ARunDeletedWhileItMeasuresStopsTheBoardAndGivesTheRightBack) {
   using Board = platform::AnalogInput::State;
   struct Case {
@@ -635,6 +636,8 @@ TEST_F(SteppedScanRunTest, ARunDeletedWhileItMeasuresStopsTheBoardAndGivesTheRig
     delete doomed;
     EXPECT_EQ(board.analogInput().state(), Board::Idle);
     EXPECT_FALSE(right.held());
+    EXPECT_EQ(instrument.calls, std::vector<std::string>{"close shutter"});
+    instrument.calls.clear();
     clock.runFor(2000);
     EXPECT_TRUE(instrument.calls.empty());
     EXPECT_EQ(board.analogInput().state(), Board::Idle);

@@ -26,7 +26,10 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -229,7 +232,21 @@ bool WaitOnProgram(const std::function<bool()>& holds,
 }
 }  // namespace
 
+namespace {
+// A wait's allowance on a machine busy with other work: the program (built with the sanitizers)
+// gets a share of the processors, so what takes seconds alone takes that many times longer.
+// The allowance grows with the load per processor, never shrinks, and stays bounded.
+int ScaledToLoad(int ms) {
+  double load = 0;
+  const double processors = std::max(1u, std::thread::hardware_concurrency());
+  if (::getloadavg(&load, 1) != 1) return ms;
+  const double factor = std::clamp(load / processors, 1.0, 4.0);
+  return static_cast<int>(ms * factor);
+}
+}  // namespace
+
 void User::waitFor(const std::function<bool()>& pred, const std::string& what, int ms) {
+  ms = ScaledToLoad(ms);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   // The screen as it is at each look of the user's, besides the watch's own.
   if (!WaitOnProgram(
@@ -377,12 +394,40 @@ void User::menuOnce(const QStringList& path, const QString& window) {
       if (!Gui<bool>([&] { return open && open->isVisible(); })) throw MenuNotOpen(e.what());
       throw;
     }
-    Post([open, itemAt] {
-      if (!open) return;
-      const QPoint at = itemAt(open);
-      QTest::mouseMove(open, at);
-      clickAt(open, at);
-    });
+    // The click lands only on a menu still open under the item: one that closed between the
+    // look and the click (a window that took the focus) is opened again, never clicked through.
+    // A menu takes a command's item by closing; one still open a while after the click did not
+    // take it (a busy display), and the user clicks again.
+    enum Click : int { Pending, Landed, Missed };
+    for (int tries = 1;; ++tries) {
+      const auto click = std::make_shared<std::atomic<int>>(Pending);
+      Post([open, itemAt, click] {
+        if (!open || !open->isVisible()) {
+          *click = Missed;
+          return;
+        }
+        const QPoint at = itemAt(open);
+        if (QApplication::widgetAt(open->mapToGlobal(at)) != open.data()) {
+          *click = Missed;
+          return;
+        }
+        *click = Landed;  // before the click: the item's command may run a dialog of its own
+        QTest::mouseMove(open, at);
+        clickAt(open, at);
+      });
+      waitFor([&] { return *click != Pending; }, "the click on " + item.toStdString());
+      if (*click == Missed)
+        throw MenuNotOpen("the menu closed before its item " + item.toStdString() + " was clicked");
+      if (!last || tries == 3) break;
+      try {
+        waitFor([&] { return !open || !open->isVisible(); },
+                "the menu to take its item " + item.toStdString(), 2000);
+        break;
+      } catch (const WalkStopped&) {
+        reach([open]() -> QWidget* { return open && open->isVisible() ? open.data() : nullptr; },
+              itemAt, "the item " + item.toStdString() + " of its menu");
+      }
+    }
     if (!last) {
       require(submenu != nullptr, item.toStdString() + " opens no menu");
       try {
