@@ -15,7 +15,9 @@
 
 #include "analysis/line_ranges.h"
 #include "core/vb_text.h"
+#include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/line_scan.h"
 #include "data/binary_trace.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
@@ -200,7 +202,7 @@ std::string_view LineEnd(std::string_view line) {
 }
 
 bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) {
-  bool inData = false, stepSeen = false, firstXDone = false;
+  bool inData = false, dataEnded = false, stepSeen = false, firstXDone = false;
   float step = 0;
   std::string eol = "\r\n";
   auto put = [&out](std::string_view s) { return out.put(s); };
@@ -213,10 +215,9 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
       if (StartsWithKey(body, "_DELTAX") || StartsWithKey(body, "_DELTAT")) {
         stepSeen = true;
         if (!end.empty()) eol = std::string(end);
-        std::string number(body.substr(9));
-        for (char& c : number)
-          if (c == ',') c = '.';
-        step = static_cast<float>(core::ParseDoubleC(number.c_str()));
+        std::string_view key, value;
+        data::SplitKeyValue(body, key, value);
+        step = static_cast<float>(data::ReadDataNumber(value));
         if (!put(line)) return false;
         continue;
       }
@@ -236,25 +237,22 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
       if (!put(line)) return false;
       continue;
     }
-    if (step != 0 || body.empty()) {
+    // The data end at the first line that is not data, as every reader sees them: what follows
+    // is copied as it stands.
+    dataEnded = dataEnded || !data::linescan::IsDataLine(body.data(), body.data() + body.size());
+    if (step != 0 || dataEnded) {
       if (!put(line)) return false;
       continue;
     }
-    // X per point: only the X field changes.
-    const std::size_t cut = body.find_first_of("\t ");
-    const std::string xText(body.substr(0, cut));
-    std::string fixed = xText;
-    for (char& c : fixed)
-      if (c == ',') c = '.';
-    const char* stop = nullptr;
-    const double x = core::ParseDoubleC(fixed.c_str(), &stop);
-    if (stop == fixed.c_str()) {
-      if (!put(line)) return false;
-      continue;
-    }
-    const std::string rest =
-        cut == std::string_view::npos ? std::string() : std::string(body.substr(cut));
-    if (!put(data::AsciiNumberText(x - t0) + rest + std::string(end))) return false;
+    // X per point: only the X field changes, read as the readers read it.
+    std::string_view key, value;
+    data::SplitKeyValue(body, key, value);
+    std::size_t used = 0;
+    const double x = data::ReadDataNumber(key, used);
+    const std::size_t at = static_cast<std::size_t>(key.data() - body.data());
+    if (!put(std::string(body.substr(0, at)) + data::AsciiNumberText(x - t0) +
+             std::string(body.substr(at + used)) + std::string(end)))
+      return false;
   }
   return !in.failed();
 }

@@ -346,15 +346,22 @@ class NewGridFile {
 // Points of a new grid file written on a thread of their own, a block at a time, while the next
 // block is worked out: for the sum on one grid, the writes take about as long as reading both
 // traces and the arithmetic together. The blocks go to the file in the order they were filled;
-// the file is complete once finish() has waited for the last of them.
+// the file is complete once finish() has waited for the last of them. A result of no more points
+// than the blocks hold is written on the calling thread: there is little to overlap, and a
+// thread's start and end (on a busy machine, the wait for a processor) would cost more than the
+// writes.
 class WriteBehind {
  public:
-  explicit WriteBehind(NewGridFile& out)
-      : out_(out), blocks_(std::make_unique_for_overwrite<float[]>(kBlocks * kFloats)) {
+  WriteBehind(NewGridFile& out, std::int64_t points)
+      : out_(out),
+        blocks_(std::make_unique_for_overwrite<float[]>(
+            points > kThreadFrom ? kBlocks * kFloats : kFloats)) {
+    if (points <= kThreadFrom) return;  // each block is written when it is full
     try {
       writer_ = std::thread([this] { writeBlocks(); });
     } catch (const std::system_error&) {
-      // No thread to be had: each block is written when it is full.
+      // No thread to be had: each block is written when it is full. The first block is the
+      // only one filled then.
     }
   }
   ~WriteBehind() { stop(); }
@@ -392,6 +399,7 @@ class WriteBehind {
  private:
   static constexpr std::size_t kBlocks = 4;
   static constexpr std::size_t kFloats = 2 * 32768;
+  static constexpr std::int64_t kThreadFrom = kBlocks * kFloats / 2;  // points
 
   float* block(std::size_t k) { return blocks_.get() + k * kFloats; }
   // The block being filled goes to the writer; the next one is filled once the writer is done
@@ -914,7 +922,7 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     r = Failure(std::string(data::kSaveFailureText));
     return true;
   }
-  WriteBehind out(file);
+  WriteBehind out(file, N);
   // Point 1 is at both traces' first X, and so File 2's value for the points at that X.
   double carry = y2[0];
   out.write(x[0], a * static_cast<double>(y1[0]) + b * carry);

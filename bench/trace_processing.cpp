@@ -147,9 +147,9 @@ data::DataSet WritePairsTrace(const std::filesystem::path& path, double phase, s
 // (twice as large).
 struct SumPair {
   data::DataSet first, second;
-  // The sum as the general merge makes it, with the second trace's points held in memory: what
-  // every timed sum must give, to the byte.
-  std::string expected;
+  // The sum and the ratio as the general merge makes them, with the second trace's points held
+  // in memory: what every timed sum and ratio must give, to the byte.
+  std::string expected, expectedRatio;
 };
 
 // A file's points, 1-based; false when it cannot be read.
@@ -175,13 +175,19 @@ SumPair& sumPair(std::int32_t n, bool perPoint) {
   held.Header.Decimation = 0;
   held.Header.FileKind = data::kInNoFile;
   held.PointCount = n;
-  const analysis::MathResult r =
-      analysis::CombineTwoTraces(p.first, held, analysis::MathOp::Sum, 1, 1, {}, {});
-  if (!r.ok) std::abort();
-  p.expected = ReadAll(r.trace.FileName);
-  std::remove(r.trace.FileName.c_str());
+  for (const auto op : {analysis::MathOp::Sum, analysis::MathOp::Ratio}) {
+    const analysis::MathResult r = analysis::CombineTwoTraces(p.first, held, op, 1, 1, {}, {});
+    if (!r.ok) std::abort();
+    (op == analysis::MathOp::Sum ? p.expected : p.expectedRatio) = ReadAll(r.trace.FileName);
+    std::remove(r.trace.FileName.c_str());
+  }
   return p;
 }
+
+// The sizes of the sum and the ratio: from the small and middle-sized traces a user meets most
+// (1e4 and 1e5 points) to the largest.
+const std::vector<std::int64_t> kTwoTraceSizes = {10'000, 100'000, 1'000'000, 10'000'000,
+                                                  100'000'000};
 
 // The yardstick of the sum: copies of both files.
 void BM_PlainCopyOfBoth(benchmark::State& state) {
@@ -193,7 +199,7 @@ void BM_PlainCopyOfBoth(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainCopyOfBoth)
-    ->ArgsProduct({{1'000'000, 10'000'000, 100'000'000}, {0, 1}})
+    ->ArgsProduct({kTwoTraceSizes, {0, 1}})
     ->ArgNames({"points", "x_per_point"})
     ->Unit(benchmark::kMillisecond);
 
@@ -224,19 +230,20 @@ void BM_FlushedCopyOfPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_FlushedCopyOfPairs)->Unit(benchmark::kMillisecond);
 
-void BM_SumOfTwoTraces(benchmark::State& state) {
+// The sum or the ratio of the pair, each first result checked to the byte.
+void TwoTraces(benchmark::State& state, analysis::MathOp op) {
   const SumPair& p = sumPair(static_cast<std::int32_t>(state.range(0)), state.range(1) != 0);
+  const std::string& expected = op == analysis::MathOp::Sum ? p.expected : p.expectedRatio;
   bool checked = false;
   for (auto _ : state) {
-    const analysis::MathResult r =
-        analysis::CombineTwoTraces(p.first, p.second, analysis::MathOp::Sum, 1, 1, {}, {});
+    const analysis::MathResult r = analysis::CombineTwoTraces(p.first, p.second, op, 1, 1, {}, {});
     if (!r.ok) state.SkipWithError(r.message.c_str());
     if (!checked) {
       state.PauseTiming();
-      // Loudly, once per run: a sum that is fast and wrong is no result.
-      if (ReadAll(r.trace.FileName) != p.expected) {
-        std::fprintf(stderr, "BM_SumOfTwoTraces/%d: the sum differs from the general merge's\n",
-                     static_cast<int>(state.range(0)));
+      // Loudly, once per run: a result that is fast and wrong is no result.
+      if (ReadAll(r.trace.FileName) != expected) {
+        std::fprintf(stderr, "%s/%d: the result differs from the general merge's\n",
+                     analysis::OperationName(op).c_str(), static_cast<int>(state.range(0)));
         std::abort();
       }
       checked = true;
@@ -245,8 +252,20 @@ void BM_SumOfTwoTraces(benchmark::State& state) {
     std::remove(r.trace.FileName.c_str());
   }
 }
+
+void BM_SumOfTwoTraces(benchmark::State& state) {
+  TwoTraces(state, analysis::MathOp::Sum);
+}
 BENCHMARK(BM_SumOfTwoTraces)
-    ->ArgsProduct({{1'000'000, 10'000'000, 100'000'000}, {0, 1}})
+    ->ArgsProduct({kTwoTraceSizes, {0, 1}})
+    ->ArgNames({"points", "x_per_point"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RatioOfTwoTraces(benchmark::State& state) {
+  TwoTraces(state, analysis::MathOp::Ratio);
+}
+BENCHMARK(BM_RatioOfTwoTraces)
+    ->ArgsProduct({kTwoTraceSizes, {0, 1}})
     ->ArgNames({"points", "x_per_point"})
     ->Unit(benchmark::kMillisecond);
 

@@ -136,6 +136,13 @@ double ReadDataNumber(std::string_view text, bool* outOfRange) {
   return ReadNumberAt(text.data(), text.data() + text.size(), stop, outOfRange);
 }
 
+double ReadDataNumber(std::string_view text, std::size_t& used) {
+  const char* stop = nullptr;
+  const double value = ReadNumberAt(text.data(), text.data() + text.size(), stop);
+  used = static_cast<std::size_t>(stop - text.data());
+  return value;
+}
+
 void ReadDataPair(std::string_view line, double& x, double& y) {
   const char* end = line.data() + line.size();
   const char* tab = nullptr;

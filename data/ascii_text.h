@@ -28,6 +28,9 @@ inline std::string_view StripQuotes(std::string_view text) {
 // that begins no number gives 0; a number too large for a double gives the largest one of its
 // sign (and sets *outOfRange when given), one too small gives 0.
 double ReadDataNumber(std::string_view text, bool* outOfRange = nullptr);
+// The same, with the count of characters up to the number's end (its blanks before it included)
+// in `used`: 0 when the text begins no number. For a rewrite that changes the number alone.
+double ReadDataNumber(std::string_view text, std::size_t& used);
 
 // The X and Y of an "X TAB Y" data line: ReadDataNumber of the key and of the value that
 // SplitKeyValue gives. A plain X followed by its TAB and a plain Y that fills the rest of the

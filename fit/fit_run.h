@@ -18,7 +18,7 @@ enum class FitRefusal {
   TooLarge,      // the samples' squares overflow in the objective's units (a model not scaled)
   FormulaFails,  // the user formula fails at every sample at the start values
   StartFails,    // the objective fails at every start vertex (its error was shown)
-  WithoutVariation,  // the samples do not vary and a free parameter is more than an offset
+  WithoutVariation,  // the samples do not vary and cannot determine a free parameter
 };
 
 // The message for a refusal; empty for None and StartFails.

@@ -523,52 +523,99 @@ std::int16_t StandardDeviations(std::span<const double> ParamValues,
   return -1;
 }
 
+namespace {
+
+// The model's values at the data's X for these parameter values (1-based by parameter): false
+// when it cannot be evaluated there or gives values without a number.
+bool ValuesAt(ModelKind model, const std::vector<double>& values, const FitData& data,
+              std::vector<double>& out) {
+  const auto count = static_cast<std::int16_t>(values.size() - 1);
+  std::vector<std::int16_t> index(values.size());
+  for (std::int16_t k = 0; k <= count; ++k) index[static_cast<std::size_t>(k)] = k;
+  const auto n = static_cast<std::size_t>(data.PointCount);
+  out.assign(n, 0.0);
+  if (modelBlock(model, values, index, count, &data.X[1], n, out.data()) != nullptr) return false;
+  return std::all_of(out.begin(), out.end(), [](double v) { return finite(v); });
+}
+
+// Whether a and b are one value but for rounding, `scale` being the size of the values they
+// were worked out from.
+bool SameButForRounding(double a, double b, double scale) {
+  return std::fabs(a - b) <= 1e-7 * (std::fabs(a) + std::fabs(b)) + 1e-9 * scale;
+}
+
+}  // namespace
+
 bool UndeterminedWithoutVariation(const FitData& Data, std::string_view Model,
                                   const std::vector<double>& Values,
                                   const std::vector<bool>& Locked) {
   const std::int32_t n = Data.PointCount;
   if (n < 1 || Data.Y.size() <= static_cast<std::size_t>(n) ||
-      Data.X.size() <= static_cast<std::size_t>(n))
+      Data.X.size() <= static_cast<std::size_t>(n) || Values.size() < 2)
     return false;
   for (std::int32_t i = 2; i <= n; ++i)
     if (Data.Y[static_cast<std::size_t>(i)] != Data.Y[1]) return false;
-  const auto count = static_cast<std::int16_t>(Values.empty() ? 0 : Values.size() - 1);
-  const auto isFree = [&](std::int16_t k) {
-    return static_cast<std::size_t>(k) >= Locked.size() || !Locked[static_cast<std::size_t>(k)];
-  };
-  switch (modelOf(Model)) {
-    case ModelKind::Exponential:  // offset, slope, then amplitude and rate pairs
-      for (std::int16_t k = 3; k <= count; ++k)
-        if (isFree(k)) return true;
-      return false;
-    case ModelKind::SecondOrder:  // slope, offset, amplitude, rate
-      return count >= 4 && (isFree(3) || isFree(4));
-    case ModelKind::Custom: {
-      // Which parameter is an offset shows in the formula's values alone: one free parameter
-      // whose step moves the model by the same amount at every point.
-      std::int16_t only = 0;
-      for (std::int16_t k = 1; k <= count; ++k) {
-        if (!isFree(k)) continue;
-        if (only != 0) return true;
-        only = k;
+  const ModelKind model = modelOf(Model);
+  if (model == ModelKind::None) return false;
+  std::vector<std::size_t> free;
+  for (std::size_t k = 1; k < Values.size(); ++k)
+    if (k >= Locked.size() || !Locked[k]) free.push_back(k);
+  if (free.empty()) return false;
+  // Such data determine the free parameters when the model moves by a fixed amount per unit of
+  // each (its effect does not hang on any parameter's value: an offset, a slope, an amplitude
+  // behind a locked rate, any term of a formula linear in them) and no combination of those
+  // effects leaves the model unchanged over the X. A parameter whose effect hangs on the values
+  // (a rate, whose effect the data can bring to nothing with its amplitude) is not determined.
+  // The effects are taken over steps at the values given and at values moved by other steps, and
+  // must agree; a model that cannot be evaluated there is taken as undetermined.
+  std::vector<double> step(Values.size(), 0.0), moved = Values;
+  for (const std::size_t k : free) {
+    step[k] = 0.5 * std::max(std::fabs(Values[k]), 1.0);
+    moved[k] += 0.618 * step[k];
+  }
+  std::vector<std::vector<double>> effect(free.size());
+  std::vector<double> at, plus, twice;
+  const std::vector<double>* const bases[] = {&Values, &moved};
+  for (const std::vector<double>* base : bases) {
+    if (!ValuesAt(model, *base, Data, at)) return true;
+    for (std::size_t j = 0; j < free.size(); ++j) {
+      const std::size_t k = free[j];
+      std::vector<double> p = *base;
+      p[k] += step[k];
+      if (!ValuesAt(model, p, Data, plus)) return true;
+      p[k] += step[k];
+      if (!ValuesAt(model, p, Data, twice)) return true;
+      std::vector<double> e(at.size());
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        const double scale =
+            std::max({std::fabs(at[i]), std::fabs(plus[i]), std::fabs(twice[i])}) / step[k];
+        e[i] = (plus[i] - at[i]) / step[k];
+        if (!SameButForRounding((twice[i] - at[i]) / step[k], 2 * e[i], scale) ||
+            (base == &moved && !SameButForRounding(e[i], effect[j][i], scale)))
+          return true;
       }
-      if (only == 0) return false;
-      std::vector<std::int16_t> index(static_cast<std::size_t>(count) + 1);
-      for (std::int16_t k = 0; k <= count; ++k) index[static_cast<std::size_t>(k)] = k;
-      std::vector<double> stepped = Values;
-      const double value = Values[static_cast<std::size_t>(only)];
-      const double step = std::max(std::fabs(value) * 1e-3, 1e-3);
-      stepped[static_cast<std::size_t>(only)] = value + step;
-      for (std::int32_t i = 1; i <= n; ++i) {
-        const double x = Data.X[static_cast<std::size_t>(i)];
-        const double moved = ModelValue(x, stepped, index, count, Model) -
-                             ModelValue(x, Values, index, count, Model);
-        if (!(std::fabs(moved - step) <= 1e-6 * step)) return true;
-      }
-      return false;
+      if (base == &Values) effect[j] = std::move(e);
     }
-    case ModelKind::None:
-      break;
+  }
+  // The effects independent over the X: each keeps a part that the ones before it do not give.
+  std::vector<std::vector<double>> basis;
+  for (std::vector<double>& e : effect) {
+    double norm = 0;
+    for (const double v : e) norm += v * v;
+    norm = std::sqrt(norm);
+    if (!(norm > 0)) return true;
+    for (int pass = 0; pass < 2; ++pass)
+      for (const std::vector<double>& b : basis) {
+        double dot = 0;
+        for (std::size_t i = 0; i < e.size(); ++i) dot += e[i] * b[i];
+        for (std::size_t i = 0; i < e.size(); ++i) e[i] -= dot * b[i];
+      }
+    double left = 0;
+    for (const double v : e) left += v * v;
+    left = std::sqrt(left);
+    if (!(left > 1e-9 * norm)) return true;
+    for (double& v : e) v /= left;
+    basis.push_back(std::move(e));
   }
   return false;
 }

@@ -125,9 +125,10 @@ const char* NormalMatrix(std::span<const double> ParamValues,
                          Matrix& A, std::vector<double>* Gradient);
 
 // Data without variation (every Y equal: a channel never recorded reads 0 V; a constant level)
-// determine one constant. True when they are such data and a free parameter of the model is more
-// than an offset (or a slope): an amplitude or a rate of the built-in models, any second free
-// parameter of a formula, or one that does not shift the formula by the same amount everywhere.
+// determine only parameters whose effect on the model does not hang on the values (an offset, a
+// slope, an amplitude behind a locked rate, a formula's terms linear in them such as a + b*x),
+// and only when those effects stay independent over the X. True when they are such data and a
+// free parameter of the model is not so determined (a rate, an amplitude whose rate is free).
 // Values and Locked are 1-based by model parameter.
 bool UndeterminedWithoutVariation(const FitData& Data, std::string_view Model,
                                   const std::vector<double>& Values,

@@ -117,6 +117,7 @@ std::string DownloadFailureText(DownloadOutcome outcome) {
 
 void WaitTenths(std::int16_t n) {
   core::gTickCountdown1 = static_cast<std::int16_t>(core::RoundHalfEven(n / 2.0));
+  if (ShotControllerInstalled()) Shots().wakePolling();
   const int limit = core::gTickCountdown1 > 0 ? core::gTickCountdown1 * 200 + 1000 : 0;
   WaitForPoll([] { return core::gTickCountdown1 <= 0; }, limit);
 }

@@ -19,6 +19,7 @@ namespace ucn {
 namespace {
 
 constexpr int kPollIntervalMs = 100;
+constexpr int kCountdownTickMs = 200;
 // Status colours of the shot control while a program is downloaded, and back at rest.
 constexpr std::int32_t kLoadingColor = 8438015;  // light orange
 constexpr std::int32_t kReadyColor = 12632256;   // grey
@@ -35,10 +36,18 @@ const MixingWindows*& mixingWindows() {
 }  // namespace
 
 ShotController::ShotController(QObject* parent)
-    : QObject(parent), pollTimer_(new QTimer(this)), pollPass_([] { Timer2Pass(); }) {
+    : QObject(parent),
+      pollTimer_(new QTimer(this)),
+      countdownTimer_(new QTimer(this)),
+      pollPass_([] { Timer2Pass(); }) {
   pollTimer_->setObjectName("Timer2");
   pollTimer_->setInterval(kPollIntervalMs);
   connect(pollTimer_, &QTimer::timeout, this, &ShotController::tick);
+  countdownTimer_->setObjectName("Timerucn");
+  countdownTimer_->setInterval(kCountdownTickMs);
+  // Looked at before this tick's countdowns: a countdown that reaches 0 now stops the timer at
+  // the next tick, which lowers nothing.
+  connect(countdownTimer_, &QTimer::timeout, this, &ShotController::followWork);
 }
 
 ShotController::~ShotController() {
@@ -110,12 +119,54 @@ void ShotController::tick() {
   if (pollPass_) pollPass_();
   --tickDepth_;
   control_.UcnPollBusy = core::kFalse;
+  followWork();
+}
+
+void ShotController::startPolling() {
+  polling_ = true;
+  followWork();
+}
+
+void ShotController::stopPolling() {
+  polling_ = false;
+  followWork();
+}
+
+bool ShotController::pollHasWork() const {
+  if (link_.UcnConnected || link_.UcnConnectRequest || link_.UcnJogActive) return true;
+  // With the link down a tick only shows the lost link once while shot mode is on, or forgets
+  // it once shot mode is off (displayTick).
+  return linkLost_ == (shot_ == ShotState::Off);
+}
+
+bool ShotController::countdownUnderWay() const {
+  return control_.ShotCountdown > 0 || control_.PollHoldOff > 0 || core::gTickCountdown1 > 0 ||
+         core::gTickCountdown2 > 0 || core::gTickCountdown3 > 0;
+}
+
+void ShotController::followWork() {
+  const bool poll = polling_ && pollHasWork();
+  const bool count = polling_ && (poll || countdownUnderWay());
+  // A running timer is left alone: a restart would put its next tick off.
+  const bool wasPolling = pollTimer_->isActive();
+  if (!poll) {
+    pollTimer_->stop();
+  } else if (!wasPolling) {
+    pollTimer_->start();
+  }
+  if (!count) {
+    countdownTimer_->stop();
+  } else if (!countdownTimer_->isActive()) {
+    countdownTimer_->start();
+  }
+  if (poll != wasPolling) emit pollRunningChanged(poll);
 }
 
 void ShotController::setShotState(ShotState state) {
   if (state == shot_) return;
   shot_ = state;
   emit shotStateChanged(state);
+  followWork();
 }
 
 void ShotController::showStatus(const std::string& caption, std::int32_t color) {

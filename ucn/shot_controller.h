@@ -153,9 +153,17 @@ class ShotController : public QObject {
   bool globalShotPending() const { return control_.GlobalShotPending != 0; }
 
   // --- Poll -----------------------------------------------------------------------------------
-  // Timer2: every 100 ms once started, one tick of the poll (tick()).
+  // Timer2: every 100 ms, one tick of the poll (tick()), but only while a tick has something to
+  // do: the link is up, a connect is asked for, a jog is to be closed, or the display has the
+  // lost link to show or to forget. With no controller connected the program is not woken for
+  // it. Timerucn: every 200 ms, the countdowns (countDown() and the main window's), while the
+  // poll runs or a countdown is under way.
   QTimer* pollTimer() const { return pollTimer_; }
-  void startPolling() { pollTimer_->start(); }
+  QTimer* countdownTimer() const { return countdownTimer_; }
+  // From now on the timers run whenever they have work (the main window's load).
+  void startPolling();
+  // Work raised outside a tick (a connect asked for, a wait of tenths): the timers take it up.
+  void wakePolling() { followWork(); }
   // One tick: the pass (the poll, then the display), unless the previous tick still runs
   // (inside a message box or a wait), in which case it is dropped.
   void tick();
@@ -165,7 +173,7 @@ class ShotController : public QObject {
   bool pollBusy() const { return control_.UcnPollBusy != 0; }
   bool tickBelow() const { return tickDepth_ > 0; }
   // The program ends: no tick from now on.
-  void stopPolling() { pollTimer_->stop(); }
+  void stopPolling();
   // The port was found closed (program start): a controller's link starts with controller
   // mode off.
   void markPortClosed() { link_.UcnPortOpen = 0; }
@@ -226,6 +234,9 @@ class ShotController : public QObject {
   // Run and Stop are done with: the keyboard focus goes back to the main window's panel.
   void mainPanelFocusRequested();
 
+  // The poll's timer started (a controller connected, or being connected) or stopped.
+  void pollRunningChanged(bool running);
+
   // The scan-kinetic run's next shot is due.
   void globalShotDue();
   // A shot was asked of the controller (requestShot raised the poll's fire request).
@@ -240,6 +251,10 @@ class ShotController : public QObject {
   void showStatus(const std::string& caption, std::int32_t color);
   void showControls(bool run, bool stop);
   void showEndAndAutorun(bool enabled);
+  // Starts or stops each timer as its work asks (nothing before startPolling, after stopPolling).
+  void followWork();
+  bool pollHasWork() const;
+  bool countdownUnderWay() const;
 
   UcnLinkState link_;
   ShotControlState control_;
@@ -248,6 +263,8 @@ class ShotController : public QObject {
   bool linkLost_ = false;  // the display shows the lost link until it is back
   bool runBeforeLoss_ = false;
   QTimer* pollTimer_;
+  QTimer* countdownTimer_;
+  bool polling_ = false;  // between startPolling and stopPolling
   std::function<void()> pollPass_;
   int tickDepth_ = 0;  // ticks running below the current call
 };

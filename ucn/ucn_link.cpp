@@ -186,6 +186,7 @@ bool ConnectUcn(ShotController& shots) {
   } else {
     Link().UcnPortOpen = core::kTrue;
     Link().UcnConnectRequest = core::kTrue;
+    Shots().wakePolling();
     // Served by the next poll tick; its byte waits are bounded by the receive time-out each.
     WaitForPoll([] { return !Link().UcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
     if (Link().UcnConnectRequest) {

@@ -341,14 +341,21 @@ SimplexWindow::ShownParameters SimplexWindow::shownParameters() const {
   return shown;
 }
 
-void SimplexWindow::takeShownParameters(const ShownParameters& shown) {
-  fit::ExpFitRecord& r = session_.Fit;
-  r.ExpCount = ExpOrder;
+std::array<double, 15> SimplexWindow::heldParameters(const ShownParameters& shown) const {
+  const fit::ExpFitRecord& r = session_.Fit;
+  std::array<double, 15> held = r.Param;
   for (int k = 1; k <= 14; ++k) {
     if (!shown[at(k)]) continue;
     const bool rate = k >= 4 && k % 2 == 0;  // rates are not scaled
-    r.Param[at(k)] = rate ? *shown[at(k)] : *shown[at(k)] / r.Scale;
+    held[at(k)] = rate ? *shown[at(k)] : *shown[at(k)] / r.Scale;
   }
+  return held;
+}
+
+void SimplexWindow::takeShownParameters(const ShownParameters& shown) {
+  fit::ExpFitRecord& r = session_.Fit;
+  r.ExpCount = ExpOrder;
+  r.Param = heldParameters(shown);
   OrderEdited = OffsetEdited = SlopeEdited = false;
   AmplEdited = {};
   RateEdited = {};
@@ -439,8 +446,10 @@ std::vector<bool> SimplexWindow::lockedParameters() const {
 
 void SimplexWindow::bFit_Click() {
   if (!owner_) return;
+  // The data are judged with the values the fit is drawn with.
   const std::vector<bool> locked = lockedParameters();
-  std::vector<double> values(locked.size(), 0.0);
+  const std::array<double, 15> held = heldParameters(shownParameters());
+  const std::vector<double> values(held.begin(), held.begin() + static_cast<long>(locked.size()));
   if (refusesData(values, locked)) return;
   ReadEditedParameters(true);
   const double ss = session_.sumOfSquares();
@@ -647,7 +656,11 @@ std::vector<bool> Order2Window::lockedParameters() const {
 }
 
 void Order2Window::bFit_Click() {
-  if (!owner_ || refusesData(std::vector<double>(5, 0.0), lockedParameters())) return;
+  // The data are judged with the values the fit is drawn with.
+  const std::array<double, 5> shown = shownParameters();
+  std::vector<double> values(5, 0.0);
+  for (int i = 1; i <= 4; ++i) values[at(i)] = shown[at(i)] / Order2Unit(session_.Fit, i);
+  if (!owner_ || refusesData(values, lockedParameters())) return;
   ReadOrder2Params();
   owner_->bFit(session_);
 }

@@ -71,6 +71,8 @@ class SimplexWindow : public FitWindowBase {
   using ShownParameters = std::array<std::optional<double>, 15>;
   ShownParameters shownParameters() const;
   void takeShownParameters(const ShownParameters& shown);
+  // The session's parameters with the shown ones in their place, in the session's units.
+  std::array<double, 15> heldParameters(const ShownParameters& shown) const;
   void SetRunningState(bool enabled);
   void ResetExtrapolation();
   // The session's parameters in the boxes; the rows above the order show 0 and hold it.

@@ -282,6 +282,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     } else {
       main->inactive_VM();
     }
+    main->followMeters();
   }
   UpdateDeviceButton();
   spectro::UpdateWaveLengths(app::Spectrometers());

@@ -111,6 +111,7 @@ startMDI::startMDI(daq::ModeInstruments& instruments, QWidget* parent)
   // the window manager framed it.
   core::KeepShownWindowsWithinScreen(this);
 
+  // The poll and the countdowns run while a controller is connected, or being connected.
   Timer2 = shots_->pollTimer();
   shots_->startPolling();
 
@@ -118,6 +119,8 @@ startMDI::startMDI(daq::ModeInstruments& instruments, QWidget* parent)
   TimerMeters->setObjectName("TimerMeters");
   TimerMeters->setInterval(kMetersIntervalMs);
   connect(TimerMeters, &QTimer::timeout, this, &startMDI::TimerMeters_Timer);
+  // A controller's temperature is read out while it is connected.
+  connect(shots_, &ucn::ShotController::pollRunningChanged, this, &startMDI::followMeters);
   // Each second: the voltmeter panel and the high-voltage protection.
   metersPass_ = [this] { daq::VoltmeterTick(instruments_); };
 
@@ -265,7 +268,8 @@ void startMDI::MDIForm_Load() {
   programs::ShowMixerCaptions();
 
   watchShotKeys(findChild<QWidget*>("Panel3D1"));
-  TimerMeters->start();
+  metersOn_ = true;
+  followMeters();
   core::gMainWindowLoaded = core::kTrue;
 }
 
@@ -389,6 +393,19 @@ void startMDI::startmdi_focus() {
   graph::UpdateRecentFilesMenu(data::gLastFiles, this);
   if (core::gOpenWindowCount > 0) return;
   Toolbar->resetForNoWindow();
+}
+
+void startMDI::followMeters() {
+  // With nothing to read (no board, no meter device, no controller connected) the program is
+  // not woken for it.
+  const bool wanted = metersOn_ && (core::gBoardPresent != 0 ||
+                                    core::HasMeterDevice(instruments_.installation()) ||
+                                    shots_->pollTimer()->isActive());
+  if (!wanted) {
+    TimerMeters->stop();
+  } else if (!TimerMeters->isActive()) {
+    TimerMeters->start();
+  }
 }
 
 void startMDI::active_VM() {

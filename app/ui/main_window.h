@@ -82,8 +82,9 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   // for as long as the window lives.
   ucn::ShotController& shots() const { return *shots_; }
 
-  // The controller poll (the controller's own timer: 100 ms, from creation) and the voltmeter
-  // timer (1 s, from the load).
+  // The controller poll (the controller's own timer: 100 ms, while a controller is connected or
+  // being connected) and the voltmeter timer (1 s, from the load while there is something to
+  // read: followMeters).
   QTimer* Timer2;
   QTimer* TimerMeters;
 
@@ -96,7 +97,7 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   ShotToolbar* ToolbarSF = nullptr;
   AutorunFrame* FrameAutoRun = nullptr;
   QTimer* TimerAutorun = nullptr;  // the autorun's series step (1 s)
-  QTimer* Timerucn = nullptr;      // the tick countdowns (200 ms, from creation)
+  QTimer* Timerucn = nullptr;      // the tick countdowns (the controller's: 200 ms, while needed)
   // MSComm with Timer_rs1 and Timer_rs2.
   spectro::SpectrometerPort& spectrometerPort() { return *spectrometerPort_; }
   // The syringe controller's serial port, handed to its link at load.
@@ -115,6 +116,9 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   void Timerucn_Timer();
   // One tick of the voltmeter timer, and the pass it runs (none unless one is set).
   void TimerMeters_Timer();
+  // From the load on, the voltmeter timer runs while it has something to read: the board, a
+  // meter device, or a connected controller's temperature. Called again when that changes.
+  void followMeters();
   void setMetersPass(std::function<void()> pass) { metersPass_ = std::move(pass); }
   // The shot key: R without Shift, Ctrl or Alt, in shot mode and while Run is enabled, runs
   // Run; true when it did. The kinetics, diode-array and global-mode windows pass their keys
@@ -149,6 +153,7 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   std::array<QAction*, 5> mLastFile_{};  // 1..4
   QAction* m2_ = nullptr;
   bool unloaded_ = false;
+  bool metersOn_ = false;  // the load has started the meters (followMeters)
 };
 
 }  // namespace app

@@ -38,7 +38,6 @@
 namespace app {
 namespace {
 
-constexpr int kCountdownTickMs = 200;
 constexpr std::int16_t kRatioSequence = 2;
 
 }  // namespace
@@ -86,11 +85,9 @@ void startMDI::buildCommandBars() {
     focusMainPanel();
   });
 
-  Timerucn = new QTimer(this);
-  Timerucn->setObjectName("Timerucn");
-  Timerucn->setInterval(kCountdownTickMs);
+  // The controller runs it while it has countdowns to lower (with its poll).
+  Timerucn = shots_->countdownTimer();
   connect(Timerucn, &QTimer::timeout, this, &startMDI::Timerucn_Timer);
-  Timerucn->start();
 
   watchShotKeys(Toolbar);
   watchShotKeys(ToolbarSF);

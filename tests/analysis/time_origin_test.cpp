@@ -18,6 +18,7 @@
 #include "data/binary_trace.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
+#include "data/trace_file.h"
 #include "plain_user.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
@@ -158,6 +159,45 @@ TEST_F(Rewrite, AsciiFilesChangeOnlyTheirX) {
         path, data::kAsciiTraceFile, static_cast<std::int32_t>(c.x.size()), c.x[0] - c.t0, c.t0);
     ASSERT_TRUE(r.ok) << c.what << ": " << r.message;
     EXPECT_EQ(fxtest::ReadBytes(path), expected) << c.what;
+  }
+}
+
+// Data lines as the readers take them: an X led by blanks is a point's X and shifts with the
+// others; the data end at the first line that is not data, and what follows it is copied as it
+// stands, numbers included.
+TEST_F(Rewrite, AsciiDataLinesAreTheOnesTheReadersRead) {
+  const std::vector<double> x = {0, 0.25, 1, 4};
+  const std::string tail = "# end of data\r\n5\t7\r\n\r\n6\t8\r\n";
+  const struct {
+    const char* what;
+    std::string from, to;  // in the data block
+    std::string after;     // appended to the file
+  } cases[] = {
+      {"an X led by blanks", "\n0.25\t", "\n  0.25\t", ""},
+      {"a decimal comma", "\n1\t", "\n1,0\t", ""},
+      {"a comment after the data", "", "", tail},
+      {"an empty line after the data", "", "", "\r\n5\t7\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = write("a.txt", data::kAsciiTraceFile, x, true);
+    std::string bytes = fxtest::ReadBytes(path);
+    if (!c.from.empty()) {
+      const std::size_t at = bytes.find(c.from, bytes.find("\"_DATA\""));
+      ASSERT_NE(at, std::string::npos);
+      bytes.replace(at, c.from.size(), c.to);
+    }
+    bytes += c.after;
+    fxtest::WriteBytes(path, bytes);
+    const RewriteResult r = RewriteTimeOrigin(path, data::kAsciiTraceFile, 4, -2, 2);
+    ASSERT_TRUE(r.ok) << r.message;
+    const std::string written = fxtest::ReadBytes(path);
+    EXPECT_EQ(written.substr(written.size() - c.after.size()), c.after);
+    const data::TraceReadResult back = data::ReadTraceFile(path);
+    ASSERT_TRUE(back.ok()) << back.message;
+    ASSERT_EQ(back.trace.Count, 4);
+    for (std::size_t i = 0; i < x.size(); ++i)
+      EXPECT_DOUBLE_EQ(back.trace.X[i + 1], x[i] - 2) << "point " << i + 1;
   }
 }
 

@@ -20,8 +20,11 @@
 namespace analysis {
 namespace {
 
+// n points Y = y(X) from `first` by `step`, held from index 1 as every trace is.
 data::DataSet Trace(double first, double step, int n, const std::function<double(double)>& y) {
   data::DataSet d;
+  d.X.assign(1, 0.0);
+  d.Y.assign(1, 0.0);
   for (int i = 0; i < n; ++i) {
     d.X.push_back(first + i * step);
     d.Y.push_back(y(first + i * step));
@@ -248,20 +251,10 @@ TEST_F(TraceMath, TracesOnOneGridCombineAtEveryPointAcrossTheReads) {
 TEST_F(TraceMath, FileTwosOwnValueAtEqualX) {
   constexpr int kN = 200;
   const double inf = std::numeric_limits<double>::infinity();
-  auto ones = [](std::vector<double> odd) {
-    data::DataSet d;
-    d.X.assign(kN + 1, 0.0);
-    d.Y.assign(kN + 1, 1.0);
-    for (int i = 1; i <= kN; ++i) d.X[static_cast<std::size_t>(i)] = 0.5 * (i - 1);
-    d.Y[3] = odd[0];
-    d.Y[150] = odd[1];
-    d.PointCount = kN;
-    d.FileName = "t";
-    d.Header.XUnit = "s";
-    d.Header.YUnit = "Volts";
-    d.Header.FirstX = 0;
-    d.Header.LastX = static_cast<float>(0.5 * (kN - 1));
-    d.Header.PointCount = kN;
+  // Ones every half second, `odd` at points 3 and 150.
+  auto ones = [](double odd) {
+    data::DataSet d = Trace(0, 0.5, kN, [](double) { return 1.0; });
+    d.Y[3] = d.Y[150] = odd;
     return d;
   };
   struct Case {
@@ -277,7 +270,7 @@ TEST_F(TraceMath, FileTwosOwnValueAtEqualX) {
   int file = 0;
   for (const Case& c : cases) {
     for (const Where& w : wheres) {
-      data::DataSet f1 = ones({1, 1}), f2 = ones({c.odd, c.odd});
+      data::DataSet f1 = ones(1), f2 = ones(c.odd);
       if (w.huge) {
         makeHuge(f1, data::kBinaryTraceFile, ("a" + std::to_string(++file) + ".fxw").c_str(),
                  w.xPerPoint);
@@ -312,18 +305,9 @@ TEST_F(TraceMath, FileTwosOwnValueAtEqualX) {
 TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
   constexpr int kN = 300;
   auto trace = [](double at5, double at200) {
-    data::DataSet d;
-    d.X.assign(kN + 1, 0.0);
-    d.Y.assign(kN + 1, 1.0);
-    for (int i = 1; i <= kN; ++i) d.X[static_cast<std::size_t>(i)] = 0.25 * (i - 1);
+    data::DataSet d = Trace(0, 0.25, kN, [](double) { return 1.0; });
     d.Y[5] = at5;
     d.Y[200] = at200;
-    d.PointCount = kN;
-    d.FileName = "t";
-    d.Header.XUnit = "s";
-    d.Header.YUnit = "Volts";
-    d.Header.LastX = static_cast<float>(0.25 * (kN - 1));
-    d.Header.PointCount = kN;
     return d;
   };
   const struct {

@@ -385,27 +385,46 @@ TEST_F(FitRunTest, UnfittableDataRunNothingAndKeepTheStart) {
   EXPECT_GT(run.EvalCount, 0);
 }
 
-// Data without variation determine one constant. Start refuses a model with a free amplitude or
-// rate over them (zeros, 1e-300 and a constant alike) and keeps the start values, and the
-// deviations at any values say so; an offset and a slope alone, or a formula's single offset,
-// are still fitted.
+// Data without variation determine parameters whose effect does not hang on the values, and
+// only while those effects stay independent over the X. Start refuses any other free parameter
+// (a rate, an amplitude with its rate free) over them (zeros, 1e-300 and a constant alike) and
+// keeps the start values, and the deviations at those values say so; an offset, a slope, an
+// amplitude behind a locked rate and a formula linear in its free parameters are fitted.
 TEST_F(FitRunTest, DataWithoutVariationRefuseWhatTheyCannotDetermine) {
-  ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"}));
+  const std::vector<std::string> akb = {"", "A", "k", "B"}, ab = {"", "a", "b"};
   struct Case {
     const char* name;
     const char* model;
+    const char* formula;  // a user formula's text, with `names`
+    std::vector<std::string> names;
     std::vector<double> start;
     std::vector<bool> locked;
     bool refused;
   } const cases[] = {
-      {"exponential", "Exponential", {0, 0, 0, 1, 1}, {false, false, false, false, false}, true},
-      {"exponential, rate alone", "Exponential", {0, 0, 0, 1, 1}, {0, 1, 1, 1, 0}, true},
-      {"exponential, offset and slope", "Exponential", {0, 0.5, 0.2, 1, 1}, {0, 0, 0, 1, 1}, false},
-      {"second order", "Second Order", {0, 0, 0, 1, 1}, {false, false, false, false, false}, true},
-      {"second order, line", "Second Order", {0, 0, 0, 1, 1}, {0, 0, 0, 1, 1}, false},
-      {"formula", "Custom", {0, 2, 3, 0.5}, {false, false, false, false}, true},
-      {"formula, rate alone", "Custom", {0, 2, 3, 0.5}, {0, 1, 0, 1}, true},
-      {"formula, offset alone", "Custom", {0, 2, 3, 0.5}, {0, 1, 1, 0}, false},
+      {"exponential", "Exponential", "", {}, {0, 0, 0, 1, 1}, {0, 0, 0, 0, 0}, true},
+      {"exponential, rate alone", "Exponential", "", {}, {0, 0, 0, 1, 1}, {0, 1, 1, 1, 0}, true},
+      {"exponential, offset and slope", "Exponential", "", {}, {0, 0.5, 0.2, 1, 1},
+       {0, 0, 0, 1, 1}, false},
+      {"exponential, rate locked", "Exponential", "", {}, {0, 0.5, 0.2, 1, 3}, {0, 0, 0, 0, 1},
+       false},
+      {"exponential, amplitude behind no rate", "Exponential", "", {}, {0, 0.5, 0.2, 1, 0},
+       {0, 0, 0, 0, 1}, true},
+      {"second order", "Second Order", "", {}, {0, 0, 0, 1, 1}, {0, 0, 0, 0, 0}, true},
+      {"second order, line", "Second Order", "", {}, {0, 0, 0, 1, 1}, {0, 0, 0, 1, 1}, false},
+      {"second order, d locked", "Second Order", "", {}, {0, 0, 0, 1, 1}, {0, 0, 0, 0, 1}, false},
+      {"second order, d free", "Second Order", "", {}, {0, 0, 0, 1, 1}, {0, 1, 1, 1, 0}, true},
+      {"formula", "Custom", "A*exp(-k*x)+B", akb, {0, 2, 3, 0.5}, {0, 0, 0, 0}, true},
+      {"formula, rate alone", "Custom", "A*exp(-k*x)+B", akb, {0, 2, 3, 0.5}, {0, 1, 0, 1}, true},
+      {"formula, offset alone", "Custom", "A*exp(-k*x)+B", akb, {0, 2, 3, 0.5}, {0, 1, 1, 0},
+       false},
+      {"formula, rate locked", "Custom", "A*exp(-k*x)+B", akb, {0, 2, 3, 0.5}, {0, 0, 1, 0},
+       false},
+      {"a line", "Custom", "a + b*x", ab, {0, 1, 2}, {0, 0, 0}, false},
+      {"a line from zeros", "Custom", "a + b*x", ab, {0, 0, 0}, {0, 0, 0}, false},
+      {"a slope alone", "Custom", "b*x", {"", "b"}, {0, 2}, {0, 0}, false},
+      {"two offsets", "Custom", "a + b", ab, {0, 1, 2}, {0, 0, 0}, true},
+      {"a product", "Custom", "a*b + x", ab, {0, 1, 2}, {0, 0, 0}, true},
+      {"a power", "Custom", "a + x^b", ab, {0, 1, 2}, {0, 0, 0}, true},
   };
   const std::string message = "The trace does not vary: it cannot determine the parameters.";
   for (const double level : {0.0, 1e-300, 5.0}) {
@@ -418,6 +437,9 @@ TEST_F(FitRunTest, DataWithoutVariationRefuseWhatTheyCannotDetermine) {
     fxtest::ScaleInto(d, xs, ys);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", a trace of " + std::to_string(level));
+      if (*c.formula) {
+        ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula(c.formula, c.names));
+      }
       boxes.clear();
       const auto run = fit::RunFit(d, c.model, c.start, c.locked, 0, {});
       EXPECT_EQ(run.Refusal,
@@ -426,14 +448,23 @@ TEST_F(FitRunTest, DataWithoutVariationRefuseWhatTheyCannotDetermine) {
         EXPECT_EQ(run.Params, c.start);
       }
       EXPECT_EQ(fit::FitRefusalText(run.Refusal), c.refused ? message : std::string());
-      // Deviations at the start values, all parameters free, as a kept run would ask.
+      // Deviations at the start values with the same locks, as a kept run would ask: the free
+      // parameters first.
       const auto n = static_cast<std::int16_t>(c.start.size() - 1);
-      std::vector<std::int16_t> identity(c.start.size());
-      for (std::int16_t k = 0; k <= n; ++k) identity[static_cast<std::size_t>(k)] = k;
+      std::vector<std::int16_t> index(c.start.size(), 0);
+      std::vector<double> byPosition(c.start.size(), 0.0);
+      std::int16_t position = 0, free = 0;
+      for (const bool lockedPass : {false, true})
+        for (std::int16_t k = 1; k <= n; ++k)
+          if (c.locked[static_cast<std::size_t>(k)] == lockedPass) {
+            index[static_cast<std::size_t>(k)] = ++position;
+            byPosition[static_cast<std::size_t>(position)] = c.start[static_cast<std::size_t>(k)];
+            free += lockedPass ? 0 : 1;
+          }
       std::vector<double> dev;
       boxes.clear();
-      EXPECT_EQ(fit::StandardDeviations(c.start, identity, n, n, dev, d, c.model), 0);
-      EXPECT_EQ(boxes.texts(), std::vector<std::string>{message});
+      fit::StandardDeviations(byPosition, index, free, n, dev, d, c.model);
+      EXPECT_EQ(boxes.sawText(message), c.refused) << "Deviation";
     }
   }
 }

@@ -382,6 +382,36 @@ class CheckLayers(unittest.TestCase):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] + save)
         self.assertNotIn('MayReplaceKnownFile', self.run_check().stdout)
 
+    def test_a_data_file_read_with_a_number_parser_of_its_own_fails(self):
+        self.write('data/ascii_text.cpp', 'double R(const char* p) { return std::from_chars(p); }\n')
+        self.write('data/typed_number.cpp', 'double T(const char* s) { return ParseDoubleC(s); }\n')
+        self.write('graph/axis.cpp', 'double a(const char* s) { return core::ParseDoubleC(s); }\n')
+        self.write('graph/import.cpp', 'double i(const Q& q) { return data::TypedNumber(q.step); }\n'
+                   'double j(std::string_view l) { return data::ReadDataNumber(l); }\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        cases = [
+            ('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
+             'double x(const char* s) { return std::strtod(s, nullptr); }\n',
+             'data/plot_set.cpp:2: reads a data file\'s numbers with strtod()'),
+            ('graph/rewrite.cpp', 'void r(std::string_view line) {\n'
+             '  if (StartsWithKey(line, "_DELTAX")) step = core::ParseDoubleC(s);\n}\n',
+             'graph/rewrite.cpp:2: reads a data file\'s numbers with ParseDoubleC()'),
+            ('graph/import.cpp', 'double i(std::string_view l) {\n'
+             '  return data::IsDataLine(a, b) ? std::stod(std::string(l)) : 0;\n}\n',
+             'graph/import.cpp:2: reads a data file\'s numbers with stod()'),
+        ]
+        for path, text, fault in cases:
+            with self.subTest(path=path):
+                full = os.path.join(self.root, path)
+                before = open(full).read() if os.path.exists(full) else None
+                self.write(path, text)
+                self.assertFails(fault, 'through data::ReadDataNumber')
+                if before is None:
+                    os.remove(full)
+                else:
+                    self.write(path, before)
+
     def test_a_table_that_differs_from_the_declarations_fails(self):
         cases = [
             ('README.md', '| 2 | `sim/` | - |', '| 3 | `sim/` | - |',

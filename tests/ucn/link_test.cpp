@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <functional>
+
 #include "core/app_state.h"
 #include "link_fixture.h"
 #include "ucn/jog_control.h"
@@ -276,6 +280,102 @@ TEST_F(LinkTest, LinkLostDuringAJogStillEndsIt) {
   EXPECT_THAT(commands(), ElementsAre(4, 18));
   tick();
   EXPECT_THAT(commands(), ElementsAre(4, 18));
+}
+
+// With no controller connected the program is not woken for it: the poll's timer and the
+// countdowns' run from a connect to the link's loss, and a wait of tenths runs the countdowns
+// alone. The controller's own timers play the poll here, at 0 ms: each pass of the event loop
+// is a tick, and the wall clock plays no part.
+TEST_F(LinkTest, ThePollAndTheCountdownsRunOnlyWhileAControllerIsConnected) {
+  timer.stop();
+  ucn::ShotController& shots = ucn::Shots();
+  QTimer& poll = *shots.pollTimer();
+  QTimer& countdowns = *shots.countdownTimer();
+  EXPECT_EQ(poll.interval(), 100);
+  EXPECT_EQ(countdowns.interval(), 200);
+  poll.setInterval(0);
+  countdowns.setInterval(0);
+  int countdownTicks = 0;
+  QObject::connect(&countdowns, &QTimer::timeout, &view, [&countdownTicks] {
+    ++countdownTicks;
+    if (core::gTickCountdown1 > 0) --core::gTickCountdown1;  // the main window's part
+    ucn::CountDownShotTicks();
+  });
+  const auto runEventsUntil = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 50 && !done(); ++i) QCoreApplication::processEvents();
+    return done();
+  };
+  const auto never = [] { return false; };
+  shots.startPolling();
+  ucn::Link().UcnSelectRequest = 2;
+  runEventsUntil(never);
+  EXPECT_FALSE(poll.isActive());
+  EXPECT_FALSE(countdowns.isActive());
+  EXPECT_EQ(countdownTicks, 0);
+  EXPECT_TRUE(commands().empty());
+
+  // A connect wakes the poll, which serves it; connected, it goes on serving its requests.
+  ASSERT_TRUE(ucn::ConnectUcn(shots));
+  EXPECT_TRUE(poll.isActive());
+  EXPECT_TRUE(countdowns.isActive());
+  shots.requestTemperature();
+  EXPECT_TRUE(runEventsUntil([] { return ucn::Link().UcnTemperatureRequest == 0; }));
+  EXPECT_TRUE(ucn::gUcnTemperature.Valid);
+  ucn::Link().UcnJogCount = 2;
+  EXPECT_TRUE(runEventsUntil([] { return ucn::Link().UcnJogCount == 0; }));
+
+  // Lost with a jog open (as a controller that falls silent leaves it): the pass after the loss
+  // still closes the jog, then the timers stop.
+  ASSERT_EQ(ucn::Link().UcnJogActive, -1);
+  ucn::Link().UcnConnected = 0;
+  clearCommands();
+  EXPECT_TRUE(runEventsUntil([&poll] { return !poll.isActive(); }));
+  EXPECT_EQ(ucn::Link().UcnJogActive, 0);
+  EXPECT_THAT(commands(), ElementsAre(4, 18));
+  EXPECT_TRUE(runEventsUntil([&countdowns] { return !countdowns.isActive(); }));
+  clearCommands();
+  countdownTicks = 0;
+  ucn::Link().UcnSelectRequest = 2;
+  runEventsUntil(never);
+  EXPECT_TRUE(commands().empty());
+  EXPECT_EQ(countdownTicks, 0);
+
+  // A wait of tenths with the link down: the countdowns alone, until theirs has run out.
+  ucn::WaitTenths(6);
+  EXPECT_TRUE(runEventsUntil([&countdowns] { return !countdowns.isActive(); }));
+  EXPECT_EQ(core::gTickCountdown1, 0);
+  EXPECT_EQ(countdownTicks, 4) << "three to lower, and the one that finds nothing left";
+  EXPECT_FALSE(poll.isActive());
+  EXPECT_TRUE(commands().empty());
+}
+
+// In shot mode the lost link is shown once, then the poll stops; it wakes once more to forget
+// it when shot mode is left.
+TEST_F(LinkTest, InShotModeThePollStopsOnceTheLostLinkIsShown) {
+  ucn::ShotController& shots = ucn::Shots();
+  // Its ticks are the test's own: the timer's activity alone is looked at.
+  shots.pollTimer()->setInterval(3600 * 1000);
+  shots.countdownTimer()->setInterval(3600 * 1000);
+  shots.startPolling();
+  ASSERT_TRUE(connect());
+  shots.enterShotMode();
+  EXPECT_TRUE(shots.pollTimer()->isActive());
+  ucn::Link().UcnConnected = 0;
+  tick();
+  EXPECT_EQ(device, "UCN Off Line");
+  EXPECT_FALSE(enabled["Run"]);
+  EXPECT_FALSE(shots.pollTimer()->isActive());
+  shots.leaveShotMode();
+  EXPECT_TRUE(shots.pollTimer()->isActive());
+  tick();
+  EXPECT_FALSE(shots.pollTimer()->isActive());
+  // Shot mode entered again with the link still down: the next tick shows it lost again.
+  shots.enterShotMode();
+  EXPECT_TRUE(enabled["Run"]);
+  ASSERT_TRUE(shots.pollTimer()->isActive());
+  tick();
+  EXPECT_FALSE(enabled["Run"]);
+  EXPECT_FALSE(shots.pollTimer()->isActive());
 }
 
 }  // namespace

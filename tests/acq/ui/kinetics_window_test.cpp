@@ -559,7 +559,7 @@ TEST_F(Graph3KeysTest, CtrlAltSOpensTheAdvancedSetUpAndNothingElse) {
 TEST_F(Graph3KeysTest, RFiresAShotOnlyInShotModeWithTheRunButtonEnabled) {
   // The shots asked of a controller on line with its sequence armed; the poll stays still, as
   // no controller is behind the closed port.
-  main->Timer2->stop();
+  main->shots().stopPolling();
   ucn::Link().UcnAutoMode = ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
   ucn::Link().UcnShotsLeft = 5;
   int shots = 0;

@@ -14,6 +14,9 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 #include "analysis/analysis_state.h"
 #include "analysis/data3d_slices.h"
@@ -60,14 +63,16 @@ class Graph13DTest : public ::testing::Test {
     platform::RemoveInstalledParts();
   }
 
-  // Wavelengths 400..445 by 5, times 0..0.9 by 0.1; every kinetic trace 2 + 0.5 t + w.
-  Graph1* open3D() {
+  // Wavelengths 400..445 by 5, times 0..0.9 by 0.1; every kinetic trace 2 + 0.5 t + w, then
+  // `change` made, from a text file.
+  Graph1* open3D(const std::function<void(data::Data3D&)>& change = nullptr) {
     data::Data3D d;
     for (int w = 0; w < 10; ++w) d.Wavelengths.push_back(400 + 5 * w);
     for (int t = 0; t < 10; ++t) d.Times.push_back(0.1 * t);
     d.Values.assign(100, 0.0);
     for (std::size_t w = 0; w < 10; ++w)
       for (std::size_t t = 0; t < 10; ++t) d.value(w, t) = 2 + 0.5 * d.Times[t] + double(w);
+    if (change) change(d);
     d.Header.Comment = "set";
     const std::string path = dir.file("set.fx3a");
     EXPECT_TRUE(data::Write3DTextFile(path, d, "s", "mdeg"));
@@ -191,6 +196,56 @@ TEST_F(Graph13DTest, ASaveOverAFileAnotherProgramChangedAsksFirst) {
   std::string timeUnit, valueUnit;
   ASSERT_TRUE(data::Read3DFile(path, back, timeUnit, valueUnit));
   EXPECT_EQ(back.Values, w->Fields.Data.Values);
+}
+
+// The data set saved from the window: as text it reads back as the window holds it, values
+// without a number included; as binary it holds single precision and the save says which values
+// it could not hold.
+TEST_F(Graph13DTest, ASavedDataSetReadsBackOrTheSaveSaysWhatItLost) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> odd = {std::nan(""), inf, -inf, 1e300, -1e39};
+  Graph1* w = open3D([&](data::Data3D& d) {
+    for (std::size_t k = 0; k < odd.size(); ++k) d.value(3, k + 2) = odd[k];
+  });
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Fields.Is3D, 1);
+  const data::Data3D held = w->Fields.Data;
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  for (std::size_t k = 0; k < odd.size(); ++k)
+    ASSERT_TRUE(same(held.value(3, k + 2), odd[k])) << "loaded " << held.value(3, k + 2);
+  for (const bool text : {true, false}) {
+    SCOPED_TRACE(text ? "text" : "binary");
+    const std::string path = dir.file(text ? "saved.fx3a" : "saved.dat");
+    data::gFileDialogs.showSaveDialog = [w, path, text](QObject*) {
+      data::gSaveOptions.NameToSave = path;
+      data::gSaveOptions.SaveAsAscii3D = text ? -1 : 0;
+      w->SaveExternal();
+    };
+    MsgBoxAnswerer boxes;
+    w->mSaveAs_Click();
+    if (text) {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(boxes.texts().size(), 1u);
+      EXPECT_EQ(boxes.texts()[0].rfind("The file " + path +
+                                           " holds its values in single precision, which cannot "
+                                           "hold 2 of them, among which: ",
+                                       0),
+                0u)
+          << boxes.texts()[0];
+    }
+    data::Data3D back;
+    std::string timeUnit, valueUnit;
+    ASSERT_TRUE(data::Read3DFile(path, back, timeUnit, valueUnit));
+    ASSERT_EQ(back.Values.size(), held.Values.size());
+    for (std::size_t i = 0; i < held.Values.size(); ++i) {
+      const double want = text ? held.Values[i] : static_cast<float>(held.Values[i]);
+      const bool close = text && std::isfinite(want) && std::fabs(back.Values[i] - want) <= 1e-6;
+      EXPECT_TRUE(same(back.Values[i], want) || close)
+          << "value " << i << ": " << back.Values[i] << " for " << want;
+    }
+  }
+  data::gSaveOptions.SaveAsAscii3D = 0;
 }
 
 // A damaged file: the message, and the window stays an empty window of traces.

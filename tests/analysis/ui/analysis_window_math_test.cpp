@@ -11,13 +11,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
+#include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/trace_file.h"
 #include "fit/fit_state.h"
@@ -65,34 +69,40 @@ class Graph1MathTest : public ::testing::Test {
     platform::RemoveInstalledParts();
   }
 
-  // `count` traces k = 1..count: Y = k (times `unit`) on X = 0, 1, ..., points - 1 (s), shown
-  // whole.
-  Graph1* open(int count, double unit = 1, int points = 11) {
+  // Trace k through the points (x, y), X in s and Y in volts, for the next window.
+  static void putTrace(int k, const std::vector<double>& x, const std::vector<double>& y) {
     graph::PlotExchange& ex = graph::gPlotExchange;
-    for (int k = 1; k <= count; ++k) {
-      data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
-      d.X.assign(1, 0.0);
-      d.Y.assign(1, 0.0);
-      for (int i = 0; i < points; ++i) {
-        d.X.push_back(i);
-        d.Y.push_back(k * unit);
-      }
-      d.PointCount = points;
-      d.FileName = "T" + std::to_string(k);
-      d.Header.XUnit = "s";
-      d.Header.YUnit = "Volts";
-      d.Header.FirstX = 0;
-      d.Header.LastX = static_cast<float>(points - 1);
-      d.Header.PointCount = points;
-      d.Header.XAscending = -1;
-      ex.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
-    }
-    ex.PlotCount = static_cast<std::int16_t>(count);
+    data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
+    d.X.assign(1, 0.0);
+    d.Y.assign(1, 0.0);
+    d.X.insert(d.X.end(), x.begin(), x.end());
+    d.Y.insert(d.Y.end(), y.begin(), y.end());
+    d.PointCount = static_cast<std::int32_t>(x.size());
+    d.FileName = "T" + std::to_string(k);
+    d.Header.XUnit = "s";
+    d.Header.YUnit = "Volts";
+    d.Header.FirstX = static_cast<float>(x.front());
+    d.Header.LastX = static_cast<float>(x.back());
+    d.Header.PointCount = d.PointCount;
+    d.Header.XAscending = -1;  // drawn as a line, as a text file's trace is, whichever way X runs
+    ex.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
+  }
+  // A window with the `count` traces put, showing X from xMin to xMax.
+  Graph1* show(int count, double xMin, double xMax) {
+    graph::gPlotExchange.PlotCount = static_cast<std::int16_t>(count);
     auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
-    double xMax = points - 1, xMin = 0;
     graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
     graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
     return w;
+  }
+  // `count` traces k = 1..count: Y = k (times `unit`) on X = 0, 1, ..., points - 1 (s), shown
+  // whole.
+  Graph1* open(int count, double unit = 1, int points = 11) {
+    std::vector<double> x;
+    for (int i = 0; i < points; ++i) x.push_back(i);
+    for (int k = 1; k <= count; ++k)
+      putTrace(k, x, std::vector<double>(static_cast<std::size_t>(points), k * unit));
+    return show(count, 0, points - 1);
   }
   fxtest::TempDir dir;
 };
@@ -168,6 +178,121 @@ TEST_F(Graph1MathTest, OneAndTwoTraceOperations) {
   w->maF1dF2->trigger();
   EXPECT_EQ(boxes.texts().back(), "Division by zero.");
   EXPECT_EQ(set.PlotCount, before);
+}
+
+// File 1 and File 2 on one X grid (X = 0, 1, ... ms), ones but for the values given at some
+// points, taken through the Math menu with both traces held by the window or with both in their
+// files (huge traces, read a block at a time): the result holds at each point a.(File 1) +
+// b.(File 2), or a.(File 1) / (File 2), of the two traces' own values there (NaN, an infinity or
+// a spike of File 2 stays at its point), in single precision; what that precision cannot hold is
+// said once, and a result it holds says nothing.
+TEST_F(Graph1MathTest, SumAndRatioOfTwoTracesPointByPoint) {
+  using Points = std::vector<std::pair<int, double>>;  // point, value
+  struct Case {
+    std::string what;
+    bool huge;
+    bool xPerPoint;  // the files hold an X per point, else their step
+    bool sum;        // else the ratio
+    const char *a, *b;
+    Points f1, f2;
+    std::string said;
+  };
+  std::vector<Case> cases;
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, double> odd[] = {
+      {"NaN", std::nan("")}, {"Inf", inf}, {"-Inf", -inf}, {"1e16", 1e16}};
+  for (const int where : {0, 1, 2})
+    for (const auto& [name, v] : odd)
+      for (const bool sum : {true, false})
+        cases.push_back({std::string(name) + " in File 2", where > 0, where == 2, sum, "1", "1", {},
+                         where > 0 ? Points{{3, v}, {150, v}, {15000, v}}
+                                   : Points{{3, v}, {150, v}},
+                         ""});
+  const std::string sumSaid = "The result of a.(File 1) + b.(File 2) holds its values in single "
+                              "precision, which cannot hold ";
+  cases.push_back({"beyond single precision", false, false, true, "1", "0", {{5, 1e300}, {200, 1e-50}},
+                   {}, sumSaid + "2 of them, among which: 1e300 (point 5) became Inf, 1e-50 "
+                                 "(point 200) became 0."});
+  cases.push_back({"beyond single precision", true, false, true, "1e30", "0", {{5, 1e10}}, {},
+                   sumSaid + "1 of them: 1e40 (point 5) became Inf."});
+  cases.push_back({"beyond single precision", true, true, false, "1e-30", "1", {{5, 1e-20}}, {},
+                   "The result of a.(File 1) / (File 2) holds its values in single precision, "
+                   "which cannot hold 1 of them: 1e-50 (point 5) became 0."});
+  cases.push_back({"held", true, false, true, "1", "1", {{5, 2}}, {{7, 3}}, ""});
+
+  // One case; a failed assertion ends that case only.
+  const auto check = [this](const Case& c) {
+    const int n = c.huge ? 20000 : 200;
+    // Each trace's values, as the window holds them (a file holds single precision).
+    std::vector<std::vector<double>> y(3, std::vector<double>(static_cast<std::size_t>(n) + 1, 1));
+    for (int k : {1, 2})
+      for (const auto& [point, v] : k == 1 ? c.f1 : c.f2)
+        y[k][static_cast<std::size_t>(point)] = c.huge ? static_cast<float>(v) : v;
+    Graph1* w = nullptr;
+    if (c.huge) {
+      for (int k : {1, 2}) {
+        data::DataSetHeader h;
+        h.XUnit = "s";
+        h.YUnit = "Volts";
+        data::TracePointWriter out;
+        ASSERT_TRUE(out.open(dir.file("f" + std::to_string(k) + ".fxw"), data::kBinaryTraceFile,
+                             h, {}, n, c.xPerPoint ? 0.0f : 0.001f, 0, c.xPerPoint)
+                        .ok());
+        for (int i = 1; i <= n; ++i) out.writePoint((i - 1) * 0.001, y[k][static_cast<std::size_t>(i)]);
+        ASSERT_TRUE(out.commit().ok());
+      }
+      data::gFilePath = dir.path().string();
+      data::gLoadList.Names = {"", "f1.fxw", "f2.fxw"};
+      data::gLoadList.Count = 2;
+      graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file("f1.fxw"), 0, nullptr,
+                                 data::gLoadInNewWindow);
+      const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+      ASSERT_FALSE(windows.empty());
+      w = dynamic_cast<Graph1*>(windows.back().second);
+      ASSERT_NE(w, nullptr);
+      ASSERT_GT(w->Plots().Slot[2].Header.Decimation, 1) << "not a huge trace";
+    } else {
+      w = open(2, 1, n);
+      for (int k : {1, 2}) w->Plots().Slot[static_cast<std::size_t>(k)].Y = y[k];
+    }
+    data::PlotSet& set = w->Plots();
+    set.ActiveSlot = 1;
+    set.SecondSlot = 2;
+    MsgBoxAnswerer boxes;
+    AnswerMath(QString::fromLatin1(c.a), QString::fromLatin1(c.b));
+    (c.sum ? w->maF1pbF2 : w->maF1dF2)->trigger();
+    EXPECT_EQ(boxes.texts(), c.said.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{c.said});
+    ASSERT_EQ(set.ActiveSlot, 3);
+    // Every point of the result's file.
+    data::BinaryTraceFile result;
+    ASSERT_EQ(result.open(set.Slot[3].FileName), data::TraceFileError::None);
+    ASSERT_EQ(result.pointCount(), n);
+    std::vector<double> X(1, 0.0), Y(1, 0.0);
+    ASSERT_TRUE(result.readPoints(1, 1, n, X, Y));
+    const double a = std::strtod(c.a, nullptr), b = std::strtod(c.b, nullptr);
+    int wrong = 0;
+    for (int i = 1; i <= n; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      const double want = static_cast<float>(c.sum ? a * y[1][at] + b * y[2][at] : a * y[1][at] / y[2][at]);
+      const double got = Y[at];
+      if (!(got == want || (std::isnan(got) && std::isnan(want))) && ++wrong <= 3)
+        ADD_FAILURE() << "point " << i << ": " << got << " for " << want;
+      if (!c.huge && !(set.Slot[3].Y[at] == got || (std::isnan(got) && std::isnan(set.Slot[3].Y[at]))) && ++wrong <= 3)
+        ADD_FAILURE() << "point " << i << " shown as " << set.Slot[3].Y[at] << " for " << got;
+    }
+    EXPECT_EQ(wrong, 0);
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what +
+                 (!c.huge        ? ", in memory, "
+                  : c.xPerPoint ? ", in their files with an X per point, "
+                                : ", in their files, ") +
+                 (c.sum ? "sum" : "ratio"));
+    check(c);
+  }
 }
 
 TEST_F(Graph1MathTest, AveragingAndTheTenthTrace) {
@@ -253,6 +378,42 @@ TEST_F(Graph1MathTest, IntegralAverageValueAndTimeOrigin) {
   EXPECT_EQ(set.Slot[1].X[11], 8);
   EXPECT_EQ(set.Slot[1].Header.FirstX, -2);
   EXPECT_EQ(set.Slot[1].Y[11], 10);
+}
+
+// The Integral with base line 1 shown, and the Average Value, of a trace whose X decrease are
+// those of the same points with X increasing: the integral of the other sign, the same mean.
+TEST_F(Graph1MathTest, IntegralWithABaseLineAndAverageValueWhicheverWayXRuns) {
+  const struct {
+    const char* what;
+    std::vector<double> x, y;
+    float slope, offset;     // base line 1
+    double integral, mean;  // with X increasing, the base line off the integral
+  } cases[] = {{"Y = 3 over a line at 1", {0, 1, 2}, {3, 3, 3}, 0, 1, 6 - 2, 3},
+               {"Y = X over a sloped line", {0, 1, 2}, {0, 1, 2}, 0.5f, 0.25f, 2 - 1.5, 1},
+               {"uneven X", {0, 0.5, 2}, {1, 2, 4}, -1, 2, 0.75 + 4.5 - 2, 5.25 / 2}};
+  for (const auto& c : cases) {
+    for (const bool down : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (down ? ", X decreasing" : ", X increasing"));
+      putTrace(1, down ? std::vector<double>(c.x.rbegin(), c.x.rend()) : c.x,
+               down ? std::vector<double>(c.y.rbegin(), c.y.rend()) : c.y);
+      Graph1* w = show(1, -1, 4);
+      w->bVertLines();
+      w->Fields.VertLines[1].X = c.x.front();
+      w->Fields.VertLines[2].X = c.x.back();
+      w->Fields.BaselineShown[1] = -1;
+      w->Fields.BaselineSlope[1] = c.slope;
+      w->Fields.BaselineOffset[1] = c.offset;
+      MsgBoxAnswerer boxes;
+      w->mIntegral->trigger();
+      EXPECT_EQ(w->TextInt->text().toStdString(),
+                core::FormatSignificant(down ? -c.integral : c.integral, 6, true));
+      w->mAverageValue->trigger();
+      EXPECT_EQ(w->TextInt->text().toStdString(), core::FormatSignificant(c.mean, 6, true));
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+      graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+      delete w;
+    }
+  }
 }
 
 // Large finite data whose integral or mean is a number give that number, not "Inf": over the

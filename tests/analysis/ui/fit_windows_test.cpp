@@ -105,6 +105,12 @@ class FitWindowsTest : public ::testing::Test {
     graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
     return w;
   }
+  // A window with a trace without variation: 200 points of `level` on X = 0 .. 0.995 s.
+  Graph1* openFlat(double level) {
+    std::vector<double> x;
+    for (int i = 0; i < 200; ++i) x.push_back(i * 0.005);
+    return openTrace(x, std::vector<double>(x.size(), level), 0.995);
+  }
   template <class T>
   T* fitWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -602,12 +608,7 @@ TEST_F(FitWindowsTest, ATraceWithoutVariationCannotDetermineTheParameters) {
           fxtest::UseFormula("A*exp(-k*x)+B", {"", "A", "k", "B"});
           fit::gFormulas[1].ParamValue = {0, typed ? 2.0 : 0.0, 3, typed ? 0.5 : 0.0};
           fit::gFormulas[1].ParamLocked.assign(4, 0);
-          std::vector<double> x, y;
-          for (int i = 0; i < 200; ++i) {
-            x.push_back(i * 0.005);
-            y.push_back(level);
-          }
-          Graph1* w = openTrace(x, y, 0.995);
+          Graph1* w = openFlat(level);
           MsgBoxAnswerer boxes;
           FitWindowBase* f = nullptr;
           if (which == kSimplex) {
@@ -668,6 +669,77 @@ TEST_F(FitWindowsTest, ATraceWithoutVariationCannotDetermineTheParameters) {
           delete w;
         }
       }
+    }
+  }
+}
+
+// What a trace without variation does determine is fitted in each window: an offset, a slope
+// and an amplitude behind a locked rate, and a formula linear in its free parameters (a + b*x
+// gives the level and no slope). Start runs, Deviation gives its numbers and Fit draws the fit,
+// without a word.
+TEST_F(FitWindowsTest, ATraceWithoutVariationFitsWhatItDetermines) {
+  enum Which { kSimplex, kOrder2, kCustom };
+  const struct {
+    const char* what;
+    Which in;
+    const char* formula;  // the custom window's
+    std::vector<std::string> names;
+    std::vector<double> values;
+    std::vector<std::int16_t> locked;
+  } cases[] = {
+      {"multi-exponential, rate locked", kSimplex, "", {}, {}, {}},
+      {"second order, d locked", kOrder2, "", {}, {}, {}},
+      {"a + b*x", kCustom, "a + b*x", {"", "a", "b"}, {0, 1, 2}, {0, 0, 0}},
+      {"a formula, rate locked", kCustom, "A*exp(-k*x)+B", {"", "A", "k", "B"}, {0, 2, 3, 0.5},
+       {0, 0, -1, 0}},
+  };
+  for (const double level : {0.0, 5.0}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", a trace of " + std::to_string(level));
+      fxtest::UseFormula(*c.formula ? c.formula : "A*exp(-k*x)+B",
+                         *c.formula ? c.names : std::vector<std::string>{"", "A", "k", "B"});
+      if (*c.formula) {
+        fit::gFormulas[1].ParamValue = c.values;
+        fit::gFormulas[1].ParamLocked = c.locked;
+      }
+      Graph1* w = openFlat(level);
+      MsgBoxAnswerer boxes;
+      FitWindowBase* f = nullptr;
+      if (c.in == kSimplex) {
+        w->mSimplex->trigger();
+        auto* s = fitWindow<SimplexWindow>();
+        ASSERT_NE(s, nullptr);
+        s->tK[1]->setText(QStringLiteral("3"));
+        s->FixK[1]->setChecked(true);
+        f = s;
+      } else if (c.in == kOrder2) {
+        w->mOrder2->trigger();
+        auto* o = fitWindow<Order2Window>();
+        ASSERT_NE(o, nullptr);
+        o->tParam[4]->setText(QStringLiteral("1"));
+        o->OptLock[4]->setChecked(true);
+        f = o;
+      } else {
+        OpenSplxWindow(w);
+        f = SplxWindow();
+      }
+      ASSERT_NE(f, nullptr);
+      f->bStart->click();
+      EXPECT_EQ(f->session().lastRun().Refusal, fit::FitRefusal::None);
+      ASSERT_TRUE(f->bDeviation->isEnabled());
+      onModal<QDialog>([](QDialog& d) { d.reject(); });
+      f->bDeviation->click();
+      EXPECT_GT(f->session().FitDeviationCount, 0);
+      f->bFit->click();
+      EXPECT_NE(w->state().ResidualSlot, 0) << "no fit was drawn";
+      EXPECT_FALSE(boxes.sawText("The trace does not vary: it cannot determine the parameters."));
+      if (c.in == kCustom && c.names.size() == 3) {
+        EXPECT_NEAR(fit::gFormulas[1].ParamValue[1], level, 1e-6);
+        EXPECT_NEAR(fit::gFormulas[1].ParamValue[2], 0, 1e-6);
+      }
+      delete f;
+      graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+      delete w;
     }
   }
 }

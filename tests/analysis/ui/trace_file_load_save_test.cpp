@@ -9,18 +9,22 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/analysis_window.h"
+#include "data/ascii_text.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
 #include "data/loaded_file.h"
 #include "data/multi_y_file.h"
-#include "data/file_dialog_hooks.h"
 #include "data/trace_file.h"
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
 #include "graph/plot_transfer.h"
+#include "graph/ui/axis_controls.h"
+#include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
@@ -58,19 +62,44 @@ class TraceFileLoadSaveTest : public ::testing::Test {
     return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
   }
 
-  // Save As of the traces at the first `traces` legend positions (two or more: one
-  // multi-column file).
-  void saveAs(Graph1& w, const std::string& target, bool text, int traces = 1) {
-    data::gFileDialogs.showSaveDialog = [&w, target, text, traces](QObject*) {
+  // File > Save As, the dialog answered with `target`, the form, the displayed part alone or
+  // the whole, and the first `traces` traces of the legend selected.
+  void saveAs(Graph1& w, const std::string& target, bool text, bool area = false,
+              int traces = 1) {
+    data::gFileDialogs.showSaveDialog = [&w, target, text, area, traces](QObject*) {
       data::gSaveOptions.NameToSave = target;
       data::gSaveOptions.SaveAsAscii = text ? -1 : 0;
-      data::gSaveOptions.SaveGraphArea = 0;
+      data::gSaveOptions.SaveGraphArea = area ? -1 : 0;
       data::gSaveOptions.ForceXYAscii = 0;
       for (int i = 1; i <= traces; ++i) data::gSaveOptions.Selected[static_cast<std::size_t>(i)] = -1;
       data::gSaveOptions.SelectedCount = static_cast<std::int16_t>(traces);
       w.SaveExternal();
     };
     w.mSaveAs_Click();
+  }
+
+  // A window of `traces` traces of these values, at X = 0, 1, ... s.
+  static Graph1* openValues(const std::vector<double>& values, int traces) {
+    graph::PlotExchange& ex = graph::gPlotExchange;
+    for (int k = 1; k <= traces; ++k) {
+      data::DataSet& d = ex.Slot[static_cast<std::size_t>(k)];
+      d.X.assign(1, 0.0);
+      d.Y.assign(1, 0.0);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        d.X.push_back(static_cast<double>(i));
+        d.Y.push_back(values[i]);
+      }
+      d.PointCount = static_cast<std::int32_t>(values.size());
+      d.FileName = "T" + std::to_string(k);
+      d.Header.XUnit = "s";
+      d.Header.YUnit = "Volts";
+      d.Header.LastX = static_cast<float>(values.size() - 1);
+      d.Header.PointCount = d.PointCount;
+      d.Header.XAscending = -1;
+      ex.SlotOrder[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k);
+    }
+    ex.PlotCount = static_cast<std::int16_t>(traces);
+    return dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
   }
 
   fxtest::TempDir dir;
@@ -220,24 +249,7 @@ TEST_F(TraceFileLoadSaveTest, AHugeTailIsToldOfWithoutBeingRead) {
 TEST_F(TraceFileLoadSaveTest, ASavedTraceReadsBackOrTheSaveSaysWhatItLost) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<double> values = {1.5, std::nan(""), inf, -inf, 1e300, -1e39, 1e-50, -2.25};
-  graph::PlotExchange& ex = graph::gPlotExchange;
-  data::DataSet& d = ex.Slot[1];
-  d.X.assign(1, 0.0);
-  d.Y.assign(1, 0.0);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    d.X.push_back(static_cast<double>(i));
-    d.Y.push_back(values[i]);
-  }
-  d.PointCount = static_cast<std::int32_t>(values.size());
-  d.FileName = "T";
-  d.Header.XUnit = "s";
-  d.Header.YUnit = "Volts";
-  d.Header.LastX = static_cast<float>(values.size() - 1);
-  d.Header.PointCount = d.PointCount;
-  d.Header.XAscending = -1;
-  ex.SlotOrder[1] = 1;
-  ex.PlotCount = 1;
-  auto* w = dynamic_cast<Graph1*>(graph::OpenModeWindow(graph::kAnalysisWindow));
+  Graph1* w = openValues(values, 1);
   ASSERT_NE(w, nullptr);
 
   MsgBoxAnswerer boxes;
@@ -320,7 +332,7 @@ TEST_F(TraceFileLoadSaveTest, ASaveOverAFileAnotherProgramChangedAsksFirst) {
     const std::string question = data::ChangedOnDiskQuestion(path);
     auto save = [&] {
       if (c.traces > 1) {
-        saveAs(*w, path, c.text, c.traces);
+        saveAs(*w, path, c.text, false, c.traces);
       } else {
         w->mSave_Click();
       }
@@ -328,7 +340,7 @@ TEST_F(TraceFileLoadSaveTest, ASaveOverAFileAnotherProgramChangedAsksFirst) {
     {
       MsgBoxAnswerer no({MsgResult::No, MsgResult::No});
       save();
-      saveAs(*w, path, c.text, c.traces);
+      saveAs(*w, path, c.text, false, c.traces);
       EXPECT_THAT(no.texts(), ElementsAre(question, question));
       for (const platform::MsgRequest& box : no.shown())
         EXPECT_EQ(box.buttons, platform::MsgButtons::YesNo);
@@ -346,10 +358,101 @@ TEST_F(TraceFileLoadSaveTest, ASaveOverAFileAnotherProgramChangedAsksFirst) {
     MsgBoxAnswerer boxes;
     const std::string elsewhere = dir.file(std::string("copy_") + c.name);
     ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
-    saveAs(*w, elsewhere, c.text, c.traces);
+    saveAs(*w, elsewhere, c.text, false, c.traces);
     EXPECT_THAT(boxes.texts(), ElementsAre());
     EXPECT_EQ(valuesIn(elsewhere), loaded);
     EXPECT_EQ(fxtest::ReadBytes(path), other);
+  }
+}
+
+// The values without a number and beyond single precision in the other saves of the window: the
+// part of a huge text trace shown (zoomed in), saved as text, keeps every value as written, saved
+// as binary says which it could not hold; two traces saved in one text file read back as they
+// were.
+TEST_F(TraceFileLoadSaveTest, EverySaveOfTheWindowGivesBackItsValuesOrSaysWhatItLost) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> values = {1.5, std::nan(""), inf, -inf, 1e300, -1e39, 1e-50, -2.25};
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  // A huge text trace, Y = i at X = i ms, but for the values at points 10001 on.
+  constexpr int kN = 20000, kAt = 10000;
+  {
+    data::DataSetHeader h;
+    h.XUnit = "s";
+    h.YUnit = "Volts";
+    data::TracePointWriter out;
+    ASSERT_TRUE(out.open(dir.file("h.fxa"), data::kAsciiTraceFile, h, {}, kN, 0.0f, 0, true).ok());
+    for (int i = 0; i < kN; ++i) {
+      const bool odd = i >= kAt && i < kAt + static_cast<int>(values.size());
+      out.writePoint(i * 0.001, odd ? values[static_cast<std::size_t>(i - kAt)] : i);
+    }
+    ASSERT_TRUE(out.commit().ok());
+  }
+  MsgBoxAnswerer boxes;
+  Graph1* w = load("h.fxa");
+  ASSERT_NE(w, nullptr);
+  ASSERT_GT(w->Plots().Slot[1].Header.Decimation, 0) << "not a huge trace";
+  // Zoomed in around the values.
+  w->state().Previous = w->state().Current;
+  double xMax = 10.02, xMin = 9.99;
+  graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+  graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+  w->bChgeScale();
+
+  const std::string text = dir.file("part.fxa");
+  saveAs(*w, text, true, true);
+  EXPECT_THAT(boxes.texts(), ElementsAre());
+  {
+    // Its data lines, read as every reader reads them.
+    const std::string bytes = fxtest::ReadBytes(text);
+    std::size_t at = bytes.find('\n', bytes.find("\"_DATA\""));
+    ASSERT_NE(at, std::string::npos);
+    int seen = 0;
+    while (++at < bytes.size()) {
+      std::size_t end = bytes.find('\n', at);
+      if (end == std::string::npos) end = bytes.size();
+      std::string_view line(bytes.data() + at, end - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty()) break;
+      double x = 0, y = 0;
+      data::ReadDataPair(line, x, y);
+      const long i = std::lround(x * 1000);
+      if (i >= kAt && i < kAt + static_cast<long>(values.size())) {
+        ++seen;
+        EXPECT_TRUE(same(y, values[static_cast<std::size_t>(i - kAt)])) << "point at " << x << ": " << y;
+      }
+      at = end;
+    }
+    EXPECT_EQ(seen, static_cast<int>(values.size()));
+  }
+
+  const std::string binary = dir.file("part.fxw");
+  saveAs(*w, binary, false, true);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  const std::string said = boxes.texts()[0];
+  EXPECT_EQ(said.rfind("The file " + binary +
+                           " holds its values in single precision, which cannot hold 3 of them, "
+                           "among which: 1e300 (point ",
+                       0),
+            0u)
+      << said;
+  for (const char* lost : {") became Inf, -1e39 (point ", ") became -Inf, 1e-50 (point "})
+    EXPECT_NE(said.find(lost), std::string::npos) << said;
+  boxes.clear();
+
+  // Two traces of these values in one text file, and back.
+  Graph1* two = openValues(values, 2);
+  ASSERT_NE(two, nullptr);
+  saveAs(*two, dir.file("m.fxa"), true, false, 2);
+  EXPECT_THAT(boxes.texts(), ElementsAre());
+  Graph1* back = load("m.fxa");
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->Plots().PlotCount, 2);
+  for (int k : {1, 2}) {
+    const data::DataSet& d = back->Plots().Slot[static_cast<std::size_t>(k)];
+    ASSERT_EQ(d.PointCount, static_cast<std::int32_t>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      EXPECT_TRUE(same(d.Y[i + 1], values[i])) << "trace " << k << " point " << i + 1 << ": "
+                                               << d.Y[i + 1];
   }
 }
 

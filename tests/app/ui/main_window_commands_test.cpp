@@ -145,7 +145,7 @@ class MainWindowCommandsTest : public ::testing::Test {
   // A sequence armed in a controller on line, so that Run needs no download; the poll stays
   // still, as no controller is behind the closed port.
   void armOnLine() {
-    main->Timer2->stop();
+    main->shots().stopPolling();
     ucn::Link().UcnAutoMode = core::kTrue;
     ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
   }

@@ -144,8 +144,10 @@ TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(core::gMainWindowLoaded, core::kTrue);
   EXPECT_EQ(core::gStartupDone, core::kTrue);
-  EXPECT_TRUE(window->TimerMeters->isActive());
-  EXPECT_TRUE(window->Timer2->isActive());
+  // Nothing installed and no controller connected: nothing wakes the program for them.
+  EXPECT_FALSE(window->TimerMeters->isActive());
+  EXPECT_FALSE(window->Timer2->isActive());
+  EXPECT_FALSE(window->Timerucn->isActive());
   // Without a command-line file the splash stays, with its 5-second timer running.
   ASSERT_NE(SplashWindow(), nullptr);
   EXPECT_TRUE(SplashWindow()->isVisible());
@@ -154,7 +156,8 @@ TEST_F(StartupWindowTest, FirstStartInAnEmptyDirectory) {
 }
 
 // The program builds its syringe controller with the main window and installs it: the code of
-// every library reaches that one, whose poll runs on its own timer from start-up.
+// every library reaches that one, whose poll runs on its own timer once a controller is
+// connected.
 TEST_F(StartupWindowTest, TheInstalledShotControllerIsTheOneTheProgramBuilt) {
   EXPECT_EQ(fxtest::InstalledController(), nullptr);
   ASSERT_TRUE(Main(bench, options()));
@@ -162,9 +165,42 @@ TEST_F(StartupWindowTest, TheInstalledShotControllerIsTheOneTheProgramBuilt) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(fxtest::InstalledController(), &window->shots());
   EXPECT_EQ(window->Timer2, window->shots().pollTimer());
-  EXPECT_TRUE(window->shots().pollTimer()->isActive());
+  EXPECT_EQ(window->Timerucn, window->shots().countdownTimer());
+  EXPECT_FALSE(window->shots().pollTimer()->isActive());
   EndSession();
   EXPECT_EQ(fxtest::InstalledController(), nullptr) << "the controller went with the program";
+}
+
+// The timers that wake the idle program run only for what is there: the poll and the countdowns
+// while a controller is connected, the meters while there is a board, a meter device or a
+// connected controller's temperature to read.
+TEST_F(StartupWindowTest, TheTimersRunOnlyForWhatIsThere) {
+  ASSERT_TRUE(Main(bench, options()));
+  startMDI* window = startMDI::instance();
+  ASSERT_NE(window, nullptr);
+  const auto running = [window] {
+    return std::vector<bool>{window->Timer2->isActive(), window->Timerucn->isActive(),
+                             window->TimerMeters->isActive()};
+  };
+  EXPECT_THAT(running(), ElementsAre(false, false, false));
+  core::gBoardPresent = core::kTrue;
+  window->followMeters();
+  EXPECT_THAT(running(), ElementsAre(false, false, true)) << "a board";
+  core::gBoardPresent = core::kFalse;
+  core::gPeltierInstalled = core::kTrue;
+  window->followMeters();
+  EXPECT_THAT(running(), ElementsAre(false, false, true)) << "a meter device";
+  core::gPeltierInstalled = core::kFalse;
+  window->followMeters();
+  EXPECT_THAT(running(), ElementsAre(false, false, false));
+  // A controller on line: its poll, its countdowns and its temperature read-out.
+  ucn::Link().UcnConnected = core::kTrue;
+  window->shots().wakePolling();
+  EXPECT_THAT(running(), ElementsAre(true, true, true));
+  // The next pass finds no port behind the link: it is down, and everything stops.
+  window->Timer2_Timer();
+  EXPECT_EQ(ucn::Link().UcnConnected, 0);
+  EXPECT_THAT(running(), ElementsAre(false, false, false));
 }
 
 TEST_F(StartupWindowTest, ASettingsFolderThatCannotBeMadeEndsStartUp) {
@@ -1061,7 +1097,7 @@ TEST_F(StartupWindowTest, BoxesTitledWithTheMixerShowItsNameWithoutPadding) {
          QApplication::sendEvent(editor->TextGrid1, &enter);
          editor->DriveSeq->setText(QStringLiteral("1(1)"));
          // On line, with no poll to find the port closed meanwhile.
-         window->shots().pollTimer()->stop();
+         window->shots().stopPolling();
          ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
          editor->bSingleShot->click();
        },

@@ -162,7 +162,7 @@ class GraphgkTest : public fxtest::CatalogueTest {
     main->show();
     // The shots asked of the main window's controller, on line with its sequence armed, are
     // counted; the poll stays still, as no controller is behind the closed port.
-    main->Timer2->stop();
+    main->shots().stopPolling();
     fxtest::ReadyForShots(100);
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &shotControl,
                      [this] { ++shotRequests; });
