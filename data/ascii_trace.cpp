@@ -636,15 +636,17 @@ std::string AsciiHeaderText(const DataSetHeader& header, const MarkerList& marke
 TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<double>& X,
                                 const std::vector<double>& Y, std::int32_t first, std::int32_t last,
                                 const DataSetHeader& header, const MarkerList& markers,
-                                bool forceXY) {
+                                bool forceXY, const FileIdentity& replaces) {
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
   float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
   if (!std::isfinite(step)) step = 0;
   TracePointWriter writer;
-  TraceWriteResult r = writer.open(path, kAsciiTraceFile, header, markers, last - first + 1, step,
-                                   X[static_cast<std::size_t>(first)], forceXY);
+  TraceWriteResult r =
+      writer.open(path, kAsciiTraceFile, header, markers, last - first + 1, step,
+                  X[static_cast<std::size_t>(first)], forceXY, platform::Durability::Flushed,
+                  replaces);
   if (!r.ok()) return r;
   for (std::int32_t i = first; i <= last; ++i)
     writer.writePoint(X[static_cast<std::size_t>(i)], Y[static_cast<std::size_t>(i)]);

@@ -507,7 +507,7 @@ std::string SingleNarrowing::text(const std::string& holder) const {
 TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<double>& X,
                                  const std::vector<double>& Y, std::int32_t first,
                                  std::int32_t last, const DataSetHeader& header,
-                                 const MarkerList& markers) {
+                                 const MarkerList& markers, const FileIdentity& replaces) {
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);
@@ -518,8 +518,10 @@ TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<doub
       !std::isfinite(static_cast<float>(X[static_cast<std::size_t>(first)])))
     step = 0;
   TracePointWriter writer;
-  TraceWriteResult r = writer.open(path, kBinaryTraceFile, header, markers, last - first + 1, step,
-                                   X[static_cast<std::size_t>(first)], false);
+  TraceWriteResult r =
+      writer.open(path, kBinaryTraceFile, header, markers, last - first + 1, step,
+                  X[static_cast<std::size_t>(first)], false, platform::Durability::Flushed,
+                  replaces);
   if (!r.ok()) return r;
   for (std::int32_t i = first; i <= last; ++i)
     writer.writePoint(X[static_cast<std::size_t>(i)], Y[static_cast<std::size_t>(i)]);

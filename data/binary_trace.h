@@ -133,10 +133,11 @@ class SingleNarrowing {
 };
 
 // Writes points first..last of X and Y (1-based) as a complete file, replacing any file of that
-// name only once the new one is complete.
+// name only once the new one is complete. A known `replaces` is the only file it may replace
+// (TracePointWriter::open).
 TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<double>& X,
                                  const std::vector<double>& Y, std::int32_t first,
                                  std::int32_t last, const DataSetHeader& header,
-                                 const MarkerList& markers);
+                                 const MarkerList& markers, const FileIdentity& replaces = {});
 
 }  // namespace data

@@ -146,7 +146,9 @@ std::string localeNumber(double x) {
 
 class BufferedSafeWriter {
  public:
-  explicit BufferedSafeWriter(const std::string& path) : out_(path) {}
+  BufferedSafeWriter(const std::string& path, const FileIdentity& replaces) : out_(path) {
+    if (replaces.known()) out_.replaceOnly(replaces);
+  }
   bool open() { return out_.open(); }
   void put(std::string_view bytes) {
     buffer_ += bytes;
@@ -616,9 +618,10 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                     const std::string& valueUnit, std::string* detail) {
+                     const std::string& valueUnit, std::string* detail,
+                     const FileIdentity& replaces) {
   if (!data.isConsistent()) return false;
-  BufferedSafeWriter out(path);
+  BufferedSafeWriter out(path, replaces);
   if (!out.open()) return out.done(false, detail);
   const DataSetHeader& h = data.Header;
   out.put(k3DTextMagic);
@@ -660,9 +663,10 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
 }
 
 bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit,
-                       std::string* detail, std::string* notice) {
+                       std::string* detail, std::string* notice,
+                       const FileIdentity& replaces) {
   if (!data.isConsistent()) return false;
-  BufferedSafeWriter out(path);
+  BufferedSafeWriter out(path, replaces);
   if (!out.open()) return out.done(false, detail);
   const std::size_t nW = data.wavelengthCount(), nT = data.timeCount();
   out.put(kBinaryStart);
@@ -690,20 +694,25 @@ bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::s
 }
 
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
-                const std::string& valueUnit, std::string* detail, std::string* notice) {
+                const std::string& valueUnit, std::string* detail, std::string* notice,
+                const FileIdentity& replaces) {
   if (notice) notice->clear();
   return gSaveOptions.SaveAsAscii3D != 0
-             ? Write3DTextFile(path, data, timeUnit, valueUnit, detail)
-             : Write3DBinaryFile(path, data, valueUnit, detail, notice);
+             ? Write3DTextFile(path, data, timeUnit, valueUnit, detail, replaces)
+             : Write3DBinaryFile(path, data, valueUnit, detail, notice, replaces);
 }
 
 bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
                 std::string& valueUnit) {
   InputFile in(path);
   if (!in.isOpen()) return false;
-  if (in.startsBinary()) return readBinary(in, data, timeUnit, valueUnit);
+  // Taken before the read: a change made during it shows at the next save over the file.
+  const FileIdentity source = platform::IdentityOfOpenFile(in.descriptor());
   TextLineReader text;
-  return text.open(path) && readText(text, data, timeUnit, valueUnit);
+  const bool read = in.startsBinary() ? readBinary(in, data, timeUnit, valueUnit)
+                                      : text.open(path) && readText(text, data, timeUnit, valueUnit);
+  if (read) data.Header.Source = source;
+  return read;
 }
 
 bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string& valueUnit) {

@@ -82,7 +82,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
                                  const SlotArrays& Y, const data::PlotSet& set,
                                  const LegendSelection& selected, int referenceSlot,
                                  const MarkerList& markers, std::int32_t first, std::int32_t last,
-                                 double firstX, bool forceXY) {
+                                 double firstX, bool forceXY, const FileIdentity& replaces) {
   const std::vector<int> slots = selectedSlots(set, selected);
   if (slots.empty() || first < 1 || last < first || static_cast<std::size_t>(last) >= X.size())
     return WriteFailure(TraceFileError::BadRange);
@@ -92,6 +92,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
   }
   const float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
   platform::SafeFileWriter file(path);
+  if (replaces.known()) file.replaceOnly(replaces);
   if (!file.open()) return WriteFailure(TraceFileError::WriteFailed, file.failureDetail());
   std::string out = MultiYHeaderText(set, selected, referenceSlot, markers, step, firstX);
   std::string row;
@@ -117,7 +118,8 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
 }
 
 TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& set,
-                                int referenceSlot, const MarkerList& markers) {
+                                int referenceSlot, const MarkerList& markers,
+                                const FileIdentity& replaces) {
   const LegendSelection& selected = gSaveOptions.Selected;
   const bool forceXY = gSaveOptions.ForceXYAscii != 0;
   if (!validSlot(referenceSlot)) return WriteFailure(TraceFileError::BadRange);
@@ -141,7 +143,7 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& se
     Y[static_cast<std::size_t>(k)] = std::move(y);
   }
   return WriteMultiYData(path, commonX, Y, set, selected, referenceSlot, markers, 1,
-                         reference.PointCount, reference.Header.FirstX, forceXY);
+                         reference.PointCount, reference.Header.FirstX, forceXY, replaces);
 }
 
 namespace {

@@ -34,20 +34,21 @@ std::string MultiYHeaderText(const data::PlotSet& set, const LegendSelection& se
 // slot k, all 1-based and in file units; units and comments come from the set's headers. The
 // step is FindConstantStep of X unless forceXY. The file replaces any file of that name only
 // once it is complete. Fails (writing nothing) when nothing is selected or an array is shorter
-// than `last`.
+// than `last`. A known `replaces` is the only file it may replace (MayReplaceKnownFile).
 using SlotArrays = std::array<std::vector<double>, data::kMaxSlots + 1>;
 TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<double>& X,
                                  const SlotArrays& Y, const data::PlotSet& set,
                                  const LegendSelection& selected, int referenceSlot,
                                  const MarkerList& markers, std::int32_t first, std::int32_t last,
-                                 double firstX, bool forceXY);
+                                 double firstX, bool forceXY, const FileIdentity& replaces = {});
 
 // Saves the traces that the save options select (gSaveOptions.Selected, and ForceXYAscii) of a
 // window (display units, converted to file units here) as one file; the reference slot gives
 // the row count, the X unit and the first X. A huge reference trace is refused with the message
-// kHugeMultiYMessage (shown) and no file.
+// kHugeMultiYMessage (shown) and no file. `replaces` as WriteMultiYData takes it.
 TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& set,
-                                int referenceSlot, const MarkerList& markers);
+                                int referenceSlot, const MarkerList& markers,
+                                const FileIdentity& replaces = {});
 
 // Reads a multi-column file into free slots of the window's set, at legend positions
 // PlotCount + 1 ... Returns the number of traces loaded (>= 1); 0 when the file is missing,

@@ -162,13 +162,15 @@ TracePointWriter::~TracePointWriter() = default;
 TraceWriteResult TracePointWriter::open(const std::string& path, std::int16_t kind,
                                         const DataSetHeader& header, const MarkerList& markers,
                                         std::int32_t pointCount, float step, double firstX,
-                                        bool forceXY, platform::Durability durability) {
+                                        bool forceXY, platform::Durability durability,
+                                        const FileIdentity& replaces) {
   impl_.reset();
   written_ = 0;
   if (kind != kBinaryTraceFile && kind != kAsciiTraceFile)
     return WriteFailure(TraceFileError::BadRange);
   if (kind == kBinaryTraceFile && pointCount < 1) return WriteFailure(TraceFileError::BadRange);
   auto impl = std::make_unique<Impl>(path, durability);
+  if (replaces.known()) impl->file.replaceOnly(replaces);
   if (!impl->file.open())
     return WriteFailure(TraceFileError::WriteFailed, impl->file.failureDetail());
   impl->kind = kind;

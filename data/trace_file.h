@@ -66,11 +66,13 @@ class TracePointWriter {
   // exactly pointCount points must follow. kind kAsciiTraceFile: the ASCII header lines (the
   // step is written as 0 when forceXY is set). step 0 means X per point.
   // A file the program can make again (a temporary result) is written Rebuildable: renamed whole
-  // into place, never forced to the disk.
+  // into place, never forced to the disk. A known `replaces` (MayReplaceKnownFile) is the only
+  // file the writer may replace: another one there, or a change meanwhile, fails the write.
   TraceWriteResult open(const std::string& path, std::int16_t kind, const DataSetHeader& header,
                         const MarkerList& markers, std::int32_t pointCount, float step,
                         double firstX, bool forceXY,
-                        platform::Durability durability = platform::Durability::Flushed);
+                        platform::Durability durability = platform::Durability::Flushed,
+                        const FileIdentity& replaces = {});
   // The next point. With a non-zero step the binary file stores Y alone and an ASCII file Y
   // alone, or (forceXY) X = firstX + step x (n - 1), TAB, Y; with step 0 X and Y.
   void writePoint(double x, double y);

@@ -5,6 +5,7 @@
 
 #include "data/data3d.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 
@@ -17,8 +18,15 @@ int nextNumber(int n) {
   return n >= kNumbers - 1 || n < 0 ? 0 : n + 1;
 }
 
-bool writeSet(const data::Data3D& set, const data::DataSetHeader& header, const std::string& path,
+// The set written to path. Over the set's own file (`name`, as this program last saved it)
+// another program's work is not lost unseen; the set then knows its file (the path, when it
+// `renames` the set) as written.
+bool writeSet(data::Data3D& set, const std::string& name, bool renames,
+              const data::DataSetHeader& header, const std::string& path,
               const std::string& xUnit, const std::string& yUnit) {
+  data::FileIdentity replaces;
+  if (!data::MayReplaceKnownFile(path, name, set.Header.Source, std::string(), replaces))
+    return false;
   data::Data3D copy;
   const data::Data3D* out = &set;
   if (&set.Header != &header) {
@@ -30,7 +38,8 @@ bool writeSet(const data::Data3D& set, const data::DataSetHeader& header, const 
     out = &copy;
   }
   std::string detail, notice;
-  if (data::Save3DFile(path, *out, xUnit, yUnit, &detail, &notice)) {
+  if (data::Save3DFile(path, *out, xUnit, yUnit, &detail, &notice, replaces)) {
+    if (renames || data::SameFile(path, name)) set.Header.Source = data::IdentityOfFile(path);
     if (!notice.empty())
       platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
     return true;
@@ -102,8 +111,10 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
     }
   }
   const std::string path = pathOf(number);
-  const data::Data3D& set = average ? s.Average : s.Spectra;
-  if (!writeSet(set, s.Spectra.Header, path, xUnit, yUnit)) return SaveResult::Failed;
+  data::Data3D& set = average ? s.Average : s.Spectra;
+  if (!writeSet(set, average ? s.AverageName : s.DataName, true, s.Spectra.Header, path, xUnit,
+                yUnit))
+    return SaveResult::Failed;
   s.DataSaved = -1;
   if (average) {
     s.AverageName = path;
@@ -119,7 +130,9 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
 bool SaveShownSet(DiodeArraySpectra& s, const std::string& path, const std::string& xUnit,
                   const std::string& yUnit, bool rename) {
   const bool average = s.AverageShown == -1;
-  if (!writeSet(s.shown(), s.Spectra.Header, path, xUnit, yUnit)) return false;
+  if (!writeSet(average ? s.Average : s.Spectra, average ? s.AverageName : s.DataName, rename,
+                s.Spectra.Header, path, xUnit, yUnit))
+    return false;
   s.DataSaved = -1;
   if (rename) (average ? s.AverageName : s.DataName) = path;
   return true;

@@ -36,7 +36,9 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
                            data::SavePlusSettings& plus, std::string* savedPath = nullptr);
 
 // The shown set (average while shown) written to path; on success DataSaved is set and the set
-// takes the path as its name; on failure a message and nothing changes.
+// takes the path as its name; on failure a message and nothing changes. Over the set's own file
+// changed by another program since this one saved it, the user is asked first
+// (data::MayReplaceKnownFile), and a No writes nothing.
 bool SaveShownSet(DiodeArraySpectra& s, const std::string& path, const std::string& xUnit,
                   const std::string& yUnit, bool rename);
 

@@ -16,6 +16,7 @@
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
+#include "data/loaded_file.h"
 #include "data/multi_y_file.h"
 #include "data/trace_arrays.h"
 #include "data/zoom_save_range.h"
@@ -35,7 +36,8 @@ constexpr int kSavePlusNumbers = 1000;  // 000 .. 999
 
 // Writers that show their own message before they fail.
 bool alreadyReported(const data::TraceWriteResult& r) {
-  return r.message == kSaveToItselfText || r.message == data::kHugeMultiYMessage;
+  return r.message == kSaveToItselfText || r.message == data::kHugeMultiYMessage ||
+         r.message == kChangedFileKeptText;
 }
 
 void report(const data::TraceWriteResult& r, const std::string& title) {
@@ -63,7 +65,8 @@ std::vector<int> selectedSlots(const data::PlotSet& set) {
 // One trace: the window's copy in file units, the displayed part or all of it, from memory or
 // (a huge trace) copied from its file.
 data::TraceWriteResult saveOneTrace(const std::string& target, bool text, TraceSaveWindow& window,
-                                    int slot, const data::MarkerList& markers) {
+                                    int slot, const data::MarkerList& markers,
+                                    const data::FileIdentity& replaces) {
   data::PlotSet& set = window.saveTraces();
   data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
   const bool huge = s.Header.Decimation != 0;
@@ -89,9 +92,10 @@ data::TraceWriteResult saveOneTrace(const std::string& target, bool text, TraceS
                          range.First, range.Last, range.FirstX, s.Header, markers, forceXY);
   }
   if (text) {
-    return WriteAsciiData(target, X, Y, range.First, range.Last, s.Header, markers, forceXY);
+    return WriteAsciiData(target, X, Y, range.First, range.Last, s.Header, markers, forceXY,
+                          replaces);
   }
-  return WriteBinaryData(target, X, Y, range.First, range.Last, s.Header, markers);
+  return WriteBinaryData(target, X, Y, range.First, range.Last, s.Header, markers, replaces);
 }
 
 std::string lowerCase(std::string text) {
@@ -147,8 +151,21 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
   }
 
   const bool multi = data::gSaveOptions.SelectedCount >= 2;
-  data::TraceWriteResult r = multi ? SaveMultiYFile(target, set, slot, markers)
-                                   : saveOneTrace(target, text, window, slot, markers);
+  const std::vector<int> written = multi ? selectedSlots(set) : std::vector<int>{slot};
+  // Another program's (or window's) work in the file a written trace knows is not lost unseen.
+  const auto known = std::find_if(written.begin(), written.end(), [&](int k) {
+    const data::DataSet& w = set.Slot[static_cast<std::size_t>(k)];
+    return w.Header.Source.known() && data::SameFile(w.FileName, target);
+  });
+  data::FileIdentity replaces;
+  if (known != written.end()) {
+    const data::DataSet& w = set.Slot[static_cast<std::size_t>(*known)];
+    if (!data::MayReplaceKnownFile(target, w.FileName, w.Header.Source, window.saveCaption(),
+                                   replaces))
+      return data::TraceWriteResult{data::TraceFileError::WriteFailed, kChangedFileKeptText, {}};
+  }
+  data::TraceWriteResult r = multi ? SaveMultiYFile(target, set, slot, markers, replaces)
+                                   : saveOneTrace(target, text, window, slot, markers, replaces);
   // A file with other names was told so by its writer.
   if (!r.ok()) return r;
   // Read back, the file would give other values than the trace's without a word: whatever the
@@ -171,9 +188,17 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
     } else {
       s.Header.FileKind = text ? data::kAsciiTraceFile : data::kBinaryTraceFile;
       s.Header.MultiYColumn = 0;
-      // A huge trace is read from the new file from now on, as it is now.
-      if (s.Header.Decimation != 0) s.Header.Source = data::IdentityOfFile(target);
     }
+  }
+  // The file is the trace's from now on, as this save left it: the next save over it asks
+  // nothing, and a huge trace is read from it. A huge trace written in part elsewhere keeps its
+  // own file.
+  const data::FileIdentity saved = data::IdentityOfFile(target);
+  for (int k : written) {
+    data::DataSet& w = set.Slot[static_cast<std::size_t>(k)];
+    const bool whole = window.AreaOnly == 0 && (!multi || w.Header.Decimation == 0);
+    if (whole || (w.Header.Decimation == 0 && data::SameFile(w.FileName, target)))
+      w.Header.Source = saved;
   }
   return r;
 }

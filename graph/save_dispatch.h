@@ -29,6 +29,9 @@ inline constexpr const char* kSaveToItselfText =
     "Abort save operation : data on disk and can not copy data file to itself";
 inline constexpr const char* kSavePlusOverwriteText =
     "File Already exist, do you want to rewrite it ?";
+// A save over the trace's own file that another program changed, when the user keeps that file.
+inline constexpr const char* kChangedFileKeptText =
+    "The file changed since it was loaded: it was kept, and nothing was saved.";
 
 // What the save roads need of a graph window besides its traces.
 class TraceSaveWindow {
@@ -92,9 +95,12 @@ data::TraceWriteResult SaveWindowTraces(const std::string& target, bool text, bo
                                         TraceSaveWindow& window, int slot,
                                         const data::MarkerList& markers);
 
-// The dispatcher. Refuses (with its message) to write a huge trace onto its own file. On
-// success, unless only the displayed part was written, the target goes to the top of the recent
-// files and the saved slots take the file kind of the format written. Does not report a write
+// The dispatcher. Refuses (with its message) to write a huge trace onto its own file. A target
+// that is the file a written trace was read from, or last saved to, is replaced only as the
+// trace knows it: changed since, the user is asked (data::MayReplaceKnownFile), and a No keeps
+// it (kChangedFileKeptText). On success, unless only the displayed part was written, the target
+// goes to the top of the recent files and the saved slots take the file kind of the format
+// written; a slot whose file the target now is knows it as written. Does not report a write
 // failure.
 data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool graphArea,
                                      TraceSaveWindow& window, int slot,

@@ -17,7 +17,18 @@ FileIdentity IdentityOfStat(const struct stat& st) {
   id.Size = st.st_size;
   id.ModifiedNs = nanoseconds(st.st_mtim);
   id.ChangedNs = nanoseconds(st.st_ctim);
+  id.Mode = static_cast<std::uint32_t>(st.st_mode);
+  id.Links = static_cast<std::uint64_t>(st.st_nlink);
+  id.Owner = static_cast<std::uint32_t>(st.st_uid);
+  id.Group = static_cast<std::uint32_t>(st.st_gid);
   return id;
+}
+
+bool OnlyAttributesChanged(const FileIdentity& then, const FileIdentity& now) {
+  return then.known() && now.known() && then.Device == now.Device && then.Inode == now.Inode &&
+         then.Size == now.Size && then.ModifiedNs == now.ModifiedNs &&
+         (then.Mode != now.Mode || then.Links != now.Links || then.Owner != now.Owner ||
+          then.Group != now.Group);
 }
 
 FileIdentity IdentityOfOpenFile(int fd) {

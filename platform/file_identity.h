@@ -19,9 +19,18 @@ struct FileIdentity {
   std::int64_t Size = -1;
   std::int64_t ModifiedNs = 0;
   std::int64_t ChangedNs = 0;
+  // What else moves the change time without touching the contents: the permissions, the number
+  // of names (hard links), the owner and the group. Not part of the identity (==).
+  std::uint32_t Mode = 0;
+  std::uint64_t Links = 0;
+  std::uint32_t Owner = 0;
+  std::uint32_t Group = 0;
 
   bool known() const { return Size >= 0; }
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const FileIdentity& o) const {
+    return Device == o.Device && Inode == o.Inode && Size == o.Size &&
+           ModifiedNs == o.ModifiedNs && ChangedNs == o.ChangedNs;
+  }
 };
 
 FileIdentity IdentityOfStat(const struct stat& st);
@@ -29,5 +38,8 @@ FileIdentity IdentityOfStat(const struct stat& st);
 FileIdentity IdentityOfOpenFile(int fd);
 // The identity of the file at path, following links (unknown when missing).
 FileIdentity IdentityOfFile(const std::string& path);
+// Whether `now` differs from `then` only by a change of permissions, names, owner or group: the
+// same file, length and modification time, with a change time that those explain.
+bool OnlyAttributesChanged(const FileIdentity& then, const FileIdentity& now);
 
 }  // namespace platform

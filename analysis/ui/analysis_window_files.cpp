@@ -15,6 +15,7 @@
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
 #include "graph/main_controls.h"
@@ -234,11 +235,18 @@ void Graph1::SaveExternal() {
   const data::SaveOptions& options = data::gSaveOptions;
   if (options.Save3D != 0) {
     const data::PlotSet& set = state_.Plots;
+    // Another program's work in the set's own file is not lost unseen.
+    data::FileIdentity replaces;
+    if (!data::MayReplaceKnownFile(options.NameToSave, Fields.FileName3D,
+                                   Fields.Data.Header.Source, caption(), replaces))
+      return;
     std::string detail, notice;
-    if (data::Save3DFile(options.NameToSave, Fields.Data, set.XUnit, set.YUnit, &detail,
-                         &notice)) {
+    if (data::Save3DFile(options.NameToSave, Fields.Data, set.XUnit, set.YUnit, &detail, &notice,
+                         replaces)) {
       Fields.Saved3D = -1;
       Fields.FileName3D = options.NameToSave;
+      // The set's file as this save left it.
+      Fields.Data.Header.Source = data::IdentityOfFile(options.NameToSave);
       if (!notice.empty())
         platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                          caption());

@@ -8,6 +8,7 @@
 
 #include "data/data3d.h"
 #include "data/data_state.h"
+#include "data/loaded_file.h"
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_saving.h"
 #include "diodearray/spectra_views.h"
@@ -239,6 +240,27 @@ TEST_F(DiodeArraySavePlus, FailedWriteKeepsNameAndSavedFlag) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_FALSE(diodearray::SaveShownSet(s, (folder / "no" / "x.dat").string(), "s", "UA", true));
   EXPECT_EQ(s.DataName, "Spectrum");
+}
+
+// Another program writes over the file the set was saved to (the same length, its time put
+// back): Save over it asks first, a No keeps the other program's bytes, a Yes writes the set, and
+// the next save, over the program's own file, asks nothing.
+TEST_F(DiodeArraySavePlus, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
+  DiodeArraySpectra s = SmallSet();
+  const std::string path = (folder / "set.dat").string();
+  ASSERT_TRUE(diodearray::SaveShownSet(s, path, "s", "UA", true));
+  std::string other = fxtest::ReadBytes(path);
+  other.back() = static_cast<char>(other.back() ^ 1);
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
+  boxes.answer(platform::MsgResult::No);
+  EXPECT_FALSE(diodearray::SaveShownSet(s, path, "s", "UA", false));
+  EXPECT_EQ(fxtest::ReadBytes(path), other);
+  boxes.answer(platform::MsgResult::Yes);
+  EXPECT_TRUE(diodearray::SaveShownSet(s, path, "s", "UA", false));
+  EXPECT_TRUE(diodearray::SaveShownSet(s, path, "s", "UA", false));
+  const std::string question = data::ChangedOnDiskQuestion(path);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{question, question}));
+  EXPECT_NE(fxtest::ReadBytes(path), other);
 }
 
 }  // namespace

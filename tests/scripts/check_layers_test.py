@@ -372,6 +372,16 @@ class CheckLayers(unittest.TestCase):
                    '{ return s.st_ctim.tv_sec; }\n')
         self.assertNotIn('times itself', self.run_check().stdout)
 
+    def test_a_data_set_save_that_never_asks_what_it_may_replace_fails(self):
+        save = 'bool s() { return data::Save3DFile(p, d, t, v); }\n'
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] + save)
+        self.assertFails('graph/graph_state.cpp:2: calls Save3DFile() without '
+                         'data::MayReplaceKnownFile')
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                   'bool a() { return data::MayReplaceKnownFile(p, n, k, t, r); }\n' + save)
+        self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] + save)
+        self.assertNotIn('MayReplaceKnownFile', self.run_check().stdout)
+
     def test_a_data_file_read_with_a_number_parser_of_its_own_fails(self):
         self.write('data/ascii_text.cpp', 'double R(const char* p) { return std::from_chars(p); }\n')
         self.write('data/typed_number.cpp', 'double T(const char* s) { return ParseDoubleC(s); }\n')

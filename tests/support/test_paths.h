@@ -32,6 +32,10 @@ class TempDir {
 // Whole file as bytes; empty when missing.
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
+// What another program does that only the change time tells: writes `bytes` over the file in
+// place (as `cat other > file`), then puts its access and modification times back. False when
+// the file's times could not be read or set.
+bool WriteOverKeepingTimes(const std::string& path, std::string_view bytes);
 // A fixture file from tests/fixtures.
 std::string FixturePath(std::string_view name);
 // A file of the build's program folder (the program, the libraries, the test programs).

@@ -25,6 +25,7 @@
 #include "core/app_state.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
+#include "data/loaded_file.h"
 #include "data/file_dialog_hooks.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -162,6 +163,39 @@ TEST_F(Graph13DTest, ViewSwitchSetsTheMainWindowsRibbonsAndReadouts) {
   EXPECT_EQ(main.panelText(MainPanel::ZoomCoordX), "DX");
   EXPECT_EQ(main.panelText(MainPanel::ZoomCoordY), "DY");
   EXPECT_TRUE(w->mMath->isEnabled());
+}
+
+// Another program writes over the 3-D file the set was loaded from (the same length, its time
+// put back): Save As onto that file asks first, a No keeps the other program's bytes, a Yes
+// writes the set, and the next save over it, the program's own file now, asks nothing.
+TEST_F(Graph13DTest, ASaveOverAFileAnotherProgramChangedAsksFirst) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  const std::string path = dir.file("set.fx3a");
+  std::string other = fxtest::ReadBytes(path);
+  other[other.size() - 3] ^= 1;  // a digit of the last value
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
+    data::gSaveOptions.NameToSave = path;
+    data::gSaveOptions.SaveAsAscii3D = -1;
+    w->SaveExternal();
+    data::gSaveOptions.Save3D = 0;
+  };
+  const std::string question = data::ChangedOnDiskQuestion(path);
+  {
+    MsgBoxAnswerer boxes({MsgResult::No});
+    w->SaveAs3D();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(fxtest::ReadBytes(path), other);
+  }
+  MsgBoxAnswerer boxes({MsgResult::Yes});
+  w->SaveAs3D();
+  w->SaveAs3D();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+  data::Data3D back;
+  std::string timeUnit, valueUnit;
+  ASSERT_TRUE(data::Read3DFile(path, back, timeUnit, valueUnit));
+  EXPECT_EQ(back.Values, w->Fields.Data.Values);
 }
 
 // The data set saved from the window: as text it reads back as the window holds it, values

@@ -14,8 +14,11 @@
 #include "analysis/analysis_state.h"
 #include "analysis/ui/analysis_window.h"
 #include "data/ascii_text.h"
+#include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
+#include "data/loaded_file.h"
+#include "data/multi_y_file.h"
 #include "data/trace_file.h"
 #include "graph/graph_state.h"
 #include "graph/load_dispatch.h"
@@ -33,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using fxtest::MsgBoxAnswerer;
 using ::testing::ElementsAre;
+using platform::MsgResult;
 
 class TraceFileLoadSaveTest : public ::testing::Test {
  protected:
@@ -278,6 +282,87 @@ TEST_F(TraceFileLoadSaveTest, ASavedTraceReadsBackOrTheSaveSaysWhatItLost) {
   EXPECT_EQ(single.trace.Y[3], inf);
   EXPECT_EQ(single.trace.Y[5], inf);  // as the save said
   EXPECT_EQ(single.trace.Y[7], 0);
+}
+
+// Another program writes over the file a trace was loaded from (the same length, its time put
+// back): a save over that file, by Save or Save As, one trace or a multi-column file, asks before
+// it overwrites, and a No keeps the other program's bytes. A Yes writes the trace; the program's
+// own save is then the file as the trace knows it, so the next save asks nothing; a save to
+// another file asks nothing either.
+TEST_F(TraceFileLoadSaveTest, ASaveOverAFileAnotherProgramChangedAsksFirst) {
+  const struct {
+    const char* name;
+    bool text;
+    int traces;  // traces saved together (two: the multi-column file)
+  } cases[] = {{"t.fxw", false, 1}, {"t.fxa", true, 1}, {"multi.fxa", true, 2}};
+  Graph1* w = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    if (c.traces > 1) {
+      fxtest::WriteBytes(path, fxtest::ReadBytes(fxtest::FixturePath("three_columns.fxa")));
+    } else if (c.text) {
+      writeAscii(path, 50, false, "");
+    } else {
+      std::vector<double> x(1, 0.0), y(1, 0.0);
+      for (int i = 0; i < 50; ++i) x.push_back(0.001 * i), y.push_back(i);
+      data::DataSetHeader h;
+      h.XUnit = "s";
+      h.YUnit = "Volts";
+      ASSERT_TRUE(data::WriteBinaryData(path, x, y, 1, 50, h, {}).ok());
+    }
+    w = load(c.name, w);
+    ASSERT_NE(w, nullptr);
+    // The first trace's values in the file.
+    auto valuesIn = [&](const std::string& file) {
+      if (c.traces > 1) {
+        data::PlotSet set;
+        data::MarkerList markers;
+        return data::ReadMultiYFile(file, set, markers) >= c.traces ? set.Slot[1].Y
+                                                                     : std::vector<double>{};
+      }
+      const data::TraceReadResult back = data::ReadTraceFile(file);
+      return back.ok() ? back.trace.Y : std::vector<double>{};
+    };
+    const std::vector<double> loaded = valuesIn(path);
+    ASSERT_GT(loaded.size(), 1u);
+    std::string other = fxtest::ReadBytes(path);
+    other[other.size() - 3] ^= 1;  // a digit of the last line, a bit of the last value
+    ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
+    const std::string question = data::ChangedOnDiskQuestion(path);
+    auto save = [&] {
+      if (c.traces > 1) {
+        saveAs(*w, path, c.text, false, c.traces);
+      } else {
+        w->mSave_Click();
+      }
+    };
+    {
+      MsgBoxAnswerer no({MsgResult::No, MsgResult::No});
+      save();
+      saveAs(*w, path, c.text, false, c.traces);
+      EXPECT_THAT(no.texts(), ElementsAre(question, question));
+      for (const platform::MsgRequest& box : no.shown())
+        EXPECT_EQ(box.buttons, platform::MsgButtons::YesNo);
+      EXPECT_EQ(fxtest::ReadBytes(path), other);
+    }
+    {
+      MsgBoxAnswerer yes({MsgResult::Yes});
+      save();
+      EXPECT_THAT(yes.texts(), ElementsAre(question));
+      EXPECT_NE(fxtest::ReadBytes(path), other);
+      EXPECT_EQ(valuesIn(path), loaded);
+      save();
+      EXPECT_THAT(yes.texts(), ElementsAre(question));
+    }
+    MsgBoxAnswerer boxes;
+    const std::string elsewhere = dir.file(std::string("copy_") + c.name);
+    ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
+    saveAs(*w, elsewhere, c.text, false, c.traces);
+    EXPECT_THAT(boxes.texts(), ElementsAre());
+    EXPECT_EQ(valuesIn(elsewhere), loaded);
+    EXPECT_EQ(fxtest::ReadBytes(path), other);
+  }
 }
 
 // The values without a number and beyond single precision in the other saves of the window: the

@@ -19,6 +19,7 @@
 
 #include "data/data3d.h"
 #include "data/file_dialog_rules.h"
+#include "data/loaded_file.h"
 #include "data/multi_y_file.h"
 #include "data/trace_file.h"
 #include "data/ui/file_dialog_controls.h"
@@ -288,8 +289,12 @@ TEST_F(SaveDialogTest, SavingOverAFileAsksFirst) {
     EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Question);
     EXPECT_EQ(fxtest::ReadBytes(path), "older");
 
+    // Yes; then, as another program wrote the file since this one saved it, Yes again.
+    boxes.answer(MsgResult::Yes);
     boxes.answer(MsgResult::Yes);
     d.OK->click();
+    ASSERT_EQ(boxes.shown().size(), 3u);
+    EXPECT_EQ(boxes.shown()[2].text, data::ChangedOnDiskQuestion(path));
     EXPECT_TRUE(ReadTraceFile(path).ok());
   });
 }

@@ -1,0 +1,33 @@
+#include "data/loaded_file.h"
+
+#include "data/file_paths.h"
+#include "data/huge_trace.h"
+#include "platform/msgbox.h"
+
+namespace data {
+
+std::string ChangedOnDiskQuestion(const std::string& path) {
+  return ChangedSinceLoadedText(path) +
+         "\rAnother program may have written it. Overwrite it with this data?";
+}
+
+bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath,
+                         const FileIdentity& known, const std::string& title,
+                         FileIdentity& replaces) {
+  replaces = FileIdentity{};
+  if (!known.known() || knownPath.empty() || !SameFile(target, knownPath)) return true;
+  const FileIdentity now = IdentityOfFile(target);
+  // Gone: nothing of another program's is lost by writing it anew.
+  if (!now.known()) return true;
+  // A change of permissions or a new name alone leaves the contents as the data set knows them.
+  if (now != known && !platform::OnlyAttributesChanged(known, now)) {
+    const platform::MsgResult answer =
+        platform::MsgBox(ChangedOnDiskQuestion(target), platform::MsgButtons::YesNo,
+                         platform::MsgIcon::Exclamation, title, 2);
+    if (answer != platform::MsgResult::Yes) return false;
+  }
+  replaces = now;
+  return true;
+}
+
+}  // namespace data

@@ -1,0 +1,150 @@
+// A save over the file a data set knows (read from it, or last saved to it): a question only
+// when that file changed since, and each writer then replaces only the file it was told of, so
+// that another program's write after the question is not lost either.
+
+#include "data/loaded_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/ascii_trace.h"
+#include "data/binary_trace.h"
+#include "data/data3d.h"
+#include "data/data_state.h"
+#include "data/file_paths.h"
+#include "data/multi_y_file.h"
+#include "msgbox_answerer.h"
+#include "platform/safe_write.h"
+#include "test_paths.h"
+
+namespace {
+
+using data::FileIdentity;
+using data::MayReplaceKnownFile;
+using platform::MsgResult;
+
+class LoadedFile : public ::testing::Test {
+ protected:
+  void TearDown() override { data::ResetDataState(); }
+  fxtest::TempDir dir;
+};
+
+TEST_F(LoadedFile, AsksOnlyOverTheKnownFileChangedSince) {
+  const std::string path = dir.file("a.fxw");
+  fxtest::WriteBytes(path, "0123456789");
+  const FileIdentity known = data::IdentityOfFile(path);
+  FileIdentity replaces;
+  fxtest::MsgBoxAnswerer boxes({MsgResult::No, MsgResult::Yes});
+  // Another file, or a data set that knows no file: anything may be replaced, unasked.
+  EXPECT_TRUE(MayReplaceKnownFile(dir.file("b.fxw"), path, known, "T", replaces));
+  EXPECT_FALSE(replaces.known());
+  EXPECT_TRUE(MayReplaceKnownFile(path, "", known, "T", replaces));
+  EXPECT_TRUE(MayReplaceKnownFile(path, path, FileIdentity{}, "T", replaces));
+  EXPECT_FALSE(replaces.known());
+  // The file as known: that file alone.
+  EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
+  EXPECT_EQ(replaces, known);
+  // Its permissions or a new name changed, its contents not: that file as it is now.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
+  EXPECT_EQ(replaces, data::IdentityOfFile(path));
+  std::filesystem::create_hard_link(path, dir.file("second"));
+  EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
+  EXPECT_EQ(replaces, data::IdentityOfFile(path));
+  EXPECT_TRUE(boxes.shown().empty());
+  std::filesystem::remove(dir.file("second"));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+
+  // Written over by another program, the same length, its time put back, after the data set
+  // knew it with its new permissions; the same file named another way is still that file.
+  const FileIdentity again = data::IdentityOfFile(path);
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "9876543210"));
+  EXPECT_TRUE(platform::OnlyAttributesChanged(known, again));
+  EXPECT_FALSE(platform::OnlyAttributesChanged(again, data::IdentityOfFile(path)));
+  EXPECT_FALSE(MayReplaceKnownFile(path, path, again, "T", replaces));
+  EXPECT_FALSE(replaces.known());
+  const std::string otherName = dir.path().string() + "/./a.fxw";
+  EXPECT_TRUE(MayReplaceKnownFile(otherName, path, again, "T", replaces));
+  EXPECT_EQ(replaces, data::IdentityOfFile(path));
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{data::ChangedOnDiskQuestion(path),
+                                                     data::ChangedOnDiskQuestion(otherName)}));
+  for (const platform::MsgRequest& box : boxes.shown()) {
+    EXPECT_EQ(box.buttons, platform::MsgButtons::YesNo);
+    EXPECT_EQ(box.title, "T");
+    EXPECT_EQ(box.defaultButton, 2);  // No: a box nobody answers keeps the file
+  }
+
+  // Gone: writing it anew loses nothing.
+  std::filesystem::remove(path);
+  EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
+  EXPECT_FALSE(replaces.known());
+  EXPECT_EQ(boxes.shown().size(), 2u);
+}
+
+// Each writer that can go over a data set's own file, told which file it replaces: another
+// program's write after that (the same length, its time put back) is refused with the reason,
+// and the other program's bytes stay; told of the file as it is, it writes.
+TEST_F(LoadedFile, EachWriterReplacesOnlyTheFileItWasToldOf) {
+  const std::vector<double> x = {0, 0, 0.5, 1}, y = {0, 1, 2, 3};
+  data::DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "Volts";
+  data::PlotSet set;
+  set.Slot[1].X = x;
+  set.Slot[1].Y = y;
+  set.Slot[1].PointCount = 3;
+  set.Slot[1].Header = h;
+  set.SlotOrder[1] = 1;
+  set.PlotCount = 1;
+  data::gSaveOptions.Selected[1] = -1;
+  data::gSaveOptions.SelectedCount = 1;
+  data::Data3D d;
+  d.Wavelengths = {400, 410};
+  d.Times = {0, 1};
+  d.Values = {1, 2, 3, 4};
+  const struct {
+    const char* what;
+    std::function<bool(const std::string&, const FileIdentity&)> write;
+  } writers[] = {
+      {"binary trace",
+       [&](const std::string& p, const FileIdentity& r) {
+         return data::WriteBinaryData(p, x, y, 1, 3, h, {}, r).ok();
+       }},
+      {"text trace",
+       [&](const std::string& p, const FileIdentity& r) {
+         return data::WriteAsciiData(p, x, y, 1, 3, h, {}, false, r).ok();
+       }},
+      {"multi-column file",
+       [&](const std::string& p, const FileIdentity& r) {
+         return data::SaveMultiYFile(p, set, 1, {}, r).ok();
+       }},
+      {"3-D text file",
+       [&](const std::string& p, const FileIdentity& r) {
+         return data::Write3DTextFile(p, d, "s", "UA", nullptr, r);
+       }},
+      {"3-D binary file",
+       [&](const std::string& p, const FileIdentity& r) {
+         return data::Write3DBinaryFile(p, d, "UA", nullptr, nullptr, r);
+       }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.what);
+    const std::string path = dir.file("set");
+    std::string bytes = "the file as the data set knows it";
+    fxtest::WriteBytes(path, bytes);
+    const FileIdentity known = data::IdentityOfFile(path);
+    bytes[0] = 'T';
+    ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, bytes));
+    EXPECT_FALSE(w.write(path, known));
+    EXPECT_EQ(fxtest::ReadBytes(path), bytes);
+    EXPECT_TRUE(w.write(path, data::IdentityOfFile(path)));
+    EXPECT_NE(fxtest::ReadBytes(path), bytes);
+  }
+}
+
+}  // namespace
