@@ -17,9 +17,14 @@
 
 namespace {
 
+// Start-up (the settings, a file named on the command line) has ended.
+bool gStarted = false;
+
 // FLUXORA_TEST_AUTOCLOSE_MS, read only for the program's own end-to-end tests: message boxes
 // print their text to standard error and take their default answer, and every that many
-// milliseconds the open modal dialog is cancelled, or else the main window is closed.
+// milliseconds the open modal dialog is cancelled, or else, once start-up has ended, the main
+// window is closed (on a busy machine start-up may take longer than the interval: a file named
+// on the command line is loaded whole first).
 void installTestAutoClose() {
   bool ok = false;
   const int ms = qEnvironmentVariableIntValue("FLUXORA_TEST_AUTOCLOSE_MS", &ok);
@@ -32,7 +37,7 @@ void installTestAutoClose() {
   QObject::connect(timer, &QTimer::timeout, [] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       modal->close();
-    } else if (app::startMDI* window = app::startMDI::instance()) {
+    } else if (app::startMDI* window = app::startMDI::instance(); window && gStarted) {
       window->close();
     }
   });
@@ -62,6 +67,7 @@ int main(int argc, char** argv) {
   }
   // A main window closed while start-up still ran (its events are processed on the way) has
   // already asked the event loop to end, before that loop existed: there is nothing to run.
+  gStarted = true;
   const app::startMDI* window = app::startMDI::instance();
   const int code = window && window->isUnloaded() ? 0 : QApplication::exec();
   app::EndSession();
