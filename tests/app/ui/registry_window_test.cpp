@@ -64,6 +64,14 @@ class RegistryWindowTest : public ::testing::Test {
     main.reset();
     platform::RemoveInstalledParts();
   }
+  // The main window loaded with its settings in a folder of its own (the exit saves them).
+  void loadWithSettingsIn(const fxtest::TempDir& folder) {
+    core::gProfilePath = folder.file("fluxora.ini");
+    core::gSystemSettingsPath = folder.file("fxsys.ini");
+    core::gUcnSettingsPath = folder.file("fxucn.ini");
+    main->MDIForm_Load();
+  }
+  fxtest::TempDir settings;
   QStringList captions() {
     QStringList list;
     for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
@@ -110,11 +118,7 @@ TEST_F(RegistryWindowTest, ClosingWindowsFreesTheirSlots) {
   // The exit closes every child window first (and saves the settings into a folder of its own).
   int ends = 0;
   startMDI::setProcessEndHandler([&] { ++ends; });
-  fxtest::TempDir settings;
-  core::gProfilePath = settings.file("fluxora.ini");
-  core::gSystemSettingsPath = settings.file("fxsys.ini");
-  core::gUcnSettingsPath = settings.file("fxucn.ini");
-  main->MDIForm_Load();
+  loadWithSettingsIn(settings);
   main->close();
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(core::gOpenWindowCount, 0);
@@ -135,11 +139,7 @@ TEST_F(RegistryWindowTest, TheExitEndsAJ810StartArmedForItsTrigger) {
             core::kSerialAccepted);
   int ends = 0;
   startMDI::setProcessEndHandler([&] { ++ends; });
-  fxtest::TempDir settings;
-  core::gProfilePath = settings.file("fluxora.ini");
-  core::gSystemSettingsPath = settings.file("fxsys.ini");
-  core::gUcnSettingsPath = settings.file("fxucn.ini");
-  main->MDIForm_Load();
+  loadWithSettingsIn(settings);
 
   QObject context;
   clock.callAfter(500, &context, [&] {
