@@ -8,6 +8,7 @@
 #include "analysis/line_ranges.h"
 #include "core/numeric.h"
 #include "fit/fit_state.h"
+#include "fit/fit_run.h"
 #include "fit/formula_compiler.h"
 #include "fit/simplex_engine.h"
 #include "graph/plot_slots.h"
@@ -68,8 +69,10 @@ void TailLine(const data::PlotSet& set, const AnalysisFields& fields, const FitV
 // estimates in the trace's units would not fit single precision.
 constexpr double kSingleLimit = std::numeric_limits<float>::max() / 16;
 
+// S is the fit scale; a user formula's fit has none (S = 1: its parameters are in the trace's
+// units).
 void Fill(fit::FitData& d, const data::DataSet& s, std::int32_t F, std::int32_t L, double X0,
-          double S) {
+          double S, bool formula = false) {
   const std::int32_t n = L - F + 1;
   d.X.assign(at(n) + 1, 0.0);
   d.Y.assign(at(n) + 1, 0.0);
@@ -80,8 +83,7 @@ void Fill(fit::FitData& d, const data::DataSet& s, std::int32_t F, std::int32_t 
   d.PointCount = n;
   d.Scale = S;
   d.Origin = X0;
-  // Sums of squares that would overflow in the trace's units are kept in the scaled ones.
-  d.ScaledSums = !std::isfinite(1e4 * n * S * S);
+  fit::ChooseSumScale(d, formula);
 }
 
 }  // namespace
@@ -121,7 +123,7 @@ std::string PrepareFit(fit::FitSession& session, const data::PlotSet& set, Analy
   const data::DataSet& s = set.Slot[at(k)];
   fields.FittedSlot = static_cast<std::int16_t>(k);
   if (model == fit::FitModel::Custom) {
-    Fill(session.Fit, s, F, L, X0, 1);
+    Fill(session.Fit, s, F, L, X0, 1, true);
     return {};
   }
   double S = fit::MaxAbsValue(s.Y, F, L);

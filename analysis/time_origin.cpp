@@ -246,7 +246,7 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
     }
     // X per point: only the X field changes, read as the readers read it.
     std::string_view key, value;
-    data::SplitKeyValue(body, key, value);
+    data::SplitKeyValue(data::linescan::DataLineBody(body), key, value);
     std::size_t used = 0;
     const double x = data::ReadDataNumber(key, used);
     const std::size_t at = static_cast<std::size_t>(key.data() - body.data());

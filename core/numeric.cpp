@@ -389,7 +389,11 @@ float ToSingle(double v) {
 
 double HeldAsSingle(double v) {
   const float f = ToSingle(v);
-  return std::isfinite(f) || !std::isfinite(v) ? static_cast<double>(f) : v;
+  // Below the smallest normal single a value loses its digits or becomes 0: as far outside the
+  // range as an overflow.
+  const bool inRange =
+      std::isfinite(f) && (v == 0 || std::fabs(f) >= std::numeric_limits<float>::min());
+  return inRange || !std::isfinite(v) ? static_cast<double>(f) : v;
 }
 
 double SafeExp(double x) {

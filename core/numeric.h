@@ -79,8 +79,9 @@ double SafeLog10Ratio(double a, double b, std::int16_t& errorFlag);
 
 // A double in single precision, infinite (of its sign) beyond that range.
 float ToSingle(double v);
-// A double rounded to single precision where that range holds it, else left whole: values that
-// single-precision fields keep, which data beyond that range keep whole.
+// A double rounded to single precision where that range holds it (0, or normal singles), else
+// left whole: values that single-precision fields keep, which data beyond that range (beyond the
+// largest single, or below the smallest normal one) keep whole.
 double HeldAsSingle(double v);
 
 std::int16_t SignOf(double value);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "data/line_scan.h"
+
 namespace data {
 
 void CommaToPoint(std::string& text) {
@@ -144,6 +146,7 @@ double ReadDataNumber(std::string_view text, std::size_t& used) {
 }
 
 void ReadDataPair(std::string_view line, double& x, double& y) {
+  line = linescan::DataLineBody(line);
   const char* end = line.data() + line.size();
   const char* tab = nullptr;
   const char* stop = nullptr;

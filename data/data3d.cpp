@@ -27,6 +27,7 @@
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/le_bytes.h"
+#include "data/line_scan.h"
 #include "data/text_lines.h"
 #include "platform/kept_threads.h"
 #include "platform/safe_write.h"
@@ -577,6 +578,7 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
       continue;
     }
     if (blankSeen) return false;
+    line = linescan::DataLineBody(line);
     const std::size_t tab1 = line.find('\t');
     if (tab1 == std::string_view::npos) return false;
     const std::size_t tab2 = line.find('\t', tab1 + 1);

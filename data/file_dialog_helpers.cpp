@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "data/file_paths.h"
 #include "platform/msgbox.h"
@@ -162,12 +161,21 @@ std::string DriveOfFolder(const std::string& folder, const std::vector<std::stri
 std::vector<std::string> DialogDrivesFrom(std::string_view mounts, const std::string& home) {
   static const std::string_view kNetworkTypes[] = {"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs"};
   std::vector<std::string> volumes;
-  std::istringstream lines{std::string(mounts)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string device, mountPoint, type;
-    if (!(fields >> device >> mountPoint >> type)) continue;
+  // A line of the mount table: device, mount point, type, ... separated by blanks.
+  auto nextWord = [](std::string_view& rest) {
+    rest.remove_prefix(std::min(rest.find_first_not_of(" \t\r"), rest.size()));
+    const std::string_view word = rest.substr(0, std::min(rest.find_first_of(" \t\r"), rest.size()));
+    rest.remove_prefix(word.size());
+    return word;
+  };
+  while (!mounts.empty()) {
+    const std::size_t end = std::min(mounts.find('\n'), mounts.size());
+    std::string_view fields = mounts.substr(0, end);
+    mounts.remove_prefix(std::min(end + 1, mounts.size()));
+    nextWord(fields);  // the device
+    const std::string mountPoint(nextWord(fields));
+    const std::string_view type = nextWord(fields);
+    if (type.empty()) continue;
     const std::string point = unescapeMountPoint(mountPoint);
     const bool removable = startsWith(point, "/media/") || startsWith(point, "/mnt/") ||
                            startsWith(point, "/run/media/");

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace data::linescan {
@@ -23,8 +24,19 @@ const char* FindLineEnd(const char* p, const char* e, std::int64_t n, std::int64
 // that a crash left, a word, "# end of data", a lone sign) is no data. Unknown when the bytes up
 // to e end before they tell; at a line's own end that is no data.
 enum class LineStart { Data, NoData, Unknown };
-inline LineStart DataLineStart(const char* p, const char* e) {
+// The first byte after the blanks (spaces, TABs) that may lead a line of data.
+inline const char* SkipLeadingBlanks(const char* p, const char* e) {
   while (p < e && (*p == ' ' || *p == '\t')) ++p;
+  return p;
+}
+// A data line without the blanks that lead it: its first field is its first number, whatever
+// leads it (a TAB before the X is no empty field).
+inline std::string_view DataLineBody(std::string_view line) {
+  const char* p = SkipLeadingBlanks(line.data(), line.data() + line.size());
+  return line.substr(static_cast<std::size_t>(p - line.data()));
+}
+inline LineStart DataLineStart(const char* p, const char* e) {
+  p = SkipLeadingBlanks(p, e);
   if (p < e && *p == '"') ++p;
   if (p < e && (*p == '+' || *p == '-')) ++p;
   if (p == e) return LineStart::Unknown;

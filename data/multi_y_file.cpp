@@ -251,7 +251,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   std::string lastRow;
   for (std::int32_t j = 1; j <= loaded; ++j) {
     if (!in.next(line)) return kMalformed;
-    std::string_view rest = line, field;
+    std::string_view rest = linescan::DataLineBody(line), field;
     double x = 0;
     if (step != 0) {
       x = step * static_cast<double>(factor) * (j - 1) + firstX;
@@ -276,7 +276,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     // The X of the last data row, which a decimated load has not read yet.
     while (in.next(line) && linescan::IsDataLine(line.data(), line.data() + line.size()))
       lastRow.assign(line);
-    std::string_view rest = lastRow, field;
+    std::string_view rest = linescan::DataLineBody(lastRow), field;
     nextField(rest, field);
     lastX = ReadDataNumber(field);
   }

@@ -9,21 +9,23 @@
 namespace fit {
 
 // Fitted samples, 1-based (index 0 unused): X relative to Origin, Y divided by Scale. The
-// objective multiplies residuals back by Scale, so sums of squares are in the trace's units;
-// data too large to square in those units (ScaledSums) keep their sums in the scaled units, and
-// a sum is shown multiplied by Scale squared (SumOfSquaresText).
+// objective multiplies residuals back by Scale, so sums of squares are in the trace's units.
+// Data whose squares would overflow or vanish in those units (the largest value beyond what
+// can be squared, or small enough that the sums fall below the simplex's tolerance and then
+// underflow) keep their sums in units of SumScale, the data's largest value: residuals are
+// divided by it, and a sum is shown multiplied by SumScale squared (SumOfSquaresText).
 struct FitData {
   std::vector<double> X;
   std::vector<double> Y;
   std::int32_t PointCount = 0;
-  double Scale = 1;   // the fit scale S of this data
-  double Origin = 0;  // X origin subtracted from every X
-  bool ScaledSums = false;
+  double Scale = 1;     // the fit scale S of this data
+  double Origin = 0;    // X origin subtracted from every X
+  double SumScale = 0;  // 0: sums in the trace's units
 };
 
-// What the objective multiplies each residual by: Scale, or 1 for sums in scaled units.
+// What the objective multiplies each residual (in units of Scale) by.
 inline double ResidualFactor(const FitData& d) {
-  return d.ScaledSums ? 1.0 : d.Scale;
+  return d.SumScale > 0 ? d.Scale / d.SumScale : d.Scale;
 }
 
 // A fit of the multi-exponential or the second-order model.

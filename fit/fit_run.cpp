@@ -72,6 +72,19 @@ double DataSquares(const FitData& data) {
   return sum;
 }
 
+}  // namespace
+
+void ChooseSumScale(FitData& Data, bool Formula) {
+  constexpr double kSmallData = 1e-3;
+  const std::int32_t n = std::min<std::int32_t>(Data.PointCount,
+                                                static_cast<std::int32_t>(Data.Y.size()) - 1);
+  const double M = std::fabs(Data.Scale) * MaxAbsValue(Data.Y, 1, n);
+  const bool huge = !Formula && !std::isfinite(1e4 * n * M * M);
+  Data.SumScale = std::isfinite(M) && M > 0 && (huge || M < kSmallData) ? M : 0;
+}
+
+namespace {
+
 // The data's own sum of squares overflows: so would every residual sum near them.
 bool TooLargeToSquare(const FitData& data) {
   return !std::isfinite(DataSquares(data));

@@ -32,6 +32,13 @@ std::string_view FitRefusalText(FitRefusal Refusal);
 FitRefusal DataRefusal(const FitData& Data, std::string_view Model,
                        const std::vector<double>& Values, const std::vector<bool>& Locked);
 
+// Chooses the units of Data's sums of squares (SumScale) from its samples (Y and Scale set):
+// the trace's units, or the data's largest value when their squares would overflow in the
+// trace's units (but for a Formula's fit, whose parameters are in the trace's units and whose
+// data too large to square are refused) or would come near the simplex's absolute tolerance and
+// underflow (largest value below 1e-3).
+void ChooseSumScale(FitData& Data, bool Formula);
+
 struct FitRunResult {
   bool NoFreeParameters = false;          // every parameter locked: nothing was run
   FitRefusal Refusal = FitRefusal::None;  // data that cannot be fitted: nothing was run

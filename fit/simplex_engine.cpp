@@ -168,9 +168,9 @@ void warn(const std::string& text, const std::string& title) {
 }  // namespace
 
 std::string SumOfSquaresText(double Sum, const FitData& Data) {
-  if (!Data.ScaledSums || !std::isfinite(Sum) || Sum == 0)
+  if (!(Data.SumScale > 0) || !std::isfinite(Sum) || Sum == 0)
     return core::FormatSignificant(Sum, 4, true);
-  const double S = std::fabs(Data.Scale);
+  const double S = Data.SumScale;
   const double inUnits = Sum * S * S;
   if (std::isfinite(inUnits)) return core::FormatSignificant(inUnits, 4, true);
   // Beyond the largest double: the mantissa and the decimal exponent apart,

@@ -25,8 +25,8 @@ inline constexpr double kFailedObjective = 1.79e308;
 inline constexpr std::int16_t kMaxSimplexEvaluations = 5000;
 
 // A sum of squares of the objective as the user sees it, in the trace's units squared, to 4
-// significant digits ("0" below 1e-40); a sum of data too large to square (ScaledSums) beyond
-// the largest double is written from its mantissa and decimal exponent.
+// significant digits ("0" below 1e-40); a sum kept in units of SumScale that lies beyond the
+// largest double in the trace's units is written from its mantissa and decimal exponent.
 std::string SumOfSquaresText(double Sum, const FitData& Data);
 
 // Largest |Y[i]| for i = First..Last; with Last < First, |Y[First]|. 0 when First is outside Y.

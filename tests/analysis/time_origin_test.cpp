@@ -174,6 +174,7 @@ TEST_F(Rewrite, AsciiDataLinesAreTheOnesTheReadersRead) {
     std::string after;     // appended to the file
   } cases[] = {
       {"an X led by blanks", "\n0.25\t", "\n  0.25\t", ""},
+      {"an X led by a TAB", "\n0.25\t", "\n\t0.25\t", ""},
       {"a decimal comma", "\n1\t", "\n1,0\t", ""},
       {"a comment after the data", "", "", tail},
       {"an empty line after the data", "", "", "\r\n5\t7\r\n"},

@@ -13,6 +13,7 @@
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "data/ascii_trace.h"
+#include "data/line_scan.h"
 #include "data/text_lines.h"
 #include "test_paths.h"
 
@@ -140,7 +141,7 @@ TEST(DataPair, ReadsWhatTheSplitAndEachValueGive) {
   auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   auto bySplit = [](const std::string& line, double& x, double& y) {
     std::string_view k, v;
-    data::SplitKeyValue(line, k, v);
+    data::SplitKeyValue(data::linescan::DataLineBody(line), k, v);
     x = data::ReadDataNumber(k);
     y = data::ReadDataNumber(v);
   };
@@ -201,6 +202,23 @@ TEST(DataPair, ReadsWhatTheSplitAndEachValueGive) {
     bySplit(line, wantX, wantY);
     ASSERT_TRUE(same(x, wantX) || (std::isnan(x) && std::isnan(wantX))) << line << ": " << x;
     ASSERT_TRUE(same(y, wantY) || (std::isnan(y) && std::isnan(wantY))) << line << ": " << y;
+  }
+}
+
+// Blanks or TABs before the X lead the line, as the rule telling data lines says: the X is the
+// first number, never an empty field before a TAB.
+TEST(DataPair, BlanksLeadingTheLineAreNoField) {
+  const struct {
+    const char* line;
+    double x, y;
+  } cases[] = {{"\t1\t-2", 1, -2},      {" \t1\t-2", 1, -2},  {"\t\t1\t-2", 1, -2},
+               {"  3.25e1\t4", 32.5, 4}, {"\t1 -2", 1, -2},    {"\t-1.5", -1.5, 0},
+               {"\tNaN\t2", std::nan(""), 2}};
+  for (const auto& c : cases) {
+    double x = 7, y = 7;
+    data::ReadDataPair(c.line, x, y);
+    EXPECT_TRUE(x == c.x || (std::isnan(x) && std::isnan(c.x))) << c.line << ": " << x;
+    EXPECT_EQ(y, c.y) << c.line;
   }
 }
 

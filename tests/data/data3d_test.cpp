@@ -291,7 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 1},
                  {1, 2, 3, 4}},
         TextCase{"OneLine", "0\t0\t7\r\n", {0}, {0}, {7}},
-        TextCase{"LfOnlyAndTrailingBlankLines", "1\t0\t1\n2\t0\t2\n\n\n", {1, 2}, {0}, {1, 2}}),
+        TextCase{"LfOnlyAndTrailingBlankLines", "1\t0\t1\n2\t0\t2\n\n\n", {1, 2}, {0}, {1, 2}},
+        // Blanks before the wavelength lead the line: they are no empty field.
+        TextCase{"LinesLedByATabOrBlanks",
+                 "\t500\t0\t1\r\n  500\t1\t2\r\n \t600\t0\t3\r\n\t600\t1\t4\r\n",
+                 {500, 600},
+                 {0, 1},
+                 {1, 2, 3, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files no reader may accept: each must give false, leave the set alone and not hang.

@@ -92,6 +92,28 @@ TEST_F(MultiY, WritesTheLayoutAndReadsBack) {
   EXPECT_EQ(window.Slot[2].Y, (std::vector<double>{0, 123457, -1.23457e-4, 2}));
 }
 
+// Rows written by other programs may be led by a TAB or blanks: the first number is still the
+// first column (or the X), not an empty field before it.
+TEST_F(MultiY, RowsLedByATabOrBlanksKeepTheirColumns) {
+  for (const bool withX : {false, true}) {
+    SCOPED_TRACE(withX ? "X column" : "step");
+    const std::string head = std::string(kMagic) +
+                             "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"V\"\r\n"
+                             "\"_UNITY2\"\t\"V\"\r\n\"_DELTAX\"\t" +
+                             (withX ? "0" : "1") + "\r\n\"_DATA\"\r\n";
+    const std::string rows = withX ? "\t0\t5\t-6\r\n  1\t7\t8\r\n \t2\t9\t10\r\n"
+                                   : "\t5\t-6\r\n  7\t8\r\n \t9\t10\r\n";
+    const std::string path = dir.file("led.fxa");
+    fxtest::WriteBytes(path, head + rows);
+    PlotSet window;
+    data::MarkerList markers;
+    ASSERT_EQ(data::ReadMultiYFile(path, window, markers), 2);
+    EXPECT_EQ(window.Slot[1].X, (std::vector<double>{0, 0, 1, 2}));
+    EXPECT_EQ(window.Slot[1].Y, (std::vector<double>{0, 5, 7, 9}));
+    EXPECT_EQ(window.Slot[2].Y, (std::vector<double>{0, -6, 8, 10}));
+  }
+}
+
 TEST_F(MultiY, ForceXYWritesAnXColumn) {
   data::gSaveOptions.ForceXYAscii = -1;
   data::gSaveOptions.Selected[2] = 0;  // legend positions 1 and 3 only

@@ -401,6 +401,20 @@ class CheckLayers(unittest.TestCase):
              '  return data::IsDataLine(a, b) ? std::stod(std::string(l)) : 0;\n}\n',
              'graph/import.cpp:2: reads a data file\'s numbers with stod()'),
         ]
+        # Every other parser, however it is spelled, in a logic source of data/.
+        plant = TREE['data/plot_set.cpp']
+        for call, parser in [('return (std::strtod)(s, nullptr);', 'strtod'),
+                             ('return wcstod(w, nullptr);', 'wcstod'),
+                             ('return QString(s).toDouble();', 'toDouble'),
+                             ('return q->toFloat(&ok);', 'toFloat'),
+                             ('std::istringstream in(s); in >> v; return v;', 'istringstream'),
+                             ('std::stringstream in(s); in >> v; return v;', 'stringstream'),
+                             ('return core::TextToSingle(s);', 'TextToSingle'),
+                             ('return core::TypedValue(s);', 'TypedValue'),
+                             ('return core::ParseNumberPrefix(s);', 'ParseNumberPrefix'),
+                             ('return core::ParseIniNumber(s);', 'ParseIniNumber')]:
+            cases.append(('data/plot_set.cpp', plant + 'double x(const char* s) {\n  ' + call + '\n}\n',
+                          'data/plot_set.cpp:3: reads a data file\'s numbers with ' + parser + '()'))
         for path, text, fault in cases:
             with self.subTest(path=path):
                 full = os.path.join(self.root, path)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fit/fit_records.h"
+#include "fit/fit_run.h"
 
 namespace fxtest {
 
@@ -38,6 +39,7 @@ inline void ScaleInto(fit::FitData& d, const std::vector<double>& x, const std::
   }
   d.PointCount = static_cast<std::int32_t>(x.size());
   d.Scale = s;
+  fit::ChooseSumScale(d, false);
 }
 
 // offset b, slope a, then (amplitude, rate) pairs; noise uniform in +-noise; x = 10 i / points.

@@ -932,6 +932,105 @@ TEST_F(FitWindowsTest, DataTooLargeToSquareAreFittedOnTheirScale) {
   }
 }
 
+// Data far below one (currents in amperes, the far end of the doubles) are fitted as data near
+// one are: their sums of squares neither stop the simplex at its first vertices nor underflow.
+TEST_F(FitWindowsTest, DataFarBelowOneAreFittedOnTheirScale) {
+  for (const double small : {1e-9, 1e-150, 1e-300}) {
+    SCOPED_TRACE(small);
+    auto fitted = [](Graph1* w) {
+      const int slot = w->state().ResidualSlot;
+      EXPECT_NE(slot, 0) << "no fit drawn";
+      if (slot == 0) return;
+      for (int i : {1, 250, 501})
+        EXPECT_NEAR(w->Plots().Slot[slot].Y[i] / w->Plots().Slot[1].Y[i], 1, 1e-4) << i;
+    };
+    {
+      Graph1* w = open([small](double x) { return small * (2 * std::exp(-0.3 * x) + 0.5); });
+      MsgBoxAnswerer boxes;
+      w->mSimplex->trigger();
+      SimplexWindow* s = fitWindow<SimplexWindow>();
+      ASSERT_NE(s, nullptr);
+      s->bStart->click();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+      EXPECT_NEAR(s->tAmpl[1]->text().toDouble() / small, 2, 1e-4);
+      EXPECT_NEAR(s->tK[1]->text().toDouble(), 0.3, 1e-4);
+      EXPECT_NEAR(s->tOffset->text().toDouble() / small, 0.5, 1e-4);
+      s->bFit->click();
+      fitted(w);
+      delete s;
+      graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+      delete w;
+    }
+    {
+      Graph1* w = open([small](double x) { return small * (0.1 * x + 0.5 + 1 / (1 + 3 * x)); });
+      MsgBoxAnswerer boxes;
+      w->mOrder2->trigger();
+      Order2Window* o = fitWindow<Order2Window>();
+      ASSERT_NE(o, nullptr);
+      o->bStart->click();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+      const fit::ExpFitRecord& r = o->session().Fit;
+      EXPECT_NEAR(r.Scale * r.Param[3] / small, 1, 1e-2);
+      EXPECT_NEAR(r.Param[4], 3, 5e-2);
+      o->bFit->click();
+      fitted(w);
+      delete o;
+      graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+      delete w;
+    }
+    // A user formula, its start typed in the trace's units; then a straight line over a trace
+    // without variation.
+    const struct {
+      const char* formula;
+      std::vector<std::string> names;
+      std::vector<double> start, want;  // each in units of `small` where `inTrace`
+      std::vector<bool> inTrace;
+      std::function<double(double)> y;
+    } formulas[] = {
+        {"A*exp(-k*x)+B", {"", "A", "k", "B"}, {0, 1.5, 0.2, 0.4}, {0, 2, 0.3, 0.5},
+         {false, true, false, true}, [](double x) { return 2 * std::exp(-0.3 * x) + 0.5; }},
+        {"a + b*x", {"", "a", "b"}, {0, 1, 1}, {0, 3, 0}, {false, true, true},
+         [](double) { return 3.0; }},
+    };
+    for (const auto& c : formulas) {
+      SCOPED_TRACE(c.formula);
+      fxtest::UseFormula(c.formula, c.names);
+      fit::gFormulas[1].ParamValue = c.start;
+      for (std::size_t k = 1; k < c.start.size(); ++k)
+        if (c.inTrace[k]) fit::gFormulas[1].ParamValue[k] *= small;
+      fit::gFormulas[1].ParamLocked.assign(c.names.size(), 0);
+      Graph1* w = open([&c, small](double x) { return small * c.y(x); });
+      MsgBoxAnswerer boxes;
+      OpenSplxWindow(w);
+      FitWindowBase* f = SplxWindow();
+      ASSERT_NE(f, nullptr);
+      f->bStart->click();
+      if (small < 1e-200) {
+        // The start simplex steps each parameter by 1 in the trace's units: 1e300 times the data,
+        // whose squares no unit of sums holds beside the data's own. The run says so; it does not
+        // give a fit that it never reached.
+        EXPECT_NE(boxes.texts(), std::vector<std::string>{});
+      } else {
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+      }
+      const std::vector<double>& got = fit::gFormulas[1].ParamValue;
+      if (small < 1e-200) {
+        delete f;
+        graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+        delete w;
+        continue;
+      }
+      for (std::size_t k = 1; k < c.want.size(); ++k)
+        EXPECT_NEAR(c.inTrace[k] ? got[k] / small : got[k], c.want[k], 1e-4) << c.names[k];
+      f->bFit->click();
+      fitted(w);
+      delete f;
+      graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+      delete w;
+    }
+  }
+}
+
 TEST_F(FitWindowsTest, Order2StartScalesABCAndKeepsD) {
   Graph1* w = open([](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); });
   w->mOrder2->trigger();

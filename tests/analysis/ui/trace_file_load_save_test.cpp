@@ -182,10 +182,14 @@ TEST_F(TraceFileLoadSaveTest, ForeignFormsOfDataLinesAreReadAsWritten) {
     bool xPerPoint;
     const char* value;  // written for point 500 (Y = 499)
     double read;
+    const char* lead = nullptr;  // put before every data line
   } cases[] = {{"nan", false, "nan", std::nan("")},       {"inf", false, "inf", inf},
                {"-inf", true, "-inf", -inf},               {"+Inf", true, "+Inf", inf},
                {"NaN led by blanks", true, "  NaN", std::nan("")},
-               {"blanks between the columns", true, nullptr, 499}};
+               {"blanks between the columns", true, nullptr, 499},
+               {"every line led by a TAB", true, nullptr, 499, "\t"},
+               {"every line led by blanks and a TAB", true, nullptr, 499, "  \t"},
+               {"every value led by a TAB", false, nullptr, 499, "\t"}};
   Graph1* w = nullptr;
   for (const int n : {1000, 20000}) {
     for (const auto& c : cases) {
@@ -194,7 +198,13 @@ TEST_F(TraceFileLoadSaveTest, ForeignFormsOfDataLinesAreReadAsWritten) {
       std::string bytes = fxtest::ReadBytes(path);
       const std::size_t data = bytes.find("\"_DATA\"");
       ASSERT_NE(data, std::string::npos);
-      if (c.value == nullptr) {
+      if (c.lead != nullptr) {
+        for (std::size_t k = bytes.find('\n', data) + 1; k < bytes.size();
+             k = bytes.find('\n', k) + 1) {
+          bytes.insert(k, c.lead);
+          if (bytes.find('\n', k) == std::string::npos) break;
+        }
+      } else if (c.value == nullptr) {
         for (std::size_t k = data; k < bytes.size(); ++k)
           if (bytes[k] == '\t') bytes[k] = ' ';
       } else {
