@@ -270,7 +270,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   const KineticsSource::Kind kind = source_->kind();
   const bool conductimeter = kind == KineticsSource::Kind::Conductimeter;
   const std::optional<bool> sourceReady =
-      conductimeter ? std::optional<bool>(true) : life_.call([&] { return startSource(request); });
+      conductimeter ? std::optional<bool>(true) : startSource(request);
   if (!sourceReady) return StartResult::SourceFailed;
   starting_ = false;
   if (!*sourceReady || std::exchange(stopWhileStarting_, false)) {
@@ -341,13 +341,18 @@ bool KineticsRun::say(const std::string& text, MessageKind kind) {
   return life_.call([&] { emit message(text, kind); });
 }
 
-bool KineticsRun::startSource(const StartRequest& request) {
+std::optional<bool> KineticsRun::startSource(const StartRequest& request) {
   const ScopeSettings& s = acquisition_.ScopeCopy;
   data::PlotSet& set = window_.Plots;
   PrepareKineticsRun(acquisition_, set, J810OnBoard(instruments_.installation()));
   acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
-  if (!source_->prepare(acquisition_)) return false;
-  if (prepareDetectors) prepareDetectors(acquisition_.SamplePeriod);
+  // The J-810's parameters are exchanged while events run: the window may be gone after them.
+  const std::optional<bool> prepared = life_.call([&] { return source_->prepare(acquisition_); });
+  if (!prepared) return std::nullopt;
+  if (!*prepared) return false;
+  if (prepareDetectors && !life_.call([&] { prepareDetectors(acquisition_.SamplePeriod); })) {
+    return std::nullopt;
+  }
   const core::Installation installed = instruments_.installation();
   const spectro::DekSetPresence detectorSets = instruments_.spectrometers().detectorSets();
   for (int i = 1; i <= set.PlotCount; ++i) {

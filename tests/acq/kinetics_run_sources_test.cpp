@@ -493,6 +493,32 @@ TEST_F(J810BenchRunTest, TheRestartTimerFiresIntoARunDeletedDuringItsMeasurement
   EXPECT_TRUE(clock.runUntil([this] { return !j810.sim.measuring(); }, 2000));
 }
 
+// The window's close deletes the run while Run still exchanges the J-810's parameters: nothing
+// of the run is touched afterwards (the sanitizer would say so), nothing is started on the
+// instrument, the right is free, and the next Run measures.
+TEST_F(J810BenchRunTest, ARunDeletedDuringTheParameterExchangeIsNotTouchedAgain) {
+  Configure(k, window, {2}, 10, false);
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  int detectorsPrepared = 0;
+  doomed->prepareDetectors = [&](double) { ++detectorsPrepared; };
+  QObject peerLine;
+  clock.callAfter(100, &peerLine, [&] { delete std::exchange(doomed, nullptr); });
+  EXPECT_EQ(doomed->start({}), Result::SourceFailed);
+  ASSERT_EQ(doomed, nullptr) << "the parameters were exchanged without letting events run";
+  EXPECT_EQ(detectorsPrepared, 0);
+  EXPECT_FALSE(instruments.right.held());
+  clock.runFor(1000);
+  const std::vector<std::string> commands = j810.sim.commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "JS"), 0);
+  EXPECT_FALSE(j810.sim.measuring());
+  run.setSingleShot(true);
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 4000));
+  EXPECT_TRUE(peer.shown.empty());
+  EXPECT_NEAR(window.Plots.Slot[2].Y[10], (40000 - 32768) / 16384.0, 1e-9);
+}
+
 // --- Conductimeter ------------------------------------------------------------------------------
 
 class VorlexRunTest : public fxtest::CondLinkTest {
