@@ -177,16 +177,17 @@ ProtocolChannel* KineticsRun::protocolChannel() {
 
 KineticsRun::~KineticsRun() {
   // A run that goes stops what it started: the board disarmed and no longer heard, the channel
-  // stopped; the hold then gives the right back. Nothing of the run is told any more.
+  // and the J-810 told to stop; the hold then gives the right back. Nothing of the run is told
+  // any more. Nothing here waits for an instrument: events would run inside the destructor, and
+  // whatever they delete would go under it. A run still at rest (deleted while the J-810 takes
+  // its parameters) has started nothing: its start returns as soon as it learns the run went.
   blockSignals(true);
   stopPoll();
   j810Restart_.stop();
   if (!source_ || state_ == State::Idle) return;
-  if (ProtocolChannel* channel = source_->protocolChannel();
-      channel && source_->kind() == KineticsSource::Kind::Conductimeter) {
-    if (!channel->waits()) channel->stopChannel();
-  } else if (state_ != State::ImpedanceSpectrum) {
-    source_->stop();
+  if (source_->kind() == KineticsSource::Kind::Conductimeter ||
+      state_ != State::ImpedanceSpectrum) {
+    source_->stopWithoutWaiting();
   }
   if (state_ != State::ImpedanceSpectrum && source_->heard()) source_->release();
   stopHearing();

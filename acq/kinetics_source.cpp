@@ -165,6 +165,11 @@ void J810KineticsSource::stop() {
   driver_().StopJ810Measurement();
 }
 
+void J810KineticsSource::stopWithoutWaiting() {
+  stopped_ = true;
+  driver_().PostJ810Stop();
+}
+
 // ----- The conductimeter -------------------------------------------------------------------------
 
 namespace {

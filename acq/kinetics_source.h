@@ -78,6 +78,10 @@ class KineticsSource : public QObject {
   virtual bool resume() { return true; }
   // Stop Now: the source stopped, errors ignored.
   virtual void stop() = 0;
+  // The run goes: the source stopped as by stop(), without waiting for the instrument's answer
+  // and without letting events run (a destructor calls it). The default is for a source whose
+  // stop waits for nothing.
+  virtual void stopWithoutWaiting() { stop(); }
   // The run ended: nothing of the source is left running or heard.
   virtual void release() {}
   // The source is heard (from prepare to release).
@@ -146,6 +150,8 @@ class J810KineticsSource : public KineticsSource {
   // first when they could not go at Run: the instrument never starts on the previous run's.
   ArmResult arm() override;
   void stop() override;
+  // "JB" posted: its reply is thrown away before the next command.
+  void stopWithoutWaiting() override;
 
  private:
   struct Settings {

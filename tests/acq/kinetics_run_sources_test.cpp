@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "acq/kinetics_run.h"
@@ -491,6 +492,76 @@ TEST_F(J810BenchRunTest, TheRestartTimerFiresIntoARunDeletedDuringItsMeasurement
   EXPECT_EQ(starts(), 2);
   EXPECT_FALSE(instruments.right.held());
   EXPECT_TRUE(clock.runUntil([this] { return !j810.sim.measuring(); }, 2000));
+}
+
+// The window's close deletes a run while the J-810 measures: inside the measurement's wait, and
+// in the message of a measurement whose wait gave up on a silent instrument (which measures on).
+// The deletion waits for nothing and runs no events (an event could delete what the deletion is
+// in the middle of); the instrument is told to stop all the same, the right is free, and the
+// port gives the next commands their own replies, not the stop's late one.
+TEST_F(J810BenchRunTest, ARunDeletedWhileTheInstrumentMeasuresStopsItWithoutWaiting) {
+  constexpr int kShotPoints = 1000;  // 20 s at the instrument's 20 ms
+  struct Case {
+    const char* name;
+    bool givenUp;  // else deleted during the measurement's wait
+  };
+  for (const Case c : {Case{"during the measurement's wait", false},
+                       Case{"in the message of a measurement given up", true}}) {
+    SCOPED_TRACE(c.name);
+    Configure(k, window, {2}, kShotPoints, false);
+    auto* doomed = new KineticsRun(instruments, k, window);
+    doomed->setClock(&clock);
+    j810.sim.clearCommands();
+    QObject peerLine;
+    bool deleting = false, eventDuringDeletion = false, measuredThen = false, heldAfter = true;
+    std::int64_t deletionMs = -1;
+    const auto close = [&] {
+      if (!doomed) return;
+      measuredThen = j810.sim.measuring();
+      j810.sim.setSilent(false);
+      QTimer::singleShot(0, &peerLine, [&] { eventDuringDeletion |= deleting; });
+      clock.callAfter(0, &peerLine, [&] { eventDuringDeletion |= deleting; });
+      const std::int64_t before = clock.nowMs();
+      deleting = true;
+      delete std::exchange(doomed, nullptr);
+      deleting = false;
+      deletionMs = clock.nowMs() - before;
+      heldAfter = instruments.right.held();
+    };
+    if (c.givenUp) {
+      // Silent from its start on: the instrument measures, and says nothing of it.
+      QObject::connect(&source, &KineticsSource::measurementStarts, &peerLine,
+                       [&] { j810.sim.setSilent(doomed != nullptr); });
+      QObject::connect(doomed, &KineticsRun::message, &peerLine,
+                       [&](const std::string& text, Kind) {
+                         if (text == kJ810MeasurementFailedText) close();
+                       });
+    } else {
+      clock.callAfter(1500, &peerLine, close);
+    }
+    ASSERT_EQ(doomed->start({}), Result::Started);
+    ASSERT_EQ(doomed, nullptr);
+    EXPECT_TRUE(measuredThen);
+    EXPECT_EQ(deletionMs, 0) << "the deletion waited for the instrument";
+    EXPECT_FALSE(eventDuringDeletion) << "events ran inside the deletion";
+    EXPECT_FALSE(heldAfter);
+    // The next command at once, while the stop's reply is on its way.
+    const std::optional<float> nm = spectro::ReadJ810Wavelength(drivers.findings());
+    ASSERT_TRUE(nm.has_value());
+    EXPECT_FLOAT_EQ(*nm, j810.sim.wavelength());
+    const std::vector<std::string> commands = j810.sim.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "JB"), 1);
+    EXPECT_FALSE(j810.sim.measuring());
+    // Another Run measures its shot.
+    Configure(k, window, {2}, 10, false);
+    run.setSingleShot(true);
+    peer.shown.clear();
+    ASSERT_EQ(run.start({}), Result::Started);
+    ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 4000));
+    EXPECT_TRUE(peer.shown.empty());
+    const data::DataSet& dc = window.Plots.Slot[2];
+    for (int i = 1; i <= 10; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+  }
 }
 
 // The window's close deletes the run while Run still exchanges the J-810's parameters: nothing
