@@ -172,11 +172,17 @@ class ConductimeterKineticsSource : public KineticsSource, public ProtocolChanne
   Q_OBJECT
  public:
   explicit ConductimeterKineticsSource(QObject* parent = nullptr) : KineticsSource(parent) {}
+  // A stop still due (the program ends before the events run again) goes now: the channel is
+  // not left measuring. The runs have gone by then.
+  ~ConductimeterKineticsSource() override;
   Kind kind() const override { return Kind::Conductimeter; }
   // The run loads and polls the protocols through the channel.
   bool prepare(KineticsAcquisition&) override { return true; }
   ArmResult arm() override { return ArmResult::Armed; }
   void stop() override { stopChannel(); }
+  // The channel's stop goes once the events run again, before any other call of the library;
+  // while a call waits, once that call has returned.
+  void stopWithoutWaiting() override;
   ProtocolChannel* protocolChannel() override { return this; }
 
   std::int32_t loadProtocol(const std::string& file,

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -1023,7 +1024,8 @@ TEST_F(VorlexRunTest, ARunDeletedWhileTheChannelsStartWaitsIsNotTouchedAgain) {
 }
 
 // A run deleted while it measures on the channel (a Vorlex series at its first rows, an impedance
-// spectrum at its first row) leaves the channel stopped and the right free: the next Run starts.
+// spectrum at its first row) leaves the channel stopped, without waiting for it inside the
+// deletion, and the right free: the next Run starts.
 TEST_F(VorlexRunTest, ARunDeletedWhileItMeasuresStopsTheChannel) {
   cond::gConductimetrySettings.Vorlexrepeat = 10;
   for (const bool spectrum : {false, true}) {
@@ -1041,12 +1043,46 @@ TEST_F(VorlexRunTest, ARunDeletedWhileItMeasuresStopsTheChannel) {
     }
     ASSERT_GT(doomed->protocol().ReceivedRows, 0);
     sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+    // The deletion runs no events: the library's wait for the stop would run them, and any of
+    // them could delete what the deletion is in the middle of.
+    QObject peerLine;
+    bool deleting = false, eventDuringDeletion = false;
+    QTimer::singleShot(0, &peerLine, [&] { eventDuringDeletion |= deleting; });
+    deleting = true;
     delete doomed;
-    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+    deleting = false;
+    EXPECT_FALSE(eventDuringDeletion) << "events ran inside the deletion";
     EXPECT_FALSE(instruments.right.held());
+    // The stop goes as soon as the events run.
+    QCoreApplication::processEvents();
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
   }
   ASSERT_EQ(run.start({}), Result::Started);
   EXPECT_TRUE(run.active());
+  EXPECT_TRUE(peer.shown.empty());
+}
+
+// Run at once after the window's close deleted a run that measured, before the events have run:
+// the deleted run's stop goes before the new run's first call, and does not stop it.
+TEST_F(VorlexRunTest, TheStopOfADeletedRunGoesBeforeTheNextRunsStart) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  ASSERT_EQ(doomed->start({}), Result::Started);
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+  delete doomed;
+  sim_->clearReceived();
+  ASSERT_EQ(run.start({}), Result::Started);
+  QCoreApplication::processEvents();
+  std::vector<std::uint32_t> firstWords;
+  for (const auto& m : sim_->messages(1)) {
+    if (!m.empty() && (m[0] == 6 || m[0] == 7)) firstWords.push_back(m[0]);
+  }
+  EXPECT_THAT(firstWords, ElementsAre(7u, 6u)) << "the stop, then the new run's start";
+  ASSERT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+  EXPECT_TRUE(run.active());
+  EXPECT_TRUE(peer.shown.empty());
 }
 
 // Stop Now while a poll's library call waits, then Run at once: the library would refuse the
