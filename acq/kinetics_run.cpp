@@ -177,16 +177,17 @@ ProtocolChannel* KineticsRun::protocolChannel() {
 
 KineticsRun::~KineticsRun() {
   // A run that goes stops what it started: the board disarmed and no longer heard, the channel
-  // stopped; the hold then gives the right back. Nothing of the run is told any more.
+  // and the J-810 told to stop; the hold then gives the right back. Nothing of the run is told
+  // any more. Nothing here waits for an instrument: events would run inside the destructor, and
+  // whatever they delete would go under it. A run still at rest (deleted while the J-810 takes
+  // its parameters) has started nothing: its start returns as soon as it learns the run went.
   blockSignals(true);
   stopPoll();
   j810Restart_.stop();
   if (!source_ || state_ == State::Idle) return;
-  if (ProtocolChannel* channel = source_->protocolChannel();
-      channel && source_->kind() == KineticsSource::Kind::Conductimeter) {
-    if (!channel->waits()) channel->stopChannel();
-  } else if (state_ != State::ImpedanceSpectrum) {
-    source_->stop();
+  if (source_->kind() == KineticsSource::Kind::Conductimeter ||
+      state_ != State::ImpedanceSpectrum) {
+    source_->stopWithoutWaiting();
   }
   if (state_ != State::ImpedanceSpectrum && source_->heard()) source_->release();
   stopHearing();
@@ -270,7 +271,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   const KineticsSource::Kind kind = source_->kind();
   const bool conductimeter = kind == KineticsSource::Kind::Conductimeter;
   const std::optional<bool> sourceReady =
-      conductimeter ? std::optional<bool>(true) : life_.call([&] { return startSource(request); });
+      conductimeter ? std::optional<bool>(true) : startSource(request);
   if (!sourceReady) return StartResult::SourceFailed;
   starting_ = false;
   if (!*sourceReady || std::exchange(stopWhileStarting_, false)) {
@@ -341,13 +342,18 @@ bool KineticsRun::say(const std::string& text, MessageKind kind) {
   return life_.call([&] { emit message(text, kind); });
 }
 
-bool KineticsRun::startSource(const StartRequest& request) {
+std::optional<bool> KineticsRun::startSource(const StartRequest& request) {
   const ScopeSettings& s = acquisition_.ScopeCopy;
   data::PlotSet& set = window_.Plots;
   PrepareKineticsRun(acquisition_, set, J810OnBoard(instruments_.installation()));
   acquisition_.StopAtEnd = singleShot_ ? core::kTrue : core::kFalse;
-  if (!source_->prepare(acquisition_)) return false;
-  if (prepareDetectors) prepareDetectors(acquisition_.SamplePeriod);
+  // The J-810's parameters are exchanged while events run: the window may be gone after them.
+  const std::optional<bool> prepared = life_.call([&] { return source_->prepare(acquisition_); });
+  if (!prepared) return std::nullopt;
+  if (!*prepared) return false;
+  if (prepareDetectors && !life_.call([&] { prepareDetectors(acquisition_.SamplePeriod); })) {
+    return std::nullopt;
+  }
   const core::Installation installed = instruments_.installation();
   const spectro::DekSetPresence detectorSets = instruments_.spectrometers().detectorSets();
   for (int i = 1; i <= set.PlotCount; ++i) {

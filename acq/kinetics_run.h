@@ -242,7 +242,9 @@ class KineticsRun : public QObject {
   void setState(State s);
   void startPoll();
   void stopPoll();
-  bool startSource(const StartRequest& request);
+  // The source prepared for the run and the headers written: false when the source refused
+  // (it said why), nothing when the run went meanwhile.
+  std::optional<bool> startSource(const StartRequest& request);
   bool startBoard();
   void hear(KineticsSource& source);
   void stopHearing();

@@ -1,6 +1,7 @@
 #include "acq/kinetics_source.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <utility>
 
 #include "cond/cond_settings.h"
@@ -165,6 +166,11 @@ void J810KineticsSource::stop() {
   driver_().StopJ810Measurement();
 }
 
+void J810KineticsSource::stopWithoutWaiting() {
+  stopped_ = true;
+  driver_().PostJ810Stop();
+}
+
 // ----- The conductimeter -------------------------------------------------------------------------
 
 namespace {
@@ -172,18 +178,29 @@ namespace {
 // The potentiostat library is one per process: so is the rule of its waiting calls, whichever
 // run made them. A call made while another waits (from an event the library ran) is refused by
 // the library; it must not end the outer call's wait, which lasts until the outermost returns.
+// A stop asked for meanwhile, or by a run that went, is due: it goes once no call waits, before
+// any other call.
 struct LibraryCall {
   static inline int depth = 0;
   static inline bool stopDue = false;
   static inline std::uint8_t stopChannel = 0;
 };
 
+// The stop's own call waits too: a call asked for meanwhile is refused as any other.
+void SendDueStop() {
+  if (LibraryCall::depth > 0 || !std::exchange(LibraryCall::stopDue, false)) return;
+  ++LibraryCall::depth;
+  cond::Ptx2_StopChannel(LibraryCall::stopChannel);
+  --LibraryCall::depth;
+}
+
 template <typename Call>
 void CallLibrary(Call call) {
+  SendDueStop();
   ++LibraryCall::depth;
   call();
-  if (--LibraryCall::depth > 0) return;
-  if (std::exchange(LibraryCall::stopDue, false)) cond::Ptx2_StopChannel(LibraryCall::stopChannel);
+  --LibraryCall::depth;
+  SendDueStop();
 }
 
 std::uint8_t Channel() {
@@ -212,12 +229,20 @@ std::int32_t ConductimeterKineticsSource::startChannel() {
 }
 
 void ConductimeterKineticsSource::stopChannel() {
-  if (LibraryCall::depth > 0) {
-    LibraryCall::stopDue = true;
-    LibraryCall::stopChannel = Channel();
-    return;
-  }
-  cond::Ptx2_StopChannel(Channel());
+  LibraryCall::stopDue = true;
+  LibraryCall::stopChannel = Channel();
+  SendDueStop();
+}
+
+ConductimeterKineticsSource::~ConductimeterKineticsSource() {
+  SendDueStop();
+}
+
+void ConductimeterKineticsSource::stopWithoutWaiting() {
+  LibraryCall::stopDue = true;
+  LibraryCall::stopChannel = Channel();
+  if (LibraryCall::depth > 0) return;
+  QTimer::singleShot(0, this, [] { SendDueStop(); });
 }
 
 void ConductimeterKineticsSource::readChannelInfo(PtxChannelInfo& info) {

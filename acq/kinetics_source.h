@@ -78,6 +78,10 @@ class KineticsSource : public QObject {
   virtual bool resume() { return true; }
   // Stop Now: the source stopped, errors ignored.
   virtual void stop() = 0;
+  // The run goes: the source stopped as by stop(), without waiting for the instrument's answer
+  // and without letting events run (a destructor calls it). The default is for a source whose
+  // stop waits for nothing.
+  virtual void stopWithoutWaiting() { stop(); }
   // The run ended: nothing of the source is left running or heard.
   virtual void release() {}
   // The source is heard (from prepare to release).
@@ -146,6 +150,8 @@ class J810KineticsSource : public KineticsSource {
   // first when they could not go at Run: the instrument never starts on the previous run's.
   ArmResult arm() override;
   void stop() override;
+  // "JB" posted: its reply is thrown away before the next command.
+  void stopWithoutWaiting() override;
 
  private:
   struct Settings {
@@ -166,11 +172,17 @@ class ConductimeterKineticsSource : public KineticsSource, public ProtocolChanne
   Q_OBJECT
  public:
   explicit ConductimeterKineticsSource(QObject* parent = nullptr) : KineticsSource(parent) {}
+  // A stop still due (the program ends before the events run again) goes now: the channel is
+  // not left measuring. The runs have gone by then.
+  ~ConductimeterKineticsSource() override;
   Kind kind() const override { return Kind::Conductimeter; }
   // The run loads and polls the protocols through the channel.
   bool prepare(KineticsAcquisition&) override { return true; }
   ArmResult arm() override { return ArmResult::Armed; }
   void stop() override { stopChannel(); }
+  // The channel's stop goes once the events run again, before any other call of the library;
+  // while a call waits, once that call has returned.
+  void stopWithoutWaiting() override;
   ProtocolChannel* protocolChannel() override { return this; }
 
   std::int32_t loadProtocol(const std::string& file,

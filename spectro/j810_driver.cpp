@@ -31,6 +31,8 @@ J810RecordSink gMeasurementRecords;
 // A measurement's wait holds the port; a Stop meanwhile ends the wait, and "JB" follows it.
 bool gMeasurementWaits = false;
 bool gStopAfterMeasurement = false;
+// The time-out of "JB".
+constexpr std::int32_t kStopTimeoutMs = 2000;
 
 // Each self-check of the start-up: status text (empty: unchanged), command, reply id, time-out,
 // title, and the messages of the reply texts that name a fault.
@@ -161,7 +163,7 @@ std::int16_t runOperation(std::int16_t code, double value, const std::string& te
                       static_cast<std::int32_t>(ms) + kJ810MeasurementSlackMs);
     }
     case 19:
-      return exchange("JB", 31, 2000);
+      return exchange("JB", 31, kStopTimeoutMs);
     case 20:
       return exchange("JR", 32, 2000);
     case 21:
@@ -306,6 +308,18 @@ std::int16_t StopJ810Measurement(DriverFindings& found) {
     return core::kSerialWaiting;
   }
   return SendJ810Command(found, 19, 0);
+}
+
+void PostJ810Stop(DriverFindings& found) {
+  // Connecting would ask questions: a J-810 that never answered is measuring nothing.
+  if (!found.j810Connected) return;
+  if (gMeasurementWaits) {
+    // The posted stop goes in place of the one the measurement's start would send and wait for.
+    gStopAfterMeasurement = false;
+    AbortSerialCommand();
+  }
+  // Its reply is waited for, before the next command, as long as its own exchange would wait.
+  PostSerialCommand("JB\r", 2 * kStopTimeoutMs);
 }
 
 std::int16_t SetJ810AcquisitionParams(DriverFindings& found, double period, std::int32_t points,

@@ -59,6 +59,11 @@ std::int16_t StartJ810Measurement(DriverFindings& found, J810RecordSink records)
 // "JB". While a measurement waits, its wait ends now and "JB" is sent as soon as it has
 // (kSerialWaiting).
 std::int16_t StopJ810Measurement(DriverFindings& found);
+// "JB" without waiting for its reply, for a caller that can let no events run (a run that goes):
+// sent at once, or as soon as the exchange under way has ended (a measurement's wait is ended
+// now). Its reply is thrown away and drained before the next command. A J-810 that is not
+// connected is sent nothing.
+void PostJ810Stop(DriverFindings& found);
 // A measurement's wait is under way (its start has not returned).
 bool J810MeasurementWaits();
 // Readers: nothing when the exchange fails or the reply is not a number.

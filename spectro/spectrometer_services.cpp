@@ -97,6 +97,9 @@ std::int16_t SpectrometerServices::StartJ810Measurement(J810RecordSink records) 
 void SpectrometerServices::StopJ810Measurement() {
   spectro::StopJ810Measurement(findings_);
 }
+void SpectrometerServices::PostJ810Stop() {
+  spectro::PostJ810Stop(findings_);
+}
 void SpectrometerServices::ReadJ810Meters() {
   spectro::ReadJ810Meters(findings_);
 }

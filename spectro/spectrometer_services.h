@@ -106,6 +106,8 @@ class SpectrometerServices {
   // its final status).
   virtual std::int16_t StartJ810Measurement(J810RecordSink records);
   virtual void StopJ810Measurement();
+  // "JB" without waiting for its reply (PostJ810Stop), for a run that goes.
+  virtual void PostJ810Stop();
   // With the ZEL-450 or ZEL-200: the means of one point, by board input 1..8, rearranged in
   // place into channel order by the rules of the window kind that acquires.
   virtual void MapSignalsToChannels(std::int16_t windowKind, std::array<double, 9>& means,

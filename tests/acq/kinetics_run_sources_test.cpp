@@ -6,9 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "acq/kinetics_run.h"
@@ -493,6 +495,102 @@ TEST_F(J810BenchRunTest, TheRestartTimerFiresIntoARunDeletedDuringItsMeasurement
   EXPECT_TRUE(clock.runUntil([this] { return !j810.sim.measuring(); }, 2000));
 }
 
+// The window's close deletes a run while the J-810 measures: inside the measurement's wait, and
+// in the message of a measurement whose wait gave up on a silent instrument (which measures on).
+// The deletion waits for nothing and runs no events (an event could delete what the deletion is
+// in the middle of); the instrument is told to stop all the same, the right is free, and the
+// port gives the next commands their own replies, not the stop's late one.
+TEST_F(J810BenchRunTest, ARunDeletedWhileTheInstrumentMeasuresStopsItWithoutWaiting) {
+  constexpr int kShotPoints = 1000;  // 20 s at the instrument's 20 ms
+  struct Case {
+    const char* name;
+    bool givenUp;  // else deleted during the measurement's wait
+  };
+  for (const Case c : {Case{"during the measurement's wait", false},
+                       Case{"in the message of a measurement given up", true}}) {
+    SCOPED_TRACE(c.name);
+    Configure(k, window, {2}, kShotPoints, false);
+    auto* doomed = new KineticsRun(instruments, k, window);
+    doomed->setClock(&clock);
+    j810.sim.clearCommands();
+    QObject peerLine;
+    bool deleting = false, eventDuringDeletion = false, measuredThen = false, heldAfter = true;
+    std::int64_t deletionMs = -1;
+    const auto close = [&] {
+      if (!doomed) return;
+      measuredThen = j810.sim.measuring();
+      j810.sim.setSilent(false);
+      QTimer::singleShot(0, &peerLine, [&] { eventDuringDeletion |= deleting; });
+      clock.callAfter(0, &peerLine, [&] { eventDuringDeletion |= deleting; });
+      const std::int64_t before = clock.nowMs();
+      deleting = true;
+      delete std::exchange(doomed, nullptr);
+      deleting = false;
+      deletionMs = clock.nowMs() - before;
+      heldAfter = instruments.right.held();
+    };
+    if (c.givenUp) {
+      // Silent from its start on: the instrument measures, and says nothing of it.
+      QObject::connect(&source, &KineticsSource::measurementStarts, &peerLine,
+                       [&] { j810.sim.setSilent(doomed != nullptr); });
+      QObject::connect(doomed, &KineticsRun::message, &peerLine,
+                       [&](const std::string& text, Kind) {
+                         if (text == kJ810MeasurementFailedText) close();
+                       });
+    } else {
+      clock.callAfter(1500, &peerLine, close);
+    }
+    ASSERT_EQ(doomed->start({}), Result::Started);
+    ASSERT_EQ(doomed, nullptr);
+    EXPECT_TRUE(measuredThen);
+    EXPECT_EQ(deletionMs, 0) << "the deletion waited for the instrument";
+    EXPECT_FALSE(eventDuringDeletion) << "events ran inside the deletion";
+    EXPECT_FALSE(heldAfter);
+    // The next command at once, while the stop's reply is on its way.
+    const std::optional<float> nm = spectro::ReadJ810Wavelength(drivers.findings());
+    ASSERT_TRUE(nm.has_value());
+    EXPECT_FLOAT_EQ(*nm, j810.sim.wavelength());
+    const std::vector<std::string> commands = j810.sim.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "JB"), 1);
+    EXPECT_FALSE(j810.sim.measuring());
+    // Another Run measures its shot.
+    Configure(k, window, {2}, 10, false);
+    run.setSingleShot(true);
+    peer.shown.clear();
+    ASSERT_EQ(run.start({}), Result::Started);
+    ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 4000));
+    EXPECT_TRUE(peer.shown.empty());
+    const data::DataSet& dc = window.Plots.Slot[2];
+    for (int i = 1; i <= 10; ++i) EXPECT_NEAR(dc.Y[i], (40000 - 32768) / 16384.0, 1e-9) << i;
+  }
+}
+
+// The window's close deletes the run while Run still exchanges the J-810's parameters: nothing
+// of the run is touched afterwards (the sanitizer would say so), nothing is started on the
+// instrument, the right is free, and the next Run measures.
+TEST_F(J810BenchRunTest, ARunDeletedDuringTheParameterExchangeIsNotTouchedAgain) {
+  Configure(k, window, {2}, 10, false);
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  int detectorsPrepared = 0;
+  doomed->prepareDetectors = [&](double) { ++detectorsPrepared; };
+  QObject peerLine;
+  clock.callAfter(100, &peerLine, [&] { delete std::exchange(doomed, nullptr); });
+  EXPECT_EQ(doomed->start({}), Result::SourceFailed);
+  ASSERT_EQ(doomed, nullptr) << "the parameters were exchanged without letting events run";
+  EXPECT_EQ(detectorsPrepared, 0);
+  EXPECT_FALSE(instruments.right.held());
+  clock.runFor(1000);
+  const std::vector<std::string> commands = j810.sim.commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "JS"), 0);
+  EXPECT_FALSE(j810.sim.measuring());
+  run.setSingleShot(true);
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 4000));
+  EXPECT_TRUE(peer.shown.empty());
+  EXPECT_NEAR(window.Plots.Slot[2].Y[10], (40000 - 32768) / 16384.0, 1e-9);
+}
+
 // --- Conductimeter ------------------------------------------------------------------------------
 
 class VorlexRunTest : public fxtest::CondLinkTest {
@@ -926,7 +1024,8 @@ TEST_F(VorlexRunTest, ARunDeletedWhileTheChannelsStartWaitsIsNotTouchedAgain) {
 }
 
 // A run deleted while it measures on the channel (a Vorlex series at its first rows, an impedance
-// spectrum at its first row) leaves the channel stopped and the right free: the next Run starts.
+// spectrum at its first row) leaves the channel stopped, without waiting for it inside the
+// deletion, and the right free: the next Run starts.
 TEST_F(VorlexRunTest, ARunDeletedWhileItMeasuresStopsTheChannel) {
   cond::gConductimetrySettings.Vorlexrepeat = 10;
   for (const bool spectrum : {false, true}) {
@@ -944,12 +1043,46 @@ TEST_F(VorlexRunTest, ARunDeletedWhileItMeasuresStopsTheChannel) {
     }
     ASSERT_GT(doomed->protocol().ReceivedRows, 0);
     sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+    // The deletion runs no events: the library's wait for the stop would run them, and any of
+    // them could delete what the deletion is in the middle of.
+    QObject peerLine;
+    bool deleting = false, eventDuringDeletion = false;
+    QTimer::singleShot(0, &peerLine, [&] { eventDuringDeletion |= deleting; });
+    deleting = true;
     delete doomed;
-    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+    deleting = false;
+    EXPECT_FALSE(eventDuringDeletion) << "events ran inside the deletion";
     EXPECT_FALSE(instruments.right.held());
+    // The stop goes as soon as the events run.
+    QCoreApplication::processEvents();
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
   }
   ASSERT_EQ(run.start({}), Result::Started);
   EXPECT_TRUE(run.active());
+  EXPECT_TRUE(peer.shown.empty());
+}
+
+// Run at once after the window's close deleted a run that measured, before the events have run:
+// the deleted run's stop goes before the new run's first call, and does not stop it.
+TEST_F(VorlexRunTest, TheStopOfADeletedRunGoesBeforeTheNextRunsStart) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  ASSERT_EQ(doomed->start({}), Result::Started);
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+  delete doomed;
+  sim_->clearReceived();
+  ASSERT_EQ(run.start({}), Result::Started);
+  QCoreApplication::processEvents();
+  std::vector<std::uint32_t> firstWords;
+  for (const auto& m : sim_->messages(1)) {
+    if (!m.empty() && (m[0] == 6 || m[0] == 7)) firstWords.push_back(m[0]);
+  }
+  EXPECT_THAT(firstWords, ElementsAre(7u, 6u)) << "the stop, then the new run's start";
+  ASSERT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+  EXPECT_TRUE(run.active());
+  EXPECT_TRUE(peer.shown.empty());
 }
 
 // Stop Now while a poll's library call waits, then Run at once: the library would refuse the

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <locale>
+#include <optional>
 
 #include "comma_locale.h"
 #include "core/app_state.h"
@@ -283,6 +284,47 @@ TEST_F(J810Test, StopDuringAMeasurementSendsTheStopOnceTheWaitHasEnded) {
   EXPECT_EQ(sent[sent.size() - 2], "JS");
   EXPECT_EQ(sent.back(), "JB");
   EXPECT_NE(requester.records.find('W'), std::string::npos);
+}
+
+// A stop posted (for a caller that can let no events run) during a measurement's wait ends the
+// wait and goes once; posted once the wait has given up, while the instrument measures on, it
+// goes at once. Neither waits, and the next command gets its own reply, not the stop's late
+// one. A J-810 that never answered is sent nothing.
+TEST_F(J810Test, APostedStopWaitsForNothingAndItsReplyIsNotTheNextCommands) {
+  connect();
+  for (const bool duringWait : {true, false}) {
+    SCOPED_TRACE(duringWait ? "during the measurement's wait" : "after the wait gave up");
+    ASSERT_EQ(SetJ810AcquisitionParams(found, 1, 1000, 0), kSerialAccepted);  // a 1000 s run
+    sim.clearCommands();
+    std::int64_t postMs = -1;
+    const auto post = [&] {
+      const std::int64_t before = clock.nowMs();
+      PostJ810Stop(found);
+      postMs = clock.nowMs() - before;
+    };
+    if (duringWait) {
+      clock.callAfter(2500, &port, post);
+    } else {
+      clock.callAfter(2500, &port, [] { AbortSerialCommand(); });
+    }
+    EXPECT_EQ(StartJ810Measurement(found, nullptr), kSerialTimeOut);
+    if (!duringWait) {
+      ASSERT_TRUE(sim.measuring());
+      post();
+    }
+    EXPECT_EQ(postMs, 0);
+    const std::optional<float> nm = ReadJ810Wavelength(found);
+    ASSERT_TRUE(nm.has_value());
+    EXPECT_FLOAT_EQ(*nm, sim.wavelength());
+    EXPECT_EQ(sim.commands(), (Commands{"JS", "JB", "BW"}));
+    EXPECT_FALSE(sim.measuring());
+  }
+  found.j810Connected = core::kFalse;
+  sim.clearCommands();
+  PostJ810Stop(found);
+  clock.runFor(500);
+  EXPECT_TRUE(sim.commands().empty());
+  EXPECT_TRUE(answers.shown().empty());
 }
 
 TEST_F(J810Test, RangeChecks) {
