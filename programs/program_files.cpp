@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
@@ -410,6 +411,14 @@ std::string FileNameFromPath(const std::string& path) {
   const auto s = path.find_last_of("/\\");
   if (s == std::string::npos || s + 1 == path.size()) return path;
   return path.substr(s + 1);
+}
+
+std::string FolderOfFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path full = fs::absolute(fs::path(path), ec);
+  if (ec) full = fs::path(path);
+  return full.lexically_normal().parent_path().string();
 }
 
 std::string ProgramFileCode(bool ratio) {

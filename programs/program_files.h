@@ -37,6 +37,9 @@ ProgramFileRead ParseProgramFile(std::string_view bytes, bool phaseEditorOpen,
 std::string ValueAfterTab(std::string_view line);
 // The part after the last "/" or "\"; the whole text when there is none or it ends the text.
 std::string FileNameFromPath(const std::string& path);
+// The folder of a file chosen in a dialog, for the next dialog to start in: absolute (a relative
+// path is taken from the working folder) and the disk's bytes, as the path's.
+std::string FolderOfFile(const std::string& path);
 // The model's program-file code, with "A" in ratio mode.
 std::string ProgramFileCode(bool ratio);
 // The file dialogs' filter: "HVX Files (*.HV3 *.hv3);;All Files (*)".

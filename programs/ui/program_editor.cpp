@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -128,10 +127,6 @@ void afterProgramShown(ProgramEditor* editor) {
     gGridSelectByProgram = 0;
   }
   editor->ShowCuvetteDeadTime();
-}
-
-std::string folderOf(const std::string& path) {
-  return s(QFileInfo(q(path)).absolutePath());
 }
 
 }  // namespace
@@ -930,7 +925,7 @@ void ProgramEditor::loadClicked() {
     auto open = gProgramFileDialogs.open ? gProgramFileDialogs.open : openDialog;
     path = open(this, ProgramFileFilter(false), ucn::gProgramLoadFolder);
     if (path.empty()) return;
-    ucn::gProgramLoadFolder = folderOf(path);
+    ucn::gProgramLoadFolder = FolderOfFile(path);
   }
   title = FileNameFromPath(path);
   ReadProgramFile(path, title, shots_);
@@ -949,7 +944,7 @@ bool ProgramEditor::SaveProgramAs() {
       save(this, ProgramFileFilter(false), ucn::gProgramSaveFolder, ProgramFileCode(false));
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, false);
-  ucn::gProgramSaveFolder = folderOf(path);
+  ucn::gProgramSaveFolder = FolderOfFile(path);
   int error = 0;
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {
     platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +

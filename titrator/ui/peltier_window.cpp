@@ -466,7 +466,7 @@ std::string TempReg::askFile(bool save) {
 void TempReg::setSequenceCaption(const std::string& prefix, const std::string& path) {
   std::string folder, name;
   if (!data::SplitPath(path, folder, name)) name = path;
-  Framesq->setTitle(text(prefix + name + ")"));
+  Framesq->setTitle(platform::ShownText(prefix + name + ")"));
 }
 
 bool TempReg::mSave_Click() {
