@@ -7,11 +7,13 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/data_state.h"
+#include "data/loaded_file.h"
 #include "platform/safe_write.h"
 #include "programs/program_events.h"
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
 #include "programs/titrator_peer.h"
+#include "ucn/catalogues.h"
 #include "ucn/ucn_state.h"
 
 namespace programs {
@@ -451,8 +453,15 @@ bool WriteProgramFile(const std::string& path, const std::string& driveSequence,
   const std::string text = phase
                                ? PhaseProgramText(ucn::gMixingProgram, driveSequence, phaseColumns)
                                : RatioProgramText(ucn::gMixingProgram);
-  if (!platform::WriteFileReplacing(path, text, error)) return false;
-  ucn::gMixingProgram.modified = 0;
+  ucn::MixingProgram& prg = ucn::gMixingProgram;
+  int failure = 0;
+  const data::KnownFileWrite written =
+      data::WriteKnownFile(path, text, prg.filePath, prg.fileSource, ucn::MixerName(), failure);
+  if (written != data::KnownFileWrite::Written) {
+    if (error) *error = failure;
+    return false;
+  }
+  prg.modified = 0;
   AddRecentProgramFile(path);
   return true;
 }

@@ -34,6 +34,7 @@
 #include "data/file_paths.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
+#include "platform/file_identity.h"
 #include "platform/msgbox.h"
 #include "platform/path_bytes.h"
 #include "platform/process_reset.h"
@@ -947,9 +948,12 @@ bool ProgramEditor::SaveProgramAs() {
   ucn::gProgramSaveFolder = FolderOfFile(path);
   int error = 0;
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {
-    platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
-                         (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+    // Nothing more to say when the reason was shown or the user kept another program's file.
+    if (error != 0) {
+      platform::MsgBox(
+          "Can not write " + data::ShortenPath(path, 55) + "\r" + platform::WriteErrorReason(error),
+          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+    }
     return false;
   }
   keepProgramAsUnchanged();
@@ -1086,6 +1090,8 @@ void ReadProgramFile(const std::string& path, const std::string& title,
     warn("Can not find " + data::ShortenPath(path, 55));
     return;
   }
+  // The file as found before it is read: a write meanwhile shows as a change at the next save.
+  const platform::FileIdentity read = platform::IdentityOfStat(info);
   std::ifstream file;
   if (!S_ISDIR(info.st_mode)) file.open(path, std::ios::binary);
   if (S_ISDIR(info.st_mode) || !file) {
@@ -1111,6 +1117,7 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   if (!r.ok) return;
   if (r.kind == ProgramFileKind::Ratio) {
     r.program.filePath = path;
+    r.program.fileSource = read;
     r.program.modified = 0;
     prg() = r.program;
     ShowRatioWindowForFile(title, shots);
@@ -1135,6 +1142,7 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   editor->setFileTitle(title);
   afterProgramShown(editor);
   prg().filePath = path;
+  prg().fileSource = read;
 }
 
 void ShowMixerCaptions() {

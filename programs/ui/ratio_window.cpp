@@ -493,9 +493,12 @@ bool Mix1::saveAs() {
   ucn::gProgramSaveFolder = FolderOfFile(path);
   int error = 0;
   if (!WriteProgramFile(path, "", 0, &error)) {
-    platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
-                         (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+    // Nothing more to say when the reason was shown or the user kept another program's file.
+    if (error != 0) {
+      platform::MsgBox(
+          "Can not write " + data::ShortenPath(path, 55) + "\r" + platform::WriteErrorReason(error),
+          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+    }
     return false;
   }
   setFileTitle(FileNameFromPath(path));

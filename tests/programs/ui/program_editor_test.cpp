@@ -30,6 +30,7 @@
 #include <functional>
 #include <tuple>
 
+#include "changed_file_save.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -50,6 +51,7 @@
 #include "programs/ui/program_editor.h"
 #include "scaled_font.h"
 #include "tests/ucn/link_fixture.h"
+#include "ucn/catalogues.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
@@ -837,6 +839,27 @@ TEST_F(ProgramEditorTest, TheNextDialogsStartInTheFolderAsTheDiskNamesIt) {
     e->bloadclassic->click();
     EXPECT_EQ(ucn::gMixingProgram.filePath, "prog.HV3") << "the file is read";
     EXPECT_EQ(ucn::gProgramLoadFolder, bytes);
+  }
+}
+
+// Save As onto the program's own file after another program wrote it asks first, whether the
+// program was saved there or read from it.
+TEST_F(ProgramEditorTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
+  ProgramEditor* e = open();
+  enter(e, 1, 1, "25");
+  gSavePath = gOpenPath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  const auto saveAs = [&] { e->SaveProgramAs(); };
+  {
+    SCOPED_TRACE("saved there");
+    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs);
+  }
+  {
+    SCOPED_TRACE("read from it");
+    e->bnewclassic->click();
+    e->bloadclassic->click();
+    ASSERT_EQ(cell(e, 1, 1), "25");
+    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs);
   }
 }
 

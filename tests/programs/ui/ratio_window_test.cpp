@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "changed_file_save.h"
 #include "comma_locale.h"
 #include "core/numeric.h"
 #include "file_dialog_answerer.h"
@@ -27,6 +28,7 @@
 #include "programs/ui/ratio_window.h"
 #include "programs/ui/ratio_window_link.h"
 #include "tests/ucn/link_fixture.h"
+#include "ucn/catalogues.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
@@ -257,6 +259,35 @@ TEST_F(RatioWindowTest, TheNextDialogsStartInTheFolderAsTheDiskNamesIt) {
     EXPECT_EQ(ucn::gProgramSaveFolder, bytes);
     w->bloadad->click();
     EXPECT_EQ(ucn::gProgramLoadFolder, bytes);
+  }
+  programs::gProgramFileDialogs = {};
+}
+
+// Save As onto the ratio program's own file after another program wrote it asks first, whether
+// the program was saved there or read from it.
+TEST_F(RatioWindowTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  static std::string path;
+  path = dir.file("r.HV3A");
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
+                                          const std::string&) { return path; };
+  programs::gProgramFileDialogs.open = [](QWidget*, const std::string&, const std::string&) {
+    return path;
+  };
+  w->bsaveasad->click();
+  ASSERT_EQ(ucn::gMixingProgram.filePath, path);
+  const auto saveAs = [&] { w->bsaveasad->click(); };
+  {
+    SCOPED_TRACE("saved there");
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+  }
+  {
+    SCOPED_TRACE("read from it");
+    ucn::gMixingProgram.filePath.clear();
+    w->bloadad->click();
+    ASSERT_EQ(ucn::gMixingProgram.filePath, path);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
   }
   programs::gProgramFileDialogs = {};
 }

@@ -26,6 +26,7 @@
 
 #include "app/instrument_bench.h"
 #include "app/sim_bench.h"
+#include "changed_file_save.h"
 #include "core/installed_devices.h"
 #include "daq/daq_board.h"
 #include "fake_peltier_link.h"
@@ -253,6 +254,27 @@ TEST_F(TempRegTest, TheFrameShowsTheFilesNameAsTheDiskHoldsIt) {
     ASSERT_TRUE(window->ITLoadFile());
     EXPECT_EQ(window->Framesq->title(),
               QString::fromUtf8("sequence :  (") + QString::fromUtf8(c.shown) + ")");
+  }
+}
+
+// Save over the sequence's file after another program wrote it asks first; Save As onto it too.
+TEST_F(TempRegTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
+  const std::string path = dir.file("seq.tpr");
+  window->chooseFile = [&](bool) { return path; };
+  window->Sequence.Phases = {{}, {60, 20}, {120, 37.5f}};
+  window->Sequence.SequenceCount = 2;
+  ASSERT_TRUE(window->SaveSequenceAs());
+  {
+    SCOPED_TRACE("Save");
+    fxtest::ExpectASaveOverAChangedFileAsks(path, titrator::kTemperatureControllerTitle,
+                                            [&] { window->mSave_Click(); });
+  }
+  {
+    SCOPED_TRACE("Save As, after a load");
+    window->Sequence.NewSequence();
+    ASSERT_TRUE(window->ITLoadFile());
+    fxtest::ExpectASaveOverAChangedFileAsks(path, titrator::kTemperatureControllerTitle,
+                                            [&] { window->SaveSequenceAs(); });
   }
 }
 
