@@ -405,6 +405,9 @@ class CheckLayers(unittest.TestCase):
             ('graph/ui/back.cpp', 'const char* b(const QString& folderPath) {\n'
              '  return folderPath.toLatin1().constData();\n}\n',
              'graph/ui/back.cpp:2: toLatin1() of folderPath'),
+            ('libs/ptx2lib/gauge.cpp', 'void s(const std::string& fileName) {\n'
+             '  t = "Loading " + QString::fromLatin1(fileName.c_str()).toUpper();\n}\n',
+             'libs/ptx2lib/gauge.cpp:2: fromLatin1() of fileName'),
             ('graph/ui/editor.cpp',
              'QString q(const std::string& s) { return platform::FromCp1252(s); }\n'
              'std::string s(const QString& t) { return platform::ToCp1252(t); }\n'
