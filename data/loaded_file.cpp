@@ -3,6 +3,7 @@
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
 #include "platform/msgbox.h"
+#include "platform/safe_write.h"
 
 namespace data {
 
@@ -28,6 +29,22 @@ bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath
   }
   replaces = now;
   return true;
+}
+
+KnownFileWrite WriteKnownFile(const std::string& path, std::string_view bytes,
+                              const std::string& knownPath, FileIdentity& known,
+                              const std::string& title, int& error) {
+  error = 0;
+  FileIdentity replaces;
+  if (!MayReplaceKnownFile(path, knownPath, known, title, replaces)) return KnownFileWrite::Kept;
+  platform::SafeFileWriter out(path);
+  out.replaceOnly(replaces);
+  if (!(out.open() && out.write(bytes) && out.commit())) {
+    error = out.error();
+    return KnownFileWrite::Failed;
+  }
+  known = IdentityOfFile(path);
+  return KnownFileWrite::Written;
 }
 
 }  // namespace data

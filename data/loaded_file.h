@@ -7,6 +7,7 @@
 // changes between the question and the rename (platform::SafeFileWriter::replaceOnly).
 
 #include <string>
+#include <string_view>
 
 #include "data/data_set_header.h"
 
@@ -26,5 +27,18 @@ std::string ChangedOnDiskQuestion(const std::string& path);
 bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath,
                          const FileIdentity& known, const std::string& title,
                          FileIdentity& replaces);
+
+// What became of a whole file written over the file an editor read or last saved.
+enum class KnownFileWrite { Written, Kept, Failed };
+
+// A whole file an editor saves (a mixing program, a titrator's lines, a temperature sequence)
+// by the road of a data set's save: over the file it knows as `knownPath` and `known` (read from
+// it or last saved to it), it asks first when that file changed since (MayReplaceKnownFile,
+// title `title`) and replaces only the file it asked about. Written: `known` is now the file
+// written. Kept: the user's No; nothing written, nothing to say. Failed: `error` holds why
+// (platform::WriteErrorReason), the old file is untouched.
+KnownFileWrite WriteKnownFile(const std::string& path, std::string_view bytes,
+                              const std::string& knownPath, FileIdentity& known,
+                              const std::string& title, int& error);
 
 }  // namespace data

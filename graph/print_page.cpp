@@ -1,6 +1,5 @@
 #include "graph/print_page.h"
 
-#include <QFile>
 #include <QPointF>
 #include <QRegularExpression>
 #include <algorithm>
@@ -139,8 +138,8 @@ void PrintCommentsBlock(PrintCanvas& canvas, const data::PlotSet& set, const Pri
                                         : QStringLiteral("PLOT %1 COMMENTS : ").arg(k));
     canvas.setBold(false);
     canvas.CurrentX = 0.07 * w;
-    canvas.printLine(QStringLiteral("File name : ") +
-                     QFile::decodeName(QByteArray::fromStdString(slot.FileName)));
+    // The name as the disk holds it, shown as every name is.
+    canvas.printLine(QStringLiteral("File name : ") + platform::ShownText(slot.FileName));
     if (!slot.Header.Comment.empty()) PrintWrappedText(canvas, slot.Header.Comment, 0.07 * w, true);
     if (!slot.Header.SfTitle.empty()) {
       canvas.printLine(QString());

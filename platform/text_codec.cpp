@@ -66,6 +66,10 @@ QString ShownText(std::string_view bytes) {
   return out;
 }
 
+std::string ShownBytes(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+
 std::string ToCp1252(const QString& text) {
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()));

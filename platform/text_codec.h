@@ -13,6 +13,9 @@ QString FromCp1252(std::string_view bytes);
 // the standard allows them) is its character; every other byte is its Windows-1252 character, as
 // FromCp1252 gives it (a name in an older code page keeps its letters).
 QString ShownText(std::string_view bytes);
+// The bytes that ShownText shows as `text` (its UTF-8): a window's text that goes into a message
+// (a caption that names a file, a name chosen in a dialog) keeps every character.
+std::string ShownBytes(const QString& text);
 // Characters outside Windows-1252 become "?".
 std::string ToCp1252(const QString& text);
 

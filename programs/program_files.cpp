@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/data_state.h"
+#include "data/loaded_file.h"
 #include "platform/safe_write.h"
 #include "programs/program_events.h"
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
 #include "programs/titrator_peer.h"
+#include "ucn/catalogues.h"
 #include "ucn/ucn_state.h"
 
 namespace programs {
@@ -412,6 +415,14 @@ std::string FileNameFromPath(const std::string& path) {
   return path.substr(s + 1);
 }
 
+std::string FolderOfFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path full = fs::absolute(fs::path(path), ec);
+  if (ec) full = fs::path(path);
+  return full.lexically_normal().parent_path().string();
+}
+
 std::string ProgramFileCode(bool ratio) {
   return ucn::gMixerModels[model()].code + (ratio ? "A" : "");
 }
@@ -442,8 +453,15 @@ bool WriteProgramFile(const std::string& path, const std::string& driveSequence,
   const std::string text = phase
                                ? PhaseProgramText(ucn::gMixingProgram, driveSequence, phaseColumns)
                                : RatioProgramText(ucn::gMixingProgram);
-  if (!platform::WriteFileReplacing(path, text, error)) return false;
-  ucn::gMixingProgram.modified = 0;
+  ucn::MixingProgram& prg = ucn::gMixingProgram;
+  int failure = 0;
+  const data::KnownFileWrite written =
+      data::WriteKnownFile(path, text, prg.filePath, prg.fileSource, ucn::MixerName(), failure);
+  if (written != data::KnownFileWrite::Written) {
+    if (error) *error = failure;
+    return false;
+  }
+  prg.modified = 0;
   AddRecentProgramFile(path);
   return true;
 }

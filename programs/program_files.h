@@ -37,6 +37,9 @@ ProgramFileRead ParseProgramFile(std::string_view bytes, bool phaseEditorOpen,
 std::string ValueAfterTab(std::string_view line);
 // The part after the last "/" or "\"; the whole text when there is none or it ends the text.
 std::string FileNameFromPath(const std::string& path);
+// The folder of a file chosen in a dialog, for the next dialog to start in: absolute (a relative
+// path is taken from the working folder) and the disk's bytes, as the path's.
+std::string FolderOfFile(const std::string& path);
 // The model's program-file code, with "A" in ratio mode.
 std::string ProgramFileCode(bool ratio);
 // The file dialogs' filter: "HVX Files (*.HV3 *.hv3);;All Files (*)".
@@ -46,9 +49,12 @@ std::string ProgramFileFilter(bool ratio);
 std::string WithProgramExtension(const std::string& path, bool ratio);
 
 // Writes the current program (phase dialect when a phase editor is open, else the ratio
-// dialect) through a temporary file and a rename; clears `modified` and puts the path at the
-// head of the recent files. False (nothing changed, the old file intact) when it fails; `error`
-// then receives why (platform::WriteErrorReason), 0 when the reason was already shown.
+// dialect) through a temporary file and a rename; clears `modified`, keeps the file written as
+// the program's (`fileSource`) and puts the path at the head of the recent files. Over the file
+// the program was read from or last saved to, changed since by another program, the user is
+// asked first (data::WriteKnownFile). False (nothing changed, the old file intact) when it fails
+// or the user keeps that file; `error` then receives why (platform::WriteErrorReason), 0 when
+// there is nothing more to say (the reason already shown, or the user's No).
 bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns,
                       int* error = nullptr);
 // Puts the path at the head of the recent-file list and refreshes the main window's menu.

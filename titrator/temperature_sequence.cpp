@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/vb_text.h"
+#include "data/loaded_file.h"
 #include "data/typed_number.h"
 #include "platform/safe_write.h"
 #include "titrator/peltier.h"
@@ -205,7 +206,14 @@ bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
     return false;
   }
   int error = 0;
-  if (!platform::WriteFileReplacing(path, TemperatureSequenceText(s), &error)) {
+  const data::KnownFileWrite written =
+      data::WriteKnownFile(path, TemperatureSequenceText(s), s.SequenceFileName, s.SequenceSource,
+                           kTemperatureControllerTitle, error);
+  if (written == data::KnownFileWrite::Kept) {
+    message = SequenceMessage{};
+    return false;
+  }
+  if (written == data::KnownFileWrite::Failed) {
     message.text = "Can not write file " + path + "\r" + platform::WriteErrorReason(error);
     return false;
   }
@@ -214,14 +222,16 @@ bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
   return true;
 }
 
-TprRead ReadTemperatureSequenceFile(const std::string& path,
-                                    std::vector<TemperaturePhase>& phases) {
+TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<TemperaturePhase>& phases,
+                                    platform::FileIdentity* source) {
   phases.assign(1, TemperaturePhase{});
   // What writes killed in the file's folder left there goes now, as at a trace's load.
   platform::RemoveSafeWriteLeftoversBeside(path);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return TprRead::NotFound;
   if (std::filesystem::file_size(path, ec) == 0 && !ec) return TprRead::Empty;
+  // The file as found before it is read: a write meanwhile shows as a change at the next save.
+  if (source) *source = platform::IdentityOfFile(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) return TprRead::Unreadable;
   std::string line;

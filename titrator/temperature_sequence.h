@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.h"
 #include "titrator/peltier.h"
 
 namespace titrator {
@@ -50,6 +51,9 @@ class TemperatureSequence {
   std::int32_t PhaseSeconds = 0;
   bool SequenceSaved = true;
   std::string SequenceFileName;
+  // That file as it was read or last saved: a save over it asks first when another program
+  // wrote it since.
+  platform::FileIdentity SequenceSource;
   bool Running = false;  // a run is under way (playing or paused)
   bool Playing = false;  // gSequenceRunning: it plays and is not paused
 
@@ -86,13 +90,17 @@ class TemperatureSequence {
 // The file's bytes for phases 1..count.
 std::string TemperatureSequenceText(const TemperatureSequence& s);
 // Writes the file through a temporary file and a rename; false with the message ("Can not
-// save an empty sequence", or "Can not write file " + path) when nothing was written.
+// save an empty sequence", or "Can not write file " + path) when nothing was written. Over the
+// sequence's own file (SequenceFileName) changed since by another program, the user is asked
+// first (data::WriteKnownFile); a No writes nothing and leaves the message empty.
 bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
                              SequenceMessage& message);
 
 enum class TprRead { Ok, NotFound, Empty, NotTpr, Unreadable };
-// Reads the phases of a file (1-based, index 0 unused).
-TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<TemperaturePhase>& phases);
+// Reads the phases of a file (1-based, index 0 unused); `source`, when given, receives the file
+// as it was found before it was read.
+TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<TemperaturePhase>& phases,
+                                    platform::FileIdentity* source = nullptr);
 // The message of a refused load; empty for Unreadable (no message).
 std::string TprReadMessage(TprRead r);
 

@@ -10,6 +10,8 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
+#include "platform/file_identity.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
 #include "titrator/auto_sequence.h"
@@ -136,13 +138,19 @@ std::string TitratorFileText() {
 bool SaveTitratorFile(const std::string& path) {
   if (!gTitratorFormLoaded) return false;
   emit Editor().writeStarting();
-  std::string detail;
-  if (!platform::WriteFileReplacing(path, TitratorFileText(), detail)) {
-    platform::MsgBox("Impossible to write " + data::ShortenPath(path, 55) + " !\r" + detail,
+  ucn::MixingProgram& prg = ucn::gMixingProgram;
+  int error = 0;
+  const data::KnownFileWrite written = data::WriteKnownFile(
+      path, TitratorFileText(), prg.filePath, prg.fileSource, ucn::MixerName(), error);
+  // The user's No keeps another program's file: nothing to say.
+  if (written == data::KnownFileWrite::Kept) return false;
+  if (written == data::KnownFileWrite::Failed) {
+    platform::MsgBox("Impossible to write " + data::ShortenPath(path, 55) + " !\r" +
+                         platform::WriteFailureDetail(path, error),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
     return false;
   }
-  ucn::gMixingProgram.modified = core::kFalse;
+  prg.modified = core::kFalse;
   return true;
 }
 
@@ -359,6 +367,8 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(path, sizeError);
   if (!sizeError && size > kMaxFileBytes) return warn("Error in reading " + shortPath + " !");
+  // The file as found before it is read: a write meanwhile shows as a change at the next save.
+  const platform::FileIdentity read = platform::IdentityOfFile(path);
   std::ifstream file(path, std::ios::binary);
   if (!file) return warn(data::FileErrorText(data::kErrPermissionDenied));
   std::string bytes;
@@ -380,6 +390,7 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
   }
   gTitratorCaption = "Titrator - " + name;
   ucn::gMixingProgram.filePath = path;
+  ucn::gMixingProgram.fileSource = read;
   ucn::gMixingProgram.modified = core::kFalse;
   emit Editor().modelChanged();
   return true;

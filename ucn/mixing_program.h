@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_identity.h"
+
 namespace ucn {
 
 inline constexpr int kProgramRows = 8;
@@ -22,6 +24,9 @@ struct MixingProgram {
   std::array<std::string, 6> syringeContents;
   std::int32_t ageingTimeMs = 0;
   std::string filePath;
+  // The file at filePath as it was read or last saved, so that a save over it can tell whether
+  // another program wrote it since.
+  platform::FileIdentity fileSource;
   std::int16_t modified = 0;
   std::array<float, 6> ratios{0, 1, 1, 1, 1, 1};
   std::int16_t nbStepsUp = 0;

@@ -8,8 +8,8 @@
 #include "core/app_state.h"
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "platform/safe_write.h"
-#include "platform/text_codec.h"
 #include "ucn/catalogues.h"
 #include "ucn/link_state.h"
 #include "ucn/poll_wait.h"
@@ -193,6 +193,11 @@ bool WriteSequenceDump(const std::string& text, const std::string& folder) {
   return false;
 }
 
+std::string ProgramFolder() {
+  return QCoreApplication::instance() ? platform::PathBytes(QCoreApplication::applicationDirPath())
+                                      : std::string();
+}
+
 // --- CompileAndLoadProgram
 // -------------------------------------------------------------------------
 
@@ -236,10 +241,7 @@ bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::
   if (gPrintSequence != 0) {
     const std::string text =
         SequenceDumpText(cells, rows, cols, driveSequence, settings, result, *table);
-    const std::string folder = QCoreApplication::instance()
-                                   ? platform::ToCp1252(QCoreApplication::applicationDirPath())
-                                   : "";
-    if (!WriteSequenceDump(text, folder)) {
+    if (!WriteSequenceDump(text, ProgramFolder())) {
       cursor(shots, false);
       warn("Sequence error", MixerName());
       return false;

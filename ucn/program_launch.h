@@ -45,5 +45,8 @@ std::string SequenceDumpText(const PhaseCells& cells, std::int16_t rows, std::in
                              const CompilerResult& result, const DataTable& table);
 // Writes sequence.txt whole into `folder`, or beside fxucn.ini when that cannot be written.
 bool WriteSequenceDump(const std::string& text, const std::string& folder);
+// The program's own folder, where sequence.txt goes first, as the disk's bytes; empty without an
+// application object.
+std::string ProgramFolder();
 
 }  // namespace ucn

@@ -15,6 +15,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
+#include "platform/ui/name_box.h"
 
 namespace app {
 namespace {
@@ -74,7 +75,7 @@ GetINIT::GetINIT(QWidget* parent) : QDialog(parent, kNoCloseBox) {
   // The current profile is selected: the first item that names it, or the last item.
   int current = Combo1->count() - 1;
   for (int i = 0; i < Combo1->count(); ++i) {
-    if (platform::ToCp1252(Combo1->itemText(i)) + ".ini" == core::gProfileName) {
+    if (Combo1->itemData(i).toByteArray().toStdString() + ".ini" == core::gProfileName) {
       current = i;
       break;
     }
@@ -86,14 +87,20 @@ GetINIT::GetINIT(QWidget* parent) : QDialog(parent, kNoCloseBox) {
 void GetINIT::fillCombo() {
   Combo1->clear();
   for (const std::string& item : ProfileChooserItems()) {
-    if (!item.empty()) Combo1->addItem(platform::FromCp1252(item));
+    // A profile is a file: its name shown as names are, its bytes kept for the choice.
+    if (!item.empty()) Combo1->addItem(platform::ShownText(item), QByteArray::fromStdString(item));
   }
   // The list keeps its items in alphabetical order.
   Combo1->model()->sort(0);
 }
 
+std::string GetINIT::chosenItem() const {
+  const int i = Combo1->currentIndex();
+  return i < 0 ? std::string() : Combo1->itemData(i).toByteArray().toStdString();
+}
+
 void GetINIT::onOk() {
-  AcceptChosenProfile(platform::ToCp1252(Combo1->currentText()));
+  AcceptChosenProfile(chosenItem());
   accept();
 }
 
@@ -103,7 +110,7 @@ void GetINIT::reject() {
 }
 
 void GetINIT::onDelete() {
-  if (!DeleteProfile(platform::ToCp1252(Combo1->currentText()))) return;
+  if (!DeleteProfile(chosenItem())) return;
   fillCombo();
   Combo1->setCurrentIndex(0);
 }
@@ -140,7 +147,7 @@ User::User(QWidget* parent) : QDialog(parent, kNoCloseBox) {
   connect(ok, &QPushButton::clicked, this, &User::onOk);
   connect(cancel, &QPushButton::clicked, this, &User::reject);
 
-  tFile->setText(platform::FromCp1252(ProfileItemOf(core::gProfileName)));
+  platform::ShowFileName(*tFile, ProfileItemOf(core::gProfileName));
   centre(this);
 }
 
@@ -159,7 +166,7 @@ bool User::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void User::onOk() {
-  if (CreateProfile(platform::ToCp1252(tFile->text()), platform::ToCp1252(windowTitle()))) {
+  if (CreateProfile(platform::FileNameIn(*tFile), platform::ShownBytes(windowTitle()))) {
     accept();
   }
 }

@@ -3,6 +3,7 @@
 // new profile from the current one.
 
 #include <QDialog>
+#include <string>
 
 class QComboBox;
 class QLineEdit;
@@ -20,6 +21,8 @@ class GetINIT : public QDialog {
 
  private:
   void fillCombo();
+  // The bytes of the profile chosen in the list.
+  std::string chosenItem() const;
   void onOk();
   void onDelete();
 

@@ -156,7 +156,7 @@ void SavePlusSetup::placeChosen() {
     lastDrive_ = place;
     return;
   }
-  platform::MsgBox("Drive " + platform::ToCp1252(Drive1->currentText()) + " is not available",
+  platform::MsgBox("Drive " + platform::ShownBytes(Drive1->currentText()) + " is not available",
                    platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                    platform::ToCp1252(windowTitle()));
   Drive1->setDrive(lastDrive_);
@@ -171,7 +171,7 @@ void SavePlusSetup::ResetNb_Click() {
 bool SavePlusSetup::takeTypedFolder() {
   if (!pathTyped_) return true;
   const std::string typed = FsBytes(path->text().trimmed());
-  const std::string shown = platform::ToCp1252(path->text().trimmed());
+  const std::string shown = platform::ShownBytes(path->text().trimmed());
   std::error_code ec;
   std::string refusal;
   if (typed.empty() || !IsAbsolutePath(typed) || !std::filesystem::is_directory(typed, ec)) {

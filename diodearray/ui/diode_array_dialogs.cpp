@@ -26,6 +26,7 @@
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/name_box.h"
 
 namespace diodearray {
 namespace {
@@ -388,9 +389,9 @@ ConfigDAD::ConfigDAD(QWidget* parent) : QDialog(parent) {
     Combo1->setCurrentIndex(match);
     combo1Click();
   }
-  filen1->setText(q(gDad.File1));
-  filen2->setText(q(gDad.File2));
-  filen3->setText(q(gDad.File3));
+  platform::ShowFileName(*filen1, gDad.File1);
+  platform::ShowFileName(*filen2, gDad.File2);
+  platform::ShowFileName(*filen3, gDad.File3);
   for (const auto& b : kBoards) Combopxb->addItem(b.text, b.code);
   Combopxb->setCurrentIndex(gDad.Board == 2 ? 1 : 0);
   combopxbClick();
@@ -421,9 +422,14 @@ void ConfigDAD::combopxbClick() {
 }
 
 void ConfigDAD::OK_Click() {
-  const std::string names[3] = {platform::ToCp1252(filen1->text().trimmed()),
-                                platform::ToCp1252(filen2->text().trimmed()),
-                                platform::ToCp1252(filen3->text().trimmed())};
+  // Boot files are files of the working folder: their names are the disk's bytes.
+  const auto nameIn = [](const QLineEdit* box) {
+    std::string bytes = platform::FileNameIn(*box);
+    const auto first = bytes.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return bytes.substr(first, bytes.find_last_not_of(" \t") - first + 1);
+  };
+  const std::string names[3] = {nameIn(filen1), nameIn(filen2), nameIn(filen3)};
   for (const auto& name : names) {
     if (!IsValidBootFileName(name)) {
       message("The boot file name \"" + name + "\" is not a plain file name of at most " +

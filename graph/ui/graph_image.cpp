@@ -115,11 +115,12 @@ bool SaveGraphAsMetafile(GraphWidget& graph) {
   int error = 0;
   if (path.empty() ||
       !platform::WriteFileReplacing(path, std::string_view(svg.constData(), svg.size()), &error)) {
-    platform::MsgBox("Impossible to write the picture file " + platform::ToCp1252(name) + "\r" +
+    platform::MsgBox("Impossible to write the picture file " +
+                         (path.empty() ? platform::ShownBytes(name) : path) + "\r" +
                          (path.empty() ? std::string(platform::kPathShownAlikeText)
                                        : platform::WriteErrorReason(error)),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     platform::ToCp1252(Controls().caption()));
+                     platform::ShownBytes(Controls().caption()));
     return false;
   }
   return true;

@@ -24,8 +24,8 @@
 #include <optional>
 
 #include "core/app_state.h"
-#include "core/program_name.h"
 #include "core/dialog_helpers.h"
+#include "core/program_name.h"
 #include "graph/graph_window.h"
 #include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
@@ -371,11 +371,12 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   }
   QApplication::restoreOverrideCursor();
   if (!written) {
-    platform::MsgBox("Impossible to write the file " + platform::ToCp1252(path) + "\r" +
+    platform::MsgBox("Impossible to write the file " +
+                         (target.empty() ? platform::ShownBytes(path) : target) + "\r" +
                          (target.empty() ? std::string(platform::kPathShownAlikeText)
                                          : platform::WriteErrorReason(file.error())),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     platform::ToCp1252(Controls().caption()));
+                     platform::ShownBytes(Controls().caption()));
   }
   return printed && written;
 }

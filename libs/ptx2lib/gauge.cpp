@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "libs/ptx2lib/firmware.h"
+#include "platform/text_codec.h"
 
 namespace ptx2 {
 namespace {
@@ -54,7 +55,8 @@ void ShowUploadGauge() {
 
 void StartUploadGauge(const std::string& fileName, uint32_t size) {
   if (!gGauge) return;
-  gGauge->setWindowTitle("Loading " + QString::fromLatin1(fileName.c_str()).toUpper() + " ...");
+  // The name is the disk's bytes, shown as the host program shows names.
+  gGauge->setWindowTitle("Loading " + platform::ShownText(fileName).toUpper() + " ...");
   gGauge->Gauge1->setValue(0);
   gGauge->position = 0;
   gGauge->maximum = size;

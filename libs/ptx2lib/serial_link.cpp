@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text_codec.h"
+
 namespace ptx2 {
 namespace {
 
@@ -31,7 +33,7 @@ struct PortError {
 
 void showPortException(const std::string& text) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-    QMessageBox::critical(nullptr, QString(), QString::fromLatin1(text.c_str()));
+    QMessageBox::critical(nullptr, QString(), platform::ShownText(text));
   else
     std::fprintf(stderr, "%s\n", text.c_str());
 }

@@ -52,9 +52,11 @@ bool PrintProgram(int gridRows, int gridCols, double totalVolume) {
             y = lineHeight;
           }
           // A line wider than the page (a file's whole path) loses the middle of its text, not
-          // its end past the margin, where the printer would cut off the file's name.
-          painter.drawText(0, y, painter.fontMetrics().elidedText(platform::FromCp1252(line),
-                                                                  Qt::ElideMiddle, page.width()));
+          // its end past the margin, where the printer would cut off the file's name. The path's
+          // line holds the disk's bytes: the lines are shown as the messages show names.
+          painter.drawText(0, y,
+                           painter.fontMetrics().elidedText(platform::ShownText(line),
+                                                            Qt::ElideMiddle, page.width()));
           y += lineHeight;
         }
         return painter.end();

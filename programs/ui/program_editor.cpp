@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,6 +34,7 @@
 #include "data/file_paths.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
+#include "platform/file_identity.h"
 #include "platform/msgbox.h"
 #include "platform/path_bytes.h"
 #include "platform/process_reset.h"
@@ -128,10 +128,6 @@ void afterProgramShown(ProgramEditor* editor) {
     gGridSelectByProgram = 0;
   }
   editor->ShowCuvetteDeadTime();
-}
-
-std::string folderOf(const std::string& path) {
-  return s(QFileInfo(q(path)).absolutePath());
 }
 
 }  // namespace
@@ -930,7 +926,7 @@ void ProgramEditor::loadClicked() {
     auto open = gProgramFileDialogs.open ? gProgramFileDialogs.open : openDialog;
     path = open(this, ProgramFileFilter(false), ucn::gProgramLoadFolder);
     if (path.empty()) return;
-    ucn::gProgramLoadFolder = folderOf(path);
+    ucn::gProgramLoadFolder = FolderOfFile(path);
   }
   title = FileNameFromPath(path);
   ReadProgramFile(path, title, shots_);
@@ -949,12 +945,15 @@ bool ProgramEditor::SaveProgramAs() {
       save(this, ProgramFileFilter(false), ucn::gProgramSaveFolder, ProgramFileCode(false));
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, false);
-  ucn::gProgramSaveFolder = folderOf(path);
+  ucn::gProgramSaveFolder = FolderOfFile(path);
   int error = 0;
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {
-    platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
-                         (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+    // Nothing more to say when the reason was shown or the user kept another program's file.
+    if (error != 0) {
+      platform::MsgBox(
+          "Can not write " + data::ShortenPath(path, 55) + "\r" + platform::WriteErrorReason(error),
+          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+    }
     return false;
   }
   keepProgramAsUnchanged();
@@ -1091,6 +1090,8 @@ void ReadProgramFile(const std::string& path, const std::string& title,
     warn("Can not find " + data::ShortenPath(path, 55));
     return;
   }
+  // The file as found before it is read: a write meanwhile shows as a change at the next save.
+  const platform::FileIdentity read = platform::IdentityOfStat(info);
   std::ifstream file;
   if (!S_ISDIR(info.st_mode)) file.open(path, std::ios::binary);
   if (S_ISDIR(info.st_mode) || !file) {
@@ -1116,6 +1117,7 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   if (!r.ok) return;
   if (r.kind == ProgramFileKind::Ratio) {
     r.program.filePath = path;
+    r.program.fileSource = read;
     r.program.modified = 0;
     prg() = r.program;
     ShowRatioWindowForFile(title, shots);
@@ -1140,6 +1142,7 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   editor->setFileTitle(title);
   afterProgramShown(editor);
   prg().filePath = path;
+  prg().fileSource = read;
 }
 
 void ShowMixerCaptions() {

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -348,9 +347,7 @@ void Mix1::Update_content() {
 
 bool Mix1::showResults(bool ok) {
   if (ucn::gPrintSequence == -1) {
-    const std::string folder =
-        QCoreApplication::instance() ? s(QCoreApplication::applicationDirPath()) : std::string();
-    ucn::WriteSequenceDump(RatioSequenceDumpText(plan_), folder);
+    ucn::WriteSequenceDump(RatioSequenceDumpText(plan_), ucn::ProgramFolder());
   }
   const RatioAdvice a = RatioAdviceFor(plan_, ok);
   const int n = std::min(SyringeCountN(), 4);
@@ -493,12 +490,15 @@ bool Mix1::saveAs() {
                 q(ProgramFileFilter(true))));
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, true);
-  ucn::gProgramSaveFolder = s(QFileInfo(q(path)).absolutePath());
+  ucn::gProgramSaveFolder = FolderOfFile(path);
   int error = 0;
   if (!WriteProgramFile(path, "", 0, &error)) {
-    platform::MsgBox("Can not write " + data::ShortenPath(path, 55) +
-                         (error != 0 ? "\r" + platform::WriteErrorReason(error) : std::string()),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+    // Nothing more to say when the reason was shown or the user kept another program's file.
+    if (error != 0) {
+      platform::MsgBox(
+          "Can not write " + data::ShortenPath(path, 55) + "\r" + platform::WriteErrorReason(error),
+          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+    }
     return false;
   }
   setFileTitle(FileNameFromPath(path));
@@ -515,7 +515,7 @@ void Mix1::loadClicked() {
                      this, QString(), platform::PathText(ucn::gProgramLoadFolder),
                      q(ProgramFileFilter(true))));
     if (path.empty()) return;
-    ucn::gProgramLoadFolder = s(QFileInfo(q(path)).absolutePath());
+    ucn::gProgramLoadFolder = FolderOfFile(path);
   }
   ReadProgramFile(path, FileNameFromPath(path), shots_);
   if (prg().filePath == path) AddRecentProgramFile(path);

@@ -148,3 +148,37 @@ TEST_F(LoadedFile, EachWriterReplacesOnlyTheFileItWasToldOf) {
 }
 
 }  // namespace
+
+// An editor's whole file: written when unchanged and then known as written; another program's
+// write after the user's Yes (the same length, its time put back) is refused with the reason and
+// kept; the user's No writes nothing.
+TEST_F(LoadedFile, AnEditorsFileIsReplacedOnlyAsAsked) {
+  const std::string path = dir.file("p.HV3");
+  fxtest::WriteBytes(path, "first");
+  FileIdentity known = data::IdentityOfFile(path);
+  int error = -1;
+  EXPECT_EQ(data::WriteKnownFile(path, "ours!", path, known, "T", error),
+            data::KnownFileWrite::Written);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(known, data::IdentityOfFile(path));
+
+  fxtest::WriteBytes(path, "theirs");
+  {
+    fxtest::MsgBoxAnswerer no({MsgResult::No});
+    EXPECT_EQ(data::WriteKnownFile(path, "ours!", path, known, "T", error),
+              data::KnownFileWrite::Kept);
+    EXPECT_EQ(no.texts(), std::vector<std::string>{data::ChangedOnDiskQuestion(path)});
+  }
+  EXPECT_EQ(fxtest::ReadBytes(path), "theirs");
+  const FileIdentity before = known;
+  const platform::MsgHandler previous = platform::SetMsgHandler([&](const platform::MsgRequest&) {
+    fxtest::WriteOverKeepingTimes(path, "THEIRS");
+    return MsgResult::Yes;
+  });
+  EXPECT_EQ(data::WriteKnownFile(path, "ours!", path, known, "T", error),
+            data::KnownFileWrite::Failed);
+  platform::SetMsgHandler(previous);
+  EXPECT_EQ(error, platform::kErrTargetChanged);
+  EXPECT_EQ(known, before) << "nothing written: the file known is still the one read";
+  EXPECT_EQ(fxtest::ReadBytes(path), "THEIRS");
+}

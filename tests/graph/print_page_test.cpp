@@ -317,6 +317,7 @@ TEST_F(PrintPageTest, LogarithmicAxisWithLimitAtOrBelowZeroPrintsNothing) {
 TEST_F(PrintPageTest, CommentsBlockHeadingsAndStoppedFlowTexts) {
   data::PlotSet set = Plots({3, 1});
   set.Slot[3].Header.Comment = "first line\r\nsecond";
+  set.Slot[1].FileName = "/data/r\xE9sum\xC3\xA9.fxw";  // a code page's byte, then UTF-8
   set.Slot[1].Header.SfTitle = "HVX-60";
   set.Slot[1].Header.SfSequence = "Ph 1  100 ul";
   set.Slot[1].Header.SfConfig = "Cuvette FC-15";
@@ -338,7 +339,7 @@ TEST_F(PrintPageTest, CommentsBlockHeadingsAndStoppedFlowTexts) {
       "second",
       "",
       "PLOT 1 COMMENTS : ",
-      "File name : /data/run1.fxw",
+      QString::fromUtf8("File name : /data/r\xC3\xA9sum\xC3\xA9.fxw"),
       "",
       "Stopped flow sequence :  (HVX-60)",
       "Ph 1  100 ul",

@@ -37,6 +37,12 @@ TEST(Ptx2Gauge, CaptionAndPercentages) {
     EXPECT_EQ(percent, s.percent);
     EXPECT_TRUE(visible);
   }
+  // The file's name is the disk's bytes: shown as the program shows names, UTF-8 or not.
+  for (const char* name : {"caf\xC3\xA9.bin", "caf\xE9.bin"}) {
+    ptx2::StartUploadGauge(name, 5000);
+    ptx2::uploadGaugeState(caption, percent, visible);
+    EXPECT_EQ(caption, "Loading CAF\xC3\x89.BIN ...") << name;
+  }
   ptx2::StartUploadGauge("x100_01.txt", 0);
   ptx2::StepUploadGauge(100);  // no maximum: shown, bar left at 0
   ptx2::uploadGaugeState(caption, percent, visible);

@@ -382,6 +382,45 @@ class CheckLayers(unittest.TestCase):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] + save)
         self.assertNotIn('MayReplaceKnownFile', self.run_check().stdout)
 
+    def test_a_name_through_the_code_page_conversions_fails(self):
+        # The texts of the program and object names go through them; the roads' own file too.
+        self.write('graph/ui/labels.cpp',
+                   'QString u(const std::string& unit) { return platform::FromCp1252(unit); }\n'
+                   'void n(QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); }\n'
+                   'std::string l(QLineEdit* Tpath) { return platform::ToCp1252(Tpath->text()); }\n')
+        self.write('platform/text_codec.cpp', 'QString S(std::string_view path) '
+                   '{ return FromCp1252(path); }\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        cases = [
+            ('graph/ui/print.cpp', 'void f(const QString& path) {\n'
+             '  MsgBox("Impossible " + platform::ToCp1252(path));\n}\n',
+             'graph/ui/print.cpp:2: ToCp1252() of path'),
+            ('graph/ui/caption.cpp', 'QString c(const Set& set) {\n'
+             '  return platform::FromCp1252(set.FileName);\n}\n',
+             'graph/ui/caption.cpp:2: FromCp1252() of FileName'),
+            ('graph/ui/gauge.cpp', 'void g(const std::string& fileName) {\n'
+             '  t = QString::fromLatin1(fileName.c_str());\n}\n',
+             'graph/ui/gauge.cpp:2: fromLatin1() of fileName'),
+            ('graph/ui/back.cpp', 'const char* b(const QString& folderPath) {\n'
+             '  return folderPath.toLatin1().constData();\n}\n',
+             'graph/ui/back.cpp:2: toLatin1() of folderPath'),
+            ('libs/ptx2lib/gauge.cpp', 'void s(const std::string& fileName) {\n'
+             '  t = "Loading " + QString::fromLatin1(fileName.c_str()).toUpper();\n}\n',
+             'libs/ptx2lib/gauge.cpp:2: fromLatin1() of fileName'),
+            ('graph/ui/editor.cpp',
+             'QString q(const std::string& s) { return platform::FromCp1252(s); }\n'
+             'std::string s(const QString& t) { return platform::ToCp1252(t); }\n'
+             'std::string f(const std::string& path) {\n'
+             '  return s(QFileInfo(q(path)).absolutePath());\n}\n',
+             'graph/ui/editor.cpp:4: s() of path', 'graph/ui/editor.cpp:4: q() of path'),
+        ]
+        for path, text, *faults in cases:
+            with self.subTest(path=path):
+                self.write(path, text)
+                self.assertFails(*faults, 'platform::ShownText')
+                os.remove(os.path.join(self.root, path))
+
     def test_a_data_file_read_with_a_number_parser_of_its_own_fails(self):
         self.write('data/ascii_text.cpp', 'double R(const char* p) { return std::from_chars(p); }\n')
         self.write('data/typed_number.cpp', 'double T(const char* s) { return ParseDoubleC(s); }\n')

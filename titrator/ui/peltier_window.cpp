@@ -466,14 +466,15 @@ std::string TempReg::askFile(bool save) {
 void TempReg::setSequenceCaption(const std::string& prefix, const std::string& path) {
   std::string folder, name;
   if (!data::SplitPath(path, folder, name)) name = path;
-  Framesq->setTitle(text(prefix + name + ")"));
+  Framesq->setTitle(platform::ShownText(prefix + name + ")"));
 }
 
 bool TempReg::mSave_Click() {
   if (Sequence.SequenceFileName.empty()) return SaveSequenceAs();
   SequenceMessage m;
   if (!SaveTemperatureSequence(Sequence.SequenceFileName, Sequence, m)) {
-    showMessage(m);
+    // No message: the user kept another program's file.
+    if (!m.text.empty()) showMessage(m);
     return false;
   }
   return true;
@@ -507,7 +508,8 @@ bool TempReg::ITLoadFile() {
   std::string folder, name;
   if (data::SplitPath(path, folder, name)) gSequenceFolder = folder;
   std::vector<TemperaturePhase> phases;
-  const TprRead r = ReadTemperatureSequenceFile(path, phases);
+  platform::FileIdentity source;
+  const TprRead r = ReadTemperatureSequenceFile(path, phases, &source);
   if (r != TprRead::Ok) {
     std::error_code ec;
     // A title line alone: the editor has already started a new sequence.
@@ -526,6 +528,7 @@ bool TempReg::ITLoadFile() {
   ShowSequenceRows();
   setSequenceCaption("sequence :  (", path);
   Sequence.SequenceFileName = path;
+  Sequence.SequenceSource = source;
   Sequence.SequenceSaved = true;
   return true;
 }

@@ -126,6 +126,13 @@ TEST_F(SetupDialogsTest, SavePlusSetupTakesATypedFolderOrRefusesIt) {
   std::vector<Case> cases = {
       {reach.file("gone"), "Folder " + reach.file("gone") + " not found."},
       {"relative/folder", "Folder relative/folder not found."},
+      // Named as typed, whatever its letters.
+      {reach.file("gone \xC5\x82\xC3\xB3"
+                  "d\xC5\xBA"),
+       "Folder " +
+           reach.file("gone \xC5\x82\xC3\xB3"
+                      "d\xC5\xBA") +
+           " not found."},
   };
   cases.push_back(
       {reach.file("locked"), "Folder " + reach.file("locked") + " can not be written."});

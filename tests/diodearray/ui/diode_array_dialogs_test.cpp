@@ -331,4 +331,25 @@ TEST_F(ConfigDADTest, ChoosingTypesSetsTheFilesAndOkWritesFiveKeys) {
             "File3=luv.btl\r\n");
 }
 
+// The boot files are files of the working folder: their boxes show the names as every name is
+// shown, and OK keeps each name's bytes, UTF-8 or not, or takes a name typed anew as UTF-8.
+TEST_F(ConfigDADTest, TheFileBoxesShowTheNamesAndKeepTheirBytes) {
+  gDad.Type = 5;
+  gDad.File1 = "r\xC3\xA9set.btl";  // UTF-8
+  gDad.File3 = "b\xE9.btl";         // an older code page's byte
+  diodearray::ConfigDAD d;
+  EXPECT_EQ(d.filen1->text(), QString::fromUtf8("r\xC3\xA9set.btl"));
+  EXPECT_EQ(d.filen3->text(), QString::fromUtf8("b\xC3\xA9.btl"));
+  d.OK->click();
+  ASSERT_EQ(d.result(), QDialog::Accepted) << ::testing::PrintToString(boxes.texts());
+  EXPECT_EQ(gDad.File1, "r\xC3\xA9set.btl");
+  EXPECT_EQ(gDad.File3, "b\xE9.btl");
+
+  diodearray::ConfigDAD again;
+  again.filen1->setText(QString::fromUtf8("\xC5\x82uv.btl"));  // typed, outside Windows-1252
+  again.OK->click();
+  EXPECT_EQ(gDad.File1, "\xC5\x82uv.btl");
+  EXPECT_EQ(gDad.File3, "b\xE9.btl");
+}
+
 }  // namespace

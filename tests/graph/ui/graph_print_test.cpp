@@ -449,6 +449,15 @@ TEST_F(PdfFile, PicturesGoToTheFileChosenByItsBytes) {
       EXPECT_THAT(answers.shown()[0].text,
                   ::testing::EndsWith(std::string("\r") + platform::kPathShownAlikeText));
     }
+    {
+      // A file that cannot be written is named as the disk would name it, whatever its letters.
+      const std::string missing = folder + "/gone \xC5\x82/r\xC3\xA9sum\xC3\xA9." + w.extension;
+      path = shown(missing);
+      fxtest::MsgBoxAnswerer answers;
+      EXPECT_FALSE(w.write());
+      EXPECT_THAT(answers.texts(),
+                  ::testing::ElementsAre(w.firstLine + missing + "\rThe folder does not exist."));
+    }
     for (const std::string& twin : twins) EXPECT_EQ(fxtest::ReadBytes(twin), "a twin");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
   }

@@ -30,6 +30,7 @@
 #include <functional>
 #include <tuple>
 
+#include "changed_file_save.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
@@ -39,6 +40,7 @@
 #include "graph/ui/graph_print.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
+#include "installed_controller.h"
 #include "killed_save.h"
 #include "pdf_answerer.h"
 #include "pdf_words.h"
@@ -49,10 +51,11 @@
 #include "programs/ui/program_editor.h"
 #include "scaled_font.h"
 #include "tests/ucn/link_fixture.h"
+#include "ucn/catalogues.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
-#include "installed_controller.h"
+#include "working_folder.h"
 
 namespace {
 
@@ -819,6 +822,47 @@ TEST_F(ProgramEditorTest, TheFileDialogsKeepTheNamesBytes) {
   EXPECT_EQ(cell(e, 1, 1), "25");
 }
 
+// A program chosen by a name relative to the working folder: the next dialogs start in that
+// folder as the disk names it, whether its name is UTF-8 or not.
+TEST_F(ProgramEditorTest, TheNextDialogsStartInTheFolderAsTheDiskNamesIt) {
+  ProgramEditor* e = open();
+  enter(e, 1, 1, "25");
+  for (const char* name : {"caf\xC3\xA9", "caf\xE9"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = dir.file(name);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    fxtest::InWorkingFolder here(folder);
+    const std::string bytes = std::filesystem::current_path().string();
+    gSavePath = gOpenPath = "prog.HV3";
+    ASSERT_TRUE(e->SaveProgramAs());
+    EXPECT_EQ(ucn::gProgramSaveFolder, bytes);
+    e->bloadclassic->click();
+    EXPECT_EQ(ucn::gMixingProgram.filePath, "prog.HV3") << "the file is read";
+    EXPECT_EQ(ucn::gProgramLoadFolder, bytes);
+  }
+}
+
+// Save As onto the program's own file after another program wrote it asks first, whether the
+// program was saved there or read from it.
+TEST_F(ProgramEditorTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
+  ProgramEditor* e = open();
+  enter(e, 1, 1, "25");
+  gSavePath = gOpenPath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  const auto saveAs = [&] { e->SaveProgramAs(); };
+  {
+    SCOPED_TRACE("saved there");
+    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs);
+  }
+  {
+    SCOPED_TRACE("read from it");
+    e->bnewclassic->click();
+    e->bloadclassic->click();
+    ASSERT_EQ(cell(e, 1, 1), "25");
+    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs);
+  }
+}
+
 // The close and New questions guard a change: a program as it was read, saved or started anew,
 // even once a cell has been typed over with its own value, has nothing to lose. The window's
 // close (the title bar's, while shot mode greys Close) and New then ask nothing.
@@ -995,7 +1039,8 @@ TEST_F(ProgramEditorTest, QuenchFlowEditorLocksDurations) {
 TEST_F(ProgramEditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   ProgramEditor* e = open();
   cells()[1][1] = "10";
-  ucn::gMixingProgram.filePath = dir.file("Mix_Run.prg");
+  // The path's line names the file as the disk does: UTF-8.
+  ucn::gMixingProgram.filePath = dir.file("Mix_Run_caf\xC3\xA9.prg");
   fxtest::PdfAnswerer pdf;
   const QString home = QString::fromStdString(dir.file("home"));
   QDir().mkpath(home);
@@ -1013,7 +1058,8 @@ TEST_F(ProgramEditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   EXPECT_TRUE(QDir(home).isEmpty());
   const fxtest::PdfPage page = fxtest::ReadPdfWords(pdf.answer);
   if (!page.read()) GTEST_SKIP() << "pdftotext is not installed";
-  EXPECT_TRUE(page.text().contains(QStringLiteral("Mix_Run.prg"))) << page.text().toStdString();
+  EXPECT_TRUE(page.text().contains(QString::fromUtf8("Mix_Run_caf\xC3\xA9.prg")))
+      << page.text().toStdString();
   ASSERT_FALSE(page.words.empty());
   constexpr double kMargin = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
   for (const fxtest::PdfWord& w : page.words) {

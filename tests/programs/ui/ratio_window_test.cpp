@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "changed_file_save.h"
 #include "comma_locale.h"
 #include "core/numeric.h"
 #include "file_dialog_answerer.h"
+#include "installed_controller.h"
 #include "nothing_installed.h"
 #include "programs/program_files.h"
 #include "programs/programs_state.h"
@@ -26,10 +28,11 @@
 #include "programs/ui/ratio_window.h"
 #include "programs/ui/ratio_window_link.h"
 #include "tests/ucn/link_fixture.h"
+#include "ucn/catalogues.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
-#include "installed_controller.h"
+#include "working_folder.h"
 
 namespace {
 
@@ -233,6 +236,60 @@ TEST_F(RatioWindowTest, TheFileDialogsKeepTheNamesBytes) {
   }
   EXPECT_EQ(ucn::gProgramLoadFolder, folder);
   EXPECT_EQ(ucn::gMixingProgram.filePath, folder + "/ratio1.HV3A") << "the file is read";
+}
+
+// A ratio program chosen by a name relative to the working folder: the next dialogs start in
+// that folder as the disk names it, whether its name is UTF-8 or not.
+TEST_F(RatioWindowTest, TheNextDialogsStartInTheFolderAsTheDiskNamesIt) {
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
+                                          const std::string&) { return std::string("r.HV3A"); };
+  programs::gProgramFileDialogs.open = [](QWidget*, const std::string&, const std::string&) {
+    return std::string("r.HV3A");
+  };
+  for (const char* name : {"caf\xC3\xA9", "caf\xE9"}) {
+    SCOPED_TRACE(name);
+    const std::string folder = dir.file(name);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    fxtest::InWorkingFolder here(folder);
+    const std::string bytes = std::filesystem::current_path().string();
+    w->bsaveasad->click();
+    EXPECT_EQ(ucn::gMixingProgram.filePath, "r.HV3A");
+    EXPECT_EQ(ucn::gProgramSaveFolder, bytes);
+    w->bloadad->click();
+    EXPECT_EQ(ucn::gProgramLoadFolder, bytes);
+  }
+  programs::gProgramFileDialogs = {};
+}
+
+// Save As onto the ratio program's own file after another program wrote it asks first, whether
+// the program was saved there or read from it.
+TEST_F(RatioWindowTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  static std::string path;
+  path = dir.file("r.HV3A");
+  programs::gProgramFileDialogs.save = [](QWidget*, const std::string&, const std::string&,
+                                          const std::string&) { return path; };
+  programs::gProgramFileDialogs.open = [](QWidget*, const std::string&, const std::string&) {
+    return path;
+  };
+  w->bsaveasad->click();
+  ASSERT_EQ(ucn::gMixingProgram.filePath, path);
+  const auto saveAs = [&] { w->bsaveasad->click(); };
+  {
+    SCOPED_TRACE("saved there");
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+  }
+  {
+    SCOPED_TRACE("read from it");
+    ucn::gMixingProgram.filePath.clear();
+    w->bloadad->click();
+    ASSERT_EQ(ucn::gMixingProgram.filePath, path);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+  }
+  programs::gProgramFileDialogs = {};
 }
 
 // Qt sets the C library's locale from the user's environment: under a German one the window

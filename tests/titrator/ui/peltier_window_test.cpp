@@ -14,11 +14,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QScrollBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <filesystem>
 
@@ -26,6 +26,7 @@
 
 #include "app/instrument_bench.h"
 #include "app/sim_bench.h"
+#include "changed_file_save.h"
 #include "core/installed_devices.h"
 #include "daq/daq_board.h"
 #include "fake_peltier_link.h"
@@ -229,6 +230,54 @@ TEST_F(TempRegTest, SaveLoadAndPrint) {
       << out.toStdString();
 }
 
+// The sequence's frame names its file as every name is shown: the disk's bytes, UTF-8 or not.
+TEST_F(TempRegTest, TheFrameShowsTheFilesNameAsTheDiskHoldsIt) {
+  const struct {
+    const char* name;
+    const char* shown;  // UTF-8
+  } cases[] = {{"caf\xC3\xA9.tpr", "caf\xC3\xA9.tpr"},
+               {"caf\xE9.tpr", "caf\xC3\xA9.tpr"},
+               {"\xC5\x82\xC3\xB3"
+                "d\xC5\xBA.tpr",
+                "\xC5\x82\xC3\xB3"
+                "d\xC5\xBA.tpr"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    window->chooseFile = [&](bool) { return path; };
+    window->Sequence.Phases = {{}, {60, 20}};
+    window->Sequence.SequenceCount = 1;
+    window->Sequence.SequenceFileName.clear();
+    ASSERT_TRUE(window->SaveSequenceAs());
+    EXPECT_EQ(window->Framesq->title(),
+              QString::fromUtf8("Sequence  (") + QString::fromUtf8(c.shown) + ")");
+    ASSERT_TRUE(window->ITLoadFile());
+    EXPECT_EQ(window->Framesq->title(),
+              QString::fromUtf8("sequence :  (") + QString::fromUtf8(c.shown) + ")");
+  }
+}
+
+// Save over the sequence's file after another program wrote it asks first; Save As onto it too.
+TEST_F(TempRegTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
+  const std::string path = dir.file("seq.tpr");
+  window->chooseFile = [&](bool) { return path; };
+  window->Sequence.Phases = {{}, {60, 20}, {120, 37.5f}};
+  window->Sequence.SequenceCount = 2;
+  ASSERT_TRUE(window->SaveSequenceAs());
+  {
+    SCOPED_TRACE("Save");
+    fxtest::ExpectASaveOverAChangedFileAsks(path, titrator::kTemperatureControllerTitle,
+                                            [&] { window->mSave_Click(); });
+  }
+  {
+    SCOPED_TRACE("Save As, after a load");
+    window->Sequence.NewSequence();
+    ASSERT_TRUE(window->ITLoadFile());
+    fxtest::ExpectASaveOverAChangedFileAsks(path, titrator::kTemperatureControllerTitle,
+                                            [&] { window->SaveSequenceAs(); });
+  }
+}
+
 // File > Print without a printer: the PDF named replaces the file there only once it is complete,
 // and a file that cannot be replaced (write-protected) is kept as it was and named in a message.
 TEST_F(TempRegTest, PrintReplacesAPdfOnlyWhenItIsWritten) {
@@ -404,9 +453,9 @@ TEST_F(PeltierPlacementTest, TheCreatePanelStaysOnTheScreen) {
   ASSERT_TRUE(window->FrameCreate->isVisible());
   // Each box and button as wide as it asks to be (not a sliver, "Cancel" read whole), and nothing
   // to scroll sideways while the screen has room.
-  for (QWidget* w : std::initializer_list<QWidget*>{window->tstart, window->tstop, window->tstep,
-                                                    window->tdur, window->Commandok,
-                                                    window->Command1}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{window->tstart, window->tstop, window->tstep, window->tdur,
+                                       window->Commandok, window->Command1}) {
     EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
   }
   EXPECT_GE(window->Command1->width(), window->Command1->sizeHint().width());

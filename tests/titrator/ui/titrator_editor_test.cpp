@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "changed_file_save.h"
 #include "file_dialog_answerer.h"
 #include "graph/ui/graph_print.h"
 #include "nothing_installed.h"
@@ -216,6 +217,29 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   w->bprintclassic->click();
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed[0], "TITRATOR SEQUENCE");
+}
+
+// Save As onto the lines' own file after another program wrote it asks first, whether the
+// lines were saved there or read from it.
+TEST_F(EditorTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
+  w->createseq->click();
+  const std::string path = dir.file("seq.TIT");
+  gEditorSeams.chooseFileToSave = [&](const std::string&) { return path; };
+  gEditorSeams.chooseFileToOpen = [&](const std::string&) { return path; };
+  w->bsaveasclassic->click();
+  ASSERT_EQ(ucn::gMixingProgram.filePath, path);
+  const auto saveAs = [&] { w->bsaveasclassic->click(); };
+  {
+    SCOPED_TRACE("saved there");
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+  }
+  {
+    SCOPED_TRACE("read from it");
+    w->bnewclassic->click();
+    w->bloadclassic->click();
+    ASSERT_EQ(shown(30, 2), "200");
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+  }
 }
 
 // The editor's own file dialogs, the ones the program installs: they start in the folder asked

@@ -1,0 +1,29 @@
+#include "platform/ui/name_box.h"
+
+#include <QLineEdit>
+#include <QVariant>
+
+#include "platform/text_codec.h"
+
+namespace platform {
+
+namespace {
+constexpr const char* kBytes = "fluxoraFileNameBytes";
+constexpr const char* kShown = "fluxoraFileNameShown";
+}  // namespace
+
+void ShowFileName(QLineEdit& box, const std::string& bytes) {
+  const QString shown = ShownText(bytes);
+  box.setText(shown);
+  box.setProperty(kBytes, QByteArray::fromStdString(bytes));
+  box.setProperty(kShown, shown);
+}
+
+std::string FileNameIn(const QLineEdit& box) {
+  const QString text = box.text();
+  if (box.property(kBytes).isValid() && box.property(kShown).toString() == text)
+    return box.property(kBytes).toByteArray().toStdString();
+  return text.toUtf8().toStdString();
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// An editor's save over the file it read or last saved, after another program wrote that file:
+// whether the other program changed its length, or wrote the same length and put the file's
+// time back (only the change time tells), the save asks first, No by default; No keeps the other
+// program's file and says nothing more, Yes writes the editor's, and a save after its own asks
+// nothing.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "data/loaded_file.h"
+#include "msgbox_answerer.h"
+#include "platform/msgbox.h"
+#include "test_paths.h"
+
+namespace fxtest {
+
+// `save` saves the editor to `path`, which holds what the editor last wrote there; the question
+// is titled `title`.
+inline void ExpectASaveOverAChangedFileAsks(const std::string& path, const std::string& title,
+                                            const std::function<void()>& save) {
+  const std::string ours = ReadBytes(path);
+  ASSERT_GT(ours.size(), 2u);
+  std::string sameLength = ours;
+  sameLength[sameLength.size() / 2] ^= 1;
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool timesPutBack;
+  } changes[] = {{"another length", ours + "\r\n", false},
+                 {"the same length, its times put back", sameLength, true}};
+  const std::string question = data::ChangedOnDiskQuestion(path);
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    if (c.timesPutBack) {
+      ASSERT_TRUE(WriteOverKeepingTimes(path, c.bytes));
+    } else {
+      WriteBytes(path, c.bytes);
+    }
+    {
+      MsgBoxAnswerer no({platform::MsgResult::No});
+      save();
+      ASSERT_EQ(no.texts(), std::vector<std::string>{question});
+      EXPECT_EQ(no.shown()[0].buttons, platform::MsgButtons::YesNo);
+      EXPECT_EQ(no.shown()[0].defaultButton, 2) << "No by default";
+      EXPECT_EQ(no.shown()[0].title, title);
+      EXPECT_EQ(ReadBytes(path), c.bytes) << "the other program's file is kept";
+    }
+    {
+      MsgBoxAnswerer yes({platform::MsgResult::Yes});
+      save();
+      EXPECT_EQ(yes.texts(), std::vector<std::string>{question});
+      EXPECT_EQ(ReadBytes(path), ours);
+    }
+    {
+      MsgBoxAnswerer none;
+      save();
+      EXPECT_TRUE(none.texts().empty()) << "the file is the one the editor wrote";
+      EXPECT_EQ(ReadBytes(path), ours);
+    }
+  }
+}
+
+}  // namespace fxtest
