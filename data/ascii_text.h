@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/line_scan.h"
 #include "data/text_lines.h"
 
 namespace data {
@@ -106,9 +107,10 @@ inline bool ReadPlainDecimal(const char* p, const char* end, const char*& stop, 
   return true;
 }
 
-// ReadDataNumber of the key SplitKeyValue gives for the line: the X of an "X TAB Y" data line.
-// A plain number followed by a TAB that does not end the line is the key as it stands, read
-// without splitting the line; any other line goes the long way.
+// The X of an "X TAB Y" data line, as ReadDataPair reads it: ReadDataNumber of the key that
+// SplitKeyValue gives for the line without the blanks that lead it. A plain number followed by a
+// TAB that does not end the line is the key as it stands, read without splitting the line; any
+// other line goes the long way.
 inline double ReadKeyNumber(std::string_view line) {
   const char* end = line.data() + line.size();
   const char* stop = nullptr;
@@ -116,7 +118,7 @@ inline double ReadKeyNumber(std::string_view line) {
   if (ReadPlainDecimal(line.data(), end, stop, value) && end - stop > 1 && *stop == '\t')
     return value;
   std::string_view key, rest;
-  SplitKeyValue(line, key, rest);
+  SplitKeyValue(linescan::DataLineBody(line), key, rest);
   return ReadDataNumber(key);
 }
 

@@ -491,8 +491,10 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
 
 namespace {
 
-// Field k (0-based) of a TAB-separated row; empty when the row has fewer.
+// Field k (0-based) of a TAB-separated row, the blanks that lead the row aside; empty when the
+// row has fewer.
 std::string_view rowField(std::string_view row, std::size_t k) {
+  row = linescan::DataLineBody(row);
   for (; k > 0; --k) {
     const std::size_t tab = row.find('\t');
     if (tab == std::string_view::npos) return {};

@@ -70,7 +70,7 @@ std::vector<std::string> fileLines(const std::string& path) {
 
 double keyNumber(const std::string& line) {
   std::string_view k, v;
-  data::SplitKeyValue(line, k, v);
+  data::SplitKeyValue(data::linescan::DataLineBody(line), k, v);
   return data::ReadDataNumber(k);
 }
 
@@ -134,7 +134,7 @@ Zoomed referenceZoom(const std::vector<std::string>& lines, const AxisRange& ran
       z.Y[j] = data::ReadDataNumber(line);
     } else {
       std::string_view kx, vy;
-      data::SplitKeyValue(line, kx, vy);
+      data::SplitKeyValue(data::linescan::DataLineBody(line), kx, vy);
       z.X[j] = data::ReadDataNumber(kx);
       z.Y[j] = data::ReadDataNumber(vy);
     }
@@ -695,6 +695,8 @@ TEST(ReadKeyNumber, AgreesWithSplitAndDataNumber) {
       "-\t1",
       ".\t1",
       "\t5",
+      "\t5\t1",
+      " \t-2.5\t1",
       "abc\t4",
       "12.5x\t3",
       "12.5 \t3",

@@ -193,14 +193,18 @@ TEST_F(MultiY, LongFileLoadsDecimated) {
 // back) is refused with the other readers' words, and the points held stay.
 TEST_F(MultiY, AZoomIntoAHugeFileReadsEachColumnAgain) {
   constexpr int kRows = 20000;
-  for (const bool xPerRow : {true, false}) {
-    SCOPED_TRACE(xPerRow ? "X per row" : "constant step");
+  // Rows as this program writes them, and led by a TAB or by blanks as others may write them.
+  for (const auto& [xPerRow, lead] : {std::pair{true, ""}, std::pair{false, ""},
+                                      std::pair{true, "\t"}, std::pair{false, " \t"}}) {
+    SCOPED_TRACE(std::string(xPerRow ? "X per row" : "constant step") + ", rows led by \"" +
+                 lead + "\"");
     // X = row / 2 + 0.5 (row 1 at X 1); column c holds c * 1000 + row.
     std::string text = kMagic + "\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"a\"\r\n"
                                 "\"_UNITY2\"\t\"b\"\r\n";
     text += xPerRow ? "\"_DELTAX\"\t0\r\n" : "\"_DELTAX\"\t0.5\r\n\"_FIRSTX\"\t1\r\n";
     text += "\"_DATA\"\r\n";
     for (int row = 1; row <= kRows; ++row) {
+      text += lead;
       if (xPerRow) text += std::to_string(row * 0.5 + 0.5) + "\t";
       text += std::to_string(1000 + row) + "\t" + std::to_string(2000 + row) + "\r\n";
     }

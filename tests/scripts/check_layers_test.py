@@ -451,7 +451,15 @@ class CheckLayers(unittest.TestCase):
                              ('return core::TextToSingle(s);', 'TextToSingle'),
                              ('return core::TypedValue(s);', 'TypedValue'),
                              ('return core::ParseNumberPrefix(s);', 'ParseNumberPrefix'),
-                             ('return core::ParseIniNumber(s);', 'ParseIniNumber')]:
+                             ('return core::ParseIniNumber(s);', 'ParseIniNumber'),
+                             ('return strtod_l(s, nullptr, c);', 'strtod_l'),
+                             ('return std::stoi(std::string(s));', 'stoi'),
+                             ('return atoi(s);', 'atoi'),
+                             ('return std::fscanf(f, "%lf", &v);', 'fscanf'),
+                             ('return QString(s).toInt();', 'toInt'),
+                             ('std::basic_istringstream<char> in(s); in >> v; return v;',
+                              'basic_istringstream'),
+                             ('QTextStream in(&f); in >> v; return v;', 'QTextStream')]:
             cases.append(('data/plot_set.cpp', plant + 'double x(const char* s) {\n  ' + call + '\n}\n',
                           'data/plot_set.cpp:3: reads a data file\'s numbers with ' + parser + '()'))
         for path, text, fault in cases:

@@ -234,6 +234,33 @@ TEST_F(TraceFileLoadSaveTest, ForeignFormsOfDataLinesAreReadAsWritten) {
         }
       }
       EXPECT_TRUE(seen || n > 1000);
+      if (n <= 1000 || c.lead == nullptr) continue;
+      // A huge trace is read again from its file: its last X, a zoom and a save of the part
+      // zoomed into read the lines as the load did.
+      EXPECT_FLOAT_EQ(d.Header.LastX, (n - 1) * 0.001f);
+      double allMax = n * 0.001, allMin = 0;
+      graph::SetXAxisRange(*w->CWGraph1, allMax, allMin);
+      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+      w->state().Previous = w->state().Current;
+      double xMax = 10.02, xMin = 9.99;
+      graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+      w->bChgeScale();
+      ASSERT_GE(d.PointCount, 30);
+      EXPECT_EQ(d.Header.Decimation, 1);
+      for (std::int32_t j = 1; j <= d.PointCount; ++j)
+        EXPECT_NEAR(d.Y[static_cast<std::size_t>(j)],
+                    std::round(d.X[static_cast<std::size_t>(j)] * perX), 1e-6);
+      saveAs(*w, dir.file("part.fxa"), true, true);
+      EXPECT_THAT(boxes.texts(), ElementsAre());
+      const data::TraceReadResult part = data::ReadTraceFile(dir.file("part.fxa"));
+      ASSERT_TRUE(part.ok()) << part.message;
+      // The part holds the points inside the range the zoom read (a zoom of a trace with a step
+      // may read one beyond it).
+      EXPECT_GE(part.trace.Count, d.PointCount - 2);
+      EXPECT_LE(part.trace.Count, d.PointCount);
+      EXPECT_NEAR(part.trace.Y[1], std::round(part.trace.X[1] * perX), 1e-6);
+      fs::remove(dir.file("part.fxa"));
     }
   }
 }
