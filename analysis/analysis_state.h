@@ -16,14 +16,15 @@ inline std::int16_t gExpFitDrawn = 0;
 inline std::int16_t gOrder2FitDrawn = 0;
 
 // --- Start values of the fit windows ---------------------------------------------------------
-// Automatic estimates (trace units): exponential offset at the origin, slope, rate k1,
-// amplitude c1; second order a, b (at the origin), c, d. The start mode each window offers, the
+// Automatic estimates (trace units, as single-precision fields hold them: core::HeldAsSingle):
+// exponential offset at the origin, slope, rate k1, amplitude c1; second order a, b (at the
+// origin), c, d. The start mode each window offers, the
 // last drawn second-order values, and the slope and intercept of a Pade-Laplace estimate.
-inline std::array<float, 4> gExpAutoEstimate{};
+inline std::array<double, 4> gExpAutoEstimate{};
 inline std::string gExpStartMode;
-inline std::array<float, 4> gOrder2AutoEstimate{};
+inline std::array<double, 4> gOrder2AutoEstimate{};
 inline std::string gOrder2StartMode;
-inline std::array<float, 4> gOrder2FitValues{};
+inline std::array<double, 4> gOrder2FitValues{};
 inline std::array<float, 2> gPadeLaplaceBaseline{};
 
 // --- Thermal analysis hand-over ------------------------------------------------------------

@@ -68,6 +68,9 @@ void TailLine(const data::PlotSet& set, const AnalysisFields& fields, const FitV
 // Data whose largest value lies beyond this are estimated on their scaled values: their
 // estimates in the trace's units would not fit single precision.
 constexpr double kSingleLimit = std::numeric_limits<float>::max() / 16;
+// Data whose largest value lies below this are estimated on their scaled values too: the
+// estimates' smaller terms would fall below the smallest normal single.
+constexpr double kSmallSingle = 1e-20;
 
 // S is the fit scale; a user formula's fit has none (S = 1: its parameters are in the trace's
 // units).
@@ -130,10 +133,10 @@ std::string PrepareFit(fit::FitSession& session, const data::PlotSet& set, Analy
   // Data that are not all numbers are refused by Start and Fit; a scale of 1 keeps the values the
   // window's boxes stand for meanwhile (an infinite one would make them 0 or NaN).
   if (S == 0 || !std::isfinite(S)) S = 1;
-  // The estimates of data beyond single precision are taken on the data divided by S: est holds
-  // the values they are taken on, stored() turns an estimate into a parameter in units of S and
-  // shown() into the trace's units.
-  const bool scaledEstimates = !(S < kSingleLimit);
+  // The estimates of data beyond single precision either way are taken on the data divided by
+  // S: est holds the values they are taken on, stored() turns an estimate into a parameter in
+  // units of S and shown() into the trace's units, whole where single precision cannot hold it.
+  const bool scaledEstimates = !(S < kSingleLimit) || S < kSmallSingle;
   data::PlotSet scaledSet;
   if (scaledEstimates) {
     scaledSet = set;
@@ -142,7 +145,9 @@ std::string PrepareFit(fit::FitSession& session, const data::PlotSet& set, Analy
   const data::PlotSet& estSet = scaledEstimates ? scaledSet : set;
   const data::DataSet& est = estSet.Slot[at(k)];
   const auto stored = [&](float v) { return scaledEstimates ? static_cast<double>(v) : v / S; };
-  const auto shown = [&](float v) { return scaledEstimates ? core::ToSingle(v * S) : v; };
+  const auto shown = [&](float v) {
+    return scaledEstimates ? core::HeldAsSingle(v * S) : static_cast<double>(v);
+  };
   float a = 0, b0 = 0;
   std::int32_t q = 0;
   bool fromLines = false;
@@ -239,8 +244,7 @@ FitCurve DrawnFit(const fit::FitSession& session, const data::PlotSet& set,
     const double S = r.Scale;
     o = {core::HeldAsSingle(S * r.Param[1]), core::HeldAsSingle(S * r.Param[2]),
          core::HeldAsSingle(S * r.Param[3]), core::HeldAsSingle(r.Param[4])};
-    gOrder2FitValues = {core::ToSingle(o[0]), core::ToSingle(o[1]), core::ToSingle(o[2]),
-                        core::ToSingle(o[3])};
+    gOrder2FitValues = {o[0], o[1], o[2], o[3]};
     c.Slope = o[0];
     c.Offset = core::HeldAsSingle(o[1] - o[0] * X0);
     fields.BaselineSlope[1] = core::ToSingle(c.Slope);

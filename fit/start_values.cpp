@@ -14,7 +14,7 @@ std::size_t U(int i) {
 }
 }  // namespace
 
-ExpStartValues AutoExpStart(const std::array<float, 4>& e, int n) {
+ExpStartValues AutoExpStart(const std::array<double, 4>& e, int n) {
   ExpStartValues v;
   v.Offset = e[0];
   v.Slope = e[1];
@@ -22,7 +22,7 @@ ExpStartValues AutoExpStart(const std::array<float, 4>& e, int n) {
   if (n < 1) return v;
   const double k1 = e[2] / std::pow(10.0, (n - 1) / 2.0);
   for (int i = 1; i <= n; ++i) {
-    v.Ampl[U(i)] = static_cast<double>(e[3]) / n;
+    v.Ampl[U(i)] = e[3] / n;
     v.Rate[U(i)] = k1 * std::pow(10.0, i - 1);
   }
   return v;
@@ -51,7 +51,7 @@ void StoreExpStart(ExpFitRecord& out, const ExpStartValues& v, int n, double S) 
   }
 }
 
-std::array<double, 5> Order2StartParams(const std::array<float, 4>& s, double S) {
+std::array<double, 5> Order2StartParams(const std::array<double, 4>& s, double S) {
   if (S == 0) S = 1;
   return {0, s[0] / S, s[1] / S, s[2] / S, s[3]};
 }

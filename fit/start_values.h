@@ -24,7 +24,7 @@ struct ExpStartValues {
 
 // The automatic estimate (offset, slope, rate, amplitude) spread for n exponentials: every
 // amplitude the estimate / n, the rates over n - 1 decades centred on the estimated rate.
-ExpStartValues AutoExpStart(const std::array<float, 4>& estimate, int n);
+ExpStartValues AutoExpStart(const std::array<double, 4>& estimate, int n);
 // The last drawn fit shown in data units with the current scale S.
 ExpStartValues PreviousExpStart(const ExpFitRecord& previous, double S, int n);
 // The record's parameters from values in data units: offset, slope and amplitudes divided by S,
@@ -32,7 +32,7 @@ ExpStartValues PreviousExpStart(const ExpFitRecord& previous, double S, int n);
 void StoreExpStart(ExpFitRecord& out, const ExpStartValues& v, int n, double S);
 
 // Second-order parameters 1..4 (a, b, c, d) from values in data units: a, b, c divided by S.
-std::array<double, 5> Order2StartParams(const std::array<float, 4>& source, double S);
+std::array<double, 5> Order2StartParams(const std::array<double, 4>& source, double S);
 
 // Deviations by parameter (1-based) as shown: those of Y-scaled parameters multiplied by S.
 // Exponential model: 1 offset, 2 slope, amplitudes scaled, rates not; second order: a, b, c

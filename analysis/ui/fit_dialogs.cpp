@@ -333,7 +333,7 @@ Order2Start::Order2Start(Order2Window& window) : QDialog(&window), window_(windo
   }
 }
 
-void Order2Start::show(const std::array<float, 4>& values) {
+void Order2Start::show(const std::array<double, 4>& values) {
   for (int i = 1; i <= 4; ++i)
     lParam[static_cast<std::size_t>(i)]->setText(Eight(values[static_cast<std::size_t>(i - 1)]));
 }

@@ -86,7 +86,7 @@ class Order2Start : public QDialog {
   void bOK_Click();
 
  private:
-  void show(const std::array<float, 4>& values);
+  void show(const std::array<double, 4>& values);
   Order2Window& window_;
 };
 

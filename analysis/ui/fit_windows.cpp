@@ -692,7 +692,7 @@ void Order2Window::dropOrder2Deviations() {
   for (int i = 1; i <= 4; ++i) lDev[at(i)]->clear();
 }
 
-void Order2Window::takeStartValues(const std::array<float, 4>& values) {
+void Order2Window::takeStartValues(const std::array<double, 4>& values) {
   dropOrder2Deviations();
   const std::array<double, 5> p = fit::Order2StartParams(values, session_.Fit.Scale);
   for (int i = 1; i <= 4; ++i) {

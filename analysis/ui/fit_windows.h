@@ -102,7 +102,7 @@ class Order2Window : public FitWindowBase {
   void bDeviation_Click();
   void bInit_Click();
   // Start values a, b, c, d in data units into the record (scaled) and the boxes.
-  void takeStartValues(const std::array<float, 4>& values);
+  void takeStartValues(const std::array<double, 4>& values);
 
  private:
   // The parameters the window stands for, a, b, c, d in the trace's units: a box typed in as

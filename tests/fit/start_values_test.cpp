@@ -10,7 +10,7 @@ namespace fit {
 namespace {
 
 TEST(ExpStart, AutoEstimateSpreadsRatesOverDecades) {
-  const std::array<float, 4> e = {0.5f, 0.01f, 50, 2};
+  const std::array<double, 4> e = {0.5f, 0.01f, 50, 2};
   const ExpStartValues three = AutoExpStart(e, 3);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(three.Ampl[i], 2.0 / 3, 1e-7);
   EXPECT_NEAR(three.Rate[1], 5, 1e-5);

@@ -1146,6 +1146,78 @@ TEST_F(FitWindowsTest, SimplexStartSpreadsTheEstimateAndOffersTheLastFitAtItsOrd
   EXPECT_EQ(s->ExpOrder, 1);
 }
 
+// Init's estimates of data far below one are those of the same data near one, scaled: in the
+// dialog and in the window's start after OK (single-precision fields cannot hold them).
+TEST_F(FitWindowsTest, InitEstimatesDataFarBelowOneAsDataNearOne) {
+  auto y = [](double x) { return 0.1 + 0.8 * std::exp(-3 * x) + 0.6 * std::exp(-0.5 * x); };
+  auto y2 = [](double x) { return 0.1 * x + 0.5 + 1 / (1 + 3 * x); };
+  struct Shown {
+    std::vector<double> dialog, boxes;
+  };
+  auto simplexInit = [&](double scale) {
+    Shown out;
+    Graph1* w = open([&](double x) { return scale * y(x); });
+    w->mSimplex->trigger();
+    SimplexWindow* s = fitWindow<SimplexWindow>();
+    EXPECT_NE(s, nullptr);
+    if (s == nullptr) return out;
+    onModal<SimplexStart>([&out](SimplexStart& d) {
+      d.IncExpOrder->click();
+      for (QLabel* l : {d.lOffset, d.LabelA[1], d.LabelK[1], d.LabelA[2], d.LabelK[2]})
+        out.dialog.push_back(l->text().toDouble());
+      d.bOK->click();
+    });
+    s->bInit->click();
+    // The boxes write "0" below 1e-40; the values they stand for are the window's start.
+    const fit::ExpFitRecord& r = s->session().Fit;
+    out.boxes = {r.Scale * r.Param[1], r.Scale * r.Param[3], r.Param[4], r.Scale * r.Param[5],
+                 r.Param[6]};
+    delete s;
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+    return out;
+  };
+  auto order2Init = [&](double scale) {
+    Shown out;
+    Graph1* w = open([&](double x) { return scale * y2(x); });
+    w->mOrder2->trigger();
+    Order2Window* o = fitWindow<Order2Window>();
+    EXPECT_NE(o, nullptr);
+    if (o == nullptr) return out;
+    gOrder2StartMode = "Auto-estimate";
+    onModal<Order2Start>([&out](Order2Start& d) {
+      for (int i = 1; i <= 4; ++i) out.dialog.push_back(d.lParam[i]->text().toDouble());
+      d.bOK->click();
+    });
+    o->bInit->click();
+    for (int i = 1; i <= 4; ++i) out.boxes.push_back(o->tParam[i]->text().toDouble());
+    delete o;
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+    return out;
+  };
+  const Shown simplexNear = simplexInit(1), order2Near = order2Init(1);
+  ASSERT_EQ(simplexNear.dialog.size(), 5u);
+  ASSERT_EQ(order2Near.dialog.size(), 4u);
+  for (const double small : {1e-40, 1e-300}) {
+    SCOPED_TRACE(small);
+    const Shown simplex = simplexInit(small), order2 = order2Init(small);
+    ASSERT_EQ(simplex.dialog.size(), 5u);
+    ASSERT_EQ(order2.dialog.size(), 4u);
+    // Amplitudes, offsets and slopes scale; rates and d do not.
+    for (std::size_t k = 0; k < 5; ++k) {
+      const double unit = k == 2 || k == 4 ? 1 : small;
+      EXPECT_NEAR(simplex.dialog[k] / unit, simplexNear.dialog[k], 1e-5 * std::fabs(simplexNear.dialog[k]) + 1e-9) << k;
+      EXPECT_NEAR(simplex.boxes[k] / unit, simplexNear.boxes[k], 1e-5 * std::fabs(simplexNear.boxes[k]) + 1e-9) << k;
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double unit = k == 3 ? 1 : small;
+      EXPECT_NEAR(order2.dialog[k] / unit, order2Near.dialog[k], 1e-5 * std::fabs(order2Near.dialog[k]) + 1e-9) << k;
+      EXPECT_NEAR(order2.boxes[k] / unit, order2Near.boxes[k], 1e-5 * std::fabs(order2Near.boxes[k]) + 1e-9) << k;
+    }
+  }
+}
+
 // Start runs from the values the window shows: those Init took over stay what is fitted (here
 // locked, so the run leaves them as they were), and only an empty box takes the estimate.
 TEST_F(FitWindowsTest, StartRunsFromTheValuesTheWindowShows) {
