@@ -264,7 +264,7 @@ std::int16_t SetJ810Bandwidth(DriverFindings& found) {
   return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
 std::int16_t SetJ810Wavelength(DriverFindings& found, float nm) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
   if (!move) return kSerialBadReply;
   return SendJ810Command(found, 5, 0, nm);
 }

@@ -24,7 +24,7 @@ float ApplyJ810Panel(DriverFindings& found, const J810PanelValues& values) {
     SetJ810Bandwidth(found);
     // Refused by the mover the instrument was not asked: the mover's message says why, and the
     // panel shows where the monochromator stands.
-    if (found.j810Connected && !found.motion.mayBegin()) {
+    if (found.j810Connected && !found.motion().mayBegin()) {
       shown = gCurrentWavelengths[0];
     } else if (found.j810Connected) {
       const float before = gCurrentWavelengths[0];

@@ -217,7 +217,7 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
           // move inside the other's wait would start from where that one began), as typed: the
           // move under way shows its own wavelength in the box when it ends.
           spectro::WhenMonochromatorsStill(
-              app::Spectrometers().findings().motion, this, [this, wave, typed = box->text()] {
+              app::Spectrometers().findings().motion(), this, [this, wave, typed = box->text()] {
                 TextWave[static_cast<std::size_t>(wave)]->setText(typed);
                 TextWave_Enter(wave);
               });
@@ -386,7 +386,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
     // Refused by the mover (it says why) nothing is stored; a move the board failed is stored
     // as asked, the drive having said that the monochromators must be searched again.
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
-      if (!drivers.findings().motion.mayBegin()) {
+      if (!drivers.findings().motion().mayBegin()) {
         showWavelength(index);
         return;
       }

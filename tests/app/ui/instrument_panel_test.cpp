@@ -667,7 +667,7 @@ TEST_F(InstrumentPanelTest, Zel450TypedWavelengthWaitsForNoRunButIsRefusedDuring
   board.setStepperPosition(0, 350 * 16);
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const spectro::MotionClaim claim(&devices.findings().motion, hold);
+  const spectro::MotionClaim claim(&devices.findings().motion(), hold);
   ASSERT_TRUE(hold.take(right));
 
   typeAndEnter(panel.TextWave[0], "360");
@@ -710,7 +710,7 @@ TEST_F(InstrumentPanelTest, J810TypedWavelengthRefusedDuringARunShowsWhereItStan
 
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const spectro::MotionClaim claim(&drivers.findings().motion, hold);
+  const spectro::MotionClaim claim(&drivers.findings().motion(), hold);
   ASSERT_TRUE(hold.take(right));
   const float standing = j810.wavelength();
   typeAndEnter(panel.TextWave[0], "360");
