@@ -37,6 +37,26 @@ std::map<const platform::Board*, daq::AcquisitionRight>& boardRights() {
   return rights;
 }
 
+// The monochromators of each board, their mover and where they stand: the drivers of every bench
+// over one board move the same steppers, so they share one record, as they share the right.
+std::map<const platform::Board*, std::shared_ptr<spectro::Monochromators>>& boardMonochromators() {
+  static std::map<const platform::Board*, std::shared_ptr<spectro::Monochromators>> records;
+  return records;
+}
+
+// The board's record. The program's bench's is the program's drive, whose position its windows
+// and settings show; any other keeps its position to itself.
+std::shared_ptr<spectro::Monochromators> monochromatorsOf(const platform::Board& board,
+                                                          bool program) {
+  std::shared_ptr<spectro::Monochromators>& record = boardMonochromators()[&board];
+  if (!record) {
+    record = std::make_shared<spectro::Monochromators>();
+    record->position.program = false;
+  }
+  if (program) record->position.program = true;
+  return record;
+}
+
 // Before every test the board-less services forget what their drivers found, and the services a
 // test installed are taken out (reported when it left them).
 const bool kSpectrometersReset = [] {
@@ -44,12 +64,18 @@ const bool kSpectrometersReset = [] {
       "app::Spectrometers findings", platform::kResetDrivers,
       [] {
         spectro::DriverFindings& found = boardlessServices().findings();
+        // The record itself stays: a move under way on it ends there.
+        const std::shared_ptr<spectro::Monochromators> monochromators = found.monochromators;
         found = spectro::DriverFindings{};
-        found.motion.reset();
+        found.monochromators = monochromators;
+        monochromators->motion.reset();
+        monochromators->position = spectro::MonochromatorPosition{};
       },
-      [] { return boardlessServices().findings().motion.events().connectedSignals(); });
+      [] { return boardlessServices().findings().motion().events().connectedSignals(); });
   platform::RegisterResettable("app::boardRights", platform::kResetDrivers,
                                [] { boardRights().clear(); });
+  platform::RegisterResettable("app::boardMonochromators", platform::kResetDrivers,
+                               [] { boardMonochromators().clear(); });
   return platform::RegisterHooks<gInstalledSpectrometers>("app::gInstalledSpectrometers",
                                                           platform::kResetDrivers);
 }();
@@ -85,11 +111,13 @@ InstrumentBench::InstrumentBench(platform::Board& board)
       peltier_(board),
       adaptor_(board),
       panelAdaptor_(*this, [] { return core::gActiveWindowMode; }) {
-  if (!gProgramBench) {
+  const bool program = !gProgramBench;
+  if (program) {
     gProgramBench = this;
     // What the drivers found before the program had its bench (the settings read) goes on.
     services_->findings() = boardlessServices().findings();
   }
+  services_->findings().monochromators = monochromatorsOf(board, program);
 }
 
 InstrumentBench::~InstrumentBench() {

@@ -58,7 +58,7 @@ bool InstalledSpectrometer::moveMonochromator(std::int16_t monochromator, float 
   // A move that failed would record the shot at the wrong wavelength.
   return !(instruments_.installation().scanningSpectrometer() &&
            (m == 0 || drivers.emissionMonochromatorInUse()) &&
-           spectro::gCurrentWavelengths[m] != nm);
+           drivers.findings().position().wavelengths()[m] != nm);
 }
 
 void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
@@ -77,7 +77,7 @@ bool InstalledSpectrometer::moveForReference(float nm) {
 }
 
 spectro::MonochromatorMotion* InstalledSpectrometer::motion() {
-  return &instruments_.spectrometers().findings().motion;
+  return &instruments_.spectrometers().findings().motion();
 }
 
 void InstalledSpectrometer::setReferenceGain() {

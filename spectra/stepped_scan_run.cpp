@@ -51,7 +51,7 @@ bool SteppedInstrumentOnBoard::moveMonochromator(std::int16_t monochromator, flo
                                     claim_);
 }
 spectro::MonochromatorMotion* SteppedInstrumentOnBoard::motion() {
-  return &drivers_.findings().motion;
+  return &drivers_.findings().motion();
 }
 void SteppedInstrumentOnBoard::openShutter() {
   spectro::OpenZel450Shutter(drivers_.board(), core::kTrue);

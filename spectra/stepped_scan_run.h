@@ -43,8 +43,9 @@ class SteppedInstrument {
   // False, after the range message, for a wavelength the monochromator does not allow.
   virtual bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator,
                                  std::int16_t addOffset, std::int16_t zeroAllowed) = 0;
-  // Moves the monochromator; gCurrentWavelengths follows. False, after the drive's message, when
-  // the drive failed (the position is then unknown).
+  // Moves the monochromator; the driver's position record (the program's: gCurrentWavelengths)
+  // follows. False, after the drive's message, when the drive failed (the position is then
+  // unknown).
   virtual bool moveMonochromator(std::int16_t monochromator, float nm) = 0;
   // Opens the shutter and waits 250 ms for it, events running.
   virtual void openShutter() = 0;

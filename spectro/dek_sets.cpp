@@ -141,7 +141,7 @@ void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
       if (c.AutoHV == kTrue) setHv(1, Records().cd.HTZEL450 * 100);
     }
     const double kDac0 = Records().cd.kDac0;
-    const double nm = gCurrentWavelengths[0];
+    const double nm = found.position().wavelength(0);  // where this driver's excitation stands
     if (c.SignalKind == 2 || c.SignalKind == 3) {
       const double factor = c.SignalKind == 2 ? 1 : 2;
       const double mv =

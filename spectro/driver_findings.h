@@ -3,7 +3,9 @@
 // the instruments owns one record and hands it to the driver functions that read or write it;
 // the rest of the program asks the services.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 #include "spectro/monochromator_motion.h"
 
@@ -16,14 +18,44 @@ struct DekSetPresence {
   std::int16_t Dek250OnSet2 = 0;
 };
 
+// Where the monochromators of one drive stand. The program's own drive keeps its wavelengths and
+// its readiness where the windows and the settings read them (gCurrentWavelengths,
+// gMonochromatorsReady); any other drive (a bench's over a board of its own) keeps them here, so
+// that a move on one board never changes what another board's drive believes.
+struct MonochromatorPosition {
+  bool program = true;                      // the program's own drive
+  std::array<std::int32_t, 2> steps{};      // whole steps from the reference (16 per nm)
+  std::array<std::int16_t, 2> direction{};  // last direction level: 1 down, 0 up
+  std::array<float, 2> ownWavelengths{};
+  std::int16_t ownReady = 0;
+
+  // Where each monochromator stands, nm.
+  std::array<float, 2>& wavelengths();
+  float wavelength(std::int16_t m) { return wavelengths()[m == 0 ? 0 : 1]; }
+  // The reference search has succeeded (flag).
+  std::int16_t& ready();
+};
+
+// The monochromators of one board: their one mover and where they stand. Every driver over the
+// board works on the same record (a bench hands its drivers the board's), since there is one
+// stepper per monochromator whichever driver steps it.
+struct Monochromators {
+  MonochromatorMotion motion;
+  MonochromatorPosition position;
+};
+
 struct DriverFindings {
   std::int16_t j810Connected = 0;  // the J-810 answered its connection sequence (flag)
   // The ZEL-450/200's emission monochromator is in use (flag): the settings file's choice, the
   // configuration's, or what the ZEL-250 and J-810 settings readers impose.
   std::int16_t emissionMonoInUse = 0;
   DekSetPresence dekSets;  // the DEK sets the ZEL-450/200 detection found
-  // The one mover of this driver's monochromators (a copy of the record starts still).
-  MonochromatorMotion motion;
+  // The monochromators this driver moves; a copy of the record moves the same ones.
+  std::shared_ptr<Monochromators> monochromators = std::make_shared<Monochromators>();
+
+  // Their one mover.
+  MonochromatorMotion& motion() const { return monochromators->motion; }
+  MonochromatorPosition& position() const { return monochromators->position; }
 };
 
 }  // namespace spectro

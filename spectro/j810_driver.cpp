@@ -266,8 +266,13 @@ std::int16_t SetJ810Bandwidth(DriverFindings& found) {
   return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
 std::int16_t SetJ810Wavelength(DriverFindings& found, float nm) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
-  if (!move) return kSerialBadReply;
+  if (gMeasurementWaits) {
+    platform::MsgBox(kMonochromatorsClaimedText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+    return kJ810MoveRefused;
+  }
+  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
+  if (!move) return kJ810MoveRefused;
   return SendJ810Command(found, 5, 0, nm);
 }
 std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state) {

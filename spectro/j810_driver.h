@@ -38,8 +38,10 @@ void ParseJ810Reply();
 
 std::int16_t SetJ810HighVoltage(DriverFindings& found, double volts);
 std::int16_t SetJ810Bandwidth(DriverFindings& found);
-// A move through the driver's mover: refused (2, with the mover's message) while another is
-// under way.
+// A move through the driver's mover: refused (kJ810MoveRefused, nothing sent) with the mover's
+// message while another is under way, and with the same message as a run's claim while a
+// kinetics measurement holds the link.
+inline constexpr std::int16_t kJ810MoveRefused = 4;
 [[nodiscard]] std::int16_t SetJ810Wavelength(DriverFindings& found, float nm);
 std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state);
 std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode);

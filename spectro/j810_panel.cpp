@@ -24,15 +24,19 @@ float ApplyJ810Panel(DriverFindings& found, const J810PanelValues& values) {
     SetJ810Bandwidth(found);
     // Refused by the mover the instrument was not asked: the mover's message says why, and the
     // panel shows where the monochromator stands.
-    if (found.j810Connected && !found.motion.mayBegin()) {
+    if (found.j810Connected && !found.motion().mayBegin()) {
       shown = gCurrentWavelengths[0];
     } else if (found.j810Connected) {
       const float before = gCurrentWavelengths[0];
       gCurrentWavelengths[0] = values.wavelength;
-      if (SetJ810Wavelength(found, values.wavelength) != core::kSerialAccepted) {
+      const std::int16_t st = SetJ810Wavelength(found, values.wavelength);
+      if (st != core::kSerialAccepted) {
         gCurrentWavelengths[0] = before;
         shown = before;
-        platform::MsgBox("The J-810 did not answer: the wavelength is unchanged.");
+        // A refusal has said why.
+        if (st != kJ810MoveRefused) {
+          platform::MsgBox("The J-810 did not answer: the wavelength is unchanged.");
+        }
       }
     }
     if (found.j810Connected) {

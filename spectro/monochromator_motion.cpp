@@ -5,8 +5,18 @@
 #include <utility>
 
 #include "platform/msgbox.h"
+#include "spectro/driver_findings.h"
+#include "spectro/spectro_state.h"
 
 namespace spectro {
+
+std::array<float, 2>& MonochromatorPosition::wavelengths() {
+  return program ? gCurrentWavelengths : ownWavelengths;
+}
+
+std::int16_t& MonochromatorPosition::ready() {
+  return program ? gMonochromatorsReady : ownReady;
+}
 
 MotionClaim::MotionClaim(MonochromatorMotion* motion, const platform::AcquisitionHold& hold)
     : motion_(motion), hold_(&hold) {

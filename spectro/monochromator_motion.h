@@ -9,8 +9,9 @@
 // ended (WhenMonochromatorsStill). A run that scans claims the monochromators for as long as it
 // holds the right to acquire: meanwhile only its own moves go, and a calibration is refused.
 //
-// The driver record (DriverFindings) holds one, so the moves under way are the driver's, and so
-// the bench's that owns it: two benches over two boards move independently.
+// The driver record (DriverFindings) holds one with the position it guards (Monochromators): the
+// board's, shared by every bench over that board, so that benches over two boards move
+// independently and benches over one board never move its steppers at once.
 
 #include <QObject>
 #include <functional>

@@ -24,8 +24,6 @@ void ResetSpectroState() {
   gPMGainX10 = 0;
   gDekControl = DekControl{};
   gZel450AutoInit = 0;
-  gMotorDirection = {};
-  gMotorSteps = {};
   gMonochromatorsReady = 0;
   gRefDiodeVoltage = 0;
   gCalibrationNegative = 0;

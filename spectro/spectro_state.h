@@ -13,10 +13,12 @@ class SpectrometerPort;
 
 // --- Scan set-up and instrument settings (filled by the settings readers) ------------------
 inline ScanSetup gScanSettings;
-inline std::array<float, 2> gCalibrationOffset{};   // wavelength offset of monochromator 0, 1, nm
-inline std::array<float, 2> gCurrentWavelengths{};  // where each monochromator stands, nm
-inline std::int16_t gMotorSpeedFactor = 0;          // ZEL-450 step-pulse repetitions
-inline float gWavelengthStep = 0;                   // wavelength step of spectra, nm (1 or 0.5)
+inline std::array<float, 2> gCalibrationOffset{};  // wavelength offset of monochromator 0, 1, nm
+// Where each monochromator of the program's own drivers stands, nm (their
+// MonochromatorPosition::wavelengths).
+inline std::array<float, 2> gCurrentWavelengths{};
+inline std::int16_t gMotorSpeedFactor = 0;  // ZEL-450 step-pulse repetitions
+inline float gWavelengthStep = 0;           // wavelength step of spectra, nm (1 or 0.5)
 inline std::array<float, kAcquisitionDurationCount> gAcquisitionDurations{};  // s, 0..8
 inline std::int16_t gCalibrationMonochromator = 0;  // monochromator the calibration edits
 inline std::int16_t gZel450ShutterMode = 0;         // 0 "Always open", 1 "Open for scan"
@@ -45,10 +47,9 @@ inline DekControl gDekControl;
 inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself when it next opens
 
 // --- ZEL-450/200 monochromator drive ------------------------------------------------------------
-inline std::array<std::int16_t, 2> gMotorDirection{};  // last level: 1 down, 0 up
-// Position of each monochromator as whole steps from its reference (16 per nm).
-inline std::array<std::int32_t, 2> gMotorSteps{};
-inline std::int16_t gMonochromatorsReady = 0;  // the reference search has succeeded
+// The reference search of the program's own drive has succeeded (its
+// MonochromatorPosition::ready; the step counts are the drive's own).
+inline std::int16_t gMonochromatorsReady = 0;
 // |board input 5| at the last voltmeter tick with a ZEL-450: the reference diode, V.
 inline double gRefDiodeVoltage = 0;
 inline std::int16_t gCalibrationNegative = 0;  // the offset move after the search goes down

@@ -1,6 +1,7 @@
 #include "spectro/spectrometer_services.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,9 +27,11 @@ void OpenPanel(SpectrometerServices& drivers, std::function<void()> Spectrometer
   // Asked for while a monochromator moves (from the main window during a typed wavelength's
   // move), the panel opens once the move has ended: it shows and works on where the
   // monochromator then stands.
-  WhenMonochromatorsStill(drivers.findings().motion, &drivers.findings().motion.events(), [panel] {
-    if (const std::function<void()>& open = gSpectrometerPanels.*panel) open();
-  });
+  WhenMonochromatorsStill(drivers.findings().motion(), &drivers.findings().motion().events(),
+                          [panel] {
+                            if (const std::function<void()>& open = gSpectrometerPanels.*panel)
+                              open();
+                          });
 }
 
 void SpectrometerServices::ReadZel250Modes() {
@@ -81,8 +84,15 @@ bool SpectrometerServices::SetZel250ExcitationWavelength(std::int16_t& nm) {
 bool SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
   return spectro::SetZel250EmissionWavelength(findings_, nm) == core::kSerialAccepted;
 }
-bool SpectrometerServices::SetJ810Wavelength(float& nm) {
-  return spectro::SetJ810Wavelength(findings_, nm) == core::kSerialAccepted;
+J810Move SpectrometerServices::SetJ810Wavelength(float& nm) {
+  const std::int16_t st = spectro::SetJ810Wavelength(findings_, nm);
+  if (st == core::kSerialAccepted) return J810Move::Taken;
+  // Refused, or the link could not be opened: nothing went out.
+  if (st == kJ810MoveRefused || !findings_.j810Connected) return J810Move::Refused;
+  const std::optional<float> at = spectro::ReadJ810Wavelength(findings_);
+  if (!at) return J810Move::Unknown;
+  nm = *at;
+  return J810Move::Unconfirmed;
 }
 void SpectrometerServices::SetJ810HighVoltage(double& volts) {
   spectro::SetJ810HighVoltage(findings_, volts);

@@ -23,6 +23,14 @@ class Board;
 
 namespace spectro {
 
+// What came of a J-810 wavelength move.
+enum class J810Move {
+  Taken,        // the instrument acknowledged it
+  Refused,      // nothing was sent (a move under way, a kinetics measurement, no link): said why
+  Unconfirmed,  // sent and not acknowledged: nm is where the instrument says it stands now
+  Unknown,      // sent, not acknowledged, and the instrument did not say where it stands
+};
+
 class SpectrometerServices {
  public:
   // Over the board that carries the ZEL-450/200's monochromators, DEK sets and shutter, the
@@ -72,7 +80,9 @@ class SpectrometerServices {
   // why, or not answered).
   virtual bool SetZel250ExcitationWavelength(std::int16_t& nm);
   virtual bool SetZel250EmissionWavelength(std::int16_t& nm);
-  virtual bool SetJ810Wavelength(float& nm);
+  // A move the J-810 did not acknowledge may still have turned its grating: the instrument is
+  // asked where it stands, which becomes nm.
+  virtual J810Move SetJ810Wavelength(float& nm);
   // Moves monochromator 0 or 1 of the ZEL-450/200 and records where it stands; false when the
   // board failed or the driver's mover refused the move (it has said why). `by` is the claim of
   // the run that moves, null for anyone else.

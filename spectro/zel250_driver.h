@@ -65,7 +65,7 @@ void ParseZel250Reply();
 
 std::int16_t ConfigureZel250EmissionSlit();
 std::int16_t ConfigureZel250ExcitationSlit();
-// The grating moves go through the driver's mover (found.motion): refused (kZel250MoveRefused,
+// The grating moves go through the driver's mover (found.motion()): refused (kZel250MoveRefused,
 // after the mover's message, nothing sent) while another move is under way or a run other than
 // `by` claims the monochromators.
 inline constexpr std::int16_t kZel250MoveRefused = 4;

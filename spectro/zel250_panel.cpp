@@ -25,7 +25,7 @@ Step moveMonochromator(DriverFindings& found, std::int16_t index, std::int32_t n
   if (!CheckZel250Wavelength(nm, index, 0, 1)) return Step::Refused;
   // Refused by the mover (another move under way, a run's claim) the instrument was not asked:
   // the mover's message says why, not "did not answer".
-  if (!found.motion.mayBegin()) return Step::Refused;
+  if (!found.motion().mayBegin()) return Step::Refused;
   const float before = gCurrentWavelengths[index];
   gCurrentWavelengths[index] = static_cast<float>(nm);
   const auto value = static_cast<std::int16_t>(nm);

@@ -40,11 +40,11 @@ int CalibrationRoundsLeft(int faster, int slower) {
 void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
                          const CalibrationProgress& progress) {
   // One move from the first search to the last return to 0 nm.
-  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
   if (!move) return;
   const std::int16_t before = gMotorSpeedFactor;
   CloseZel450Shutter(board);
-  gCurrentWavelengths[0] = 0;
+  found.position().wavelengths()[0] = 0;
   gMotorSpeedFactor = 5;
   if (!FindMonochromatorReferenceWithin(*move, board, found, 0)) return;
 
@@ -52,11 +52,11 @@ void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
   const auto timedMove = [&](int factor) -> std::optional<std::int64_t> {
     gMotorSpeedFactor = static_cast<std::int16_t>(factor);
     if (!MoveMonochromatorWithin(*move, board, found, 0, 0)) return std::nullopt;
-    gCurrentWavelengths[0] = 0;
+    found.position().wavelengths()[0] = 0;
     const std::int64_t t0 = nowMs();
     const bool moved = MoveMonochromatorWithin(*move, board, found, 0, 100);
     const std::int64_t elapsed = nowMs() - t0;
-    gCurrentWavelengths[0] = 100;
+    found.position().wavelengths()[0] = 100;
     if (!moved) return std::nullopt;
     return elapsed;
   };
@@ -111,7 +111,7 @@ void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
     }
   }
   MoveMonochromatorWithin(*move, board, found, 0, 0);
-  gCurrentWavelengths[0] = 0;
+  found.position().wavelengths()[0] = 0;
 }
 
 bool ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEmission,
@@ -121,9 +121,9 @@ bool ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEm
   // is begun before anything is applied: refused by the mover (a run's claim, another move), the
   // whole OK is refused with the mover's message, so that nothing claims a search that never ran.
   const bool wasInUse = found.emissionMonoInUse != 0;
-  const bool searchEmission = useEmission && !wasInUse && gMonochromatorsReady == -1;
+  const bool searchEmission = useEmission && !wasInUse && found.position().ready() == -1;
   std::optional<MonochromatorMotion::Move> search =
-      searchEmission ? found.motion.begin() : std::nullopt;
+      searchEmission ? found.motion().begin() : std::nullopt;
   if (searchEmission && !search) return false;
   found.emissionMonoInUse = useEmission ? -1 : 0;
   if (search) {

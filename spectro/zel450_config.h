@@ -37,7 +37,7 @@ void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
 // empty refused with a message, the rest still saved), then the settings written and the main
 // window's spectrometer frame refreshed. The emission monochromator setting goes to found. An
 // emission monochromator put in use once the monochromators are referenced is searched for its
-// reference at once (the result becomes gMonochromatorsReady). When the mover refuses that
+// reference at once (the result becomes the driver's readiness). When the mover refuses that
 // search (a move under way, a run's claim) nothing is applied, after the mover's message: false.
 bool ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEmission,
                        bool speedShown, const std::string& factorText);

@@ -78,23 +78,24 @@ int stepLine(std::int16_t m) {
 }
 
 // A board call failed while a monochromator moved: the position is no longer known.
-bool boardFailed(platform::BoardStatus status) {
+bool boardFailed(MonochromatorPosition& at, platform::BoardStatus status) {
   if (status == platform::kBoardOk) return false;
-  gMonochromatorsReady = 0;
+  at.ready() = 0;
   platform::MsgBox("Monochromator drive stopped: " + platform::BoardStatusText(status),
                    platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
   return true;
 }
 
-bool setDirection(platform::Board& board, std::int16_t m, int mode, std::int16_t level) {
+bool setDirection(platform::Board& board, MonochromatorPosition& at, std::int16_t m, int mode,
+                  std::int16_t level) {
   platform::PulseGenerator& pulse = board.pulseGenerator();
   pulse.reset();
   pulse.selectCounter(1 - m);
   pulse.setSetting(1, 0);
   pulse.setSetting(2, 100000);
   pulse.setMode(mode);
-  if (boardFailed(pulse.configure()) || boardFailed(pulse.start())) return false;
-  std::int16_t& current = gMotorDirection[static_cast<std::size_t>(m)];
+  if (boardFailed(at, pulse.configure()) || boardFailed(at, pulse.start())) return false;
+  std::int16_t& current = at.direction[static_cast<std::size_t>(m)];
   if (current != level) {
     current = level;
     DriverWait(kDirectionSettleMs);
@@ -103,27 +104,30 @@ bool setDirection(platform::Board& board, std::int16_t m, int mode, std::int16_t
 }
 
 // The reference line of m; nothing on a board failure.
-std::optional<bool> referenceLine(platform::Board& board, std::int16_t m) {
+std::optional<bool> referenceLine(platform::Board& board, MonochromatorPosition& at,
+                                  std::int16_t m) {
   int value = 0;
-  if (boardFailed(board.digitalIO().readLine(0, m == 0 ? 5 : 7, value))) {
+  if (boardFailed(at, board.digitalIO().readLine(0, m == 0 ? 5 : 7, value))) {
     return std::nullopt;
   }
   return value != 0;
 }
 
 // The step count brought in line with a wavelength that was set without a move.
-void syncSteps(std::int16_t m) {
+void syncSteps(MonochromatorPosition& at, std::int16_t m) {
   const auto i = static_cast<std::size_t>(m);
-  const float counted = static_cast<float>(gMotorSteps[i]) / kStepsPerNm;
-  if (WavelengthToSteps(counted, gCurrentWavelengths[i]) != 0) {
-    gMotorSteps[i] = static_cast<std::int32_t>(std::floor(gCurrentWavelengths[i] * kStepsPerNm));
+  const float counted = static_cast<float>(at.steps[i]) / kStepsPerNm;
+  const float nm = at.wavelengths()[i];
+  if (WavelengthToSteps(counted, nm) != 0) {
+    at.steps[i] = static_cast<std::int32_t>(std::floor(nm * kStepsPerNm));
   }
 }
 
 // Down n + backlash, then up by the backlash: n steps down, reached from below.
-bool downFromBelow(platform::Board& board, std::int16_t m, std::int32_t n) {
-  return SetMotorDirectionDown(board, m) && StepMotor(board, m, n + kBacklashSteps) &&
-         SetMotorDirectionUp(board, m) && StepMotor(board, m, kBacklashSteps);
+bool downFromBelow(platform::Board& board, const DriverFindings& found, std::int16_t m,
+                   std::int32_t n) {
+  return SetMotorDirectionDown(board, found, m) && StepMotor(board, found, m, n + kBacklashSteps) &&
+         SetMotorDirectionUp(board, found, m) && StepMotor(board, found, m, kBacklashSteps);
 }
 
 }  // namespace
@@ -132,22 +136,24 @@ std::int32_t WavelengthToSteps(float a, float b) {
   return static_cast<std::int32_t>(std::floor(std::fabs(double{a} - double{b}) * kStepsPerNm));
 }
 
-bool SetMotorDirectionDown(platform::Board& board, std::int16_t m) {
-  return setDirection(board, m, 1, 1);
+bool SetMotorDirectionDown(platform::Board& board, const DriverFindings& found, std::int16_t m) {
+  return setDirection(board, found.position(), m, 1, 1);
 }
 
-bool SetMotorDirectionUp(platform::Board& board, std::int16_t m) {
-  return setDirection(board, m, 2, 0);
+bool SetMotorDirectionUp(platform::Board& board, const DriverFindings& found, std::int16_t m) {
+  return setDirection(board, found.position(), m, 2, 0);
 }
 
-bool StepMotor(platform::Board& board, std::int16_t m, std::int32_t n) {
+bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t m,
+               std::int32_t n) {
+  MonochromatorPosition& at = found.position();
   platform::DigitalIO& dio = board.digitalIO();
   const int line = stepLine(m);
   const int repeat = std::max<int>(gMotorSpeedFactor, 1);
   for (std::int32_t step = 0; step < n; ++step) {
     for (int level : {1, 0}) {
       for (int i = 0; i < repeat; ++i) {
-        if (boardFailed(dio.writeLine(0, line, level))) return false;
+        if (boardFailed(at, dio.writeLine(0, line, level))) return false;
       }
     }
   }
@@ -158,40 +164,42 @@ bool MoveMonochromatorWithin(const MonochromatorMotion::Move&, platform::Board& 
                              const DriverFindings& found, std::int16_t m, float nm) {
   if (m == 1 && found.emissionMonoInUse != kTrue) return true;
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
-  syncSteps(static_cast<std::int16_t>(i));
-  const float from = static_cast<float>(gMotorSteps[i]) / kStepsPerNm;
+  MonochromatorPosition& at = found.position();
+  syncSteps(at, static_cast<std::int16_t>(i));
+  const float from = static_cast<float>(at.steps[i]) / kStepsPerNm;
   const std::int32_t n = WavelengthToSteps(from, nm);
   if (n > kLongMoveSteps) core::ShowStatusMessage("Setting wavelength");
   bool ok;
   if (from > nm) {
-    ok = downFromBelow(board, m, n);
-    if (ok) gMotorSteps[i] -= n;
+    ok = downFromBelow(board, found, m, n);
+    if (ok) at.steps[i] -= n;
   } else {
-    ok = SetMotorDirectionUp(board, m) && StepMotor(board, m, n);
-    if (ok) gMotorSteps[i] += n;
+    ok = SetMotorDirectionUp(board, found, m) && StepMotor(board, found, m, n);
+    if (ok) at.steps[i] += n;
   }
   if (n > kLongMoveSteps) core::HideStatusMessage();
-  if (ok) gCurrentWavelengths[i] = nm;
+  if (ok) at.wavelengths()[i] = nm;
   return ok;
 }
 
 bool MoveMonochromator(platform::Board& board, DriverFindings& found, std::int16_t m, float nm,
                        const MotionClaim* by) {
   if (m == 1 && found.emissionMonoInUse != kTrue) return true;
-  const std::optional<MonochromatorMotion::Move> move = found.motion.begin(by);
+  const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
   return move && MoveMonochromatorWithin(*move, board, found, m, nm);
 }
 
-void SetMonochromatorPosition(std::int16_t m, float nm) {
+void SetMonochromatorPosition(const DriverFindings& found, std::int16_t m, float nm) {
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
-  gCurrentWavelengths[i] = nm;
-  gMotorSteps[i] = static_cast<std::int32_t>(std::floor(nm * kStepsPerNm));
+  MonochromatorPosition& at = found.position();
+  at.wavelengths()[i] = nm;
+  at.steps[i] = static_cast<std::int32_t>(std::floor(nm * kStepsPerNm));
 }
 
-bool ApplyReferenceOffset(platform::Board& board, std::int16_t m) {
+bool ApplyReferenceOffset(platform::Board& board, const DriverFindings& found, std::int16_t m) {
   const std::int32_t n = WavelengthToSteps(0, gCalibrationOffset[m == 0 ? 0 : 1]);
-  if (gCalibrationNegative == kTrue) return downFromBelow(board, m, n);
-  return SetMotorDirectionUp(board, m) && StepMotor(board, m, n);
+  if (gCalibrationNegative == kTrue) return downFromBelow(board, found, m, n);
+  return SetMotorDirectionUp(board, found, m) && StepMotor(board, found, m, n);
 }
 
 namespace {
@@ -210,23 +218,24 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
   SetHighVoltageSet1(board, 0);
   SetHighVoltageSet2(board, 0);
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
+  MonochromatorPosition& at = found.position();
   bool atReference = false;
   bool failed = false;
-  std::optional<bool> line = referenceLine(board, m);
+  std::optional<bool> line = referenceLine(board, at, m);
   failed = !line;
   int s = line && *line ? 10 : 80;
   for (int round = 0; !failed && !atReference && round < kSearchRounds; ++round) {
     if (!*line) {
-      if (!SetMotorDirectionDown(board, m) || !StepMotor(board, m, s) ||
-          !(line = referenceLine(board, m))) {
+      if (!SetMotorDirectionDown(board, found, m) || !StepMotor(board, found, m, s) ||
+          !(line = referenceLine(board, at, m))) {
         failed = true;
       } else if (*line) {
         if (s == 1) atReference = true;
         s = s == 80 ? 10 : 1;
       }
     } else {
-      if (!SetMotorDirectionUp(board, m) || !StepMotor(board, m, s) ||
-          !(line = referenceLine(board, m))) {
+      if (!SetMotorDirectionUp(board, found, m) || !StepMotor(board, found, m, s) ||
+          !(line = referenceLine(board, at, m))) {
         failed = true;
       } else if (!*line) {
         s = 1;
@@ -234,10 +243,10 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
     }
   }
   ReferenceSearch result = failed ? ReferenceSearch::BoardFailed : ReferenceSearch::NotFound;
-  if (atReference && ApplyReferenceOffset(board, m)) {
-    const float w = gCurrentWavelengths[i];
-    gCurrentWavelengths[i] = 0;
-    gMotorSteps[i] = 0;
+  if (atReference && ApplyReferenceOffset(board, found, m)) {
+    const float w = at.wavelengths()[i];
+    at.wavelengths()[i] = 0;
+    at.steps[i] = 0;
     result = MoveMonochromatorWithin(move, board, found, m, w) ? ReferenceSearch::Found
                                                                : ReferenceSearch::BoardFailed;
   }
@@ -256,24 +265,24 @@ bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, pla
 }
 
 bool FindMonochromatorReference(platform::Board& board, DriverFindings& found, std::int16_t m) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
   return move && FindMonochromatorReferenceWithin(*move, board, found, m);
 }
 
 void SearchReferenceForReadinessWithin(const MonochromatorMotion::Move& move,
                                        platform::Board& board, const DriverFindings& found,
                                        std::int16_t m) {
-  gMonochromatorsReady = FindMonochromatorReferenceWithin(move, board, found, m) ? kTrue : 0;
+  found.position().ready() = FindMonochromatorReferenceWithin(move, board, found, m) ? kTrue : 0;
 }
 
 void SearchReferenceForReadiness(platform::Board& board, DriverFindings& found, std::int16_t m) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
   if (move) SearchReferenceForReadinessWithin(*move, board, found, m);
 }
 
 void InitMonochromators(platform::Board& board, DriverFindings& found) {
-  if (gMonochromatorsReady == kTrue) return;
-  const std::optional<MonochromatorMotion::Move> move = found.motion.begin();
+  if (found.position().ready() == kTrue) return;
+  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
   if (!move) return;
   CloseZel450Shutter(board);
   core::ShowStatusMessage("Excitation initialization in progress");
@@ -283,7 +292,8 @@ void InitMonochromators(platform::Board& board, DriverFindings& found) {
     core::ShowStatusMessage("Emission initialization in progress");
     r1 = searchReference(*move, board, found, 1);
   }
-  if (r0 == ReferenceSearch::Found && r1 == ReferenceSearch::Found) gMonochromatorsReady = kTrue;
+  if (r0 == ReferenceSearch::Found && r1 == ReferenceSearch::Found)
+    found.position().ready() = kTrue;
   core::HideStatusMessage();
   // One message for the opening, however many of the two searches failed.
   if (r0 == ReferenceSearch::NotFound || r1 == ReferenceSearch::NotFound) {
@@ -329,7 +339,7 @@ void ReadZel450Settings(DriverFindings& found) {
   gScanSettings.Mode = ReadIniInt16("Spectrometer", "Mode", 0, p);
   gZel450ShutterMode = ReadIniInt16("Spectrometer", "ShutterMode", 0, p);
   gCalibrationNegative = ReadIniInt16("Spectrometer", "CalibrationNegative", 0, s) != 0 ? kTrue : 0;
-  gMonochromatorsReady = 0;
+  found.position().ready() = 0;
   auto& gain = records.adaptor.PhotodiodeGain;
   if (gain < 1) gain = 1;
   gDekControl.RefDiodeGain = gain;

@@ -4,8 +4,10 @@
 // on lines 5 and 7, direction levels from the board's pulse generator on counter 1 - m. Every
 // position is reached from below (48 backlash steps past a downward target and back). The
 // position is kept as a whole step count from the reference, so moves below 1/16 nm do not
-// drift. A board failure during a move or a search stops it, is reported, and leaves the
-// monochromators to be searched again. The drive works on the board the drivers are handed.
+// drift. The position (steps, direction levels, wavelengths, readiness) is the driver's
+// (DriverFindings::position), one per board. A board failure during a move or a search stops it,
+// is reported, and leaves the monochromators to be searched again. The drive works on the board
+// the drivers are handed.
 
 #include <cstdint>
 
@@ -31,27 +33,27 @@ void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found);
 
 // Int(|a - b| x 16).
 std::int32_t WavelengthToSteps(float a, float b);
-// False on a board failure.
-bool SetMotorDirectionDown(platform::Board& board, std::int16_t m);
-bool SetMotorDirectionUp(platform::Board& board, std::int16_t m);
-bool StepMotor(platform::Board& board, std::int16_t m, std::int32_t n);
-// Moves monochromator m and records the wavelength; false when the board failed or the driver's
-// mover refused the move (another under way, or the monochromators claimed by a run other than
-// `by`; the mover has said so). The emission monochromator (1) moves only when found says it is
-// in use.
+// False on a board failure. They keep the direction in found's position record.
+bool SetMotorDirectionDown(platform::Board& board, const DriverFindings& found, std::int16_t m);
+bool SetMotorDirectionUp(platform::Board& board, const DriverFindings& found, std::int16_t m);
+bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t m, std::int32_t n);
+// Moves monochromator m and records the wavelength in found's position record; false when the
+// board failed or the driver's mover refused the move (another under way, or the monochromators
+// claimed by a run other than `by`; the mover has said so). The emission monochromator (1) moves
+// only when found says it is in use.
 bool MoveMonochromator(platform::Board& board, DriverFindings& found, std::int16_t m, float nm,
                        const MotionClaim* by = nullptr);
-// Sets where a monochromator stands without moving it (start-up, calibration).
-void SetMonochromatorPosition(std::int16_t m, float nm);
-bool ApplyReferenceOffset(platform::Board& board, std::int16_t m);
+// Sets where a monochromator of found stands without moving it (start-up, calibration).
+void SetMonochromatorPosition(const DriverFindings& found, std::int16_t m, float nm);
+bool ApplyReferenceOffset(platform::Board& board, const DriverFindings& found, std::int16_t m);
 // The reference search of m, through the driver's mover as a move.
 bool FindMonochromatorReference(platform::Board& board, DriverFindings& found, std::int16_t m);
-// One monochromator's search whose result becomes gMonochromatorsReady (the advanced
+// One monochromator's search whose result becomes found's readiness (the advanced
 // configuration's); refused by the mover, nothing is searched and the flag stays.
 void SearchReferenceForReadiness(platform::Board& board, DriverFindings& found, std::int16_t m);
 // Both searches as one move; refused (nothing searched) while the mover is busy or claimed.
 void InitMonochromators(platform::Board& board, DriverFindings& found);
-// The same, as parts of a move already begun on found.motion (the motor-speed measurement's).
+// The same, as parts of a move already begun on found.motion() (the motor-speed measurement's).
 bool MoveMonochromatorWithin(const MonochromatorMotion::Move& move, platform::Board& board,
                              const DriverFindings& found, std::int16_t m, float nm);
 bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, platform::Board& board,

@@ -1,6 +1,7 @@
 #include "spectro/zel450_panel.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/vb_text.h"
 #include "spectro/dek_sets.h"
@@ -14,12 +15,13 @@ namespace spectro {
 namespace {
 
 bool move(SpectrometerServices& drivers, std::int16_t m, float nm) {
-  const float before = gCurrentWavelengths[m];
+  std::array<float, 2>& at = drivers.findings().position().wavelengths();
+  const float before = at[m];
   if (MoveMonochromator(drivers.board(), drivers.findings(), m, nm)) {
-    gCurrentWavelengths[m] = nm;
+    at[m] = nm;
     return true;
   }
-  gCurrentWavelengths[m] = before;  // the drive has said why
+  at[m] = before;  // the drive has said why
   return false;
 }
 

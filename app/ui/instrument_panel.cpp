@@ -24,6 +24,7 @@
 #include "diodearray/diodearray_state.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
+#include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
 #include "spectro/monochromator_motion.h"
@@ -42,6 +43,8 @@ using spectro::gDekControl;
 using spectro::gHighVoltage;
 
 constexpr const char* kHighVoltageRangeText = "High Voltage must be within [0, 1000 Volt]";
+constexpr const char* kJ810WavelengthUnknownText =
+    "The J-810 did not answer: where its monochromator stands is not known.";
 constexpr const char* kSlitClosedText = "Emission slit is closed. No signal available.";
 constexpr const char* kRestoreHVText =
     "HV has been automaticaly reduced. Do you want to restore the previous value ?";
@@ -217,7 +220,7 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
           // move inside the other's wait would start from where that one began), as typed: the
           // move under way shows its own wavelength in the box when it ends.
           spectro::WhenMonochromatorsStill(
-              app::Spectrometers().findings().motion, this, [this, wave, typed = box->text()] {
+              app::Spectrometers().findings().motion(), this, [this, wave, typed = box->text()] {
                 TextWave[static_cast<std::size_t>(wave)]->setText(typed);
                 TextWave_Enter(wave);
               });
@@ -335,6 +338,10 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
 }
 
 void InstrumentPanel::showWavelength(int index) {
+  if (index == 0 && j810WavelengthUnknown_ && core::gJ810Installed) {
+    TextWave[0]->clear();
+    return;
+  }
   TextWave[static_cast<std::size_t>(index)]->setText(
       shownText(gCurrentWavelengths[static_cast<std::size_t>(index)]).trimmed());
 }
@@ -370,14 +377,32 @@ void InstrumentPanel::TextWave_Enter(int index) {
 
   if (core::gJ810Installed) {
     float n = wholeNm(core::TextToSingle(text));
-    // Out of range the box keeps the text; a move the mover refused or the instrument did not
-    // take leaves the box on where the monochromator stands.
+    // Out of range the box keeps the text; a move refused (the reason was shown) leaves the box
+    // on where the monochromator stands. A move sent and not acknowledged may have turned the
+    // grating: the box shows where the instrument then says it stands, or nothing while nobody
+    // knows.
     if (drivers.CheckJ810Wavelength(n)) {
-      if (drivers.SetJ810Wavelength(n)) {
-        gCurrentWavelengths[0] = n;
-      } else {
-        showWavelength(0);
+      switch (drivers.SetJ810Wavelength(n)) {
+        case spectro::J810Move::Taken:
+          gCurrentWavelengths[0] = n;
+          j810WavelengthUnknown_ = false;
+          break;
+        case spectro::J810Move::Refused:
+          break;
+        case spectro::J810Move::Unconfirmed:
+          gCurrentWavelengths[0] = n;
+          j810WavelengthUnknown_ = false;
+          platform::MsgBox(
+              "The J-810 did not confirm the move: it stands at " + core::ShownNumber(n) + " nm.",
+              platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+          break;
+        case spectro::J810Move::Unknown:
+          j810WavelengthUnknown_ = true;
+          platform::MsgBox(kJ810WavelengthUnknownText, platform::MsgButtons::Ok,
+                           platform::MsgIcon::Exclamation);
+          break;
       }
+      showWavelength(0);
     }
   }
 
@@ -386,7 +411,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
     // Refused by the mover (it says why) nothing is stored; a move the board failed is stored
     // as asked, the drive having said that the monochromators must be searched again.
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
-      if (!drivers.findings().motion.mayBegin()) {
+      if (!drivers.findings().motion().mayBegin()) {
         showWavelength(index);
         return;
       }

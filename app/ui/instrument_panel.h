@@ -80,6 +80,10 @@ class InstrumentPanel : public QFrame {
   // Both restore rules of a protected HV box (0 PM1, 1 PM2).
   void restoreProtectedHV(int set);
   void showWavelength(int index);
+
+  // A J-810 move went out unacknowledged and the instrument could not say where it stands: the
+  // box shows no wavelength until a move is taken.
+  bool j810WavelengthUnknown_ = false;
 };
 
 // The toolbar's Device button ("control"): opens the installed instrument's control panel,

@@ -171,11 +171,11 @@ void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
 
 void ShowCalibrationWhenStill(QWidget* parent, std::int16_t monochromator,
                               SpectrometerServices& drivers, const core::Installation& installed) {
-  WhenMonochromatorsStill(drivers.findings().motion, parent,
+  WhenMonochromatorsStill(drivers.findings().motion(), parent,
                           [parent, monochromator, &drivers, installed] {
                             // It sets where the monochromator stands: not between two steps of a
                             // run that scans.
-                            if (!drivers.findings().motion.mayBegin()) return;
+                            if (!drivers.findings().motion().mayBegin()) return;
                             gCalibrationMonochromator = monochromator;
                             ShowCalibration(parent, drivers, installed);
                           });

@@ -8,12 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <QObject>
+
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/detector_adaptor.h"
 #include "graph/graph_window.h"
+#include "msgbox_answerer.h"
 #include "platform/board.h"
+#include "scripted_clock.h"
 #include "sim/sim_board.h"
+#include "spectro/driver_wait.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "tests/daq/board_fixture.h"
@@ -92,6 +98,76 @@ TEST(InstrumentBench, ABenchOverItsOwnBoardDrivesThatBoardAndSharesItsRight) {
   EXPECT_FALSE(program.acquisitionRight().held());
   held.release();
   EXPECT_FALSE(second.acquisitionRight().held());
+}
+
+// Simulated boards whose steppers the ZEL-450 drive moves, on a scripted driver clock (a change
+// of direction lets events run for 250 ms).
+class BenchMonochromators : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousClock = spectro::SetDriverClock(&clock);
+    spectro::gMotorSpeedFactor = 1;
+    for (sim::SimBoard* board : {&own, &other}) {
+      board->setNoiseEnabled(false);
+      board->digitalIO().setLineDirections(0, 87);
+    }
+  }
+  void TearDown() override { spectro::SetDriverClock(previousClock); }
+
+  fxtest::ScriptedClock clock;
+  platform::Clock* previousClock = nullptr;
+  fxtest::MsgBoxAnswerer answers;
+  sim::SimBoard own;
+  sim::SimBoard other;
+};
+
+// Where a monochromator stands is its driver's: the benches over two boards move the same
+// monochromator to different wavelengths, one after the other, and each stepper goes where its
+// own driver was asked, from where that driver left it.
+TEST_F(BenchMonochromators, BenchesOverTwoBoardsKeepEachTheirPosition) {
+  app::InstrumentBench program(own);
+  app::InstrumentBench elsewhere(other);
+  ASSERT_TRUE(program.spectrometers().MoveMonochromator(0, 300));
+  ASSERT_TRUE(elsewhere.spectrometers().MoveMonochromator(0, 500));
+  ASSERT_TRUE(program.spectrometers().MoveMonochromator(0, 350));
+  ASSERT_TRUE(elsewhere.spectrometers().MoveMonochromator(0, 450));
+  EXPECT_EQ(own.stepperPosition(0), 350 * 16);
+  EXPECT_EQ(other.stepperPosition(0), 450 * 16);
+  // The program's drive is what its windows show; the other keeps its own.
+  EXPECT_FLOAT_EQ(spectro::gCurrentWavelengths[0], 350);
+  EXPECT_FLOAT_EQ(program.spectrometers().findings().position().wavelength(0), 350);
+  EXPECT_FLOAT_EQ(elsewhere.spectrometers().findings().position().wavelength(0), 450);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// Two benches over one board drive the same steppers through one mover: a move asked through the
+// second inside the first's wait is refused with the mover's message, and the stepper stands
+// where both believe it is.
+TEST_F(BenchMonochromators, BenchesOverOneBoardShareItsMover) {
+  app::InstrumentBench program;  // over the board in use
+  app::InstrumentBench first(own);
+  app::InstrumentBench second(own);
+  ASSERT_TRUE(first.spectrometers().MoveMonochromator(0, 400));
+  ASSERT_EQ(own.stepperPosition(0), 400 * 16);
+  QObject context;
+  bool asked = false;
+  bool secondMoved = true;
+  clock.callAfter(50, &context, [&] {
+    asked = true;
+    secondMoved = second.spectrometers().MoveMonochromator(0, 500);
+  });
+  // Downwards: the motor settles 250 ms after the change of direction, events running.
+  ASSERT_TRUE(first.spectrometers().MoveMonochromator(0, 200));
+  ASSERT_TRUE(asked);
+  EXPECT_FALSE(secondMoved);
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMoveUnderWayText});
+  EXPECT_EQ(own.stepperPosition(0), 200 * 16);
+  // Where the second bench moves from is where the first left the stepper.
+  answers.clear();
+  ASSERT_TRUE(second.spectrometers().MoveMonochromator(0, 250));
+  EXPECT_EQ(own.stepperPosition(0), 250 * 16);
+  EXPECT_FLOAT_EQ(first.spectrometers().findings().position().wavelength(0), 250);
+  EXPECT_TRUE(answers.texts().empty());
 }
 
 // The ZEL-250 adaptor of a bench over a board of its own takes its words on that board, from

@@ -171,7 +171,7 @@ TEST_F(Zel450Test, SignalsMapOntoChannelSlots) {
 }
 
 TEST_F(Zel450Test, MovesCountStepsAndReachEveryPositionFromBelow) {
-  SetMonochromatorPosition(0, 400);
+  SetMonochromatorPosition(found, 0, 400);
   board.setStepperPosition(0, 6400);
   board.clearLog();
   ASSERT_TRUE(MoveMonochromator(board, found, 0, 300));
@@ -194,7 +194,7 @@ TEST_F(Zel450Test, MovesCountStepsAndReachEveryPositionFromBelow) {
 // The motor settles 250 ms after each change of direction: a downward move changes it twice
 // (down, then up for the last 48 steps), an upward move after a move not at all.
 TEST_F(Zel450Test, EachChangeOfDirectionWaitsForTheMotorToSettle) {
-  SetMonochromatorPosition(0, 400);
+  SetMonochromatorPosition(found, 0, 400);
   board.setStepperPosition(0, 6400);
   ASSERT_TRUE(MoveMonochromator(board, found, 0, 410));  // the direction is now up, whatever it was
   struct Case {
@@ -210,7 +210,7 @@ TEST_F(Zel450Test, EachChangeOfDirectionWaitsForTheMotorToSettle) {
 }
 
 TEST_F(Zel450Test, TinyMovesInARowDoNotDrift) {
-  SetMonochromatorPosition(0, 400);
+  SetMonochromatorPosition(found, 0, 400);
   board.setStepperPosition(0, 6400);
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(MoveMonochromator(board, found, 0, 400 + 0.05f * i));
   EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 400.5f);
@@ -221,7 +221,7 @@ TEST_F(Zel450Test, ReferenceSearchFindsTheSwitchFromEitherSideAndReturns) {
   for (int start : {5000, 900}) {
     gCalibrationOffset = {2.5f, 0};
     gCalibrationNegative = 0;
-    SetMonochromatorPosition(0, 350);
+    SetMonochromatorPosition(found, 0, 350);
     board.setStepperPosition(0, start);
     board.setReferenceSwitch(0, 1000);
     ASSERT_TRUE(FindMonochromatorReference(board, found, 0)) << start;
@@ -256,10 +256,10 @@ TEST_F(Zel450Test, TheSearchOfBothMonochromatorsReportsAFailureOnce) {
     gMonochromatorsReady = 0;
     answers.clear();
     for (int m : {0, 1}) {
-      const bool found = m == 0 ? c.excitationFound : c.emissionFound;
-      SetMonochromatorPosition(static_cast<std::int16_t>(m), 350);
+      const bool reachable = m == 0 ? c.excitationFound : c.emissionFound;
+      SetMonochromatorPosition(found, static_cast<std::int16_t>(m), 350);
       board.setReferenceSwitch(m, 1000);
-      board.setStepperPosition(m, found ? 5000 : 100000);  // beyond 200 rounds of 80 steps
+      board.setStepperPosition(m, reachable ? 5000 : 100000);  // beyond 200 rounds of 80 steps
     }
     InitMonochromators(board, found);
     EXPECT_EQ(answers.texts(), std::vector<std::string>{"Impossible to initialize monochromator."})
@@ -270,7 +270,7 @@ TEST_F(Zel450Test, TheSearchOfBothMonochromatorsReportsAFailureOnce) {
 
 TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
   gMonochromatorsReady = -1;
-  SetMonochromatorPosition(0, 400);
+  SetMonochromatorPosition(found, 0, 400);
   board.failOn("dio.write", platform::kBoardBadLine, 1);
   EXPECT_FALSE(MoveMonochromator(board, found, 0, 500));
   EXPECT_EQ(gMonochromatorsReady, 0);
@@ -300,7 +300,7 @@ TEST_F(Zel450Test, NothingMovesTheMonochromatorsInsideAMovesWait) {
       // The process reset drops what waits for the moves, not the move under way.
       {"a move after the mover's reset",
        [&] {
-         found.motion.reset();
+         found.motion().reset();
          MoveMonochromator(board, found, 0, 500);
        }},
   };
@@ -309,11 +309,11 @@ TEST_F(Zel450Test, NothingMovesTheMonochromatorsInsideAMovesWait) {
     answers.clear();
     board.setReferenceSwitch(0, 1000);
     board.setReferenceSwitch(1, 1000);
-    SetMonochromatorPosition(0, 400);
+    SetMonochromatorPosition(found, 0, 400);
     board.setStepperPosition(0, 400 * 16);
-    SetMonochromatorPosition(1, 300);
+    SetMonochromatorPosition(found, 1, 300);
     board.setStepperPosition(1, 300 * 16);
-    gMotorDirection = {0, 0};
+    found.position().direction = {0, 0};
     QObject context;
     bool asked = false;
     clock.callAfter(50, &context, [&] {
@@ -324,12 +324,12 @@ TEST_F(Zel450Test, NothingMovesTheMonochromatorsInsideAMovesWait) {
     ASSERT_TRUE(MoveMonochromator(board, found, 0, 200));
     ASSERT_TRUE(asked);
     EXPECT_EQ(board.stepperPosition(0), 200 * 16);
-    EXPECT_EQ(gMotorSteps[0], 200 * 16);
+    EXPECT_EQ(found.position().steps[0], 200 * 16);
     EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 200);
     EXPECT_EQ(board.stepperPosition(1), 300 * 16);
     EXPECT_FLOAT_EQ(gCurrentWavelengths[1], 300);
     EXPECT_EQ(answers.texts(), std::vector<std::string>{kMoveUnderWayText});
-    EXPECT_FALSE(found.motion.moving());
+    EXPECT_FALSE(found.motion().moving());
   }
   EXPECT_EQ(gMotorSpeedFactor, 1);
 }
@@ -340,8 +340,8 @@ TEST_F(Zel450Test, NothingMovesTheMonochromatorsInsideAMovesWait) {
 TEST_F(Zel450Test, WhileARunHoldsTheRightOnlyItsMovesGo) {
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const MotionClaim claim(&found.motion, hold);
-  SetMonochromatorPosition(0, 400);
+  const MotionClaim claim(&found.motion(), hold);
+  SetMonochromatorPosition(found, 0, 400);
   board.setStepperPosition(0, 400 * 16);
   EXPECT_TRUE(MoveMonochromator(board, found, 0, 410)) << "claimed while the run is idle";
   ASSERT_TRUE(hold.take(right));
@@ -357,7 +357,7 @@ TEST_F(Zel450Test, WhileARunHoldsTheRightOnlyItsMovesGo) {
       {"a reference search for the readiness",
        [&] { SearchReferenceForReadiness(board, found, 0); }},
       {"a speed measurement", [&] { CalibrateMotorSpeed(board, found); }},
-      {"a calibration", [&] { EXPECT_FALSE(found.motion.mayBegin()); }},
+      {"a calibration", [&] { EXPECT_FALSE(found.motion().mayBegin()); }},
   };
   gMonochromatorsReady = core::kTrue;
   for (const Case& c : cases) {
@@ -378,38 +378,46 @@ TEST_F(Zel450Test, WhileARunHoldsTheRightOnlyItsMovesGo) {
   EXPECT_EQ(board.stepperPosition(0), 420 * 16);
   hold.release();
   EXPECT_TRUE(MoveMonochromator(board, found, 0, 430)) << "the run has given the right back";
-  EXPECT_TRUE(found.motion.mayBegin());
+  EXPECT_TRUE(found.motion().mayBegin());
   EXPECT_TRUE(answers.texts().empty());
 }
 
-// The moves under way are the driver's: a second driver over a board of its own (another
-// bench's) moves while the first one waits, and what waits on the first one's monochromators
-// runs once they stand, asked again then.
+// The moves under way and the positions are the driver's: a second driver over a board of its
+// own (another bench's) moves the same monochromator while the first one waits, each stepper goes
+// where its driver was asked from where that driver left it, and what waits on the first one's
+// monochromators runs once they stand, asked again then.
 TEST_F(Zel450Test, TwoDriversOverTwoBoardsMoveAtOnce) {
   sim::SimBoard other;
   other.setNoiseEnabled(false);
   other.digitalIO().setLineDirections(0, 87);
   DriverFindings otherFound;
   otherFound.emissionMonoInUse = core::kTrue;
-  SetMonochromatorPosition(0, 400);
+  otherFound.position().program = false;  // not the program's bench
+  SetMonochromatorPosition(found, 0, 400);
   board.setStepperPosition(0, 400 * 16);
-  SetMonochromatorPosition(1, 300);
-  other.setStepperPosition(1, 300 * 16);
-  gMotorDirection = {0, 0};
+  SetMonochromatorPosition(otherFound, 0, 300);
+  other.setStepperPosition(0, 300 * 16);
   QObject context;
   bool otherMoved = false;
   bool otherStillAtOnce = false;
   int firstStill = 0;
   clock.callAfter(50, &context, [&] {
-    WhenMonochromatorsStill(otherFound.motion, &context, [&] { otherStillAtOnce = true; });
-    WhenMonochromatorsStill(found.motion, &context, [&] { ++firstStill; });
-    otherMoved = MoveMonochromator(other, otherFound, 1, 350);
+    WhenMonochromatorsStill(otherFound.motion(), &context, [&] { otherStillAtOnce = true; });
+    WhenMonochromatorsStill(found.motion(), &context, [&] { ++firstStill; });
+    otherMoved = MoveMonochromator(other, otherFound, 0, 350);
   });
   ASSERT_TRUE(MoveMonochromator(board, found, 0, 200));
   EXPECT_TRUE(otherStillAtOnce);
   EXPECT_TRUE(otherMoved);
-  EXPECT_EQ(other.stepperPosition(1), 350 * 16);
+  EXPECT_EQ(other.stepperPosition(0), 350 * 16);
   EXPECT_EQ(board.stepperPosition(0), 200 * 16);
+  EXPECT_FLOAT_EQ(found.position().wavelength(0), 200);
+  EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 200) << "the program's drive";
+  EXPECT_FLOAT_EQ(otherFound.position().wavelength(0), 350);
+  ASSERT_TRUE(MoveMonochromator(other, otherFound, 0, 500));
+  EXPECT_EQ(other.stepperPosition(0), 500 * 16);
+  EXPECT_EQ(board.stepperPosition(0), 200 * 16);
+  EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 200);
   EXPECT_EQ(firstStill, 0) << "the first driver's move was under way";
   QCoreApplication::processEvents();
   EXPECT_EQ(firstStill, 1);
@@ -484,8 +492,8 @@ TEST_F(Zel450Test, TheBenchOpticsAreFoundAndFollowTheMoves) {
   EXPECT_EQ(found.dekSets.Dek450OnSet1, -1);
   EXPECT_EQ(found.dekSets.Dek250OnSet1, 0);
   EXPECT_EQ(found.dekSets.Dek250OnSet2, -1);
-  SetMonochromatorPosition(0, 300);
-  SetMonochromatorPosition(1, 500);
+  SetMonochromatorPosition(found, 0, 300);
+  SetMonochromatorPosition(found, 1, 500);
   gMotorSpeedFactor = 1;
   EXPECT_TRUE(FindMonochromatorReference(board, found, 0));
   EXPECT_TRUE(FindMonochromatorReference(board, found, 1));
@@ -511,8 +519,8 @@ TEST_F(Zel450Test, AnEmissionMonochromatorPutInUseIsReferencedAtOnce) {
   sim::InstallZel450Optics(board);  // the emission monochromator stands at 450 nm
   found.emissionMonoInUse = 0;
   gMonochromatorsReady = 0;
-  SetMonochromatorPosition(0, 350);
-  SetMonochromatorPosition(1, 1);  // what the profile last said
+  SetMonochromatorPosition(found, 0, 350);
+  SetMonochromatorPosition(found, 1, 1);  // what the profile last said
   InitMonochromators(board, found);
   ASSERT_EQ(gMonochromatorsReady, -1);
   EXPECT_EQ(sim::Zel450WavelengthOf(board, 1), 450) << "not searched while not in use";

@@ -667,7 +667,7 @@ TEST_F(InstrumentPanelTest, Zel450TypedWavelengthWaitsForNoRunButIsRefusedDuring
   board.setStepperPosition(0, 350 * 16);
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const spectro::MotionClaim claim(&devices.findings().motion, hold);
+  const spectro::MotionClaim claim(&devices.findings().motion(), hold);
   ASSERT_TRUE(hold.take(right));
 
   typeAndEnter(panel.TextWave[0], "360");
@@ -684,53 +684,137 @@ TEST_F(InstrumentPanelTest, Zel450TypedWavelengthWaitsForNoRunButIsRefusedDuring
   EXPECT_TRUE(answers.texts().empty());
 }
 
+// A J-810 simulator on the spectrometer port, connected through the program's drivers (installed
+// here for the panel's life in the test), standing at 300 nm as the main window knows it.
+struct J810OnThePort {
+  explicit J810OnThePort(app::InstrumentPanel& panel) {
+    if (!sim.ok()) return;
+    setenv("FLUXORA_COM3", sim.device().c_str(), 1);
+    spectro::gScanSettings.ComNumber = 3;
+    sim.setMoveMs(20);
+    port.setClock(&clock);
+    sim.setClock(&clock);
+    clock.settleOn(port.MSComm, sim);
+    previousPort = spectro::SetCurrentSpectrometerPort(&port);
+    previousDrivers = app::SetSpectrometers(&drivers);
+    spectro::OpenJ810Link(drivers.findings());
+    float at = 300;
+    (void)drivers.SetJ810Wavelength(at);
+    gCurrentWavelengths = {300, 0};
+    core::SetInstalledDevices(core::kJ810Device);
+    panel.UpdateSpectrometerPanel();
+  }
+  ~J810OnThePort() {
+    app::SetSpectrometers(previousDrivers);
+    port.MSComm.close();
+    clock.setSettled({});
+    spectro::SetCurrentSpectrometerPort(previousPort);
+    unsetenv("FLUXORA_COM3");
+  }
+  J810OnThePort(const J810OnThePort&) = delete;
+  J810OnThePort& operator=(const J810OnThePort&) = delete;
+  bool connected() const { return drivers.findings().j810Connected == core::kTrue; }
+
+  fxtest::ScriptedClock clock;
+  sim::J810Sim sim;
+  spectro::SpectrometerPort port;
+  fxtest::BoardServices drivers;
+  spectro::SpectrometerPort* previousPort = nullptr;
+  spectro::SpectrometerServices* previousDrivers = nullptr;
+};
+
 // The J-810 on its serial link (the simulated instrument on a pseudo-terminal): while a run that
 // scans holds its claim, a typed wavelength is refused by the mover with its message and the box
 // shows where the monochromator stands; nothing reaches the instrument. Once the run has given
 // the right back the same wavelength goes.
 TEST_F(InstrumentPanelTest, J810TypedWavelengthRefusedDuringARunShowsWhereItStands) {
-  fxtest::ScriptedClock clock;
-  sim::J810Sim j810;
-  ASSERT_TRUE(j810.ok());
-  setenv("FLUXORA_COM3", j810.device().c_str(), 1);
-  spectro::gScanSettings.ComNumber = 3;
-  j810.setMoveMs(20);
-  spectro::SpectrometerPort port;
-  port.setClock(&clock);
-  j810.setClock(&clock);
-  clock.settleOn(port.MSComm, j810);
-  spectro::SpectrometerPort* previousPort = spectro::SetCurrentSpectrometerPort(&port);
-  fxtest::BoardServices drivers;
-  spectro::SpectrometerServices* previousDrivers = app::SetSpectrometers(&drivers);
-  spectro::OpenJ810Link(drivers.findings());
-  ASSERT_EQ(drivers.findings().j810Connected, core::kTrue);
-  gCurrentWavelengths = {300, 0};
-  core::SetInstalledDevices(core::kJ810Device);
-  panel.UpdateSpectrometerPanel();
+  J810OnThePort j810(panel);
+  ASSERT_TRUE(j810.connected());
 
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const spectro::MotionClaim claim(&drivers.findings().motion, hold);
+  const spectro::MotionClaim claim(&j810.drivers.findings().motion(), hold);
   ASSERT_TRUE(hold.take(right));
-  const float standing = j810.wavelength();
+  const float standing = j810.sim.wavelength();
   typeAndEnter(panel.TextWave[0], "360");
   EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMonochromatorsClaimedText});
   EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "300");
   EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
-  EXPECT_EQ(j810.wavelength(), standing) << "the instrument moved";
+  EXPECT_EQ(j810.sim.wavelength(), standing) << "the instrument moved";
 
   hold.release();
   answers.clear();
   typeAndEnter(panel.TextWave[0], "360");
   EXPECT_TRUE(answers.texts().empty());
   EXPECT_EQ(gCurrentWavelengths[0], 360.0f);
-  EXPECT_EQ(j810.wavelength(), 360.0f);
+  EXPECT_EQ(j810.sim.wavelength(), 360.0f);
+}
 
-  app::SetSpectrometers(previousDrivers);
-  port.MSComm.close();
-  clock.setSettled({});
-  spectro::SetCurrentSpectrometerPort(previousPort);
-  unsetenv("FLUXORA_COM3");
+// While a kinetics measurement holds the J-810's link, a typed wavelength is refused with the
+// message of a run's claim, and the box shows where the monochromator stands.
+TEST_F(InstrumentPanelTest, J810TypedWavelengthDuringAKineticsMeasurementSaysWhy) {
+  J810OnThePort j810(panel);
+  ASSERT_TRUE(j810.connected());
+  j810.drivers.SetJ810AcquisitionParams(0.02, 10, 0);
+  QObject context;
+  bool typed = false;
+  j810.clock.callAfter(50, &context, [&] {
+    typed = true;
+    typeAndEnter(panel.TextWave[0], "360");
+  });
+  // The kinetics run's taker of the records: the final status ends the measurement.
+  std::string records;
+  const auto taker = [&records](const std::string& more) {
+    records += more;
+    if (records.find('Z') != std::string::npos) core::gSerialStatus = core::kSerialAccepted;
+  };
+  EXPECT_EQ(j810.drivers.StartJ810Measurement(taker), core::kSerialAccepted);
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMonochromatorsClaimedText});
+  EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "300");
+  EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
+  EXPECT_EQ(j810.sim.wavelength(), 300.0f);
+}
+
+// A typed move the J-810 does not acknowledge may have turned its grating: the box and the
+// program show where the instrument then says it stands, or no wavelength when it cannot say,
+// and a message tells which.
+TEST_F(InstrumentPanelTest, J810TypedWavelengthNotAcknowledgedClaimsNoOldPosition) {
+  struct Case {
+    const char* what;
+    bool garbage;         // every reply is garbage: the read-back fails too
+    const char* message;  // what the user is told
+    const char* box;      // what the box shows
+    float known;          // what the program holds
+  };
+  const Case cases[] = {
+      {"the reply comes after the move's time-out", false,
+       "The J-810 did not confirm the move: it stands at 360 nm.", "360", 360},
+      {"the instrument answers nothing readable", true,
+       "The J-810 did not answer: where its monochromator stands is not known.", "", 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answers.clear();
+    J810OnThePort j810(panel);
+    ASSERT_TRUE(j810.connected());
+    j810.sim.setMoveMs(70000);  // the progress record past the 30 s of the move's reply
+    j810.sim.setGarbage(c.garbage);
+    typeAndEnter(panel.TextWave[0], "360");
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(panel.TextWave[0]->text().toStdString(), c.box);
+    EXPECT_EQ(gCurrentWavelengths[0], c.known);
+    // Leaving the box does not bring the old wavelength back.
+    panel.TextWave_LostFocus(0);
+    EXPECT_EQ(panel.TextWave[0]->text().toStdString(), c.box);
+    // A move taken shows its wavelength again.
+    j810.sim.setGarbage(false);
+    j810.sim.setMoveMs(20);
+    answers.clear();
+    typeAndEnter(panel.TextWave[0], "370");
+    EXPECT_TRUE(answers.texts().empty());
+    EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "370");
+  }
 }
 
 // The drivers' refresh reaches the newest panel only, and no panel once that one is gone.

@@ -77,9 +77,9 @@ class RecordingDevices : public fxtest::BoardServices,
     calls.push_back("SetZel250EmissionWavelength " + std::to_string(nm));
     return true;
   }
-  bool SetJ810Wavelength(float& nm) override {
+  spectro::J810Move SetJ810Wavelength(float& nm) override {
     calls.push_back("SetJ810Wavelength " + core::VbSingleTextDot(nm));
-    return true;
+    return spectro::J810Move::Taken;
   }
   bool MoveMonochromator(std::int16_t index, float nm, const spectro::MotionClaim* by) override {
     calls.push_back("MoveMonochromator " + std::to_string(index) + " " + core::VbSingleTextDot(nm));

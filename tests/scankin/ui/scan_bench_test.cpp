@@ -63,7 +63,7 @@ class ScanBenchTest : public fxtest::LinkTest {
     instruments.installed.zel450 = true;
     spectro::gMonochromatorsReady = core::kTrue;  // referenced when the program started
     board.digitalIO().setLineDirections(0, 0x57);
-    spectro::SetMonochromatorPosition(0, 0);
+    spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 0, 0);
     board.setSignal(0, sim::MonochromatorKinetic(board, 0, kRate));
 
     spectro::ScopeSettings& s = daq::gScopeSettings;

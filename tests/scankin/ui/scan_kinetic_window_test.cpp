@@ -138,7 +138,7 @@ class GraphgkTest : public fxtest::CatalogueTest {
     instruments.installed.boardPresent = true;
     instruments.installed.zel450 = true;
     spectro::gMonochromatorsReady = core::kTrue;  // referenced when the program started
-    spectro::SetMonochromatorPosition(0, 0);
+    spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 0, 0);
     board.setStepperPosition(0, 0);
     // The ZEL-450's lines: latch, clock, data and the two step lines are outputs.
     board.digitalIO().setLineDirections(0, 0x57);
@@ -670,7 +670,7 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
   } programDrivers(instruments.plainServices);
   instruments.services->findings().emissionMonoInUse = core::kTrue;
   core::SetInstalledDevices(core::kZel450Device);
-  spectro::SetMonochromatorPosition(1, 330);
+  spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 1, 330);
   board.setStepperPosition(1, 330 * 16);
   Graphgk* w = open();
   auto windows = std::make_unique<WindowClock>();

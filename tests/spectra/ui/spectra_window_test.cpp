@@ -375,7 +375,7 @@ TEST_F(GraphSPTest, OpeningTheWindowSearchesTheMonochromatorReferenceUntilItSucc
   spectro::gMotorSpeedFactor = 1;
   spectro::gCalibrationOffset = {0, 0};
   board.digitalIO().setLineDirections(0, 87);
-  spectro::SetMonochromatorPosition(0, 350);
+  spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 0, 350);
   const auto openAndClose = [this] {
     auto* w = dynamic_cast<GraphSP*>(graph::OpenModeWindow(graph::kSpectraWindow));
     ASSERT_NE(w, nullptr);
@@ -652,8 +652,8 @@ class SteppedRunTest : public GraphSPTest {
     spectro::gMotorSpeedFactor = 1;
     spectro::gWavelengthStep = 0.5f;
     board.digitalIO().setLineDirections(0, 87);
-    spectro::SetMonochromatorPosition(0, 300);
-    spectro::SetMonochromatorPosition(1, 400);
+    spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 0, 300);
+    spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 1, 400);
     spectro::ScanSetup& s = spectro::gScanSettings;
     s.ScannigMonochromator = 1;
     s.FixedMonochromator = 0;
@@ -806,7 +806,7 @@ TEST_F(SteppedRunTest, RunWithinATypedMovesWaitMovesNothingInsideIt) {
   // The main window's boxes drive the drivers the window was handed, as on the program's bench.
   spectro::SpectrometerServices* before = app::SetSpectrometers(&instruments.plainServices);
   board.setStepperPosition(0, 300 * 16);
-  spectro::gMotorDirection = {0, 0};
+  instruments.plainServices.findings().position().direction = {0, 0};
   spectro::UpdateSpectrometerPanel();
   auto* ex = main->findChild<QLineEdit*>(QStringLiteral("TextWave_0"));
   ASSERT_NE(ex, nullptr);

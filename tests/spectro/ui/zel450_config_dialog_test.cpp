@@ -182,7 +182,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     board.setStepperPosition(0, 300 * 16);
     board.setStepperPosition(1, 500 * 16);
     gCurrentWavelengths = {300, 500};
-    gMotorDirection = {0, 0};
+    drivers.findings().position().direction = {0, 0};
     ConfigZEL450 dialog{drivers, installed};
     dialog.show();
     std::string calibrationShown = "(not shown)";
@@ -190,7 +190,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     ScreenUser user(
         {{[] { return ScreenUser::shown("Calibration"); },
           [&] {
-            movingWhenShown = drivers.findings().motion.moving();
+            movingWhenShown = drivers.findings().motion().moving();
             calibrationShown =
                 ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
             ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
@@ -204,7 +204,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     const bool calibration = std::string(c.button) == "CalibrationButton_1";
     timed.waits.runUntil(
         [&] {
-          return !drivers.findings().motion.moving() && (!calibration || user.done()) &&
+          return !drivers.findings().motion().moving() && (!calibration || user.done()) &&
                  !ScreenUser::shown("Calibration");
         },
         5000);
@@ -382,7 +382,7 @@ TEST_F(ConfigZel450Test, OkWhoseSearchTheMoverRefusesAppliesNothing) {
   gMonochromatorsReady = core::kTrue;
   platform::AcquisitionRight right;
   platform::AcquisitionHold runHold;
-  const MotionClaim runClaim(&drivers.findings().motion, runHold);
+  const MotionClaim runClaim(&drivers.findings().motion(), runHold);
   ASSERT_TRUE(runHold.take(right));
 
   ConfigZEL450 dialog{drivers, installed};

@@ -50,7 +50,7 @@ class CtrlZel450Test : public ::testing::Test {
     platform::SetCurrentBoard(previousBoard);
   }
   void standAt(int m, float nm) {
-    SetMonochromatorPosition(static_cast<std::int16_t>(m), nm);
+    SetMonochromatorPosition(drivers.findings(), static_cast<std::int16_t>(m), nm);
     board.setStepperPosition(m, static_cast<int>(nm * kStepsPerNm));
   }
   template <class T>
