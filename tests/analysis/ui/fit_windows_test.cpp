@@ -880,70 +880,24 @@ TEST_F(FitWindowsTest, ATraceWithNaNIsRefusedWithOneMessage) {
   }
 }
 
-// Data finite but too large to square in the trace's units: the multi-exponential and second-order
-// windows fit them on their scale, without a message; the sum of squares is shown in the trace's
-// units (beyond the largest double here), and the drawn fit and its report carry the whole
-// values.
-TEST_F(FitWindowsTest, DataTooLargeToSquareAreFittedOnTheirScale) {
-  constexpr double kBig = 1e200;
-  {
-    Graph1* w = open([](double x) { return kBig * (2 * std::exp(-0.3 * x) + 0.5); });
-    MsgBoxAnswerer boxes;
-    w->mSimplex->trigger();
-    SimplexWindow* s = fitWindow<SimplexWindow>();
-    ASSERT_NE(s, nullptr);
-    s->bStart->click();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
-    EXPECT_NEAR(s->tAmpl[1]->text().toDouble() / kBig, 2, 1e-5);
-    EXPECT_NEAR(s->tK[1]->text().toDouble(), 0.3, 1e-5);
-    EXPECT_NEAR(s->tOffset->text().toDouble() / kBig, 0.5, 1e-5);
-    const std::string sum = s->PanelChi2->text().toStdString();
-    EXPECT_EQ(sum, HeldSumText(s->session(), "Exponential"));
-    EXPECT_NE(sum.find('e'), std::string::npos) << sum;
-    const int fitSlot = w->state().ResidualSlot;
-    ASSERT_NE(fitSlot, 0);
-    const data::DataSet& fitted = w->Plots().Slot[fitSlot];
-    for (int i : {1, 250, 501}) EXPECT_NEAR(fitted.Y[i] / w->Plots().Slot[1].Y[i], 1, 1e-6) << i;
-    EXPECT_NE(fitted.Header.Comment.find("c1=2e200"), std::string::npos) << fitted.Header.Comment;
-    onModal<SimplexDev>([](SimplexDev& d) { d.bClose->click(); });
-    s->bDeviation->click();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
-    EXPECT_EQ(s->session().FitDeviationCount, 4);
-    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(std::isfinite(s->session().FitDeviations[k])) << k;
-    delete s;
-  }
-  {
-    Graph1* w = open([](double x) { return kBig * (0.1 * x + 0.5 + 1 / (1 + 3 * x)); });
-    MsgBoxAnswerer boxes;
-    w->mOrder2->trigger();
-    Order2Window* o = fitWindow<Order2Window>();
-    ASSERT_NE(o, nullptr);
-    o->bStart->click();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
-    const fit::ExpFitRecord& r = o->session().Fit;
-    EXPECT_NEAR(r.Scale * r.Param[3] / kBig, 1, 1e-2);
-    EXPECT_NEAR(r.Param[4], 3, 5e-2);
-    EXPECT_EQ(o->PanelChi2->text().toStdString(), HeldSumText(o->session(), "Second Order"));
-    o->bFit->click();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
-    const int fitSlot = w->state().ResidualSlot;
-    ASSERT_NE(fitSlot, 0);
-    EXPECT_NEAR(w->Plots().Slot[fitSlot].Y[250] / w->Plots().Slot[1].Y[250], 1, 1e-3);
-  }
-}
-
-// Data far below one (currents in amperes, the far end of the doubles) are fitted as data near
-// one are: their sums of squares neither stop the simplex at its first vertices nor underflow.
-TEST_F(FitWindowsTest, DataFarBelowOneAreFittedOnTheirScale) {
-  for (const double small : {1e-9, 1e-150, 1e-300}) {
+// Data far from one either way are fitted as data near one are, without a message. Too large to
+// square in the trace's units: the sum of squares is shown in the trace's units (beyond the
+// largest double here), and the drawn fit and its report carry the whole values. Far below one
+// (currents in amperes, the far end of the doubles): their sums of squares neither stop the
+// simplex at its first vertices nor underflow.
+TEST_F(FitWindowsTest, DataFarFromOneAreFittedOnTheirScale) {
+  for (const double small : {1e200, 1e-9, 1e-150, 1e-300}) {
     SCOPED_TRACE(small);
-    auto fitted = [](Graph1* w) {
+    const bool big = small > 1;
+    const double within = big ? 1e-5 : 1e-4;
+    auto fitted = [](Graph1* w, double within) {
       const int slot = w->state().ResidualSlot;
       EXPECT_NE(slot, 0) << "no fit drawn";
       if (slot == 0) return;
       for (int i : {1, 250, 501})
-        EXPECT_NEAR(w->Plots().Slot[slot].Y[i] / w->Plots().Slot[1].Y[i], 1, 1e-4) << i;
+        EXPECT_NEAR(w->Plots().Slot[slot].Y[i] / w->Plots().Slot[1].Y[i], 1, within) << i;
     };
+    const double simplexCurve = big ? 1e-6 : 1e-4;
     {
       Graph1* w = open([small](double x) { return small * (2 * std::exp(-0.3 * x) + 0.5); });
       MsgBoxAnswerer boxes;
@@ -952,11 +906,28 @@ TEST_F(FitWindowsTest, DataFarBelowOneAreFittedOnTheirScale) {
       ASSERT_NE(s, nullptr);
       s->bStart->click();
       EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
-      EXPECT_NEAR(s->tAmpl[1]->text().toDouble() / small, 2, 1e-4);
-      EXPECT_NEAR(s->tK[1]->text().toDouble(), 0.3, 1e-4);
-      EXPECT_NEAR(s->tOffset->text().toDouble() / small, 0.5, 1e-4);
+      EXPECT_NEAR(s->tAmpl[1]->text().toDouble() / small, 2, within);
+      EXPECT_NEAR(s->tK[1]->text().toDouble(), 0.3, within);
+      EXPECT_NEAR(s->tOffset->text().toDouble() / small, 0.5, within);
+      if (big) {
+        const std::string sum = s->PanelChi2->text().toStdString();
+        EXPECT_EQ(sum, HeldSumText(s->session(), "Exponential"));
+        EXPECT_NE(sum.find('e'), std::string::npos) << sum;
+        // Start draws its fit.
+        fitted(w, simplexCurve);
+        const int fitSlot = w->state().ResidualSlot;
+        ASSERT_NE(fitSlot, 0);
+        const data::DataSet& drawn = w->Plots().Slot[fitSlot];
+        EXPECT_NE(drawn.Header.Comment.find("c1=2e200"), std::string::npos) << drawn.Header.Comment;
+        onModal<SimplexDev>([](SimplexDev& d) { d.bClose->click(); });
+        s->bDeviation->click();
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+        EXPECT_EQ(s->session().FitDeviationCount, 4);
+        for (int k = 1; k <= 4; ++k)
+          EXPECT_TRUE(std::isfinite(s->session().FitDeviations[k])) << k;
+      }
       s->bFit->click();
-      fitted(w);
+      fitted(w, simplexCurve);
       delete s;
       graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
       delete w;
@@ -972,12 +943,16 @@ TEST_F(FitWindowsTest, DataFarBelowOneAreFittedOnTheirScale) {
       const fit::ExpFitRecord& r = o->session().Fit;
       EXPECT_NEAR(r.Scale * r.Param[3] / small, 1, 1e-2);
       EXPECT_NEAR(r.Param[4], 3, 5e-2);
+      EXPECT_EQ(o->PanelChi2->text().toStdString(), HeldSumText(o->session(), "Second Order"));
       o->bFit->click();
-      fitted(w);
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+      fitted(w, big ? 1e-3 : 1e-4);
       delete o;
       graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
       delete w;
     }
+    // A user formula's data too large to square are refused (CustomFitTest).
+    if (big) continue;
     // A user formula, its start typed in the trace's units; then a straight line over a trace
     // without variation.
     const struct {
@@ -1023,7 +998,7 @@ TEST_F(FitWindowsTest, DataFarBelowOneAreFittedOnTheirScale) {
       for (std::size_t k = 1; k < c.want.size(); ++k)
         EXPECT_NEAR(c.inTrace[k] ? got[k] / small : got[k], c.want[k], 1e-4) << c.names[k];
       f->bFit->click();
-      fitted(w);
+      fitted(w, 1e-4);
       delete f;
       graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
       delete w;
