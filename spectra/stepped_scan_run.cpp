@@ -50,6 +50,12 @@ bool SteppedInstrumentOnBoard::moveMonochromator(std::int16_t monochromator, flo
   return spectro::MoveMonochromator(drivers_.board(), drivers_.findings(), monochromator, nm,
                                     claim_);
 }
+float SteppedInstrument::wavelength(std::int16_t monochromator) {
+  return spectro::gCurrentWavelengths[monochromator == 0 ? 0 : 1];
+}
+float SteppedInstrumentOnBoard::wavelength(std::int16_t monochromator) {
+  return drivers_.findings().position().wavelength(monochromator);
+}
 spectro::MonochromatorMotion* SteppedInstrumentOnBoard::motion() {
   return &drivers_.findings().motion();
 }
@@ -386,7 +392,7 @@ void SteppedScanRun::storePoint(const daq::AcquiredBlock& block) {
     if (remain && !stop_) {
       const std::int16_t s = scanned();
       const float step = reverse ? -spectro::gWavelengthStep : spectro::gWavelengthStep;
-      const std::optional<bool> done = move(s, spectro::gCurrentWavelengths[At(s)] + step);
+      const std::optional<bool> done = move(s, instrument_->wavelength(s) + step);
       if (!done) return;
       if (*done) moved = s;
     }

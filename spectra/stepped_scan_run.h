@@ -47,6 +47,9 @@ class SteppedInstrument {
   // follows. False, after the drive's message, when the drive failed (the position is then
   // unknown).
   virtual bool moveMonochromator(std::int16_t monochromator, float nm) = 0;
+  // Where the monochromator stands, as its driver's position record holds it (the program's
+  // drive: gCurrentWavelengths).
+  virtual float wavelength(std::int16_t monochromator);
   // Opens the shutter and waits 250 ms for it, events running.
   virtual void openShutter() = 0;
   virtual void closeShutter() = 0;
@@ -71,6 +74,7 @@ class SteppedInstrumentOnBoard final : public SteppedInstrument {
   bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
                          std::int16_t zeroAllowed) override;
   bool moveMonochromator(std::int16_t monochromator, float nm) override;
+  float wavelength(std::int16_t monochromator) override;
   void openShutter() override;
   void closeShutter() override;
   void setDetectors(bool autoHv) override;

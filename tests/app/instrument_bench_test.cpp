@@ -18,6 +18,9 @@
 #include "platform/board.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
+#include "spectra/scan_grid.h"
+#include "spectra/spectra_data.h"
+#include "spectra/stepped_scan_run.h"
 #include "spectro/driver_wait.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
@@ -168,6 +171,76 @@ TEST_F(BenchMonochromators, BenchesOverOneBoardShareItsMover) {
   EXPECT_EQ(own.stepperPosition(0), 250 * 16);
   EXPECT_FLOAT_EQ(first.spectrometers().findings().position().wavelength(0), 250);
   EXPECT_TRUE(answers.texts().empty());
+}
+
+// A stepped scan over the drivers of a bench with a board of its own walks from where that drive
+// left the scanning monochromator, not from where the program's drive stands.
+TEST_F(BenchMonochromators, ASteppedScanOverAnotherBoardWalksItsOwnMonochromator) {
+  app::InstrumentBench program(own);
+  app::InstrumentBench elsewhere(other);
+  ASSERT_TRUE(program.spectrometers().MoveMonochromator(0, 300));
+  other.setManualClock(true);
+  other.setAutoTriggerDelayMs(-1);
+  spectro::ScanSetup& setup = spectro::gScanSettings;
+  spectro::gWavelengthStep = 0.5f;
+  spectro::gCalibrationOffset = {0, 0};
+  spectro::gAcquisitionDurations[0] = 0.05f;
+  spectro::gZel450ShutterMode = 1;
+  setup.ScannigMonochromator = 0;
+  setup.FixedMonochromator = 1;
+  setup.Mode = 0;
+  setup.LowerEnd[0] = 400;
+  setup.UpperEnd[0] = 402;
+  setup.ScanRepeat[0] = 1;
+  setup.FixedWavelength[1] = 300;
+  setup.FixedWavelengthNb[1] = 1;
+  setup.FixedWavelengthStep[1] = 0;
+  setup.AcquisitionDuration[0] = 0;
+  setup.Reverse = 0;
+  setup.RecordHV = 0;
+  setup.Reference = 0;
+  spectra::SpectraData data;
+  data::PlotSet plots;
+  spectra::SteppedInstrumentOnBoard instrument(elsewhere.spectrometers(), other);
+  spectra::SteppedScanRun run(data, plots, setup, instrument, elsewhere.acquisitionRight());
+  run.setClock(&clock);
+  QObject::connect(&other.analogInput(), &platform::AnalogInput::acquiredData, &run,
+                   [&](const platform::VoltBlock& b) {
+                     if (!run.onData(b)) other.analogInput().stop();
+                   });
+  std::vector<float> walked;
+  QObject::connect(&run, &spectra::SteppedScanRun::pointStored, &run,
+                   [&](std::int32_t, double, int) {
+                     walked.push_back(elsewhere.spectrometers().findings().position().wavelength(0));
+                   });
+  auto openPlot = [&] {
+    spectra::ScanPlotRequest r;
+    r.StartWavelength = data.StartWavelength;
+    r.TracesPerPoint = data.TracesPerPoint;
+    spectra::ScanPlotSlots out;
+    return spectra::AddScanSlots(plots, r, out, {});
+  };
+  QObject::connect(&run, &spectra::SteppedScanRun::planReady, &run, [&] {
+    if (!openPlot()) run.refuse();
+  });
+  QObject::connect(&run, &spectra::SteppedScanRun::plotWanted, &run, [&] { openPlot(); });
+  ASSERT_TRUE(run.start({}, other.analogInput()));
+  for (int i = 0; i < 2000 && run.active(); ++i) {
+    const auto s = other.analogInput().state();
+    if (s == platform::AnalogInput::State::Running) {
+      other.advance(0.05);
+    } else if (s == platform::AnalogInput::State::Armed) {
+      other.trigger();
+      other.advance(0.001);
+    } else {
+      clock.runFor(10);
+    }
+  }
+  ASSERT_FALSE(run.active());
+  EXPECT_EQ(walked, (std::vector<float>{400.5f, 401.f, 401.5f, 402.f, 402.f}));
+  EXPECT_EQ(other.stepperPosition(0), 402 * 16);
+  EXPECT_FLOAT_EQ(spectro::gCurrentWavelengths[0], 300);
+  EXPECT_EQ(own.stepperPosition(0), 300 * 16);
 }
 
 // The ZEL-250 adaptor of a bench over a board of its own takes its words on that board, from
