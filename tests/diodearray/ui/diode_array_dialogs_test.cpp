@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -350,6 +351,19 @@ TEST_F(ConfigDADTest, TheFileBoxesShowTheNamesAndKeepTheirBytes) {
   again.OK->click();
   EXPECT_EQ(gDad.File1, "\xC5\x82uv.btl");
   EXPECT_EQ(gDad.File3, "b\xE9.btl");
+
+  // The file renamed to UTF-8 since; the user types its name anew over the one shown, which
+  // reads the same: the name is the letters typed.
+  diodearray::ConfigDAD retyped;
+  retyped.filen3->setFocus();
+  retyped.filen3->selectAll();
+  for (const QChar c : QString::fromUtf8("b\xC3\xA9.btl")) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(retyped.filen3, &key);
+  }
+  ASSERT_EQ(retyped.filen3->text(), QString::fromUtf8("b\xC3\xA9.btl"));
+  retyped.OK->click();
+  EXPECT_EQ(gDad.File3, "b\xC3\xA9.btl");
 }
 
 }  // namespace
