@@ -109,7 +109,15 @@ void StopDiodeArray() {}
 
 bool IsValidBootFileName(const std::string& name) {
   return !name.empty() && name.size() <= kMaxBootNameLength &&
-         name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+         std::none_of(name.begin(), name.end(), [](char c) {
+           const auto u = static_cast<unsigned char>(c);
+           return c == '/' || u < 0x20 || u == 0x7F;
+         });
+}
+
+std::string BootFileNameRefusal(const std::string& name) {
+  return "The boot file name \"" + name + "\" is not a plain file name of at most " +
+         std::to_string(kMaxBootNameLength) + " bytes.";
 }
 
 std::string BootFileBlock(const std::string& f1, const std::string& f2, const std::string& f3) {
@@ -132,8 +140,7 @@ void InitDiodeArray(OrvexDriver& driver) {
   driver.GetOrvexDLLVersion();
   for (const std::string* name : {&s.File1, &s.File2, &s.File3}) {
     if (!IsValidBootFileName(*name)) {
-      fail("The boot file name \"" + *name + "\" is not a plain file name of at most " +
-           std::to_string(kMaxBootNameLength) + " characters.");
+      fail(BootFileNameRefusal(*name));
       return;
     }
   }

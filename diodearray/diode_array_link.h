@@ -37,8 +37,11 @@ void SetDiodeArrayShutter(OrvexDriver& driver, std::int16_t open, std::int16_t w
 
 // The 60-byte block of the three boot-file names: each name, a NUL, then blanks up to 20.
 std::string BootFileBlock(const std::string& f1, const std::string& f2, const std::string& f3);
-// A plain file name (no "/") of 1 to 19 characters.
+// A plain file name of 1 to 19 bytes (a slot's room, which a letter outside ASCII takes two or
+// more of): no "/", and no control character, which neither the slot nor a settings line keeps.
 bool IsValidBootFileName(const std::string& name);
+// The refusal of a name IsValidBootFileName refuses.
+std::string BootFileNameRefusal(const std::string& name);
 
 // Section DiodeArray of the profile and of the system settings file. Values out of range are
 // replaced by their defaults, with a warning only when the diode array is installed.

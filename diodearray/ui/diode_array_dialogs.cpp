@@ -432,8 +432,7 @@ void ConfigDAD::OK_Click() {
   const std::string names[3] = {nameIn(filen1), nameIn(filen2), nameIn(filen3)};
   for (const auto& name : names) {
     if (!IsValidBootFileName(name)) {
-      message("The boot file name \"" + name + "\" is not a plain file name of at most " +
-              std::to_string(kMaxBootNameLength) + " characters.");
+      message(BootFileNameRefusal(name));
       return;
     }
   }

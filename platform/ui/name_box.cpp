@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 constexpr const char* kBytes = "fluxoraFileNameBytes";
 constexpr const char* kShown = "fluxoraFileNameShown";
+constexpr const char* kWatched = "fluxoraFileNameWatched";
 }  // namespace
 
 void ShowFileName(QLineEdit& box, const std::string& bytes) {
@@ -17,6 +18,13 @@ void ShowFileName(QLineEdit& box, const std::string& bytes) {
   box.setText(shown);
   box.setProperty(kBytes, QByteArray::fromStdString(bytes));
   box.setProperty(kShown, shown);
+  // Once the user edits the name it is the letters typed, even when they read as the name shown
+  // (a name of an older code page typed anew as the disk now holds it).
+  if (!box.property(kWatched).toBool()) {
+    box.setProperty(kWatched, true);
+    QObject::connect(&box, &QLineEdit::textEdited, &box,
+                     [&box] { box.setProperty(kBytes, QVariant()); });
+  }
 }
 
 std::string FileNameIn(const QLineEdit& box) {

@@ -14,6 +14,7 @@
 #include "programs/programs_state.h"
 #include "programs/titrator_peer.h"
 #include "ucn/catalogues.h"
+#include "ucn/mixing_program.h"
 
 namespace programs {
 
@@ -28,9 +29,12 @@ bool PrintProgram(int gridRows, int gridCols, double totalVolume) {
       phase ? PhaseProgramPrintLines(gridRows, gridCols)
             : RatioProgramPrintLines(totalVolume, platform::ToCp1252(QLocale::system().toString(
                                                       QDate::currentDate(), QLocale::ShortFormat)));
+  // The program's file leads the lines: its path is the disk's bytes, shown as the messages show
+  // names; every other line is the program's own text.
+  const bool pathFirst = !ucn::gMixingProgram.filePath.empty();
   return graph::PrintOnPrinterOrPdf(
       nullptr, QStringLiteral("Print"), QStringLiteral("mixing-program.pdf"),
-      [&lines](QPagedPaintDevice& device) {
+      [&lines, pathFirst](QPagedPaintDevice& device) {
         QPainter painter;
         if (!painter.begin(&device)) {
           platform::MsgBox("The printer could not be started.", platform::MsgButtons::Ok,
@@ -46,17 +50,17 @@ bool PrintProgram(int gridRows, int gridCols, double totalVolume) {
         const int lineHeight = painter.fontMetrics().lineSpacing();
         const QRect page = painter.viewport();
         int y = lineHeight;
-        for (const std::string& line : lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
           if (y > page.height() - lineHeight) {
             device.newPage();
             y = lineHeight;
           }
+          const QString text = pathFirst && i == 0 ? platform::ShownText(lines[i])
+                                                   : platform::FromCp1252(lines[i]);
           // A line wider than the page (a file's whole path) loses the middle of its text, not
-          // its end past the margin, where the printer would cut off the file's name. The path's
-          // line holds the disk's bytes: the lines are shown as the messages show names.
-          painter.drawText(0, y,
-                           painter.fontMetrics().elidedText(platform::ShownText(line),
-                                                            Qt::ElideMiddle, page.width()));
+          // its end past the margin, where the printer would cut off the file's name.
+          painter.drawText(0, y, painter.fontMetrics().elidedText(text, Qt::ElideMiddle,
+                                                                  page.width()));
           y += lineHeight;
         }
         return painter.end();

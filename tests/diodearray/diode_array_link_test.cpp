@@ -172,7 +172,7 @@ TEST_F(DiodeArrayLink, FailedBootAndBadBootNames) {
   EXPECT_EQ(diodearray::gOrvexConnected, 0);
   EXPECT_TRUE(boxes.sawText(
       "The boot file name \"../boot/pxb4.btl\" is not a plain file name of at most 19 "
-      "characters."));
+      "bytes."));
   EXPECT_EQ(driver.last("InitSpecPipe"), nullptr);
 }
 

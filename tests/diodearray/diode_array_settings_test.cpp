@@ -219,9 +219,20 @@ TEST(BootFileBlock, NameRules) {
   struct Case {
     const char* name;
     bool ok;
-  } cases[] = {{"subreset.btl", true},          {"a234567890123456789", true},
-               {"a2345678901234567890", false}, {"", false},
-               {"boot/luv.btl", false},         {"../luv.btl", false}};
+  } cases[] = {{"subreset.btl", true},
+               {"a234567890123456789", true},
+               {"a2345678901234567890", false},
+               // 19 letters, 20 bytes: the slot holds bytes.
+               {"caf\xC3\xA9" "45678901234.btl", false},
+               {"caf\xC3\xA9" "4567890123.btl", true},
+               {"", false},
+               {"boot/luv.btl", false},
+               {"../luv.btl", false},
+               // A settings line would end at the line break; no slot keeps a control character.
+               {"a\nb.btl", false},
+               {"a\rb.btl", false},
+               {"a\tb.btl", false},
+               {"a\x7F" "b.btl", false}};
   for (const auto& c : cases) EXPECT_EQ(diodearray::IsValidBootFileName(c.name), c.ok) << c.name;
 }
 

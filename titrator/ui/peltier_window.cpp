@@ -469,31 +469,44 @@ void TempReg::setSequenceCaption(const std::string& prefix, const std::string& p
   Framesq->setTitle(platform::ShownText(prefix + name + ")"));
 }
 
-bool TempReg::mSave_Click() {
-  if (Sequence.SequenceFileName.empty()) return SaveSequenceAs();
+bool TempReg::mSave_Click() { return save(false) == SequenceSave::Written; }
+
+bool TempReg::SaveSequenceAs() { return saveAs(false) == SequenceSave::Written; }
+
+TempReg::SequenceSave TempReg::save(bool sayWhyNotWritten) {
+  if (Sequence.SequenceFileName.empty()) return saveAs(sayWhyNotWritten);
   SequenceMessage m;
   if (!SaveTemperatureSequence(Sequence.SequenceFileName, Sequence, m)) {
     // No message: the user kept another program's file.
     if (!m.text.empty()) showMessage(m);
-    return false;
+    return notWritten(m);
   }
-  return true;
+  return SequenceSave::Written;
 }
 
-bool TempReg::SaveSequenceAs() {
+TempReg::SequenceSave TempReg::saveAs(bool sayWhyNotWritten) {
   const std::string path = askFile(true);
-  if (path.empty()) return false;
+  if (path.empty()) return SequenceSave::NotChosen;
   SequenceMessage m;
   if (!SaveTemperatureSequence(path, Sequence, m)) {
-    // Only the empty sequence is reported; a file that cannot be written ends quietly.
-    if (m.text == "Can not save an empty sequence") showMessage(m);
-    return false;
+    // The menu's Save As reports only the empty sequence; a file that cannot be written ends
+    // it quietly. Work that stays open because of it is told why.
+    if (m.text == "Can not save an empty sequence" || (sayWhyNotWritten && !m.text.empty())) {
+      showMessage(m);
+    }
+    return notWritten(m);
   }
   Sequence.SequenceFileName = path;
   setSequenceCaption("Sequence  (", path);
   std::string folder, name;
   if (data::SplitPath(path, folder, name)) gSequenceFolder = folder;
-  return true;
+  return SequenceSave::Written;
+}
+
+TempReg::SequenceSave TempReg::notWritten(const SequenceMessage& m) {
+  // An empty sequence has nothing worth keeping.
+  return m.text == "Can not save an empty sequence" ? SequenceSave::NotChosen
+                                                     : SequenceSave::NotWritten;
 }
 
 bool TempReg::ITLoadFile() {
@@ -501,7 +514,8 @@ bool TempReg::ITLoadFile() {
     const platform::MsgResult a =
         platform::MsgBox("Save previous sequence before load ?", platform::MsgButtons::YesNoCancel);
     if (a == platform::MsgResult::Cancel) return false;
-    if (a == platform::MsgResult::Yes) mSave_Click();
+    // A save that wrote nothing keeps the sequence: no load over it.
+    if (a == platform::MsgResult::Yes && save(true) == SequenceSave::NotWritten) return false;
   }
   const std::string path = askFile(false);
   if (path.empty()) return false;
@@ -555,13 +569,17 @@ bool TempReg::askToSaveSequence() {
       platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNo,
                        platform::MsgIcon::None,
                        kTemperatureControllerTitle) == platform::MsgResult::Yes) {
-    SaveSequenceAs();
+    // A cancelled dialog lets the sequence go; a chosen file left unwritten keeps it.
+    return saveAs(true) != SequenceSave::NotWritten;
   }
   return true;
 }
 
 void TempReg::closeEvent(QCloseEvent* event) {
-  unsavedWork_.mayGo();
+  if (!unsavedWork_.mayGo()) {
+    event->ignore();
+    return;
+  }
   Timer1.stop();
   Sequence.Stop();
   gSequenceRunning = false;

@@ -685,7 +685,8 @@ bool askToSaveLines() {
                                                  platform::MsgButtons::YesNoCancel,
                                                  platform::MsgIcon::Question, ucn::MixerName());
   if (r == platform::MsgResult::Cancel) return false;
-  if (r == platform::MsgResult::Yes) SaveTitratorAs();
+  // A cancelled dialog lets the lines go; a chosen file left unwritten keeps them.
+  if (r == platform::MsgResult::Yes) return SaveTitratorAs() != LinesSave::NotWritten;
   return true;
 }
 
@@ -710,11 +711,11 @@ void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots) {
   }
 }
 
-void SaveTitratorAs() {
+LinesSave SaveTitratorAs() {
   const std::string start = ucn::gProgramSaveFolder;
   std::string path = platform::CallSeam("titrator::gEditorSeams.chooseFileToSave",
                                         gEditorSeams.chooseFileToSave, start);
-  if (path.empty()) return;
+  if (path.empty()) return LinesSave::NotChosen;
   std::string folder, name;
   data::SplitPath(path, folder, name);
   if (data::FileExtension(name).empty()) {
@@ -722,10 +723,12 @@ void SaveTitratorAs() {
     name += ".TIT";
   }
   ucn::gProgramSaveFolder = folder;
+  // The caption names the file the lines are in: unchanged when nothing was written.
+  if (!SaveTitratorFile(path)) return LinesSave::NotWritten;
   gTitratorCaption = "Titrator - " + name;
   if (Titrator* w = gWindow.data()) w->setWindowTitle(platform::ShownText(gTitratorCaption));
-  if (!SaveTitratorFile(path)) return;
   ucn::gMixingProgram.filePath = path;
+  return LinesSave::Written;
 }
 
 void PrintTitratorLines() {

@@ -122,8 +122,8 @@ class Titrator : public QWidget {
   QGridLayout* lines_ = nullptr;   // of FrameLines: the grid's panel and the totals
   QHBoxLayout* window_ = nullptr;  // the lines and the automatic-sequence frame
   // Lines changed since they were read, saved or made: "Save Titrator sequence lines before
-  // exiting ?" (Yes runs Save As); false when the user cancels. Its close and the program's exit
-  // ask it.
+  // exiting ?" (Yes runs Save As); false when the user cancels or Save As wrote nothing. Its
+  // close and the program's exit ask it.
   platform::UnsavedWork unsavedWork_;
 };
 
@@ -133,8 +133,11 @@ Titrator* TitratorWindow();
 // loaded; else with isNew the lines are cleared; else restored and focused when minimised,
 // minimised otherwise.
 void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots);
-// The titrator branch of the program Save As: the dialog, the caption, the file.
-void SaveTitratorAs();
+// What became of a Save As: the lines written; no file chosen; or a file chosen and nothing
+// written (the user kept another program's change, or the write failed and said why).
+enum class LinesSave { Written, NotChosen, NotWritten };
+// The titrator branch of the program Save As: the dialog, the file, then the caption.
+LinesSave SaveTitratorAs();
 // Prints the lines when the editor is loaded.
 void PrintTitratorLines();
 // Enables the editor's Ready (the mixing windows locked during shots and runs).

@@ -40,6 +40,7 @@
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "data/temp_folder.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
@@ -928,7 +929,7 @@ TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
 // Every change of the titrator's lines that no file holds is asked about at Exit, as traces are:
 // lines typed, a line's cell cleared, a sequence made by Create Sequence, and a load whose
 // automatic sequence made the lines again otherwise than the file has them. Cancel keeps the
-// program running, No lets it end.
+// program running, and so does a Yes whose save wrote nothing; No lets it end.
 TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
@@ -997,6 +998,23 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(editor);
   }
+
+  // Yes, then No to saving over the file another program changed: nothing was saved, so the
+  // program keeps running with the lines.
+  fxtest::WriteBytes(saved, fxtest::ReadBytes(saved) + "\r\n");
+  const std::string theirs = fxtest::ReadBytes(saved);
+  answers.clear();
+  answers.answer(MsgResult::Yes);
+  answers.answer(MsgResult::No);
+  window->close();
+  EXPECT_EQ(answers.texts(),
+            (std::vector<std::string>{"Save Titrator sequence lines before exiting ?",
+                                      data::ChangedOnDiskQuestion(saved)}));
+  EXPECT_EQ(processEnds, 0);
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+  EXPECT_EQ(fxtest::ReadBytes(saved), theirs);
 
   answers.clear();
   answers.answer(MsgResult::No);

@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -313,12 +315,32 @@ TEST_F(ConfigDADTest, ChoosingTypesSetsTheFilesAndOkWritesFiveKeys) {
   d.reject();  // no way out but OK
   EXPECT_EQ(d.result(), 0);
 
-  d.filen3->setText("a-very-long-name-1234.btl");
-  d.OK->click();
-  EXPECT_EQ(boxes.texts(),
-            std::vector<std::string>{"The boot file name \"a-very-long-name-1234.btl\" is not a "
-                                     "plain file name of at most 19 characters."});
-  EXPECT_TRUE(fxtest::ReadBytes(core::gSystemSettingsPath).empty());
+  // Refused names: the slot holds 19 bytes, and no line break or other control character.
+  const struct {
+    const char* what;
+    QString pasted;
+    std::string named;  // in the refusal
+  } refused[] = {
+      {"20 letters", QStringLiteral("a-very-long-name-1234.btl"), "a-very-long-name-1234.btl"},
+      {"19 letters in 20 bytes", QString::fromUtf8("caf\xC3\xA9" "45678901234.btl"),
+       "caf\xC3\xA9" "45678901234.btl"},
+      {"a line break", QStringLiteral("a\nb.btl"), "a\nb.btl"},
+      {"a tab", QStringLiteral("a\tb.btl"), "a\tb.btl"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    d.filen3->clear();
+    QApplication::clipboard()->setText(r.pasted);
+    d.filen3->paste();
+    ASSERT_EQ(d.filen3->text(), r.pasted);
+    boxes.clear();
+    d.OK->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The boot file name \"" + r.named +
+                                                      "\" is not a plain file name of at most "
+                                                      "19 bytes."});
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_TRUE(fxtest::ReadBytes(core::gSystemSettingsPath).empty());
+  }
 
   d.filen3->setText("  luv.btl ");
   d.OK->click();
@@ -350,6 +372,19 @@ TEST_F(ConfigDADTest, TheFileBoxesShowTheNamesAndKeepTheirBytes) {
   again.OK->click();
   EXPECT_EQ(gDad.File1, "\xC5\x82uv.btl");
   EXPECT_EQ(gDad.File3, "b\xE9.btl");
+
+  // The file renamed to UTF-8 since; the user types its name anew over the one shown, which
+  // reads the same: the name is the letters typed.
+  diodearray::ConfigDAD retyped;
+  retyped.filen3->setFocus();
+  retyped.filen3->selectAll();
+  for (const QChar c : QString::fromUtf8("b\xC3\xA9.btl")) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(retyped.filen3, &key);
+  }
+  ASSERT_EQ(retyped.filen3->text(), QString::fromUtf8("b\xC3\xA9.btl"));
+  retyped.OK->click();
+  EXPECT_EQ(gDad.File3, "b\xC3\xA9.btl");
 }
 
 }  // namespace

@@ -1034,13 +1034,24 @@ TEST_F(ProgramEditorTest, QuenchFlowEditorLocksDurations) {
 }
 
 // Without a printer the print-out goes into the PDF file the user names, never into a file of
-// its own choosing; the text stands inside the page's margins and the program's path is shown
-// as it is.
+// its own choosing; the text stands inside the page's margins, the program's path is shown as it
+// is and the comments and syringe contents with the letters typed.
 TEST_F(ProgramEditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   ProgramEditor* e = open();
   cells()[1][1] = "10";
   // The path's line names the file as the disk does: UTF-8.
   ucn::gMixingProgram.filePath = dir.file("Mix_Run_caf\xC3\xA9.prg");
+  // The program's own texts, whose letters the program keeps as one byte each.
+  const QString comment = QString::fromUtf8("Area 5 \xC3\x85\xC2\xB2 at 25\xC2\xB0" "C");
+  const QString content = QString::fromUtf8("Cyt c 3 \xC3\x85\xC2\xB3");
+  QTimer::singleShot(0, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    d->findChild<QPlainTextEdit*>("TextComments")->setPlainText(comment);
+    d->findChild<QPushButton*>("bOK")->click();
+  });
+  e->bComments->click();
+  e->SyringesGrid->item(0, 0)->setText(content);
   fxtest::PdfAnswerer pdf;
   const QString home = QString::fromStdString(dir.file("home"));
   QDir().mkpath(home);
@@ -1060,6 +1071,8 @@ TEST_F(ProgramEditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   if (!page.read()) GTEST_SKIP() << "pdftotext is not installed";
   EXPECT_TRUE(page.text().contains(QString::fromUtf8("Mix_Run_caf\xC3\xA9.prg")))
       << page.text().toStdString();
+  EXPECT_TRUE(page.text().contains(comment)) << page.text().toStdString();
+  EXPECT_TRUE(page.text().contains(content)) << page.text().toStdString();
   ASSERT_FALSE(page.words.empty());
   constexpr double kMargin = 25.5;  // points: 9 mm, glyphs may start a little left of their origin
   for (const fxtest::PdfWord& w : page.words) {

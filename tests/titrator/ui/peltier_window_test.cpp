@@ -278,6 +278,65 @@ TEST_F(TempRegTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
   }
 }
 
+// An unsaved sequence whose save, asked for before a load or at the close, wrote nothing (the
+// user kept the file another program changed, or the write failed and said why) stays: the load
+// does not go on and the window stays open, the sequence still unsaved.
+TEST_F(TempRegTest, AnUnsavedSequenceStaysWhenItsSaveWroteNothing) {
+  window->show();
+  const std::string path = dir.file("seq.tpr");
+  const std::string other = dir.file("other.tpr");
+  fxtest::WriteBytes(other, "Temperature Regulator File\r\n30\t55\r\n");
+  std::string saveTo = path;
+  window->chooseFile = [&](bool save) { return save ? saveTo : other; };
+  window->Sequence.Phases = {{}, {60, 20}};
+  window->Sequence.SequenceCount = 1;
+  ASSERT_TRUE(window->SaveSequenceAs());
+  fxtest::WriteBytes(path, fxtest::ReadBytes(path) + "\r\n");
+  const std::string theirs = fxtest::ReadBytes(path);
+  const std::string gone = dir.file("gone/seq.tpr");
+  const struct {
+    const char* what;
+    bool close;  // else a load
+    std::string target;
+    platform::MsgResult second;
+    std::string secondText;
+  } cases[] = {
+      {"load, No to the change", false, path, platform::MsgResult::No,
+       data::ChangedOnDiskQuestion(path)},
+      {"load, a write into a folder that is gone", false, gone, platform::MsgResult::Ok,
+       "Can not write file " + gone + "\rThe folder does not exist."},
+      {"close, No to the change", true, path, platform::MsgResult::No,
+       data::ChangedOnDiskQuestion(path)},
+      {"close, a write into a folder that is gone", true, gone, platform::MsgResult::Ok,
+       "Can not write file " + gone + "\rThe folder does not exist."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->Sequence.Phases = {{}, {60, 20}, {30, 40}};
+    window->Sequence.SequenceCount = 2;
+    window->Sequence.SequenceSaved = false;
+    window->Sequence.SequenceFileName = c.close ? path : c.target;
+    saveTo = c.target;
+    MsgBoxAnswerer boxes({platform::MsgResult::Yes, c.second});
+    if (c.close) {
+      window->close();
+      QApplication::processEvents();
+    } else {
+      EXPECT_FALSE(window->ITLoadFile());
+    }
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{c.close ? "Save sequence before exiting ?"
+                                                               : "Save previous sequence before load ?",
+                                                       c.secondText}));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(titrator::gTempRegOpen);
+    EXPECT_EQ(window->Sequence.SequenceCount, 2);
+    EXPECT_FALSE(window->Sequence.SequenceSaved);
+    EXPECT_EQ(window->Framesq->title(), "Sequence  (seq.tpr)");
+    EXPECT_EQ(fxtest::ReadBytes(path), theirs);
+  }
+}
+
 // File > Print without a printer: the PDF named replaces the file there only once it is complete,
 // and a file that cannot be replaced (write-protected) is kept as it was and named in a message.
 TEST_F(TempRegTest, PrintReplacesAPdfOnlyWhenItIsWritten) {

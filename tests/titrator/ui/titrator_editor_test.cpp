@@ -5,6 +5,7 @@
 #include "titrator/ui/titrator_editor.h"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -377,6 +378,64 @@ TEST_F(EditorTest, ClosingAsksWhenModifiedAndOnlyMinimisesDuringARun) {
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(gTitratorFormLoaded, 0);
   EXPECT_TRUE(w.isNull() || !w->isVisible());
+}
+
+// Yes to the close's question saves the lines; a save that wrote nothing (the user kept the file
+// another program changed, or the write failed and said why) keeps the window open with the lines
+// as typed, and the caption still names the file they were last saved to.
+TEST_F(EditorTest, ClosingKeepsTheLinesWhenTheirSaveWroteNothing) {
+  w->createseq->click();
+  const std::string path = dir.file("seq.TIT");
+  gEditorSeams.chooseFileToSave = [&](const std::string&) { return path; };
+  w->bsaveasclassic->click();
+  ASSERT_EQ(ucn::gMixingProgram.filePath, path);
+  const std::string alias = dir.file("alias.TIT");
+  ASSERT_EQ(::link(path.c_str(), alias.c_str()), 0);
+  fxtest::WriteBytes(path, fxtest::ReadBytes(path) + "\r\n");
+  const std::string theirs = fxtest::ReadBytes(path);
+  // Save As names a file in the caption only once the lines are in it.
+  gEditorSeams.chooseFileToSave = [&](const std::string&) { return dir.file("gone/new.TIT"); };
+  boxes.clear();
+  w->bsaveasclassic->click();
+  EXPECT_THAT(boxes.texts(), ::testing::ElementsAre(::testing::StartsWith("Impossible to write ")));
+  EXPECT_EQ(w->windowTitle(), "Titrator - seq.TIT");
+  const struct {
+    const char* what;
+    std::string chosen;
+    MsgResult second;  // the answer to the box after "Save ... before exiting ?"
+    bool asksTheChange;
+    char typed;  // into the first line's volume
+  } cases[] = {
+      {"No to the change of its own file", path, MsgResult::No, true, '7'},
+      {"No to the change of its file named by a hard link", alias, MsgResult::No, true, '8'},
+      {"a write into a folder that is gone", dir.file("gone/new.TIT"), MsgResult::Ok, false, '9'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell(1, 2);
+    key(w->Grid1, c.typed, QString(QChar(c.typed)));
+    key(w->TextGrid1, Qt::Key_Return);
+    ASSERT_EQ(shown(1, 2), QString(QChar(c.typed)));
+    ASSERT_EQ(ucn::gMixingProgram.modified, -1);
+    gEditorSeams.chooseFileToSave = [&](const std::string&) { return c.chosen; };
+    boxes.clear();
+    boxes.answer(MsgResult::Yes);
+    boxes.answer(c.second);
+    w->close();
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.texts().size(), 2u);
+    EXPECT_EQ(boxes.texts()[0], "Save Titrator sequence lines before exiting ?");
+    if (c.asksTheChange) EXPECT_EQ(boxes.texts()[1], data::ChangedOnDiskQuestion(c.chosen));
+    else EXPECT_THAT(boxes.texts()[1], ::testing::StartsWith("Impossible to write "));
+    ASSERT_FALSE(w.isNull()) << "the window and its lines are gone";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(gTitratorFormLoaded, -1);
+    EXPECT_EQ(shown(1, 2), QString(QChar(c.typed)));
+    EXPECT_EQ(ucn::gMixingProgram.modified, -1) << "still asked about";
+    EXPECT_EQ(w->windowTitle(), "Titrator - seq.TIT");
+    EXPECT_EQ(ucn::gMixingProgram.filePath, path);
+    EXPECT_EQ(fxtest::ReadBytes(path), theirs);
+  }
 }
 
 }  // namespace
