@@ -46,6 +46,9 @@ struct Monochromators {
 
 struct DriverFindings {
   std::int16_t j810Connected = 0;  // the J-810 answered its connection sequence (flag)
+  // Where the J-810's monochromator stands is known: false after a move it took without
+  // acknowledging it and a read of its wavelength that failed, until a move or a read succeeds.
+  bool j810WavelengthKnown = true;
   // The ZEL-450/200's emission monochromator is in use (flag): the settings file's choice, the
   // configuration's, or what the ZEL-250 and J-810 settings readers impose.
   std::int16_t emissionMonoInUse = 0;

@@ -7,6 +7,7 @@
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/numeric.h"
 #include "core/settings_access.h"
 #include "core/status_message.h"
 #include "core/vb_text.h"
@@ -340,7 +341,37 @@ std::int16_t SetJ810AcquisitionParams(DriverFindings& found, double period, std:
 }
 
 std::optional<float> ReadJ810Wavelength(DriverFindings& found) {
-  return readValue(found, 7);
+  const std::optional<float> nm = readValue(found, 7);
+  if (nm) found.j810WavelengthKnown = true;
+  return nm;
+}
+
+J810Move MoveJ810Wavelength(DriverFindings& found, float& nm) {
+  const std::int16_t st = SetJ810Wavelength(found, nm);
+  if (st == core::kSerialAccepted) {
+    found.j810WavelengthKnown = true;
+    return J810Move::Taken;
+  }
+  // Refused, or the link could not be opened: nothing went out.
+  if (st == kJ810MoveRefused || !found.j810Connected) return J810Move::Refused;
+  const std::optional<float> at = ReadJ810Wavelength(found);
+  if (!at) {
+    found.j810WavelengthKnown = false;
+    return J810Move::Unknown;
+  }
+  nm = *at;
+  return J810Move::Unconfirmed;
+}
+
+void SayJ810Move(J810Move move, float nm) {
+  if (move == J810Move::Unconfirmed) {
+    platform::MsgBox(
+        "The J-810 did not confirm the move: it stands at " + core::ShownNumber(nm) + " nm.",
+        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+  } else if (move == J810Move::Unknown) {
+    platform::MsgBox(kJ810WavelengthUnknownText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+  }
 }
 std::optional<float> ReadJ810HighVoltage(DriverFindings& found) {
   return readValue(found, 8);

@@ -43,6 +43,22 @@ std::int16_t SetJ810Bandwidth(DriverFindings& found);
 // kinetics measurement holds the link.
 inline constexpr std::int16_t kJ810MoveRefused = 4;
 [[nodiscard]] std::int16_t SetJ810Wavelength(DriverFindings& found, float nm);
+
+enum class J810Move {
+  Taken,        // the instrument acknowledged it
+  Refused,      // nothing was sent (a move under way, a kinetics measurement, no link): said why
+  Unconfirmed,  // sent and not acknowledged: nm is where the instrument says it stands now
+  Unknown,      // sent, not acknowledged, and the instrument did not say where it stands
+};
+
+inline constexpr const char* kJ810WavelengthUnknownText =
+    "The J-810 did not answer: where its monochromator stands is not known.";
+// A typed or applied wavelength: SetJ810Wavelength, and when the instrument took the command
+// without acknowledging it (its grating may have turned), a read of where it stands (nm then
+// holds it). The findings' j810WavelengthKnown follows.
+[[nodiscard]] J810Move MoveJ810Wavelength(DriverFindings& found, float& nm);
+// The message for a move that was sent and not acknowledged (nothing for the others).
+void SayJ810Move(J810Move move, float nm);
 std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state);
 std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode);
 std::int16_t SetJ810Lamp(DriverFindings& found, std::int16_t state);

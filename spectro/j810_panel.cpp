@@ -27,17 +27,13 @@ float ApplyJ810Panel(DriverFindings& found, const J810PanelValues& values) {
     if (found.j810Connected && !found.motion().mayBegin()) {
       shown = gCurrentWavelengths[0];
     } else if (found.j810Connected) {
-      const float before = gCurrentWavelengths[0];
-      gCurrentWavelengths[0] = values.wavelength;
-      const std::int16_t st = SetJ810Wavelength(found, values.wavelength);
-      if (st != core::kSerialAccepted) {
-        gCurrentWavelengths[0] = before;
-        shown = before;
-        // A refusal has said why.
-        if (st != kJ810MoveRefused) {
-          platform::MsgBox("The J-810 did not answer: the wavelength is unchanged.");
-        }
-      }
+      // The typed box's road: a move the instrument did not acknowledge shows where it then
+      // says it stands, or says that nobody knows.
+      float nm = values.wavelength;
+      const J810Move move = MoveJ810Wavelength(found, nm);
+      if (move == J810Move::Taken || move == J810Move::Unconfirmed) gCurrentWavelengths[0] = nm;
+      shown = gCurrentWavelengths[0];
+      SayJ810Move(move, nm);
     }
     if (found.j810Connected) {
       gScanSettings.J810Shutter = values.shutterClosed ? 1 : 0;

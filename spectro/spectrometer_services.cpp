@@ -85,14 +85,7 @@ bool SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
   return spectro::SetZel250EmissionWavelength(findings_, nm) == core::kSerialAccepted;
 }
 J810Move SpectrometerServices::SetJ810Wavelength(float& nm) {
-  const std::int16_t st = spectro::SetJ810Wavelength(findings_, nm);
-  if (st == core::kSerialAccepted) return J810Move::Taken;
-  // Refused, or the link could not be opened: nothing went out.
-  if (st == kJ810MoveRefused || !findings_.j810Connected) return J810Move::Refused;
-  const std::optional<float> at = spectro::ReadJ810Wavelength(findings_);
-  if (!at) return J810Move::Unknown;
-  nm = *at;
-  return J810Move::Unconfirmed;
+  return spectro::MoveJ810Wavelength(findings_, nm);
 }
 void SpectrometerServices::SetJ810HighVoltage(double& volts) {
   spectro::SetJ810HighVoltage(findings_, volts);

@@ -24,12 +24,6 @@ class Board;
 namespace spectro {
 
 // What came of a J-810 wavelength move.
-enum class J810Move {
-  Taken,        // the instrument acknowledged it
-  Refused,      // nothing was sent (a move under way, a kinetics measurement, no link): said why
-  Unconfirmed,  // sent and not acknowledged: nm is where the instrument says it stands now
-  Unknown,      // sent, not acknowledged, and the instrument did not say where it stands
-};
 
 class SpectrometerServices {
  public:

@@ -43,8 +43,6 @@ using spectro::gDekControl;
 using spectro::gHighVoltage;
 
 constexpr const char* kHighVoltageRangeText = "High Voltage must be within [0, 1000 Volt]";
-constexpr const char* kJ810WavelengthUnknownText =
-    "The J-810 did not answer: where its monochromator stands is not known.";
 constexpr const char* kSlitClosedText = "Emission slit is closed. No signal available.";
 constexpr const char* kRestoreHVText =
     "HV has been automaticaly reduced. Do you want to restore the previous value ?";
@@ -338,7 +336,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
 }
 
 void InstrumentPanel::showWavelength(int index) {
-  if (index == 0 && j810WavelengthUnknown_ && core::gJ810Installed) {
+  if (index == 0 && core::gJ810Installed && !app::Spectrometers().findings().j810WavelengthKnown) {
     TextWave[0]->clear();
     return;
   }
@@ -382,26 +380,10 @@ void InstrumentPanel::TextWave_Enter(int index) {
     // grating: the box shows where the instrument then says it stands, or nothing while nobody
     // knows.
     if (drivers.CheckJ810Wavelength(n)) {
-      switch (drivers.SetJ810Wavelength(n)) {
-        case spectro::J810Move::Taken:
-          gCurrentWavelengths[0] = n;
-          j810WavelengthUnknown_ = false;
-          break;
-        case spectro::J810Move::Refused:
-          break;
-        case spectro::J810Move::Unconfirmed:
-          gCurrentWavelengths[0] = n;
-          j810WavelengthUnknown_ = false;
-          platform::MsgBox(
-              "The J-810 did not confirm the move: it stands at " + core::ShownNumber(n) + " nm.",
-              platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
-          break;
-        case spectro::J810Move::Unknown:
-          j810WavelengthUnknown_ = true;
-          platform::MsgBox(kJ810WavelengthUnknownText, platform::MsgButtons::Ok,
-                           platform::MsgIcon::Exclamation);
-          break;
-      }
+      const spectro::J810Move move = drivers.SetJ810Wavelength(n);
+      if (move == spectro::J810Move::Taken || move == spectro::J810Move::Unconfirmed)
+        gCurrentWavelengths[0] = n;
+      spectro::SayJ810Move(move, n);
       showWavelength(0);
     }
   }

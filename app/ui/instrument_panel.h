@@ -83,7 +83,6 @@ class InstrumentPanel : public QFrame {
 
   // A J-810 move went out unacknowledged and the instrument could not say where it stands: the
   // box shows no wavelength until a move is taken.
-  bool j810WavelengthUnknown_ = false;
 };
 
 // The toolbar's Device button ("control"): opens the installed instrument's control panel,

@@ -118,7 +118,8 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
 
   // Load.
   Textband->setText(QString::number(gScanSettings.J810Bandwidth));
-  TextWave->setText(QString::number(gCurrentWavelengths[0]));
+  if (drivers_.findings().j810WavelengthKnown)
+    TextWave->setText(QString::number(gCurrentWavelengths[0]));
   (gScanSettings.J810Shutter == 1 ? optshutter[0] : optshutter[1])->setChecked(true);
   const struct {
     const char* text;
@@ -164,7 +165,11 @@ void CtrlJ810::apply() {
       values.sensitivity = static_cast<std::int16_t>(item->data(Qt::UserRole).toInt());
     values.lampOn = optlamp[0]->isChecked() ? 0 : 1;
     const float shown = ApplyJ810Panel(drivers_.findings(), values);
-    if (shown != values.wavelength) TextWave->setText(QString::number(shown));
+    // Where nobody knows where the monochromator stands, the box shows no wavelength.
+    if (!drivers_.findings().j810WavelengthKnown)
+      TextWave->clear();
+    else if (shown != values.wavelength)
+      TextWave->setText(QString::number(shown));
   }
   Framebutton->setEnabled(true);
 }

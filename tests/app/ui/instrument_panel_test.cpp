@@ -16,6 +16,7 @@
 #include "board_services.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/numeric.h"
 #include "core/settings_access.h"
 #include "core/ui/control_colors.h"
 #include "daq/daq_board.h"
@@ -34,6 +35,7 @@
 #include "spectro/j810_driver.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
+#include "spectro/j810_panel.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_startup.h"
@@ -807,6 +809,14 @@ TEST_F(InstrumentPanelTest, J810TypedWavelengthNotAcknowledgedClaimsNoOldPositio
     // Leaving the box does not bring the old wavelength back.
     panel.TextWave_LostFocus(0);
     EXPECT_EQ(panel.TextWave[0]->text().toStdString(), c.box);
+    if (c.garbage) {
+      // A read of the wavelength that succeeds shows it again, whoever asked for it.
+      j810.sim.setGarbage(false);
+      j810.clock.runFor(80000);
+      spectro::UpdateWaveLengths(j810.drivers);
+      EXPECT_EQ(panel.TextWave[0]->text().toStdString(),
+                core::ShownNumber(j810.sim.wavelength()));
+    }
     // A move taken shows its wavelength again.
     j810.sim.setGarbage(false);
     j810.sim.setMoveMs(20);
@@ -815,6 +825,25 @@ TEST_F(InstrumentPanelTest, J810TypedWavelengthNotAcknowledgedClaimsNoOldPositio
     EXPECT_TRUE(answers.texts().empty());
     EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "370");
   }
+}
+
+// The J-810 control panel's move goes the typed box's road: not acknowledged in time, it shows
+// where the instrument then stands instead of calling the wavelength unchanged.
+TEST_F(InstrumentPanelTest, J810PanelMoveNotAcknowledgedShowsWhereItStands) {
+  J810OnThePort j810(panel);
+  ASSERT_TRUE(j810.connected());
+  j810.sim.setMoveMs(70000);
+  spectro::J810PanelValues values;
+  values.bandwidth = 1;
+  values.wavelength = 360;
+  values.shutterClosed = 0;
+  values.lampOn = 1;
+  const float shown = spectro::ApplyJ810Panel(j810.drivers.findings(), values);
+  EXPECT_EQ(j810.sim.wavelength(), 360.0f);
+  EXPECT_FLOAT_EQ(shown, 360);
+  EXPECT_EQ(gCurrentWavelengths[0], 360.0f);
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"The J-810 did not confirm the move: it stands at 360 nm."});
 }
 
 // The drivers' refresh reaches the newest panel only, and no panel once that one is gone.

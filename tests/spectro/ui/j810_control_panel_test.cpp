@@ -14,6 +14,7 @@
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
+#include "spectro/spectrometer_panel.h"
 #include "sim/j810_sim.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
@@ -150,17 +151,27 @@ TEST_F(CtrlJ810Test, OutOfRangeEntriesShowBothMessagesAndSendNothing) {
   EXPECT_EQ(gCurrentWavelengths[0], 250.0f);
 }
 
-// A move the instrument does not acknowledge leaves the wavelength as it was, and says so.
-TEST_F(CtrlJ810Test, UnansweredMoveKeepsThePreviousWavelength) {
+// A move the instrument does not acknowledge may have turned the grating: with no answer to where
+// it stands either, the panel claims no wavelength and says so; the next read that succeeds
+// shows it again.
+TEST_F(CtrlJ810Test, UnansweredMoveClaimsNoWavelength) {
   gCurrentWavelengths[0] = 250.0f;
-  CtrlJ810 panel{drivers};
-  box(panel, "Textband")->setText("2");
-  box(panel, "TextWave")->setText("300");
-  sim.setGarbage(true);
-  click(panel, "apply");
-  EXPECT_EQ(gCurrentWavelengths[0], 250.0f);
-  EXPECT_EQ(box(panel, "TextWave")->text(), "250");
-  EXPECT_TRUE(answers.sawText("The J-810 did not answer: the wavelength is unchanged."));
+  {
+    CtrlJ810 panel{drivers};
+    box(panel, "Textband")->setText("2");
+    box(panel, "TextWave")->setText("300");
+    sim.setGarbage(true);
+    click(panel, "apply");
+    EXPECT_EQ(box(panel, "TextWave")->text(), "");
+    EXPECT_TRUE(answers.sawText(spectro::kJ810WavelengthUnknownText));
+    EXPECT_FALSE(answers.sawText("The J-810 did not answer: the wavelength is unchanged."));
+  }
+  sim.setGarbage(false);
+  spectro::UpdateWaveLengths(drivers);
+  EXPECT_TRUE(drivers.findings().j810WavelengthKnown);
+  CtrlJ810 again{drivers};
+  EXPECT_EQ(box(again, "TextWave")->text(), QString::number(gCurrentWavelengths[0]));
+  EXPECT_NE(box(again, "TextWave")->text(), "");
 }
 
 }  // namespace
