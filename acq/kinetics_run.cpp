@@ -184,7 +184,15 @@ KineticsRun::~KineticsRun() {
   blockSignals(true);
   stopPoll();
   j810Restart_.stop();
-  if (!source_ || state_ == State::Idle) return;
+  if (!source_) return;
+  if (state_ == State::Idle) {
+    // Deleted while its start prepares the detectors: the board's source is heard already. A
+    // run at rest otherwise holds no source, and the one it last heard may be gone.
+    if (!starting_) return;
+    if (source_->heard()) source_->release();
+    stopHearing();
+    return;
+  }
   if (source_->kind() == KineticsSource::Kind::Conductimeter ||
       state_ != State::ImpedanceSpectrum) {
     source_->stopWithoutWaiting();

@@ -125,7 +125,7 @@ J810KineticsSource::J810KineticsSource(spectro::SpectrometerServices& driver,
 bool J810KineticsSource::prepare(KineticsAcquisition& k) {
   gJ810Pending.clear();
   due_.reset();
-  stopped_ = false;
+  const std::uint64_t mine = ++start_;
   if (!connected_ || !connected_()) {
     emit failed(kNoAcquisitionSourceMessage, Failure::NoSource);
     return false;
@@ -136,25 +136,26 @@ bool J810KineticsSource::prepare(KineticsAcquisition& k) {
   // and the instrument would measure as the previous run told it, without waiting for a trigger.
   // The first start sends them once the port is free.
   if (core::gSerialBusy) return true;
-  return sendSettings();
+  return sendSettings(mine);
 }
 
-bool J810KineticsSource::sendSettings() {
+bool J810KineticsSource::sendSettings(std::uint64_t mine) {
   const Settings s = *due_;
   due_.reset();
   const QPointer<J810KineticsSource> self(this);
   driver_().SetJ810AcquisitionParams(s.period, s.points, s.trigger);
-  return self && !stopped_;
+  return self && goesOn(mine);
 }
 
 KineticsSource::ArmResult J810KineticsSource::arm() {
   // Another exchange (a reading of the meters between two shots) holds the port.
   if (core::gSerialBusy) return ArmResult::Deferred;
   const QPointer<J810KineticsSource> self(this);
-  // Stopped while the settings went: nothing is started.
-  if (due_ && !sendSettings()) return ArmResult::Failed;
+  const std::uint64_t mine = start_;
+  // Stopped while the settings went, or its run gone and another prepared: nothing is started.
+  if (due_ && !sendSettings(mine)) return ArmResult::Failed;
   emit measurementStarts();
-  if (!self || stopped_) return ArmResult::Failed;
+  if (!self || !goesOn(mine)) return ArmResult::Failed;
   const std::int16_t status = driver_().StartJ810Measurement([self](const std::string& records) {
     if (self) emit self->recordsArrived(records);
   });
@@ -162,12 +163,12 @@ KineticsSource::ArmResult J810KineticsSource::arm() {
 }
 
 void J810KineticsSource::stop() {
-  stopped_ = true;
+  stoppedStart_ = start_;
   driver_().StopJ810Measurement();
 }
 
 void J810KineticsSource::stopWithoutWaiting() {
-  stopped_ = true;
+  stoppedStart_ = start_;
   driver_().PostJ810Stop();
 }
 

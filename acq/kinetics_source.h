@@ -159,12 +159,19 @@ class J810KineticsSource : public KineticsSource {
     std::int32_t points;
     std::int16_t trigger;
   };
-  // Sends the settings due; false when a stop came meanwhile.
-  bool sendSettings();
+  // Sends the settings due; false when the start `mine` was stopped or followed by another
+  // meanwhile.
+  bool sendSettings(std::uint64_t mine);
+  // True while the start `mine` is the source's last and no stop came since.
+  bool goesOn(std::uint64_t mine) const { return start_ == mine && stoppedStart_ != mine; }
   Driver driver_;
   std::function<bool()> connected_;
   std::optional<Settings> due_;  // the run's settings, not sent yet
-  bool stopped_ = false;         // Stop came during the run's start
+  // The source is shared by the runs: each preparation is a start of its own, numbered, and a
+  // stop marks the start it ends. A run's exchange that returns after its start was stopped, or
+  // after another run's preparation, goes no further.
+  std::uint64_t start_ = 1;
+  std::uint64_t stoppedStart_ = 0;
 };
 
 // The conductimeter's Vorlex protocol, over the potentiostat library's channel in the settings.

@@ -63,19 +63,21 @@ void ChartAcquisition::setClock(platform::Clock* clock) {
 }
 
 void ChartAcquisition::setState(State s) {
+  ++stateSerial_;
   const State previous = std::exchange(state_, s);
   emit stateChanged(s, previous);
 }
 
 // The ZEL-450's shutter; the other instruments have none. Opening it waits for the shutter to
-// settle while events run: a Stop, a Pause or the window's close may come meanwhile. True when
-// the run is still there in the state it had, so that what follows the opening may go on.
+// settle while events run: a Stop, a Pause or the window's close may come meanwhile, and a Run or
+// a Resume after them puts the state back as it was. True when the run is still there and its
+// state has not changed since, so that what follows the opening may go on.
 bool ChartAcquisition::openShutter() {
   if (!instruments_.installation().zel450) return true;
-  const State before = state_;
+  const std::uint64_t before = stateSerial_;
   std::int16_t wait = core::kTrue;
   if (!life_.call([&] { instruments_.spectrometers().OpenZel450Shutter(wait); })) return false;
-  return state_ == before;
+  return stateSerial_ == before;
 }
 
 void ChartAcquisition::closeShutter() {

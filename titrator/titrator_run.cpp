@@ -271,7 +271,9 @@ bool TitratorRun::updateStatus() {
 }
 
 void TitratorRun::runClick(bool value) {
-  if (!value) return;
+  // Refused while Stop waits for the shot to end: the controller is then told to leave
+  // automatic mode, and the run would go on without it.
+  if (!value || Stopping) return;
   if (PauseRequested) {
     Paused = false;
     PauseRequested = false;
@@ -303,6 +305,8 @@ void TitratorRun::startAgain() {
 }
 
 void TitratorRun::stop() {
+  // Stop pressed again while Stop waits for the shot: the first one ends the run.
+  if (Stopping) return;
   TimerEnabled = false;
   if (ucn::ShotController* shots = shots_) {
     if (shots->running()) {

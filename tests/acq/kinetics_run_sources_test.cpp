@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "acq/kinetics_run.h"
@@ -589,6 +590,61 @@ TEST_F(J810BenchRunTest, ARunDeletedDuringTheParameterExchangeIsNotTouchedAgain)
   ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 4000));
   EXPECT_TRUE(peer.shown.empty());
   EXPECT_NEAR(window.Plots.Slot[2].Y[10], (40000 - 32768) / 16384.0, 1e-9);
+}
+
+// Run pressed while another exchange holds the port: the run's settings go with its first start.
+// The run is deleted while they go, and another window's run (10 points against 200) starts at
+// once: the instrument measures the new run's settings, and the deleted run's start, when its
+// exchange returns, does not tell the new run (at rest by then) that a measurement started.
+TEST_F(J810BenchRunTest, ARunDeletedWhileItsDeferredSettingsGoLeavesTheNextRunItsOwnStart) {
+  Configure(k, window, {2}, 200, false);
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  doomed->setSingleShot(true);
+  KineticsAcquisition k2;
+  graph::GraphWindowState window2;
+  Configure(k2, window2, {2}, 10, false);
+  KineticsRun second(instruments, k2, window2);
+  second.setClock(&clock);
+  second.setSingleShot(true);
+  Peer seen2{second};
+  QObject peerLine;
+  j810.sim.clearCommands();
+  core::gSerialBusy = core::kTrue;  // a reading of the meters holds the port at Run
+  clock.callAfter(50, &peerLine, [] { core::gSerialBusy = core::kFalse; });
+  std::optional<Result> again;
+  std::function<void()> watch = [&] {
+    const std::vector<std::string> c = j810.sim.commands();
+    if (std::find(c.begin(), c.end(), "PY0.001") == c.end()) {
+      clock.callAfter(1, &peerLine, watch);
+      return;
+    }
+    delete std::exchange(doomed, nullptr);
+    again = second.start({});
+  };
+  int startsWithoutARun = 0;
+  QObject::connect(&source, &KineticsSource::measurementStarts, &peerLine, [&] {
+    if (!doomed && again && !second.active()) ++startsWithoutARun;
+  });
+  clock.callAfter(1, &peerLine, watch);
+  ASSERT_EQ(doomed->start({}), Result::Started);
+  ASSERT_TRUE(clock.runUntil([&] { return doomed == nullptr && again.has_value(); }, 10000));
+  EXPECT_EQ(*again, Result::Started);
+  ASSERT_TRUE(clock.runUntil([&] { return !second.active(); }, 20000));
+  clock.runFor(10000);
+  EXPECT_EQ(startsWithoutARun, 0);
+  const std::vector<std::string> c = j810.sim.commands();
+  std::string all;
+  for (const std::string& x : c) all += x + " ";
+  const auto js = std::find(c.begin(), c.end(), "JS");
+  ASSERT_NE(js, c.end()) << all;
+  std::string lastPoints;
+  for (auto it = c.begin(); it != js; ++it)
+    if (it->rfind("PO", 0) == 0) lastPoints = *it;
+  EXPECT_EQ(lastPoints, "PO10") << "the instrument measured the deleted run's settings: " << all;
+  for (const Shown& m : seen2.shown) ADD_FAILURE() << "shown: " << m.text;
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_FALSE(j810.sim.measuring());
 }
 
 // --- Conductimeter ------------------------------------------------------------------------------

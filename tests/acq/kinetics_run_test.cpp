@@ -628,21 +628,34 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   ASSERT_EQ(start(), Result::Started);
 }
 
-// A run deleted while it measures (armed for its trigger, or in the middle of a shot) leaves the
-// board at rest and no longer heard, and the right free: the next Run starts and fills its shot.
+// A run deleted while it starts or measures (while the detectors are prepared for it, armed for
+// its trigger, or in the middle of a shot) leaves the board at rest and no longer heard, and the
+// right free: the next Run starts and fills its shot.
 TEST_F(KineticsRunTest, ARunDeletedWhileItMeasuresStopsTheBoardAndGivesTheRightBack) {
+  enum class At { DetectorsPrepared, Armed, MidShot };
+  const std::pair<const char*, At> cases[] = {
+      {"while the detectors are prepared", At::DetectorsPrepared},
+      {"armed for its trigger", At::Armed},
+      {"in the middle of a shot", At::MidShot}};
   setUp({1}, {{1e-3f, 1200}}, true);
-  for (const bool midShot : {false, true}) {
-    SCOPED_TRACE(midShot ? "in the middle of a shot" : "armed for its trigger");
+  for (const auto& [name, at] : cases) {
+    SCOPED_TRACE(name);
     auto* doomed = new KineticsRun{instruments, k, window};
     doomed->setClock(&clock);
-    ASSERT_EQ(doomed->start({"400", ""}), Result::Started);
-    if (midShot) {
-      ASSERT_TRUE(board.trigger());
-      pass(0.6);
-      ASSERT_EQ(doomed->state(), State::Running);
+    if (at == At::DetectorsPrepared) {
+      // The ZEL-250 adaptor's exchange lets events run: the window may close in it.
+      doomed->prepareDetectors = [&](double) { delete std::exchange(doomed, nullptr); };
+      (void)doomed->start({"400", ""});
+      ASSERT_EQ(doomed, nullptr);
+    } else {
+      ASSERT_EQ(doomed->start({"400", ""}), Result::Started);
+      if (at == At::MidShot) {
+        ASSERT_TRUE(board.trigger());
+        pass(0.6);
+        ASSERT_EQ(doomed->state(), State::Running);
+      }
+      delete doomed;
     }
-    delete doomed;
     EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
     EXPECT_FALSE(instruments.right.held());
     EXPECT_FALSE(source.heard());

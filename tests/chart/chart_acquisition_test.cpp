@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "chart/chart_state.h"
@@ -738,6 +741,88 @@ TEST_F(ChartAcquisitionTest, AStopInsideTheStartsShutterWaitLeavesTheBoardIdle) 
     EXPECT_EQ(run.state(), State::Idle);
     EXPECT_FALSE(instruments.right.held());
     EXPECT_EQ(board.analogInput().state(), BoardState::Idle) << "the board started after Stop";
+    board.analogInput().stop();
+  }
+}
+
+// Stop, then Run again, inside each of the shutter's settling waits: the new run's state is the
+// one the old run had when its wait began, but what follows the old wait must not go on against
+// the new run (start its board, take its trigger block, set its timer).
+TEST_F(ChartAcquisitionTest, StopThenRunInsideAShutterWaitLeavesTheNewRunItsOwn) {
+  instruments.installed.zel450 = true;
+  struct Case {
+    const char* name;
+    std::int16_t shutterMode;
+    bool trigger;
+    std::function<void()> beforeTheWait;  // the old run up to where the wait is due
+    std::function<void()> intoTheWait;    // runs the old run's wait, and the Stop and Run in it
+    State newState;
+    std::function<void(std::size_t logAtRestart)> check;
+  };
+  QObject ctx;
+  const auto boardRunning = [&](std::size_t) {
+    EXPECT_EQ(board.analogInput().state(), BoardState::Running);
+  };
+  const std::vector<Case> cases = {
+      {"the start's wait, shutter opened once", 0, false, [] {}, [&] { ASSERT_TRUE(start()); },
+       State::Running, boardRunning},
+      {"the start's wait, shutter opened for each point", 1, false, [] {},
+       [&] { ASSERT_TRUE(start()); }, State::Running, boardRunning},
+      {"the trigger block's wait", 0, true,
+       [&] {
+         ASSERT_TRUE(start());
+         ASSERT_EQ(run.state(), State::WaitingForTrigger);
+       },
+       [&] {
+         ASSERT_TRUE(board.trigger());
+         blocks(1);  // the trigger block: the shutter opens
+       },
+       State::WaitingForTrigger,
+       [&](std::size_t) {
+         EXPECT_TRUE(gTriggerBlockPending) << "the new run's trigger block was taken";
+         EXPECT_FALSE(run.timer().isActive()) << "the new run's timer runs before its trigger";
+       }},
+      {"the shutter tick's wait", 1, false,
+       [&] {
+         spectro::gDekControl.ShutterClosed = 1;
+         ASSERT_TRUE(start());
+         blocks(1);
+         spectro::SetDriverClock(&clock);
+         clock.runFor(4700);
+       },
+       [&] { clock.runFor(300); }, State::Running,
+       [&](std::size_t logAtRestart) {
+         EXPECT_EQ(run.timer().interval(), 1000) << "the old tick set the new run's timer";
+         const std::vector<std::string>& log = board.log();
+         EXPECT_EQ(std::count(log.begin() + static_cast<std::ptrdiff_t>(logAtRestart), log.end(),
+                              std::string("ai.start")),
+                   0)
+             << "the old tick started the new run's board again";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gChartShutterMode = c.shutterMode;
+    shown.clear();
+    setUp(5.0f, 10, {1}, c.trigger);
+    ASSERT_TRUE(run.timing().Slow);
+    c.beforeTheWait();
+    spectro::SetDriverClock(&clock);
+    bool again = false;
+    std::size_t logAtRestart = 0;
+    clock.callAfter(100, &ctx, [&] {
+      run.stop();
+      again = start();
+      logAtRestart = board.log().size();
+    });
+    c.intoTheWait();
+    spectro::SetDriverClock(nullptr);
+    ASSERT_TRUE(again);
+    for (const Shown& m : shown) ADD_FAILURE() << "message shown: " << m.text;
+    EXPECT_EQ(run.state(), c.newState);
+    EXPECT_TRUE(instruments.right.held());
+    c.check(logAtRestart);
+    run.stop();
     board.analogInput().stop();
   }
 }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <QTimer>
+#include <functional>
 #include <utility>
 
 #include "core_app.h"
@@ -474,6 +475,45 @@ TEST_F(RunTest, ARunDeletedInsideStopsWaitLeavesAutomaticMode) {
   poll();
   EXPECT_EQ(ucn::Link().UcnRunning, 0);
   EXPECT_EQ(ucn::Link().UcnAutoMode, 0) << "the controller left in automatic mode";
+}
+
+// Run or Stop pressed again while Stop waits for the running shot to end: once Stop returns,
+// the run is at rest, the shot stopped once and the controller told once to leave automatic
+// mode; a Run then is refused, not left running on a controller leaving automatic mode.
+TEST_F(RunTest, RunOrStopInsideStopsWaitLeavesTheRunAtRest) {
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"Run", [this] { run.runClick(true); }},
+      {"Stop", [this] { run.stop(); }},
+  };
+  line(1, "50");
+  gTitratorLineCount = 1;
+  for (const auto& [name, press] : cases) {
+    SCOPED_TRACE(name);
+    stops = 0;
+    holdShot = true;
+    run.runClick(true);
+    run.tick();
+    poll();
+    ASSERT_NE(ucn::Link().UcnRunning, 0);
+    ucn::Link().UcnLeaveAutoRequest = 0;  // the tick's request taken by the controller
+    int leaves = 0;
+    QObject ctx;
+    QTimer::singleShot(0, &ctx, [&] {
+      press();
+      leaves += ucn::Link().UcnLeaveAutoRequest != 0;
+      ucn::Link().UcnLeaveAutoRequest = 0;
+    });
+    clock.callAfter(100, &ctx, [&] { poll(); });
+    run.stop();
+    leaves += ucn::Link().UcnLeaveAutoRequest != 0;
+    EXPECT_FALSE(run.TimerEnabled) << "running, with the controller told to leave automatic mode";
+    EXPECT_FALSE(run.Stopping);
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(run.statusCaption, kReadyCaption);
+    holdShot = false;
+    poll();
+  }
 }
 
 }  // namespace
