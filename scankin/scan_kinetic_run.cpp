@@ -127,6 +127,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   // run.
   if (active()) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
+  ++startSerial_;
   const ucn::ShotController* shots = instruments_.shotController();
   ControllerReadiness controller;
   if (shots) controller = {shots->shotReady(), shots->shotModeOn(), shots->shotsLeft()};
@@ -170,11 +171,12 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   shotDue_ = connect(instruments_.shotController(), &ucn::ShotController::globalShotDue, this,
                      &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
-  // The moves let events run: the run may be deleted during them.
+  // The moves let events run: the run may be deleted during them, or stopped and started anew.
+  const std::uint64_t start = startSerial_;
   if (!life_.call([&] {
         spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
       }) ||
-      !shotDue())
+      start != startSerial_ || !shotDue())
     return StartResult::Started;
   if (scanning()) startBoard();
   return StartResult::Started;
@@ -193,9 +195,10 @@ void ScanKineticRun::startBoard() {
 
 bool ScanKineticRun::shotDue() {
   if (!scanning()) return true;
+  const std::uint64_t start = startSerial_;
   const std::optional<bool> moved = life_.call(
       [&] { return spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength); });
-  if (!moved) return false;
+  if (!moved || start != startSerial_) return false;
   if (!*moved) return finish(End::MonochromatorFailed);
   if (!life_.call(
           [&] { emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber); }))
@@ -267,6 +270,7 @@ void ScanKineticRun::boardEvent(const std::string& text) {
 
 bool ScanKineticRun::finish(End how) {
   if (!scanning()) return true;
+  ++startSerial_;
   // No block may reach the run once it is at rest.
   if (instruments_.installation().boardPresent) board().analogInput().stop();
   platform::Beep();

@@ -424,6 +424,54 @@ TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
   }
 }
 
+// Stop then Run pressed while a monochromator's move lets events run: the move's caller goes no
+// further, and the new run is left its own start: one shot asked for, its board armed, no
+// message, the progress of its own first wavelength only.
+TEST_F(ScanKineticRunTest, StopThenRunInsideAMoveLeavesTheNewRunItsOwnStart) {
+  setScan(400, 500, 10, 1);
+  struct Case {
+    const char* name;
+    std::size_t moveIndex;  // the move during which Stop and Run are pressed
+  };
+  const Case cases[] = {{"the fixed monochromator at Run", 0},
+                        {"the first wavelength", 1},
+                        {"the next shot's wavelength", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+    instruments.moves.clear();
+    shots = served = 0;
+    shown.clear();
+    progress.clear();
+    bool pressed = false;
+    int shotsAtRun = 0;
+    instruments.onMove = [&](std::size_t index) {
+      if (index != c.moveIndex || pressed) return;
+      pressed = true;
+      run.stop();
+      board.simAnalogInput().stop();
+      ucn::ShotControl().GlobalShotPending = 0;
+      shotsAtRun = shots;
+      progress.clear();
+      ASSERT_EQ(run.start(request), Result::Started);
+    };
+    ASSERT_EQ(run.start(request), Result::Started);
+    for (int i = 0; !pressed && i < 3 && fireShot(); ++i) {
+    }
+    instruments.onMove = nullptr;
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(run.state(), State::WaitingForShot);
+    EXPECT_EQ(shots, shotsAtRun + 1) << "a shot asked for by the stopped run's move";
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0][0], 400);
+    EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
+    run.stop();
+    board.simAnalogInput().stop();
+    ucn::ShotControl().GlobalShotPending = 0;
+  }
+}
+
 TEST_F(ScanKineticRunTest, AShotTheControllerIsNotReadyForIsLeftToItsPoll) {
   ASSERT_EQ(run.start(request), Result::Started);
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
