@@ -55,7 +55,12 @@ class ControllerClock final : public platform::Clock {
         return platform::WaitResult::TimedOut;
       }
       const std::uint8_t b = gStream.next();
-      if (::write(gMaster, &b, 1) != 1) std::abort();
+      if (::write(gMaster, &b, 1) != 1) {
+        // The line takes no more (its queue is full of bytes the link has not read, on a busy
+        // machine): the wait ends as a silent controller's would, not the fuzzer.
+        now_ += ms;
+        return platform::WaitResult::TimedOut;
+      }
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
       while (!ready() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::microseconds(10));
@@ -105,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   (void)app;
   (void)shots;
 
+  // Nothing of the last input is left on the line either way.
+  ::tcflush(gMaster, TCIOFLUSH);
   ucn::ResetUcnLink();
   ucn::gUcnFirmwareVersion = 14;
   port->setInBufferCount(0);
