@@ -1,6 +1,7 @@
 // The installed devices, and the one-pass loader of the instrument values: the calibrations of
 // the system settings file, the acquisition set-ups and the instrument keys of the profile.
 
+#include <array>
 #include <string>
 
 #include "app/catalogue_helpers.h"
@@ -146,8 +147,10 @@ void ReadDeviceSettings() {
   scan.ComNumber = core::ReadIniInt16(kZel250, "COM Number", 1, s);
   scan.ExcitationSlit = openSlit(core::ReadIniInt16(kZel250, "Excitation slit", 1, p));
   scan.EmissionSlit = openSlit(core::ReadIniInt16(kZel250, "Emission slit", 1, p));
-  spectro::gCurrentWavelengths[0] = core::ReadIniSingle(kZel250, "Excitation WaveLength", 1, p);
-  spectro::gCurrentWavelengths[1] = core::ReadIniSingle(kZel250, "Emission WaveLength", 1, p);
+  // Where the program's drive stands.
+  std::array<float, 2>& wavelengths = app::Spectrometers().position().wavelengths();
+  wavelengths[0] = core::ReadIniSingle(kZel250, "Excitation WaveLength", 1, p);
+  wavelengths[1] = core::ReadIniSingle(kZel250, "Emission WaveLength", 1, p);
   // The speed indexes the instrument's eight scan speeds; another value is the default.
   const auto speed = [&](const char* name) {
     const std::int16_t v = core::ReadIniInt16(kZel250, name, 1, p);
@@ -185,8 +188,9 @@ void WriteDeviceSettings() {
   const std::string& p = core::gProfilePath;
   const auto& scan = spectro::gScanSettings;
 
-  core::WriteIniValue(kZel250, "Excitation wavelength", spectro::gCurrentWavelengths[0], p);
-  core::WriteIniValue(kZel250, "Emission wavelength", spectro::gCurrentWavelengths[1], p);
+  const spectro::MonochromatorPosition& drive = app::Spectrometers().position();
+  core::WriteIniValue(kZel250, "Excitation wavelength", drive.wavelength(0), p);
+  core::WriteIniValue(kZel250, "Emission wavelength", drive.wavelength(1), p);
   if (core::gZel250Installed || core::gJ810Installed) {
     core::WriteIniValue(kZel250, "Excitation slit", scan.ExcitationSlit, p);
     core::WriteIniValue(kZel250, "Emission slit", scan.EmissionSlit, p);

@@ -31,30 +31,41 @@ spectro::SpectrometerServices& boardlessServices() {
   return services;
 }
 
-// The right to acquire of each board: every bench over one board shares it.
-std::map<const platform::Board*, daq::AcquisitionRight>& boardRights() {
-  static std::map<const platform::Board*, daq::AcquisitionRight> rights;
-  return rights;
+// What the benches over one board share: the right to acquire, and the monochromators (their
+// mover and where they stand), since the drivers of every bench over the board move the same
+// steppers. Kept while a bench over the board lives and no longer, so that a board built later at
+// the same address starts with a right and a drive of its own.
+struct BoardShared {
+  daq::AcquisitionRight right;
+  std::shared_ptr<spectro::Monochromators> monochromators;
+  int benches = 0;
+};
+
+std::map<const platform::Board*, BoardShared>& boardsShared() {
+  static std::map<const platform::Board*, BoardShared> boards;
+  return boards;
 }
 
-// The monochromators of each board, their mover and where they stand: the drivers of every bench
-// over one board move the same steppers, so they share one record, as they share the right.
-std::map<const platform::Board*, std::shared_ptr<spectro::Monochromators>>& boardMonochromators() {
-  static std::map<const platform::Board*, std::shared_ptr<spectro::Monochromators>> records;
-  return records;
-}
-
-// The board's record. The program's bench's is the program's drive, whose position its windows
-// and settings show; any other keeps its position to itself.
-std::shared_ptr<spectro::Monochromators> monochromatorsOf(const platform::Board& board,
-                                                          bool program) {
-  std::shared_ptr<spectro::Monochromators>& record = boardMonochromators()[&board];
-  if (!record) {
-    record = std::make_shared<spectro::Monochromators>();
-    record->position.program = false;
+// What the board's benches share, counting one more bench. The program's bench's drive is the
+// program's, whose position the settings read and write; any other keeps its position to itself.
+BoardShared& joinBoard(const platform::Board& board, bool program) {
+  BoardShared& shared = boardsShared()[&board];
+  ++shared.benches;
+  if (!shared.monochromators) {
+    // New: the program's takes what the settings read for its drive before it had a bench.
+    shared.monochromators = std::make_shared<spectro::Monochromators>();
+    shared.monochromators->position.program = program;
+  } else if (program) {
+    // Another bench's drive becomes the program's: where it stands goes with it.
+    shared.monochromators->position.becomeProgramDrive();
   }
-  if (program) record->position.program = true;
-  return record;
+  return shared;
+}
+
+// One bench fewer over the board; with the last, what they shared goes.
+void leaveBoard(const platform::Board& board) {
+  const auto found = boardsShared().find(&board);
+  if (found != boardsShared().end() && --found->second.benches <= 0) boardsShared().erase(found);
 }
 
 // Before every test the board-less services forget what their drivers found, and the services a
@@ -72,10 +83,8 @@ const bool kSpectrometersReset = [] {
         monochromators->position = spectro::MonochromatorPosition{};
       },
       [] { return boardlessServices().findings().motion().events().connectedSignals(); });
-  platform::RegisterResettable("app::boardRights", platform::kResetDrivers,
-                               [] { boardRights().clear(); });
-  platform::RegisterResettable("app::boardMonochromators", platform::kResetDrivers,
-                               [] { boardMonochromators().clear(); });
+  platform::RegisterResettable("app::boardsShared", platform::kResetDrivers,
+                               [] { boardsShared().clear(); });
   return platform::RegisterHooks<gInstalledSpectrometers>("app::gInstalledSpectrometers",
                                                           platform::kResetDrivers);
 }();
@@ -103,7 +112,7 @@ InstrumentBench::InstrumentBench() : InstrumentBench(platform::BoardInUse()) {}
 
 InstrumentBench::InstrumentBench(platform::Board& board)
     : board_(&board),
-      right_(boardRights()[&board]),
+      right_(joinBoard(board, !gProgramBench).right),
       services_(std::make_unique<spectro::SpectrometerServices>(board)),
       boardSource_(board, *this),
       j810_([this]() -> spectro::SpectrometerServices& { return spectrometers(); },
@@ -117,11 +126,19 @@ InstrumentBench::InstrumentBench(platform::Board& board)
     // What the drivers found before the program had its bench (the settings read) goes on.
     services_->findings() = boardlessServices().findings();
   }
-  services_->findings().monochromators = monochromatorsOf(board, program);
+  services_->findings().monochromators = boardsShared()[&board].monochromators;
 }
 
 InstrumentBench::~InstrumentBench() {
-  if (gProgramBench == this) gProgramBench = nullptr;
+  if (gProgramBench == this) {
+    gProgramBench = nullptr;
+    // Benches over the same board that stay keep where the drive stands as their own: the
+    // program's position goes back to the drivers over no board.
+    const auto shared = boardsShared().find(board_);
+    if (shared != boardsShared().end() && shared->second.benches > 1)
+      shared->second.monochromators->position.leaveProgramDrive();
+  }
+  leaveBoard(*board_);
 }
 
 acq::KineticsSource& InstrumentBench::kineticsSource() {

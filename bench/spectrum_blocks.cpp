@@ -145,11 +145,14 @@ class StillInstrument final : public spectra::SteppedInstrument {
     return true;
   }
   bool moveMonochromator(std::int16_t, float) override { return true; }
+  float wavelength(std::int16_t m) override { return drive.wavelength(m); }
   void openShutter() override {}
   void closeShutter() override {}
   void setDetectors(bool) override {}
   void setDetectorGain(std::int16_t) override {}
   bool readInput(std::int16_t, double&) override { return false; }
+
+  spectro::MonochromatorPosition drive;
 };
 
 // One stepped run of the window per iteration: its steps up to the points, every point's event

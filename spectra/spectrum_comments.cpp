@@ -57,7 +57,7 @@ std::int16_t Scanned(const spectro::ScanSetup& setup) {
 CommentInputs CurrentCommentInputs(const spectro::SpectrometerServices& spectrometers) {
   CommentInputs in;
   in.Setup = spectro::gScanSettings;
-  in.Wavelengths = spectro::gCurrentWavelengths;
+  in.Wavelengths = spectrometers.position().wavelengths();
   in.EmissionMonoPresent = spectrometers.emissionMonochromatorInUse() ? core::kTrue : core::kFalse;
   const std::int16_t d = in.Setup.AcquisitionDuration[static_cast<std::size_t>(Scanned(in.Setup))];
   in.StepDuration = d >= 0 && d < spectro::kAcquisitionDurationCount

@@ -50,9 +50,6 @@ bool SteppedInstrumentOnBoard::moveMonochromator(std::int16_t monochromator, flo
   return spectro::MoveMonochromator(drivers_.board(), drivers_.findings(), monochromator, nm,
                                     claim_);
 }
-float SteppedInstrument::wavelength(std::int16_t monochromator) {
-  return spectro::gCurrentWavelengths[monochromator == 0 ? 0 : 1];
-}
 float SteppedInstrumentOnBoard::wavelength(std::int16_t monochromator) {
   return drivers_.findings().position().wavelength(monochromator);
 }

@@ -43,13 +43,11 @@ class SteppedInstrument {
   // False, after the range message, for a wavelength the monochromator does not allow.
   virtual bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator,
                                  std::int16_t addOffset, std::int16_t zeroAllowed) = 0;
-  // Moves the monochromator; the driver's position record (the program's: gCurrentWavelengths)
-  // follows. False, after the drive's message, when the drive failed (the position is then
-  // unknown).
+  // Moves the monochromator; the driver's position record follows. False, after the drive's
+  // message, when the drive failed (the position is then unknown).
   virtual bool moveMonochromator(std::int16_t monochromator, float nm) = 0;
-  // Where the monochromator stands, as its driver's position record holds it (the program's
-  // drive: gCurrentWavelengths).
-  virtual float wavelength(std::int16_t monochromator);
+  // Where the monochromator stands, as its driver's position record holds it.
+  virtual float wavelength(std::int16_t monochromator) = 0;
   // Opens the shutter and waits 250 ms for it, events running.
   virtual void openShutter() = 0;
   virtual void closeShutter() = 0;

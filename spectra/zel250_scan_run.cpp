@@ -58,16 +58,20 @@ spectro::MonochromatorMotion* SerialZel250::motion() {
   return &instruments_.spectrometers().findings().motion();
 }
 
+spectro::MonochromatorPosition& SerialZel250::position() {
+  return instruments_.spectrometers().position();
+}
+
 bool SerialZel250::moveToStart() {
   spectro::DriverFindings& found = instruments_.spectrometers().findings();
   // The instrument's own failures are not judged here (the sweep's pulses tell); a move the
   // mover refused ends the run.
   spectro::ConfigureZel250ExcitationSlit();
-  if (spectro::SetZel250ExcitationWavelength(found, Whole16(spectro::gCurrentWavelengths[0]),
+  if (spectro::SetZel250ExcitationWavelength(found, Whole16(found.position().wavelength(0)),
                                              claim_) == spectro::kZel250MoveRefused)
     return false;
   spectro::ConfigureZel250EmissionSlit();
-  if (spectro::SetZel250EmissionWavelength(found, Whole16(spectro::gCurrentWavelengths[1]),
+  if (spectro::SetZel250EmissionWavelength(found, Whole16(found.position().wavelength(1)),
                                            claim_) == spectro::kZel250MoveRefused)
     return false;
   daq::DetectorAdaptor& adaptor = instruments_.detectorAdaptor();
@@ -238,7 +242,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
       }
     }
     sweep_.RepeatIndex = 1;
-    spectro::gCurrentWavelengths[At(f)] = data_.FixedWavelengthNow;
+    instrument_.position().wavelengths()[At(f)] = data_.FixedWavelengthNow;
     if (!life_.call([&] { emit fixedWavelengthStarting(); })) return Zel250RunEnd::Gone;
     do {
       if (!runSweep()) return Zel250RunEnd::Gone;
@@ -310,8 +314,9 @@ std::optional<bool> Zel250ScanRun::setUpInstrument() {
   data_.TotalScans = static_cast<std::int16_t>(repeats_ * data_.FixedCount);
   data_.ScanCounter = 1;
   data_.SamplePeriod = kSweepSamplePeriod;
-  spectro::gCurrentWavelengths[At(s)] = setup_.LowerEnd[At(s)];
-  spectro::gCurrentWavelengths[At(f)] = setup_.FixedWavelength[At(f)];
+  std::array<float, 2>& wavelengths = instrument_.position().wavelengths();
+  wavelengths[At(s)] = setup_.LowerEnd[At(s)];
+  wavelengths[At(f)] = setup_.FixedWavelength[At(f)];
   data_.StartWavelength = setup_.LowerEnd[At(s)] + offset;
   setup_.SlitState[0] = setup_.EmissionSlit;
   setup_.SlitState[1] = setup_.ExcitationSlit;

@@ -21,6 +21,7 @@
 #include "platform/run_life.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
+#include "spectro/driver_findings.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/scan_setup.h"
 
@@ -38,8 +39,9 @@ class Zel250Instrument {
   // False, after the range message, for a wavelength the monochromator does not allow.
   virtual bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator,
                                  std::int16_t addOffset, std::int16_t zeroAllowed) = 0;
-  // Slits and the two monochromators from gCurrentWavelengths; the detector adaptor set, its
-  // automatic HV off. False when the driver's mover refused a move (it has said why).
+  // Slits and the two monochromators from where position() says they stand; the detector
+  // adaptor set, its automatic HV off. False when the driver's mover refused a move (it has said
+  // why).
   [[nodiscard]] virtual bool moveToStart() = 0;
   virtual void setScanSpeed(std::int16_t speed) = 0;
   virtual void setScanMode(std::int16_t fixedMonochromator) = 0;
@@ -57,6 +59,8 @@ class Zel250Instrument {
   // then made under (the run's).
   virtual spectro::MonochromatorMotion* motion() { return nullptr; }
   virtual void moveUnder(const spectro::MotionClaim* claim) { (void)claim; }
+  // Where the driver's monochromators stand: the run records there where the sweeps begin.
+  virtual spectro::MonochromatorPosition& position() = 0;
 };
 
 // The instrument on the spectrometer serial port, through the ZEL-250 driver, and the detector
@@ -77,6 +81,7 @@ class SerialZel250 final : public Zel250Instrument {
   void postStop() override;
   spectro::MonochromatorMotion* motion() override;
   void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
+  spectro::MonochromatorPosition& position() override;
 
  private:
   daq::ModeInstruments& instruments_;
@@ -190,7 +195,7 @@ class Zel250ScanRun : public QObject {
   void message(const QString& text);
   // Checks passed and the instrument set up: the window opens or rebuilds the plot.
   void planReady();
-  // Before the sweeps at one fixed wavelength (gCurrentWavelengths holds it).
+  // Before the sweeps at one fixed wavelength (the instrument's position holds it).
   void fixedWavelengthStarting();
   // The board's blocks of the coming sweep (the window sets its progress bar).
   void sweepPrepared(std::int32_t blocks);

@@ -2,13 +2,16 @@
 
 #include "core/installed_devices.h"
 #include "core/vb_text.h"
+#include "spectro/driver_findings.h"
 #include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
 namespace spectro {
 
-CalibrationModel::CalibrationModel(const core::Installation& installed) {
+CalibrationModel::CalibrationModel(MonochromatorPosition& position,
+                                   const core::Installation& installed)
+    : position_(&position) {
   k_ = gCalibrationMonochromator == 1 ? 1 : 0;
   zel250_ = installed.zel250;
   if (installed.scanningSpectrometer()) {
@@ -18,12 +21,12 @@ CalibrationModel::CalibrationModel(const core::Installation& installed) {
     upper_ = 20;
     lower_ = -20;
   }
-  shown_ = gCurrentWavelengths[k_];
-  corrected_ = gCurrentWavelengths[k_] + gCalibrationOffset[k_];
+  shown_ = position.wavelengths()[k_];
+  corrected_ = shown_ + gCalibrationOffset[k_];
 }
 
 bool CalibrationModel::allowed() const {
-  return !(zel250_ && gCurrentWavelengths[k_] == 0);
+  return !(zel250_ && position_->wavelengths()[k_] == 0);
 }
 
 void CalibrationModel::stepDown() {
@@ -40,7 +43,7 @@ void CalibrationModel::stepUp() {
 void CalibrationModel::reset() {
   gCalibrationOffset[k_] = 0;
   shown_ = corrected_;
-  gCurrentWavelengths[k_] = shown_;
+  position_->wavelengths()[k_] = shown_;
 }
 
 float CalibrationModel::offset() const {
@@ -55,7 +58,7 @@ bool CalibrationModel::offsetInRange() const {
 
 void CalibrationModel::store() {
   gCalibrationOffset[k_] = offset();
-  gCurrentWavelengths[k_] = shown_;
+  position_->wavelengths()[k_] = shown_;
   WriteSpectrometerOffsets();
 }
 

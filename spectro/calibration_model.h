@@ -11,11 +11,14 @@ struct Installation;
 
 namespace spectro {
 
+struct MonochromatorPosition;
+
 class CalibrationModel {
  public:
-  // The monochromator gCalibrationMonochromator with the installed spectrometer's limits:
-  // +-20 nm with a ZEL-250, +-100 nm with a ZEL-450 or a ZEL-200/M.
-  explicit CalibrationModel(const core::Installation& installed);
+  // The monochromator gCalibrationMonochromator of the drive whose position is given (it outlives
+  // the model), with the installed spectrometer's limits: +-20 nm with a ZEL-250, +-100 nm with a
+  // ZEL-450 or a ZEL-200/M.
+  CalibrationModel(MonochromatorPosition& position, const core::Installation& installed);
 
   int monochromator() const { return k_; }
   bool wholeNanometres() const { return zel250_; }
@@ -41,6 +44,7 @@ class CalibrationModel {
   void store();
 
  private:
+  MonochromatorPosition* position_;
   int k_ = 0;
   bool zel250_ = false;
   double upper_ = 0;

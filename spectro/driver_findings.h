@@ -18,10 +18,14 @@ struct DekSetPresence {
   std::int16_t Dek250OnSet2 = 0;
 };
 
-// Where the monochromators of one drive stand. The program's own drive keeps its wavelengths and
-// its readiness where the windows and the settings read them (gCurrentWavelengths,
-// gMonochromatorsReady); any other drive (a bench's over a board of its own) keeps them here, so
-// that a move on one board never changes what another board's drive believes.
+// Where the monochromators of one drive stand. Every reader and writer of a wavelength or of the
+// readiness goes through the record of the drive it was handed (SpectrometerServices::position),
+// never through the storage behind it: the program's own drive keeps its wavelengths and
+// readiness in gCurrentWavelengths and gMonochromatorsReady (what the settings read before any
+// bench exists lands there), any other drive (a bench's over a board of its own) keeps them here,
+// so that a move on one board never changes what another board's drive believes, and a window
+// handed another bench shows, stores and calibrates that bench's drive. scripts/check_layers
+// refuses the storage's names outside this record.
 struct MonochromatorPosition {
   bool program = true;                      // the program's own drive
   std::array<std::int32_t, 2> steps{};      // whole steps from the reference (16 per nm)
@@ -31,9 +35,16 @@ struct MonochromatorPosition {
 
   // Where each monochromator stands, nm.
   std::array<float, 2>& wavelengths();
-  float wavelength(std::int16_t m) { return wavelengths()[m == 0 ? 0 : 1]; }
+  const std::array<float, 2>& wavelengths() const;
+  float wavelength(std::int16_t m) const { return wavelengths()[m == 0 ? 0 : 1]; }
   // The reference search has succeeded (flag).
   std::int16_t& ready();
+  std::int16_t ready() const;
+
+  // The record becomes the program's drive, or stops being it, and where the drive stands goes
+  // with it: taken into, or out of, the program's storage.
+  void becomeProgramDrive();
+  void leaveProgramDrive();
 };
 
 // The monochromators of one board: their one mover and where they stand. Every driver over the
@@ -53,6 +64,7 @@ struct DriverFindings {
   // configuration's, or what the ZEL-250 and J-810 settings readers impose.
   std::int16_t emissionMonoInUse = 0;
   DekSetPresence dekSets;  // the DEK sets the ZEL-450/200 detection found
+  std::int16_t dekDetectionTicks = 0;  // readings the last detection made on the board, 0..3
   // The monochromators this driver moves; a copy of the record moves the same ones.
   std::shared_ptr<Monochromators> monochromators = std::make_shared<Monochromators>();
 

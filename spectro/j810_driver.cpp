@@ -434,7 +434,7 @@ void OpenJ810Link(DriverFindings& found) {
   SetJ810PgValue(found, 3);
   SetJ810DataChannels(found, "CD,DC,HT,AUX1");
   if (const auto bw = ReadJ810Bandwidth(found)) gScanSettings.J810Bandwidth = *bw;
-  if (const auto nm = ReadJ810Wavelength(found)) gCurrentWavelengths[0] = *nm;
+  if (const auto nm = ReadJ810Wavelength(found)) found.position().wavelengths()[0] = *nm;
   if (const auto shutter = ReadJ810Shutter(found)) gScanSettings.J810Shutter = *shutter;
 }
 

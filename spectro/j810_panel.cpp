@@ -25,14 +25,15 @@ float ApplyJ810Panel(DriverFindings& found, const J810PanelValues& values) {
     // Refused by the mover the instrument was not asked: the mover's message says why, and the
     // panel shows where the monochromator stands.
     if (found.j810Connected && !found.motion().mayBegin()) {
-      shown = gCurrentWavelengths[0];
+      shown = found.position().wavelength(0);
     } else if (found.j810Connected) {
       // The typed box's road: a move the instrument did not acknowledge shows where it then
       // says it stands, or says that nobody knows.
       float nm = values.wavelength;
       const J810Move move = MoveJ810Wavelength(found, nm);
-      if (move == J810Move::Taken || move == J810Move::Unconfirmed) gCurrentWavelengths[0] = nm;
-      shown = gCurrentWavelengths[0];
+      if (move == J810Move::Taken || move == J810Move::Unconfirmed)
+        found.position().wavelengths()[0] = nm;
+      shown = found.position().wavelength(0);
       SayJ810Move(move, nm);
     }
     if (found.j810Connected) {

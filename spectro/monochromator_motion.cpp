@@ -14,8 +14,30 @@ std::array<float, 2>& MonochromatorPosition::wavelengths() {
   return program ? gCurrentWavelengths : ownWavelengths;
 }
 
+const std::array<float, 2>& MonochromatorPosition::wavelengths() const {
+  return program ? gCurrentWavelengths : ownWavelengths;
+}
+
 std::int16_t& MonochromatorPosition::ready() {
   return program ? gMonochromatorsReady : ownReady;
+}
+
+std::int16_t MonochromatorPosition::ready() const {
+  return program ? gMonochromatorsReady : ownReady;
+}
+
+void MonochromatorPosition::becomeProgramDrive() {
+  if (program) return;
+  gCurrentWavelengths = ownWavelengths;
+  gMonochromatorsReady = ownReady;
+  program = true;
+}
+
+void MonochromatorPosition::leaveProgramDrive() {
+  if (!program) return;
+  ownWavelengths = gCurrentWavelengths;
+  ownReady = gMonochromatorsReady;
+  program = false;
 }
 
 MotionClaim::MotionClaim(MonochromatorMotion* motion, const platform::AcquisitionHold& hold)

@@ -27,7 +27,6 @@ void ResetSpectroState() {
   gMonochromatorsReady = 0;
   gRefDiodeVoltage = 0;
   gCalibrationNegative = 0;
-  gDetectionTickCount = 0;
   gFactoryTestOpen = 0;
   gJ810Meters = {};
 }

@@ -14,8 +14,8 @@ class SpectrometerPort;
 // --- Scan set-up and instrument settings (filled by the settings readers) ------------------
 inline ScanSetup gScanSettings;
 inline std::array<float, 2> gCalibrationOffset{};  // wavelength offset of monochromator 0, 1, nm
-// Where each monochromator of the program's own drivers stands, nm (their
-// MonochromatorPosition::wavelengths).
+// Where each monochromator of the program's own drivers stands, nm: the storage of their
+// MonochromatorPosition::wavelengths, read and written through that record only.
 inline std::array<float, 2> gCurrentWavelengths{};
 inline std::int16_t gMotorSpeedFactor = 0;  // ZEL-450 step-pulse repetitions
 inline float gWavelengthStep = 0;           // wavelength step of spectra, nm (1 or 0.5)
@@ -47,13 +47,13 @@ inline DekControl gDekControl;
 inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself when it next opens
 
 // --- ZEL-450/200 monochromator drive ------------------------------------------------------------
-// The reference search of the program's own drive has succeeded (its
-// MonochromatorPosition::ready; the step counts are the drive's own).
+// The reference search of the program's own drive has succeeded: the storage of its
+// MonochromatorPosition::ready, read and written through that record only (the step counts are
+// the drive's own).
 inline std::int16_t gMonochromatorsReady = 0;
 // |board input 5| at the last voltmeter tick with a ZEL-450: the reference diode, V.
 inline double gRefDiodeVoltage = 0;
 inline std::int16_t gCalibrationNegative = 0;  // the offset move after the search goes down
-inline std::int16_t gDetectionTickCount = 0;   // DEK detection ticks done, 0..3
 
 // --- ZEL-250 detector adaptor ------------------------------------------------------------------
 // The adaptor's factory test window is open: adaptor words go out without a connected ZEL-250.

@@ -1,5 +1,7 @@
 #include "spectro/spectrometer_panel.h"
 
+#include <array>
+
 #include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -19,10 +21,11 @@ void UpdateWaveLengths(SpectrometerServices& drivers) {
   if (spectro::gZel250Connected) {
     std::int16_t excitation = 0;
     std::int16_t emission = 1;
-    spectro::gCurrentWavelengths[0] = drivers.ReadZel250Wavelength(excitation);
-    spectro::gCurrentWavelengths[1] = drivers.ReadZel250Wavelength(emission);
+    std::array<float, 2>& wavelengths = drivers.position().wavelengths();
+    wavelengths[0] = drivers.ReadZel250Wavelength(excitation);
+    wavelengths[1] = drivers.ReadZel250Wavelength(emission);
   }
-  if (drivers.j810Connected()) spectro::gCurrentWavelengths[0] = drivers.ReadJ810Wavelength();
+  if (drivers.j810Connected()) drivers.position().wavelengths()[0] = drivers.ReadJ810Wavelength();
   UpdateSpectrometerPanel();
 }
 

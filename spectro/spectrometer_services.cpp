@@ -64,7 +64,7 @@ std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
 }
 
 float SpectrometerServices::ReadJ810Wavelength() {
-  return spectro::ReadJ810Wavelength(findings_).value_or(gCurrentWavelengths[0]);
+  return spectro::ReadJ810Wavelength(findings_).value_or(findings_.position().wavelength(0));
 }
 
 bool SpectrometerServices::CheckZel250Wavelength(std::int16_t value, std::int16_t index,

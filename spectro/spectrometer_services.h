@@ -56,6 +56,10 @@ class SpectrometerServices {
   // The record these come from, which the driver functions are handed: the services own it.
   DriverFindings& findings() { return findings_; }
   const DriverFindings& findings() const { return findings_; }
+  // Where the monochromators these drivers move stand: every reader or writer of a wavelength or
+  // of the readiness goes through it, so that a window handed another bench's drivers shows and
+  // stores that bench's drive.
+  MonochromatorPosition& position() const { return findings_.position(); }
 
   // --- Wavelengths ------------------------------------------------------------------------------
   // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.

@@ -26,13 +26,14 @@ Step moveMonochromator(DriverFindings& found, std::int16_t index, std::int32_t n
   // Refused by the mover (another move under way, a run's claim) the instrument was not asked:
   // the mover's message says why, not "did not answer".
   if (!found.motion().mayBegin()) return Step::Refused;
-  const float before = gCurrentWavelengths[index];
-  gCurrentWavelengths[index] = static_cast<float>(nm);
+  float& stored = found.position().wavelengths()[index == 0 ? 0 : 1];
+  const float before = stored;
+  stored = static_cast<float>(nm);
   const auto value = static_cast<std::int16_t>(nm);
   const std::int16_t status = index == 0 ? SetZel250ExcitationWavelength(found, value)
                                          : SetZel250EmissionWavelength(found, value);
   if (status == core::kSerialAccepted) return Step::Done;
-  gCurrentWavelengths[index] = before;
+  stored = before;
   return Step::Unanswered;
 }
 
@@ -84,8 +85,8 @@ Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValue
     break;
   }
   Zel250PanelValues result;
-  result.excitation = static_cast<std::int32_t>(std::lround(gCurrentWavelengths[0]));
-  result.emission = static_cast<std::int32_t>(std::lround(gCurrentWavelengths[1]));
+  result.excitation = static_cast<std::int32_t>(std::lround(found.position().wavelength(0)));
+  result.emission = static_cast<std::int32_t>(std::lround(found.position().wavelength(1)));
   result.excitationSlit = gScanSettings.SlitState[1];
   result.emissionSlit = gScanSettings.SlitState[0];
   UpdateSpectrometerPanel();

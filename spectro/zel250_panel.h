@@ -23,7 +23,7 @@ struct Zel250PanelValues {
 
 // Sends the excitation slit, the emission slit, the excitation wavelength and the emission
 // wavelength, in that order. A wavelength refused by the range check is not sent. A setting is
-// stored (gScanSettings.SlitState, gCurrentWavelengths) only when the instrument acknowledged
+// stored (gScanSettings.SlitState, found's position) only when the instrument acknowledged
 // it; the first one it did not acknowledge is reported and ends the Apply, and a connection the
 // user gave up on ends it without a further message. The values are given back as they stand
 // afterwards (what the panel should show).

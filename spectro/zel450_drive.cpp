@@ -355,7 +355,7 @@ void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found) {
       counter.reset() != platform::kBoardOk) {
     return;
   }
-  gDetectionTickCount = 0;
+  found.dekDetectionTicks = 0;
   counter.setSetting(3, 2);
   counter.setSetting(4, 5);
   counter.setSetting(5, 0);
@@ -376,7 +376,7 @@ void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found) {
   tick.start();
   clock->waitUntil([&step] { return step >= kDetectionReadings; }, kDetectionDeadlineMs);
   tick.stop();
-  gDetectionTickCount = static_cast<std::int16_t>(step);
+  found.dekDetectionTicks = static_cast<std::int16_t>(step);
 }
 
 void InitZel450(platform::Board& board, DriverFindings& found) {

@@ -38,7 +38,6 @@ namespace {
 using daq::gHighVoltageOn;
 using daq::gHVProtectionActive;
 using daq::gSavedHighVoltage;
-using spectro::gCurrentWavelengths;
 using spectro::gDekControl;
 using spectro::gHighVoltage;
 
@@ -341,7 +340,8 @@ void InstrumentPanel::showWavelength(int index) {
     return;
   }
   TextWave[static_cast<std::size_t>(index)]->setText(
-      shownText(gCurrentWavelengths[static_cast<std::size_t>(index)]).trimmed());
+      shownText(app::Spectrometers().position().wavelength(static_cast<std::int16_t>(index)))
+          .trimmed());
 }
 
 void InstrumentPanel::TextWave_Enter(int index) {
@@ -364,7 +364,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
         moved = drivers.SetZel250EmissionWavelength(n);
       }
       if (moved) {
-        gCurrentWavelengths[static_cast<std::size_t>(index)] = n;
+        drivers.position().wavelengths()[static_cast<std::size_t>(index)] = n;
       } else {
         showWavelength(index);
       }
@@ -382,7 +382,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
     if (drivers.CheckJ810Wavelength(n)) {
       const spectro::J810Move move = drivers.SetJ810Wavelength(n);
       if (move == spectro::J810Move::Taken || move == spectro::J810Move::Unconfirmed)
-        gCurrentWavelengths[0] = n;
+        drivers.position().wavelengths()[0] = n;
       spectro::SayJ810Move(move, n);
       showWavelength(0);
     }
@@ -399,7 +399,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
       }
       core::SetWaitCursor(true);
       drivers.MoveMonochromator(i, v);
-      gCurrentWavelengths[static_cast<std::size_t>(index)] = v;
+      drivers.position().wavelengths()[static_cast<std::size_t>(index)] = v;
       showWavelength(index);
       core::SetWaitCursor(false);
       applyDetector(1, 0, 0, 0, 0, 0, 0);

@@ -182,8 +182,9 @@ std::string Graph5::SampleComment() const {
   in.Mode2 = Settings.Mode2;
   in.V0Set1 = spectro::gChannelReferences.V0[1];
   in.V0Set2 = spectro::gChannelReferences.V0[2];
-  in.ExcitationNm = spectro::gCurrentWavelengths[0];
-  in.EmissionNm = spectro::gCurrentWavelengths[1];
+  const spectro::MonochromatorPosition& drive = instruments_.spectrometers().position();
+  in.ExcitationNm = drive.wavelength(0);
+  in.EmissionNm = drive.wavelength(1);
   in.EmissionMono = instruments_.spectrometers().emissionMonochromatorInUse();
   QLocale locale = QLocale::system();
   locale.setNumberOptions(QLocale::OmitGroupSeparator);

@@ -570,7 +570,8 @@ void GraphSP::drawBlank() {
 
 void GraphSP::setBlankMeterValue() {
   const data::PlotSet& set = state_.Plots;
-  const double wavelength = spectro::gCurrentWavelengths[Index(ScannedMonochromator())];
+  const double wavelength =
+      instruments_.spectrometers().position().wavelength(ScannedMonochromator());
   daq::gMeterBlankValue =
       StoredValueAt(Data.BlankX, Data.BlankY, Data.BlankCount, wavelength, set.XMilli, set.YMilli);
 }
@@ -724,7 +725,8 @@ void GraphSP::getboundsbaseline(double& blxmin, double& blxmax) {
 
 void GraphSP::bUpdateVMData() {
   const data::PlotSet& set = state_.Plots;
-  const double wavelength = spectro::gCurrentWavelengths[Index(ScannedMonochromator())];
+  const double wavelength =
+      instruments_.spectrometers().position().wavelength(ScannedMonochromator());
   daq::gMeterBaseLineValue =
       StoredValueAt(Data.BaseLineX, Data.BaseLineY, Data.BaseLineCount, wavelength, 0, 0);
   setBlankMeterValue();

@@ -136,7 +136,8 @@ void GraphSP::showSteppedPoint(std::int32_t index, double shown, int movedMonoch
     const std::int16_t s = static_cast<std::int16_t>(movedMonochromator);
     graph::Controls().setPanelText(
         s == 0 ? graph::MainPanel::TextWave0 : graph::MainPanel::TextWave1,
-        platform::FromCp1252(core::ShownNumber(spectro::gCurrentWavelengths[At(s)])));
+        platform::FromCp1252(
+            core::ShownNumber(instruments_.spectrometers().position().wavelength(s))));
   }
   // Redraw.
   for (int t = 0; t < Data.TracesPerPoint && graph::IsSlotNumber(k + t); ++t) {

@@ -40,6 +40,7 @@
 #include "spectra/zel250_scan_run.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/wave_pulse_table.h"
 #include "spectro/zel250_driver.h"
 
@@ -60,11 +61,12 @@ std::int32_t Whole(double v) {
   return static_cast<std::int32_t>(std::nearbyint(v));
 }
 
-void ShowWavelengthBoxes() {
-  for (int m = 0; m < 2; ++m) {
+// Where the window's drive stands.
+void ShowWavelengthBoxes(const spectro::MonochromatorPosition& drive) {
+  for (std::int16_t m = 0; m < 2; ++m) {
     const auto box = m == 0 ? graph::MainPanel::TextWave0 : graph::MainPanel::TextWave1;
-    graph::Controls().setPanelText(
-        box, platform::FromCp1252(core::ShownNumber(spectro::gCurrentWavelengths[At(m)])));
+    graph::Controls().setPanelText(box,
+                                   platform::FromCp1252(core::ShownNumber(drive.wavelength(m))));
   }
 }
 
@@ -114,7 +116,8 @@ void GraphSP::connectZel250Run() {
                      caption());
   });
   connect(&Zel250Run, &Zel250ScanRun::planReady, this, &GraphSP::openZel250Plot);
-  connect(&Zel250Run, &Zel250ScanRun::fixedWavelengthStarting, this, &ShowWavelengthBoxes);
+  connect(&Zel250Run, &Zel250ScanRun::fixedWavelengthStarting, this,
+          [this] { ShowWavelengthBoxes(instruments_.spectrometers().position()); });
   connect(&Zel250Run, &Zel250ScanRun::sweepPrepared, this, [this](std::int32_t blocks) {
     data::PlotSet& set = state_.Plots;
     Data.ChannelList[1] = set.SlotOrder[At(std::clamp<int>(set.ActiveSlot, 0, data::kMaxSlots))];
@@ -314,7 +317,7 @@ void GraphSP::connectSteppedRun() {
     ScanCount->setText(QStringLiteral("%1/%2").arg(scan).arg(total));
   });
   connect(&SteppedRun, &SteppedScanRun::scanReady, this, [this](std::int32_t points) {
-    ShowWavelengthBoxes();
+    ShowWavelengthBoxes(instruments_.spectrometers().position());
     InitBargraph(points);
   });
   connect(&SteppedRun, &SteppedScanRun::pointStored, this, &GraphSP::showSteppedPoint);
@@ -505,8 +508,9 @@ void GraphSP::afterBaseLineScan() {
   InitAcq();
   if (daq::gVoltmeterActive != 0) {
     const std::int16_t s = spectro::gScanSettings.ScannigMonochromator == 1 ? 1 : 0;
-    daq::gMeterBaseLineValue = core::YAtExactX(spectro::gCurrentWavelengths[At(s)], Data.BaseLineX,
-                                               Data.BaseLineY, Data.BaseLineCount);
+    daq::gMeterBaseLineValue =
+        core::YAtExactX(instruments_.spectrometers().position().wavelength(s), Data.BaseLineX,
+                        Data.BaseLineY, Data.BaseLineCount);
   }
   // The set-up dialog again, its "done" box from gBaseLineDone; the main window's
   // "Acquisition Setup" is given back.

@@ -29,7 +29,7 @@ QString dotted(double value, const char* pattern) {
 
 Calibration::Calibration(SpectrometerServices& drivers, const core::Installation& installed,
                          QWidget* parent)
-    : QDialog(parent), drivers_(drivers), model_(installed) {
+    : QDialog(parent), drivers_(drivers), model_(drivers.position(), installed) {
   setObjectName("Calibration");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setWindowTitle(" Calibration");
@@ -102,7 +102,7 @@ Calibration::Calibration(SpectrometerServices& drivers, const core::Installation
   connect(reset, &QPushButton::clicked, this, [this] {
     model_.reset();
     UpdateWaveLengths(drivers_);
-    TextCal->setText(dotted(gCurrentWavelengths[model_.monochromator()], ""));
+    TextCal->setText(dotted(drivers_.position().wavelengths()[model_.monochromator()], ""));
     showValues();
   });
   connect(ok, &QPushButton::clicked, this, &Calibration::accept);
@@ -160,7 +160,7 @@ void Calibration::accept() {
 
 void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
                      const core::Installation& installed) {
-  CalibrationModel probe(installed);
+  CalibrationModel probe(drivers.position(), installed);
   if (!probe.allowed()) {
     platform::MsgBox("No calibration allowed with monochromator at O nm");
     return;

@@ -127,7 +127,8 @@ CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
 
   // Load.
   for (int i = 0; i < 2; ++i)
-    TextWave[i]->setText(QString::fromStdString(core::ShownNumber(gCurrentWavelengths[i])));
+    TextWave[i]->setText(QString::fromStdString(
+        core::ShownNumber(drivers_.position().wavelength(static_cast<std::int16_t>(i)))));
   const std::int16_t shown[2] = {gScanSettings.SlitState[1], gScanSettings.SlitState[0]};
   for (int i = 0; i < 2; ++i) {
     for (auto* option : slits[i]) option->setChecked(false);

@@ -145,10 +145,10 @@ CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& 
 
   // Load.
   if (installed.zel200) diode->hide();
-  TextWave[0]->setText(dotted(gCurrentWavelengths[0], ""));
+  TextWave[0]->setText(dotted(drivers_.position().wavelength(0), ""));
   if (drivers_.emissionMonochromatorInUse()) {
     frames[1]->setEnabled(true);
-    TextWave[1]->setText(dotted(gCurrentWavelengths[1], ""));
+    TextWave[1]->setText(dotted(drivers_.position().wavelength(1), ""));
   } else {
     TextWave[1]->clear();
     TextWave[1]->setEnabled(false);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,52 @@ TEST_F(BenchMonochromators, BenchesOverOneBoardShareItsMover) {
   EXPECT_EQ(own.stepperPosition(0), 250 * 16);
   EXPECT_FLOAT_EQ(first.spectrometers().findings().position().wavelength(0), 250);
   EXPECT_TRUE(answers.texts().empty());
+}
+
+// When the program's bench goes, a bench over its board that stays keeps where the drive stands
+// as its own: its moves no longer change the program's drive, and the bench built next as the
+// program's takes the drive where it then stands.
+TEST_F(BenchMonochromators, TheProgramsDriveGoesWithTheProgramsBench) {
+  auto program = std::make_unique<app::InstrumentBench>(own);
+  app::InstrumentBench staying(own);
+  ASSERT_TRUE(staying.spectrometers().MoveMonochromator(0, 400));
+  EXPECT_FLOAT_EQ(spectro::gCurrentWavelengths[0], 400);  // the same steppers
+  program.reset();
+  ASSERT_TRUE(staying.spectrometers().MoveMonochromator(0, 450));
+  EXPECT_FLOAT_EQ(staying.spectrometers().position().wavelength(0), 450);
+  EXPECT_FLOAT_EQ(spectro::gCurrentWavelengths[0], 400);
+  app::InstrumentBench next(own);
+  EXPECT_EQ(&app::Spectrometers(), &next.spectrometers());
+  EXPECT_FLOAT_EQ(spectro::gCurrentWavelengths[0], 450);
+  EXPECT_EQ(own.stepperPosition(0), 450 * 16);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// What the benches over a board share goes with the last of them: a board built later at the
+// same address starts with a drive that knows nothing and a free right to acquire, whatever the
+// benches of the board before it left (a move recorded, a hold that outlived them).
+TEST_F(BenchMonochromators, ABoardsDriveAndRightGoWithItsLastBench) {
+  app::InstrumentBench program(own);
+  std::optional<sim::SimBoard> board;
+  board.emplace();
+  const platform::Board* address = &*board;
+  board->setNoiseEnabled(false);
+  board->digitalIO().setLineDirections(0, 87);
+  daq::AcquisitionHold outlived;
+  {
+    app::InstrumentBench bench(*board);
+    ASSERT_TRUE(bench.spectrometers().MoveMonochromator(0, 400));
+    outlived = bench.acquisitionRight().take();
+    ASSERT_TRUE(outlived);
+  }
+  board.reset();
+  board.emplace();
+  ASSERT_EQ(&*board, address);
+  app::InstrumentBench again(*board);
+  EXPECT_FLOAT_EQ(again.spectrometers().position().wavelength(0), 0);
+  EXPECT_EQ(again.spectrometers().position().steps[0], 0);
+  EXPECT_FALSE(again.acquisitionRight().held());
+  outlived.release();
 }
 
 // A stepped scan over the drivers of a bench with a board of its own walks from where that drive

@@ -363,6 +363,28 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(fault, "move through the driver's mover")
                 self.write(path, before)
 
+    def test_the_program_drives_position_named_outside_its_record_fails(self):
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/spectro_state.h', 'inline float gCurrentWavelengths[2];\n'
+                   'inline short gMonochromatorsReady = 0;\n')
+        self.write('spectro/monochromator_motion.cpp',
+                   'float* w(bool p) { return p ? gCurrentWavelengths : own; }\n')
+        self.write('spectro/zel450_panel.cpp', '// not gCurrentWavelengths: the drive\'s position\n')
+        self.assertNotIn('names g', self.run_check().stdout)
+        cases = [
+            ('spectro/zel450_panel.cpp', 'float f() { return spectro::gCurrentWavelengths[0]; }\n',
+             'spectro/zel450_panel.cpp:1: names gCurrentWavelengths'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'bool r() { return gMonochromatorsReady != 0; }\n',
+             'graph/graph_state.cpp:2: names gMonochromatorsReady'),
+        ]
+        for path, text, fault in cases:
+            with self.subTest(path=path):
+                before = open(os.path.join(self.root, path)).read()
+                self.write(path, text)
+                self.assertFails(fault, 'SpectrometerServices::position')
+                self.write(path, before)
+
     def test_a_files_times_read_outside_the_one_identity_fail(self):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
                    'bool same(const struct stat& a) { return a.st_mtim.tv_sec == t; }\n')

@@ -45,9 +45,10 @@ class RecordingInstrument final : public SteppedInstrument {
     calls.push_back("move " + std::to_string(m) + " " + std::to_string(nm).substr(0, 5));
     if (onCall) onCall(calls.back());
     if (calls.back() == failingMove) return false;
-    spectro::gCurrentWavelengths[static_cast<std::size_t>(m)] = nm;
+    drive.wavelengths()[static_cast<std::size_t>(m)] = nm;
     return true;
   }
+  float wavelength(std::int16_t m) override { return drive.wavelength(m); }
   void openShutter() override { record("open shutter"); }
   void closeShutter() override { record("close shutter"); }
   void setDetectors(bool autoHv) override { record(autoHv ? "detectors auto HV" : "detectors"); }
@@ -57,6 +58,8 @@ class RecordingInstrument final : public SteppedInstrument {
     return true;
   }
 
+  // The program's drive (gCurrentWavelengths), as the run's window would be handed.
+  spectro::MonochromatorPosition drive;
   std::string failingMove;  // the move whose drive fails
   std::int32_t refusedNm = -1;
   std::int16_t refusedMonochromator = 0;

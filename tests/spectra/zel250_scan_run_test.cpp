@@ -211,6 +211,7 @@ class TellingZel250 final : public Zel250Instrument {
   }
   void stopScan() override { inner_.stopScan(), tell("stop scan"); }
   void postStop() override { inner_.postStop(); }
+  spectro::MonochromatorPosition& position() override { return inner_.position(); }
 
   std::function<void(const std::string&)> onCall;
 

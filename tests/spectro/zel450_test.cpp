@@ -446,7 +446,7 @@ TEST_F(Zel450Test, DekDetectionReadsTheThreeSetsOnItsOwnTimer) {
     const std::int64_t start = clock.nowMs();
     ResetBoardAndDetectDek(board, found);
     EXPECT_EQ(clock.nowMs() - start, 300);
-    EXPECT_EQ(gDetectionTickCount, 3);
+    EXPECT_EQ(found.dekDetectionTicks, 3);
     EXPECT_EQ(found.dekSets.Dek450OnSet1, c.expect450Set1);
     EXPECT_EQ(found.dekSets.Dek250OnSet1, c.expect250Set1);
     EXPECT_EQ(found.dekSets.Dek250OnSet2, c.expect250Set2);
@@ -468,7 +468,7 @@ TEST_F(Zel450Test, ADetectionTheBoardCannotServeFindsNothingAndSaysNothing) {
   board.failOn("counter.configure", platform::kBoardNotFound, -1);
   ResetBoardAndDetectDek(board, found);
   EXPECT_EQ(found.dekSets.Dek450OnSet1, 0);
-  EXPECT_EQ(gDetectionTickCount, 0);
+  EXPECT_EQ(found.dekDetectionTicks, 0);
   EXPECT_TRUE(answers.texts().empty());
 }
 

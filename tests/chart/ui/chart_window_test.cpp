@@ -48,6 +48,7 @@
 #include "platform/beep.h"
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
+#include "spectro/spectrometer_services.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/chart/chart_test_setup.h"
 #include "titrator/titrator_state.h"
@@ -302,6 +303,27 @@ TEST_F(Graph5Test, TheRunsCommentNamesTheSpectrometerOfTheInstrumentsHanded) {
   EXPECT_TRUE(idle());
   EXPECT_EQ(slot(1).Header.Comment.rfind("ZEL-250 Spectrometer\r\n", 0), 0u)
       << slot(1).Header.Comment;
+}
+
+// Handed another bench's drivers (a drive over a board of its own), the window's runs give in
+// their comment where that drive stands, not where the program's drive does.
+TEST_F(Graph5Test, TheRunsCommentGivesWhereTheDriveHandedStands) {
+  sim::SimBoard otherBoard;
+  app::InstrumentBench other(otherBoard);
+  otherBoard.digitalIO().setLineDirections(0, 87);  // the drive's lines
+  other.spectrometers().position().ready() = core::kTrue;
+  other.spectrometers().position().wavelengths() = {350.5f, 420};
+  other.spectrometers().findings().emissionMonoInUse = core::kTrue;
+  bench->spectrometers().position().wavelengths() = {111, 222};
+  instruments.installed = core::InstallationFromProfile();
+  instruments.installed.zel450 = true;
+  instruments.services = &other.spectrometers();
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.1f, 101, {1}));
+  const std::string comment = w->SampleComment();
+  EXPECT_NE(comment.find("Excitation at 350.5 nm, Emission at 420 nm"), std::string::npos)
+      << comment;
+  instruments.services = &instruments.plainServices;
 }
 
 // The graph's logarithmic axis reaches the run, and its end warning is shown.

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -791,6 +792,37 @@ TEST_F(SteppedRunTest, RunGivesTheGridsPointsWithTheSimulatedSpectrum) {
     EXPECT_TRUE(w->AcqState->text().isEmpty());
     closeUnsaved(w);
   }
+}
+
+// A window handed the drivers of another bench (a drive that keeps its position to itself) shows,
+// stores and compares with where that drive stands: the wavelength box during the scan, the
+// spectrum's comment and the voltmeter's blank value; the program's drive stays where it is.
+TEST_F(SteppedRunTest, AWindowOverAnotherBenchsDriveUsesThatDrive) {
+  instruments.plainServices.position().program = false;
+  GraphSP* w = prepare();
+  ASSERT_NE(w, nullptr);
+  spectro::gCurrentWavelengths = {111, 222};  // the program's drive
+  auto* em = main->findChild<QLineEdit*>(QStringLiteral("TextWave_1"));
+  ASSERT_NE(em, nullptr);
+  std::vector<QString> shown;
+  QObject::connect(&w->SteppedRun, &SteppedScanRun::pointStored, w,
+                   [&] { shown.push_back(em->text()); });
+  w->gRun->click();
+  drive(w);
+  ASSERT_FALSE(w->acquiring());
+  EXPECT_EQ(shown, (std::vector<QString>{"400.5", "401", "401.5", "402", "402"}));
+  const std::string comment = w->set_comments_ZEL450_spectrum();
+  EXPECT_NE(comment.find("Excitation wavelength =  300 nm"), std::string::npos) << comment;
+
+  w->UseAsBlank->click();
+  ASSERT_EQ(w->Data.BlankCount, 5);
+  ASSERT_EQ(w->Data.BlankX[5], 402);
+  daq::gVoltmeterActive = -1;
+  w->bUpdateVMData();
+  daq::gVoltmeterActive = 0;
+  EXPECT_EQ(daq::gMeterBlankValue, w->Data.BlankY[5]);
+  EXPECT_EQ(spectro::gCurrentWavelengths, (std::array<float, 2>{111, 222}));
+  closeUnsaved(w);
 }
 
 // Enter in the main window's Ex box, then Run of a ZEL-450 scan within the typed move's wait: the

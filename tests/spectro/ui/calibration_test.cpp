@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +146,37 @@ TEST_F(CalibrationTest, ResetClearsTheOffsetInMemoryOnly) {
   EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "502.5");
   click(dialog, "Cancel");
   EXPECT_TRUE(nothingWritten());
+}
+
+// Over the drivers of another bench (a drive that keeps its position to itself), the dialog
+// shows, corrects and resets where that drive stands; the program's drive stays where it is.
+TEST_F(CalibrationTest, OverAnotherBenchsDriveItCalibratesThatDrive) {
+  installed.zel450 = true;
+  gCalibrationMonochromator = 1;
+  gCurrentWavelengths = {111.0f, 222.0f};  // the program's drive
+  MonochromatorPosition& drive = drivers.position();
+  drive.program = false;
+  drive.ownWavelengths = {300.0f, 500.0f};
+  fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+  {
+    Calibration dialog{drivers, installed};
+    EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "500");
+    click(dialog, "wavedownm_1", 3);
+    click(dialog, "OK");
+    EXPECT_EQ(writtenOffset(1), 0.75f);
+    EXPECT_EQ(drive.wavelength(1), 499.25f);
+  }
+  {
+    Calibration dialog{drivers, installed};
+    EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "499.25");
+    EXPECT_EQ(child<QLabel>(dialog, "lcorwave")->text(), "500 nm");
+    click(dialog, "Reset");
+    EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "500");
+    EXPECT_EQ(drive.wavelength(1), 500.0f);
+    click(dialog, "Cancel");
+  }
+  EXPECT_EQ(gCurrentWavelengths, (std::array<float, 2>{111.0f, 222.0f}));
+  EXPECT_EQ(answers.texts(), (Texts{kConfirm}));
 }
 
 }  // namespace

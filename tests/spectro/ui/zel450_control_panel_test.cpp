@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -130,6 +132,23 @@ TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndThe
   EXPECT_EQ(gDekControl.RefDiodeGain, 4);
   EXPECT_EQ(daq::gZel250Settings.PhotodiodeGain, 4);
   EXPECT_TRUE(child<QWidget>(panel, "Framebutton")->isEnabled());
+}
+
+// Over the drivers of another bench (a drive that keeps its position to itself), the panel shows
+// where that drive stands and a typed move is that drive's; the program's drive stays put.
+TEST_F(CtrlZel450Test, OverAnotherBenchsDriveItShowsAndMovesThatDrive) {
+  drivers.position().program = false;
+  standAt(0, 420);
+  standAt(1, 520);
+  gCurrentWavelengths = {111.0f, 222.0f};  // the program's drive
+  CtrlZEL450 panel{drivers, installed};
+  EXPECT_EQ(child<QLineEdit>(panel, "TextWave_0")->text(), "420");
+  EXPECT_EQ(child<QLineEdit>(panel, "TextWave_1")->text(), "520");
+  enter(panel, "TextWave_1", "530");
+  EXPECT_EQ(drivers.position().wavelength(1), 530.0f);
+  EXPECT_EQ(board.stepperPosition(1), 530 * kStepsPerNm);
+  EXPECT_EQ(gCurrentWavelengths, (std::array<float, 2>{111.0f, 222.0f}));
+  EXPECT_TRUE(answers.texts().empty());
 }
 
 // A move the board does not carry out leaves the stored wavelength as it was.
