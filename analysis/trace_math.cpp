@@ -460,11 +460,13 @@ class WriteBehind {
 };
 
 // Whether single precision cannot hold v (SingleNarrowing would count it), without a branch, for
-// the vector loops: they leave such a point to the general merge, which counts it.
+// the vector loops: they leave such a point to the general merge, which counts it. Every test is
+// joined by `&` or `|`: a `&&` here is a branch, and the compiler then leaves the loops that call
+// this unvectorised.
 inline bool NotHeld(double v) {
   const double held = static_cast<float>(v);
-  return (std::fabs(v) <= std::numeric_limits<double>::max() &&
-          std::fabs(held) > std::numeric_limits<float>::max()) |
+  return ((std::fabs(v) <= std::numeric_limits<double>::max()) &
+          (std::fabs(held) > std::numeric_limits<float>::max())) |
          ((v != 0) & (held == 0));
 }
 
