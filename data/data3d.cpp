@@ -370,12 +370,14 @@ std::atomic<unsigned> gReadThreadsByTest{0};
 // set no longer lies in the processor's caches and a processor of its own is free for each:
 // with two processors the other one is rarely free (the window, the system, another program),
 // and a read sharing its work with a thread that waits for a processor is slower than a read
-// alone.
+// alone, so only the processors idle at the time of the read count (on eight busy ones, four
+// threads took 1.6-1.9 times one thread's time).
 unsigned ReadThreadsFor(std::size_t n) {
   if (const unsigned byTest = gReadThreadsByTest.load()) return byTest;
   constexpr std::size_t kThreadsFrom = 2u << 20;  // values
   constexpr unsigned kThreadsFromProcessors = 3;
-  const unsigned processors = platform::UsableProcessors();
+  if (n < kThreadsFrom) return 1;
+  const unsigned processors = platform::IdleProcessors();
   if (n < kThreadsFrom || processors < kThreadsFromProcessors) return 1;
   return std::min(processors, 1 + kMostReadHelpers);
 }
