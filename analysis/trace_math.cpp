@@ -460,11 +460,13 @@ class WriteBehind {
 };
 
 // Whether single precision cannot hold v (SingleNarrowing would count it), without a branch, for
-// the vector loops: they leave such a point to the general merge, which counts it.
+// the vector loops: they leave such a point to the general merge, which counts it. Every test is
+// joined by `&` or `|`: a `&&` here is a branch, and the compiler then leaves the loops that call
+// this unvectorised.
 inline bool NotHeld(double v) {
   const double held = static_cast<float>(v);
-  return (std::fabs(v) <= std::numeric_limits<double>::max() &&
-          std::fabs(held) > std::numeric_limits<float>::max()) |
+  return ((std::fabs(v) <= std::numeric_limits<double>::max()) &
+          (std::fabs(held) > std::numeric_limits<float>::max())) |
          ((v != 0) & (held == 0));
 }
 
@@ -815,8 +817,9 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   return r;
 }
 
-// Points 1 .. m - 1 of a stretch of the sum on one grid (x1 and x2 the X of the traces, y1 and
-// y2 their Y), X and value as the output holds them, to o from point 1 on. Each value is that of
+// Points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid (x1 and x2 the X of the
+// traces, y1 and y2 their Y), X and value as the output holds them, to o from point 1 on. A zero
+// divisor counts as off: the general merge reports it. Each value is that of
 // the general merge, which takes File 2's own point t at File 1's X: the same arithmetic, in the
 // same order, without the tests that the grid makes needless. The
 // result counts in `off` the points not on one grid (File 1's X not File 2's), or not above the
@@ -828,6 +831,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
 struct GridCounts {
   std::uint32_t off = 0, runs = 0;
 };
+template <bool ratio>
 FX_AVX2_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const float* __restrict y1,
                                     const float* __restrict y2, std::int32_t m, double a, double b,
                                     double tol, float* __restrict o) {
@@ -836,10 +840,13 @@ FX_AVX2_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const floa
     const double p = x1[t], q0 = x2[t - 1], q1 = x2[t];
     const double run = q1 - q0;
     const double v2 = y2[t];
-    const double v = a * static_cast<double>(y1[t]) + b * v2;
+    const double v =
+        ratio ? a * static_cast<double>(y1[t]) / v2 : a * static_cast<double>(y1[t]) + b * v2;
     o[2 * t - 2] = x1[t];
     o[2 * t - 1] = static_cast<float>(v);
-    const bool lagging = (p == q1) & ((run > tol) | (run == 0)) & !NotHeld(v);
+    // A zero divisor is the general merge's to report.
+    const bool lagging =
+        (p == q1) & ((run > tol) | (run == 0)) & !NotHeld(v) & !(ratio & (v2 == 0));
     off += lagging ? 0u : 1u;
     runs += run == 0 ? 1u : 0u;
   }
@@ -857,6 +864,7 @@ inline double LaggingValue(const float* y2, std::int32_t t) {
 // such a run: every point of the run gets File 2's first point at the run's X. SumOnGrid() wrote the
 // others, so File 2's value is worked out again only where a run starts. `carry` is File 2's
 // value at point 0 of the stretch, and at point m - 1 on return.
+template <bool ratio>
 bool SumRuns(const float* x2, const float* __restrict y1, const float* y2,
              std::int32_t m, double a, double b, float* __restrict o, double& carry) {
   double v2 = carry;
@@ -870,7 +878,9 @@ bool SumRuns(const float* x2, const float* __restrict y1, const float* y2,
       v2 = LaggingValue(y2, last);
       last = 0;
     }
-    const double v = a * static_cast<double>(y1[t]) + b * v2;
+    if (ratio && v2 == 0) return false;
+    const double v =
+        ratio ? a * static_cast<double>(y1[t]) / v2 : a * static_cast<double>(y1[t]) + b * v2;
     if (NotHeld(v)) return false;
     o[2 * t - 1] = static_cast<float>(v);
   }
@@ -892,11 +902,12 @@ bool OnOneGrid(PointSource& s1, PointSource& s2) {
              : f1.step() > 0 && f1.step() == f2.step() && f1.storedFirstX() == f2.storedFirstX();
 }
 
-// The sum of two traces on one grid, block by block straight from the files' reads: the result
-// of the general merge, byte for byte, where both traces have every point at one X and every X
-// is above the one before it by more than the tolerance or at the same X (single-precision X of
-// a fine constant step run together on a long trace). False, nothing written, where one is not
-// (the general merge then takes it).
+// The sum, or the ratio, of two traces on one grid, block by block straight from the files'
+// reads: the result of the general merge, byte for byte, where both traces have every point at one
+// X and every X is above the one before it by more than the tolerance or at the same X
+// (single-precision X of a fine constant step run together on a long trace). False, nothing
+// written, where one is not (the general merge then takes it).
+template <bool ratio>
 bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
                   const data::DataSet& file1, double a, double b, const data::MarkerList& shared,
                   MathResult& r) {
@@ -925,7 +936,9 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
   WriteBehind out(file, N);
   // Point 1 is at both traces' first X, and so File 2's value for the points at that X.
   double carry = y2[0];
-  out.write(x[0], a * static_cast<double>(y1[0]) + b * carry);
+  if (ratio && carry == 0) return false;
+  out.write(x[0], ratio ? a * static_cast<double>(y1[0]) / carry
+                        : a * static_cast<double>(y1[0]) + b * carry);
   for (std::int32_t done = 1; done < N;) {
     const std::int32_t m = std::min(kGrid, N - done);
     if (f1.read(x.data() + 1, y1.data() + 1, m) < m ||
@@ -940,10 +953,12 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
           static_cast<std::int32_t>(std::min<std::ptrdiff_t>(m - t, (out.limit() - o) / 2));
       const float* const at1 = x.data() + t;
       const float* const at2 = x2 + t;
-      const GridCounts c = SumOnGrid(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, tol, o);
+      const GridCounts c =
+          SumOnGrid<ratio>(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, tol, o);
       if (c.off != 0) return false;
       if (c.runs != 0) {
-        if (!SumRuns(at2, y1.data() + t, y2.data() + t, k + 1, a, b, o, carry)) return false;
+        if (!SumRuns<ratio>(at2, y1.data() + t, y2.data() + t, k + 1, a, b, o, carry))
+          return false;
       } else {
         carry = LaggingValue(y2.data() + t, k);
       }
@@ -965,7 +980,8 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     return true;
   }
   r = Written(path, h, file.count());
-  r.notice = file.narrowing().text("The result of " + OperationName(MathOp::Sum));
+  r.notice = file.narrowing().text("The result of " +
+                                    OperationName(ratio ? MathOp::Ratio : MathOp::Sum));
   return true;
 }
 
@@ -985,9 +1001,12 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
   s2.ends(first2, last2);
   if (last1 < first2 || last2 < first1) return Failure(CommonAbscissaMessage(op));
   const double tol = 0.001 * std::max((last1 - first1) / (N1 - 1), (last2 - first2) / (N2 - 1));
-  if (op == MathOp::Sum && OnOneGrid(s1, s2)) {
+  if ((op == MathOp::Sum || op == MathOp::Ratio) && OnOneGrid(s1, s2)) {
     MathResult r;
-    if (SumOnOneGrid(s1, s2, N1, tol, file1, a, b, shared, r)) return r;
+    const bool done = op == MathOp::Ratio
+                          ? SumOnOneGrid<true>(s1, s2, N1, tol, file1, a, b, shared, r)
+                          : SumOnOneGrid<false>(s1, s2, N1, tol, file1, a, b, shared, r);
+    if (done) return r;
     // A grid too fine for the tolerance somewhere: the general merge, from the start.
     PointSource again1(file1, scale), again2(file2, scale);
     if (!again1.open() || !again2.open())

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -140,11 +141,44 @@ void BM_FitDataSet(benchmark::State& state) {
   const double sum = fit::SumOfSquares(run.Params, index, run.ParamCount, set.Data, set.Model, 0);
   const auto known = best.find(set.Name);
   state.counters["sum_over_best_minus_1"] = known == best.end() ? NAN : sum / known->second - 1;
+  // Every set but the Lanczos3 starts, which need a second Start, ends at its best-known sum:
+  // a fit made faster and wrong stops the program.
+  if (known != best.end() && set.Name.rfind("lanczos3_start", 0) != 0 &&
+      !(std::fabs(sum / known->second - 1) <= 1e-6)) {
+    std::fprintf(stderr, "%s: the fit ends %g away from the best-known sum\n", set.Name.c_str(),
+                 sum / known->second - 1);
+    std::abort();
+  }
   state.counters["evaluations"] = run.EvalCount;
   state.counters["budget_reached"] = run.BudgetReached ? 1 : 0;
   state.SetLabel(set.Name);
 }
 BENCHMARK(BM_FitDataSet)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// One Start on the three-exponential set of 10000 points with its model typed as a user formula:
+// the same parameters in the same order as the built-in model's, so the same start. The program
+// stops where the run ends away from the set's best-known sum.
+void BM_FitFormulaDataSet(benchmark::State& state) {
+  const auto& set = Set("three_exp_10000");
+  static const auto best = fxtest::BestKnownSums(Fixture("fit_best_sums.txt"));
+  CompileThreeExponentialFormula();
+  const std::int16_t stop = 0;
+  fit::FitRunResult run;
+  for (auto _ : state) {
+    run = fit::RunFit(set.Data, "Custom", set.Start, set.Locked, stop, {});
+  }
+  const auto index = Identity(static_cast<std::size_t>(run.ParamCount));
+  const double sum = fit::SumOfSquares(run.Params, index, run.ParamCount, set.Data, "Custom", 0);
+  const double excess = sum / best.at(set.Name) - 1;
+  if (!(std::fabs(excess) <= 1e-6)) {
+    std::fprintf(stderr, "user formula: the fit ends %g away from the best-known sum\n", excess);
+    std::abort();
+  }
+  state.counters["sum_over_best_minus_1"] = excess;
+  state.counters["evaluations"] = run.EvalCount;
+  state.SetLabel("three_exp_10000, user formula");
+}
+BENCHMARK(BM_FitFormulaDataSet)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -370,12 +370,14 @@ std::atomic<unsigned> gReadThreadsByTest{0};
 // set no longer lies in the processor's caches and a processor of its own is free for each:
 // with two processors the other one is rarely free (the window, the system, another program),
 // and a read sharing its work with a thread that waits for a processor is slower than a read
-// alone.
+// alone, so only the processors idle at the time of the read count (on eight busy ones, four
+// threads took 1.6-1.9 times one thread's time).
 unsigned ReadThreadsFor(std::size_t n) {
   if (const unsigned byTest = gReadThreadsByTest.load()) return byTest;
   constexpr std::size_t kThreadsFrom = 2u << 20;  // values
   constexpr unsigned kThreadsFromProcessors = 3;
-  const unsigned processors = platform::UsableProcessors();
+  if (n < kThreadsFrom) return 1;
+  const unsigned processors = platform::IdleProcessors();
   if (n < kThreadsFrom || processors < kThreadsFromProcessors) return 1;
   return std::min(processors, 1 + kMostReadHelpers);
 }
@@ -443,6 +445,7 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
   values.clear();
   values.reserve(n);  // not yet touched
   ReadyPages(values.data(), n * sizeof(double), false);
+  const bool fresh = n * sizeof(double) >= kLargePagesFrom;
   std::size_t band = std::clamp<std::size_t>(kBandBytes / (sizeof(double) * nT), 4, kMostBand);
   band = std::min(band & ~std::size_t{3}, nW);
   const std::size_t bands = (nW + band - 1) / band;
@@ -471,9 +474,12 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
     for (std::size_t k; (k = next.fetch_add(1)) < bands;) {
       const std::size_t first = k * band, width = std::min(band, nW - first);
       TransposeBand(spectra.get(), nW, nT, first, width, to);
-      // Memory fresh from the system gets its pages here, beside the other threads, rather
-      // than in the append, which one thread at a time makes.
-      if (count > 1) TakePages(values.data() + first * nT, width * nT * sizeof(double));
+      // Memory fresh from the system gets its pages here, in one call for the band's place
+      // (a fault per page in the append cost a single thread five times the read at 16000
+      // spectra), and beside the other threads rather than in the append, which one thread at a
+      // time makes. A small set's matrix is mostly memory used before: the call would cost
+      // more than it saves.
+      if (count > 1 || fresh) TakePages(values.data() + first * nT, width * nT * sizeof(double));
       // The band's rows lie in the buffer as they lie in the matrix: one copy, in band order.
       WaitFor(appended, static_cast<unsigned>(k));
       values.insert(values.end(), to, to + width * nT);

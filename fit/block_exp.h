@@ -1,16 +1,19 @@
 #pragma once
 // Exponentials of blocks of values for the fit models. The loops are plain code that the compiler
-// turns into vector instructions on any processor; on x86-64 a second copy is built for
-// processors with AVX2 and FMA and chosen at load time. Relative error below 1e-14 over the
-// normal range; overflow gives +inf, underflow 0 (through the subnormals), NaN stays NaN.
+// turns into vector instructions on any processor; on x86-64 copies are built for processors with
+// AVX2 and FMA and for those with AVX-512 besides, one chosen at load time. The two do the same
+// operations on each value, fused the same way, so they give the same bits: a fit takes the same
+// steps on either. Relative error below 1e-14 over the normal range; overflow gives +inf,
+// underflow 0 (through the subnormals), NaN stays NaN.
 
 #include <cstddef>
 
-// Marks a function whose loops get a copy for x86-64 processors with AVX2 and FMA beside the
-// portable one.
+// Marks a function whose loops get copies for x86-64 processors with AVX2 and FMA, and with
+// AVX-512 (a fit's objective takes about two thirds of the time there), beside the portable one.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
-#define FIT_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define FIT_VECTOR_CLONES \
+  __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
 #endif
 #ifndef FIT_VECTOR_CLONES

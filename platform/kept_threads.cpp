@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -23,6 +24,32 @@ unsigned UsableProcessors() {
   if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
     return static_cast<unsigned>(CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned IdleProcessorsOf(unsigned usable, unsigned online, unsigned runnable, double load) {
+  usable = std::max(usable, 1u);
+  online = std::max(online, usable);
+  const unsigned lasting =
+      load >= 1 && load < 1e6 ? static_cast<unsigned>(load) : 0;  // whole processors
+  const unsigned others = std::max(runnable > 0 ? runnable - 1 : 0, lasting);
+  // The others' share of this process's processors, rounded up.
+  const unsigned busy =
+      static_cast<unsigned>((static_cast<unsigned long long>(others) * usable + online - 1) / online);
+  return busy < usable ? usable - busy : 1;
+}
+
+unsigned IdleProcessors() {
+  const unsigned usable = UsableProcessors();
+  // The fourth field of the load is "running/threads", the running ones counted now.
+  std::FILE* f = std::fopen("/proc/loadavg", "re");
+  if (!f) return usable;
+  double load1 = 0, load5 = 0, load15 = 0;
+  unsigned runnable = 0, threads = 0;
+  const int got = std::fscanf(f, "%lf %lf %lf %u/%u", &load1, &load5, &load15, &runnable, &threads);
+  std::fclose(f);
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  if (got != 5 || online < 1) return usable;
+  return IdleProcessorsOf(usable, static_cast<unsigned>(online), runnable, load1);
 }
 
 namespace {

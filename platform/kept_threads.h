@@ -19,6 +19,17 @@ namespace platform {
 // The processors this process may run on (a program started on some of them stays there).
 unsigned UsableProcessors();
 
+// The processors this process may run on that the machine's other runnable threads leave free
+// at this moment, the caller's own included: at least 1. Work shared among threads asks it, since
+// a helper that waits for a busy processor makes the work slower than the caller alone.
+unsigned IdleProcessors();
+// The same from the figures: `usable` processors of the process, `online` of the machine,
+// `runnable` threads of the machine running or ready to at this moment, the caller included, and
+// `load` the machine's load over the last minute. The others are the more of the two counts (a
+// moment's count alone misses a load that comes and goes), taken as spread over the machine's
+// processors.
+unsigned IdleProcessorsOf(unsigned usable, unsigned online, unsigned runnable, double load);
+
 // Work that kept threads run: each thread it is handed to calls run() once.
 class KeptWork {
  public:

@@ -177,6 +177,56 @@ TEST_F(TraceMath, RefusalsLeaveNoTrace) {
   EXPECT_EQ(data::gTempFiles.Number, number);
 }
 
+// The ratio of two traces in their files on one grid (one step, or an X per point) meets a zero
+// of File 2 as the general merge meets it with File 2 in memory, wherever it lies: refused at the
+// first point and deep in the file, nothing left behind; inside a run of points at one X, where
+// the general merge divides by one point of the run only, the same result to the byte.
+TEST_F(TraceMath, ARatioOnOneGridMeetsAZeroDivisorAsTheGeneralMerge) {
+  constexpr double kCrowded = 16777216.0 - 20000;  // X run together from point 20000 on
+  const struct {
+    const char* what;
+    double first;
+    bool xPerPoint;
+    int zeroAt;
+    bool refused;
+  } cases[] = {
+      {"first point", 0, false, 1, true},
+      {"deep in the file", 0, false, 35000, true},
+      {"X per point, deep in the file", 0, true, 35000, true},
+      {"inside a run at one X", kCrowded, false, 30001, false},
+      {"two points of a run at one X", kCrowded, false, 30000, true},
+  };
+  int file = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double step = c.first == 0 ? 0.001 : 1;
+    data::DataSet f1 = Trace(c.first, step, 40000, [](double) { return 2.0; });
+    data::DataSet f2 = Trace(c.first, step, 40000, [](double) { return 4.0; });
+    f2.Y[static_cast<std::size_t>(c.zeroAt)] = 0;
+    if (c.refused && c.first != 0) f2.Y[static_cast<std::size_t>(c.zeroAt) + 1] = 0;
+    // File 2 in memory at the X its file holds, which run together as single precision.
+    data::DataSet held = f2;
+    for (double& x : held.X) x = static_cast<float>(x);
+    ++file;
+    makeHuge(f1, data::kBinaryTraceFile, ("z" + std::to_string(file) + "a.fxw").c_str(),
+             c.xPerPoint);
+    makeHuge(f2, data::kBinaryTraceFile, ("z" + std::to_string(file) + "b.fxw").c_str(),
+             c.xPerPoint);
+    const MathResult general = CombineTwoTraces(f1, held, MathOp::Ratio, 1, 0, {}, {});
+    const MathResult r = CombineTwoTraces(f1, f2, MathOp::Ratio, 1, 0, {}, {});
+    EXPECT_EQ(general.ok, !c.refused);
+    EXPECT_EQ(r.ok, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(r.message, "Division by zero.");
+      EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+    } else if (r.ok && general.ok) {
+      EXPECT_EQ(fxtest::ReadBytes(r.trace.FileName), fxtest::ReadBytes(general.trace.FileName));
+      std::filesystem::remove(r.trace.FileName);
+      std::filesystem::remove(general.trace.FileName);
+    }
+  }
+}
+
 // A leftover temporary file under the next name (an earlier session's, or the counter come
 // round to it) is left alone and the result takes the next free name.
 TEST_F(TraceMath, ALeftoverTemporaryFileIsPassedOver) {

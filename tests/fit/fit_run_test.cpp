@@ -501,3 +501,49 @@ TEST_F(FitRunTest, ALargeResidualSumConvergesWithoutTheLimitMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the processor takes the fused copies of the exponentials (AVX2 and FMA, or AVX-512),
+// one Start on the three-exponential set of 1000 points, with the built-in model and with the
+// same model as a user formula, takes these evaluations to these values, bit for bit: a faster
+// copy that rounded one step otherwise would send the simplex another way. Other processors
+// round the unfused way and are not held to these bits.
+TEST_F(FitRunTest, ThreeExponentialStartTakesTheSameStepsToTheSameBits) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+    GTEST_SKIP() << "the processor takes the unfused copy";
+  }
+#else
+  GTEST_SKIP() << "no fused copy on this processor";
+#endif
+  const auto sets = fxtest::FitDataSets(fxtest::FixturePath("lanczos3.dat"));
+  const auto set = *std::find_if(sets.begin(), sets.end(),
+                                 [](const auto& s) { return s.Name == "three_exp_1000"; });
+  const struct {
+    const char* model;
+    std::int16_t evaluations;
+    double sum;
+    double firstParam, lastParam;
+  } cases[] = {
+      {"Exponential", 3629, 0x1.85905be43605ap-9, 0x1.3ca25197c1876p-6, 0x1.9fd2df5e11461p-2},
+      {"Custom", 3645, 0x1.85905be43605ap-9, 0x1.3ca25197c1876p-6, 0x1.9fd2df5e11461p-2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    if (std::string_view(c.model) == "Custom") {
+      fxtest::UseFormula("b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x)",
+                         {"", "b", "a", "c1", "k1", "c2", "k2", "c3", "k3"});
+    }
+    const std::int16_t stop = 0;
+    const auto run = fit::RunFit(set.Data, c.model, set.Start, set.Locked, stop, {});
+    const double sum = sumAt(set.Data, run.Params, c.model);
+    EXPECT_EQ(run.EvalCount, c.evaluations);
+    EXPECT_EQ(sum, c.sum);
+    EXPECT_EQ(run.Params[1], c.firstParam);
+    EXPECT_EQ(run.Params[8], c.lastParam);
+  }
+}
+
+}  // namespace

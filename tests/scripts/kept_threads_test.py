@@ -4,6 +4,8 @@
 Outside it, no code of the program (tests, benchmarks and fuzzers aside)
 - counts the processors (`hardware_concurrency`, `sched_getaffinity`, `sysconf(_SC_NPROCESSORS_*)`,
   `get_nprocs`): `platform::UsableProcessors` is the one count;
+- reads the machine's load (`/proc/loadavg`, `getloadavg`): `platform::IdleProcessors` is the one
+  reading;
 - sets a thread's priority or scheduling (`sched_setscheduler`, `setpriority`,
   `pthread_setschedparam`, `SCHED_BATCH`, `SCHED_IDLE`);
 - starts a thread of its own (`std::thread`, `std::jthread`, `pthread_create`), except the
@@ -35,6 +37,7 @@ OWN_THREADS = {
 RULES = [
     ('counts the processors',
      re.compile(r'hardware_concurrency|sched_getaffinity|_SC_NPROCESSORS|\bget_nprocs\b')),
+    ('reads the machine\'s load', re.compile(r'/proc/loadavg|\bgetloadavg\b')),
     ('sets a thread\'s priority',
      re.compile(r'sched_setscheduler|\bsetpriority\b|pthread_setschedparam|SCHED_BATCH|'
                 r'SCHED_IDLE')),
