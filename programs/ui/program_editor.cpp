@@ -590,17 +590,9 @@ void ProgramEditor::enableEditing(bool enabled) {
   }
 }
 
-// Shot mode over, the shot just recorded and the windows opened to look at it come first: the
-// editor no longer stays above every window, and goes behind the main window where it lies over a
-// graph. Mixing Sequence brings it back.
+// Behind the main window, Mixing Sequence brings it back.
 void ProgramEditor::leaveTopLayer() {
-  core::SetWindowTopmost(false, this);
-  if (coversGraphs()) {
-    stepAside();
-    return;
-  }
-  steppedAside_ = false;
-  raise();
+  steppedAside_ = core::LeaveTopLayer(this, graph::MainMdiArea());
 }
 
 void ProgramEditor::restoreAfterShotMode() {
