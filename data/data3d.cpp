@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -434,7 +435,7 @@ void RunShares(unsigned wanted, Share& share) {
 // alone cannot move that much memory as fast as the file comes. A small set, or any set on a
 // machine of fewer than three processors, stays on the caller's thread (ReadThreadsFor).
 bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
-                            std::vector<double>& values, bool& overTen) {
+                            std::vector<double>& values, bool& overTen, std::atomic<int>* percent) {
   constexpr std::size_t kBandBytes = 4u << 20;
   constexpr std::size_t kMostBand = 64;
   const std::size_t n = nW * nT;
@@ -485,6 +486,7 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
       values.insert(values.end(), to, to + width * nT);
       appended.store(static_cast<unsigned>(k + 1));
       appended.notify_all();
+      if (percent) percent->store(static_cast<int>((k + 1) * 100 / bands));
     }
   };
   RunShares(wanted, share);
@@ -493,7 +495,8 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
   return true;
 }
 
-bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& valueUnit) {
+bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& valueUnit,
+                std::atomic<int>* percent) {
   BinaryLayout layout;
   std::string text;
   if (!readBinaryLayout(in, layout, &text)) return false;
@@ -504,7 +507,8 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   d.Wavelengths.assign(buf.begin(), buf.end());
   const std::uint64_t valuesAt = kBinaryHeaderSize + nW * sizeof(float);
   bool overTen = false;
-  if (!ReadValuesByWavelength(in.descriptor(), valuesAt, nW, nT, d.Values, overTen)) return false;
+  if (!ReadValuesByWavelength(in.descriptor(), valuesAt, nW, nT, d.Values, overTen, percent))
+    return false;
   const std::size_t perTime = layout.floatsBeforeTime + 1;
   buf.resize(perTime * nT);
   if (!in.seek(valuesAt + nW * nT * sizeof(float)) || !in.readFloats(buf.data(), buf.size()))
@@ -710,17 +714,83 @@ bool Save3DFile(const std::string& path, const Data3D& data, const std::string& 
              : Write3DBinaryFile(path, data, valueUnit, detail, notice, replaces);
 }
 
-bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
-                std::string& valueUnit) {
+namespace {
+// Read3DFile, telling how far the values of a binary file have come in `percent` when given.
+bool Read3D(const std::string& path, Data3D& data, std::string& timeUnit, std::string& valueUnit,
+            std::atomic<int>* percent) {
   InputFile in(path);
   if (!in.isOpen()) return false;
   // Taken before the read: a change made during it shows at the next save over the file.
   const FileIdentity source = platform::IdentityOfOpenFile(in.descriptor());
   TextLineReader text;
-  const bool read = in.startsBinary() ? readBinary(in, data, timeUnit, valueUnit)
-                                      : text.open(path) && readText(text, data, timeUnit, valueUnit);
+  const bool read = in.startsBinary()
+                        ? readBinary(in, data, timeUnit, valueUnit, percent)
+                        : text.open(path) && readText(text, data, timeUnit, valueUnit);
   if (read) data.Header.Source = source;
   return read;
+}
+}  // namespace
+
+bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
+                std::string& valueUnit) {
+  return Read3D(path, data, timeUnit, valueUnit, nullptr);
+}
+
+namespace {
+
+// The thread that reads a whole set while its caller waits with events running (the read's own
+// helpers share the work with it as with any caller).
+platform::KeptThreads& WholeReads() {
+  static platform::KeptThreads reader(1, platform::KeptPriority::Helping);
+  return reader;
+}
+
+class WholeRead final : public platform::KeptWork {
+ public:
+  explicit WholeRead(std::string path) : path_(std::move(path)) {}
+  void run() override {
+    const bool ok = Read3D(path_, data, timeUnit, valueUnit, &percent);
+    std::lock_guard<std::mutex> lock(mutex_);
+    read = ok;
+    ended_ = true;
+    endedChanged_.notify_all();
+  }
+  // True once the read has ended, waiting at most `ms` for it.
+  bool waitEnd(int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return endedChanged_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ended_; });
+  }
+
+  Data3D data;
+  std::string timeUnit, valueUnit;
+  bool read = false;
+  std::atomic<int> percent{0};
+
+ private:
+  const std::string path_;
+  std::mutex mutex_;
+  std::condition_variable endedChanged_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+bool Read3DFileWaiting(const std::string& path, Data3D& data, std::string& timeUnit,
+                       std::string& valueUnit, const std::function<void(int percent)>& waiting) {
+  if (WholeReads().start(1) == 0) {
+    if (waiting) waiting(0);
+    return Read3DFile(path, data, timeUnit, valueUnit);
+  }
+  auto work = std::make_shared<WholeRead>(path);
+  WholeReads().hand(work);
+  if (waiting) waiting(0);
+  while (!work->waitEnd(kWaitingEveryMs))
+    if (waiting) waiting(work->percent.load());
+  if (!work->read) return false;
+  data = std::move(work->data);
+  timeUnit = std::move(work->timeUnit);
+  valueUnit = std::move(work->valueUnit);
+  return true;
 }
 
 bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string& valueUnit) {

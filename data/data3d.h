@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,14 @@ bool Save3DFile(const std::string& path, const Data3D& data, const std::string& 
 // kOpen3DFailedMessage.
 bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
                 std::string& valueUnit);
+// As Read3DFile, on a thread the reader keeps, while the calling thread calls `waiting` as the read
+// starts and then about every kWaitingEveryMs milliseconds until it ends, with how far the values
+// of a binary file have come (0 to 100; a text file stays at 0): a window runs its events there
+// and shows that it works. Where the reader has no thread (a process forked from the one that
+// started it), the read runs on the calling thread after one call of `waiting`.
+inline constexpr int kWaitingEveryMs = 50;
+bool Read3DFileWaiting(const std::string& path, Data3D& data, std::string& timeUnit,
+                       std::string& valueUnit, const std::function<void(int percent)>& waiting);
 // The units of a 3-D file without reading its values: false for a file of neither form.
 bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string& valueUnit);
 

@@ -12,14 +12,19 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <filesystem>
+#include <memory>
 
 #include "analysis/analysis_state.h"
 #include "analysis/analysis_traces.h"
 #include "analysis/ui/fit_dialogs.h"
 #include "core/app_state.h"
 #include "core/ui/dialog_helpers.h"
+#include "core/wait_cursor.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
@@ -502,10 +507,39 @@ void Graph1::buildThermalWindow() {
   refreshLegend();
 }
 
+namespace {
+// From this size on a set takes a noticeable while to read (the first read of a session longest).
+constexpr std::uintmax_t kProgressFromBytes = 8u << 20;
+}  // namespace
+
 void Graph1::read3DFile(const std::string& path) {
   data::Data3D set;
   std::string timeUnit, valueUnit;
-  if (!data::Read3DFile(path, set, timeUnit, valueUnit)) {
+  bool read = false;
+  {
+    // The windows go on drawing while the set is read, and a large one shows a progress bar
+    // besides the hourglass. The user's input waits for the read's end: nothing acts on the
+    // window while its contents change.
+    const core::WaitCursorGuard hourglass;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    std::unique_ptr<QProgressDialog> progress;
+    if (!error && bytes >= kProgressFromBytes) {
+      progress = std::make_unique<QProgressDialog>(QStringLiteral("Loading 3D file"), QString(), 0,
+                                                   100, this);
+      progress->setObjectName(QStringLiteral("Read3DProgress"));
+      progress->setCancelButton(nullptr);
+      progress->setMinimumDuration(0);
+      progress->setAutoClose(false);
+      progress->setValue(0);
+      progress->show();
+    }
+    read = data::Read3DFileWaiting(path, set, timeUnit, valueUnit, [&progress](int percent) {
+      if (progress) progress->setValue(percent);
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, data::kWaitingEveryMs);
+    });
+  }
+  if (!read) {
     platform::MsgBox(data::kOpen3DFailedMessage);
     // Nothing was read: the window stays an empty trace window.
     return;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/ui/dialog_helpers.h"
 #include "core/ui/drawn_data.h"
 #include "core/window_spot.h"
 
@@ -499,6 +500,20 @@ void KeepClearOfControls(QWidget* window, QMdiArea* area) {
   WatchAreaWindows(window, area, [window, watchedArea, place](QMdiSubWindow*) {
     if (watchedArea && !MovedByUser(window) && CoversControls(window, watchedArea)) place();
   });
+}
+
+bool LeaveTopLayer(QWidget* window, const QMdiArea* area) {
+  if (!window) return false;
+  SetWindowTopmost(false, window);
+  const QRect frame = window->frameGeometry();
+  for (const QRect& graph : GraphsInSight(area)) {
+    if (frame.intersects(graph)) {
+      window->lower();
+      return true;
+    }
+  }
+  window->raise();
+  return false;
 }
 
 void KeepShownWindowsWithinScreen(QObject* owner) {

@@ -91,4 +91,9 @@ void KeepShownWindowsWithinScreen(QObject* owner);
 // earlier can pass for a move of the user's.
 void KeepClearOfControls(QWidget* window, QMdiArea* area);
 
+// A window kept above the others while shot mode ran leaves the top-most layer as it ends: the
+// shot just recorded and what the user opens to look at it come first. Where it lies over a graph
+// of the area in sight it goes behind the main window (true), else it stays in front of it.
+bool LeaveTopLayer(QWidget* window, const QMdiArea* area);
+
 }  // namespace core

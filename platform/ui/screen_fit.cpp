@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -68,6 +69,12 @@ void ScrollContentWithinScreen(QWidget* window, int reservedHeight) {
   auto* outer = new QVBoxLayout(window);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(ScrollWithinScreen(content, reservedHeight));
+}
+
+void WideEnoughFor(QLineEdit& box, int characters) {
+  // The box's smallest size is its margins and frame round the widest character.
+  box.setMaximumWidth(box.minimumSizeHint().width() +
+                      box.fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0'))));
 }
 
 void SettleLayouts(QWidget& window) {

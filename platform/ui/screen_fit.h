@@ -4,6 +4,7 @@
 // scroll area no larger than the screen leaves for it, and what the dialog adds below (its
 // buttons) stays in view.
 
+class QLineEdit;
 class QScrollArea;
 class QWidget;
 
@@ -26,5 +27,9 @@ void ScrollContentWithinScreen(QWidget* window, int reservedHeight);
 // one around it its new size: controls just shown or hidden count in the window's size hint
 // before the event loop runs (a group that lost its rows no longer asks for their height).
 void SettleLayouts(QWidget& window);
+
+// A box no wider than `characters` digits need, with room for the caret: a box that holds a few
+// characters (a temperature, a duration) takes no room that its window needs on a small screen.
+void WideEnoughFor(QLineEdit& box, int characters);
 
 }  // namespace platform

@@ -573,6 +573,7 @@ void ProgramEditor::enableEditing(bool enabled) {
     binsert->setEnabled(Grid1->columnCount() < ucn::kPhaseCount);
     bremove->setEnabled(Grid1->columnCount() > 5);
   }
+  const bool shotModeEnds = locked_ && enabled;
   locked_ = !enabled;
   if (!locked_ && beforeShotMode_.isValid()) restoreAfterShotMode();
   if (!isVisible()) return;
@@ -584,9 +585,14 @@ void ProgramEditor::enableEditing(bool enabled) {
           (core::CoversControls(this, graph::MainMdiArea()) || coversGraphs()))
         placeOnScreen();
     });
-  } else if (steppedAside_) {
-    comeForward();
+  } else if (shotModeEnds) {
+    leaveTopLayer();
   }
+}
+
+// Behind the main window, Mixing Sequence brings it back.
+void ProgramEditor::leaveTopLayer() {
+  steppedAside_ = core::LeaveTopLayer(this, graph::MainMdiArea());
 }
 
 void ProgramEditor::restoreAfterShotMode() {
@@ -625,9 +631,10 @@ void ProgramEditor::comeForward() {
 
 // Without a window manager the editor can be neither moved nor lowered by the user, and while
 // shot mode locks it neither closed: it must not lie over the menus, the toolbars, the shot
-// control or the buttons of the acquisition windows. Locked, it also leaves the graphs of those
-// windows in sight where it fits beside them, shrunk if it must: the shot the user fires is
-// drawn there.
+// control, the buttons of the acquisition windows or the windows shown beside the main window
+// (a running temperature control among them). Locked, it also leaves the graphs of those windows
+// in sight: the shot the user fires is drawn there. Where it does not fit clear of them all at
+// its size, it is shrunk as far as it goes.
 void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   QMdiArea* area = graph::MainMdiArea();
   if (!area || !area->isVisible()) return;
@@ -642,18 +649,23 @@ void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
     resize(std::max(size.width(), minimumSizeHint().width()),
            std::max(size.height(), minimumSizeHint().height()));
   };
-  if (!locked_) {
-    fitScreen(size());
-    core::PlaceClearOfControls(this, area, top, alsoClear);
-    return;
+  std::vector<QRect> keep{alsoClear};
+  if (locked_) {
+    if (!beforeShotMode_.isValid()) beforeShotMode_ = QRect(pos(), size());
+    const std::vector<QRect> graphs = core::GraphsInSight(area);
+    keep.insert(keep.end(), graphs.begin(), graphs.end());
   }
-  if (!beforeShotMode_.isValid()) beforeShotMode_ = QRect(pos(), size());
-  fitScreen(beforeShotMode_.size());
-  std::vector<QRect> keep = core::GraphsInSight(area);
-  keep.push_back(alsoClear);
+  const QSize own = locked_ ? beforeShotMode_.size() : size();
+  fitScreen(own);
   if (core::PlaceClearOfControls(this, area, top, keep)) return;
   fitScreen(minimumSizeHint());
   if (core::PlaceClearOfControls(this, area, top, keep)) return;
+  if (!locked_) {
+    // Nowhere clear: at its own size, over as little as it can; the user can close it.
+    fitScreen(own);
+    core::PlaceClearOfControls(this, area, top, alsoClear);
+    return;
+  }
   // No room beside the graphs: at the area's top right, over the end of the time axis and the
   // top of the value axis, away from where a trace starts and a shot rises. Over a spectrum,
   // which the next run draws where this one did, at the top corner where it is lower: away from
@@ -673,9 +685,15 @@ void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
 }
 
 void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
-  if (!locked_ || steppedAside_) return;
+  if (steppedAside_) return;
   QMdiArea* area = graph::MainMdiArea();
   const QRect newWindow = core::ShownFrame(opened);
+  if (!locked_) {
+    // Out of the top layer since shot mode ended, it goes behind a window opened under it.
+    if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint) && frameGeometry().intersects(newWindow))
+      stepAside();
+    return;
+  }
   if (core::MovedByUser(this)) {
     // It stays where the user put it, behind the main window when that would hide the new one.
     if (frameGeometry().intersects(newWindow)) stepAside();

@@ -51,24 +51,28 @@ class ProgramEditor : public QWidget {
   // The controls shot mode locks. Locked, the editor moves clear of the main window's controls
   // and those of its windows, or steps behind the main window when no spot of the screen is
   // clear; unlocked, it comes back to its place and size before shot mode (where the user put it,
-  // if the user moved it), within the screen.
+  // if the user moved it), within the screen, and no longer stays on top (leaveTopLayer).
   void enableEditing(bool enabled);
   // Out of the way behind the main window, out of the top-most layer; and back on top.
   void stepAside();
   void comeForward();
+  // Out of the top-most layer; behind the main window where it lies over a graph.
+  void leaveTopLayer();
   // Closed by the program, locked or not; the user closes it only while it is editable, by its
   // Close button or a window manager's close box.
   void closeFromProgram();
   bool steppedAside() const { return steppedAside_; }
   bool locked() const { return locked_; }
-  // Placed on the screen: under the main window's toolbars where that covers no control (nor
-  // `alsoClear`, global, when not empty), else at the nearest spot that covers none. Locked,
-  // it also leaves the graphs of the area's windows in sight, shrunk to its smallest size if
-  // that makes room; with no room beside them it goes to the area's top right.
+  // Placed on the screen: under the main window's toolbars where that covers no control nor
+  // window shown beside the main window (nor `alsoClear`, global, when not empty), else at the
+  // nearest spot that covers none, shrunk to its smallest size if that makes room. Locked, it
+  // also leaves the graphs of the area's windows in sight; with no room beside them it goes to
+  // the area's top right.
   void placeOnScreen(const QRect& alsoClear = {});
-  // Locked, after a window of the main window's area became active (`opened` when it has just
-  // been opened): a window just opened is what the user looks at next, so the editor leaves it
-  // in sight, or steps behind the main window when it cannot.
+  // After a window of the main window's area became active (`opened` when it has just been
+  // opened): a window just opened is what the user looks at next, so the editor, locked, leaves it
+  // in sight, or steps behind the main window when it cannot; out of the top layer after shot
+  // mode, it steps behind when it lies over it.
   void keepClearOfAreaWindows(QMdiSubWindow* opened);
   // The program differs from the one last read, saved or started anew: closing or starting
   // a new one would lose something.

@@ -17,10 +17,12 @@
 
 #include "core/app_state.h"
 #include "core/numeric.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/widget_names.h"
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
+#include "graph/ui/main_window_link.h"
 #include "data/file_paths.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
@@ -468,12 +470,15 @@ void Mix1::ready() {
 }
 
 void Mix1::enableEditing(bool enabled) {
+  const bool shotModeEnds = enabled && locked_;
+  locked_ = !enabled;
   for (QWidget* w :
        std::initializer_list<QWidget*>{volplus, volmoins, flowplus, flowmoins, Command1, cauto,
                                        bloadad, boption, checkatstop, checkbeforestop, Textstop})
     w->setEnabled(enabled);
   const int n = std::min(SyringeCountN(), 4);
   for (int k = 1; k <= n; ++k) Textratio[k]->setEnabled(enabled);
+  if (shotModeEnds && isVisible()) core::LeaveTopLayer(this, graph::MainMdiArea());
 }
 
 void Mix1::setFileTitle(const std::string& title) {
@@ -602,8 +607,11 @@ bool CheckAdvancedModeAllowed() {
 void OpenRatioWindow(ucn::ShotController* shots) {
   if (!CheckAdvancedModeAllowed()) return;
   if (Mix1* open = Mix1::instance()) {
-    if (open->isMinimized()) {
+    // Out of the top layer since shot mode ended, it comes forward and stays above again.
+    if (open->isMinimized() || !open->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
       open->showNormal();
+      core::SetWindowTopmost(true, open);
+      open->raise();
       open->activateWindow();
     } else {
       open->showMinimized();

@@ -65,6 +65,7 @@ class Mix1 : public QWidget {
   RatioPlan plan_;
   float displayedVolume_ = 0;
   bool filling_ = false;
+  bool locked_ = false;  // by shot mode
   // A changed program: "Do you want to save program file ?", Yes saving it; false when the user
   // keeps it. Its close and the program's exit ask it.
   bool askToSaveProgram();

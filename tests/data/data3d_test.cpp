@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "core/app_state.h"
@@ -252,6 +253,50 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(1u, 4u)),
     shapeName);
 
+// A set read while its caller waits: the caller's `waiting` runs on the caller's thread, at least
+// once, with a progress that only grows, and the set comes out as a read by the caller gives it, whichever form and however many
+// threads share the read.
+TEST_F(Data3DFiles, ReadWhileTheCallerWaitsGivesTheSameSet) {
+  Data3D d;
+  for (int w = 0; w < 600; ++w) d.Wavelengths.push_back(300 + 0.5 * w);
+  for (int t = 0; t < 1500; ++t) d.Times.push_back(0.002 * t);
+  d.Values.resize(d.Wavelengths.size() * d.Times.size());
+  for (std::size_t k = 0; k < d.Values.size(); ++k) d.Values[k] = std::sin(0.001 * k) * 12;
+  d.Header.Comment = "large";
+  const std::string binary = dir.file("large.dat"), text = dir.file("small.fx3a");
+  ASSERT_TRUE(data::Write3DBinaryFile(binary, d, "Volts"));
+  ASSERT_TRUE(data::Write3DTextFile(text, smallSet(), "s", "mdeg"));
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const std::string& path : {binary, text}) {
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(path + ", " + std::to_string(threads) + " threads");
+      data::testing::SetData3DReadThreads(threads);
+      Data3D byCaller, whileWaiting;
+      std::string t1, v1, t2, v2;
+      ASSERT_TRUE(data::Read3DFile(path, byCaller, t1, v1));
+      int waits = 0, lastPercent = 0;
+      bool elsewhere = false, backwards = false;
+      ASSERT_TRUE(data::Read3DFileWaiting(path, whileWaiting, t2, v2, [&](int percent) {
+        ++waits;
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        backwards = backwards || percent < lastPercent || percent > 100;
+        lastPercent = percent;
+      }));
+      EXPECT_GE(waits, 1);
+      EXPECT_FALSE(elsewhere);
+      EXPECT_FALSE(backwards) << "the progress went back or past 100";
+      EXPECT_EQ(t2, t1);
+      EXPECT_EQ(v2, v1);
+      EXPECT_EQ(whileWaiting.Wavelengths, byCaller.Wavelengths);
+      EXPECT_EQ(whileWaiting.Times, byCaller.Times);
+      EXPECT_EQ(whileWaiting.Values, byCaller.Values);
+      EXPECT_EQ(whileWaiting.Header.Comment, byCaller.Header.Comment);
+      EXPECT_TRUE(whileWaiting.Header.Source == byCaller.Header.Source);
+    }
+  }
+  data::testing::SetData3DReadThreads(0);
+}
+
 // Text sets that the reading rules alone would not rebuild.
 struct TextCase {
   const char* name;
@@ -311,12 +356,16 @@ class Data3DRefused : public Data3DFiles, public ::testing::WithParamInterface<B
 TEST_P(Data3DRefused, LeavesTheSetAlone) {
   const std::string path = dir.file("bad");
   fxtest::WriteBytes(path, GetParam().bytes);
-  Data3D d = smallSet();
-  std::string t = "keep", v = "keep";
-  EXPECT_FALSE(data::Read3DFile(path, d, t, v));
-  EXPECT_EQ(d.Values, smallSet().Values);
-  EXPECT_EQ(t, "keep");
-  EXPECT_EQ(v, "keep");
+  for (const bool waiting : {false, true}) {
+    SCOPED_TRACE(waiting ? "read while the caller waits" : "read by the caller");
+    Data3D d = smallSet();
+    std::string t = "keep", v = "keep";
+    EXPECT_FALSE(waiting ? data::Read3DFileWaiting(path, d, t, v, [](int) {})
+                         : data::Read3DFile(path, d, t, v));
+    EXPECT_EQ(d.Values, smallSet().Values);
+    EXPECT_EQ(t, "keep");
+    EXPECT_EQ(v, "keep");
+  }
 }
 
 const std::string kTextHead =

@@ -106,6 +106,12 @@ void ShotWalk(BenchWalk& w, User& u, bool end) {
     u.waitFor([] { return Locate(Find::Named("FrameUCN")) == nullptr; }, "shot mode to end");
     u.waitFor([] { return Locate(Find::Named("Prgstd")) != nullptr; }, "the editor after End");
     u.settle();
+    // No longer above every window, the editor leaves in sight the shot just recorded and the
+    // analysis window opened next.
+    u.see(Named("CWGraph1", "Graph3"));
+    u.menuItem("&Analysis");
+    u.waitForControl(Named("Graph1"));
+    u.see(Named("CWGraph1", "Graph1"));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QRect>
 #include <QWidget>
 
 #include <filesystem>
@@ -63,6 +64,11 @@ TEST_F(BenchWalk, ScanKinetic) {
     u.type(Named("Textbegin", "Setupgk"), "340");
     u.type(Named("Textend", "Setupgk"), "360");
     u.type(Named("Textstep", "Setupgk"), "10");
+    const auto setUpFrame = [] {
+      QWidget* setUp = Locate(Find::Named("Setupgk"));
+      return setUp ? setUp->window()->frameGeometry() : QRect();
+    };
+    const QRect beforeRecord = Gui<QRect>(setUpFrame);
     u.click(Named("Commandrecord", "Setupgk"));
     u.waitFor(
         [] {
@@ -70,6 +76,13 @@ TEST_F(BenchWalk, ScanKinetic) {
           return range && Plain(range->text()) == "340-360 nm";
         },
         "the reference spectrum from 340 to 360 nm", 60000);
+    u.settle();
+    // Back from Record at the size and place it had: a second click there hits what it did.
+    const QRect afterRecord = Gui<QRect>(setUpFrame);
+    EXPECT_EQ(afterRecord, beforeRecord)
+        << "the set-up came back at " << afterRecord.x() << ',' << afterRecord.y() << ' '
+        << afterRecord.width() << 'x' << afterRecord.height() << ", from " << beforeRecord.x()
+        << ',' << beforeRecord.y() << ' ' << beforeRecord.width() << 'x' << beforeRecord.height();
     u.click(Named("bOK", "Setupgk"));
     u.waitFor([] { return !Locate(Find::Named("Setupgk")); }, "the set-up to close");
     // The reference is shown while it is recorded; then the axes are the kinetics' again.

@@ -499,6 +499,11 @@ void User::click(const Find& f) {
   });
 }
 
+void User::see(const Find& f) {
+  waitFor([&] { return Locate(f) != nullptr; }, f.describe() + " to show");
+  reach([f] { return Locate(f); }, [](QWidget* w) { return w->rect().center(); }, f.describe());
+}
+
 void User::doubleClick(const Find& f) {
   waitForControl(f);
   reach([f] { return Locate(f); }, centre, f.describe());

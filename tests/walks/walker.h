@@ -91,6 +91,10 @@ class User {
   // The texts of every message box shown so far.
   std::vector<QString> boxesShown() const;
 
+  // Looks at a control: waits, a moment, until its middle lies in sight, inside the screen and
+  // under no other window; throws, naming what lies over it, when it does not.
+  void see(const Find& f);
+
   // The text of a control (a box, a label, a button), read off the screen.
   QString text(const Find& f);
   bool visible(const Find& f);

@@ -160,6 +160,7 @@ void TempReg::buildControls() {
   c->addWidget(new QLabel(QStringLiteral("Reference"), control), 0, 0);
   tref = Named(new QLineEdit(control), "tref");
   tref->setMaxLength(6);
+  platform::WideEnoughFor(*tref, 6);
   tref->setToolTip(QStringLiteral("Enter the temperature and hit return"));
   tref->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 192)"));
   c->addWidget(tref, 0, 1);
@@ -198,6 +199,10 @@ void TempReg::buildControls() {
     time[k]->setMaxLength(6);
     Temper[k] = Named(new QLineEdit(Framesq), "Temper_" + std::to_string(r));
     Temper[k]->setMaxLength(5);
+    // As wide as what they hold: the window then leaves room beside it on a small screen.
+    platform::WideEnoughFor(*phnb[k], 4);
+    platform::WideEnoughFor(*time[k], 6);
+    platform::WideEnoughFor(*Temper[k], 5);
     platform::InstallKeyFilter(time[k], "", false);
     platform::InstallKeyFilter(Temper[k], "-.");
     time[k]->installEventFilter(this);
@@ -230,6 +235,7 @@ void TempReg::buildControls() {
     f->addWidget(new QLabel(QString::fromUtf8(caption), FrameCreate), row, 0);
     QLineEdit* e = Named(new QLineEdit(FrameCreate), name);
     e->setMaxLength(6);
+    platform::WideEnoughFor(*e, 6);
     f->addWidget(e, row, 1);
     return e;
   };

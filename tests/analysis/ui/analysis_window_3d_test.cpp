@@ -23,6 +23,7 @@
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/multi_extract_dialog.h"
 #include "core/app_state.h"
+#include "core/wait_cursor.h"
 #include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/loaded_file.h"
@@ -88,6 +89,54 @@ class Graph13DTest : public ::testing::Test {
 
   fxtest::TempDir dir;
 };
+
+// A large binary set (the diode array's thousands of spectra) takes a while to read: the program
+// runs its events meanwhile, with the hourglass and a progress bar shown, and the set comes out
+// as the file holds it.
+TEST_F(Graph13DTest, LargeFileReadsWithEventsRunningAndComesOutWhole) {
+  data::Data3D d;
+  for (int w = 0; w < 1024; ++w) d.Wavelengths.push_back(200 + 0.5 * w);
+  for (int t = 0; t < 2200; ++t) d.Times.push_back(0.001 * t);
+  d.Values.resize(d.Wavelengths.size() * d.Times.size());
+  for (std::size_t k = 0; k < d.Values.size(); ++k) d.Values[k] = std::cos(0.0003 * k);
+  const std::string path = dir.file("large.dat");
+  ASSERT_TRUE(data::Write3DBinaryFile(path, d, "UA"));
+  data::Data3D inFile;
+  std::string timeUnit, valueUnit;
+  ASSERT_TRUE(data::Read3DFile(path, inFile, timeUnit, valueUnit));
+
+  bool progressShown = false, hourglass = false;
+  QTimer look;
+  look.setInterval(0);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "Read3DProgress" && top->isVisible()) progressShown = true;
+    hourglass = hourglass || core::WaitCursorShown();
+  });
+  look.start();
+  data::gFilePath = dir.path().string();
+  data::gLoadList.Names.assign(2, "");
+  data::gLoadList.Names[1] = "large.dat";
+  data::gLoadList.Count = 1;
+  data::gSaveOptions.Save3D = -1;
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, path, -1, nullptr, data::gLoadInNewWindow);
+  look.stop();
+  EXPECT_TRUE(progressShown) << "no event ran with the progress bar shown";
+  EXPECT_TRUE(hourglass);
+  EXPECT_FALSE(core::WaitCursorShown());
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(top->objectName() == "Read3DProgress" && top->isVisible());
+
+  const auto open = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+  ASSERT_FALSE(open.empty());
+  auto* w = dynamic_cast<Graph1*>(open.back().second);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Fields.Is3D, 1);
+  EXPECT_EQ(w->Fields.Data.Wavelengths, inFile.Wavelengths);
+  EXPECT_EQ(w->Fields.Data.Times, inFile.Times);
+  EXPECT_TRUE(w->Fields.Data.Values == inFile.Values);
+  EXPECT_EQ(w->Plots().YUnit, "UA");
+}
 
 TEST_F(Graph13DTest, OpensOnTheSurfaceWithTheFirstKineticSlicePrepared) {
   Graph1* w = open3D();

@@ -527,11 +527,12 @@ TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
   programs::ShowProgramEditor(0, fxtest::InstalledController());
   EXPECT_TRUE(e->steppedAside());
   EXPECT_FALSE(topmost(e));
-  // End of shot mode: back on top, editable.
+  // End of shot mode: in front of the main window again, editable, but no longer above every
+  // window: what the user opens next to look at the shot comes first.
   ucn::EnableMixingForms(core::kTrue);
   QApplication::processEvents();
   EXPECT_FALSE(e->steppedAside());
-  EXPECT_TRUE(topmost(e));
+  EXPECT_FALSE(topmost(e));
   EXPECT_TRUE(e->bClose->isEnabled());
 }
 

@@ -119,6 +119,10 @@ TEST_F(RatioWindowTest, ReadyDownloadsAndEntersShotMode) {
   EXPECT_NE(Mix1::instance(), nullptr);
   ucn::LeaveShotMode(ucn::Shots());
   EXPECT_TRUE(w->cauto->isEnabled());
+  // No longer above every window once shot mode ends; the menu command brings it back on top.
+  EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  programs::OpenRatioWindow(fxtest::InstalledController());
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(RatioWindowTest, ControllerFaultGivesNoShotMode) {
