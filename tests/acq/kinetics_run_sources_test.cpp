@@ -595,7 +595,8 @@ TEST_F(J810BenchRunTest, ARunDeletedDuringTheParameterExchangeIsNotTouchedAgain)
 // Run pressed while another exchange holds the port: the run's settings go with its first start.
 // The run is deleted while they go, and another window's run (10 points against 200) starts at
 // once: the instrument measures the new run's settings, and the deleted run's start, when its
-// exchange returns, does not tell the new run (at rest by then) that a measurement started.
+// exchange returns, does not tell the new run (at rest by then) that a measurement started. The
+// instrument is started once, with the new run's settings.
 TEST_F(J810BenchRunTest, ARunDeletedWhileItsDeferredSettingsGoLeavesTheNextRunItsOwnStart) {
   Configure(k, window, {2}, 200, false);
   auto* doomed = new KineticsRun(instruments, k, window);
@@ -636,8 +637,8 @@ TEST_F(J810BenchRunTest, ARunDeletedWhileItsDeferredSettingsGoLeavesTheNextRunIt
   const std::vector<std::string> c = j810.sim.commands();
   std::string all;
   for (const std::string& x : c) all += x + " ";
+  ASSERT_EQ(std::count(c.begin(), c.end(), "JS"), 1) << all;
   const auto js = std::find(c.begin(), c.end(), "JS");
-  ASSERT_NE(js, c.end()) << all;
   std::string lastPoints;
   for (auto it = c.begin(); it != js; ++it)
     if (it->rfind("PO", 0) == 0) lastPoints = *it;
