@@ -1142,6 +1142,22 @@ TEST_F(VorlexRunTest, TheStopOfADeletedRunGoesBeforeTheNextRunsStart) {
   EXPECT_TRUE(peer.shown.empty());
 }
 
+// The window's close deletes a run that measures, and the link is disconnected before the events
+// run (the kinetics window's unload, the program's exit, the connection panel): the deleted
+// run's stop goes first, while the link still holds, and the channel does not measure on.
+TEST_F(VorlexRunTest, ADisconnectSendsTheStopOfADeletedRunFirst) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  ASSERT_EQ(doomed->start({}), Result::Started);
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+  delete doomed;
+  cond::DisconnectPotentiostat();
+  EXPECT_EQ(cond::gConductimeterConnected, 0);
+  QCoreApplication::processEvents();
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+}
+
 // Stop Now while a poll's library call waits, then Run at once: the library would refuse the
 // new run's calls, so Run is refused with a message and starts nothing; a call made meanwhile
 // leaves the outer call waiting; once the wait is over Run starts.

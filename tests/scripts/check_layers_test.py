@@ -363,6 +363,24 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(fault, "move through the driver's mover")
                 self.write(path, before)
 
+    def test_a_channel_stop_or_disconnect_outside_their_road_fails(self):
+        self.write('cond/CMakeLists.txt', 'fluxora_subsystem(cond LIBS core)\n')
+        self.write('cond/cond_settings.cpp', 'void d() { SendDueChannelStop(); Ptx2_Disconnect(); }\n')
+        self.write('cond/ptx2lib_link.cpp', 'void s() { Ptx2_StopChannel(c); }\n')
+        self.write('cond/ui/panel.cpp', '// Ptx2_Disconnect() is the road\'s\nvoid p() { DisconnectPotentiostat(); }\n')
+        self.assertNotIn('itself: go through', self.run_check().stdout)
+        for path, text, fault in [
+                ('cond/ui/panel.cpp', 'void p() { cond::Ptx2_Disconnect(); }\n',
+                 'cond/ui/panel.cpp:1: calls Ptx2_Disconnect() itself'),
+                ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                 'void f() { Ptx2_StopChannel (1); }\n',
+                 'graph/graph_state.cpp:2: calls Ptx2_StopChannel() itself')]:
+            with self.subTest(path=path):
+                before = open(os.path.join(self.root, path)).read()
+                self.write(path, text)
+                self.assertFails(fault, 'cond::DisconnectPotentiostat')
+                self.write(path, before)
+
     def test_a_files_times_read_outside_the_one_identity_fail(self):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
                    'bool same(const struct stat& a) { return a.st_mtim.tv_sec == t; }\n')
