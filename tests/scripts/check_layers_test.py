@@ -334,6 +334,12 @@ class CheckLayers(unittest.TestCase):
                 # Planted as the last line of f(), line 9.
                 self.write('graph/run.cpp', through[:-len('}\n')] + text + '}\n')
                 self.assertFails(fault)
+        # The run counts its starts by hand beside platform::RunTurns.
+        self.write('graph/run.cpp', through)
+        self.write('graph/run.h', header.replace(
+            '  platform::RunLife life_;\n', '  platform::RunLife life_;\n  std::uint64_t startSerial_ = 0;\n'))
+        self.assertFails('graph/run.h:10: a count of the run\'s starts kept by hand')
+        self.write('graph/run.h', header)
         # A file that is no run (no RunLife in its header) emits as it likes.
         self.write('graph/run.cpp', through)
         self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
