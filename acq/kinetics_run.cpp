@@ -250,6 +250,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   }
   if (active() || starting_) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
+  turns_.next();
   const std::optional<bool> refused = refusesStart();
   if (!refused) return StartResult::Refused;
   if (*refused) {
@@ -429,6 +430,7 @@ bool KineticsRun::endStoppedStart(bool channelStarted) {
 bool KineticsRun::end() {
   // Only an acquisition in progress ends.
   if (!active()) return true;
+  turns_.next();
   source_->release();
   stopHearing();
   j810Restart_.stop();
@@ -550,8 +552,11 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 void KineticsRun::startJ810Measurement() {
   // A restart due after the end of the acquisition starts nothing.
   if (!active()) return;
+  const platform::RunTurns::Turn mine = turns_.current();
   const std::optional<KineticsSource::ArmResult> armed = life_.call([&] { return source_->arm(); });
   if (!armed) return;
+  // Stopped during the start's wait, and perhaps run again: a new start arms on its own.
+  if (!turns_.still(mine)) return;
   // Another exchange (a reading of the meters between two shots) holds the port: the start
   // follows it.
   if (*armed == KineticsSource::ArmResult::Deferred) {

@@ -464,6 +464,32 @@ TEST_F(J810BenchRunTest, AShotCutByStopNowEndsWithItsLastReceivedPoint) {
   EXPECT_EQ(peer.drawnTo, last + 1);
 }
 
+// Stop Now, then Run at once (one batch of events), while the measurement's start holds the
+// port: the stopped start, when its wait comes back, neither says the measurement failed nor
+// ends the new run, which measures its own shot.
+TEST_F(J810BenchRunTest, StopThenRunInsideTheMeasurementsWaitLeavesTheNewRunItsOwn) {
+  constexpr int kShotPoints = 200;  // 4 s at the instrument's 20 ms
+  Configure(k, window, {2}, kShotPoints, false);
+  run.setSingleShot(true);
+  QObject peerLine;
+  std::optional<Result> again;
+  clock.callAfter(1500, &peerLine, [&] {
+    run.stopNow();
+    again = run.start({});
+  });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Started);
+  for (const Shown& m : peer.shown) ADD_FAILURE() << "shown: " << m.text;
+  ASSERT_TRUE(run.active()) << "the stopped start ended the new run";
+  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 10000));
+  for (const Shown& m : peer.shown) ADD_FAILURE() << "shown: " << m.text;
+  EXPECT_EQ(peer.drawnTo, kShotPoints + 1);
+  EXPECT_NEAR(window.Plots.Slot[2].Y[kShotPoints], (40000 - 32768) / 16384.0, 1e-9);
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_FALSE(j810.sim.measuring());
+}
+
 // The restart timer of a J-810 series starts the next shot's measurement, which holds until the
 // measurement ends; Stop Now and the window's close delete the run while it streams. Nothing of
 // the deleted run is read afterwards (the sanitizer would say so), and the instrument stops.
