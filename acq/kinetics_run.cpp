@@ -408,10 +408,12 @@ void KineticsRun::stopNow() {
     return;
   }
   if (!active()) return;
+  // The instrument's stop may wait: a Stop and a Run meanwhile ended this turn already.
+  const platform::RunTurns::Turn mine = turns_.current();
   const bool stopped = source_->kind() == KineticsSource::Kind::Conductimeter
                            ? stopProtocol()
                            : life_.call([&] { source_->stop(); });
-  if (!stopped || !end()) return;
+  if (!stopped || !turns_.still(mine) || !end()) return;
   emit interrupted();
 }
 
@@ -536,7 +538,8 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
     const std::optional<bool> next = nextShotFollows();
     if (!next) return;
     if (*next) {
-      if (!life_.call([&] { emit controllerStopDue(); })) return;
+      const platform::RunTurns::Turn mine = turns_.current();
+      if (!life_.call([&] { emit controllerStopDue(); }) || !turns_.still(mine)) return;
       if (!restartInput()) return;
     }
   }
@@ -567,7 +570,9 @@ void KineticsRun::startJ810Measurement() {
   // status (no answer, a stream that stopped) ends the acquisition, unless Stop, an error
   // record or the end of the shot already did.
   if (*armed == KineticsSource::ArmResult::Armed || !active()) return;
-  if (say(kJ810MeasurementFailedText, MessageKind::Notice)) (void)end();
+  // Stop, or Stop then Run, while the message is shown has ended this turn already.
+  const platform::RunTurns::Turn shown = turns_.current();
+  if (say(kJ810MeasurementFailedText, MessageKind::Notice) && turns_.still(shown)) (void)end();
 }
 
 void KineticsRun::acquireddata_J810(const std::string& recep) {
@@ -587,7 +592,8 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
   if (newPoints) resetChannelFileNames();
 
   if (r.End == J810ShotEnd::Error) {
-    if (!say("Measurement error.", MessageKind::Notice) || !end()) return;
+    const platform::RunTurns::Turn shown = turns_.current();
+    if (!say("Measurement error.", MessageKind::Notice) || !turns_.still(shown) || !end()) return;
   } else if (r.End == J810ShotEnd::Normal) {
     setState(State::Pending);
     const std::optional<bool> next = nextShotFollows();
@@ -606,7 +612,10 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
 
 std::optional<bool> KineticsRun::nextShotFollows() {
   const ScopeSettings& s = acquisition_.ScopeCopy;
+  const platform::RunTurns::Turn mine = turns_.current();
   if ((acquisition_.StopAtEnd || s.Trigger) && !keepEndedShot()) return std::nullopt;
+  // Stopped during the autosave, and perhaps run again: the shot's end goes no further.
+  if (!turns_.still(mine)) return std::nullopt;
   if (acquisition_.StopAtEnd) {
     if (!end()) return std::nullopt;
     return false;
