@@ -128,6 +128,25 @@ class J810RunTest : public fxtest::BoardFixture {
   Peer peer{run};
 };
 
+// Stop Now, then Run at once, while the message of an instrument's error is shown: the error's
+// end of the run is over with the Stop, and the new run goes on.
+TEST_F(J810RunTest, StopThenRunInsideAnErrorsMessageLeavesTheNewRunItsOwn) {
+  Configure(k, window, {1, 2}, 200, true);
+  std::optional<Result> again;
+  QObject line;
+  QObject::connect(&run, &KineticsRun::message, &line, [&](const std::string&, Kind) {
+    if (again) return;
+    run.stopNow();
+    again = run.start({});
+  });
+  ASSERT_EQ(run.start({}), Result::Started);
+  run.acquireddata_J810("Z05\r");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Started);
+  EXPECT_TRUE(run.active()) << "the stopped run's error ended the new run";
+  EXPECT_EQ(spy.starts, 2);
+}
+
 TEST_F(J810RunTest, RecordsInPiecesBecomePointsAndTheNextShotIsStartedAfterItsDelay) {
   Configure(k, window, {1, 2}, 200, true);
   run.setAutoAdd(true);
