@@ -250,6 +250,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   }
   if (active() || starting_) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
+  turns_.next();
   const std::optional<bool> refused = refusesStart();
   if (!refused) return StartResult::Refused;
   if (*refused) {
@@ -407,10 +408,12 @@ void KineticsRun::stopNow() {
     return;
   }
   if (!active()) return;
+  // The instrument's stop may wait: a Stop and a Run meanwhile ended this turn already.
+  const platform::RunTurns::Turn mine = turns_.current();
   const bool stopped = source_->kind() == KineticsSource::Kind::Conductimeter
                            ? stopProtocol()
                            : life_.call([&] { source_->stop(); });
-  if (!stopped || !end()) return;
+  if (!stopped || !turns_.still(mine) || !end()) return;
   emit interrupted();
 }
 
@@ -429,6 +432,7 @@ bool KineticsRun::endStoppedStart(bool channelStarted) {
 bool KineticsRun::end() {
   // Only an acquisition in progress ends.
   if (!active()) return true;
+  turns_.next();
   source_->release();
   stopHearing();
   j810Restart_.stop();
@@ -534,7 +538,8 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
     const std::optional<bool> next = nextShotFollows();
     if (!next) return;
     if (*next) {
-      if (!life_.call([&] { emit controllerStopDue(); })) return;
+      const platform::RunTurns::Turn mine = turns_.current();
+      if (!life_.call([&] { emit controllerStopDue(); }) || !turns_.still(mine)) return;
       if (!restartInput()) return;
     }
   }
@@ -550,8 +555,11 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 void KineticsRun::startJ810Measurement() {
   // A restart due after the end of the acquisition starts nothing.
   if (!active()) return;
+  const platform::RunTurns::Turn mine = turns_.current();
   const std::optional<KineticsSource::ArmResult> armed = life_.call([&] { return source_->arm(); });
   if (!armed) return;
+  // Stopped during the start's wait, and perhaps run again: a new start arms on its own.
+  if (!turns_.still(mine)) return;
   // Another exchange (a reading of the meters between two shots) holds the port: the start
   // follows it.
   if (*armed == KineticsSource::ArmResult::Deferred) {
@@ -562,7 +570,9 @@ void KineticsRun::startJ810Measurement() {
   // status (no answer, a stream that stopped) ends the acquisition, unless Stop, an error
   // record or the end of the shot already did.
   if (*armed == KineticsSource::ArmResult::Armed || !active()) return;
-  if (say(kJ810MeasurementFailedText, MessageKind::Notice)) (void)end();
+  // Stop, or Stop then Run, while the message is shown has ended this turn already.
+  const platform::RunTurns::Turn shown = turns_.current();
+  if (say(kJ810MeasurementFailedText, MessageKind::Notice) && turns_.still(shown)) (void)end();
 }
 
 void KineticsRun::acquireddata_J810(const std::string& recep) {
@@ -582,7 +592,8 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
   if (newPoints) resetChannelFileNames();
 
   if (r.End == J810ShotEnd::Error) {
-    if (!say("Measurement error.", MessageKind::Notice) || !end()) return;
+    const platform::RunTurns::Turn shown = turns_.current();
+    if (!say("Measurement error.", MessageKind::Notice) || !turns_.still(shown) || !end()) return;
   } else if (r.End == J810ShotEnd::Normal) {
     setState(State::Pending);
     const std::optional<bool> next = nextShotFollows();
@@ -601,7 +612,10 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
 
 std::optional<bool> KineticsRun::nextShotFollows() {
   const ScopeSettings& s = acquisition_.ScopeCopy;
+  const platform::RunTurns::Turn mine = turns_.current();
   if ((acquisition_.StopAtEnd || s.Trigger) && !keepEndedShot()) return std::nullopt;
+  // Stopped during the autosave, and perhaps run again: the shot's end goes no further.
+  if (!turns_.still(mine)) return std::nullopt;
   if (acquisition_.StopAtEnd) {
     if (!end()) return std::nullopt;
     return false;

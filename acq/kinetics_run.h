@@ -307,6 +307,10 @@ class KineticsRun : public QObject {
   // meanwhile is kept for its end.
   bool starting_ = false;
   bool stopWhileStarting_ = false;
+  // A turn for each start and each end: a caller back from a wait (the J-810's measurement, a
+  // shot's autosave, the controller's stop) tells by it a Stop then Run meanwhile, whose new
+  // start it must leave alone.
+  platform::RunTurns turns_;
   bool titrationComplete_ = false;  // the titration's last point came
 };
 

@@ -176,34 +176,6 @@ void J810KineticsSource::stopWithoutWaiting() {
 
 namespace {
 
-// The potentiostat library is one per process: so is the rule of its waiting calls, whichever
-// run made them. A call made while another waits (from an event the library ran) is refused by
-// the library; it must not end the outer call's wait, which lasts until the outermost returns.
-// A stop asked for meanwhile, or by a run that went, is due: it goes once no call waits, before
-// any other call.
-struct LibraryCall {
-  static inline int depth = 0;
-  static inline bool stopDue = false;
-  static inline std::uint8_t stopChannel = 0;
-};
-
-// The stop's own call waits too: a call asked for meanwhile is refused as any other.
-void SendDueStop() {
-  if (LibraryCall::depth > 0 || !std::exchange(LibraryCall::stopDue, false)) return;
-  ++LibraryCall::depth;
-  cond::Ptx2_StopChannel(LibraryCall::stopChannel);
-  --LibraryCall::depth;
-}
-
-template <typename Call>
-void CallLibrary(Call call) {
-  SendDueStop();
-  ++LibraryCall::depth;
-  call();
-  --LibraryCall::depth;
-  SendDueStop();
-}
-
 std::uint8_t Channel() {
   return cond::gConductimetrySettings.Channel;
 }
@@ -215,7 +187,7 @@ std::int32_t ConductimeterKineticsSource::loadProtocol(const std::string& file,
   // The library takes the name with a one-byte length.
   if (file.size() > 255) return -1;
   std::int32_t loaded = -1;
-  CallLibrary([&] {
+  cond::CallPtx2([&] {
     loaded =
         cond::Ptx2_LoadProtocol(Channel(), file.c_str(), static_cast<std::uint8_t>(file.size()),
                                 params.data(), static_cast<std::uint16_t>(params.size()), 1, 1);
@@ -225,35 +197,32 @@ std::int32_t ConductimeterKineticsSource::loadProtocol(const std::string& file,
 
 std::int32_t ConductimeterKineticsSource::startChannel() {
   std::int32_t started = -1;
-  CallLibrary([&] { started = cond::Ptx2_StartChannel(Channel()); });
+  cond::CallPtx2([&] { started = cond::Ptx2_StartChannel(Channel()); });
   return started;
 }
 
 void ConductimeterKineticsSource::stopChannel() {
-  LibraryCall::stopDue = true;
-  LibraryCall::stopChannel = Channel();
-  SendDueStop();
+  cond::StopChannelWhenFree(Channel());
 }
 
 ConductimeterKineticsSource::~ConductimeterKineticsSource() {
-  SendDueStop();
+  cond::SendDueChannelStop();
 }
 
 void ConductimeterKineticsSource::stopWithoutWaiting() {
-  LibraryCall::stopDue = true;
-  LibraryCall::stopChannel = Channel();
-  if (LibraryCall::depth > 0) return;
-  QTimer::singleShot(0, this, [] { SendDueStop(); });
+  cond::MarkChannelStopDue(Channel());
+  if (cond::Ptx2CallWaits()) return;
+  QTimer::singleShot(0, this, [] { cond::SendDueChannelStop(); });
 }
 
 void ConductimeterKineticsSource::readChannelInfo(PtxChannelInfo& info) {
-  CallLibrary([&] { cond::Ptx2_GetChannelInfos(Channel(), &info); });
+  cond::CallPtx2([&] { cond::Ptx2_GetChannelInfos(Channel(), &info); });
 }
 
 std::int32_t ConductimeterKineticsSource::readData(std::vector<float>& block,
                                                    PtxDataHeader& header) {
   std::int32_t result = -1;
-  CallLibrary([&] {
+  cond::CallPtx2([&] {
     result = cond::Ptx2_GetData(Channel(), block.data(), static_cast<std::uint32_t>(block.size()),
                                 &header);
   });
@@ -261,7 +230,7 @@ std::int32_t ConductimeterKineticsSource::readData(std::vector<float>& block,
 }
 
 bool ConductimeterKineticsSource::waits() const {
-  return LibraryCall::depth > 0;
+  return cond::Ptx2CallWaits();
 }
 
 }  // namespace acq

@@ -63,7 +63,7 @@ void ChartAcquisition::setClock(platform::Clock* clock) {
 }
 
 void ChartAcquisition::setState(State s) {
-  ++stateSerial_;
+  turns_.next();
   const State previous = std::exchange(state_, s);
   emit stateChanged(s, previous);
 }
@@ -74,10 +74,10 @@ void ChartAcquisition::setState(State s) {
 // state has not changed since, so that what follows the opening may go on.
 bool ChartAcquisition::openShutter() {
   if (!instruments_.installation().zel450) return true;
-  const std::uint64_t before = stateSerial_;
+  const platform::RunTurns::Turn before = turns_.current();
   std::int16_t wait = core::kTrue;
   if (!life_.call([&] { instruments_.spectrometers().OpenZel450Shutter(wait); })) return false;
-  return stateSerial_ == before;
+  return turns_.still(before);
 }
 
 void ChartAcquisition::closeShutter() {

@@ -147,9 +147,9 @@ class ChartAcquisition : public QObject {
   ChartRunState run_;
   ChartRecordFiles records_;
   State state_ = State::Idle;
-  // Counts the state's changes: one start, stop, pause or resume each. A wait that lets events
-  // run compares it to tell its own run from one stopped and started again meanwhile.
-  std::uint64_t stateSerial_ = 0;
+  // A turn for each change of state: a start, a stop, a pause or a resume. A wait that lets
+  // events run tells by it its own run from one stopped and started again meanwhile.
+  platform::RunTurns turns_;
   bool recording_ = false;
   bool logY_ = false;
   bool timerRunning_ = false;        // the slow mode's timer is to keep firing

@@ -142,6 +142,13 @@ void ConnectPotentiostat() {
     gConductimeterChannelState = 1;
 }
 
+void DisconnectPotentiostat() {
+  // A stop still due (a run that went, its stop waiting for the events) goes while it can.
+  SendDueChannelStop();
+  Ptx2_Disconnect();
+  gConductimeterConnected = 0;
+}
+
 std::string CurrentRangeName(std::int32_t code) {
   static const char* const kNames[] = {"auto range",
                                        "1nA",

@@ -26,6 +26,8 @@ void SaveConductimetrySettings();
 // Connects when the link state is not 1, then checks the selected channel; results only in
 // gConductimeterConnected and gConductimeterChannelState.
 void ConnectPotentiostat();
+// Disconnects the link (state 0), after a channel's stop still due.
+void DisconnectPotentiostat();
 
 // "auto range" for 0 and 12, "1nA" .. "1A" for 1..10, empty otherwise.
 std::string CurrentRangeName(std::int32_t code);

@@ -4,6 +4,7 @@
 #include <QLibrary>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 namespace cond {
 namespace {
@@ -75,6 +76,46 @@ void UnloadPtx2Library() {
   b.library.reset();
   b.loadFailed = false;
   b.error.clear();
+}
+
+namespace {
+
+struct LibraryCall {
+  static inline int depth = 0;
+  static inline bool stopDue = false;
+  static inline std::uint8_t stopChannel = 0;
+};
+
+}  // namespace
+
+void SendDueChannelStop() {
+  if (LibraryCall::depth > 0 || !std::exchange(LibraryCall::stopDue, false)) return;
+  // The stop's own call waits too: a call asked for meanwhile is refused as any other.
+  ++LibraryCall::depth;
+  Ptx2_StopChannel(LibraryCall::stopChannel);
+  --LibraryCall::depth;
+}
+
+void CallPtx2(const std::function<void()>& call) {
+  SendDueChannelStop();
+  ++LibraryCall::depth;
+  call();
+  --LibraryCall::depth;
+  SendDueChannelStop();
+}
+
+bool Ptx2CallWaits() {
+  return LibraryCall::depth > 0;
+}
+
+void MarkChannelStopDue(std::uint8_t channel) {
+  LibraryCall::stopDue = true;
+  LibraryCall::stopChannel = channel;
+}
+
+void StopChannelWhenFree(std::uint8_t channel) {
+  MarkChannelStopDue(channel);
+  SendDueChannelStop();
 }
 
 std::uint8_t GetLibVersion(char* text, std::uint8_t* capacity) {

@@ -5,6 +5,7 @@
 // nothing ends the program.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "libs/ptx2lib/ptx2lib.h"
@@ -22,6 +23,21 @@ std::string Ptx2LibraryPath();
 std::string Ptx2LinkError();
 // Drops the bindings and unloads the library.
 void UnloadPtx2Library();
+
+// The library is one per process: so is the rule of its waiting calls, whichever run made them.
+// A call made while another waits (from an event the library ran) is refused by the library; it
+// must not end the outer call's wait, which lasts until the outermost returns. A channel's stop
+// asked for meanwhile, or by a run that went, is due: it goes once no call waits, before any
+// other call and before the link is disconnected.
+void CallPtx2(const std::function<void()>& call);
+// True while a call made through CallPtx2 waits.
+bool Ptx2CallWaits();
+// The channel's stop is due from now; it goes at once when no call waits.
+void StopChannelWhenFree(std::uint8_t channel);
+// The channel's stop is due from now, sent by the next call or SendDueChannelStop.
+void MarkChannelStopDue(std::uint8_t channel);
+// Sends a stop still due, unless a call waits.
+void SendDueChannelStop();
 
 std::uint8_t GetLibVersion(char* text, std::uint8_t* capacity);
 std::int32_t Ptx2_Connect(const char* address, std::uint8_t length, std::uint8_t* kind);

@@ -696,7 +696,11 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
   std::int32_t spectraDone = 0;
   WaitResult result = WaitResult::Done;
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
-  while (!stopNow_) {
+  // A Stop of monitoring ends its turn and the recording with it, and a new start may clear
+  // stopNow_ before this wait comes back: the turn ends the wait as Stop now does.
+  const platform::RunTurns::Turn mine = turns_.current();
+  const auto stopped = [&] { return stopNow_ || !turns_.still(mine); };
+  while (!stopped()) {
     if (!poll(0, spectraDone)) {
       result = WaitResult::Failed;
       break;
@@ -707,10 +711,10 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
       break;
     }
     // Events run until the next poll; Stop now ends the wait, and so does the run's deletion.
-    const platform::RunWait waited = life_.waitUntil(
-        clock, [this] { return stopNow_; }, kPollMs);
+    const platform::RunWait waited = life_.waitUntil(clock, stopped, kPollMs);
     if (waited == platform::RunWait::Gone) return WaitResult::Gone;
   }
+  if (!turns_.still(mine)) return WaitResult::Stopped;
   if (stopNow_ && result == WaitResult::Done) result = WaitResult::Stopped;
   std::int32_t ignored = 0;
   if (result != WaitResult::Failed && !poll(1, ignored) && result == WaitResult::Done)
@@ -807,18 +811,26 @@ bool SpectraRun::startMonitoring() {
   if (runActive_ || monitoring_) return false;
   if (!hold_.take(instruments_.acquisitionRight())) return false;
   lastError_.clear();
-  if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return false;
   stopNow_ = false;
   monitoring_ = true;
+  const platform::RunTurns::Turn mine = turns_.next();
+  // Stopped while the shutter settled: monitoring is over already, as the Stop showed.
+  if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return false;
+  if (!turns_.still(mine)) return true;
   setTimer(1000, true);
   return true;
 }
 
 void SpectraRun::stopMonitoring() {
   stopNow_ = true;
-  // A reading in hand ends its wait, and its tick gives the right back once it is over; between
-  // two readings monitoring is over at once.
-  if (monitoring_ && !inTick_) endMonitoring();
+  if (!monitoring_) return;
+  // A reading in hand: its recording ends now, and its wait, when it comes back, finds the turn
+  // over and touches nothing of the instrument, which a new start may hold by then.
+  if (inTick_) {
+    std::int32_t ignored = 0;
+    poll(1, ignored);
+  }
+  endMonitoring();
 }
 
 void SpectraRun::leaveMonitoredInstrument() {
@@ -830,6 +842,7 @@ void SpectraRun::leaveMonitoredInstrument() {
 }
 
 void SpectraRun::endMonitoring() {
+  turns_.next();
   monitoring_ = false;
   setTimer(1000, false);
   leaveMonitoredInstrument();
@@ -856,10 +869,13 @@ SpectraRun::MonitorTick SpectraRun::monitoringReading(std::vector<double>& X,
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
   if (!stopNow_) {
+    const platform::RunTurns::Turn mine = turns_.current();
     StartSingleSpectrum(driver_, kFalse, kTrue, kFalse);
     showStatus("Monitoring");
     result = linkOk(1) ? HandleFastScan(accumulationMs(1) + kWaitMarginMs) : WaitResult::Failed;
     if (result == WaitResult::Gone) return MonitorTick::Gone;
+    // Stopped during the wait: Stop ended the recording and left the instrument.
+    if (!turns_.still(mine)) return MonitorTick::Ended;
   }
   if (result == WaitResult::Done) {
     if (ReadSingleFastScan(X, Y, s.SpecPara.FirstPixel, pixelsRead())) {

@@ -178,7 +178,9 @@ class SpectraRun : public QObject {
   void clearReference(bool dark);
 
   // Monitoring: start (after the window's checks; false, nothing started, while another
-  // acquisition runs) and the tick's work; a tick shows slot 1 in X, Y (1..pixelsRead).
+  // acquisition runs) and the tick's work; a tick shows slot 1 in X, Y (1..pixelsRead). Stop
+  // ends it at once, also inside a reading: the reading's recording is ended on the instrument,
+  // the right given back, and the reading's tick touches nothing more.
   bool startMonitoring();
   void stopMonitoring();
   // Gone: the run was deleted during the reading; nothing of it is touched again.
@@ -282,6 +284,9 @@ class SpectraRun : public QObject {
   bool runActive_ = false;
   bool stopNow_ = false;
   bool monitoring_ = false;
+  // Each start of monitoring and each end of it: a reading back from its wait goes no further
+  // once monitoring was stopped meanwhile, even when a new start followed.
+  platform::RunTurns turns_;
   bool delayedSeries_ = false;
   bool waitingForDelay_ = false;
   std::int32_t delayTicksLeft_ = 0;

@@ -7,6 +7,7 @@
 // itself after one of these calls without that answer, and a wait on the clock ends as soon as
 // the run goes, without asking the run's own condition again.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -61,6 +62,22 @@ class RunLife {
 
  private:
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Which of a run's turns a caller works for. The run counts each start and each end (a Stop, a
+// failure, the end of a series); a caller back from a call that let events run goes on only
+// while the run is still in the turn it began under: a Stop, or a Stop and another start,
+// meanwhile is another turn, whatever the run's flags read by then.
+class RunTurns {
+ public:
+  using Turn = std::uint64_t;
+  // A start or an end: whatever began before goes no further. The new turn.
+  Turn next() { return ++turn_; }
+  Turn current() const { return turn_; }
+  bool still(Turn turn) const { return turn == turn_; }
+
+ private:
+  Turn turn_ = 0;
 };
 
 }  // namespace platform

@@ -127,7 +127,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   // run.
   if (active()) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
-  ++startSerial_;
+  turns_.next();
   const ucn::ShotController* shots = instruments_.shotController();
   ControllerReadiness controller;
   if (shots) controller = {shots->shotReady(), shots->shotModeOn(), shots->shotsLeft()};
@@ -172,11 +172,11 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
                      &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
   // The moves let events run: the run may be deleted during them, or stopped and started anew.
-  const std::uint64_t start = startSerial_;
+  const platform::RunTurns::Turn start = turns_.current();
   if (!life_.call([&] {
         spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
       }) ||
-      start != startSerial_ || !shotDue())
+      !turns_.still(start) || !shotDue())
     return StartResult::Started;
   if (scanning()) startBoard();
   return StartResult::Started;
@@ -195,10 +195,10 @@ void ScanKineticRun::startBoard() {
 
 bool ScanKineticRun::shotDue() {
   if (!scanning()) return true;
-  const std::uint64_t start = startSerial_;
+  const platform::RunTurns::Turn start = turns_.current();
   const std::optional<bool> moved = life_.call(
       [&] { return spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength); });
-  if (!moved || start != startSerial_) return false;
+  if (!moved || !turns_.still(start)) return false;
   if (!*moved) return finish(End::MonochromatorFailed);
   if (!life_.call(
           [&] { emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber); }))
@@ -270,7 +270,7 @@ void ScanKineticRun::boardEvent(const std::string& text) {
 
 bool ScanKineticRun::finish(End how) {
   if (!scanning()) return true;
-  ++startSerial_;
+  turns_.next();
   // No block may reach the run once it is at rest.
   if (instruments_.installation().boardPresent) board().analogInput().stop();
   platform::Beep();

@@ -191,9 +191,9 @@ class ScanKineticRun : public QObject {
   spectro::ScopeSettings setup_;
   ReferenceSpectrum reference_;
   State state_ = State::Idle;
-  // One number for each start and each end: a caller back from a wait that let events run goes
-  // on only while its run is the one it began under (a Stop then Run meanwhile is another).
-  std::uint64_t startSerial_ = 0;
+  // A turn for each start and each end: a caller back from a wait that let events run goes on
+  // only while its run is the one it began under (a Stop then Run meanwhile is another).
+  platform::RunTurns turns_;
   bool logY_ = false;
   daq::BoardListener boardEvents_{*this};
   QMetaObject::Connection shotDue_;

@@ -16,6 +16,8 @@ bool exchangeWaiting() {
 
 std::int16_t exchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
                       std::int16_t threshold, std::int32_t overallMs) {
+  // Refused before the globals are written: they belong to the command that waits.
+  if (exchangeWaiting()) return core::kSerialBadReply;
   core::gSerialExpectedReply = replyId;
   core::gSerialCommand = text + '\r';
   return spectro::SendSerialCommand(timeoutMs, threshold, overallMs);

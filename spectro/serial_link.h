@@ -9,9 +9,11 @@
 
 namespace spectro::link {
 
-// True while a command waits for its reply: a new one must not start.
+// True while a command waits for its reply, or for the port to drain before it goes: a new one
+// must not start.
 bool exchangeWaiting();
-// gSerialExpectedReply := replyId, gSerialCommand := text + CR, then SendSerialCommand.
+// gSerialExpectedReply := replyId, gSerialCommand := text + CR, then SendSerialCommand; refused
+// (kSerialBadReply, the globals untouched) while another command waits.
 std::int16_t exchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
                       std::int16_t threshold = 1, std::int32_t overallMs = 0);
 // Every byte waiting on the port, taken out of its buffer.

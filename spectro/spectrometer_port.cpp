@@ -65,7 +65,9 @@ void SpectrometerPort::parseReply() {
 
 std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
                                                  std::int32_t overallMs) {
-  if (exchange_) return core::kSerialBadReply;  // one command at a time: nothing is sent
+  // One command at a time, from its wait for the port to drain on: nothing is sent, and the
+  // exchange globals stay those of the command that waits.
+  if (exchangeWaiting()) return core::kSerialBadReply;
   const std::int16_t status = sendCommand(timeout, threshold, overallMs);
   sendPosted();
   return status;
@@ -88,9 +90,14 @@ void SpectrometerPort::sendPosted() {
 
 std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t threshold,
                                            std::int32_t overallMs) {
-  if (stale_ && !drainLateReply()) {
-    core::gSerialStatus = core::kSerialTimeOut;  // stopped while draining: nothing is sent
-    return core::gSerialStatus;
+  if (stale_) {
+    core::gSerialBusy = core::kTrue;
+    const bool drained = drainLateReply();
+    core::gSerialBusy = core::kFalse;
+    if (!drained) {
+      core::gSerialStatus = core::kSerialTimeOut;  // stopped while draining: nothing is sent
+      return core::gSerialStatus;
+    }
   }
   const bool untimed = timeout == kNoFirstByteTimeOut && overallMs > 0;
   timeout = std::max<std::int32_t>(timeout, 0);

@@ -53,7 +53,7 @@ class SpectrometerPort : public QObject {
   platform::ClockTimer Timer_rs2;  // the command's time-out until the first byte
 
   // Sends gSerialCommand and lets events run until gSerialStatus is no longer 0; gSerialBusy
-  // is True meanwhile. A port that is not open ends the command at once with status 3.
+  // is True meanwhile, from the wait for a late reply before the sending on. A port that is not open ends the command at once with status 3.
   // overallMs > 0 bounds the whole exchange (from the send) in place of the time-out after the
   // first byte; with the time-out kNoFirstByteTimeOut it bounds it from the first byte. Returns
   // the outcome; a command refused because another waits returns
@@ -66,7 +66,8 @@ class SpectrometerPort : public QObject {
   // Ends the command that waits with status 3 (Stop); one still waiting for the port to drain
   // is not sent.
   void abortExchange();
-  bool exchangeWaiting() const { return exchange_; }
+  // A command waits: for its reply, or for the late reply of the one before it to be sent.
+  bool exchangeWaiting() const { return exchange_ || draining_; }
   // Writes a command whose reply nobody waits for (text as it goes on the wire): at once, or
   // once the exchange under way has ended. Its reply, up to replyMs from the sending, is then a
   // late one: thrown away, and drained before the next command.

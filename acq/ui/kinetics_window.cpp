@@ -412,10 +412,7 @@ void Graph3::Form_Unload() {
   if (graph::NoWindowOfModeOpen(graph::kKineticsWindow)) WriteScopeSettings();
 
   if (KineticsSourceKind(instruments_.installation()) == KineticsSource::Kind::Conductimeter) {
-    if (cond::gConductimeterConnected) {
-      cond::Ptx2_Disconnect();
-      cond::gConductimeterConnected = 0;
-    }
+    if (cond::gConductimeterConnected) cond::DisconnectPotentiostat();
     cond::SaveConductimetrySettings();
   }
   if (!instruments_.installation().boardPresent) {

@@ -24,6 +24,7 @@
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
 #include "app/ui/ucn_display.h"
+#include "cond/cond_settings.h"
 #include "cond/cond_state.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
@@ -335,10 +336,8 @@ void startMDI::MDIForm_Unload() {
                      platform::MsgIcon::Exclamation, platform::ToCp1252(windowTitle()));
   }
 
-  if (core::gConductimeterInstalled != 0 && cond::gConductimeterConnected == 1) {
-    cond::Ptx2_Disconnect();
-    cond::gConductimeterConnected = 0;
-  }
+  if (core::gConductimeterInstalled != 0 && cond::gConductimeterConnected == 1)
+    cond::DisconnectPotentiostat();
   // A J-810 start armed for its trigger waits, events running, until the shot: the process
   // could not end while it waits. It ends as Stop ends it.
   if (spectro::J810MeasurementWaits()) app::Spectrometers().StopJ810Measurement();

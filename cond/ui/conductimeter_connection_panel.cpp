@@ -165,10 +165,7 @@ void Setupcond::LoadPotentiostatFirmware() {
 
 void Setupcond::bconnect_Click() {
   EnableConnectionButtons(false);
-  if (gConductimeterConnected == 1) {
-    Ptx2_Disconnect();
-    gConductimeterConnected = 0;
-  }
+  if (gConductimeterConnected == 1) DisconnectPotentiostat();
   gConductimetrySettings.IP = platform::ToCp1252(Textipadress->text().trimmed());
   if (gConductimetrySettings.IP.size() >= 7) {
     Show(Labelconnect, QStringLiteral("Connecting"), kOrange);
@@ -181,8 +178,7 @@ void Setupcond::bconnect_Click() {
 
 void Setupcond::Command3_Click() {
   EnableConnectionButtons(false);
-  Ptx2_Disconnect();
-  gConductimeterConnected = 0;
+  DisconnectPotentiostat();
   gConductimeterChannelState = 0;
   Show(Labelconnect, QStringLiteral("Disconnected"), kOrange);
   Show(Labelloaded, QStringLiteral("----"), kGrey);

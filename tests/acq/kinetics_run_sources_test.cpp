@@ -128,6 +128,25 @@ class J810RunTest : public fxtest::BoardFixture {
   Peer peer{run};
 };
 
+// Stop Now, then Run at once, while the message of an instrument's error is shown: the error's
+// end of the run is over with the Stop, and the new run goes on.
+TEST_F(J810RunTest, StopThenRunInsideAnErrorsMessageLeavesTheNewRunItsOwn) {
+  Configure(k, window, {1, 2}, 200, true);
+  std::optional<Result> again;
+  QObject line;
+  QObject::connect(&run, &KineticsRun::message, &line, [&](const std::string&, Kind) {
+    if (again) return;
+    run.stopNow();
+    again = run.start({});
+  });
+  ASSERT_EQ(run.start({}), Result::Started);
+  run.acquireddata_J810("Z05\r");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Started);
+  EXPECT_TRUE(run.active()) << "the stopped run's error ended the new run";
+  EXPECT_EQ(spy.starts, 2);
+}
+
 TEST_F(J810RunTest, RecordsInPiecesBecomePointsAndTheNextShotIsStartedAfterItsDelay) {
   Configure(k, window, {1, 2}, 200, true);
   run.setAutoAdd(true);
@@ -464,6 +483,32 @@ TEST_F(J810BenchRunTest, AShotCutByStopNowEndsWithItsLastReceivedPoint) {
   EXPECT_EQ(peer.drawnTo, last + 1);
 }
 
+// Stop Now, then Run at once (one batch of events), while the measurement's start holds the
+// port: the stopped start, when its wait comes back, neither says the measurement failed nor
+// ends the new run, which measures its own shot.
+TEST_F(J810BenchRunTest, StopThenRunInsideTheMeasurementsWaitLeavesTheNewRunItsOwn) {
+  constexpr int kShotPoints = 200;  // 4 s at the instrument's 20 ms
+  Configure(k, window, {2}, kShotPoints, false);
+  run.setSingleShot(true);
+  QObject peerLine;
+  std::optional<Result> again;
+  clock.callAfter(1500, &peerLine, [&] {
+    run.stopNow();
+    again = run.start({});
+  });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Started);
+  for (const Shown& m : peer.shown) ADD_FAILURE() << "shown: " << m.text;
+  ASSERT_TRUE(run.active()) << "the stopped start ended the new run";
+  ASSERT_TRUE(clock.runUntil([this] { return !run.active(); }, 10000));
+  for (const Shown& m : peer.shown) ADD_FAILURE() << "shown: " << m.text;
+  EXPECT_EQ(peer.drawnTo, kShotPoints + 1);
+  EXPECT_NEAR(window.Plots.Slot[2].Y[kShotPoints], (40000 - 32768) / 16384.0, 1e-9);
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_FALSE(j810.sim.measuring());
+}
+
 // The restart timer of a J-810 series starts the next shot's measurement, which holds until the
 // measurement ends; Stop Now and the window's close delete the run while it streams. Nothing of
 // the deleted run is read afterwards (the sanitizer would say so), and the instrument stops.
@@ -595,7 +640,8 @@ TEST_F(J810BenchRunTest, ARunDeletedDuringTheParameterExchangeIsNotTouchedAgain)
 // Run pressed while another exchange holds the port: the run's settings go with its first start.
 // The run is deleted while they go, and another window's run (10 points against 200) starts at
 // once: the instrument measures the new run's settings, and the deleted run's start, when its
-// exchange returns, does not tell the new run (at rest by then) that a measurement started.
+// exchange returns, does not tell the new run (at rest by then) that a measurement started. The
+// instrument is started once, with the new run's settings.
 TEST_F(J810BenchRunTest, ARunDeletedWhileItsDeferredSettingsGoLeavesTheNextRunItsOwnStart) {
   Configure(k, window, {2}, 200, false);
   auto* doomed = new KineticsRun(instruments, k, window);
@@ -636,8 +682,8 @@ TEST_F(J810BenchRunTest, ARunDeletedWhileItsDeferredSettingsGoLeavesTheNextRunIt
   const std::vector<std::string> c = j810.sim.commands();
   std::string all;
   for (const std::string& x : c) all += x + " ";
+  ASSERT_EQ(std::count(c.begin(), c.end(), "JS"), 1) << all;
   const auto js = std::find(c.begin(), c.end(), "JS");
-  ASSERT_NE(js, c.end()) << all;
   std::string lastPoints;
   for (auto it = c.begin(); it != js; ++it)
     if (it->rfind("PO", 0) == 0) lastPoints = *it;
@@ -1139,6 +1185,22 @@ TEST_F(VorlexRunTest, TheStopOfADeletedRunGoesBeforeTheNextRunsStart) {
   sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
   EXPECT_TRUE(run.active());
   EXPECT_TRUE(peer.shown.empty());
+}
+
+// The window's close deletes a run that measures, and the link is disconnected before the events
+// run (the kinetics window's unload, the program's exit, the connection panel): the deleted
+// run's stop goes first, while the link still holds, and the channel does not measure on.
+TEST_F(VorlexRunTest, ADisconnectSendsTheStopOfADeletedRunFirst) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  ASSERT_EQ(doomed->start({}), Result::Started);
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+  delete doomed;
+  cond::DisconnectPotentiostat();
+  EXPECT_EQ(cond::gConductimeterConnected, 0);
+  QCoreApplication::processEvents();
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
 }
 
 // Stop Now while a poll's library call waits, then Run at once: the library would refuse the

@@ -903,6 +903,40 @@ TEST_F(KineticsRunTest, TitrationMakesOnePointPerShotAndAsksTheTitratorForTheNex
   EXPECT_EQ(titratorRuns, 1);
 }
 
+// Stop Now, then Run at once, inside the autosave of a kept shot (its handler saves, and may show
+// a box): the stopped shot's end goes no further, and the new run is neither ended nor restarted
+// by it; it takes its own shot.
+TEST_F(KineticsRunTest, StopThenRunInsideAShotsAutosaveLeavesTheNewRunItsOwn) {
+  for (const bool singleShot : {true, false}) {
+    SCOPED_TRACE(singleShot ? "single shot" : "a series");
+    setUp({1}, {{1e-3f, 200}}, true);
+    run.setSingleShot(singleShot);
+    data::gSavePlus.AutoSaveTraces = core::kTrue;
+    std::optional<Result> again;
+    QObject line;
+    QObject::connect(&run, &KineticsRun::autoSaveDue, &line, [&](bool averages) {
+      if (averages || again) return;
+      run.stopNow();
+      again = start();
+    });
+    ASSERT_EQ(start(), Result::Started);
+    controllerStops = 0;
+    const int keptBefore = kept;
+    shot();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, Result::Started);
+    EXPECT_TRUE(run.active()) << "the stopped shot's end ended the new run";
+    EXPECT_EQ(run.state(), State::WaitingForTrigger);
+    EXPECT_EQ(controllerStops, 1) << "besides the Stop's own, the stopped shot's end told the "
+                                     "controller to stop inside the new run";
+    shot();
+    EXPECT_EQ(kept, keptBefore + 2);
+    if (run.active()) run.stopNow();
+    data::gSavePlus.AutoSaveTraces = core::kFalse;
+    EXPECT_TRUE(atRest());
+  }
+}
+
 TEST_F(KineticsRunTest, AutoAddAveragesEveryShotAndAutosavesTheAveragesThenTheShots) {
   board.setNoiseEnabled(true);
   board.setSeed(5);

@@ -105,9 +105,9 @@ class FakeOrvexDriver : public diodearray::OrvexDriver {
     *status = 0;
     return 1;
   }
-  std::int16_t HandleFastScan(std::int32_t, std::int16_t, std::int16_t* flag, std::int32_t* taken,
-                              OrvexStatus* status) override {
-    log("HandleFastScan");
+  std::int16_t HandleFastScan(std::int32_t, std::int16_t mode, std::int16_t* flag,
+                              std::int32_t* taken, OrvexStatus* status) override {
+    log("HandleFastScan").state = mode;
     if (failing("HandleFastScan", status)) return 0;
     *flag = 0;
     *taken = spectraTaken;

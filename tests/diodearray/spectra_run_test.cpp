@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 #include "core_app.h"
 #include "daq/daq_state.h"
@@ -825,16 +826,17 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   EXPECT_DOUBLE_EQ(X[4], 450.0);
   EXPECT_EQ(driver.last("SetSpecPara")->spec.PixelCount, 4);
   EXPECT_TRUE(instruments.right.held());
-  // Stop while a reading is in hand: the right stays with monitoring until the reading is over.
-  bool heldAfterStop = false;
+  // Stop while a reading is in hand: monitoring is over at once, the right given back.
+  bool heldAfterStop = true, stopped = false;
   driver.spectraTaken = 0;  // the reading still being taken
   clock.onEvents = [&] {
-    clock.onEvents = nullptr;
+    if (std::exchange(stopped, true)) return;
     run.stopMonitoring();
     heldAfterStop = instruments.right.held();
   };
   EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
-  EXPECT_TRUE(heldAfterStop);
+  clock.onEvents = nullptr;
+  EXPECT_FALSE(heldAfterStop);
   EXPECT_FALSE(instruments.right.held());
   EXPECT_FALSE(run.monitoring());
   EXPECT_FALSE(host.timerOn());
@@ -852,6 +854,79 @@ TEST_F(SpectraRunTest, MonitoringShowsCountsMinusDarkUntilStopped) {
   EXPECT_FALSE(run.monitoring());
   EXPECT_FALSE(host.timerOn());
   EXPECT_EQ(driver.shutterOpen, 0);
+}
+
+// Stop monitoring inside a reading's wait, alone or followed at once by another start: the
+// reading's recording is ended there, the right given back, and the reading, back from its wait,
+// shows nothing and touches the instrument no more; the new start is its own and goes on.
+TEST_F(SpectraRunTest, StopMonitoringInsideAReadingEndsItAndLeavesTheNextStartItsOwn) {
+  gDad.ShutterMode = 1;
+  driver.recInfo.Recorded = 1;
+  struct Case {
+    const char* name;
+    std::function<void(SpectraRun&)> then;  // right after the Stop, inside the wait
+    bool monitoringAfter, runAfter;
+  };
+  const Case cases[] = {
+      {"Stop", [](SpectraRun&) {}, false, false},
+      {"Stop then Monitoring", [](SpectraRun& r) { EXPECT_TRUE(r.startMonitoring()); }, true,
+       false},
+      {"Stop then Run", [](SpectraRun& r) { EXPECT_TRUE(r.run(false)); }, false, true},
+      {"Stop then a dark recording",
+       [](SpectraRun& r) {
+         EXPECT_EQ(r.recordReference(true, "nm", "counts"), diodearray::WaitResult::Done);
+       },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(run.startMonitoring());
+    driver.spectraTaken = 0;  // the reading still being taken
+    bool heldAtStop = true, monitoringAtStop = true;
+    std::size_t callsAtReturn = 0;
+    bool stopped = false;
+    clock.onEvents = [&] {
+      if (std::exchange(stopped, true)) return;
+      run.stopMonitoring();
+      heldAtStop = instruments.right.held();
+      monitoringAtStop = run.monitoring();
+      driver.spectraTaken = 1;  // what the next start records
+      c.then(run);
+      // The next start's own calls end here: none may follow from the stopped reading.
+      callsAtReturn = driver.calls.size();
+    };
+    driver.calls.clear();
+    std::vector<double> X(1), Y(5, -1.0);
+    EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Ended);
+    clock.onEvents = nullptr;
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(heldAtStop) << "the right stayed with the stopped monitoring";
+    EXPECT_FALSE(monitoringAtStop);
+    EXPECT_EQ(driver.calls.size(), callsAtReturn) << "the stopped reading touched the instrument";
+    EXPECT_EQ(Y[1], -1.0) << "the stopped reading was shown";
+    // The stopped reading's recording was ended on the instrument.
+    int ends = 0;
+    for (const auto& call : driver.calls) ends += call.name == "HandleFastScan" && call.state == 1;
+    EXPECT_GE(ends, 1);
+    EXPECT_EQ(run.monitoring(), c.monitoringAfter);
+    EXPECT_EQ(run.runActive(), c.runAfter);
+    EXPECT_EQ(host.timerOn(), c.monitoringAfter || c.runAfter);
+    EXPECT_EQ(instruments.right.held(), c.monitoringAfter || c.runAfter);
+    if (c.monitoringAfter) {
+      EXPECT_EQ(run.monitoringTick(X, Y), SpectraRun::MonitorTick::Shown);
+      EXPECT_DOUBLE_EQ(Y[1], 1000 + 2 - 2);
+      run.stopMonitoring();
+    }
+    if (c.runAfter) {
+      EXPECT_FALSE(run.stopRequested());
+      const int processed = host.processed;
+      driver.spectraTaken = gDad.TotalSpectra;
+      tickUntilIdle();
+      EXPECT_EQ(host.processed, processed + 1) << "the new run was not its own";
+    }
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_EQ(driver.shutterOpen, 0);
+  }
 }
 
 TEST_F(SpectraRunTest, RunMonitoringAndADarkRecordingStartRightAfterStopMonitoring) {

@@ -334,6 +334,12 @@ class CheckLayers(unittest.TestCase):
                 # Planted as the last line of f(), line 9.
                 self.write('graph/run.cpp', through[:-len('}\n')] + text + '}\n')
                 self.assertFails(fault)
+        # The run counts its starts by hand beside platform::RunTurns.
+        self.write('graph/run.cpp', through)
+        self.write('graph/run.h', header.replace(
+            '  platform::RunLife life_;\n', '  platform::RunLife life_;\n  std::uint64_t startSerial_ = 0;\n'))
+        self.assertFails('graph/run.h:10: a count of the run\'s starts kept by hand')
+        self.write('graph/run.h', header)
         # A file that is no run (no RunLife in its header) emits as it likes.
         self.write('graph/run.cpp', through)
         self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
@@ -383,6 +389,24 @@ class CheckLayers(unittest.TestCase):
                 before = open(os.path.join(self.root, path)).read()
                 self.write(path, text)
                 self.assertFails(fault, 'SpectrometerServices::position')
+                self.write(path, before)
+
+    def test_a_channel_stop_or_disconnect_outside_their_road_fails(self):
+        self.write('cond/CMakeLists.txt', 'fluxora_subsystem(cond LIBS core)\n')
+        self.write('cond/cond_settings.cpp', 'void d() { SendDueChannelStop(); Ptx2_Disconnect(); }\n')
+        self.write('cond/ptx2lib_link.cpp', 'void s() { Ptx2_StopChannel(c); }\n')
+        self.write('cond/ui/panel.cpp', '// Ptx2_Disconnect() is the road\'s\nvoid p() { DisconnectPotentiostat(); }\n')
+        self.assertNotIn('itself: go through', self.run_check().stdout)
+        for path, text, fault in [
+                ('cond/ui/panel.cpp', 'void p() { cond::Ptx2_Disconnect(); }\n',
+                 'cond/ui/panel.cpp:1: calls Ptx2_Disconnect() itself'),
+                ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                 'void f() { Ptx2_StopChannel (1); }\n',
+                 'graph/graph_state.cpp:2: calls Ptx2_StopChannel() itself')]:
+            with self.subTest(path=path):
+                before = open(os.path.join(self.root, path)).read()
+                self.write(path, text)
+                self.assertFails(fault, 'cond::DisconnectPotentiostat')
                 self.write(path, before)
 
     def test_a_files_times_read_outside_the_one_identity_fail(self):

@@ -14,6 +14,7 @@
 #include "core_app.h"
 #include "pty_peer.h"
 #include "scripted_clock.h"
+#include "spectro/serial_link.h"
 
 namespace {
 
@@ -218,6 +219,36 @@ TEST_F(SpectrometerPortMendsTest, AReplyAfterItsTimeOutIsNotTakenForTheNextComma
   EXPECT_EQ(SendSerialCommand(1000, 1), kSerialAccepted);
   EXPECT_EQ(gSerialReply, "600\r\n");
   ASSERT_EQ(parses.size(), 1u);
+}
+
+// A command waits for the late reply of the one before it; another asked for meanwhile (by an
+// event that wait ran) is refused as during any exchange, and the waiting one goes as asked.
+TEST_F(SpectrometerPortMendsTest, ACommandAskedForWhileAnotherDrainsSendsNothing) {
+  EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
+  std::int16_t nested = -1;
+  bool busySeen = false, waitingSeen = false;
+  QTimer::singleShot(20, [&] {
+    busySeen = gSerialBusy != kFalse;
+    waitingSeen = link.exchangeWaiting();
+    nested = link::exchange("NESTED", 7, 2000);
+  });
+  // The second command is answered once the peer has it.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (peer.received().find("EM?") != std::string::npos) {
+      answer.stop();
+      peer.send("600\r\n");
+    }
+  });
+  answer.start(5);
+  EXPECT_EQ(link::exchange("EM?", 3, 1000), kSerialAccepted);
+  EXPECT_EQ(nested, kSerialBadReply);
+  EXPECT_EQ(gSerialExpectedReply, 3);
+  EXPECT_TRUE(busySeen) << "the port looked free while a command waited to go";
+  EXPECT_TRUE(waitingSeen);
+  EXPECT_EQ(peer.received(), "WL?\rEM?\r");
+  EXPECT_EQ(gSerialReply, "600\r\n");
+  EXPECT_FALSE(gSerialBusy);
 }
 
 // Stop while the port drains after a time-out: the next command is not sent.

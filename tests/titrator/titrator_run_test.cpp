@@ -477,6 +477,47 @@ TEST_F(RunTest, ARunDeletedInsideStopsWaitLeavesAutomaticMode) {
   EXPECT_EQ(ucn::Link().UcnAutoMode, 0) << "the controller left in automatic mode";
 }
 
+// Stop, then Run at once, while a line's shot is downloaded (its compile lets events run): the
+// stopped tick fires nothing and leaves the new run at line 1, whose first tick shoots line 1.
+TEST_F(RunTest, StopThenRunInsideALinesDownloadLeavesTheNewRunItsOwnLines) {
+  line(1, "10");
+  line(2, "10");
+  grid().at(2, 1) = "1:30";
+  gTitratorLineCount = 2;
+  run.runClick(true);
+  ticks(1);  // line 1 shot
+  ASSERT_EQ(fired.size(), 1u);
+  ASSERT_EQ(run.CurLine, 2);
+  const auto compileLine = run.compile;
+  bool pressed = false;
+  run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
+    if (!std::exchange(pressed, true)) {
+      run.stop();
+      run.runClick(true);
+    }
+    return compileLine(c, r, k);
+  };
+  // Line 2's time: its download, inside which Stop then Run come.
+  for (int n = 0; n < 1000 && !pressed; ++n) {
+    clock.runFor(500);
+    poll();
+    run.tick();
+  }
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(ucn::Link().UcnFireRequest, 0) << "the stopped run's line was fired";
+  EXPECT_EQ(run.CurLine, 1) << "the new run does not start at its first line";
+  EXPECT_EQ(run.RepeatLine, 1);
+  EXPECT_TRUE(run.TimerEnabled);
+  EXPECT_FALSE(run.TimerBusy);
+  poll();
+  run.compile = compileLine;
+  fired.clear();
+  run.tick();  // the new run's first tick shoots its line 1
+  EXPECT_EQ(fired.size(), 1u);
+  EXPECT_NE(ucn::Link().UcnFireRequest, 0);
+  EXPECT_EQ(run.CurLine, 2);
+}
+
 // Run or Stop pressed again while Stop waits for the running shot to end: once Stop returns,
 // the run is at rest, the shot stopped once and the controller told once to leave automatic
 // mode; a Run then is refused, not left running on a controller leaving automatic mode.
