@@ -1,4 +1,5 @@
 #include "cond/ptx2lib_link.h"
+#include "platform/path_bytes.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -35,7 +36,7 @@ QFunctionPointer bind(const char* name) {
   if (b.loadFailed) return nullptr;
   if (!b.library) {
     const std::string path = b.path.empty() ? defaultPath() : b.path;
-    b.library = std::make_unique<QLibrary>(QString::fromStdString(path));
+    b.library = std::make_unique<QLibrary>(platform::PathText(path));
     if (!b.library->load()) {
       b.error = b.library->errorString().toStdString();
       b.loadFailed = true;

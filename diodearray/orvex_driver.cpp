@@ -1,4 +1,5 @@
 #include "diodearray/orvex_driver.h"
+#include "platform/path_bytes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ bool LibraryOrvexDriver::bind() {
   Exports& f = *fn_;
   if (f.bound) return true;
   const std::string path = libraryPath();
-  f.lib.setFileName(QString::fromStdString(path));
+  f.lib.setFileName(platform::PathText(path));
   if (!f.lib.isLoaded() && !f.lib.load()) {
     error_ = "The diode-array driver " + path +
              " cannot be loaded: " + f.lib.errorString().toStdString();
