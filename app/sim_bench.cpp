@@ -26,6 +26,7 @@
 #include "core/settings_access.h"
 #include "data/temp_folder.h"
 #include "platform/ini_file.h"
+#include "platform/path_bytes.h"
 #include "platform/safe_write.h"
 #include "sim/diode_array_boot_files.h"
 #include "sim/peltier_model.h"
@@ -38,7 +39,6 @@
 #include "titrator/titrator_state.h"
 #include "ucn/catalogues.h"
 #include "ucn/ucn_state.h"
-#include "platform/path_bytes.h"
 
 namespace app {
 

@@ -1,10 +1,11 @@
 #include "cond/ptx2lib_link.h"
-#include "platform/path_bytes.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
 #include <memory>
 #include <unordered_map>
+
+#include "platform/path_bytes.h"
 
 namespace cond {
 namespace {

@@ -244,8 +244,7 @@ std::vector<std::string> ListFolder(const std::string& folder, FolderEntries kin
         std::none_of(patterns.begin(), patterns.end(),
                      [&](const std::string& p) { return MatchesPattern(name, p); }))
       continue;
-    found.push_back(
-        {platform::ShownText(name), std::string(name)});
+    found.push_back({platform::ShownText(name), std::string(name)});
   }
   ::closedir(dir);
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {

@@ -1,11 +1,11 @@
 #include "diodearray/orvex_driver.h"
-#include "platform/path_bytes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
 #include <mutex>
 
+#include "platform/path_bytes.h"
 
 namespace diodearray {
 

@@ -47,7 +47,8 @@ class ContentsDigest {
       p += take;
       n -= take;
       if (held_ == sizeof(stripe_)) {
-        for (int lane = 0; lane < 4; ++lane) lanes_[lane] = mix(lanes_[lane], word(stripe_ + 8 * lane));
+        for (int lane = 0; lane < 4; ++lane)
+          lanes_[lane] = mix(lanes_[lane], word(stripe_ + 8 * lane));
         held_ = 0;
       }
     }

@@ -25,8 +25,8 @@
 #include "data/trace_data.h"
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
-#include "spectro/spectro_state.h"
 #include "platform/path_bytes.h"
+#include "spectro/spectro_state.h"
 
 namespace app {
 namespace {

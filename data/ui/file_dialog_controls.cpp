@@ -173,16 +173,17 @@ void FolderListBox::rebuild() {
   int depth = 0;
   for (const std::string& folder : chain) {
     std::string name = folder == "/" ? folder : folder.substr(folder.rfind('/') + 1);
-    auto* item =
-        makeItem(QString(depth * kIndentPerLevel, QLatin1Char(' ')) + platform::ShownText(name), folder);
+    auto* item = makeItem(
+        QString(depth * kIndentPerLevel, QLatin1Char(' ')) + platform::ShownText(name), folder);
     item->setIcon(open);
     addItem(item);
     ++depth;
   }
   setCurrentRow(count() - 1);
   for (const std::string& name : ListFolder(path_, FolderEntries::Folders)) {
-    auto* item = makeItem(QString(depth * kIndentPerLevel, QLatin1Char(' ')) + platform::ShownText(name),
-                          JoinPath(path_, name));
+    auto* item =
+        makeItem(QString(depth * kIndentPerLevel, QLatin1Char(' ')) + platform::ShownText(name),
+                 JoinPath(path_, name));
     item->setIcon(closed);
     addItem(item);
   }

@@ -26,8 +26,8 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
-#include "platform/units.h"
 #include "platform/ui/name_box.h"
+#include "platform/units.h"
 
 namespace data {
 

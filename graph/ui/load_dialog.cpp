@@ -33,8 +33,8 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
-#include "platform/units.h"
 #include "platform/ui/name_box.h"
+#include "platform/units.h"
 
 namespace data {
 

@@ -48,7 +48,8 @@ void loadDialogStandIn(const std::string& caption, bool, QObject* caller) {
       QStringLiteral("Fluxora Ascii files (*.fxa)"), QStringLiteral("All Files (*)")};
   const QStringList types3D = {QStringLiteral("3D files (*.dat)"),
                                QStringLiteral("3D text files (*.fx3a)")};
-  QFileDialog dialog(dialogParent(caller), QString::fromStdString(caption), platform::PathText(gFilePath));
+  QFileDialog dialog(dialogParent(caller), QString::fromStdString(caption),
+                     platform::PathText(gFilePath));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(caption == graph::kLoadBlankCommand ? QFileDialog::ExistingFile
                                                          : QFileDialog::ExistingFiles);

@@ -20,9 +20,9 @@
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_services.h"
+#include "platform/text_codec.h"
 #include "platform/ui/colors.h"
 #include "platform/units.h"
-#include "platform/text_codec.h"
 
 namespace graph {
 

@@ -233,7 +233,8 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
     options.SelectedCount = static_cast<std::int16_t>(count);
     if (ex.ActivePosition < 1 || ex.ActivePosition > count) ex.ActivePosition = 1;
     if (count >= 2) lockMultiColumnOptions();
-    platform::ShowFileName(*Filesnames, namePartOf(positionFileName(1)) + "_" + std::to_string(count));
+    platform::ShowFileName(*Filesnames,
+                           namePartOf(positionFileName(1)) + "_" + std::to_string(count));
   }
   showSelection();
 }
@@ -292,7 +293,8 @@ void SaveFile::SaveAsTextCheck3D_Click(bool value) {
     cForceXY->setChecked(false);
     cForceXY->setEnabled(false);
   }
-  platform::ShowFileName(*Filesnames, SwitchTraceExtension(platform::FileNameIn(*Filesnames), value));
+  platform::ShowFileName(*Filesnames,
+                         SwitchTraceExtension(platform::FileNameIn(*Filesnames), value));
 }
 
 void SaveFile::FilesName_MouseDown(int p, int shift) {

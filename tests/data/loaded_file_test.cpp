@@ -95,7 +95,8 @@ TEST_F(LoadedFile, ARewriteIsNotExcusedByAChangeOfAttributesMadeWithIt) {
     const char* what;
     std::function<void()> attributes;
   } attributes[] = {
-      {"permissions", [&] { std::filesystem::permissions(path, std::filesystem::perms::owner_read); }},
+      {"permissions",
+       [&] { std::filesystem::permissions(path, std::filesystem::perms::owner_read); }},
       {"second name", [&] { std::filesystem::create_hard_link(path, second); }},
   };
   for (const auto& a : attributes) {

@@ -32,10 +32,21 @@ TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
       {"nothing", [] {}, true},
       {"permissions", chmod, true},
       {"second name", link, true},
-      {"times put back alone", [&] { ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123456789")); }, true},
+      {"times put back alone",
+       [&] { ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123456789")); }, true},
       {"rewritten, times put back", rewrite, false},
-      {"rewritten, times put back, permissions", [&] { rewrite(); chmod(); }, false},
-      {"rewritten, times put back, second name", [&] { rewrite(); link(); }, false},
+      {"rewritten, times put back, permissions",
+       [&] {
+         rewrite();
+         chmod();
+       },
+       false},
+      {"rewritten, times put back, second name",
+       [&] {
+         rewrite();
+         link();
+       },
+       false},
       {"grown", [&] { fxtest::WriteBytes(path, "01234567890"); }, false},
       {"another file in its place",
        [&] {
