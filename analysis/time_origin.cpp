@@ -268,7 +268,7 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
   // Another program's file under the name, or the loaded one written over: its X are not the
   // trace's, and the trace would be read from it as if they were.
   auto asLoaded = [&] {
-    return !source || !source->known() || data::IdentityOfOpenFile(in.descriptor()) == *source;
+    return !source || !source->known() || platform::StillAsKnown(*source, in.descriptor());
   };
   auto changed = [&] {
     RewriteResult r;
@@ -297,7 +297,7 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
   const bool ok = written && out.commit();
   if (!ok && out.error() == platform::kErrTargetChanged) return changed();
   // The program's own rewrite is the file the trace is read from now.
-  if (ok && source) *source = data::IdentityOfFile(path);
+  if (ok && source) *source = platform::KeptIdentityOfFile(path);
   RewriteResult r;
   r.ok = ok;
   // The new file is abandoned and the old one left as it was; the message says which file and

@@ -26,6 +26,7 @@
 #include "core/settings_access.h"
 #include "data/temp_folder.h"
 #include "platform/ini_file.h"
+#include "platform/path_bytes.h"
 #include "platform/safe_write.h"
 #include "sim/diode_array_boot_files.h"
 #include "sim/peltier_model.h"
@@ -113,7 +114,8 @@ void stopPeltier() {
 // The simulated diode array behind the device link library that the diode-array driver loaded
 // from the program's folder; nothing when the driver has not loaded it.
 void triggerDiodeArray() {
-  const QByteArray path = (QCoreApplication::applicationDirPath() + "/liblink.so").toLocal8Bit();
+  const QByteArray path = QByteArray::fromStdString(
+      platform::PathBytes(QCoreApplication::applicationDirPath()) + "/liblink.so");
   void* link = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
   if (link == nullptr) return;
   if (auto* trigger = reinterpret_cast<void (*)()>(dlsym(link, "simda_trigger"))) trigger();
@@ -192,7 +194,7 @@ bool startPotentiostat(bool qtr200) {
   const std::string folder =
       privateFolder + "/" + std::string(kBenchFolderPrefix) + std::to_string(::getpid());
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  firmwareFolder() = QString::fromStdString(folder);
+  firmwareFolder() = platform::PathText(folder);
   // Made again at every start: nothing of the user's.
   const std::vector<uint8_t> kernel = sim::makeKernelImage(8, 50);
   constexpr auto rebuildable = platform::Durability::Rebuildable;

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/path_bytes.h"
+
 namespace cond {
 namespace {
 
@@ -36,7 +38,7 @@ QFunctionPointer bind(const char* name) {
   if (b.loadFailed) return nullptr;
   if (!b.library) {
     const std::string path = b.path.empty() ? defaultPath() : b.path;
-    b.library = std::make_unique<QLibrary>(QString::fromStdString(path));
+    b.library = std::make_unique<QLibrary>(platform::PathText(path));
     if (!b.library->load()) {
       b.error = b.library->errorString().toStdString();
       b.loadFailed = true;

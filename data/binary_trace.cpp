@@ -387,7 +387,7 @@ TraceReadResult readWhole(BinaryTraceFile& file, const std::string& path) {
   const bool constant = file.step() != 0;
   h.FileKind = kBinaryTraceFile;
   h.FromMultiY = 0;
-  h.Source = IdentityOfOpenFile(file.descriptor());
+  h.Source = platform::KeptIdentityOfOpenFile(file.descriptor());
 
   if (n <= kMaxWholePoints) {
     h.Decimation = 0;

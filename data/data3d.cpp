@@ -721,7 +721,7 @@ bool Read3D(const std::string& path, Data3D& data, std::string& timeUnit, std::s
   InputFile in(path);
   if (!in.isOpen()) return false;
   // Taken before the read: a change made during it shows at the next save over the file.
-  const FileIdentity source = platform::IdentityOfOpenFile(in.descriptor());
+  const FileIdentity source = platform::KeptIdentityOfOpenFile(in.descriptor());
   TextLineReader text;
   const bool read = in.startsBinary()
                         ? readBinary(in, data, timeUnit, valueUnit, percent)

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "data/file_paths.h"
 #include "platform/msgbox.h"
+#include "platform/text_codec.h"
 
 namespace data {
 
@@ -244,9 +244,7 @@ std::vector<std::string> ListFolder(const std::string& folder, FolderEntries kin
         std::none_of(patterns.begin(), patterns.end(),
                      [&](const std::string& p) { return MatchesPattern(name, p); }))
       continue;
-    found.push_back(
-        {QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))),
-         std::string(name)});
+    found.push_back({platform::ShownText(name), std::string(name)});
   }
   ::closedir(dir);
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {

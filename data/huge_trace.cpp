@@ -264,7 +264,7 @@ std::string ChangedSinceLoadedText(const std::string& path) {
 }
 
 bool StillAsLoaded(int fd, const DataSetHeader& header) {
-  return !header.Source.known() || IdentityOfOpenFile(fd) == header.Source;
+  return !header.Source.known() || platform::StillAsKnown(header.Source, fd);
 }
 
 RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
@@ -315,9 +315,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
   TextLineReader in(kZoomChunk);
   if (!in.open(path)) return RereadResult::NotThisKind;
   // The open has just asked the system for the file's identity: no need to ask again.
-  if (header.Source.known()) {
-    if (in.stamp() != header.Source) return RereadResult::Changed;
-  }
+  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
   const std::int32_t n = header.PointCount;
   std::unique_lock lock(DataLineIndexes().mutex());
   // A file read before and unchanged since: its key lines are known.
@@ -529,7 +527,7 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
   TextLineReader in(kZoomChunk);
   double step = 0, firstX = 0;
   if (!in.open(path)) return RereadResult::NotThisKind;
-  if (header.Source.known() && in.stamp() != header.Source) return RereadResult::Changed;
+  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
   if (!openMultiYRows(path, in, step, firstX)) return RereadResult::NotThisKind;
   if (n < 1) return RereadResult::NothingRead;
   // Without a step each row has its X first, then the columns.
@@ -860,7 +858,7 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
     return sourceFailure(source,
                          S_ISDIR(st.st_mode) ? TraceFileError::Folder : TraceFileError::NotRegular);
   const FileIdentity before = IdentityOfOpenFile(src.fd);
-  if (header.Source.known() && before != header.Source) return changedSinceLoaded(source);
+  if (!StillAsLoaded(src.fd, header)) return changedSinceLoaded(source);
   const bool whole = sourceKind == targetKind && first == 1 && last == header.PointCount;
   // The file must still end after the last point taken, and after each point read.
   auto unchanged = [&] { return IdentityOfOpenFile(src.fd) == before; };

@@ -21,7 +21,7 @@ bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath
   // Gone: nothing of another program's is lost by writing it anew.
   if (!now.known()) return true;
   // A change of permissions or a new name alone leaves the contents as the data set knows them.
-  if (now != known && !platform::OnlyAttributesChanged(known, now)) {
+  if (!platform::StillAsKnown(known, target)) {
     const platform::MsgResult answer =
         platform::MsgBox(ChangedOnDiskQuestion(target), platform::MsgButtons::YesNo,
                          platform::MsgIcon::Exclamation, title, 2);
@@ -43,7 +43,7 @@ KnownFileWrite WriteKnownFile(const std::string& path, std::string_view bytes,
     error = out.error();
     return KnownFileWrite::Failed;
   }
-  known = IdentityOfFile(path);
+  known = platform::KeptIdentityOfFile(path);
   return KnownFileWrite::Written;
 }
 

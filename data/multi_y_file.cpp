@@ -282,7 +282,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   }
   if (in.failed()) return kMalformed;
 
-  const FileIdentity source = IdentityOfOpenFile(in.descriptor());
+  const FileIdentity source = platform::KeptIdentityOfOpenFile(in.descriptor());
   // Everything read: give the columns their slots.
   for (std::size_t k = 0; k < n; ++k) {
     const int slot = free[k];

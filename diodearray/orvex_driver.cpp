@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <mutex>
 
+#include "platform/path_bytes.h"
 
 namespace diodearray {
 
@@ -51,7 +52,7 @@ bool LibraryOrvexDriver::bind() {
   Exports& f = *fn_;
   if (f.bound) return true;
   const std::string path = libraryPath();
-  f.lib.setFileName(QString::fromStdString(path));
+  f.lib.setFileName(platform::PathText(path));
   if (!f.lib.isLoaded() && !f.lib.load()) {
     error_ = "The diode-array driver " + path +
              " cannot be loaded: " + f.lib.errorString().toStdString();

@@ -39,7 +39,8 @@ bool writeSet(data::Data3D& set, const std::string& name, bool renames,
   }
   std::string detail, notice;
   if (data::Save3DFile(path, *out, xUnit, yUnit, &detail, &notice, replaces)) {
-    if (renames || data::SameFile(path, name)) set.Header.Source = data::IdentityOfFile(path);
+    if (renames || data::SameFile(path, name))
+      set.Header.Source = platform::KeptIdentityOfFile(path);
     if (!notice.empty())
       platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
     return true;

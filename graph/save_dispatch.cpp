@@ -193,7 +193,7 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
   // The file is the trace's from now on, as this save left it: the next save over it asks
   // nothing, and a huge trace is read from it. A huge trace written in part elsewhere keeps its
   // own file.
-  const data::FileIdentity saved = data::IdentityOfFile(target);
+  const data::FileIdentity saved = platform::KeptIdentityOfFile(target);
   for (int k : written) {
     data::DataSet& w = set.Slot[static_cast<std::size_t>(k)];
     const bool whole = window.AreaOnly == 0 && (!multi || w.Header.Decimation == 0);

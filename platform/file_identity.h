@@ -4,6 +4,12 @@
 // system on every write, rename or change of mode and no program can put it back, so a rewrite of
 // the same length with its modification time put back still shows. The same identity later
 // means the same file, unchanged.
+//
+// A change time that moved alone says only that something happened to the file: a change of
+// permissions, a new name (hard link), an owner, or a rewrite whose times were put back. An
+// identity kept for later checks (KeptIdentityOf...) therefore also holds a digest of the whole
+// contents, for files small enough to read again cheaply, and StillAsKnown reads the file again
+// only in that one case, to tell the first kind from the last.
 
 #include <sys/stat.h>
 
@@ -12,6 +18,11 @@
 
 namespace platform {
 
+// Files up to this length get a digest of their contents when their identity is kept; a longer
+// file (a huge trace re-read at each zoom) is still the file known only while its change time
+// has not moved.
+constexpr std::int64_t kContentsDigestLimit = std::int64_t{64} << 20;
+
 // Size -1: no file (not read from a file, or the system could not say).
 struct FileIdentity {
   std::uint64_t Device = 0;
@@ -19,12 +30,10 @@ struct FileIdentity {
   std::int64_t Size = -1;
   std::int64_t ModifiedNs = 0;
   std::int64_t ChangedNs = 0;
-  // What else moves the change time without touching the contents: the permissions, the number
-  // of names (hard links), the owner and the group. Not part of the identity (==).
-  std::uint32_t Mode = 0;
-  std::uint64_t Links = 0;
-  std::uint32_t Owner = 0;
-  std::uint32_t Group = 0;
+  // The digest of the contents as they were when the identity was kept (ContentsKnown), not part
+  // of the identity (==).
+  std::uint64_t Contents = 0;
+  bool ContentsKnown = false;
 
   bool known() const { return Size >= 0; }
   bool operator==(const FileIdentity& o) const {
@@ -38,8 +47,14 @@ FileIdentity IdentityOfStat(const struct stat& st);
 FileIdentity IdentityOfOpenFile(int fd);
 // The identity of the file at path, following links (unknown when missing).
 FileIdentity IdentityOfFile(const std::string& path);
-// Whether `now` differs from `then` only by a change of permissions, names, owner or group: the
-// same file, length and modification time, with a change time that those explain.
-bool OnlyAttributesChanged(const FileIdentity& then, const FileIdentity& now);
+// The identity to keep of a file read or written, for StillAsKnown later: with the digest of its
+// contents when it holds at most kContentsDigestLimit bytes and they did not change while read.
+FileIdentity KeptIdentityOfOpenFile(int fd);
+FileIdentity KeptIdentityOfFile(const std::string& path);
+// Whether the open file (or the file at path, following links) is still the file `known` with
+// the contents it had: the same identity, or only its change time moved (permissions, names,
+// owner) and its contents still have the digest kept. False for an unknown `known`.
+bool StillAsKnown(const FileIdentity& known, int fd);
+bool StillAsKnown(const FileIdentity& known, const std::string& path);
 
 }  // namespace platform

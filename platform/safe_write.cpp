@@ -471,7 +471,7 @@ bool SafeFileWriter::open() {
     // that comes after finds the file the first put in its place.
     targetLock_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (targetLock_ < 0 || ::flock(targetLock_, LOCK_EX | LOCK_NB) != 0 ||
-        IdentityOfOpenFile(targetLock_) != expected_)
+        !StillAsKnown(expected_, targetLock_))
       return fail(kErrTargetChanged);
   }
   // What interrupted saves left in this folder, this file's or another's.
@@ -528,7 +528,7 @@ bool SafeFileWriter::commit() {
   if (err == 0) {
     step(SafeWriteStep::BeforeRename);
     // Another program that wrote over the file, or put another in its place, without the lock.
-    if (expected_.known() && IdentityOfFile(target_) != expected_) err = kErrTargetChanged;
+    if (expected_.known() && !StillAsKnown(expected_, target_)) err = kErrTargetChanged;
   }
   if (err == 0 && ::rename(tempPath_.c_str(), target_.c_str()) != 0) err = errno;
   if (err != 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/path_bytes.h"
 
 namespace platform {
 
@@ -97,7 +98,7 @@ bool SerialPort::open() {
     error_ = "No serial device chosen";
     return false;
   }
-  port_.setPortName(QString::fromStdString(device_));
+  port_.setPortName(PathText(device_));
   // Applied by the open itself: a device that cannot take them refuses to open.
   port_.setBaudRate(baud_);
   port_.setDataBits(static_cast<QSerialPort::DataBits>(dataBits_));

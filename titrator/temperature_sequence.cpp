@@ -231,7 +231,7 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
   if (!std::filesystem::is_regular_file(path, ec)) return TprRead::NotFound;
   if (std::filesystem::file_size(path, ec) == 0 && !ec) return TprRead::Empty;
   // The file as found before it is read: a write meanwhile shows as a change at the next save.
-  if (source) *source = platform::IdentityOfFile(path);
+  if (source) *source = platform::KeptIdentityOfFile(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) return TprRead::Unreadable;
   std::string line;

@@ -368,7 +368,7 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
   const auto size = std::filesystem::file_size(path, sizeError);
   if (!sizeError && size > kMaxFileBytes) return warn("Error in reading " + shortPath + " !");
   // The file as found before it is read: a write meanwhile shows as a change at the next save.
-  const platform::FileIdentity read = platform::IdentityOfFile(path);
+  const platform::FileIdentity read = platform::KeptIdentityOfFile(path);
   std::ifstream file(path, std::ios::binary);
   if (!file) return warn(data::FileErrorText(data::kErrPermissionDenied));
   std::string bytes;

@@ -448,7 +448,7 @@ void Graph3::ShowChannelNames() {
     const int c = s.Channels[static_cast<std::size_t>(i)];
     QLabel* label = Filesname[static_cast<std::size_t>(i)];
     if (c < 1 || c > kScopeMaxChannels || !label) continue;
-    label->setText(QString::fromStdString(set.Slot[static_cast<std::size_t>(c)].FileName));
+    label->setText(platform::ShownText(set.Slot[static_cast<std::size_t>(c)].FileName));
   }
 }
 

@@ -3,7 +3,6 @@
 // window in step with it.
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,8 +81,7 @@ void Graph3::ShowHideAverage_Click() {
     if (!IsChannel(c) || !label) continue;
     const data::DataSet& d = set.Slot[static_cast<std::size_t>(c + offset)];
     if (d.Header.FileKind != data::kInNoFile) {
-      label->setText(QFile::decodeName(
-          QByteArray::fromStdString(data::ShortenPath(d.FileName, kLegendNameWidth))));
+      label->setText(platform::ShownText(data::ShortenPath(d.FileName, kLegendNameWidth)));
     } else {
       label->setText(
           (toAverages ? QStringLiteral("Average %1") : QStringLiteral("Channel %1")).arg(c));

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -194,8 +193,7 @@ void Graph3::ShowViewFileNames() {
     QLabel* label = Filesname[static_cast<std::size_t>(i)];
     if (c < 1 || c > kScopeMaxChannels || !label) continue;
     const std::string& name = set.Slot[static_cast<std::size_t>(c + offset)].FileName;
-    label->setText(
-        QFile::decodeName(QByteArray::fromStdString(data::ShortenPath(name, kLegendNameWidth))));
+    label->setText(platform::ShownText(data::ShortenPath(name, kLegendNameWidth)));
   }
 }
 

@@ -246,7 +246,7 @@ void Graph1::SaveExternal() {
       Fields.Saved3D = -1;
       Fields.FileName3D = options.NameToSave;
       // The set's file as this save left it.
-      Fields.Data.Header.Source = data::IdentityOfFile(options.NameToSave);
+      Fields.Data.Header.Source = platform::KeptIdentityOfFile(options.NameToSave);
       if (!notice.empty())
         platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                          caption());

@@ -1,7 +1,6 @@
 #include "app/ui/startup_main.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
 #include <QStringList>
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "data/trace_data.h"
 #include "graph/load_dispatch.h"
 #include "platform/msgbox.h"
+#include "platform/path_bytes.h"
 #include "spectro/spectro_state.h"
 
 namespace app {
@@ -61,7 +61,7 @@ std::vector<std::string> filesOf(const std::vector<std::string>& arguments) {
 std::vector<std::string> processFiles() {
   std::vector<std::string> arguments;
   for (const QString& a : QCoreApplication::arguments())
-    arguments.push_back(QFile::encodeName(a).toStdString());
+    arguments.push_back(platform::PathBytes(a));
   return filesOf(arguments);
 }
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -15,6 +14,7 @@
 #include "data/file_paths.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/name_box.h"
 
 namespace data {
 
@@ -55,33 +55,6 @@ QListWidgetItem* makeItem(const QString& text, const std::string& bytes) {
 }
 
 }  // namespace
-
-std::string FsBytes(const QString& text) {
-  return QFile::encodeName(text).toStdString();
-}
-
-QString FsText(const std::string& bytes) {
-  return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-namespace {
-constexpr const char* kShownBytes = "fluxoraNameBytes";
-constexpr const char* kShownText = "fluxoraNameText";
-}  // namespace
-
-void SetBoxName(QLineEdit& box, const std::string& bytes) {
-  const QString text = FsText(bytes);
-  box.setText(text);
-  box.setProperty(kShownBytes, QByteArray::fromStdString(bytes));
-  box.setProperty(kShownText, text);
-}
-
-std::string BoxName(const QLineEdit& box) {
-  const QString text = box.text();
-  if (box.property(kShownText).toString() == text && box.property(kShownBytes).isValid())
-    return box.property(kShownBytes).toByteArray().toStdString();
-  return FsBytes(text);
-}
 
 // ----- File list ---------------------------------------------------------------------------------
 
@@ -128,7 +101,7 @@ void FileListBox::fill() {
   // Every name, by its bytes: one that is not UTF-8 shows with a replacement mark and is still
   // opened as it is.
   for (const std::string& name : ListFolder(path_, FolderEntries::Files, patterns))
-    addItem(makeItem(FsText(name), name));
+    addItem(makeItem(platform::ShownText(name), name));
 }
 
 std::vector<std::string> FileListBox::names() const {
@@ -200,16 +173,17 @@ void FolderListBox::rebuild() {
   int depth = 0;
   for (const std::string& folder : chain) {
     std::string name = folder == "/" ? folder : folder.substr(folder.rfind('/') + 1);
-    auto* item =
-        makeItem(QString(depth * kIndentPerLevel, QLatin1Char(' ')) + FsText(name), folder);
+    auto* item = makeItem(
+        QString(depth * kIndentPerLevel, QLatin1Char(' ')) + platform::ShownText(name), folder);
     item->setIcon(open);
     addItem(item);
     ++depth;
   }
   setCurrentRow(count() - 1);
   for (const std::string& name : ListFolder(path_, FolderEntries::Folders)) {
-    auto* item = makeItem(QString(depth * kIndentPerLevel, QLatin1Char(' ')) + FsText(name),
-                          JoinPath(path_, name));
+    auto* item =
+        makeItem(QString(depth * kIndentPerLevel, QLatin1Char(' ')) + platform::ShownText(name),
+                 JoinPath(path_, name));
     item->setIcon(closed);
     addItem(item);
   }
@@ -226,7 +200,7 @@ void PlaceListBox::setPlaces(const std::vector<std::string>& places) {
   const QSignalBlocker quiet(this);
   places_ = places;
   clear();
-  for (const std::string& p : places_) addItem(FsText(p));
+  for (const std::string& p : places_) addItem(platform::ShownText(p));
 }
 
 std::string PlaceListBox::drive() const {
@@ -264,23 +238,23 @@ void PlaceListBox::choose(const std::string& drive) {
 // ----- Adapters ----------------------------------------------------------------------------------
 
 std::string NameBoxText::text() const {
-  return BoxName(box_);
+  return platform::FileNameIn(box_);
 }
 
 void NameBoxText::setText(const std::string& text) {
-  SetBoxName(box_, text);
+  platform::ShowFileName(box_, text);
 }
 
 std::string FolderPanelText::text() const {
-  return FsBytes(panel_.property("text").toString());
+  return platform::FileNameOn(panel_);
 }
 
 void FolderPanelText::setText(const std::string& text) {
-  panel_.setProperty("text", FsText(text));
+  platform::ShowFileNameOn(panel_, text);
 }
 
 std::string FileTypeList::text() const {
-  return FsBytes(box_.currentText());
+  return platform::ShownBytes(box_.currentText());
 }
 
 }  // namespace data

@@ -2,7 +2,8 @@
 // The standard controls of the file dialogs as widgets: a file list with multi-selection, a
 // folder view, the list of places (the root, the home folder, the mounted volumes) and the
 // adapters through which the shared file-dialog procedures (data/file_dialog_helpers.h) drive
-// them. Names and folders are file-system bytes; the widgets show them decoded.
+// them. Names and folders are file-system bytes; the widgets show them as every name is shown
+// (platform::ShownText) and give back the bytes they were set from.
 
 #include <QComboBox>
 #include <QListWidget>
@@ -15,15 +16,6 @@ class QLabel;
 class QLineEdit;
 
 namespace data {
-
-// File-system bytes of a name shown in a widget, and back.
-std::string FsBytes(const QString& text);
-QString FsText(const std::string& bytes);
-// A name box showing a name: the text shown for its bytes, and the bytes back for as long as
-// the box shows that text (the text of a name that is not UTF-8 holds a replacement mark, whose
-// bytes would name another file); a text typed since gives its own bytes.
-void SetBoxName(QLineEdit& box, const std::string& bytes);
-std::string BoxName(const QLineEdit& box);
 
 // The files of one folder that match the pattern, sorted by name without regard to case.
 class FileListBox : public QListWidget, public FileListControl {

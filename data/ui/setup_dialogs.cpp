@@ -26,11 +26,19 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/name_box.h"
 #include "platform/units.h"
 
 namespace data {
 
 namespace {
+
+// The text without the blanks that lead and end it.
+std::string trimmedBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 using platform::TwipsToPixels;
 
@@ -126,7 +134,7 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   connect(Drive1, &PlaceListBox::placeChosen, this, [this] { placeChosen(); });
   connect(path, &QLineEdit::textEdited, this, [this] { pathTyped_ = true; });
   connect(Dir1, &FolderListBox::pathChanged, this, [this] {
-    path->setText(FsText(ShortenPath(Dir1->path(), kPathWidth)));
+    path->setText(platform::ShownText(ShortenPath(Dir1->path(), kPathWidth)));
     pathTyped_ = false;
     Drive1->follow(Dir1->path());
     lastDrive_ = Drive1->drive();
@@ -134,14 +142,14 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
 
   // Opening; a folder that is gone leaves the folder box where it was.
   core::SetWindowTopmost(true, this);
-  TxtFirst4Char->setText(platform::FromCp1252(gSavePlus.Prefix));
+  platform::ShowFileName(*TxtFirst4Char, gSavePlus.Prefix);
   TxtNb->setText(QString::number(gSavePlus.Counter));
   Dir1->setPath(HomeFolder());
-  path->setText(FsText(ShortenPath(gSavePlus.Folder, kPathWidth)));
+  path->setText(platform::ShownText(ShortenPath(gSavePlus.Folder, kPathWidth)));
   const std::string place = DriveOfFolder(gSavePlus.Folder, Drive1->drives());
   if (!place.empty() && Drive1->setDrive(place) == kFileOk) lastDrive_ = place;
   Dir1->setPath(gSavePlus.Folder);
-  path->setText(FsText(ShortenPath(gSavePlus.Folder, kPathWidth)));
+  path->setText(platform::ShownText(ShortenPath(gSavePlus.Folder, kPathWidth)));
 }
 
 bool SavePlusSetup::eventFilter(QObject* watched, QEvent* event) {
@@ -170,7 +178,7 @@ void SavePlusSetup::ResetNb_Click() {
 // user is told and the dialog stays open, so that Save + never writes where nobody chose.
 bool SavePlusSetup::takeTypedFolder() {
   if (!pathTyped_) return true;
-  const std::string typed = FsBytes(path->text().trimmed());
+  const std::string typed = platform::ShownBytes(path->text().trimmed());
   const std::string shown = platform::ShownBytes(path->text().trimmed());
   std::error_code ec;
   std::string refusal;
@@ -190,7 +198,7 @@ bool SavePlusSetup::takeTypedFolder() {
 
 void SavePlusSetup::OK_Click() {
   if (!takeTypedFolder()) return;
-  gSavePlus.Prefix = platform::ToCp1252(TxtFirst4Char->text().trimmed());
+  gSavePlus.Prefix = trimmedBlanks(platform::FileNameIn(*TxtFirst4Char));
   gSavePlus.Counter = static_cast<std::int16_t>(TxtNb->text().toInt());
   gSavePlus.Folder = Dir1->path();
   gFilePath = gSavePlus.Folder;
@@ -241,9 +249,9 @@ SetupTmp::SetupTmp(QWidget* parent)
 
   move(TwipsToPixels(3330), TwipsToPixels(2475));
   core::SetWindowTopmost(true, this);
-  pTmpPath->setText(QLatin1Char(' ') + FsText(gTempFolder));
+  pTmpPath->setText(QLatin1Char(' ') + platform::ShownText(gTempFolder));
   ClearTmpFilesCheck->setChecked(gTempFiles.ClearAtExit != 0);
-  tTmp2Letters->setText(platform::FromCp1252(gTempFiles.Letters));
+  platform::ShowFileName(*tTmp2Letters, gTempFiles.Letters);
 }
 
 bool SetupTmp::eventFilter(QObject* watched, QEvent* event) {
@@ -258,8 +266,15 @@ bool SetupTmp::eventFilter(QObject* watched, QEvent* event) {
 
 void SetupTmp::OK_Click() {
   gTempFiles.ClearAtExit = ClearTmpFilesCheck->isChecked() ? -1 : 0;
-  std::string letters = platform::ToCp1252(tTmp2Letters->text());
+  std::string letters = platform::FileNameIn(*tTmp2Letters);
   letters.erase(std::remove(letters.begin(), letters.end(), '/'), letters.end());
+  // The bytes of a file name's beginning: a character of several bytes is kept whole or not at
+  // all.
+  std::size_t width = std::min(letters.size(), kTempLettersWidth);
+  while (width > 0 && width < letters.size() &&
+         (static_cast<unsigned char>(letters[width]) & 0xC0) == 0x80)
+    --width;
+  letters.resize(width);
   letters.resize(kTempLettersWidth, ' ');
   gTempFiles.Letters = letters;
   accept();

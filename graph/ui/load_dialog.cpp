@@ -33,6 +33,7 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/name_box.h"
 #include "platform/units.h"
 
 namespace data {
@@ -230,7 +231,7 @@ void LoadFile::fillFileTypes(bool threeD) {
     const QSignalBlocker quiet(Combo1);
     Combo1->clear();
     for (const std::string& entry : LoadFileTypes(threeD, gTempFiles.Letters))
-      Combo1->addItem(platform::FromCp1252(entry));
+      Combo1->addItem(platform::ShownText(entry));
     if (threeD) {
       gLoadPatternIndex = 0;
     } else {
@@ -256,7 +257,7 @@ void LoadFile::placeChosen() {
 }
 
 void LoadFile::folderChanged() {
-  Path->setText(FsText(ShortenPath(File1->path(), kPathWidth)));
+  Path->setText(platform::ShownText(ShortenPath(File1->path(), kPathWidth)));
   Drive1->follow(File1->path());
   LastDrive = Drive1->drive();
 }
@@ -273,7 +274,7 @@ void LoadFile::File1_Click() {
     return;
   }
   QStringList shown;
-  for (const std::string& name : selectedNames_) shown << FsText(name);
+  for (const std::string& name : selectedNames_) shown << platform::ShownText(name);
   selectionText_ = shown.join(QLatin1Char(' '));
   FilesNames->setText(selectionText_);
 
@@ -318,7 +319,7 @@ void LoadFile::OK_Click() {
   if (!selectedNames_.empty() && typed == selectionText_) {
     names = selectedNames_;
   } else {
-    const std::string text = FsBytes(typed.trimmed());
+    const std::string text = platform::ShownBytes(typed.trimmed());
     if (text.find_first_of("*?") != std::string::npos) {
       // A pattern, with the folder it may name.
       FileTypeList types(*Combo1);
@@ -338,7 +339,7 @@ void LoadFile::OK_Click() {
   // Jasco files are converted by the import, each into a window of its own.
   for (const std::string& jasco : TakeOutJascoFiles(names)) {
     QString rest;
-    for (const std::string& name : names) rest += QLatin1Char(' ') + FsText(name);
+    for (const std::string& name : names) rest += QLatin1Char(' ') + platform::ShownText(name);
     FilesNames->setText(rest);
     platform::CallSeam("graph::gForeignFileReaders.importJasco",
                        graph::gForeignFileReaders.importJasco, JoinPath(gFilePath, jasco));
@@ -375,7 +376,7 @@ void LoadFile::OK_Click() {
         core::gDialogResult = 0;
       } else {
         gLoadList.Count = 0;
-        platform::MsgBox("Can not load " + platform::ToCp1252(typed) + " file",
+        platform::MsgBox("Can not load " + platform::ShownBytes(typed) + " file",
                          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
       }
       break;

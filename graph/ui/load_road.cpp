@@ -1,7 +1,6 @@
 #include "graph/ui/load_road.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -22,17 +21,16 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/window_services.h"
 #include "platform/missing_seam.h"
+#include "platform/path_bytes.h"
 
 namespace data {
 
 namespace {
 
-std::string fsBytes(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
-QString fsText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
+// The name's bytes of a path chosen in the dialog.
+std::string nameBytes(const QString& path) {
+  const std::string bytes = platform::PathBytes(path);
+  return bytes.substr(bytes.rfind('/') + 1);
 }
 
 QWidget* dialogParent(QObject* caller) {
@@ -50,7 +48,8 @@ void loadDialogStandIn(const std::string& caption, bool, QObject* caller) {
       QStringLiteral("Fluxora Ascii files (*.fxa)"), QStringLiteral("All Files (*)")};
   const QStringList types3D = {QStringLiteral("3D files (*.dat)"),
                                QStringLiteral("3D text files (*.fx3a)")};
-  QFileDialog dialog(dialogParent(caller), QString::fromStdString(caption), fsText(gFilePath));
+  QFileDialog dialog(dialogParent(caller), QString::fromStdString(caption),
+                     platform::PathText(gFilePath));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(caption == graph::kLoadBlankCommand ? QFileDialog::ExistingFile
                                                          : QFileDialog::ExistingFiles);
@@ -63,11 +62,11 @@ void loadDialogStandIn(const std::string& caption, bool, QObject* caller) {
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return;
   gSaveOptions.Save3D = types3D.contains(dialog.selectedNameFilter()) ? -1 : 0;
-  gFilePath = fsBytes(QFileInfo(files.front()).absolutePath());
+  gFilePath = platform::PathBytes(QFileInfo(files.front()).absolutePath());
   if (gLoadList.Names.size() < static_cast<std::size_t>(files.size()) + 1)
     gLoadList.Names.resize(static_cast<std::size_t>(files.size()) + 1);
   for (int i = 0; i < files.size(); ++i) {
-    gLoadList.Names[static_cast<std::size_t>(i) + 1] = fsBytes(QFileInfo(files[i]).fileName());
+    gLoadList.Names[static_cast<std::size_t>(i) + 1] = nameBytes(files[i]);
   }
   gLoadList.Count = static_cast<std::int16_t>(files.size());
   // The files go to the current window where the command allows it ("Current").
@@ -87,7 +86,7 @@ void saveDialogStandIn(QObject* caller) {
   const QString text = threeD ? QStringLiteral("3D text files (*.fx3a)")
                               : QStringLiteral("Fluxora Ascii files (*.fxa)");
   QFileDialog dialog(dialogParent(caller), QStringLiteral("Save File"),
-                     fsText(gSaveOptions.NameToSave));
+                     platform::PathText(gSaveOptions.NameToSave));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters({binary, text});
@@ -99,7 +98,7 @@ void saveDialogStandIn(QObject* caller) {
   });
   const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   if (accepted) {
-    const std::string path = fsBytes(dialog.selectedFiles().front());
+    const std::string path = platform::PathBytes(dialog.selectedFiles().front());
     const bool chosenText = dialog.selectedNameFilter() == text;
     gSaveOptions.NameToSave = path;
     if (threeD) {

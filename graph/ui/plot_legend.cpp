@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QVariant>
@@ -21,6 +20,7 @@
 #include "graph/ui/graph_window_base.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_services.h"
+#include "platform/text_codec.h"
 #include "platform/ui/colors.h"
 #include "platform/units.h"
 
@@ -223,7 +223,7 @@ void RefreshPlotLegend(std::int16_t kind, GraphWindow& window, std::int16_t Acti
     const std::string name =
         IsSlotNumber(k) ? data::ShortenPath(names.Slot[static_cast<std::size_t>(k)].FileName, width)
                         : std::string();
-    label->setText(QFile::decodeName(QByteArray::fromStdString(name)));
+    label->setText(platform::ShownText(name));
     ShowOrdinary(w, i, graph);
     label->show();
   }

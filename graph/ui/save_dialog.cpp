@@ -32,6 +32,7 @@
 #include "graph/ui/plot_legend.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/name_box.h"
 
 namespace data {
 
@@ -145,7 +146,7 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
   connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem*) {
     // The name by its bytes: one that is not UTF-8 is saved over, not beside.
     const std::vector<std::string> chosen = File1->selectedNames();
-    if (!chosen.empty()) SetBoxName(*Filesnames, chosen.front());
+    if (!chosen.empty()) platform::ShowFileName(*Filesnames, chosen.front());
   });
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { OK_Click(); });
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
@@ -167,7 +168,7 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
   {
     const QSignalBlocker quiet(Combo1);
     for (std::size_t i = 0; i + 1 < types.size(); ++i)
-      Combo1->addItem(platform::FromCp1252(types[i]));
+      Combo1->addItem(platform::ShownText(types[i]));
   }
   QWidget* caller = qobject_cast<QWidget*>(caller_.data());
   if (!threeD_) {
@@ -176,7 +177,7 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
       graph::LegendLabel* l = FilesName[static_cast<std::size_t>(i)];
       const std::string name =
           graph::IsSlotNumber(s) ? ex.Slot[static_cast<std::size_t>(s)].FileName : "";
-      l->setText(FsText(ShortenPath(name, kLabelWidth)));
+      l->setText(platform::ShownText(ShortenPath(name, kLabelWidth)));
       // The colours of the caller's legend, where the active trace is shown inverted.
       std::pair<std::int32_t, std::int32_t> c{
           graph::gTraceColors[static_cast<std::size_t>(graph::IsSlotNumber(s) ? s : 1)],
@@ -193,7 +194,7 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
   } else {
     setWindowTitle(QStringLiteral("Save 3D file As"));
     gSavePatternIndex = 0;
-    FilesName[1]->setText(FsText(ShortenPath(options.NameToSave, kLabelWidth)));
+    FilesName[1]->setText(platform::ShownText(ShortenPath(options.NameToSave, kLabelWidth)));
     colors_[1] = {graph::gTraceColors[1], graph::gPlotAreaColor};
     FilesName[1]->show();
     SaveAsTextCheck3D->setText(QStringLiteral("Save 3D file As Text"));
@@ -201,7 +202,7 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
   }
   {
     const QSignalBlocker quiet(Combo1);
-    Combo1->addItem(platform::FromCp1252(types.back()));
+    Combo1->addItem(platform::ShownText(types.back()));
     gSavePatternIndex =
         static_cast<std::int16_t>(std::clamp<int>(gSavePatternIndex, 0, Combo1->count() - 1));
     Combo1->setCurrentIndex(gSavePatternIndex);
@@ -226,13 +227,14 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
     ex.ActivePosition = static_cast<std::int16_t>(p);
     options.Selected[static_cast<std::size_t>(p)] = -1;
     options.SelectedCount = 1;
-    SetBoxName(*Filesnames, JWStoFX(proposed, options.SaveAsAscii != 0));
+    platform::ShowFileName(*Filesnames, JWStoFX(proposed, options.SaveAsAscii != 0));
   } else {
     for (int i = 1; i <= count; ++i) options.Selected[static_cast<std::size_t>(i)] = -1;
     options.SelectedCount = static_cast<std::int16_t>(count);
     if (ex.ActivePosition < 1 || ex.ActivePosition > count) ex.ActivePosition = 1;
     if (count >= 2) lockMultiColumnOptions();
-    SetBoxName(*Filesnames, namePartOf(positionFileName(1)) + "_" + std::to_string(count));
+    platform::ShowFileName(*Filesnames,
+                           namePartOf(positionFileName(1)) + "_" + std::to_string(count));
   }
   showSelection();
 }
@@ -254,7 +256,7 @@ bool SaveFile::pointAt(const std::string& folder) {
 }
 
 void SaveFile::folderChanged() {
-  path->setText(FsText(ShortenPath(File1->path(), kLabelWidth)));
+  path->setText(platform::ShownText(ShortenPath(File1->path(), kLabelWidth)));
   Drive1->follow(File1->path());
   lastDrive_ = Drive1->drive();
 }
@@ -291,7 +293,8 @@ void SaveFile::SaveAsTextCheck3D_Click(bool value) {
     cForceXY->setChecked(false);
     cForceXY->setEnabled(false);
   }
-  SetBoxName(*Filesnames, SwitchTraceExtension(BoxName(*Filesnames), value));
+  platform::ShowFileName(*Filesnames,
+                         SwitchTraceExtension(platform::FileNameIn(*Filesnames), value));
 }
 
 void SaveFile::FilesName_MouseDown(int p, int shift) {
@@ -346,7 +349,7 @@ void SaveFile::applySelectionRules() {
     proposed = positionFileName(active) + "_" + std::to_string(options.SelectedCount);
     lockMultiColumnOptions();
   }
-  SetBoxName(*Filesnames, namePartOf(proposed));
+  platform::ShowFileName(*Filesnames, namePartOf(proposed));
   core::SafeSetFocus(FalseText);
 }
 
@@ -395,7 +398,7 @@ void SaveFile::OK_Click() {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
   };
 
-  const std::string typed = trimmedBlanks(BoxName(*Filesnames));
+  const std::string typed = trimmedBlanks(platform::FileNameIn(*Filesnames));
   if (typed.empty()) return warn(kFileSyntaxErrorText);
   if (!threeD_ && options.SelectedCount >= 2) {
     const std::string refused = CheckMultiYSelection(ex, options.Selected);
@@ -438,7 +441,7 @@ void SaveFile::OK_Click() {
       File1->refresh();
       return;
     }
-    const QString shortName = FsText(ShortenPath(target, kLabelWidth));
+    const QString shortName = platform::ShownText(ShortenPath(target, kLabelWidth));
     const auto rename = [&](int p) {
       FilesName[static_cast<std::size_t>(p)]->setText(shortName);
       const int s = slotAt(p);
@@ -454,12 +457,12 @@ void SaveFile::OK_Click() {
         if (options.Selected[static_cast<std::size_t>(i)] != 0) rename(i);
       }
     }
-    SetBoxName(*Filesnames, target);
+    platform::ShowFileName(*Filesnames, target);
     File1->refresh();
     return;
   }
   if (error != kErrBadFileName && error != kErrNotFullPath) return warn(FileErrorText(error));
-  const std::string text = BoxName(*Filesnames);
+  const std::string text = platform::FileNameIn(*Filesnames);
   if (ClassifyFileName(text) == 1) {
     File1->setPattern(text);
   } else {

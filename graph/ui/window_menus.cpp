@@ -1,7 +1,7 @@
 #include "graph/ui/window_menus.h"
+#include "platform/text_codec.h"
 
 #include <QAction>
-#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -55,7 +55,7 @@ void SetRecentFileItem(const RecentFileItems& items, int index, const std::strin
   if (index < 1 || index > data::kRecentFileCount) return;
   QAction* item = items[static_cast<std::size_t>(index)];
   if (!item) return;
-  item->setText(QFile::decodeName(QByteArray::fromStdString(caption)));
+  item->setText(platform::ShownText(caption));
   item->setVisible(visible);
 }
 

@@ -11,6 +11,7 @@
 #include "data/ui/file_box_columns.h"
 #include "data/ui/file_dialog_controls.h"
 #include "platform/text_codec.h"
+#include "platform/ui/name_box.h"
 
 namespace io {
 
@@ -46,14 +47,14 @@ FilePicker::FilePicker(const std::string& caption, QWidget* parent)
           [this] { data::ChangeDialogDrive(*Dir1, *Drive1, lastDrive_, caption_); });
   connect(Dir1, &data::FolderListBox::pathChanged, this, [this] { File1->setPath(Dir1->path()); });
   connect(File1, &data::FileListBox::pathChanged, this, [this] {
-    Path->setText(data::FsText(data::ShortenPath(File1->path(), kPathWidth)));
+    Path->setText(platform::ShownText(data::ShortenPath(File1->path(), kPathWidth)));
     Drive1->follow(File1->path());
     lastDrive_ = Drive1->drive();
   });
   connect(File1, &QListWidget::itemClicked, this, [this] {
     const std::vector<std::string> names = File1->selectedNames();
     if (names.empty()) return;
-    data::SetBoxName(*FileName, names.front());
+    platform::ShowFileName(*FileName, names.front());
     emit fileClicked(names.front());
   });
   connect(File1, &QListWidget::itemDoubleClicked, this, [this] { emit fileDoubleClicked(); });
@@ -82,11 +83,11 @@ std::string FilePicker::folder() const {
 }
 
 std::string FilePicker::nameText() const {
-  return data::BoxName(*FileName);
+  return platform::FileNameIn(*FileName);
 }
 
 void FilePicker::setNameText(const std::string& name) {
-  data::SetBoxName(*FileName, name);
+  platform::ShowFileName(*FileName, name);
 }
 
 std::int16_t FilePicker::resolve(std::string& path) {

@@ -11,13 +11,23 @@ namespace {
 constexpr const char* kBytes = "fluxoraFileNameBytes";
 constexpr const char* kShown = "fluxoraFileNameShown";
 constexpr const char* kWatched = "fluxoraFileNameWatched";
+
+QString shownOn(QWidget& widget, const std::string& bytes) {
+  const QString shown = ShownText(bytes);
+  widget.setProperty(kBytes, QByteArray::fromStdString(bytes));
+  widget.setProperty(kShown, shown);
+  return shown;
+}
+
+std::string nameOf(const QWidget& widget, const QString& text) {
+  if (widget.property(kBytes).isValid() && widget.property(kShown).toString() == text)
+    return widget.property(kBytes).toByteArray().toStdString();
+  return ShownBytes(text);
+}
 }  // namespace
 
 void ShowFileName(QLineEdit& box, const std::string& bytes) {
-  const QString shown = ShownText(bytes);
-  box.setText(shown);
-  box.setProperty(kBytes, QByteArray::fromStdString(bytes));
-  box.setProperty(kShown, shown);
+  box.setText(shownOn(box, bytes));
   // Once the user edits the name it is the letters typed, even when they read as the name shown
   // (a name of an older code page typed anew as the disk now holds it).
   if (!box.property(kWatched).toBool()) {
@@ -28,10 +38,15 @@ void ShowFileName(QLineEdit& box, const std::string& bytes) {
 }
 
 std::string FileNameIn(const QLineEdit& box) {
-  const QString text = box.text();
-  if (box.property(kBytes).isValid() && box.property(kShown).toString() == text)
-    return box.property(kBytes).toByteArray().toStdString();
-  return text.toUtf8().toStdString();
+  return nameOf(box, box.text());
+}
+
+void ShowFileNameOn(QWidget& widget, const std::string& bytes) {
+  widget.setProperty("text", shownOn(widget, bytes));
+}
+
+std::string FileNameOn(const QWidget& widget) {
+  return nameOf(widget, widget.property("text").toString());
 }
 
 }  // namespace platform

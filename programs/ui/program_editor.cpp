@@ -1109,7 +1109,7 @@ void ReadProgramFile(const std::string& path, const std::string& title,
     return;
   }
   // The file as found before it is read: a write meanwhile shows as a change at the next save.
-  const platform::FileIdentity read = platform::IdentityOfStat(info);
+  const platform::FileIdentity read = platform::KeptIdentityOfFile(path);
   std::ifstream file;
   if (!S_ISDIR(info.st_mode)) file.open(path, std::ios::binary);
   if (S_ISDIR(info.st_mode) || !file) {

@@ -316,6 +316,16 @@ TEST_F(HugeFile, ZoomAfterTheFileChangedIsRefusedOrReadsTheNewFile) {
          times[1].tv_sec += 10;
          ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
        }},
+      // The change time moved as a change of permissions moves it; the contents tell.
+      {"same length, its time put back, its permissions changed",
+       [&] {
+         std::string bytes = fxtest::ReadBytes(path);
+         const std::size_t at = bytes.find("\r\n5001\r\n");
+         ASSERT_NE(at, std::string::npos);
+         bytes[at + 2] = '6';
+         ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, bytes));
+         ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+       }},
   };
   int i = 0;
   for (const Change& c : changes) {
@@ -360,6 +370,30 @@ std::string shapeName(const ::testing::TestParamInfo<Shape>& info) {
 INSTANTIATE_TEST_SUITE_P(Shapes, HugeAgreement,
                          ::testing::Values(Shape::Constant, Shape::PerPoint, Shape::UpAndDown),
                          shapeName);
+
+// A change of the file's permissions or a second name leaves its points as loaded: the zoom
+// reads them.
+TEST_F(HugeFile, AZoomAfterAChangeOfAttributesAloneReads) {
+  const std::string path = dir.file("t.fxa");
+  const std::string second = dir.file("second.fxa");
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "second name" : "permissions");
+    writeTrace(path, Kind::Ascii, 30000, 0.5f, 0);
+    DataSet slot = loadSlot(path);
+    if (link) {
+      ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+    } else {
+      ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
+    fxtest::MsgBoxAnswerer boxes;
+    EXPECT_TRUE(data::ReloadHugeTraceRange(slot, false, xRange(5000, 6000), xRange(-1e6, 1e6), "s",
+                                           0, 0, false));
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(slot.Header.Decimation, 2);  // 2000 points in the range
+    EXPECT_EQ(slot.Y[1], 10001);
+    ::unlink(second.c_str());
+  }
+}
 
 TEST_F(HugeFile, FindXIndexInFileBrackets) {
   const std::string path = dir.file("xy.fxw");

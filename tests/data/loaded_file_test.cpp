@@ -18,6 +18,7 @@
 #include "data/file_paths.h"
 #include "data/multi_y_file.h"
 #include "msgbox_answerer.h"
+#include "platform/file_identity.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
 
@@ -36,7 +37,7 @@ class LoadedFile : public ::testing::Test {
 TEST_F(LoadedFile, AsksOnlyOverTheKnownFileChangedSince) {
   const std::string path = dir.file("a.fxw");
   fxtest::WriteBytes(path, "0123456789");
-  const FileIdentity known = data::IdentityOfFile(path);
+  const FileIdentity known = platform::KeptIdentityOfFile(path);
   FileIdentity replaces;
   fxtest::MsgBoxAnswerer boxes({MsgResult::No, MsgResult::Yes});
   // Another file, or a data set that knows no file: anything may be replaced, unasked.
@@ -61,10 +62,8 @@ TEST_F(LoadedFile, AsksOnlyOverTheKnownFileChangedSince) {
 
   // Written over by another program, the same length, its time put back, after the data set
   // knew it with its new permissions; the same file named another way is still that file.
-  const FileIdentity again = data::IdentityOfFile(path);
+  const FileIdentity again = platform::KeptIdentityOfFile(path);
   ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "9876543210"));
-  EXPECT_TRUE(platform::OnlyAttributesChanged(known, again));
-  EXPECT_FALSE(platform::OnlyAttributesChanged(again, data::IdentityOfFile(path)));
   EXPECT_FALSE(MayReplaceKnownFile(path, path, again, "T", replaces));
   EXPECT_FALSE(replaces.known());
   const std::string otherName = dir.path().string() + "/./a.fxw";
@@ -84,6 +83,39 @@ TEST_F(LoadedFile, AsksOnlyOverTheKnownFileChangedSince) {
   EXPECT_TRUE(MayReplaceKnownFile(path, path, known, "T", replaces));
   EXPECT_FALSE(replaces.known());
   EXPECT_EQ(boxes.shown().size(), 2u);
+}
+
+// Another program's rewrite of the same length with the file's times put back, done with a
+// change of permissions or a second name as well: the change time those explain does not
+// excuse the rewrite, so the save asks; the change of attributes alone asks nothing.
+TEST_F(LoadedFile, ARewriteIsNotExcusedByAChangeOfAttributesMadeWithIt) {
+  const std::string path = dir.file("a.fxa");
+  const std::string second = dir.file("second");
+  const struct {
+    const char* what;
+    std::function<void()> attributes;
+  } attributes[] = {
+      {"permissions",
+       [&] { std::filesystem::permissions(path, std::filesystem::perms::owner_read); }},
+      {"second name", [&] { std::filesystem::create_hard_link(path, second); }},
+  };
+  for (const auto& a : attributes) {
+    for (const bool rewritten : {false, true}) {
+      SCOPED_TRACE(std::string(a.what) + (rewritten ? ", rewritten" : ""));
+      fxtest::WriteBytes(path, "0123456789");
+      const FileIdentity known = platform::KeptIdentityOfFile(path);
+      if (rewritten) {
+        ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123455789"));
+      }
+      a.attributes();
+      FileIdentity replaces;
+      fxtest::MsgBoxAnswerer boxes({MsgResult::No});
+      EXPECT_EQ(MayReplaceKnownFile(path, path, known, "T", replaces), !rewritten);
+      EXPECT_EQ(boxes.texts().size(), rewritten ? 1u : 0u);
+      std::filesystem::remove(second);
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+  }
 }
 
 // Each writer that can go over a data set's own file, told which file it replaces: another

@@ -436,6 +436,17 @@ class CheckLayers(unittest.TestCase):
                    'std::string l(QLineEdit* Tpath) { return platform::ToCp1252(Tpath->text()); }\n')
         self.write('platform/text_codec.cpp', 'QString S(std::string_view path) '
                    '{ return FromCp1252(path); }\n')
+        # Bytes kept as bytes, a label's letters, a box named for a formula, the optical path of
+        # a cell, a conversion that is only a part of what a path is set to, and the Qt road's
+        # own file.
+        self.write('graph/ui/kept.cpp',
+                   'QByteArray k(const std::string& path) { return QByteArray::fromStdString(path); }\n'
+                   'void a(QLabel* l, const char* letters[]) { l->setText(QString::fromLatin1(letters[1])); }\n'
+                   'std::string f(QLineEdit* tName) { return platform::ToCp1252(tName->text()); }\n'
+                   'void c(Form& form, QLineEdit* Tpath) { form.LightPath = platform::ToCp1252(Tpath->text()); }\n'
+                   'void p(std::string& path) { path = Pick(q(Filter())); }\n')
+        self.write('platform/path_bytes.cpp', 'QString PathText(const std::string& path) '
+                   '{ return QFile::decodeName(QByteArray::fromStdString(path)); }\n')
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
         cases = [
@@ -460,6 +471,35 @@ class CheckLayers(unittest.TestCase):
              'std::string f(const std::string& path) {\n'
              '  return s(QFileInfo(q(path)).absolutePath());\n}\n',
              'graph/ui/editor.cpp:4: s() of path', 'graph/ui/editor.cpp:4: q() of path'),
+            ('graph/ui/legend.cpp', 'void l(QLabel* label, const std::string& name) {\n'
+             '  label->setText(QFile::decodeName(QByteArray::fromStdString(name)));\n}\n',
+             'graph/ui/legend.cpp:2: decodeName() is another rule'),
+            ('graph/ui/picked.cpp', 'std::string p(const QString& chosen) {\n'
+             '  return QFile::encodeName(chosen).toStdString();\n}\n',
+             'graph/ui/picked.cpp:2: encodeName() is another rule'),
+            ('graph/ui/local.cpp', 'QString l(const char* bytes) {\n'
+             '  return QString::fromLocal8Bit(bytes);\n}\n',
+             'graph/ui/local.cpp:2: fromLocal8Bit() is another rule'),
+            ('graph/bench.cpp', 'void b() {\n'
+             '  const QByteArray p = (QCoreApplication::applicationDirPath() + "/l.so").toLocal8Bit();\n}\n',
+             'graph/bench.cpp:2: toLocal8Bit() is another rule'),
+            ('graph/ui/latin.cpp', 'bool l(const QString& shown, const char* fileName) {\n'
+             '  return shown == QLatin1String(fileName);\n}\n',
+             'graph/ui/latin.cpp:2: QLatin1String() of fileName'),
+            ('graph/ui/channel.cpp', 'void c(QLabel* label, const Slot& slot) {\n'
+             '  label->setText(QString::fromStdString(slot.FileName));\n}\n',
+             'graph/ui/channel.cpp:2: fromStdString() of FileName'),
+            ('graph/ui/typed.cpp', 'void t(QLineEdit* FilesNames) {\n'
+             '  const QString typed = FilesNames->text();\n'
+             '  MsgBox("Can not load " + platform::ToCp1252(typed) + " file");\n}\n',
+             'graph/ui/typed.cpp:3: ToCp1252() of typed'),
+            ('data/ui/letters.cpp', 'void l(QLineEdit* tTmp2Letters, QLineEdit* TxtFirst4Char) {\n'
+             '  std::string letters = platform::ToCp1252(tTmp2Letters->text());\n'
+             '  gSavePlus.Prefix = platform::ToCp1252(TxtFirst4Char->text());\n'
+             '  TxtFirst4Char->setText(platform::FromCp1252(gSavePlus.Prefix));\n}\n',
+             'data/ui/letters.cpp:2: ToCp1252() of tTmp2Letters',
+             'data/ui/letters.cpp:3: ToCp1252() of Prefix',
+             'data/ui/letters.cpp:4: FromCp1252() of Prefix'),
         ]
         for path, text, *faults in cases:
             with self.subTest(path=path):

@@ -1,11 +1,14 @@
 #pragma once
 // An editor's save over the file it read or last saved, after another program wrote that file:
 // whether the other program changed its length, or wrote the same length and put the file's
-// time back (only the change time tells), the save asks first, No by default; No keeps the other
-// program's file and says nothing more, Yes writes the editor's, and a save after its own asks
-// nothing.
+// time back (only the change time tells), even while changing its permissions or giving it a
+// second name as well, the save asks first, No by default; No keeps the other program's file and
+// says nothing more, Yes writes the editor's, and a save after its own asks nothing.
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -25,19 +28,34 @@ inline void ExpectASaveOverAChangedFileAsks(const std::string& path, const std::
   ASSERT_GT(ours.size(), 2u);
   std::string sameLength = ours;
   sameLength[sameLength.size() / 2] ^= 1;
+  enum class Also { Nothing, Permissions, SecondName };
   const struct {
     const char* what;
     std::string bytes;
     bool timesPutBack;
-  } changes[] = {{"another length", ours + "\r\n", false},
-                 {"the same length, its times put back", sameLength, true}};
+    Also also;
+  } changes[] = {
+      {"another length", ours + "\r\n", false, Also::Nothing},
+      {"the same length, its times put back", sameLength, true, Also::Nothing},
+      {"the same length, its times put back, its permissions changed", sameLength, true,
+       Also::Permissions},
+      {"the same length, its times put back, a second name given", sameLength, true,
+       Also::SecondName},
+  };
   const std::string question = data::ChangedOnDiskQuestion(path);
+  const std::string secondName = path + ".second";
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
     if (c.timesPutBack) {
       ASSERT_TRUE(WriteOverKeepingTimes(path, c.bytes));
     } else {
       WriteBytes(path, c.bytes);
+    }
+    if (c.also == Also::Permissions) {
+      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    }
+    if (c.also == Also::SecondName) {
+      ASSERT_EQ(::link(path.c_str(), secondName.c_str()), 0);
     }
     {
       MsgBoxAnswerer no({platform::MsgResult::No});
@@ -48,6 +66,8 @@ inline void ExpectASaveOverAChangedFileAsks(const std::string& path, const std::
       EXPECT_EQ(no.shown()[0].title, title);
       EXPECT_EQ(ReadBytes(path), c.bytes) << "the other program's file is kept";
     }
+    // The save over a file of several names tells of them: the second goes before it.
+    ::unlink(secondName.c_str());
     {
       MsgBoxAnswerer yes({platform::MsgResult::Yes});
       save();

@@ -342,6 +342,30 @@ TEST_F(Graph3AverageSaveTest, SaveGoesThroughTheDialogToTheSelectedCurveOfTheVie
   ExpectStored(data::ReadTraceFile(target).trace.Y[5], 155, "saved again");
 }
 
+// The legend shows a file's name as every name is shown: a name of another code page keeps its
+// letters, after the save and when the averages are shown again.
+TEST_F(Graph3AverageSaveTest, TheLegendShowsANameThatIsNotUtf8ByItsLetters) {
+  fillShots();
+  w->AddToAverage->click();
+  w->ShowHideAverage->click();
+  w->state().Plots.ActiveSlot = 3;
+  const std::string target = dir.file("caf\xE9.fxa");
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
+    data::gSaveOptions.NameToSave = target;
+    data::gSaveOptions.SaveAsAscii = core::kTrue;
+    data::gSaveOptions.Selected.fill(0);
+    data::gSaveOptions.Selected[2] = -1;
+    data::gSaveOptions.SelectedCount = 1;
+    w->SaveExternal();
+  };
+  w->Menus.mSave->trigger();
+  ASSERT_EQ(w->state().Plots.Slot[7].FileName, target);
+  EXPECT_EQ(label(2), QStringLiteral("/.../caf\u00E9.fxa"));
+  w->ShowHideAverage->click();
+  w->ShowHideAverage->click();
+  EXPECT_EQ(label(2), QStringLiteral("/.../caf\u00E9.fxa"));
+}
+
 TEST_F(Graph3AverageSaveTest, SaveExternalWithoutASelectedCurveSavesNothing) {
   fillShots();
   graph::gPlotExchange.PlotCount = 2;

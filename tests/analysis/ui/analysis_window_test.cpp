@@ -368,8 +368,12 @@ TEST_F(Graph1Test, AFailedCopyOfAHugeTraceChangesNothingAndIsReported) {
   EXPECT_EQ(data::gLastFiles[1], "/first.fxw");
   EXPECT_FALSE(std::filesystem::exists(dir.file("copy.fxa")));
 
-  // Moved away and back, the file keeps its bytes but not its change time, which no program can
-  // put back: the copy is refused as from a changed file, and nothing moves.
+  // Moved back after another program wrote over one of its points and put its time back: only
+  // the change time moved, as a move alone moves it, but the bytes are not those loaded. The copy
+  // is refused as from a changed file, and nothing moves.
+  std::string bytes = fxtest::ReadBytes(dir.file("away.fxw"));
+  bytes[bytes.size() - 1] ^= 1;
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(dir.file("away.fxw"), bytes));
   std::filesystem::rename(dir.file("away.fxw"), path);
   boxes.clear();
   w->mSaveAs_Click();

@@ -174,6 +174,62 @@ TEST_F(SetupDialogsTest, APlaceThatIsGoneIsNotAvailable) {
   EXPECT_EQ(d.Dir1->path(), "/");
 }
 
+// The Save + beginning and the temporary files' letters begin file names: they are shown as every
+// name is and kept as the bytes of the names, UTF-8 or not, never through the code page; a
+// character of several bytes is kept whole in the letters or not at all.
+TEST_F(SetupDialogsTest, TheBeginningsOfMadeNamesAreTheBytesOfNames) {
+  const struct {
+    const char* what;
+    std::string stored;
+    QString shown;
+  } prefixes[] = {{"UTF-8", "\xC3\xA9t\xC3\xA9", QStringLiteral("\u00E9t\u00E9")},
+                  {"another code page", "\xE9t\xE9", QStringLiteral("\u00E9t\u00E9")}};
+  gSavePlus.Folder = dir.path().string();
+  for (const auto& p : prefixes) {
+    SCOPED_TRACE(p.what);
+    gSavePlus.Prefix = p.stored;
+    fxtest::OnModal<SavePlusSetup>([&](SavePlusSetup& d) {
+      EXPECT_EQ(d.TxtFirst4Char->text(), p.shown);
+      d.OK->click();
+    });
+    gFileDialogs.showSavePlusSetup();
+    EXPECT_EQ(gSavePlus.Prefix, p.stored);
+  }
+  fxtest::OnModal<SavePlusSetup>([&](SavePlusSetup& d) {
+    d.TxtFirst4Char->setText(QStringLiteral("caf\u00E9"));
+    d.OK->click();
+  });
+  gFileDialogs.showSavePlusSetup();
+  EXPECT_EQ(gSavePlus.Prefix, "caf\xC3\xA9");
+
+  const struct {
+    const char* what;
+    std::string stored;
+    QString typed;  // empty: the box as shown
+    QString shown;
+    std::string kept;
+  } letters[] = {
+      {"UTF-8", "\xC3\xA9", QString(), QStringLiteral("\u00E9"), "\xC3\xA9"},
+      {"another code page", "\xE9x", QString(), QStringLiteral("\u00E9x"), "\xE9x"},
+      {"typed, the first whole", "fx", QStringLiteral("\u00E9a"), QString(), "\xC3\xA9"},
+      {"typed, the second cut", "fx", QStringLiteral("a\u00E9"), QString(), "a "},
+  };
+  for (const auto& l : letters) {
+    SCOPED_TRACE(l.what);
+    gTempFiles.Letters = l.stored;
+    fxtest::OnModal<SetupTmp>([&](SetupTmp& d) {
+      if (l.typed.isEmpty()) {
+        EXPECT_EQ(d.tTmp2Letters->text(), l.shown);
+      } else {
+        d.tTmp2Letters->setText(l.typed);
+      }
+      d.OK->click();
+    });
+    gFileDialogs.showTempFilesSetup();
+    EXPECT_EQ(gTempFiles.Letters, l.kept);
+  }
+}
+
 TEST_F(SetupDialogsTest, TemporaryFilesSetupChangesWhatTheProfileKeeps) {
   gTempFolder = "/tmp/Fluxora-Test";
   gTempFiles.Letters = "fx";

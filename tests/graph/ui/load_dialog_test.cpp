@@ -212,8 +212,9 @@ TEST_F(LoadDialogTest, FoldersAndPlaces) {
   EXPECT_EQ(dialog.Dir1->path(), dir.file("away"));
 }
 
-// Folders and files whose names are not UTF-8 are listed, shown with a replacement mark, and
-// opened by the bytes of their names.
+// Folders and files whose names are not UTF-8 are listed, shown as every name is (each byte
+// that is not UTF-8 as its letter of the code page, as the message boxes show it), and opened by
+// the bytes of their names.
 TEST_F(LoadDialogTest, NamesThatAreNotUtf8AreListedAndOpened) {
   std::filesystem::create_directory(dir.file("caf\xE9"));
   fxtest::WriteTrace(dir.file("caf\xE9/r\xE9sum\xE9.fxw"), 5, "latin");
@@ -224,11 +225,11 @@ TEST_F(LoadDialogTest, NamesThatAreNotUtf8AreListedAndOpened) {
   const auto cafe = std::find(entries.begin(), entries.end(), dir.file("caf\xE9"));
   ASSERT_NE(cafe, entries.end());
   EXPECT_EQ(dialog.Dir1->item(static_cast<int>(cafe - entries.begin()))->text().trimmed(),
-            QStringLiteral("caf\uFFFD"));
+            QStringLiteral("caf\u00E9"));
   ASSERT_TRUE(dialog.Dir1->openEntry(static_cast<int>(cafe - entries.begin())));
   EXPECT_EQ(dialog.File1->path(), dir.file("caf\xE9"));
   ASSERT_THAT(dialog.File1->names(), ElementsAre("r\xE9sum\xE9.fxw"));
-  EXPECT_EQ(dialog.File1->item(0)->text(), QStringLiteral("r\uFFFDsum\uFFFD.fxw"));
+  EXPECT_EQ(dialog.File1->item(0)->text(), QStringLiteral("r\u00E9sum\u00E9.fxw"));
   dialog.File1->selectNames({"r\xE9sum\xE9.fxw"});
   EXPECT_EQ(dialog.Panelcomments->toPlainText().toStdString(), "latin");
   dialog.OK->click();

@@ -27,6 +27,7 @@
 #include "graph/ui/plot_legend.h"
 #include "msgbox_answerer.h"
 #include "plain_user.h"
+#include "platform/text_codec.h"
 #include "test_paths.h"
 
 namespace data {
@@ -191,7 +192,7 @@ TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
   for (const auto& c : cases) {
     MsgBoxAnswerer boxes;
     saveAs(*w, [&](SaveFile& d) {
-      d.Filesnames->setText(FsText(c.typed));
+      d.Filesnames->setText(platform::ShownText(c.typed));
       std::optional<fxtest::AsPlainUser> user;
       if (c.plainUser) user.emplace();
       d.OK->click();
@@ -228,10 +229,10 @@ TEST_F(SaveDialogTest, AListedNameThatIsNotUtf8IsSavedOver) {
   MsgBoxAnswerer boxes({MsgResult::Yes});
   saveAs(*w, [&](SaveFile& d) {
     ASSERT_THAT(d.File1->names(), ElementsAre("caf\xE9.fxw"));
-    EXPECT_EQ(d.File1->item(0)->text(), QStringLiteral("caf\uFFFD.fxw"));
+    EXPECT_EQ(d.File1->item(0)->text(), QStringLiteral("caf\u00E9.fxw"));
     d.File1->setCurrentRow(0);
     emit d.File1->itemClicked(d.File1->item(0));
-    EXPECT_EQ(d.Filesnames->text(), QStringLiteral("caf\uFFFD.fxw"));
+    EXPECT_EQ(d.Filesnames->text(), QStringLiteral("caf\u00E9.fxw"));
     d.OK->click();
   });
   EXPECT_THAT(boxes.texts(), ElementsAre(ShortenPath(latin, 55) +
