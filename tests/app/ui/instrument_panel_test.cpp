@@ -929,8 +929,10 @@ TEST(InstrumentPanelBenches, AnotherBoardsDekChangeLeavesTheProgramsWordAndFrame
     EXPECT_EQ(core::BackColorOf(panel.Commandshutter), core::kFunctionOffColor);
     EXPECT_TRUE(panel.TextHT->isEnabled());
     EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOffColor);
+    // The program's regulation switched off, as it was: its next word carries what it set.
     own.clearLog();
-    drivers.ApplyDetectorGain(3);
+    std::int16_t kind = 0, set1 = -1, auto1 = 0, hv1 = 0, set2 = 0, auto2 = 0, hv2 = 0;
+    drivers.ApplyDetectorSettings(core::kKineticsWindow, kind, set1, auto1, hv1, set2, auto2, hv2);
     EXPECT_EQ(lastWord(own), kProgramWord);
   }
 }
