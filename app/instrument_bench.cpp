@@ -31,13 +31,15 @@ spectro::SpectrometerServices& boardlessServices() {
   return services;
 }
 
-// What the benches over one board share: the right to acquire, and the monochromators (their
-// mover and where they stand), since the drivers of every bench over the board move the same
-// steppers. Kept while a bench over the board lives and no longer, so that a board built later at
-// the same address starts with a right and a drive of its own.
+// What the benches over one board share: the right to acquire, the monochromators (their mover
+// and where they stand), since the drivers of every bench over the board move the same steppers,
+// and the state its DEK words carry, since the board latches the last word whoever sent it. Kept
+// while a bench over the board lives and no longer, so that a board built later at the same
+// address starts with a right, a drive and DEK words of its own.
 struct BoardShared {
   daq::AcquisitionRight right;
   std::shared_ptr<spectro::Monochromators> monochromators;
+  std::shared_ptr<spectro::DekControlState> dek;
   int benches = 0;
 };
 
@@ -46,8 +48,9 @@ std::map<const platform::Board*, BoardShared>& boardsShared() {
   return boards;
 }
 
-// What the board's benches share, counting one more bench. The program's bench's drive is the
-// program's, whose position the settings read and write; any other keeps its position to itself.
+// What the board's benches share, counting one more bench. The program's bench's drive and DEK
+// state are the program's, which the settings and the main window read and write; any other
+// keeps its own.
 BoardShared& joinBoard(const platform::Board& board, bool program) {
   BoardShared& shared = boardsShared()[&board];
   ++shared.benches;
@@ -55,9 +58,13 @@ BoardShared& joinBoard(const platform::Board& board, bool program) {
     // New: the program's takes what the settings read for its drive before it had a bench.
     shared.monochromators = std::make_shared<spectro::Monochromators>();
     shared.monochromators->position.program = program;
+    shared.dek = std::make_shared<spectro::DekControlState>();
+    shared.dek->program = program;
   } else if (program) {
-    // Another bench's drive becomes the program's: where it stands goes with it.
+    // Another bench's drive becomes the program's: where it stands and what its words carry go
+    // with it.
     shared.monochromators->position.becomeProgramDrive();
+    shared.dek->becomeProgramBoard();
   }
   return shared;
 }
@@ -126,17 +133,21 @@ InstrumentBench::InstrumentBench(platform::Board& board)
     // What the drivers found before the program had its bench (the settings read) goes on.
     services_->findings() = boardlessServices().findings();
   }
-  services_->findings().monochromators = boardsShared()[&board].monochromators;
+  const BoardShared& shared = boardsShared()[&board];
+  services_->findings().monochromators = shared.monochromators;
+  services_->findings().dek = shared.dek;
 }
 
 InstrumentBench::~InstrumentBench() {
   if (gProgramBench == this) {
     gProgramBench = nullptr;
-    // Benches over the same board that stay keep where the drive stands as their own: the
-    // program's position goes back to the drivers over no board.
+    // Benches over the same board that stay keep where the drive stands and what the board's
+    // words carry as their own: the program's go back to the drivers over no board.
     const auto shared = boardsShared().find(board_);
-    if (shared != boardsShared().end() && shared->second.benches > 1)
+    if (shared != boardsShared().end() && shared->second.benches > 1) {
       shared->second.monochromators->position.leaveProgramDrive();
+      shared->second.dek->leaveProgramBoard();
+    }
   }
   leaveBoard(*board_);
 }

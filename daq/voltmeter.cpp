@@ -170,7 +170,7 @@ void boardDisplay(ModeInstruments& instruments, const core::Installation& instal
   VoltmeterState& vm = gVoltmeter;
   VoltmeterPanel& p = gVoltmeterPanel;
   const spectro::DekSetPresence dek = drivers.detectorSets();
-  const spectro::DekControl& control = spectro::gDekControl;
+  const spectro::DekControl& control = drivers.dekControl();
   const bool zel450Family = installed.scanningSpectrometer();
 
   std::array<bool, 9> saturated{};

@@ -57,10 +57,10 @@ spectro::MonochromatorMotion* SteppedInstrumentOnBoard::motion() {
   return &drivers_.findings().motion();
 }
 void SteppedInstrumentOnBoard::openShutter() {
-  spectro::OpenZel450Shutter(drivers_.board(), core::kTrue);
+  spectro::OpenZel450Shutter(drivers_.board(), drivers_.findings(), core::kTrue);
 }
 void SteppedInstrumentOnBoard::closeShutter() {
-  spectro::CloseZel450Shutter(drivers_.board());
+  spectro::CloseZel450Shutter(drivers_.board(), drivers_.findings());
 }
 void SteppedInstrumentOnBoard::setDetectors(bool autoHv) {
   std::int16_t noRewrite = 0;

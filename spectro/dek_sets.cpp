@@ -37,8 +37,27 @@ std::int16_t cdGainEntry() {
 
 }  // namespace
 
-std::int32_t Dek450ControlWord() {
-  const DekControl& c = gDekControl;
+DekControl& DekControlState::control() {
+  return program ? gDekControl : own;
+}
+
+const DekControl& DekControlState::control() const {
+  return program ? gDekControl : own;
+}
+
+void DekControlState::becomeProgramBoard() {
+  if (program) return;
+  gDekControl = own;
+  program = true;
+}
+
+void DekControlState::leaveProgramBoard() {
+  if (!program) return;
+  own = gDekControl;
+  program = false;
+}
+
+std::int32_t Dek450ControlWord(const DekControl& c) {
   std::int32_t word = 0;
   if (c.AutoHV == kTrue) word |= 1 << 3;
   if (c.PMx10 == kTrue) word |= 1 << 4;
@@ -50,14 +69,14 @@ std::int32_t Dek450ControlWord() {
   return word;
 }
 
-std::int32_t Dek250Set1ControlWord() {
-  return filterPattern(gDekControl.Set1FilterCode) << 5;
+std::int32_t Dek250Set1ControlWord(const DekControl& c) {
+  return filterPattern(c.Set1FilterCode) << 5;
 }
 
-std::int32_t Dek250Set2ControlWord() {
+std::int32_t Dek250Set2ControlWord(const DekControl& c) {
   constexpr std::int32_t gainField[] = {0, 0, 7, 6, 5, 4, 3, 2, 1};
-  const std::int16_t gain = gDekControl.RefDiodeGain;
-  return 5 | filterPattern(gDekControl.Set2FilterCode) << 3 |
+  const std::int16_t gain = c.RefDiodeGain;
+  return 5 | filterPattern(c.Set2FilterCode) << 3 |
          (gain >= 1 && gain <= 8 ? gainField[gain] : 0) << 7;
 }
 
@@ -69,14 +88,14 @@ std::int32_t DekDacWord(std::int16_t channel, std::int32_t millivolts) {
   return code * 8 + destination;
 }
 
-platform::BoardStatus WriteDek450Control(platform::Board& board) {
-  return platform::ShiftOutWord(board, Dek450ControlWord());
+platform::BoardStatus WriteDek450Control(platform::Board& board, const DekControl& control) {
+  return platform::ShiftOutWord(board, Dek450ControlWord(control));
 }
-platform::BoardStatus WriteDek250Set1Control(platform::Board& board) {
-  return platform::ShiftOutWord(board, Dek250Set1ControlWord());
+platform::BoardStatus WriteDek250Set1Control(platform::Board& board, const DekControl& control) {
+  return platform::ShiftOutWord(board, Dek250Set1ControlWord(control));
 }
-platform::BoardStatus WriteDek250Set2Control(platform::Board& board) {
-  return platform::ShiftOutWord(board, Dek250Set2ControlWord());
+platform::BoardStatus WriteDek250Set2Control(platform::Board& board, const DekControl& control) {
+  return platform::ShiftOutWord(board, Dek250Set2ControlWord(control));
 }
 platform::BoardStatus WriteDekDac(platform::Board& board, std::int16_t channel,
                                   std::int32_t millivolts) {
@@ -85,17 +104,18 @@ platform::BoardStatus WriteDekDac(platform::Board& board, std::int16_t channel,
 
 void ApplyDetectorGain(platform::Board& board, const DriverFindings& found, std::int16_t code) {
   const DekSetPresence& dek = found.dekSets;
+  DekControl& c = found.dekControl();
   if (dek.Dek250OnSet1 == kTrue) {
-    gDekControl.Set1FilterCode = code;
-    WriteDek250Set1Control(board);
+    c.Set1FilterCode = code;
+    WriteDek250Set1Control(board, c);
   }
   if (dek.Dek250OnSet2 != 0) {
-    gDekControl.Set2FilterCode = code;
-    WriteDek250Set2Control(board);
+    c.Set2FilterCode = code;
+    WriteDek250Set2Control(board, c);
   }
   if (dek.Dek450OnSet1 != 0) {
-    gDekControl.FilterCode = code;
-    WriteDek450Control(board);
+    c.FilterCode = code;
+    WriteDek450Control(board, c);
   }
 }
 
@@ -114,7 +134,7 @@ void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
       SetHighVoltageSet2(board, volts);
     }
   };
-  DekControl& c = gDekControl;
+  DekControl& c = found.dekControl();
   const DekSetPresence& dek = found.dekSets;
   if (dek.Dek450OnSet1 == kTrue) {
     if (applySignalKind != 0) {
@@ -137,7 +157,7 @@ void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
       c.AutoHV = autoHv1;
     }
     if (applySignalKind != 0 || applyAutoHv1 != 0) {
-      WriteDek450Control(board);
+      WriteDek450Control(board, c);
       if (c.AutoHV == kTrue) setHv(1, Records().cd.HTZEL450 * 100);
     }
     const double kDac0 = Records().cd.kDac0;
@@ -195,15 +215,17 @@ void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
   if (swap) std::swap(values[1], values[2]);
 }
 
-void OpenZel450Shutter(platform::Board& board, std::int16_t wait) {
-  gDekControl.ShutterClosed = 0;
-  WriteDek450Control(board);
+void OpenZel450Shutter(platform::Board& board, const DriverFindings& found, std::int16_t wait) {
+  DekControl& c = found.dekControl();
+  c.ShutterClosed = 0;
+  WriteDek450Control(board, c);
   if (wait == kTrue) DriverWait(kShutterSettleMs);
 }
 
-void CloseZel450Shutter(platform::Board& board) {
-  gDekControl.ShutterClosed = 1;
-  WriteDek450Control(board);
+void CloseZel450Shutter(platform::Board& board, const DriverFindings& found) {
+  DekControl& c = found.dekControl();
+  c.ShutterClosed = 1;
+  WriteDek450Control(board, c);
 }
 
 }  // namespace spectro

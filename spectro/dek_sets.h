@@ -3,7 +3,7 @@
 // acquisition board (three low bits the destination: 0 the set-1 word, 5 the set-2 word, 6 the
 // modulator DAC, 1 the Peltier DAC), the time-constant codes, the modulator level, the shutter
 // (a bit of the set-1 word) and the mapping of measured signals onto the windows' channel slots.
-// Every word carries the whole current state of its set (gDekControl).
+// Every word carries the whole current state of its set on its board (the drivers' dekControl).
 
 #include <array>
 #include <cstdint>
@@ -15,26 +15,27 @@
 namespace spectro {
 
 // The words as they go out (tests compare them with what the board saw).
-std::int32_t Dek450ControlWord();
-std::int32_t Dek250Set1ControlWord();
-std::int32_t Dek250Set2ControlWord();
+std::int32_t Dek450ControlWord(const DekControl& control);
+std::int32_t Dek250Set1ControlWord(const DekControl& control);
+std::int32_t Dek250Set2ControlWord(const DekControl& control);
 // Code 0..4095 of millivolts clamped to 0..10000, times 8, plus the destination of the channel
 // (6 modulator for 0, 1 Peltier for 1, 0 otherwise).
 std::int32_t DekDacWord(std::int16_t channel, std::int32_t millivolts);
 
-// The words go out on the board the drivers are handed.
-platform::BoardStatus WriteDek450Control(platform::Board& board);
-platform::BoardStatus WriteDek250Set1Control(platform::Board& board);
-platform::BoardStatus WriteDek250Set2Control(platform::Board& board);
+// The words go out on the board the drivers are handed, from that board's control state.
+platform::BoardStatus WriteDek450Control(platform::Board& board, const DekControl& control);
+platform::BoardStatus WriteDek250Set1Control(platform::Board& board, const DekControl& control);
+platform::BoardStatus WriteDek250Set2Control(platform::Board& board, const DekControl& control);
 platform::BoardStatus WriteDekDac(platform::Board& board, std::int16_t channel,
                                   std::int32_t millivolts);
 
-// Stores the time-constant code for every present set and sends its word (none: nothing sent).
+// Stores the time-constant code for every present set in found's control state and sends its
+// word (none: nothing sent).
 void ApplyDetectorGain(platform::Board& board, const DriverFindings& found, std::int16_t code);
 // The signal kind, automatic HV and HV outputs of the sets; rewriteHv1 is also an output. The
 // apply and rewrite flags count when not 0; the signal kind follows the set-up of the window
 // kind that acquires. High voltages go out through writeHighVoltage (set 1 or 2, volts) when
-// given, else to the board's outputs. The sets are those in found.
+// given, else to the board's outputs. The sets and the control state are those in found.
 void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
                            std::int16_t windowKind, std::int16_t applySignalKind,
                            std::int16_t applyAutoHv1, std::int16_t autoHv1,
@@ -51,8 +52,9 @@ void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
                           std::int16_t count, std::int16_t signalType, std::int16_t refToSlot2,
                           std::int16_t refToSlot4);
 
-// The shutter: the set-1 word with its shutter bit; opening may wait 250 ms for it.
-void OpenZel450Shutter(platform::Board& board, std::int16_t wait);
-void CloseZel450Shutter(platform::Board& board);
+// The shutter: the set-1 word with its shutter bit, kept in found's control state; opening may
+// wait 250 ms for it.
+void OpenZel450Shutter(platform::Board& board, const DriverFindings& found, std::int16_t wait);
+void CloseZel450Shutter(platform::Board& board, const DriverFindings& found);
 
 }  // namespace spectro

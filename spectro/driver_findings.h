@@ -18,6 +18,41 @@ struct DekSetPresence {
   std::int16_t Dek250OnSet2 = 0;
 };
 
+// The detector settings that the DEK control words carry. The first six fields belong to the
+// DEK-450 on set 1. Flags are -1 and 0.
+struct DekControl {
+  std::int16_t AutoHV = 0;          // the DEK-450 regulates its high voltage itself
+  std::int16_t FilterCode = 0;      // time-constant code of the DEK-450, 1..8
+  std::int16_t CDRange = 0;         // 1, 3, 10, 30, 100
+  std::int16_t ShutterClosed = 0;   // 1: the instrument's shutter is closed
+  std::int16_t SignalKind = 0;      // 1 plain, 2 CD, 3 polarisation
+  std::int16_t PMx10 = 0;           // "PM gain x 10"
+  std::int16_t Set1FilterCode = 0;  // DEK-250 on set 1
+  std::int16_t Set1AutoHV = 0;      // software regulation of a DEK-250 on set 1
+  std::int16_t Set2FilterCode = 0;  // DEK-250 on set 2
+  std::int16_t RefDiodeGain = 0;    // reference-diode gain code 1..8
+  std::int16_t Set2AutoHV = 0;      // software regulation of the DEK-250 on set 2
+};
+
+// The DEK control state of one board: what its detector sets' words last carried, shared by every
+// driver over the board (the words are latched on the board, whichever driver sent them). Every
+// reader and writer goes through the record of the drivers it was handed
+// (SpectrometerServices::dekControl, DriverFindings::dekControl): the program's own board keeps
+// its state in gDekControl, any other board here, so that a shutter, filter or regulation change
+// through another bench never goes into the program board's next word nor shows in the main
+// window. scripts/check_layers refuses gDekControl outside this record.
+struct DekControlState {
+  bool program = true;  // the program's own board
+  DekControl own;
+
+  DekControl& control();
+  const DekControl& control() const;
+
+  // The record becomes the program's board's, or stops being it, and its state goes with it.
+  void becomeProgramBoard();
+  void leaveProgramBoard();
+};
+
 // Where the monochromators of one drive stand. Every reader and writer of a wavelength or of the
 // readiness goes through the record of the drive it was handed (SpectrometerServices::position),
 // never through the storage behind it: the program's own drive keeps its wavelengths and
@@ -67,10 +102,15 @@ struct DriverFindings {
   std::int16_t dekDetectionTicks = 0;  // readings the last detection made on the board, 0..3
   // The monochromators this driver moves; a copy of the record moves the same ones.
   std::shared_ptr<Monochromators> monochromators = std::make_shared<Monochromators>();
+  // The DEK control state of the board these drivers send their words to; a copy of the record
+  // shares it.
+  std::shared_ptr<DekControlState> dek = std::make_shared<DekControlState>();
 
   // Their one mover.
   MonochromatorMotion& motion() const { return monochromators->motion; }
   MonochromatorPosition& position() const { return monochromators->position; }
+  // What the board's DEK words carry.
+  DekControl& dekControl() const { return dek->control(); }
 };
 
 }  // namespace spectro

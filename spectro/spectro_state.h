@@ -28,21 +28,8 @@ inline std::int16_t gZel250Connected = 0;  // the ZEL-250 answered its connectio
 inline std::int16_t gPMGainX10 = 0;        // ten-fold photomultiplier gain of the DEK-450 set
 
 // --- Detector regulation, J-810 link and ZEL-450 start-up ---------------------------------------
-// The detector settings that the DEK control words carry. The first six fields belong to the
-// DEK-450 on set 1. Flags are -1 and 0.
-struct DekControl {
-  std::int16_t AutoHV = 0;          // the DEK-450 regulates its high voltage itself
-  std::int16_t FilterCode = 0;      // time-constant code of the DEK-450, 1..8
-  std::int16_t CDRange = 0;         // 1, 3, 10, 30, 100
-  std::int16_t ShutterClosed = 0;   // 1: the instrument's shutter is closed
-  std::int16_t SignalKind = 0;      // 1 plain, 2 CD, 3 polarisation
-  std::int16_t PMx10 = 0;           // "PM gain x 10"
-  std::int16_t Set1FilterCode = 0;  // DEK-250 on set 1
-  std::int16_t Set1AutoHV = 0;      // software regulation of a DEK-250 on set 1
-  std::int16_t Set2FilterCode = 0;  // DEK-250 on set 2
-  std::int16_t RefDiodeGain = 0;    // reference-diode gain code 1..8
-  std::int16_t Set2AutoHV = 0;      // software regulation of the DEK-250 on set 2
-};
+// The DEK control state of the program's own board: the storage of its DekControlState, read and
+// written through that record only.
 inline DekControl gDekControl;
 inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself when it next opens
 

@@ -177,11 +177,11 @@ void SpectrometerServices::SetHighVoltageSet2(double& volts) {
 }
 
 void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
-  spectro::OpenZel450Shutter(board(), wait);
+  spectro::OpenZel450Shutter(board(), findings_, wait);
 }
 
 void SpectrometerServices::CloseZel450Shutter() {
-  spectro::CloseZel450Shutter(board());
+  spectro::CloseZel450Shutter(board(), findings_);
 }
 
 float SnapToQuarterNm(float nm) {

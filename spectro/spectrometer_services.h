@@ -60,6 +60,10 @@ class SpectrometerServices {
   // of the readiness goes through it, so that a window handed another bench's drivers shows and
   // stores that bench's drive.
   MonochromatorPosition& position() const { return findings_.position(); }
+  // What the DEK words of this board carry: every reader and writer of a shutter, filter or
+  // regulation state goes through it, so that a bench over another board never changes the
+  // program's words nor what its main window shows.
+  DekControl& dekControl() const { return findings_.dekControl(); }
 
   // --- Wavelengths ------------------------------------------------------------------------------
   // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.

@@ -43,7 +43,7 @@ void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
   const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
   if (!move) return;
   const std::int16_t before = gMotorSpeedFactor;
-  CloseZel450Shutter(board);
+  CloseZel450Shutter(board, found);
   found.position().wavelengths()[0] = 0;
   gMotorSpeedFactor = 5;
   if (!FindMonochromatorReferenceWithin(*move, board, found, 0)) return;

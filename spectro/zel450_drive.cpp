@@ -284,7 +284,7 @@ void InitMonochromators(platform::Board& board, DriverFindings& found) {
   if (found.position().ready() == kTrue) return;
   const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
   if (!move) return;
-  CloseZel450Shutter(board);
+  CloseZel450Shutter(board, found);
   core::ShowStatusMessage("Excitation initialization in progress");
   const ReferenceSearch r0 = searchReference(*move, board, found, 0);
   ReferenceSearch r1 = ReferenceSearch::Found;
@@ -342,7 +342,7 @@ void ReadZel450Settings(DriverFindings& found) {
   found.position().ready() = 0;
   auto& gain = records.adaptor.PhotodiodeGain;
   if (gain < 1) gain = 1;
-  gDekControl.RefDiodeGain = gain;
+  found.dekControl().RefDiodeGain = gain;
 }
 
 void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found) {
@@ -381,7 +381,7 @@ void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found) {
 
 void InitZel450(platform::Board& board, DriverFindings& found) {
   ReadZel450Settings(found);
-  WriteDek250Set2Control(board);
+  WriteDek250Set2Control(board, found.dekControl());
   ResetBoardAndDetectDek(board, found);
   const DekSetPresence& dek = found.dekSets;
   auto& scope = Records().scope;
@@ -409,7 +409,7 @@ void InitZel450(platform::Board& board, DriverFindings& found) {
       if (*mode != 0 && *mode != 4 && *mode != 8) *mode = 0;
     }
   }
-  OpenZel450Shutter(board, 0);
+  OpenZel450Shutter(board, found, 0);
 }
 
 void InitZel200(platform::Board& board, DriverFindings& found) {

@@ -56,9 +56,10 @@ bool MoveZel450ByStep(SpectrometerServices& drivers, std::int16_t monochromator,
 
 void ApplyZel450RefDiodeGain(SpectrometerServices& drivers, int position) {
   const auto code = static_cast<std::int16_t>(std::clamp(position, 0, 7) + 1);
-  gDekControl.RefDiodeGain = code;
+  DekControl& control = drivers.dekControl();
+  control.RefDiodeGain = code;
   Records().adaptor.PhotodiodeGain = code;
-  WriteDek250Set2Control(drivers.board());
+  WriteDek250Set2Control(drivers.board(), control);
 }
 
 }  // namespace spectro

@@ -38,7 +38,6 @@ namespace {
 using daq::gHighVoltageOn;
 using daq::gHVProtectionActive;
 using daq::gSavedHighVoltage;
-using spectro::gDekControl;
 using spectro::gHighVoltage;
 
 constexpr const char* kHighVoltageRangeText = "High Voltage must be within [0, 1000 Volt]";
@@ -53,6 +52,11 @@ QPointer<InstrumentPanel>& currentPanel() {
 
 bool zel450Family() {
   return core::gZel450Installed || core::gZel200Installed;
+}
+
+// What the DEK words of the program's board carry: the frame shows and switches those alone.
+spectro::DekControl& dekControl() {
+  return app::Spectrometers().dekControl();
 }
 
 // The ZEL-250's emission slit as last set; 0 is closed.
@@ -294,7 +298,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
       TextHT->setEnabled(true);
       TextHT->setText(shownText(gHighVoltage[0]));
       TextHT->repaint();
-    } else if (gDekControl.AutoHV || gDekControl.Set1AutoHV) {
+    } else if (dekControl().AutoHV || dekControl().Set1AutoHV) {
       TextHT->setEnabled(false);
       setFunctionColor(CommandRegHT, true);
     } else {
@@ -307,14 +311,14 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
       TextHT2->show();
       Label_type_hv2->show();
       TextHT2->setText(shownText(gHighVoltage[1]));
-      TextHT2->setEnabled(!gDekControl.Set2AutoHV);
-      setFunctionColor(CommandRegHT2, gDekControl.Set2AutoHV != 0);
+      TextHT2->setEnabled(!dekControl().Set2AutoHV);
+      setFunctionColor(CommandRegHT2, dekControl().Set2AutoHV != 0);
     }
   }
 
   if (core::gZel450Installed) {
     Commandshutter->show();
-    setFunctionColor(Commandshutter, !gDekControl.ShutterClosed);
+    setFunctionColor(Commandshutter, !dekControl().ShutterClosed);
   }
 
   setFunctionColor(CommandHV, gHighVoltageOn != 0);
@@ -461,7 +465,7 @@ void InstrumentPanel::TextHT2_Enter() {
                       platform::ToCp1252(graph::Controls().caption()));
   } else if (core::gZel450Installed) {
     gHighVoltage[1] = v;
-    if (app::Spectrometers().detectorSets().Dek250OnSet2) gDekControl.Set2AutoHV = 0;
+    if (app::Spectrometers().detectorSets().Dek250OnSet2) dekControl().Set2AutoHV = 0;
     app::Spectrometers().SetHighVoltageSet2(gHighVoltage[1]);
     if (gHighVoltage[1] != 0) gHighVoltageOn = -1;
   }
@@ -547,7 +551,7 @@ void InstrumentPanel::CommandRegHT_Click() {
   if (zel450Family()) {
     const spectro::DekSetPresence dek = app::Spectrometers().detectorSets();
     if (dek.Dek450OnSet1) {
-      const bool switchOn = !gDekControl.AutoHV;
+      const bool switchOn = !dekControl().AutoHV;
       bool set2Restored = false;
       if (switchOn) {
         if (!gHighVoltageOn) {
@@ -561,7 +565,7 @@ void InstrumentPanel::CommandRegHT_Click() {
       }
       applyDetector(0, 1, switchOn ? -1 : 0, 0, 0, 0, set2Restored ? 1 : 0);
     } else if (dek.Dek250OnSet1) {
-      const bool switchOn = !gDekControl.Set1AutoHV;
+      const bool switchOn = !dekControl().Set1AutoHV;
       const bool restored = switchOn && ResumeForRegulation(0);
       applyDetector(0, 1, switchOn ? -1 : 0, 1, 0, 0, restored ? 1 : 0);
     }
@@ -588,7 +592,7 @@ void InstrumentPanel::CommandRegHT_Click() {
 void InstrumentPanel::CommandRegHT2_Click() {
   if (!core::gZel450Installed) return;
   if (app::Spectrometers().detectorSets().Dek250OnSet2) {
-    const bool switchOn = !gDekControl.Set2AutoHV;
+    const bool switchOn = !dekControl().Set2AutoHV;
     const bool restored = switchOn && ResumeForRegulation(1);
     applyDetector(0, 0, 0, restored ? 1 : 0, 1, switchOn ? -1 : 0, 1);
   }
@@ -596,7 +600,7 @@ void InstrumentPanel::CommandRegHT2_Click() {
 }
 
 void InstrumentPanel::Commandshutter_Click() {
-  if (gDekControl.ShutterClosed) {
+  if (dekControl().ShutterClosed) {
     std::int16_t wait = 0;
     app::Spectrometers().OpenZel450Shutter(wait);
   } else {

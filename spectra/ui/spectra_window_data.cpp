@@ -126,8 +126,8 @@ void GraphSP::showSteppedPoint(std::int32_t index, double shown, int movedMonoch
   const bool reverse = spectro::gScanSettings.Reverse != 0;
   const int k = set.ActiveSlot;
   showReadout(shown);
-  if (instruments_.spectrometers().detectorSets().Dek450OnSet1 != 0 &&
-      spectro::gDekControl.AutoHV != 0) {
+  spectro::SpectrometerServices& drivers = instruments_.spectrometers();
+  if (drivers.detectorSets().Dek450OnSet1 != 0 && drivers.dekControl().AutoHV != 0) {
     graph::Controls().setPanelText(graph::MainPanel::TextHT,
                                    QString::number(SteppedHighVoltage(Data.ChannelMeans), 'f', 0));
   }

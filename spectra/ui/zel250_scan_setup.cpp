@@ -448,10 +448,11 @@ bool SetL250::StoreScanSetup() {
                                    0, 0, no, 0, 0, 0);
   }
   if (installed.scanningSpectrometer()) {
+    spectro::SpectrometerServices& drivers = instruments_.spectrometers();
     if (spectro::gZel450ShutterMode != 0) {
-      spectro::CloseZel450Shutter(instruments_.spectrometers().board());
+      spectro::CloseZel450Shutter(drivers.board(), drivers.findings());
     } else {
-      spectro::OpenZel450Shutter(instruments_.spectrometers().board(), 0);
+      spectro::OpenZel450Shutter(drivers.board(), drivers.findings(), 0);
     }
   }
   return true;

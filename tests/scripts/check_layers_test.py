@@ -369,26 +369,41 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(fault, "move through the driver's mover")
                 self.write(path, before)
 
-    def test_the_program_drives_position_named_outside_its_record_fails(self):
+    def test_the_program_drives_position_or_dek_state_named_outside_its_record_fails(self):
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
         self.write('spectro/spectro_state.h', 'inline float gCurrentWavelengths[2];\n'
-                   'inline short gMonochromatorsReady = 0;\n')
+                   'inline short gMonochromatorsReady = 0;\n'
+                   'inline DekControl gDekControl;\n')
         self.write('spectro/monochromator_motion.cpp',
                    'float* w(bool p) { return p ? gCurrentWavelengths : own; }\n')
+        self.write('spectro/dek_sets.cpp',
+                   'DekControl& c(bool p) { return p ? gDekControl : own; }\n')
         self.write('spectro/zel450_panel.cpp', '// not gCurrentWavelengths: the drive\'s position\n')
         self.assertNotIn('names g', self.run_check().stdout)
+        position, dek = 'SpectrometerServices::position', 'SpectrometerServices::dekControl'
+        motion = 'float* w(bool p) { return p ? gCurrentWavelengths : own; }\n'
         cases = [
             ('spectro/zel450_panel.cpp', 'float f() { return spectro::gCurrentWavelengths[0]; }\n',
-             'spectro/zel450_panel.cpp:1: names gCurrentWavelengths'),
+             'spectro/zel450_panel.cpp:1: names gCurrentWavelengths', position),
             ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
              'bool r() { return gMonochromatorsReady != 0; }\n',
-             'graph/graph_state.cpp:2: names gMonochromatorsReady'),
+             'graph/graph_state.cpp:2: names gMonochromatorsReady', position),
+            # The position's record is no owner of the DEK state, nor the DEK record of the
+            # position.
+            ('spectro/monochromator_motion.cpp',
+             motion + 'short s() { return gDekControl.PMx10; }\n',
+             'spectro/monochromator_motion.cpp:2: names gDekControl', dek),
+            ('spectro/dek_sets.cpp', 'float n() { return gCurrentWavelengths[0]; }\n',
+             'spectro/dek_sets.cpp:1: names gCurrentWavelengths', position),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'void c() { spectro::gDekControl.ShutterClosed = 1; }\n',
+             'graph/graph_state.cpp:2: names gDekControl', dek),
         ]
-        for path, text, fault in cases:
-            with self.subTest(path=path):
+        for path, text, fault, advice in cases:
+            with self.subTest(path=path, fault=fault):
                 before = open(os.path.join(self.root, path)).read()
                 self.write(path, text)
-                self.assertFails(fault, 'SpectrometerServices::position')
+                self.assertFails(fault, advice)
                 self.write(path, before)
 
     def test_a_channel_stop_or_disconnect_outside_their_road_fails(self):

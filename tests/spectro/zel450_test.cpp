@@ -110,11 +110,10 @@ TEST_F(Zel450Test, ControlWordsAreBitExactOnTheLines) {
       {"set 1 DEK-250", set1, 1, 3 << 5},
   };
   for (const Case& c : cases) {
-    gDekControl = c.control;
     board.clearLog();
-    if (c.word == 0) WriteDek450Control(board);
-    if (c.word == 1) WriteDek250Set1Control(board);
-    if (c.word == 2) WriteDek250Set2Control(board);
+    if (c.word == 0) WriteDek450Control(board, c.control);
+    if (c.word == 1) WriteDek250Set1Control(board, c.control);
+    if (c.word == 2) WriteDek250Set2Control(board, c.control);
     EXPECT_EQ(words(), std::vector<std::int32_t>{c.expected}) << c.what;
   }
 }
@@ -138,7 +137,7 @@ TEST_F(Zel450Test, GainGoesToEveryPresentSetAndNowhereWithout) {
   // The shutter word goes out whatever set is there.
   found.dekSets = {};
   board.clearLog();
-  CloseZel450Shutter(board);
+  CloseZel450Shutter(board, found);
   EXPECT_EQ(words(), (std::vector<std::int32_t>{(8 << 5) | 4096}));
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -18,6 +22,7 @@
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/settings_access.h"
+#include "core/window_kind.h"
 #include "core/ui/control_colors.h"
 #include "daq/daq_board.h"
 #include "daq/daq_state.h"
@@ -42,6 +47,7 @@
 #include "spectro/ui/calibration.h"
 #include "spectro/ui/zel450_config_dialog.h"
 #include "test_paths.h"
+#include "tests/daq/board_fixture.h"
 
 namespace {
 
@@ -862,6 +868,73 @@ TEST_F(InstrumentPanelTest, DriversRefreshTheNewestPanelWhileItExists) {
   EXPECT_EQ(app::InstrumentPanel::current(), nullptr);
   spectro::UpdateSpectrometerPanel();
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
+}
+
+// Two benches over two simulated boards, the first the program's: what the second's shutter,
+// time constant or regulation sets goes on its own board's DEK word only. The program's board
+// gets its own state in its next word, and the main window's frame, which shows the program's
+// board, still shows it.
+TEST(InstrumentPanelBenches, AnotherBoardsDekChangeLeavesTheProgramsWordAndFrame) {
+  struct Case {
+    const char* what;
+    std::function<void(spectro::SpectrometerServices&)> change;
+  };
+  const Case cases[] = {
+      {"shutter opened",
+       [](spectro::SpectrometerServices& d) {
+         std::int16_t noWait = 0;
+         d.OpenZel450Shutter(noWait);
+       }},
+      {"time constant", [](spectro::SpectrometerServices& d) { d.ApplyDetectorGain(7); }},
+      {"automatic HV",
+       [](spectro::SpectrometerServices& d) {
+         std::int16_t kind = 0, set1 = -1, auto1 = -1, hv1 = 0, set2 = 0, auto2 = 0, hv2 = 0;
+         d.ApplyDetectorSettings(core::kKineticsWindow, kind, set1, auto1, hv1, set2, auto2, hv2);
+       }},
+  };
+  // The DEK-450 word with the shutter closed (bit 12) and time-constant code 3 (0011 at bit 5).
+  constexpr std::int32_t kProgramWord = 4096 | 3 << 5;
+  const auto lastWord = [](const sim::SimBoard& board) {
+    const std::vector<std::int32_t> words = fxtest::ReceivedWords(board.lineWrites());
+    return words.empty() ? -1 : words.back();
+  };
+  core::SetInstalledDevices(core::kZel450Device);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::SimBoard own;
+    sim::SimBoard other;
+    for (sim::SimBoard* board : {&own, &other}) {
+      board->setNoiseEnabled(false);
+      board->digitalIO().setLineDirections(0, 0x07);  // the DEK's serial lines
+    }
+    app::InstrumentBench program(own);
+    app::InstrumentBench second(other);
+    for (app::InstrumentBench* bench : {&program, &second})
+      bench->spectrometers().findings().dekSets.Dek450OnSet1 = core::kTrue;
+    QWidget main;
+    app::InstrumentPanel panel(&main);
+
+    spectro::SpectrometerServices& drivers = program.spectrometers();
+    drivers.CloseZel450Shutter();
+    drivers.ApplyDetectorGain(3);
+    ASSERT_EQ(lastWord(own), kProgramWord);
+    panel.UpdateSpectrometerPanel();
+    ASSERT_EQ(core::BackColorOf(panel.Commandshutter), core::kFunctionOffColor);
+    ASSERT_TRUE(panel.TextHT->isEnabled());
+
+    c.change(second.spectrometers());
+    EXPECT_NE(lastWord(other), -1);
+    EXPECT_NE(lastWord(other), kProgramWord);
+    panel.UpdateSpectrometerPanel();
+    EXPECT_EQ(core::BackColorOf(panel.Commandshutter), core::kFunctionOffColor);
+    EXPECT_TRUE(panel.TextHT->isEnabled());
+    EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOffColor);
+    // The program's regulation switched off, as it was: its next word carries what it set.
+    own.clearLog();
+    std::int16_t kind = 0, set1 = -1, auto1 = 0, hv1 = 0, set2 = 0, auto2 = 0, hv2 = 0;
+    drivers.ApplyDetectorSettings(core::kKineticsWindow, kind, set1, auto1, hv1, set2, auto2, hv2);
+    EXPECT_EQ(lastWord(own), kProgramWord);
+  }
 }
 
 }  // namespace
