@@ -22,7 +22,9 @@
 #include "sim/sim_board.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_data.h"
+#include "spectra/spectrum_comments.h"
 #include "spectra/stepped_scan_run.h"
+#include "spectro/calibration_model.h"
 #include "spectro/driver_wait.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
@@ -221,6 +223,64 @@ TEST_F(BenchMonochromators, ABoardsDriveAndRightGoWithItsLastBench) {
   outlived.release();
 }
 
+// The program's bench goes while another bench over its board stays and moves the drive; that
+// bench goes too, and the program's bench is built again over the same board: it moves from where
+// the stepper stands, not from where the program's drive stood when its first bench went.
+TEST_F(BenchMonochromators, TheProgramsBenchBackAfterTheStayingBenchMovedAndWent) {
+  auto program = std::make_unique<app::InstrumentBench>(own);
+  auto staying = std::make_unique<app::InstrumentBench>(own);
+  ASSERT_TRUE(staying->spectrometers().MoveMonochromator(0, 400));
+  program.reset();
+  ASSERT_TRUE(staying->spectrometers().MoveMonochromator(0, 450));
+  ASSERT_EQ(own.stepperPosition(0), 450 * 16);
+  staying.reset();
+  app::InstrumentBench next(own);
+  EXPECT_FLOAT_EQ(next.spectrometers().position().wavelength(0), 450);
+  ASSERT_TRUE(next.spectrometers().MoveMonochromator(0, 500));
+  EXPECT_EQ(own.stepperPosition(0), 500 * 16);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// A board built later at the same address as the program's, under a program bench built again:
+// its drive has found no reference on that board.
+TEST_F(BenchMonochromators, TheProgramsBenchOverANewBoardAtTheSameAddressHasNoReference) {
+  std::optional<sim::SimBoard> board;
+  board.emplace();
+  const platform::Board* address = &*board;
+  {
+    app::InstrumentBench program(*board);
+    program.spectrometers().position().ready() = core::kTrue;  // its reference found
+  }
+  board.reset();
+  board.emplace();
+  ASSERT_EQ(&*board, address);
+  app::InstrumentBench program(*board);
+  EXPECT_NE(program.spectrometers().position().ready(), core::kTrue);
+}
+
+// Two benches over two boards: what a calibration and the spectra's comment are handed of the
+// second bench is the second bench's drive; the program's drive stays.
+TEST_F(BenchMonochromators, ASecondBenchsDriveHandedToItsReadersLeavesTheProgramsDrive) {
+  app::InstrumentBench program(own);
+  app::InstrumentBench second(other);
+  ASSERT_TRUE(program.spectrometers().MoveMonochromator(0, 300));
+  ASSERT_TRUE(second.spectrometers().MoveMonochromator(0, 500));
+  EXPECT_EQ(spectra::CurrentCommentInputs(second.spectrometers()).Wavelengths[0], 500.0f);
+  EXPECT_EQ(spectra::CurrentCommentInputs(program.spectrometers()).Wavelengths[0], 300.0f);
+  core::Installation installed;
+  installed.zel450 = true;
+  spectro::gCalibrationMonochromator = 0;
+  spectro::CalibrationModel model(second.spectrometers().position(), installed);
+  EXPECT_EQ(model.shown(), 500.0f);
+  model.stepDown();
+  model.reset();
+  EXPECT_FLOAT_EQ(second.spectrometers().position().wavelength(0), 500);
+  EXPECT_FLOAT_EQ(spectro::gCurrentWavelengths[0], 300);
+  EXPECT_FLOAT_EQ(program.spectrometers().position().wavelength(0), 300);
+  EXPECT_EQ(other.stepperPosition(0), 500 * 16);
+  EXPECT_EQ(own.stepperPosition(0), 300 * 16);
+}
+
 // A stepped scan over the drivers of a bench with a board of its own walks from where that drive
 // left the scanning monochromator, not from where the program's drive stands.
 TEST_F(BenchMonochromators, ASteppedScanOverAnotherBoardWalksItsOwnMonochromator) {
@@ -353,3 +413,20 @@ TEST(InstalledPeltierOutputs, EachSetPointOutputFollowsItsInstalledDevice) {
 }
 
 }  // namespace
+
+// A scan's claim on the monochromators kept by its run after the last bench over the board went
+// (the run still holds the right, which may outlive the bench): letting it go touches nothing that
+// went with the bench.
+TEST(BenchClaims, AClaimThatOutlivesItsBenchLetsGoSafely) {
+  sim::SimBoard board;
+  daq::AcquisitionHold hold;
+  std::optional<spectro::MotionClaim> claim;
+  {
+    app::InstrumentBench bench(board);
+    hold = bench.acquisitionRight().take();
+    ASSERT_TRUE(hold);
+    claim.emplace(&bench.spectrometers().findings().motion(), hold);
+  }
+  claim.reset();
+  hold.release();
+}
