@@ -41,6 +41,9 @@ struct BoardShared {
   std::shared_ptr<spectro::Monochromators> monochromators;
   std::shared_ptr<spectro::DekControlState> dek;
   int benches = 0;
+  // The program's bench over the board went while others stayed: the drive and the words they
+  // kept are where the program's stood.
+  bool heldProgramPart = false;
 };
 
 std::map<const platform::Board*, BoardShared>& boardsShared() {
@@ -69,10 +72,22 @@ BoardShared& joinBoard(const platform::Board& board, bool program) {
   return shared;
 }
 
-// One bench fewer over the board; with the last, what they shared goes.
-void leaveBoard(const platform::Board& board) {
+// One bench fewer over the board; with the last, what they shared goes. The board itself may
+// live on: when its drive was, or held, the program's and no other bench has the program's part
+// now, where it stands and what its words carry go back to the program's storage, so that the
+// program's next bench over the board starts from there. Its reference does not carry over: a
+// board built later at the same address has searched none.
+void leaveBoard(const platform::Board& board, bool programBenchExists) {
   const auto found = boardsShared().find(&board);
-  if (found != boardsShared().end() && --found->second.benches <= 0) boardsShared().erase(found);
+  if (found == boardsShared().end() || --found->second.benches > 0) return;
+  BoardShared& shared = found->second;
+  spectro::MonochromatorPosition& position = shared.monochromators->position;
+  if (!programBenchExists && shared.heldProgramPart) {
+    position.becomeProgramDrive();
+    shared.dek->becomeProgramBoard();
+  }
+  if (position.program) position.ready() = 0;
+  boardsShared().erase(found);
 }
 
 // Before every test the board-less services forget what their drivers found, and the services a
@@ -147,9 +162,10 @@ InstrumentBench::~InstrumentBench() {
     if (shared != boardsShared().end() && shared->second.benches > 1) {
       shared->second.monochromators->position.leaveProgramDrive();
       shared->second.dek->leaveProgramBoard();
+      shared->second.heldProgramPart = true;
     }
   }
-  leaveBoard(*board_);
+  leaveBoard(*board_, gProgramBench != nullptr);
 }
 
 acq::KineticsSource& InstrumentBench::kineticsSource() {

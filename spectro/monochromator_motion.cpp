@@ -57,7 +57,9 @@ MonochromatorMotion& MonochromatorMotion::operator=(const MonochromatorMotion&) 
   return *this;
 }
 
-MonochromatorMotion::~MonochromatorMotion() = default;
+MonochromatorMotion::~MonochromatorMotion() {
+  for (MotionClaim* claim : claims_) claim->motion_ = nullptr;
+}
 
 MonochromatorMotion::Move::Move(MonochromatorMotion& motion) : motion_(&motion) {
   ++motion.movesUnderWay_;

@@ -35,9 +35,10 @@ class MotionEvents : public platform::SignalHub {
 class MonochromatorMotion;
 
 // A run's claim on the monochromators of a driver's mover, in force while the run's hold holds
-// the right to acquire. Registered with the mover for the claim's lifetime (the mover, the
-// bench's, outlives the run that owns the claim, and the hold is the run's own); a claim on no
-// mover (null: an instrument without one) claims nothing.
+// the right to acquire. Registered with the mover for the claim's lifetime; the hold is the run's
+// own. The run may keep its claim after the last bench over the board went, taking the board's
+// mover with it: the mover lets its claims go when it goes, and a claim on no mover (null: an
+// instrument without one, or a mover gone) claims nothing.
 class MotionClaim {
  public:
   MotionClaim(MonochromatorMotion* motion, const platform::AcquisitionHold& hold);
@@ -47,6 +48,7 @@ class MotionClaim {
   bool inForce() const { return static_cast<bool>(*hold_); }
 
  private:
+  friend class MonochromatorMotion;
   MonochromatorMotion* motion_;
   const platform::AcquisitionHold* hold_;
 };
@@ -97,7 +99,7 @@ class MonochromatorMotion {
   void ended();
 
   int movesUnderWay_ = 0;
-  std::vector<const MotionClaim*> claims_;
+  std::vector<MotionClaim*> claims_;
   std::unique_ptr<MotionEvents> events_;
 };
 
