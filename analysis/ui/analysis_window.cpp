@@ -534,10 +534,15 @@ void Graph1::read3DFile(const std::string& path) {
       progress->setValue(0);
       progress->show();
     }
-    read = data::Read3DFileWaiting(path, set, timeUnit, valueUnit, [&progress](int percent) {
-      if (progress) progress->setValue(percent);
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, data::kWaitingEveryMs);
-    });
+    // A small set is read at once, as before: running events there only lets what was queued
+    // meanwhile act on a window whose contents are not in yet.
+    if (progress)
+      read = data::Read3DFileWaiting(path, set, timeUnit, valueUnit, [&progress](int percent) {
+        progress->setValue(percent);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, data::kWaitingEveryMs);
+      });
+    else
+      read = data::Read3DFile(path, set, timeUnit, valueUnit);
   }
   if (!read) {
     platform::MsgBox(data::kOpen3DFailedMessage);
