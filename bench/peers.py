@@ -14,7 +14,6 @@ NumPy and SciPy serve only here: a job whose library is missing is reported and 
 as the benchmark is pinned (taskset -c N python3 bench/peers.py). Times: min, median and max of
 the repetitions, in milliseconds."""
 import argparse
-import math
 import os
 import statistics
 import sys
@@ -121,14 +120,6 @@ def traces(sizes, repeats):
                           f"{lo:.3f} {med:.3f} {hi:.3f} ms")
 
 
-def lcg_noise(points, amplitude):
-    seed, out = 12345, []
-    for _ in range(points):
-        seed = (seed * 1103515245 + 12345) & 0xFFFFFFFF
-        out.append(amplitude * (((seed >> 8) % 2001) / 1000.0 - 1.0))
-    return out
-
-
 def three_exp(x, b, a, c1, k1, c2, k2, c3, k3):
     return b + a * x + c1 * np.exp(-k1 * x) + c2 * np.exp(-k2 * x) + c3 * np.exp(-k3 * x)
 
@@ -138,16 +129,10 @@ def fit(repeats):
         print("fit: SciPy is not installed; skipped")
         return
     truth = [0.02, 0, 0.5, 8, 0.3, 2, 0.2, 0.4]
-    points = 10000
-    noise = lcg_noise(points, 0.003)
-    xs, ys = [], []
-    for i in range(points):
-        x = 10.0 * i / points
-        v = truth[0] + truth[1] * x
-        for k in range(2, len(truth) - 1, 2):
-            v += truth[k] * math.exp(-truth[k + 1] * x)
-        xs.append(x)
-        ys.append(v + noise[i])
+    # The set the fitting bench and the best-known sums are made of, by the same generator.
+    sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixtures"))
+    from make_fit_best_sums import exponential_set
+    xs, ys = exponential_set(10000, truth, 0.003)
     x, y = np.array(xs), np.array(ys)
     # The benchmark's start: offset and slope as true, amplitudes halved, rates halved and
     # doubled in turn.
