@@ -143,9 +143,9 @@ void ConnectPotentiostat() {
 }
 
 void DisconnectPotentiostat() {
-  // A stop still due (a run that went, its stop waiting for the events) goes while it can.
-  SendDueChannelStop();
-  Ptx2_Disconnect();
+  // A stop still due (a run that went, its stop waiting for the events) goes first; while a
+  // library call waits, both go as soon as it returns.
+  DisconnectWhenFree();
   gConductimeterConnected = 0;
 }
 

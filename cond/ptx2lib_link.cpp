@@ -86,7 +86,15 @@ struct LibraryCall {
   static inline int depth = 0;
   static inline bool stopDue = false;
   static inline std::uint8_t stopChannel = 0;
+  static inline bool disconnectDue = false;
 };
+
+// What was asked for while a call waited, in its order: the channel's stop, then the disconnect.
+void sendDue() {
+  SendDueChannelStop();
+  if (LibraryCall::depth > 0 || !std::exchange(LibraryCall::disconnectDue, false)) return;
+  Ptx2_Disconnect();
+}
 
 }  // namespace
 
@@ -99,11 +107,16 @@ void SendDueChannelStop() {
 }
 
 void CallPtx2(const std::function<void()>& call) {
-  SendDueChannelStop();
+  sendDue();
   ++LibraryCall::depth;
   call();
   --LibraryCall::depth;
-  SendDueChannelStop();
+  sendDue();
+}
+
+void DisconnectWhenFree() {
+  LibraryCall::disconnectDue = true;
+  sendDue();
 }
 
 bool Ptx2CallWaits() {

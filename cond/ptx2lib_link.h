@@ -38,6 +38,9 @@ void StopChannelWhenFree(std::uint8_t channel);
 void MarkChannelStopDue(std::uint8_t channel);
 // Sends a stop still due, unless a call waits.
 void SendDueChannelStop();
+// Disconnects the link, after a stop still due; while a call waits (the library would refuse it)
+// the disconnect is due and goes as soon as that call returns.
+void DisconnectWhenFree();
 
 std::uint8_t GetLibVersion(char* text, std::uint8_t* capacity);
 std::int32_t Ptx2_Connect(const char* address, std::uint8_t length, std::uint8_t* kind);

@@ -1203,6 +1203,39 @@ TEST_F(VorlexRunTest, ADisconnectSendsTheStopOfADeletedRunFirst) {
   sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
 }
 
+// The window closed while a poll's library call waits: Stop Now, the run deleted, then the
+// disconnect, which the library would refuse inside that wait. The program holds the link
+// disconnected, so the link must go too: the disconnect is due and goes when the call returns.
+TEST_F(VorlexRunTest, ADisconnectWhileALibraryCallWaitsGoesWhenTheCallReturns) {
+  cond::gConductimetrySettings.Vorlexrepeat = 20;
+  auto* doomed = new KineticsRun(instruments, k, window);
+  doomed->setClock(&clock);
+  ASSERT_EQ(doomed->start({}), Result::Started);
+  doomed->protocolTick();
+  sim_->clearReceived();
+  sim_->setLateReplyMs(100);
+  bool waitedAtDisconnect = false;
+  QTimer::singleShot(0, &peer.object, [&] {
+    ASSERT_TRUE(sim_->waitReceived(1, 10000)) << "the poll never reached the simulator";
+    doomed->stopNow();
+    delete doomed;
+    doomed = nullptr;
+    waitedAtDisconnect = cond::Ptx2CallWaits();
+    cond::DisconnectPotentiostat();
+  });
+  doomed->protocolTick();
+  sim_->setLateReplyMs(0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(waitedAtDisconnect);
+  EXPECT_EQ(doomed, nullptr);
+  EXPECT_FALSE(instruments.right.held());
+  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+  EXPECT_EQ(cond::gConductimeterConnected, 0);
+  PtxChannelInfo info{};
+  EXPECT_NE(cond::Ptx2_GetChannelInfos(cond::gConductimetrySettings.Channel, &info), 0)
+      << "the program holds the link disconnected while the library still answers";
+}
+
 // Stop Now while a poll's library call waits, then Run at once: the library would refuse the
 // new run's calls, so Run is refused with a message and starts nothing; a call made meanwhile
 // leaves the outer call waiting; once the wait is over Run starts.

@@ -408,13 +408,15 @@ class CheckLayers(unittest.TestCase):
 
     def test_a_channel_stop_or_disconnect_outside_their_road_fails(self):
         self.write('cond/CMakeLists.txt', 'fluxora_subsystem(cond LIBS core)\n')
-        self.write('cond/cond_settings.cpp', 'void d() { SendDueChannelStop(); Ptx2_Disconnect(); }\n')
+        self.write('cond/cond_settings.cpp', 'void d() { DisconnectWhenFree(); }\n')
         self.write('cond/ptx2lib_link.cpp', 'void s() { Ptx2_StopChannel(c); }\n')
         self.write('cond/ui/panel.cpp', '// Ptx2_Disconnect() is the road\'s\nvoid p() { DisconnectPotentiostat(); }\n')
         self.assertNotIn('itself: go through', self.run_check().stdout)
         for path, text, fault in [
                 ('cond/ui/panel.cpp', 'void p() { cond::Ptx2_Disconnect(); }\n',
                  'cond/ui/panel.cpp:1: calls Ptx2_Disconnect() itself'),
+                ('cond/cond_settings.cpp', 'void d() { SendDueChannelStop(); Ptx2_Disconnect(); }\n',
+                 'cond/cond_settings.cpp:1: calls Ptx2_Disconnect() itself'),
                 ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
                  'void f() { Ptx2_StopChannel (1); }\n',
                  'graph/graph_state.cpp:2: calls Ptx2_StopChannel() itself')]:
