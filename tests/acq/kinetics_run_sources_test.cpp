@@ -726,6 +726,16 @@ class VorlexRunTest : public fxtest::CondLinkTest {
     }
     return done();
   }
+  // The window's close deletes a series of ten runs while its channel measures; no event runs
+  // between its start and the delete.
+  void deleteARunThatMeasures() {
+    cond::gConductimetrySettings.Vorlexrepeat = 10;
+    auto* doomed = new KineticsRun(instruments, k, window);
+    doomed->setClock(&clock);
+    ASSERT_EQ(doomed->start({}), Result::Started);
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
+    delete doomed;
+  }
   int startsReceived() {
     int n = 0;
     for (const auto& m : sim_->messages(1)) n += !m.empty() && m[0] == 6;
@@ -1167,12 +1177,7 @@ TEST_F(VorlexRunTest, ARunDeletedWhileItMeasuresStopsTheChannel) {
 // Run at once after the window's close deleted a run that measured, before the events have run:
 // the deleted run's stop goes before the new run's first call, and does not stop it.
 TEST_F(VorlexRunTest, TheStopOfADeletedRunGoesBeforeTheNextRunsStart) {
-  cond::gConductimetrySettings.Vorlexrepeat = 10;
-  auto* doomed = new KineticsRun(instruments, k, window);
-  doomed->setClock(&clock);
-  ASSERT_EQ(doomed->start({}), Result::Started);
-  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
-  delete doomed;
+  ASSERT_NO_FATAL_FAILURE(deleteARunThatMeasures());
   sim_->clearReceived();
   ASSERT_EQ(run.start({}), Result::Started);
   QCoreApplication::processEvents();
@@ -1191,12 +1196,7 @@ TEST_F(VorlexRunTest, TheStopOfADeletedRunGoesBeforeTheNextRunsStart) {
 // run (the kinetics window's unload, the program's exit, the connection panel): the deleted
 // run's stop goes first, while the link still holds, and the channel does not measure on.
 TEST_F(VorlexRunTest, ADisconnectSendsTheStopOfADeletedRunFirst) {
-  cond::gConductimetrySettings.Vorlexrepeat = 10;
-  auto* doomed = new KineticsRun(instruments, k, window);
-  doomed->setClock(&clock);
-  ASSERT_EQ(doomed->start({}), Result::Started);
-  sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_TRUE(ch.running); });
-  delete doomed;
+  ASSERT_NO_FATAL_FAILURE(deleteARunThatMeasures());
   cond::DisconnectPotentiostat();
   EXPECT_EQ(cond::gConductimeterConnected, 0);
   QCoreApplication::processEvents();
