@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     return p;
   }();
   (void)app;
-  (void)shots;
+  ucn::UcnLinkState& link = ucn::LinkOf(*shots);
 
   // Nothing of the last input is left on the line either way.
   ::tcflush(gMaster, TCIOFLUSH);
@@ -116,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   ucn::gUcnFirmwareVersion = 14;
   port->setInBufferCount(0);
   DrainSent();
-  ucn::Link().UcnComm = port;
-  ucn::Link().UcnPortOpen = core::kTrue;
-  ucn::Link().UcnConnected = core::kTrue;
+  link.UcnComm = port;
+  link.UcnPortOpen = core::kTrue;
+  link.UcnConnected = core::kTrue;
   gStream = Stream{bytes, size, 0};
 
   using Exchange = void (*)();
@@ -131,15 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       [] { ucn::QueryMotorPosition(1); },                [] { ucn::QueryMotorPosition(5); },
   };
   constexpr std::size_t kExchanges = sizeof exchanges / sizeof exchanges[0];
-  while (!gStream.empty() && ucn::Link().UcnConnected) {
+  while (!gStream.empty() && link.UcnConnected) {
     exchanges[gStream.next() % kExchanges]();
     DrainSent();
-    fuzz::Check(ucn::Link().UcnIdentity.size() <= 81);
-    fuzz::Check(ucn::Link().UcnMotorsDetected >= 0 && ucn::Link().UcnMotorsDetected <= 5);
-    for (float p : ucn::Link().SyringePositions) fuzz::Check(std::isfinite(p) && p >= 0);
-    fuzz::Check(ucn::Link().UcnShotsLeft >= 0 && ucn::Link().UcnShotsLeft <= 65535);
+    fuzz::Check(link.UcnIdentity.size() <= 81);
+    fuzz::Check(link.UcnMotorsDetected >= 0 && link.UcnMotorsDetected <= 5);
+    for (float p : link.SyringePositions) fuzz::Check(std::isfinite(p) && p >= 0);
+    fuzz::Check(link.UcnShotsLeft >= 0 && link.UcnShotsLeft <= 65535);
   }
-  ucn::Link().UcnConnected = core::kFalse;
+  link.UcnConnected = core::kFalse;
   QCoreApplication::removePostedEvents(port);
   return 0;
 }

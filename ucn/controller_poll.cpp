@@ -15,6 +15,11 @@ namespace ucn {
 
 namespace {
 
+// The installed controller's link state (the poll, the link and the download serve it alone).
+UcnLinkState& link() {
+  return LinkOf(Shots());
+}
+
 constexpr std::int32_t kRunningColor = 255;
 constexpr std::int32_t kIdleColor = 12632256;
 constexpr std::int32_t kCoolingColor = 8438015;
@@ -26,58 +31,58 @@ void positions() {
 }
 
 void manualState() {
-  if (Link().UcnJogCount != 0) {
-    if (Link().UcnJogActive) {
-      if (Link().UcnJogCount > 0) {
+  if (link().UcnJogCount != 0) {
+    if (link().UcnJogActive) {
+      if (link().UcnJogCount > 0) {
         JogStepPositive();
       } else {
         JogStepNegative();
       }
     } else {
       BeginJog();
-      Link().UcnJogActive = core::kTrue;
+      link().UcnJogActive = core::kTrue;
     }
     return;
   }
   QueryStatus();
-  if (!Link().UcnReady) return;  // busy
+  if (!link().UcnReady) return;  // busy
   QueryAutoMode();
-  if (Link().UcnAutoMode) {
-    Link().UcnArmAfterDownload = core::kTrue;
+  if (link().UcnAutoMode) {
+    link().UcnArmAfterDownload = core::kTrue;
     QueryShotsLeft();
     return;
   }
-  if (Link().UcnJogActive) {
+  if (link().UcnJogActive) {
     EndJog();
-    Link().UcnJogActive = core::kFalse;
+    link().UcnJogActive = core::kFalse;
   }
-  if (gManualSpeed != Link().JogSpeedSent || Link().JogSpeedResend) {
+  if (gManualSpeed != link().JogSpeedSent || link().JogSpeedResend) {
     if (gManualSpeed >= 1 && gManualSpeed <= 6) SendJogSpeed();
-    Link().JogSpeedResend = core::kFalse;
+    link().JogSpeedResend = core::kFalse;
   }
-  if (Link().UcnResetRequest > 0) ResetMotor();
-  if (Link().UcnSelectRequest == 0) {
+  if (link().UcnResetRequest > 0) ResetMotor();
+  if (link().UcnSelectRequest == 0) {
     QuerySelectedMotor();
-  } else if (Link().UcnSelectRequest >= 1 && Link().UcnSelectRequest <= gSyringeCount) {
+  } else if (link().UcnSelectRequest >= 1 && link().UcnSelectRequest <= gSyringeCount) {
     SelectMotor();
     QuerySelectedMotor();
   } else {
-    Link().UcnSelectRequest = 0;
+    link().UcnSelectRequest = 0;
   }
   QueryMovingMotors();
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k) {
-    if (Link().MotorMoving[k]) QueryMotorPosition(static_cast<std::int16_t>(k));
+    if (link().MotorMoving[k]) QueryMotorPosition(static_cast<std::int16_t>(k));
   }
-  if (Link().UcnHardStopWanted != Link().UcnHardStopSent) SendHardStop();
-  if (Link().UcnDownloadRequest) {
+  if (link().UcnHardStopWanted != link().UcnHardStopSent) SendHardStop();
+  if (link().UcnDownloadRequest) {
     DownloadDataTable();
-    if (Link().UcnArmAfterDownload) {
+    if (link().UcnArmAfterDownload) {
       EnterAutoMode();
       QueryAutoMode();
-      if (Link().UcnAutoMode) {
+      if (link().UcnAutoMode) {
         QueryShotsLeft();
       } else {
-        Link().UcnArmAfterDownload = core::kFalse;
+        link().UcnArmAfterDownload = core::kFalse;
       }
     }
   }
@@ -86,22 +91,22 @@ void manualState() {
 }
 
 void automaticState() {
-  if (Link().UcnRunning) {
+  if (link().UcnRunning) {
     if (Shots().shotControl().PollHoldOff > 0) return;
     QueryRunning();
-    if (!Link().UcnRunning) {
+    if (!link().UcnRunning) {
       // The shot has ended: a stop asked for it must not act on a later one.
-      Link().UcnStopRequest = core::kFalse;
+      link().UcnStopRequest = core::kFalse;
       QueryAutoMode();
-      if (!Link().UcnAutoMode) {
-        Link().UcnArmAfterDownload = core::kFalse;
-        Link().UcnFireRequest = core::kFalse;
+      if (!link().UcnAutoMode) {
+        link().UcnArmAfterDownload = core::kFalse;
+        link().UcnFireRequest = core::kFalse;
       }
       QueryShotsLeft();
       positions();
-    } else if (Link().UcnStopRequest) {
+    } else if (link().UcnStopRequest) {
       StopSequence();
-      Link().UcnRunning = core::kFalse;
+      link().UcnRunning = core::kFalse;
       QueryShotsLeft();
       positions();
     }
@@ -109,20 +114,20 @@ void automaticState() {
   }
   QueryAutoMode();
   QueryRunning();
-  if (!Link().UcnAutoMode) {
-    Link().UcnFireRequest = core::kFalse;
-    Link().UcnStopRequest = core::kFalse;
+  if (!link().UcnAutoMode) {
+    link().UcnFireRequest = core::kFalse;
+    link().UcnStopRequest = core::kFalse;
     QueryShotsLeft();
     positions();
-  } else if (Link().UcnFireRequest) {
+  } else if (link().UcnFireRequest) {
     StartSequence();
-    Link().UcnStopRequest = core::kFalse;  // raised before this shot began
-    Link().UcnRunning = core::kTrue;
-  } else if (Link().UcnLeaveAutoRequest) {
+    link().UcnStopRequest = core::kFalse;  // raised before this shot began
+    link().UcnRunning = core::kTrue;
+  } else if (link().UcnLeaveAutoRequest) {
     LeaveAutoMode();
-    Link().UcnRunning = core::kFalse;
-    Link().UcnAutoMode = core::kFalse;
-    Link().UcnArmAfterDownload = core::kFalse;
+    link().UcnRunning = core::kFalse;
+    link().UcnAutoMode = core::kFalse;
+    link().UcnArmAfterDownload = core::kFalse;
     positions();
   }
 }
@@ -130,28 +135,28 @@ void automaticState() {
 }  // namespace
 
 void PollUcn() {
-  if (Link().PollUcnActive) return;
-  Link().PollUcnActive = core::kTrue;
-  if (!Link().UcnConnected && Link().UcnJogActive) {
+  if (link().PollUcnActive) return;
+  link().PollUcnActive = core::kTrue;
+  if (!link().UcnConnected && link().UcnJogActive) {
     // A jog never stays open on the controller after the link was lost.
-    Link().UcnConnected = core::kTrue;
+    link().UcnConnected = core::kTrue;
     EndJog();
-    Link().UcnJogActive = core::kFalse;
-    Link().UcnConnected = core::kFalse;
+    link().UcnJogActive = core::kFalse;
+    link().UcnConnected = core::kFalse;
   }
-  if (Link().UcnConnectRequest) RunConnectSequence();
-  if (Link().UcnConnected) {
-    if (Link().UcnTemperatureRequest) {
+  if (link().UcnConnectRequest) RunConnectSequence();
+  if (link().UcnConnected) {
+    if (link().UcnTemperatureRequest) {
       QueryTemperature();
-      Link().UcnTemperatureRequest = core::kFalse;
+      link().UcnTemperatureRequest = core::kFalse;
     }
-    if (!Link().UcnAutoMode) {
+    if (!link().UcnAutoMode) {
       manualState();
     } else {
       automaticState();
     }
   }
-  Link().PollUcnActive = core::kFalse;
+  link().PollUcnActive = core::kFalse;
 }
 
 void ShotController::displayTick() {

@@ -17,6 +17,11 @@ namespace ucn {
 
 namespace {
 
+// The installed controller's link state (the poll, the link and the download serve it alone).
+UcnLinkState& link() {
+  return LinkOf(Shots());
+}
+
 constexpr int kBlocksPerPacket = 100;
 constexpr int kPacketBytes = 700;
 constexpr int kMaxByteWiseRows = 254;
@@ -58,9 +63,9 @@ int outputWaitMs() {
 // Writes a packet and waits until it has left; a port that does not take it within the receive
 // time-out takes the link down.
 bool writePacket(const std::string& bytes) {
-  if (!Link().UcnConnected || !Link().UcnComm || !Link().UcnComm->isOpen()) return false;
-  if (!Link().UcnComm->Output(bytes) || !Link().UcnComm->waitForSent(outputWaitMs())) {
-    Link().UcnConnected = core::kFalse;
+  if (!link().UcnConnected || !link().UcnComm || !link().UcnComm->isOpen()) return false;
+  if (!link().UcnComm->Output(bytes) || !link().UcnComm->waitForSent(outputWaitMs())) {
+    link().UcnConnected = core::kFalse;
     return false;
   }
   return true;
@@ -197,11 +202,11 @@ bool BuildMotorBlocks(int motor, std::int32_t& blockCount) {
 void DownloadDataTable() {
   MotorBlockList& list = MotorBlocks();
   list.fill(UcnMotorBlock{});
-  Link().UcnDownloadError = core::kFalse;
+  link().UcnDownloadError = core::kFalse;
   auto fail = [] {
-    Link().UcnArmAfterDownload = core::kFalse;
-    Link().UcnDownloadError = core::kTrue;
-    Link().UcnDownloadRequest = core::kFalse;
+    link().UcnArmAfterDownload = core::kFalse;
+    link().UcnDownloadError = core::kTrue;
+    link().UcnDownloadRequest = core::kFalse;
   };
   const bool packets = gUcnFirmwareVersion >= 12;
   const std::int32_t rows = TimedRowCount();
@@ -224,7 +229,7 @@ void DownloadDataTable() {
       return;
     }
     SendUcnCommand(6);
-    SendUcnCommand(Link().MotorBits[k]);
+    SendUcnCommand(link().MotorBits[k]);
     SendUcnCommand(count & 255);
     SendUcnCommand(count >> 8);
     std::int32_t sum = 0;
@@ -284,13 +289,13 @@ void DownloadDataTable() {
       fail();
       return;
     }
-    if (!Link().UcnConnected || (sum & 0xFFFF) != hi * 256 + lo || e != 100) {
+    if (!link().UcnConnected || (sum & 0xFFFF) != hi * 256 + lo || e != 100) {
       fail();
       return;
     }
   }
-  Link().UcnDownloadRequest = core::kFalse;
-  Link().UcnArmAfterDownload = core::kTrue;
+  link().UcnDownloadRequest = core::kFalse;
+  link().UcnArmAfterDownload = core::kTrue;
 }
 
 }  // namespace ucn

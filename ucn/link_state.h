@@ -8,9 +8,9 @@
 
 namespace ucn {
 
-UcnLinkState& Link();
-ShotControlState& ShotControl();
-// The same of the controller given.
+// The link state and the shot-control counters of the controller given: LinkOf(Shots()) for the
+// installed one, which Shots() alone reaches.
 UcnLinkState& LinkOf(ShotController& shots);
+ShotControlState& ShotControlOf(ShotController& shots);
 
 }  // namespace ucn

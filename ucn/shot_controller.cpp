@@ -203,16 +203,12 @@ bool ShotControllerInstalled() {
   return gInstalled != nullptr;
 }
 
-UcnLinkState& Link() {
-  return Shots().link_;
-}
-
 UcnLinkState& LinkOf(ShotController& shots) {
   return shots.link_;
 }
 
-ShotControlState& ShotControl() {
-  return Shots().control_;
+ShotControlState& ShotControlOf(ShotController& shots) {
+  return shots.control_;
 }
 
 void SetMixingWindows(const MixingWindows* windows) {

@@ -243,9 +243,8 @@ class ShotController : public QObject {
   void shotRequested();
 
  private:
-  friend UcnLinkState& Link();
-  friend ShotControlState& ShotControl();
   friend UcnLinkState& LinkOf(ShotController& shots);
+  friend ShotControlState& ShotControlOf(ShotController& shots);
 
   bool awaitDownload(int timeoutMs);
   void showStatus(const std::string& caption, std::int32_t color);

@@ -17,6 +17,11 @@ namespace ucn {
 
 namespace {
 
+// The installed controller's link state (the poll, the link and the download serve it alone).
+UcnLinkState& link() {
+  return LinkOf(Shots());
+}
+
 constexpr std::int32_t kOnLineColor = 12648384;  // light green
 constexpr std::int32_t kOffLineColor = 255;      // red
 constexpr std::int32_t kOpeningColor = 8438015;  // orange
@@ -30,7 +35,7 @@ int receiveTimeoutMs() {
 }
 
 bool portReady() {
-  return Link().UcnComm && Link().UcnComm->isOpen();
+  return link().UcnComm && link().UcnComm->isOpen();
 }
 
 std::int32_t lowByte(std::int32_t x) {
@@ -46,7 +51,7 @@ bool askRetry() {
       platform::MsgBox("The UCN is not responding", platform::MsgButtons::RetryCancel,
                        platform::MsgIcon::Critical, "UCN Communication");
   if (answer == platform::MsgResult::Retry) return true;
-  Link().UcnConnected = core::kFalse;
+  link().UcnConnected = core::kFalse;
   return false;
 }
 
@@ -60,38 +65,38 @@ std::string signBlank(std::int32_t v) {
 // -------------------------------------------------------------------------------
 
 void ClearUcnRequests() {
-  Link().UcnSelectRequest = 0;
-  Link().UcnResetRequest = 0;
-  Link().UcnJogCount = 0;
-  Link().UcnRunning = core::kFalse;
-  Link().UcnReady = core::kFalse;
-  Link().UcnLeaveAutoRequest = core::kTrue;
-  Link().UcnStopRequest = core::kFalse;
-  Link().UcnFireRequest = core::kFalse;
-  Link().UcnShotsLeft = 0;
-  Link().UcnDownloadRequest = core::kFalse;
-  Link().UcnDownloadError = core::kFalse;
-  Link().UcnAutoMode = core::kFalse;
-  Link().UcnArmAfterDownload = core::kFalse;
-  Link().JogSpeedResend = core::kFalse;
+  link().UcnSelectRequest = 0;
+  link().UcnResetRequest = 0;
+  link().UcnJogCount = 0;
+  link().UcnRunning = core::kFalse;
+  link().UcnReady = core::kFalse;
+  link().UcnLeaveAutoRequest = core::kTrue;
+  link().UcnStopRequest = core::kFalse;
+  link().UcnFireRequest = core::kFalse;
+  link().UcnShotsLeft = 0;
+  link().UcnDownloadRequest = core::kFalse;
+  link().UcnDownloadError = core::kFalse;
+  link().UcnAutoMode = core::kFalse;
+  link().UcnArmAfterDownload = core::kFalse;
+  link().JogSpeedResend = core::kFalse;
 }
 
 void ResetUcnLink() {
   ClearUcnRequests();
-  Link().UcnConnectRequest = core::kFalse;
-  Link().PollUcnActive = core::kFalse;
-  Link().UcnJogActive = core::kFalse;
-  Link().MotorBits = {0, 1, 2, 4, 8, 16};
-  Link().SelectedMotor = 1;
+  link().UcnConnectRequest = core::kFalse;
+  link().PollUcnActive = core::kFalse;
+  link().UcnJogActive = core::kFalse;
+  link().MotorBits = {0, 1, 2, 4, 8, 16};
+  link().SelectedMotor = 1;
   gUcnFirmwareVersion = 0;
-  Link().UcnIdentity.clear();
-  Link().JogPeriods = {0, 30272, 15136, 7568, 3784, 1892, 946};
-  Link().JogSteps = {0, 33, 66, 132, 264, 528, 1057};
-  Link().UcnHardStopWanted = core::kTrue;
-  Link().UcnHardStopSent = core::kFalse;
+  link().UcnIdentity.clear();
+  link().JogPeriods = {0, 30272, 15136, 7568, 3784, 1892, 946};
+  link().JogSteps = {0, 33, 66, 132, 264, 528, 1057};
+  link().UcnHardStopWanted = core::kTrue;
+  link().UcnHardStopSent = core::kFalse;
   gManualSpeed = 4;
-  Link().JogSpeedSent = 4;
-  Link().UcnConnected = core::kFalse;
+  link().JogSpeedSent = 4;
+  link().UcnConnected = core::kFalse;
   for (auto& row : UcnDataTable) row.fill(0);
   gUcnTableRowCount = 0;
   gSyringeCount = 5;
@@ -123,8 +128,8 @@ void ShowUcnPortError() {
 void OpenUcnPort(std::int16_t port, std::int16_t& result) {
   emit Shots().linkStateChanged("UCN", kOpeningColor);
   result = 3;
-  if (!Link().UcnComm) return;
-  platform::SerialPort& comm = *Link().UcnComm;
+  if (!link().UcnComm) return;
+  platform::SerialPort& comm = *link().UcnComm;
   if (comm.isOpen() && comm.CommPort() != port) comm.close();
   result = 2;
   const std::int32_t rates[2] = {gUcnBaudRate1, gUcnBaudRate2};
@@ -148,7 +153,7 @@ void OpenUcnPort(std::int16_t port, std::int16_t& result) {
       }
       comm.setInBufferCount(0);
       comm.Output(std::string(1, static_cast<char>(53)));
-      std::string got = comm.read(1, Link().UcnHelloWaitMs);
+      std::string got = comm.read(1, link().UcnHelloWaitMs);
       if (!got.empty()) got += comm.read(1, kTrailingByteMs);
       if (got.size() == 1 && static_cast<unsigned char>(got[0]) == 53) {
         result = 0;
@@ -162,7 +167,7 @@ void OpenUcnPort(std::int16_t port, std::int16_t& result) {
 }
 
 void CloseUcnPort() {
-  if (Link().UcnComm && Link().UcnComm->isOpen()) Link().UcnComm->close();
+  if (link().UcnComm && link().UcnComm->isOpen()) link().UcnComm->close();
 }
 
 bool ConnectUcn(ShotController& shots) {
@@ -171,7 +176,7 @@ bool ConnectUcn(ShotController& shots) {
   if (!ShotControllerInstalled() || &shots != &Shots()) return false;
   emit Shots().busyChanged(true);
   const std::int16_t typeBefore = gUcnType;
-  Link().UcnHardStopSent = core::kFalse;
+  link().UcnHardStopSent = core::kFalse;
   std::int16_t r = 3;
   OpenUcnPort(gUcnPortNumber, r);
   bool ok = false;
@@ -182,18 +187,18 @@ bool ConnectUcn(ShotController& shots) {
       ShowUcnOffLine();
     }
     emit Shots().jogWindowCloseRequested();
-    Link().UcnPortOpen = core::kFalse;
+    link().UcnPortOpen = core::kFalse;
   } else {
-    Link().UcnPortOpen = core::kTrue;
-    Link().UcnConnectRequest = core::kTrue;
+    link().UcnPortOpen = core::kTrue;
+    link().UcnConnectRequest = core::kTrue;
     Shots().wakePolling();
     // Served by the next poll tick; its byte waits are bounded by the receive time-out each.
-    WaitForPoll([] { return !Link().UcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
-    if (Link().UcnConnectRequest) {
-      Link().UcnConnectRequest = core::kFalse;
-      Link().UcnConnected = core::kFalse;
+    WaitForPoll([] { return !link().UcnConnectRequest; }, receiveTimeoutMs() * 4 + 5000);
+    if (link().UcnConnectRequest) {
+      link().UcnConnectRequest = core::kFalse;
+      link().UcnConnected = core::kFalse;
     }
-    if (Link().UcnConnected) {
+    if (link().UcnConnected) {
       ShowUcnOnLine();
       ok = true;
       if (gUcnType != typeBefore) {
@@ -216,20 +221,20 @@ bool ConnectUcn(ShotController& shots) {
 // ------------------------------------------------------------------------------
 
 void SendUcnByte(std::int32_t b) {
-  if (!Link().UcnConnected || !portReady()) return;
-  Link().UcnComm->Output(std::string(1, static_cast<char>(b & 0xFF)));
+  if (!link().UcnConnected || !portReady()) return;
+  link().UcnComm->Output(std::string(1, static_cast<char>(b & 0xFF)));
 }
 
 void ReadUcnByte(std::int32_t& b) {
-  while (Link().UcnConnected) {
+  while (link().UcnConnected) {
     if (!portReady()) {
-      Link().UcnConnected = core::kFalse;
+      link().UcnConnected = core::kFalse;
       return;
     }
-    const std::string got = Link().UcnComm->read(1, receiveTimeoutMs());
+    const std::string got = link().UcnComm->read(1, receiveTimeoutMs());
     if (!got.empty()) {
       b = static_cast<unsigned char>(got[0]);
-      Link().UcnComm->setInBufferCount(0);
+      link().UcnComm->setInBufferCount(0);
       return;
     }
     if (!askRetry()) return;
@@ -254,7 +259,7 @@ void QueryStatus() {
   std::int32_t x = -1;
   SendUcnByte(17);
   ReadUcnByte(x);
-  Link().UcnReady = x != 1 ? core::kTrue : core::kFalse;
+  link().UcnReady = x != 1 ? core::kTrue : core::kFalse;
 }
 
 void BeginJog() {
@@ -264,17 +269,17 @@ void BeginJog() {
 
 void JogStepPositive() {
   SendUcnCommand(2);
-  --Link().UcnJogCount;
+  --link().UcnJogCount;
 }
 
 void JogStepNegative() {
   SendUcnCommand(3);
-  ++Link().UcnJogCount;
+  ++link().UcnJogCount;
 }
 
 void EndPollAccess() {
   SendUcnCommand(18);
-  Link().UcnReady = core::kFalse;
+  link().UcnReady = core::kFalse;
 }
 
 void EndJog() {
@@ -284,52 +289,52 @@ void EndJog() {
 
 void StartSequence() {
   SendUcnCommand(5);
-  Link().UcnFireRequest = core::kFalse;
+  link().UcnFireRequest = core::kFalse;
 }
 
 void ResetMotor() {
-  const int k = Link().UcnResetRequest;
+  const int k = link().UcnResetRequest;
   SendUcnCommand(8);
-  if (k >= 1 && k <= kMaxPositions) SendUcnCommand(Link().MotorBits[k]);
-  Link().UcnResetRequest = 0;
+  if (k >= 1 && k <= kMaxPositions) SendUcnCommand(link().MotorBits[k]);
+  link().UcnResetRequest = 0;
 }
 
 void StopSequence() {
   SendUcnCommand(9);
-  Link().UcnStopRequest = core::kFalse;
+  link().UcnStopRequest = core::kFalse;
 }
 
 void QueryMotorPosition(std::int16_t k) {
   if (k < 1 || k > kMaxPositions) return;
   SendUcnByte(10);
-  SendUcnByte(Link().MotorBits[k]);
+  SendUcnByte(link().MotorBits[k]);
   std::int32_t b[5] = {-1, -1, -1, -1, -1};
   for (auto& x : b) ReadUcnByteEcho(x);
-  if (!Link().UcnConnected) return;
-  Link().SyringePositions[k] =
+  if (!link().UcnConnected) return;
+  link().SyringePositions[k] =
       static_cast<float>(b[0] * 16777216.0 + b[1] * 65536.0 + b[2] * 256.0 + b[3]);
 }
 
 void SendJogSpeed() {
   const int level = gManualSpeed;
   if (level < 1 || level > 6) return;
-  const int motor = std::clamp<int>(Link().SelectedMotor, 1, kMaxPositions);
+  const int motor = std::clamp<int>(link().SelectedMotor, 1, kMaxPositions);
   const auto p = static_cast<std::int32_t>(
       std::clamp(core::RoundHalfEven(gMotorDividers[motor] *
-                                     static_cast<double>(Link().JogPeriods[level]) / 10),
+                                     static_cast<double>(link().JogPeriods[level]) / 10),
                  0.0, 65535.0));
-  const std::int32_t s = std::clamp<std::int32_t>(Link().JogSteps[level], 0, 65535);
+  const std::int32_t s = std::clamp<std::int32_t>(link().JogSteps[level], 0, 65535);
   SendUcnCommand(12);
   SendUcnCommand(lowByte(p));
   SendUcnCommand(highByte(p));
   SendUcnCommand(lowByte(s));
   SendUcnCommand(highByte(s));
-  Link().JogSpeedSent = static_cast<std::int16_t>(level);
+  link().JogSpeedSent = static_cast<std::int16_t>(level);
 }
 
 void SendTravelLimits() {
   SendUcnCommand(15);
-  for (int k = 1; k <= std::min<int>(Link().UcnMotorsDetected, kMaxPositions); ++k) {
+  for (int k = 1; k <= std::min<int>(link().UcnMotorsDetected, kMaxPositions); ++k) {
     const auto x = static_cast<std::uint32_t>(std::clamp(gSyringeTravel[k], 0.0, 4294967295.0));
     SendUcnCommand(static_cast<std::int32_t>(x >> 24));
     SendUcnCommand(static_cast<std::int32_t>((x >> 16) & 255));
@@ -343,10 +348,10 @@ void QuerySelectedMotor() {
   SendUcnByte(19);
   ReadUcnByte(x);
   for (int k = 1; k <= kMaxPositions; ++k) {
-    if (Link().MotorBits[k] == x) {
-      const int before = std::clamp<int>(Link().SelectedMotor, 1, kMaxPositions);
-      if (gMotorDividers[before] != gMotorDividers[k]) Link().JogSpeedResend = core::kTrue;
-      Link().SelectedMotor = static_cast<std::int16_t>(k);
+    if (link().MotorBits[k] == x) {
+      const int before = std::clamp<int>(link().SelectedMotor, 1, kMaxPositions);
+      if (gMotorDividers[before] != gMotorDividers[k]) link().JogSpeedResend = core::kTrue;
+      link().SelectedMotor = static_cast<std::int16_t>(k);
       break;
     }
   }
@@ -357,7 +362,7 @@ void QueryMovingMotors() {
   SendUcnByte(20);
   ReadUcnByte(x);
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k) {
-    Link().MotorMoving[k] = (x & Link().MotorBits[k]) != 0 ? core::kTrue : core::kFalse;
+    link().MotorMoving[k] = (x & link().MotorBits[k]) != 0 ? core::kTrue : core::kFalse;
   }
 }
 
@@ -372,39 +377,39 @@ void SendMicrostepMode() {
 }
 
 void QueryIdentity() {
-  Link().UcnIdentity.clear();
+  link().UcnIdentity.clear();
   SendUcnByte(21);
   std::int32_t c = -1;
   int received = 0;
-  while (Link().UcnConnected) {
+  while (link().UcnConnected) {
     c = -1;
     ReadUcnByte(c);
-    if (!Link().UcnConnected) break;
+    if (!link().UcnConnected) break;
     ++received;
     if (c == 3) break;
     if (received > 80) {
-      Link().UcnConnected = core::kFalse;  // an identity without its end byte
+      link().UcnConnected = core::kFalse;  // an identity without its end byte
       break;
     }
-    Link().UcnIdentity.push_back(static_cast<char>(c));
+    link().UcnIdentity.push_back(static_cast<char>(c));
     SendUcnByte(c);
   }
-  const bool type1 = Link().UcnIdentity.find("UCN-60") != std::string::npos ||
-                     Link().UcnIdentity.find("UCN-20") != std::string::npos;
+  const bool type1 = link().UcnIdentity.find("UCN-60") != std::string::npos ||
+                     link().UcnIdentity.find("UCN-20") != std::string::npos;
   gUcnType = type1 ? 1 : 0;
   gMicrostepsPerTurn = (gUcnType == 1 && gUcnFirmwareVersion >= 11) ? 6400 : 3200;
   if (gUcnType == 1 && gUcnFirmwareVersion >= 11) SendMicrostepMode();
   RecomputeSyringeStepVolumes();
   ApplyMicrostepSpeedLimit();
-  Link().UcnPowerOffAllowed = core::kTrue;
+  link().UcnPowerOffAllowed = core::kTrue;
 }
 
 void QueryTemperature() {
   if (gUcnFirmwareVersion < 14 || gUcnFirmwareVersion % 2 != 0) return;
-  if (!Link().UcnConnected || !portReady()) return;
-  Link().UcnComm->Output(std::string("\x1a\x00", 2));
-  const std::string got = Link().UcnComm->read(2, receiveTimeoutMs());
-  if (got.size() == 2 && Link().UcnComm->InBufferCount() == 0) {
+  if (!link().UcnConnected || !portReady()) return;
+  link().UcnComm->Output(std::string("\x1a\x00", 2));
+  const std::string got = link().UcnComm->read(2, receiveTimeoutMs());
+  if (got.size() == 2 && link().UcnComm->InBufferCount() == 0) {
     float v = static_cast<float>(static_cast<unsigned char>(got[0]) * 256 +
                                  static_cast<unsigned char>(got[1]));
     if (v > 32767) v -= 65536;
@@ -414,53 +419,53 @@ void QueryTemperature() {
     gUcnTemperature.Valid = core::kTrue;
   } else {
     // The reading is skipped whatever the answer: Retry only keeps the link up.
-    Link().UcnComm->setInBufferCount(0);
+    link().UcnComm->setInBufferCount(0);
     askRetry();
   }
-  if (portReady()) Link().UcnComm->setInBufferCount(0);
+  if (portReady()) link().UcnComm->setInBufferCount(0);
 }
 
 void EnterAutoMode() {
   SendUcnCommand(50);
-  Link().UcnLeaveAutoRequest = core::kFalse;
+  link().UcnLeaveAutoRequest = core::kFalse;
 }
 
 void LeaveAutoMode() {
   SendUcnCommand(51);
-  Link().UcnLeaveAutoRequest = core::kFalse;
+  link().UcnLeaveAutoRequest = core::kFalse;
 }
 
 void QueryRunning() {
   std::int32_t x = 0;
   SendUcnByte(52);
   ReadUcnByte(x);
-  Link().UcnRunning = x != 0 ? core::kTrue : core::kFalse;
+  link().UcnRunning = x != 0 ? core::kTrue : core::kFalse;
 }
 
 void SendHello() {
-  Link().UcnConnected = core::kTrue;
-  if (portReady()) Link().UcnComm->setInBufferCount(0);
+  link().UcnConnected = core::kTrue;
+  if (portReady()) link().UcnComm->setInBufferCount(0);
   std::int32_t x = -1;
   SendUcnByte(53);
   ReadUcnByte(x);
-  Link().UcnConnected = x == 53 ? core::kTrue : core::kFalse;
+  link().UcnConnected = x == 53 ? core::kTrue : core::kFalse;
 }
 
 void QueryAutoMode() {
   std::int32_t x = 0;
   SendUcnByte(54);
   ReadUcnByte(x);
-  Link().UcnAutoMode = x != 0 ? core::kTrue : core::kFalse;
+  link().UcnAutoMode = x != 0 ? core::kTrue : core::kFalse;
 }
 
 void SelectMotor() {
-  const int k = Link().UcnSelectRequest;
+  const int k = link().UcnSelectRequest;
   std::int32_t scratch = 0;
   SendUcnByte(55);
   ReadUcnByte(scratch);
-  SendUcnByte(k >= 1 && k <= kMaxPositions ? Link().MotorBits[k] : 0);
+  SendUcnByte(k >= 1 && k <= kMaxPositions ? link().MotorBits[k] : 0);
   ReadUcnByte(scratch);
-  Link().UcnSelectRequest = 0;
+  link().UcnSelectRequest = 0;
 }
 
 void SendMotorMask() {
@@ -478,19 +483,19 @@ void QueryVersionAndMotors() {
   ReadUcnByte(scratch);
   SendUcnByte(kNext);
   ReadUcnByte(x);
-  if (Link().UcnConnected) gUcnFirmwareVersion = static_cast<std::int16_t>(std::clamp(x, 0, 255));
+  if (link().UcnConnected) gUcnFirmwareVersion = static_cast<std::int16_t>(std::clamp(x, 0, 255));
   SendUcnByte(kNext);
   bool ended = false;
-  for (int k = 1; k <= 5 && Link().UcnConnected; ++k) {
+  for (int k = 1; k <= 5 && link().UcnConnected; ++k) {
     std::int32_t m = -1;
     ReadUcnByte(m);
-    if (!Link().UcnConnected) break;
+    if (!link().UcnConnected) break;
     if (m == kNext) {
-      Link().UcnMotorsDetected = static_cast<std::int16_t>(k - 1);
+      link().UcnMotorsDetected = static_cast<std::int16_t>(k - 1);
       ended = true;
       break;
     }
-    Link().UcnMotorsDetected = 5;
+    link().UcnMotorsDetected = 5;
     SendUcnByte(kNext);
   }
   if (!ended) ReadUcnByte(scratch);  // the end mark after five motors
@@ -503,32 +508,32 @@ void QueryShotsLeft() {
   ReadUcnByteEcho(hi);
   ReadUcnByteEcho(lo);
   ReadUcnByte(end);
-  if (!Link().UcnConnected || hi < 0 || lo < 0) return;
-  Link().UcnShotsLeft = hi * 256 + lo;
+  if (!link().UcnConnected || hi < 0 || lo < 0) return;
+  link().UcnShotsLeft = hi * 256 + lo;
 }
 
 void SendHardStop() {
   SendUcnCommand(61);
-  SendUcnCommand(Link().UcnHardStopWanted ? 1 : 0);
-  Link().UcnHardStopSent = Link().UcnHardStopWanted;
+  SendUcnCommand(link().UcnHardStopWanted ? 1 : 0);
+  link().UcnHardStopSent = link().UcnHardStopWanted;
 }
 
 void RunConnectSequence() {
-  if (!Link().UcnPortOpen) return;
+  if (!link().UcnPortOpen) return;
   ClearUcnRequests();
   SendHello();
   QueryVersionAndMotors();
-  if (Link().UcnConnected) {
+  if (link().UcnConnected) {
     if (gUcnFirmwareVersion < 6) {
       platform::MsgBox(
           "The UCN Version is V" + signBlank(gUcnFirmwareVersion) + "... " +
           "The UCN requires an updated CPU board to RUN this Software. Please contact VELTRANE");
-      Link().UcnConnected = core::kFalse;
-    } else if (Link().UcnMotorsDetected < gSyringeCount) {
+      link().UcnConnected = core::kFalse;
+    } else if (link().UcnMotorsDetected < gSyringeCount) {
       platform::MsgBox("ERROR: The detected number of motors is " +
-                       signBlank(Link().UcnMotorsDetected) + ". The required number is " +
+                       signBlank(link().UcnMotorsDetected) + ". The required number is " +
                        signBlank(gSyringeCount) + ".");
-      Link().UcnConnected = core::kFalse;
+      link().UcnConnected = core::kFalse;
     }
   }
   QueryIdentity();
@@ -537,7 +542,7 @@ void RunConnectSequence() {
   SendMotorMask();
   for (int k = 1; k <= std::min<int>(gSyringeCount, kMaxPositions); ++k)
     QueryMotorPosition(static_cast<std::int16_t>(k));
-  Link().UcnConnectRequest = core::kFalse;
+  link().UcnConnectRequest = core::kFalse;
 }
 
 void InitRatioProgram() {

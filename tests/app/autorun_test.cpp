@@ -40,7 +40,7 @@ class AutorunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-    ucn::Link().UcnShotsLeft = 20;
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 20;
     hooks.requestShot = [this] {
       shotTicks.push_back(tick);
       return requestGranted;
@@ -156,7 +156,7 @@ TEST_F(AutorunTest, GoRefusesWhatItCannotRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.repeat) + "/" + c.period);
-    ucn::Link().UcnShotsLeft = c.shotsLeft;
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = c.shotsLeft;
     core::gAutorunShotsDone = 7;
     fxtest::MsgBoxAnswerer answers;
     const AutorunStart start = AutorunGo(c.repeat, c.period, c.acqMode, " Fluxora V1.08");

@@ -34,7 +34,7 @@ class BenchShot {
     fxtest::StartUcnAsTheMainWindowDoes();
     ucn::gUcnReceiveTimeout = 2;
     ucn::gAutoAcceleration = 0;
-    ucn::Link().UcnComm = &port;
+    ucn::LinkOf(ucn::Shots()).UcnComm = &port;
     started = app::StartSimBench();
     // Timer2 and Timerucn.
     QObject::connect(&poll, &QTimer::timeout, [] { ucn::Shots().tick(); });
@@ -51,7 +51,7 @@ class BenchShot {
     countdowns.stop();
     app::StopSimBench();
     ucn::CloseUcnPort();
-    ucn::Link().UcnComm = nullptr;
+    ucn::LinkOf(ucn::Shots()).UcnComm = nullptr;
     unsetenv("FLUXORA_COM2");
     ucn::ResetUcnState();
   }

@@ -110,7 +110,7 @@ TEST_F(VoltmeterTest, InactivePanelReadsNothingButTheTemperature) {
   ucn::gUcnTemperature = {21.43f, core::kTrue};
   tick();
   EXPECT_TRUE(board.log().empty());
-  EXPECT_EQ(ucn::Link().UcnTemperatureRequest, core::kTrue);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnTemperatureRequest, core::kTrue);
   EXPECT_EQ(gVoltmeterPanel.TempText,
             "Temp (\xB0"
             "C) 21.4");
@@ -188,7 +188,7 @@ TEST_F(VoltmeterTest, WithoutAControllerTheMeterReadsTheHandedBoard) {
   EXPECT_EQ(line(1).Value, "1235");
   EXPECT_EQ(line(3).Value, "Satur.");
   // The controller installed for the test was not the one asked.
-  EXPECT_EQ(ucn::Link().UcnTemperatureRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnTemperatureRequest, 0);
 }
 
 // The ZEL-450's reference diode (board input 5) is kept, as a magnitude, for its control panel.

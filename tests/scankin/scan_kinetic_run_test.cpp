@@ -139,7 +139,7 @@ class ScanKineticRunTest : public ::testing::Test {
 
   bool atRest() {
     return run.state() == State::Idle && !installed.right.held() &&
-           !ucn::ShotControl().GlobalShotPending &&
+           !ucn::ShotControlOf(ucn::Shots()).GlobalShotPending &&
            board.simAnalogInput().state() == BoardState::Idle;
   }
 
@@ -261,7 +261,7 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
          r.Reference = shortReference;
        },
        Result::Refused, kReferenceMismatchMessage},
-      {"too few shots", [](auto&) { ucn::Link().UcnShotsLeft = 5; }, Result::Refused,
+      {"too few shots", [](auto&) { ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5; }, Result::Refused,
        kNotEnoughShotsMessage},
       {"input the board lacks", [](auto& r) { r.Setup.Ch[1] = 9; }, Result::BoardRefused, nullptr},
   };
@@ -269,7 +269,7 @@ TEST_F(ScanKineticRunTest, RefusalsChangeNothing) {
     SCOPED_TRACE(c.name);
     other.release();
     ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-    ucn::Link().UcnShotsLeft = 100;
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 100;
     ScanKineticRun::StartRequest r = request;
     c.arrange(r);
     shown.clear();
@@ -317,7 +317,7 @@ TEST_F(ScanKineticRunTest, ARunDeletedDuringAMoveIsNotTouchedAgain) {
     ASSERT_EQ(doomed, nullptr);
     EXPECT_FALSE(installed.right.held());
     board.simAnalogInput().stop();
-    ucn::ShotControl().GlobalShotPending = 0;
+    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   }
 }
 
@@ -369,7 +369,7 @@ TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
     EXPECT_EQ(board.simAnalogInput().state(), BoardState::Idle);
     delete doomed;
     board.clearFailures();
-    ucn::ShotControl().GlobalShotPending = 0;
+    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   }
   data::gSavePlus.AutoSaveTraces = core::kFalse;
 }
@@ -396,7 +396,7 @@ TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
        [this] {
          ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
          ASSERT_TRUE(fireShot());
-         ASSERT_TRUE(ucn::ShotControl().GlobalShotPending);
+         ASSERT_TRUE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
        },
        State::WaitingForShot},
   };
@@ -450,7 +450,7 @@ TEST_F(ScanKineticRunTest, StopThenRunInsideAMoveLeavesTheNewRunItsOwnStart) {
       pressed = true;
       run.stop();
       board.simAnalogInput().stop();
-      ucn::ShotControl().GlobalShotPending = 0;
+      ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
       shotsAtRun = shots;
       progress.clear();
       ASSERT_EQ(run.start(request), Result::Started);
@@ -468,7 +468,7 @@ TEST_F(ScanKineticRunTest, StopThenRunInsideAMoveLeavesTheNewRunItsOwnStart) {
     EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
     run.stop();
     board.simAnalogInput().stop();
-    ucn::ShotControl().GlobalShotPending = 0;
+    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   }
 }
 
@@ -476,18 +476,18 @@ TEST_F(ScanKineticRunTest, AShotTheControllerIsNotReadyForIsLeftToItsPoll) {
   ASSERT_EQ(run.start(request), Result::Started);
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
   ASSERT_TRUE(fireShot());
-  EXPECT_TRUE(ucn::ShotControl().GlobalShotPending);
+  EXPECT_TRUE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
   EXPECT_EQ(shots, 1);
   EXPECT_EQ(run.state(), State::WaitingForShot);
   EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
   // The poll asks for it once the controller is ready; the run hears the poll itself.
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-  ucn::ShotControl().GlobalShotPending = 0;
+  ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   emit ucn::Shots().globalShotDue();
   EXPECT_EQ(shots, 2);
   EXPECT_EQ(progress.back(), (std::vector<float>{400, 2, 2}));
   ASSERT_TRUE(fireShot());
-  EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
+  EXPECT_FALSE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
   EXPECT_EQ(shots, 3);
   run.stop();
   // Once the run has ended, the poll's call asks for nothing.

@@ -16,7 +16,7 @@ CHECK = os.path.join(ROOT, 'scripts', 'check_layers')
 
 # platform <- core <- data <- graph, with windows in core/ui, data/ui and graph/ui; sim beside
 # core, fit and ucn beside data. Each library includes only what it declares. platform holds the
-# board in use, ucn the installed controller and its library-private link state.
+# board in use, ucn the installed controller, whose link state is reached through it.
 BOARD_H = """#pragma once
 #include <memory>
 namespace platform {
@@ -34,7 +34,7 @@ SHOTS_H = """#pragma once
 namespace ucn {
 struct UcnLinkState {};
 class ShotController {
-  friend UcnLinkState& Link();
+  friend UcnLinkState& LinkOf(ShotController& shots);
  public:
   ShotController* self();
 };
@@ -49,8 +49,8 @@ TREE = {
     'ucn/CMakeLists.txt': 'fluxora_subsystem(ucn LAYER 3 LIBS core)\n',
     'ucn/shot_controller.h': SHOTS_H,
     'ucn/link_state.h': ('#pragma once\n#include "ucn/shot_controller.h"\n'
-                         'namespace ucn {\nUcnLinkState& Link();\n}\n'),
-    'ucn/shots.cpp': '#include "ucn/link_state.h"\nint n = ucn::Link(), m = Shots();\n',
+                         'namespace ucn {\nUcnLinkState& LinkOf(ShotController& shots);\n}\n'),
+    'ucn/shots.cpp': '#include "ucn/link_state.h"\nint n = ucn::LinkOf(ucn::Shots()), m = Shots();\n',
     'sim/CMakeLists.txt': 'fluxora_subsystem(sim LAYER 2 LIBS platform)\n',
     'sim/sim_board.cpp': '#include "platform/board.h"\n',
     'core/CMakeLists.txt': 'fluxora_subsystem(core LAYER 2 UI_LAYER 3 LIBS platform)\n',
@@ -240,9 +240,9 @@ class CheckLayers(unittest.TestCase):
             # in a header of any extension
             ('graph/graph_model.hpp', 'inline auto& b() { return platform::BoardInUse(); }\n',
              'graph/graph_model.hpp:1: graph reaches ' + board),
-            # the library-private door of the controller's state
-            ('graph/graph_state.cpp', 'int n = ucn::Link().UcnConnected;\n',
-             'graph reaches the installed syringe controller through ucn::Link()'),
+            # the controller's state reached through it
+            ('graph/graph_state.cpp', 'int n = ucn::LinkOf(ucn::Shots()).UcnConnected;\n',
+             'graph reaches ' + shots),
         ]
         for path, text, fault in cases:
             with self.subTest(path=path, text=text):
@@ -257,17 +257,21 @@ class CheckLayers(unittest.TestCase):
         cases = [
             # (header, the second door, its call elsewhere, the faults)
             ('platform/board.h', 'Board* CurrentBoard();', 'platform::CurrentBoard()',
-             ['platform/ opens 2 doors to the board in use (Board): BoardInUse, CurrentBoard',
+             ['platform/ opens 2 doors to the board in use: BoardInUse, CurrentBoard',
               'graph reaches the board in use through platform::CurrentBoard()']),
             ('ucn/shot_controller.h', 'ShotController* InstalledShotController();',
              'ucn::InstalledShotController()',
-             ['ucn/ opens 2 doors to the installed syringe controller (ShotController): '
+             ['ucn/ opens 2 doors to the installed syringe controller: '
               'InstalledShotController, Shots',
               'graph reaches the installed syringe controller through '
               'ucn::InstalledShotController()']),
+            # a door to a part of the slot's state is a second door to the slot
+            ('ucn/link_state.h', 'UcnLinkState& Link();', 'ucn::Link()',
+             ['ucn/ opens 2 doors to the installed syringe controller: Link, Shots',
+              'graph reaches the installed syringe controller through ucn::Link()']),
             ('ucn/link_state.h', 'const UcnLinkState *const LinkNow( void );', 'ucn::LinkNow()',
-             ['ucn/ opens 2 doors to the installed syringe controller (UcnLinkState): Link, '
-              'LinkNow', 'through ucn::LinkNow()']),
+             ['ucn/ opens 2 doors to the installed syringe controller: LinkNow, Shots',
+              'through ucn::LinkNow()']),
         ]
         for header, door, call, faults in cases:
             with self.subTest(door=door):
@@ -291,7 +295,7 @@ class CheckLayers(unittest.TestCase):
         self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LAYER 5 LIBS graph ucn)\n')
         self.write('app/main.cpp', 'int main() { ucn::Shots(); platform::BoardInUse(); }\n')
         self.write('app/bench.cpp', 'auto* shots = &ucn::Shots();\n')
-        self.write('ucn/ui/jog.cpp', 'int n = ucn::Link().UcnConnected;\n')
+        self.write('ucn/ui/jog.cpp', 'int n = ucn::LinkOf(ucn::Shots()).UcnConnected;\n')
         self.edit('ucn/CMakeLists.txt', 'LAYER 3', 'LAYER 3 UI_LAYER 4')
         self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
                    '// hands over what BoardInUse() gives\n/* Shots()\n  Shots() */\n'

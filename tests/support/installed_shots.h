@@ -28,9 +28,9 @@ class InstalledShots {
 // The installed controller on line with a sequence armed and shot mode ready: a shot asked for
 // is requested at once, without a download (the test plays the poll that fires it).
 inline void ReadyForShots(std::int32_t shotsLeft) {
-  ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
-  ucn::Link().UcnAutoMode = core::kTrue;
-  ucn::Link().UcnShotsLeft = shotsLeft;
+  ucn::LinkOf(ucn::Shots()).UcnConnected = ucn::LinkOf(ucn::Shots()).UcnPortOpen = core::kTrue;
+  ucn::LinkOf(ucn::Shots()).UcnAutoMode = core::kTrue;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = shotsLeft;
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
 }
 

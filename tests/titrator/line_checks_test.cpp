@@ -25,7 +25,7 @@ class LineChecksTest : public TitratorTest {
     TitratorTest::SetUp();
     // Both titrator syringes half full.
     for (int p : {1, 4}) {
-      ucn::Link().SyringePositions[static_cast<std::size_t>(p)] =
+      ucn::LinkOf(ucn::Shots()).SyringePositions[static_cast<std::size_t>(p)] =
           static_cast<float>(ucn::gVolumeLimits[static_cast<std::size_t>(p)] / 2);
     }
   }
@@ -95,9 +95,10 @@ TEST_F(LineChecksTest, LineMessages) {
   };
   for (const Case& c : cases) {
     boxes.clear();
-    ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = c.link ? -1 : 0;
-    ucn::Link().SyringePositions[1] = microsteps(1, c.contentA);
-    ucn::Link().SyringePositions[4] = microsteps(4, c.contentB);
+    ucn::LinkOf(ucn::Shots()).UcnConnected = ucn::LinkOf(ucn::Shots()).UcnPortOpen =
+        c.link ? -1 : 0;
+    ucn::LinkOf(ucn::Shots()).SyringePositions[1] = microsteps(1, c.contentA);
+    ucn::LinkOf(ucn::Shots()).SyringePositions[4] = microsteps(4, c.contentB);
     gSyr2As1 = c.volumeB ? 0 : -1;
     LayOutVolumeColumns(grid(), c.volumeB == nullptr);
     line(3, c.volumeA);
@@ -116,7 +117,7 @@ TEST_F(LineChecksTest, LineMessages) {
 
 TEST_F(LineChecksTest, SyringeRangeAgainstTheReportedContent) {
   gTitratorCaption = "Titrator - a.TIT";
-  ucn::Link().SyringePositions[1] = microsteps(1, 350);
+  ucn::LinkOf(ucn::Shots()).SyringePositions[1] = microsteps(1, 350);
   for (int r = 1; r <= 4; ++r) line(r, "100");
   EXPECT_FALSE(CheckSyringeRange(grid(), 1, &*shots));
   ASSERT_EQ(boxes.texts(), std::vector<std::string>{"Not enough volume on syringe 1 !"});
@@ -127,13 +128,13 @@ TEST_F(LineChecksTest, SyringeRangeAgainstTheReportedContent) {
   // Syringe B pulls: its free room counts, repeats included.
   boxes.clear();
   const float limit = static_cast<float>(ucn::gVolumeLimits[4]);
-  ucn::Link().SyringePositions[4] = limit - microsteps(4, 250);
+  ucn::LinkOf(ucn::Shots()).SyringePositions[4] = limit - microsteps(4, 250);
   line(3, "100", "2");
   EXPECT_FALSE(CheckSyringeRange(grid(), 2, &*shots));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Not enough free volume on syringe 4 !"});
 
   boxes.clear();
-  ucn::Link().SyringePositions[4] = -1;
+  ucn::LinkOf(ucn::Shots()).SyringePositions[4] = -1;
   EXPECT_FALSE(CheckSyringeRange(grid(), 2, &*shots));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Syringe 4 volume out ouf range !"});
 
@@ -148,14 +149,15 @@ TEST_F(LineChecksTest, SyringeRangeAgainstTheReportedContent) {
 // repeats or by their sum; the least volume more is refused.
 TEST_F(LineChecksTest, LinesThatExactlyEmptyOrFillASyringeAreAccepted) {
   // The content of syringe 1 and the free room of syringe 4, as the check works them out.
-  ucn::Link().SyringePositions[1] = microsteps(1, 350);
-  ucn::Link().SyringePositions[4] = static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 250);
+  ucn::LinkOf(ucn::Shots()).SyringePositions[1] = microsteps(1, 350);
+  ucn::LinkOf(ucn::Shots()).SyringePositions[4] =
+      static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 250);
   auto room = [](int syringe) {
     const auto p = static_cast<std::size_t>(syringe == 1 ? 1 : 4);
     const float s = ucn::SyringeStepVolume(static_cast<std::int16_t>(p));
     const float limit = static_cast<float>(ucn::gVolumeLimits[p]);
-    return syringe == 1 ? ucn::Link().SyringePositions[p] * s
-                        : s * (limit - ucn::Link().SyringePositions[p]);
+    return syringe == 1 ? ucn::LinkOf(ucn::Shots()).SyringePositions[p] * s
+                        : s * (limit - ucn::LinkOf(ucn::Shots()).SyringePositions[p]);
   };
   auto text = [](double v) {
     char b[64];
@@ -207,7 +209,7 @@ TEST_F(LineChecksTest, TitrationIsCutAtTheFirstEmptyLine) {
 
 TEST_F(LineChecksTest, TitrationSumsAgainstTheReportedContent) {
   // Syringe A holds 50 µl: the third 20 µl line would empty it below zero.
-  ucn::Link().SyringePositions[1] = microsteps(1, 50);
+  ucn::LinkOf(ucn::Shots()).SyringePositions[1] = microsteps(1, 50);
   for (int r = 1; r <= 4; ++r) line(r, "20", "3");
   EXPECT_FALSE(CheckTitratorLines(grid(), &*shots));
   EXPECT_EQ(boxes.texts(),
@@ -215,8 +217,9 @@ TEST_F(LineChecksTest, TitrationSumsAgainstTheReportedContent) {
   EXPECT_EQ(grid().at(4, 2), "20") << "nothing is blanked";
 
   boxes.clear();
-  ucn::Link().SyringePositions[1] = microsteps(1, 500);
-  ucn::Link().SyringePositions[4] = static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 30);
+  ucn::LinkOf(ucn::Shots()).SyringePositions[1] = microsteps(1, 500);
+  ucn::LinkOf(ucn::Shots()).SyringePositions[4] =
+      static_cast<float>(ucn::gVolumeLimits[4]) - microsteps(4, 30);
   EXPECT_FALSE(CheckTitratorLines(grid(), &*shots));
   EXPECT_EQ(boxes.texts(),
             std::vector<std::string>{"There is not enough volume to pull syringe 4on line 2 !"});
@@ -227,8 +230,8 @@ TEST_F(LineChecksTest, TitrationSumsAgainstTheReportedContent) {
 // none installed and none handed they still give the start times and refuse what needs the
 // contents, with a message.
 TEST_F(LineChecksTest, TheChecksReadTheControllerTheyAreHanded) {
-  ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = -1;
-  ucn::Link().SyringePositions[1] = microsteps(1, 50);
+  ucn::LinkOf(ucn::Shots()).UcnConnected = ucn::LinkOf(ucn::Shots()).UcnPortOpen = -1;
+  ucn::LinkOf(ucn::Shots()).SyringePositions[1] = microsteps(1, 50);
   for (int r = 1; r <= 2; ++r) line(r, "20");
   {
     const fxtest::InstalledShots other;

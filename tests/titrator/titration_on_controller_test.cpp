@@ -64,7 +64,7 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
   ASSERT_TRUE(CheckTitratorLines(g, &*shots)) << boxes.texts()[0];
   ASSERT_EQ(gTitratorLineCount, 2);
   EXPECT_EQ(g.at(2, 1), "0:14");
-  const float before = ucn::Link().SyringePositions[1];
+  const float before = ucn::LinkOf(ucn::Shots()).SyringePositions[1];
 
   TitratorRun run{fxtest::InstalledController()};
   run.setClock(&clock);  // the run clock follows the test's time
@@ -92,8 +92,9 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
     EXPECT_FALSE(m.autoMode());
     EXPECT_FALSE(m.running());
   });
-  EXPECT_EQ(ucn::Link().UcnAutoMode, 0);
-  EXPECT_LT(ucn::Link().SyringePositions[1], before) << "syringe A pushed its volume three times";
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, 0);
+  EXPECT_LT(ucn::LinkOf(ucn::Shots()).SyringePositions[1], before)
+      << "syringe A pushed its volume three times";
 }
 
 TEST_F(TitrationOnController, LinesAreCheckedAgainstTheReportedContents) {
@@ -102,7 +103,7 @@ TEST_F(TitrationOnController, LinesAreCheckedAgainstTheReportedContents) {
     m.setPosition(1, static_cast<std::int64_t>(12 / ucn::SyringeStepVolume(1)));
   });
   ASSERT_TRUE(connect());
-  const double content = ucn::Link().SyringePositions[1] * ucn::SyringeStepVolume(1);
+  const double content = ucn::LinkOf(ucn::Shots()).SyringePositions[1] * ucn::SyringeStepVolume(1);
   ASSERT_GT(content, 0);
   TitratorGrid& g = gTitratorGrid;
   const std::string twoFifths = std::to_string(content / 2.5);

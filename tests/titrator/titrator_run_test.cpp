@@ -33,33 +33,33 @@ class RunTest : public TitratorTest {
       rows = r;
       cols = k;
       fired.push_back(run.ElapsedSeconds);
-      ucn::Link().UcnAutoMode = -1;
+      ucn::LinkOf(ucn::Shots()).UcnAutoMode = -1;
       return compileResult;
     };
     run.waitTenths = [](std::int16_t) {};
     run.statusChanged = [this] { ++repaints; };
     run.setClock(&clock);
-    ucn::Link().UcnShotsLeft = 10;
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 10;
   }
   // The controller poll: a requested shot runs for one tick, then automatic mode is left.
   void poll() {
-    if (ucn::Link().UcnStopRequest) {
-      ucn::Link().UcnRunning = 0;
-      ucn::Link().UcnStopRequest = 0;
+    if (ucn::LinkOf(ucn::Shots()).UcnStopRequest) {
+      ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
+      ucn::LinkOf(ucn::Shots()).UcnStopRequest = 0;
       ++stops;
     }
-    if (ucn::Link().UcnFireRequest) {
-      ucn::Link().UcnFireRequest = 0;
-      ucn::Link().UcnRunning = -1;
+    if (ucn::LinkOf(ucn::Shots()).UcnFireRequest) {
+      ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
+      ucn::LinkOf(ucn::Shots()).UcnRunning = -1;
       return;
     }
-    if (ucn::Link().UcnRunning && !holdShot) {
-      ucn::Link().UcnRunning = 0;
+    if (ucn::LinkOf(ucn::Shots()).UcnRunning && !holdShot) {
+      ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
       return;
     }
-    if (ucn::Link().UcnLeaveAutoRequest && !ucn::Link().UcnRunning) {
-      ucn::Link().UcnAutoMode = 0;
-      ucn::Link().UcnLeaveAutoRequest = 0;
+    if (ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest && !ucn::LinkOf(ucn::Shots()).UcnRunning) {
+      ucn::LinkOf(ucn::Shots()).UcnAutoMode = 0;
+      ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest = 0;
     }
   }
   // A tick of the 500 ms timer, then the time to the next one.
@@ -91,7 +91,7 @@ TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
   ASSERT_TRUE(run.ShotLine(1));
   EXPECT_EQ(rows, 8);
   EXPECT_EQ(cols, 7);
-  EXPECT_EQ(ucn::Link().UcnFireRequest, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, -1);
   const std::vector<std::string> durations{"", "500.0", "10000.0", "500.0", "1000.0", "1.0", ""};
   for (int p = 1; p <= 6; ++p) EXPECT_EQ(cells[1][p], durations[p]) << p;
   EXPECT_EQ(cells[2][1], "50.0");
@@ -104,7 +104,7 @@ TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
   // Quench-flow HVX-3 /Q, two volume columns, a measurement in the middle.
   writeIni("[UcnDevice]\r\nIndex=2\r\n");
   startUp();
-  ucn::Link().UcnShotsLeft = 10;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 10;
   SetTitratorSyringes();
   gSyr2As1 = 0;
   LayOutVolumeColumns(grid(), false);
@@ -112,7 +112,7 @@ TEST_F(RunTest, ProgramOfALineOnAStoppedFlowAndAnotherMixer) {
   grid().at(1, 3) = "7.25";
   gTitratorSteps.StepAction[1] = kMeasure;
   gTitratorSteps.StepParam[0] = 25;
-  ucn::Link().UcnFireRequest = 0;
+  ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
   ASSERT_TRUE(run.ShotLine(1));
   EXPECT_EQ(rows, 7);
   EXPECT_EQ(cells[1][1], "500.0");
@@ -154,25 +154,26 @@ TEST_F(RunTest, ShotLineRefusals) {
       {[] { gTitratorSteps.StepAction[2] = kNone; }, "Step 3 invalid action !"},
       {[] { gTitratorSteps.StepParam[0] = 0; }, "Step 1 invalid Parameter !"},
       {[] { gTitratorSteps.StepParam[3] = 0; }, "Step 4 invalid Parameter !"},
-      {[] { ucn::Link().UcnRunning = -1; },
+      {[] { ucn::LinkOf(ucn::Shots()).UcnRunning = -1; },
        "The UCN is still running (previous line shot not finished) !"},
       {[this] { compileResult = false; }, ""},
       {[this] { run.compile = [](auto&, auto, auto) { return true; }; },
        "Line  1: can not switch to Automatic mode !"},
-      {[] { ucn::Link().UcnShotsLeft = 0; }, "No shot avaliable !"},
+      {[] { ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 0; }, "No shot avaliable !"},
   };
   const auto compile = run.compile;
   for (const Case& c : cases) {
     run.compile = compile;
     LoadTriggerSteps();
     gTitratorLineCount = 2;
-    ucn::Link().UcnRunning = ucn::Link().UcnAutoMode = ucn::Link().UcnFireRequest = 0;
-    ucn::Link().UcnShotsLeft = 10;
+    ucn::LinkOf(ucn::Shots()).UcnRunning = ucn::LinkOf(ucn::Shots()).UcnAutoMode =
+        ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 10;
     compileResult = true;
     boxes.clear();
     c.set();
     EXPECT_FALSE(run.ShotLine(1)) << c.text;
-    EXPECT_EQ(ucn::Link().UcnFireRequest, 0);
+    EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0);
     if (c.text.empty()) {
       EXPECT_TRUE(boxes.shown().empty());
     } else {
@@ -184,7 +185,7 @@ TEST_F(RunTest, ShotLineRefusals) {
   LoadTriggerSteps();
   gTitratorSteps.StepParam[5] = 0;
   run.compile = compile;
-  ucn::Link().UcnShotsLeft = 10;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 10;
   EXPECT_TRUE(run.ShotLine(2));
 }
 
@@ -259,10 +260,10 @@ TEST_F(RunTest, PauseGuardAndStatus) {
   poll();
   holdShot = true;
   while (run.ElapsedSeconds < 118) tick();
-  EXPECT_EQ(ucn::Link().UcnStopRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnStopRequest, 0);
   tick();
   tick();
-  EXPECT_EQ(ucn::Link().UcnStopRequest, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnStopRequest, -1);
 }
 
 // The kinetics recording cut after lines were taken: a running titrator pauses, and a titrator
@@ -372,8 +373,8 @@ TEST_F(RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     SCOPED_TRACE(at);
     line(1, "50");
     gTitratorLineCount = 1;
-    ucn::Link().UcnRunning = 0;
-    ucn::Link().UcnAutoMode = 0;
+    ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
+    ucn::LinkOf(ucn::Shots()).UcnAutoMode = 0;
     auto* doomed = new TitratorRun{fxtest::InstalledController()};
     const auto closeAt = [&](const std::string& where) {
       if (where == at && doomed) delete std::exchange(doomed, nullptr);
@@ -391,18 +392,18 @@ TEST_F(RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     if (doomed) doomed->tick();
     if (doomed) {
       // A shot running when Stop comes: the window closes while Stop waits for its end.
-      ucn::Link().UcnRunning = -1;
+      ucn::LinkOf(ucn::Shots()).UcnRunning = -1;
       QTimer::singleShot(0, [&] {
         closeAt("stop");
-        ucn::Link().UcnRunning = 0;
+        ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
       });
       doomed->stop();
     }
     EXPECT_EQ(doomed, nullptr);
-    ucn::Link().UcnRunning = 0;
-    ucn::Link().UcnStopRequest = 0;
-    ucn::Link().UcnLeaveAutoRequest = 0;
-    ucn::Link().UcnFireRequest = 0;
+    ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
+    ucn::LinkOf(ucn::Shots()).UcnStopRequest = 0;
+    ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest = 0;
+    ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
   }
 }
 
@@ -414,7 +415,7 @@ TEST_F(RunTest, ARunDeletedWhileItsShotRunsStopsTheShotAndLeavesAutomaticMode) {
   holdShot = true;
   auto* doomed = new TitratorRun{fxtest::InstalledController()};
   doomed->compile = [](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
-    ucn::Link().UcnAutoMode = -1;
+    ucn::LinkOf(ucn::Shots()).UcnAutoMode = -1;
     return true;
   };
   doomed->waitTenths = [](std::int16_t) {};
@@ -422,23 +423,23 @@ TEST_F(RunTest, ARunDeletedWhileItsShotRunsStopsTheShotAndLeavesAutomaticMode) {
   doomed->runClick(true);
   doomed->tick();
   poll();
-  ASSERT_NE(ucn::Link().UcnRunning, 0);
-  ASSERT_NE(ucn::Link().UcnAutoMode, 0);
+  ASSERT_NE(ucn::LinkOf(ucn::Shots()).UcnRunning, 0);
+  ASSERT_NE(ucn::LinkOf(ucn::Shots()).UcnAutoMode, 0);
 
   delete doomed;
-  EXPECT_NE(ucn::Link().UcnStopRequest, 0);
-  EXPECT_NE(ucn::Link().UcnLeaveAutoRequest, 0);
+  EXPECT_NE(ucn::LinkOf(ucn::Shots()).UcnStopRequest, 0);
+  EXPECT_NE(ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest, 0);
   poll();
   poll();
   EXPECT_EQ(stops, 1);
-  EXPECT_EQ(ucn::Link().UcnRunning, 0);
-  EXPECT_EQ(ucn::Link().UcnAutoMode, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnRunning, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, 0);
 
   holdShot = false;
   run.runClick(true);
   tick();
   EXPECT_EQ(fired.size(), 1u);
-  EXPECT_EQ(ucn::Link().UcnFireRequest, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, -1);
   ticks(20);
   EXPECT_FALSE(run.TimerEnabled);
 }
@@ -451,7 +452,7 @@ TEST_F(RunTest, ARunDeletedInsideStopsWaitLeavesAutomaticMode) {
   holdShot = true;
   auto* doomed = new TitratorRun{fxtest::InstalledController()};
   doomed->compile = [](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
-    ucn::Link().UcnAutoMode = -1;
+    ucn::LinkOf(ucn::Shots()).UcnAutoMode = -1;
     return true;
   };
   doomed->waitTenths = [](std::int16_t) {};
@@ -459,9 +460,9 @@ TEST_F(RunTest, ARunDeletedInsideStopsWaitLeavesAutomaticMode) {
   doomed->runClick(true);
   doomed->tick();
   poll();
-  ASSERT_NE(ucn::Link().UcnRunning, 0);
-  ASSERT_NE(ucn::Link().UcnAutoMode, 0);
-  ucn::Link().UcnLeaveAutoRequest = 0;  // the tick's request taken by the controller
+  ASSERT_NE(ucn::LinkOf(ucn::Shots()).UcnRunning, 0);
+  ASSERT_NE(ucn::LinkOf(ucn::Shots()).UcnAutoMode, 0);
+  ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest = 0;  // the tick's request taken by the controller
   QObject ctx;
   bool deleted = false;
   QTimer::singleShot(0, &ctx, [&] {
@@ -470,11 +471,11 @@ TEST_F(RunTest, ARunDeletedInsideStopsWaitLeavesAutomaticMode) {
   });
   doomed->stop();
   ASSERT_TRUE(deleted);
-  EXPECT_NE(ucn::Link().UcnStopRequest, 0);
+  EXPECT_NE(ucn::LinkOf(ucn::Shots()).UcnStopRequest, 0);
   poll();
   poll();
-  EXPECT_EQ(ucn::Link().UcnRunning, 0);
-  EXPECT_EQ(ucn::Link().UcnAutoMode, 0) << "the controller left in automatic mode";
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnRunning, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, 0) << "the controller left in automatic mode";
 }
 
 // Stop, then Run at once, while a line's shot is downloaded (its compile lets events run): the
@@ -504,7 +505,7 @@ TEST_F(RunTest, StopThenRunInsideALinesDownloadLeavesTheNewRunItsOwnLines) {
     run.tick();
   }
   ASSERT_TRUE(pressed);
-  EXPECT_EQ(ucn::Link().UcnFireRequest, 0) << "the stopped run's line was fired";
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0) << "the stopped run's line was fired";
   EXPECT_EQ(run.CurLine, 1) << "the new run does not start at its first line";
   EXPECT_EQ(run.RepeatLine, 1);
   EXPECT_TRUE(run.TimerEnabled);
@@ -514,7 +515,7 @@ TEST_F(RunTest, StopThenRunInsideALinesDownloadLeavesTheNewRunItsOwnLines) {
   fired.clear();
   run.tick();  // the new run's first tick shoots its line 1
   EXPECT_EQ(fired.size(), 1u);
-  EXPECT_NE(ucn::Link().UcnFireRequest, 0);
+  EXPECT_NE(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0);
   EXPECT_EQ(run.CurLine, 2);
 }
 
@@ -535,18 +536,19 @@ TEST_F(RunTest, RunOrStopInsideStopsWaitLeavesTheRunAtRest) {
     run.runClick(true);
     run.tick();
     poll();
-    ASSERT_NE(ucn::Link().UcnRunning, 0);
-    ucn::Link().UcnLeaveAutoRequest = 0;  // the tick's request taken by the controller
+    ASSERT_NE(ucn::LinkOf(ucn::Shots()).UcnRunning, 0);
+    ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest =
+        0;  // the tick's request taken by the controller
     int leaves = 0;
     QObject ctx;
     QTimer::singleShot(0, &ctx, [&] {
       press();
-      leaves += ucn::Link().UcnLeaveAutoRequest != 0;
-      ucn::Link().UcnLeaveAutoRequest = 0;
+      leaves += ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest != 0;
+      ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest = 0;
     });
     clock.callAfter(100, &ctx, [&] { poll(); });
     run.stop();
-    leaves += ucn::Link().UcnLeaveAutoRequest != 0;
+    leaves += ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest != 0;
     EXPECT_FALSE(run.TimerEnabled) << "running, with the controller told to leave automatic mode";
     EXPECT_FALSE(run.Stopping);
     EXPECT_EQ(leaves, 1);

@@ -62,11 +62,11 @@ TEST_P(LaunchTest, LoadsArmsAndEntersShotMode) {
   EXPECT_TRUE(ucn::Shots().shotModeOn());
   EXPECT_TRUE(frameVisible);
   EXPECT_EQ(status, "Ready");
-  EXPECT_EQ(ucn::ShotControl().SingleShotMode, -1);
+  EXPECT_EQ(ucn::ShotControlOf(ucn::Shots()).SingleShotMode, -1);
   EXPECT_EQ(ucn::gUcnTableRowCount, 2);
   EXPECT_EQ(ucn::UcnDataTable[1][2],
             static_cast<int>(std::nearbyint(10 / ucn::SyringeStepVolume(1))));
-  EXPECT_EQ(ucn::Link().UcnAutoMode, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, -1);
   const std::vector<int> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 6), 3) << "one download per syringe";
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 50), 1);
@@ -77,22 +77,22 @@ TEST_P(LaunchTest, LoadsArmsAndEntersShotMode) {
   });
 
   // Run: the poll fires the shot.
-  ucn::Link().UcnFireRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnFireRequest = -1;
   tick();
   EXPECT_EQ(status, "Running");
   sim.advance(40);
-  ucn::ShotControl().PollHoldOff = 0;
+  ucn::ShotControlOf(ucn::Shots()).PollHoldOff = 0;
   ucn::gOverheatingProtection = 0;
   tick();
   EXPECT_EQ(status, "") << "single shot: nothing more to fire";
-  EXPECT_EQ(ucn::Link().UcnRunning, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnRunning, 0);
 
   // End leaves shot mode and the controller's automatic mode.
   ucn::LeaveShotMode(ucn::Shots());
   EXPECT_FALSE(ucn::Shots().shotModeOn());
   EXPECT_FALSE(frameVisible);
   tick();
-  EXPECT_EQ(ucn::Link().UcnAutoMode, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, 0);
   model([](sim::UcnControllerModel& m) { EXPECT_FALSE(m.autoMode()); });
 }
 
@@ -106,7 +106,7 @@ TEST_P(LaunchTest, RefusalsArmNothing) {
   EXPECT_EQ(boxes.shown()[0].title, ucn::MixerName());
   EXPECT_EQ(selected, (std::array<int, 3>{3, 2, 2}));
   EXPECT_FALSE(ucn::Shots().shotModeOn());
-  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0);
   for (int i = 0; i < 2; ++i) tick();
   const std::vector<int> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 6), 0);
@@ -118,7 +118,7 @@ TEST_P(LaunchTest, WrongSumGivesAMessageAndNoShotMode) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "The mixing program could not be loaded into the UCN.");
   EXPECT_FALSE(ucn::Shots().shotModeOn());
-  EXPECT_EQ(ucn::Link().UcnFireRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0);
   EXPECT_EQ(cells[2][1], "10") << "the program is untouched";
 }
 
@@ -128,7 +128,7 @@ TEST_P(LaunchTest, ControllerFallingSilentMidDownload) {
   EXPECT_FALSE(load());
   EXPECT_TRUE(boxes.sawText("The UCN is not responding"));
   EXPECT_FALSE(ucn::Shots().shotModeOn());
-  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0);
   EXPECT_EQ(boxes.shown().back().text, "The UCN is off line: the mixing program was not loaded.");
 }
 
@@ -145,7 +145,8 @@ TEST_P(LaunchTest, SequenceDumpWhenAskedFor) {
   ASSERT_TRUE(load(0, 0)) << (boxes.shown().empty() ? "" : boxes.shown()[0].text);
   EXPECT_TRUE(fxtest::ReadBytes(path).empty()) << "nothing written";
   ucn::gPrintSequence = 1;
-  ucn::Link().UcnLeaveAutoRequest = -1;  // the poll downloads only outside automatic mode
+  ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest =
+      -1;  // the poll downloads only outside automatic mode
   tick();
   ASSERT_TRUE(load(0, 0));
   // The program's folder is the test program's; without a writable one the dump goes beside

@@ -28,7 +28,7 @@ class LinkTest : public UcnTest {
     startUp();
     ucn::gUcnPortNumber = 7;
     ucn::gUcnReceiveTimeout = 1;
-    ucn::Link().UcnHelloWaitMs = 300;
+    ucn::LinkOf(ucn::Shots()).UcnHelloWaitMs = 300;
     port = std::make_unique<platform::SerialPort>();
     port->setClock(&clock);
     // Time moves on once the controller has answered all it was sent, or stopped reading.
@@ -37,7 +37,7 @@ class LinkTest : public UcnTest {
       return stalled ||
              (sim.bytesRead() >= p.bytesSent() && p.bytesArrived() >= sim.bytesWritten());
     });
-    ucn::Link().UcnComm = port.get();
+    ucn::LinkOf(ucn::Shots()).UcnComm = port.get();
     ucn::SetUcnClock(&clock);
     ucn::ShotController& shots = ucn::Shots();
     QObject::connect(&shots, &ucn::ShotController::linkStateChanged, &view,
@@ -68,7 +68,7 @@ class LinkTest : public UcnTest {
     timer.stop();
     ucn::Shots().disconnect(&view);
     ucn::CloseUcnPort();
-    ucn::Link().UcnComm = nullptr;
+    ucn::LinkOf(ucn::Shots()).UcnComm = nullptr;
     ucn::SetUcnClock(nullptr);
     port.reset();
     unsetenv("FLUXORA_COM7");

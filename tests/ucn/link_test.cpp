@@ -30,12 +30,12 @@ TEST_F(LinkTest, ConnectsAndSendsTheMotorSetUp) {
   EXPECT_EQ(deviceColor, 12648384);
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_EQ(ucn::gUcnFirmwareVersion, 14);
-  EXPECT_EQ(ucn::Link().UcnMotorsDetected, 5);
-  EXPECT_EQ(ucn::Link().UcnIdentity, "UCN-60 SIM");
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnMotorsDetected, 5);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnIdentity, "UCN-60 SIM");
   EXPECT_EQ(ucn::gUcnType, 1);
   EXPECT_EQ(ucn::gMicrostepsPerTurn, 6400);
   EXPECT_EQ(ucn::gSpeedMax[1], 10);
-  EXPECT_EQ(ucn::Link().UcnPowerOffAllowed, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnPowerOffAllowed, -1);
   // The port's hello, then the connect sequence; the same pass goes on with the manual state.
   const std::vector<int> sent = commands();
   ASSERT_GE(sent.size(), 11u);
@@ -48,7 +48,7 @@ TEST_F(LinkTest, ConnectsAndSendsTheMotorSetUp) {
     EXPECT_EQ(m.jogPeriod(), 3784);
     EXPECT_EQ(m.jogSteps(), 264);
   });
-  EXPECT_FLOAT_EQ(ucn::Link().SyringePositions[1], 4294967295.0f) << "not referenced";
+  EXPECT_FLOAT_EQ(ucn::LinkOf(ucn::Shots()).SyringePositions[1], 4294967295.0f) << "not referenced";
 }
 
 TEST_F(LinkTest, OlderControllerTypeHalvesTheTravels) {
@@ -120,10 +120,11 @@ TEST_F(LinkTest, PollWaitsGiveUpAtTheirDeadlineOnTheLinkClock) {
   } cases[] = {
       {"connection", 4 * 1500 + 5000, [] { EXPECT_FALSE(ucn::ConnectUcn(ucn::Shots())); }},
       {"syringe selection", 6000, [] { ucn::SelectSyringe(ucn::Shots(), 2); }},
-      {"download", 6000, [] { EXPECT_EQ(ucn::RequestDownload(ucn::Shots()), ucn::DownloadOutcome::TimedOut); }},
+      {"download", 6000,
+       [] { EXPECT_EQ(ucn::RequestDownload(ucn::Shots()), ucn::DownloadOutcome::TimedOut); }},
       {"leaving shot mode", 6000,
        [] {
-         ucn::Link().UcnRunning = core::kTrue;
+         ucn::LinkOf(ucn::Shots()).UcnRunning = core::kTrue;
          ucn::LeaveShotMode(ucn::Shots());
        }},
       {"six tenths", 3 * 200 + 1000, [] { ucn::WaitTenths(6); }},
@@ -146,7 +147,7 @@ TEST_F(LinkTest, MotorListWithoutEndMark) {
     m.faults.noEndMark = true;
   });
   ASSERT_TRUE(ucn::ConnectUcn(ucn::Shots()));
-  EXPECT_EQ(ucn::Link().UcnMotorsDetected, 5);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnMotorsDetected, 5);
   EXPECT_EQ(device, "UCN On Line");
 }
 
@@ -154,7 +155,7 @@ TEST_F(LinkTest, PortThatCannotOpen) {
   setenv("FLUXORA_COM7", "/nonexistent/tty", 1);
   EXPECT_FALSE(ucn::ConnectUcn(ucn::Shots()));
   EXPECT_EQ(device, "Error Port");
-  EXPECT_EQ(ucn::Link().UcnPortOpen, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnPortOpen, 0);
 }
 
 TEST_F(LinkTest, SilentControllerRetryThenCancel) {
@@ -168,13 +169,13 @@ TEST_F(LinkTest, SilentControllerRetryThenCancel) {
   EXPECT_EQ(boxes.shown()[0].title, "UCN Communication");
   EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::RetryCancel);
   EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Critical);
-  EXPECT_EQ(ucn::Link().UcnConnected, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnConnected, 0);
   model([](sim::UcnControllerModel& m) {
     m.faults.silent = false;
     m.clearCommands();
   });
-  ucn::Link().UcnSelectRequest = 2;
-  ucn::Link().UcnDownloadRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnSelectRequest = 2;
+  ucn::LinkOf(ucn::Shots()).UcnDownloadRequest = -1;
   for (int i = 0; i < 3; ++i) tick();
   EXPECT_TRUE(commands().empty()) << "nothing is sent while the link is down";
   EXPECT_EQ(boxes.shown().size(), 2u);
@@ -183,26 +184,26 @@ TEST_F(LinkTest, SilentControllerRetryThenCancel) {
 TEST_F(LinkTest, GarbageRepliesNeverIndexAnything) {
   ASSERT_TRUE(connect());
   model([](sim::UcnControllerModel& m) { m.faults.garbage = true; });
-  ucn::Link().UcnSelectRequest = 2;
-  ucn::Link().UcnTemperatureRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnSelectRequest = 2;
+  ucn::LinkOf(ucn::Shots()).UcnTemperatureRequest = -1;
   for (int i = 0; i < 5; ++i) tick();
-  EXPECT_GE(ucn::Link().SelectedMotor, 1);
-  EXPECT_LE(ucn::Link().SelectedMotor, 5);
+  EXPECT_GE(ucn::LinkOf(ucn::Shots()).SelectedMotor, 1);
+  EXPECT_LE(ucn::LinkOf(ucn::Shots()).SelectedMotor, 5);
 }
 
 TEST_F(LinkTest, Temperature) {
   ASSERT_TRUE(connect());
-  ucn::Link().UcnTemperatureRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnTemperatureRequest = -1;
   tick();
   EXPECT_EQ(ucn::gUcnTemperature.Valid, -1);
   EXPECT_NEAR(ucn::gUcnTemperature.Celsius, 21.5, 0.051);
-  EXPECT_EQ(ucn::Link().UcnTemperatureRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnTemperatureRequest, 0);
 
   // An odd firmware has no temperature: nothing is exchanged.
   model([](sim::UcnControllerModel& m) { m.firmware = 15; });
   ASSERT_TRUE(connect());
   ucn::gUcnTemperature = {};
-  ucn::Link().UcnTemperatureRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnTemperatureRequest = -1;
   tick();
   EXPECT_EQ(ucn::gUcnTemperature.Valid, 0);
   EXPECT_EQ(commands().front(), 17);
@@ -222,10 +223,10 @@ TEST_F(LinkTest, ShortTemperatureReplyIsNotResponding) {
     // A second box, were there one, would end the asking.
     fxtest::MsgBoxAnswerer answers({c.answer, platform::MsgResult::Cancel});
     ucn::gUcnTemperature = {};
-    ucn::Link().UcnTemperatureRequest = -1;
+    ucn::LinkOf(ucn::Shots()).UcnTemperatureRequest = -1;
     tick();
     EXPECT_EQ(ucn::gUcnTemperature.Valid, 0);
-    EXPECT_EQ(ucn::Link().UcnConnected, c.connected);
+    EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnConnected, c.connected);
     ASSERT_EQ(answers.shown().size(), 1u);
     EXPECT_EQ(answers.shown()[0].text, "The UCN is not responding");
     const std::vector<int> sent = commands();
@@ -236,26 +237,26 @@ TEST_F(LinkTest, ShortTemperatureReplyIsNotResponding) {
 TEST_F(LinkTest, ManualStateTranscripts) {
   ASSERT_TRUE(connect());
   // Jog of +3: begin, three steps, then the end once the count is 0.
-  ucn::Link().UcnJogCount = 3;
+  ucn::LinkOf(ucn::Shots()).UcnJogCount = 3;
   for (int i = 0; i < 5; ++i) tick();
   EXPECT_THAT(commands(), ElementsAre(17, 1, 2, 2, 2, 17, 54, 4, 18, 19, 20, 10, 54, 18));
-  EXPECT_EQ(ucn::Link().UcnJogCount, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnJogCount, 0);
 
   clearCommands();
-  ucn::Link().UcnSelectRequest = 2;
-  ucn::Link().UcnResetRequest = 2;
+  ucn::LinkOf(ucn::Shots()).UcnSelectRequest = 2;
+  ucn::LinkOf(ucn::Shots()).UcnResetRequest = 2;
   ucn::gManualSpeed = 6;
   tick();
   EXPECT_THAT(commands(), ElementsAre(17, 54, 12, 8, 55, 19, 20, 10, 54, 18));
-  EXPECT_EQ(ucn::Link().SelectedMotor, 2);
-  EXPECT_EQ(ucn::Link().JogSpeedSent, 6);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).SelectedMotor, 2);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).JogSpeedSent, 6);
   model([](sim::UcnControllerModel& m) {
     EXPECT_EQ(m.position(2), 0) << "reset references the motor";
     EXPECT_EQ(m.jogSteps(), 1057);
   });
 
   clearCommands();
-  ucn::Link().UcnHardStopWanted = 0;
+  ucn::LinkOf(ucn::Shots()).UcnHardStopWanted = 0;
   tick();
   EXPECT_THAT(commands(), ElementsAre(17, 54, 19, 20, 61, 54, 18));
   model([](sim::UcnControllerModel& m) { EXPECT_FALSE(m.hardStopClosed()); });
@@ -263,18 +264,18 @@ TEST_F(LinkTest, ManualStateTranscripts) {
   // A busy controller ends the pass after the status.
   clearCommands();
   model([](sim::UcnControllerModel& m) { m.busy = true; });
-  ucn::Link().UcnSelectRequest = 1;
+  ucn::LinkOf(ucn::Shots()).UcnSelectRequest = 1;
   tick();
   EXPECT_THAT(commands(), ElementsAre(17));
-  EXPECT_EQ(ucn::Link().UcnSelectRequest, 1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnSelectRequest, 1);
 }
 
 TEST_F(LinkTest, LinkLostDuringAJogStillEndsIt) {
   ASSERT_TRUE(connect());
-  ucn::Link().UcnJogCount = 5;
+  ucn::LinkOf(ucn::Shots()).UcnJogCount = 5;
   tick();
-  ASSERT_EQ(ucn::Link().UcnJogActive, -1);
-  ucn::Link().UcnConnected = 0;
+  ASSERT_EQ(ucn::LinkOf(ucn::Shots()).UcnJogActive, -1);
+  ucn::LinkOf(ucn::Shots()).UcnConnected = 0;
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(4, 18));
@@ -307,7 +308,7 @@ TEST_F(LinkTest, ThePollAndTheCountdownsRunOnlyWhileAControllerIsConnected) {
   };
   const auto never = [] { return false; };
   shots.startPolling();
-  ucn::Link().UcnSelectRequest = 2;
+  ucn::LinkOf(ucn::Shots()).UcnSelectRequest = 2;
   runEventsUntil(never);
   EXPECT_FALSE(poll.isActive());
   EXPECT_FALSE(countdowns.isActive());
@@ -319,23 +320,23 @@ TEST_F(LinkTest, ThePollAndTheCountdownsRunOnlyWhileAControllerIsConnected) {
   EXPECT_TRUE(poll.isActive());
   EXPECT_TRUE(countdowns.isActive());
   shots.requestTemperature();
-  EXPECT_TRUE(runEventsUntil([] { return ucn::Link().UcnTemperatureRequest == 0; }));
+  EXPECT_TRUE(runEventsUntil([] { return ucn::LinkOf(ucn::Shots()).UcnTemperatureRequest == 0; }));
   EXPECT_TRUE(ucn::gUcnTemperature.Valid);
-  ucn::Link().UcnJogCount = 2;
-  EXPECT_TRUE(runEventsUntil([] { return ucn::Link().UcnJogCount == 0; }));
+  ucn::LinkOf(ucn::Shots()).UcnJogCount = 2;
+  EXPECT_TRUE(runEventsUntil([] { return ucn::LinkOf(ucn::Shots()).UcnJogCount == 0; }));
 
   // Lost with a jog open (as a controller that falls silent leaves it): the pass after the loss
   // still closes the jog, then the timers stop.
-  ASSERT_EQ(ucn::Link().UcnJogActive, -1);
-  ucn::Link().UcnConnected = 0;
+  ASSERT_EQ(ucn::LinkOf(ucn::Shots()).UcnJogActive, -1);
+  ucn::LinkOf(ucn::Shots()).UcnConnected = 0;
   clearCommands();
   EXPECT_TRUE(runEventsUntil([&poll] { return !poll.isActive(); }));
-  EXPECT_EQ(ucn::Link().UcnJogActive, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnJogActive, 0);
   EXPECT_THAT(commands(), ElementsAre(4, 18));
   EXPECT_TRUE(runEventsUntil([&countdowns] { return !countdowns.isActive(); }));
   clearCommands();
   countdownTicks = 0;
-  ucn::Link().UcnSelectRequest = 2;
+  ucn::LinkOf(ucn::Shots()).UcnSelectRequest = 2;
   runEventsUntil(never);
   EXPECT_TRUE(commands().empty());
   EXPECT_EQ(countdownTicks, 0);
@@ -360,7 +361,7 @@ TEST_F(LinkTest, InShotModeThePollStopsOnceTheLostLinkIsShown) {
   ASSERT_TRUE(connect());
   shots.enterShotMode();
   EXPECT_TRUE(shots.pollTimer()->isActive());
-  ucn::Link().UcnConnected = 0;
+  ucn::LinkOf(ucn::Shots()).UcnConnected = 0;
   tick();
   EXPECT_EQ(device, "UCN Off Line");
   EXPECT_FALSE(enabled["Run"]);

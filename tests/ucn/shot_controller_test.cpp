@@ -47,7 +47,7 @@ class ShotControllerTest : public fxtest::LinkTest {
   ucn::ShotController& shots() { return ucn::Shots(); }
   // The program downloaded and armed, shot mode on.
   void loadForShots() {
-    ucn::Link().UcnDownloadRequest = -1;
+    ucn::LinkOf(ucn::Shots()).UcnDownloadRequest = -1;
     tick();
     ASSERT_EQ(shots().controllerState(), Controller::AutomaticIdle);
     ucn::EnterShotMode(ucn::Shots());
@@ -244,8 +244,8 @@ TEST_F(ShotControllerTest, ALinkLostMidShotShowsOffLineAndKeepsRunUnusableUntilI
   EXPECT_EQ(shots().requestShot(300), ucn::ShotController::ShotRequest::OffLine);
   EXPECT_EQ(device, "UCN Off Line");
   EXPECT_EQ(status, "");
-  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
-  EXPECT_EQ(ucn::Link().UcnFireRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0);
 
   // The link is back: the shot, over meanwhile, ends with its cooling, then Run is usable.
   model([](sim::UcnControllerModel& m) { m.faults.silent = false; });

@@ -28,8 +28,8 @@ class ShotRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ucn::InitMixerCatalogue();  // the mixer's name titles the download messages
-    ucn::Link().UcnConnected = core::kTrue;
-    ucn::Link().UcnPortOpen = core::kTrue;
+    ucn::LinkOf(ucn::Shots()).UcnConnected = core::kTrue;
+    ucn::LinkOf(ucn::Shots()).UcnPortOpen = core::kTrue;
     QObject::connect(&*shots, &ucn::ShotController::shotStatusChanged, &view,
                      [this](const std::string& text, std::int32_t color) {
                        statuses.push_back(text + "/" + std::to_string(color));
@@ -67,11 +67,11 @@ TEST_F(ShotRequestTest, RunAsksForAShotOnlyWhenOneIsLeftAndNoneRunsOrCoolsAndThe
       {"off line", 5, 0, 0, Shot::Ready, Request::OffLine},
   };
   for (const Case& c : cases) {
-    ucn::Link().UcnAutoMode = core::kTrue;  // the sequence is armed: no download
-    ucn::Link().UcnFireRequest = 0;
-    ucn::Link().UcnShotsLeft = c.shotsLeft;
-    ucn::Link().UcnRunning = c.running;
-    ucn::Link().UcnConnected = c.connected;
+    ucn::LinkOf(ucn::Shots()).UcnAutoMode = core::kTrue;  // the sequence is armed: no download
+    ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = c.shotsLeft;
+    ucn::LinkOf(ucn::Shots()).UcnRunning = c.running;
+    ucn::LinkOf(ucn::Shots()).UcnConnected = c.connected;
     shots->setShotState(c.display);
     int requested = 0;
     QObject requests;
@@ -82,46 +82,47 @@ TEST_F(ShotRequestTest, RunAsksForAShotOnlyWhenOneIsLeftAndNoneRunsOrCoolsAndThe
     const bool asked = c.result == Request::Requested;
     EXPECT_EQ(shots->firePending(), asked) << c.what;
     EXPECT_EQ(requested, asked ? 1 : 0) << c.what;
-    EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0) << c.what;
+    EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0) << c.what;
     EXPECT_EQ(focuses, 1) << c.what;
   }
   EXPECT_TRUE(statuses.empty());
 }
 
 TEST_F(ShotRequestTest, RunWaitsForTheDownloadThenAsksForTheShot) {
-  ucn::Link().UcnShotsLeft = 5;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5;
   QTimer::singleShot(30, [] {
     EXPECT_EQ(core::gRunLoadPending, core::kTrue);
     // The poll has downloaded and armed the program.
-    ucn::Link().UcnDownloadRequest = core::kFalse;
-    ucn::Link().UcnArmAfterDownload = core::kTrue;
+    ucn::LinkOf(ucn::Shots()).UcnDownloadRequest = core::kFalse;
+    ucn::LinkOf(ucn::Shots()).UcnArmAfterDownload = core::kTrue;
   });
   EXPECT_EQ(shots->requestShot(), Request::Requested);
-  EXPECT_EQ(ucn::Link().UcnFireRequest, core::kTrue);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, core::kTrue);
   EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015"));
 }
 
 TEST_F(ShotRequestTest, StopEndsTheDownloadWaitAndNoShotFollows) {
-  ucn::Link().UcnShotsLeft = 5;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5;
   QTimer::singleShot(30, [this] { shots->requestStop(); });
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(shots->requestShot(60000), Request::NotLoaded);
   EXPECT_LT(clock.elapsed(), 5000);
-  EXPECT_EQ(ucn::Link().UcnFireRequest, 0);
-  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
-  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest, core::kTrue);
   EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
 }
 
 TEST_F(ShotRequestTest, ADownloadThatIsNeverServedEndsAtTheTimeOutWithAMessage) {
-  ucn::Link().UcnShotsLeft = 5;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5;
   fxtest::MsgBoxAnswerer answers;
   EXPECT_EQ(shots->requestShot(100), Request::NotLoaded);
-  EXPECT_EQ(ucn::Link().UcnFireRequest, 0);
-  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);  // the poll will not download it later
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest,
+            0);  // the poll will not download it later
   EXPECT_EQ(core::gRunLoadPending, core::kFalse);
   EXPECT_THAT(statuses, ElementsAre("Loading/8438015", "Ready/12632256"));
   ASSERT_EQ(answers.shown().size(), 1u);
@@ -139,36 +140,36 @@ TEST_F(ShotRequestTest, AFailedDownloadOrALostLinkIsReportedAndNoShotFollows) {
   const Case cases[] = {
       {"bad sum",
        [] {
-         ucn::Link().UcnDownloadError = core::kTrue;
-         ucn::Link().UcnArmAfterDownload = core::kFalse;
-         ucn::Link().UcnDownloadRequest = core::kFalse;
+         ucn::LinkOf(ucn::Shots()).UcnDownloadError = core::kTrue;
+         ucn::LinkOf(ucn::Shots()).UcnArmAfterDownload = core::kFalse;
+         ucn::LinkOf(ucn::Shots()).UcnDownloadRequest = core::kFalse;
        }},
-      {"link lost", [] { ucn::Link().UcnConnected = core::kFalse; }},
+      {"link lost", [] { ucn::LinkOf(ucn::Shots()).UcnConnected = core::kFalse; }},
   };
   for (const Case& c : cases) {
-    ucn::Link().UcnConnected = core::kTrue;
-    ucn::Link().UcnShotsLeft = 5;
-    ucn::Link().UcnStopRequest = core::kTrue;
+    ucn::LinkOf(ucn::Shots()).UcnConnected = core::kTrue;
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5;
+    ucn::LinkOf(ucn::Shots()).UcnStopRequest = core::kTrue;
     fxtest::MsgBoxAnswerer answers;
     QTimer::singleShot(20, c.poll);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(shots->requestShot(60000), Request::NotLoaded) << c.name;
     EXPECT_LT(clock.elapsed(), 5000) << c.name;
-    EXPECT_EQ(ucn::Link().UcnFireRequest, 0) << c.name;
-    EXPECT_EQ(ucn::Link().UcnStopRequest, 0) << c.name;
-    EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0) << c.name;
+    EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0) << c.name;
+    EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnStopRequest, 0) << c.name;
+    EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0) << c.name;
     ASSERT_EQ(answers.shown().size(), 1u) << c.name;
     EXPECT_EQ(answers.shown()[0].title, ucn::MixerName()) << c.name;
   }
 }
 
 TEST_F(ShotRequestTest, StopAsksTheRunningShotToStop) {
-  ucn::Link().UcnShotsLeft = 3;
-  ucn::Link().UcnRunning = core::kTrue;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 3;
+  ucn::LinkOf(ucn::Shots()).UcnRunning = core::kTrue;
   shots->requestStop();
-  EXPECT_EQ(ucn::Link().UcnStopRequest, core::kTrue);
-  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest, core::kTrue);
   EXPECT_TRUE(statuses.empty());  // nothing was loading
 }
 

@@ -28,7 +28,7 @@ class ShotTest : public fxtest::LinkTest, public ::testing::WithParamInterface<i
     ucn::gShotDuration = 1;
   }
   void download() {
-    ucn::Link().UcnDownloadRequest = -1;
+    ucn::LinkOf(ucn::Shots()).UcnDownloadRequest = -1;
     tick();
   }
   void countDown(int ticks) {
@@ -39,11 +39,11 @@ class ShotTest : public fxtest::LinkTest, public ::testing::WithParamInterface<i
 
 TEST_P(ShotTest, DownloadArmFireAndWatch) {
   download();
-  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
-  EXPECT_EQ(ucn::Link().UcnDownloadError, 0);
-  EXPECT_EQ(ucn::Link().UcnArmAfterDownload, -1);
-  EXPECT_EQ(ucn::Link().UcnAutoMode, -1);
-  EXPECT_EQ(ucn::Link().UcnShotsLeft, 10);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadError, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnArmAfterDownload, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnShotsLeft, 10);
   const std::vector<int> sent = commands();
   EXPECT_THAT(std::vector<int>(sent.end() - 5, sent.end()), ElementsAre(50, 54, 60, 54, 18));
   model([](sim::UcnControllerModel& m) {
@@ -64,15 +64,15 @@ TEST_P(ShotTest, DownloadArmFireAndWatch) {
   // Fire.
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   ucn::gOverheatingProtection = -1;
-  ucn::Link().UcnFireRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnFireRequest = -1;
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(54, 52, 5));
   EXPECT_EQ(status, "Running");
   EXPECT_FALSE(enabled["Run"]);
   EXPECT_FALSE(enabled["End"]);
-  EXPECT_EQ(ucn::ShotControl().ShotCountdown, 15);
-  EXPECT_EQ(ucn::ShotControl().PollHoldOff, 10);
+  EXPECT_EQ(ucn::ShotControlOf(ucn::Shots()).ShotCountdown, 15);
+  EXPECT_EQ(ucn::ShotControlOf(ucn::Shots()).PollHoldOff, 10);
 
   sim.advance(5);
   EXPECT_EQ(synchroEdges, 0);
@@ -93,9 +93,9 @@ TEST_P(ShotTest, DownloadArmFireAndWatch) {
   tick();
   EXPECT_THAT(commands(), ElementsAre(52, 54, 60, 10, 10, 10));
   EXPECT_EQ(status, "Cooling");
-  EXPECT_EQ(ucn::ShotControl().ShotCountdown, 10);
-  EXPECT_EQ(ucn::Link().UcnShotsLeft, 9);
-  EXPECT_FLOAT_EQ(ucn::Link().SyringePositions[1], 900);
+  EXPECT_EQ(ucn::ShotControlOf(ucn::Shots()).ShotCountdown, 10);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnShotsLeft, 9);
+  EXPECT_FLOAT_EQ(ucn::LinkOf(ucn::Shots()).SyringePositions[1], 900);
   countDown(9);
   tick();
   EXPECT_EQ(status, "Cooling");
@@ -111,50 +111,51 @@ TEST_P(ShotTest, DownloadArmFireAndWatch) {
 TEST_P(ShotTest, ShotsLeftAbove32767) {
   model([](sim::UcnControllerModel& m) { m.setPosition(1, 4000000); });
   download();
-  EXPECT_EQ(ucn::Link().UcnShotsLeft, 40000);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnShotsLeft, 40000);
 }
 
 TEST_P(ShotTest, WatchdogStopsAShotThatRunsTooLong) {
   download();
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-  ucn::Link().UcnFireRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnFireRequest = -1;
   tick();
-  ASSERT_EQ(ucn::Link().UcnRunning, -1);
+  ASSERT_EQ(ucn::LinkOf(ucn::Shots()).UcnRunning, -1);
   countDown(15);
   tick();  // the display asks for the stop
-  EXPECT_EQ(ucn::Link().UcnStopRequest, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnStopRequest, -1);
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(52, 9, 60, 10, 10, 10));
-  EXPECT_EQ(ucn::Link().UcnStopRequest, 0);
-  EXPECT_EQ(ucn::Link().UcnRunning, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnStopRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnRunning, 0);
 }
 
 TEST_P(ShotTest, StartComesBeforeLeaveAndAStaleStopIsDropped) {
   download();
-  ucn::Link().UcnFireRequest = -1;
-  ucn::Link().UcnLeaveAutoRequest = -1;
-  ucn::Link().UcnStopRequest = -1;  // raised while no shot ran
+  ucn::LinkOf(ucn::Shots()).UcnFireRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnStopRequest = -1;  // raised while no shot ran
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(54, 52, 5));
-  EXPECT_EQ(ucn::Link().UcnStopRequest, 0) << "a stop from before the shot does not stop it";
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnStopRequest, 0)
+      << "a stop from before the shot does not stop it";
   sim.advance(40);
-  ucn::ShotControl().PollHoldOff = 0;
+  ucn::ShotControlOf(ucn::Shots()).PollHoldOff = 0;
   tick();
   clearCommands();
   tick();
   EXPECT_THAT(commands(), ElementsAre(54, 52, 51, 10, 10, 10));
-  EXPECT_EQ(ucn::Link().UcnAutoMode, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, 0);
 }
 
 TEST_P(ShotTest, WrongSumOrSilenceFailsTheDownload) {
   model([](sim::UcnControllerModel& m) { m.faults.wrongSum = true; });
   download();
   EXPECT_TRUE(boxes.shown().empty()) << "a bad sum is silent here";
-  EXPECT_EQ(ucn::Link().UcnDownloadError, -1);
-  EXPECT_EQ(ucn::Link().UcnArmAfterDownload, 0);
-  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadError, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnArmAfterDownload, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0);
   const std::vector<int> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 50), 0) << "not armed";
 }
@@ -164,7 +165,7 @@ TEST_P(ShotTest, RowsTheMotorsCannotRunAreCalculationErrors) {
   download();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Calculation Error Mot: 2");
-  EXPECT_EQ(ucn::Link().UcnDownloadError, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadError, -1);
   model([](sim::UcnControllerModel& m) { EXPECT_FALSE(m.sequenceLoaded()); });
 }
 
@@ -172,7 +173,7 @@ TEST_P(ShotTest, SynchroValuesOtherThanZeroOrOne) {
   ucn::UcnDataTable[2][5] = 2;
   download();
   EXPECT_TRUE(boxes.sawText("Synchro Error "));
-  EXPECT_EQ(ucn::Link().UcnArmAfterDownload, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnArmAfterDownload, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, ShotTest, ::testing::Values(10, 14));
@@ -188,10 +189,10 @@ TEST_F(DownloadTest, PacketsOfSevenHundredBytes) {
   // 750 timed rows: 753 blocks per motor (8 packets) and 750 events (one full packet).
   for (int r = 1; r <= 750; ++r) ucn::UcnDataTable[r] = {0, 1000, r % 2, 0, 0, 1, 0, 1, 0, 0};
   ucn::gUcnTableRowCount = 750;
-  ucn::Link().UcnDownloadRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnDownloadRequest = -1;
   tick();
-  EXPECT_EQ(ucn::Link().UcnDownloadError, 0);
-  EXPECT_EQ(ucn::Link().UcnArmAfterDownload, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadError, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnArmAfterDownload, -1);
   model([](sim::UcnControllerModel& m) {
     EXPECT_EQ(m.downloadProblem(), "");
     EXPECT_EQ(m.blocks(1).size(), 753u);
@@ -201,9 +202,9 @@ TEST_F(DownloadTest, PacketsOfSevenHundredBytes) {
   // Byte by byte the event count has one byte: more than 254 rows are refused before sending.
   model([](sim::UcnControllerModel& m) { m.firmware = 11; });
   ASSERT_TRUE(connect());
-  ucn::Link().UcnDownloadRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnDownloadRequest = -1;
   tick();
-  EXPECT_EQ(ucn::Link().UcnDownloadError, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadError, -1);
   const std::vector<int> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), 6), 0);
   EXPECT_EQ(boxes.shown().size(), 1u);
@@ -219,11 +220,11 @@ TEST_F(DownloadTest, StalledLineFailsTheDownload) {
   ucn::gUcnTableRowCount = 2000;
   model([](sim::UcnControllerModel& m) { m.faults.stalled = true; });
   boxes.answer(platform::MsgResult::Cancel);
-  ucn::Link().UcnDownloadRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnDownloadRequest = -1;
   tick();
-  EXPECT_EQ(ucn::Link().UcnDownloadError, -1);
-  EXPECT_EQ(ucn::Link().UcnDownloadRequest, 0);
-  EXPECT_EQ(ucn::Link().UcnConnected, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadError, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnConnected, 0);
 }
 
 }  // namespace

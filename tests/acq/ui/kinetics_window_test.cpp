@@ -560,8 +560,9 @@ TEST_F(Graph3KeysTest, RFiresAShotOnlyInShotModeWithTheRunButtonEnabled) {
   // The shots asked of a controller on line with its sequence armed; the poll stays still, as
   // no controller is behind the closed port.
   main->shots().stopPolling();
-  ucn::Link().UcnAutoMode = ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
-  ucn::Link().UcnShotsLeft = 5;
+  ucn::LinkOf(ucn::Shots()).UcnAutoMode = ucn::LinkOf(ucn::Shots()).UcnConnected =
+      ucn::LinkOf(ucn::Shots()).UcnPortOpen = core::kTrue;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5;
   int shots = 0;
   QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, main.get(),
                    [&] { ++shots; });
@@ -577,7 +578,7 @@ TEST_F(Graph3KeysTest, RFiresAShotOnlyInShotModeWithTheRunButtonEnabled) {
                         {-1, true, Qt::ShiftModifier, 0}};
   for (const Case& c : cases) {
     shots = 0;
-    ucn::Link().UcnFireRequest = 0;
+    ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
     ucn::Shots().setShotState(c.shotMode ? ucn::ShotController::ShotState::Ready
                                          : ucn::ShotController::ShotState::Off);
     ucn::Shots().setRunEnabled(c.enabled);

@@ -146,8 +146,8 @@ class MainWindowCommandsTest : public ::testing::Test {
   // still, as no controller is behind the closed port.
   void armOnLine() {
     main->shots().stopPolling();
-    ucn::Link().UcnAutoMode = core::kTrue;
-    ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
+    ucn::LinkOf(ucn::Shots()).UcnAutoMode = core::kTrue;
+    ucn::LinkOf(ucn::Shots()).UcnConnected = ucn::LinkOf(ucn::Shots()).UcnPortOpen = core::kTrue;
   }
   void mouseClick(QWidget* target) {
     const QPointF at = QRectF(target->rect()).center();
@@ -291,7 +291,7 @@ TEST_F(MainWindowCommandsTest, ClosingTheLastWindowResetsTheToolbarWithoutCallin
 TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifiers) {
   RecordingWindow& window = openWindow(graph::kKineticsWindow);
   armOnLine();
-  ucn::Link().UcnShotsLeft = 5;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5;
   struct Case {
     const char* what;
     QWidget* target;
@@ -315,27 +315,27 @@ TEST_F(MainWindowCommandsTest, TheRKeyAsksForAShotOnlyInShotModeAndWithoutModifi
       {"R in a graph window", &window, true, true, Qt::Key_R, Qt::NoModifier, false},
   };
   for (const Case& c : cases) {
-    ucn::Link().UcnFireRequest = 0;
+    ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
     ucn::Shots().setShotState(c.shotMode ? ucn::ShotController::ShotState::Ready
                                          : ucn::ShotController::ShotState::Off);
     main->ToolbarSF->bUCNRun->setEnabled(c.runEnabled);
     const QString text = c.code == Qt::Key_R ? "r" : "t";
     key(c.target, c.code, c.modifiers, text);
-    EXPECT_EQ(ucn::Link().UcnFireRequest != 0, c.shot) << c.what;
+    EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest != 0, c.shot) << c.what;
   }
 }
 
 TEST_F(MainWindowCommandsTest, RunAndStopButtonsDriveTheShotRequests) {
-  ucn::Link().UcnShotsLeft = 4;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 4;
   armOnLine();
   main->ToolbarSF->bUCNRun->setEnabled(true);
   main->ToolbarSF->bUCNStop->setEnabled(true);
   main->ToolbarSF->bUCNRun->click();
-  EXPECT_EQ(ucn::Link().UcnFireRequest, core::kTrue);
-  ucn::Link().UcnRunning = core::kTrue;
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, core::kTrue);
+  ucn::LinkOf(ucn::Shots()).UcnRunning = core::kTrue;
   main->ToolbarSF->bUCNStop->click();
-  EXPECT_EQ(ucn::Link().UcnStopRequest, core::kTrue);
-  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, core::kTrue);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest, core::kTrue);
 }
 
 // The shot controller and the program code say what happened; the main window shows it on its
@@ -375,13 +375,13 @@ TEST_F(MainWindowCommandsTest, ControllerSignalsDriveTheShotToolbar) {
   EXPECT_EQ(bar.ledl->text(), "3");
 
   // A window asks for a shot and for a stop without naming a button.
-  ucn::Link().UcnShotsLeft = 4;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 4;
   armOnLine();
   shots.requestShot();
-  EXPECT_EQ(ucn::Link().UcnFireRequest, core::kTrue);
-  ucn::Link().UcnRunning = core::kTrue;
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, core::kTrue);
+  ucn::LinkOf(ucn::Shots()).UcnRunning = core::kTrue;
   shots.requestStop();
-  EXPECT_EQ(ucn::Link().UcnStopRequest, core::kTrue);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnStopRequest, core::kTrue);
   emit shots.shotControlShown(false);
   EXPECT_TRUE(bar.FrameUCN->isHidden());
 }
@@ -432,7 +432,7 @@ TEST_F(MainWindowCommandsTest, ShotToolbarColoursAreSeenOnScreen) {
   AutorunFrame& frame = *main->FrameAutoRun;
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   armOnLine();
-  ucn::Link().UcnShotsLeft = 10;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 10;
   bar.Autorun->setEnabled(true);
   bar.Autorun->click();
   frame.tShotsNb->setText("5");
@@ -464,7 +464,7 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   }
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   armOnLine();
-  ucn::Link().UcnShotsLeft = 10;
+  ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 10;
   core::gAutorunRepeat = 25;
   bar.Autorun->click();
   EXPECT_FALSE(frame.isHidden());
@@ -482,17 +482,17 @@ TEST_F(MainWindowCommandsTest, ATimeAutorunFiresAtItsPeriodAndStopsAfterItsCount
   std::vector<int> shots;
   for (int tick = 1; tick <= 9; ++tick) {
     frame.TimerAutorun_Timer();
-    if (ucn::Link().UcnFireRequest) {
+    if (ucn::LinkOf(ucn::Shots()).UcnFireRequest) {
       shots.push_back(tick);
-      ucn::Link().UcnFireRequest = 0;  // the poll fires it
-      --ucn::Link().UcnShotsLeft;
+      ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;  // the poll fires it
+      --ucn::LinkOf(ucn::Shots()).UcnShotsLeft;
     }
   }
   EXPECT_THAT(shots, ElementsAre(1, 4));
   EXPECT_FALSE(frame.TimerAutorun->isActive());
   EXPECT_EQ(frame.AutoRunCurshotnb->text(), "2");
   EXPECT_EQ(frame.lautorunstate->text(), "Stopped");
-  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest,
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest,
             core::kTrue);  // the series' end stops the controller
 
   frame.bAutorunstop->click();  // disabled once stopped

@@ -37,7 +37,7 @@ TEST(SimBenchWindow, SyringesThenAShotFromTheMainWindow) {
   ASSERT_TRUE(app::Main(bench, {dir.path().string(), std::string(), lockDir.path().string()}));
   app::startMDI* window = app::startMDI::instance();
   ASSERT_NE(window, nullptr);
-  ucn::Link().UcnHelloWaitMs = 500;
+  ucn::LinkOf(ucn::Shots()).UcnHelloWaitMs = 500;
   ucn::gUcnReceiveTimeout = 2;
   ucn::gAutoAcceleration = 0;
   ASSERT_TRUE(app::StartSimBench());
@@ -74,8 +74,8 @@ TEST(SimBenchWindow, SyringesThenAShotFromTheMainWindow) {
   fxtest::RunEventsUntil([&] { return ai.state() != platform::AnalogInput::State::Armed; }, 5000);
   EXPECT_NE(ai.state(), platform::AnalogInput::State::Armed)
       << "the synchro line triggered the board";
-  fxtest::RunEventsUntil([] { return ucn::Shots().shotReady() && ucn::Link().UcnRunning == 0; },
-                         5000);
+  fxtest::RunEventsUntil(
+      [] { return ucn::Shots().shotReady() && ucn::LinkOf(ucn::Shots()).UcnRunning == 0; }, 5000);
 
   window->findChild<QPushButton*>("Exitbutton")->click();
   EXPECT_FALSE(ucn::Shots().shotModeOn());

@@ -195,12 +195,12 @@ TEST_F(StartupWindowTest, TheTimersRunOnlyForWhatIsThere) {
   window->followMeters();
   EXPECT_THAT(running(), ElementsAre(false, false, false));
   // A controller on line: its poll, its countdowns and its temperature read-out.
-  ucn::Link().UcnConnected = core::kTrue;
+  ucn::LinkOf(ucn::Shots()).UcnConnected = core::kTrue;
   window->shots().wakePolling();
   EXPECT_THAT(running(), ElementsAre(true, true, true));
   // The next pass finds no port behind the link: it is down, and everything stops.
   window->Timer2_Timer();
-  EXPECT_EQ(ucn::Link().UcnConnected, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnConnected, 0);
   EXPECT_THAT(running(), ElementsAre(false, false, false));
 }
 
@@ -1116,7 +1116,8 @@ TEST_F(StartupWindowTest, BoxesTitledWithTheMixerShowItsNameWithoutPadding) {
          editor->DriveSeq->setText(QStringLiteral("1(1)"));
          // On line, with no poll to find the port closed meanwhile.
          window->shots().stopPolling();
-         ucn::Link().UcnConnected = ucn::Link().UcnPortOpen = core::kTrue;
+         ucn::LinkOf(ucn::Shots()).UcnConnected = ucn::LinkOf(ucn::Shots()).UcnPortOpen =
+             core::kTrue;
          editor->bSingleShot->click();
        },
        "Bad Drive sequence"},

@@ -1121,11 +1121,11 @@ TEST_F(ProgramEditorTest, SingleShotFromTheEditorOnTheSimulator) {
   EXPECT_FALSE(e->Grid1->isEnabled());
   model([](sim::UcnControllerModel& m) { EXPECT_TRUE(m.sequenceLoaded()); });
   // Run fires the shot on the controller; End unlocks the editor.
-  ucn::Link().UcnFireRequest = -1;
+  ucn::LinkOf(ucn::Shots()).UcnFireRequest = -1;
   tick();
   EXPECT_EQ(status, "Running");
   ucn::LeaveShotMode(ucn::Shots());
-  EXPECT_EQ(ucn::Link().UcnRunning,
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnRunning,
             0);  // the poll has ended the shot, not the wait's deadline
   EXPECT_TRUE(e->bSingleShot->isEnabled());
 }

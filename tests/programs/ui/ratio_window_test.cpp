@@ -134,7 +134,7 @@ TEST_F(RatioWindowTest, ControllerFaultGivesNoShotMode) {
   // Syringes not referenced: one message, nothing downloaded.
   model([](sim::UcnControllerModel& m) { m.faults.wrongSum = false; });
   boxes.clear();
-  ucn::Link().SyringePositions[1] = -1;
+  ucn::LinkOf(ucn::Shots()).SyringePositions[1] = -1;
   EXPECT_FALSE(w->DoShot(true, false));
   EXPECT_TRUE(boxes.sawText("You must do syringes references before running "));
 }

@@ -49,9 +49,9 @@ class ScanBenchTest : public fxtest::LinkTest {
     ucn::gUcnTableRowCount = 2;
     ucn::gShotDuration = 1;
     ucn::gOverheatingProtection = 0;
-    ucn::Link().UcnDownloadRequest = -1;
+    ucn::LinkOf(ucn::Shots()).UcnDownloadRequest = -1;
     tick();
-    ASSERT_EQ(ucn::Link().UcnAutoMode, -1);
+    ASSERT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, -1);
     ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
 
     board.setManualClock(true);
@@ -113,11 +113,11 @@ class ScanBenchTest : public fxtest::LinkTest {
   // or fired. False when it never is.
   bool settle() {
     for (int i = 0; i < 50; ++i) {
-      if (!ucn::ShotControl().GlobalShotPending &&
-          (ucn::Link().UcnFireRequest || ucn::Link().UcnRunning))
+      if (!ucn::ShotControlOf(ucn::Shots()).GlobalShotPending &&
+          (ucn::LinkOf(ucn::Shots()).UcnFireRequest || ucn::LinkOf(ucn::Shots()).UcnRunning))
         return true;
       ucn::CountDownShotTicks();
-      ucn::ShotControl().PollHoldOff = 0;
+      ucn::ShotControlOf(ucn::Shots()).PollHoldOff = 0;
       tick();
     }
     return false;
@@ -136,7 +136,7 @@ TEST_F(ScanBenchTest, EveryShotIsFiredByTheControllerAndTriggersTheBoard) {
   graph::OpenModeWindow(graph::kGlobalModeWindow);
   window = dynamic_cast<Graphgk*>(graph::WindowAt(graph::kGlobalModeWindow, 1));
   ASSERT_NE(window, nullptr);
-  const std::int32_t shotsBefore = ucn::Link().UcnShotsLeft;
+  const std::int32_t shotsBefore = ucn::LinkOf(ucn::Shots()).UcnShotsLeft;
 
   window->brun->click();
   ASSERT_TRUE(window->Acquisition->active()) << (boxes.texts().empty() ? "" : boxes.texts()[0]);
@@ -147,19 +147,19 @@ TEST_F(ScanBenchTest, EveryShotIsFiredByTheControllerAndTriggersTheBoard) {
     EXPECT_EQ(triggered, shot);
     if (window->Acquisition->active()) {
       // The controller is cooling down: the window waits for the poll.
-      EXPECT_TRUE(ucn::ShotControl().GlobalShotPending);
+      EXPECT_TRUE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
       ASSERT_TRUE(settle());
-      EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
+      EXPECT_FALSE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
     }
   }
   EXPECT_FALSE(window->Acquisition->active());
   EXPECT_TRUE(window->Data3DReady);
   for (int i = 0; i < 5; ++i) {  // the poll reads the controller after the last shot
-    ucn::ShotControl().PollHoldOff = 0;
+    ucn::ShotControlOf(ucn::Shots()).PollHoldOff = 0;
     tick();
   }
-  EXPECT_EQ(ucn::Link().UcnShotsLeft, shotsBefore - 3);
-  EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnShotsLeft, shotsBefore - 3);
+  EXPECT_FALSE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
   data::Data3D d;
   ASSERT_TRUE(window->Get_3D_Data(d));
   ASSERT_EQ(d.wavelengthCount(), 3u);

@@ -283,7 +283,7 @@ TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-    ucn::Link().UcnShotsLeft = 100;
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 100;
     daq::gScopeSettings.Mode1 = 0;
     c.arrange();
     w->InitDMA(1);
@@ -307,19 +307,19 @@ TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
   // The controller is busy at the end of the next shot: the window waits for the poll.
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
   ASSERT_TRUE(fireShot(served));
-  EXPECT_TRUE(ucn::ShotControl().GlobalShotPending);
+  EXPECT_TRUE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
   EXPECT_EQ(shotRequests, 2);
   // The poll serves it once the controller is ready.
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   w->Shot_Global();
-  ucn::ShotControl().GlobalShotPending = 0;
+  ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   ASSERT_TRUE(fireShot(served));
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
   ASSERT_TRUE(fireShot(served));
-  ASSERT_TRUE(ucn::ShotControl().GlobalShotPending);
+  ASSERT_TRUE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
 
   w->bstopnow->click();
-  EXPECT_FALSE(ucn::ShotControl().GlobalShotPending);
+  EXPECT_FALSE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
   EXPECT_FALSE(w->Acquisition->active());
   EXPECT_FALSE(w->Data3DReady);
   EXPECT_FALSE(w->Acquisition->hearsBoard());

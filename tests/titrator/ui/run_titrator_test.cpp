@@ -36,11 +36,11 @@ class RunWindowTest : public fxtest::TitratorTest {
     ASSERT_NE(w, nullptr);
     w->run.compile = [this](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
       ++compiles;
-      ucn::Link().UcnAutoMode = -1;
+      ucn::LinkOf(ucn::Shots()).UcnAutoMode = -1;
       return true;
     };
     w->run.waitTenths = [](std::int16_t) {};
-    ucn::Link().UcnShotsLeft = 5;
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5;
   }
   void TearDown() override {
     if (w) w->close();
@@ -83,15 +83,15 @@ TEST_F(RunWindowTest, RunFromTheKineticsWindowAndTheStatusPanel) {
   EXPECT_EQ(beeps, 1) << "Run is already pressed";
 
   // Pause while the shot runs, then the shot ends.
-  ucn::Link().UcnFireRequest = 0;
-  ucn::Link().UcnRunning = -1;
+  ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
+  ucn::LinkOf(ucn::Shots()).UcnRunning = -1;
   w->gPause->click();
   EXPECT_FALSE(w->gRun->isChecked());
   w->tick();
   EXPECT_EQ(w->pStatus->text(), "E N D I N G   S E Q U E N C E ...");
   EXPECT_EQ(w->pStatus->palette().color(QPalette::Window), QColor(255, 192, 128));
-  ucn::Link().UcnRunning = 0;
-  ucn::Link().UcnAutoMode = 0;
+  ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
+  ucn::LinkOf(ucn::Shots()).UcnAutoMode = 0;
   w->tick();
   EXPECT_EQ(w->pStatus->text(), "P A U S E  ...");
   w->gRun->click();
@@ -102,11 +102,11 @@ TEST_F(RunWindowTest, RunFromTheKineticsWindowAndTheStatusPanel) {
 TEST_F(RunWindowTest, StopEndsTheShotLeavesAutomaticModeAndCloses) {
   w->gRun->click();
   w->tick();
-  ucn::Link().UcnFireRequest = 0;
-  ucn::Link().UcnRunning = 0;
+  ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
+  ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
   key("S");
   QApplication::processEvents();
-  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest, -1);
   EXPECT_TRUE(w.isNull());
   EXPECT_EQ(gTitratorRunOpen, 0);
   EXPECT_TRUE(mixingEnabled);
@@ -114,12 +114,12 @@ TEST_F(RunWindowTest, StopEndsTheShotLeavesAutomaticModeAndCloses) {
 }
 
 TEST_F(RunWindowTest, ExitClosesWithoutAStop) {
-  ucn::Link().UcnLeaveAutoRequest = 0;
+  ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest = 0;
   w->bExit->click();
   QApplication::processEvents();
   EXPECT_TRUE(w.isNull());
   EXPECT_EQ(gTitratorRunOpen, 0);
-  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest, 0);
 }
 
 // The window works on the controller it is handed: over one that is not installed for the

@@ -97,10 +97,10 @@ class TitrationBench : public fxtest::CatalogueTest {
     // The controller's catalogues and settings as the main window's load reads them.
     core::gUcnSettingsPath = dir.file("fxucn.ini");
     fxtest::StartUcnAsTheMainWindowDoes();
-    ucn::Link().UcnComm = &port;
+    ucn::LinkOf(ucn::Shots()).UcnComm = &port;
     ucn::gUcnPortNumber = 7;
     ucn::gUcnReceiveTimeout = 1;
-    ucn::Link().UcnHelloWaitMs = 300;
+    ucn::LinkOf(ucn::Shots()).UcnHelloWaitMs = 300;
     ucn::gAutoAcceleration = 0;
     ucn::gAutoPulse = 0;
     controller.with([this](sim::UcnControllerModel& m) {
@@ -129,7 +129,7 @@ class TitrationBench : public fxtest::CatalogueTest {
     graph::RegisterWindowFactory(graph::kKineticsWindow, nullptr);
     app::startMDI::setProcessEndHandler([] {});
     ucn::CloseUcnPort();
-    ucn::Link().UcnComm = nullptr;
+    ucn::LinkOf(ucn::Shots()).UcnComm = nullptr;
     main.reset();
     platform::SetCurrentBoard(previousBoard);
     unsetenv("FLUXORA_COM7");
@@ -234,7 +234,7 @@ TEST_F(TitrationBench, OnePointPerShot) {
   editor->showModel();
   editor->bShot->click();
   ASSERT_TRUE(boxes.shown().empty()) << boxes.texts()[0];
-  EXPECT_EQ(ucn::Link().UcnConnected, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnConnected, -1);
   EXPECT_EQ(titrator::gTitratorLineCount, 2);
   EXPECT_EQ(g.at(2, 1), "0:07");
   EXPECT_EQ(g.at(3, 3), "") << "blanked after the last line";
@@ -359,7 +359,7 @@ TEST_F(TitrationBench, TheReadmeRecipeGivesOnePointPerLine) {
       EXPECT_NEAR(Y[static_cast<std::size_t>(p)], 2.5, 1e-6) << p;
     }
     EXPECT_EQ(Y[27], daq::kNoDataValue) << "one point per shot";
-    EXPECT_EQ(ucn::Link().UcnAutoMode, 0) << "the controller left automatic mode";
+    EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, 0) << "the controller left automatic mode";
     EXPECT_EQ(run->run.statusCaption, "W A I T I N G   N E X T   S T E P ...");
     EXPECT_EQ(w->AcqState->text(), "Waiting for Trigger");
     // The points after the first wait for their shots' triggers: that is the run's, and the

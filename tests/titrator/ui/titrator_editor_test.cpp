@@ -291,9 +291,9 @@ TEST_F(EditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
 TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
   setenv("FLUXORA_COM9", dir.file("no-such-port").c_str(), 1);
   platform::SerialPort port;
-  ucn::Link().UcnComm = &port;
+  ucn::LinkOf(ucn::Shots()).UcnComm = &port;
   ucn::gUcnPortNumber = 9;
-  ucn::Link().UcnHelloWaitMs = 50;
+  ucn::LinkOf(ucn::Shots()).UcnHelloWaitMs = 50;
   int opened = 0;
   gEditorSeams.openRunWindow = [&] { ++opened; };
   grid().at(1, 2) = "10";
@@ -301,7 +301,7 @@ TEST_F(EditorTest, ReadyWithoutAControllerOpensNothing) {
   EXPECT_TRUE(boxes.sawText("Impossible to establish connection with UCN Device"));
   EXPECT_EQ(boxes.shown().back().title, ucn::MixerName());
   EXPECT_EQ(opened, 0);
-  ucn::Link().UcnComm = nullptr;
+  ucn::LinkOf(ucn::Shots()).UcnComm = nullptr;
   unsetenv("FLUXORA_COM9");
 }
 

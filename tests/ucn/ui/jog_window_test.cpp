@@ -67,7 +67,7 @@ TEST_F(JogWindowTest, OpensConnectedWithTheMixersSyringes) {
   EXPECT_EQ(w->lVol[1]->text(), "Ref ?");
   EXPECT_EQ(w->PanelSyr[1]->value(), 0);
   EXPECT_EQ(w->Speednum->text(), "4");
-  EXPECT_EQ(ucn::Link().UcnLeaveAutoRequest, -1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest, -1);
   // A second press minimises it.
   ucn::OpenSyringeControl(nullptr, ucn::Shots());
   EXPECT_EQ(ucn::Manual::instance(), w);
@@ -80,8 +80,8 @@ TEST_F(JogWindowTest, AWindowHandedAControllerUsesItWithNoneInstalled) {
   link.UcnConnected = link.UcnPortOpen = core::kTrue;
   link.SelectedMotor = 1;
   link.SyringePositions[1] = 100;
-  link.JogSteps = ucn::Link().JogSteps;
-  link.JogPeriods = ucn::Link().JogPeriods;
+  link.JogSteps = ucn::LinkOf(ucn::Shots()).JogSteps;
+  link.JogPeriods = ucn::LinkOf(ucn::Shots()).JogPeriods;
   ucn::gJogSyringe = 1;
   fxtest::NothingInstalled nothing;
   auto* w = new ucn::Manual(own, nullptr);
@@ -101,7 +101,7 @@ TEST_F(JogWindowTest, ResetThenJogWithinTheLimits) {
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Confirm reset syringe number 1");
   EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::OkCancel);
-  EXPECT_EQ(ucn::Link().UcnResetRequest, 1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnResetRequest, 1);
   tick();
   tick();
   w->RefreshJogDisplay();
@@ -111,23 +111,23 @@ TEST_F(JogWindowTest, ResetThenJogWithinTheLimits) {
   w->PressJogPanel(1, ucn::kJogUp);
   w->ReleaseJogPanel(1, ucn::kJogUp);
   EXPECT_EQ(beeps, 1);
-  EXPECT_EQ(ucn::Link().UcnJogCount, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnJogCount, 0);
   w->PressJogPanel(1, ucn::kJogTenDown);
   w->ReleaseJogPanel(1, ucn::kJogTenDown);
-  EXPECT_EQ(ucn::Link().UcnJogCount, -10);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnJogCount, -10);
   for (int i = 0; i < 13; ++i) tick();
-  EXPECT_EQ(ucn::Link().UcnJogCount, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnJogCount, 0);
   model([](sim::UcnControllerModel& m) { EXPECT_EQ(m.position(1), 2640); });
-  EXPECT_FLOAT_EQ(ucn::Link().SyringePositions[1], 2640);
+  EXPECT_FLOAT_EQ(ucn::LinkOf(ucn::Shots()).SyringePositions[1], 2640);
   w->RefreshJogDisplay();
   EXPECT_EQ(w->PanelSyr[1]->value(),
             static_cast<int>(std::lround(2640 * 88.0 / ucn::gSyringeTravel[1])));
 
   // Without the limits the move up from 0 is asked for.
-  ucn::Link().SyringePositions[1] = 0;
+  ucn::LinkOf(ucn::Shots()).SyringePositions[1] = 0;
   w->cUpLowLimit->setChecked(false);
   w->PressJogPanel(1, ucn::kJogUp);
-  EXPECT_EQ(ucn::Link().UcnJogCount, 1);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnJogCount, 1);
 }
 
 TEST_F(JogWindowTest, KeysSpeedsAndVolumeLimit) {
@@ -144,7 +144,7 @@ TEST_F(JogWindowTest, KeysSpeedsAndVolumeLimit) {
   EXPECT_THAT(w->SpeedVal->text().toStdString(), ::testing::EndsWith("l/s"));
 
   // Right on the last syringe goes round to the first.
-  ucn::Link().UcnSelectRequest = 3;
+  ucn::LinkOf(ucn::Shots()).UcnSelectRequest = 3;
   tick();
   w->RefreshJogDisplay();
   EXPECT_EQ(ucn::gJogSyringe, 3);
