@@ -237,6 +237,9 @@ class CheckLayers(unittest.TestCase):
              'graph reaches ' + board),
             ('graph/graph_state.cpp', 'using ucn::Shots;\nint n = Shots().x;\n',
              'graph/graph_state.cpp:3: graph reaches ' + shots),
+            # through another name of its namespace
+            ('graph/graph_state.cpp', 'namespace hw = ::platform;\nauto& b = hw::BoardInUse();\n',
+             'graph/graph_state.cpp:3: graph reaches ' + board),
             # in a header of any extension
             ('graph/graph_model.hpp', 'inline auto& b() { return platform::BoardInUse(); }\n',
              'graph/graph_model.hpp:1: graph reaches ' + board),
@@ -303,6 +306,7 @@ class CheckLayers(unittest.TestCase):
                    'int m = InstalledShots() + Plot::Link() + self(); // Link()\n'
                    'const char* r = R"(ucn::Shots()\n platform::BoardInUse())";\n'
                    "int k = 1'000 + BoardInUse_count; char q = '\"';\n"
+                   'namespace pl = data::plot;\nint z = pl::BoardInUse();\n'
                    'auto absent = platform::MakeAbsentBoard();\n'
                    'platform::SetCurrentBoard(nullptr);\n')
         self.write('README.md', TREE['README.md'].replace(
