@@ -185,6 +185,9 @@ class CheckLayers(unittest.TestCase):
             ('graph/graph_state.cpp', '#include "ui/graph_widget.h"',
              'graph does not declare graph_ui: #include "ui/graph_widget.h"'),
             ('core/numeric.cpp', '#include "sim/sim_board.h"', 'core does not declare sim'),
+            # the controller's state is written by its own folder alone
+            ('graph/graph_state.cpp', '#include <ucn/link_state.h>',
+             'ucn/link_state.h is private to ucn/'),
             # sources and headers of every extension
             ('graph/graph_model.hpp', '#include <core/numeric.h>', 'graph does not declare core'),
             ('graph/graph_model.cc', '#include "fit/simplex.h"', 'graph does not declare fit'),
@@ -298,7 +301,8 @@ class CheckLayers(unittest.TestCase):
         self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LAYER 5 LIBS graph ucn)\n')
         self.write('app/main.cpp', 'int main() { ucn::Shots(); platform::BoardInUse(); }\n')
         self.write('app/bench.cpp', 'auto* shots = &ucn::Shots();\n')
-        self.write('ucn/ui/jog.cpp', 'int n = ucn::LinkOf(ucn::Shots()).UcnConnected;\n')
+        self.write('ucn/ui/jog.cpp', '#include "ucn/link_state.h"\n'
+                   'int n = ucn::LinkOf(ucn::Shots()).UcnConnected;\n')
         self.edit('ucn/CMakeLists.txt', 'LAYER 3', 'LAYER 3 UI_LAYER 4')
         self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
                    '// hands over what BoardInUse() gives\n/* Shots()\n  Shots() */\n'
