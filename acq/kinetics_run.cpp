@@ -189,6 +189,7 @@ KineticsRun::~KineticsRun() {
     // Deleted while its start prepares the detectors: the board's source is heard already. A
     // run at rest otherwise holds no source, and the one it last heard may be gone.
     if (!starting_) return;
+    source_->abandon();
     if (source_->heard()) source_->release();
     stopHearing();
     return;

@@ -17,6 +17,7 @@
 #include "daq/mode_instruments.h"
 #include "libs/ptx2lib/ptx2lib.h"
 #include "platform/board.h"
+#include "platform/run_life.h"
 
 namespace spectro {
 class SpectrometerServices;
@@ -84,6 +85,9 @@ class KineticsSource : public QObject {
   virtual void stopWithoutWaiting() { stop(); }
   // The run ended: nothing of the source is left running or heard.
   virtual void release() {}
+  // The run went while its start prepared the source: what the preparation still has to send
+  // for it goes no further. Nothing was started, so nothing is stopped.
+  virtual void abandon() {}
   // The source is heard (from prepare to release).
   virtual bool heard() const { return false; }
   // The conductimeter's channel; null for the other sources.
@@ -152,6 +156,8 @@ class J810KineticsSource : public KineticsSource {
   void stop() override;
   // "JB" posted: its reply is thrown away before the next command.
   void stopWithoutWaiting() override;
+  // The settings still to go for the preparation under way are not sent.
+  void abandon() override;
 
  private:
   struct Settings {
@@ -159,19 +165,22 @@ class J810KineticsSource : public KineticsSource {
     std::int32_t points;
     std::int16_t trigger;
   };
-  // Sends the settings due; false when the start `mine` was stopped or followed by another
-  // meanwhile.
-  bool sendSettings(std::uint64_t mine);
+  // Sends the settings due, command by command while the start `mine` goes on; false when it was
+  // stopped or followed by another meanwhile. Refused because another command holds the port,
+  // they stay due.
+  bool sendSettings(platform::RunTurns::Turn mine);
   // True while the start `mine` is the source's last and no stop came since.
-  bool goesOn(std::uint64_t mine) const { return start_ == mine && stoppedStart_ != mine; }
+  bool goesOn(platform::RunTurns::Turn mine) const { return turns_.still(mine); }
   Driver driver_;
   std::function<bool()> connected_;
   std::optional<Settings> due_;  // the run's settings, not sent yet
-  // The source is shared by the runs: each preparation is a start of its own, numbered, and a
-  // stop marks the start it ends. A run's exchange that returns after its start was stopped, or
-  // after another run's preparation, goes no further.
-  std::uint64_t start_ = 1;
-  std::uint64_t stoppedStart_ = 0;
+  // The source is shared by the runs: each preparation is a turn, and so is each stop. A run's
+  // exchange that returns after its start was stopped, or after another run's preparation, goes
+  // no further.
+  platform::RunTurns turns_;
+  platform::RunTurns::Turn started_ = turns_.next();  // the last preparation's turn
+  // The turn whose preparation sends its settings now (0: none).
+  platform::RunTurns::Turn preparing_ = 0;
 };
 
 // The conductimeter's Vorlex protocol, over the potentiostat library's channel in the settings.

@@ -94,6 +94,9 @@ inline constexpr std::int16_t kSerialWaiting = 0;
 inline constexpr std::int16_t kSerialAccepted = 1;
 inline constexpr std::int16_t kSerialBadReply = 2;
 inline constexpr std::int16_t kSerialTimeOut = 3;
+// Not a state of the exchange: what a command asked for while another holds the port gets back.
+// Nothing was sent, so nothing the instrument holds has changed.
+inline constexpr std::int16_t kSerialPortBusy = 5;
 inline constexpr std::int16_t kSerialZel250 = 1;
 inline constexpr std::int16_t kSerialJ810 = 2;
 inline std::string gSerialCommand;

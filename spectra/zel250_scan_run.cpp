@@ -62,22 +62,30 @@ spectro::MonochromatorPosition& SerialZel250::position() {
   return instruments_.spectrometers().position();
 }
 
-bool SerialZel250::moveToStart() {
+void SerialZel250::setSlit(std::int16_t monochromator) {
+  if (monochromator == 0) {
+    spectro::ConfigureZel250ExcitationSlit();
+  } else {
+    spectro::ConfigureZel250EmissionSlit();
+  }
+}
+
+bool SerialZel250::moveToStart(std::int16_t monochromator) {
   spectro::DriverFindings& found = instruments_.spectrometers().findings();
   // The instrument's own failures are not judged here (the sweep's pulses tell); a move the
-  // mover refused ends the run.
-  spectro::ConfigureZel250ExcitationSlit();
-  if (spectro::SetZel250ExcitationWavelength(found, Whole16(found.position().wavelength(0)),
-                                             claim_) == spectro::kZel250MoveRefused)
-    return false;
-  spectro::ConfigureZel250EmissionSlit();
-  if (spectro::SetZel250EmissionWavelength(found, Whole16(found.position().wavelength(1)),
-                                           claim_) == spectro::kZel250MoveRefused)
-    return false;
+  // driver refused ends the run.
+  if (monochromator == 0) {
+    return spectro::SetZel250ExcitationWavelength(found, Whole16(found.position().wavelength(0)),
+                                                  claim_) != spectro::kZel250MoveRefused;
+  }
+  return spectro::SetZel250EmissionWavelength(found, Whole16(found.position().wavelength(1)),
+                                              claim_) != spectro::kZel250MoveRefused;
+}
+
+void SerialZel250::setAdaptor() {
   daq::DetectorAdaptor& adaptor = instruments_.detectorAdaptor();
   daq::ApplyAdaptorSettings(adaptor, graph::kSpectraWindow, core::kTrue, core::kTrue);
   daq::SetAdaptorAutoHV(adaptor, false, instruments_.installation());
-  return true;
 }
 
 void SerialZel250::setScanSpeed(std::int16_t speed) {
@@ -320,10 +328,15 @@ std::optional<bool> Zel250ScanRun::setUpInstrument() {
   data_.StartWavelength = setup_.LowerEnd[At(s)] + offset;
   setup_.SlitState[0] = setup_.EmissionSlit;
   setup_.SlitState[1] = setup_.ExcitationSlit;
-  // Each exchange lets events run: the run may be deleted in any of them.
-  const std::optional<bool> atStart = life_.call([&] { return instrument_.moveToStart(); });
-  if (!atStart || !*atStart) return atStart;
-  if (!life_.call([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }) ||
+  // Each exchange lets events run: the run may be deleted in any of them, and nothing more goes
+  // out for it then.
+  for (const std::int16_t m : {std::int16_t{0}, std::int16_t{1}}) {
+    if (!life_.call([&] { instrument_.setSlit(m); })) return std::nullopt;
+    const std::optional<bool> atStart = life_.call([&] { return instrument_.moveToStart(m); });
+    if (!atStart || !*atStart) return atStart;
+  }
+  if (!life_.call([&] { instrument_.setAdaptor(); }) ||
+      !life_.call([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }) ||
       !life_.call([&] { instrument_.setScanMode(setup_.FixedMonochromator); }))
     return std::nullopt;
   const std::optional<bool> atFixed = life_.call([&] {

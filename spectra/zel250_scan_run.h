@@ -39,10 +39,13 @@ class Zel250Instrument {
   // False, after the range message, for a wavelength the monochromator does not allow.
   virtual bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator,
                                  std::int16_t addOffset, std::int16_t zeroAllowed) = 0;
-  // Slits and the two monochromators from where position() says they stand; the detector
-  // adaptor set, its automatic HV off. False when the driver's mover refused a move (it has said
-  // why).
-  [[nodiscard]] virtual bool moveToStart() = 0;
+  // The slit of a monochromator (0 excitation, 1 emission) as the settings have it.
+  virtual void setSlit(std::int16_t monochromator) = 0;
+  // The monochromator to where position() says it stands. False when the driver refused the
+  // move (it has said why).
+  [[nodiscard]] virtual bool moveToStart(std::int16_t monochromator) = 0;
+  // The detector adaptor set for the sweep, its automatic HV off.
+  virtual void setAdaptor() = 0;
   virtual void setScanSpeed(std::int16_t speed) = 0;
   virtual void setScanMode(std::int16_t fixedMonochromator) = 0;
   // False when the driver's mover refused the move (it has said why).
@@ -70,7 +73,9 @@ class SerialZel250 final : public Zel250Instrument {
   explicit SerialZel250(daq::ModeInstruments& instruments);
   bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
                          std::int16_t zeroAllowed) override;
-  bool moveToStart() override;
+  void setSlit(std::int16_t monochromator) override;
+  bool moveToStart(std::int16_t monochromator) override;
+  void setAdaptor() override;
   void setScanSpeed(std::int16_t speed) override;
   void setScanMode(std::int16_t fixed) override;
   bool setFixedWavelength(std::int16_t fixed, std::int16_t nm) override;

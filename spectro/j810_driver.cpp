@@ -198,7 +198,7 @@ std::string inner(const std::string& s) {
 
 std::int16_t SendJ810Command(DriverFindings& found, std::int16_t code, std::int16_t connect,
                              double value, const std::string& text) {
-  if (link::exchangeWaiting()) return kSerialBadReply;
+  if (link::exchangeWaiting()) return core::kSerialPortBusy;
   core::gSerialDevice = core::kSerialJ810;
   if (connect == 1 || !found.j810Connected) connectAndCheck(found);
   if (!found.j810Connected) {
@@ -274,7 +274,11 @@ std::int16_t SetJ810Wavelength(DriverFindings& found, float nm) {
   }
   const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
   if (!move) return kJ810MoveRefused;
-  return SendJ810Command(found, 5, 0, nm);
+  const std::int16_t st = SendJ810Command(found, 5, 0, nm);
+  // Another command holds the port: nothing went out and the grating stands where it stood.
+  if (st != core::kSerialPortBusy) return st;
+  link::SayFailure(st, "J-810", "wavelength");
+  return kJ810MoveRefused;
 }
 std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state) {
   return SendJ810Command(found, 6, 0, state);
@@ -293,7 +297,7 @@ std::int16_t SetJ810PgValue(DriverFindings& found, std::int16_t value) {
 }
 std::int16_t StartJ810Measurement(DriverFindings& found, J810RecordSink records) {
   // A command refused because another waits must not take that one's records away.
-  if (link::exchangeWaiting()) return kSerialBadReply;
+  if (link::exchangeWaiting()) return core::kSerialPortBusy;
   gMeasurementRecords = std::move(records);
   gMeasurementWaits = true;
   gStopAfterMeasurement = false;
@@ -329,14 +333,17 @@ void PostJ810Stop(DriverFindings& found) {
 }
 
 std::int16_t SetJ810AcquisitionParams(DriverFindings& found, double period, std::int32_t points,
-                                      std::int16_t trigger) {
+                                      std::int16_t trigger, const std::function<bool()>& goesOn) {
   gJ810MeasurementPeriod = period;
   gJ810MeasurementPoints = points;
   gJ810MeasurementTrigger = trigger != 0 ? core::kTrue : core::kFalse;
-  std::int16_t st = SendJ810Command(found, 15, 0, period);
-  if (st == kSerialAccepted) st = SendJ810Command(found, 17, 0, std::clamp(period, 0.0005, 32.768));
-  if (st == kSerialAccepted) st = SendJ810Command(found, 16, 0, points);
-  if (st == kSerialAccepted) st = SendJ810Command(found, 14, 0, trigger);
+  const std::pair<std::int16_t, double> steps[] = {
+      {15, period}, {17, std::clamp(period, 0.0005, 32.768)}, {16, points}, {14, trigger}};
+  std::int16_t st = kSerialAccepted;
+  for (const auto& [code, value] : steps) {
+    st = SendJ810Command(found, code, 0, value);
+    if (st != kSerialAccepted || (goesOn && !goesOn())) break;
+  }
   return st;
 }
 

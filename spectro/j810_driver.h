@@ -31,7 +31,7 @@ void OpenJ810Link(DriverFindings& found);
 void ReadJ810Settings(DriverFindings& found, bool boardPresent);
 
 // Codes 1..22 (2 unused); value is a number or, for code 21, a text. Returns the outcome; a
-// command asked for while another exchange waits is refused (nothing sent, result 2).
+// command asked for while another exchange waits is refused (nothing sent, kSerialPortBusy).
 std::int16_t SendJ810Command(DriverFindings& found, std::int16_t code, std::int16_t connect,
                              double value = 0, const std::string& text = {});
 void ParseJ810Reply();
@@ -39,14 +39,14 @@ void ParseJ810Reply();
 std::int16_t SetJ810HighVoltage(DriverFindings& found, double volts);
 std::int16_t SetJ810Bandwidth(DriverFindings& found);
 // A move through the driver's mover: refused (kJ810MoveRefused, nothing sent) with the mover's
-// message while another is under way, and with the same message as a run's claim while a
-// kinetics measurement holds the link.
+// message while another is under way, with the same message as a run's claim while a kinetics
+// measurement holds the link, and with the busy message while another command holds the port.
 inline constexpr std::int16_t kJ810MoveRefused = 4;
 [[nodiscard]] std::int16_t SetJ810Wavelength(DriverFindings& found, float nm);
 
 enum class J810Move {
   Taken,        // the instrument acknowledged it
-  Refused,      // nothing was sent (a move under way, a kinetics measurement, no link): said why
+  Refused,      // nothing was sent (a move under way, a measurement, a busy port, no link): said why
   Unconfirmed,  // sent and not acknowledged: nm is where the instrument says it stands now
   Unknown,      // sent, not acknowledged, and the instrument did not say where it stands
 };
@@ -64,9 +64,13 @@ std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode);
 std::int16_t SetJ810Lamp(DriverFindings& found, std::int16_t state);
 std::int16_t SetJ810DataChannels(DriverFindings& found, const std::string& channels);
 std::int16_t SetJ810PgValue(DriverFindings& found, std::int16_t value);
-// Codes 15, 17, 16, 14: period ("PY"), period within 0.0005..32.768 s ("PT"), points, trigger.
+// Codes 15, 17, 16, 14: period ("PY"), period within 0.0005..32.768 s ("PT"), points, trigger,
+// one command after the other. The first that does not go through ends them, and so does
+// goesOn (when given) answering false after one: the run they were for has ended or gone
+// meanwhile, and nothing more goes out for it. The outcome of the last command sent.
 std::int16_t SetJ810AcquisitionParams(DriverFindings& found, double period, std::int32_t points,
-                                      std::int16_t trigger);
+                                      std::int16_t trigger,
+                                      const std::function<bool()>& goesOn = {});
 // Takes the records of a measurement as they come; it ends the measurement's wait by setting
 // gSerialStatus once the final status has come.
 using J810RecordSink = std::function<void(const std::string& records)>;

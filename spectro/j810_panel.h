@@ -28,7 +28,9 @@ struct J810PanelValues {
 
 // Checks both values (both messages can appear) and, when both pass, sends the bandwidth and,
 // while the link stays connected (in found), the wavelength, shutter, sensitivity and lamp. A
-// wavelength the instrument did not accept is reported and found's position keeps its value.
+// wavelength the instrument did not accept is reported and found's position keeps its value. A
+// setting refused because another command holds the port (a run measures) is said, left as it
+// was, and ends the Apply: nothing is stored that the instrument was not sent.
 // Gives the wavelength the box should show afterwards.
 float ApplyJ810Panel(DriverFindings& found, const J810PanelValues& values);
 

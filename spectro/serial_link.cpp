@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/app_state.h"
+#include "platform/msgbox.h"
 #include "spectro/spectrometer_port.h"
 
 namespace spectro::link {
@@ -17,7 +18,7 @@ bool exchangeWaiting() {
 std::int16_t exchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
                       std::int16_t threshold, std::int32_t overallMs) {
   // Refused before the globals are written: they belong to the command that waits.
-  if (exchangeWaiting()) return core::kSerialBadReply;
+  if (exchangeWaiting()) return core::kSerialPortBusy;
   core::gSerialExpectedReply = replyId;
   core::gSerialCommand = text + '\r';
   return spectro::SendSerialCommand(timeoutMs, threshold, overallMs);
@@ -48,6 +49,20 @@ std::string dotText(double v) {
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
   return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string FailureText(std::int16_t status, const std::string& instrument,
+                        const std::string& what) {
+  if (status == core::kSerialPortBusy) {
+    return "The " + instrument + " is busy with another command: the " + what + " is unchanged.";
+  }
+  return "The " + instrument + " did not answer: the " + what + " is unchanged.";
+}
+
+void SayFailure(std::int16_t status, const std::string& instrument, const std::string& what) {
+  platform::MsgBox(FailureText(status, instrument, what), platform::MsgButtons::Ok,
+                   status == core::kSerialPortBusy ? platform::MsgIcon::Exclamation
+                                                   : platform::MsgIcon::None);
 }
 
 bool openPort(std::int16_t comNumber, const char* settings) {

@@ -13,7 +13,7 @@ namespace spectro::link {
 // must not start.
 bool exchangeWaiting();
 // gSerialExpectedReply := replyId, gSerialCommand := text + CR, then SendSerialCommand; refused
-// (kSerialBadReply, the globals untouched) while another command waits.
+// (kSerialPortBusy, the globals untouched) while another command waits.
 std::int16_t exchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
                       std::int16_t threshold = 1, std::int32_t overallMs = 0);
 // Every byte waiting on the port, taken out of its buffer.
@@ -24,6 +24,14 @@ std::optional<double> readNumber(std::string_view text);
 std::string signedText(long long v);
 // The shortest text of a number with "." as the decimal mark: "0.0005", "40", "520.5".
 std::string dotText(double v);
+// What the user is told of a command that did not go through, for every caller that tells it:
+// refused because another command holds the port (kSerialPortBusy: nothing went out, the
+// instrument is as it was), or sent and not answered. `instrument` as the program names it
+// ("ZEL-250"), `what` the setting left unchanged ("excitation slit").
+std::string FailureText(std::int16_t status, const std::string& instrument,
+                        const std::string& what);
+// FailureText in a message box.
+void SayFailure(std::int16_t status, const std::string& instrument, const std::string& what);
 // Opens the current port with the settings text; false when there is none or it will not open.
 bool openPort(std::int16_t comNumber, const char* settings);
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "spectro/panel_events.h"
+#include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
@@ -18,7 +19,9 @@ void UpdateSpectrometerPanel() {
 }
 
 void UpdateWaveLengths(SpectrometerServices& drivers) {
-  if (spectro::gZel250Connected) {
+  // While another command holds the port a read is refused, and its refusal would read as the
+  // lowest wavelength: where the monochromators stand is kept as known.
+  if (spectro::gZel250Connected && !link::exchangeWaiting()) {
     std::int16_t excitation = 0;
     std::int16_t emission = 1;
     std::array<float, 2>& wavelengths = drivers.position().wavelengths();

@@ -67,7 +67,7 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
                                                  std::int32_t overallMs) {
   // One command at a time, from its wait for the port to drain on: nothing is sent, and the
   // exchange globals stay those of the command that waits.
-  if (exchangeWaiting()) return core::kSerialBadReply;
+  if (exchangeWaiting()) return core::kSerialPortBusy;
   const std::int16_t status = sendCommand(timeout, threshold, overallMs);
   sendPosted();
   return status;

@@ -57,7 +57,7 @@ class SpectrometerPort : public QObject {
   // overallMs > 0 bounds the whole exchange (from the send) in place of the time-out after the
   // first byte; with the time-out kNoFirstByteTimeOut it bounds it from the first byte. Returns
   // the outcome; a command refused because another waits returns
-  // kSerialBadReply and leaves the exchange globals to the command that waits.
+  // kSerialPortBusy and leaves the exchange globals to the command that waits.
   std::int16_t SendSerialCommand(std::int32_t timeout, std::int16_t threshold,
                                  std::int32_t overallMs = 0);
   // For parsers: the chunk just parsed was not the whole reply; the command's time-out runs

@@ -12,6 +12,7 @@
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/j810_driver.h"
 #include "spectro/j810_fields.h"
+#include "spectro/serial_link.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/zel250_driver.h"
@@ -87,12 +88,16 @@ bool SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
 J810Move SpectrometerServices::SetJ810Wavelength(float& nm) {
   return spectro::MoveJ810Wavelength(findings_, nm);
 }
-void SpectrometerServices::SetJ810HighVoltage(double& volts) {
-  spectro::SetJ810HighVoltage(findings_, volts);
+bool SpectrometerServices::SetJ810HighVoltage(double& volts) {
+  const std::int16_t status = spectro::SetJ810HighVoltage(findings_, volts);
+  if (status != core::kSerialPortBusy) return true;
+  link::SayFailure(status, "J-810", "high voltage");
+  return false;
 }
-void SpectrometerServices::SetJ810AcquisitionParams(double period, std::int32_t scans,
-                                                    std::int16_t trigger) {
-  spectro::SetJ810AcquisitionParams(findings_, period, scans, trigger);
+std::int16_t SpectrometerServices::SetJ810AcquisitionParams(double period, std::int32_t scans,
+                                                            std::int16_t trigger,
+                                                            const std::function<bool()>& goesOn) {
+  return spectro::SetJ810AcquisitionParams(findings_, period, scans, trigger, goesOn);
 }
 std::int16_t SpectrometerServices::StartJ810Measurement(J810RecordSink records) {
   return spectro::StartJ810Measurement(findings_, std::move(records));

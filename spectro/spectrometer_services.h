@@ -92,7 +92,9 @@ class SpectrometerServices {
 
   // --- High voltages, detector sets and shutter ---------------------------------------------
   virtual float ReadJ810HighVoltage();
-  virtual void SetJ810HighVoltage(double& volts);
+  // False when another command holds the port (a run measures): nothing went out, and the user
+  // was told the instrument is busy.
+  virtual bool SetJ810HighVoltage(double& volts);
   // Board analog output 0 (set 1) or 1 (set 2).
   virtual void SetHighVoltageSet1(double& volts);
   virtual void SetHighVoltageSet2(double& volts);
@@ -111,8 +113,12 @@ class SpectrometerServices {
   // --- Kinetic acquisitions -------------------------------------------------------------------
   // Writes the time-constant code into the control word of every detected DEK set.
   virtual void ApplyDetectorGain(std::int16_t code);
-  // The J-810's kinetics parameters: sampling period (s), number of points, external trigger.
-  virtual void SetJ810AcquisitionParams(double period, std::int32_t scans, std::int16_t trigger);
+  // The J-810's kinetics parameters: sampling period (s), number of points, external trigger;
+  // no further command once goesOn (when given) answers false. The outcome of the last command
+  // (kSerialPortBusy: refused, another command holds the port).
+  virtual std::int16_t SetJ810AcquisitionParams(double period, std::int32_t scans,
+                                                std::int16_t trigger,
+                                                const std::function<bool()>& goesOn = {});
   // Starts ("JS") and stops ("JB") a J-810 kinetics measurement; its records go to `records`.
   // The start returns the outcome once the measurement has ended (kSerialAccepted: it ended with
   // its final status).

@@ -195,9 +195,21 @@ std::int16_t runOperation(std::int16_t code, double value) {
 
 }  // namespace
 
+namespace {
+
+// A move refused because another command holds the port: nothing went out, and the user is told
+// so as for the mover's refusals.
+std::int16_t refusedWhenBusy(std::int16_t status, const char* what) {
+  if (status != core::kSerialPortBusy) return status;
+  link::SayFailure(status, "ZEL-250", what);
+  return kZel250MoveRefused;
+}
+
+}  // namespace
+
 std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value) {
   // The port carries one command at a time.
-  if (link::exchangeWaiting()) return kSerialBadReply;
+  if (link::exchangeWaiting()) return core::kSerialPortBusy;
   core::gSerialDevice = core::kSerialZel250;
   if (connect == 1 || !gZel250Connected) connectAndInitialise();
   if (!gZel250Connected)
@@ -271,13 +283,14 @@ std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
   if (!move) return kZel250MoveRefused;
   const std::int16_t current = ReadZel250Wavelength(1);
   if (nm == 0 && current == 0) return kSerialAccepted;
-  return SendZel250Command(kZelEmissionWavelength, 0, nm);
+  return refusedWhenBusy(SendZel250Command(kZelEmissionWavelength, 0, nm), "emission wavelength");
 }
 std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
                                            const MotionClaim* by) {
   const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
   if (!move) return kZel250MoveRefused;
-  return SendZel250Command(kZelExcitationWavelength, 0, nm);
+  return refusedWhenBusy(SendZel250Command(kZelExcitationWavelength, 0, nm),
+                         "excitation wavelength");
 }
 std::int16_t SetZel250ScanSpeed(std::int16_t speed) {
   return SendZel250Command(kZelScanSpeed, 0, speed);
@@ -289,8 +302,9 @@ std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedM
                                       std::int16_t nm, const MotionClaim* by) {
   const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
   if (!move) return kZel250MoveRefused;
-  return SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0,
-                           nm);
+  return refusedWhenBusy(
+      SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0, nm),
+      fixedMonochromator == 1 ? "emission wavelength" : "excitation wavelength");
 }
 std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm) {
   return SendZel250Command(fixedMonochromator == 1 ? kZelStartExFirst : kZelStartEmFirst, 0, nm);

@@ -58,7 +58,7 @@ void ReadZel250Modes(DriverFindings& found);
 
 // The dispatcher: connects first when asked (connect 1) or not connected, then sends the
 // operation's texts. Returns the outcome (gSerialStatus of the last exchange); a command asked
-// for while another exchange waits is refused: nothing is sent and the result is 2.
+// for while another exchange waits is refused: nothing is sent and the result is kSerialPortBusy.
 std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value = 0);
 // Judges the chunk waiting on the port against gSerialExpectedReply.
 void ParseZel250Reply();
@@ -67,7 +67,7 @@ std::int16_t ConfigureZel250EmissionSlit();
 std::int16_t ConfigureZel250ExcitationSlit();
 // The grating moves go through the driver's mover (found.motion()): refused (kZel250MoveRefused,
 // after the mover's message, nothing sent) while another move is under way or a run other than
-// `by` claims the monochromators.
+// `by` claims the monochromators, and after the busy message while another command holds the port.
 inline constexpr std::int16_t kZel250MoveRefused = 4;
 // The result must be looked at: a run or a panel that went on after a refused move would record
 // a wavelength the monochromator never reached.

@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "platform/msgbox.h"
 #include "spectro/spectro_state.h"
+#include "spectro/serial_link.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/zel250_driver.h"
 
@@ -17,24 +18,30 @@ namespace {
 constexpr std::int32_t kLowNm = 200;
 constexpr std::int32_t kHighNm = 1010;
 
-// What one step of the Apply came to.
-enum class Step { Done, Refused, Unanswered };
+// What one step of the Apply came to: done, refused with its reason said, or not through (its
+// status tells the user why).
+struct Step {
+  enum Outcome { Done, Refused, Failed } outcome;
+  std::int16_t status = core::kSerialAccepted;
+};
 
 // Moves one monochromator; on a refused or unanswered command the stored wavelength stays.
 Step moveMonochromator(DriverFindings& found, std::int16_t index, std::int32_t nm) {
-  if (!CheckZel250Wavelength(nm, index, 0, 1)) return Step::Refused;
+  if (!CheckZel250Wavelength(nm, index, 0, 1)) return {Step::Refused};
   // Refused by the mover (another move under way, a run's claim) the instrument was not asked:
   // the mover's message says why, not "did not answer".
-  if (!found.motion().mayBegin()) return Step::Refused;
+  if (!found.motion().mayBegin()) return {Step::Refused};
   float& stored = found.position().wavelengths()[index == 0 ? 0 : 1];
   const float before = stored;
   stored = static_cast<float>(nm);
   const auto value = static_cast<std::int16_t>(nm);
   const std::int16_t status = index == 0 ? SetZel250ExcitationWavelength(found, value)
                                          : SetZel250EmissionWavelength(found, value);
-  if (status == core::kSerialAccepted) return Step::Done;
+  if (status == core::kSerialAccepted) return {Step::Done};
   stored = before;
-  return Step::Unanswered;
+  // The driver said why it refused (the port held by another command).
+  if (status == kZel250MoveRefused) return {Step::Refused};
+  return {Step::Failed, status};
 }
 
 // Sends one slit state; it is kept only when the instrument acknowledged it.
@@ -44,9 +51,9 @@ Step configureSlit(std::size_t which, std::int16_t state) {
   stored = std::clamp<std::int16_t>(state, 0, 3);
   const std::int16_t status =
       which == 1 ? ConfigureZel250ExcitationSlit() : ConfigureZel250EmissionSlit();
-  if (status == core::kSerialAccepted) return Step::Done;
+  if (status == core::kSerialAccepted) return {Step::Done};
   stored = before;
-  return Step::Unanswered;
+  return {Step::Failed, status};
 }
 
 }  // namespace
@@ -77,11 +84,16 @@ Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValue
       {"emission wavelength", [&] { return moveMonochromator(found, 1, values.emission); }},
   };
   for (const Setting& setting : settings) {
-    if (setting.send() != Step::Unanswered) continue;
-    if (gZel250Connected) {
-      platform::MsgBox(std::string("The ZEL-250 did not answer: the ") + setting.name +
-                       " is unchanged.");
+    const Step step = setting.send();
+    if (step.outcome == Step::Done) continue;
+    // A refusal whose reason was said leaves the other settings to go, unless the port is held:
+    // they would be refused as well. A setting not through ends the Apply.
+    if (step.outcome == Step::Refused) {
+      if (!link::exchangeWaiting()) continue;
+      break;
     }
+    if (gZel250Connected || step.status == core::kSerialPortBusy)
+      link::SayFailure(step.status, "ZEL-250", setting.name);
     break;
   }
   Zel250PanelValues result;

@@ -432,9 +432,14 @@ void InstrumentPanel::TextHT_Enter() {
       sent = true;
     }
     if (core::gJ810Installed && app::Spectrometers().j810Connected()) {
+      // Refused while another command holds the port (said so): the value stays as it was.
+      const auto before = gHighVoltage[0];
       gHighVoltage[0] = v;
-      app::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
-      sent = true;
+      if (app::Spectrometers().SetJ810HighVoltage(gHighVoltage[0])) {
+        sent = true;
+      } else {
+        gHighVoltage[0] = before;
+      }
     }
     if (zel450Family()) {
       gHighVoltage[0] = v;
@@ -534,6 +539,9 @@ void InstrumentPanel::CommandHV_Click() {
     applyDetector(0, 1, 0, 1, 1, 0, 1);
   }
   if (core::gJ810Installed && app::Spectrometers().j810Connected()) {
+    const auto voltage = gHighVoltage[0];
+    const auto saved = gSavedHighVoltage[0];
+    const auto on = gHighVoltageOn;
     if (gHighVoltageOn) {
       gSavedHighVoltage[0] = gHighVoltage[0];
       gHighVoltage[0] = 0;
@@ -542,7 +550,12 @@ void InstrumentPanel::CommandHV_Click() {
       gHighVoltage[0] = gSavedHighVoltage[0];
       gHighVoltageOn = -1;
     }
-    app::Spectrometers().SetJ810HighVoltage(gHighVoltage[0]);
+    // Refused while another command holds the port (said so): the HV stays as it was.
+    if (!app::Spectrometers().SetJ810HighVoltage(gHighVoltage[0])) {
+      gHighVoltage[0] = voltage;
+      gSavedHighVoltage[0] = saved;
+      gHighVoltageOn = on;
+    }
   }
   UpdateSpectrometerPanel();
 }

@@ -91,7 +91,11 @@ void Configure(KineticsAcquisition& k, graph::GraphWindowState& window,
 
 class J810Spy : public fxtest::BoardServices {
  public:
-  void SetJ810AcquisitionParams(double, std::int32_t, std::int16_t) override { ++params; }
+  std::int16_t SetJ810AcquisitionParams(double, std::int32_t, std::int16_t,
+                                        const std::function<bool()>&) override {
+    ++params;
+    return core::kSerialAccepted;
+  }
   std::int16_t StartJ810Measurement(spectro::J810RecordSink records) override {
     ++starts;
     sink = std::move(records);
@@ -611,9 +615,10 @@ TEST_F(J810BenchRunTest, ARunDeletedWhileTheInstrumentMeasuresStopsItWithoutWait
   }
 }
 
-// The window's close deletes the run while Run still exchanges the J-810's parameters: nothing
-// of the run is touched afterwards (the sanitizer would say so), nothing is started on the
-// instrument, the right is free, and the next Run measures.
+// The window's close deletes the run while Run still exchanges the J-810's parameters, during the
+// first of them: nothing of the run is touched afterwards (the sanitizer would say so), none of
+// its other parameters goes out, nothing is started on the instrument, the right is free, and
+// the next Run measures.
 TEST_F(J810BenchRunTest, ARunDeletedDuringTheParameterExchangeIsNotTouchedAgain) {
   Configure(k, window, {2}, 10, false);
   auto* doomed = new KineticsRun(instruments, k, window);
@@ -621,6 +626,7 @@ TEST_F(J810BenchRunTest, ARunDeletedDuringTheParameterExchangeIsNotTouchedAgain)
   int detectorsPrepared = 0;
   doomed->prepareDetectors = [&](double) { ++detectorsPrepared; };
   QObject peerLine;
+  j810.sim.clearCommands();
   clock.callAfter(100, &peerLine, [&] { delete std::exchange(doomed, nullptr); });
   EXPECT_EQ(doomed->start({}), Result::SourceFailed);
   ASSERT_EQ(doomed, nullptr) << "the parameters were exchanged without letting events run";
@@ -628,6 +634,12 @@ TEST_F(J810BenchRunTest, ARunDeletedDuringTheParameterExchangeIsNotTouchedAgain)
   EXPECT_FALSE(instruments.right.held());
   clock.runFor(1000);
   const std::vector<std::string> commands = j810.sim.commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.front().rfind("PY", 0), 0u) << "deleted during another command";
+  for (const std::string& c : commands) {
+    for (const char* later : {"PT", "PO", "PN"})
+      EXPECT_NE(c.rfind(later, 0), 0u) << "the deleted run's setting went out: " << c;
+  }
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "JS"), 0);
   EXPECT_FALSE(j810.sim.measuring());
   run.setSingleShot(true);

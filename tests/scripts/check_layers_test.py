@@ -438,6 +438,28 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(fault, 'cond::DisconnectPotentiostat')
                 self.write(path, before)
 
+    def test_a_channel_stop_or_disconnect_reached_without_a_call_by_name_fails(self):
+        self.write('cond/CMakeLists.txt', 'fluxora_subsystem(cond LIBS core)\n')
+        self.write('cond/ptx2lib_link.cpp',
+                   'void s() { Ptx2_StopChannel(c); }\nvoid d() { Ptx2_Disconnect(); }\n')
+        self.write('cond/ui/panel.cpp', 'void p() { DisconnectPotentiostat(); }\n')
+        self.assertNotIn('itself: go through', self.run_check().stdout)
+        for text, name in [
+                ('void p() { auto off = &cond::Ptx2_Disconnect; off(); }\n', 'Ptx2_Disconnect'),
+                ('void p() { auto off = Ptx2_Disconnect; off(); }\n', 'Ptx2_Disconnect'),
+                ('void p() { std::function<int(unsigned char)> f = cond::Ptx2_StopChannel; }\n',
+                 'Ptx2_StopChannel'),
+                ('void p() { auto f = (int (*)())lib.resolve("Ptx2_Disconnect"); f(); }\n',
+                 'Ptx2_Disconnect'),
+                ('void p() { auto f = (int (*)())dlsym(h, "Ptx_Disconnect"); f(); }\n',
+                 'Ptx_Disconnect'),
+                ('void p() { Ptx2_StopChannels(sel, res, 1); }\n', 'Ptx2_StopChannels')]:
+            with self.subTest(text=text):
+                self.write('cond/ui/panel.cpp', text)
+                self.assertFails(f'cond/ui/panel.cpp:1: calls {name}() itself',
+                                 'cond::DisconnectPotentiostat')
+        self.write('cond/ui/panel.cpp', 'void p() { DisconnectPotentiostat(); }\n')
+
     def test_a_files_times_read_outside_the_one_identity_fail(self):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
                    'bool same(const struct stat& a) { return a.st_mtim.tv_sec == t; }\n')

@@ -186,11 +186,15 @@ class TellingZel250 final : public Zel250Instrument {
     tell("range");
     return allowed;
   }
-  bool moveToStart() override {
-    const bool moved = inner_.moveToStart();
-    tell("move to start");
+  void setSlit(std::int16_t m) override {
+    inner_.setSlit(m), tell(m == 0 ? "excitation slit" : "emission slit");
+  }
+  bool moveToStart(std::int16_t m) override {
+    const bool moved = inner_.moveToStart(m);
+    tell(m == 0 ? "excitation to start" : "emission to start");
     return moved;
   }
+  void setAdaptor() override { inner_.setAdaptor(), tell("adaptor"); }
   void setScanSpeed(std::int16_t v) override { inner_.setScanSpeed(v), tell("speed"); }
   void setScanMode(std::int16_t f) override { inner_.setScanMode(f), tell("mode"); }
   bool setFixedWavelength(std::int16_t f, std::int16_t nm) override {
@@ -224,8 +228,9 @@ class TellingZel250 final : public Zel250Instrument {
 
 // A run deleted while it waits (its window closed meanwhile) returns without touching itself
 // again, and the right it held is given back: in its range checks and each set-up exchange before
-// its loop, during the trigger's wait and during the sweep's. Deleted while it measures, it
-// leaves the board stopped, and the right is taken again.
+// its loop, during the trigger's wait and during the sweep's. Deleted in a set-up exchange, none
+// of its further commands goes out. Deleted while it measures, it leaves the board stopped, and
+// the right is taken again.
 TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
   struct Case {
     const char* name;
@@ -236,7 +241,13 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
   const Case cases[] = {{"the trigger's wait", true, State::WaitingForTrigger, nullptr},
                         {"the sweep's wait", false, State::Sweeping, nullptr},
                         {"a range check", false, State::Idle, "range"},
-                        {"the move to the start", false, State::Idle, "move to start"},
+                        {"the excitation slit", false, State::Idle, "excitation slit"},
+                        {"the emission slit", false, State::Idle, "emission slit"},
+                        {"the excitation's move to the start", false, State::Idle,
+                         "excitation to start"},
+                        {"the emission's move to the start", false, State::Idle,
+                         "emission to start"},
+                        {"the adaptor", false, State::Idle, "adaptor"},
                         {"the speed", false, State::Idle, "speed"},
                         {"the mode", false, State::Idle, "mode"},
                         {"the fixed wavelength", false, State::Idle, "fixed"},
@@ -248,8 +259,11 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
     QObject peer;
     TellingZel250 telling(port);
     auto* doomed = new Zel250ScanRun{data, sweep, setup, telling, instruments.acquisitionRight()};
+    std::size_t sentBeforeDeletion = 0;
     telling.onCall = [&](const std::string& call) {
-      if (c.call && call == c.call && doomed) delete std::exchange(doomed, nullptr);
+      if (!c.call || call != c.call || !doomed) return;
+      sentBeforeDeletion = zel.commands().size();
+      delete std::exchange(doomed, nullptr);
     };
     doomed->setClock(&clock);
     QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, doomed,
@@ -275,6 +289,12 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
     }
     // Told "meas ", the instrument is told to stop too, though nobody waits for its reply.
     EXPECT_TRUE(clock.runUntil([&] { return !zel.scanning(); }, 2000)) << "still sweeping";
+    if (c.call) {
+      const std::vector<std::string> sent = zel.commands();
+      for (std::size_t i = sentBeforeDeletion; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].rfind("stop", 0), 0u) << "sent for the deleted run: " << sent[i];
+      }
+    }
     board.analogInput().stop();
   }
 }

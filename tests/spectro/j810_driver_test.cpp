@@ -19,6 +19,7 @@
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
+#include "spectro/j810_panel.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
 #include "test_paths.h"
@@ -362,6 +363,52 @@ TEST(J810Settings, ASensitivityCodeOtherThan200_10Or1ReadsAs10) {
   }
   spectro::ResetSpectroState();
   core::ResetAppState();
+}
+
+}  // namespace
+
+namespace {
+
+// The J-810 panel applied while a run's measurement holds the port: nothing of it goes out, what
+// the program keeps of the instrument's settings is still what the instrument has, and the user
+// is told that the instrument is busy.
+TEST_F(J810Test, APanelAppliedWhileAMeasurementHoldsThePortStoresNothingItDidNotSend) {
+  connect();
+  ASSERT_EQ(SetJ810AcquisitionParams(found, 1, 1000, 0), kSerialAccepted);  // a 1000 s run
+  const float bandwidth = gScanSettings.J810Bandwidth;
+  const std::int16_t shutter = gScanSettings.J810Shutter;
+  const std::int16_t gain = gScanSettings.CDGain;
+  const float nm = found.position().wavelength(0);
+  ASSERT_EQ(bandwidth, sim.bandwidth());
+  ASSERT_EQ(shutter, sim.shutter());
+  J810PanelValues values;
+  values.bandwidth = bandwidth == 2.0f ? 4.0f : 2.0f;
+  values.wavelength = nm + 20;
+  values.shutterClosed = shutter == 1 ? 0 : 1;
+  values.sensitivity = gain == 200 ? 1 : 200;
+  values.lampOn = 1;
+  bool inside = false;
+  std::size_t sentBefore = 0, sentAfter = 0;
+  clock.callAfter(2500, &port, [&] {
+    inside = J810MeasurementWaits();
+    sentBefore = sim.commands().size();
+    ApplyJ810Panel(found, values);
+    sentAfter = sim.commands().size();
+    AbortSerialCommand();
+  });
+  StartJ810Measurement(found, nullptr);
+  clock.runFor(500);
+  ASSERT_TRUE(inside) << "the panel was not applied inside the measurement's wait";
+  EXPECT_EQ(sentAfter, sentBefore) << "the panel's settings went out during the measurement";
+  EXPECT_EQ(gScanSettings.J810Bandwidth, bandwidth);
+  EXPECT_EQ(sim.bandwidth(), bandwidth);
+  EXPECT_EQ(gScanSettings.J810Shutter, shutter);
+  EXPECT_EQ(sim.shutter(), shutter);
+  EXPECT_EQ(gScanSettings.CDGain, gain);
+  EXPECT_EQ(found.position().wavelength(0), nm);
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{
+                "The J-810 is busy with another command: the bandwidth is unchanged."});
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 #include "core/app_state.h"
 #include "core_app.h"
+#include "msgbox_answerer.h"
 #include "pty_peer.h"
 #include "scripted_clock.h"
+#include "spectro/j810_driver.h"
 #include "spectro/serial_link.h"
 
 namespace {
@@ -176,7 +179,7 @@ TEST_F(SpectrometerPortMendsTest, ACommandAskedForWhileAnotherWaitsSendsNothing)
   });
   QTimer::singleShot(200, [this] { peer.send("ok"); });
   EXPECT_EQ(SendSerialCommand(2000, 1), kSerialAccepted);
-  EXPECT_EQ(nested, kSerialBadReply);
+  EXPECT_EQ(nested, core::kSerialPortBusy);
   EXPECT_EQ(peer.received(), "WL?\r");
 }
 
@@ -242,13 +245,55 @@ TEST_F(SpectrometerPortMendsTest, ACommandAskedForWhileAnotherDrainsSendsNothing
   });
   answer.start(5);
   EXPECT_EQ(link::exchange("EM?", 3, 1000), kSerialAccepted);
-  EXPECT_EQ(nested, kSerialBadReply);
+  EXPECT_EQ(nested, core::kSerialPortBusy);
   EXPECT_EQ(gSerialExpectedReply, 3);
   EXPECT_TRUE(busySeen) << "the port looked free while a command waited to go";
   EXPECT_TRUE(waitingSeen);
   EXPECT_EQ(peer.received(), "WL?\rEM?\r");
   EXPECT_EQ(gSerialReply, "600\r\n");
   EXPECT_FALSE(gSerialBusy);
+}
+
+// A typed J-810 wavelength asked for while another command holds the port: waiting for its reply,
+// or for the late reply of the one before it. Nothing goes out; the move comes back refused with
+// the port's reason said, not as a move the instrument left unconfirmed, and the wavelength
+// known stays known.
+TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsThePortIsRefusedAsBusy) {
+  for (const bool draining : {true, false}) {
+    SCOPED_TRACE(draining ? "draining a late reply" : "waiting for its reply");
+    fxtest::MsgBoxAnswerer answers;
+    const std::size_t earlier = peer.received().size();
+    std::string sentBefore;
+    if (draining) {
+      EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
+      sentBefore = "WL?\r";
+    }
+    DriverFindings found;
+    found.j810Connected = kTrue;
+    found.j810WavelengthKnown = true;
+    found.position().wavelengths()[0] = 420.0f;
+    std::optional<J810Move> move;
+    float nm = 500.0f;
+    QTimer::singleShot(20, [&] { move = MoveJ810Wavelength(found, nm); });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (move && peer.received().find("EM?", earlier) != std::string::npos) {
+        answer.stop();
+        peer.send("600\r\n");
+      }
+    });
+    answer.start(5);
+    EXPECT_EQ(link::exchange("EM?", 3, 2000), kSerialAccepted);
+    ASSERT_TRUE(move.has_value());
+    EXPECT_EQ(peer.received().substr(earlier), sentBefore + "EM?\r") << "the typed move went out";
+    EXPECT_EQ(*move, J810Move::Refused);
+    EXPECT_TRUE(found.j810WavelengthKnown) << "a move that never went out lost the wavelength";
+    EXPECT_EQ(found.position().wavelength(0), 420.0f);
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{
+                                   "The J-810 is busy with another command: the wavelength is "
+                                   "unchanged."});
+    gSerialDevice = kSerialZel250;
+  }
 }
 
 // Stop while the port drains after a time-out: the next command is not sent.

@@ -299,7 +299,7 @@ TEST_F(Zel250Test, ACommandAskedForWhileAnotherWaitsIsRefused) {
   std::int16_t nested = -1;
   clock.callAfter(100, &port, [&] { nested = SetZel250ScanSpeed(2); });
   EXPECT_EQ(SetZel250ExcitationWavelength(found, 300), kSerialAccepted);
-  EXPECT_EQ(nested, kSerialBadReply);
+  EXPECT_EQ(nested, core::kSerialPortBusy);
   EXPECT_EQ(sim.commands(), (Commands{" 3000 wlsx set", "goex"}));
 }
 

@@ -784,6 +784,36 @@ TEST_F(InstrumentPanelTest, J810TypedWavelengthDuringAKineticsMeasurementSaysWhy
   EXPECT_EQ(j810.sim.wavelength(), 300.0f);
 }
 
+// A high voltage typed while a kinetics measurement holds the J-810's link is not sent: it is not
+// kept either, the HV is not switched on, and the message says that the instrument is busy.
+TEST_F(InstrumentPanelTest, J810TypedHighVoltageDuringAKineticsMeasurementIsNotKept) {
+  J810OnThePort j810(panel);
+  ASSERT_TRUE(j810.connected());
+  j810.drivers.SetJ810AcquisitionParams(0.02, 10, 0);
+  const double volts = j810.sim.highVoltage();
+  gHighVoltage[0] = volts;
+  daq::gHighVoltageOn = 0;
+  QObject context;
+  bool typed = false;
+  j810.clock.callAfter(50, &context, [&] {
+    typed = true;
+    typeAndEnter(panel.TextHT, "612");
+  });
+  std::string records;
+  const auto taker = [&records](const std::string& more) {
+    records += more;
+    if (records.find('Z') != std::string::npos) core::gSerialStatus = core::kSerialAccepted;
+  };
+  EXPECT_EQ(j810.drivers.StartJ810Measurement(taker), core::kSerialAccepted);
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{
+                "The J-810 is busy with another command: the high voltage is unchanged."});
+  EXPECT_EQ(gHighVoltage[0], volts);
+  EXPECT_EQ(daq::gHighVoltageOn, 0);
+  EXPECT_EQ(j810.sim.highVoltage(), volts);
+}
+
 // A typed move the J-810 does not acknowledge may have turned its grating: the box and the
 // program show where the instrument then says it stands, or no wavelength when it cannot say,
 // and a message tells which.

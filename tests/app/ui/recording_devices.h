@@ -85,8 +85,9 @@ class RecordingDevices : public fxtest::BoardServices,
     calls.push_back("MoveMonochromator " + std::to_string(index) + " " + core::VbSingleTextDot(nm));
     return SpectrometerServices::MoveMonochromator(index, nm, by);
   }
-  void SetJ810HighVoltage(double& volts) override {
+  bool SetJ810HighVoltage(double& volts) override {
     calls.push_back("SetJ810HighVoltage " + core::VbDoubleTextDot(volts));
+    return true;
   }
   void SetHighVoltageSet1(double& volts) override {
     calls.push_back("SetHighVoltageSet1 " + core::VbDoubleTextDot(volts));

@@ -285,6 +285,38 @@ TEST_F(CtrlZel250Test, UnansweredMoveKeepsThePreviousWavelength) {
   for (const std::string& cmd : sim.commands()) EXPECT_EQ(cmd.find("wlsm"), std::string::npos);
 }
 
+// Apply pressed while another command holds the port (a run's move that waits for its reply):
+// nothing of the Apply goes out, nothing is stored, and the message says the instrument is busy
+// rather than that it did not answer.
+TEST_F(CtrlZel250Test, ApplyWhileAnotherCommandHoldsThePortSaysBusyAndStoresNothing) {
+  gCurrentWavelengths = {300.0f, 400.0f};
+  gScanSettings.SlitState = {2, 2};
+  CtrlZEL250 panel{links, drivers, installed};
+  setText(panel, "TextWave_0", "350");
+  setText(panel, "TextWave_1", "450");
+  child<QRadioButton>(panel, "ExMS_1")->setChecked(true);
+  child<QRadioButton>(panel, "EMS_3")->setChecked(true);
+  sim.setMoveMs(600);
+  bool inside = false;
+  clock.callAfter(100, &port, [&] {
+    inside = port.exchangeWaiting();
+    click(panel, "apply");
+  });
+  EXPECT_EQ(SetZel250ExcitationWavelength(drivers.findings(), 300), core::kSerialAccepted);
+  ASSERT_TRUE(inside);
+  for (const std::string& cmd : sim.commands()) {
+    EXPECT_EQ(cmd.find(" sh"), std::string::npos) << cmd;
+    EXPECT_EQ(cmd.find(" bw"), std::string::npos) << cmd;
+    EXPECT_EQ(cmd.find("em"), std::string::npos) << cmd;
+  }
+  EXPECT_EQ(gScanSettings.SlitState[1], 2);
+  EXPECT_EQ(gScanSettings.SlitState[0], 2);
+  EXPECT_EQ(gCurrentWavelengths[1], 400.0f);
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{
+                "The ZEL-250 is busy with another command: the excitation slit is unchanged."});
+}
+
 TEST_F(CtrlZel250Test, KeysTakeDigitsOnlyAndCtrlTOpensTheFactoryTest) {
   int opened = 0;
   gSpectrometerPanels.testDevice = [&opened] { ++opened; };
