@@ -4,6 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include <QObject>
+#include <QTimer>
+
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/detector_adaptor.h"
@@ -27,7 +30,7 @@ InstrumentBench* gProgramBench = nullptr;
 // Drivers over no board, for the settings read and written while no bench exists.
 spectro::SpectrometerServices& boardlessServices() {
   static const std::unique_ptr<platform::Board> absent = platform::MakeAbsentBoard();
-  static spectro::SpectrometerServices services(*absent);
+  static spectro::SpectrometerServices services(*absent, spectro::DriveOwner::Program);
   return services;
 }
 
@@ -59,10 +62,10 @@ BoardShared& joinBoard(const platform::Board& board, bool program) {
   ++shared.benches;
   if (!shared.monochromators) {
     // New: the program's takes what the settings read for its drive before it had a bench.
-    shared.monochromators = std::make_shared<spectro::Monochromators>();
-    shared.monochromators->position.program = program;
-    shared.dek = std::make_shared<spectro::DekControlState>();
-    shared.dek->program = program;
+    const spectro::DriveOwner owner =
+        program ? spectro::DriveOwner::Program : spectro::DriveOwner::Own;
+    shared.monochromators = std::make_shared<spectro::Monochromators>(owner);
+    shared.dek = std::make_shared<spectro::DekControlState>(owner);
   } else if (program) {
     // Another bench's drive becomes the program's: where it stands and what its words carry go
     // with it.
@@ -90,6 +93,21 @@ void leaveBoard(const platform::Board& board, bool programBenchExists) {
   boardsShared().erase(found);
 }
 
+// A move, reference search or speed measurement under way on the drivers lets events run, and the
+// bench may go there (its window closed, the program quitting): the move returns into the drivers,
+// steps on and records where the stepper stands, so they go only once their moves have ended and
+// the caller of the last has returned.
+void KeepDriversUntilStill(std::shared_ptr<spectro::SpectrometerServices> drivers) {
+  spectro::MonochromatorMotion& motion = drivers->findings().motion();
+  if (!motion.moving()) return;
+  QObject::connect(
+      &motion.events(), &spectro::MotionEvents::stopped, &motion.events(),
+      [drivers = std::move(drivers)]() mutable {
+        QTimer::singleShot(0, [last = std::move(drivers)] {});
+      },
+      Qt::SingleShotConnection);
+}
+
 // Before every test the board-less services forget what their drivers found, and the services a
 // test installed are taken out (reported when it left them).
 const bool kSpectrometersReset = [] {
@@ -99,10 +117,10 @@ const bool kSpectrometersReset = [] {
         spectro::DriverFindings& found = boardlessServices().findings();
         // The record itself stays: a move under way on it ends there.
         const std::shared_ptr<spectro::Monochromators> monochromators = found.monochromators;
-        found = spectro::DriverFindings{};
+        found = spectro::DriverFindings(spectro::DriveOwner::Program);
         found.monochromators = monochromators;
         monochromators->motion.reset();
-        monochromators->position = spectro::MonochromatorPosition{};
+        monochromators->position = spectro::MonochromatorPosition(spectro::DriveOwner::Program);
       },
       [] { return boardlessServices().findings().motion().events().connectedSignals(); });
   platform::RegisterResettable("app::boardsShared", platform::kResetDrivers,
@@ -135,7 +153,8 @@ InstrumentBench::InstrumentBench() : InstrumentBench(platform::BoardInUse()) {}
 InstrumentBench::InstrumentBench(platform::Board& board)
     : board_(&board),
       right_(joinBoard(board, !gProgramBench).right),
-      services_(std::make_unique<spectro::SpectrometerServices>(board)),
+      services_(std::make_shared<spectro::SpectrometerServices>(
+          board, gProgramBench ? spectro::DriveOwner::Own : spectro::DriveOwner::Program)),
       boardSource_(board, *this),
       j810_([this]() -> spectro::SpectrometerServices& { return spectrometers(); },
             [this] { return installation().j810 && spectrometers().j810Connected(); }),
@@ -154,6 +173,7 @@ InstrumentBench::InstrumentBench(platform::Board& board)
 }
 
 InstrumentBench::~InstrumentBench() {
+  KeepDriversUntilStill(services_);
   if (gProgramBench == this) {
     gProgramBench = nullptr;
     // Benches over the same board that stay keep where the drive stands and what the board's

@@ -11,6 +11,12 @@
 
 namespace spectro {
 
+// Whose drive and board a record stands for: the program's own, whose part lives in the program's
+// state (what the settings read and write and the main window shows), or one of its own (a bench
+// over another board, a benchmark's). Every record says which when it is made: none is the
+// program's by default, so a record made for a board of its own never writes the program's state.
+enum class DriveOwner { Program, Own };
+
 // Presence of the DEK detector sets of the ZEL-450/200 (flags).
 struct DekSetPresence {
   std::int16_t Dek450OnSet1 = 0;
@@ -42,7 +48,9 @@ struct DekControl {
 // through another bench never goes into the program board's next word nor shows in the main
 // window. scripts/check_layers refuses gDekControl outside this record.
 struct DekControlState {
-  bool program = true;  // the program's own board
+  explicit DekControlState(DriveOwner owner) : program(owner == DriveOwner::Program) {}
+
+  bool program;  // the program's own board
   DekControl own;
 
   DekControl& control();
@@ -62,7 +70,9 @@ struct DekControlState {
 // handed another bench shows, stores and calibrates that bench's drive. scripts/check_layers
 // refuses the storage's names outside this record.
 struct MonochromatorPosition {
-  bool program = true;                      // the program's own drive
+  explicit MonochromatorPosition(DriveOwner owner) : program(owner == DriveOwner::Program) {}
+
+  bool program;                             // the program's own drive
   std::array<std::int32_t, 2> steps{};      // whole steps from the reference (16 per nm)
   std::array<std::int16_t, 2> direction{};  // last direction level: 1 down, 0 up
   std::array<float, 2> ownWavelengths{};
@@ -86,11 +96,17 @@ struct MonochromatorPosition {
 // board works on the same record (a bench hands its drivers the board's), since there is one
 // stepper per monochromator whichever driver steps it.
 struct Monochromators {
+  explicit Monochromators(DriveOwner owner) : position(owner) {}
+
   MonochromatorMotion motion;
   MonochromatorPosition position;
 };
 
 struct DriverFindings {
+  explicit DriverFindings(DriveOwner owner)
+      : monochromators(std::make_shared<Monochromators>(owner)),
+        dek(std::make_shared<DekControlState>(owner)) {}
+
   std::int16_t j810Connected = 0;  // the J-810 answered its connection sequence (flag)
   // Where the J-810's monochromator stands is known: false after a move it took without
   // acknowledging it and a read of its wavelength that failed, until a move or a read succeeds.
@@ -101,10 +117,10 @@ struct DriverFindings {
   DekSetPresence dekSets;  // the DEK sets the ZEL-450/200 detection found
   std::int16_t dekDetectionTicks = 0;  // readings the last detection made on the board, 0..3
   // The monochromators this driver moves; a copy of the record moves the same ones.
-  std::shared_ptr<Monochromators> monochromators = std::make_shared<Monochromators>();
+  std::shared_ptr<Monochromators> monochromators;
   // The DEK control state of the board these drivers send their words to; a copy of the record
   // shares it.
-  std::shared_ptr<DekControlState> dek = std::make_shared<DekControlState>();
+  std::shared_ptr<DekControlState> dek;
 
   // Their one mover.
   MonochromatorMotion& motion() const { return monochromators->motion; }

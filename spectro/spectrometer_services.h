@@ -28,8 +28,10 @@ namespace spectro {
 class SpectrometerServices {
  public:
   // Over the board that carries the ZEL-450/200's monochromators, DEK sets and shutter, the
-  // photomultiplier high voltages and the ZEL-250 adaptor's lines; it outlives the services.
-  explicit SpectrometerServices(platform::Board& board) : board_(&board) {}
+  // photomultiplier high voltages and the ZEL-250 adaptor's lines; it outlives the services. The
+  // owner says whether they drive the program's own monochromators and DEK words.
+  SpectrometerServices(platform::Board& board, DriveOwner owner)
+      : board_(&board), findings_(owner) {}
   virtual ~SpectrometerServices() = default;
   // The board the drivers work on.
   platform::Board& board() const { return *board_; }

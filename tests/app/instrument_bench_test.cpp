@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include "core/app_state.h"
@@ -175,6 +176,35 @@ TEST_F(BenchMonochromators, BenchesOverOneBoardShareItsMover) {
   EXPECT_EQ(own.stepperPosition(0), 250 * 16);
   EXPECT_FLOAT_EQ(first.spectrometers().findings().position().wavelength(0), 250);
   EXPECT_TRUE(answers.texts().empty());
+}
+
+// A bench that goes inside a move's wait on its drivers (its window closed, the program quitting)
+// leaves the move to end on them: the move steps on from where it was, records where the stepper
+// stands, and the drivers go afterwards. Whether another bench over the board stays or not.
+TEST_F(BenchMonochromators, ABenchThatGoesInsideAMovesWaitLetsTheMoveEnd) {
+  for (const bool anotherStays : {false, true}) {
+    SCOPED_TRACE(anotherStays ? "another bench stays" : "the last bench over the board");
+    app::InstrumentBench program;  // over the board in use
+    auto going = std::make_unique<app::InstrumentBench>(own);
+    std::optional<app::InstrumentBench> staying;
+    if (anotherStays) staying.emplace(own);
+    spectro::SpectrometerServices& drivers = going->spectrometers();
+    ASSERT_TRUE(drivers.MoveMonochromator(0, 400));
+    QObject context;
+    clock.callAfter(50, &context, [&] { going.reset(); });
+    // Downwards: the motor settles 250 ms after the change of direction, events running.
+    EXPECT_TRUE(drivers.MoveMonochromator(0, 200));
+    EXPECT_FALSE(going);
+    EXPECT_EQ(own.stepperPosition(0), 200 * 16);
+    if (staying) {
+      EXPECT_FLOAT_EQ(staying->spectrometers().position().wavelength(0), 200);
+      EXPECT_TRUE(staying->spectrometers().MoveMonochromator(0, 300)) << "the move has ended";
+      EXPECT_EQ(own.stepperPosition(0), 300 * 16);
+    }
+    QCoreApplication::processEvents();  // the drivers go
+    EXPECT_TRUE(answers.texts().empty());
+    own.setStepperPosition(0, 0);
+  }
 }
 
 // When the program's bench goes, a bench over its board that stays keeps where the drive stands

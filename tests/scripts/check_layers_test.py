@@ -381,19 +381,28 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(fault, "move through the driver's mover")
                 self.write(path, before)
 
-    def test_the_program_drives_position_or_dek_state_named_outside_its_record_fails(self):
+    def write_drive_records(self):
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
-        self.write('spectro/spectro_state.h', 'inline float gCurrentWavelengths[2];\n'
+        self.write('spectro/spectro_state.h', 'namespace spectro {\n'
+                   'inline std::array<float, 2> gCurrentWavelengths{};\n'
                    'inline short gMonochromatorsReady = 0;\n'
-                   'inline DekControl gDekControl;\n')
+                   'inline DekControl gDekControl;\n'
+                   'void ResetSpectroState();\n}\n')
+        self.write('spectro/spectro_state.cpp', 'namespace spectro {\nvoid ResetSpectroState() {\n'
+                   '  gCurrentWavelengths = {};\n  gMonochromatorsReady = 0;\n'
+                   '  gDekControl = DekControl{};\n}\n}\n')
         self.write('spectro/monochromator_motion.cpp',
-                   'float* w(bool p) { return p ? gCurrentWavelengths : own; }\n')
+                   'std::array<float, 2>& MonochromatorPosition::wavelengths() {\n'
+                   '  return program ? gCurrentWavelengths : own;\n}\n')
         self.write('spectro/dek_sets.cpp',
-                   'DekControl& c(bool p) { return p ? gDekControl : own; }\n')
+                   'DekControl& DekControlState::control() { return p ? gDekControl : own; }\n')
         self.write('spectro/zel450_panel.cpp', '// not gCurrentWavelengths: the drive\'s position\n')
         self.assertNotIn('names g', self.run_check().stdout)
+
+    def test_the_program_drives_position_or_dek_state_named_outside_its_record_fails(self):
+        self.write_drive_records()
         position, dek = 'SpectrometerServices::position', 'SpectrometerServices::dekControl'
-        motion = 'float* w(bool p) { return p ? gCurrentWavelengths : own; }\n'
+        motion = open(os.path.join(self.root, 'spectro/monochromator_motion.cpp')).read()
         cases = [
             ('spectro/zel450_panel.cpp', 'float f() { return spectro::gCurrentWavelengths[0]; }\n',
              'spectro/zel450_panel.cpp:1: names gCurrentWavelengths', position),
@@ -403,9 +412,10 @@ class CheckLayers(unittest.TestCase):
             # The position's record is no owner of the DEK state, nor the DEK record of the
             # position.
             ('spectro/monochromator_motion.cpp',
-             motion + 'short s() { return gDekControl.PMx10; }\n',
-             'spectro/monochromator_motion.cpp:2: names gDekControl', dek),
-            ('spectro/dek_sets.cpp', 'float n() { return gCurrentWavelengths[0]; }\n',
+             motion + 'short DekControlState::s() { return gDekControl.PMx10; }\n',
+             'spectro/monochromator_motion.cpp:4: names gDekControl', dek),
+            ('spectro/dek_sets.cpp', 'float MonochromatorPosition::n() { return '
+             'gCurrentWavelengths[0]; }\n',
              'spectro/dek_sets.cpp:1: names gCurrentWavelengths', position),
             ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
              'void c() { spectro::gDekControl.ShutterClosed = 1; }\n',
@@ -417,6 +427,55 @@ class CheckLayers(unittest.TestCase):
                 self.write(path, text)
                 self.assertFails(fault, advice)
                 self.write(path, before)
+
+    def test_another_door_to_the_program_drives_storage_in_its_own_files_fails(self):
+        self.write_drive_records()
+        state = open(os.path.join(self.root, 'spectro/spectro_state.h')).read()
+        reset = open(os.path.join(self.root, 'spectro/spectro_state.cpp')).read()
+        motion = open(os.path.join(self.root, 'spectro/monochromator_motion.cpp')).read()
+        tail = 'void ResetSpectroState();\n}\n'
+        cases = [
+            ('an inline accessor', 'spectro/spectro_state.h', state.replace(
+                tail, 'inline float& Wl() { return gCurrentWavelengths[0]; }\n' + tail),
+             'spectro/spectro_state.h:5: names gCurrentWavelengths'),
+            ('a reference exported', 'spectro/spectro_state.h', state.replace(
+                tail, 'inline auto& gWavelengths = gCurrentWavelengths;\n' + tail),
+             'spectro/spectro_state.h:5: names gCurrentWavelengths'),
+            ('a pointer exported', 'spectro/spectro_state.h', state.replace(
+                tail, 'inline DekControl* gDek = &gDekControl;\n' + tail),
+             'spectro/spectro_state.h:5: names gDekControl'),
+            ('a reference declared as the storage', 'spectro/spectro_state.h', state.replace(
+                'inline short gMonochromatorsReady = 0;',
+                'inline short& gMonochromatorsReady = other;'),
+             'spectro/spectro_state.h:3: names gMonochromatorsReady'),
+            ('a second header exporting it', 'spectro/spectro_storage.h',
+             'extern std::array<float, 2>& gCurrentWavelengths;\n',
+             'spectro/spectro_storage.h:1: names gCurrentWavelengths'),
+            ('a door in the reset file', 'spectro/spectro_state.cpp',
+             reset + 'DekControl& Dek() { return gDekControl; }\n',
+             'spectro/spectro_state.cpp:8: names gDekControl'),
+            ('a reference taken in the reset', 'spectro/spectro_state.cpp', reset.replace(
+                '  gMonochromatorsReady = 0;\n', '  gLeaked = &gMonochromatorsReady;\n'),
+             'spectro/spectro_state.cpp:4: names gMonochromatorsReady'),
+            ('a free function beside the record', 'spectro/monochromator_motion.cpp',
+             motion + 'float& ProgramWavelength() { return gCurrentWavelengths[0]; }\n',
+             'spectro/monochromator_motion.cpp:4: names gCurrentWavelengths'),
+            ('a pointer kept by the record', 'spectro/monochromator_motion.cpp',
+             motion + 'void MonochromatorPosition::keep() { gKept = &gCurrentWavelengths; }\n',
+             'spectro/monochromator_motion.cpp:4: names gCurrentWavelengths'),
+        ]
+        for what, path, text, fault in cases:
+            with self.subTest(what):
+                full = os.path.join(self.root, path)
+                before = open(full).read() if os.path.exists(full) else None
+                self.write(path, text)
+                try:
+                    self.assertFails(fault)
+                finally:
+                    if before is None:
+                        os.remove(full)
+                    else:
+                        self.write(path, before)
 
     def test_a_channel_stop_or_disconnect_outside_their_road_fails(self):
         self.write('cond/CMakeLists.txt', 'fluxora_subsystem(cond LIBS core)\n')

@@ -59,7 +59,7 @@ class RecordingInstrument final : public SteppedInstrument {
   }
 
   // The program's drive (gCurrentWavelengths), as the run's window would be handed.
-  spectro::MonochromatorPosition drive;
+  spectro::MonochromatorPosition drive{spectro::DriveOwner::Program};
   std::string failingMove;  // the move whose drive fails
   std::int32_t refusedNm = -1;
   std::int16_t refusedMonochromator = 0;

@@ -84,7 +84,7 @@ class J810Test : public ::testing::Test {
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
   // What the driver found: its link state.
-  DriverFindings found;
+  DriverFindings found{DriveOwner::Program};
 };
 
 TEST_F(J810Test, LinkStartRunsTheChecksThenReadsTheInstrument) {
@@ -165,7 +165,7 @@ TEST_F(J810Test, ConnectFailuresAskToRetry) {
 // seen it answer connects before its first command, and a connected one sends the command alone.
 TEST_F(J810Test, ARecordThatHasNotSeenTheLinkConnectsFirst) {
   connect();
-  DriverFindings fresh;
+  DriverFindings fresh{DriveOwner::Program};
   EXPECT_EQ(SetJ810Shutter(fresh, 1), kSerialAccepted);
   EXPECT_EQ(fresh.j810Connected, core::kTrue);
   Commands expected = kStartUp;
@@ -355,7 +355,7 @@ TEST(J810Settings, ASensitivityCodeOtherThan200_10Or1ReadsAs10) {
        std::vector<std::pair<std::string, int>>{{"0", 10}, {"5", 10}, {"200", 200}, {"1", 1}}) {
     std::ofstream(path, std::ios::binary) << "[J810]\r\nCDGain=" << text << "\r\n";
     core::gProfilePath = path;
-    spectro::DriverFindings found;
+    spectro::DriverFindings found{spectro::DriveOwner::Program};
     found.emissionMonoInUse = core::kTrue;
     spectro::ReadJ810Settings(found, false);
     EXPECT_EQ(spectro::gScanSettings.CDGain, expected) << text;

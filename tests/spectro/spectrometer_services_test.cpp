@@ -39,7 +39,7 @@ class DriverSeams : public ::testing::Test {
 
 TEST_F(DriverSeams, CallsWithNothingInstalledAreReported) {
   fxtest::MissingSeams missing;
-  spectro::SpectrometerServices drivers(fxtest::AbsentBoard());
+  spectro::SpectrometerServices drivers(fxtest::AbsentBoard(), spectro::DriveOwner::Program);
   spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlZel450);
   lent = spectro::LendSetupRecords(nullptr);
   spectro::Records().scope.Mode1 = 4;

@@ -63,7 +63,7 @@ class Zel250Test : public ::testing::Test {
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  spectro::DriverFindings found;  // the driver's record, its mover with it
+  spectro::DriverFindings found{spectro::DriveOwner::Program};  // the driver's record, its mover with it
 };
 
 TEST_F(Zel250Test, ConnectPaths) {
@@ -348,7 +348,7 @@ class SpectrometerBenchTest : public ::testing::Test {
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  spectro::DriverFindings found;  // what the J-810 driver found
+  spectro::DriverFindings found{spectro::DriveOwner::Program};  // what the J-810 driver found
 };
 
 TEST_F(SpectrometerBenchTest, TheZel250DriverConnectsToTheBenchSimulator) {

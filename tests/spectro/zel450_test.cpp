@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 
 #include "app/main_timers.h"
 #include "core/app_state.h"
@@ -24,6 +25,7 @@
 #include "spectro/driver_wait.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
 #include "test_paths.h"
@@ -75,7 +77,7 @@ class Zel450Test : public ::testing::Test {
   fxtest::ScriptedClock clock;
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  DriverFindings found;  // what the drivers found and were configured with
+  DriverFindings found{DriveOwner::Program};  // what the drivers found and were configured with
 };
 
 TEST_F(Zel450Test, ControlWordsAreBitExactOnTheLines) {
@@ -381,6 +383,49 @@ TEST_F(Zel450Test, WhileARunHoldsTheRightOnlyItsMovesGo) {
   EXPECT_TRUE(answers.texts().empty());
 }
 
+// "PM gain x 10" as the set-ups store it travels in the DEK-450 word the next set-up sends, and
+// leaves it once unticked.
+TEST_F(Zel450Test, ThePmGainTheSetUpsStoreReachesTheDek450Word) {
+  found.dekSets.Dek450OnSet1 = core::kTrue;
+  const std::pair<std::int16_t, std::int32_t> cases[] = {{core::kTrue, 1 << 4}, {0, 0}};
+  for (const auto& [stored, bit] : cases) {
+    gPMGainX10 = stored;
+    board.clearLog();
+    std::int16_t rewrite = 0;
+    ApplyDetectorSettings(board, found, graph::kKineticsWindow, core::kTrue, 0, 0, rewrite, 0, 0,
+                          0);
+    ASSERT_FALSE(words().empty());
+    EXPECT_EQ(words().front() & (1 << 4), bit) << stored;
+    EXPECT_EQ(found.dekControl().PMx10, stored);
+  }
+}
+
+// A drive or a board's DEK state is the program's only when its maker says so: drivers made over a
+// board of their own (a benchmark's, another bench's) move its steppers and send its words, and the
+// program's drive and words stay as they were.
+TEST_F(Zel450Test, DriversMadeForABoardOfTheirOwnLeaveTheProgramsDriveAndWords) {
+  static_assert(!std::is_default_constructible_v<MonochromatorPosition>);
+  static_assert(!std::is_default_constructible_v<DekControlState>);
+  static_assert(!std::is_default_constructible_v<Monochromators>);
+  static_assert(!std::is_default_constructible_v<DriverFindings>);
+  static_assert(!std::is_constructible_v<SpectrometerServices, platform::Board&>);
+  SpectrometerServices own(board, DriveOwner::Own);
+  own.findings().dekSets.Dek450OnSet1 = core::kTrue;
+  gCurrentWavelengths = {111, 222};
+  gMonochromatorsReady = core::kTrue;
+  gDekControl.ShutterClosed = 0;
+  board.clearLog();
+  ASSERT_TRUE(own.MoveMonochromator(0, 400));
+  own.CloseZel450Shutter();
+  EXPECT_EQ(board.stepperPosition(0), 400 * 16);
+  EXPECT_EQ(words(), std::vector<std::int32_t>{1 << 12}) << "the shutter closed on its board";
+  EXPECT_FLOAT_EQ(own.position().wavelength(0), 400);
+  EXPECT_EQ(own.dekControl().ShutterClosed, 1);
+  EXPECT_EQ(gCurrentWavelengths, (std::array<float, 2>{111, 222}));
+  EXPECT_EQ(gMonochromatorsReady, core::kTrue);
+  EXPECT_EQ(gDekControl.ShutterClosed, 0);
+}
+
 // The moves under way and the positions are the driver's: a second driver over a board of its
 // own (another bench's) moves the same monochromator while the first one waits, each stepper goes
 // where its driver was asked from where that driver left it, and what waits on the first one's
@@ -389,9 +434,8 @@ TEST_F(Zel450Test, TwoDriversOverTwoBoardsMoveAtOnce) {
   sim::SimBoard other;
   other.setNoiseEnabled(false);
   other.digitalIO().setLineDirections(0, 87);
-  DriverFindings otherFound;
+  DriverFindings otherFound{DriveOwner::Own};  // not the program's bench
   otherFound.emissionMonoInUse = core::kTrue;
-  otherFound.position().program = false;  // not the program's bench
   SetMonochromatorPosition(found, 0, 400);
   board.setStepperPosition(0, 400 * 16);
   SetMonochromatorPosition(otherFound, 0, 300);

@@ -1,5 +1,6 @@
 #pragma once
-// The spectrometer drivers a test uses: over the board in use for it, unless given another.
+// The spectrometer drivers a test uses, standing for the program's own (their wavelengths and DEK
+// words are the program's): over the board in use for it, unless given another.
 
 #include "platform/board.h"
 #include "spectro/spectrometer_services.h"
@@ -7,8 +8,9 @@
 namespace fxtest {
 
 struct BoardServices : spectro::SpectrometerServices {
-  BoardServices() : SpectrometerServices(platform::BoardInUse()) {}
-  explicit BoardServices(platform::Board& board) : SpectrometerServices(board) {}
+  BoardServices() : BoardServices(platform::BoardInUse()) {}
+  explicit BoardServices(platform::Board& board)
+      : SpectrometerServices(board, spectro::DriveOwner::Program) {}
 };
 
 }  // namespace fxtest
