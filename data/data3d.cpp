@@ -315,7 +315,9 @@ void TransposeBand(const float* spectra, std::size_t nW, std::size_t nT, std::si
 
 // Reads n floats at `at` of the file into `to` a part at a time, noting whether any is above
 // 10 while the part is still in the processor's cache.
-bool ReadValuesAt(int fd, std::uint64_t at, float* to, std::size_t n, bool& overTen) {
+// With `digest`, each part is fed to it too.
+bool ReadValuesAt(int fd, std::uint64_t at, float* to, std::size_t n, bool& overTen,
+                  platform::ReadDigest* digest = nullptr) {
   constexpr std::size_t kPart = 1u << 16;
   for (std::size_t done = 0; done < n;) {
     const std::size_t m = std::min(kPart, n - done);
@@ -330,6 +332,7 @@ bool ReadValuesAt(int fd, std::uint64_t at, float* to, std::size_t n, bool& over
     std::uint32_t over = 0;  // a count rather than a flag, which the compiler takes in vectors
     for (std::size_t k = 0; k < m; ++k) over += to[done + k] > 10 ? 1u : 0u;
     overTen = overTen || over != 0;
+    if (digest) digest->feed(part, m * sizeof(float));
     done += m;
   }
   return true;
@@ -435,7 +438,8 @@ void RunShares(unsigned wanted, Share& share) {
 // alone cannot move that much memory as fast as the file comes. A small set, or any set on a
 // machine of fewer than three processors, stays on the caller's thread (ReadThreadsFor).
 bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
-                            std::vector<double>& values, bool& overTen, std::atomic<int>* percent) {
+                            std::vector<double>& values, bool& overTen, std::atomic<int>* percent,
+                            platform::ReadDigest& digest) {
   constexpr std::size_t kBandBytes = 4u << 20;
   constexpr std::size_t kMostBand = 64;
   const std::size_t n = nW * nT;
@@ -459,11 +463,18 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
   std::atomic<std::size_t> next{0};
   std::atomic<unsigned> partsRead{0};
   std::atomic<unsigned> appended{0};  // bands
+  // The digest takes the values where it has every byte of the file before them.
+  const bool digestInRead =
+      digest.digesting() && digest.fed() == static_cast<std::int64_t>(at);
+  unsigned shares = 1;
   auto share = [&](unsigned i, unsigned count) {
+    if (i == 0) shares = count;
     const std::size_t part = n / count;
     const std::size_t from = part * i, end = i + 1 == count ? n : part * (i + 1);
     bool mine = false;
-    if (!ReadValuesAt(fd, at + from * sizeof(float), spectra.get() + from, end - from, mine))
+    // Read alone, the values are digested part by part while in the cache.
+    if (!ReadValuesAt(fd, at + from * sizeof(float), spectra.get() + from, end - from, mine,
+                      count == 1 && digestInRead ? &digest : nullptr))
       failed = true;
     if (mine) over = true;
     // Every band needs every part of the file.
@@ -491,12 +502,14 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
   };
   RunShares(wanted, share);
   if (failed) return false;
+  // Read by several threads, out of order: digested from memory now.
+  if (digestInRead && shares > 1) digest.feed(spectra.get(), n * sizeof(float));
   overTen = over;
   return true;
 }
 
 bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& valueUnit,
-                std::atomic<int>* percent) {
+                std::atomic<int>* percent, platform::ReadDigest& digest) {
   BinaryLayout layout;
   std::string text;
   if (!readBinaryLayout(in, layout, &text)) return false;
@@ -506,8 +519,17 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   if (!in.readFloats(buf.data(), nW)) return false;
   d.Wavelengths.assign(buf.begin(), buf.end());
   const std::uint64_t valuesAt = kBinaryHeaderSize + nW * sizeof(float);
+  // The header and the wavelengths for the file's digest (a few kB read again), so that the
+  // values are digested as they are read rather than in a second read of the file.
+  if (digest.digesting()) {
+    std::vector<char> head(valuesAt);
+    if (::pread(in.descriptor(), head.data(), head.size(), 0) ==
+        static_cast<ssize_t>(head.size()))
+      digest.feed(head.data(), head.size());
+  }
   bool overTen = false;
-  if (!ReadValuesByWavelength(in.descriptor(), valuesAt, nW, nT, d.Values, overTen, percent))
+  if (!ReadValuesByWavelength(in.descriptor(), valuesAt, nW, nT, d.Values, overTen, percent,
+                              digest))
     return false;
   const std::size_t perTime = layout.floatsBeforeTime + 1;
   buf.resize(perTime * nT);
@@ -720,12 +742,17 @@ bool Read3D(const std::string& path, Data3D& data, std::string& timeUnit, std::s
             std::atomic<int>* percent) {
   InputFile in(path);
   if (!in.isOpen()) return false;
-  // Taken before the read: a change made during it shows at the next save over the file.
+  // Taken before the read: a change made during it shows at the next save over the file. A
+  // binary file's digest comes from the read's own bytes.
+  if (in.startsBinary()) {
+    platform::ReadDigest digest(in.descriptor());
+    if (!readBinary(in, data, timeUnit, valueUnit, percent, digest)) return false;
+    data.Header.Source = digest.identity();
+    return true;
+  }
   const FileIdentity source = platform::KeptIdentityOfOpenFile(in.descriptor());
   TextLineReader text;
-  const bool read = in.startsBinary()
-                        ? readBinary(in, data, timeUnit, valueUnit, percent)
-                        : text.open(path) && readText(text, data, timeUnit, valueUnit);
+  const bool read = text.open(path) && readText(text, data, timeUnit, valueUnit);
   if (read) data.Header.Source = source;
   return read;
 }

@@ -96,4 +96,37 @@ FIT_VECTOR_CLONES void AddExponential(const double* x, std::size_t n, double c, 
   }
 }
 
+// A group of points at a time: every term over the group, then its squares, then the next few
+// of the pending additions, which thus run beside the next group's exponentials.
+FIT_VECTOR_CLONES bool AddExponentialsAndSquares(const double* x, const double* y, std::size_t n,
+                                                 const double* c, const double* k,
+                                                 std::size_t terms, double s, double* m,
+                                                 double* squares, OrderedSum& pending) {
+  std::int64_t outside = 0;
+  for (std::size_t t = 0; t < terms; ++t) {
+    const double kt = k[t];
+    for (std::size_t i = 0; i < n; ++i) outside += std::fabs(kt * x[i]) <= kNormalRange ? 0 : 1;
+  }
+  if (outside != 0) return false;
+  constexpr std::size_t kGroup = 32;
+  const auto group = [&](std::size_t first, std::size_t count) {
+    for (std::size_t t = 0; t < terms; ++t) {
+      const double ct = c[t], kt = k[t];
+      for (std::size_t i = first; i < first + count; ++i) m[i] += ct * ExpNormal(-kt * x[i]);
+    }
+    for (std::size_t i = first; i < first + count; ++i) {
+      const double r = (y[i] - m[i]) * s;
+      squares[i] = r * r;
+    }
+  };
+  std::size_t first = 0;
+  for (; first + kGroup <= n; first += kGroup) {
+    group(first, kGroup);
+    pending.add(kGroup);
+  }
+  if (first < n) group(first, n - first);
+  pending.addAll();
+  return true;
+}
+
 }  // namespace fit

@@ -6,6 +6,7 @@
 // steps on either. Relative error below 1e-14 over the normal range; overflow gives +inf,
 // underflow 0 (through the subnormals), NaN stays NaN.
 
+#include <algorithm>
 #include <cstddef>
 
 // Marks a function whose loops get copies for x86-64 processors with AVX2 and FMA, and with
@@ -31,5 +32,34 @@ bool ExpInto(const double* in, std::size_t n, double* out);
 
 // out[i] += c * exp(-k * x[i]) for i = 0..n-1: one term of the multi-exponential model.
 void AddExponential(const double* x, std::size_t n, double c, double k, double* out);
+
+// A sum of squares added one after the other, in their order, from values worked out before, a
+// few at a time beside other work: each addition waits for the one before it, which leaves the
+// processor idle unless independent work runs beside it.
+struct OrderedSum {
+  double sum = 0;
+  const double* next = nullptr;  // the values not yet added
+  std::size_t left = 0;
+
+  // Adds up to n more of the values.
+  void add(std::size_t n) {
+    n = std::min(n, left);
+    double s = sum;
+    for (std::size_t i = 0; i < n; ++i) s += next[i];
+    sum = s;
+    next += n;
+    left -= n;
+  }
+  void addAll() { add(left); }
+};
+
+// The multi-exponential model with its residuals: m[0..n-1] holds the model's line; adds
+// c[t] * exp(-k[t] * x[i]) for t = 0..terms-1, as AddExponential adds them one term after the
+// other (to the same bits), and writes the squared residuals ((y[i] - m[i]) * s)^2 into
+// squares[0..n-1], while `pending` adds its values (all of them by the return). False, with
+// nothing done, where a term's argument leaves +-708: AddExponential takes those.
+bool AddExponentialsAndSquares(const double* x, const double* y, std::size_t n, const double* c,
+                               const double* k, std::size_t terms, double s, double* m,
+                               double* squares, OrderedSum& pending);
 
 }  // namespace fit

@@ -546,7 +546,14 @@ double EvaluateFormula(double x, const std::vector<double>& ParamValues,
 FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x, std::size_t count,
                                              std::span<const double> ParamValues,
                                              std::span<const std::int16_t> ParamIndex,
-                                             double* out) {
+                                             double* out, OrderedSum* beside) {
+  // Whatever the way out, `beside` has added all its values.
+  struct AddAllAtReturn {
+    OrderedSum* sum;
+    ~AddAllAtReturn() {
+      if (sum) sum->addAll();
+    }
+  } const addAll{beside};
   if (code.RowCount <= 0) return false;
   const std::size_t rows = static_cast<std::size_t>(code.RowCount);
   if (!codeUsable(code, ParamValues, ParamIndex) ||
@@ -570,7 +577,9 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
     constexpr std::uint64_t kExponentOne = 0x0010000000000000u;
     std::uint64_t carries = 0;
     bool xChecked = false;
+    const std::size_t share = beside ? (beside->left + rows - 1) / rows : 0;
     for (std::size_t i = rows; i >= 1; --i) {
+      if (beside) beside->add(share);
       const auto& r = code.CodeRows[i];
       const std::int16_t op = r[0];
       double* v = base + i * kFormulaBlock;

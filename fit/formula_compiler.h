@@ -75,11 +75,15 @@ double EvaluateFormula(double x, const std::vector<double>& ParamValues,
 double EvaluateFormula(FormulaCode& code, double x, std::span<const double> ParamValues,
                        std::span<const std::int16_t> ParamIndex, std::int16_t& Failed);
 
+struct OrderedSum;
+
 // Values of the compiled formula at x[0..count-1] into out[0..count-1], a block of rows at a
 // time. A point whose evaluation fails gets 0, as EvaluateFormula gives it. Returns false when
-// nothing is compiled (out untouched). Allocates nothing.
+// nothing is compiled (out untouched). Allocates nothing. `beside` (when given) adds its values
+// a few after each row, beside the rows' work, and all of them by the return.
 bool EvaluateFormulaPoints(FormulaCode& code, const double* x, std::size_t count,
                            std::span<const double> ParamValues,
-                           std::span<const std::int16_t> ParamIndex, double* out);
+                           std::span<const std::int16_t> ParamIndex, double* out,
+                           OrderedSum* beside = nullptr);
 
 }  // namespace fit

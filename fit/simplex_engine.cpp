@@ -87,6 +87,33 @@ const char* modelBlock(ModelKind model, std::span<const double> values,
   return nullptr;
 }
 
+// sq[p] = ((y[p] - m[p]) * s)^2 for p = 0..n-1.
+void squaredResiduals(const double* y, const double* m, std::size_t n, double s, double* sq) {
+  for (std::size_t p = 0; p < n; ++p) {
+    const double r = (y[p] - m[p]) * s;
+    sq[p] = r * r;
+  }
+}
+
+// The multi-exponential model of a block and its squared residuals into m and sq, the pending
+// squares added meanwhile. False where an exponential leaves the normal range (nothing done).
+bool exponentialSquares(std::span<const double> values, const std::vector<std::int16_t>& index,
+                        std::int16_t count, const double* x, const double* y, std::size_t n,
+                        double s, double* m, double* sq, OrderedSum& pending) {
+  constexpr int kMostTerms = 16;
+  double c[kMostTerms], k[kMostTerms];
+  std::size_t terms = 0;
+  for (int i = 3; i <= count - 1; i += 2) {
+    if (terms == kMostTerms) return false;
+    c[terms] = param(values, index, i);
+    k[terms++] = param(values, index, i + 1);
+  }
+  const double b = count >= 1 ? param(values, index, 1) : 0.0;
+  const double a = count >= 2 ? param(values, index, 2) : 0.0;
+  for (std::size_t p = 0; p < n; ++p) m[p] = a * x[p] + b;
+  return AddExponentialsAndSquares(x, y, n, c, k, terms, s, m, sq, pending);
+}
+
 struct Objective {
   double value;
   const char* error;  // nullptr on success
@@ -102,21 +129,41 @@ Objective objective(std::span<const double> values, const std::vector<std::int16
   }
   const double s = ResidualFactor(data);
   double m[kFormulaBlock];
-  double sum = 0;
-  for (std::int32_t first = 1; first <= n; first += kFormulaBlock) {
+  // The squares of a block are added, in their order, while the next block's model is worked
+  // out (see OrderedSum); those of the last block at the end.
+  double squares[2][kFormulaBlock];
+  OrderedSum sum;
+  for (std::int32_t first = 1, b = 0; first <= n; first += kFormulaBlock, b ^= 1) {
     const std::size_t len = static_cast<std::size_t>(std::min(kFormulaBlock, n - first + 1));
     const double* x = data.X.data() + first;
     const double* y = data.Y.data() + first;
-    if (const char* err = modelBlock(model, values, index, count, x, len, m)) {
-      return {kFailedObjective, err};
+    double* sq = squares[b];
+    const bool done = model == ModelKind::Exponential &&
+                      exponentialSquares(values, index, count, x, y, len, s, m, sq, sum);
+    if (done) {
+      // m and sq are in, the previous block's squares added.
+    } else if (model == ModelKind::Custom) {
+      if (!EvaluateFormulaPoints(gFormulaCode, x, len, values, index, m, &sum)) {
+        for (std::size_t p = 0; p < len; ++p) m[p] = 0;
+      }
+      squaredResiduals(y, m, len, s, sq);
+    } else {
+      // Other models may fail on a block: the sum so far is checked first, as it comes.
+      sum.addAll();
+      if (!finite(sum.sum)) return {kFailedObjective, kOverflow};
+      if (const char* err = modelBlock(model, values, index, count, x, len, m)) {
+        return {kFailedObjective, err};
+      }
+      squaredResiduals(y, m, len, s, sq);
     }
-    for (std::size_t p = 0; p < len; ++p) {
-      const double r = (y[p] - m[p]) * s;
-      sum += r * r;
-    }
-    if (!finite(sum)) return {kFailedObjective, kOverflow};
+    sum.addAll();
+    if (!finite(sum.sum)) return {kFailedObjective, kOverflow};
+    sum.next = sq;
+    sum.left = len;
   }
-  return {sum, nullptr};
+  sum.addAll();
+  if (!finite(sum.sum)) return {kFailedObjective, kOverflow};
+  return {sum.sum, nullptr};
 }
 
 // Trial point t = Sums * f1 - vertex(Worst) * f2 on the free positions, locked values above.

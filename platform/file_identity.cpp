@@ -34,42 +34,42 @@ std::uint64_t word(const unsigned char* p) {
   return w;
 }
 
-// A 64-bit digest of a byte stream fed in pieces of any length: four lanes over 32-byte
-// stripes, fast enough to read a file at the speed the disk gives it.
-class ContentsDigest {
- public:
-  void feed(const unsigned char* p, std::size_t n) {
-    total_ += n;
-    while (n > 0) {
-      const std::size_t take = std::min(n, sizeof(stripe_) - held_);
-      std::memcpy(stripe_ + held_, p, take);
-      held_ += take;
-      p += take;
-      n -= take;
-      if (held_ == sizeof(stripe_)) {
-        for (int lane = 0; lane < 4; ++lane)
-          lanes_[lane] = mix(lanes_[lane], word(stripe_ + 8 * lane));
-        held_ = 0;
-      }
+}  // namespace
+
+void ContentsDigest::feed(const unsigned char* p, std::size_t n) {
+  total_ += n;
+  while (n > 0) {
+    if (held_ == 0) {
+      // Whole stripes straight from the bytes.
+      for (; n >= sizeof(stripe_); p += sizeof(stripe_), n -= sizeof(stripe_))
+        for (int lane = 0; lane < 4; ++lane) lanes_[lane] = mix(lanes_[lane], word(p + 8 * lane));
+      if (n == 0) break;
+    }
+    const std::size_t take = std::min(n, sizeof(stripe_) - held_);
+    std::memcpy(stripe_ + held_, p, take);
+    held_ += take;
+    p += take;
+    n -= take;
+    if (held_ == sizeof(stripe_)) {
+      for (int lane = 0; lane < 4; ++lane)
+        lanes_[lane] = mix(lanes_[lane], word(stripe_ + 8 * lane));
+      held_ = 0;
     }
   }
-  std::uint64_t value() const {
-    std::uint64_t h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) +
-                      rotl(lanes_[3], 18) + total_;
-    for (std::size_t i = 0; i < held_; ++i) h = rotl(h ^ (stripe_[i] * kPrime3), 11) * kPrime1;
-    h ^= h >> 33;
-    h *= kPrime2;
-    h ^= h >> 29;
-    h *= kPrime3;
-    return h ^ (h >> 32);
-  }
+}
 
- private:
-  std::uint64_t lanes_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-  unsigned char stripe_[32] = {};
-  std::size_t held_ = 0;
-  std::uint64_t total_ = 0;
-};
+std::uint64_t ContentsDigest::value() const {
+  std::uint64_t h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) +
+                    rotl(lanes_[3], 18) + total_;
+  for (std::size_t i = 0; i < held_; ++i) h = rotl(h ^ (stripe_[i] * kPrime3), 11) * kPrime1;
+  h ^= h >> 33;
+  h *= kPrime2;
+  h ^= h >> 29;
+  h *= kPrime3;
+  return h ^ (h >> 32);
+}
+
+namespace {
 
 // The digest of the open file's whole contents, which must be `id` before and after the read
 // (anything written meanwhile leaves no digest).
@@ -158,6 +158,33 @@ bool StillAsKnown(const FileIdentity& known, const std::string& path) {
   const bool still = StillAsKnown(known, fd);
   ::close(fd);
   return still;
+}
+
+ReadDigest::ReadDigest(int fd) : fd_(fd), id_(IdentityOfOpenFile(fd)) {
+  digesting_ = id_.known() && id_.Size <= kContentsDigestLimit;
+}
+
+void ReadDigest::feed(const void* bytes, std::size_t n) {
+  if (!digesting_) return;
+  digest_.feed(static_cast<const unsigned char*>(bytes), n);
+  fed_ += static_cast<std::int64_t>(n);
+}
+
+FileIdentity ReadDigest::identity() {
+  FileIdentity id = id_;
+  if (!id.known() || !digesting_ || fed_ > id.Size) return id;
+  // The bytes after the last the reader fed.
+  std::vector<unsigned char> block(std::min<std::int64_t>(id.Size - fed_, 1 << 20));
+  while (fed_ < id.Size) {
+    const ssize_t got = ::pread(fd_, block.data(), block.size(), fed_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return id;
+    feed(block.data(), static_cast<std::size_t>(got));
+  }
+  if (fed_ != id.Size || !(IdentityOfOpenFile(fd_) == id)) return id;
+  id.Contents = digest_.value();
+  id.ContentsKnown = true;
+  return id;
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,5 +57,42 @@ FileIdentity KeptIdentityOfFile(const std::string& path);
 // owner) and its contents still have the digest kept. False for an unknown `known`.
 bool StillAsKnown(const FileIdentity& known, int fd);
 bool StillAsKnown(const FileIdentity& known, const std::string& path);
+
+// A 64-bit digest of a byte stream fed in pieces of any length: four lanes over 32-byte
+// stripes, fast enough to read a file at the speed the disk gives it.
+class ContentsDigest {
+ public:
+  void feed(const unsigned char* p, std::size_t n);
+  std::uint64_t value() const;
+
+ private:
+  std::uint64_t lanes_[4] = {0x9E3779B185EBCA87ull + 0xC2B2AE3D27D4EB4Full, 0xC2B2AE3D27D4EB4Full,
+                             0, 0 - 0x9E3779B185EBCA87ull};
+  unsigned char stripe_[32] = {};
+  std::size_t held_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+// KeptIdentityOfOpenFile's identity of a file that a reader reads whole anyway, without reading
+// it a second time: made before the read, fed the bytes the reader reads in the file's order
+// from its start (as far as it goes), and asked for the identity after the read, which reads
+// whatever lies beyond the last byte fed. The digest is known only when the file held the same
+// identity throughout.
+class ReadDigest {
+ public:
+  explicit ReadDigest(int fd);
+  void feed(const void* bytes, std::size_t n);
+  // The bytes from `fed()` on are the ones to feed next.
+  std::int64_t fed() const { return fed_; }
+  bool digesting() const { return digesting_; }
+  FileIdentity identity();
+
+ private:
+  int fd_;
+  FileIdentity id_;
+  bool digesting_ = false;
+  ContentsDigest digest_;
+  std::int64_t fed_ = 0;
+};
 
 }  // namespace platform

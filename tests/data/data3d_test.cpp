@@ -10,6 +10,7 @@
 
 #include "core/app_state.h"
 #include "data/data_state.h"
+#include "platform/file_identity.h"
 #include "test_paths.h"
 
 namespace {
@@ -187,6 +188,11 @@ TEST_F(Data3DFiles, BinaryFromAnotherWriterSkipsItsFloatsBeforeEachTime) {
   ASSERT_TRUE(data::Read3DFile(path, back, t, v));
   EXPECT_EQ(back.Times, (std::vector<double>{0.1f, 0.2f}));
   EXPECT_EQ(back.Values, (std::vector<double>{0.5, 0.25}));
+  // Bytes after the last time belong to the file's digest too.
+  fxtest::WriteBytes(path, bytes + "tail");
+  ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+  EXPECT_TRUE(back.Header.Source.ContentsKnown);
+  EXPECT_EQ(back.Header.Source.Contents, platform::KeptIdentityOfFile(path).Contents);
 }
 
 // Binary sets of shapes around the reader's units of work (bands of up to 64 wavelengths, fewer
@@ -236,6 +242,11 @@ TEST_P(Data3DBinaryShapes, EveryValueAtItsPlace) {
   EXPECT_EQ(wrong, 0u);
   EXPECT_EQ(back.Times.back(), static_cast<float>(d.Times.back()));
   EXPECT_EQ(back.Wavelengths.back(), static_cast<float>(d.Wavelengths.back()));
+  // The source kept is the file's identity with the digest of its whole contents.
+  const platform::FileIdentity kept = platform::KeptIdentityOfFile(path);
+  EXPECT_TRUE(back.Header.Source == kept);
+  EXPECT_TRUE(back.Header.Source.ContentsKnown);
+  EXPECT_EQ(back.Header.Source.Contents, kept.Contents);
 }
 
 std::string shapeName(const ::testing::TestParamInfo<std::tuple<BinaryShape, unsigned>>& info) {

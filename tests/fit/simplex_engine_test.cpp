@@ -188,6 +188,50 @@ TEST_F(SimplexEngineTest, ObjectiveFailures) {
   }
 }
 
+// The sum of squares is the points' squared residuals added one after the other, to the bit,
+// whatever way the blocks of points take: point counts on and beside the block and group sizes,
+// a block whose exponentials leave the normal range (the stretch of large X), and the same model
+// as a user formula.
+TEST_F(SimplexEngineTest, SumOfSquaresAddsThePointsInTheirOrder) {
+  const std::vector<double> params{0, 0.01, -0.02, 0.5, 3.0, 0.3, 30.0, 0.2, 300.0};
+  const struct {
+    const char* model;
+    int points;
+    bool largeX;
+  } cases[] = {
+      {"Exponential", 1, false},   {"Exponential", 31, false},  {"Exponential", 256, false},
+      {"Exponential", 257, false}, {"Exponential", 1000, false}, {"Exponential", 1000, true},
+      {"Custom", 257, false},      {"Custom", 1000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + ", " + std::to_string(c.points) + " points" +
+                 (c.largeX ? ", large X" : ""));
+    if (std::string_view(c.model) == "Custom") {
+      ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula(
+          "b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x)",
+          {"", "b", "a", "c1", "k1", "c2", "k2", "c3", "k3"}));
+    }
+    std::vector<double> x, y;
+    for (int i = 0; i < c.points; ++i) {
+      // Points 300 to 339 reach exp(-300 * 5): below the normal range.
+      x.push_back(c.largeX && i >= 300 && i < 340 ? 5.0 : i * 1e-3);
+      y.push_back(0.9 * std::exp(-2.5 * x.back()) + 0.01 * std::sin(i * 0.7) + 1e-3 * i);
+    }
+    const FitData d = makeData(x, y, 3.0);
+    const auto index = identity(8);
+    const double s = fit::ResidualFactor(d);
+    double plain = 0;
+    for (int i = 1; i <= c.points; ++i) {
+      const double r = (d.Y[static_cast<std::size_t>(i)] -
+                        fit::ModelValue(d.X[static_cast<std::size_t>(i)], params, index, 8,
+                                        c.model)) *
+                       s;
+      plain += r * r;
+    }
+    EXPECT_EQ(fit::SumOfSquares(params, index, 8, d, c.model, 0), plain);
+  }
+}
+
 // A failing point of a user formula counts as the model value 0, not as a failed objective.
 TEST_F(SimplexEngineTest, CustomFormulaFailingPointCountsAsZero) {
   ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula("a / x", {"", "a"}));
