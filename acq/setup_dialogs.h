@@ -3,6 +3,7 @@
 // SetUp3 for the window's instruments (its OK calls InitDMA on the window) and the conductimetry
 // dialog condspectrum. Each
 // dialog's code installs the routine that shows it; while none is installed nothing is shown.
+// Emptied before every test (acq/setup_dialogs.cpp).
 
 #include <functional>
 
@@ -19,6 +20,6 @@ struct SetupDialogs {
   std::function<void(graph::GraphWindow& caller)> showCondSpectrum;
 };
 
-inline SetupDialogs gSetupDialogs;
+extern SetupDialogs gSetupDialogs;
 
 }  // namespace acq

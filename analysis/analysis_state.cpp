@@ -16,6 +16,7 @@ void ResetAnalysisState() {
   gOrder2StartMode.clear();
   gOrder2FitValues = {};
   gPadeLaplaceBaseline = {};
+  gExtract = ExtractChoice{};
 }
 
 }  // namespace analysis

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/data3d_slices.h"
+
 namespace analysis {
 
 // --- Base line dialog and drawn fits (every new analysis window clears them) ----------------
@@ -14,6 +16,9 @@ inline std::int16_t gBaselineWindowIndex = 0;
 // A multi-exponential / second-order fit is drawn in an analysis window.
 inline std::int16_t gExpFitDrawn = 0;
 inline std::int16_t gOrder2FitDrawn = 0;
+
+// --- Multi-plot selection of the 3-D windows, kept between openings of its dialog -------------
+inline ExtractChoice gExtract;
 
 // --- Start values of the fit windows ---------------------------------------------------------
 // Automatic estimates (trace units, as single-precision fields hold them: core::HeldAsSingle):

@@ -47,7 +47,7 @@ void ExtractSlices(const data::Data3D& set, bool kinetics, int count,
                    const std::array<std::int16_t, 11>& timeIndex, data::PlotSet& out);
 
 // --- Multi-plot selection -----------------------------------------------------------------
-// The choice kept between openings of the dialog for the program's run.
+// The choice kept between openings of the dialog for the program's run (analysis::gExtract).
 struct ExtractChoice {
   std::int16_t Kinetics = 0;                 // -1 kinetic traces at wavelengths, 0 spectra at times
   std::int16_t Count = 0;                    // 2..10 once the dialog has opened
@@ -55,7 +55,6 @@ struct ExtractChoice {
   std::array<std::int16_t, 11> TimeIndex{};  // 1..10
   float FromWave = 0, ToWave = 0, FromTime = 0, ToTime = 0;
 };
-inline ExtractChoice gExtract;
 
 // What the dialog's opening does to the kept choice for a data set's axes.
 void PrepareExtractChoice(ExtractChoice& c, const std::vector<double>& waves,

@@ -393,19 +393,26 @@ class HelperWork : public platform::KeptWork {
 
 // Threads at the program's own priority that take parts of a zoom's work beside it (the blocks
 // of a scan before its range, the lines of its range), so that several processors read the
-// file at once, each byte once: one fewer than the processors the program may use, so that the
-// zoom's own thread has one too. Started with the first scan, or else by the first zoom that
-// shares its work, and kept.
+// file at once, each byte once. Started as first wanted, and kept.
 platform::KeptThreads& Helpers() {
   static platform::KeptThreads helpers(kMostHelpers, platform::KeptPriority::Helping);
-  helpers.start(platform::UsableProcessors() - 1);
   return helpers;
 }
 
-// The helpers take parts of `work` until it has none left or is withdrawn.
-void HelpersBegin(const std::shared_ptr<HelperWork>& work) {
-  platform::KeptThreads& helpers = Helpers();
-  helpers.hand(work, helpers.count());
+std::atomic<unsigned> gZoomHelpersByTest{0};
+
+// The helpers a work shared now is handed to: one fewer than the processors idle at this moment,
+// so that the zoom's own thread has one too (a helper that waits for a busy processor makes the
+// work slower than the zoom alone), and none in a process without them.
+unsigned HelpersNow() {
+  const unsigned byTest = gZoomHelpersByTest.load();
+  const unsigned wanted = byTest ? byTest : platform::IdleProcessors() - 1;
+  return wanted ? std::min(wanted, Helpers().start(wanted)) : 0;
+}
+
+// `copies` helpers take parts of `work` until it has none left or is withdrawn.
+void HelpersBegin(const std::shared_ptr<HelperWork>& work, unsigned copies) {
+  if (copies > 0) Helpers().hand(work, copies);
 }
 
 // Blocks of a scan for the helpers.
@@ -488,7 +495,7 @@ bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own
   if (count <= 0) return true;
   auto work = std::make_shared<PartsWork>(count, path, own.stamp(), part);
   const bool shared = count > 1;
-  if (shared) HelpersBegin(work);
+  if (shared) HelpersBegin(work, HelpersNow());
   const bool ok = work->runAndWait(own);
   if (shared) Helpers().withdraw(work);
   return ok;
@@ -503,8 +510,8 @@ std::int64_t DataLineStride(std::int64_t lines) {
   return std::max<std::int64_t>(1, lines / kDecimatedPoints);
 }
 
-DataLineIndex* DataLineIndexCache::find(const std::string& path, const platform::FileIdentity& stamp,
-                                        std::int64_t lines) {
+DataLineIndex* DataLineIndexCache::find(const std::string& path,
+                                        const platform::FileIdentity& stamp, std::int64_t lines) {
   for (auto it = files_.begin(); it != files_.end(); ++it) {
     if (it->path != path) continue;
     if (it->stamp == stamp && it->lines == lines && !it->offset.empty()) {
@@ -546,7 +553,7 @@ void StartXScan(DataLineIndex& index) {
   if (static_cast<std::int64_t>(index.offset.size()) < (index.lines - 1) / index.stride + 1) return;
   auto scan = std::make_shared<XScan>(index);
   index.scan = std::make_shared<XScanTicket>(scan);
-  Helpers();  // started here rather than by the first zoom that waits
+  HelpersNow();  // started here rather than by the first zoom that waits
   ScanThread().start(1);
   ScanThread().hand(std::move(scan));
 }
@@ -577,7 +584,8 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
   auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   bool helped = false;
   // The helpers and this one.
-  const std::int64_t takers = Helpers().count() + 1;
+  const unsigned helpers = HelpersNow();
+  const std::int64_t takers = helpers + 1;
   std::shared_ptr<HelperWork> work;
   for (;;) {
     if (scan->done() || (enough && enough(scan->prefixMost()))) break;
@@ -592,7 +600,7 @@ void HelpXScan(DataLineIndex& index, const std::function<bool(double)>& enough,
       scan->zoomBegins();
       waiting.scan = scan;
       work = std::make_shared<ScanWork>(index.scan->scan, takers, enough);
-      HelpersBegin(work);
+      HelpersBegin(work, helpers);
       helped = true;
     }
     scan->takeFirst(in, takers);
@@ -622,6 +630,10 @@ bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& p
 }
 
 namespace testing {
+void SetZoomHelpers(unsigned helpers) {
+  gZoomHelpersByTest = std::min(helpers, kMostHelpers);
+}
+
 void ArmXScanHoldInBlock() {
   Hold& h = hold();
   std::lock_guard lock(h.mutex);

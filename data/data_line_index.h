@@ -57,7 +57,8 @@ class DataLineIndexCache {
  public:
   // The index of the file when one was made for this stamp and line count, else nullptr.
   // Hold mutex() while using what it returns.
-  DataLineIndex* find(const std::string& path, const platform::FileIdentity& stamp, std::int64_t lines);
+  DataLineIndex* find(const std::string& path, const platform::FileIdentity& stamp,
+                      std::int64_t lines);
   // Keeps the index (in place of any other of the same path) and returns it.
   DataLineIndex& put(DataLineIndex index);
   // Forgets every index; scans under way are stopped.
@@ -116,6 +117,10 @@ void ArmXScanHoldInBlock();
 bool WaitForXScanInBlock(std::chrono::milliseconds timeout);
 // Waits (at most `timeout`) until the scan of the ticket has ended or been stopped; true then.
 bool WaitForXScanEnd(const std::shared_ptr<XScanTicket>& ticket, std::chrono::milliseconds timeout);
+// Makes the zooms and scans share their work with this many helpers (at most seven; 0: one
+// fewer than the processors idle at the moment), so that a test runs the shared path on any
+// machine. Tests start at 0.
+void SetZoomHelpers(unsigned helpers);
 }  // namespace testing
 
 }  // namespace data

@@ -6,6 +6,7 @@
 
 #include <utility>
 #include "data/file_dialog_hooks.h"
+#include "data/huge_trace.h"
 #include "platform/process_reset.h"
 
 namespace data {
@@ -57,6 +58,10 @@ extern "C" const bool fluxora_resets_data = [] {
   // The binary 3-D reader's threads as a test set them.
   platform::RegisterResettable("3-D read threads", platform::kResetData,
                                [] { data::testing::SetData3DReadThreads(0); });
+  platform::RegisterResettable("zoom helpers", platform::kResetData,
+                               [] { data::testing::SetZoomHelpers(0); });
+  platform::RegisterResettable("zoom read parts", platform::kResetData,
+                               [] { data::testing::SplitZoomReadsEvery(0); });
   platform::RegisterHooks<data::gFileDialogs>("data::gFileDialogs", platform::kResetData);
   return true;
 }();

@@ -262,11 +262,10 @@ void SetDiodeArrayShutter(OrvexDriver& driver, std::int16_t open, std::int16_t w
   DiodeArrayState& s = gDad;
   driver.Shutter(s.OrvexHandle, 0, open, static_cast<std::int16_t>(controlLine()), &s.StatusWord);
   // One settling wait at a time: a wait asked for during another is skipped.
-  static bool waiting = false;
-  if (waitMs <= 0 || waiting) return;
-  waiting = true;
+  if (waitMs <= 0 || s.ShutterSettling) return;
+  s.ShutterSettling = true;
   spectro::DriverWait(waitMs);
-  waiting = false;
+  s.ShutterSettling = false;
 }
 
 }  // namespace diodearray

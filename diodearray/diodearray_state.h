@@ -48,6 +48,8 @@ struct DiodeArrayState {
   std::int32_t DelayedSpectraCount = 0;
   std::int32_t PlannedSeconds = 0;
   std::int16_t Form = 0;  // 4 time slices, 16 "Add and Show", 64 "Auto Add"
+  // A shutter's settling wait is under way: one at a time, a wait asked for during it is skipped.
+  bool ShutterSettling = false;
 };
 
 inline DiodeArrayState gDad;

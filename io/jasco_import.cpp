@@ -127,7 +127,7 @@ bool ReadJascoHeader(const std::string& path, JascoRecord& record, std::int32_t&
   r.TrailerBytes2 = f.i32(188);
   readBlocks(f, layoutA ? kLayoutA : kLayoutB, r);
   const std::int32_t start = layoutA ? kJascoDataStartA : kJascoDataStartB;
-  gJascoDataStart = start;
+  r.DataStart = start;
 
   // Counts come from the file: they must describe data that the file holds.
   const auto damaged = [&] {
@@ -322,7 +322,7 @@ bool LoadJascoTraces(const std::string& path, std::vector<ImportedTrace>& traces
   const float factor = timeFactor(units.X);
   const std::int32_t n = r.DataPoints;
   const std::size_t size = static_cast<std::size_t>(n) + 1;
-  std::uint64_t at = static_cast<std::uint64_t>(gJascoDataStart);
+  std::uint64_t at = static_cast<std::uint64_t>(r.DataStart);
   auto next = [&] {
     const float v = f.f32(at);
     at += 4;

@@ -14,6 +14,7 @@ namespace io {
 // The header of a Jasco spectra file. Text fields are cut at their first NUL.
 struct JascoRecord {
   std::int32_t FormatWord = 0;
+  std::int32_t DataStart = 0;  // where the values begin: 1784 or 1856 by the layout
   std::string szRevision;
   // Data information.
   std::int32_t DataArrayType = 0;  // 0 linear, 1 variable pitch, 2 linear x 2
@@ -57,9 +58,6 @@ inline constexpr const char* kJascoDamagedText = "This Jasco file is truncated o
 inline constexpr std::int32_t kJascoFormatA = static_cast<std::int32_t>(0x82010001u);
 inline constexpr std::int32_t kJascoDataStartA = 1784;
 inline constexpr std::int32_t kJascoDataStartB = 1856;
-
-// Data start (1784 or 1856) of the file whose header was read last.
-inline std::int32_t gJascoDataStart = 0;
 
 // True when path is a Jasco file of a readable revision whose declared points and channels lie
 // inside the file; otherwise message says why ("This is not a Jasco file", a revision that

@@ -5,6 +5,7 @@
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "programs/programs_state.h"
 #include "ucn/catalogues.h"
 
 namespace programs {

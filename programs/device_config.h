@@ -11,9 +11,6 @@
 
 namespace programs {
 
-// The dialog's working copy of gSyringeAtPosition.
-inline ucn::PerPosition<std::int16_t> gPendingSyringeAtPosition{};
-
 // A custom type from its three typed values (ml, mm, mm).
 struct CustomSyringeValues {
   double maxVolumeMl = 0, diameterMm = 0, screwPitchMm = 0;

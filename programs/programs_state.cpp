@@ -13,6 +13,7 @@ void ResetProgramsState() {
   gReadoutsEnabled = 0;
   gGridSelectByProgram = 0;
   gProgramForm = ProgramForm::None;
+  gPendingSyringeAtPosition = {};
 }
 
 }  // namespace programs

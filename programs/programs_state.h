@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "ucn/ucn_state.h"
+
 namespace programs {
 
 // --- Open mixing windows (flags; their load sets them, their unload clears them) ----------------
@@ -22,6 +24,9 @@ inline std::int16_t gGridSelectByProgram = 0;
 // The window through which the shared routines reach the current program editor.
 enum class ProgramForm { None, Prgstd, Prgk400, Mix1, Titrator };
 inline ProgramForm gProgramForm = ProgramForm::None;
+
+// The configuration dialog's working copy of ucn::gSyringeAtPosition.
+inline ucn::PerPosition<std::int16_t> gPendingSyringeAtPosition{};
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetProgramsState();

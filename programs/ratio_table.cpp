@@ -7,7 +7,7 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "programs/program_model.h"
-#include "ucn/mixing_program.h"
+#include "ucn/ucn_state.h"
 
 namespace programs {
 

@@ -7,6 +7,7 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "spectra/scan_grid.h"
+#include "spectro/spectro_state.h"
 #include "spectro/wave_pulse_table.h"
 
 namespace spectra {

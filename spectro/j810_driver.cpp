@@ -13,6 +13,7 @@
 #include "core/vb_text.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 #include "spectro/j810_fields.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/serial_link.h"
@@ -32,6 +33,13 @@ J810RecordSink gMeasurementRecords;
 // A measurement's wait holds the port; a Stop meanwhile ends the wait, and "JB" follows it.
 bool gMeasurementWaits = false;
 bool gStopAfterMeasurement = false;
+// A wait a test left unended (its sink holds what that test captured) is not the next test's.
+const bool kMeasurementRegistered =
+    platform::RegisterResettable("spectro J-810 measurement wait", platform::kResetDrivers, [] {
+      gMeasurementRecords = nullptr;
+      gMeasurementWaits = false;
+      gStopAfterMeasurement = false;
+    });
 // The time-out of "JB".
 constexpr std::int32_t kStopTimeoutMs = 2000;
 

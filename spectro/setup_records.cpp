@@ -3,21 +3,34 @@
 #include <utility>
 
 #include "platform/missing_seam.h"
+#include "platform/process_reset.h"
 
 namespace spectro {
 namespace {
 
 const SetupRecords* gLent = nullptr;
 
+// What the records stand for when none are lent, written by the callers that go on regardless.
+struct Spare {
+  ScopeSettings scope;
+  ChartSettings chart;
+  CdCalibration cd;
+  Zel250AdaptorSettings adaptor;
+  std::int16_t highVoltageOn = 0;
+  std::int16_t configWord = 0;
+  std::array<std::int16_t, 4> dacCache{};
+};
+Spare& spareValues() {
+  static Spare values;
+  return values;
+}
+const bool kSpareRegistered = platform::RegisterResettable(
+    "spectro spare set-up records", platform::kResetDrivers, [] { spareValues() = Spare{}; });
+
 const SetupRecords& spare() {
-  static ScopeSettings scope;
-  static ChartSettings chart;
-  static CdCalibration cd;
-  static Zel250AdaptorSettings adaptor;
-  static std::int16_t highVoltageOn = 0;
-  static std::int16_t configWord = 0;
-  static std::array<std::int16_t, 4> dacCache{};
-  static const SetupRecords records{scope, chart, cd, adaptor, highVoltageOn, configWord, dacCache};
+  Spare& s = spareValues();
+  static const SetupRecords records{s.scope,         s.chart,      s.cd,      s.adaptor,
+                                    s.highVoltageOn, s.configWord, s.dacCache};
   return records;
 }
 

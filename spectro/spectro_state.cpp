@@ -8,6 +8,7 @@ namespace spectro {
 
 void ResetSpectroState() {
   gJ810MeasurementPeriod = 0;
+  gWavePulseTable = {};
   gJ810MeasurementPoints = 0;
   gJ810MeasurementTrigger = 0;
   gChannelReferences = ChannelReferences{};

@@ -6,6 +6,7 @@
 
 #include "spectro/driver_findings.h"
 #include "spectro/scan_setup.h"
+#include "spectro/wave_pulse_table.h"
 
 namespace spectro {
 
@@ -66,6 +67,9 @@ inline double gJ810MeasurementPeriod = 0;
 inline std::int32_t gJ810MeasurementPoints = 0;
 // The measurement waits for the external trigger ("PNext").
 inline std::int16_t gJ810MeasurementTrigger = 0;
+
+// The ZEL-250's wavelength-to-pulse table, filled at each initialisation of the ZEL-250.
+inline WavePulseTable gWavePulseTable{};
 
 // Puts every value above back to its start-of-process value (tests).
 void ResetSpectroState();

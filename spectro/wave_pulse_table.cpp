@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "spectro/spectro_state.h"
+
 namespace spectro {
 namespace {
 

@@ -18,8 +18,8 @@ inline constexpr int kWavePulseFirstNm = 200;
 inline constexpr int kWavePulseLastNm = 1010;
 inline constexpr int kWavePulseRows = kWavePulseLastNm - kWavePulseFirstNm + 1;
 
-// Row of wavelength w at index w - 200. All zero until the first load.
-inline std::array<WavePulseRow, kWavePulseRows> gWavePulseTable{};
+// Row of wavelength w at index w - 200 (kept in gWavePulseTable). All zero until the first load.
+using WavePulseTable = std::array<WavePulseRow, kWavePulseRows>;
 
 // Writes all rows from the scan-position rule y = asin(w / 1591) / 0.0006275.
 void LoadWavePulseTable();

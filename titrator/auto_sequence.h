@@ -13,7 +13,7 @@ class ShotController;
 
 namespace titrator {
 
-// The texts of the frame's boxes and its mode option.
+// The texts of the frame's boxes and its mode option (kept in gAutoSequenceBoxes).
 struct AutoSequenceBoxes {
   bool sampleMode = true;  // Optionsamp, else Optiontit
   std::string sampleiniconc = "8";
@@ -24,7 +24,6 @@ struct AutoSequenceBoxes {
   std::string stepconc = "0.2";
   std::string voltotitr = "2";
 };
-inline AutoSequenceBoxes gAutoSequenceBoxes;
 
 // The box a refusal gives the focus to.
 enum class SequenceFocus { None, Volume, Step };

@@ -8,6 +8,7 @@
 #include "platform/missing_seam.h"
 #include "spectro/dek_dac.h"
 #include "titrator/peltier_events.h"
+#include "titrator/titrator_state.h"
 
 namespace titrator {
 

@@ -11,12 +11,7 @@ class Board;
 
 namespace titrator {
 
-// Volts per °C and volts at 0 °C; both 0 until ResetPeltier has run.
-inline float gPeltierSlope = 0;
-inline float gPeltierOffset = 0;
-// The current set-point, °C.
-inline float gPeltierSetPoint = 20;
-
+// The law (gPeltierSlope, gPeltierOffset) and the set-point are kept in titrator/titrator_state.h.
 inline constexpr float kPeltierSlope = 0.05333f;
 inline constexpr float kPeltierOffset = 4.13333f;
 inline constexpr float kPeltierMinCelsius = -40;

@@ -11,6 +11,7 @@
 #include "data/typed_number.h"
 #include "platform/safe_write.h"
 #include "titrator/peltier.h"
+#include "titrator/titrator_state.h"
 
 namespace titrator {
 

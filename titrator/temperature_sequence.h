@@ -55,7 +55,7 @@ class TemperatureSequence {
   // wrote it since.
   platform::FileIdentity SequenceSource;
   bool Running = false;  // a run is under way (playing or paused)
-  bool Playing = false;  // gSequenceRunning: it plays and is not paused
+  bool Playing = false;  // it plays and is not paused
 
   // One phase of 60 s at 20 °C, first row shown and selected.
   void NewSequence();

@@ -6,7 +6,7 @@
 #include "core/numeric.h"
 #include "titrator/titrator_program.h"
 #include "titrator/titrator_state.h"
-#include "ucn/mixing_program.h"
+#include "ucn/ucn_state.h"
 
 namespace titrator {
 

@@ -13,6 +13,7 @@ namespace titrator {
 void ResetTitratorState() {
   gTitratorSteps = TitratorSteps{};
   gAutoTitration = AutoTitration{};
+  gAutoSequenceBoxes = AutoSequenceBoxes{};
   gTitratorGrid = TitratorGrid{};
   Init_grid1(gTitratorGrid);
   gTitratorLineCount = 0;
@@ -22,6 +23,7 @@ void ResetTitratorState() {
   gActionNames = {"Syr. 1 pull  ", "Syr. 1 push  ", "Syr. 2 pull  ", "Syr. 2 push  "};
   gTitratorFormLoaded = 0;
   gTitratorCaption = "Titrator - *.*";
+  gSequenceFolder.clear();
   gTitratorRunOpen = 0;
   gTitrationCut = 0;
   gPeltierTemperature = 0;
@@ -48,7 +50,5 @@ extern "C" const bool fluxora_resets_titrator = [] {
   platform::RegisterResettable(
       "titrator::PeltierSignals", platform::kResetModes, [] { titrator::PeltierSignals().reset(); },
       [] { return titrator::PeltierSignals().connectedSignals(); });
-  platform::RegisterResettable("titrator auto sequence boxes", platform::kResetModes,
-                               [] { titrator::gAutoSequenceBoxes = {}; });
   return true;
 }();

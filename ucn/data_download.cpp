@@ -73,11 +73,6 @@ bool writePacket(const std::string& bytes) {
 
 }  // namespace
 
-MotorBlockList& MotorBlocks() {
-  static MotorBlockList list{};
-  return list;
-}
-
 std::int32_t TimedRowCount() {
   std::int32_t n = 0;
   for (int r = 1; r <= std::min<int>(gUcnTableRowCount, kTableRows); ++r) {
@@ -107,7 +102,7 @@ std::vector<std::uint8_t> SynchroEvents(bool& synchroError) {
 
 bool BuildMotorBlocks(int motor, std::int32_t& blockCount) {
   if (motor < 1 || motor > kMaxPositions) return false;
-  MotorBlockList& list = MotorBlocks();
+  MotorBlockList& list = gMotorBlocks;
   const int n = std::clamp<int>(gSyringeCount, 1, kMaxPositions);
   const double d = gMotorDividers[motor];
   int index = 1;
@@ -200,7 +195,7 @@ bool BuildMotorBlocks(int motor, std::int32_t& blockCount) {
 }
 
 void DownloadDataTable() {
-  MotorBlockList& list = MotorBlocks();
+  MotorBlockList& list = gMotorBlocks;
   list.fill(UcnMotorBlock{});
   link().UcnDownloadError = core::kFalse;
   auto fail = [] {

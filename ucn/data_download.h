@@ -18,10 +18,8 @@ struct UcnMotorBlock {
   std::int32_t repeat = 0;
 };
 
-// Blocks 1..4000 of the current download (index 0 unused). Cleared at the start of each
-// download, not between motors: a terminator keeps what an earlier motor left at its index.
+// Blocks 1..4000 of the current download (index 0 unused), kept in ucn::gMotorBlocks.
 using MotorBlockList = std::array<UcnMotorBlock, kMaxMotorBlocks + 1>;
-MotorBlockList& MotorBlocks();
 
 // Builds motor k's blocks from the data table; false on a build error (a row beyond the
 // motor's speed limits, a period outside 1..65535, a remainder that cannot reach 280, more

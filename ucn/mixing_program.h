@@ -37,6 +37,4 @@ struct MixingProgram {
   std::int16_t ratioDefaultsPending = 0;
 };
 
-inline MixingProgram gMixingProgram;
-
 }  // namespace ucn

@@ -74,6 +74,7 @@ void ResetUcnState() {
   gUcn5xAsUcn60 = 0;
   for (auto& row : UcnDataTable) row.fill(0);
   gUcnTableRowCount = 0;
+  gMotorBlocks = {};
   gShotDuration = 1;
   gUcnTemperature = {};
   gJogWindowOpen = 0;

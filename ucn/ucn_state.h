@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ucn/data_download.h"
+#include "ucn/mixing_program.h"
+
 namespace ucn {
 
 // --- Counts of the catalogues -------------------------------------------------------------
@@ -139,11 +142,17 @@ inline std::int16_t gTdec60 = 0;
 inline std::int16_t gAccLim = 1000;
 inline std::int16_t gUcn5xAsUcn60 = 0;
 
+// --- The mixing program of the editors and the shots -----------------------------------------
+inline MixingProgram gMixingProgram;
+
 // --- Controller data table ----------------------------------------------------------------
 // Rows 1..3998 by columns 1..9 (index 0 unused in both).
 using DataTable = std::array<std::array<std::int32_t, kTableCols + 1>, kTableRows + 1>;
 inline DataTable UcnDataTable{};
 inline std::int16_t gUcnTableRowCount = 0;
+// The step-generator blocks of the current download. Cleared at the start of each download, not
+// between motors: a terminator keeps what an earlier motor left at its index.
+inline MotorBlockList gMotorBlocks{};
 inline std::int32_t gShotDuration = 1;  // s
 
 // --- Shared with the windows and runs of other subsystems -------------------------------------

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "analysis/analysis_state.h"
 #include "analysis/data3d_slices.h"
 #include "analysis/line_ranges.h"
 #include "analysis/ui/analysis_window.h"

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "analysis/analysis_state.h"
 #include "analysis/data3d_slices.h"
 #include "analysis/ui/analysis_window.h"
 #include "core/dialog_helpers.h"

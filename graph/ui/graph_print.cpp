@@ -34,6 +34,7 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/path_bytes.h"
+#include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "platform/ui/colors.h"
@@ -70,6 +71,12 @@ PrinterChoice& ChosenPrinter() {
   static PrinterChoice choice;
   return choice;
 }
+// A test's printer or its PDF-only printing is not the next test's.
+const bool kPrintingRegistered =
+    platform::RegisterResettable("graph printing", platform::kResetGraph, [] {
+      ChosenPrinter() = PrinterChoice{};
+      gPrintToPdfOnly = false;
+    });
 
 // Margins of a printed page: what the printer needs, and never less than 10 mm.
 constexpr double kMinMarginMm = 10;

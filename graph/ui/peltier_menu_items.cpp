@@ -2,6 +2,8 @@
 
 #include <QAction>
 
+#include "platform/process_reset.h"
+
 namespace graph {
 
 void PeltierMenuItems::setEnabled(bool enabled) {
@@ -19,5 +21,11 @@ PeltierMenuItems& PeltierItems() {
   static PeltierMenuItems items;
   return items;
 }
+
+namespace {
+// A test that ends with the items off (a Peltier window it did not close) does not pass that on.
+const bool kItemsRegistered = platform::RegisterResettable(
+    "graph Peltier menu items", platform::kResetGraph, [] { PeltierItems().setEnabled(true); });
+}  // namespace
 
 }  // namespace graph

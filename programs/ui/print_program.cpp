@@ -14,7 +14,7 @@
 #include "programs/programs_state.h"
 #include "programs/titrator_peer.h"
 #include "ucn/catalogues.h"
-#include "ucn/mixing_program.h"
+#include "ucn/ucn_state.h"
 
 namespace programs {
 
@@ -55,12 +55,12 @@ bool PrintProgram(int gridRows, int gridCols, double totalVolume) {
             device.newPage();
             y = lineHeight;
           }
-          const QString text = pathFirst && i == 0 ? platform::ShownText(lines[i])
-                                                   : platform::FromCp1252(lines[i]);
+          const QString text =
+              pathFirst && i == 0 ? platform::ShownText(lines[i]) : platform::FromCp1252(lines[i]);
           // A line wider than the page (a file's whole path) loses the middle of its text, not
           // its end past the margin, where the printer would cut off the file's name.
-          painter.drawText(0, y, painter.fontMetrics().elidedText(text, Qt::ElideMiddle,
-                                                                  page.width()));
+          painter.drawText(0, y,
+                           painter.fontMetrics().elidedText(text, Qt::ElideMiddle, page.width()));
           y += lineHeight;
         }
         return painter.end();

@@ -295,7 +295,10 @@ void rewriteLater(const std::string& path, const std::string& text) {
 // The noted positions are kept per process: each test starts and ends without any.
 class AsciiZoomFile : public ::testing::Test {
  protected:
-  void SetUp() override { data::DataLineIndexes().clear(); }
+  void SetUp() override {
+    data::DataLineIndexes().clear();
+    data::testing::SetZoomHelpers(3);  // the shared path however busy the machine is
+  }
   void TearDown() override { data::DataLineIndexes().clear(); }
 
   fxtest::TempDir dir;
@@ -624,9 +627,10 @@ TEST_F(AsciiZoomFile, FileChangedAfterTheLoadIsReadAnew) {
   }
 }
 
-// The threads the data library keeps (the 3-D reader's, the scanning thread, the zooms' helpers)
-// are the parent's alone: a child forked after all of them ran reads and zooms on its own thread
-// and leaves by exit() as any process does, and the parent's threads go on serving it.
+// The threads the data library keeps (the 3-D reader's helpers and its thread for a read while a
+// window waits, the scanning thread, the zooms' helpers) are the parent's alone: a child forked
+// after all of them ran reads and zooms on its own thread and leaves by exit() as any process
+// does, and the parent's threads go on serving it.
 TEST_F(AsciiZoomFile, AForkedChildOfAProcessThatUsedEveryKeptThreadLeavesByExit) {
   data::Data3D set;
   set.Wavelengths.resize(1027);
@@ -639,9 +643,12 @@ TEST_F(AsciiZoomFile, AForkedChildOfAProcessThatUsedEveryKeptThreadLeavesByExit)
   ASSERT_TRUE(data::Write3DBinaryFile(setPath, set, "UA"));
   data::testing::SetData3DReadThreads(4);
   const auto readsTheSet = [&] {
-    data::Data3D back;
+    data::Data3D back, waited;
     std::string t, v;
-    return data::Read3DFile(setPath, back, t, v) && back.Values == set.Values;
+    int calls = 0;
+    return data::Read3DFile(setPath, back, t, v) && back.Values == set.Values &&
+           data::Read3DFileWaiting(setPath, waited, t, v, [&](int) { ++calls; }) &&
+           waited.Values == set.Values && calls > 0;
   };
   // A load starts a scan of every X; a zoom made while it runs, in parts, uses the helpers.
   const auto zoomsAsPlainly = [&](const std::string& name) {

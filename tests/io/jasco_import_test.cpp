@@ -41,7 +41,7 @@ TEST_F(JascoTest, LayoutAOneChannelSpectrum) {
   ASSERT_TRUE(io::ReadJascoHeader(write(fixture), record, channels, message));
   EXPECT_EQ(channels, 1);
   EXPECT_TRUE(message.empty());
-  EXPECT_EQ(io::gJascoDataStart, 1784);
+  EXPECT_EQ(record.DataStart, 1784);
   // Text fields are cut at their NUL, the rest of the field blank.
   EXPECT_EQ(record.Model, "J-815 " + std::string(26, ' '));
 
@@ -72,7 +72,11 @@ TEST_F(JascoTest, LayoutBThreeChannelsWithTheirNames) {
   fixture.instrumentKind = 12289;
   fixture.values = {1, 2, 3, 10, 20, 30, 100, 200, 300};  // 3 channels of 3 points (12 bytes each)
   const auto traces = load(fixture);
-  EXPECT_EQ(io::gJascoDataStart, 1856);
+  io::JascoRecord record;
+  std::int32_t channels = 0;
+  std::string message;
+  ASSERT_TRUE(io::ReadJascoHeader(write(fixture), record, channels, message));
+  EXPECT_EQ(record.DataStart, 1856);
   ASSERT_EQ(traces.size(), 3u);
   const std::string p = dir.file("cd.jws");
   EXPECT_EQ(traces[0].FileName, p + " - 1");

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "programs/device_config.h"
+#include "programs/programs_state.h"
 #include "programs_fixture.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "programs/program_files.h"
 #include "programs_fixture.h"
 #include "ucn/program_compiler.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "comma_locale.h"
 #include "core/app_state.h"
 #include "programs_fixture.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 

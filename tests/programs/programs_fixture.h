@@ -6,6 +6,7 @@
 #include "programs/programs_state.h"
 #include "tests/ucn/ucn_fixture.h"
 #include "ucn/catalogues.h"
+#include "ucn/ucn_state.h"
 
 namespace fxtest {
 

@@ -9,6 +9,7 @@
 
 #include "programs/ratio_table.h"
 #include "programs_fixture.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 

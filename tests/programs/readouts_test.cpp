@@ -12,6 +12,7 @@
 #include "programs_fixture.h"
 #include "tests/ucn/compiler_fixture.h"
 #include "ucn/program_compiler.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 

@@ -8,9 +8,12 @@ Outside it, no code of the program (tests, benchmarks and fuzzers aside)
   reading;
 - sets a thread's priority or scheduling (`sched_setscheduler`, `setpriority`,
   `pthread_setschedparam`, `SCHED_BATCH`, `SCHED_IDLE`);
-- starts a thread of its own (`std::thread`, `std::jthread`, `pthread_create`), except the
-  files below, each a thread that one object starts and joins: a thread kept for the process's
-  life goes into a `platform::KeptThreads`.
+- handles a fork of its own (`pthread_atfork`): a kept thread's absence in a forked child is the
+  pool's to handle;
+- starts a thread of its own (`std::thread`, `std::jthread`, `std::async`, `pthread_create`,
+  `thrd_create`, a `QThread`, `QThreadPool` or `QtConcurrent`), except the files below, each a
+  thread that one object starts and joins: a thread kept for the process's life, a pool among
+  them, goes into a `platform::KeptThreads`.
 
 Usage: kept_threads_test.py [source root]   (the repository by default)
 """
@@ -24,11 +27,14 @@ import unittest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 THE_ROAD = os.path.join('platform', 'kept_threads.cpp')
 SKIPPED = ('tests', 'bench', 'fuzz', 'build')
-SUFFIXES = ('.h', '.hpp', '.hh', '.cpp', '.cc', '.cxx')
+SUFFIXES = ('.h', '.hpp', '.hh', '.hxx', '.inl', '.ipp', '.tpp', '.c', '.cpp', '.cc', '.cxx')
+INCLUDE = re.compile(r'\s*#\s*include\b')
 # Threads owned by one object, which joins them before it goes.
 OWN_THREADS = {
     os.path.join('analysis', 'trace_math.cpp'),           # a sum's writer
     os.path.join('diodearray', 'diode_array_link.cpp'),   # the device's boot
+    os.path.join('diodearray', 'spectra_run.cpp'),        # a run's matrix, made ready beside it
+    os.path.join('sim', 'spectrometer_bench.cpp'),        # the simulated instruments' thread
     os.path.join('sim', 'potentiostat_sim.cpp'),          # each simulator's own
     os.path.join('sim', 'potentiostat_sim.h'),
     os.path.join('sim', 'ucn_controller.cpp'),
@@ -41,7 +47,10 @@ RULES = [
     ('sets a thread\'s priority',
      re.compile(r'sched_setscheduler|\bsetpriority\b|pthread_setschedparam|SCHED_BATCH|'
                 r'SCHED_IDLE')),
-    ('starts a thread of its own', re.compile(r'std::j?thread\b|\bpthread_create\b')),
+    ('handles a fork of its own', re.compile(r'\bpthread_atfork\b')),
+    ('starts a thread of its own',
+     re.compile(r'std::j?thread\b|\bpthread_create\b|\bthrd_create\b|std::async\b|'
+                r'\bQThread\b(?!::)|\bQThreadPool\b|\bQtConcurrent\b')),
 ]
 
 
@@ -62,6 +71,8 @@ def escapes(root):
                 lines = f.read().splitlines()
             for number, line in enumerate(lines, 1):
                 code = line.split('//', 1)[0]
+                if INCLUDE.match(code):
+                    continue
                 for what, pattern in RULES:
                     if what.startswith('starts') and rel in OWN_THREADS:
                         continue
@@ -73,6 +84,40 @@ def escapes(root):
 class KeptThreadsTest(unittest.TestCase):
     def test_the_tree_keeps_to_the_one_road(self):
         self.assertEqual(escapes(SOURCE), [])
+
+    def test_each_way_to_a_pool_of_its_own_is_refused(self):
+        """A pool kept by a function of its own, whatever starts its threads."""
+        cases = [
+            ('static std::vector<std::thread> pool;', 'starts a thread of its own'),
+            ('static auto f = std::async(std::launch::async, work);', 'starts a thread of its own'),
+            ('static QThreadPool pool;', 'starts a thread of its own'),
+            ('  auto* t = new QThread(parent);', 'starts a thread of its own'),
+            ('QThreadPool::globalInstance()->start(task);', 'starts a thread of its own'),
+            ('QtConcurrent::run(read);', 'starts a thread of its own'),
+            ('thrd_create(&t, run, nullptr);', 'starts a thread of its own'),
+            ('pthread_atfork(nullptr, nullptr, forgetThreads);', 'handles a fork of its own'),
+        ]
+        kept = [
+            '#include <QThread>',
+            '  #  include <thread>',
+            'QThread::msleep(1);',
+            'static platform::KeptThreads helpers(4, platform::KeptPriority::Helping);',
+        ]
+        tree = tempfile.mkdtemp()
+        try:
+            os.makedirs(os.path.join(tree, 'data'))
+            for line, what in cases:
+                for name in ('pool.cpp', 'pool.hxx', 'pool.inl'):
+                    with open(os.path.join(tree, 'data', name), 'w') as f:
+                        f.write(line + '\n')
+                    self.assertEqual(escapes(tree), [os.path.join('data', name) + ':1: ' + what],
+                                     line)
+                    os.remove(os.path.join(tree, 'data', name))
+            with open(os.path.join(tree, 'data', 'pool.cpp'), 'w') as f:
+                f.write('\n'.join(kept) + '\n')
+            self.assertEqual(escapes(tree), [])
+        finally:
+            shutil.rmtree(tree)
 
     def test_each_copy_is_refused(self):
         tree = tempfile.mkdtemp()

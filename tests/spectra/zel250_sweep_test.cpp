@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "spectro/spectro_state.h"
 #include "spectro/wave_pulse_table.h"
 
 namespace spectra {

@@ -1,6 +1,7 @@
 // The wavelength-to-pulse table against its rule, its invariants and the rows that tell.
 
 #include "spectro/wave_pulse_table.h"
+#include "spectro/spectro_state.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "titrator/auto_sequence.h"
 #include "titrator/step_config.h"
 #include "titrator_fixture.h"
-#include "ucn/mixing_program.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 

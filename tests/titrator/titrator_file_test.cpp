@@ -10,8 +10,9 @@
 #include "titrator/auto_sequence.h"
 #include "titrator/step_config.h"
 #include "titrator/titrator_files.h"
+#include "titrator/titrator_state.h"
 #include "titrator_fixture.h"
-#include "ucn/mixing_program.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 

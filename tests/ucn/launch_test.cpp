@@ -8,6 +8,7 @@
 #include "ucn/link_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_mode.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 

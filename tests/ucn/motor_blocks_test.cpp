@@ -16,7 +16,7 @@ class MotorBlocksTest : public ::testing::Test {
       ucn::gSpeedMax[k] = 10;
       ucn::gSpeedMin[k] = 6553;
     }
-    ucn::MotorBlocks().fill({});
+    ucn::gMotorBlocks.fill({});
   }
   void TearDown() override { ucn::ResetUcnState(); }
   void row(int r, std::int32_t t, std::int32_t s, std::int32_t alim = 1) {
@@ -26,7 +26,7 @@ class MotorBlocksTest : public ::testing::Test {
   std::vector<std::array<int, 4>> blocks(int count) {
     std::vector<std::array<int, 4>> out;
     for (int i = 1; i <= count; ++i) {
-      const auto& b = ucn::MotorBlocks()[i];
+      const auto& b = ucn::gMotorBlocks[i];
       out.push_back({b.period, b.count, b.flags, b.repeat});
     }
     return out;
@@ -121,12 +121,12 @@ TEST_F(MotorBlocksTest, TerminatorKeepsWhatAnEarlierMotorLeft) {
   std::int32_t count = 0;
   ASSERT_TRUE(ucn::BuildMotorBlocks(1, count));
   ASSERT_EQ(count, 5);
-  const auto end = ucn::MotorBlocks()[4];
+  const auto end = ucn::gMotorBlocks[4];
   ucn::UcnDataTable[2][1] = 0;  // motor 2 sees one row less
   ASSERT_TRUE(ucn::BuildMotorBlocks(2, count));
   ASSERT_EQ(count, 4);
-  EXPECT_EQ(ucn::MotorBlocks()[4].period, end.period);
-  EXPECT_EQ(ucn::MotorBlocks()[4].flags, 0x19);
+  EXPECT_EQ(ucn::gMotorBlocks[4].period, end.period);
+  EXPECT_EQ(ucn::gMotorBlocks[4].flags, 0x19);
 }
 
 TEST_F(MotorBlocksTest, SynchroEvents) {

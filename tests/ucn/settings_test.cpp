@@ -5,7 +5,7 @@
 #include "comma_locale.h"
 #include "titrator/titrator_startup.h"
 #include "titrator/titrator_state.h"
-#include "ucn/mixing_program.h"
+#include "ucn/ucn_state.h"
 #include "ucn_fixture.h"
 
 namespace {

@@ -77,7 +77,6 @@ TempReg::TempReg(PeltierLink& link, QWidget* parent) : QMainWindow(parent), link
   ShowSequenceRows();
   graph::PeltierItems().setEnabled(false);
   Sequence.SequenceSaved = true;
-  gTempRegOpen = true;
   mdisp->setText(QStringLiteral("&Display reduced"));
   core::SetToolWindowsTopmost(-1);
   connect(&Timer1, &QTimer::timeout, this, [this] { tick(); });
@@ -394,7 +393,6 @@ void TempReg::brun_Click() {
     showMessage(m);
     return;
   }
-  gSequenceRunning = true;
   bpause->setEnabled(true);
   bstop->setEnabled(true);
   brun->setEnabled(false);
@@ -408,13 +406,11 @@ void TempReg::brun_Click() {
 
 void TempReg::bpause_Click() {
   Sequence.Pause();
-  gSequenceRunning = Sequence.Playing;
   Labelstate->setText(Sequence.Playing ? QStringLiteral("Running") : QStringLiteral("Paused"));
 }
 
 void TempReg::bstop_Click() {
   Sequence.Stop();
-  gSequenceRunning = false;
   brun->setEnabled(true);
   bpause->setEnabled(false);
   bstop->setEnabled(false);
@@ -475,9 +471,13 @@ void TempReg::setSequenceCaption(const std::string& prefix, const std::string& p
   Framesq->setTitle(platform::ShownText(prefix + name + ")"));
 }
 
-bool TempReg::mSave_Click() { return save(false) == SequenceSave::Written; }
+bool TempReg::mSave_Click() {
+  return save(false) == SequenceSave::Written;
+}
 
-bool TempReg::SaveSequenceAs() { return saveAs(false) == SequenceSave::Written; }
+bool TempReg::SaveSequenceAs() {
+  return saveAs(false) == SequenceSave::Written;
+}
 
 TempReg::SequenceSave TempReg::save(bool sayWhyNotWritten) {
   if (Sequence.SequenceFileName.empty()) return saveAs(sayWhyNotWritten);
@@ -512,7 +512,7 @@ TempReg::SequenceSave TempReg::saveAs(bool sayWhyNotWritten) {
 TempReg::SequenceSave TempReg::notWritten(const SequenceMessage& m) {
   // An empty sequence has nothing worth keeping.
   return m.text == "Can not save an empty sequence" ? SequenceSave::NotChosen
-                                                     : SequenceSave::NotWritten;
+                                                    : SequenceSave::NotWritten;
 }
 
 bool TempReg::ITLoadFile() {
@@ -588,10 +588,8 @@ void TempReg::closeEvent(QCloseEvent* event) {
   }
   Timer1.stop();
   Sequence.Stop();
-  gSequenceRunning = false;
   graph::PeltierItems().setEnabled(true);
   ResetPeltier(link_);
-  gTempRegOpen = false;
   event->accept();
 }
 

@@ -21,12 +21,6 @@ class QPushButton;
 
 namespace titrator {
 
-// The folder of the last .tpr file chosen in a Save As or Load dialog.
-inline std::string gSequenceFolder;
-// The sequence plays and is not paused; the window is loaded.
-inline bool gSequenceRunning = false;
-inline bool gTempRegOpen = false;
-
 class TempReg : public QMainWindow {
   Q_OBJECT
  public:

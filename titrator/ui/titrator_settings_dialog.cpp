@@ -17,7 +17,7 @@
 #include "titrator/step_config.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/titrator_editor.h"
-#include "ucn/mixing_program.h"
+#include "ucn/ucn_state.h"
 
 namespace titrator {
 

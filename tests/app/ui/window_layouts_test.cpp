@@ -101,8 +101,8 @@
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
 #include "titrator/ui/titrator_settings_dialog.h"
-#include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
+#include "ucn/ucn_state.h"
 #include "ucn/ui/jog_window.h"
 
 namespace {
@@ -471,8 +471,8 @@ struct SmallScreenCase {
 };
 
 std::string SmallScreenCaseName(const ::testing::TestParamInfo<SmallScreenCase>& info) {
-  static const char* const kinds[] = {"", "", "ScanKinetic", "Kinetics", "Spectra", "Chart",
-                                      "DiodeArray"};
+  static const char* const kinds[] = {"",        "",      "ScanKinetic", "Kinetics",
+                                      "Spectra", "Chart", "DiodeArray"};
   return std::string(kinds[info.param.kind]) +
          (info.param.fontScale == 1.0 ? "StandardFont" : "LargerFont");
 }
@@ -515,15 +515,14 @@ TEST_P(SmallScreenToolbarsTest, ShowEveryCaptionWhole) {
 
 // The kinetics window at the standard font and at the larger font of a desktop that asks for
 // one; the other acquisition windows at the larger font.
-INSTANTIATE_TEST_SUITE_P(
-    Windows, SmallScreenToolbarsTest,
-    ::testing::Values(SmallScreenCase{graph::kKineticsWindow, 1.0},
-                      SmallScreenCase{graph::kKineticsWindow, 1.5},
-                      SmallScreenCase{graph::kSpectraWindow, 1.5},
-                      SmallScreenCase{graph::kChartWindow, 1.5},
-                      SmallScreenCase{graph::kDiodeArrayWindow, 1.5},
-                      SmallScreenCase{graph::kGlobalModeWindow, 1.5}),
-    SmallScreenCaseName);
+INSTANTIATE_TEST_SUITE_P(Windows, SmallScreenToolbarsTest,
+                         ::testing::Values(SmallScreenCase{graph::kKineticsWindow, 1.0},
+                                           SmallScreenCase{graph::kKineticsWindow, 1.5},
+                                           SmallScreenCase{graph::kSpectraWindow, 1.5},
+                                           SmallScreenCase{graph::kChartWindow, 1.5},
+                                           SmallScreenCase{graph::kDiodeArrayWindow, 1.5},
+                                           SmallScreenCase{graph::kGlobalModeWindow, 1.5}),
+                         SmallScreenCaseName);
 
 // The chart recorder's overview bar stands between the X-axis boxes, over none of them.
 TEST_F(WindowLayoutsTest, ChartOverviewBarLeavesTheAxisBoxesFree) {

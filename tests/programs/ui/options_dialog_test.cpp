@@ -12,15 +12,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "installed_controller.h"
 #include "platform/beep.h"
 #include "programs/programs_state.h"
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/program_editor.h"
 #include "tests/programs/programs_fixture.h"
 #include "ucn/catalogues.h"
-#include "ucn/ucn_settings.h"
 #include "ucn/shot_controller.h"
-#include "installed_controller.h"
+#include "ucn/ucn_settings.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 

@@ -55,6 +55,7 @@
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
+#include "ucn/ucn_state.h"
 #include "working_folder.h"
 
 namespace {
@@ -1043,7 +1044,9 @@ TEST_F(ProgramEditorTest, PrintAsksForTheFileAndPrintsInsideTheMargins) {
   // The path's line names the file as the disk does: UTF-8.
   ucn::gMixingProgram.filePath = dir.file("Mix_Run_caf\xC3\xA9.prg");
   // The program's own texts, whose letters the program keeps as one byte each.
-  const QString comment = QString::fromUtf8("Area 5 \xC3\x85\xC2\xB2 at 25\xC2\xB0" "C");
+  const QString comment = QString::fromUtf8(
+      "Area 5 \xC3\x85\xC2\xB2 at 25\xC2\xB0"
+      "C");
   const QString content = QString::fromUtf8("Cyt c 3 \xC3\x85\xC2\xB3");
   QTimer::singleShot(0, [&] {
     QWidget* d = QApplication::activeModalWidget();

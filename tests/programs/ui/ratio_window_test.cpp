@@ -32,6 +32,7 @@
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
+#include "ucn/ucn_state.h"
 #include "working_folder.h"
 
 namespace {

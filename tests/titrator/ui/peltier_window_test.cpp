@@ -89,7 +89,6 @@ TEST_F(TempRegTest, AWindowTornDownWithoutClosingGivesThePeltierItemsBack) {
 
 TEST_F(TempRegTest, OpenDisablesThePeltierItemsAndClosingResetsTheSetPoint) {
   EXPECT_FALSE(peltierItem->isEnabled());
-  EXPECT_TRUE(titrator::gTempRegOpen);
   type(window->tref, "35");
   EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
   EXPECT_NEAR(lastVolts(), titrator::PeltierCelsiusToVolts(35), 1e-6);
@@ -103,7 +102,7 @@ TEST_F(TempRegTest, OpenDisablesThePeltierItemsAndClosingResetsTheSetPoint) {
   window->brun_Click();
   window->close();
   EXPECT_TRUE(peltierItem->isEnabled());
-  EXPECT_FALSE(titrator::gTempRegOpen);
+  EXPECT_FALSE(window->isVisible());
   EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 20);
   EXPECT_NEAR(lastVolts(), titrator::PeltierCelsiusToVolts(20), 1e-6);
 }
@@ -324,12 +323,12 @@ TEST_F(TempRegTest, AnUnsavedSequenceStaysWhenItsSaveWroteNothing) {
     } else {
       EXPECT_FALSE(window->ITLoadFile());
     }
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{c.close ? "Save sequence before exiting ?"
-                                                               : "Save previous sequence before load ?",
-                                                       c.secondText}));
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<std::string>{c.close ? "Save sequence before exiting ?"
+                                                : "Save previous sequence before load ?",
+                                        c.secondText}));
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(titrator::gTempRegOpen);
     EXPECT_EQ(window->Sequence.SequenceCount, 2);
     EXPECT_FALSE(window->Sequence.SequenceSaved);
     EXPECT_EQ(window->Framesq->title(), "Sequence  (seq.tpr)");

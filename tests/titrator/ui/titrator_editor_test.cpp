@@ -33,8 +33,8 @@
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/catalogues.h"
 #include "ucn/link_state.h"
-#include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 
@@ -425,8 +425,10 @@ TEST_F(EditorTest, ClosingKeepsTheLinesWhenTheirSaveWroteNothing) {
     QApplication::processEvents();
     ASSERT_EQ(boxes.texts().size(), 2u);
     EXPECT_EQ(boxes.texts()[0], "Save Titrator sequence lines before exiting ?");
-    if (c.asksTheChange) EXPECT_EQ(boxes.texts()[1], data::ChangedOnDiskQuestion(c.chosen));
-    else EXPECT_THAT(boxes.texts()[1], ::testing::StartsWith("Impossible to write "));
+    if (c.asksTheChange)
+      EXPECT_EQ(boxes.texts()[1], data::ChangedOnDiskQuestion(c.chosen));
+    else
+      EXPECT_THAT(boxes.texts()[1], ::testing::StartsWith("Impossible to write "));
     ASSERT_FALSE(w.isNull()) << "the window and its lines are gone";
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(gTitratorFormLoaded, -1);

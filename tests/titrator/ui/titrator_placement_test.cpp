@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QGroupBox>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -17,13 +17,13 @@
 #include <map>
 
 #include "graph/ui/main_window_link.h"
+#include "installed_controller.h"
 #include "tests/titrator/titrator_fixture.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
-#include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
-#include "installed_controller.h"
+#include "ucn/ucn_state.h"
 
 namespace {
 
