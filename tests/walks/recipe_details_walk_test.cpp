@@ -151,26 +151,20 @@ TEST_F(BenchWalk, PeltierChannelInSetUp) {
   });
 }
 
-// The diode array's boot files gone from the folder the program started in: Device > Diode Array
-// Spectrometer names the missing one in the "Error initializing diode array" message, and the
-// program goes on.
+// One of the diode array's boot files gone from the folder the program started in: Device > Diode
+// Array Spectrometer names it in the "Error initializing diode array" message, and the window
+// opens all the same.
 TEST_F(BenchWalk, DiodeArrayMissingBootFile) {
   run({}, [&](User& u) {
     Install(u, {"ORVEX diode array"}, false);
     u.click(Named("OK", "ConfigDAD"));
     u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
-    for (const auto& entry : std::filesystem::directory_iterator(folder()))
-      if (entry.path().extension() == ".btl") std::filesystem::remove(entry.path());
+    ASSERT_TRUE(std::filesystem::remove(file("luv4-500.btl")));
     u.menu({"&Device", "&Diode Array Spectrometer"});
-    const std::string text = u.answer("OK", 60000).toStdString();
-    const std::string said = "Error initializing diode array\nBoot file not found: " + folder() + "/";
-    EXPECT_EQ(text.substr(0, said.size()), said);
-    EXPECT_EQ(text.substr(text.size() - 4), ".btl") << text;
-    u.settle();
-    // Still answering: the installation opens.
-    u.menu({"&Option", "&Install", "&Device..."});
-    u.waitForControl(Named("OK", "InstallDevice"));
-    u.click(Named("OK", "InstallDevice"));
+    EXPECT_EQ(u.answer("OK", 60000).toStdString(),
+              "Error initializing diode array\nBoot file not found: " + file("luv4-500.btl"));
+    u.waitFor([] { return Locate(Find::Named("GraphDAD")) != nullptr; }, "the window", 60000);
+    EXPECT_EQ(u.boxesShown().size(), 1U);
   });
 }
 
