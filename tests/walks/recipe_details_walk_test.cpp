@@ -1,15 +1,18 @@
 // Parts of the README's recipes that the whole walks pass by: the shot loaded for one shot, the
 // chart recorder on the emission side, the Peltier's channel in an acquisition set-up, the diode
-// array without its boot files, the J-810 in CD. Each checks what the README says shows.
+// array without one of its boot files, the J-810 in CD, the Cancel of the ZEL-450's motor speed
+// measurement. Each checks what the README says shows.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QProgressDialog>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -213,6 +216,43 @@ TEST_F(BenchWalk, J810Cd) {
     EXPECT_EQ(Gui<Ticks>(ticks), Ticks(true, false)) << "opened again";
     u.click(Captioned("OK", "SetUp3"));
     u.waitFor([] { return !Locate(Find::Named("SetUp3")); }, "the set-up to close");
+  });
+}
+
+// A value of the [Spectrometer] section of the system settings file, as written.
+std::string SpectrometerSetting(const BenchWalk& w, const std::string& key) {
+  std::ifstream in(w.file("FXSYS/fxsys.ini"));
+  std::string line;
+  bool inSection = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') inSection = line == "[Spectrometer]";
+    if (inSection && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "(none)";
+}
+
+// The ZEL-450 installed in a fresh folder: the advanced configuration that opens measures the
+// motor speed, its progress window reading "Initialization in progress"; Cancel stops it and
+// keeps the factor in use (a fresh folder's 10), which the configuration's OK writes.
+TEST_F(BenchWalk, Zel450SpeedCancel) {
+  run({}, [&](User& u) {
+    Install(u, {"ZEL-450"}, false);
+    const Find cancel = Captioned("Cancel", "MotorSpeedProgress");
+    u.waitForControl(cancel, 30000);
+    EXPECT_EQ(Gui<QString>([] {
+                auto* box = qobject_cast<QProgressDialog*>(
+                    Locate(Find::Named("MotorSpeedProgress")));
+                return box ? box->labelText() : QString();
+              }).toStdString(),
+              "Initialization in progress");
+    u.click(cancel);
+    u.waitFor([] { return !Locate(Find::Named("MotorSpeedProgress")); },
+              "the measurement to stop", 10000);
+    u.click(Named("OK", "ConfigZEL450"));
+    u.waitFor([] { return !Locate(Find::Named("ConfigZEL450")); }, "the configuration to close");
+    u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
+    EXPECT_EQ(SpectrometerSetting(*this, "Speedmotor"), "10");
   });
 }
 
