@@ -121,6 +121,7 @@ bool TemperatureSequence::create_seq(float start, float stop, float step, std::i
         static_cast<float>(duration), static_cast<float>(core::RoundHalfEven(t * 100.0) / 100.0)};
   }
   SequenceCount = n;
+  SequenceSaved = false;  // a new ramp, in no file yet
   return true;
 }
 

@@ -99,7 +99,7 @@ AboutFlx::AboutFlx(QWidget* owner)
   Label4 = makeLabel(this, "Label4", "Free software upgrade available",
                      Qt::AlignRight | Qt::AlignVCenter);
   Labelweb = makeLabel(this, "Labelweb", "Here");
-  Labelweb->setMinimumWidth(2 * Labelweb->fontMetrics().horizontalAdvance(Labelweb->text()));
+  Labelweb->setMinimumWidth(2 * Labelweb->sizeHint().width());  // a wide mark to click
   Labelweb->setAutoFillBackground(true);
   Labelweb->setCursor(Qt::PointingHandCursor);
 

@@ -17,6 +17,7 @@
 #include "platform/ui/background.h"
 #include "platform/ui/colors.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 
@@ -24,6 +25,10 @@ namespace app {
 namespace {
 
 constexpr int kAutorunTickMs = 1000;
+// The repeat count and the restart period in seconds (up to a day) in five figures; the - and +
+// buttons as small as their signs.
+constexpr int kCountDigits = 5;
+constexpr int kStepButtonWidth = 24;
 
 using core::Named;
 
@@ -48,13 +53,14 @@ AutorunFrame::AutorunFrame(Host host, QWidget* parent) : QFrame(parent), host_(s
   lautorunstate->setAutoFillBackground(true);
   lautorunstate->setAlignment(Qt::AlignCenter);
   tShotsNb = Named(new QLineEdit("999", this), "tShotsNb");
-  tShotsNb->setMaximumWidth(50);
   bminus = Named(new QPushButton("-", this), "bminus");
   bplus = Named(new QPushButton("+", this), "bplus");
-  bminus->setMaximumWidth(24);
-  bplus->setMaximumWidth(24);
   Texttimerestartauto = Named(new QLineEdit("60", this), "Texttimerestartauto");
-  Texttimerestartauto->setMaximumWidth(50);
+  // Counts and seconds of a few figures: the frame sits in the main window's strip.
+  platform::WideEnoughFor(*tShotsNb, kCountDigits);
+  platform::WideEnoughFor(*Texttimerestartauto, kCountDigits);
+  platform::WideEnoughFor(*bminus, kStepButtonWidth);
+  platform::WideEnoughFor(*bplus, kStepButtonWidth);
   Optionmoderun0 = Named(new QRadioButton("Time", this), "Optionmoderun0");
   Optionmoderun1 = Named(new QRadioButton("Acquisition", this), "Optionmoderun1");
   Optionmoderun0->setChecked(true);

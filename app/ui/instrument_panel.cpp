@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
@@ -112,10 +113,10 @@ void applyDetector(std::int16_t deriveSignal, std::int16_t setAuto1, std::int16_
                                              applyHV1, setAuto2, auto2, applyHV2);
 }
 
-QLineEdit* makeBox(QWidget* parent, const char* name, int width) {
+QLineEdit* makeBox(QWidget* parent, const char* name, int digits) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QString::fromLatin1(name));
-  box->setFixedWidth(width);
+  platform::WideEnoughFor(*box, digits);
   return box;
 }
 
@@ -154,14 +155,15 @@ InstrumentPanel::InstrumentPanel(QWidget* parent) : QFrame(parent) {
 
   Labelspectro = makeLabel(this, "Labelspectro", "Spectrometer");
   lEx0 = makeLabel(this, "lEx0", "Ex");
-  TextWave[0] = makeBox(this, "TextWave_0", 48);
+  // A wavelength in nanometres to a tenth, a high voltage in volts.
+  TextWave[0] = makeBox(this, "TextWave_0", 5);
   lEX1 = makeLabel(this, "lEX1", "nm");
   lEm0 = makeLabel(this, "lEm0", "Em");
-  TextWave[1] = makeBox(this, "TextWave_1", 48);
+  TextWave[1] = makeBox(this, "TextWave_1", 5);
   lEm1 = makeLabel(this, "lEm1", "nm");
-  TextHT = makeBox(this, "TextHT", 44);
+  TextHT = makeBox(this, "TextHT", 4);
   Label_type_hv = makeLabel(this, "Label_type_hv", "V");
-  TextHT2 = makeBox(this, "TextHT2", 44);
+  TextHT2 = makeBox(this, "TextHT2", 4);
   Label_type_hv2 = makeLabel(this, "Label_type_hv2", "V");
   CommandHV = makeButton(this, "CommandHV", "HV off");
   CommandRegHT = makeButton(this, "CommandRegHT", "Auto");

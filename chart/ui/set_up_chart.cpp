@@ -104,9 +104,7 @@ void SetUpChart::buildControls() {
   CheckUseRunTime = Named(new QCheckBox(QStringLiteral("&Active"), Frame3D2), "CheckUseRunTime");
   TextRunTime = Named(new QLineEdit(Frame3D2), "TextRunTime");
   TextRunTime->setMaxLength(11);
-  // Room for a whole duration with the edit's frame and margins.
-  TextRunTime->setMinimumWidth(
-      TextRunTime->fontMetrics().horizontalAdvance(QStringLiteral("00-00:00:00")) + 16);
+  platform::WideEnoughFor(*TextRunTime, QStringLiteral("00-00:00:00"));  // a whole duration
   rt->addWidget(CheckUseRunTime);
   rt->addWidget(TextRunTime);
   lower->addWidget(Frame3D2, 0, Qt::AlignTop);

@@ -27,6 +27,7 @@
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/name_box.h"
+#include "platform/ui/screen_fit.h"
 #include "platform/units.h"
 
 namespace data {
@@ -47,12 +48,6 @@ constexpr int kPrefixLength = 8;
 constexpr int kNumberLength = 3;
 
 using core::Named;
-
-// A text box just wide enough for the widest text it takes, with its frame and margins, at
-// whatever font it has.
-void FitWidthTo(QLineEdit* box, const QString& widest) {
-  box->setFixedWidth(box->fontMetrics().horizontalAdvance(widest) + 16);
-}
 
 // The key filter of a text box: a typed character the box refuses is dropped with a beep.
 bool refusedKey(QEvent* event, bool letters) {
@@ -79,7 +74,7 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   auto* label1 =
       Named(new QLabel(QStringLiteral("First 8 characters (cccccccc)"), Frame3D1), "Label1");
   TxtFirst4Char = Named(new QLineEdit(Frame3D1), "TxtFirst4Char");
-  FitWidthTo(TxtFirst4Char, QString(kPrefixLength, QLatin1Char('W')));
+  platform::WideEnoughFor(*TxtFirst4Char, QString(kPrefixLength, QLatin1Char('W')));
   TxtFirst4Char->setMaxLength(kPrefixLength);
   // Pasted text too: only what can stand in a file name.
   TxtFirst4Char->setValidator(new QRegularExpressionValidator(
@@ -87,7 +82,7 @@ SavePlusSetup::SavePlusSetup(QWidget* parent)
   auto* label3 = Named(new QLabel(QStringLiteral("(i = channel number)"), Frame3D1), "Label3");
   auto* label5 = Named(new QLabel(QStringLiteral("Next number (nnn)"), Frame3D1), "Label5");
   TxtNb = Named(new QLineEdit(Frame3D1), "TxtNb");
-  FitWidthTo(TxtNb, QString(kNumberLength, QLatin1Char('0')));
+  platform::WideEnoughFor(*TxtNb, kNumberLength);
   TxtNb->setMaxLength(kNumberLength);
   TxtNb->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), TxtNb));
@@ -219,7 +214,8 @@ SetupTmp::SetupTmp(QWidget* parent)
   auto* label2 = Named(new QLabel(QStringLiteral("2 First Letters :"), this), "Label2");
   tTmp2Letters = Named(new QLineEdit(this), "tTmp2Letters");
   tTmp2Letters->setMaxLength(static_cast<int>(kTempLettersWidth));
-  FitWidthTo(tTmp2Letters, QString(static_cast<int>(kTempLettersWidth), QLatin1Char('W')));
+  platform::WideEnoughFor(*tTmp2Letters,
+                          QString(static_cast<int>(kTempLettersWidth), QLatin1Char('W')));
   ClearTmpFilesCheck =
       Named(new QCheckBox(QStringLiteral("C&lear on Exit"), this), "ClearTmpFilesCheck");
   OK = Named(new QPushButton(QStringLiteral("&OK"), this), "OK");

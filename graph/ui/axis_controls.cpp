@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <algorithm>
 
 #include "graph/axis_ticks.h"
@@ -15,6 +13,7 @@
 #include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
+#include "platform/ui/screen_fit.h"
 
 namespace graph {
 
@@ -122,21 +121,7 @@ void SetYAxisRange(GraphWidget& graph, double& yMax, double& yMin) {
 }
 
 int LimitBoxWidth(const QLineEdit& box) {
-  // The frame and padding the style puts around a line edit's text, measured on a probe width.
-  constexpr int kProbe = 200;
-  QStyleOptionFrame frame;
-  frame.initFrom(&box);
-  frame.rect = QRect(0, 0, kProbe, box.height());
-  frame.lineWidth = box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &box) : 0;
-  frame.midLineWidth = 0;
-  frame.state |= QStyle::State_Sunken;
-  const QRect contents = box.style()->subElementRect(QStyle::SE_LineEditContents, &frame, &box);
-  const QMargins margins = box.textMargins();
-  // The line edit keeps 2 pixels each side of its text and room for the cursor after it.
-  const int cursor = box.style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &box);
-  const int text = box.fontMetrics().horizontalAdvance(QStringLiteral("-8.888e-88"));
-  return text + 1 + std::max(1, cursor) + 2 * 2 + margins.left() + margins.right() + kProbe -
-         contents.width() + 2;
+  return platform::TextBoxWidthFor(box, QStringLiteral("-8.888e-88"));
 }
 
 void FitLimitBox(QLineEdit& box) {

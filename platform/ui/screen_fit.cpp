@@ -3,10 +3,15 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -71,10 +76,43 @@ void ScrollContentWithinScreen(QWidget* window, int reservedHeight) {
   outer->addWidget(ScrollWithinScreen(content, reservedHeight));
 }
 
-void WideEnoughFor(QLineEdit& box, int characters) {
-  // The box's smallest size is its margins and frame round the widest character.
-  box.setMaximumWidth(box.minimumSizeHint().width() +
-                      box.fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0'))));
+int TextBoxWidthFor(const QLineEdit& box, const QString& widest) {
+  // The frame and padding the style puts round the text, measured on a probe width.
+  constexpr int kProbe = 200;
+  const QStyle* style = box.style();
+  QStyleOptionFrame frame;
+  frame.initFrom(&box);
+  frame.rect = QRect(0, 0, kProbe, std::max(box.height(), 1));
+  frame.lineWidth = box.hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &box) : 0;
+  frame.midLineWidth = 0;
+  frame.state |= QStyle::State_Sunken;
+  const QRect contents = style->subElementRect(QStyle::SE_LineEditContents, &frame, &box);
+  const QMargins margins = box.textMargins();
+  const int caret = std::max(1, style->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, &box));
+  const int text = box.fontMetrics().horizontalAdvance(widest);
+  // The edit keeps two pixels at each side of its text.
+  return text + 1 + caret + 2 * 2 + margins.left() + margins.right() + kProbe - contents.width() +
+         2;
+}
+
+void WideEnoughFor(QLineEdit& box, const QString& widest) {
+  box.setFixedWidth(TextBoxWidthFor(box, widest));
+}
+
+void WideEnoughFor(QLineEdit& box, int digits) {
+  WideEnoughFor(box, QString(std::max(digits, 1), QLatin1Char('0')));
+}
+
+void WideEnoughFor(QPushButton& button, int designed) {
+  const QStyle* style = button.style();
+  const int padding = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button) +
+                      style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button);
+  QString caption = button.text();
+  caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));  // mnemonic marks
+  int text = 0;
+  for (const QString& line : caption.split(QLatin1Char('\n')))
+    text = std::max(text, button.fontMetrics().horizontalAdvance(line));
+  button.setFixedWidth(std::max(designed, text + padding));
 }
 
 void SettleLayouts(QWidget& window) {

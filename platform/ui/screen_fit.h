@@ -5,7 +5,9 @@
 // buttons) stays in view.
 
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
+class QString;
 class QWidget;
 
 namespace platform {
@@ -28,8 +30,21 @@ void ScrollContentWithinScreen(QWidget* window, int reservedHeight);
 // before the event loop runs (a group that lost its rows no longer asks for their height).
 void SettleLayouts(QWidget& window);
 
-// A box no wider than `characters` digits need, with room for the caret: a box that holds a few
-// characters (a temperature, a duration) takes no room that its window needs on a small screen.
-void WideEnoughFor(QLineEdit& box, int characters);
+// The width a text box needs to show `widest` whole in its font: the style's frame and padding,
+// the two pixels the edit keeps at each side of its text and the caret after it.
+int TextBoxWidthFor(const QLineEdit& box, const QString& widest);
+
+// A box as wide as `widest` needs, no wider and no narrower: a box that holds a few characters
+// (a temperature, a duration, a count) takes no room that its window needs on a small screen,
+// and no layout squeezes it below its text at a larger font. Every box sized to its text is
+// sized here, so that none keeps a width of its own that a larger font outgrows.
+void WideEnoughFor(QLineEdit& box, const QString& widest);
+// The same for `digits` figures.
+void WideEnoughFor(QLineEdit& box, int digits);
+
+// A push button as narrow as its caption lets it be (its mnemonic mark aside), or `designed`
+// pixels when that is wider: narrower than the style's least width for a button of words, as a
+// row of small commands or arrows is drawn, and never narrower than its caption.
+void WideEnoughFor(QPushButton& button, int designed = 0);
 
 }  // namespace platform

@@ -573,16 +573,27 @@ void Mix1::closeEvent(QCloseEvent* event) {
 
 // --- Links -----------------------------------------------------------------------------------
 
+namespace {
+
+// Kept above the others, the window must not lie over the main window's menus, toolbars and
+// buttons nor over the windows shown beside it: without a window manager nobody could move it off
+// them.
+Mix1* showRatioWindow(ucn::ShotController* shots) {
+  gProgramForm = ProgramForm::Mix1;
+  auto* w = new Mix1(shots);
+  core::KeepClearOfControls(w, graph::MainMdiArea());
+  core::SetWindowTopmost(true, w);
+  return w;
+}
+
+}  // namespace
+
 void ShowRatioWindowForFile(const std::string& title, ucn::ShotController* shots) {
   if (Mix1* open = Mix1::instance()) {
     open->Form_Load();
     open->setFileTitle(title);
   } else {
-    gProgramForm = ProgramForm::Mix1;
-    auto* w = new Mix1(shots);
-    w->show();
-    core::SetWindowTopmost(true, w);
-    w->setFileTitle(title);
+    showRatioWindow(shots)->setFileTitle(title);
   }
   prg().modified = 0;
 }
@@ -620,10 +631,7 @@ void OpenRatioWindow(ucn::ShotController* shots) {
   }
   const bool titratorOpen = TitratorLoaded();
   if (gPrgstdOpen != 0 || gPrgk400Open != 0 || titratorOpen) return;
-  gProgramForm = ProgramForm::Mix1;
-  auto* w = new Mix1(shots);
-  w->show();
-  core::SetWindowTopmost(true, w);
+  showRatioWindow(shots);
 }
 
 bool OpenRatioWindowVolume(double& totalVolume) {

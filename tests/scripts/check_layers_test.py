@@ -519,6 +519,31 @@ class CheckLayers(unittest.TestCase):
                                  'cond::DisconnectPotentiostat')
         self.write('cond/ui/panel.cpp', 'void p() { DisconnectPotentiostat(); }\n')
 
+    def test_a_window_width_measured_from_a_text_outside_the_one_road_fails(self):
+        controls = TREE['data/ui/controls.cpp']
+        for text, line in [
+                ('void f(QLineEdit* b) {\n  b->setFixedWidth(b->fontMetrics().horizontalAdvance("00") + 16);\n}\n', 4),
+                ('void f(QPushButton& b) {\n  const QFontMetrics fm(b.font());\n'
+                 '  const int text = fm.horizontalAdvance(b.text());\n'
+                 '  b.setMaximumWidth(\n      std::max(text + 8, 40));\n}\n', 6),
+                ('void f(QLineEdit* b) {\n  b->setMinimumSize(b->fontMetrics().horizontalAdvance("0"), 9);\n}\n', 4)]:
+            with self.subTest(text=text):
+                self.write('data/ui/controls.cpp', controls + text)
+                self.assertFails(f'data/ui/controls.cpp:{line}: ', "from a text's width",
+                                 'platform::WideEnoughFor')
+        # The road itself, a width of a design, a height from the lines, a text measured for a
+        # painter and the same in logic or in a comment pass.
+        self.write('data/ui/controls.cpp', controls +
+                   'void f(QLineEdit* b, QPainter& p) {\n  b->setFixedWidth(40);\n'
+                   '  b->setFixedHeight(3 * b->fontMetrics().lineSpacing());\n'
+                   '  // b->setFixedWidth(b->fontMetrics().horizontalAdvance("0"));\n'
+                   '  p.drawText(p.fontMetrics().horizontalAdvance("0"), 0, "x");\n}\n')
+        self.write('platform/ui/screen_fit.cpp',
+                   'void W(QLineEdit& b) { b.setFixedWidth(b.fontMetrics().horizontalAdvance("0")); }\n')
+        self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
+                   'void g(W& w) { w.setFixedWidth(m.horizontalAdvance("0")); }\n')
+        self.assertNotIn("from a text's width", self.run_check().stdout)
+
     def test_a_files_times_read_outside_the_one_identity_fail(self):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
                    'bool same(const struct stat& a) { return a.st_mtim.tv_sec == t; }\n')

@@ -48,9 +48,12 @@ TEST(TemperatureRamps, BuildsAndRefuses) {
   for (const Case& c : cases) {
     TemperatureSequence s;
     s.Phases[1] = {5, 5};
+    s.SequenceSaved = true;
     SequenceMessage m;
     const bool ok = s.create_seq(c.start, c.stop, c.step, 60, m);
     EXPECT_EQ(ok, std::string(c.message).empty()) << c.start << " " << c.stop << " " << c.step;
+    // A ramp made is work not saved yet (Exit asks about it); a refused one changes nothing.
+    EXPECT_EQ(s.SequenceSaved, !ok) << c.start << " " << c.stop << " " << c.step;
     EXPECT_EQ(m.text, c.message);
     if (!c.temps.empty()) {
       EXPECT_EQ(temperatures(s), c.temps) << c.start << " " << c.stop << " " << c.step;

@@ -1,5 +1,6 @@
-// File > Exit with work never saved, walked as a user walks it, and the walker's own promise: a
-// click lands only where a user's would, on the control under that point of the screen.
+// File > Exit with work never saved (a mixing program, a temperature sequence), walked as a user
+// walks it, and the walker's own promise: a click lands only where a user's would, on the control
+// under that point of the screen.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,29 @@ TEST_F(BenchWalk, ExitWithUnsavedProgram) {
 
     u.menu({"&File", "E&xit"});
     EXPECT_EQ(u.answer("No").toStdString(), "Do you want to save program file ?");
+    u.waitFor(ProgramEnds, "the program to end", 20000);
+  });
+}
+
+// A fresh folder, the External device and the Peltier controller: a ramp made by Sequence >
+// Create in the Peltier window and never saved. File > Exit asks "Save sequence before exiting ?";
+// No ends the program.
+TEST_F(BenchWalk, ExitWithUnsavedSequence) {
+  run({}, [&](User& u) {
+    Install(u, {"External device", "Peltier temperature controller"});
+    u.menu({"&Device", "&Peltier temperature controller"});
+    u.waitForControl(Named("tref", "TempReg"));
+    u.menu({"&Sequence", "&Create"}, "TempReg");
+    u.waitForControl(Named("tstart", "TempReg"));
+    u.type(Named("tstart", "TempReg"), "20");
+    u.type(Named("tstop", "TempReg"), "30");
+    u.type(Named("tstep", "TempReg"), "2");
+    u.type(Named("tdur", "TempReg"), "60");
+    u.click(Named("Commandok", "TempReg"));
+    u.waitForControl(Named("brun", "TempReg"));
+
+    u.menu({"&File", "E&xit"});
+    EXPECT_EQ(u.answer("No").toStdString(), "Save sequence before exiting ?");
     u.waitFor(ProgramEnds, "the program to end", 20000);
   });
 }

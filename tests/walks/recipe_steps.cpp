@@ -90,7 +90,7 @@ double PeakAt(const data::TraceData& t) {
 // Syringes brings the controller on line and opens the jog window (closed again); Mixing
 // Sequence opens the program editor, where a phase of 200 ms, 50 µl on syringes 1 and 2 and
 // Synchro 1 turned On by a double click is typed; Shots > Multiple loads it for shots.
-void LoadShotProgram(User& u) {
+void LoadShotProgram(User& u, const char* load) {
   u.click(Named("bsyringes"));
   u.waitFor([] { return Locate(Find::Named("Manual")) != nullptr; }, "the jog window");
   EXPECT_EQ(u.text(Named("Devicestate")), "UCN On Line");
@@ -110,7 +110,7 @@ void LoadShotProgram(User& u) {
         return item && item->text() == "On";
       },
       "Synchro 1 to read On", 5000);
-  u.click(Named("bMultipleShots"));
+  u.click(Named(load));
   u.waitFor([] { return Locate(Find::Named("FrameUCN")) != nullptr; }, "the shot control");
 }
 

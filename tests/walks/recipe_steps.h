@@ -43,8 +43,9 @@ double PeakAt(const data::TraceData& t);
 
 // Syringes brings the controller on line (the jog window opened and closed again); Mixing
 // Sequence opens the program editor, where a phase of 200 ms, 50 µl on syringes 1 and 2 and
-// Synchro 1 turned On by a double click is typed; Shots > Multiple loads it for shots.
-void LoadShotProgram(User& u);
+// Synchro 1 turned On by a double click is typed; Shots > Multiple (or the editor's button
+// `load`, Shots > Single) loads it for shots.
+void LoadShotProgram(User& u, const char* load = "bMultipleShots");
 
 // Run in the shot control: "Running", then "Ready".
 void FireShot(User& u);

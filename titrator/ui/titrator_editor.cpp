@@ -35,6 +35,7 @@
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 #include "platform/units.h"
 #include "titrator/auto_sequence.h"
 #include "titrator/editor_events.h"
@@ -64,6 +65,7 @@ constexpr int kVisibleRows = 11;                               // headings + 10 
 constexpr int kMargin = 8;            // round the window and the lines' frame
 constexpr int kFrameLinesRight = 15;  // the lines' frame right of the grid's panel
 constexpr int kAdvancedRight = 10;    // the window right of the automatic-sequence frame
+constexpr int kBoxLength = 6;         // the figures of a volume, a time or a count
 
 QString q(const std::string& s) {
   return platform::FromCp1252(s);
@@ -79,8 +81,8 @@ QLineEdit* box(QWidget* parent, const char* name, const char* text) {
   auto* b = new QLineEdit(QString::fromLatin1(text), parent);
   b->setObjectName(name);
   b->setAlignment(Qt::AlignCenter);
-  b->setMaxLength(6);
-  b->setMinimumWidth(60);
+  b->setMaxLength(kBoxLength);
+  platform::WideEnoughFor(*b, kBoxLength);
   return b;
 }
 
@@ -88,18 +90,6 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QPushButton(QString::fromLatin1(caption), parent);
   b->setObjectName(name);
   return b;
-}
-
-// The designed width, or the caption's when that is wider: narrower than the style's usual
-// least width of a push button, as the row of file commands is drawn.
-void fitToCaption(QPushButton* b, int designed) {
-  const QStyle* style = b->style();
-  const int padding = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b) +
-                      style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
-  QString caption = b->text();
-  caption.remove(QLatin1Char('&'));  // the mnemonic mark
-  b->setFixedWidth(
-      std::max(designed, QFontMetrics(b->font()).horizontalAdvance(caption) + padding));
 }
 
 // The width a heading of the grid needs for its text.
@@ -246,7 +236,8 @@ void Titrator::build() {
   fileRow->setContentsMargins(6, 6, 6, 6);
   fileRow->setSpacing(2);
   for (QPushButton* b : {bloadclassic, bnewclassic, bprintclassic, bsaveasclassic, bClose}) {
-    fitToCaption(b, 56);
+    // As the row of file commands is drawn: narrower than the style's least button width.
+    platform::WideEnoughFor(*b, 56);
     b->setMinimumHeight(24);
     fileRow->addWidget(b);
   }

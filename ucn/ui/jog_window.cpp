@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -25,6 +24,7 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "platform/ui/screen_fit.h"
 #include "ucn/catalogues.h"
 #include "ucn/jog_control.h"
 #include "ucn/link_state.h"
@@ -47,13 +47,9 @@ const char* kActionCaptions[5] = {"", "\u25B2", "\u25B2\u25B2", "\u25BC", "\u25B
 
 using core::Named;
 
-// A button as narrow as its caption lets it be: the style's usual width for a push button, made
-// for words, would put five syringes and their arrows wider than a small screen.
-void compact(QPushButton* b) {
-  const QFontMetrics fm(b->font());
-  b->setMaximumWidth(
-      std::max(fm.horizontalAdvance(b->text()) + 2 * fm.horizontalAdvance('M'), fm.height() * 2));
-}
+// The arrows as narrow as their captions let them be: the style's usual width for a push button,
+// made for words, would put five syringes and their arrows wider than a small screen.
+constexpr int kArrowWidth = 32;
 
 QString indexed(const char* name, int k) {
   return QString::fromLatin1(name) + QString::number(k);
@@ -120,14 +116,13 @@ Manual::Manual(ShotController& shots, QWidget* parent)
     tVlim[k] = Named(new QLineEdit(SyringeFrame[k]), indexed("tVlim", k));
     tVlim[k]->installEventFilter(this);
     // Room for a volume limit in microlitres, not the width of a line of text.
-    tVlim[k]->setMaximumWidth(tVlim[k]->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) +
-                              2 * tVlim[k]->fontMetrics().horizontalAdvance('M'));
+    platform::WideEnoughFor(*tVlim[k], 7);
     auto* buttons = new QGridLayout;
     for (int a = 1; a <= 4; ++a) {
       auto* b = Named(new QPushButton(QString::fromUtf8(kActionCaptions[a]), SyringeFrame[k]),
                       indexed(kActionNames[a], k));
       b->setFocusPolicy(Qt::NoFocus);
-      compact(b);
+      platform::WideEnoughFor(*b, kArrowWidth);
       connect(b, &QPushButton::pressed, this, [this, k, a] { PressJogPanel(k, a); });
       connect(b, &QPushButton::released, this, [this, k, a] { ReleaseJogPanel(k, a); });
       jog[k][a] = b;
@@ -170,8 +165,8 @@ Manual::Manual(ShotController& shots, QWidget* parent)
   auto* speed = new QHBoxLayout(Frame3D1);
   SpeedLeft = Named(new QPushButton("<", Frame3D1), "SpeedLeft");
   SpeedRight = Named(new QPushButton(">", Frame3D1), "SpeedRight");
-  compact(SpeedLeft);
-  compact(SpeedRight);
+  platform::WideEnoughFor(*SpeedLeft, kArrowWidth);
+  platform::WideEnoughFor(*SpeedRight, kArrowWidth);
   Speednum = Named(new QLabel(Frame3D1), "Speednum");
   SpeedVal = Named(new QLabel(Frame3D1), "SpeedVal");
   for (QWidget* w : {static_cast<QWidget*>(SpeedLeft), static_cast<QWidget*>(Speednum),

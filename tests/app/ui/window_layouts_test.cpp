@@ -376,6 +376,10 @@ TEST_P(InstrumentStripLayoutTest, ShowsEveryCaptionWhole) {
     strip->LabelUnit[i]->setText(QString::fromUtf8(units[i - 1]));
   }
   strip->Labeltemp->setText(QString::fromUtf8("Temp (\u00b0C) 21.4"));
+  // The widest wavelength, to a tenth of a nanometre, and high voltage the boxes take.
+  for (QLineEdit* wave : strip->Framespectro->TextWave) wave->setText(QStringLiteral("888.8"));
+  for (QLineEdit* hv : {strip->Framespectro->TextHT, strip->Framespectro->TextHT2})
+    hv->setText(QStringLiteral("1000"));
   if (c.message) core::ShowStatusMessage("INITIALIZING WAVELENGTH");
   SettleLayouts();
   ASSERT_TRUE(strip->Framespectro->isVisible());
@@ -589,6 +593,10 @@ TEST_P(TitratorEditorLayoutTest, ShowsEveryCaptionWhole) {
   EXPECT_THAT(Faults(*w), IsEmpty());
   ExpectFits(*w);
 
+  // Every box of the automatic sequence at the six figures it takes.
+  for (QLineEdit* box : {w->sampleiniconc, w->Samplefconc, w->titiniconc, w->titfconc, w->titconc,
+                         w->stepconc, w->voltotitr})
+    box->setText(QStringLiteral("888.88"));
   w->Command5->click();
   for (QRadioButton* mode : {w->Optiontit, w->Optionsamp}) {
     SCOPED_TRACE(mode->objectName().toStdString());
@@ -863,7 +871,31 @@ const DialogCase kLargeFontDialogs[] = {
      }},
     {"color", Make<graph::color>()},
     {"Manual", [](Owners&) { return new ucn::Manual(ucn::Shots()); }},
+    {"ManualWidestLimits",
+     [](Owners&) {
+       auto* w = new ucn::Manual(ucn::Shots());
+       for (QLineEdit* box : w->tVlim)
+         if (box) box->setText(QStringLiteral("2500.00"));
+       return w;
+     }},
     {"AboutFlx", Make<app::AboutFlx>()},
+    // The boxes at the widest texts they take: a repeat count of a whole 16-bit number, a day's
+    // seconds, a recording of days.
+    {"AutorunFrameWidestCounts",
+     [](Owners&) {
+       auto* w = new app::AutorunFrame(app::AutorunFrame::Host{});
+       w->tShotsNb->setText(QStringLiteral("32767"));
+       w->Texttimerestartauto->setText(QStringLiteral("86400"));
+       return w;
+     }},
+    {"SetUpChartLongestRunTime",
+     [](Owners&) {
+       static fxtest::FakeInstruments instruments;
+       instruments.installed = core::InstallationFromProfile();
+       auto* w = new chart::SetUpChart(instruments);
+       w->TextRunTime->setText(QStringLiteral("99-23:59:59"));
+       return w;
+     }},
 };
 
 class LargeFontLayoutsTest : public DialogLayoutsTest {

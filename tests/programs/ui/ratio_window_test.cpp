@@ -8,8 +8,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -19,6 +25,7 @@
 #include "comma_locale.h"
 #include "core/numeric.h"
 #include "file_dialog_answerer.h"
+#include "graph/ui/main_window_link.h"
 #include "installed_controller.h"
 #include "nothing_installed.h"
 #include "programs/program_files.h"
@@ -361,6 +368,51 @@ TEST_F(RatioWindowTest, ClosesWithNoControllerInstalled) {
   }
   EXPECT_EQ(Mix1::instance(), nullptr);
   EXPECT_EQ(programs::gMix1Open, 0);
+}
+
+// Kept above the other windows, the ratio window opens clear of the main window's menus and
+// toolbar and of the buttons of a kinetics window at the area's top-left, where it would otherwise
+// open; without a window manager nobody could move it off them.
+TEST_F(RatioWindowTest, OpensClearOfTheMainWindowsControls) {
+  QMainWindow main;
+  main.menuBar()->addMenu(QStringLiteral("&File"));
+  QToolBar* toolbar = main.addToolBar(QStringLiteral("Stopped flow"));
+  toolbar->addWidget(new QPushButton(QStringLiteral("Syringes")));
+  auto* area = new QMdiArea;
+  main.setCentralWidget(area);
+  main.setGeometry(main.screen()->availableGeometry());
+  main.show();
+  auto* kinetics = new QWidget;
+  int x = 4;
+  for (const char* text : {"Acquisition Setup", "Run", "Now", "End"}) {
+    auto* b = new QPushButton(QString::fromLatin1(text), kinetics);
+    b->setGeometry(x, 4, 70, 24);
+    x += 72;
+  }
+  QMdiSubWindow* sub = area->addSubWindow(kinetics);
+  sub->setGeometry(0, 0, 420, 300);
+  sub->show();
+  QApplication::processEvents();
+  struct RestoreHook {
+    ~RestoreHook() { graph::gMainWindowHooks.mdiArea = nullptr; }
+  } restore;
+  graph::gMainWindowHooks.mdiArea = [area] { return area; };
+
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  const auto global = [](const QWidget* c) { return QRect(c->mapToGlobal(QPoint(0, 0)), c->size()); };
+  std::vector<QRect> controls = {global(main.menuBar()), global(toolbar)};
+  for (const QPushButton* b : area->findChildren<QPushButton*>()) controls.push_back(global(b));
+  const QRect frame = w->frameGeometry();
+  for (const QRect& r : controls)
+    EXPECT_FALSE(frame.intersects(r))
+        << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+        << frame.height() << " over " << r.x() << "," << r.y() << " " << r.width() << "x"
+        << r.height();
+  EXPECT_TRUE(w->screen()->availableGeometry().contains(frame.topLeft()));
+  programs::CloseRatioWindow();
+  QApplication::processEvents();
 }
 
 }  // namespace
