@@ -268,7 +268,7 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
       EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
       sentBefore = "WL?\r";
     }
-    DriverFindings found;
+    DriverFindings found{DriveOwner::Program};
     found.j810Connected = kTrue;
     found.j810WavelengthKnown = true;
     found.position().wavelengths()[0] = 420.0f;
