@@ -94,4 +94,56 @@ TEST(FileIdentity, AFileBeyondTheDigestLimitIsKeptWithoutOne) {
   EXPECT_FALSE(platform::StillAsKnown(known, path));
 }
 
+// Another program writes over a file of exactly the digest limit and puts its times back: a
+// byte changed in the middle, or the file cut short and grown again to its length. Neither is
+// the file known; a change of permissions alone still is.
+TEST(FileIdentity, AFileAtTheDigestLimitIsToldFromARewriteOfItsLength) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("limit");
+  constexpr std::int64_t kLength = platform::kContentsDigestLimit;
+  auto make = [&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kLength), 0);
+    ASSERT_EQ(::pwrite(fd, "tail", 4, kLength - 4), 4);
+    ::close(fd);
+  };
+  auto keepingTimes = [&](const std::function<void(int)>& write) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    write(fd);
+    ::close(fd);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool still;
+  } cases[] = {
+      {"permissions", [&] { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); }, true},
+      {"a byte in the middle, times put back",
+       [&] { keepingTimes([&](int fd) { ASSERT_EQ(::pwrite(fd, "x", 1, kLength / 2), 1); }); },
+       false},
+      {"cut short and grown again, times put back",
+       [&] {
+         keepingTimes([&](int fd) {
+           ASSERT_EQ(::ftruncate(fd, kLength / 2), 0);
+           ASSERT_EQ(::ftruncate(fd, kLength), 0);
+         });
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make();
+    const platform::FileIdentity known = platform::KeptIdentityOfFile(path);
+    ASSERT_TRUE(known.ContentsKnown);
+    c.change();
+    EXPECT_EQ(platform::StillAsKnown(known, path), c.still);
+  }
+}
+
 }  // namespace
