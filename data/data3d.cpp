@@ -160,9 +160,11 @@ class BufferedSafeWriter {
     AppendF32(buffer_, f);
     if (buffer_.size() >= kFlushSize) flush();
   }
-  bool commit() {
+  bool commit(FileIdentity* written) {
     flush();
-    return out_.commit();
+    if (!out_.commit()) return false;
+    if (written) *written = out_.written();
+    return true;
   }
   // False, with which file and why in `detail` (when given), once the file failed.
   bool done(bool ok, std::string* detail) const {
@@ -631,7 +633,7 @@ std::string oneLine(std::string text) {
 
 bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
                      const std::string& valueUnit, std::string* detail,
-                     const FileIdentity& replaces) {
+                     const FileIdentity& replaces, FileIdentity* written) {
   if (!data.isConsistent()) return false;
   BufferedSafeWriter out(path, replaces);
   if (!out.open()) return out.done(false, detail);
@@ -671,12 +673,12 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
       out.put(line);
     }
   }
-  return out.done(out.commit(), detail);
+  return out.done(out.commit(written), detail);
 }
 
 bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit,
                        std::string* detail, std::string* notice,
-                       const FileIdentity& replaces) {
+                       const FileIdentity& replaces, FileIdentity* identity) {
   if (!data.isConsistent()) return false;
   BufferedSafeWriter out(path, replaces);
   if (!out.open()) return out.done(false, detail);
@@ -700,18 +702,18 @@ bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::s
     out.putFloat(1);
     out.putFloat(narrow(t, ++point, true));
   }
-  const bool written = out.done(out.commit(), detail);
+  const bool written = out.done(out.commit(identity), detail);
   if (notice) *notice = written ? narrow.text("The file " + path) : std::string();
   return written;
 }
 
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
                 const std::string& valueUnit, std::string* detail, std::string* notice,
-                const FileIdentity& replaces) {
+                const FileIdentity& replaces, FileIdentity* written) {
   if (notice) notice->clear();
   return gSaveOptions.SaveAsAscii3D != 0
-             ? Write3DTextFile(path, data, timeUnit, valueUnit, detail, replaces)
-             : Write3DBinaryFile(path, data, valueUnit, detail, notice, replaces);
+             ? Write3DTextFile(path, data, timeUnit, valueUnit, detail, replaces, written)
+             : Write3DBinaryFile(path, data, valueUnit, detail, notice, replaces, written);
 }
 
 namespace {
