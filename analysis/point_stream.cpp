@@ -19,7 +19,7 @@ bool TracePointStream::open(const std::string& path, const data::DataSetHeader& 
   changed_ = false;
   // Another file under the name would be read as this trace, and one cut short or grown would
   // not hold its points where the header says.
-  if (header.Source.known() && !platform::StillAsKnown(header.Source, path)) {
+  if (header_.Source.known() && !platform::StillAsKnown(header_.Source, path)) {
     changed_ = true;
     return false;
   }

@@ -147,6 +147,7 @@ class TargetFile {
   bool commit() { return flush() && out_.commit(); }
   std::string failureDetail() const { return out_.failureDetail(); }
   void replaceOnly(const data::FileIdentity& expected) { out_.replaceOnly(expected); }
+  const data::FileIdentity& written() const { return out_.written(); }
   int error() const { return out_.error(); }
 
  private:
@@ -297,7 +298,7 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
   const bool ok = written && out.commit();
   if (!ok && out.error() == platform::kErrTargetChanged) return changed();
   // The program's own rewrite is the file the trace is read from now.
-  if (ok && source) *source = platform::KeptIdentityOfFile(path);
+  if (ok && source) *source = out.written();
   RewriteResult r;
   r.ok = ok;
   // The new file is abandoned and the old one left as it was; the message says which file and

@@ -598,7 +598,7 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
   h.FileKind = kAsciiTraceFile;
   h.FromMultiY = 0;
   h.XAscending = -1;
-  h.Source = platform::KeptIdentityOfOpenFile(file.reader().descriptor());
+  h.Source = file.reader().kept();
   return result;
 }
 

@@ -70,6 +70,7 @@ bool BinaryTraceFile::readAt(std::int64_t offset, void* buffer, std::size_t size
     ssize_t n = ::pread(fd_, p, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    read_.saw(offset, p, static_cast<std::size_t>(n));
     p += n;
     offset += n;
     size -= static_cast<std::size_t>(n);
@@ -96,6 +97,7 @@ TraceFileError BinaryTraceFile::attach(int fd) {
   step_ = firstX_ = 0;
   count_ = 0;
   fd_ = fd;
+  read_.start(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     close();
@@ -378,7 +380,7 @@ bool BinaryTraceFile::readPoint(std::int32_t n, float firstX, float& x, float& y
 
 namespace {
 
-TraceReadResult readWhole(BinaryTraceFile& file, const std::string& path) {
+TraceReadResult readPointsOf(BinaryTraceFile& file, const std::string& path) {
   TraceReadResult result;
   TraceData& t = result.trace;
   DataSetHeader& h = t.Header;
@@ -387,7 +389,6 @@ TraceReadResult readWhole(BinaryTraceFile& file, const std::string& path) {
   const bool constant = file.step() != 0;
   h.FileKind = kBinaryTraceFile;
   h.FromMultiY = 0;
-  h.Source = platform::KeptIdentityOfOpenFile(file.descriptor());
 
   if (n <= kMaxWholePoints) {
     h.Decimation = 0;
@@ -446,6 +447,13 @@ TraceReadResult readWhole(BinaryTraceFile& file, const std::string& path) {
   if (falls) h.XAscending = 0;
   h.FirstX = lo;
   h.LastX = hi;
+  return result;
+}
+
+// The identity kept once the points are read: its digest is taken from the bytes just read.
+TraceReadResult readWhole(BinaryTraceFile& file, const std::string& path) {
+  TraceReadResult result = readPointsOf(file, path);
+  if (result.ok()) result.trace.Header.Source = file.kept();
   return result;
 }
 

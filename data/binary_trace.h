@@ -54,6 +54,8 @@ class BinaryTraceFile {
   bool isOpen() const { return fd_ >= 0; }
   // The open file (-1 when none).
   int descriptor() const { return fd_; }
+  // The identity to keep of the file, its digest taken from the bytes read (and the rest).
+  FileIdentity kept() const { return read_.kept(fd_); }
 
   float step() const { return step_; }
   // The first X stored after the header of a constant-step file (0 for X per point).
@@ -90,6 +92,7 @@ class BinaryTraceFile {
   unsigned char* block();
 
   int fd_ = -1;
+  platform::ReadIdentity read_;
   std::array<unsigned char, fxw::kFirstYAt> head_{};
   float step_ = 0;
   float firstX_ = 0;

@@ -160,9 +160,11 @@ class BufferedSafeWriter {
     AppendF32(buffer_, f);
     if (buffer_.size() >= kFlushSize) flush();
   }
-  bool commit() {
+  bool commit(FileIdentity* written) {
     flush();
-    return out_.commit();
+    if (!out_.commit()) return false;
+    if (written) *written = out_.written();
+    return true;
   }
   // False, with which file and why in `detail` (when given), once the file failed.
   bool done(bool ok, std::string* detail) const {
@@ -317,7 +319,7 @@ void TransposeBand(const float* spectra, std::size_t nW, std::size_t nT, std::si
 // 10 while the part is still in the processor's cache.
 // With `digest`, each part is fed to it too.
 bool ReadValuesAt(int fd, std::uint64_t at, float* to, std::size_t n, bool& overTen,
-                  platform::ReadDigest* digest = nullptr) {
+                  platform::ReadIdentity* digest = nullptr) {
   constexpr std::size_t kPart = 1u << 16;
   for (std::size_t done = 0; done < n;) {
     const std::size_t m = std::min(kPart, n - done);
@@ -332,7 +334,7 @@ bool ReadValuesAt(int fd, std::uint64_t at, float* to, std::size_t n, bool& over
     std::uint32_t over = 0;  // a count rather than a flag, which the compiler takes in vectors
     for (std::size_t k = 0; k < m; ++k) over += to[done + k] > 10 ? 1u : 0u;
     overTen = overTen || over != 0;
-    if (digest) digest->feed(part, m * sizeof(float));
+    if (digest) digest->saw(static_cast<std::int64_t>(at + done * sizeof(float)), part, m * sizeof(float));
     done += m;
   }
   return true;
@@ -439,7 +441,7 @@ void RunShares(unsigned wanted, Share& share) {
 // machine of fewer than three processors, stays on the caller's thread (ReadThreadsFor).
 bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
                             std::vector<double>& values, bool& overTen, std::atomic<int>* percent,
-                            platform::ReadDigest& digest) {
+                            platform::ReadIdentity& digest) {
   constexpr std::size_t kBandBytes = 4u << 20;
   constexpr std::size_t kMostBand = 64;
   const std::size_t n = nW * nT;
@@ -465,7 +467,7 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
   std::atomic<unsigned> appended{0};  // bands
   // The digest takes the values where it has every byte of the file before them.
   const bool digestInRead =
-      digest.digesting() && digest.fed() == static_cast<std::int64_t>(at);
+      digest.opened().known() && digest.seen() == static_cast<std::int64_t>(at);
   unsigned shares = 1;
   auto share = [&](unsigned i, unsigned count) {
     if (i == 0) shares = count;
@@ -503,13 +505,14 @@ bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_
   RunShares(wanted, share);
   if (failed) return false;
   // Read by several threads, out of order: digested from memory now.
-  if (digestInRead && shares > 1) digest.feed(spectra.get(), n * sizeof(float));
+  if (digestInRead && shares > 1)
+    digest.saw(static_cast<std::int64_t>(at), spectra.get(), n * sizeof(float));
   overTen = over;
   return true;
 }
 
 bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& valueUnit,
-                std::atomic<int>* percent, platform::ReadDigest& digest) {
+                std::atomic<int>* percent, platform::ReadIdentity& digest) {
   BinaryLayout layout;
   std::string text;
   if (!readBinaryLayout(in, layout, &text)) return false;
@@ -521,11 +524,11 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
   const std::uint64_t valuesAt = kBinaryHeaderSize + nW * sizeof(float);
   // The header and the wavelengths for the file's digest (a few kB read again), so that the
   // values are digested as they are read rather than in a second read of the file.
-  if (digest.digesting()) {
+  if (digest.opened().known()) {
     std::vector<char> head(valuesAt);
     if (::pread(in.descriptor(), head.data(), head.size(), 0) ==
         static_cast<ssize_t>(head.size()))
-      digest.feed(head.data(), head.size());
+      digest.saw(0, head.data(), head.size());
   }
   bool overTen = false;
   if (!ReadValuesByWavelength(in.descriptor(), valuesAt, nW, nT, d.Values, overTen, percent,
@@ -653,7 +656,7 @@ std::string oneLine(std::string text) {
 
 bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
                      const std::string& valueUnit, std::string* detail,
-                     const FileIdentity& replaces) {
+                     const FileIdentity& replaces, FileIdentity* written) {
   if (!data.isConsistent()) return false;
   BufferedSafeWriter out(path, replaces);
   if (!out.open()) return out.done(false, detail);
@@ -693,12 +696,12 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
       out.put(line);
     }
   }
-  return out.done(out.commit(), detail);
+  return out.done(out.commit(written), detail);
 }
 
 bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit,
                        std::string* detail, std::string* notice,
-                       const FileIdentity& replaces) {
+                       const FileIdentity& replaces, FileIdentity* identity) {
   if (!data.isConsistent()) return false;
   BufferedSafeWriter out(path, replaces);
   if (!out.open()) return out.done(false, detail);
@@ -722,18 +725,18 @@ bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::s
     out.putFloat(1);
     out.putFloat(narrow(t, ++point, true));
   }
-  const bool written = out.done(out.commit(), detail);
+  const bool written = out.done(out.commit(identity), detail);
   if (notice) *notice = written ? narrow.text("The file " + path) : std::string();
   return written;
 }
 
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
                 const std::string& valueUnit, std::string* detail, std::string* notice,
-                const FileIdentity& replaces) {
+                const FileIdentity& replaces, FileIdentity* written) {
   if (notice) notice->clear();
   return gSaveOptions.SaveAsAscii3D != 0
-             ? Write3DTextFile(path, data, timeUnit, valueUnit, detail, replaces)
-             : Write3DBinaryFile(path, data, valueUnit, detail, notice, replaces);
+             ? Write3DTextFile(path, data, timeUnit, valueUnit, detail, replaces, written)
+             : Write3DBinaryFile(path, data, valueUnit, detail, notice, replaces, written);
 }
 
 namespace {
@@ -745,9 +748,10 @@ bool Read3D(const std::string& path, Data3D& data, std::string& timeUnit, std::s
   // Taken before the read: a change made during it shows at the next save over the file. A
   // binary file's digest comes from the read's own bytes.
   if (in.startsBinary()) {
-    platform::ReadDigest digest(in.descriptor());
+    platform::ReadIdentity digest;
+    digest.start(in.descriptor());
     if (!readBinary(in, data, timeUnit, valueUnit, percent, digest)) return false;
-    data.Header.Source = digest.identity();
+    data.Header.Source = digest.kept(in.descriptor());
     return true;
   }
   const FileIdentity source = platform::KeptIdentityOfOpenFile(in.descriptor());

@@ -263,7 +263,7 @@ std::string ChangedSinceLoadedText(const std::string& path) {
   return "The file " + path + " changed since it was loaded.";
 }
 
-bool StillAsLoaded(int fd, const DataSetHeader& header) {
+bool StillAsLoaded(int fd, DataSetHeader& header) {
   return !header.Source.known() || platform::StillAsKnown(header.Source, fd);
 }
 
@@ -779,7 +779,9 @@ TraceWriteResult copyWholeFile(int fd, const std::string& source, const std::str
       (lines && lines->lines() != expectedLines))
     return changedSinceLoaded(source);
   if (!out.commit()) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
-  return {};
+  TraceWriteResult r;
+  r.written = out.written();
+  return r;
 }
 
 constexpr std::int32_t kCopyChunk = 1 << 16;
@@ -858,7 +860,9 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
     return sourceFailure(source,
                          S_ISDIR(st.st_mode) ? TraceFileError::Folder : TraceFileError::NotRegular);
   const FileIdentity before = IdentityOfOpenFile(src.fd);
-  if (!StillAsLoaded(src.fd, header)) return changedSinceLoaded(source);
+  // A copy reads the file whole once: what the check learns need not be kept for the next.
+  DataSetHeader loaded = header;
+  if (!StillAsLoaded(src.fd, loaded)) return changedSinceLoaded(source);
   const bool whole = sourceKind == targetKind && first == 1 && last == header.PointCount;
   // The file must still end after the last point taken, and after each point read.
   auto unchanged = [&] { return IdentityOfOpenFile(src.fd) == before; };

@@ -46,7 +46,7 @@ enum class RereadResult {
 std::string ChangedSinceLoadedText(const std::string& path);
 // Whether the open file `fd` is still the one a trace was read from (always, when the header
 // does not know its file).
-bool StillAsLoaded(int fd, const DataSetHeader& header);
+bool StillAsLoaded(int fd, DataSetHeader& header);
 
 // Re-read of one trace over `range` (file units; the whole file when `whole`). X and Y are
 // 1-based; they grow when too short. FirstX, LastX and PointCount of the header describe the

@@ -21,7 +21,9 @@ bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath
   // Gone: nothing of another program's is lost by writing it anew.
   if (!now.known()) return true;
   // A change of permissions or a new name alone leaves the contents as the data set knows them.
-  if (!platform::StillAsKnown(known, target)) {
+  // What the check learns is not kept: the file is written anew next.
+  FileIdentity seen = known;
+  if (!platform::StillAsKnown(seen, target)) {
     const platform::MsgResult answer =
         platform::MsgBox(ChangedOnDiskQuestion(target), platform::MsgButtons::YesNo,
                          platform::MsgIcon::Exclamation, title, 2);
@@ -43,7 +45,7 @@ KnownFileWrite WriteKnownFile(const std::string& path, std::string_view bytes,
     error = out.error();
     return KnownFileWrite::Failed;
   }
-  known = platform::KeptIdentityOfFile(path);
+  known = out.written();
   return KnownFileWrite::Written;
 }
 

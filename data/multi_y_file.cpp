@@ -114,7 +114,9 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
   }
   file.write(out);
   if (!file.commit()) return WriteFailure(TraceFileError::WriteFailed, file.failureDetail());
-  return {};
+  TraceWriteResult r;
+  r.written = file.written();
+  return r;
 }
 
 TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& set,
@@ -126,7 +128,7 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& se
   const data::DataSet& reference = set.Slot[static_cast<std::size_t>(referenceSlot)];
   if (reference.Header.Decimation != 0) {
     platform::MsgBox(kHugeMultiYMessage);
-    return TraceWriteResult{TraceFileError::BadRange, kHugeMultiYMessage, {}};
+    return TraceWriteResult{TraceFileError::BadRange, kHugeMultiYMessage, {}, {}};
   }
   // Each selected trace in file units; the common X is that of the last one in legend order.
   std::vector<double> commonX(1, 0.0);
@@ -282,7 +284,7 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   }
   if (in.failed()) return kMalformed;
 
-  const FileIdentity source = platform::KeptIdentityOfOpenFile(in.descriptor());
+  const FileIdentity source = in.kept();
   // Everything read: give the columns their slots.
   for (std::size_t k = 0; k < n; ++k) {
     const int slot = free[k];

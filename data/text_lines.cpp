@@ -81,6 +81,7 @@ TextLineReader& TextLineReader::operator=(TextLineReader&& other) noexcept {
     close();
     fd_ = std::exchange(other.fd_, -1);
     stamp_ = other.stamp_;
+    read_ = other.read_;
     chunk_ = other.chunk_;
     buf_ = std::move(other.buf_);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -106,7 +107,8 @@ bool TextLineReader::open(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  stamp_ = platform::IdentityOfStat(st);
+  read_.start(fd);
+  stamp_ = read_.opened();
   begin_ = end_ = 0;
   bufferOffset_ = 0;
   readLimit_ = 0;
@@ -169,6 +171,7 @@ bool TextLineReader::fill() {
       eof_ = true;
       return false;
     }
+    read_.saw(filePos, buf + end_, static_cast<std::size_t>(n));
     end_ += static_cast<std::size_t>(n);
     return true;
   }

@@ -36,6 +36,8 @@ class TextLineReader {
   std::int64_t size() const { return stamp_.Size; }
   // The file's identity when it was opened.
   const platform::FileIdentity& stamp() const { return stamp_; }
+  // The identity to keep of the file, its digest taken from the bytes read (and the rest).
+  platform::FileIdentity kept() const { return read_.kept(fd_); }
 
   // The next line without its end (CR LF or LF). False at the end of the file or on a read
   // error; the view stays valid until the next call.
@@ -113,6 +115,7 @@ class TextLineReader {
 
   int fd_ = -1;
   platform::FileIdentity stamp_;
+  platform::ReadIdentity read_;
   std::size_t chunk_;
   std::unique_ptr<char[], BufferRelease> buf_;
   std::size_t capacity_ = 0;

@@ -66,6 +66,9 @@ struct TraceWriteResult {
   // What a complete file could not hold of the values written (SingleNarrowing), for the save
   // to say; empty when it holds every value.
   std::string notice;
+  // The file written, as the write left it (FileIdentity of the descriptor written): the
+  // identity a data set saved to it keeps.
+  FileIdentity written;
 
   bool ok() const { return error == TraceFileError::None; }
 };
@@ -84,11 +87,11 @@ inline TraceReadResult ReadFailure(TraceFileError error, const std::string& path
 }
 
 inline TraceWriteResult WriteFailure(TraceFileError error) {
-  return TraceWriteResult{error, std::string(kSaveFailureText), {}};
+  return TraceWriteResult{error, std::string(kSaveFailureText), {}, {}};
 }
 // A failed write: the message, then `detail` (which file and why) on the lines below it.
 inline TraceWriteResult WriteFailure(TraceFileError error, const std::string& detail) {
-  return TraceWriteResult{error, std::string(kSaveFailureText) + "\r" + detail, {}};
+  return TraceWriteResult{error, std::string(kSaveFailureText) + "\r" + detail, {}, {}};
 }
 
 }  // namespace data

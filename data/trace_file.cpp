@@ -260,6 +260,7 @@ TraceWriteResult TracePointWriter::commit() {
   if (!w->file.commit()) return WriteFailure(TraceFileError::WriteFailed, w->file.failureDetail());
   TraceWriteResult r;
   r.notice = w->narrow.text("The file " + w->path);
+  r.written = w->file.written();
   return r;
 }
 

@@ -38,9 +38,9 @@ bool writeSet(data::Data3D& set, const std::string& name, bool renames,
     out = &copy;
   }
   std::string detail, notice;
-  if (data::Save3DFile(path, *out, xUnit, yUnit, &detail, &notice, replaces)) {
-    if (renames || data::SameFile(path, name))
-      set.Header.Source = platform::KeptIdentityOfFile(path);
+  data::FileIdentity written;
+  if (data::Save3DFile(path, *out, xUnit, yUnit, &detail, &notice, replaces, &written)) {
+    if (renames || data::SameFile(path, name)) set.Header.Source = written;
     if (!notice.empty())
       platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
     return true;

@@ -139,7 +139,7 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
   if (s.Header.Decimation != 0 && data::SameFile(s.FileName, target)) {
     platform::MsgBox(kSaveToItselfText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      window.saveCaption());
-    return data::TraceWriteResult{data::TraceFileError::BadRange, kSaveToItselfText, {}};
+    return data::TraceWriteResult{data::TraceFileError::BadRange, kSaveToItselfText, {}, {}};
   }
 
   core::WaitCursorGuard hourglass;
@@ -162,7 +162,8 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
     const data::DataSet& w = set.Slot[static_cast<std::size_t>(*known)];
     if (!data::MayReplaceKnownFile(target, w.FileName, w.Header.Source, window.saveCaption(),
                                    replaces))
-      return data::TraceWriteResult{data::TraceFileError::WriteFailed, kChangedFileKeptText, {}};
+      return data::TraceWriteResult{data::TraceFileError::WriteFailed, kChangedFileKeptText, {},
+                                    {}};
   }
   data::TraceWriteResult r = multi ? SaveMultiYFile(target, set, slot, markers, replaces)
                                    : saveOneTrace(target, text, window, slot, markers, replaces);
@@ -193,7 +194,7 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
   // The file is the trace's from now on, as this save left it: the next save over it asks
   // nothing, and a huge trace is read from it. A huge trace written in part elsewhere keeps its
   // own file.
-  const data::FileIdentity saved = platform::KeptIdentityOfFile(target);
+  const data::FileIdentity saved = r.written;
   for (int k : written) {
     data::DataSet& w = set.Slot[static_cast<std::size_t>(k)];
     const bool whole = window.AreaOnly == 0 && (!multi || w.Header.Decimation == 0);

@@ -1,9 +1,11 @@
 #include "platform/file_identity.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -12,8 +14,29 @@ namespace platform {
 
 namespace {
 
+std::atomic<std::int64_t> fileTimeResolution{1};
+
 std::int64_t nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+std::int64_t fileTime(const timespec& t) {
+  const std::int64_t ns = nanoseconds(t);
+  const std::int64_t r = fileTimeResolution.load(std::memory_order_relaxed);
+  if (r <= 1) return ns;
+  const std::int64_t rest = ns % r;
+  return ns - (rest < 0 ? rest + r : rest);
+}
+
+// The clock the system stamps files with (its coarse tick), read before the file's times so that
+// any write after it is stamped at this moment or later.
+std::int64_t fileClockNow() {
+  timespec t{};
+#ifdef CLOCK_REALTIME_COARSE
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &t) == 0) return nanoseconds(t);
+#endif
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return nanoseconds(t);
 }
 
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
@@ -34,13 +57,45 @@ std::uint64_t word(const unsigned char* p) {
   return w;
 }
 
+// Feeds `d` with the open file's bytes from `at` to its end, which must be `id`'s length, and
+// the file `id` before and after the read (anything written meanwhile leaves no digest).
+bool feedRest(int fd, const FileIdentity& id, std::int64_t at, ContentsDigest& d) {
+  if (!id.known() || at > id.Size) return false;
+  std::vector<unsigned char> block(static_cast<std::size_t>(
+      std::clamp<std::int64_t>(id.Size - at + 1, 1, std::int64_t{1} << 20)));
+  for (;;) {
+    const ssize_t got = ::pread(fd, block.data(), block.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    d.feed(block.data(), static_cast<std::size_t>(got));
+    at += got;
+    if (at > id.Size) return false;
+  }
+  return at == id.Size && IdentityOfOpenFile(fd) == id;
+}
+
+bool digestOf(int fd, const FileIdentity& id, std::uint64_t& digest) {
+  ContentsDigest d;
+  if (!feedRest(fd, id, 0, d)) return false;
+  digest = d.value();
+  return true;
+}
+
+// Opened to be read without waiting, whatever the file is.
+int openToRead(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return -1;
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
 }  // namespace
 
-void ContentsDigest::feed(const unsigned char* p, std::size_t n) {
+void ContentsDigest::feed(const void* bytes, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
   total_ += n;
   while (n > 0) {
     if (held_ == 0) {
-      // Whole stripes straight from the bytes.
+      // Whole stripes straight from the caller's bytes.
       for (; n >= sizeof(stripe_); p += sizeof(stripe_), n -= sizeof(stripe_))
         for (int lane = 0; lane < 4; ++lane) lanes_[lane] = mix(lanes_[lane], word(p + 8 * lane));
       if (n == 0) break;
@@ -69,44 +124,13 @@ std::uint64_t ContentsDigest::value() const {
   return h ^ (h >> 32);
 }
 
-namespace {
-
-// The digest of the open file's whole contents, which must be `id` before and after the read
-// (anything written meanwhile leaves no digest).
-bool digestOf(int fd, const FileIdentity& id, std::uint64_t& digest) {
-  if (!id.known() || id.Size > kContentsDigestLimit) return false;
-  ContentsDigest d;
-  std::vector<unsigned char> block(1 << 20);
-  std::int64_t at = 0;
-  for (;;) {
-    const ssize_t got = ::pread(fd, block.data(), block.size(), at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    d.feed(block.data(), static_cast<std::size_t>(got));
-    at += got;
-    if (at > id.Size) return false;
-  }
-  if (at != id.Size || !(IdentityOfOpenFile(fd) == id)) return false;
-  digest = d.value();
-  return true;
-}
-
-// Opened to be read without waiting, whatever the file is.
-int openToRead(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return -1;
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-}
-
-}  // namespace
-
 FileIdentity IdentityOfStat(const struct stat& st) {
   FileIdentity id;
   id.Device = static_cast<std::uint64_t>(st.st_dev);
   id.Inode = static_cast<std::uint64_t>(st.st_ino);
   id.Size = st.st_size;
-  id.ModifiedNs = nanoseconds(st.st_mtim);
-  id.ChangedNs = nanoseconds(st.st_ctim);
+  id.ModifiedNs = fileTime(st.st_mtim);
+  id.ChangedNs = fileTime(st.st_ctim);
   return id;
 }
 
@@ -123,11 +147,9 @@ FileIdentity IdentityOfFile(const std::string& path) {
 }
 
 FileIdentity KeptIdentityOfOpenFile(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return {};
-  FileIdentity id = IdentityOfStat(st);
-  if (S_ISREG(st.st_mode)) id.ContentsKnown = digestOf(fd, id, id.Contents);
-  return id;
+  ReadIdentity read;
+  read.start(fd);
+  return read.kept(fd);
 }
 
 FileIdentity KeptIdentityOfFile(const std::string& path) {
@@ -139,52 +161,110 @@ FileIdentity KeptIdentityOfFile(const std::string& path) {
   return id;
 }
 
-bool StillAsKnown(const FileIdentity& known, int fd) {
+FileIdentity KeptIdentityOfWritten(int fd, const ContentsDigest& written) {
+  const std::int64_t now = fileClockNow();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  FileIdentity id = IdentityOfStat(st);
+  if (S_ISREG(st.st_mode) && id.Size == written.length()) {
+    id.Contents = written.value();
+    id.ContentsKnown = true;
+    id.KeptAtNs = now;
+  }
+  return id;
+}
+
+void ReadIdentity::start(int fd) {
+  *this = ReadIdentity{};
+  startedNs_ = fileClockNow();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  opened_ = IdentityOfStat(st);
+  regular_ = S_ISREG(st.st_mode);
+}
+
+void ReadIdentity::saw(std::int64_t offset, const void* bytes, std::size_t n) {
+  const std::int64_t at = digest_.length();
+  if (!regular_ || offset > at || offset + static_cast<std::int64_t>(n) <= at) return;
+  const auto skip = static_cast<std::size_t>(at - offset);
+  digest_.feed(static_cast<const unsigned char*>(bytes) + skip, n - skip);
+}
+
+FileIdentity ReadIdentity::kept(int fd) const {
+  if (!opened_.known() || !regular_) return opened_;
+  FileIdentity id = opened_;
+  ContentsDigest d = digest_;
+  // The digest covers what was read from the moment the file was opened: a write during the
+  // read shows in the file's times, or leaves the identity racy.
+  if (opened_.Size - d.length() <= kContentsDigestLimit && feedRest(fd, opened_, d.length(), d)) {
+    id.Contents = d.value();
+    id.ContentsKnown = true;
+    id.KeptAtNs = startedNs_;
+  }
+  return id;
+}
+
+namespace {
+
+// The clock tick the system stamps files with.
+std::int64_t fileClockTick() {
+  static const std::int64_t tick = [] {
+    timespec res{};
+#ifdef CLOCK_REALTIME_COARSE
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &res) == 0)
+      return std::max<std::int64_t>(nanoseconds(res), 1000000);
+#endif
+    return std::int64_t{10000000};
+  }();
+  return tick;
+}
+
+// How long after a modification a write may still be stamped with the same times: whole seconds
+// (or FAT's two) when the file's times say nothing finer, the clock's tick otherwise.
+std::int64_t sameTimesWindow(const FileIdentity& id) {
+  constexpr std::int64_t second = 1000000000;
+  return id.ModifiedNs % second == 0 && id.ChangedNs % second == 0 ? kRacyWindowNs
+                                                                   : 2 * fileClockTick();
+}
+
+}  // namespace
+
+bool FileIdentity::racy() const {
+  return KeptAtNs != 0 && ModifiedNs > KeptAtNs - sameTimesWindow(*this);
+}
+
+bool StillAsKnown(FileIdentity& known, int fd) {
   if (!known.known()) return false;
+  const std::int64_t clock = fileClockNow();
   const FileIdentity now = IdentityOfOpenFile(fd);
-  if (now == known) return true;
+  const bool sameTimes = now == known;
+  if (sameTimes && !known.racy()) return true;
   // Written (its length or its modification time tell), or another file: no need to read it.
   if (!known.ContentsKnown || now.Device != known.Device || now.Inode != known.Inode ||
       now.Size != known.Size || now.ModifiedNs != known.ModifiedNs)
     return false;
+  // Only the change time moved, or the times are too recent to tell a rewrite made in the same
+  // tick: only the contents can say.
   std::uint64_t digest = 0;
-  return digestOf(fd, now, digest) && digest == known.Contents;
+  if (!digestOf(fd, now, digest) || digest != known.Contents) return false;
+  known.ChangedNs = now.ChangedNs;
+  // Confirmed this long after the last modification, the contents are settled: any later write
+  // is stamped with another time.
+  if (clock >= known.ModifiedNs + sameTimesWindow(known)) known.KeptAtNs = clock;
+  return true;
 }
 
-bool StillAsKnown(const FileIdentity& known, const std::string& path) {
+bool StillAsKnown(FileIdentity& known, const std::string& path) {
   if (!known.known()) return false;
   const int fd = openToRead(path);
-  if (fd < 0) return IdentityOfFile(path) == known;
+  if (fd < 0) return !known.racy() && IdentityOfFile(path) == known;
   const bool still = StillAsKnown(known, fd);
   ::close(fd);
   return still;
 }
 
-ReadDigest::ReadDigest(int fd) : fd_(fd), id_(IdentityOfOpenFile(fd)) {
-  digesting_ = id_.known() && id_.Size <= kContentsDigestLimit;
-}
-
-void ReadDigest::feed(const void* bytes, std::size_t n) {
-  if (!digesting_) return;
-  digest_.feed(static_cast<const unsigned char*>(bytes), n);
-  fed_ += static_cast<std::int64_t>(n);
-}
-
-FileIdentity ReadDigest::identity() {
-  FileIdentity id = id_;
-  if (!id.known() || !digesting_ || fed_ > id.Size) return id;
-  // The bytes after the last the reader fed.
-  std::vector<unsigned char> block(std::min<std::int64_t>(id.Size - fed_, 1 << 20));
-  while (fed_ < id.Size) {
-    const ssize_t got = ::pread(fd_, block.data(), block.size(), fed_);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return id;
-    feed(block.data(), static_cast<std::size_t>(got));
-  }
-  if (fed_ != id.Size || !(IdentityOfOpenFile(fd_) == id)) return id;
-  id.Contents = digest_.value();
-  id.ContentsKnown = true;
-  return id;
+std::int64_t SetFileTimeResolution(std::int64_t ns) {
+  return fileTimeResolution.exchange(std::max<std::int64_t>(ns, 1));
 }
 
 }  // namespace platform

@@ -8,8 +8,17 @@
 // A change time that moved alone says only that something happened to the file: a change of
 // permissions, a new name (hard link), an owner, or a rewrite whose times were put back. An
 // identity kept for later checks (KeptIdentityOf...) therefore also holds a digest of the whole
-// contents, for files small enough to read again cheaply, and StillAsKnown reads the file again
-// only in that one case, to tell the first kind from the last.
+// contents, taken from the bytes its reader or writer passed (ContentsDigest), and StillAsKnown
+// reads the file again only in that one case, to tell the first kind from the last; once the
+// digest says the contents are as known, the identity kept takes the new change time, so the
+// next check is as cheap as before.
+//
+// A file system that keeps whole seconds (or FAT's two) gives a rewrite made within the second of
+// the last write the very same times, change time included. An identity kept while the file's
+// modification time was that recent is "racy": StillAsKnown compares its digest even when every
+// time matches, until a check made kRacyWindowNs or more after that modification time finds the
+// contents as known and marks the identity settled. A file written well before its identity was
+// kept is never read again for it.
 
 #include <sys/stat.h>
 
@@ -19,10 +28,33 @@
 
 namespace platform {
 
-// Files up to this length get a digest of their contents when their identity is kept; a longer
-// file (a huge trace re-read at each zoom) is still the file known only while its change time
-// has not moved.
+// At most this many bytes are read for the digest alone, beyond those a reader read anyway: a
+// file whose reader left more of it unread is the file known only while its change time has not
+// moved.
 constexpr std::int64_t kContentsDigestLimit = std::int64_t{64} << 20;
+
+// The coarsest time a file system in use keeps (FAT's two seconds): on a file whose times are
+// whole seconds, a modification this recent when an identity is kept makes it racy. A file
+// system that keeps finer times stamps a write with the system's clock tick, and only a
+// modification within the tick of keeping makes it racy there.
+constexpr std::int64_t kRacyWindowNs = std::int64_t{2} * 1000000000;
+
+// A 64-bit digest of a byte stream fed in pieces of any length, fast enough to follow a file read
+// or written at the speed of the disk.
+class ContentsDigest {
+ public:
+  void feed(const void* bytes, std::size_t n);
+  std::uint64_t value() const;
+  // Bytes fed so far.
+  std::int64_t length() const { return static_cast<std::int64_t>(total_); }
+
+ private:
+  std::uint64_t lanes_[4] = {0x9E3779B185EBCA87ull + 0xC2B2AE3D27D4EB4Full, 0xC2B2AE3D27D4EB4Full,
+                             0, 0 - 0x9E3779B185EBCA87ull};
+  unsigned char stripe_[32] = {};
+  std::size_t held_ = 0;
+  std::uint64_t total_ = 0;
+};
 
 // Size -1: no file (not read from a file, or the system could not say).
 struct FileIdentity {
@@ -35,8 +67,14 @@ struct FileIdentity {
   // of the identity (==).
   std::uint64_t Contents = 0;
   bool ContentsKnown = false;
+  // When the identity was kept or last confirmed (the clock that stamps files); 0 for one taken
+  // without a digest, which only the file's times speak for.
+  std::int64_t KeptAtNs = 0;
 
   bool known() const { return Size >= 0; }
+  // Kept within the tick of the file's last modification (kRacyWindowNs on a file system that
+  // keeps whole seconds): a rewrite in the same tick could have left every time as it was.
+  bool racy() const;
   bool operator==(const FileIdentity& o) const {
     return Device == o.Device && Inode == o.Inode && Size == o.Size &&
            ModifiedNs == o.ModifiedNs && ChangedNs == o.ChangedNs;
@@ -48,51 +86,49 @@ FileIdentity IdentityOfStat(const struct stat& st);
 FileIdentity IdentityOfOpenFile(int fd);
 // The identity of the file at path, following links (unknown when missing).
 FileIdentity IdentityOfFile(const std::string& path);
-// The identity to keep of a file read or written, for StillAsKnown later: with the digest of its
-// contents when it holds at most kContentsDigestLimit bytes and they did not change while read.
+// The identity to keep of a file read (by nothing but this call), for StillAsKnown later: with
+// the digest of its contents when it holds at most kContentsDigestLimit bytes and they did not
+// change while read.
 FileIdentity KeptIdentityOfOpenFile(int fd);
 FileIdentity KeptIdentityOfFile(const std::string& path);
-// Whether the open file (or the file at path, following links) is still the file `known` with
-// the contents it had: the same identity, or only its change time moved (permissions, names,
-// owner) and its contents still have the digest kept. False for an unknown `known`.
-bool StillAsKnown(const FileIdentity& known, int fd);
-bool StillAsKnown(const FileIdentity& known, const std::string& path);
+// The identity to keep of the open file just written whole with `written` (fed every byte in
+// order): its times now, and that digest when the file holds as many bytes.
+FileIdentity KeptIdentityOfWritten(int fd, const ContentsDigest& written);
 
-// A 64-bit digest of a byte stream fed in pieces of any length: four lanes over 32-byte
-// stripes, fast enough to read a file at the speed the disk gives it.
-class ContentsDigest {
+// Follows a reader through an open file and keeps its identity from the bytes it reads: start()
+// when the file is opened, saw() with every piece read (at its offset, in any order; the pieces
+// that continue the bytes seen from the start feed the digest), kept() when the reader is done.
+// kept() reads what the reader left unread beyond the last piece that continued them, up to
+// kContentsDigestLimit bytes, and gives no digest when the file changed meanwhile.
+class ReadIdentity {
  public:
-  void feed(const unsigned char* p, std::size_t n);
-  std::uint64_t value() const;
+  void start(int fd);
+  void saw(std::int64_t offset, const void* bytes, std::size_t n);
+  FileIdentity kept(int fd) const;
+  // How many bytes from the file's start the digest has taken: the next piece to continue them
+  // starts there.
+  std::int64_t seen() const { return digest_.length(); }
+  // The file as it was opened.
+  const FileIdentity& opened() const { return opened_; }
 
  private:
-  std::uint64_t lanes_[4] = {0x9E3779B185EBCA87ull + 0xC2B2AE3D27D4EB4Full, 0xC2B2AE3D27D4EB4Full,
-                             0, 0 - 0x9E3779B185EBCA87ull};
-  unsigned char stripe_[32] = {};
-  std::size_t held_ = 0;
-  std::uint64_t total_ = 0;
-};
-
-// KeptIdentityOfOpenFile's identity of a file that a reader reads whole anyway, without reading
-// it a second time: made before the read, fed the bytes the reader reads in the file's order
-// from its start (as far as it goes), and asked for the identity after the read, which reads
-// whatever lies beyond the last byte fed. The digest is known only when the file held the same
-// identity throughout.
-class ReadDigest {
- public:
-  explicit ReadDigest(int fd);
-  void feed(const void* bytes, std::size_t n);
-  // The bytes from `fed()` on are the ones to feed next.
-  std::int64_t fed() const { return fed_; }
-  bool digesting() const { return digesting_; }
-  FileIdentity identity();
-
- private:
-  int fd_;
-  FileIdentity id_;
-  bool digesting_ = false;
+  FileIdentity opened_;
+  std::int64_t startedNs_ = 0;
   ContentsDigest digest_;
-  std::int64_t fed_ = 0;
+  bool regular_ = false;
 };
+
+// Whether the open file (or the file at path, following links) is still the file `known` with
+// the contents it had: the same identity (a racy one with its digest still matching), or only its
+// change time moved (permissions, names, owner) and its contents still have the digest kept.
+// What the digest confirms is kept in `known` (the new change time; a racy identity checked long
+// enough after its last modification is settled), so the next check does not read the file
+// again. False for an unknown `known`.
+bool StillAsKnown(FileIdentity& known, int fd);
+bool StillAsKnown(FileIdentity& known, const std::string& path);
+
+// The file times as this process sees them are cut to `ns` (1: as the system gives them), as a
+// file system that keeps whole seconds would keep them. Returns the resolution before.
+std::int64_t SetFileTimeResolution(std::int64_t ns);
 
 }  // namespace platform

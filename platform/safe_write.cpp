@@ -506,6 +506,7 @@ bool SafeFileWriter::open() {
 bool SafeFileWriter::write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
   if (!WriteAll(fd_, bytes)) return fail(errno);
+  digest_.feed(bytes.data(), bytes.size());
   return true;
 }
 
@@ -536,6 +537,8 @@ bool SafeFileWriter::commit() {
     return fail(err);
   }
   tempPath_.clear();
+  // The times as the rename left them; a write by another program since shows against the digest.
+  written_ = KeptIdentityOfWritten(fd_, digest_);
   discard();
   if (!lostAttributes_.empty()) {
     // Said here, once the file is saved: a failed save keeps the old file with all it had.

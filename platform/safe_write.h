@@ -102,6 +102,9 @@ class SafeFileWriter {
   int error() const { return error_; }
   // The path as the caller gave it.
   const std::string& path() const { return path_; }
+  // After a commit: the identity to keep of the file saved, taken from the file written (its
+  // times once in place, and the digest of the bytes written), never by its name again.
+  const FileIdentity& written() const { return written_; }
   // WriteFailureDetail() of this writer's failure.
   std::string failureDetail() const { return WriteFailureDetail(path_, error_); }
 
@@ -117,6 +120,8 @@ class SafeFileWriter {
   std::string lostOwner_;                    // what became of the owner that was not kept
   int otherNames_ = 0;                       // the old file's other names (hard links)
   FileIdentity expected_;                    // the file a rewrite replaces (unknown: any)
+  FileIdentity written_;                     // the file committed
+  ContentsDigest digest_;                    // of the bytes written
   int targetLock_ = -1;                      // the expected file, locked while it is rewritten
   int folderFd_ = -1;  // the folder, when the temporary file's path reaches it through this
   int fd_ = -1;

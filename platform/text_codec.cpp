@@ -92,4 +92,17 @@ std::string ToCp1252(const QString& text) {
   return out;
 }
 
+std::string ListedNameTyped(const std::string& typed, const std::vector<std::string>& listed) {
+  const std::string* shownSo = nullptr;
+  for (const std::string& name : listed) {
+    if (name == typed) return typed;
+    if (ShownBytes(ShownText(name)) == typed) {
+      // Two files shown alike: the typed name alone cannot tell which, so it names neither.
+      if (shownSo) return typed;
+      shownSo = &name;
+    }
+  }
+  return shownSo ? *shownSo : typed;
+}
+
 }  // namespace platform

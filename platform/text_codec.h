@@ -4,6 +4,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -16,6 +17,11 @@ QString ShownText(std::string_view bytes);
 // The bytes that ShownText shows as `text` (its UTF-8): a window's text that goes into a message
 // (a caption that names a file, a name chosen in a dialog) keeps every character.
 std::string ShownBytes(const QString& text);
+// The name a user typed (ShownBytes of what was typed) as one of the `listed` names of a folder:
+// the listed name itself when one is byte for byte the typed one, else the one listed name that
+// shows as the typed text (a name not in UTF-8 typed as the list shows it is that file), else
+// the typed name.
+std::string ListedNameTyped(const std::string& typed, const std::vector<std::string>& listed);
 // Characters outside Windows-1252 become "?".
 std::string ToCp1252(const QString& text);
 

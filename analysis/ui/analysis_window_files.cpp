@@ -241,12 +241,13 @@ void Graph1::SaveExternal() {
                                    Fields.Data.Header.Source, caption(), replaces))
       return;
     std::string detail, notice;
+    data::FileIdentity written;
     if (data::Save3DFile(options.NameToSave, Fields.Data, set.XUnit, set.YUnit, &detail, &notice,
-                         replaces)) {
+                         replaces, &written)) {
       Fields.Saved3D = -1;
       Fields.FileName3D = options.NameToSave;
       // The set's file as this save left it.
-      Fields.Data.Header.Source = platform::KeptIdentityOfFile(options.NameToSave);
+      Fields.Data.Header.Source = written;
       if (!notice.empty())
         platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                          caption());

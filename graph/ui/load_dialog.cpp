@@ -327,7 +327,11 @@ void LoadFile::OK_Click() {
       ResolveTypedFileName(text, nameBox, *File1, *Dir1, *Drive1, types, title);
       return;
     }
-    if (!text.empty()) names.push_back(text);
+    // A name typed as the list shows it names that file, whatever bytes the disk holds for it.
+    if (!text.empty())
+      names.push_back(text.find('/') == std::string::npos
+                          ? platform::ListedNameTyped(text, File1->names())
+                          : text);
   }
   if (names.empty()) {
     gLoadList.Count = 0;

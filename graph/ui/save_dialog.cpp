@@ -398,7 +398,10 @@ void SaveFile::OK_Click() {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
   };
 
-  const std::string typed = trimmedBlanks(platform::FileNameIn(*Filesnames));
+  std::string typed = trimmedBlanks(platform::FileNameIn(*Filesnames));
+  // A name typed as the list shows it names that file, whatever bytes the disk holds for it.
+  if (typed.find('/') == std::string::npos)
+    typed = platform::ListedNameTyped(typed, File1->names());
   if (typed.empty()) return warn(kFileSyntaxErrorText);
   if (!threeD_ && options.SelectedCount >= 2) {
     const std::string refused = CheckMultiYSelection(ex, options.Selected);

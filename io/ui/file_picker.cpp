@@ -83,7 +83,10 @@ std::string FilePicker::folder() const {
 }
 
 std::string FilePicker::nameText() const {
-  return platform::FileNameIn(*FileName);
+  const std::string typed = platform::FileNameIn(*FileName);
+  // A name typed as the list shows it names that file, whatever bytes the disk holds for it.
+  return typed.find('/') == std::string::npos ? platform::ListedNameTyped(typed, File1->names())
+                                              : typed;
 }
 
 void FilePicker::setNameText(const std::string& name) {

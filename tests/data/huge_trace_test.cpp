@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -393,6 +394,39 @@ TEST_F(HugeFile, AZoomAfterAChangeOfAttributesAloneReads) {
     EXPECT_EQ(slot.Y[1], 10001);
     ::unlink(second.c_str());
   }
+}
+
+// Bytes this process has read from files so far (what the system counts for it).
+std::int64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// Another program changes only the file's permissions once: the zoom after it may read the whole
+// file to tell that from a rewrite, but the zooms after that read the range they show, not the
+// whole file again each time.
+TEST_F(HugeFile, ZoomsAfterAChangeOfPermissionsDoNotEachReadTheWholeFile) {
+  const std::string path = dir.file("t.fxa");
+  writeTrace(path, Kind::Ascii, 1000000, 0.5f, 0);
+  const std::int64_t length = static_cast<std::int64_t>(std::filesystem::file_size(path));
+  DataSet slot = loadSlot(path);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  fxtest::MsgBoxAnswerer boxes;
+  ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, xRange(5000, 6000), xRange(-1e6, 1e6), "s",
+                                         0, 0, false));
+  for (int zoom = 0; zoom < 3; ++zoom) {
+    SCOPED_TRACE(zoom);
+    const std::int64_t before = BytesReadSoFar();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, xRange(5000 + zoom, 6000 + zoom),
+                                           xRange(-1e6, 1e6), "s", 0, 0, false));
+    EXPECT_LT(BytesReadSoFar() - before, length / 4);
+  }
+  EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST_F(HugeFile, FindXIndexInFileBrackets) {

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace {
@@ -60,7 +63,7 @@ TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
     ::unlink(second.c_str());
     fxtest::WriteBytes(path, "0123456789");
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    const platform::FileIdentity known = platform::KeptIdentityOfFile(path);
+    platform::FileIdentity known = platform::KeptIdentityOfFile(path);
     ASSERT_TRUE(known.ContentsKnown);
     c.change();
     EXPECT_EQ(platform::StillAsKnown(known, path), c.still);
@@ -72,11 +75,12 @@ TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
   // An identity that holds no digest (a file too long to read again at each check, or taken
   // without one) is the file known only while nothing of it changed.
   fxtest::WriteBytes(path, "0123456789");
-  const platform::FileIdentity bare = platform::IdentityOfFile(path);
+  platform::FileIdentity bare = platform::IdentityOfFile(path);
   EXPECT_TRUE(platform::StillAsKnown(bare, path));
   chmod();
   EXPECT_FALSE(platform::StillAsKnown(bare, path));
-  EXPECT_FALSE(platform::StillAsKnown(platform::FileIdentity{}, path));
+  platform::FileIdentity none;
+  EXPECT_FALSE(platform::StillAsKnown(none, path));
 }
 
 TEST(FileIdentity, AFileBeyondTheDigestLimitIsKeptWithoutOne) {
@@ -86,12 +90,183 @@ TEST(FileIdentity, AFileBeyondTheDigestLimitIsKeptWithoutOne) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, platform::kContentsDigestLimit + 1), 0);
   ::close(fd);
-  const platform::FileIdentity known = platform::KeptIdentityOfFile(path);
+  platform::FileIdentity known = platform::KeptIdentityOfFile(path);
   EXPECT_TRUE(known.known());
   EXPECT_FALSE(known.ContentsKnown);
   EXPECT_TRUE(platform::StillAsKnown(known, path));
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   EXPECT_FALSE(platform::StillAsKnown(known, path));
+}
+
+// Another program writes over a file of exactly the digest limit and puts its times back: a
+// byte changed in the middle, or the file cut short and grown again to its length. Neither is
+// the file known; a change of permissions alone still is.
+TEST(FileIdentity, AFileAtTheDigestLimitIsToldFromARewriteOfItsLength) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("limit");
+  constexpr std::int64_t kLength = platform::kContentsDigestLimit;
+  auto make = [&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, kLength), 0);
+    ASSERT_EQ(::pwrite(fd, "tail", 4, kLength - 4), 4);
+    ::close(fd);
+  };
+  auto keepingTimes = [&](const std::function<void(int)>& write) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    write(fd);
+    ::close(fd);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool still;
+  } cases[] = {
+      {"permissions", [&] { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); }, true},
+      {"a byte in the middle, times put back",
+       [&] { keepingTimes([&](int fd) { ASSERT_EQ(::pwrite(fd, "x", 1, kLength / 2), 1); }); },
+       false},
+      {"cut short and grown again, times put back",
+       [&] {
+         keepingTimes([&](int fd) {
+           ASSERT_EQ(::ftruncate(fd, kLength / 2), 0);
+           ASSERT_EQ(::ftruncate(fd, kLength), 0);
+         });
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make();
+    platform::FileIdentity known = platform::KeptIdentityOfFile(path);
+    ASSERT_TRUE(known.ContentsKnown);
+    c.change();
+    EXPECT_EQ(platform::StillAsKnown(known, path), c.still);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the file's modification time `secondsAgo` seconds before now.
+void AgeFile(const std::string& path, int secondsAgo) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec -= secondsAgo;
+  const timespec times[2] = {now, now};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A descriptor that cannot be read from: a check that reads the contents through it fails.
+struct WriteOnly {
+  explicit WriteOnly(const std::string& path) : fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {}
+  ~WriteOnly() { ::close(fd); }
+  int fd;
+};
+
+// A change of permissions confirmed by the digest once is kept: the next check finds the file as
+// known from its times alone, without reading it again; a rewrite after that still shows.
+TEST(FileIdentity, WhatTheDigestConfirmsIsKeptForTheNextCheck) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("t.fxa");
+  fxtest::WriteBytes(path, "0123456789");
+  AgeFile(path, 10);
+  platform::FileIdentity known = platform::KeptIdentityOfFile(path);
+  ASSERT_TRUE(known.ContentsKnown);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  EXPECT_TRUE(platform::StillAsKnown(known, path));
+  {
+    WriteOnly unreadable(path);
+    ASSERT_GE(unreadable.fd, 0);
+    EXPECT_TRUE(platform::StillAsKnown(known, unreadable.fd));
+  }
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123455789"));
+  EXPECT_FALSE(platform::StillAsKnown(known, path));
+}
+
+// A file system that keeps whole seconds, as this process sees it.
+struct WholeSeconds {
+  WholeSeconds() : before(platform::SetFileTimeResolution(1000000000)) {}
+  ~WholeSeconds() { platform::SetFileTimeResolution(before); }
+  std::int64_t before;
+};
+
+// Writes `bytes` over the start of the file in place (`cat other > file` of the same length);
+// false when the write did not land within the second of `known`, so that the caller tries again.
+bool RewriteWithinTheSecond(const std::string& path, const platform::FileIdentity& known,
+                            const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool wrote =
+      ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return wrote && platform::IdentityOfFile(path) == known;
+}
+
+// On a file system that keeps whole seconds, a rewrite of the same length within the second of
+// the last write leaves every time as it was: the identity kept then is told from it by its
+// contents, whether kept by a reader or by the writer itself.
+TEST(FileIdentity, ARewriteWithinTheSecondIsToldOnAWholeSecondFileSystem) {
+  WholeSeconds wholeSeconds;
+  fxtest::TempDir dir;
+  const std::string path = dir.file("t.fxa");
+  const struct {
+    const char* what;
+    bool byWriter;
+    bool rewrite;
+  } cases[] = {
+      {"read, untouched", false, false},
+      {"read, rewritten", false, true},
+      {"written, untouched", true, false},
+      {"written, rewritten", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool sameSecond = false;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+      platform::FileIdentity known;
+      if (c.byWriter) {
+        platform::SafeFileWriter out(path);
+        ASSERT_TRUE(out.open() && out.write("0123456789") && out.commit());
+        known = out.written();
+      } else {
+        fxtest::WriteBytes(path, "0123456789");
+        known = platform::KeptIdentityOfFile(path);
+      }
+      ASSERT_TRUE(known.ContentsKnown);
+      sameSecond = !c.rewrite || RewriteWithinTheSecond(path, known, "9876543210");
+      if (sameSecond) {
+        EXPECT_EQ(platform::StillAsKnown(known, path), !c.rewrite);
+      }
+    }
+    EXPECT_TRUE(sameSecond) << "no rewrite landed within the second of the identity";
+  }
+}
+
+// A racy identity is read at each check only until a check made long enough after the last
+// write confirms its contents: from then on the times alone speak for the file.
+TEST(FileIdentity, ARacyIdentityIsSettledByACheckLongAfterTheWrite) {
+  WholeSeconds wholeSeconds;
+  fxtest::TempDir dir;
+  const std::string path = dir.file("t.fxa");
+  fxtest::WriteBytes(path, "0123456789");
+  platform::FileIdentity known = platform::KeptIdentityOfFile(path);
+  ASSERT_TRUE(known.ContentsKnown);
+  WriteOnly unreadable(path);
+  ASSERT_GE(unreadable.fd, 0);
+  EXPECT_FALSE(platform::StillAsKnown(known, unreadable.fd));
+  EXPECT_TRUE(platform::StillAsKnown(known, path));
+  std::this_thread::sleep_for(std::chrono::nanoseconds(
+      known.ModifiedNs + platform::kRacyWindowNs + 100000000 -
+      std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1)));
+  EXPECT_TRUE(platform::StillAsKnown(known, path));
+  EXPECT_TRUE(platform::StillAsKnown(known, unreadable.fd));
 }
 
 }  // namespace

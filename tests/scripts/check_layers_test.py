@@ -642,6 +642,33 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(*faults, 'platform::ShownText')
                 os.remove(os.path.join(self.root, path))
 
+    def test_a_local_conversion_by_another_spelling_fails(self):
+        # The system's 8-bit rule reached without writing QFile::decodeName( at the call: by the
+        # function's address, a second name for the class, a macro, the system decoder itself, or
+        # a char pointer handed to QString (read as UTF-8 whatever the name's bytes are).
+        cases = [
+            ('graph/ui/address.cpp', 'QString a(const QByteArray& path) {\n'
+             '  auto decode = &QFile::decodeName;\n  return decode(path);\n}\n',
+             'graph/ui/address.cpp:2:'),
+            ('graph/ui/alias.cpp', 'using NamedFile = QFile;\n'
+             'QString a(const QByteArray& path) {\n  return NamedFile::decodeName(path);\n}\n',
+             'graph/ui/alias.cpp:3:'),
+            ('graph/ui/macro.cpp', '#define DECODED QFile::decodeName\n'
+             'QString m(const QByteArray& path) {\n  return DECODED(path);\n}\n',
+             'graph/ui/macro.cpp:1:'),
+            ('graph/ui/decoder.cpp', 'QString d(const QByteArray& path) {\n'
+             '  QStringDecoder toText(QStringConverter::System);\n  return toText(path);\n}\n',
+             'graph/ui/decoder.cpp:2:'),
+            ('graph/ui/pointer.cpp', 'QString p(const std::string& path) {\n'
+             '  return QString(path.c_str());\n}\n',
+             'graph/ui/pointer.cpp:2:'),
+        ]
+        for path, text, *faults in cases:
+            with self.subTest(path=path):
+                self.write(path, text)
+                self.assertFails(*faults, 'platform::ShownText')
+                os.remove(os.path.join(self.root, path))
+
     def test_a_data_file_read_with_a_number_parser_of_its_own_fails(self):
         self.write('data/ascii_text.cpp', 'double R(const char* p) { return std::from_chars(p); }\n')
         self.write('data/typed_number.cpp', 'double T(const char* s) { return ParseDoubleC(s); }\n')

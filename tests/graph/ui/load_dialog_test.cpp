@@ -238,6 +238,22 @@ TEST_F(LoadDialogTest, NamesThatAreNotUtf8AreListedAndOpened) {
               ElementsAre(dir.file("caf\xE9/r\xE9sum\xE9.fxw")));
 }
 
+// The user types the name the list shows for a file whose name is not UTF-8: that file opens.
+TEST_F(LoadDialogTest, TypingTheNameAListedFileShowsOpensThatFile) {
+  std::filesystem::create_directory(dir.file("in"));
+  fxtest::WriteTrace(dir.file("in/r\xE9sum\xE9.fxw"), 5, "latin");
+  gFilePath = dir.file("in");
+  gLoadPatternIndex = 0;
+  LoadFile dialog(graph::kLoadFileCommand);
+  dialog.show();
+  ASSERT_EQ(dialog.File1->item(0)->text(), QStringLiteral("r\u00E9sum\u00E9.fxw"));
+  dialog.FilesNames->setText(QStringLiteral("r\u00E9sum\u00E9.fxw"));
+  dialog.OK->click();
+  ASSERT_EQ(analysisWindows().size(), 1u);
+  EXPECT_THAT(legendFiles(*analysisWindows()[0]),
+              ElementsAre(dir.file("in/r\xE9sum\xE9.fxw")));
+}
+
 TEST_F(LoadDialogTest, AFolderThatIsGoneOpensOnTheFolderViewsOwn) {
   gFilePath = dir.file("gone");
   LoadFile dialog(graph::kLoadFileCommand);

@@ -245,6 +245,29 @@ TEST_F(SaveDialogTest, AListedNameThatIsNotUtf8IsSavedOver) {
   EXPECT_EQ(w->Plots().Slot[3].FileName, latin);
 }
 
+// The user types the name the list shows for a file whose name is not UTF-8: it is that file,
+// so the save asks before it writes over it, and no second file showing the same name is made
+// beside it.
+TEST_F(SaveDialogTest, TypingTheNameAListedFileShowsIsThatFile) {
+  analysis::Graph1* w = window();
+  const std::string latin = dir.file("out/caf\xE9.fxw");
+  fxtest::WriteTrace(latin, 5, "old");
+  gSaveOptions.SaveAsAscii = 0;
+  gSavePatternIndex = 4;  // all files
+  MsgBoxAnswerer boxes({MsgResult::Yes});
+  saveAs(*w, [&](SaveFile& d) {
+    ASSERT_EQ(d.File1->item(0)->text(), QStringLiteral("caf\u00E9.fxw"));
+    d.Filesnames->setText(QStringLiteral("caf\u00E9.fxw"));
+    d.OK->click();
+  });
+  EXPECT_THAT(boxes.texts(), ElementsAre(ShortenPath(latin, 55) +
+                                         " file already exist .\r\nDo you want to rewrite file ?"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("out")))
+    names.push_back(e.path().filename().string());
+  EXPECT_THAT(names, ElementsAre("caf\xE9.fxw"));
+}
+
 // The chosen trace's name in the dialog shows the file it is in: a save refused after the
 // dialog's own checks leaves it, a save made shows the new file.
 TEST_F(SaveDialogTest, TheChosenNameShowsOnlyWhatWasSaved) {
