@@ -1,4 +1,5 @@
 #include "platform/file_identity.h"
+#include "platform/process_reset.h"
 
 #include <fcntl.h>
 #include <time.h>
@@ -15,6 +16,10 @@ namespace platform {
 namespace {
 
 std::atomic<std::int64_t> fileTimeResolution{1};
+
+// A test that cut the file times to whole seconds leaves the next one the system's times.
+const bool kResolutionResetRegistered = RegisterResettable(
+    "file time resolution", kResetPlatform, [] { fileTimeResolution.store(1); });
 
 std::int64_t nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;

@@ -53,12 +53,13 @@ ScanCommentValues CurrentCommentValues() {
 
 bool InstalledSpectrometer::moveMonochromator(std::int16_t monochromator, float nm) {
   spectro::SpectrometerServices& drivers = instruments_.spectrometers();
-  drivers.MoveMonochromator(monochromator, nm, claim_);
+  const bool moved = drivers.MoveMonochromator(monochromator, nm, claim_);
+  if (!instruments_.installation().scanningSpectrometer()) return true;
   const std::size_t m = monochromator == 1 ? 1 : 0;
-  // A move that failed would record the shot at the wrong wavelength.
-  return !(instruments_.installation().scanningSpectrometer() &&
-           (m == 0 || drivers.emissionMonochromatorInUse()) &&
-           drivers.findings().position().wavelengths()[m] != nm);
+  // A move that failed, or was refused while another stands in its wait (the record still says
+  // where that one started), would record the shot at the wrong wavelength.
+  return moved && (!(m == 0 || drivers.emissionMonochromatorInUse()) ||
+                   drivers.findings().position().wavelengths()[m] == nm);
 }
 
 void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
@@ -173,11 +174,14 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   setState(State::WaitingForShot);
   // The moves let events run: the run may be deleted during them, or stopped and started anew.
   const platform::RunTurns::Turn start = turns_.current();
-  if (!life_.call([&] {
-        spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
-      }) ||
-      !turns_.still(start) || !shotDue())
+  const std::optional<bool> fixed = life_.call(
+      [&] { return spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave); });
+  if (!fixed || !turns_.still(start)) return StartResult::Started;
+  if (!*fixed) {
+    (void)finish(End::MonochromatorFailed);
     return StartResult::Started;
+  }
+  if (!shotDue()) return StartResult::Started;
   if (scanning()) startBoard();
   return StartResult::Started;
 }

@@ -40,6 +40,8 @@ float ApplyJ810Panel(DriverFindings& found, const J810PanelValues& values) {
   const bool bandwidthOk = CheckJ810Bandwidth(values.bandwidth);
   const bool wavelengthOk = CheckJ810Wavelength(values.wavelength);
   const auto apply = [&] {
+    // Until the wavelength goes, the box shows where the monochromator stands.
+    if (found.j810Connected) shown = found.position().wavelength(0);
     if (!sendSetting(gScanSettings.J810Bandwidth, values.bandwidth, "bandwidth",
                      [&] { return SetJ810Bandwidth(found); }))
       return;

@@ -8,6 +8,7 @@
 
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,12 +20,16 @@
 #include "data/data_state.h"
 #include "fake_instruments.h"
 #include "installed_shots.h"
+#include "msgbox_answerer.h"
 #include "nothing_installed.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
+#include "spectro/driver_wait.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/zel450_drive.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
@@ -591,7 +596,8 @@ TEST(InstalledSpectrometerTest, ChecksAndSetsUpWhatTheInstallationHas) {
    public:
     bool MoveMonochromator(std::int16_t index, float nm, const spectro::MotionClaim*) override {
       if (arrives) spectro::gCurrentWavelengths[index == 1 ? 1 : 0] = nm;
-      return arrives;
+      // As the drive: a move of an emission monochromator not in use is no move, and done.
+      return arrives || (index == 1 && !emission);
     }
     bool emissionMonochromatorInUse() const override { return emission; }
     void ApplyDetectorSettings(std::int16_t, std::int16_t&, std::int16_t&, std::int16_t&,
@@ -640,6 +646,41 @@ TEST(InstalledSpectrometerTest, ChecksAndSetsUpWhatTheInstallationHas) {
     EXPECT_EQ(drivers.gains, c.zel450 ? std::vector<std::int16_t>{spectro::GetFilterCode(0.001)}
                                       : std::vector<std::int16_t>{});
   }
+}
+
+// The run's move asked while a typed move still turns the excitation monochromator (its motor
+// settling a new direction, events running): the mover refuses it, and where the drive says the
+// monochromator stands is still where the typed move began, which may be the very wavelength the
+// run asked for. The run must not take the refusal for a move done: its shots would be stored at
+// that wavelength while the monochromator goes where the typed move goes.
+TEST(InstalledSpectrometerTest, AMoveRefusedInsideAnotherIsNotTakenForAMoveDone) {
+  fxtest::ScriptedClock clock;
+  platform::Clock* previousClock = spectro::SetDriverClock(&clock);
+  const std::int16_t previousSpeed = spectro::gMotorSpeedFactor;
+  spectro::gMotorSpeedFactor = 1;
+  sim::SimBoard board;
+  board.setNoiseEnabled(false);
+  board.digitalIO().setLineDirections(0, 87);
+  fxtest::BoardServices drivers(board);
+  spectro::SetMonochromatorPosition(drivers.findings(), 0, 400);
+  board.setStepperPosition(0, 400 * 16);
+  drivers.findings().position().direction = {0, 0};  // last moved upwards
+  fxtest::FakeInstruments handed;
+  handed.services = &drivers;
+  handed.installed.zel450 = true;
+  InstalledSpectrometer spectrometer(handed);
+  fxtest::MsgBoxAnswerer answers;
+
+  std::optional<bool> runMoved;
+  QObject context;
+  clock.callAfter(50, &context, [&] { runMoved = spectrometer.moveMonochromator(0, 400); });
+  ASSERT_TRUE(drivers.MoveMonochromator(0, 300));  // typed: down, the motor settles 250 ms
+  ASSERT_TRUE(runMoved.has_value());
+  EXPECT_FALSE(*runMoved) << "the run stores its shots at 400 nm; the monochromator stands at "
+                          << board.stepperPosition(0) / 16.0 << " nm";
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMoveUnderWayText});
+  spectro::gMotorSpeedFactor = previousSpeed;
+  spectro::SetDriverClock(previousClock);
 }
 
 // The reference: each averaging window ends on the scripted clock, as time moves on by a

@@ -20,6 +20,7 @@
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
 #include "spectro/j810_panel.h"
+#include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
 #include "test_paths.h"
@@ -409,6 +410,72 @@ TEST_F(J810Test, APanelAppliedWhileAMeasurementHoldsThePortStoresNothingItDidNot
   EXPECT_EQ(answers.texts(),
             std::vector<std::string>{
                 "The J-810 is busy with another command: the bandwidth is unchanged."});
+}
+
+}  // namespace
+
+namespace {
+
+// The panel applied while a run's measurement holds the port sends nothing, and what it gives the
+// box to show is where the monochromator stands, not the typed wavelength that never went out;
+// once the measurement has ended, the same Apply goes out and is kept.
+TEST_F(J810Test, APanelRefusedDuringAMeasurementShowsTheWavelengthThatStandsThenGoesOutAfter) {
+  connect();
+  ASSERT_EQ(SetJ810AcquisitionParams(found, 1, 1000, 0), kSerialAccepted);  // a 1000 s run
+  const float nm = found.position().wavelength(0);
+  J810PanelValues values;
+  values.bandwidth = gScanSettings.J810Bandwidth == 2.0f ? 4.0f : 2.0f;
+  values.wavelength = nm + 20;
+  values.shutterClosed = 0;
+  values.lampOn = 1;
+  std::optional<float> shownDuring;
+  clock.callAfter(2500, &port, [&] {
+    shownDuring = ApplyJ810Panel(found, values);
+    AbortSerialCommand();
+  });
+  StartJ810Measurement(found, nullptr);
+  clock.runFor(500);
+  ASSERT_TRUE(shownDuring.has_value());
+  EXPECT_EQ(*shownDuring, nm) << "the box shows a wavelength the instrument was never sent";
+  // The measurement is over: the Apply goes.
+  PostJ810Stop(found);
+  clock.runFor(500);
+  answers.clear();
+  sim.clearCommands();
+  EXPECT_EQ(ApplyJ810Panel(found, values), values.wavelength);
+  EXPECT_EQ(gScanSettings.J810Bandwidth, values.bandwidth);
+  EXPECT_EQ(sim.bandwidth(), values.bandwidth);
+  EXPECT_EQ(sim.wavelength(), values.wavelength);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// A wavelength typed while another command waits for its reply is refused as busy and the known
+// wavelength stays; once that command has ended, the next typed one goes out and is kept.
+TEST_F(J810Test, ATypedWavelengthAfterABusyRefusalGoesOutOnceThePortIsFree) {
+  connect();
+  const float nm = found.position().wavelength(0);
+  sim.setSilent(true);
+  std::optional<J810Move> during;
+  bool waiting = false;
+  clock.callAfter(1000, &port, [&] {
+    waiting = link::exchangeWaiting();
+    float typed = nm + 10;
+    during = MoveJ810Wavelength(found, typed);
+  });
+  EXPECT_EQ(ReadJ810Bandwidth(found), std::nullopt);
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(during.has_value());
+  EXPECT_EQ(*during, J810Move::Refused);
+  EXPECT_TRUE(found.j810WavelengthKnown);
+  EXPECT_EQ(found.position().wavelength(0), nm);
+  sim.setSilent(false);
+  clock.runFor(2000);
+  answers.clear();
+  sim.clearCommands();
+  float typed = nm + 20;
+  EXPECT_EQ(MoveJ810Wavelength(found, typed), J810Move::Taken);
+  EXPECT_EQ(sim.wavelength(), nm + 20);
+  EXPECT_TRUE(answers.texts().empty());
 }
 
 }  // namespace
