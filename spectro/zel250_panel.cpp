@@ -83,6 +83,7 @@ Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValue
       {"excitation wavelength", [&] { return moveMonochromator(found, 0, values.excitation); }},
       {"emission wavelength", [&] { return moveMonochromator(found, 1, values.emission); }},
   };
+  bool busy = false;
   for (const Setting& setting : settings) {
     const Step step = setting.send();
     if (step.outcome == Step::Done) continue;
@@ -90,9 +91,11 @@ Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValue
     // they would be refused as well. A setting not through ends the Apply.
     if (step.outcome == Step::Refused) {
       if (!link::exchangeWaiting()) continue;
+      busy = true;
       break;
     }
-    if (gZel250Connected || step.status == core::kSerialPortBusy)
+    busy = step.status == core::kSerialPortBusy;
+    if (gZel250Connected || busy)
       link::SayFailure(step.status, "ZEL-250", setting.name);
     break;
   }
@@ -101,6 +104,7 @@ Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValue
   result.emission = static_cast<std::int32_t>(std::lround(found.position().wavelength(1)));
   result.excitationSlit = gScanSettings.SlitState[1];
   result.emissionSlit = gScanSettings.SlitState[0];
+  result.busy = busy;
   UpdateSpectrometerPanel();
   return result;
 }

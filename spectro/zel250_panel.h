@@ -19,6 +19,8 @@ struct Zel250PanelValues {
   std::int32_t emission = 0;
   std::int16_t excitationSlit = 0;
   std::int16_t emissionSlit = 0;
+  // In the result: another command held the port (a run), so nothing more of the Apply may go.
+  bool busy = false;
 };
 
 // Sends the excitation slit, the emission slit, the excitation wavelength and the emission

@@ -196,8 +196,11 @@ void CtrlZEL250::apply() {
     for (int i = 0; i < 2; ++i) {
       if (shown[i] >= 0 && shown[i] <= 3) slits[i][shown[i]]->setChecked(true);
     }
-    Records().adaptor.PhotodiodeGain = static_cast<std::int16_t>(RefDiodeGain->currentIndex());
-    adaptor_.applySettings(1, 0);
+    // Refused as busy, the user was told the setting is unchanged: the adaptor too stays.
+    if (!after.busy) {
+      Records().adaptor.PhotodiodeGain = static_cast<std::int16_t>(RefDiodeGain->currentIndex());
+      adaptor_.applySettings(1, 0);
+    }
   }
   Framebutton->setEnabled(true);
 }

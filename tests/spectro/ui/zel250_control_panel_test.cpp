@@ -317,6 +317,54 @@ TEST_F(CtrlZel250Test, ApplyWhileAnotherCommandHoldsThePortSaysBusyAndStoresNoth
                 "The ZEL-250 is busy with another command: the excitation slit is unchanged."});
 }
 
+// Apply pressed while a run's move holds the port: the panel then shows what the instrument
+// holds, not what was typed, and nothing of the Apply is stored or written (the detector
+// adaptor's gain neither, which the run set up). Pressed again once the move has ended, the
+// same Apply goes out whole and is kept.
+TEST_F(CtrlZel250Test, ApplyRefusedAsBusyShowsWhatStandsAndGoesWhenPressedAgainAfter) {
+  gCurrentWavelengths = {300.0f, 400.0f};
+  gScanSettings.SlitState = {2, 2};
+  daq::gZel250Settings.PhotodiodeGain = 3;
+  CtrlZEL250 panel{links, drivers, installed};
+  const auto type = [&] {
+    setText(panel, "TextWave_0", "350");
+    setText(panel, "TextWave_1", "450");
+    child<QRadioButton>(panel, "ExMS_1")->setChecked(true);
+    child<QRadioButton>(panel, "EMS_3")->setChecked(true);
+    child<QComboBox>(panel, "RefDiodeGain")->setCurrentIndex(5);
+  };
+  type();
+  sim.setMoveMs(600);
+  bool inside = false;
+  clock.callAfter(100, &port, [&] {
+    inside = port.exchangeWaiting();
+    click(panel, "apply");
+  });
+  EXPECT_EQ(SetZel250ExcitationWavelength(drivers.findings(), 300), core::kSerialAccepted);
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(text(panel, "TextWave_0"), "300");
+  EXPECT_EQ(text(panel, "TextWave_1"), "400");
+  EXPECT_TRUE(child<QRadioButton>(panel, "ExMS_2")->isChecked());
+  EXPECT_TRUE(child<QRadioButton>(panel, "EMS_2")->isChecked());
+  EXPECT_TRUE(adaptor.writes.empty()) << "the adaptor was written during the run's move";
+  EXPECT_EQ(daq::gZel250Settings.PhotodiodeGain, 3);
+
+  // The move has ended: the same Apply goes.
+  sim.setMoveMs(20);
+  answers.clear();
+  adaptor.writes.clear();
+  sim.clearCommands();
+  type();
+  click(panel, "apply");
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_EQ(gScanSettings.SlitState[0], 3);
+  EXPECT_EQ(gScanSettings.SlitState[1], 1);
+  EXPECT_EQ(gCurrentWavelengths[0], 350.0f);
+  EXPECT_EQ(gCurrentWavelengths[1], 450.0f);
+  ASSERT_EQ(adaptor.writes.size(), 1u);
+  EXPECT_EQ(adaptor.writes[0].gain, 5);
+}
+
 TEST_F(CtrlZel250Test, KeysTakeDigitsOnlyAndCtrlTOpensTheFactoryTest) {
   int opened = 0;
   gSpectrometerPanels.testDevice = [&opened] { ++opened; };
