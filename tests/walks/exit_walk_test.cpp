@@ -67,6 +67,9 @@ TEST_F(BenchWalk, ExitWithUnsavedSequence) {
     u.type(Named("tstep", "TempReg"), "2");
     u.type(Named("tdur", "TempReg"), "60");
     u.click(Named("Commandok", "TempReg"));
+    // The ramp is made when its frame closes: Exit asked before would find nothing unsaved.
+    u.waitFor([] { return Locate(Named("tstart", "TempReg")) == nullptr; },
+              "the ramp made and its frame closed", 10000);
     u.waitForControl(Named("brun", "TempReg"));
 
     u.menu({"&File", "E&xit"});
