@@ -16,10 +16,15 @@ namespace platform {
 namespace {
 
 std::atomic<std::int64_t> fileTimeResolution{1};
+std::atomic<std::int64_t> fileClockAhead{0};
 
-// A test that cut the file times to whole seconds leaves the next one the system's times.
-const bool kResolutionResetRegistered = RegisterResettable(
-    "file time resolution", kResetPlatform, [] { fileTimeResolution.store(1); });
+// A test that cut the file times to whole seconds or moved the clock on leaves the next one the
+// system's.
+const bool kResolutionResetRegistered =
+    RegisterResettable("file time resolution and clock", kResetPlatform, [] {
+      fileTimeResolution.store(1);
+      fileClockAhead.store(0);
+    });
 
 std::int64_t nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -36,12 +41,13 @@ std::int64_t fileTime(const timespec& t) {
 // The clock the system stamps files with (its coarse tick), read before the file's times so that
 // any write after it is stamped at this moment or later.
 std::int64_t fileClockNow() {
+  const std::int64_t ahead = fileClockAhead.load(std::memory_order_relaxed);
   timespec t{};
 #ifdef CLOCK_REALTIME_COARSE
-  if (::clock_gettime(CLOCK_REALTIME_COARSE, &t) == 0) return nanoseconds(t);
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &t) == 0) return nanoseconds(t) + ahead;
 #endif
   ::clock_gettime(CLOCK_REALTIME, &t);
-  return nanoseconds(t);
+  return nanoseconds(t) + ahead;
 }
 
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
@@ -271,5 +277,7 @@ bool StillAsKnown(FileIdentity& known, const std::string& path) {
 std::int64_t SetFileTimeResolution(std::int64_t ns) {
   return fileTimeResolution.exchange(std::max<std::int64_t>(ns, 1));
 }
+
+void AdvanceFileClock(std::int64_t ns) { fileClockAhead.fetch_add(ns); }
 
 }  // namespace platform

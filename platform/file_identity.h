@@ -131,4 +131,8 @@ bool StillAsKnown(FileIdentity& known, const std::string& path);
 // file system that keeps whole seconds would keep them. Returns the resolution before.
 std::int64_t SetFileTimeResolution(std::int64_t ns);
 
+// The clock the identities are kept by runs `ns` further on in this process, as if that time had
+// passed (put back before every test).
+void AdvanceFileClock(std::int64_t ns);
+
 }  // namespace platform

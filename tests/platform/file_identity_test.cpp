@@ -10,10 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "platform/safe_write.h"
 #include "test_paths.h"
@@ -262,9 +260,8 @@ TEST(FileIdentity, ARacyIdentityIsSettledByACheckLongAfterTheWrite) {
   ASSERT_GE(unreadable.fd, 0);
   EXPECT_FALSE(platform::StillAsKnown(known, unreadable.fd));
   EXPECT_TRUE(platform::StillAsKnown(known, path));
-  std::this_thread::sleep_for(std::chrono::nanoseconds(
-      known.ModifiedNs + platform::kRacyWindowNs + 100000000 -
-      std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1)));
+  // A window and a tenth of a second on: the file was last written before now.
+  platform::AdvanceFileClock(platform::kRacyWindowNs + 100000000);
   EXPECT_TRUE(platform::StillAsKnown(known, path));
   EXPECT_TRUE(platform::StillAsKnown(known, unreadable.fd));
 }
