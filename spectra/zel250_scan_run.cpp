@@ -58,15 +58,20 @@ spectro::MonochromatorMotion* SerialZel250::motion() {
   return &instruments_.spectrometers().findings().motion();
 }
 
+const spectro::Zel250Road& SerialZel250::road() const {
+  static const spectro::Zel250Road kEveryExchange;
+  return road_ ? *road_ : kEveryExchange;
+}
+
 spectro::MonochromatorPosition& SerialZel250::position() {
   return instruments_.spectrometers().position();
 }
 
 void SerialZel250::setSlit(std::int16_t monochromator) {
   if (monochromator == 0) {
-    spectro::ConfigureZel250ExcitationSlit();
+    spectro::ConfigureZel250ExcitationSlit(road());
   } else {
-    spectro::ConfigureZel250EmissionSlit();
+    spectro::ConfigureZel250EmissionSlit(road());
   }
 }
 
@@ -76,10 +81,10 @@ bool SerialZel250::moveToStart(std::int16_t monochromator) {
   // driver refused ends the run.
   if (monochromator == 0) {
     return spectro::SetZel250ExcitationWavelength(found, Whole16(found.position().wavelength(0)),
-                                                  claim_) != spectro::kZel250MoveRefused;
+                                                  claim_, road()) != spectro::kZel250MoveRefused;
   }
   return spectro::SetZel250EmissionWavelength(found, Whole16(found.position().wavelength(1)),
-                                              claim_) != spectro::kZel250MoveRefused;
+                                              claim_, road()) != spectro::kZel250MoveRefused;
 }
 
 void SerialZel250::setAdaptor() {
@@ -89,32 +94,32 @@ void SerialZel250::setAdaptor() {
 }
 
 void SerialZel250::setScanSpeed(std::int16_t speed) {
-  spectro::SetZel250ScanSpeed(speed);
+  spectro::SetZel250ScanSpeed(speed, road());
 }
 
 void SerialZel250::setScanMode(std::int16_t fixed) {
-  spectro::SetZel250ScanMode(fixed);
+  spectro::SetZel250ScanMode(fixed, road());
 }
 
 bool SerialZel250::setFixedWavelength(std::int16_t fixed, std::int16_t nm) {
   return spectro::SetZel250FixedWavelength(instruments_.spectrometers().findings(), fixed, nm,
-                                           claim_) != spectro::kZel250MoveRefused;
+                                           claim_, road()) != spectro::kZel250MoveRefused;
 }
 
 void SerialZel250::setStartWavelength(std::int16_t fixed, std::int16_t nm) {
-  spectro::SetZel250StartWavelength(fixed, nm);
+  spectro::SetZel250StartWavelength(fixed, nm, road());
 }
 
 void SerialZel250::setEndWavelength(std::int16_t fixed, std::int16_t nm) {
-  spectro::SetZel250EndWavelength(fixed, nm);
+  spectro::SetZel250EndWavelength(fixed, nm, road());
 }
 
 bool SerialZel250::startScan() {
-  return spectro::StartZel250Scan() == core::kSerialAccepted;
+  return spectro::StartZel250Scan(road()) == core::kSerialAccepted;
 }
 
 void SerialZel250::stopScan() {
-  spectro::StopZel250Scan();
+  spectro::StopZel250Scan(road());
 }
 
 void SerialZel250::postStop() {
@@ -166,16 +171,19 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
       data_(data),
       sweep_(sweep),
       setup_(setup),
+      road_([this](const std::function<void()>& exchange) { return life_.call(exchange); }),
       instrument_(instrument),
       right_(right),
       claim_(instrument.motion(), hold_) {
   instrument.moveUnder(&claim_);
+  instrument.sendThrough(&road_);
 }
 
 Zel250ScanRun::~Zel250ScanRun() {
   // A run that goes stops the board it started, armed on its trigger or acquiring; its hold then
   // gives the right back and its claim the monochromators. Nothing of the run is told any more.
   blockSignals(true);
+  instrument_.sendThrough(nullptr);
   if (active() && board_) board_->stop();
   // The run can no longer wait for the stop's reply: the instrument is told all the same.
   if (sweepCommanded_) instrument_.postStop();

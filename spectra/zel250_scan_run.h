@@ -24,6 +24,7 @@
 #include "spectro/driver_findings.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/scan_setup.h"
+#include "spectro/zel250_driver.h"
 
 namespace platform {
 class AnalogInput;
@@ -62,6 +63,9 @@ class Zel250Instrument {
   // then made under (the run's).
   virtual spectro::MonochromatorMotion* motion() { return nullptr; }
   virtual void moveUnder(const spectro::MotionClaim* claim) { (void)claim; }
+  // The road each exchange of a command then goes by (the run's): a run gone inside one sends
+  // nothing more of that command. Null: every exchange goes.
+  virtual void sendThrough(const spectro::Zel250Road* road) { (void)road; }
   // Where the driver's monochromators stand: the run records there where the sweeps begin.
   virtual spectro::MonochromatorPosition& position() = 0;
 };
@@ -86,11 +90,14 @@ class SerialZel250 final : public Zel250Instrument {
   void postStop() override;
   spectro::MonochromatorMotion* motion() override;
   void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
+  void sendThrough(const spectro::Zel250Road* road) override { road_ = road; }
   spectro::MonochromatorPosition& position() override;
 
  private:
+  const spectro::Zel250Road& road() const;
   daq::ModeInstruments& instruments_;
   const spectro::MotionClaim* claim_ = nullptr;
+  const spectro::Zel250Road* road_ = nullptr;
 };
 
 enum class Zel250RunState {
@@ -239,6 +246,9 @@ class Zel250ScanRun : public QObject {
   spectro::ScanSetup& setup_;
   // Every call that lets events run goes through it: the run may be deleted there.
   platform::RunLife life_;
+  // Each exchange of an instrument command goes through life_ on its own: a run deleted inside
+  // one exchange sends nothing more of that command.
+  const spectro::Zel250Road road_;
   Zel250Instrument& instrument_;
   daq::AcquisitionRight& right_;
   daq::AcquisitionHold hold_;

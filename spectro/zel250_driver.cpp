@@ -25,7 +25,6 @@ namespace {
 using core::kSerialAccepted;
 using core::kSerialBadReply;
 using core::kSerialWaiting;
-using link::exchange;
 
 constexpr int kLowNm = 200;
 // The scan stop's time-out until its first byte.
@@ -49,13 +48,47 @@ bool replyIsNumber() {
   return link::readNumber(core::gSerialReply).has_value();
 }
 
+const Zel250Road kEveryExchange;
+
+// The exchanges of one command for one caller: each goes by the caller's road, and none once the
+// road has said the caller went.
+class Steps {
+ public:
+  explicit Steps(const Zel250Road& road) : road_(road) {}
+  bool ended() const { return ended_; }
+  // One exchange; kZel250CommandEnded, unsent, once the caller has gone (during it, too).
+  std::int16_t exchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
+                        std::int16_t threshold = 1, std::int32_t overallMs = 0) {
+    std::int16_t st = kZel250CommandEnded;
+    if (!run([&] { st = link::exchange(text, replyId, timeoutMs, threshold, overallMs); }))
+      return kZel250CommandEnded;
+    return st;
+  }
+  // Anything else of the command that lets events run (a question); false once the caller went.
+  bool run(const std::function<void()>& step) {
+    if (ended_) return false;
+    if (!road_) {
+      step();
+      return true;
+    }
+    // The road may be gone with its caller once it has answered false: never touched again.
+    ended_ = !road_(step);
+    return !ended_;
+  }
+
+ private:
+  const Zel250Road& road_;
+  bool ended_ = false;
+};
+
 // The connect sequence and, when the instrument asks for it, its initialisation.
-void connectAndInitialise() {
+void connectAndInitialise(Steps& steps) {
   int silentRetries = 0;
   while (true) {
     core::ShowStatusMessage("CONNECTING ZEL-250");
-    const std::int16_t st = exchange("prod load p", 1, 2000);
+    const std::int16_t st = steps.exchange("prod load p", 1, 2000);
     core::HideStatusMessage();
+    if (steps.ended()) return;
     if (st == kSerialAccepted && core::gSerialReply.rfind("FP", 0) == 0) {
       gZel250Connected = core::kTrue;
       break;
@@ -65,25 +98,31 @@ void connectAndInitialise() {
       ++silentRetries;
       continue;
     }
-    const platform::MsgResult answer = platform::MsgBox(
-        "ZEL-250 doesn't respond. Check the serial link.", platform::MsgButtons::RetryCancel);
+    platform::MsgResult answer = platform::MsgResult::Cancel;
+    if (!steps.run([&] {
+          answer = platform::MsgBox("ZEL-250 doesn't respond. Check the serial link.",
+                                    platform::MsgButtons::RetryCancel);
+        }))
+      return;
     gZel250Connected = core::kFalse;
     if (answer != platform::MsgResult::Retry) break;
     silentRetries = 0;
   }
   if (gZel250Connected) {
-    if (exchange("init load p", 2, 2000) == kSerialAccepted) {
+    if (steps.exchange("init load p", 2, 2000) == kSerialAccepted) {
       const std::string state = core::gSerialReply;
       if (state == "-1") {
         core::ShowStatusMessage("Initializing ZEL-250. Please wait. ");
-        if (exchange("0 init set", 3, 45000) != kSerialAccepted) {
-          platform::MsgBox("Impossible to initialize ZEL-250");
+        if (steps.exchange("0 init set", 3, 45000) != kSerialAccepted && !steps.ended()) {
+          (void)steps.run([] { platform::MsgBox("Impossible to initialize ZEL-250"); });
         }
         for (const char* text : {"1 resp set", "1cyno set", "0cytime set", "1nosamp set"}) {
-          exchange(text, 3, 45000);
+          steps.exchange(text, 3, 45000);
         }
       } else if (state != "0") {
-        platform::MsgBox("The ZEL-250 has detected an internal error (err : " + state + ")");
+        (void)steps.run([&] {
+          platform::MsgBox("The ZEL-250 has detected an internal error (err : " + state + ")");
+        });
       }
     }
   }
@@ -92,105 +131,133 @@ void connectAndInitialise() {
 
 // A slit state: shutter, then the bandwidth of an open slit. Both are sent; the first one not
 // acknowledged gives the result, so that a half-set slit is not taken as set.
-std::int16_t configureSlit(std::int16_t state, const char* which, std::int16_t shutterReply,
-                           std::int16_t bandwidthReply) {
-  const std::int16_t st =
-      exchange(std::string(state == 0 ? "1 sh" : "0 sh") + which + " set", shutterReply, 5000);
+std::int16_t configureSlit(Steps& steps, std::int16_t state, const char* which,
+                           std::int16_t shutterReply, std::int16_t bandwidthReply) {
+  const std::int16_t st = steps.exchange(std::string(state == 0 ? "1 sh" : "0 sh") + which + " set",
+                                         shutterReply, 5000);
   if (state < 1 || state > 3) return st;
   const std::int16_t bw =
-      exchange(std::to_string(state - 1) + " bw" + which + " set", bandwidthReply, 5000);
+      steps.exchange(std::to_string(state - 1) + " bw" + which + " set", bandwidthReply, 5000);
   return st != kSerialAccepted ? st : bw;
 }
 
-std::int16_t setWavelength(double value, std::int16_t monochromator, const char* setText,
-                           std::int16_t setReply, const char* goText, std::int16_t goReply,
-                           std::int32_t goTimeout) {
+std::int16_t setWavelength(Steps& steps, double value, std::int16_t monochromator,
+                           const char* setText, std::int16_t setReply, const char* goText,
+                           std::int16_t goReply, std::int32_t goTimeout) {
   const long long w = value == 0 ? 0 : clampNm(value + offsetOf(monochromator));
-  const std::int16_t st = exchange(link::signedText(w * 10) + setText, setReply, 2000);
+  const std::int16_t st = steps.exchange(link::signedText(w * 10) + setText, setReply, 2000);
   if (st != kSerialAccepted) return st;
   // The grating moves: chunks without the final acknowledgement keep the wait going.
-  return exchange(goText, goReply, goTimeout, 6, kZel250LongReplyCapMs);
+  return steps.exchange(goText, goReply, goTimeout, 6, kZel250LongReplyCapMs);
 }
 
 // The slit state read back: "0" for a closed shutter, else the bandwidth code plus 1.
-std::int16_t readSlit(const char* which, std::int16_t shutterReply, std::int16_t bandwidthReply) {
-  std::int16_t st = exchange(std::string("sh") + which + " load p", shutterReply, 2000);
+std::int16_t readSlit(Steps& steps, const char* which, std::int16_t shutterReply,
+                      std::int16_t bandwidthReply) {
+  std::int16_t st = steps.exchange(std::string("sh") + which + " load p", shutterReply, 2000);
   if (st != kSerialAccepted) return st;
   if (link::readNumber(core::gSerialReply).value_or(0) == 1) {
     core::gSerialReply = "0";
     return st;
   }
-  st = exchange(std::string("bw") + which + " load p", bandwidthReply, 2000);
+  st = steps.exchange(std::string("bw") + which + " load p", bandwidthReply, 2000);
   if (st != kSerialAccepted) return st;
   const double code = link::readNumber(core::gSerialReply).value_or(-1);
   core::gSerialReply = std::to_string(static_cast<long long>(code) + 1);
   return st;
 }
 
-std::int16_t twoEnds(double value, const char* first, std::int16_t firstReply, const char* second,
-                     std::int16_t secondReply) {
-  const std::int16_t st = exchange(tenths(value) + first, firstReply, 2000);
+std::int16_t twoEnds(Steps& steps, double value, const char* first, std::int16_t firstReply,
+                     const char* second, std::int16_t secondReply) {
+  const std::int16_t st = steps.exchange(tenths(value) + first, firstReply, 2000);
   if (st != kSerialAccepted) return st;
-  return exchange(tenths(value) + second, secondReply, 2000);
+  return steps.exchange(tenths(value) + second, secondReply, 2000);
 }
 
-std::int16_t runOperation(std::int16_t code, double value) {
+std::int16_t runOperation(Steps& steps, std::int16_t code, double value) {
   const auto status = [](const char* text) { core::ShowStatusMessage(text); };
   switch (code) {
     case kZelConnect:
       return core::gSerialStatus;
     case kZelEmissionSlit:
       status("Configuring emission slit");
-      return configureSlit(gScanSettings.SlitState[0], "em", 8, 9);
+      return configureSlit(steps, gScanSettings.SlitState[0], "em", 8, 9);
     case kZelExcitationSlit:
       status("Configuring excitation slit");
-      return configureSlit(gScanSettings.SlitState[1], "ex", 4, 5);
+      return configureSlit(steps, gScanSettings.SlitState[1], "ex", 4, 5);
     case kZelEmissionWavelength:
       status("Setting emission wavelength");
-      return setWavelength(value, 1, " wlsm set", 10, "goem", 11, 2000);
+      return setWavelength(steps, value, 1, " wlsm set", 10, "goem", 11, 2000);
     case kZelExcitationWavelength:
       status("Setting excitation wavelength");
-      return setWavelength(value, 0, " wlsx set", 6, "goex", 7, 5000);
+      return setWavelength(steps, value, 0, " wlsx set", 6, "goex", 7, 5000);
     case kZelReadExcitation:
-      return exchange("crex load p", 12, 2000);
+      return steps.exchange("crex load p", 12, 2000);
     case kZelReadEmission:
-      return exchange("crem load p", 13, 2000);
+      return steps.exchange("crem load p", 13, 2000);
     case kZelScanSpeed:
       status("Setting scan speed");
-      return exchange(link::signedText(std::lround(value)) + " wlscan set", 14, 2000);
+      return steps.exchange(link::signedText(std::lround(value)) + " wlscan set", 14, 2000);
     case kZelScanMode:
       status("Setting scan mode");
-      return exchange(value == 0 ? "2 mode set" : "1 mode set", 15, 2000);
+      return steps.exchange(value == 0 ? "2 mode set" : "1 mode set", 15, 2000);
     case kZelFixedEmission:
       status("Setting fixed wavelength");
-      return exchange(tenths(value) + " wlem set", 16, 2000);
+      return steps.exchange(tenths(value) + " wlem set", 16, 2000);
     case kZelFixedExcitation:
       status("Setting fixed wavelength");
-      return exchange(tenths(value) + " wlex set", 17, 2000);
+      return steps.exchange(tenths(value) + " wlex set", 17, 2000);
     case kZelStartExFirst:
       status("Setting start wavelength");
-      return twoEnds(value, " exst set", 18, " emst set", 19);
+      return twoEnds(steps, value, " exst set", 18, " emst set", 19);
     case kZelStartEmFirst:
       status("Setting start wavelength");
-      return twoEnds(value, " emst set", 19, " exst set", 18);
+      return twoEnds(steps, value, " emst set", 19, " exst set", 18);
     case kZelEndExFirst:
       status("Setting end wavelength");
-      return twoEnds(value, " exed set", 20, " emed set", 21);
+      return twoEnds(steps, value, " exed set", 20, " emed set", 21);
     case kZelEndEmFirst:
       status("Setting end wavelength");
-      return twoEnds(value, " emed set", 21, " exed set", 20);
+      return twoEnds(steps, value, " emed set", 21, " exed set", 20);
     case kZelMeasure:
-      return exchange("meas ", 22, 2000);
+      return steps.exchange("meas ", 22, 2000);
     case kZelStop:
       status("Stopping scan");
-      return exchange("stop ", 23, kStopTimeoutMs, 1, kZel250LongReplyCapMs);
+      return steps.exchange("stop ", 23, kStopTimeoutMs, 1, kZel250LongReplyCapMs);
     case kZelReadExcitationSlit:
-      return readSlit("ex", 24, 25);
+      return readSlit(steps, "ex", 24, 25);
     case kZelReadEmissionSlit:
-      return readSlit("em", 26, 27);
+      return readSlit(steps, "em", 26, 27);
     default:
       return kSerialBadReply;
   }
+}
+
+// The dispatcher over one caller's steps (a move's read and its command share them).
+std::int16_t sendCommand(Steps& steps, std::int16_t code, std::int16_t connect, double value) {
+  if (steps.ended()) return kZel250CommandEnded;
+  // The port carries one command at a time.
+  if (link::exchangeWaiting()) return core::kSerialPortBusy;
+  core::gSerialDevice = core::kSerialZel250;
+  if (connect == 1 || !gZel250Connected) connectAndInitialise(steps);
+  if (steps.ended()) return kZel250CommandEnded;
+  if (!gZel250Connected)
+    return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
+  const std::int16_t st = runOperation(steps, code, value);
+  core::HideStatusMessage();
+  return st;
+}
+
+// Whole nanometres where a monochromator stands, as ReadZel250Wavelength.
+std::int16_t readWavelength(Steps& steps, std::int16_t monochromator) {
+  if (!gZel250Connected) return kLowNm;
+  const std::int16_t st =
+      sendCommand(steps, monochromator == 0 ? kZelReadExcitation : kZelReadEmission, 0, 0);
+  if (st != kSerialAccepted) return kLowNm;
+  const double v =
+      core::RoundHalfEven(std::fabs(link::readNumber(core::gSerialReply).value_or(0) / 10));
+  if (v == 0) return 0;
+  return static_cast<std::int16_t>(clampNm(v - offsetOf(monochromator)));
 }
 
 }  // namespace
@@ -207,16 +274,10 @@ std::int16_t refusedWhenBusy(std::int16_t status, const char* what) {
 
 }  // namespace
 
-std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value) {
-  // The port carries one command at a time.
-  if (link::exchangeWaiting()) return core::kSerialPortBusy;
-  core::gSerialDevice = core::kSerialZel250;
-  if (connect == 1 || !gZel250Connected) connectAndInitialise();
-  if (!gZel250Connected)
-    return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
-  const std::int16_t st = runOperation(code, value);
-  core::HideStatusMessage();
-  return st;
+std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value,
+                               const Zel250Road& road) {
+  Steps steps(road);
+  return sendCommand(steps, code, connect, value);
 }
 
 void ParseZel250Reply() {
@@ -271,52 +332,62 @@ void ParseZel250Reply() {
   }
 }
 
-std::int16_t ConfigureZel250EmissionSlit() {
-  return SendZel250Command(kZelEmissionSlit, 0);
+std::int16_t ConfigureZel250EmissionSlit(const Zel250Road& road) {
+  return SendZel250Command(kZelEmissionSlit, 0, 0, road);
 }
-std::int16_t ConfigureZel250ExcitationSlit() {
-  return SendZel250Command(kZelExcitationSlit, 0);
+std::int16_t ConfigureZel250ExcitationSlit(const Zel250Road& road) {
+  return SendZel250Command(kZelExcitationSlit, 0, 0, road);
 }
 std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
-                                         const MotionClaim* by) {
+                                         const MotionClaim* by, const Zel250Road& road) {
   const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
   if (!move) return kZel250MoveRefused;
-  const std::int16_t current = ReadZel250Wavelength(1);
+  // The read, the target and the go are one command: a caller gone in the read sends neither.
+  Steps steps(road);
+  const std::int16_t current = readWavelength(steps, 1);
+  if (steps.ended()) return kZel250CommandEnded;
   if (nm == 0 && current == 0) return kSerialAccepted;
-  return refusedWhenBusy(SendZel250Command(kZelEmissionWavelength, 0, nm), "emission wavelength");
+  return refusedWhenBusy(sendCommand(steps, kZelEmissionWavelength, 0, nm),
+                         "emission wavelength");
 }
 std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
-                                           const MotionClaim* by) {
+                                           const MotionClaim* by, const Zel250Road& road) {
   const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
   if (!move) return kZel250MoveRefused;
-  return refusedWhenBusy(SendZel250Command(kZelExcitationWavelength, 0, nm),
+  return refusedWhenBusy(SendZel250Command(kZelExcitationWavelength, 0, nm, road),
                          "excitation wavelength");
 }
-std::int16_t SetZel250ScanSpeed(std::int16_t speed) {
-  return SendZel250Command(kZelScanSpeed, 0, speed);
+std::int16_t SetZel250ScanSpeed(std::int16_t speed, const Zel250Road& road) {
+  return SendZel250Command(kZelScanSpeed, 0, speed, road);
 }
-std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator) {
-  return SendZel250Command(kZelScanMode, 0, fixedMonochromator);
+std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator, const Zel250Road& road) {
+  return SendZel250Command(kZelScanMode, 0, fixedMonochromator, road);
 }
 std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedMonochromator,
-                                      std::int16_t nm, const MotionClaim* by) {
+                                      std::int16_t nm, const MotionClaim* by,
+                                      const Zel250Road& road) {
   const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
   if (!move) return kZel250MoveRefused;
   return refusedWhenBusy(
-      SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0, nm),
+      SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0, nm,
+                        road),
       fixedMonochromator == 1 ? "emission wavelength" : "excitation wavelength");
 }
-std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm) {
-  return SendZel250Command(fixedMonochromator == 1 ? kZelStartExFirst : kZelStartEmFirst, 0, nm);
+std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm,
+                                      const Zel250Road& road) {
+  return SendZel250Command(fixedMonochromator == 1 ? kZelStartExFirst : kZelStartEmFirst, 0, nm,
+                           road);
 }
-std::int16_t SetZel250EndWavelength(std::int16_t fixedMonochromator, std::int16_t nm) {
-  return SendZel250Command(fixedMonochromator == 1 ? kZelEndExFirst : kZelEndEmFirst, 0, nm);
+std::int16_t SetZel250EndWavelength(std::int16_t fixedMonochromator, std::int16_t nm,
+                                    const Zel250Road& road) {
+  return SendZel250Command(fixedMonochromator == 1 ? kZelEndExFirst : kZelEndEmFirst, 0, nm,
+                           road);
 }
-std::int16_t StartZel250Scan() {
-  return SendZel250Command(kZelMeasure, 0);
+std::int16_t StartZel250Scan(const Zel250Road& road) {
+  return SendZel250Command(kZelMeasure, 0, 0, road);
 }
-std::int16_t StopZel250Scan() {
-  return SendZel250Command(kZelStop, 0);
+std::int16_t StopZel250Scan(const Zel250Road& road) {
+  return SendZel250Command(kZelStop, 0, 0, road);
 }
 void PostZel250Stop() {
   // Its reply (the sweep comes to rest first) is drained before the next command, waited for as
@@ -325,14 +396,8 @@ void PostZel250Stop() {
 }
 
 std::int16_t ReadZel250Wavelength(std::int16_t monochromator) {
-  if (!gZel250Connected) return kLowNm;
-  const std::int16_t st =
-      SendZel250Command(monochromator == 0 ? kZelReadExcitation : kZelReadEmission, 0);
-  if (st != kSerialAccepted) return kLowNm;
-  const double v =
-      core::RoundHalfEven(std::fabs(link::readNumber(core::gSerialReply).value_or(0) / 10));
-  if (v == 0) return 0;
-  return static_cast<std::int16_t>(clampNm(v - offsetOf(monochromator)));
+  Steps steps(kEveryExchange);
+  return readWavelength(steps, monochromator);
 }
 
 std::optional<std::int16_t> ReadZel250SlitState(std::int16_t emission) {

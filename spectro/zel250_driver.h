@@ -13,6 +13,7 @@
 // kZel250SilentConnectRetries times before the user is.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "spectro/driver_findings.h"
@@ -49,6 +50,14 @@ enum Zel250CommandCode : std::int16_t {
   kZelReadEmissionSlit = 19,
 };
 
+// The road each exchange of a command goes by, for a caller that may go inside one (a run whose
+// window closes while the instrument answers): it runs the exchange it is handed and answers
+// whether its caller is still there. Once it has answered false, nothing more of the command goes
+// out (the rest of a slit, the go after a wavelength is set, the second end): the command ends
+// with kZel250CommandEnded. Empty: every exchange goes.
+using Zel250Road = std::function<bool(const std::function<void()>& exchange)>;
+inline constexpr std::int16_t kZel250CommandEnded = 6;
+
 // Resets the adaptor caches, clears lines 0..2 of the board the drivers are handed, opens the
 // link, fills the wavelength-to-pulse table.
 void InitZel250(platform::Board& board);
@@ -59,32 +68,40 @@ void ReadZel250Modes(DriverFindings& found);
 // The dispatcher: connects first when asked (connect 1) or not connected, then sends the
 // operation's texts. Returns the outcome (gSerialStatus of the last exchange); a command asked
 // for while another exchange waits is refused: nothing is sent and the result is kSerialPortBusy.
-std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value = 0);
+// Each exchange, and the connect sequence, goes by `road`.
+std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value = 0,
+                               const Zel250Road& road = {});
 // Judges the chunk waiting on the port against gSerialExpectedReply.
 void ParseZel250Reply();
 
-std::int16_t ConfigureZel250EmissionSlit();
-std::int16_t ConfigureZel250ExcitationSlit();
+std::int16_t ConfigureZel250EmissionSlit(const Zel250Road& road = {});
+std::int16_t ConfigureZel250ExcitationSlit(const Zel250Road& road = {});
 // The grating moves go through the driver's mover (found.motion()): refused (kZel250MoveRefused,
 // after the mover's message, nothing sent) while another move is under way or a run other than
 // `by` claims the monochromators, and after the busy message while another command holds the port.
 inline constexpr std::int16_t kZel250MoveRefused = 4;
 // The result must be looked at: a run or a panel that went on after a refused move would record
 // a wavelength the monochromator never reached.
+// The emission move reads where the monochromator stands first: that read goes by `road` too.
 [[nodiscard]] std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
-                                                       const MotionClaim* by = nullptr);
+                                                       const MotionClaim* by = nullptr,
+                                                       const Zel250Road& road = {});
 [[nodiscard]] std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
-                                                         const MotionClaim* by = nullptr);
-std::int16_t SetZel250ScanSpeed(std::int16_t speed);
-std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator);
+                                                         const MotionClaim* by = nullptr,
+                                                         const Zel250Road& road = {});
+std::int16_t SetZel250ScanSpeed(std::int16_t speed, const Zel250Road& road = {});
+std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator, const Zel250Road& road = {});
 [[nodiscard]] std::int16_t SetZel250FixedWavelength(DriverFindings& found,
                                                     std::int16_t fixedMonochromator,
                                                     std::int16_t nm,
-                                                    const MotionClaim* by = nullptr);
-std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
-std::int16_t SetZel250EndWavelength(std::int16_t fixedMonochromator, std::int16_t nm);
-std::int16_t StartZel250Scan();
-std::int16_t StopZel250Scan();
+                                                    const MotionClaim* by = nullptr,
+                                                    const Zel250Road& road = {});
+std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm,
+                                      const Zel250Road& road = {});
+std::int16_t SetZel250EndWavelength(std::int16_t fixedMonochromator, std::int16_t nm,
+                                    const Zel250Road& road = {});
+std::int16_t StartZel250Scan(const Zel250Road& road = {});
+std::int16_t StopZel250Scan(const Zel250Road& road = {});
 // "stop " sent without waiting for its reply, for a caller that cannot wait (a run being
 // deleted): sent at once, or at the end of the exchange under way; its reply is thrown away.
 void PostZel250Stop();

@@ -622,3 +622,49 @@ TEST_F(Zel250ScanRunTest, ABoardErrorEndsTheSweep) {
 
 }  // namespace
 }  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// The window closes while a set-up exchange is on the line, inside the driver's command: after
+// the command that waits for its reply, nothing more goes out for the deleted run (but a stop),
+// not even the rest of the command it was deleted in.
+TEST_F(Zel250ScanRunTest, ARunDeletedInsideASetUpCommandSendsNothingMore) {
+  const auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  // The command on the line when the window closes.
+  for (const char* onTheLine : {" wlsx set", "crem load p", " wlsm set"}) {
+    SCOPED_TRACE(onTheLine);
+    QObject peer;
+    auto* doomed = new Zel250ScanRun{data, sweep, setup, port, instruments.acquisitionRight()};
+    doomed->setClock(&clock);
+    zel.clearCommands();
+    std::size_t sentAtDeletion = 0;
+    std::function<void()> watch = [&] {
+      if (!doomed) return;
+      const std::vector<std::string> sent = zel.commands();
+      if (!sent.empty() && endsWith(sent.back(), onTheLine)) {
+        sentAtDeletion = sent.size();
+        delete std::exchange(doomed, nullptr);
+        return;
+      }
+      clock.callAfter(1, &peer, watch);
+    };
+    clock.callAfter(1, &peer, watch);
+    Zel250RunRequest request;
+    request.baseLineFound = true;
+    const Zel250RunEnd how = doomed->start(request, board.analogInput());
+    ASSERT_EQ(doomed, nullptr) << "the command never went";
+    EXPECT_EQ(how, Zel250RunEnd::Gone);
+    EXPECT_FALSE(instruments.right.held());
+    clock.runFor(3000);
+    const std::vector<std::string> sent = zel.commands();
+    for (std::size_t i = sentAtDeletion; i < sent.size(); ++i)
+      EXPECT_EQ(sent[i].rfind("stop", 0), 0u) << "sent for the deleted run: " << sent[i];
+    EXPECT_FALSE(zel.scanning());
+  }
+}
+
+}  // namespace
+}  // namespace spectra
