@@ -406,6 +406,9 @@ void KineticsRun::stopNow() {
   // next run of a series): the start ends when the instrument has answered, and stops.
   if (starting_ && state_ != State::ImpedanceSpectrum) {
     stopWhileStarting_ = true;
+    // What the source's preparation still has to send for this start goes no further: the
+    // start ends at its exchange under way, with nothing started.
+    if (source_) source_->abandon();
     return;
   }
   if (!active()) return;

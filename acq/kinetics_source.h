@@ -85,8 +85,9 @@ class KineticsSource : public QObject {
   virtual void stopWithoutWaiting() { stop(); }
   // The run ended: nothing of the source is left running or heard.
   virtual void release() {}
-  // The run went while its start prepared the source: what the preparation still has to send
-  // for it goes no further. Nothing was started, so nothing is stopped.
+  // The run's start ended while it prepared the source (Stop Now, or the run went): what the
+  // preparation still has to send for it goes no further. Nothing was started, so nothing is
+  // stopped.
   virtual void abandon() {}
   // The source is heard (from prepare to release).
   virtual bool heard() const { return false; }

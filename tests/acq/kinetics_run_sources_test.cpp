@@ -1284,3 +1284,122 @@ TEST_F(VorlexRunTest, RunWhileALibraryCallWaitsIsRefusedUntilItReturns) {
 
 }  // namespace
 }  // namespace acq
+
+namespace acq {
+namespace {
+
+// How many of the commands from `from` on begin with `prefix`.
+std::size_t CountSent(const std::vector<std::string>& commands, std::size_t from,
+                      const std::string& prefix) {
+  std::size_t n = 0;
+  for (std::size_t i = from; i < commands.size(); ++i) n += commands[i].rfind(prefix, 0) == 0;
+  return n;
+}
+
+// The run's start is ended while its J-810 parameters go, once the second of them (PT) is on the
+// line: deleted by its window's close, or stopped and Run pressed again at once. None of the
+// ended start's later parameters (PO, PN) goes out, nothing is started, the right is free, and
+// the next Run sends all four of its own before it starts the instrument.
+TEST_F(J810BenchRunTest, AStartEndedBetweenTwoParametersSendsNoMoreOfThemAndTheNextRunSendsItsOwn) {
+  enum class End { Deleted, StoppedThenRun };
+  for (const End end : {End::Deleted, End::StoppedThenRun}) {
+    SCOPED_TRACE(end == End::Deleted ? "deleted" : "stopped, then Run");
+    Configure(k, window, {2}, 10, false);
+    auto* doomed = new KineticsRun(instruments, k, window);
+    doomed->setClock(&clock);
+    doomed->setSingleShot(true);
+    QObject peerLine;
+    j810.sim.clearCommands();
+    std::optional<Result> runAgain;
+    std::size_t sentAtEnd = 0;
+    bool ended = false;
+    std::function<void()> watch = [&] {
+      const std::vector<std::string> sent = j810.sim.commands();
+      if (CountSent(sent, 0, "PT") == 0) {
+        clock.callAfter(1, &peerLine, watch);
+        return;
+      }
+      ended = true;
+      sentAtEnd = sent.size();
+      if (end == End::Deleted) {
+        delete std::exchange(doomed, nullptr);
+      } else {
+        doomed->stopNow();
+        runAgain = doomed->start({});
+      }
+    };
+    clock.callAfter(1, &peerLine, watch);
+    EXPECT_EQ(doomed ? doomed->start({}) : Result::SourceFailed, Result::SourceFailed);
+    ASSERT_TRUE(ended) << "PT never went";
+    clock.runFor(1000);
+    const std::vector<std::string> afterEnd = j810.sim.commands();
+    for (const char* later : {"PO", "PN", "JS"})
+      EXPECT_EQ(CountSent(afterEnd, sentAtEnd, later), 0u) << "the ended start's " << later
+                                                             << " went out";
+    EXPECT_FALSE(j810.sim.measuring());
+    EXPECT_FALSE(instruments.right.held());
+    if (runAgain) {
+      EXPECT_EQ(*runAgain, Result::Busy) << "a Run inside the ended start";
+    }
+
+    // The next Run, by the same run when it is still there.
+    KineticsRun& next = doomed ? *doomed : run;
+    next.setSingleShot(true);
+    const std::size_t before = j810.sim.commands().size();
+    ASSERT_EQ(next.start({}), Result::Started);
+    ASSERT_TRUE(clock.runUntil([&] { return !next.active(); }, 4000));
+    const std::vector<std::string> sent = j810.sim.commands();
+    for (const char* own : {"PY", "PT", "PO", "PN", "JS"})
+      EXPECT_EQ(CountSent(sent, before, own), 1u) << own;
+    EXPECT_NEAR(window.Plots.Slot[2].Y[10], (40000 - 32768) / 16384.0, 1e-9);
+    delete doomed;
+  }
+}
+
+// Run pressed while a reading holds the port: the settings go with the run's first start. Stop is
+// pressed while the second of them (PT) is on the line, and Run again at once with 10 points in
+// place of 200: the stopped start sends none of its later parameters, and the new run sends all
+// four of its own before the one start of the instrument.
+TEST_F(J810BenchRunTest, StopThenRunWhileDeferredSettingsGoLeavesTheNewRunAllFourOfItsOwn) {
+  Configure(k, window, {2}, 200, false);
+  run.setSingleShot(true);
+  QObject peerLine;
+  j810.sim.clearCommands();
+  core::gSerialBusy = core::kTrue;  // a reading of the meters holds the port at Run
+  clock.callAfter(50, &peerLine, [] { core::gSerialBusy = core::kFalse; });
+  std::optional<Result> again;
+  std::size_t sentAtStop = 0;
+  std::function<void()> watch = [&] {
+    const std::vector<std::string> c = j810.sim.commands();
+    if (CountSent(c, 0, "PT") == 0) {
+      clock.callAfter(1, &peerLine, watch);
+      return;
+    }
+    sentAtStop = c.size();
+    run.stopNow();
+    Configure(k, window, {2}, 10, false);
+    again = run.start({});
+  };
+  clock.callAfter(1, &peerLine, watch);
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(clock.runUntil([&] { return again.has_value(); }, 10000));
+  EXPECT_EQ(*again, Result::Started);
+  ASSERT_TRUE(clock.runUntil([&] { return !run.active(); }, 20000));
+  clock.runFor(2000);
+  const std::vector<std::string> c = j810.sim.commands();
+  std::string all;
+  for (const std::string& x : c) all += x + " ";
+  ASSERT_EQ(std::count(c.begin(), c.end(), "JS"), 1) << all;
+  const auto js = static_cast<std::size_t>(std::find(c.begin(), c.end(), "JS") - c.begin());
+  // Between the stop and the start: the new run's four, each once, and nothing of the old one.
+  for (const char* own : {"PY", "PT", "PO", "PN"})
+    EXPECT_EQ(CountSent(std::vector<std::string>(c.begin(), c.begin() + js), sentAtStop, own), 1u)
+        << own << ": " << all;
+  EXPECT_EQ(CountSent(std::vector<std::string>(c.begin(), c.begin() + js), sentAtStop, "PO10"), 1u)
+      << all;
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_FALSE(j810.sim.measuring());
+}
+
+}  // namespace
+}  // namespace acq
