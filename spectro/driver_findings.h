@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "spectro/monochromator_motion.h"
 
@@ -111,6 +112,8 @@ struct DriverFindings {
   // Where the J-810's monochromator stands is known: false after a move it took without
   // acknowledging it and a read of its wavelength that failed, until a move or a read succeeds.
   bool j810WavelengthKnown = true;
+  // The J-810's lamp (1 on, 0 off) as it was last read or acknowledged; none before.
+  std::optional<std::int16_t> j810Lamp;
   // The ZEL-450/200's emission monochromator is in use (flag): the settings file's choice, the
   // configuration's, or what the ZEL-250 and J-810 settings readers impose.
   std::int16_t emissionMonoInUse = 0;

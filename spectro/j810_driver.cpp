@@ -295,7 +295,9 @@ std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode) {
   return SendJ810Command(found, 11, 0, gainCode);
 }
 std::int16_t SetJ810Lamp(DriverFindings& found, std::int16_t state) {
-  return SendJ810Command(found, 13, 0, state);
+  const std::int16_t st = SendJ810Command(found, 13, 0, state);
+  if (st == kSerialAccepted) found.j810Lamp = state;
+  return st;
 }
 std::int16_t SetJ810DataChannels(DriverFindings& found, const std::string& channels) {
   return SendJ810Command(found, 21, 0, 0, channels);
@@ -398,7 +400,9 @@ std::optional<std::int16_t> ReadJ810Shutter(DriverFindings& found) {
   return readFlag(found, 10);
 }
 std::optional<std::int16_t> ReadJ810LampState(DriverFindings& found) {
-  return readFlag(found, 12);
+  const std::optional<std::int16_t> lamp = readFlag(found, 12);
+  if (lamp) found.j810Lamp = *lamp;
+  return lamp;
 }
 
 bool ReadJ810Meters(DriverFindings& found) {

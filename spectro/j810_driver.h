@@ -93,6 +93,7 @@ std::optional<float> ReadJ810Wavelength(DriverFindings& found);
 std::optional<float> ReadJ810HighVoltage(DriverFindings& found);
 std::optional<float> ReadJ810Bandwidth(DriverFindings& found);
 std::optional<std::int16_t> ReadJ810Shutter(DriverFindings& found);
+// The lamp's state read, and kept in found (as SetJ810Lamp keeps the state it was acknowledged).
 std::optional<std::int16_t> ReadJ810LampState(DriverFindings& found);
 // "JR" decoded into gJ810Meters; false (meters kept) when the exchange fails.
 bool ReadJ810Meters(DriverFindings& found);

@@ -53,13 +53,29 @@ std::string dotText(double v) {
 
 std::string FailureText(std::int16_t status, const std::string& instrument,
                         const std::string& what) {
-  if (status == core::kSerialPortBusy) {
-    return "The " + instrument + " is busy with another command: the " + what + " is unchanged.";
+  return FailureText(status, instrument, std::vector<std::string>{what});
+}
+
+std::string FailureText(std::int16_t status, const std::string& instrument,
+                        const std::vector<std::string>& what) {
+  std::string names;
+  for (std::size_t i = 0; i < what.size(); ++i) {
+    if (i > 0) names += i + 1 == what.size() ? " and " : ", ";
+    names += what[i];
   }
-  return "The " + instrument + " did not answer: the " + what + " is unchanged.";
+  const std::string unchanged = what.size() > 1 ? " are unchanged." : " is unchanged.";
+  if (status == core::kSerialPortBusy) {
+    return "The " + instrument + " is busy with another command: the " + names + unchanged;
+  }
+  return "The " + instrument + " did not answer: the " + names + unchanged;
 }
 
 void SayFailure(std::int16_t status, const std::string& instrument, const std::string& what) {
+  SayFailure(status, instrument, std::vector<std::string>{what});
+}
+
+void SayFailure(std::int16_t status, const std::string& instrument,
+                const std::vector<std::string>& what) {
   platform::MsgBox(FailureText(status, instrument, what), platform::MsgButtons::Ok,
                    status == core::kSerialPortBusy ? platform::MsgIcon::Exclamation
                                                    : platform::MsgIcon::None);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace spectro::link {
 
@@ -30,8 +31,14 @@ std::string dotText(double v);
 // ("ZEL-250"), `what` the setting left unchanged ("excitation slit").
 std::string FailureText(std::int16_t status, const std::string& instrument,
                         const std::string& what);
+// The same of several settings that did not go, named in one message in the order given ("the
+// bandwidth, wavelength and lamp are unchanged").
+std::string FailureText(std::int16_t status, const std::string& instrument,
+                        const std::vector<std::string>& what);
 // FailureText in a message box.
 void SayFailure(std::int16_t status, const std::string& instrument, const std::string& what);
+void SayFailure(std::int16_t status, const std::string& instrument,
+                const std::vector<std::string>& what);
 // Opens the current port with the settings text; false when there is none or it will not open.
 bool openPort(std::int16_t comNumber, const char* settings);
 

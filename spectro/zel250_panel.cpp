@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/app_state.h"
 #include "platform/msgbox.h"
@@ -31,6 +33,8 @@ Step moveMonochromator(DriverFindings& found, std::int16_t index, std::int32_t n
   // Refused by the mover (another move under way, a run's claim) the instrument was not asked:
   // the mover's message says why, not "did not answer".
   if (!found.motion().mayBegin()) return {Step::Refused};
+  // Held by another command: the instrument is not asked (the Apply's message names the move).
+  if (link::exchangeWaiting()) return {Step::Failed, core::kSerialPortBusy};
   float& stored = found.position().wavelengths()[index == 0 ? 0 : 1];
   const float before = stored;
   stored = static_cast<float>(nm);
@@ -84,19 +88,29 @@ Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValue
       {"emission wavelength", [&] { return moveMonochromator(found, 1, values.emission); }},
   };
   bool busy = false;
-  for (const Setting& setting : settings) {
-    const Step step = setting.send();
+  // Once the port is held by another command, the settings from `first` on stay unsent: named
+  // in one message.
+  const auto sayUnsent = [&](std::size_t first) {
+    busy = true;
+    std::vector<std::string> unsent;
+    for (std::size_t j = first; j < std::size(settings); ++j) unsent.emplace_back(settings[j].name);
+    if (!unsent.empty()) link::SayFailure(core::kSerialPortBusy, "ZEL-250", unsent);
+  };
+  for (std::size_t i = 0; i < std::size(settings); ++i) {
+    const Step step = settings[i].send();
     if (step.outcome == Step::Done) continue;
     // A refusal whose reason was said leaves the other settings to go, unless the port is held:
     // they would be refused as well. A setting not through ends the Apply.
     if (step.outcome == Step::Refused) {
       if (!link::exchangeWaiting()) continue;
-      busy = true;
+      sayUnsent(i + 1);
       break;
     }
-    busy = step.status == core::kSerialPortBusy;
-    if (gZel250Connected || busy)
-      link::SayFailure(step.status, "ZEL-250", setting.name);
+    if (step.status == core::kSerialPortBusy) {
+      sayUnsent(i);
+    } else if (gZel250Connected) {
+      link::SayFailure(step.status, "ZEL-250", settings[i].name);
+    }
     break;
   }
   Zel250PanelValues result;

@@ -27,7 +27,8 @@ struct Zel250PanelValues {
 // wavelength, in that order. A wavelength refused by the range check is not sent. A setting is
 // stored (gScanSettings.SlitState, found's position) only when the instrument acknowledged
 // it; the first one it did not acknowledge is reported and ends the Apply, and a connection the
-// user gave up on ends it without a further message. The values are given back as they stand
+// user gave up on ends it without a further message. One refused because another command holds
+// the port (a run) ends it too: it and every setting after it are named in one message. The values are given back as they stand
 // afterwards (what the panel should show).
 Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValues& values);
 

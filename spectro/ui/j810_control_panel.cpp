@@ -14,6 +14,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
 #include "platform/beep.h"
+#include "platform/msgbox.h"
 #include "spectro/j810_driver.h"
 #include "spectro/j810_panel.h"
 #include "spectro/spectro_state.h"
@@ -77,7 +78,7 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
   col->addWidget(band);
 
   auto options = [](QGroupBox* frame, const char* name, const char* off, const char* on,
-                    std::array<QRadioButton*, 2>& buttons) {
+                    std::array<QRadioButton*, 2>& buttons, bool offChecked) {
     auto* row = new QHBoxLayout(frame);
     auto* group = new QButtonGroup(frame);
     const char* texts[] = {off, on};
@@ -87,15 +88,16 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
       group->addButton(buttons[k]);
       row->addWidget(buttons[k]);
     }
-    buttons[0]->setChecked(true);
+    buttons[0]->setChecked(offChecked);
   };
   auto* shutter = new QGroupBox("Shutter", mono);
   shutter->setObjectName("frameshutter");
-  options(shutter, "optshutter_", "Closed", "Open", optshutter);
+  options(shutter, "optshutter_", "Closed", "Open", optshutter, true);
   col->addWidget(shutter);
   auto* lamp = new QGroupBox("Lamp", mono);
   lamp->setObjectName("framelamp_1");
-  options(lamp, "optlamp_", "Off", "On", optlamp);
+  // The lamp shows what is known of it, never an "Off" nobody read.
+  options(lamp, "optlamp_", "Off", "On", optlamp, false);
   col->addWidget(lamp);
 
   auto* sensitivity = new QGroupBox("Sensitivity", mono);
@@ -130,9 +132,14 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
     item->setData(Qt::UserRole, g.code);
     if (g.code == gScanSettings.CDGain) Listgain->setCurrentItem(item);
   }
-  const auto lampState = ReadJ810LampState(drivers_.findings());
-  (lampState && *lampState == 1 ? optlamp[1] : optlamp[0])->setChecked(true);
+  // Another command holding the port (a run's measurement) leaves the state last known.
+  std::optional<std::int16_t> lampState = ReadJ810LampState(drivers_.findings());
+  if (!lampState) lampState = drivers_.findings().j810Lamp;
+  if (lampState) (*lampState == 1 ? optlamp[1] : optlamp[0])->setChecked(true);
   setFixedSize(sizeHint());
+  if (!lampState)
+    platform::MsgBox(kJ810LampUnknownText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
   core::SetWindowTopmost(true, this);
 }
 
@@ -163,7 +170,8 @@ void CtrlJ810::apply() {
     values.shutterClosed = optshutter[0]->isChecked() ? 1 : 0;
     if (QListWidgetItem* item = Listgain->currentItem(); item && item->isSelected())
       values.sensitivity = static_cast<std::int16_t>(item->data(Qt::UserRole).toInt());
-    values.lampOn = optlamp[0]->isChecked() ? 0 : 1;
+    if (optlamp[0]->isChecked() || optlamp[1]->isChecked())
+      values.lampOn = optlamp[1]->isChecked() ? 1 : 0;
     const float shown = ApplyJ810Panel(drivers_.findings(), values);
     // Where nobody knows where the monochromator stands, the box shows no wavelength.
     if (!drivers_.findings().j810WavelengthKnown)

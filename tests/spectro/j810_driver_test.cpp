@@ -409,7 +409,8 @@ TEST_F(J810Test, APanelAppliedWhileAMeasurementHoldsThePortStoresNothingItDidNot
   EXPECT_EQ(found.position().wavelength(0), nm);
   EXPECT_EQ(answers.texts(),
             std::vector<std::string>{
-                "The J-810 is busy with another command: the bandwidth is unchanged."});
+                "The J-810 is busy with another command: the bandwidth, wavelength, shutter, "
+                "sensitivity and lamp are unchanged."});
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "core/app_state.h"
 #include "msgbox_answerer.h"
@@ -17,6 +20,7 @@
 #include "spectro/spectrometer_panel.h"
 #include "sim/j810_sim.h"
 #include "spectro/j810_driver.h"
+#include "spectro/j810_panel.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_services.h"
@@ -172,6 +176,53 @@ TEST_F(CtrlJ810Test, UnansweredMoveClaimsNoWavelength) {
   CtrlJ810 again{drivers};
   EXPECT_EQ(box(again, "TextWave")->text(), QString::number(gCurrentWavelengths[0]));
   EXPECT_NE(box(again, "TextWave")->text(), "");
+}
+
+// The panel opened while another command holds the port (a reading, a run's measurement) cannot
+// read the lamp: it shows what the drivers last knew of it, and when they know nothing it checks
+// neither option, says so, and its Apply then leaves the lamp alone.
+TEST_F(CtrlJ810Test, APanelOpenedWhileThePortIsHeldShowsTheLampAsLastKnownOrSaysItIsUnknown) {
+  struct Case {
+    const char* name;
+    bool readBefore;      // a panel opened before, while the port was free, read the lamp (on)
+    const char* checked;  // null: neither option
+  } const cases[] = {
+      {"the lamp read before", true, "optlamp_1"},
+      {"nothing known of it", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fxtest::BoardServices own;
+    own.findings().j810Connected = core::kTrue;
+    if (c.readBefore) CtrlJ810 first{own};
+    answers.clear();
+    sim.setSilent(true);
+    std::unique_ptr<CtrlJ810> panel;
+    Texts said;
+    clock.callAfter(500, &port, [&] {
+      panel = std::make_unique<CtrlJ810>(own);
+      said = answers.texts();
+    });
+    EXPECT_EQ(ReadJ810Bandwidth(own.findings()), std::nullopt);  // the reading that holds the port
+    sim.setSilent(false);
+    clock.runFor(2000);
+    ASSERT_NE(panel, nullptr) << "the panel was not opened inside the reading";
+    for (const char* option : {"optlamp_0", "optlamp_1"}) {
+      EXPECT_EQ(child<QRadioButton>(*panel, option)->isChecked(),
+                c.checked && std::string(c.checked) == option)
+          << option;
+    }
+    EXPECT_EQ(said, c.checked ? Texts{} : Texts{kJ810LampUnknownText});
+    // Applied once the port is free: every setting goes, and the lamp only when known.
+    sim.clearCommands();
+    box(*panel, "Textband")->setText("2");
+    box(*panel, "TextWave")->setText("300");
+    click(*panel, "apply");
+    const Commands sent = sim.commands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "PB2"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "SJ1"), c.checked ? 1 : 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "SJ0"), 0);
+  }
 }
 
 }  // namespace

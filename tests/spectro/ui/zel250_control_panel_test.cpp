@@ -314,7 +314,8 @@ TEST_F(CtrlZel250Test, ApplyWhileAnotherCommandHoldsThePortSaysBusyAndStoresNoth
   EXPECT_EQ(gCurrentWavelengths[1], 400.0f);
   EXPECT_EQ(answers.texts(),
             std::vector<std::string>{
-                "The ZEL-250 is busy with another command: the excitation slit is unchanged."});
+                "The ZEL-250 is busy with another command: the excitation slit, emission slit, "
+                "excitation wavelength and emission wavelength are unchanged."});
 }
 
 // Apply pressed while a run's move holds the port: the panel then shows what the instrument
