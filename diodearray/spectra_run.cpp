@@ -292,6 +292,11 @@ bool SpectraRun::run(bool darkRecordable) {
 
   SetDiodeArrayParams(driver_);
   if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return false;
+  // Stop now while the shutter settled: nothing is started, and the run ends as at any Stop.
+  if (stopNow_) {
+    endStopped();
+    return true;
+  }
   if (gDad.NbBasetime == 1 && gDad.Delaytime != 0) {
     delayedSeries_ = true;
     waitingForDelay_ = false;

@@ -463,6 +463,37 @@ TEST_F(SpectraRunTest, TheDataSetShownStaysWholeUntilTheReadFillsTheNewMatrix) {
   }
 }
 
+// Stop now while the shutter settles at Run: the spectrometer is never started, and the run ends
+// at once as at any Stop (right free, shutter closed, no timer), for a recording and a series.
+TEST_F(SpectraRunTest, StopNowWhileTheShutterSettlesAtRunStartsNothing) {
+  for (const std::int16_t delay : {std::int16_t{0}, std::int16_t{30}}) {
+    SCOPED_TRACE(delay ? "a delayed series" : "a recording");
+    SetUp();
+    gDad.ShutterMode = 1;
+    gDad.Delaytime = delay;
+    gDad.NbBasetime = delay ? 1 : 3;
+    driver.calls.clear();
+    bool stopped = false;
+    clock.onEvents = [&] {
+      if (stopped) return;
+      stopped = true;
+      run.stopNow();
+    };
+    platform::Clock* before = spectro::SetDriverClock(&clock);
+    EXPECT_TRUE(run.run());
+    spectro::SetDriverClock(before);
+    clock.onEvents = nullptr;
+    ASSERT_TRUE(stopped) << "no settling wait for the shutter";
+    const auto names = driver.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "StartFastScan"), 0);
+    EXPECT_FALSE(run.runActive());
+    EXPECT_FALSE(host.timerOn());
+    EXPECT_EQ(driver.shutterOpen, 0);
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_TRUE(boxes.shown().empty());
+  }
+}
+
 TEST_F(SpectraRunTest, StopNowEndsEveryStateWithoutReading) {
   struct Case {
     const char* name;
