@@ -232,6 +232,18 @@ TEST_F(FormulaTest, PointsAgreeWithSingleEvaluation) {
   } cases[] = {{"a * exp(-k * x) + b / (x - 3) - log(x - 1)", true},
                {"x ^ c + sqrt(x)", true},
                {"exp(x * 200)", true},
+               // Scaled exponentials, taken in one pass: every shape, in and out of the normal
+               // range (subnormal and zero results are no failure), a zero rate and an overflow.
+               {"c * exp(-k * x) + a * exp(-x / b) + exp(k * x) - exp(x * k) * b", false},
+               {"2 * exp(-x * 700) + exp(-x / 0.002)", false},
+               {"c * exp(-x * 800)", true},
+               {"exp(-x / 0)", true},
+               {"1e300 * exp(x * 10)", true},
+               // A value that is not finite fails its point even where what follows would make
+               // it finite again: an exponential, a divisor, a power.
+               {"exp(-(x * 1e300 * 1e300)) + 1", true},
+               {"1 / (x * 1e300 * 1e300) + 1", true},
+               {"(x * 1e300 * 1e300) ^ 0 + 1", true},
                {"x", false},
                {"b", false}};
   for (const auto& [formula, failing] : cases) {
