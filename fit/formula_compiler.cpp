@@ -355,8 +355,22 @@ inline bool finite(double v) {
 
 // Checks that the rows reference only later rows, known opcodes and existing constants, and
 // that every parameter has an entry in both maps. Done once per evaluation call.
-bool codeUsable(const FormulaCode& code, std::span<const double> values,
-                std::span<const std::int16_t> index) {
+// Every parameter of `params` (bit k: parameter k) has an entry in both maps.
+bool paramsUsable(std::uint16_t params, std::span<const double> values,
+                  std::span<const std::int16_t> index) {
+  for (std::size_t k = 1; k <= 10; ++k) {
+    if ((params >> k & 1u) == 0) continue;
+    if (k >= index.size()) return false;
+    const std::int16_t p = index[k];
+    if (p < 1 || static_cast<std::size_t>(p) >= values.size()) return false;
+  }
+  return true;
+}
+
+// Checks that the rows reference only later rows, known opcodes and existing constants; sets in
+// `params` the parameters they read.
+bool rowsUsable(const FormulaCode& code, std::uint16_t& params) {
+  params = 0;
   const std::int32_t rows = code.RowCount;
   if (code.CodeRows.size() <= static_cast<std::size_t>(rows) ||
       code.NodeValues.size() <= static_cast<std::size_t>(rows)) {
@@ -366,9 +380,7 @@ bool codeUsable(const FormulaCode& code, std::span<const double> values,
     const auto& r = code.CodeRows[static_cast<std::size_t>(i)];
     const std::int16_t op = r[0];
     if (op >= 1 && op <= 10) {
-      if (static_cast<std::size_t>(op) >= index.size()) return false;
-      const std::int16_t p = index[static_cast<std::size_t>(op)];
-      if (p < 1 || static_cast<std::size_t>(p) >= values.size()) return false;
+      params |= static_cast<std::uint16_t>(1u << op);
     } else if (op > kOpConstant) {
       if (op - kOpConstant > code.ConstantCount ||
           static_cast<std::size_t>(op - kOpConstant) >= code.Constants.size()) {
@@ -384,6 +396,13 @@ bool codeUsable(const FormulaCode& code, std::span<const double> values,
     }
   }
   return true;
+}
+
+// The rows usable, and every parameter they read in both maps.
+bool codeUsable(const FormulaCode& code, std::span<const double> values,
+                std::span<const std::int16_t> index) {
+  std::uint16_t params = 0;
+  return rowsUsable(code, params) && paramsUsable(params, values, index);
 }
 
 // Whole powers up to this one are taken as products, at a fraction of the cost of pow: x^2 is
@@ -439,8 +458,9 @@ inline double leafValue(const FormulaCode& code, std::int16_t op,
                   : code.Constants[static_cast<std::size_t>(op - kOpConstant)];
 }
 
-// Works out code.BlockPlan from rows that codeUsable has passed, unless it was made from these
-// rows. False where the plan has no room (then every row is taken alone and checked).
+// Works out code.BlockPlan, with whether the rows are usable (rowsUsable) and the parameters
+// they read, unless it was made from these rows and constants. False where the plan has no room
+// (then every row is taken alone and checked, and the rows are checked at each call).
 bool planRows(FormulaCode& code) {
   const std::size_t rows = static_cast<std::size_t>(code.RowCount);
   if (code.BlockPlan.size() < rows + 1 || code.CodeRows.size() < rows + 1 ||
@@ -448,11 +468,17 @@ bool planRows(FormulaCode& code) {
     return false;
   }
   const std::size_t rowBytes = code.CodeRows.size() * sizeof(code.CodeRows[0]);
-  if (code.PlannedWork > 0 &&
+  if (code.PlannedWork > 0 && code.PlannedConstants == code.ConstantCount &&
+      code.PlannedConstantsSize == code.Constants.size() &&
       std::memcmp(code.CodeRows.data(), code.PlannedRows.data(), rowBytes) == 0) {
     return true;
   }
+  code.PlannedWork = code.PlannedScaledExps = 0;
+  code.PlannedUsable = rowsUsable(code, code.PlannedParams);
+  if (!code.PlannedUsable) return true;
   std::memcpy(code.PlannedRows.data(), code.CodeRows.data(), rowBytes);
+  code.PlannedConstants = code.ConstantCount;
+  code.PlannedConstantsSize = code.Constants.size();
   FormulaRowPlan* const plan = code.BlockPlan.data();
   const auto& rowsOf = code.CodeRows;
   const auto opOf = [&](std::size_t row) { return rowsOf[row][0]; };
@@ -648,12 +674,17 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
   } const addAll{beside};
   if (code.RowCount <= 0) return false;
   const std::size_t rows = static_cast<std::size_t>(code.RowCount);
-  if (!codeUsable(code, ParamValues, ParamIndex) ||
-      code.BlockValues.size() < (rows + 1) * kFormulaBlock || code.BlockRows.size() < rows + 1) {
+  // The rows are checked once with their plan; the parameters at each call.
+  const bool planned = planRows(code);
+  const bool usable = planned ? code.PlannedUsable &&
+                                    paramsUsable(code.PlannedParams, ParamValues, ParamIndex)
+                              : codeUsable(code, ParamValues, ParamIndex);
+  if (!usable || code.BlockValues.size() < (rows + 1) * kFormulaBlock ||
+      code.BlockRows.size() < rows + 1) {
     for (std::size_t p = 0; p < count; ++p) out[p] = 0;
     return true;
   }
-  const FormulaRowPlan* const plan = planRows(code) ? code.BlockPlan.data() : nullptr;
+  const FormulaRowPlan* const plan = planned ? code.BlockPlan.data() : nullptr;
   double* const base = code.BlockValues.data();
   // Where each row's values lie: its own block, or for x the caller's points, read in place.
   const double** const rowValues = code.BlockRows.data();

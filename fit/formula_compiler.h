@@ -70,6 +70,12 @@ struct FormulaCode {
   std::vector<std::array<std::int16_t, 3>> PlannedRows;
   // Rows the plan evaluates, and of those the scaled exponentials.
   std::int16_t PlannedWork = 0, PlannedScaledExps = 0;
+  // Whether the planned rows are usable, the parameters they read (bit k: parameter k), and the
+  // constants they were planned with.
+  bool PlannedUsable = false;
+  std::uint16_t PlannedParams = 0;
+  std::int16_t PlannedConstants = 0;
+  std::size_t PlannedConstantsSize = 0;
 };
 
 // Compiles gFormulas(gCurrentFormula).Formula into gFormulaCode. errorCode: 0 tokens accepted,

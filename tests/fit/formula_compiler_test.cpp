@@ -221,6 +221,20 @@ TEST_F(FormulaTest, ParametersGoThroughTheIndexMap) {
   failed = 0;
   EXPECT_EQ(fit::EvaluateFormula(0, {0, 10, 20, 30}, {0, 3, 4}, failed), 0);
   EXPECT_EQ(failed, -1);
+  // The same over a block of points, a good map before and after a bad one: the maps are checked
+  // at every call, not once with the formula.
+  const std::vector<double> values{0, 10, 20, 30};
+  const struct {
+    std::vector<std::int16_t> index;
+    double value;
+  } maps[] = {{{0, 3, 1}, 30010}, {{0, 3}, 0}, {{0, 3, 4}, 0}, {{0, 1, 2}, 10020}};
+  for (const auto& [index, value] : maps) {
+    const double x[] = {0, 1};
+    double out[2] = {-1, -1};
+    ASSERT_TRUE(fit::EvaluateFormulaPoints(gFormulaCode, x, 2, values, index, out));
+    EXPECT_EQ(out[0], value);
+    EXPECT_EQ(out[1], value);
+  }
 }
 
 // The block evaluation gives what the point evaluation gives, failing points included, across
