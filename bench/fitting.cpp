@@ -70,6 +70,26 @@ void BM_ThreeExponentialObjective(benchmark::State& state) {
   if (formula) CompileThreeExponentialFormula();
   const auto index = Identity(8);
   const char* model = formula ? "Custom" : "Exponential";
+  // The user formula's objective is the plain computation, to the bit: each point's value alone,
+  // its residual squared and added in the points' order. A faster evaluation that rounded
+  // otherwise stops the program.
+  if (formula) {
+    const double s = fit::ResidualFactor(set.Data);
+    double plain = 0;
+    for (std::int32_t i = 1; i <= set.Data.PointCount; ++i) {
+      std::int16_t failed = 0;
+      const auto p = static_cast<std::size_t>(i);
+      const double m = fit::EvaluateFormula(set.Data.X[p], set.Start, index, failed);
+      const double r = (set.Data.Y[p] - m) * s;
+      plain += r * r;
+    }
+    const double blocks = fit::SumOfSquares(set.Start, index, 8, set.Data, model, 0);
+    if (blocks != plain) {
+      std::fprintf(stderr, "the user formula's objective %a differs from the plain one %a\n",
+                   blocks, plain);
+      std::abort();
+    }
+  }
   for (auto _ : state) {
     benchmark::DoNotOptimize(fit::SumOfSquares(set.Start, index, 8, set.Data, model, 0));
   }

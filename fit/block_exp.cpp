@@ -8,6 +8,14 @@ namespace fit {
 
 namespace {
 
+// Everything the exponentials' loops call is taken into each processor's copy of the loop: a
+// function left apart would be built for the portable copy only, unfused, and round otherwise.
+#if defined(__GNUC__) || defined(__clang__)
+#define FIT_INLINE [[gnu::always_inline]] inline
+#else
+#define FIT_INLINE inline
+#endif
+
 constexpr double kLog2e = 1.4426950408889634074;
 // ln 2 split so that kd * kLn2Hi is exact for every kd the clamp allows.
 constexpr double kLn2Hi = 6.93147180369123816490e-01;
@@ -20,7 +28,7 @@ constexpr double kNormalRange = 708.0;
 
 // exp(x) = 2^kd * exp(r), |r| <= ln2 / 2: returns exp(r) and kd. No calls, no branches and no
 // conversion to integers, so that a loop over it vectorises.
-inline double Reduced(double x, double& kd) {
+FIT_INLINE double Reduced(double x, double& kd) {
   // 1/k! for k = 11 down to 2: Taylor terms of exp(r) (next term < 1e-14).
   constexpr double c11 = 1.0 / 39916800.0, c10 = 1.0 / 3628800.0, c9 = 1.0 / 362880.0,
                    c8 = 1.0 / 40320.0, c7 = 1.0 / 5040.0, c6 = 1.0 / 720.0, c5 = 1.0 / 120.0,
@@ -42,19 +50,19 @@ inline double Reduced(double x, double& kd) {
 }
 
 // 2^k for an integral k with a normal result.
-inline double Pow2(double k) {
+FIT_INLINE double Pow2(double k) {
   return std::bit_cast<double>((std::bit_cast<std::uint64_t>(k + kShift) + 1023u) << 52);
 }
 
 // exp(x) for |x| <= kNormalRange.
-inline double ExpNormal(double x) {
+FIT_INLINE double ExpNormal(double x) {
   double kd;
   const double p = Reduced(x, kd);
   return p * Pow2(kd);
 }
 
 // exp(x) for any x.
-inline double Exp(double x) {
+FIT_INLINE double Exp(double x) {
   // exp(710) overflows and exp(-746) underflows to 0; the clamp keeps the scale below in range.
   x = x < -746.0 ? -746.0 : x;
   x = x > 710.0 ? 710.0 : x;
@@ -66,7 +74,71 @@ inline double Exp(double x) {
   return p * Pow2(k1) * Pow2(kd - k1);
 }
 
+// Whether v is not finite, as a carry into the sign bit: infinities and NaNs have every exponent
+// bit set, so adding one to the exponent field carries out of it. Integer adds and ors vectorise.
+FIT_INLINE std::uint64_t NotFiniteCarry(double v) {
+  return (std::bit_cast<std::uint64_t>(v) & 0x7ff0000000000000u) + 0x0010000000000000u;
+}
+
+template <bool Negate, bool Divide>
+FIT_INLINE double ScaledArgument(double x, double k) {
+  const double a = Divide ? x / k : k * x;
+  return Negate ? -a : a;
+}
+
+template <bool Negate, bool Divide>
+FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, double* out,
+                      OrderedSum* beside, std::size_t adds) {
+  std::int64_t outside = 0;
+  std::uint64_t carries = 0;
+  const auto group = [&](std::size_t first, std::size_t count) {
+    for (std::size_t i = first; i < first + count; ++i) {
+      const double a = ScaledArgument<Negate, Divide>(x[i], k);
+      outside += std::fabs(a) <= kNormalRange ? 0 : 1;
+      const double v = c * ExpNormal(a);
+      carries |= NotFiniteCarry(v);
+      out[i] = v;
+    }
+  };
+  // The additions a few at a time, beside the next group's exponentials.
+  constexpr std::size_t kGroup = 32;
+  const std::size_t groups = n / kGroup;
+  const std::size_t perGroup = beside && groups ? (adds + groups - 1) / groups : 0;
+  std::size_t first = 0;
+  for (; first + kGroup <= n; first += kGroup) {
+    group(first, kGroup);
+    if (perGroup) {
+      const std::size_t now = std::min(perGroup, adds);
+      beside->add(now);
+      adds -= now;
+    }
+  }
+  if (first < n) group(first, n - first);
+  if (beside) beside->add(adds);
+  if (outside == 0) return (carries >> 63) == 0;
+  // As ExpInto: one argument outside the normal range sends the whole block the general way.
+  carries = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = ScaledArgument<Negate, Divide>(x[i], k);
+    const double v = c * Exp(a);
+    carries |= NotFiniteCarry(a) | NotFiniteCarry(v);
+    out[i] = v;
+  }
+  return (carries >> 63) == 0;
+}
+
 }  // namespace
+
+FIT_VECTOR_CLONES bool ScaledExpInto(const double* x, std::size_t n, double c, double k,
+                                     bool negate, bool divide, double* out, OrderedSum* beside,
+                                     std::size_t adds) {
+  if (negate) {
+    return divide ? ScaledExp<true, true>(x, n, c, k, out, beside, adds)
+                  : ScaledExp<true, false>(x, n, c, k, out, beside, adds);
+  }
+  return divide ? ScaledExp<false, true>(x, n, c, k, out, beside, adds)
+                : ScaledExp<false, false>(x, n, c, k, out, beside, adds);
+}
 
 // Blocks whose arguments all lie in the normal range (the usual case) take the single scale
 // factor: the same results for a third less work. NaN takes the general path.

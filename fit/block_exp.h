@@ -30,6 +30,16 @@ void ExpInPlace(double* v, std::size_t n);
 // within +-708, so that every result is a finite normal number.
 bool ExpInto(const double* in, std::size_t n, double* out);
 
+struct OrderedSum;
+
+// out[i] = c * exp(a[i]) with a[i] = k * x[i], or x[i] / k where `divide`, negated where
+// `negate`: the rows of a user formula's c * exp(-k * x) or c * exp(-x / t) in one pass, each value
+// rounded as the rows round it one after the other (the block exponential as ExpInto takes it).
+// False where an argument or a result is not finite (out then holds no useful values). `beside`
+// (when given) adds `adds` of its values, a few after each group of points.
+bool ScaledExpInto(const double* x, std::size_t n, double c, double k, bool negate, bool divide,
+                   double* out, OrderedSum* beside = nullptr, std::size_t adds = 0);
+
 // out[i] += c * exp(-k * x[i]) for i = 0..n-1: one term of the multi-exponential model.
 void AddExponential(const double* x, std::size_t n, double c, double k, double* out);
 

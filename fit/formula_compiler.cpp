@@ -1,9 +1,11 @@
 #include "fit/formula_compiler.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "fit/block_exp.h"
@@ -335,6 +337,9 @@ bool emitRows(const std::vector<Node>& nodes, std::int32_t root, FormulaCode& co
   code.NodeValues.assign(static_cast<std::size_t>(code.RowCount) + 1, 0.0);
   code.BlockValues.assign((static_cast<std::size_t>(code.RowCount) + 1) * kFormulaBlock, 0.0);
   code.BlockRows.assign(static_cast<std::size_t>(code.RowCount) + 1, nullptr);
+  code.BlockPlan.assign(static_cast<std::size_t>(code.RowCount) + 1, FormulaRowPlan{});
+  code.PlannedRows.assign(static_cast<std::size_t>(code.RowCount) + 1, {-1, -1, -1});
+  code.PlannedWork = code.PlannedScaledExps = 0;
   return true;
 }
 
@@ -350,8 +355,22 @@ inline bool finite(double v) {
 
 // Checks that the rows reference only later rows, known opcodes and existing constants, and
 // that every parameter has an entry in both maps. Done once per evaluation call.
-bool codeUsable(const FormulaCode& code, std::span<const double> values,
-                std::span<const std::int16_t> index) {
+// Every parameter of `params` (bit k: parameter k) has an entry in both maps.
+bool paramsUsable(std::uint16_t params, std::span<const double> values,
+                  std::span<const std::int16_t> index) {
+  for (std::size_t k = 1; k <= 10; ++k) {
+    if ((params >> k & 1u) == 0) continue;
+    if (k >= index.size()) return false;
+    const std::int16_t p = index[k];
+    if (p < 1 || static_cast<std::size_t>(p) >= values.size()) return false;
+  }
+  return true;
+}
+
+// Checks that the rows reference only later rows, known opcodes and existing constants; sets in
+// `params` the parameters they read.
+bool rowsUsable(const FormulaCode& code, std::uint16_t& params) {
+  params = 0;
   const std::int32_t rows = code.RowCount;
   if (code.CodeRows.size() <= static_cast<std::size_t>(rows) ||
       code.NodeValues.size() <= static_cast<std::size_t>(rows)) {
@@ -361,9 +380,7 @@ bool codeUsable(const FormulaCode& code, std::span<const double> values,
     const auto& r = code.CodeRows[static_cast<std::size_t>(i)];
     const std::int16_t op = r[0];
     if (op >= 1 && op <= 10) {
-      if (static_cast<std::size_t>(op) >= index.size()) return false;
-      const std::int16_t p = index[static_cast<std::size_t>(op)];
-      if (p < 1 || static_cast<std::size_t>(p) >= values.size()) return false;
+      params |= static_cast<std::uint16_t>(1u << op);
     } else if (op > kOpConstant) {
       if (op - kOpConstant > code.ConstantCount ||
           static_cast<std::size_t>(op - kOpConstant) >= code.Constants.size()) {
@@ -379,6 +396,13 @@ bool codeUsable(const FormulaCode& code, std::span<const double> values,
     }
   }
   return true;
+}
+
+// The rows usable, and every parameter they read in both maps.
+bool codeUsable(const FormulaCode& code, std::span<const double> values,
+                std::span<const std::int16_t> index) {
+  std::uint16_t params = 0;
+  return rowsUsable(code, params) && paramsUsable(params, values, index);
 }
 
 // Whole powers up to this one are taken as products, at a fraction of the cost of pow: x^2 is
@@ -426,6 +450,100 @@ inline double unary(std::int16_t op, double a) {
     default:  // kOpSqrt3
       return std::pow(a, 1.0 / 3.0);
   }
+}
+
+inline double leafValue(const FormulaCode& code, std::int16_t op,
+                        std::span<const double> values, std::span<const std::int16_t> index) {
+  return op <= 10 ? values[static_cast<std::size_t>(index[static_cast<std::size_t>(op)])]
+                  : code.Constants[static_cast<std::size_t>(op - kOpConstant)];
+}
+
+// Works out code.BlockPlan, with whether the rows are usable (rowsUsable) and the parameters
+// they read, unless it was made from these rows and constants. False where the plan has no room
+// (then every row is taken alone and checked, and the rows are checked at each call).
+bool planRows(FormulaCode& code) {
+  const std::size_t rows = static_cast<std::size_t>(code.RowCount);
+  if (code.BlockPlan.size() < rows + 1 || code.CodeRows.size() < rows + 1 ||
+      code.PlannedRows.size() != code.CodeRows.size()) {
+    return false;
+  }
+  const std::size_t rowBytes = code.CodeRows.size() * sizeof(code.CodeRows[0]);
+  if (code.PlannedWork > 0 && code.PlannedConstants == code.ConstantCount &&
+      code.PlannedConstantsSize == code.Constants.size() &&
+      std::memcmp(code.CodeRows.data(), code.PlannedRows.data(), rowBytes) == 0) {
+    return true;
+  }
+  code.PlannedWork = code.PlannedScaledExps = 0;
+  code.PlannedUsable = rowsUsable(code, code.PlannedParams);
+  if (!code.PlannedUsable) return true;
+  std::memcpy(code.PlannedRows.data(), code.CodeRows.data(), rowBytes);
+  code.PlannedConstants = code.ConstantCount;
+  code.PlannedConstantsSize = code.Constants.size();
+  FormulaRowPlan* const plan = code.BlockPlan.data();
+  const auto& rowsOf = code.CodeRows;
+  const auto opOf = [&](std::size_t row) { return rowsOf[row][0]; };
+  for (std::size_t i = 0; i <= rows; ++i) plan[i] = FormulaRowPlan{};
+  for (std::size_t i = 1; i <= rows; ++i) {
+    const std::int16_t op = opOf(i);
+    if (op < kOpAdd || op > kOpSqrt3) continue;
+    const auto left = static_cast<std::size_t>(rowsOf[i][1]);
+    const auto right = static_cast<std::size_t>(rowsOf[i][2]);
+    const bool binary =
+        op == kOpMul || op == kOpDiv || op == kOpPow || ((op == kOpAdd || op == kOpSub) && right);
+    plan[left].parent = static_cast<std::int16_t>(i);
+    plan[left].unchecked = op == kOpAdd || op == kOpSub || op == kOpMul || op == kOpDiv;
+    if (binary) {
+      plan[right].parent = static_cast<std::int16_t>(i);
+      plan[right].unchecked = op == kOpAdd || op == kOpSub || op == kOpMul;
+    }
+  }
+  const auto isLeafValue = [&](std::size_t row) {
+    const std::int16_t op = opOf(row);
+    return (op >= 1 && op <= 10) || op > kOpConstant;
+  };
+  for (std::size_t e = 1; e <= rows; ++e) {
+    if (opOf(e) != kOpExp) continue;
+    std::size_t neg = 0, s = static_cast<std::size_t>(rowsOf[e][1]);
+    if (opOf(s) == kOpSub && rowsOf[s][2] == 0) {
+      neg = s;
+      s = static_cast<std::size_t>(rowsOf[s][1]);
+    }
+    const auto l = static_cast<std::size_t>(rowsOf[s][1]);
+    const auto r = static_cast<std::size_t>(rowsOf[s][2]);
+    std::size_t rate = 0, xRow = 0;
+    bool divide = false;
+    if (opOf(s) == kOpMul && opOf(l) == kOpX && isLeafValue(r)) {
+      xRow = l, rate = r;
+    } else if (opOf(s) == kOpMul && isLeafValue(l) && opOf(r) == kOpX) {
+      xRow = r, rate = l;
+    } else if (opOf(s) == kOpDiv && opOf(l) == kOpX && isLeafValue(r)) {
+      xRow = l, rate = r, divide = true;
+    } else {
+      continue;
+    }
+    std::size_t head = e, scale = 0;
+    if (const auto p = static_cast<std::size_t>(plan[e].parent); p != 0 && opOf(p) == kOpMul) {
+      const auto pl = static_cast<std::size_t>(rowsOf[p][1]);
+      const auto pr = static_cast<std::size_t>(rowsOf[p][2]);
+      const std::size_t other = pl == e ? pr : pl;
+      if (isLeafValue(other)) head = p, scale = other;
+    }
+    for (const std::size_t covered : {e, neg, s, xRow, rate, scale}) {
+      if (covered != 0) plan[covered].scaledExp = -1;
+    }
+    FormulaRowPlan& h = plan[head];
+    h.scaledExp = 1;
+    h.negate = neg != 0;
+    h.divide = divide;
+    h.scaleRow = static_cast<std::int16_t>(scale);
+    h.rateRow = static_cast<std::int16_t>(rate);
+  }
+  code.PlannedWork = code.PlannedScaledExps = 0;
+  for (std::size_t i = 1; i <= rows; ++i) {
+    code.PlannedWork += plan[i].scaledExp >= 0;
+    code.PlannedScaledExps += plan[i].scaledExp > 0;
+  }
+  return true;
 }
 
 }  // namespace
@@ -556,11 +674,17 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
   } const addAll{beside};
   if (code.RowCount <= 0) return false;
   const std::size_t rows = static_cast<std::size_t>(code.RowCount);
-  if (!codeUsable(code, ParamValues, ParamIndex) ||
-      code.BlockValues.size() < (rows + 1) * kFormulaBlock || code.BlockRows.size() < rows + 1) {
+  // The rows are checked once with their plan; the parameters at each call.
+  const bool planned = planRows(code);
+  const bool usable = planned ? code.PlannedUsable &&
+                                    paramsUsable(code.PlannedParams, ParamValues, ParamIndex)
+                              : codeUsable(code, ParamValues, ParamIndex);
+  if (!usable || code.BlockValues.size() < (rows + 1) * kFormulaBlock ||
+      code.BlockRows.size() < rows + 1) {
     for (std::size_t p = 0; p < count; ++p) out[p] = 0;
     return true;
   }
+  const FormulaRowPlan* const plan = planned ? code.BlockPlan.data() : nullptr;
   double* const base = code.BlockValues.data();
   // Where each row's values lie: its own block, or for x the caller's points, read in place.
   const double** const rowValues = code.BlockRows.data();
@@ -577,16 +701,45 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
     constexpr std::uint64_t kExponentOne = 0x0010000000000000u;
     std::uint64_t carries = 0;
     bool xChecked = false;
-    const std::size_t share = beside ? (beside->left + rows - 1) / rows : 0;
+    // The pending additions go beside the rows' work: within the scaled exponentials where the
+    // formula has some (they take most of the time), else a share before each row.
+    const std::size_t sharing =
+        !plan ? rows
+              : static_cast<std::size_t>(code.PlannedScaledExps > 0 ? code.PlannedScaledExps
+                                                                    : code.PlannedWork);
+    const std::size_t share = beside ? (beside->left + sharing - 1) / sharing : 0;
+    const bool shareInScaledExps = plan && code.PlannedScaledExps > 0;
     for (std::size_t i = rows; i >= 1; --i) {
-      if (beside) beside->add(share);
+      if (beside && !shareInScaledExps && (!plan || plan[i].scaledExp >= 0)) beside->add(share);
       const auto& r = code.CodeRows[i];
       const std::int16_t op = r[0];
       double* v = base + i * kFormulaBlock;
       rowValues[i] = v;
+      if (plan && plan[i].scaledExp != 0) {
+        if (plan[i].scaledExp < 0) continue;  // taken by the row above it
+        const FormulaRowPlan& h = plan[i];
+        const double c = h.scaleRow != 0 ? leafValue(code, code.CodeRows[h.scaleRow][0],
+                                                     ParamValues, ParamIndex)
+                                         : 1.0;
+        const double k = leafValue(code, code.CodeRows[h.rateRow][0], ParamValues, ParamIndex);
+        bad |= !finite(c) || !finite(k);
+        // A zero divisor fails every point, as the division's row finds.
+        if (h.divide && k == 0) {
+          bad = true;
+        } else {
+          bad |= !ScaledExpInto(xs, n, c, k, h.negate, h.divide, v,
+                                shareInScaledExps ? beside : nullptr, share);
+        }
+        continue;
+      }
       const double* a = rowValues[static_cast<std::size_t>(r[1])];
       const double* b = rowValues[static_cast<std::size_t>(r[2])];
+      const bool check = !plan || !plan[i].unchecked;
       const auto fill = [&](auto value) {
+        if (!check) {
+          for (std::size_t p = 0; p < n; ++p) v[p] = value(p);
+          return;
+        }
         std::uint64_t c = 0;
         for (std::size_t p = 0; p < n; ++p) {
           const double y = value(p);

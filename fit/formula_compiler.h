@@ -38,6 +38,20 @@ inline constexpr int kFormulaBlock = 256;
 inline constexpr std::size_t kMaxFormulaLength = 32767;
 inline constexpr int kMaxFormulaDepth = 200;
 
+// How the point-block evaluation takes one row, worked out from the rows at each evaluation.
+struct FormulaRowPlan {
+  // A row whose values go only into an addition, a subtraction, a product or a dividend: a value
+  // that is not finite stays so there, and its parent's check finds it.
+  bool unchecked = false;
+  // 1: the row is c * exp(+-(k * x)) or c * exp(+-(x / k)) (c and k parameters or numbers, or
+  // the bare exponential, c = 1), its rows below taken in one pass; -1: one of those rows.
+  std::int8_t scaledExp = 0;
+  bool negate = false, divide = false;
+  std::int16_t scaleRow = 0;  // 0: c = 1
+  std::int16_t rateRow = 0;
+  std::int16_t parent = 0;
+};
+
 // The compiled current formula. Rows and constants are 1-based (index 0 unused).
 struct FormulaCode {
   std::vector<std::array<std::int16_t, 3>> CodeRows;  // Opcode, Left, Right
@@ -50,6 +64,18 @@ struct FormulaCode {
   std::vector<double> BlockValues;
   // Where each row's values lie during a block evaluation, sized at compilation.
   std::vector<const double*> BlockRows;
+  // The rows' plan for a block evaluation, made at compilation, and the rows it was made from
+  // (made again where they differ).
+  std::vector<FormulaRowPlan> BlockPlan;
+  std::vector<std::array<std::int16_t, 3>> PlannedRows;
+  // Rows the plan evaluates, and of those the scaled exponentials.
+  std::int16_t PlannedWork = 0, PlannedScaledExps = 0;
+  // Whether the planned rows are usable, the parameters they read (bit k: parameter k), and the
+  // constants they were planned with.
+  bool PlannedUsable = false;
+  std::uint16_t PlannedParams = 0;
+  std::int16_t PlannedConstants = 0;
+  std::size_t PlannedConstantsSize = 0;
 };
 
 // Compiles gFormulas(gCurrentFormula).Formula into gFormulaCode. errorCode: 0 tokens accepted,

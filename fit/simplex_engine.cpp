@@ -87,8 +87,9 @@ const char* modelBlock(ModelKind model, std::span<const double> values,
   return nullptr;
 }
 
-// sq[p] = ((y[p] - m[p]) * s)^2 for p = 0..n-1.
-void squaredResiduals(const double* y, const double* m, std::size_t n, double s, double* sq) {
+// sq[p] = ((y[p] - m[p]) * s)^2 for p = 0..n-1: products after a difference, nothing a processor
+// could fuse, so every copy gives the same bits.
+FIT_VECTOR_CLONES void squaredResiduals(const double* y, const double* m, std::size_t n, double s, double* sq) {
   for (std::size_t p = 0; p < n; ++p) {
     const double r = (y[p] - m[p]) * s;
     sq[p] = r * r;

@@ -221,6 +221,20 @@ TEST_F(FormulaTest, ParametersGoThroughTheIndexMap) {
   failed = 0;
   EXPECT_EQ(fit::EvaluateFormula(0, {0, 10, 20, 30}, {0, 3, 4}, failed), 0);
   EXPECT_EQ(failed, -1);
+  // The same over a block of points, a good map before and after a bad one: the maps are checked
+  // at every call, not once with the formula.
+  const std::vector<double> values{0, 10, 20, 30};
+  const struct {
+    std::vector<std::int16_t> index;
+    double value;
+  } maps[] = {{{0, 3, 1}, 30010}, {{0, 3}, 0}, {{0, 3, 4}, 0}, {{0, 1, 2}, 10020}};
+  for (const auto& [index, value] : maps) {
+    const double x[] = {0, 1};
+    double out[2] = {-1, -1};
+    ASSERT_TRUE(fit::EvaluateFormulaPoints(gFormulaCode, x, 2, values, index, out));
+    EXPECT_EQ(out[0], value);
+    EXPECT_EQ(out[1], value);
+  }
 }
 
 // The block evaluation gives what the point evaluation gives, failing points included, across
@@ -232,6 +246,18 @@ TEST_F(FormulaTest, PointsAgreeWithSingleEvaluation) {
   } cases[] = {{"a * exp(-k * x) + b / (x - 3) - log(x - 1)", true},
                {"x ^ c + sqrt(x)", true},
                {"exp(x * 200)", true},
+               // Scaled exponentials, taken in one pass: every shape, in and out of the normal
+               // range (subnormal and zero results are no failure), a zero rate and an overflow.
+               {"c * exp(-k * x) + a * exp(-x / b) + exp(k * x) - exp(x * k) * b", false},
+               {"2 * exp(-x * 700) + exp(-x / 0.002)", false},
+               {"c * exp(-x * 800)", true},
+               {"exp(-x / 0)", true},
+               {"1e300 * exp(x * 10)", true},
+               // A value that is not finite fails its point even where what follows would make
+               // it finite again: an exponential, a divisor, a power.
+               {"exp(-(x * 1e300 * 1e300)) + 1", true},
+               {"1 / (x * 1e300 * 1e300) + 1", true},
+               {"(x * 1e300 * 1e300) ^ 0 + 1", true},
                {"x", false},
                {"b", false}};
   for (const auto& [formula, failing] : cases) {
