@@ -656,6 +656,26 @@ void User::drag(const Find& f, QPoint from, QPoint to) {
   OnGui([] {});
 }
 
+bool User::windowManaged() {
+  const char* wm = std::getenv("FLUXORA_WALK_WM");
+  return wm && std::string(wm) != "none";
+}
+
+void User::closeBox(const QString& window) {
+  require(windowManaged(), "no window manager frames " + window.toStdString() + ": no close box");
+  const auto top = [window]() -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && isWindowFor(w, window)) return w;
+    return nullptr;
+  };
+  waitFor([&] { return top() != nullptr; }, window.toStdString() + " to show");
+  // The window manager's request reaches the window as a close from outside the program; a
+  // question it asks leaves the walk free to answer it.
+  Post([top] {
+    if (QWidget* w = top(); w && w->windowHandle()) w->windowHandle()->close();
+  });
+}
+
 QString User::answer(const QString& button, int ms) {
   QString text;
   waitFor(
