@@ -351,4 +351,36 @@ int FirstSelectedSlot(const data::PlotSet& set, int positions) {
   return 0;
 }
 
+SavedSlotsReturn::SavedSlotsReturn(data::PlotSet& stored, data::PlotSet copy)
+    : stored_(stored), copy_(std::move(copy)) {
+  remember();
+}
+
+SavedSlotsReturn::Saved SavedSlotsReturn::savedOf(const data::DataSet& d) {
+  return {d.FileName, d.Header.FileKind, d.Header.FromMultiY, d.Header.MultiYColumn,
+          d.Header.Source};
+}
+
+void SavedSlotsReturn::remember() {
+  for (int k = 1; k <= data::kMaxSlots; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    before_[i] = savedOf(copy_.Slot[i]);
+  }
+}
+
+void SavedSlotsReturn::giveBack() {
+  for (int k = 1; k <= data::kMaxSlots; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const Saved now = savedOf(copy_.Slot[i]);
+    const Saved& before = before_[i];
+    data::DataSet& to = stored_.Slot[i];
+    if (now.FileName != before.FileName) to.FileName = now.FileName;
+    if (now.FileKind != before.FileKind) to.Header.FileKind = now.FileKind;
+    if (now.FromMultiY != before.FromMultiY) to.Header.FromMultiY = now.FromMultiY;
+    if (now.MultiYColumn != before.MultiYColumn) to.Header.MultiYColumn = now.MultiYColumn;
+    if (!(now.Source == before.Source)) to.Header.Source = now.Source;
+  }
+  remember();
+}
+
 }  // namespace graph

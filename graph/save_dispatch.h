@@ -9,6 +9,7 @@
 // reported once; the old file is never damaged (the writers replace it only when complete).
 
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,35 @@ class TraceSaveWindow {
   // -1 when the last save wrote only the displayed X range, and the range it used.
   std::int16_t AreaOnly = 0;
   data::AxisRange SaveRange;
+};
+
+// A copy of a window's traces handed to the save roads, for a window that shows them as
+// another set than the one it keeps (a view of its averages, markers of its own). What a save
+// changes in the copy, the file name, kind and identity and the multi-column marks of the
+// traces written, goes back to the window's own traces, and only that: a copy taken before
+// another copy saved (Save As, whose dialog's OK saves through a copy of its own) gives back
+// nothing of what it held then, so the window never forgets a save.
+class SavedSlotsReturn {
+ public:
+  SavedSlotsReturn(data::PlotSet& stored, data::PlotSet copy);
+  data::PlotSet& copy() { return copy_; }
+  // The changes made to the copy since the last call, into the window's traces.
+  void giveBack();
+
+ private:
+  // What a save sets of a trace.
+  struct Saved {
+    std::string FileName;
+    std::int16_t FileKind = 0;
+    std::int16_t FromMultiY = 0;
+    std::int16_t MultiYColumn = 0;
+    data::FileIdentity Source;
+  };
+  static Saved savedOf(const data::DataSet& d);
+  void remember();
+  data::PlotSet& stored_;
+  data::PlotSet copy_;
+  std::array<Saved, data::kMaxSlots + 1> before_;
 };
 
 // The result of a save road: ok, or the failure (already reported to the user).

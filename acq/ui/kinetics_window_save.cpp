@@ -35,57 +35,17 @@ constexpr int kLegendNameWidth = 25;
 
 using graph::kNoTraceSelectedText;
 
-// The kinetics window as the save roads see it: the ten-slot set of one view. What a save
-// changes in it (the names and file kinds of the curves written) goes back to the window's own
-// slots, and only that, so that a road that opens a dialog which saves on its own loses nothing.
-class ViewSaveWindow : public graph::WindowSaveView {
+// The kinetics window as the save roads see it: the ten-slot set of one view.
+class ViewSaveWindow : public graph::SlotCopySaveView {
  public:
   ViewSaveWindow(Graph3& window, bool averages)
-      : WindowSaveView(window),
-        window_(window),
-        view_(ViewSlotSet(window.state().Plots, averages)) {
-    remember();
-  }
-  ~ViewSaveWindow() override { giveBack(); }
-
-  data::PlotSet& saveTraces() override { return view_; }
-  void refreshSavedLegend() override {
-    giveBack();
-    window_.ShowViewFileNames();
-  }
-
-  // The changes made since the last call copied into the window's slots.
-  void giveBack() {
-    data::PlotSet& stored = window_.state().Plots;
-    for (int k = 1; k <= data::kMaxSlots; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      const data::DataSet& now = view_.Slot[i];
-      const Saved& before = saved_[i];
-      data::DataSet& to = stored.Slot[i];
-      if (now.FileName != before.FileName) to.FileName = now.FileName;
-      if (now.Header.FileKind != before.FileKind) to.Header.FileKind = now.Header.FileKind;
-      if (now.Header.FromMultiY != before.FromMultiY) to.Header.FromMultiY = now.Header.FromMultiY;
-    }
-    remember();
-  }
+      : SlotCopySaveView(window, window.state().Plots,
+                         ViewSlotSet(window.state().Plots, averages)),
+        window_(window) {}
 
  private:
-  struct Saved {
-    std::string FileName;
-    std::int16_t FileKind = 0;
-    std::int16_t FromMultiY = 0;
-  };
-  void remember() {
-    for (int k = 1; k <= data::kMaxSlots; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      saved_[i] = {view_.Slot[i].FileName, view_.Slot[i].Header.FileKind,
-                   view_.Slot[i].Header.FromMultiY};
-    }
-  }
-
+  void showSavedNames() override { window_.ShowViewFileNames(); }
   Graph3& window_;
-  data::PlotSet view_;
-  std::array<Saved, data::kMaxSlots + 1> saved_;
 };
 
 }  // namespace

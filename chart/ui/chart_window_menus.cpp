@@ -35,41 +35,25 @@ namespace {
 
 using graph::kNoTraceSelectedText;
 
-// The window's traces for the save roads, every one carrying the window's markers; names and
-// file kinds that a save changes go back to the window.
-class ChartSaveWindow : public graph::WindowSaveView {
+// The window's traces for the save roads, every one carrying the window's markers.
+class ChartSaveWindow : public graph::SlotCopySaveView {
  public:
   explicit ChartSaveWindow(Graph5& window)
-      : WindowSaveView(window), window_(window), view_(window.state().Plots) {
+      : SlotCopySaveView(window, window.state().Plots, window.state().Plots), window_(window) {
     data::MarkerList markers;
     markers.Count = std::clamp<std::int16_t>(window.Markers.Count, 0, kChartMaxMarkers);
     for (int i = 1; i <= markers.Count; ++i) {
       markers.X[static_cast<std::size_t>(i)] = window.Markers.Times[static_cast<std::size_t>(i)];
     }
     for (int k = 1; k <= data::kMaxSlots; ++k)
-      view_.Slot[static_cast<std::size_t>(k)].Markers = markers;
+      saveTraces().Slot[static_cast<std::size_t>(k)].Markers = markers;
     markers_ = markers;
-  }
-  ~ChartSaveWindow() override { giveBack(); }
-  data::PlotSet& saveTraces() override { return view_; }
-  void refreshSavedLegend() override {
-    giveBack();
-    graph::RefreshPlotLegend(window_);
   }
   const data::MarkerList& markers() const { return markers_; }
 
  private:
-  void giveBack() {
-    data::PlotSet& stored = window_.state().Plots;
-    for (int k = 1; k <= data::kMaxSlots; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      stored.Slot[i].FileName = view_.Slot[i].FileName;
-      stored.Slot[i].Header.FileKind = view_.Slot[i].Header.FileKind;
-      stored.Slot[i].Header.FromMultiY = view_.Slot[i].Header.FromMultiY;
-    }
-  }
+  void showSavedNames() override { graph::RefreshPlotLegend(window_); }
   Graph5& window_;
-  data::PlotSet view_;
   data::MarkerList markers_;
 };
 

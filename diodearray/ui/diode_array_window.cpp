@@ -93,26 +93,11 @@ QMdiArea* mainArea() {
 }
 
 // The diode-array window as the trace save roads see it: the slot set of its 2-D view.
-class SliceSaveWindow : public graph::WindowSaveView {
+class SliceSaveWindow : public graph::SlotCopySaveView {
  public:
-  SliceSaveWindow(GraphDAD& w) : WindowSaveView(w), window_(w), view_(w.viewSlotSet()) {}
-  ~SliceSaveWindow() override { giveBack(); }
-  data::PlotSet& saveTraces() override { return view_; }
+  explicit SliceSaveWindow(GraphDAD& w)
+      : SlotCopySaveView(w, w.state().Plots, w.viewSlotSet()) {}
   std::string saveCaption() const override { return kCaption; }
-  void refreshSavedLegend() override { giveBack(); }
-  // Names and kinds a save gave the slots go back to the window's slots.
-  void giveBack() {
-    data::PlotSet& stored = window_.state().Plots;
-    for (int k = 1; k <= data::kMaxSlots; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      stored.Slot[i].FileName = view_.Slot[i].FileName;
-      stored.Slot[i].Header.FileKind = view_.Slot[i].Header.FileKind;
-    }
-  }
-
- private:
-  GraphDAD& window_;
-  data::PlotSet view_;
 };
 
 int shiftState(Qt::KeyboardModifiers m) {

@@ -923,8 +923,17 @@ void ProgramEditor::singleOrMultiple(bool single) {
                      ucn::MixerName());
     return;
   }
+  // The load runs events until the controller has the program: the editor may be closed
+  // meanwhile (its close box, before shot mode locks it), and the load ends without it.
+  const QPointer<ProgramEditor> self(this);
+  const QPointer<ucn::ShotController> shots = shots_;
   ucn::CompileAndLoadProgram(*shots_, prg().phaseCells, gridRows(), gridCols(), view,
                              s(DriveSeq->text()), single ? -1 : 0, -1);
+  if (!self) {
+    if (shots) emit shots->statusMessageHidden();
+    emit Events().mainPanelFocusRequested();
+    return;
+  }
   if (shots_) emit shots_->statusMessageHidden();
   if (shots_ && shots_->shotModeOn()) {
     if (!quenchFlow_ && core::gOpenWindowCount > 0) showMinimized();

@@ -721,6 +721,43 @@ class CheckLayers(unittest.TestCase):
                 else:
                     self.write(path, before)
 
+    def test_a_save_view_that_gives_back_a_saved_state_of_its_own_fails(self):
+        # A view over a copy through the one give-back, a view over the window's own traces, the
+        # blank's own give-back, and a copy of a trace's kind outside a save view all pass.
+        self.write('data/ui/views.cpp',
+                   'class CopyView : public graph::SlotCopySaveView {\n'
+                   '  void showSavedNames() override { legend(); }\n};\n'
+                   'class OwnView : public graph::WindowSaveView {\n'
+                   '  data::PlotSet& saveTraces() override { return w_.Plots; }\n};\n'
+                   'class BlankView : public graph::WindowSaveView {\n'
+                   '  void giveBack() { w_.BlankHeader.FileKind = set_.Slot[1].Header.FileKind; }\n'
+                   '};\n'
+                   'void undo(data::DataSet& s, const data::DataSet& u) {\n'
+                   '  s.Header.FileKind = u.Header.FileKind;\n}\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        cases = [
+            ('data/ui/chart.cpp',
+             'class ChartSave final : public graph::WindowSaveView {\n'
+             ' public:\n  ~ChartSave() override {\n'
+             '    for (int k = 1; k <= 10; ++k) {\n'
+             '      stored.Slot[k].FileName = view_.Slot[k].FileName;\n'
+             '      stored.Slot[k].Header.FileKind = view_.Slot[k].Header.FileKind;\n'
+             '    }\n  }\n  data::PlotSet view_;\n};\n',
+             'data/ui/chart.cpp:5: the save view ChartSave sets a trace\'s FileName itself',
+             'data/ui/chart.cpp:6: the save view ChartSave sets a trace\'s FileKind itself'),
+            ('data/ui/kinetics.cpp',
+             'struct ViewSave : graph::TraceSaveWindow {\n'
+             '  void giveBack() {\n    data::DataSet& to = stored.Slot[1];\n'
+             '    if (changed) to.Header.FileKind = now.Header.FileKind;\n  }\n};\n',
+             'data/ui/kinetics.cpp:4: the save view ViewSave sets a trace\'s FileKind itself'),
+        ]
+        for path, text, *faults in cases:
+            with self.subTest(path=path):
+                self.write(path, text)
+                self.assertFails(*faults, 'graph::SlotCopySaveView')
+                os.remove(os.path.join(self.root, path))
+
     def test_a_table_that_differs_from_the_declarations_fails(self):
         cases = [
             ('README.md', '| 2 | `sim/` | - |', '| 3 | `sim/` | - |',

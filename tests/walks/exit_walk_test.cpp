@@ -1,6 +1,6 @@
-// File > Exit with work never saved (a mixing program, a temperature sequence), walked as a user
-// walks it, and the walker's own promise: a click lands only where a user's would, on the control
-// under that point of the screen.
+// File > Exit with work never saved (a mixing program, a ratio program, a temperature sequence),
+// walked as a user walks it, and the walker's own promise: a click lands only where a user's
+// would, on the control under that point of the screen.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,35 @@ TEST_F(BenchWalk, ExitWithUnsavedProgram) {
     u.settle();
     EXPECT_FALSE(Gui<bool>(ProgramEnds)) << "Cancel ended the program";
     EXPECT_TRUE(u.visible(grid));
+
+    u.menu({"&File", "E&xit"});
+    EXPECT_EQ(u.answer("No").toStdString(), "Do you want to save program file ?");
+    u.waitFor(ProgramEnds, "the program to end", 20000);
+  });
+}
+
+// A fresh folder, the External device and the stopped flow in its advanced mode (Option >
+// Install > Stopped flow config): Mixing Sequence opens the ratio window, where syringe 1's ratio
+// becomes 2, never saved. File > Exit asks "Do you want to save program file ?"; Cancel keeps
+// the program and the ratio typed; Exit again, No, ends it.
+TEST_F(BenchWalk, ExitWithUnsavedRatioProgram) {
+  run({}, [&](User& u) {
+    Install(u, {"External device", "Use stopped flow"});
+    u.menu({"&Option", "&Install", "S&topped flow config"});
+    u.waitForControl(Named("OK", "ConfDev"));
+    u.tick(Named("Optadvanced", "ConfDev"));
+    u.click(Named("OK", "ConfDev"));
+    u.waitFor([] { return !Locate(Find::Named("ConfDev")); }, "the configuration to close");
+    u.click(Named("bsequence"));
+    const Find ratio = Named("Textratio1", "mix1");
+    u.waitForControl(ratio);
+    u.type(ratio, "2", true);
+
+    u.menu({"&File", "E&xit"});
+    EXPECT_EQ(u.answer("Cancel").toStdString(), "Do you want to save program file ?");
+    u.settle();
+    EXPECT_FALSE(Gui<bool>(ProgramEnds)) << "Cancel ended the program";
+    EXPECT_EQ(u.text(ratio).toStdString(), "2");
 
     u.menu({"&File", "E&xit"});
     EXPECT_EQ(u.answer("No").toStdString(), "Do you want to save program file ?");

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTableWidget>
+#include <QWindow>
+
+#include <string>
 
 #include "bench_walk.h"
 #include "recipe_steps.h"
@@ -44,6 +48,79 @@ TEST_F(BenchWalk, ProgramEditorBesidePeltier) {
     u.type(reference, "25", true);
     u.see(Named("brun", "TempReg"));
     EXPECT_EQ(u.text(reference).toStdString(), "25");
+  });
+}
+
+
+// Where the program editor stands: "in sight" when its window is shown on the screen and its
+// middle under nothing else, else what keeps it from sight.
+std::string EditorSight() {
+  QWidget* editor = Locate(Find::Named("Prgstd"));
+  if (!editor) return "no editor shown";
+  const QWindow* handle = editor->windowHandle();
+  if (!handle || !handle->isExposed()) return "the editor not exposed";
+  if (editor->isMinimized()) return "the editor minimised";
+  QWidget* hit = QApplication::widgetAt(editor->mapToGlobal(editor->rect().center()));
+  if (!hit) return "nothing of the program over the editor's middle";
+  if (hit->window() == editor) return "in sight";
+  return "under " + hit->objectName().toStdString() + " of " +
+         hit->window()->objectName().toStdString();
+}
+bool EditorInSight() {
+  return EditorSight() == "in sight";
+}
+
+// A program loaded by Shots > Multiple locks the editor: its close box does nothing and asks
+// nothing; Mixing Sequence sends it out of the way and brings it back with the program.
+// After End the close box asks "Do you want to save program file ?" about the program never
+// saved; No closes it.
+TEST_F(BenchWalk, LockedProgramEditor) {
+  run({}, [&](User& u) {
+    Install(u, {"External device", "Use stopped flow"});
+    LoadShotProgram(u);
+    const Find grid = Named("Grid1", "Prgstd");
+    u.settle();
+    if (User::windowManaged()) {
+      u.closeBox("Prgstd");
+      u.settle();
+      EXPECT_TRUE(u.visible(grid)) << "the close box closed the locked editor";
+      EXPECT_TRUE(u.boxesShown().empty()) << "the close box asked "
+                                          << u.boxesShown().front().toStdString();
+    }
+
+    // Where there is no room for it clear of the main window's controls, the locked editor
+    // starts behind the main window; Mixing Sequence brings it forward, and sends it away again.
+    const bool shown = Gui<bool>(EditorInSight);
+    for (const bool expected : {!shown, shown}) {
+      u.click(Named("bsequence"));
+      try {
+        u.waitFor([expected] { return EditorInSight() == expected; },
+                  expected ? "Mixing Sequence to bring the editor back"
+                           : "Mixing Sequence to send the editor away",
+                  10000);
+      } catch (const WalkStopped& e) {
+        throw WalkStopped(std::string(e.what()) + ": " + Gui<std::string>(EditorSight));
+      }
+      // Out of the way, it leaves the shot control in reach.
+      if (!expected) u.see(Named("bUCNRun"));
+    }
+    const int time = RowOf(u, grid, "time (ms)");
+    EXPECT_EQ(Gui<QString>([time] {
+                auto* t = qobject_cast<QTableWidget*>(Locate(Find::Named("Grid1", "Prgstd")));
+                QTableWidgetItem* item = t ? t->item(time, 0) : nullptr;
+                return item ? item->text() : QString();
+              }).toStdString(),
+              "200");
+
+    u.click(Named("Exitbutton"));
+    u.waitFor([] { return Locate(Find::Named("FrameUCN")) == nullptr; }, "shot mode to end");
+    // Unlocked: its Close button no longer greyed.
+    u.waitForControl(Named("bClose", "Prgstd"));
+    if (User::windowManaged()) {
+      u.closeBox("Prgstd");
+      EXPECT_EQ(u.answer("No").toStdString(), "Do you want to save program file ?");
+      u.waitFor([] { return !Locate(Find::Named("Prgstd")); }, "the editor to close");
+    }
   });
 }
 

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 
 #include <cmath>
@@ -76,11 +77,27 @@ TEST_F(BenchWalk, ShotSingle) {
   });
 }
 
-// One chart record of three seconds, saved and read back: its last level. Run after a record
-// asks first whether to record over it (`again`): Yes.
-double RecordChart(BenchWalk& w, User& u, const std::string& name, bool again) {
+// The message box shown now, or empty.
+QString BoxShown() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) return box->text();
+  return {};
+}
+
+// One chart record of three seconds, saved by Save As and read back: its last level. Run asks
+// nothing: the record before, if any, was saved.
+double RecordChart(BenchWalk& w, User& u, const std::string& name) {
   u.click(Named("brun", "Graph5"));
-  if (again) u.answer("&Yes");
+  u.waitFor(
+      [] {
+        QWidget* stop = Locate(Find::Named("bstop", "Graph5"));
+        return (stop && stop->isEnabled()) || !BoxShown().isEmpty();
+      },
+      "the chart to record");
+  if (const QString asked = Gui<QString>(BoxShown); !asked.isEmpty()) {
+    ADD_FAILURE() << "Run asked about a saved record: " << asked.toStdString();
+    u.answer("&Yes");
+  }
   u.pause(3000);
   u.click(Named("bstop", "Graph5"));
   u.waitForControl(Named("brun", "Graph5"));
@@ -108,12 +125,12 @@ TEST_F(BenchWalk, ChartEmission) {
     u.type(Named("TextWave_1", "Framespectro"), "450", true);
     u.menu({"&Device", "&Chart Recorder"});
     u.waitForControl(Named("brun", "Graph5"), 60000);
-    EXPECT_NEAR(RecordChart(*this, u, "chart-450.fxw", false), 3.1, 0.15) << "at 350 and 450 nm";
+    EXPECT_NEAR(RecordChart(*this, u, "chart-450.fxw"), 3.1, 0.15) << "at 350 and 450 nm";
 
     u.type(Named("TextWave_1", "Framespectro"), "400", true);
     // The hourglass goes when the monochromator is there.
     u.waitFor([] { return QApplication::overrideCursor() == nullptr; }, "the move to 400 nm");
-    EXPECT_NEAR(RecordChart(*this, u, "chart-400.fxw", true), 0.85, 0.1) << "at 350 and 400 nm";
+    EXPECT_NEAR(RecordChart(*this, u, "chart-400.fxw"), 0.85, 0.1) << "at 350 and 400 nm";
   });
 }
 

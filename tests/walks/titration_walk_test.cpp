@@ -1,6 +1,7 @@
 // The README's titration on the bench, walked as a user walks it: the lines editor's automatic
 // sequence, Ready, the kinetics window in titration mode recording one point per line, Stop Now
-// pausing the titrator run, its Stop, and File > Exit asking about the lines never saved.
+// pausing the titrator run, the next Run asking about line 1, the titrator run's Stop, and File >
+// Exit asking about the lines never saved.
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,28 @@ TEST_F(BenchWalk, Titration) {
       return n;
     };
     const int stoppedAt = drawnPoints();
+
+    // The next Run in the kinetics window, once the points recorded may go, asks whether to run
+    // from line 1 on a sample that has already taken lines. No starts nothing: the titrator run
+    // stays paused.
+    u.click(Named("brun", "Graph3"));
+    Box asked = BoxShown(u, "the next Run to ask");
+    if (asked.text.startsWith("WARNING : Channel1 not saved.")) {
+      u.answer("Yes");
+      asked = BoxShown(u, "the next Run to ask about line 1");
+    }
+    EXPECT_TRUE(asked.text.contains("line 1")) << asked.text.toStdString();
+    u.answer("No");
+    u.settle();
+    EXPECT_TRUE(Gui<bool>([] {
+      QWidget* run = Locate(Find::Named("brun", "Graph3"));
+      QWidget* stop = Locate(Find::Named("bstopnow", "Graph3"));
+      return run && run->isEnabled() && !(stop && stop->isEnabled());
+    })) << "No to line 1 started a run";
+    EXPECT_TRUE(Gui<bool>([] {
+      auto* pause = qobject_cast<QPushButton*>(Locate(Find::Named("gPause", "RunTitrator")));
+      return pause && pause->isChecked();
+    })) << "the titrator run left its pause";
 
     // Its Stop ends the titration and closes the run window.
     u.click(Named("gStop", "RunTitrator"));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -463,6 +464,19 @@ void User::clickBarItem(const QString& item, const QString& window) {
   };
   const auto bar = [window]() -> QWidget* { return barOf(window); };
   reach(bar, itemAt, "the menu " + item.toStdString() + " in the menu bar");
+  // The user's pointer goes to the menu before the click: a window manager whose focus follows
+  // the pointer hands the focus over on the way there, not once the menu is open (a change of
+  // the active window closes an open menu).
+  Post([bar, itemAt] {
+    if (QWidget* b = bar()) QCursor::setPos(b->mapToGlobal(itemAt(b)));
+  });
+  waitFor(
+      [&] {
+        QWidget* b = bar();
+        return b && QCursor::pos() == b->mapToGlobal(itemAt(b));
+      },
+      "the pointer on the menu " + item.toStdString(), 5000);
+  settle();
   Post([bar, itemAt] {
     if (QWidget* b = bar()) clickAt(b, itemAt(b));
   });
@@ -654,6 +668,26 @@ void User::drag(const Find& f, QPoint from, QPoint to) {
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
   });
   OnGui([] {});
+}
+
+bool User::windowManaged() {
+  const char* wm = std::getenv("FLUXORA_WALK_WM");
+  return wm && std::string(wm) != "none";
+}
+
+void User::closeBox(const QString& window) {
+  require(windowManaged(), "no window manager frames " + window.toStdString() + ": no close box");
+  const auto top = [window]() -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && isWindowFor(w, window)) return w;
+    return nullptr;
+  };
+  waitFor([&] { return top() != nullptr; }, window.toStdString() + " to show");
+  // The window manager's request reaches the window as a close from outside the program; a
+  // question it asks leaves the walk free to answer it.
+  Post([top] {
+    if (QWidget* w = top(); w && w->windowHandle()) w->windowHandle()->close();
+  });
 }
 
 QString User::answer(const QString& button, int ms) {

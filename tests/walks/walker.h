@@ -83,6 +83,11 @@ class User {
   // A cell of a table: clicked, then text typed into it, then Enter.
   void typeCell(const Find& table, int row, int column, const QString& text);
   void doubleClickCell(const Find& table, int row, int column);
+  // Asks to close the window (by object name or title) as its frame's close box does, through
+  // the window manager. Without a window manager a window has no close box: the walk stops.
+  void closeBox(const QString& window);
+  // A window manager frames the windows (the walk's screen was started with one).
+  static bool windowManaged();
   // Drags across a control with the left button held, from one of its points to another.
   void drag(const Find& f, QPoint from, QPoint to);
 

@@ -36,6 +36,7 @@
 #include "daq/daq_state.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
+#include "data/file_dialog_hooks.h"
 #include "fake_instruments.h"
 #include "graph/graph_state.h"
 #include "graph/plot_slots.h"
@@ -699,6 +700,34 @@ TEST_F(Graph5Test, SaveAsWritesTheChosenTraceAndNothingWithoutAChoice) {
   EXPECT_DOUBLE_EQ(r.trace.Y[1], -2.0);
   EXPECT_EQ(slot(3).FileName, (folder / "second.fxw").string());
   EXPECT_EQ(slot(1).FileName, "Channel1");
+}
+
+// Save As, as its dialog does it: OK saves the chosen trace, then the dialog closes. The saved
+// trace is saved for the next run, which asks nothing about it.
+TEST_F(Graph5Test, ATraceSavedThroughSaveAsIsNotAskedAboutAtTheNextRun) {
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  w->brun->click();
+  blocks(3);
+  w->bstop->click();
+  const std::string path = (folder / "chart.fxw").string();
+  const auto previous = data::gFileDialogs.showSaveDialog;
+  data::gFileDialogs.showSaveDialog = [this, &path](QObject*) {
+    data::gSaveOptions.Selected.fill(0);
+    data::gSaveOptions.Selected[1] = -1;
+    data::gSaveOptions.NameToSave = path;
+    data::gSaveOptions.SaveAsAscii = 0;
+    data::gSaveOptions.SaveGraphArea = 0;
+    w->SaveExternal();
+  };
+  w->Menus.mSaveAs->trigger();
+  data::gFileDialogs.showSaveDialog = previous;
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(slot(1).FileName, path);
+
+  MsgBoxAnswerer boxes({platform::MsgResult::No});
+  w->brun->click();
+  EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+  EXPECT_TRUE(w->Acquisition->active());
 }
 
 TEST_F(Graph5Test, TheAutomaticSavePlusNeverOverwritesSilently) {

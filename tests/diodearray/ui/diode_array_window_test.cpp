@@ -725,6 +725,28 @@ TEST_F(GraphDADTest, AutomaticSaveAfterARunAndSaveOverTheNamedFile) {
   EXPECT_EQ(beeps, before + 1);
 }
 
+// Save As of the 2-D view, as its dialog does it: OK saves the slice, then the dialog closes. The
+// slice keeps the file it was saved to.
+TEST_F(GraphDADTest, ASliceSavedThroughSaveAsKeepsItsFile) {
+  GraphDAD& w = open();
+  completeRun(w);
+  click(w, "CommandD");
+  ASSERT_NE(w.Display3D, core::kTrue);
+  const std::string path = dir.file("slice.fxw");
+  const auto previous = data::gFileDialogs.showSaveDialog;
+  data::gFileDialogs.showSaveDialog = [&w, &path](QObject*) {
+    data::gSaveOptions.NameToSave = path;
+    data::gSaveOptions.SaveAsAscii = 0;
+    data::gSaveOptions.SaveGraphArea = 0;
+    w.SaveExternal();
+  };
+  w.mSaveAs_Click();
+  data::gFileDialogs.showSaveDialog = previous;
+  ASSERT_TRUE(data::ReadTraceFile(path).ok());
+  EXPECT_EQ(w.state().Plots.Slot[1].FileName, path);
+  EXPECT_EQ(w.state().Plots.Slot[1].Header.FileKind, data::kBinaryTraceFile);
+}
+
 TEST_F(GraphDADTest, AnalysisTakesTheDataSet) {
   GraphDAD& w = open();
   completeRun(w);
