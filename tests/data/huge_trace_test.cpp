@@ -458,16 +458,6 @@ TEST_F(HugeFile, ABinaryTraceLoadedDecimatedTellsAChangeOfPermissionsFromARewrit
   }
 }
 
-// Bytes this process has read from files so far (what the system counts for it).
-std::int64_t BytesReadSoFar() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  std::int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
-
 // Another program changes only the file's permissions once: the zoom after it may read the whole
 // file to tell that from a rewrite, but the zooms after that read the range they show, not the
 // whole file again each time.
@@ -482,11 +472,11 @@ TEST_F(HugeFile, ZoomsAfterAChangeOfPermissionsDoNotEachReadTheWholeFile) {
                                          0, 0, false));
   for (int zoom = 0; zoom < 3; ++zoom) {
     SCOPED_TRACE(zoom);
-    const std::int64_t before = BytesReadSoFar();
+    const std::int64_t before = fxtest::BytesReadSoFar();
     ASSERT_GE(before, 0);
     ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, xRange(5000 + zoom, 6000 + zoom),
                                            xRange(-1e6, 1e6), "s", 0, 0, false));
-    EXPECT_LT(BytesReadSoFar() - before, length / 4);
+    EXPECT_LT(fxtest::BytesReadSoFar() - before, length / 4);
   }
   EXPECT_TRUE(boxes.texts().empty());
 }
