@@ -191,7 +191,7 @@ unsigned char* BinaryTraceFile::block() {
 }
 
 bool BinaryTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::int32_t count,
-                                 std::vector<double>& X, std::vector<double>& Y) {
+                                 std::vector<double>& X, std::vector<double>& Y, bool passAll) {
   if (fd_ < 0 || first < 1 || factor < 1 || count < 0) return false;
   if (count == 0) return true;
   const std::int64_t last = first + static_cast<std::int64_t>(factor) * (count - 1);
@@ -228,23 +228,29 @@ bool BinaryTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::i
     }
   };
 
-  if (stride <= kSequentialStride) {
-    // Points close together: read whole blocks and pick them out, in reads as large as a plain
-    // sequential read's into a buffer kept for the thread (a zoom reads a tenth of a huge file
-    // this way; a buffer fresh from the system each time would cost more than the reads).
+  if (stride <= kSequentialStride || passAll) {
+    // Every byte from the first point to the last, in reads as large as a plain sequential
+    // read's into a buffer kept for the thread (a zoom reads a tenth of a huge file this way; a
+    // buffer fresh from the system each time would cost more than the reads). The reads follow
+    // each other without a gap, so that the file's digest is taken from them as they go. A read
+    // holds whole records: a point never straddles two.
     thread_local const std::unique_ptr<unsigned char[]> kept(new unsigned char[kRangeBlockBytes]);
-    const auto perBlock = static_cast<std::int32_t>(
-        (static_cast<std::int64_t>(kRangeBlockBytes) - record) / stride + 1);
     unsigned char* buf = kept.get();
-    for (std::int32_t j = 1; j <= count;) {
-      const std::int32_t n = std::min(perBlock, count - j + 1);
-      const std::int64_t k = first + static_cast<std::int64_t>(factor) * (j - 1);
-      if (!readAt(pointOffset(k), buf, static_cast<std::size_t>((n - 1) * stride + record)))
-        return false;
-      decode(buf, j, k, n);
+    const std::int64_t chunk = static_cast<std::int64_t>(kRangeBlockBytes) / record * record;
+    const std::int64_t begin = pointOffset(first);
+    const std::int64_t end = pointOffset(last) + record;
+    std::int32_t j = 1;
+    for (std::int64_t at = begin; at < end; at += chunk) {
+      const std::int64_t length = std::min(chunk, end - at);
+      if (!readAt(at, buf, static_cast<std::size_t>(length))) return false;
+      // Point j lies `within` bytes into this read, or in a later one.
+      const std::int64_t within = begin + stride * (j - 1) - at;
+      if (within >= length) continue;
+      const auto n = static_cast<std::int32_t>((length - within - record) / stride + 1);
+      decode(buf + within, j, first + static_cast<std::int64_t>(factor) * (j - 1), n);
       j += n;
     }
-    return true;
+    return j == count + 1;
   }
   unsigned char one[8];
   for (std::int32_t j = 1; j <= count; ++j) {
@@ -428,7 +434,8 @@ TraceReadResult readPointsOf(BinaryTraceFile& file, const std::string& path) {
   t.Y.assign(static_cast<std::size_t>(kDecimatedPoints) + 1, 0.0);
   h.XAscending = -1;
   if (constant) {
-    if (!file.readPoints(1, factor, kDecimatedPoints, t.X, t.Y))
+    // The whole file passes by on the way: its digest comes from this read, not another.
+    if (!file.readPoints(1, factor, kDecimatedPoints, t.X, t.Y, true))
       return ReadFailure(TraceFileError::Unreadable, path);
     h.FirstX = file.storedFirstX();
     h.LastX = static_cast<float>(static_cast<double>(file.storedFirstX()) +

@@ -68,9 +68,11 @@ class BinaryTraceFile {
 
   // Points first, first + factor, ... (count of them) into X[1..count] and Y[1..count]; the
   // arrays grow when they are too short. With a constant step X is computed from the stored
-  // first X. False when a point lies outside 1..pointCount() or a read fails.
+  // first X. False when a point lies outside 1..pointCount() or a read fails. Points far apart
+  // are read one by one, unless `passAll` asks for every byte between the first and the last
+  // (a load, which takes the file's digest from what it reads: kept()).
   bool readPoints(std::int32_t first, std::int32_t factor, std::int32_t count,
-                  std::vector<double>& X, std::vector<double>& Y);
+                  std::vector<double>& X, std::vector<double>& Y, bool passAll = false);
   // Point n as 32-bit floats; with a constant step X = firstX + step x (n - 1).
   bool readPoint(std::int32_t n, float firstX, float& x, float& y);
   // Points first .. first + count - 1 as the file holds them, into x[0..count) and y[0..count),

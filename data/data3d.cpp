@@ -745,8 +745,8 @@ bool Read3D(const std::string& path, Data3D& data, std::string& timeUnit, std::s
             std::atomic<int>* percent) {
   InputFile in(path);
   if (!in.isOpen()) return false;
-  // Taken before the read: a change made during it shows at the next save over the file. A
-  // binary file's digest comes from the read's own bytes.
+  // The identity is that of the file as opened, its digest taken from the read's own bytes: a
+  // change made during the read shows at the next save over the file.
   if (in.startsBinary()) {
     platform::ReadIdentity digest;
     digest.start(in.descriptor());
@@ -754,11 +754,10 @@ bool Read3D(const std::string& path, Data3D& data, std::string& timeUnit, std::s
     data.Header.Source = digest.kept(in.descriptor());
     return true;
   }
-  const FileIdentity source = platform::KeptIdentityOfOpenFile(in.descriptor());
   TextLineReader text;
-  const bool read = text.open(path) && readText(text, data, timeUnit, valueUnit);
-  if (read) data.Header.Source = source;
-  return read;
+  if (!text.open(path) || !readText(text, data, timeUnit, valueUnit)) return false;
+  data.Header.Source = text.kept();
+  return true;
 }
 }  // namespace
 

@@ -215,6 +215,54 @@ FileIdentity ReadIdentity::kept(int fd) const {
   return id;
 }
 
+WholeFile ReadWholeFile(const std::string& path, std::int64_t most) {
+  WholeFile whole;
+  const int fd = openToRead(path);
+  if (fd < 0) {
+    whole.error = errno;
+    return whole;
+  }
+  ReadIdentity read;
+  read.start(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    whole.error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    whole.error = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    whole.error = EINVAL;
+  } else if (st.st_size > most) {
+    whole.error = EFBIG;
+  } else {
+    // One byte more than the file's length, so that a file grown since is seen to go on.
+    std::string& bytes = whole.bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t at = 0;
+    for (;;) {
+      if (at == bytes.size()) {
+        if (static_cast<std::int64_t>(at) > most) {
+          whole.error = EFBIG;
+          break;
+        }
+        bytes.resize(std::min<std::size_t>(2 * at, static_cast<std::size_t>(most) + 1));
+      }
+      const ssize_t got = ::read(fd, bytes.data() + at, bytes.size() - at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        whole.error = errno;
+        break;
+      }
+      if (got == 0) break;
+      read.saw(static_cast<std::int64_t>(at), bytes.data() + at, static_cast<std::size_t>(got));
+      at += static_cast<std::size_t>(got);
+    }
+    bytes.resize(whole.error == 0 ? at : 0);
+    if (whole.error == 0) whole.kept = read.kept(fd);
+  }
+  ::close(fd);
+  return whole;
+}
+
 namespace {
 
 // The clock tick the system stamps files with.

@@ -118,6 +118,19 @@ class ReadIdentity {
   bool regular_ = false;
 };
 
+// A whole file read by the bytes of its name, with the identity to keep of it taken from those
+// very bytes: one read, and the identity is that of the file as it was opened (without a digest
+// when it changed while read).
+struct WholeFile {
+  std::string bytes;
+  FileIdentity kept;
+  // 0, or why nothing was read: the errno of the open or of the read, EISDIR for a folder,
+  // EINVAL for what is no regular file (a pipe, a device), EFBIG for a file of more bytes than
+  // asked for at most.
+  int error = 0;
+};
+WholeFile ReadWholeFile(const std::string& path, std::int64_t most);
+
 // Whether the open file (or the file at path, following links) is still the file `known` with
 // the contents it had: the same identity (a racy one with its digest still matching), or only its
 // change time moved (permissions, names, owner) and its contents still have the digest kept.

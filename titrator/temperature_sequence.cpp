@@ -1,10 +1,11 @@
 #include "titrator/temperature_sequence.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
+#include <string_view>
 
 #include "core/vb_text.h"
 #include "data/loaded_file.h"
@@ -232,25 +233,32 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return TprRead::NotFound;
   if (std::filesystem::file_size(path, ec) == 0 && !ec) return TprRead::Empty;
-  // The file as found before it is read: a write meanwhile shows as a change at the next save.
-  if (source) *source = platform::KeptIdentityOfFile(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return TprRead::Unreadable;
-  std::string line;
+  // The file's identity is kept from the very bytes read: a write meanwhile shows as a change at
+  // the next save. A sequence is a few lines: a file of more than the most any digest of a file
+  // reads is not one.
+  const platform::WholeFile file = platform::ReadWholeFile(path, platform::kContentsDigestLimit);
+  if (file.error == EFBIG) return TprRead::NotTpr;
+  if (file.error != 0) return TprRead::Unreadable;
+  if (source) *source = file.kept;
+  // Lines end with LF or CR LF; the last one may lack its end.
+  std::string_view rest = file.bytes, line;
   auto next = [&]() -> bool {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (rest.empty()) return false;
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
   };
   if (!next() || line != kTprTitle) return TprRead::NotTpr;
   while (next()) {
     const std::size_t tab = line.find('\t');
     TemperaturePhase ph;
-    ph.Duration = SequenceNumber(line.substr(0, tab));
-    if (tab != std::string::npos) ph.Temperature = SequenceNumber(line.substr(tab + 1));
+    ph.Duration = SequenceNumber(std::string(line.substr(0, tab)));
+    if (tab != std::string_view::npos)
+      ph.Temperature = SequenceNumber(std::string(line.substr(tab + 1)));
     phases.push_back(ph);
   }
-  if (in.bad()) return TprRead::Unreadable;
   return phases.size() > 1 ? TprRead::Ok : TprRead::Empty;
 }
 

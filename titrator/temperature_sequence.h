@@ -97,8 +97,8 @@ bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
                              SequenceMessage& message);
 
 enum class TprRead { Ok, NotFound, Empty, NotTpr, Unreadable };
-// Reads the phases of a file (1-based, index 0 unused); `source`, when given, receives the file
-// as it was found before it was read.
+// Reads the phases of a file (1-based, index 0 unused); `source`, when given, receives the
+// identity of the file read, its digest taken from the bytes read.
 TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<TemperaturePhase>& phases,
                                     platform::FileIdentity* source = nullptr);
 // The message of a refused load; empty for Unreadable (no message).

@@ -1,10 +1,9 @@
 #include "titrator/titrator_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "core/app_state.h"
 #include "core/numeric.h"
@@ -364,23 +363,19 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
     }
     return warn(data::FileErrorText(error));
   }
-  std::error_code sizeError;
-  const auto size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError && size > kMaxFileBytes) return warn("Error in reading " + shortPath + " !");
-  // The file as found before it is read: a write meanwhile shows as a change at the next save.
-  const platform::FileIdentity read = platform::KeptIdentityOfFile(path);
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return warn(data::FileErrorText(data::kErrPermissionDenied));
+  // The file's identity is kept from the very bytes read: a write meanwhile shows as a change at
+  // the next save.
+  platform::WholeFile file = platform::ReadWholeFile(path, kMaxFileBytes);
+  if (file.error == EFBIG) return warn("Error in reading " + shortPath + " !");
+  if (file.error != 0) return warn(data::FileErrorText(data::kErrPermissionDenied));
+  const platform::FileIdentity read = file.kept;
   std::string bytes;
   {
-    std::string first;
-    std::getline(file, first);
-    if (!first.empty() && first.back() == '\r') first.pop_back();
+    const std::size_t end = file.bytes.find('\n');
+    std::string_view first(file.bytes.data(), std::min(end, file.bytes.size()));
+    if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
     if (first != kMagic) return warn(shortPath + " is not a titrator file !");
-    std::ostringstream rest;
-    rest << file.rdbuf();
-    bytes = rest.str();
-    if (bytes.size() > kMaxFileBytes) return warn("Error in reading " + shortPath + " !");
+    bytes = end == std::string::npos ? std::string() : file.bytes.substr(end + 1);
   }
   FileLines lines(bytes);
   try {

@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include <sys/stat.h>
 
@@ -1117,27 +1117,21 @@ void ReadProgramFile(const std::string& path, const std::string& title,
     warn("Can not find " + data::ShortenPath(path, 55));
     return;
   }
-  // The file as found before it is read: a write meanwhile shows as a change at the next save.
-  const platform::FileIdentity read = platform::KeptIdentityOfFile(path);
-  std::ifstream file;
-  if (!S_ISDIR(info.st_mode)) file.open(path, std::ios::binary);
-  if (S_ISDIR(info.st_mode) || !file) {
-    warn(std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno));
-    return;
-  }
   // A program file is a few kilobytes: anything far larger is not one.
-  constexpr std::streamsize kMaxProgramFile = 1 << 20;
-  std::string bytes;
-  if (info.st_size <= kMaxProgramFile) {
-    bytes.resize(kMaxProgramFile + 1);
-    file.read(bytes.data(), kMaxProgramFile + 1);
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-  }
-  file.close();
-  if (bytes.empty() && info.st_size > kMaxProgramFile) {
+  constexpr std::int64_t kMaxProgramFile = 1 << 20;
+  // The file's identity is kept from the very bytes read: a write meanwhile shows as a change at
+  // the next save.
+  const platform::WholeFile file = platform::ReadWholeFile(path, kMaxProgramFile);
+  if (file.error == EFBIG) {
     warn("This is not a " + name + " file");
     return;
   }
+  if (file.error != 0) {
+    warn(std::strerror(file.error));
+    return;
+  }
+  const std::string& bytes = file.bytes;
+  const platform::FileIdentity& read = file.kept;
   const bool phaseOpen = gPrgstdOpen != 0 || gPrgk400Open != 0;
   ProgramFileRead r = ParseProgramFile(bytes, phaseOpen, gMix1Open != 0);
   for (const auto& m : r.messages) warn(m);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -97,6 +99,36 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, Data3DTextForm, ::testing::Values(".", ","));
+
+// The text form is read once: the identity kept for later saves comes from the bytes the reader
+// read, and tells a change of permissions from a rewrite of the same length with the file's
+// times put back.
+TEST_F(Data3DFiles, TextIsReadOnceAndKeepsWhatItRead) {
+  Data3D d;
+  d.Wavelengths.resize(50);
+  d.Times.resize(4000);
+  for (std::size_t w = 0; w < d.Wavelengths.size(); ++w) d.Wavelengths[w] = 400 + w;
+  for (std::size_t t = 0; t < d.Times.size(); ++t) d.Times[t] = 0.001 * t;
+  d.Values.assign(d.Wavelengths.size() * d.Times.size(), 0.25);
+  const std::string path = dir.file("set.txt");
+  ASSERT_TRUE(data::Write3DTextFile(path, d, "s", "UA"));
+  const std::string bytes = fxtest::ReadBytes(path);
+  Data3D back;
+  std::string t, v;
+  const std::int64_t before = fxtest::BytesReadSoFar();
+  ASSERT_GE(before, 0);
+  ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+  EXPECT_LT(fxtest::BytesReadSoFar() - before, static_cast<std::int64_t>(bytes.size()) * 3 / 2);
+  platform::FileIdentity kept = back.Header.Source;
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  EXPECT_TRUE(platform::StillAsKnown(kept, path));
+  std::string other = bytes;
+  const std::size_t at = other.rfind("0.25");
+  ASSERT_NE(at, std::string::npos);
+  other[at + 3] = '6';
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
+  EXPECT_FALSE(platform::StillAsKnown(kept, path));
+}
 
 TEST_F(Data3DFiles, TextWithoutTitleWritesNoStoppedFlowLines) {
   Data3D d = smallSet();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -396,14 +397,65 @@ TEST_F(HugeFile, AZoomAfterAChangeOfAttributesAloneReads) {
   }
 }
 
-// Bytes this process has read from files so far (what the system counts for it).
-std::int64_t BytesReadSoFar() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  std::int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
+// A huge binary trace of each layout, one beyond what the identity would read again for its
+// digest alone included: a change of its permissions leaves its zooms reading, a rewrite of the
+// same length with the time put back is refused.
+TEST_F(HugeFile, ABinaryTraceLoadedDecimatedTellsAChangeOfPermissionsFromARewrite) {
+  struct Case {
+    const char* name;
+    std::int32_t n;
+    float step;
+  };
+  const Case cases[] = {
+      {"constant step", 100000, 0.0001f},
+      {"constant step, read point by point", 17000000, 0.0001f},
+      {"X per point", 9000000, 0},
+  };
+  const std::string path = dir.file("t.fxw");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Written whole, not point by point: Y of point k is k, X per point is 0.0001 (k - 1).
+    const bool perPoint = c.step == 0;
+    std::string bytes = data::BinaryHeaderBytes(DataSetHeader{}, MarkerList{}, c.n, c.step, 0);
+    const std::size_t head = bytes.size();
+    bytes.resize(static_cast<std::size_t>(data::fxw::FileLength(c.n, !perPoint)));
+    for (std::int32_t k = 1; k <= c.n; ++k) {
+      const float y = static_cast<float>(k);
+      if (perPoint) {
+        const float x = static_cast<float>(0.0001 * (k - 1));
+        std::memcpy(&bytes[head + 8 * (k - 1)], &x, 4);
+        std::memcpy(&bytes[head + 8 * (k - 1) + 4], &y, 4);
+      } else {
+        std::memcpy(&bytes[head + 4 * (k - 1)], &y, 4);
+      }
+    }
+    for (const bool rewrite : {false, true}) {
+      SCOPED_TRACE(rewrite ? "rewritten" : "permissions");
+      fxtest::WriteBytes(path, bytes);
+      DataSet slot = loadSlot(path);
+      ASSERT_GT(slot.Header.Decimation, 1);
+      if (rewrite) {
+        // Another value at the range's first point, the file's length and times as they were.
+        std::string other = bytes;
+        const float y = -1;
+        std::memcpy(&other[head + (perPoint ? 8 * 20000 + 4 : 4 * 20000)], &y, 4);
+        ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
+      } else {
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+      }
+      fxtest::MsgBoxAnswerer boxes;
+      EXPECT_EQ(data::ReloadHugeTraceRange(slot, false, xRange(2, 2.1), xRange(-1e6, 1e6), "s", 0,
+                                           0, false),
+                !rewrite);
+      if (rewrite) {
+        EXPECT_EQ(boxes.texts(),
+                  std::vector<std::string>{"The file " + path + " changed since it was loaded."});
+      } else {
+        EXPECT_TRUE(boxes.texts().empty());
+        EXPECT_EQ(slot.Y[1], 20001);
+      }
+    }
+  }
 }
 
 // Another program changes only the file's permissions once: the zoom after it may read the whole
@@ -420,11 +472,11 @@ TEST_F(HugeFile, ZoomsAfterAChangeOfPermissionsDoNotEachReadTheWholeFile) {
                                          0, 0, false));
   for (int zoom = 0; zoom < 3; ++zoom) {
     SCOPED_TRACE(zoom);
-    const std::int64_t before = BytesReadSoFar();
+    const std::int64_t before = fxtest::BytesReadSoFar();
     ASSERT_GE(before, 0);
     ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, xRange(5000 + zoom, 6000 + zoom),
                                            xRange(-1e6, 1e6), "s", 0, 0, false));
-    EXPECT_LT(BytesReadSoFar() - before, length / 4);
+    EXPECT_LT(fxtest::BytesReadSoFar() - before, length / 4);
   }
   EXPECT_TRUE(boxes.texts().empty());
 }

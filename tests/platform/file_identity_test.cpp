@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -264,6 +265,62 @@ TEST(FileIdentity, ARacyIdentityIsSettledByACheckLongAfterTheWrite) {
   platform::AdvanceFileClock(platform::kRacyWindowNs + 100000000);
   EXPECT_TRUE(platform::StillAsKnown(known, path));
   EXPECT_TRUE(platform::StillAsKnown(known, unreadable.fd));
+}
+
+}  // namespace
+
+namespace {
+
+// A whole file read with its identity: the bytes, or why none; a file of exactly the most asked
+// for is read, one byte more is refused.
+TEST(ReadWholeFile, ReadsTheFileOrSaysWhyNot) {
+  fxtest::TempDir dir;
+  const std::string file = dir.file("f"), fifo = dir.file("pipe");
+  fxtest::WriteBytes(file, "line 1\r\nline 2");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::int64_t most;
+    int error;
+  };
+  const Case cases[] = {
+      {"a file", file, 100, 0},
+      {"a file of the most bytes", file, 14, 0},
+      {"a file of one byte more", file, 13, EFBIG},
+      {"a missing file", dir.file("none"), 100, ENOENT},
+      {"a folder", dir.path().string(), 100, EISDIR},
+      {"a pipe, without waiting for a writer", fifo, 100, EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::WholeFile read = platform::ReadWholeFile(c.path, c.most);
+    EXPECT_EQ(read.error, c.error);
+    EXPECT_EQ(read.bytes, c.error == 0 ? "line 1\r\nline 2" : "");
+    EXPECT_EQ(read.kept.known(), c.error == 0);
+    EXPECT_EQ(read.kept.ContentsKnown, c.error == 0);
+  }
+}
+
+// The identity comes from the bytes read, in the one read: the file is read once, and what is
+// kept tells a change of permissions from a rewrite of the same length with its times put back.
+TEST(ReadWholeFile, KeepsTheIdentityOfTheBytesItRead) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("f");
+  const std::string bytes(4 << 20, 'x');
+  fxtest::WriteBytes(path, bytes);
+  const std::int64_t before = fxtest::BytesReadSoFar();
+  ASSERT_GE(before, 0);
+  const platform::WholeFile read = platform::ReadWholeFile(path, 8 << 20);
+  EXPECT_LT(fxtest::BytesReadSoFar() - before, std::int64_t{5} << 20);
+  ASSERT_EQ(read.bytes, bytes);
+  platform::FileIdentity kept = read.kept;
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  EXPECT_TRUE(platform::StillAsKnown(kept, path));
+  std::string other = bytes;
+  other[1 << 20] = 'y';
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
+  EXPECT_FALSE(platform::StillAsKnown(kept, path));
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ bool WriteOverKeepingTimes(const std::string& path, std::string_view bytes) {
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
+std::int64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
 std::string FixturePath(std::string_view name) {
   return (std::filesystem::path(FLUXORA_FIXTURES) / name).string();
 }

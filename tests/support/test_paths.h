@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ void WriteBytes(const std::string& path, std::string_view bytes);
 // place (as `cat other > file`), then puts its access and modification times back. False when
 // the file's times could not be read or set.
 bool WriteOverKeepingTimes(const std::string& path, std::string_view bytes);
+// Bytes this process has read from files so far (what the system counts for it), -1 when the
+// system does not say.
+std::int64_t BytesReadSoFar();
 // A fixture file from tests/fixtures.
 std::string FixturePath(std::string_view name);
 // A file of the build's program folder (the program, the libraries, the test programs).

@@ -5,6 +5,7 @@
 #include "core/installed_devices.h"
 #include "fake_peltier_link.h"
 #include "killed_save.h"
+#include "platform/file_identity.h"
 #include "test_paths.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
@@ -226,6 +227,28 @@ TEST(TprFiles, ALoadClearsWhatKilledSavesLeftBesideIt) {
   std::vector<TemperaturePhase> phases;
   EXPECT_EQ(titrator::ReadTemperatureSequenceFile(path, phases), titrator::TprRead::Ok);
   EXPECT_TRUE(fxtest::SaveLeftoversIn(dir.path().string()).empty());
+}
+
+// The file is read once: the identity kept for the next save comes from the bytes the window
+// read, and tells a rewrite of the same length with the file's times put back.
+TEST(TprFiles, ALoadReadsTheFileOnceAndKeepsWhatItRead) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("long.tpr");
+  std::string text = "Temperature Regulator File\r\n";
+  for (int p = 0; p < 300000; ++p) text += "60\t20\r\n";
+  fxtest::WriteBytes(path, text);
+  std::vector<TemperaturePhase> phases;
+  platform::FileIdentity kept;
+  const std::int64_t before = fxtest::BytesReadSoFar();
+  ASSERT_GE(before, 0);
+  ASSERT_EQ(titrator::ReadTemperatureSequenceFile(path, phases, &kept), titrator::TprRead::Ok);
+  EXPECT_LT(fxtest::BytesReadSoFar() - before, static_cast<std::int64_t>(text.size()) * 3 / 2);
+  EXPECT_EQ(phases.size(), 300001u);
+  EXPECT_TRUE(platform::StillAsKnown(kept, path));
+  std::string other = text;
+  other[text.size() - 3] = '1';
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
+  EXPECT_FALSE(platform::StillAsKnown(kept, path));
 }
 
 TEST(TprFiles, PrintLines) {

@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "data/file_paths.h"
 #include "killed_save.h"
+#include "platform/file_identity.h"
 #include "test_paths.h"
 #include "titrator/auto_sequence.h"
 #include "titrator/step_config.h"
@@ -143,6 +144,25 @@ TEST_F(TitratorFileTest, RoundTripsInBothLayoutsWithTenStepsAndASequence) {
     EXPECT_EQ(ucn::gMixingProgram.modified, 0);
     EXPECT_TRUE(boxes.shown().empty());
   }
+}
+
+// The file is read once: the identity kept for the next save comes from the bytes the editor
+// read, and tells a rewrite of the same length with the file's times put back.
+TEST_F(TitratorFileTest, ALoadReadsTheFileOnceAndKeepsWhatItRead) {
+  const std::string text =
+      file(kSteps, kOneColumn + "1\t0:00\t50\t2\r\n",
+           "ADDITIONNAL INFORMATIONS\r\n" + std::string(3 << 20, ' ') + "\r\n");
+  WriteBytes(path, text);
+  const std::int64_t before = fxtest::BytesReadSoFar();
+  ASSERT_GE(before, 0);
+  ASSERT_TRUE(read(path));
+  EXPECT_LT(fxtest::BytesReadSoFar() - before, static_cast<std::int64_t>(text.size()) * 3 / 2);
+  platform::FileIdentity kept = ucn::gMixingProgram.fileSource;
+  EXPECT_TRUE(platform::StillAsKnown(kept, path));
+  std::string other = text;
+  other[text.size() / 2] = 'x';
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
+  EXPECT_FALSE(platform::StillAsKnown(kept, path));
 }
 
 TEST_F(TitratorFileTest, LfLinesAndAMissingSequenceAndAFinalLineWithoutInformation) {

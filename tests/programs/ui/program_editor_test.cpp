@@ -45,6 +45,7 @@
 #include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "platform/beep.h"
+#include "platform/file_identity.h"
 #include "programs/program_files.h"
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
@@ -966,6 +967,31 @@ TEST_F(ProgramEditorTest, LoadingAProgramClearsWhatKilledSavesLeftBesideIt) {
   e->bloadclassic->click();
   EXPECT_EQ(cell(e, 1, 1), "25");
   EXPECT_TRUE(fxtest::SaveLeftoversIn(dir.path().string()).empty());
+}
+
+// The file is read once: the identity kept for the next save comes from the bytes the editor
+// read, and tells a rewrite of the same length with the file's times put back.
+TEST_F(ProgramEditorTest, ALoadReadsTheFileOnceAndKeepsWhatItRead) {
+  ProgramEditor* e = open();
+  cells()[1][1] = "25";
+  e->SetupProgramGrid();
+  ucn::gMixingProgram.comments = std::string(900000, 'c');
+  gSavePath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  const std::string bytes = fxtest::ReadBytes(gSavePath);
+  ASSERT_GT(bytes.size(), 900000u);
+  ucn::gMixingProgram.fileSource = {};
+  const std::int64_t before = fxtest::BytesReadSoFar();
+  ASSERT_GE(before, 0);
+  programs::ReadProgramFile(gSavePath, "prog.HV3", fxtest::InstalledController());
+  EXPECT_LT(fxtest::BytesReadSoFar() - before, static_cast<std::int64_t>(bytes.size()) * 3 / 2);
+  EXPECT_EQ(cell(e, 1, 1), "25");
+  platform::FileIdentity kept = ucn::gMixingProgram.fileSource;
+  EXPECT_TRUE(platform::StillAsKnown(kept, gSavePath));
+  std::string other = bytes;
+  other[bytes.find("ccc") + 1] = 'd';
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(gSavePath, other));
+  EXPECT_FALSE(platform::StillAsKnown(kept, gSavePath));
 }
 
 TEST_F(ProgramEditorTest, CommentsOkMarksModified) {
