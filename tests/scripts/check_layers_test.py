@@ -296,6 +296,42 @@ class CheckLayers(unittest.TestCase):
                 self.write(header, TREE[header])
                 self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'])
 
+    def test_the_simulated_board_and_any_board_handed_out_are_doors_to_the_board_in_use(self):
+        # The simulated board installs itself as the board in use: its door is one, opened by
+        # sim/ and reached by app/ alone. A board of any derived class handed out by a function
+        # of another folder is a door that folder may not open.
+        self.write('sim/sim_board.h', '#pragma once\nnamespace sim {\n'
+                   'class SimBoard : public QObject, public platform::Board {};\n'
+                   'SimBoard& InstallSimulatedBoard();\n}\n')
+        self.write('sim/sim_board.cpp', TREE['sim/sim_board.cpp'] +
+                   'SimBoard& InstallSimulatedBoard() { static SimBoard b; return b; }\n')
+        self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LAYER 5 LIBS graph ucn sim)\n')
+        self.write('app/sim_bench.cpp', 'void b() { sim::InstallSimulatedBoard().trigger(); }\n')
+        self.write('README.md', TREE['README.md'].replace(
+            '| 4 | `graph/` | 5 | windows |', '| 4 | `graph/` | 5 | windows |\n| 5 | `app/` | - | |'))
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        board = 'the board in use through sim::InstallSimulatedBoard(): only app/ and sim/'
+        cases = [
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'void f() { sim::InstallSimulatedBoard().trigger(); }\n',
+             ['graph/graph_state.cpp:2: graph reaches ' + board]),
+            ('data/ui/controls.cpp', TREE['data/ui/controls.cpp'] +
+             'auto* door = &sim::InstallSimulatedBoard;\n',
+             ['data/ui/controls.cpp:3: data_ui reaches ' + board]),
+            ('data/plot_set.h', TREE['data/plot_set.h'] + 'platform::Board& PlotBoard();\n',
+             ['data/ opens a door to the board in use: PlotBoard (data/plot_set.h:3); only '
+              'platform/ and sim/ open one']),
+            ('graph/graph_window.h', TREE['graph/graph_window.h'] +
+             'class Shown : public sim::SimBoard {};\nconst Shown* ShownBoard();\n',
+             ['graph/ opens a door to the board in use: ShownBoard']),
+        ]
+        for path, text, faults in cases:
+            with self.subTest(path=path):
+                self.write(path, text)
+                self.assertFails(*faults)
+                self.write(path, TREE[path])
+
     def test_a_slot_whose_door_cannot_be_found_fails(self):
         self.write('platform/board.h', TREE['platform/board.h'].replace(
             'Board& BoardInUse();', 'Board& BoardInUse(int which);'))
