@@ -725,6 +725,27 @@ class CheckLayers(unittest.TestCase):
                    'Log("Ptx2_"); Log(CAT(Stop, Channel)); }\n')
         self.assertNotIn('itself: go through', self.run_check().stdout)
 
+    def test_a_window_told_by_its_object_name_fails(self):
+        # Its kind tells it; a window's own name, and other names a window library compares, pass.
+        self.write('graph/ui/graph_widget.cpp', TREE['graph/ui/graph_widget.cpp'] +
+                   'void n(QWidget* w) {\n  w->setObjectName("Graph1");\n'
+                   '  if (w->objectName() == QLatin1String("startMDI")) return;\n}\n')
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                   'bool a(QObject* o) { return WindowKindOf(o) == kAnalysisWindow; }\n')
+        self.assertNotIn('by its object name', self.run_check().stdout)
+        for path, text, line in [
+                ('graph/graph_state.cpp', 'bool a(QObject* o) {\n  return o &&\n'
+                 '      o->objectName() == QLatin1String(name);\n}\n', 4),
+                ('graph/ui/graph_widget.cpp', 'bool s(QObject* caller) {\n'
+                 '  return caller->objectName () == "Graph" "SP";\n}\n', 5),
+                ('graph/ui/graph_widget.cpp', '#define FORM "Graph1"\nbool s(QObject* c) {\n'
+                 '  return c->objectName().compare(FORM) == 0;\n}\n', 6)]:
+            with self.subTest(text=text):
+                self.write(path, TREE[path] + text)
+                self.assertFails(f'{path}:{line}: tells a window by its object name',
+                                 'graph::WindowKindOf')
+                self.write(path, TREE[path])
+
     def test_a_files_times_read_outside_the_one_identity_fail(self):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
                    'bool same(const struct stat& a) { return a.st_mtim.tv_sec == t; }\n')
