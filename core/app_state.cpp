@@ -1,6 +1,5 @@
 #include "core/app_state.h"
 
-#include "core/installed_devices.h"
 #include "platform/process_reset.h"
 
 namespace core {
@@ -50,6 +49,21 @@ void ResetAppState() {
   gMeterPhysicalUnits = kFalse;
   gWaitCursorShown = false;
   ResetInstalledDevices();
+}
+
+void ResetInstalledDevices() {
+  gInstalledDevices = 0;
+  gZel450Installed = 0;
+  gOrvexInstalled = 0;
+  gExternalDeviceInstalled = 0;
+  gStoppedFlowInstalled = 0;
+  gPeltierInstalled = 0;
+  gZel200Installed = 0;
+  gZel250Installed = 0;
+  gJ810Installed = 0;
+  gConductimeterInstalled = 0;
+  gUseBoard = 0;
+  gBoardPresent = 0;
 }
 
 void ResetWindowTables() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/installed_devices_state.h"
+
 class QObject;
 
 namespace core {
@@ -139,8 +141,8 @@ inline bool gWaitCursorShown = false;
 // window.
 void ResetWindowTables();
 
-// Puts every value above, and the installed devices, back to their start-of-process values
-// (tests).
+// Puts every value above, and the installed devices (core/installed_devices_state.h), back to
+// their start-of-process values (tests).
 void ResetAppState();
 
 }  // namespace core

@@ -1,7 +1,5 @@
 #include "core/installed_devices.h"
 
-#include "core/app_state.h"
-
 #include <array>
 #include <utility>
 
@@ -85,12 +83,6 @@ Installation InstallationFromProfile() {
   in.useBoard = gUseBoard != 0;
   in.boardPresent = gBoardPresent != 0;
   return in;
-}
-
-void ResetInstalledDevices() {
-  SetInstalledDevices(0);
-  gUseBoard = 0;
-  gBoardPresent = 0;
 }
 
 }  // namespace core

@@ -1,9 +1,12 @@
 #pragma once
-// The instruments attached to the workstation: the installed-devices mask, the nine flags
-// decoded from it, and whether the acquisition board is used and present.
+// The instruments attached to the workstation: the bits of the installed-devices mask, the
+// queries on the mask and its nine flags (core/installed_devices_state.h), and the installation
+// as the runs and windows are handed it.
 
 #include <cstdint>
 #include <string>
+
+#include "core/installed_devices_state.h"
 
 namespace core {
 
@@ -20,28 +23,10 @@ enum InstalledDevice : std::int32_t {
   kConductimeterDevice = 256,  // QTR-200 conductimeter
 };
 
-// --- Installed devices ------------------------------------------------------------------------
-// Flags are -1 (true) and 0 (false); each flag is true exactly when its bit is set in the mask.
-inline std::int32_t gInstalledDevices = 0;
-inline std::int16_t gZel450Installed = 0;
-inline std::int16_t gOrvexInstalled = 0;
-inline std::int16_t gExternalDeviceInstalled = 0;
-inline std::int16_t gStoppedFlowInstalled = 0;
-inline std::int16_t gPeltierInstalled = 0;
-inline std::int16_t gZel200Installed = 0;
-inline std::int16_t gZel250Installed = 0;
-inline std::int16_t gJ810Installed = 0;
-inline std::int16_t gConductimeterInstalled = 0;
-inline std::int16_t gUseBoard = 0;      // the acquisition board is to be used
-inline std::int16_t gBoardPresent = 0;  // the board answered
-
 // gInstalledDevices := mask, and each flag from its bit.
 void SetInstalledDevices(std::int32_t mask);
 // The mask made of the nine flags (a flag counts when it is not 0).
 std::int32_t InstalledDevicesFromFlags();
-
-// Puts every value above back to its start-of-process value (tests).
-void ResetInstalledDevices();
 
 // --- What is installed, as the runs and windows are handed it -----------------------------------
 // The installed devices and the board, as plain values: the runs and windows of the acquisition

@@ -13,6 +13,7 @@
 #include "data/plot_set.h"
 
 class QLineEdit;
+class QObject;
 class QWidget;
 
 namespace graph {
@@ -97,5 +98,10 @@ class GraphWindow {
  protected:
   GraphWindowState state_;
 };
+
+// The kind of graph window (WindowMode, 1 to 6) an object is, or 0 when it is none (the main
+// window, a dialog, nothing): a road that serves some kinds of caller asks this, never the
+// object's name.
+std::int16_t WindowKindOf(const QObject* object);
 
 }  // namespace graph

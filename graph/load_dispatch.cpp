@@ -22,12 +22,17 @@
 #include "graph/window_services.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 #include "platform/safe_write.h"
 #include "platform/text_codec.h"
 
 namespace graph {
 
 namespace {
+
+// A window a test's load chose is not the next test's target.
+const bool kLoadTargetReset = platform::RegisterResettable(
+    "graph load target", platform::kResetGraph, [] { gLoadTargetForm = nullptr; });
 
 void closeLoadDialog() {
   platform::CallSeam("data::gFileDialogs.closeLoadDialog", data::gFileDialogs.closeLoadDialog);
@@ -56,10 +61,6 @@ std::string mainCaption() {
 
 QObject* asObject(graph::GraphWindow* window) {
   return dynamic_cast<QObject*>(window);
-}
-
-bool formNamed(QObject* object, const char* name) {
-  return object && object->objectName() == QLatin1String(name);
 }
 
 void warn(const std::string& text, const std::string& title) {
@@ -103,13 +104,14 @@ bool ChooseTargetWindow(const std::string& command, const std::string& path,
 
   if (core::gOpenWindowCount > 0 && loadIntoCurrent == -1) {
     bool accepted = false;
+    const std::int16_t callerKind = WindowKindOf(caller);
+    auto* analysis = dynamic_cast<graph::AnalysisWindow*>(caller);
     if (command == kLoadFileCommand) {
-      accepted = formNamed(caller, kAnalysisFormName);
+      accepted = callerKind == graph::kAnalysisWindow && analysis;
     } else if (command == kAddFileCommand) {
-      auto* window = dynamic_cast<graph::AnalysisWindow*>(caller);
-      accepted = formNamed(caller, kAnalysisFormName) && window && window->GetUnitX() == xUnit;
+      accepted = callerKind == graph::kAnalysisWindow && analysis && analysis->GetUnitX() == xUnit;
     } else if (command == kLoadBlankCommand) {
-      accepted = formNamed(caller, kSpectraFormName) && xUnit == "nm";
+      accepted = callerKind == graph::kSpectraWindow && xUnit == "nm";
     }
     if (accepted) {
       newWindow = 0;

@@ -24,7 +24,8 @@ class RecentFilesMenuHost;
 namespace graph {
 
 // The window that receives a "Load File": the caller, or the analysis window chosen instead.
-// Kept until the next choice; the Load dialog's opener clears it.
+// Kept until the next choice; the Load dialog's opener clears it, and so does the reset before
+// each test (load_dispatch.cpp).
 inline QPointer<QObject> gLoadTargetForm;
 
 // The three load commands, as the Load dialog's caption names them.
@@ -34,15 +35,14 @@ inline constexpr const char* kLoadBlankCommand = "Load Blank File";
 // "Can not read file" with the path shortened as the load warnings show it and the reason on a
 // second line: a missing file is not a damaged one.
 std::string UnreadableFileText(const std::string& path, data::TraceFileError why);
-// Form names of the windows the commands accept as callers.
-inline constexpr const char* kAnalysisFormName = "Graph1";
-inline constexpr const char* kSpectraFormName = "GraphSP";
 
 inline constexpr const char* kTooManyPlotsText =
     "Can not draw more than 10 plots\r on the same graph.";
 
 // Decides which window receives the files of a command. path is the first listed file, whose
 // units are probed; loadIntoCurrent -1 lets the files go to the caller or another open window.
+// The caller is told by its kind (WindowKindOf): "Load File" and "Add File" go into an analysis
+// window that called, "Load Blank File" into a spectra window.
 // True when the command is to be carried out: newWindow is then -1 for a new analysis window
 // (of windowKind, always 1) or 0, and for "Load File" gLoadTargetForm names the receiving
 // window. False after a refusal (with its message) or a cancelled window choice.

@@ -23,6 +23,7 @@
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
 #include "platform/msgbox.h"
+#include "platform/process_reset.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
 
@@ -34,6 +35,9 @@ using graph::Named;
 
 QPointer<BaselineDialog> gBaseline;
 QPointer<Graph1> gBaselineWindow;
+// The owner a test handed the baseline dialog is not the next test's.
+const bool kBaselineOwnerReset = platform::RegisterResettable(
+    "analysis baseline owner", platform::kResetWindows, [] { gBaselineWindow = nullptr; });
 
 std::string Text(const QLineEdit* box) {
   return platform::ToCp1252(box->text());

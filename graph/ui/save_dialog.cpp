@@ -221,7 +221,7 @@ SaveFile::SaveFile(QObject* opener, QWidget* parent)
   // Default selection: the active trace of an analysis window, every trace of another window.
   options.Selected.fill(0);
   const int count = threeD_ ? 1 : plotCount();
-  if (caller && caller->objectName() == QLatin1String(graph::kAnalysisFormName)) {
+  if (graph::WindowKindOf(caller) == graph::kAnalysisWindow) {
     int p = threeD_ ? 1 : ex.ActivePosition;
     if (p < 1 || p > count) p = 1;
     ex.ActivePosition = static_cast<std::int16_t>(p);

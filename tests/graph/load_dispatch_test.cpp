@@ -260,6 +260,27 @@ TEST_F(LoadDispatchTest, LoadFileGoesToTheOnlyOpenAnalysisWindowWhereverItsSlot)
   EXPECT_THAT(windows[1]->calls, ElementsAre("LoadExternal", "AddExternal"));
 }
 
+// The road tells its caller by the window's kind: an object's name says nothing to it.
+TEST_F(LoadDispatchTest, TheCallerIsToldByItsKindNotItsName) {
+  core::gOpenWindowCount = 1;
+  FakeWindow unnamed("", "Analyse 7", "s");
+  FakeWindow spectra("", "Acquire Spectra 1", "nm", graph::kSpectraWindow);
+  FakeWindow kinetics("Graph1", "Acquire Kinetics", "s", graph::kKineticsWindow);
+  dispatch(kAddFileCommand, trace, &unnamed);
+  dispatch(kLoadFileCommand, trace, &unnamed);
+  EXPECT_THAT(unnamed.calls, ElementsAre("AddExternal", "LoadExternal"));
+  EXPECT_EQ(gLoadTargetForm.data(), &unnamed);
+  dispatch(kLoadBlankCommand, spectrum, &spectra);
+  EXPECT_THAT(spectra.calls, ElementsAre("LoadBlankExt"));
+  EXPECT_TRUE(windows.empty());
+  // A window of another kind is no analysis window, whatever it is called.
+  MsgBoxAnswerer boxes;
+  dispatch(kAddFileCommand, trace, &kinetics);
+  EXPECT_THAT(boxes.texts(), ElementsAre("Impossible to add " + ShortenPath(trace, 55) +
+                                         "\r to Acquire Kinetics window."));
+  EXPECT_TRUE(kinetics.calls.empty());
+}
+
 // A load clears what killed saves left in the folder of its files (a Change Time Origin cut
 // short beside its trace); a user's file that only has such a name stays.
 TEST_F(LoadDispatchTest, ALoadClearsWhatKilledSavesLeftInItsFolder) {

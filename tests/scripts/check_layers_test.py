@@ -246,12 +246,18 @@ class CheckLayers(unittest.TestCase):
             # in a header of any extension
             ('graph/graph_model.hpp', 'inline auto& b() { return platform::BoardInUse(); }\n',
              'graph/graph_model.hpp:1: graph reaches ' + board),
+            # its name pasted by a macro, or a macro that names it
+            ('graph/graph_state.cpp', '#define DOOR(n) platform::Board##n\nauto& b = DOOR(InUse)();\n',
+             'graph/graph_state.cpp:3: graph reaches ' + board),
+            ('graph/graph_state.cpp', '#include "graph/shots.def"\nint n = SHOTS.x;\n',
+             'graph/shots.def:1: graph reaches ' + shots),
             # the controller's state reached through it
             ('graph/graph_state.cpp', 'int n = ucn::LinkOf(ucn::Shots()).UcnConnected;\n',
              'graph reaches ' + shots),
         ]
         for path, text, fault in cases:
             with self.subTest(path=path, text=text):
+                self.write('graph/shots.def', '#define SHOTS ucn::Shots()\n')
                 self.write(path, TREE.get(path, '') + text)
                 self.assertFails(fault, 'hand it what it works on')
                 if path in TREE:
@@ -289,6 +295,42 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(*faults)
                 self.write(header, TREE[header])
                 self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'])
+
+    def test_the_simulated_board_and_any_board_handed_out_are_doors_to_the_board_in_use(self):
+        # The simulated board installs itself as the board in use: its door is one, opened by
+        # sim/ and reached by app/ alone. A board of any derived class handed out by a function
+        # of another folder is a door that folder may not open.
+        self.write('sim/sim_board.h', '#pragma once\nnamespace sim {\n'
+                   'class SimBoard : public QObject, public platform::Board {};\n'
+                   'SimBoard& InstallSimulatedBoard();\n}\n')
+        self.write('sim/sim_board.cpp', TREE['sim/sim_board.cpp'] +
+                   'SimBoard& InstallSimulatedBoard() { static SimBoard b; return b; }\n')
+        self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LAYER 5 LIBS graph ucn sim)\n')
+        self.write('app/sim_bench.cpp', 'void b() { sim::InstallSimulatedBoard().trigger(); }\n')
+        self.write('README.md', TREE['README.md'].replace(
+            '| 4 | `graph/` | 5 | windows |', '| 4 | `graph/` | 5 | windows |\n| 5 | `app/` | - | |'))
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        board = 'the board in use through sim::InstallSimulatedBoard(): only app/ and sim/'
+        cases = [
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'void f() { sim::InstallSimulatedBoard().trigger(); }\n',
+             ['graph/graph_state.cpp:2: graph reaches ' + board]),
+            ('data/ui/controls.cpp', TREE['data/ui/controls.cpp'] +
+             'auto* door = &sim::InstallSimulatedBoard;\n',
+             ['data/ui/controls.cpp:3: data_ui reaches ' + board]),
+            ('data/plot_set.h', TREE['data/plot_set.h'] + 'platform::Board& PlotBoard();\n',
+             ['data/ opens a door to the board in use: PlotBoard (data/plot_set.h:3); only '
+              'platform/ and sim/ open one']),
+            ('graph/graph_window.h', TREE['graph/graph_window.h'] +
+             'class Shown : public sim::SimBoard {};\nconst Shown* ShownBoard();\n',
+             ['graph/ opens a door to the board in use: ShownBoard']),
+        ]
+        for path, text, faults in cases:
+            with self.subTest(path=path):
+                self.write(path, text)
+                self.assertFails(*faults)
+                self.write(path, TREE[path])
 
     def test_a_slot_whose_door_cannot_be_found_fails(self):
         self.write('platform/board.h', TREE['platform/board.h'].replace(
@@ -477,6 +519,111 @@ class CheckLayers(unittest.TestCase):
                     else:
                         self.write(path, before)
 
+    # Doors that reach the program's drive storage although no line outside its three places
+    # names it as such: a name built by the preprocessor, a macro or wrapper made inside the
+    # record and used outside it, a reference kept in a member of a struct, a reference_wrapper,
+    # a lambda capturing by reference, an accessor that is a member of the record yet ignores
+    # whose drive it is, a symbol alias, and a file the check does not read.
+    def test_a_door_to_the_drive_storage_its_name_does_not_show_fails(self):
+        self.write_drive_records()
+        motion = open(os.path.join(self.root, 'spectro/monochromator_motion.cpp')).read()
+        panel = 'spectro/zel450_panel.cpp'
+        cases = [
+            ('a macro naming it', panel,
+             '#define FX_WAVES spectro::gCurrentWavelengths\n'
+             'float f() { return FX_WAVES[0]; }\n', {}),
+            ('a name pasted by a macro', panel,
+             '#define FX_DRIVE(n) spectro::g##n\n'
+             'float f() { return FX_DRIVE(CurrentWavelengths)[0]; }\n', {}),
+            ('a macro defined inside a member of the record', 'spectro/monochromator_motion.cpp',
+             motion + 'void MonochromatorPosition::keep() {\n#define FX_WAVES gCurrentWavelengths\n}\n'
+             'float& ProgramWavelength() { return FX_WAVES[0]; }\n', {}),
+            ('std::ref kept by a member of the record', 'spectro/monochromator_motion.cpp',
+             motion + 'void MonochromatorPosition::keep() { gKept = std::ref(gCurrentWavelengths); }\n',
+             {}),
+            ('std::ref kept by a member of the DEK record', 'spectro/dek_sets.cpp',
+             open(os.path.join(self.root, 'spectro/dek_sets.cpp')).read() +
+             'void DekControlState::keep() { gKept = std::ref(gDekControl); }\n', {}),
+            ('a lambda capturing it by reference', 'spectro/monochromator_motion.cpp',
+             motion + 'void MonochromatorPosition::keep() {\n'
+             '  gHook = [&w = gCurrentWavelengths]() -> float& { return w[0]; };\n}\n', {}),
+            ('a lambda capturing everything by reference', 'spectro/monochromator_motion.cpp',
+             motion + 'void MonochromatorPosition::keep() {\n'
+             '  gHook = [&]() -> float& { return gCurrentWavelengths[0]; };\n}\n', {}),
+            ('a lambda capturing it by name', 'spectro/dek_sets.cpp',
+             open(os.path.join(self.root, 'spectro/dek_sets.cpp')).read() +
+             'void DekControlState::keep() { gHook = [&gDekControl] { return 1; }; }\n', {}),
+            ('a reference member bound in a member initialiser', 'spectro/monochromator_motion.cpp',
+             motion + 'void MonochromatorPosition::keep() {\n'
+             '  struct Door { std::array<float, 2>& w = gCurrentWavelengths; };\n'
+             '  gDoor = new Door;\n}\n', {}),
+            ("a reference member bound in the record's constructor", 'spectro/monochromator_motion.cpp',
+             motion + 'MonochromatorPosition::MonochromatorPosition() : kept_(gCurrentWavelengths) {}\n',
+             {}),
+            ('a reference bound in a member', 'spectro/monochromator_motion.cpp',
+             motion + 'void MonochromatorPosition::keep() {\n'
+             '  auto& w = gCurrentWavelengths;\n  gKept = &w;\n}\n', {}),
+            ('a name spelled with a universal escape', panel,
+             'float f() { return spectro::g\\u0043urrentWavelengths[0]; }\n', {}),
+            ('a name pasted from two names', panel,
+             '#define FX_WAVES spectro::gCurrent ## Wavelengths\n'
+             'float f() { return FX_WAVES[0]; }\n', {}),
+            ('a name pasted by a macro of an included header', panel,
+             '#include "spectro/paste.h"\nfloat f() { return FX_CAT(spectro::gCurrent, '
+             'Wavelengths)[0]; }\n', {'spectro/paste.h': '#define FX_CAT(a, b) a##b\n'}),
+            ('a symbol named in pieces of a string', panel,
+             'auto* w = (float*)dlsym(h, "_ZN7spectro11gDek" "ControlE");\n', {}),
+            ('a struct whose member is a reference to it', 'spectro/monochromator_motion.cpp',
+             motion + 'void MonochromatorPosition::keep() {\n'
+             '  static struct { std::array<float, 2>& w; } door{gCurrentWavelengths};\n'
+             '  gDoor = &door;\n}\n', {}),
+            ('a member accessor that ignores whose drive it is',
+             'spectro/monochromator_motion.cpp',
+             motion + 'std::array<float, 2>& MonochromatorPosition::programWavelengths() {\n'
+             '  return gCurrentWavelengths;\n}\n', {}),
+            ('a symbol alias', panel,
+             'extern std::array<float, 2> gWaves __asm__("_ZN7spectro19gCurrentWavelengthsE");\n'
+             'float f() { return gWaves[0]; }\n', {}),
+            ('a file without a code extension, included', 'spectro/drive_storage.def',
+             'inline float& ProgramWavelength() { return spectro::gCurrentWavelengths[0]; }\n',
+             {panel: '#include "spectro/drive_storage.def"\n'}),
+        ]
+        for what, path, text, others in cases:
+            with self.subTest(what):
+                written = {path: text, **others}
+                kept = {}
+                for p, t in written.items():
+                    full = os.path.join(self.root, p)
+                    kept[p] = open(full).read() if os.path.exists(full) else None
+                    self.write(p, t)
+                try:
+                    self.assertRegex(self.run_check().stdout,
+                                     r'names (gCurrentWavelengths|gMonochromatorsReady|gDekControl)',
+                                     'not refused:\n' + text)
+                finally:
+                    for p, t in kept.items():
+                        if t is None:
+                            os.remove(os.path.join(self.root, p))
+                        else:
+                            self.write(p, t)
+
+    def test_the_records_own_reads_writes_and_choice_pass(self):
+        self.write_drive_records()
+        self.write('spectro/monochromator_motion.cpp',
+                   'std::array<float, 2>& MonochromatorPosition::wavelengths() {\n'
+                   '  return program ? gCurrentWavelengths : own;\n}\n'
+                   'void MonochromatorPosition::becomeProgramDrive() {\n'
+                   '  if (program) return;\n  gCurrentWavelengths = own;\n'
+                   '  gMonochromatorsReady = ownReady;\n  program = true;\n}\n'
+                   'void MonochromatorPosition::leaveProgramDrive() {\n'
+                   '  own = gCurrentWavelengths;\n  first = gCurrentWavelengths[0];\n'
+                   '  auto done = [this] { program = false; };\n  done();\n}\n')
+        self.write('spectro/dek_sets.cpp',
+                   'DekControl& DekControlState::control() { return program ? own : gDekControl; }\n'
+                   'void DekControlState::shut() { gDekControl.ShutterClosed = 1; }\n')
+        self.write('spectro/zel450_panel.cpp', 'const char* t = "the drive\'s wavelengths";\n')
+        self.assertNotIn('names g', self.run_check().stdout)
+
     def test_a_channel_stop_or_disconnect_outside_their_road_fails(self):
         self.write('cond/CMakeLists.txt', 'fluxora_subsystem(cond LIBS core)\n')
         self.write('cond/cond_settings.cpp', 'void d() { DisconnectWhenFree(); }\n')
@@ -543,6 +690,61 @@ class CheckLayers(unittest.TestCase):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
                    'void g(W& w) { w.setFixedWidth(m.horizontalAdvance("0")); }\n')
         self.assertNotIn("from a text's width", self.run_check().stdout)
+
+    def test_a_channel_stop_or_disconnect_spelled_without_its_whole_name_fails(self):
+        # The name assembled by the preprocessor, or by the compiler from pieces of a string,
+        # reaches the same library function as a call by name.
+        self.write('cond/CMakeLists.txt', 'fluxora_subsystem(cond LIBS core)\n')
+        self.write('cond/ptx2lib_link.cpp',
+                   'void s() { Ptx2_StopChannel(c); }\nvoid d() { Ptx2_Disconnect(); }\n')
+        for text in [
+                'void p() { Ptx2_Disconnect(); }\n',  # the name whole, refused today
+                '#define PTX(name) Ptx2_##name\nvoid p() { PTX(Disconnect)(); }\n',
+                '#define PTX(name) Ptx2_##name\nvoid p() { decltype(&PTX(StopChannel)) f = '
+                '&PTX(StopChannel); f(1); }\n',
+                '#define PTX(name) Ptx2_##name\nusing Off = decltype(&PTX(Disconnect));\n'
+                'void p() { Off off = PTX(Disconnect); off(); }\n',
+                'void p() { auto f = (int (*)())lib.resolve("Ptx2_" "Disconnect"); f(); }\n',
+                'void p() { auto f = (int (*)())lib.resolve("Ptx2_\\x44isconnect"); f(); }\n',
+                'void p() { auto f = (int (*)())lib.resolve("Ptx2_\\104isconnect"); f(); }\n',
+                'void p() { auto f = (int (*)())dlsym(h,\n    "Ptx2_Stop"\n    L"Channel"); }\n',
+                '#define OFF Ptx2_ ## Disconnect\nvoid p() { OFF(); }\n',
+                '#include "cond/cat.h"\nvoid p() { CAT(Ptx2_, Disconnect)(); }\n',
+                'void p() { Ptx2_\\u0044isconnect(); }\n',
+                '#include "cond/ui/off.inc.txt"\n']:
+            with self.subTest(text=text):
+                self.write('cond/cat.h', '#pragma once\n#define CAT(a, b) a##b\n')
+                self.write('cond/ui/off.inc.txt', 'inline void off() { Ptx2_Disconnect(); }\n')
+                self.write('cond/ui/panel.cpp', text)
+                result = self.run_check()
+                self.assertNotEqual(result.returncode, 0)
+                self.assertRegex(result.stdout, r'cond/ui/(panel\.cpp|off\.inc\.txt):\d+: calls '
+                                 r'Ptx2_(Disconnect|StopChannel)\(\) itself: go through')
+        # The pieces alone, and a header of the tree's macros, are no call.
+        self.write('cond/ui/panel.cpp', '#include "cond/cat.h"\nvoid p() { DisconnectPotentiostat(); '
+                   'Log("Ptx2_"); Log(CAT(Stop, Channel)); }\n')
+        self.assertNotIn('itself: go through', self.run_check().stdout)
+
+    def test_a_window_told_by_its_object_name_fails(self):
+        # Its kind tells it; a window's own name, and other names a window library compares, pass.
+        self.write('graph/ui/graph_widget.cpp', TREE['graph/ui/graph_widget.cpp'] +
+                   'void n(QWidget* w) {\n  w->setObjectName("Graph1");\n'
+                   '  if (w->objectName() == QLatin1String("startMDI")) return;\n}\n')
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                   'bool a(QObject* o) { return WindowKindOf(o) == kAnalysisWindow; }\n')
+        self.assertNotIn('by its object name', self.run_check().stdout)
+        for path, text, line in [
+                ('graph/graph_state.cpp', 'bool a(QObject* o) {\n  return o &&\n'
+                 '      o->objectName() == QLatin1String(name);\n}\n', 4),
+                ('graph/ui/graph_widget.cpp', 'bool s(QObject* caller) {\n'
+                 '  return caller->objectName () == "Graph" "SP";\n}\n', 5),
+                ('graph/ui/graph_widget.cpp', '#define FORM "Graph1"\nbool s(QObject* c) {\n'
+                 '  return c->objectName().compare(FORM) == 0;\n}\n', 6)]:
+            with self.subTest(text=text):
+                self.write(path, TREE[path] + text)
+                self.assertFails(f'{path}:{line}: tells a window by its object name',
+                                 'graph::WindowKindOf')
+                self.write(path, TREE[path])
 
     def test_a_files_times_read_outside_the_one_identity_fail(self):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +

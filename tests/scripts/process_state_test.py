@@ -14,9 +14,14 @@ Refused, outside tests, benchmarks and fuzzers:
   or a class) that no reset names, by its own name or the name of the function that hands it
   out.
 
-A reset is the text of a registration and, followed from it, of the functions it names. Kept
-without a reset: constants, references, locks and weak pointers to a window (`QPointer`), which
-forget the window when it goes; and the places below, each for the reason beside it.
+A reset is the text of a registration and, followed from it, of the functions it names. A
+header's state is reset beside it when its own source file registers the reset, or defines a
+function that a registration names itself (a reset folded into another one, such as a folder's
+state reset, does not count: that state belongs in the `*_state.h`). Kept without a reset:
+constants, references, locks, a window's weak pointer to itself (a `QPointer` only ever set to
+`this` or null), which forgets the window when it goes; and the places below, each for the reason
+beside it. A weak pointer set to anything else (a window chosen, an owner handed in) keeps it
+from one test to the next and needs a reset.
 
 Usage: process_state_test.py [source root]   (the repository by default)
 """
@@ -33,7 +38,9 @@ HEADERS = ('.h', '.hpp', '.hh', '.hxx', '.inl', '.ipp', '.tpp')
 SOURCES = ('.cpp', '.cc', '.cxx', '.c')
 # Types whose objects hold nothing a test could leave behind.
 STATELESS = re.compile(r'^(?:std::)?(?:mutex|recursive_mutex|shared_mutex|condition_variable\w*|'
-                       r'once_flag)\b|^QPointer\b|^(?:std::)?(?:string_view)\b')
+                       r'once_flag)\b|^(?:std::)?(?:string_view)\b')
+# A window's weak pointer to itself, which it sets to this and which forgets it when it goes.
+WEAK_POINTER = re.compile(r'^QPointer\b')
 KEPT = {
     # The open window of a kind, set by its constructor and cleared by its destructor.
     ('app/ui/main_window.cpp', 'gInstance'): 'the main window',
@@ -214,8 +221,8 @@ def reset_words(texts, bodies):
 
 
 def declarations(rel, lines):
-    """(line, name, place) of each variable the file keeps for the process: place is 'header',
-    'namespace' or 'static' (a static in a function or a class)."""
+    """(line, name, place, type) of each variable the file keeps for the process: place is
+    'header', 'namespace' or 'static' (a static in a function or a class)."""
     found = []
     header = rel.endswith(HEADERS)
     depth = 0          # brace depth
@@ -246,14 +253,15 @@ def declarations(rel, lines):
                     not m.group('type').rstrip().endswith('&') and \
                     not re.match(r'(?:return|else|throw|goto|co_return)\b', m.group('type')) and \
                     not STATELESS.match(m.group('type').strip()):
+                kind = m.group('type').strip()
                 if at_namespace and not in_function and not is_static and header and \
                         re.match(r'(?:inline|extern)\b', stripped):
-                    found.append((number, m.group('name'), 'header'))
+                    found.append((number, m.group('name'), 'header', kind))
                 elif at_namespace and not header and depth == len(scopes) and \
                         not stripped.startswith('extern '):
-                    found.append((number, m.group('name'), 'namespace'))
+                    found.append((number, m.group('name'), 'namespace', kind))
                 elif is_static and not at_namespace:
-                    found.append((number, m.group('name'), 'static'))
+                    found.append((number, m.group('name'), 'static', kind))
         for c in line:
             if c == '{':
                 head = pending.strip()
@@ -300,6 +308,14 @@ def enclosing_function(lines, number):
     return inner[0] if inner else None
 
 
+def own_pointer(name, files):
+    """Whether the files set the weak pointer to nothing but this or null."""
+    assigned = re.compile(r'(?<![\w.>])' + re.escape(name) + r'\s*=(?!=)\s*([^;]*);')
+    values = [m.group(1).strip() for lines in files.values()
+              for m in assigned.finditer('\n'.join(lines))]
+    return all(v in ('this', 'nullptr', '{}', 'NULL') for v in values)
+
+
 def escapes(root):
     """"path:line: what" for each variable kept for the process against the rule."""
     files = dict(library_files(root))
@@ -307,6 +323,8 @@ def escapes(root):
     bodies = function_bodies(sources)
     regs = registrations(sources)
     reset = reset_words([text for _, text in regs], bodies)
+    # The functions a registration names itself.
+    registered = {word for _, text in regs for word in WORD.findall(text)}
     hooks = set()
     for _, text in regs:
         if text.startswith('<'):
@@ -318,11 +336,14 @@ def escapes(root):
         # that a registration reaches, name.
         beside = reset_words([text for where, text in regs
                               if os.path.splitext(where)[0] == stem] +
-                             [body for name, defined in bodies.items() if name in reset
+                             [body for name, defined in bodies.items() if name in registered
                               for where, body in defined
                               if os.path.splitext(where)[0] == stem], bodies)
-        for number, name, place in declarations(rel, lines):
+        for number, name, place, kind in declarations(rel, lines):
             if (rel.replace(os.sep, '/'), name) in KEPT:
+                continue
+            if WEAK_POINTER.match(kind) and name not in reset and \
+                    own_pointer(name, files if place == 'header' else {rel: lines}):
                 continue
             if place == 'header':
                 if name not in reset:
@@ -346,7 +367,7 @@ class ProcessStateTest(unittest.TestCase):
         files = {
             'titrator/titrator_state.h': 'inline float gSlope = 0;\ninline float gLeft = 0;\n'
                                          'inline constexpr float kLaw = 1;\n',
-            'titrator/titrator_state.cpp': 'void ResetTitratorState() { gSlope = 0; }\n'
+            'titrator/titrator_state.cpp': 'void ResetTitratorState() { gSlope = 0; ResetLine(); }\n'
                                            'const bool r = platform::RegisterResettable(\n'
                                            '    "t", 1, &ResetTitratorState);\n',
             'titrator/peltier.h': '#pragma once\ninline float gSetPoint = 20;\n'
@@ -367,6 +388,18 @@ class ProcessStateTest(unittest.TestCase):
                                     'void again() { gSetPoint = 20; }\n'
                                     'const bool k = platform::RegisterHooks<gSeams>("s", 1) &&\n'
                                     '  platform::RegisterHookSlot<clock>("c", 1);\n}\n',
+            # Reset by a function beside it that only the folder's state reset calls: state of
+            # the folder kept outside its state file.
+            'titrator/line.h': 'inline int gLine = 0;\nvoid ResetLine();\n',
+            'titrator/line.cpp': 'void ResetLine() { gLine = 0; }\n',
+            # A window's pointer to itself, and one to a window handed in.
+            'titrator/ui/window.cpp': 'namespace {\nQPointer<W> gSelf;\nQPointer<W> gOwner;\n'
+                                      'QPointer<W> gChosen;\n}\n'
+                                      'W::W() { gSelf = this; }\nW::~W() { gSelf = nullptr; }\n'
+                                      'void Own(W* w) { gOwner = w; }\n'
+                                      'void Choose(W* w) { gChosen = w; }\n'
+                                      'const bool r = platform::RegisterResettable(\n'
+                                      '    "w", 6, [] { gChosen = nullptr; });\n',
             'graph/registry.h': 'inline std::vector<int*> gOpen;\n',
             'graph/registry.cpp': 'void forget() { gOpen.clear(); }\n'
                                   'const bool k = platform::RegisterResettable("r", 1, forget);\n',
@@ -379,6 +412,7 @@ class ProcessStateTest(unittest.TestCase):
                 with open(os.path.join(tree, path), 'w') as f:
                     f.write(text)
             self.assertEqual(escapes(tree), [
+                'titrator/line.h:1: gLine is module state outside a *_state.h',
                 'titrator/peltier.cpp:3: calls has no reset',
                 'titrator/peltier.cpp:9: list has no reset',
                 'titrator/peltier.cpp:17: waiting has no reset',
@@ -387,6 +421,7 @@ class ProcessStateTest(unittest.TestCase):
                 'titrator/peltier.h:7: made has no reset',
                 'titrator/peltier.h:10: gBoxes is module state outside a *_state.h',
                 'titrator/titrator_state.h:2: gLeft has no reset',
+                'titrator/ui/window.cpp:3: gOwner has no reset',
             ])
         finally:
             shutil.rmtree(tree)
