@@ -18,25 +18,30 @@ bool TracePointStream::open(const std::string& path, const data::DataSetHeader& 
   header_ = header;
   changed_ = false;
   // Another file under the name would be read as this trace, and one cut short or grown would
-  // not hold its points where the header says.
-  if (header_.Source.known() && !platform::StillAsKnown(header_.Source, path)) {
-    changed_ = true;
-    return false;
-  }
+  // not hold its points where the header says: checked on the file opened, and on a file that
+  // no longer opens as the trace's kind.
+  bool opened = false;
   if (header.FileKind == data::kBinaryTraceFile) {
     binary_ = std::make_unique<data::BinaryTraceFile>();
-    if (binary_->open(path) != data::TraceFileError::None) return false;
-    step_ = binary_->step();
-    count_ = std::min(count_, binary_->pointCount());
-    return stillAsLoaded();
-  }
-  if (header.FileKind == data::kAsciiTraceFile) {
+    opened = binary_->open(path) == data::TraceFileError::None;
+    if (opened) {
+      step_ = binary_->step();
+      count_ = std::min(count_, binary_->pointCount());
+    }
+  } else if (header.FileKind == data::kAsciiTraceFile) {
     text_ = std::make_unique<data::TracePointReader>();
-    if (!text_->openAsciiAt(path, 1)) return false;
-    step_ = text_->step();
-    return stillAsLoaded();
+    opened = text_->openAsciiAt(path, 1);
+    if (opened) step_ = text_->step();
+  } else {
+    return false;
   }
+  if (opened) return stillAsLoaded();
+  changed_ = data::SourceFaultOf(path, header_) == data::SourceFault::Changed;
   return false;
+}
+
+std::string TracePointStream::openFailure(const std::string& path) const {
+  return changed_ ? data::ChangedSinceLoadedText(path) : data::OpenErrorText(path);
 }
 
 bool TracePointStream::stillAsLoaded() {

@@ -36,6 +36,9 @@ class TracePointStream {
   // it made holds no point of another file.
   bool stillAsLoaded();
   bool changed() const { return changed_; }
+  // What a reader says when the file at `path` could not be opened or read: no longer the file
+  // loaded, or not readable.
+  std::string openFailure(const std::string& path) const;
   float step() const { return step_; }
   // The first X a binary file of constant step stores, from which its X are computed (0 for
   // any other file).

@@ -21,8 +21,7 @@ namespace {
 
 // Why the source could not be read: no longer the file loaded, or not readable.
 std::string OpenFailure(const TracePointStream& in, const data::DataSet& slot) {
-  if (in.changed()) return data::ChangedSinceLoadedText(slot.FileName);
-  return "Error in openning " + data::ShortenPath(slot.FileName, 55) + " file";
+  return in.openFailure(slot.FileName);
 }
 
 // The source opened for reading in order from its first point.

@@ -59,8 +59,7 @@ std::string CommonAbscissaMessage(MathOp op) {
 
 // Why a huge trace's file could not be read: no longer the file loaded, or not readable.
 std::string ReadFailure(const TracePointStream& in, const std::string& path) {
-  if (in.changed()) return data::ChangedSinceLoadedText(path);
-  return "Error in openning " + data::ShortenPath(path, 55) + " file";
+  return in.openFailure(path);
 }
 
 struct Pt {
@@ -1009,8 +1008,8 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
     if (done) return r;
     // A grid too fine for the tolerance somewhere: the general merge, from the start.
     PointSource again1(file1, scale), again2(file2, scale);
-    if (!again1.open() || !again2.open())
-      return Failure("Error in openning " + data::ShortenPath(file1.FileName, 55) + " file");
+    if (!again1.open()) return Failure(again1.readFailure());
+    if (!again2.open()) return Failure(again2.readFailure());
     return MergeSources<float>(again1, again2, N1, N2, tol, file1, op, a, b, shared);
   }
   return s1.fromFile() && s2.fromFile()

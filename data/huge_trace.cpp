@@ -267,6 +267,18 @@ bool StillAsLoaded(int fd, DataSetHeader& header) {
   return !header.Source.known() || platform::StillAsKnown(header.Source, fd);
 }
 
+std::string OpenErrorText(const std::string& path) {
+  return "Error in openning " + ShortenPath(path, 55) + " file";
+}
+
+SourceFault SourceFaultOf(const std::string& path, DataSetHeader& header) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return SourceFault::CannotOpen;
+  const bool still = StillAsLoaded(fd, header);
+  ::close(fd);
+  return still ? SourceFault::None : SourceFault::Changed;
+}
+
 RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
                                std::vector<double>& Y, std::int32_t& count, bool whole,
                                const data::AxisRange& range, DataSetHeader& header) {
@@ -609,6 +621,17 @@ bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange
   if (r == RereadResult::NotThisKind)
     r = asciiFirst ? RereadBinaryRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h)
                    : RereadAsciiRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
+  // No reader could open it: a file that cannot be opened at all, or another one put in its
+  // place, is said so rather than left unzoomed without a word.
+  if (r == RereadResult::NotThisKind) {
+    const SourceFault fault = SourceFaultOf(slot.FileName, h);
+    if (fault == SourceFault::Changed) r = RereadResult::Changed;
+    if (fault == SourceFault::CannotOpen) {
+      platform::MsgBox(OpenErrorText(slot.FileName), platform::MsgButtons::Ok,
+                       platform::MsgIcon::Exclamation);
+      return false;
+    }
+  }
   if (r == RereadResult::Changed) {
     // The points held stay those of the loaded file; nothing of another file is shown under
     // this trace's name.

@@ -35,7 +35,7 @@ struct RangeTake {
 RangeTake PointsOfRange(std::int32_t first, std::int32_t last, std::int32_t n);
 
 enum class RereadResult {
-  NotThisKind,  // the file is not of the reader's kind (or cannot be opened)
+  NotThisKind,  // the file is not of the reader's kind (or cannot be opened: SourceFaultOf says)
   NothingRead,  // the range lies outside the trace, or the file ended early: nothing changed
   Read,         // X, Y, count and the header's Decimation hold the range just read
   Changed,      // the file is no longer the one loaded (header.Source): nothing changed
@@ -47,6 +47,16 @@ std::string ChangedSinceLoadedText(const std::string& path);
 // Whether the open file `fd` is still the one a trace was read from (always, when the header
 // does not know its file).
 bool StillAsLoaded(int fd, DataSetHeader& header);
+
+// What a reader of a huge trace's file says when it cannot open the file at all (gone, or no
+// longer readable by this user).
+std::string OpenErrorText(const std::string& path);
+// Why a reader could not open a trace's file as its kind: the file cannot be opened at all
+// (OpenErrorText), or it opens but is no longer the file loaded (ChangedSinceLoadedText), or
+// neither (None: the reader's own reason stands). A file that cannot be opened is never called
+// changed from its times alone: a change of its permissions moves them too.
+enum class SourceFault { None, CannotOpen, Changed };
+SourceFault SourceFaultOf(const std::string& path, DataSetHeader& header);
 
 // Re-read of one trace over `range` (file units; the whole file when `whole`). X and Y are
 // 1-based; they grow when too short. FirstX, LastX and PointCount of the header describe the
@@ -78,7 +88,7 @@ bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange
                           std::int16_t milliX, std::int16_t milliY, bool logX);
 
 // A file that is no longer the one loaded is not read: the points held stay, and the user is
-// told with ChangedSinceLoadedText().
+// told with ChangedSinceLoadedText(); one that cannot be opened, with OpenErrorText().
 //
 // ReloadHugeTraceRange on slot 1..10 of the set, with the set's units; any other slot does
 // nothing.

@@ -21,15 +21,20 @@ bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath
   // Gone: nothing of another program's is lost by writing it anew.
   if (!now.known()) return true;
   // A change of permissions or a new name alone leaves the contents as the data set knows them.
-  // What the check learns is not kept: the file is written anew next.
+  // The writer's last check before the rename is this one's again, with the digest and what
+  // this one confirmed: a bare look at the times would take another program's rewrite in the
+  // same second for the file asked about.
   FileIdentity seen = known;
   if (!platform::StillAsKnown(seen, target)) {
+    // The file the user is asked about, as it is before the question: a write during it is
+    // refused too.
+    seen = platform::KeptIdentityOfFile(target);
     const platform::MsgResult answer =
         platform::MsgBox(ChangedOnDiskQuestion(target), platform::MsgButtons::YesNo,
                          platform::MsgIcon::Exclamation, title, 2);
     if (answer != platform::MsgResult::Yes) return false;
   }
-  replaces = now;
+  replaces = seen;
   return true;
 }
 

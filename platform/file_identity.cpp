@@ -177,10 +177,11 @@ FileIdentity KeptIdentityOfWritten(int fd, const ContentsDigest& written) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
   FileIdentity id = IdentityOfStat(st);
-  if (S_ISREG(st.st_mode) && id.Size == written.length()) {
+  if (!S_ISREG(st.st_mode)) return id;
+  id.KeptAtNs = now;
+  if (id.Size == written.length()) {
     id.Contents = written.value();
     id.ContentsKnown = true;
-    id.KeptAtNs = now;
   }
   return id;
 }
@@ -204,13 +205,15 @@ void ReadIdentity::saw(std::int64_t offset, const void* bytes, std::size_t n) {
 FileIdentity ReadIdentity::kept(int fd) const {
   if (!opened_.known() || !regular_) return opened_;
   FileIdentity id = opened_;
+  id.KeptAtNs = startedNs_;
   ContentsDigest d = digest_;
   // The digest covers what was read from the moment the file was opened: a write during the
-  // read shows in the file's times, or leaves the identity racy.
-  if (opened_.Size - d.length() <= kContentsDigestLimit && feedRest(fd, opened_, d.length(), d)) {
+  // read shows in the file's times, or leaves the identity racy. A racy identity is worth
+  // nothing without it, so that one file is read to its end whatever its length.
+  if ((id.racy() || opened_.Size - d.length() <= kContentsDigestLimit) &&
+      feedRest(fd, opened_, d.length(), d)) {
     id.Contents = d.value();
     id.ContentsKnown = true;
-    id.KeptAtNs = startedNs_;
   }
   return id;
 }
@@ -278,18 +281,25 @@ std::int64_t fileClockTick() {
   return tick;
 }
 
-// How long after a modification a write may still be stamped with the same times: whole seconds
-// (or FAT's two) when the file's times say nothing finer, the clock's tick otherwise.
+// How long after a change a write may still be stamped with the same times: whole seconds (or
+// FAT's two) when the file's times say nothing finer, the clock's tick otherwise.
 std::int64_t sameTimesWindow(const FileIdentity& id) {
   constexpr std::int64_t second = 1000000000;
   return id.ModifiedNs % second == 0 && id.ChangedNs % second == 0 ? kRacyWindowNs
                                                                    : 2 * fileClockTick();
 }
 
+// The file's last change of any kind. A rewrite whose modification time was put back is stamped
+// with the change time of that moment, which a change of permissions made in the same tick
+// shares: only this time, never the modification time alone, dates the last write.
+std::int64_t lastChange(const FileIdentity& id) {
+  return std::max(id.ModifiedNs, id.ChangedNs);
+}
+
 }  // namespace
 
 bool FileIdentity::racy() const {
-  return KeptAtNs != 0 && ModifiedNs > KeptAtNs - sameTimesWindow(*this);
+  return KeptAtNs != 0 && lastChange(*this) > KeptAtNs - sameTimesWindow(*this);
 }
 
 bool StillAsKnown(FileIdentity& known, int fd) {
@@ -299,6 +309,7 @@ bool StillAsKnown(FileIdentity& known, int fd) {
   const bool sameTimes = now == known;
   if (sameTimes && !known.racy()) return true;
   // Written (its length or its modification time tell), or another file: no need to read it.
+  // Without a digest only the times speak, and they say nothing of a racy identity.
   if (!known.ContentsKnown || now.Device != known.Device || now.Inode != known.Inode ||
       now.Size != known.Size || now.ModifiedNs != known.ModifiedNs)
     return false;
@@ -307,9 +318,9 @@ bool StillAsKnown(FileIdentity& known, int fd) {
   std::uint64_t digest = 0;
   if (!digestOf(fd, now, digest) || digest != known.Contents) return false;
   known.ChangedNs = now.ChangedNs;
-  // Confirmed this long after the last modification, the contents are settled: any later write
-  // is stamped with another time.
-  if (clock >= known.ModifiedNs + sameTimesWindow(known)) known.KeptAtNs = clock;
+  // Confirmed this long after the last change, the contents are settled: any later write is
+  // stamped with another change time.
+  if (clock >= lastChange(known) + sameTimesWindow(known)) known.KeptAtNs = clock;
   return true;
 }
 

@@ -14,11 +14,13 @@
 // next check is as cheap as before.
 //
 // A file system that keeps whole seconds (or FAT's two) gives a rewrite made within the second of
-// the last write the very same times, change time included. An identity kept while the file's
-// modification time was that recent is "racy": StillAsKnown compares its digest even when every
-// time matches, until a check made kRacyWindowNs or more after that modification time finds the
-// contents as known and marks the identity settled. A file written well before its identity was
-// kept is never read again for it.
+// the file's last change the very same times, change time included, and a rewrite whose
+// modification time was put back then shows in nothing at all. An identity kept (or confirmed)
+// while the file's last change of any kind was that recent is "racy": StillAsKnown compares its
+// digest even when every time matches, until a check made kRacyWindowNs or more after that change
+// finds the contents as known and marks the identity settled. A racy identity is kept with its
+// digest whatever the file's length, and one that still has none is never taken as unchanged. A
+// file changed well before its identity was kept is never read again for it.
 
 #include <sys/stat.h>
 
@@ -30,13 +32,13 @@ namespace platform {
 
 // At most this many bytes are read for the digest alone, beyond those a reader read anyway: a
 // file whose reader left more of it unread is the file known only while its change time has not
-// moved.
+// moved. An identity racy when kept takes its digest whatever the length.
 constexpr std::int64_t kContentsDigestLimit = std::int64_t{64} << 20;
 
 // The coarsest time a file system in use keeps (FAT's two seconds): on a file whose times are
-// whole seconds, a modification this recent when an identity is kept makes it racy. A file
-// system that keeps finer times stamps a write with the system's clock tick, and only a
-// modification within the tick of keeping makes it racy there.
+// whole seconds, a change this recent when an identity is kept makes it racy. A file system that
+// keeps finer times stamps a change with the system's clock tick, and only a change within the
+// tick of keeping makes it racy there.
 constexpr std::int64_t kRacyWindowNs = std::int64_t{2} * 1000000000;
 
 // A 64-bit digest of a byte stream fed in pieces of any length, fast enough to follow a file read
@@ -67,13 +69,14 @@ struct FileIdentity {
   // of the identity (==).
   std::uint64_t Contents = 0;
   bool ContentsKnown = false;
-  // When the identity was kept or last confirmed (the clock that stamps files); 0 for one taken
-  // without a digest, which only the file's times speak for.
+  // When the identity was kept or last settled (the clock that stamps files); 0 for the bare
+  // times of a file (IdentityOf...), which only they speak for.
   std::int64_t KeptAtNs = 0;
 
   bool known() const { return Size >= 0; }
-  // Kept within the tick of the file's last modification (kRacyWindowNs on a file system that
-  // keeps whole seconds): a rewrite in the same tick could have left every time as it was.
+  // Kept within the tick of the file's last change of any kind, its change time included
+  // (kRacyWindowNs on a file system that keeps whole seconds): a rewrite in the same tick could
+  // have left every time as it was.
   bool racy() const;
   bool operator==(const FileIdentity& o) const {
     return Device == o.Device && Inode == o.Inode && Size == o.Size &&
@@ -87,8 +90,8 @@ FileIdentity IdentityOfOpenFile(int fd);
 // The identity of the file at path, following links (unknown when missing).
 FileIdentity IdentityOfFile(const std::string& path);
 // The identity to keep of a file read (by nothing but this call), for StillAsKnown later: with
-// the digest of its contents when it holds at most kContentsDigestLimit bytes and they did not
-// change while read.
+// the digest of its contents when it holds at most kContentsDigestLimit bytes or is racy, and
+// they did not change while read.
 FileIdentity KeptIdentityOfOpenFile(int fd);
 FileIdentity KeptIdentityOfFile(const std::string& path);
 // The identity to keep of the open file just written whole with `written` (fed every byte in
@@ -99,7 +102,8 @@ FileIdentity KeptIdentityOfWritten(int fd, const ContentsDigest& written);
 // when the file is opened, saw() with every piece read (at its offset, in any order; the pieces
 // that continue the bytes seen from the start feed the digest), kept() when the reader is done.
 // kept() reads what the reader left unread beyond the last piece that continued them, up to
-// kContentsDigestLimit bytes, and gives no digest when the file changed meanwhile.
+// kContentsDigestLimit bytes (all of it for a racy identity), and gives no digest when the file
+// changed meanwhile.
 class ReadIdentity {
  public:
   void start(int fd);

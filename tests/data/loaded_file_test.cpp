@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -177,6 +180,56 @@ TEST_F(LoadedFile, EachWriterReplacesOnlyTheFileItWasToldOf) {
     EXPECT_TRUE(w.write(path, data::IdentityOfFile(path)));
     EXPECT_NE(fxtest::ReadBytes(path), bytes);
   }
+}
+
+// On a file system that keeps whole seconds, another program writes over the file in place (the
+// same length) between the save's last look and its rename, in the second of the file's last
+// write: every time stays as it was. The save is refused and the other program's bytes stay,
+// whether the file was unchanged since it was read or the user said Yes to a change made since.
+const char* gRewritePath = nullptr;
+bool gRewritten = false;
+bool gSameTimes = false;
+
+void RewriteInPlaceBeforeRename(platform::SafeWriteStep s) {
+  if (s != platform::SafeWriteStep::BeforeRename || gRewritten) return;
+  gRewritten = true;
+  const FileIdentity before = data::IdentityOfFile(gRewritePath);
+  const int fd = ::open(gRewritePath, O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "OTHER-PROGRAM", 13, 0), 13);
+  ::close(fd);
+  gSameTimes = data::IdentityOfFile(gRewritePath) == before;
+}
+
+TEST_F(LoadedFile, ASaveDoesNotLoseAnotherProgramsWriteMadeInTheSameSecond) {
+  const std::int64_t resolution = platform::SetFileTimeResolution(1000000000);
+  const std::string path = dir.file("mix.prg");
+  gRewritePath = path.c_str();
+  for (const bool changedSince : {false, true}) {
+    SCOPED_TRACE(changedSince ? "changed since it was read, the user's Yes" : "as read");
+    bool sameSecond = false;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+      fxtest::WriteBytes(path, "loaded-points");
+      FileIdentity known = platform::KeptIdentityOfFile(path);
+      if (changedSince) fxtest::WriteBytes(path, "points-of-another");
+      gRewritten = gSameTimes = false;
+      platform::testing::SetStepFunction(RewriteInPlaceBeforeRename);
+      fxtest::MsgBoxAnswerer yes({MsgResult::Yes});
+      int error = 0;
+      const data::KnownFileWrite w =
+          data::WriteKnownFile(path, "the-users-new", path, known, "Save", error);
+      platform::testing::SetStepFunction(nullptr);
+      ASSERT_TRUE(gRewritten);
+      EXPECT_EQ(yes.texts().size(), changedSince ? 1u : 0u);
+      sameSecond = gSameTimes;
+      if (!sameSecond) continue;
+      EXPECT_EQ(w, data::KnownFileWrite::Failed);
+      EXPECT_EQ(error, platform::kErrTargetChanged);
+      EXPECT_EQ(fxtest::ReadBytes(path).substr(0, 13), "OTHER-PROGRAM");
+    }
+    EXPECT_TRUE(sameSecond) << "no write landed within the second";
+  }
+  platform::SetFileTimeResolution(resolution);
 }
 
 }  // namespace

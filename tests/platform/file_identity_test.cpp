@@ -12,12 +12,20 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace {
+
+// A file system that keeps whole seconds, as this process sees it.
+struct WholeSeconds {
+  WholeSeconds() : before(platform::SetFileTimeResolution(1000000000)) {}
+  ~WholeSeconds() { platform::SetFileTimeResolution(before); }
+  std::int64_t before;
+};
 
 TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
   fxtest::TempDir dir;
@@ -82,19 +90,54 @@ TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
   EXPECT_FALSE(platform::StillAsKnown(none, path));
 }
 
-TEST(FileIdentity, AFileBeyondTheDigestLimitIsKeptWithoutOne) {
+// A file longer than the digest limit, kept well after its last change, is kept without a digest
+// and is the file known only while nothing of it changes. Kept within the tick of that change
+// (a trace read as soon as it was written), its times could not tell a rewrite in that tick: it
+// is read to its end once for its digest, which tells that rewrite.
+TEST(FileIdentity, AFileBeyondTheDigestLimitIsKeptWithoutOneUnlessRacy) {
   fxtest::TempDir dir;
   const std::string path = dir.file("huge");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, platform::kContentsDigestLimit + 1), 0);
-  ::close(fd);
-  platform::FileIdentity known = platform::KeptIdentityOfFile(path);
-  EXPECT_TRUE(known.known());
-  EXPECT_FALSE(known.ContentsKnown);
-  EXPECT_TRUE(platform::StillAsKnown(known, path));
-  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-  EXPECT_FALSE(platform::StillAsKnown(known, path));
+  for (const bool racy : {true, false}) {
+    SCOPED_TRACE(racy ? "kept in the second of its last write" : "kept long after");
+    std::optional<WholeSeconds> wholeSeconds;
+    if (racy) wholeSeconds.emplace();
+    bool sameSecond = false;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::ftruncate(fd, platform::kContentsDigestLimit + 1), 0);
+      ::close(fd);
+      if (!racy) platform::AdvanceFileClock(platform::kRacyWindowNs + 100000000);
+      platform::FileIdentity known = platform::KeptIdentityOfFile(path);
+      ASSERT_TRUE(known.known());
+      EXPECT_EQ(known.ContentsKnown, racy);
+      EXPECT_EQ(known.racy(), racy);
+      EXPECT_TRUE(platform::StillAsKnown(known, path));
+      if (!racy) {
+        sameSecond = true;
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        EXPECT_FALSE(platform::StillAsKnown(known, path));
+        continue;
+      }
+      // One byte written in place by another program, in the same second.
+      const platform::FileIdentity before = platform::IdentityOfFile(path);
+      const int w = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(w, 0);
+      ASSERT_EQ(::pwrite(w, "x", 1, platform::kContentsDigestLimit / 2), 1);
+      ::close(w);
+      sameSecond = platform::IdentityOfFile(path) == before;
+      if (sameSecond) {
+        EXPECT_FALSE(platform::StillAsKnown(known, path));
+      }
+    }
+    EXPECT_TRUE(sameSecond) << "no write landed within the second";
+  }
+  // Racy without a digest (the file changed while it was read for one): never taken as
+  // unchanged, whatever its times say.
+  platform::FileIdentity bare = platform::IdentityOfFile(path);
+  bare.KeptAtNs = bare.ChangedNs;
+  ASSERT_TRUE(bare.racy());
+  EXPECT_FALSE(platform::StillAsKnown(bare, path));
 }
 
 // Another program writes over a file of exactly the digest limit and puts its times back: a
@@ -179,6 +222,8 @@ TEST(FileIdentity, WhatTheDigestConfirmsIsKeptForTheNextCheck) {
   platform::FileIdentity known = platform::KeptIdentityOfFile(path);
   ASSERT_TRUE(known.ContentsKnown);
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  // The check comes a while after the change, as a user's next zoom does.
+  platform::AdvanceFileClock(platform::kRacyWindowNs + 100000000);
   EXPECT_TRUE(platform::StillAsKnown(known, path));
   {
     WriteOnly unreadable(path);
@@ -188,13 +233,6 @@ TEST(FileIdentity, WhatTheDigestConfirmsIsKeptForTheNextCheck) {
   ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123455789"));
   EXPECT_FALSE(platform::StillAsKnown(known, path));
 }
-
-// A file system that keeps whole seconds, as this process sees it.
-struct WholeSeconds {
-  WholeSeconds() : before(platform::SetFileTimeResolution(1000000000)) {}
-  ~WholeSeconds() { platform::SetFileTimeResolution(before); }
-  std::int64_t before;
-};
 
 // Writes `bytes` over the start of the file in place (`cat other > file` of the same length);
 // false when the write did not land within the second of `known`, so that the caller tries again.
@@ -265,6 +303,51 @@ TEST(FileIdentity, ARacyIdentityIsSettledByACheckLongAfterTheWrite) {
   platform::AdvanceFileClock(platform::kRacyWindowNs + 100000000);
   EXPECT_TRUE(platform::StillAsKnown(known, path));
   EXPECT_TRUE(platform::StillAsKnown(known, unreadable.fd));
+}
+
+// A rewrite of the same length with its times put back (as tar, rsync -t or cp -p leave a file),
+// made in the second of the file's last change of another kind, on a file system that keeps whole
+// seconds: every time, the change time included, stays as the identity knows it. That change was
+// a change of permissions that a check confirmed, or an earlier rewrite whose times were put
+// back just before the file was read: in both the file was last changed long after its
+// modification time says, and only its contents tell the rewrite.
+TEST(FileIdentity, ARewriteWithTimesPutBackInTheSecondOfTheLastChangeIsTold) {
+  WholeSeconds wholeSeconds;
+  fxtest::TempDir dir;
+  const std::string path = dir.file("t.fxa");
+  const struct {
+    const char* what;
+    bool changedBeforeRead;
+  } cases[] = {
+      {"permissions changed after the read, confirmed by a check", false},
+      {"read just after a rewrite whose times were put back", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool sameSecond = false;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+      fxtest::WriteBytes(path, "0123456789");
+      ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+      AgeFile(path, 10);
+      platform::FileIdentity known;
+      if (c.changedBeforeRead) {
+        ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123456789"));
+        known = platform::KeptIdentityOfFile(path);
+      } else {
+        known = platform::KeptIdentityOfFile(path);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        ASSERT_TRUE(platform::StillAsKnown(known, path));
+      }
+      ASSERT_TRUE(known.ContentsKnown);
+      const platform::FileIdentity before = platform::IdentityOfFile(path);
+      ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "9876543210"));
+      sameSecond = platform::IdentityOfFile(path) == before;
+      if (sameSecond) {
+        EXPECT_FALSE(platform::StillAsKnown(known, path)) << "another file's bytes accepted";
+      }
+    }
+    EXPECT_TRUE(sameSecond) << "no rewrite landed within the second of the last change";
+  }
 }
 
 }  // namespace

@@ -755,6 +755,17 @@ class CheckLayers(unittest.TestCase):
                    '{ return s.st_ctim.tv_sec; }\n')
         self.assertNotIn('times itself', self.run_check().stdout)
 
+    def test_a_readers_own_open_error_text_fails(self):
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                   'std::string e(const std::string& p) { return "Error in openning " + p; }\n')
+        self.assertFails('graph/graph_state.cpp:2: says itself that a trace\'s file cannot be '
+                         'opened', 'data::OpenErrorText')
+        self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+                   '// "Error in openning", in words\n')
+        self.write('data/huge_trace.cpp', 'std::string O(const std::string& p) '
+                   '{ return "Error in openning " + p + " file"; }\n')
+        self.assertNotIn('cannot be opened', self.run_check().stdout)
+
     def test_a_data_set_save_that_never_asks_what_it_may_replace_fails(self):
         save = 'bool s() { return data::Save3DFile(p, d, t, v); }\n'
         self.write('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] + save)
