@@ -89,8 +89,7 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
  private:
   platform::Board* board_;
   daq::AcquisitionRight right_;
-  // Shared only with a move under way on them when the bench goes (KeepDriversUntilStill).
-  std::shared_ptr<spectro::SpectrometerServices> services_;
+  std::unique_ptr<spectro::SpectrometerServices> services_;
   acq::BoardKineticsSource boardSource_;
   acq::J810KineticsSource j810_;
   acq::ConductimeterKineticsSource conductimeter_;

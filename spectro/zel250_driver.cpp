@@ -279,7 +279,7 @@ std::int16_t ConfigureZel250ExcitationSlit() {
 }
 std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
                                          const MotionClaim* by) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return kZel250MoveRefused;
   const std::int16_t current = ReadZel250Wavelength(1);
   if (nm == 0 && current == 0) return kSerialAccepted;
@@ -287,7 +287,7 @@ std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
 }
 std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
                                            const MotionClaim* by) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return kZel250MoveRefused;
   return refusedWhenBusy(SendZel250Command(kZelExcitationWavelength, 0, nm),
                          "excitation wavelength");
@@ -300,7 +300,7 @@ std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator) {
 }
 std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedMonochromator,
                                       std::int16_t nm, const MotionClaim* by) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return kZel250MoveRefused;
   return refusedWhenBusy(
       SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0, nm),
