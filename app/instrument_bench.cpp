@@ -14,21 +14,6 @@
 #include "ucn/shot_controller.h"
 
 namespace app {
-namespace {
-
-// The services installed in place of the program's own (null: its own). Whoever installs them
-// puts the previous ones back; the process reset of tests does too.
-spectro::SpectrometerServices* gInstalledSpectrometers = nullptr;
-
-// The program's bench: the first one built, until it goes.
-InstrumentBench* gProgramBench = nullptr;
-
-// Drivers over no board, for the settings read and written while no bench exists.
-spectro::SpectrometerServices& boardlessServices() {
-  static const std::unique_ptr<platform::Board> absent = platform::MakeAbsentBoard();
-  static spectro::SpectrometerServices services(*absent, spectro::DriveOwner::Program);
-  return services;
-}
 
 // What the benches over one board share: the right to acquire, the monochromators (their mover
 // and where they stand), since the drivers of every bench over the board move the same steppers,
@@ -51,8 +36,24 @@ struct BoardShared {
   bool heldProgramPart = false;
 };
 
-BoardShared& boardShared(platform::Board& board) {
-  return *board.record<BoardShared>([&board] { return std::make_shared<BoardShared>(board); });
+namespace {
+
+// The services installed in place of the program's own (null: its own). Whoever installs them
+// puts the previous ones back; the process reset of tests does too.
+spectro::SpectrometerServices* gInstalledSpectrometers = nullptr;
+
+// The program's bench: the first one built, until it goes.
+InstrumentBench* gProgramBench = nullptr;
+
+// Drivers over no board, for the settings read and written while no bench exists.
+spectro::SpectrometerServices& boardlessServices() {
+  static const std::unique_ptr<platform::Board> absent = platform::MakeAbsentBoard();
+  static spectro::SpectrometerServices services(*absent, spectro::DriveOwner::Program);
+  return services;
+}
+
+std::shared_ptr<BoardShared> boardShared(platform::Board& board) {
+  return board.record<BoardShared>([&board] { return std::make_shared<BoardShared>(board); });
 }
 
 // What the board's benches share, counting one more bench. The program's bench's drive and DEK
@@ -60,8 +61,9 @@ BoardShared& boardShared(platform::Board& board) {
 // keeps its own. A program's bench over a board no bench was over takes what the program's
 // storage holds (what the settings read for its drive before it had a bench); over a board whose
 // benches kept a drive of their own, it takes that drive where it stands.
-BoardShared& joinBoard(platform::Board& board, bool program) {
-  BoardShared& shared = boardShared(board);
+std::shared_ptr<BoardShared> joinBoard(platform::Board& board, bool program) {
+  std::shared_ptr<BoardShared> record = boardShared(board);
+  BoardShared& shared = *record;
   const bool first = shared.benches++ == 0;
   if (program) {
     spectro::MonochromatorPosition& position = shared.monochromators->position;
@@ -73,7 +75,7 @@ BoardShared& joinBoard(platform::Board& board, bool program) {
       shared.dek->becomeProgramBoard();
     }
   }
-  return shared;
+  return record;
 }
 
 // One bench fewer over the board. With the last, when the drive was, or held, the program's and
@@ -81,8 +83,7 @@ BoardShared& joinBoard(platform::Board& board, bool program) {
 // program's storage, so that the drivers over no board and the program's next bench start from
 // there; the program's storage keeps no reference found, which belongs to this board. The board
 // keeps its drive, words and right as its own.
-void leaveBoard(platform::Board& board, bool programBenchExists) {
-  BoardShared& shared = boardShared(board);
+void leaveBoard(BoardShared& shared, bool programBenchExists) {
   if (--shared.benches > 0) return;
   spectro::MonochromatorPosition& position = shared.monochromators->position;
   if (!programBenchExists && shared.heldProgramPart) {
@@ -139,7 +140,8 @@ InstrumentBench::InstrumentBench() : InstrumentBench(platform::BoardInUse()) {}
 
 InstrumentBench::InstrumentBench(platform::Board& board)
     : board_(&board),
-      right_(joinBoard(board, !gProgramBench).right),
+      shared_(joinBoard(board, !gProgramBench)),
+      right_(shared_->right),
       services_(std::make_unique<spectro::SpectrometerServices>(
           board, gProgramBench ? spectro::DriveOwner::Own : spectro::DriveOwner::Program)),
       boardSource_(board, *this),
@@ -154,9 +156,8 @@ InstrumentBench::InstrumentBench(platform::Board& board)
     // What the drivers found before the program had its bench (the settings read) goes on.
     services_->findings() = boardlessServices().findings();
   }
-  const BoardShared& shared = boardShared(board);
-  services_->findings().monochromators = shared.monochromators;
-  services_->findings().dek = shared.dek;
+  services_->findings().monochromators = shared_->monochromators;
+  services_->findings().dek = shared_->dek;
 }
 
 // A move under way on the bench's drivers when it goes (its window closed, the program quitting)
@@ -166,14 +167,13 @@ InstrumentBench::~InstrumentBench() {
     gProgramBench = nullptr;
     // Benches over the same board that stay keep where the drive stands and what the board's
     // words carry as their own: the program's go back to the drivers over no board.
-    BoardShared& shared = boardShared(*board_);
-    if (shared.benches > 1) {
-      shared.monochromators->position.leaveProgramDrive();
-      shared.dek->leaveProgramBoard();
-      shared.heldProgramPart = true;
+    if (shared_->benches > 1) {
+      shared_->monochromators->position.leaveProgramDrive();
+      shared_->dek->leaveProgramBoard();
+      shared_->heldProgramPart = true;
     }
   }
-  leaveBoard(*board_, gProgramBench != nullptr);
+  leaveBoard(*shared_, gProgramBench != nullptr);
 }
 
 acq::KineticsSource& InstrumentBench::kineticsSource() {
