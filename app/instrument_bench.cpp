@@ -1,11 +1,7 @@
 #include "app/instrument_bench.h"
 
-#include <map>
 #include <memory>
 #include <utility>
-
-#include <QObject>
-#include <QTimer>
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
@@ -18,6 +14,28 @@
 #include "ucn/shot_controller.h"
 
 namespace app {
+
+// What the benches over one board share: the right to acquire, the monochromators (their mover
+// and where they stand), since the drivers of every bench over the board move the same steppers,
+// and the state its DEK words carry, since the board latches the last word whoever sent it. The
+// board keeps it for as long as it lives, whether a bench is over it or not: a run's hold and
+// claim, and a move under way, are seen by every bench built over the board later; a board built
+// later, at whatever address, starts with its own.
+struct BoardShared {
+  explicit BoardShared(const platform::Board& board)
+      : monochromators(
+            std::make_shared<spectro::Monochromators>(spectro::DriveOwner::Own, board.life())),
+        dek(std::make_shared<spectro::DekControlState>(spectro::DriveOwner::Own)) {}
+
+  daq::AcquisitionRight right;
+  std::shared_ptr<spectro::Monochromators> monochromators;
+  std::shared_ptr<spectro::DekControlState> dek;
+  int benches = 0;
+  // The program's bench over the board went while others stayed: the drive and the words they
+  // kept are where the program's stood.
+  bool heldProgramPart = false;
+};
+
 namespace {
 
 // The services installed in place of the program's own (null: its own). Whoever installs them
@@ -34,78 +52,50 @@ spectro::SpectrometerServices& boardlessServices() {
   return services;
 }
 
-// What the benches over one board share: the right to acquire, the monochromators (their mover
-// and where they stand), since the drivers of every bench over the board move the same steppers,
-// and the state its DEK words carry, since the board latches the last word whoever sent it. Kept
-// while a bench over the board lives and no longer, so that a board built later at the same
-// address starts with a right, a drive and DEK words of its own.
-struct BoardShared {
-  daq::AcquisitionRight right;
-  std::shared_ptr<spectro::Monochromators> monochromators;
-  std::shared_ptr<spectro::DekControlState> dek;
-  int benches = 0;
-  // The program's bench over the board went while others stayed: the drive and the words they
-  // kept are where the program's stood.
-  bool heldProgramPart = false;
-};
-
-std::map<const platform::Board*, BoardShared>& boardsShared() {
-  static std::map<const platform::Board*, BoardShared> boards;
-  return boards;
+std::shared_ptr<BoardShared> boardShared(platform::Board& board) {
+  return board.record<BoardShared>([&board] { return std::make_shared<BoardShared>(board); });
 }
 
 // What the board's benches share, counting one more bench. The program's bench's drive and DEK
 // state are the program's, which the settings and the main window read and write; any other
-// keeps its own.
-BoardShared& joinBoard(const platform::Board& board, bool program) {
-  BoardShared& shared = boardsShared()[&board];
-  ++shared.benches;
-  if (!shared.monochromators) {
-    // New: the program's takes what the settings read for its drive before it had a bench.
-    const spectro::DriveOwner owner =
-        program ? spectro::DriveOwner::Program : spectro::DriveOwner::Own;
-    shared.monochromators = std::make_shared<spectro::Monochromators>(owner);
-    shared.dek = std::make_shared<spectro::DekControlState>(owner);
-  } else if (program) {
-    // Another bench's drive becomes the program's: where it stands and what its words carry go
-    // with it.
-    shared.monochromators->position.becomeProgramDrive();
-    shared.dek->becomeProgramBoard();
+// keeps its own. A program's bench over a board no bench was over takes what the program's
+// storage holds (what the settings read for its drive before it had a bench); over a board whose
+// benches kept a drive of their own, it takes that drive where it stands.
+std::shared_ptr<BoardShared> joinBoard(platform::Board& board, bool program) {
+  std::shared_ptr<BoardShared> record = boardShared(board);
+  BoardShared& shared = *record;
+  const bool first = shared.benches++ == 0;
+  if (program) {
+    spectro::MonochromatorPosition& position = shared.monochromators->position;
+    if (first && !position.program) {
+      position.program = true;
+      shared.dek->program = true;
+    } else {
+      position.becomeProgramDrive();
+      shared.dek->becomeProgramBoard();
+    }
   }
-  return shared;
+  return record;
 }
 
-// One bench fewer over the board; with the last, what they shared goes. The board itself may
-// live on: when its drive was, or held, the program's and no other bench has the program's part
-// now, where it stands and what its words carry go back to the program's storage, so that the
-// program's next bench over the board starts from there. Its reference does not carry over: a
-// board built later at the same address has searched none.
-void leaveBoard(const platform::Board& board, bool programBenchExists) {
-  const auto found = boardsShared().find(&board);
-  if (found == boardsShared().end() || --found->second.benches > 0) return;
-  BoardShared& shared = found->second;
+// One bench fewer over the board. With the last, when the drive was, or held, the program's and
+// the program has no bench now, where it stands and what its words carry go back to the
+// program's storage, so that the drivers over no board and the program's next bench start from
+// there; the program's storage keeps no reference found, which belongs to this board. The board
+// keeps its drive, words and right as its own.
+void leaveBoard(BoardShared& shared, bool programBenchExists) {
+  if (--shared.benches > 0) return;
   spectro::MonochromatorPosition& position = shared.monochromators->position;
   if (!programBenchExists && shared.heldProgramPart) {
     position.becomeProgramDrive();
     shared.dek->becomeProgramBoard();
   }
-  if (position.program) position.ready() = 0;
-  boardsShared().erase(found);
-}
-
-// A move, reference search or speed measurement under way on the drivers lets events run, and the
-// bench may go there (its window closed, the program quitting): the move returns into the drivers,
-// steps on and records where the stepper stands, so they go only once their moves have ended and
-// the caller of the last has returned.
-void KeepDriversUntilStill(std::shared_ptr<spectro::SpectrometerServices> drivers) {
-  spectro::MonochromatorMotion& motion = drivers->findings().motion();
-  if (!motion.moving()) return;
-  QObject::connect(
-      &motion.events(), &spectro::MotionEvents::stopped, &motion.events(),
-      [drivers = std::move(drivers)]() mutable {
-        QTimer::singleShot(0, [last = std::move(drivers)] {});
-      },
-      Qt::SingleShotConnection);
+  shared.heldProgramPart = false;
+  if (position.program) {
+    position.ready() = 0;
+    position.leaveProgramDrive();
+    shared.dek->leaveProgramBoard();
+  }
 }
 
 // Before every test the board-less services forget what their drivers found, and the services a
@@ -123,8 +113,6 @@ const bool kSpectrometersReset = [] {
         monochromators->position = spectro::MonochromatorPosition(spectro::DriveOwner::Program);
       },
       [] { return boardlessServices().findings().motion().events().connectedSignals(); });
-  platform::RegisterResettable("app::boardsShared", platform::kResetDrivers,
-                               [] { boardsShared().clear(); });
   return platform::RegisterHooks<gInstalledSpectrometers>("app::gInstalledSpectrometers",
                                                           platform::kResetDrivers);
 }();
@@ -152,8 +140,9 @@ InstrumentBench::InstrumentBench() : InstrumentBench(platform::BoardInUse()) {}
 
 InstrumentBench::InstrumentBench(platform::Board& board)
     : board_(&board),
-      right_(joinBoard(board, !gProgramBench).right),
-      services_(std::make_shared<spectro::SpectrometerServices>(
+      shared_(joinBoard(board, !gProgramBench)),
+      right_(shared_->right),
+      services_(std::make_unique<spectro::SpectrometerServices>(
           board, gProgramBench ? spectro::DriveOwner::Own : spectro::DriveOwner::Program)),
       boardSource_(board, *this),
       j810_([this]() -> spectro::SpectrometerServices& { return spectrometers(); },
@@ -167,25 +156,24 @@ InstrumentBench::InstrumentBench(platform::Board& board)
     // What the drivers found before the program had its bench (the settings read) goes on.
     services_->findings() = boardlessServices().findings();
   }
-  const BoardShared& shared = boardsShared()[&board];
-  services_->findings().monochromators = shared.monochromators;
-  services_->findings().dek = shared.dek;
+  services_->findings().monochromators = shared_->monochromators;
+  services_->findings().dek = shared_->dek;
 }
 
+// A move under way on the bench's drivers when it goes (its window closed, the program quitting)
+// ends on the board's record, which it keeps: the bench's drivers go with it.
 InstrumentBench::~InstrumentBench() {
-  KeepDriversUntilStill(services_);
   if (gProgramBench == this) {
     gProgramBench = nullptr;
     // Benches over the same board that stay keep where the drive stands and what the board's
     // words carry as their own: the program's go back to the drivers over no board.
-    const auto shared = boardsShared().find(board_);
-    if (shared != boardsShared().end() && shared->second.benches > 1) {
-      shared->second.monochromators->position.leaveProgramDrive();
-      shared->second.dek->leaveProgramBoard();
-      shared->second.heldProgramPart = true;
+    if (shared_->benches > 1) {
+      shared_->monochromators->position.leaveProgramDrive();
+      shared_->dek->leaveProgramBoard();
+      shared_->heldProgramPart = true;
     }
   }
-  leaveBoard(*board_, gProgramBench != nullptr);
+  leaveBoard(*shared_, gProgramBench != nullptr);
 }
 
 acq::KineticsSource& InstrumentBench::kineticsSource() {

@@ -40,6 +40,8 @@ class InstalledPeltierOutputs : public titrator::PeltierLink {
   platform::Board& board_;
 };
 
+struct BoardShared;
+
 class InstrumentBench : public acq::KineticsInstruments, public diodearray::DiodeArrayInstruments {
  public:
   // Over the board in use, the spectrometer driver and the potentiostat library.
@@ -88,9 +90,11 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
 
  private:
   platform::Board* board_;
+  // What the benches over the board share, which the board keeps; held here too, so that a bench
+  // that goes after its board (a test's fixture) leaves it safely.
+  std::shared_ptr<BoardShared> shared_;
   daq::AcquisitionRight right_;
-  // Shared only with a move under way on them when the bench goes (KeepDriversUntilStill).
-  std::shared_ptr<spectro::SpectrometerServices> services_;
+  std::unique_ptr<spectro::SpectrometerServices> services_;
   acq::BoardKineticsSource boardSource_;
   acq::J810KineticsSource j810_;
   acq::ConductimeterKineticsSource conductimeter_;

@@ -159,7 +159,6 @@ void FillModeCombos(AcquisitionSetupForm& f, SignalType mode1, SignalType mode2,
                      {kFluorescence, kTransmittance, kAbsorbance, kCD, kAnisotropyEmfa, kLD},
                      mode1);
       f.Checkpmx10.Visible = true;
-      f.Checkpmx10.Value = spectro::gPMGainX10 != 0;
     } else {
       fillSignalList(f.ComboMode[1], {kFluorescence, kTransmittance, kAbsorbance}, mode1);
     }

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "platform/missing_seam.h"
+#include "platform/process_reset.h"
 
 namespace platform {
 namespace {
@@ -92,6 +93,18 @@ std::optional<std::vector<int>> ParseChannelText(std::string_view text) {
   }
   return out;
 }
+
+namespace {
+
+// The board in use outlives the tests: what the layers above kept for it goes before each.
+const bool kBoardRecordsReset =
+    RegisterResettable("platform::Board records of the board in use", kResetPlatform, [] {
+      if (Board* board = current()) {
+        board->forgetRecords();
+      }
+    });
+
+}  // namespace
 
 Board* SetCurrentBoard(Board* board) {
   Board* previous = current();

@@ -152,7 +152,7 @@ void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
       c.SignalKind = kind;
       if (kind == 2) c.CDRange = cdGainEntry();
       // The photomultiplier gain the set-ups chose goes out with the signal kind they set.
-      c.PMx10 = gPMGainX10 == kTrue ? kTrue : std::int16_t{0};
+      c.PMx10 = found.pmGainX10() == kTrue ? kTrue : std::int16_t{0};
     }
     if (applyAutoHv1 != 0) {
       if (autoHv1 == 0 && c.AutoHV == kTrue && Records().highVoltageOn == kTrue) rewriteHv1 = kTrue;

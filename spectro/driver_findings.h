@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/board.h"
 #include "spectro/monochromator_motion.h"
 
 namespace spectro {
@@ -53,6 +54,9 @@ struct DekControlState {
 
   bool program;  // the program's own board
   DekControl own;
+  // "PM gain x 10" as the set-ups over this board chose it (flag): the DEK-450 word carries it
+  // from the next word that sets the signal kind. The board's, whichever bench's set-up ticked it.
+  std::int16_t pmGainX10 = 0;
 
   DekControl& control();
   const DekControl& control() const;
@@ -97,10 +101,14 @@ struct MonochromatorPosition {
 // board works on the same record (a bench hands its drivers the board's), since there is one
 // stepper per monochromator whichever driver steps it.
 struct Monochromators {
-  explicit Monochromators(DriveOwner owner) : position(owner) {}
+  explicit Monochromators(DriveOwner owner, platform::BoardLife board = {})
+      : position(owner), board(board) {}
 
   MonochromatorMotion motion;
   MonochromatorPosition position;
+  // The board whose steppers these are (none known: a record of drivers made on their own). A
+  // move whose wait let the board go ends there, touching it no more.
+  platform::BoardLife board;
 };
 
 struct DriverFindings {
@@ -127,9 +135,18 @@ struct DriverFindings {
 
   // Their one mover.
   MonochromatorMotion& motion() const { return monochromators->motion; }
+  // Begins a move on that mover (MonochromatorMotion::begin), which keeps the monochromators'
+  // record alive until it ends.
+  std::optional<MonochromatorMotion::Move> beginMove(const MotionClaim* by = nullptr) const {
+    return motion().begin(by, monochromators);
+  }
+  // The board of these monochromators has gone (inside a move's wait).
+  bool boardGone() const { return monochromators->board.gone(); }
   MonochromatorPosition& position() const { return monochromators->position; }
   // What the board's DEK words carry.
   DekControl& dekControl() const { return dek->control(); }
+  // "PM gain x 10" as the set-ups over the board chose it.
+  std::int16_t& pmGainX10() const { return dek->pmGainX10; }
 };
 
 }  // namespace spectro

@@ -280,7 +280,7 @@ std::int16_t SetJ810Wavelength(DriverFindings& found, float nm) {
                      platform::MsgIcon::Exclamation);
     return kJ810MoveRefused;
   }
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove();
   if (!move) return kJ810MoveRefused;
   const std::int16_t st = SendJ810Command(found, 5, 0, nm);
   // Another command holds the port: nothing went out and the grating stands where it stood.

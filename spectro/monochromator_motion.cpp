@@ -61,12 +61,13 @@ MonochromatorMotion::~MonochromatorMotion() {
   for (MotionClaim* claim : claims_) claim->motion_ = nullptr;
 }
 
-MonochromatorMotion::Move::Move(MonochromatorMotion& motion) : motion_(&motion) {
+MonochromatorMotion::Move::Move(MonochromatorMotion& motion, std::shared_ptr<const void> keep)
+    : motion_(&motion), keep_(std::move(keep)) {
   ++motion.movesUnderWay_;
 }
 
 MonochromatorMotion::Move::Move(Move&& other) noexcept
-    : motion_(std::exchange(other.motion_, nullptr)) {}
+    : motion_(std::exchange(other.motion_, nullptr)), keep_(std::move(other.keep_)) {}
 
 MonochromatorMotion::Move::~Move() {
   if (motion_) motion_->ended();
@@ -97,9 +98,10 @@ bool MonochromatorMotion::mayBegin(const MotionClaim* by) {
   return true;
 }
 
-std::optional<MonochromatorMotion::Move> MonochromatorMotion::begin(const MotionClaim* by) {
+std::optional<MonochromatorMotion::Move> MonochromatorMotion::begin(
+    const MotionClaim* by, std::shared_ptr<const void> keep) {
   if (!mayBegin(by)) return std::nullopt;
-  return Move(*this);
+  return Move(*this, std::move(keep));
 }
 
 void MonochromatorMotion::reset() {

@@ -77,14 +77,17 @@ class MonochromatorMotion {
 
    private:
     friend class MonochromatorMotion;
-    explicit Move(MonochromatorMotion& motion);
+    Move(MonochromatorMotion& motion, std::shared_ptr<const void> keep);
     MonochromatorMotion* motion_;
+    // What holds the mover (the board's record of its monochromators): the move keeps it alive
+    // to its end, whoever else lets it go during its waits.
+    std::shared_ptr<const void> keep_;
   };
 
   // Begins a move asked for by `by` (the claim of the run that asks, or null): refused, with a
   // message, while another move is under way or while a run other than `by` has the
-  // monochromators claimed.
-  std::optional<Move> begin(const MotionClaim* by = nullptr);
+  // monochromators claimed. The move keeps `keep` (what holds this mover) until it ends.
+  std::optional<Move> begin(const MotionClaim* by = nullptr, std::shared_ptr<const void> keep = {});
   // Whether a move or a change of where the monochromators stand (a calibration) may begin now:
   // false, after the same message, when begin() would refuse.
   bool mayBegin(const MotionClaim* by = nullptr);

@@ -22,7 +22,6 @@ void ResetSpectroState() {
   gCalibrationMonochromator = 0;
   gZel450ShutterMode = 0;
   gZel250Connected = 0;
-  gPMGainX10 = 0;
   gDekControl = DekControl{};
   gZel450AutoInit = 0;
   gMonochromatorsReady = 0;

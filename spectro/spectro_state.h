@@ -26,7 +26,6 @@ inline std::int16_t gZel450ShutterMode = 0;         // 0 "Always open", 1 "Open 
 
 // --- Serial spectrometers and the DEK-450 gain ----------------------------------------------
 inline std::int16_t gZel250Connected = 0;  // the ZEL-250 answered its connection sequence
-inline std::int16_t gPMGainX10 = 0;        // ten-fold photomultiplier gain of the DEK-450 set
 
 // --- Detector regulation, J-810 link and ZEL-450 start-up ---------------------------------------
 // The DEK control state of the program's own board: the storage of its DekControlState, read and

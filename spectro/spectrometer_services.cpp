@@ -1,6 +1,7 @@
 #include "spectro/spectrometer_services.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,28 +37,28 @@ void OpenPanel(SpectrometerServices& drivers, std::function<void()> Spectrometer
 }
 
 void SpectrometerServices::ReadZel250Modes() {
-  spectro::ReadZel250Modes(findings_);
+  spectro::ReadZel250Modes(*findings_);
 }
 void SpectrometerServices::ReadJ810Settings(bool boardPresent) {
-  spectro::ReadJ810Settings(findings_, boardPresent);
+  spectro::ReadJ810Settings(*findings_, boardPresent);
 }
 void SpectrometerServices::InitZel250() {
   spectro::InitZel250(board());
 }
 bool SpectrometerServices::emissionMonochromatorInUse() const {
-  return findings_.emissionMonoInUse != 0;
+  return findings_->emissionMonoInUse != 0;
 }
 
 DekSetPresence SpectrometerServices::detectorSets() const {
-  return findings_.dekSets;
+  return findings_->dekSets;
 }
 
 bool SpectrometerServices::j810Connected() const {
-  return findings_.j810Connected != 0;
+  return findings_->j810Connected != 0;
 }
 
 void SpectrometerServices::InitJ810() {
-  spectro::InitJ810(findings_);
+  spectro::InitJ810(*findings_);
 }
 
 std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
@@ -65,7 +66,7 @@ std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
 }
 
 float SpectrometerServices::ReadJ810Wavelength() {
-  return spectro::ReadJ810Wavelength(findings_).value_or(findings_.position().wavelength(0));
+  return spectro::ReadJ810Wavelength(*findings_).value_or(findings_->position().wavelength(0));
 }
 
 bool SpectrometerServices::CheckZel250Wavelength(std::int16_t value, std::int16_t index,
@@ -80,16 +81,19 @@ void SpectrometerServices::ConfigureZel250EmissionSlit() {
   spectro::ConfigureZel250EmissionSlit();
 }
 bool SpectrometerServices::SetZel250ExcitationWavelength(std::int16_t& nm) {
-  return spectro::SetZel250ExcitationWavelength(findings_, nm) == core::kSerialAccepted;
+  return spectro::SetZel250ExcitationWavelength(*findings_, nm) == core::kSerialAccepted;
 }
 bool SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
-  return spectro::SetZel250EmissionWavelength(findings_, nm) == core::kSerialAccepted;
+  return spectro::SetZel250EmissionWavelength(*findings_, nm) == core::kSerialAccepted;
 }
 J810Move SpectrometerServices::SetJ810Wavelength(float& nm) {
-  return spectro::MoveJ810Wavelength(findings_, nm);
+  // The move records in the record it was handed once its reply has come, the services perhaps
+  // gone meanwhile (their bench): it keeps the record.
+  const std::shared_ptr<DriverFindings> kept = findings_;
+  return spectro::MoveJ810Wavelength(*kept, nm);
 }
 bool SpectrometerServices::SetJ810HighVoltage(double& volts) {
-  const std::int16_t status = spectro::SetJ810HighVoltage(findings_, volts);
+  const std::int16_t status = spectro::SetJ810HighVoltage(*findings_, volts);
   if (status != core::kSerialPortBusy) return true;
   link::SayFailure(status, "J-810", "high voltage");
   return false;
@@ -97,19 +101,19 @@ bool SpectrometerServices::SetJ810HighVoltage(double& volts) {
 std::int16_t SpectrometerServices::SetJ810AcquisitionParams(double period, std::int32_t scans,
                                                             std::int16_t trigger,
                                                             const std::function<bool()>& goesOn) {
-  return spectro::SetJ810AcquisitionParams(findings_, period, scans, trigger, goesOn);
+  return spectro::SetJ810AcquisitionParams(*findings_, period, scans, trigger, goesOn);
 }
 std::int16_t SpectrometerServices::StartJ810Measurement(J810RecordSink records) {
-  return spectro::StartJ810Measurement(findings_, std::move(records));
+  return spectro::StartJ810Measurement(*findings_, std::move(records));
 }
 void SpectrometerServices::StopJ810Measurement() {
-  spectro::StopJ810Measurement(findings_);
+  spectro::StopJ810Measurement(*findings_);
 }
 void SpectrometerServices::PostJ810Stop() {
-  spectro::PostJ810Stop(findings_);
+  spectro::PostJ810Stop(*findings_);
 }
 void SpectrometerServices::ReadJ810Meters() {
-  spectro::ReadJ810Meters(findings_);
+  spectro::ReadJ810Meters(*findings_);
 }
 double SpectrometerServices::ComputeJ810CD(double cd, double dc) {
   return spectro::ComputeJ810CD(static_cast<float>(cd), static_cast<float>(dc));
@@ -125,11 +129,11 @@ bool SpectrometerServices::CheckJ810Wavelength(float value) {
 }
 
 bool SpectrometerServices::MoveMonochromator(std::int16_t index, float nm, const MotionClaim* by) {
-  return spectro::MoveMonochromator(board(), findings_, index, nm, by);
+  return spectro::MoveMonochromator(board(), *findings_, index, nm, by);
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  return spectro::ReadJ810HighVoltage(findings_).value_or(
+  return spectro::ReadJ810HighVoltage(*findings_).value_or(
       static_cast<float>(spectro::gHighVoltage[0]));
 }
 
@@ -139,7 +143,7 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
                                                  std::int16_t& setAuto2, std::int16_t& auto2,
                                                  std::int16_t& applyHV2) {
   // The high voltages go through this object, so that a test's services see them.
-  spectro::ApplyDetectorSettings(board(), findings_, windowKind, deriveSignal, setAuto1, auto1,
+  spectro::ApplyDetectorSettings(board(), *findings_, windowKind, deriveSignal, setAuto1, auto1,
                                  applyHV1, setAuto2, auto2, applyHV2,
                                  [this](int set, double volts) {
                                    if (set == 1) {
@@ -151,7 +155,7 @@ void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
 }
 
 void SpectrometerServices::ApplyDetectorGain(std::int16_t code) {
-  spectro::ApplyDetectorGain(board(), findings_, code);
+  spectro::ApplyDetectorGain(board(), *findings_, code);
 }
 
 void SpectrometerServices::MapSignalsToChannels(std::int16_t windowKind,
@@ -159,18 +163,18 @@ void SpectrometerServices::MapSignalsToChannels(std::int16_t windowKind,
                                                 const std::array<std::int16_t, 9>& Ch,
                                                 std::int16_t Chsetnb, std::int16_t Mode1,
                                                 std::int16_t Reference1, std::int16_t Reference2) {
-  spectro::MapSignalsToChannels(findings_, windowKind, means, Ch, Chsetnb, Mode1, Reference1,
+  spectro::MapSignalsToChannels(*findings_, windowKind, means, Ch, Chsetnb, Mode1, Reference1,
                                 Reference2);
 }
 
 void SpectrometerServices::ReadZel450Settings() {
-  spectro::ReadZel450Settings(findings_);
+  spectro::ReadZel450Settings(*findings_);
 }
 void SpectrometerServices::InitZel450() {
-  spectro::InitZel450(board(), findings_);
+  spectro::InitZel450(board(), *findings_);
 }
 void SpectrometerServices::InitZel200() {
-  spectro::InitZel200(board(), findings_);
+  spectro::InitZel200(board(), *findings_);
 }
 
 void SpectrometerServices::SetHighVoltageSet1(double& volts) {
@@ -182,11 +186,11 @@ void SpectrometerServices::SetHighVoltageSet2(double& volts) {
 }
 
 void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
-  spectro::OpenZel450Shutter(board(), findings_, wait);
+  spectro::OpenZel450Shutter(board(), *findings_, wait);
 }
 
 void SpectrometerServices::CloseZel450Shutter() {
-  spectro::CloseZel450Shutter(board(), findings_);
+  spectro::CloseZel450Shutter(board(), *findings_);
 }
 
 float SnapToQuarterNm(float nm) {

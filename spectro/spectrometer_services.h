@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "spectro/driver_findings.h"
@@ -31,7 +32,7 @@ class SpectrometerServices {
   // photomultiplier high voltages and the ZEL-250 adaptor's lines; it outlives the services. The
   // owner says whether they drive the program's own monochromators and DEK words.
   SpectrometerServices(platform::Board& board, DriveOwner owner)
-      : board_(&board), findings_(owner) {}
+      : board_(&board), findings_(std::make_shared<DriverFindings>(owner)) {}
   virtual ~SpectrometerServices() = default;
   // The board the drivers work on.
   platform::Board& board() const { return *board_; }
@@ -56,16 +57,18 @@ class SpectrometerServices {
   // The J-810 answered its connection sequence.
   virtual bool j810Connected() const;
   // The record these come from, which the driver functions are handed: the services own it.
-  DriverFindings& findings() { return findings_; }
-  const DriverFindings& findings() const { return findings_; }
+  DriverFindings& findings() { return *findings_; }
+  const DriverFindings& findings() const { return *findings_; }
   // Where the monochromators these drivers move stand: every reader or writer of a wavelength or
   // of the readiness goes through it, so that a window handed another bench's drivers shows and
   // stores that bench's drive.
-  MonochromatorPosition& position() const { return findings_.position(); }
+  MonochromatorPosition& position() const { return findings_->position(); }
   // What the DEK words of this board carry: every reader and writer of a shutter, filter or
   // regulation state goes through it, so that a bench over another board never changes the
   // program's words nor what its main window shows.
-  DekControl& dekControl() const { return findings_.dekControl(); }
+  DekControl& dekControl() const { return findings_->dekControl(); }
+  // "PM gain x 10" as the set-ups over this board chose it: each set-up shows and stores it here.
+  std::int16_t& pmGainX10() const { return findings_->pmGainX10(); }
 
   // --- Wavelengths ------------------------------------------------------------------------------
   // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.
@@ -143,7 +146,9 @@ class SpectrometerServices {
 
  private:
   platform::Board* board_;
-  DriverFindings findings_;
+  // Shared with a move under way through these drivers, which outlives them when they go during
+  // its waits (a bench that goes) and records what it found in it.
+  std::shared_ptr<DriverFindings> findings_;
 };
 
 // The DEK time-constant code for a sampling period in seconds: below 75 us 3, below 150 us 4,

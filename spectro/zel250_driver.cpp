@@ -340,7 +340,7 @@ std::int16_t ConfigureZel250ExcitationSlit(const Zel250Road& road) {
 }
 std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
                                          const MotionClaim* by, const Zel250Road& road) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return kZel250MoveRefused;
   // The read, the target and the go are one command: a caller gone in the read sends neither.
   Steps steps(road);
@@ -352,7 +352,7 @@ std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
 }
 std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
                                            const MotionClaim* by, const Zel250Road& road) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return kZel250MoveRefused;
   return refusedWhenBusy(SendZel250Command(kZelExcitationWavelength, 0, nm, road),
                          "excitation wavelength");
@@ -366,7 +366,7 @@ std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator, const Zel250Road
 std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedMonochromator,
                                       std::int16_t nm, const MotionClaim* by,
                                       const Zel250Road& road) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return kZel250MoveRefused;
   return refusedWhenBusy(
       SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0, nm,

@@ -37,10 +37,12 @@ int CalibrationRoundsLeft(int faster, int slower) {
 
 }  // namespace
 
-void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
+void CalibrateMotorSpeed(platform::Board& board, DriverFindings& asked,
                          const CalibrationProgress& progress) {
-  // One move from the first search to the last return to 0 nm.
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
+  // One move from the first search to the last return to 0 nm, on a copy of the drivers' record
+  // (which shares their monochromators): the drivers may go during its waits.
+  const DriverFindings found = asked;
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove();
   if (!move) return;
   const std::int16_t before = gMotorSpeedFactor;
   CloseZel450Shutter(board, found);
@@ -110,6 +112,7 @@ void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
       gMotorSpeedFactor = static_cast<std::int16_t>(factor);
     }
   }
+  if (found.boardGone()) return;
   MoveMonochromatorWithin(*move, board, found, 0, 0);
   found.position().wavelengths()[0] = 0;
 }
@@ -123,7 +126,7 @@ bool ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEm
   const bool wasInUse = found.emissionMonoInUse != 0;
   const bool searchEmission = useEmission && !wasInUse && found.position().ready() == -1;
   std::optional<MonochromatorMotion::Move> search =
-      searchEmission ? found.motion().begin() : std::nullopt;
+      searchEmission ? found.beginMove() : std::nullopt;
   if (searchEmission && !search) return false;
   found.emissionMonoInUse = useEmission ? -1 : 0;
   if (search) {

@@ -86,8 +86,17 @@ bool boardFailed(MonochromatorPosition& at, platform::BoardStatus status) {
   return true;
 }
 
-bool setDirection(platform::Board& board, MonochromatorPosition& at, std::int16_t m, int mode,
+// False, and the position no longer known, when the board went during a wait of the move: the
+// move ends there and touches the board no more.
+bool boardWent(const DriverFindings& found) {
+  if (!found.boardGone()) return false;
+  found.position().ready() = 0;
+  return true;
+}
+
+bool setDirection(platform::Board& board, const DriverFindings& found, std::int16_t m, int mode,
                   std::int16_t level) {
+  MonochromatorPosition& at = found.position();
   platform::PulseGenerator& pulse = board.pulseGenerator();
   pulse.reset();
   pulse.selectCounter(1 - m);
@@ -99,6 +108,7 @@ bool setDirection(platform::Board& board, MonochromatorPosition& at, std::int16_
   if (current != level) {
     current = level;
     DriverWait(kDirectionSettleMs);
+    if (boardWent(found)) return false;
   }
   return true;
 }
@@ -137,11 +147,11 @@ std::int32_t WavelengthToSteps(float a, float b) {
 }
 
 bool SetMotorDirectionDown(platform::Board& board, const DriverFindings& found, std::int16_t m) {
-  return setDirection(board, found.position(), m, 1, 1);
+  return setDirection(board, found, m, 1, 1);
 }
 
 bool SetMotorDirectionUp(platform::Board& board, const DriverFindings& found, std::int16_t m) {
-  return setDirection(board, found.position(), m, 2, 0);
+  return setDirection(board, found, m, 2, 0);
 }
 
 bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t m,
@@ -185,8 +195,11 @@ bool MoveMonochromatorWithin(const MonochromatorMotion::Move&, platform::Board& 
 bool MoveMonochromator(platform::Board& board, DriverFindings& found, std::int16_t m, float nm,
                        const MotionClaim* by) {
   if (m == 1 && found.emissionMonoInUse != kTrue) return true;
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin(by);
-  return move && MoveMonochromatorWithin(*move, board, found, m, nm);
+  // The drivers that asked may go during the move's waits: it works on a copy of their record,
+  // which shares their monochromators and DEK state.
+  const DriverFindings kept = found;
+  const std::optional<MonochromatorMotion::Move> move = kept.beginMove(by);
+  return move && MoveMonochromatorWithin(*move, board, kept, m, nm);
 }
 
 void SetMonochromatorPosition(const DriverFindings& found, std::int16_t m, float nm) {
@@ -242,6 +255,7 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
       }
     }
   }
+  if (found.boardGone()) return ReferenceSearch::BoardFailed;
   ReferenceSearch result = failed ? ReferenceSearch::BoardFailed : ReferenceSearch::NotFound;
   if (atReference && ApplyReferenceOffset(board, found, m)) {
     const float w = at.wavelengths()[i];
@@ -250,6 +264,7 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
     result = MoveMonochromatorWithin(move, board, found, m, w) ? ReferenceSearch::Found
                                                                : ReferenceSearch::BoardFailed;
   }
+  if (found.boardGone()) return ReferenceSearch::BoardFailed;
   SetHighVoltageSet1(board, spectro::gHighVoltage[0]);
   SetHighVoltageSet2(board, spectro::gHighVoltage[1]);
   return result;
@@ -265,8 +280,9 @@ bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, pla
 }
 
 bool FindMonochromatorReference(platform::Board& board, DriverFindings& found, std::int16_t m) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
-  return move && FindMonochromatorReferenceWithin(*move, board, found, m);
+  const DriverFindings kept = found;
+  const std::optional<MonochromatorMotion::Move> move = kept.beginMove();
+  return move && FindMonochromatorReferenceWithin(*move, board, kept, m);
 }
 
 void SearchReferenceForReadinessWithin(const MonochromatorMotion::Move& move,
@@ -276,19 +292,21 @@ void SearchReferenceForReadinessWithin(const MonochromatorMotion::Move& move,
 }
 
 void SearchReferenceForReadiness(platform::Board& board, DriverFindings& found, std::int16_t m) {
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
-  if (move) SearchReferenceForReadinessWithin(*move, board, found, m);
+  const DriverFindings kept = found;
+  const std::optional<MonochromatorMotion::Move> move = kept.beginMove();
+  if (move) SearchReferenceForReadinessWithin(*move, board, kept, m);
 }
 
-void InitMonochromators(platform::Board& board, DriverFindings& found) {
-  if (found.position().ready() == kTrue) return;
-  const std::optional<MonochromatorMotion::Move> move = found.motion().begin();
+void InitMonochromators(platform::Board& board, DriverFindings& asked) {
+  if (asked.position().ready() == kTrue) return;
+  const DriverFindings found = asked;
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove();
   if (!move) return;
   CloseZel450Shutter(board, found);
   core::ShowStatusMessage("Excitation initialization in progress");
   const ReferenceSearch r0 = searchReference(*move, board, found, 0);
   ReferenceSearch r1 = ReferenceSearch::Found;
-  if (found.emissionMonoInUse == kTrue) {
+  if (found.emissionMonoInUse == kTrue && !found.boardGone()) {
     core::ShowStatusMessage("Emission initialization in progress");
     r1 = searchReference(*move, board, found, 1);
   }

@@ -187,6 +187,7 @@ void SetUp3::Form_Load() {
   FillModeCombos(form_, work_.Mode1, work_.Mode2, work_.Reference1, work_.Reference2,
                  work_.Displaymode, work_.Displaymode2, work_.Trigger, instruments_.installation(),
                  instruments_.spectrometers().detectorSets());
+  form_.Checkpmx10.Value = instruments_.spectrometers().pmGainX10() != 0;
   push();
 
   // The J-810 on its serial link samples at one period.
@@ -458,7 +459,7 @@ void SetUp3::bOK_Click() {
                                                         writeHV, unused2);
   }
   if (instruments_.installation().zel450) {
-    spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
+    detectors.pmGainX10() = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     std::int16_t derive = core::kTrue;
     std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     detectors.ApplyDetectorSettings(graph::kKineticsWindow, derive, f2, f3, f4, f5, f6, f7);

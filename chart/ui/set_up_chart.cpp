@@ -164,6 +164,7 @@ void SetUpChart::Form_Load() {
   FillModeCombos(form_, loaded_.Mode1, loaded_.Mode2, loaded_.Reference1, loaded_.Reference2,
                  loaded_.Displaymode, loaded_.Displaymode2, loaded_.Trigger,
                  instruments_.installation(), instruments_.spectrometers().detectorSets());
+  form_.Checkpmx10.Value = instruments_.spectrometers().pmGainX10() != 0;
   push();
 
   // The shutter of a ZEL-450.
@@ -377,7 +378,7 @@ void SetUpChart::bOK_Click() {
     daq::ApplyAdaptorSettings(instruments_.detectorAdaptor(), graph::kChartWindow, 1, 0);
   }
   if (installed.zel450) {
-    spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
+    detectors.pmGainX10() = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     std::int16_t derive = core::kTrue;
     std::int16_t f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
     detectors.ApplyDetectorSettings(graph::kChartWindow, derive, f2, f3, f4, f5, f6, f7);

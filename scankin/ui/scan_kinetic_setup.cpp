@@ -252,7 +252,7 @@ void Setupgk::Form_Load() {
   } else {
     cRef->setChecked(DialogSetup.Reference1 != 0);
   }
-  Checkpmx10->setChecked(spectro::gPMGainX10 != 0);
+  Checkpmx10->setChecked(instruments_.spectrometers().pmGainX10() != 0);
   core::SetWindowTopmost(true, this);
 }
 
@@ -381,7 +381,7 @@ void Setupgk::bOK_Click() {
   daq::gOffset10V = core::kFalse;
   daq::gScopeSettings = DialogSetup;
   if (auto* w = dynamic_cast<graph::AcquisitionWindow*>(caller_)) w->InitDMA(1);
-  spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
+  drivers.pmGainX10() = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
   if (installed.zel450) {
     std::int16_t derive = core::kTrue, set1 = core::kFalse, auto1 = core::kFalse,
                  hv1 = core::kFalse, set2 = core::kFalse, auto2 = core::kFalse, hv2 = core::kFalse;

@@ -244,7 +244,7 @@ void SetL250::Form_Load() {
       ComboMode->addItem(QStringLiteral("CD"), 3);
       ComboMode->addItem(QStringLiteral("Anisotropy"), 4);
       ComboMode->addItem(QStringLiteral("Linear Dichroism"), 5);
-      Checkpmx10->setChecked(spectro::gPMGainX10 != 0);
+      Checkpmx10->setChecked(instruments_.spectrometers().pmGainX10() != 0);
     } else {
       Checkpmx10->hide();
     }
@@ -440,10 +440,10 @@ bool SetL250::StoreScanSetup() {
     spectro::gZel450ShutterMode = static_cast<std::int16_t>(Comboshutter->currentIndex());
   }
   if (installed.zel450) {
-    spectro::gPMGainX10 = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
+    spectro::SpectrometerServices& drivers = instruments_.spectrometers();
+    drivers.pmGainX10() = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     setup.RecordHV = CheckRecordHV->isChecked() ? core::kTrue : core::kFalse;
     std::int16_t no = 0;
-    spectro::SpectrometerServices& drivers = instruments_.spectrometers();
     spectro::ApplyDetectorSettings(drivers.board(), drivers.findings(), graph::kSpectraWindow, -1,
                                    0, 0, no, 0, 0, 0);
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,8 +180,8 @@ TEST_F(BenchMonochromators, BenchesOverOneBoardShareItsMover) {
 }
 
 // A bench that goes inside a move's wait on its drivers (its window closed, the program quitting)
-// leaves the move to end on them: the move steps on from where it was, records where the stepper
-// stands, and the drivers go afterwards. Whether another bench over the board stays or not.
+// leaves the move to end on the board's record: the move steps on from where it was and records
+// where the stepper stands. Whether another bench over the board stays or not.
 TEST_F(BenchMonochromators, ABenchThatGoesInsideAMovesWaitLetsTheMoveEnd) {
   for (const bool anotherStays : {false, true}) {
     SCOPED_TRACE(anotherStays ? "another bench stays" : "the last bench over the board");
@@ -201,10 +202,72 @@ TEST_F(BenchMonochromators, ABenchThatGoesInsideAMovesWaitLetsTheMoveEnd) {
       EXPECT_TRUE(staying->spectrometers().MoveMonochromator(0, 300)) << "the move has ended";
       EXPECT_EQ(own.stepperPosition(0), 300 * 16);
     }
-    QCoreApplication::processEvents();  // the drivers go
+    QCoreApplication::processEvents();
     EXPECT_TRUE(answers.texts().empty());
-    own.setStepperPosition(0, 0);
   }
+}
+
+// A bench built over the board of one that went inside a move's wait drives the same stepper as
+// the move still under way there: its own move waits for that one or is refused with the mover's
+// message, and the stepper stands where the move that ended last says. Whether another bench over
+// the board stayed or not.
+TEST_F(BenchMonochromators, ABenchBuiltOverTheBoardOfOneGoneInsideAMoveDoesNotStepInsideIt) {
+  for (const bool anotherStays : {true, false}) {
+    SCOPED_TRACE(anotherStays ? "another bench stays"
+                              : "the gone bench was the last over the board");
+    app::InstrumentBench program;  // over the board in use
+    auto going = std::make_unique<app::InstrumentBench>(own);
+    std::optional<app::InstrumentBench> staying;
+    if (anotherStays) staying.emplace(own);
+    spectro::SpectrometerServices& drivers = going->spectrometers();
+    ASSERT_TRUE(drivers.MoveMonochromator(0, 400));
+    std::unique_ptr<app::InstrumentBench> next;
+    bool asked = false;
+    bool nextMoved = true;
+    QObject context;
+    clock.callAfter(50, &context, [&] {
+      going.reset();
+      next = std::make_unique<app::InstrumentBench>(own);
+      asked = true;
+      nextMoved = next->spectrometers().MoveMonochromator(0, 500);
+    });
+    // Downwards: the motor settles 250 ms after the change of direction, events running.
+    EXPECT_TRUE(drivers.MoveMonochromator(0, 200));
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(nextMoved) << "a move began inside the wait of the gone bench's move";
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMoveUnderWayText});
+    EXPECT_EQ(own.stepperPosition(0), 200 * 16)
+        << "the stepper is at " << own.stepperPosition(0) / 16.0 << " nm";
+    QCoreApplication::processEvents();
+    answers.clear();
+    next.reset();
+    staying.reset();
+  }
+}
+
+// A bench over a board of its own goes inside a move's wait, and its board right after it (the
+// usual order of an owner that holds both): the move kept on its drivers must not step a board
+// that is gone. Run apart, since the fault it looks for ends the program under the sanitizers.
+TEST_F(BenchMonochromators, ABoardGoneWithItsBenchInsideAMoveIsNotSteppedAfterwards) {
+  EXPECT_EXIT(
+      {
+        app::InstrumentBench program;  // over the board in use
+        auto board = std::make_unique<sim::SimBoard>();
+        board->setNoiseEnabled(false);
+        board->digitalIO().setLineDirections(0, 87);
+        auto bench = std::make_unique<app::InstrumentBench>(*board);
+        spectro::SpectrometerServices& drivers = bench->spectrometers();
+        if (!drivers.MoveMonochromator(0, 400)) std::_Exit(2);
+        QObject context;
+        clock.callAfter(50, &context, [&] {
+          bench.reset();
+          board.reset();
+        });
+        drivers.MoveMonochromator(0, 200);
+        QCoreApplication::processEvents();
+        std::_Exit(board ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // When the program's bench goes, a bench over its board that stays keeps where the drive stands
@@ -226,10 +289,10 @@ TEST_F(BenchMonochromators, TheProgramsDriveGoesWithTheProgramsBench) {
   EXPECT_TRUE(answers.texts().empty());
 }
 
-// What the benches over a board share goes with the last of them: a board built later at the
-// same address starts with a drive that knows nothing and a free right to acquire, whatever the
+// What the benches over a board share goes with the board: a board built later at the same
+// address starts with a drive that knows nothing and a free right to acquire, whatever the
 // benches of the board before it left (a move recorded, a hold that outlived them).
-TEST_F(BenchMonochromators, ABoardsDriveAndRightGoWithItsLastBench) {
+TEST_F(BenchMonochromators, ABoardsDriveAndRightGoWithTheBoard) {
   app::InstrumentBench program(own);
   std::optional<sim::SimBoard> board;
   board.emplace();
@@ -443,6 +506,27 @@ TEST(InstalledPeltierOutputs, EachSetPointOutputFollowsItsInstalledDevice) {
 }
 
 }  // namespace
+
+// A run that holds the right with its claim outlives the last bench over its board, and a bench
+// is built over the same board meanwhile: the board still acquires for that run, so the new
+// bench's right is held and its moves are refused while the run's claim is in force.
+TEST_F(BenchMonochromators, ABenchBuiltOverTheBoardOfARunThatOutlivedItsBenchSeesTheRun) {
+  app::InstrumentBench program;  // over the board in use
+  daq::AcquisitionHold hold;
+  std::optional<spectro::MotionClaim> claim;
+  {
+    app::InstrumentBench bench(own);
+    hold = bench.acquisitionRight().take();
+    ASSERT_TRUE(hold);
+    claim.emplace(&bench.spectrometers().findings().motion(), hold);
+  }
+  app::InstrumentBench next(own);
+  EXPECT_TRUE(next.acquisitionRight().held()) << "the board acquires for the run";
+  EXPECT_FALSE(next.spectrometers().MoveMonochromator(0, 300)) << "moved under the run";
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMonochromatorsClaimedText});
+  claim.reset();
+  hold.release();
+}
 
 // A scan's claim on the monochromators kept by its run after the last bench over the board went
 // (the run still holds the right, which may outlive the bench): letting it go touches nothing that

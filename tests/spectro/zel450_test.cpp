@@ -51,11 +51,12 @@ class Zel450Test : public ::testing::Test {
   }
   // The words shifted out since the log was last cleared: data bits read at each clock pulse,
   // a word ending at its latch pulse.
-  std::vector<std::int32_t> words() const {
+  std::vector<std::int32_t> words() const { return wordsOn(board); }
+  static std::vector<std::int32_t> wordsOn(const sim::SimBoard& on) {
     std::vector<std::int32_t> out;
     std::int32_t word = 0;
     int data = 0;
-    for (const sim::LineWrite& w : board.lineWrites()) {
+    for (const sim::LineWrite& w : on.lineWrites()) {
       if (w.line == 2) data = w.value;
       if (w.line == 1 && w.value == 1) word = word << 1 | data;
       if (w.line == 0 && w.value == 1) {
@@ -389,7 +390,7 @@ TEST_F(Zel450Test, ThePmGainTheSetUpsStoreReachesTheDek450Word) {
   found.dekSets.Dek450OnSet1 = core::kTrue;
   const std::pair<std::int16_t, std::int32_t> cases[] = {{core::kTrue, 1 << 4}, {0, 0}};
   for (const auto& [stored, bit] : cases) {
-    gPMGainX10 = stored;
+    found.pmGainX10() = stored;
     board.clearLog();
     std::int16_t rewrite = 0;
     ApplyDetectorSettings(board, found, graph::kKineticsWindow, core::kTrue, 0, 0, rewrite, 0, 0,
@@ -397,6 +398,41 @@ TEST_F(Zel450Test, ThePmGainTheSetUpsStoreReachesTheDek450Word) {
     ASSERT_FALSE(words().empty());
     EXPECT_EQ(words().front() & (1 << 4), bit) << stored;
     EXPECT_EQ(found.dekControl().PMx10, stored);
+  }
+}
+
+// "PM gain x 10" is chosen by the set-ups over one board: ticked through the program board's
+// set-up and left unticked through another board's, in either order, each board's next DEK-450
+// word carries its own choice, and a record of the same board shares it.
+TEST_F(Zel450Test, EachBoardsWordCarriesThePmGainItsOwnSetUpsChose) {
+  sim::SimBoard other;
+  other.setNoiseEnabled(false);
+  other.digitalIO().setLineDirections(0, 87);
+  for (const bool programFirst : {true, false}) {
+    SCOPED_TRACE(programFirst ? "the program's set-up first" : "the other board's set-up first");
+    DriverFindings programBoard{DriveOwner::Program};
+    DriverFindings otherBoard{DriveOwner::Own};
+    for (DriverFindings* f : {&programBoard, &otherBoard}) f->dekSets.Dek450OnSet1 = core::kTrue;
+    const auto tick = [&](DriverFindings& f, std::int16_t chosen) { f.pmGainX10() = chosen; };
+    if (programFirst) {
+      tick(programBoard, core::kTrue);
+      tick(otherBoard, core::kFalse);
+    } else {
+      tick(otherBoard, core::kFalse);
+      tick(programBoard, core::kTrue);
+    }
+    board.clearLog();
+    other.clearLog();
+    std::int16_t no = 0;
+    // Each set-up's next word: the signal kind of the chart set-up.
+    ApplyDetectorSettings(other, otherBoard, graph::kChartWindow, core::kTrue, 0, 0, no, 0, 0, 0);
+    ApplyDetectorSettings(board, programBoard, graph::kChartWindow, core::kTrue, 0, 0, no, 0, 0, 0);
+    ASSERT_FALSE(words().empty());
+    ASSERT_FALSE(wordsOn(other).empty());
+    EXPECT_EQ(words().front() & (1 << 4), 1 << 4) << "the program board's word lost its gain";
+    EXPECT_EQ(wordsOn(other).front() & (1 << 4), 0) << "the other board's word took the gain";
+    const DriverFindings sameBoard = programBoard;  // another bench's record of the board
+    EXPECT_EQ(sameBoard.pmGainX10(), core::kTrue);
   }
 }
 
