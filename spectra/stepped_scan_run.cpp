@@ -252,9 +252,12 @@ void SteppedScanRun::tick() {
   timer_.stop();
   switch (state_) {
     case SteppedScanState::MovingFixed: {
+      // Stopped since the last step: nothing more of the scan's start goes.
+      if (stop_) return finish(true);
       const std::optional<bool> moved = move(fixed(), data_.FixedWavelengthNow);
       if (!moved) return;
-      if (!*moved) return finish(true);
+      // The move failed (it has said why), or a Stop came during it.
+      if (!*moved || stop_) return finish(true);
       data_.ScanCounter = 1;
       setState(SteppedScanState::StartingScan);
       timer_.start();
@@ -276,6 +279,9 @@ void SteppedScanRun::tick() {
 }
 
 void SteppedScanRun::startScan() {
+  // A scan's start (the move to its first wavelength, the shutter) goes no further after a Stop:
+  // the run ends there, as at the points.
+  if (stop_) return finish(true);
   const std::int16_t s = scanned();
   if (!life_.call([&] { emit scanStarting(data_.ScanCounter, data_.TotalScans); })) return;
   data_.ChannelList[1] =
@@ -283,11 +289,13 @@ void SteppedScanRun::startScan() {
   const std::optional<bool> moved =
       move(s, setup_.Reverse != 0 ? setup_.UpperEnd[At(s)] : setup_.LowerEnd[At(s)]);
   if (!moved) return;
-  if (!*moved) return finish(true);
+  if (!*moved || stop_) return finish(true);
   if (request_.subtractBlank) data_.BlankIndex = data_.BlankStart;
   if (setup_.Mode == 1 || setup_.Mode == 2) data_.BaseLineIndex = data_.BaseLineStart;
   if (!life_.call([&] { instrument_->openShutter(); })) return;
-  if (!active()) return;  // stopped while the shutter opened
+  if (!active()) return;  // ended while the shutter opened
+  // Stopped while the shutter opened: it closes at once, nothing settles.
+  if (stop_) return finish(true);
   next(SteppedScanState::Settling, 1000);
 }
 

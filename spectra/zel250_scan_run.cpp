@@ -171,7 +171,11 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
       data_(data),
       sweep_(sweep),
       setup_(setup),
-      road_([this](const std::function<void()>& exchange) { return life_.call(exchange); }),
+      road_([this](const std::function<void()>& exchange) {
+        // A set-up that a Stop has ended sends nothing more, not even the rest of its command.
+        const auto goesOn = [this] { return !settingUp_ || turns_.still(turn_); };
+        return goesOn() && life_.call(exchange) && goesOn();
+      }),
       instrument_(instrument),
       right_(right),
       claim_(instrument.motion(), hold_) {
@@ -203,6 +207,7 @@ void Zel250ScanRun::stop() {
   if (!active()) return;
   stop_ = true;
   data_.ScanDone = core::kTrue;
+  turns_.next();
 }
 
 void Zel250ScanRun::boardFailed() {
@@ -219,6 +224,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   // One acquisition at a time: while another holds the right, nothing is touched.
   if (!hold_.take(right_)) return Zel250RunEnd::Refused;
   board_ = &board;
+  turn_ = turns_.next();
   stop_ = false;
   refused_ = false;
   noSweep_ = false;
@@ -233,12 +239,18 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   const std::optional<bool> accepted = life_.call([&] { return check(request); });
   if (!accepted) return Zel250RunEnd::Gone;
   if (!*accepted) return finish(Zel250RunEnd::Refused);
-  const std::optional<bool> setUp = setUpInstrument();
-  if (!setUp) return Zel250RunEnd::Gone;
-  // A move the mover refused (it has said why): nothing is swept.
-  if (!*setUp) {
-    data_.RunRefused = core::kTrue;
-    return finish(Zel250RunEnd::Refused);
+  switch (setUpInstrument()) {
+    case SetUp::Gone:
+      return Zel250RunEnd::Gone;
+    case SetUp::Refused:
+      // A move the mover refused (it has said why): nothing is swept.
+      data_.RunRefused = core::kTrue;
+      return finish(Zel250RunEnd::Refused);
+    case SetUp::Stopped:
+      // Stopped before the instrument was set up: nothing to sweep, and no plot is opened for it.
+      return finish(Zel250RunEnd::Ran);
+    case SetUp::Done:
+      break;
   }
   if (!life_.call([&] { emit planReady(); })) return Zel250RunEnd::Gone;
   if (refused_) return finish(Zel250RunEnd::Refused);
@@ -246,13 +258,14 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
   do {
     if (setup_.FixedWavelength[At(f)] != data_.FixedWavelengthNow) {
-      const std::optional<bool> moved = life_.call([&] {
+      const SetUp moved = setUpStep([&] {
         return instrument_.setFixedWavelength(setup_.FixedMonochromator,
                                               Whole16(data_.FixedWavelengthNow));
       });
-      if (!moved) return Zel250RunEnd::Gone;
-      // Refused by the mover (it has said why): the run ends as at Stop, with its spectra.
-      if (!*moved) {
+      if (moved == SetUp::Gone) return Zel250RunEnd::Gone;
+      // Refused by the mover (it has said why) or stopped: the run ends as at Stop, with its
+      // spectra.
+      if (moved != SetUp::Done) {
         stop_ = true;
         break;
       }
@@ -322,7 +335,19 @@ bool Zel250ScanRun::check(const Zel250RunRequest& request) {
   return true;
 }
 
-std::optional<bool> Zel250ScanRun::setUpInstrument() {
+Zel250ScanRun::SetUp Zel250ScanRun::setUpStep(const std::function<bool()>& call) {
+  if (!turns_.still(turn_)) return SetUp::Stopped;
+  settingUp_ = true;
+  const std::optional<bool> done = life_.call(call);
+  if (!done) return SetUp::Gone;
+  settingUp_ = false;
+  if (!*done) return SetUp::Refused;
+  return turns_.still(turn_) ? SetUp::Done : SetUp::Stopped;
+}
+
+Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
+  // Stopped in the checks: nothing of the set-up is touched.
+  if (!turns_.still(turn_)) return SetUp::Stopped;
   const std::int16_t s = setup_.ScannigMonochromator == 1 ? 1 : 0;
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
   const float offset = spectro::gCalibrationOffset[At(s)];
@@ -336,30 +361,38 @@ std::optional<bool> Zel250ScanRun::setUpInstrument() {
   data_.StartWavelength = setup_.LowerEnd[At(s)] + offset;
   setup_.SlitState[0] = setup_.EmissionSlit;
   setup_.SlitState[1] = setup_.ExcitationSlit;
-  // Each exchange lets events run: the run may be deleted in any of them, and nothing more goes
-  // out for it then.
-  for (const std::int16_t m : {std::int16_t{0}, std::int16_t{1}}) {
-    if (!life_.call([&] { instrument_.setSlit(m); })) return std::nullopt;
-    const std::optional<bool> atStart = life_.call([&] { return instrument_.moveToStart(m); });
-    if (!atStart || !*atStart) return atStart;
-  }
-  if (!life_.call([&] { instrument_.setAdaptor(); }) ||
-      !life_.call([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }) ||
-      !life_.call([&] { instrument_.setScanMode(setup_.FixedMonochromator); }))
-    return std::nullopt;
-  const std::optional<bool> atFixed = life_.call([&] {
-    return instrument_.setFixedWavelength(setup_.FixedMonochromator,
-                                          Whole16(setup_.FixedWavelength[At(f)]));
-  });
-  if (!atFixed || !*atFixed) return atFixed;
-  if (!life_.call([&] {
+  // Each exchange lets events run: the run may be deleted or stopped in any of them, and nothing
+  // more goes out for it then.
+  const auto sent = [](const std::function<void()>& call) {
+    return [call] {
+      call();
+      return true;
+    };
+  };
+  const std::function<bool()> calls[] = {
+      sent([&] { instrument_.setSlit(0); }),
+      [&] { return instrument_.moveToStart(0); },
+      sent([&] { instrument_.setSlit(1); }),
+      [&] { return instrument_.moveToStart(1); },
+      sent([&] { instrument_.setAdaptor(); }),
+      sent([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }),
+      sent([&] { instrument_.setScanMode(setup_.FixedMonochromator); }),
+      [&] {
+        return instrument_.setFixedWavelength(setup_.FixedMonochromator,
+                                              Whole16(setup_.FixedWavelength[At(f)]));
+      },
+      sent([&] {
         instrument_.setStartWavelength(setup_.FixedMonochromator, Whole16(data_.StartWavelength));
-      }) ||
-      !life_.call([&] {
+      }),
+      sent([&] {
         instrument_.setEndWavelength(setup_.FixedMonochromator,
                                      Whole16(setup_.UpperEnd[At(s)] + offset));
-      }))
-    return std::nullopt;
+      }),
+  };
+  for (const std::function<bool()>& call : calls) {
+    const SetUp step = setUpStep(call);
+    if (step != SetUp::Done) return step;
+  }
   const std::int32_t pulses =
       PulseIndexAt(setup_.UpperEnd[At(s)] + offset) - PulseIndexAt(data_.StartWavelength) + 3;
   sweepSeconds_ = pulses * Zel250SecondsPerPulse(setup_.Speed[At(s)]);
@@ -370,7 +403,7 @@ std::optional<bool> Zel250ScanRun::setUpInstrument() {
   sweep_.BlockCount =
       static_cast<std::int16_t>((data_.ExpectedSamples + blockSize_ - 1) / blockSize_);
   data_.TracesPerPoint = 1;
-  return true;
+  return SetUp::Done;
 }
 
 bool Zel250ScanRun::runSweep() {

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -183,7 +184,8 @@ class Zel250ScanRun : public QObject {
 
   // Runs the whole scan on the board's analog input; returns at its end.
   Zel250RunEnd start(const Zel250RunRequest& request, platform::AnalogInput& board);
-  // Stop: the current wait ends, no other sweep starts.
+  // Stop: the current wait ends, no other sweep starts; during the instrument's set-up, nothing
+  // more of it is sent once the exchange on the line has answered, and the run ends as stopped.
   void stop();
   // A board error or warning: as Stop.
   void boardFailed();
@@ -229,8 +231,13 @@ class Zel250ScanRun : public QObject {
 
  private:
   bool check(const Zel250RunRequest& request);
-  // False when the mover refused a move; nothing when the run went.
-  std::optional<bool> setUpInstrument();
+  // How an instrument set-up, or one call of it, ended: Refused when the driver's mover refused a
+  // move (it has said why), Stopped when a Stop ended it (nothing more of it went out).
+  enum class SetUp { Done, Refused, Stopped, Gone };
+  SetUp setUpInstrument();
+  // One call of a set-up, made while the run's turn lasts; a Stop inside it ends the command on
+  // the line after its exchange.
+  SetUp setUpStep(const std::function<bool()>& call);
   // "stop " to the instrument, which is then no longer sweeping for the run.
   void stopSweep();
   // False when the run was deleted during the sweep's waits.
@@ -246,8 +253,13 @@ class Zel250ScanRun : public QObject {
   spectro::ScanSetup& setup_;
   // Every call that lets events run goes through it: the run may be deleted there.
   platform::RunLife life_;
+  // Each start is a turn, and each Stop: a set-up goes on only while the turn of its run's start
+  // lasts.
+  platform::RunTurns turns_;
+  platform::RunTurns::Turn turn_ = 0;  // the turn of the run's start
+  bool settingUp_ = false;             // a set-up call is under way
   // Each exchange of an instrument command goes through life_ on its own: a run deleted inside
-  // one exchange sends nothing more of that command.
+  // one exchange sends nothing more of that command, nor a set-up stopped inside one.
   const spectro::Zel250Road road_;
   Zel250Instrument& instrument_;
   daq::AcquisitionRight& right_;

@@ -51,10 +51,11 @@ enum Zel250CommandCode : std::int16_t {
 };
 
 // The road each exchange of a command goes by, for a caller that may go inside one (a run whose
-// window closes while the instrument answers): it runs the exchange it is handed and answers
-// whether its caller is still there. Once it has answered false, nothing more of the command goes
-// out (the rest of a slit, the go after a wavelength is set, the second end): the command ends
-// with kZel250CommandEnded. Empty: every exchange goes.
+// window closes while the instrument answers) or stop wanting the command (a run stopped during
+// its set-up): it runs the exchange it is handed, or not, and answers whether its caller still
+// wants the command. Once it has answered false, nothing more of the command goes out (the rest
+// of a slit, the go after a wavelength is set, the second end): the command ends with
+// kZel250CommandEnded. Empty: every exchange goes.
 using Zel250Road = std::function<bool(const std::function<void()>& exchange)>;
 inline constexpr std::int16_t kZel250CommandEnded = 6;
 

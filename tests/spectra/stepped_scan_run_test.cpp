@@ -308,19 +308,21 @@ TEST_F(SteppedScanRunTest, TheTriggerEventEndsTheWaitAndThePointsFollow) {
 }
 
 // Stop in each state of a run of two repeats with a trigger: the run ends at the next point it
-// can, keeps what it stored, starts no other scan, waits for no trigger after the stop and leaves
-// the shutter closed and the board stopped.
+// can, keeps what it stored, starts no other scan (nor the first, stopped before it started),
+// waits for no trigger after the stop and leaves the shutter closed and the board stopped.
 TEST_F(SteppedScanRunTest, StopInEachStateEndsTheRunKeepingWhatItStored) {
   struct Case {
     State at;
     int points;   // points stored
     bool filled;  // the rest of the plot repeats the last point
+    std::vector<std::string> scans;
   };
+  const std::vector<std::string> first{"1/2"};
   const Case cases[] = {
-      {State::MovingFixed, 0, false},    {State::StartingScan, 0, false},
-      {State::Settling, 0, false},       {State::WaitingForTrigger, 0, false},
-      {State::StartingPoints, 0, false}, {State::AcquiringPoints, 1, true},
-      {State::EndingScan, 5, true},
+      {State::MovingFixed, 0, false, {}},        {State::StartingScan, 0, false, {}},
+      {State::Settling, 0, false, first},        {State::WaitingForTrigger, 0, false, first},
+      {State::StartingPoints, 0, false, first},  {State::AcquiringPoints, 1, true, first},
+      {State::EndingScan, 5, true, first},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.at));
@@ -347,7 +349,7 @@ TEST_F(SteppedScanRunTest, StopInEachStateEndsTheRunKeepingWhatItStored) {
         std::find(states.begin(), states.end(), State::WaitingForTrigger) != states.end();
     EXPECT_EQ(waited, c.at >= State::WaitingForTrigger);
     EXPECT_EQ(points, c.points);
-    EXPECT_EQ(scans, std::vector<std::string>{"1/2"});
+    EXPECT_EQ(scans, c.scans);
     EXPECT_EQ(tailFilled, c.filled);
     if (c.points > 0) {
       for (int i = 2; i <= 5; ++i)
@@ -359,6 +361,61 @@ TEST_F(SteppedScanRunTest, StopInEachStateEndsTheRunKeepingWhatItStored) {
     EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
     onState = nullptr;
   }
+}
+
+// Stop inside a call of a scan's start (the fixed monochromator's move, the scanning one's to the
+// scan's first wavelength, the shutter's opening, for the first scan or a repeat): nothing more
+// of that start is moved or opened, and the run ends there as at any Stop: detectors' regulation
+// off, shutter closed, right free, no point taken. The next Run starts whole.
+TEST_F(SteppedScanRunTest, StopDuringAScanStartMovesAndOpensNothingMore) {
+  struct Case {
+    const char* call;  // the call inside which Stop comes
+    int occurrence;    // its first or second time (the repeat's start)
+    std::vector<std::string> scans;
+    int points;
+  };
+  const Case cases[] = {
+      {"move 0 300.0", 1, {}, 0},
+      {"move 1 400.0", 1, {"1/2"}, 0},
+      {"open shutter", 1, {"1/2"}, 0},
+      {"move 1 400.0", 2, {"1/2", "2/2"}, 5},
+      {"open shutter", 2, {"1/2", "2/2"}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.occurrence));
+    plots = {};
+    points = 0;
+    scans.clear();
+    closings.clear();
+    states.clear();
+    instrument.calls.clear();
+    setup.ScanRepeat[1] = 2;
+    int seen = 0;
+    instrument.onCall = [&](const std::string& call) {
+      if (call == c.call && ++seen == c.occurrence) run.stop();
+    };
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(drive());
+    instrument.onCall = nullptr;
+    ASSERT_EQ(seen, c.occurrence) << "the call never came";
+    const auto at = std::find(instrument.calls.rbegin(), instrument.calls.rend(), c.call);
+    EXPECT_EQ(std::vector<std::string>(at.base(), instrument.calls.end()),
+              (std::vector<std::string>{"detectors", "close shutter"}));
+    EXPECT_EQ(scans, c.scans);
+    EXPECT_EQ(points, c.points);
+    EXPECT_EQ(std::count(states.begin(), states.end(), State::Settling), c.occurrence - 1);
+    EXPECT_EQ(closings, std::vector<bool>{true});
+    EXPECT_FALSE(right.held());
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  }
+  // The next Run goes through every scan.
+  plots = {};
+  points = 0;
+  scans.clear();
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(drive());
+  EXPECT_EQ(scans, (std::vector<std::string>{"1/2", "2/2"}));
+  EXPECT_EQ(points, 10);
 }
 
 // A board error while the scan waits for its points ends the scan with what it stored (the

@@ -215,6 +215,7 @@ class TellingZel250 final : public Zel250Instrument {
   }
   void stopScan() override { inner_.stopScan(), tell("stop scan"); }
   void postStop() override { inner_.postStop(); }
+  void sendThrough(const spectro::Zel250Road* road) override { inner_.sendThrough(road); }
   spectro::MonochromatorPosition& position() override { return inner_.position(); }
 
   std::function<void(const std::string&)> onCall;
@@ -663,6 +664,104 @@ TEST_F(Zel250ScanRunTest, ARunDeletedInsideASetUpCommandSendsNothingMore) {
     for (std::size_t i = sentAtDeletion; i < sent.size(); ++i)
       EXPECT_EQ(sent[i].rfind("stop", 0), 0u) << "sent for the deleted run: " << sent[i];
     EXPECT_FALSE(zel.scanning());
+  }
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// Stop while the instrument is set up: the command on the line when Stop comes ends with its
+// exchange under way, and nothing more of the set-up goes out (nor "meas ", nor a "stop " for a
+// sweep never started). The run ends as a stopped run that swept nothing: no plot asked for, the
+// board stopped, the right free. The next Run sends its whole set-up again.
+TEST_F(Zel250ScanRunTest, StopDuringTheSetUpSendsNothingMoreOfIt) {
+  const auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  // The set-up a run sends: every command before "meas ".
+  const auto setUpOf = [](std::vector<std::string> sent) {
+    sent.erase(std::find(sent.begin(), sent.end(), "meas "), sent.end());
+    return sent;
+  };
+  ASSERT_EQ(start(), Zel250RunEnd::Ran);
+  const std::vector<std::string> whole = setUpOf(zel.commands());
+  ASSERT_FALSE(whole.empty());
+
+  struct Case {
+    const char* name;
+    const char* onTheLine;  // Stop while this command waits for its reply
+    const char* after;      // or once this call of the run's instrument has returned
+  };
+  const Case cases[] = {
+      {"the excitation slit's shutter", "0 shex set", nullptr},
+      {"the excitation's target, before its go", " 3500 wlsx set", nullptr},
+      {"the read before the emission's move", "crem load p", nullptr},
+      {"the emission's go", "goem", nullptr},
+      {"the first of the start's two ends", " 4400 emst set", nullptr},
+      {"the adaptor", nullptr, "adaptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QObject peer;
+    TellingZel250 telling(port);
+    Zel250ScanRun stopped{data, sweep, setup, telling, instruments.acquisitionRight()};
+    stopped.setClock(&clock);
+    int plans = 0, sweepsPrepared = 0;
+    std::vector<std::pair<Zel250RunEnd, bool>> ends;
+    QObject::connect(&stopped, &Zel250ScanRun::planReady, &peer, [&] { ++plans; });
+    QObject::connect(&stopped, &Zel250ScanRun::sweepPrepared, &peer, [&] { ++sweepsPrepared; });
+    QObject::connect(&stopped, &Zel250ScanRun::ended, &peer,
+                     [&](Zel250RunEnd how, bool wasStopped) { ends.emplace_back(how, wasStopped); });
+    zel.clearCommands();
+    std::size_t sentAtStop = 0;
+    bool stopSent = false;
+    const auto stopNow = [&] {
+      sentAtStop = zel.commands().size();
+      stopSent = true;
+      stopped.stop();
+    };
+    telling.onCall = [&](const std::string& call) {
+      if (c.after && call == c.after && !stopSent) stopNow();
+    };
+    std::function<void()> watch = [&] {
+      if (stopSent) return;
+      const std::vector<std::string> sent = zel.commands();
+      if (!sent.empty() && endsWith(sent.back(), c.onTheLine)) return stopNow();
+      clock.callAfter(1, &peer, watch);
+    };
+    if (c.onTheLine) clock.callAfter(1, &peer, watch);
+
+    EXPECT_EQ(stopped.start({.baseLineFound = true}, board.analogInput()), Zel250RunEnd::Ran);
+    ASSERT_TRUE(stopSent) << "Stop never came";
+    clock.runFor(3000);
+    const std::vector<std::string> sent = zel.commands();
+    ASSERT_LE(sentAtStop, whole.size());
+    EXPECT_EQ(sent, std::vector<std::string>(whole.begin(), whole.begin() + sentAtStop));
+    EXPECT_EQ(plans, 0);
+    EXPECT_EQ(sweepsPrepared, 0);
+    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, true}}));
+    EXPECT_EQ(data.RunRefused, 0);
+    EXPECT_EQ(stopped.state(), State::Idle);
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_FALSE(zel.scanning());
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+
+    // The next Run of the same run sets the instrument up whole and sweeps.
+    zel.clearCommands();
+    telling.onCall = nullptr;
+    QObject::connect(&stopped, &Zel250ScanRun::sweepStarting, &peer,
+                     [&](int, int) { targetSweep(stopped); });
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &peer,
+                     [&](const platform::VoltBlock& b) { (void)stopped.onData(b); });
+    ends.clear();
+    EXPECT_EQ(stopped.start({.baseLineFound = true}, board.analogInput()), Zel250RunEnd::Ran);
+    EXPECT_EQ(setUpOf(zel.commands()), whole);
+    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, false}}));
+    EXPECT_EQ(sweepsPrepared, 1);
+    expectIdleInstrumentAndBoard();
   }
 }
 

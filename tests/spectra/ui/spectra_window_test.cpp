@@ -1371,6 +1371,40 @@ TEST_F(Zel250RunTest, StopDuringTheTriggerWait) {
   closeUnsaved(w);
 }
 
+// The Stop button pressed while the instrument is set up (the excitation's target on the line):
+// nothing more goes to the instrument, no plot is opened for the run, and the window is at rest
+// as after any Stop.
+TEST_F(Zel250RunTest, StopDuringTheSetUpOpensNoPlotAndSendsNothingMore) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  bool stopped = false;
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    const std::vector<std::string> sent = zel.commands();
+    if (stopped || sent.empty() || sent.back() != " 3500 wlsx set") return;
+    stopped = true;
+    EXPECT_TRUE(w->gStop->isEnabled());
+    w->gStop->click();
+  });
+  stopper.start(1);
+  w->gRun->click();
+  stopper.stop();
+  ASSERT_TRUE(stopped) << "Stop never came";
+  // Past the target only the reads of where the monochromators stand, as at the end of any run.
+  const std::vector<std::string> sent = zel.commands();
+  auto c = std::find(sent.begin(), sent.end(), " 3500 wlsx set");
+  ASSERT_NE(c, sent.end());
+  for (++c; c != sent.end(); ++c) EXPECT_NE(c->find("load p"), std::string::npos) << *c;
+  EXPECT_EQ(w->state().Plots.PlotCount, 0);
+  EXPECT_FALSE(w->acquiring());
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_TRUE(w->gRun->isEnabled());
+  EXPECT_FALSE(w->gStop->isEnabled());
+  EXPECT_EQ(gScanStopRequest, 0);
+  EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+  closeUnsaved(w);
+}
+
 // A sweep that reaches no wavelength, because the instrument did not take "meas " or its pulse
 // line stays silent, is no spectrum: the run says so, the spectra before it stay as they were,
 // and nothing is auto-saved.
