@@ -70,4 +70,56 @@ WindowSpot ClearSpot(const QRect& screen, const QSize& frame, const std::vector<
   return best;
 }
 
+QRect ClearRoom(const QRect& screen, const QSize& wanted, const QSize& least,
+                const std::vector<QRect>& keepClear, const QPoint& preferred) {
+  // Every room free of them lies between two of these edges, and runs up and down to the
+  // nearest rectangle that crosses that band (or to the screen's edge).
+  std::vector<int> xs{screen.left(), screen.right() + 1};
+  for (const QRect& r : keepClear) {
+    if (r.isEmpty()) continue;
+    xs.push_back(std::clamp(r.left(), screen.left(), screen.right() + 1));
+    xs.push_back(std::clamp(r.right() + 1, screen.left(), screen.right() + 1));
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  QRect best;
+  std::int64_t bestKept = 0;
+  std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    for (std::size_t j = i + 1; j < xs.size(); ++j) {
+      const int left = xs[i];
+      const int width = xs[j] - left;
+      if (width < least.width()) continue;
+      std::vector<std::pair<int, int>> across;
+      for (const QRect& r : keepClear)
+        if (!r.isEmpty() && r.left() < xs[j] && r.right() >= left)
+          across.emplace_back(r.top(), r.bottom() + 1);
+      std::sort(across.begin(), across.end());
+      int top = screen.top();
+      const auto take = [&](int end) {
+        const int height = end - top;
+        if (height < least.height()) return;
+        const QSize size(std::min(width, wanted.width()), std::min(height, wanted.height()));
+        const QPoint at(std::clamp(preferred.x(), left, left + width - size.width()),
+                        std::clamp(preferred.y(), top, top + height - size.height()));
+        const std::int64_t kept = std::int64_t{size.width()} * size.height();
+        const std::int64_t dx = at.x() - preferred.x();
+        const std::int64_t dy = at.y() - preferred.y();
+        const std::int64_t distance = dx * dx + dy * dy;
+        if (kept > bestKept || (kept == bestKept && distance < bestDistance)) {
+          best = QRect(at, size);
+          bestKept = kept;
+          bestDistance = distance;
+        }
+      };
+      for (const auto& [from, to] : across) {
+        if (from > top) take(std::min(from, screen.bottom() + 1));
+        top = std::max(top, to);
+      }
+      if (top <= screen.bottom()) take(screen.bottom() + 1);
+    }
+  }
+  return best;
+}
+
 }  // namespace core

@@ -24,4 +24,10 @@ struct WindowSpot {
 WindowSpot ClearSpot(const QRect& screen, const QSize& frame, const std::vector<QRect>& keepClear,
                      const QPoint& preferred, const std::vector<QRect>& ratherClear = {});
 
+// Where no spot of `screen` leaves `keepClear` uncovered at the frame's size `wanted`: the frame,
+// shrunk to the room between them, at least `least`, that keeps most of `wanted`, nearest
+// `preferred`. Empty when no room is that large.
+QRect ClearRoom(const QRect& screen, const QSize& wanted, const QSize& least,
+                const std::vector<QRect>& keepClear, const QPoint& preferred);
+
 }  // namespace core

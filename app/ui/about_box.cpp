@@ -18,6 +18,7 @@
 #include "core/app_state.h"
 #include "core/program_name.h"
 #include "core/dialog_helpers.h"
+#include "core/ui/clear_placement.h"
 #include "platform/process_reset.h"
 #include "platform/ui/colors.h"
 #include "platform/units.h"
@@ -176,6 +177,8 @@ std::function<void(const QString&)> AboutFlx::setPageOpener(
 }
 
 void AboutFlx::startCloseTimer() {
+  // The splash goes by itself: the windows opened meanwhile may lie over it.
+  setProperty(core::kPassingProperty, true);
   timer1_->start();
 }
 

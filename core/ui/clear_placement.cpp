@@ -297,6 +297,7 @@ void ForEachWindowBeside(const QMdiArea* area, const QWidget* self,
   for (const QWidget* w : QApplication::topLevelWidgets()) {
     if (w == main || sameWindow(w, self) || !w->isVisible() || w->isMinimized()) continue;
     if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+    if (w->property(kPassingProperty).toBool()) continue;
     take(w);
   }
 }
@@ -424,7 +425,7 @@ bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& al
 }
 
 bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
-                          const std::vector<QRect>& alsoClear) {
+                          const std::vector<QRect>& alsoClear, const QSize& least) {
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return false;
   PlaceAgainWhenFramed* again = PlacingOf(window);
@@ -439,8 +440,22 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   std::vector<QRect> keep = ControlsToKeepClear(area, window);
   for (const QRect& r : alsoClear)
     if (!r.isEmpty()) keep.push_back(r);
-  const WindowSpot spot = ClearSpot(screen->availableGeometry(), ComingFrame(window).size(), keep,
-                                    preferred, WindowsStayingAbove(area, window));
+  const std::vector<QRect> above = WindowsStayingAbove(area, window);
+  const WindowSpot spot =
+      ClearSpot(screen->availableGeometry(), ComingFrame(window).size(), keep, preferred, above);
+  if (!spot.clear && least.isValid()) {
+    const QMargins m = FrameMargins(window);
+    const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+    keep.insert(keep.end(), above.begin(), above.end());
+    const QRect room = ClearRoom(screen->availableGeometry(), ComingFrame(window).size(),
+                                 least.expandedTo(window->minimumSize()) + frame, keep, preferred);
+    if (!room.isEmpty()) {
+      window->resize(room.size() - frame);
+      MoveFrameTo(window, room.topLeft());
+      MarkPlaced(window);
+      return true;
+    }
+  }
   MoveFrameTo(window, spot.topLeft);
   MarkPlaced(window);
   return spot.clear;

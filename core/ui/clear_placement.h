@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <functional>
 #include <vector>
 
@@ -29,6 +30,10 @@ std::vector<QRect> WindowsStayingAbove(const QMdiArea* area, const QWidget* self
 // The part of a window of the area that is in sight, global; empty when there is none.
 QRect ShownFrame(const QMdiSubWindow* sub);
 
+// The property (true) that marks a window that goes by itself in a moment (the splash while the
+// program starts): a window placed meanwhile need not leave it clear.
+inline constexpr const char* kPassingProperty = "fxPassing";
+
 // The property (true) that marks a widget as a graph: what a window shown in the area displays,
 // which a window kept above it should leave in sight where it can.
 inline constexpr const char* kGraphProperty = "fxGraph";
@@ -45,9 +50,11 @@ bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& al
 
 // Moves the window to the spot of its screen nearest `preferred` (global) that covers none of
 // them nor any of `alsoClear`; false when every spot covers something: the window then covers
-// as little as it can.
+// as little as it can. Given its `least` size (a window whose contents scroll), a window that
+// fits no clear spot at its size is first made as large as the room between them lets it, down
+// to that size, and placed there.
 bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
-                          const std::vector<QRect>& alsoClear);
+                          const std::vector<QRect>& alsoClear, const QSize& least = {});
 inline bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
                                  const QRect& alsoClear = {}) {
   return PlaceClearOfControls(window, area, preferred, std::vector<QRect>{alsoClear});

@@ -59,7 +59,50 @@ class ScreenFitScroll : public QScrollArea {
   int reserved_;
 };
 
+class SidewaysScroll : public QScrollArea {
+ public:
+  explicit SidewaysScroll(QWidget* row) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setWidget(row);
+    row->installEventFilter(this);
+  }
+
+  QSize sizeHint() const override {
+    const QWidget* row = widget();
+    return row ? row->sizeHint() : QSize();
+  }
+  QSize minimumSizeHint() const override {
+    const QWidget* row = widget();
+    if (!row) return {};
+    return QSize(std::min(row->sizeHint().width(), 100), row->sizeHint().height());
+  }
+
+ protected:
+  // Cut, the row keeps its height and the bar comes under it.
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    const QWidget* row = widget();
+    const int height = row ? row->sizeHint().height() : 0;
+    const int bar = width() < (row ? row->minimumSizeHint().width() : 0)
+                        ? horizontalScrollBar()->sizeHint().height()
+                        : 0;
+    if (maximumHeight() != height + bar) setFixedHeight(height + bar);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
+
+QScrollArea* ScrollSideways(QWidget* row) {
+  return new SidewaysScroll(row);
+}
 
 QScrollArea* ScrollWithinScreen(QWidget* content, int reservedHeight) {
   return new ScreenFitScroll(content, reservedHeight);

@@ -17,6 +17,10 @@ namespace platform {
 // dialog puts under it, its frame and title bar).
 QScrollArea* ScrollWithinScreen(QWidget* content, int reservedHeight);
 
+// A row of controls (a window's buttons) in an area that scrolls it sideways where it is narrower
+// than the row, as high as the row and the bar then under it: every control keeps its size.
+QScrollArea* ScrollSideways(QWidget* row);
+
 // What a window manager adds around a window: its title bar and frame.
 inline constexpr int kTitleBarAndFrame = 40;
 

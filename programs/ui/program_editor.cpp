@@ -265,7 +265,12 @@ ProgramEditor::ProgramEditor(bool quenchFlow, ucn::ShotController* shots, QWidge
   for (QPushButton* b : {bloadclassic, bsaveasclassic, bComments, bprintclassic, boption, bClose})
     bottom->addWidget(b);
   outer->addWidget(platform::ScrollWithinScreen(content, kButtonsAndFrameHeight));
-  outer->addLayout(bottom);
+  // Narrower than its buttons (the room beside another window on a small screen), the row
+  // scrolls sideways, each button whole.
+  auto* buttons = new QWidget(this);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  buttons->setLayout(bottom);
+  outer->addWidget(platform::ScrollSideways(buttons));
 
   // Handlers.
   connect(Grid1, &QTableWidget::currentCellChanged, this, [this] {
@@ -657,9 +662,11 @@ void ProgramEditor::placeOnScreen(const QRect& alsoClear) {
   }
   const QSize own = locked_ ? beforeShotMode_.size() : size();
   fitScreen(own);
-  if (core::PlaceClearOfControls(this, area, top, keep)) return;
-  fitScreen(minimumSizeHint());
-  if (core::PlaceClearOfControls(this, area, top, keep)) return;
+  // Where it does not fit clear at its size, it takes the room left between them: its contents
+  // scroll.
+  if (core::PlaceClearOfControls(this, area, top, keep, minimumSizeHint())) return;
+  // Over something after all: its buttons whole and its grids as large as that leaves them.
+  fitScreen(minimumSizeHint().expandedTo(QSize(buttonRowWidth(), 0)));
   if (!locked_) {
     // Nowhere clear: at its own size, over as little as it can; the user can close it.
     fitScreen(own);
@@ -706,6 +713,11 @@ void ProgramEditor::closeFromProgram() {
   closedByProgram_ = true;
   close();
   closedByProgram_ = false;
+}
+
+int ProgramEditor::buttonRowWidth() const {
+  const QMargins m = layout()->contentsMargins();
+  return bClose->parentWidget()->minimumSizeHint().width() + m.left() + m.right();
 }
 
 bool ProgramEditor::coversGraphs() const {

@@ -139,6 +139,8 @@ class ProgramEditor : public QWidget {
   QPointer<ucn::ShotController> shots_;
   // Whether the frame lies over a graph of the main window's area.
   bool coversGraphs() const;
+  // The least width that shows its row of buttons whole.
+  int buttonRowWidth() const;
 
   // Back from shot mode, inside the screen however large it was.
   void restoreAfterShotMode();

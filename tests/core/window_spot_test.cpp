@@ -120,4 +120,37 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// No spot clear at the window's size: the room between what it must leave clear, down to its least
+// size, that keeps most of the window, nearest where it would go; none when no room is that large.
+TEST(ClearRoomTest, TakesTheLargestRoomLeftClear) {
+  struct Case {
+    const char* what;
+    QSize wanted;
+    QSize least;
+    std::vector<QRect> keepClear;
+    QRect expected;
+  } const cases[] = {
+      // A window beside the main window at the right, from under the toolbars to the bottom.
+      {"beside a window at the right: all of the room at its left",
+       {660, 550}, {220, 170}, {kMenus, QRect(506, 200, 494, 600)}, QRect(0, 100, 506, 550)},
+      {"the room larger than the window: its own size, where it would go",
+       {300, 200}, {220, 170}, {kMenus, QRect(506, 200, 494, 600)}, QRect(0, 100, 300, 200)},
+      // The strip above that window is wider, the room beside it larger: the larger is taken.
+      {"two rooms: the one that keeps more of it",
+       {900, 600}, {220, 60}, {kMenus, QRect(300, 200, 700, 600)}, QRect(0, 100, 300, 600)},
+      // Beside the button the room runs down to the bottom: more than above it.
+      {"a button in the room: the larger part of it clear of the button",
+       {900, 700}, {220, 170}, {kMenus, QRect(500, 0, 500, 800), QRect(0, 500, 80, 30)},
+       QRect(80, 100, 420, 700)},
+      {"no room as large as its least size",
+       {660, 550}, {220, 170}, {kMenus, QRect(150, 100, 850, 700)}, QRect()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect room = core::ClearRoom(kScreen, c.wanted, c.least, c.keepClear, {0, 100});
+    EXPECT_EQ(room, c.expected) << room.x() << "," << room.y() << " " << room.width() << "x"
+                                << room.height();
+  }
+}
+
 }  // namespace

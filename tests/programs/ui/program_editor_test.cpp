@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
@@ -690,6 +691,73 @@ TEST_F(EditorInShotModeTest, OverAGraphFillingTheAreaItLeavesASpectrumsPeakInSig
       EXPECT_FALSE(editor.contains(peak)) << "over the spectrum's peak";
     }
 
+    endCase();
+  }
+}
+
+// The Peltier window open beside the main window on an 800 x 600 screen, its temperature box
+// among its controls, where a window manager put it or, without one, where the program did: the
+// editor opened then leaves it in reach, taking the room left beside it (its grids and sets
+// scroll, its buttons stay whole), locked for shot mode and after it. Where the window leaves
+// less room than the editor can be used in, the editor keeps its own size, within the screen.
+TEST_F(EditorInShotModeTest, OnASmallScreenItTakesTheRoomBesideTheTemperatureWindow) {
+  if (main.screen()->geometry().size() != QSize(800, 600))
+    GTEST_SKIP() << "run on an 800 x 600 screen (programs_ui_editor_small_screen)";
+  struct Case {
+    const char* name;
+    QRect frame;  // of the temperature window
+    bool room;    // it leaves the editor room enough
+  } const cases[] = {
+      {"at the right, placed by the program", QRect(506, 200, 294, 400), true},
+      {"at the left, placed by a window manager", QRect(0, 177, 298, 423), true},
+      {"filling the area but a strip", QRect(120, 100, 680, 500), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget peltier;
+    peltier.setObjectName(QStringLiteral("TempReg"));
+    auto* tref = new QLineEdit(QStringLiteral("25"), &peltier);
+    tref->setGeometry(40, 60, 80, 24);
+    peltier.setGeometry(c.frame);
+    peltier.show();
+    QApplication::processEvents();
+
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    QApplication::processEvents();
+    const QRect screen = e->screen()->availableGeometry();
+    const auto expectBeside = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_TRUE(screen.contains(e->frameGeometry()));
+      if (!c.room) return;
+      EXPECT_FALSE(e->steppedAside());
+      EXPECT_FALSE(e->frameGeometry().intersects(peltier.frameGeometry()))
+          << "editor " << e->frameGeometry().x() << "," << e->frameGeometry().y() << " "
+          << e->frameGeometry().width() << "x" << e->frameGeometry().height();
+      for (QPushButton* b : e->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_GE(b->width(), b->minimumSizeHint().width()) << "squeezed";
+      }
+      // Each is brought into sight whole by scrolling, where it is not in sight.
+      for (QPushButton* b : {e->bloadclassic, e->bsaveasclassic, e->bComments, e->bprintclassic,
+                             e->boption, e->bClose, e->bSingleShot, e->bMultipleShots}) {
+        for (QWidget* w = b->parentWidget(); w && w != e; w = w->parentWidget())
+          if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(b, 0, 0);
+        EXPECT_TRUE(e->rect().contains(QRect(b->mapTo(e, QPoint(0, 0)), b->size())))
+            << b->objectName().toStdString() << " out of reach";
+      }
+    };
+    expectBeside("opened");
+    if (!c.room) {
+      EXPECT_GE(e->width(), 600) << "shrunk to a strip";
+    }
+    ucn::EnableMixingForms(core::kFalse);
+    QApplication::processEvents();
+    expectBeside("locked");
+    ucn::EnableMixingForms(core::kTrue);
+    QApplication::processEvents();
+    expectBeside("after shot mode");
     endCase();
   }
 }
