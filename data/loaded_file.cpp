@@ -25,10 +25,9 @@ bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath
   // this one confirmed: a bare look at the times would take another program's rewrite in the
   // same second for the file asked about.
   FileIdentity seen = known;
-  if (!platform::StillAsKnown(seen, target)) {
-    // The file the user is asked about, as it is before the question: a write during it is
-    // refused too.
-    seen = platform::KeptIdentityOfFile(target);
+  // Changed, `seen` is the file the user is asked about as it is before the question: a write
+  // during it is refused too.
+  if (!platform::StillAsKnownOrSeeAsNow(seen, target)) {
     const platform::MsgResult answer =
         platform::MsgBox(ChangedOnDiskQuestion(target), platform::MsgButtons::YesNo,
                          platform::MsgIcon::Exclamation, title, 2);

@@ -333,6 +333,12 @@ bool StillAsKnown(FileIdentity& known, const std::string& path) {
   return still;
 }
 
+bool StillAsKnownOrSeeAsNow(FileIdentity& seen, const std::string& path) {
+  if (StillAsKnown(seen, path)) return true;
+  seen = KeptIdentityOfFile(path);
+  return false;
+}
+
 std::int64_t SetFileTimeResolution(std::int64_t ns) {
   return fileTimeResolution.exchange(std::max<std::int64_t>(ns, 1));
 }

@@ -144,6 +144,11 @@ WholeFile ReadWholeFile(const std::string& path, std::int64_t most);
 bool StillAsKnown(FileIdentity& known, int fd);
 bool StillAsKnown(FileIdentity& known, const std::string& path);
 
+// Before a file is replaced: StillAsKnown, and when it is not, `seen` becomes the file as it is
+// now, with its digest, so that a write made after this check (during a question to the user)
+// is still told at the writer's last check.
+bool StillAsKnownOrSeeAsNow(FileIdentity& seen, const std::string& path);
+
 // The file times as this process sees them are cut to `ns` (1: as the system gives them), as a
 // file system that keeps whole seconds would keep them. Returns the resolution before.
 std::int64_t SetFileTimeResolution(std::int64_t ns);
