@@ -292,6 +292,8 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     acquisition_.ScopeCopy.Trigger = setUpTrigger_;
     hold_.release();
     window_.DataSaved = core::kTrue;
+    // The window showed the start from its beginning (starting): it is back at rest.
+    (void)life_.call([&] { emit ended(); });
     return StartResult::SourceFailed;
   }
 

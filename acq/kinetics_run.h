@@ -197,7 +197,9 @@ class KineticsRun : public QObject {
   // Run checked the set-up: a titration takes the set-up again (the window's InitDMA with
   // Shift 1) before its run.
   void setUpAgain();
-  // The checks passed: the voltmeter leaves the board to the run.
+  // The checks passed and the start begins: the voltmeter leaves the board to the run, and the
+  // window shows the run as starting (Stop Now is honoured from here on). A start that fails or
+  // is stopped before started() ends with ended().
   void starting();
   // The run owns the acquisition: the window locks its controls and shows the last shots.
   void started();

@@ -104,6 +104,7 @@ ScanKineticRun::~ScanKineticRun() {
   // A run that goes stops what it started: the board, and the shot it asked the controller for;
   // its hold then gives the right back. Nothing of the run is told any more.
   blockSignals(true);
+  spectrometer_.leave(&claim_);
   if (!scanning()) return;
   boardEvents_.stop();
   if (instruments_.installation().boardPresent) board().analogInput().stop();
@@ -128,6 +129,9 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   // run.
   if (active()) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
+  // Another run may have been made over the same spectrometer since: this one moves under its
+  // own claim.
+  spectrometer_.moveUnder(&claim_);
   turns_.next();
   const ucn::ShotController* shots = instruments_.shotController();
   ControllerReadiness controller;
@@ -307,6 +311,7 @@ bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin,
   if (active()) return false;
   // The sweep holds the board and the monochromators as a scan does.
   if (!hold_.take(instruments_.acquisitionRight())) return false;
+  spectrometer_.moveUnder(&claim_);
   setState(State::RecordingReference);
   const std::optional<bool> recorded =
       sweepReference(ref, begin, end, signalInput, emissionWave, why);

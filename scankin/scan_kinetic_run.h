@@ -50,6 +50,8 @@ class ScanKineticInstruments {
   // then made under (the run's).
   virtual spectro::MonochromatorMotion* motion() { return nullptr; }
   virtual void moveUnder(const spectro::MotionClaim* claim) { (void)claim; }
+  // A run that goes gives up its claim: only its own, another run's is kept.
+  virtual void leave(const spectro::MotionClaim* claim) { (void)claim; }
 };
 
 // The spectrometer drivers of the instruments handed and the ZEL-450 drive, as the installation
@@ -63,6 +65,9 @@ class InstalledSpectrometer final : public ScanKineticInstruments {
   void setReferenceGain() override;
   spectro::MonochromatorMotion* motion() override;
   void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
+  void leave(const spectro::MotionClaim* claim) override {
+    if (claim_ == claim) claim_ = nullptr;
+  }
 
  private:
   daq::ModeInstruments& instruments_;

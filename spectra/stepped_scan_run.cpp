@@ -128,6 +128,9 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
     if (life_.call([&] { emit closing(false); })) (void)life_.call([&] { emit ended(); });
     return false;
   }
+  // Another run may have been made over the same instrument since: this one moves under its own
+  // claim.
+  instrument_->moveUnder(&*claim_);
   board_ = &board;
   request_ = request;
   stop_ = false;
@@ -460,6 +463,7 @@ SteppedScanRun::~SteppedScanRun() {
   // claim the monochromators. Nothing of the run is told any more.
   blockSignals(true);
   timer_.stop();
+  if (claim_) instrument_->leave(&*claim_);
   if (!active()) return;
   if (board_) board_->stop();
   if (spectro::gZel450ShutterMode == 1) instrument_->closeShutter();

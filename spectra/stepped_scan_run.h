@@ -61,6 +61,8 @@ class SteppedInstrument {
   // then made under (the run's).
   virtual spectro::MonochromatorMotion* motion() { return nullptr; }
   virtual void moveUnder(const spectro::MotionClaim* claim) { (void)claim; }
+  // A run that goes gives up its claim: only its own, another run's is kept.
+  virtual void leave(const spectro::MotionClaim* claim) { (void)claim; }
 };
 
 // The instrument driven through the acquisition board, as its drivers found it (the emission
@@ -80,6 +82,9 @@ class SteppedInstrumentOnBoard final : public SteppedInstrument {
   bool readInput(std::int16_t index, double& volts) override;
   spectro::MonochromatorMotion* motion() override;
   void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
+  void leave(const spectro::MotionClaim* claim) override {
+    if (claim_ == claim) claim_ = nullptr;
+  }
 
  private:
   spectro::SpectrometerServices& drivers_;
@@ -135,6 +140,7 @@ class SteppedScanRun : public QObject {
   // The instrument of the next run. Idle only.
   void setInstrument(SteppedInstrument& instrument) {
     if (active()) return;
+    if (claim_) instrument_->leave(&*claim_);
     instrument_ = &instrument;
     claimMonochromators();
   }

@@ -179,15 +179,21 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
       instrument_(instrument),
       right_(right),
       claim_(instrument.motion(), hold_) {
-  instrument.moveUnder(&claim_);
-  instrument.sendThrough(&road_);
+  useInstrument();
+}
+
+void Zel250ScanRun::useInstrument() {
+  // Another run may have been made over the same instrument since: the run that runs sends by
+  // its own road and moves under its own claim.
+  instrument_.moveUnder(&claim_);
+  instrument_.sendThrough(&road_);
 }
 
 Zel250ScanRun::~Zel250ScanRun() {
   // A run that goes stops the board it started, armed on its trigger or acquiring; its hold then
   // gives the right back and its claim the monochromators. Nothing of the run is told any more.
   blockSignals(true);
-  instrument_.sendThrough(nullptr);
+  instrument_.leave(&road_, &claim_);
   if (active() && board_) board_->stop();
   // The run can no longer wait for the stop's reply: the instrument is told all the same.
   if (sweepCommanded_) instrument_.postStop();
@@ -223,6 +229,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   if (active()) return Zel250RunEnd::Refused;
   // One acquisition at a time: while another holds the right, nothing is touched.
   if (!hold_.take(right_)) return Zel250RunEnd::Refused;
+  useInstrument();
   board_ = &board;
   turn_ = turns_.next();
   stop_ = false;

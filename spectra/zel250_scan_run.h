@@ -67,6 +67,12 @@ class Zel250Instrument {
   // The road each exchange of a command then goes by (the run's): a run gone inside one sends
   // nothing more of that command. Null: every exchange goes.
   virtual void sendThrough(const spectro::Zel250Road* road) { (void)road; }
+  // A run that goes gives up its road and claim: only those, so that another run made over the
+  // same instrument keeps its own.
+  virtual void leave(const spectro::Zel250Road* road, const spectro::MotionClaim* claim) {
+    (void)road;
+    (void)claim;
+  }
   // Where the driver's monochromators stand: the run records there where the sweeps begin.
   virtual spectro::MonochromatorPosition& position() = 0;
 };
@@ -92,6 +98,10 @@ class SerialZel250 final : public Zel250Instrument {
   spectro::MonochromatorMotion* motion() override;
   void moveUnder(const spectro::MotionClaim* claim) override { claim_ = claim; }
   void sendThrough(const spectro::Zel250Road* road) override { road_ = road; }
+  void leave(const spectro::Zel250Road* road, const spectro::MotionClaim* claim) override {
+    if (road_ == road) road_ = nullptr;
+    if (claim_ == claim) claim_ = nullptr;
+  }
   spectro::MonochromatorPosition& position() override;
 
  private:
@@ -230,6 +240,8 @@ class Zel250ScanRun : public QObject {
   void ended(spectra::Zel250RunEnd how, bool stopped);
 
  private:
+  // The instrument sends by this run's road and moves under its claim.
+  void useInstrument();
   bool check(const Zel250RunRequest& request);
   // How an instrument set-up, or one call of it, ended: Refused when the driver's mover refused a
   // move (it has said why), Stopped when a Stop ended it (nothing more of it went out).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,9 @@ const bool kMeasurementRegistered =
 // The time-out of "JB".
 constexpr std::int32_t kStopTimeoutMs = 2000;
 
+// The self-check's lamp command, sent as every lamp command is (switchLamp).
+constexpr std::string_view kLampOn = "SJ1";
+
 // Each self-check of the start-up: status text (empty: unchanged), command, reply id, time-out,
 // title, and the messages of the reply texts that name a fault.
 struct SelfCheck {
@@ -53,6 +57,14 @@ struct SelfCheck {
   const char* title;
   std::vector<std::pair<const char*, const char*>> faults;
 };
+
+// Every lamp command goes out here: the state the instrument acknowledged is the one kept, whoever
+// switched it (the panel, or the connect's own self-check).
+std::int16_t switchLamp(DriverFindings& found, std::int16_t state) {
+  const std::int16_t st = exchange("SJ" + link::dotText(state), 3, 10000);
+  if (st == kSerialAccepted) found.j810Lamp = state;
+  return st;
+}
 
 void connectAndCheck(DriverFindings& found) {
   while (true) {
@@ -74,7 +86,7 @@ void connectAndCheck(DriverFindings& found) {
   }
   if (found.j810Connected) {
     const SelfCheck checks[] = {
-        {"CHECKING LAMP", "SJ1", 3, 10000, "", {{"A0", "Lamp burned out."}}},
+        {"CHECKING LAMP", kLampOn.data(), 3, 10000, "", {{"A0", "Lamp burned out."}}},
         {"", "AE", 2, 2000, "", {}},
         {"CHECKING A/D",
          "CA",
@@ -108,7 +120,9 @@ void connectAndCheck(DriverFindings& found) {
     };
     for (const SelfCheck& c : checks) {
       if (*c.status) core::ShowStatusMessage(c.status);
-      if (exchange(c.command, c.replyId, c.timeoutMs) != kSerialAccepted) continue;
+      const std::int16_t st = kLampOn == c.command ? switchLamp(found, 1)
+                                                   : exchange(c.command, c.replyId, c.timeoutMs);
+      if (st != kSerialAccepted) continue;
       if (c.replyId == 2) ShowJ810Alarms(core::gSerialReply);
       for (const auto& [reply, text] : c.faults) {
         if (core::gSerialReply == reply) {
@@ -120,7 +134,8 @@ void connectAndCheck(DriverFindings& found) {
   core::HideStatusMessage();
 }
 
-std::int16_t runOperation(std::int16_t code, double value, const std::string& text) {
+std::int16_t runOperation(DriverFindings& found, std::int16_t code, double value,
+                          const std::string& text) {
   const std::string number = link::dotText(value);
   switch (code) {
     case 1:
@@ -154,7 +169,7 @@ std::int16_t runOperation(std::int16_t code, double value, const std::string& te
     case 12:
       return exchange("CJ", 8, 5000);
     case 13:
-      return exchange("SJ" + number, 3, 10000);
+      return switchLamp(found, static_cast<std::int16_t>(value));
     case 14:
       return exchange(value == 0 ? "PNnone" : "PNext", 24, 2000);
     case 15:
@@ -212,7 +227,7 @@ std::int16_t SendJ810Command(DriverFindings& found, std::int16_t code, std::int1
   if (!found.j810Connected) {
     return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
   }
-  const std::int16_t st = runOperation(code, value, text);
+  const std::int16_t st = runOperation(found, code, value, text);
   core::HideStatusMessage();
   return st;
 }
@@ -295,9 +310,7 @@ std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode) {
   return SendJ810Command(found, 11, 0, gainCode);
 }
 std::int16_t SetJ810Lamp(DriverFindings& found, std::int16_t state) {
-  const std::int16_t st = SendJ810Command(found, 13, 0, state);
-  if (st == kSerialAccepted) found.j810Lamp = state;
-  return st;
+  return SendJ810Command(found, 13, 0, state);
 }
 std::int16_t SetJ810DataChannels(DriverFindings& found, const std::string& channels) {
   return SendJ810Command(found, 21, 0, 0, channels);

@@ -292,6 +292,7 @@ class Graph3 : public graph::GraphWindowBase,
   void connectRun();  // kinetics_window_run.cpp
   // The run's signals on the controls.
   void showRunState(KineticsRun::State state);
+  void showRunStarting();
   void showRunStarted();
   void showRunEnded();
   void showRunMessage(const std::string& text, KineticsRun::MessageKind kind);

@@ -70,10 +70,7 @@ void Graph3::connectRun() {
   };
   connect(run, &KineticsRun::setUpAgain, this, [this] { InitDMA(1); });
   // The main window's voltmeter leaves the board to the run.
-  connect(run, &KineticsRun::starting, this, [] {
-    graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
-                          graph::gMainWindowHooks.deactivateVoltmeter);
-  });
+  connect(run, &KineticsRun::starting, this, &Graph3::showRunStarting);
   connect(run, &KineticsRun::started, this, &Graph3::showRunStarted);
   connect(run, &KineticsRun::stateChanged, this, &Graph3::showRunState);
   connect(run, &KineticsRun::ended, this, &Graph3::showRunEnded);
@@ -113,8 +110,17 @@ void Graph3::brun_Click() {
   KineticsRun::StartRequest request;
   request.ExcitationText = MainBoxText(graph::MainPanel::TextWave0);
   request.EmissionText = MainBoxText(graph::MainPanel::TextWave1);
-  // A start that failed leaves the board to the voltmeter again.
-  if (Acquisition->start(request) == KineticsRun::StartResult::SourceFailed) ActivateVoltmeter();
+  // A start that fails ends the run (ended): the window is back at rest, the voltmeter with it.
+  (void)Acquisition->start(request);
+}
+
+void Graph3::showRunStarting() {
+  // The start may wait on its instrument: Stop Now ends it, and a second Run is not offered.
+  graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
+                        graph::gMainWindowHooks.deactivateVoltmeter);
+  brun->setEnabled(false);
+  bstopnow->setEnabled(true);
+  bstopend->setEnabled(false);
 }
 
 void Graph3::showRunStarted() {

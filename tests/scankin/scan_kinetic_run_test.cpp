@@ -648,6 +648,33 @@ TEST(InstalledSpectrometerTest, ChecksAndSetsUpWhatTheInstallationHas) {
   }
 }
 
+// Two runs made over one spectrometer (a window's run made again), the later one deleted: the
+// spectrometer no longer moves under that run's claim, which is gone with it.
+TEST(InstalledSpectrometerTest, ARunDeletedLeavesNoClaimOfItsOwnBehind) {
+  class Drivers final : public fxtest::BoardServices {
+   public:
+    bool MoveMonochromator(std::int16_t, float, const spectro::MotionClaim* claim) override {
+      claims.push_back(claim);
+      return true;
+    }
+    std::vector<const spectro::MotionClaim*> claims;
+  };
+  Drivers drivers;
+  fxtest::FakeInstruments handed;
+  handed.services = &drivers;
+  InstalledSpectrometer spectrometer(handed);
+  ScanRun scan;
+  data::PlotSet plots;
+  ScanKineticRun first{handed, spectrometer, scan, plots};
+  auto second = std::make_unique<ScanKineticRun>(handed, spectrometer, scan, plots);
+  ASSERT_TRUE(spectrometer.moveMonochromator(0, 450));
+  const spectro::MotionClaim* secondsClaim = drivers.claims.back();
+  ASSERT_NE(secondsClaim, nullptr);
+  second.reset();
+  ASSERT_TRUE(spectrometer.moveMonochromator(0, 460));
+  EXPECT_NE(drivers.claims.back(), secondsClaim) << "moved under the claim of a deleted run";
+}
+
 // The run's move asked while a typed move still turns the excitation monochromator (its motor
 // settling a new direction, events running): the mover refuses it, and where the drive says the
 // monochromator stands is still where the typed move began, which may be the very wavelength the

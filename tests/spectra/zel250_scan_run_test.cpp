@@ -767,3 +767,52 @@ TEST_F(Zel250ScanRunTest, StopDuringTheSetUpSendsNothingMoreOfIt) {
 
 }  // namespace
 }  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// Two runs made over one instrument (a window's run made again over its port), the later one
+// deleted before the first runs: the first still sends each exchange by its own road and moves
+// under its own claim. Deleted inside a wavelength's target, it sends no go.
+TEST_F(Zel250ScanRunTest, ARunOutlivingAnotherOverTheSameInstrumentKeepsItsRoadAndClaim) {
+  SerialZel250 shared{instruments};
+  auto* first = new Zel250ScanRun{data, sweep, setup, shared, instruments.acquisitionRight()};
+  first->setClock(&clock);
+  delete new Zel250ScanRun{data, sweep, setup, shared, instruments.acquisitionRight()};
+  QObject peer;
+  std::vector<std::string> said;
+  QObject::connect(first, &Zel250ScanRun::message, &peer,
+                   [&](const QString& t) { said.push_back(t.toStdString()); });
+  fxtest::MsgBoxAnswerer boxes;
+  zel.clearCommands();
+  std::size_t sentAtDeletion = 0;
+  std::function<void()> watch = [&] {
+    if (!first) return;
+    const std::vector<std::string> sent = zel.commands();
+    if (!sent.empty() && sent.back().ends_with(" wlsx set")) {
+      sentAtDeletion = sent.size();
+      delete std::exchange(first, nullptr);
+      return;
+    }
+    clock.callAfter(1, &peer, watch);
+  };
+  clock.callAfter(1, &peer, watch);
+  Zel250RunRequest request;
+  request.baseLineFound = true;
+  const Zel250RunEnd how = first->start(request, board.analogInput());
+  if (first) {
+    std::string all;
+    for (const std::string& x : zel.commands()) all += "[" + x + "] ";
+    for (const std::string& t : boxes.texts()) all += "{box: " + t + "} ";
+    ADD_FAILURE() << "never sent its target (" << int(how) << "): " << all;
+    delete std::exchange(first, nullptr);
+    return;
+  }
+  clock.runFor(3000);
+  const std::vector<std::string> sent = zel.commands();
+  for (std::size_t i = sentAtDeletion; i < sent.size(); ++i)
+    EXPECT_EQ(sent[i].rfind("stop", 0), 0u) << "sent for the deleted run: " << sent[i];
+}
+
+}  // namespace
+}  // namespace spectra

@@ -524,3 +524,52 @@ TEST_F(Graph3J810ThreadBenchTest, StopDuringTheStreamEndsTheMeasurement) {
 
 }  // namespace
 }  // namespace acq
+
+namespace acq {
+namespace {
+
+// Run pressed, and the J-810 slow to take the start's settings: while they go, Stop Now is there
+// to be pressed (the run honours it), and pressing it ends the start with nothing started: the
+// window at rest, Run enabled again, and the next Run records its shot.
+TEST_F(Graph3J810BenchTest, StopNowIsThereWhileTheJ810TakesTheStartsSettings) {
+  constexpr int kShotPoints = 10;
+  ASSERT_TRUE(open({2}, false, kShotPoints));
+  w->cSingleShot->setChecked(true);
+  j810.sim.setReplyDelayMs(300);
+  j810.sim.clearCommands();
+  QObject peerLine;
+  bool onTheLine = false, stopNowEnabled = false, runEnabled = true;
+  std::function<void()> watch = [&] {
+    const std::vector<std::string> sent = j810.sim.commands();
+    if (sent.empty() || sent.back().rfind("PT", 0) != 0) {
+      clock.callAfter(1, &peerLine, watch);
+      return;
+    }
+    onTheLine = true;
+    stopNowEnabled = w->bstopnow->isEnabled();
+    runEnabled = w->brun->isEnabled();
+    // What the button does, pressed or not: the rest of the road is looked at all the same.
+    if (stopNowEnabled) {
+      w->bstopnow->click();
+    } else {
+      w->bstopnow_Click();
+    }
+  };
+  clock.callAfter(1, &peerLine, watch);
+  w->brun->click();
+  ASSERT_TRUE(onTheLine) << "PT never went";
+  EXPECT_TRUE(stopNowEnabled) << "Stop Now disabled while the start's settings go";
+  EXPECT_FALSE(runEnabled) << "Run enabled while the start's settings go";
+  clock.runFor(2000);
+  EXPECT_FALSE(w->Acquisition->measuring());
+  EXPECT_FALSE(j810.sim.measuring());
+  EXPECT_TRUE(w->brun->isEnabled());
+  EXPECT_FALSE(w->bstopnow->isEnabled());
+  j810.sim.setReplyDelayMs(0);
+  w->brun->click();
+  ASSERT_TRUE(clock.runUntil([this] { return !w->Acquisition->measuring(); }, 4000));
+  EXPECT_NEAR(w->state().Plots.Slot[2].Y[kShotPoints], (40000 - 32768) / 16384.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace acq

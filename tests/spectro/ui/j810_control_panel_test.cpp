@@ -226,3 +226,34 @@ TEST_F(CtrlJ810Test, APanelOpenedWhileThePortIsHeldShowsTheLampAsLastKnownOrSays
 }
 
 }  // namespace
+
+namespace {
+
+// The lamp switched off from the panel, then the link connected again: the connect's self-check
+// lights the lamp (SJ1, acknowledged). A panel opened later while a reading holds the port shows
+// the lamp on, as the instrument last acknowledged, and not the Off the panel sent before.
+TEST_F(CtrlJ810Test, TheLampLitByAReconnectIsShownAsOn) {
+  {
+    CtrlJ810 panel{drivers};
+    child<QRadioButton>(panel, "optlamp_0")->click();
+    click(panel, "apply");
+  }
+  ASSERT_EQ(drivers.findings().j810Lamp, std::optional<std::int16_t>(0));
+  sim.clearCommands();
+  OpenJ810Link(drivers.findings());
+  ASSERT_EQ(drivers.findings().j810Connected, core::kTrue);
+  const Commands sent = sim.commands();
+  ASSERT_EQ(std::count(sent.begin(), sent.end(), "SJ1"), 1) << "no lamp check at connect";
+  answers.clear();
+  std::unique_ptr<CtrlJ810> panel;
+  sim.setSilent(true);
+  clock.callAfter(500, &port, [&] { panel = std::make_unique<CtrlJ810>(drivers); });
+  EXPECT_EQ(ReadJ810Bandwidth(drivers.findings()), std::nullopt);
+  sim.setSilent(false);
+  clock.runFor(2000);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(child<QRadioButton>(*panel, "optlamp_1")->isChecked()) << "the lamp shown off";
+  EXPECT_FALSE(child<QRadioButton>(*panel, "optlamp_0")->isChecked());
+}
+
+}  // namespace
