@@ -97,7 +97,7 @@ ScanKineticRun::ScanKineticRun(daq::ModeInstruments& instruments,
       run_(run),
       plots_(plots),
       window_(this) {
-  spectrometer.moveUnder(&claim_);
+  // The spectrometer moves under this claim only once the run starts or records its reference.
 }
 
 ScanKineticRun::~ScanKineticRun() {

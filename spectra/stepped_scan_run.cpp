@@ -91,8 +91,8 @@ SteppedScanRun::SteppedScanRun(SpectraData& data, data::PlotSet& plots, spectro:
 
 void SteppedScanRun::claimMonochromators() {
   claim_.reset();
+  // The instrument moves under this claim only once the run starts.
   claim_.emplace(instrument_->motion(), hold_);
-  instrument_->moveUnder(&*claim_);
 }
 
 void SteppedScanRun::setState(SteppedScanState s) {

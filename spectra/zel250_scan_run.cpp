@@ -179,7 +179,8 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
       instrument_(instrument),
       right_(right),
       claim_(instrument.motion(), hold_) {
-  useInstrument();
+  // The instrument is pointed at this run only when it starts: one made while another runs must
+  // not take the running one's moves and exchanges over.
 }
 
 void Zel250ScanRun::useInstrument() {

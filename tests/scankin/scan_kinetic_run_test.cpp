@@ -648,9 +648,9 @@ TEST(InstalledSpectrometerTest, ChecksAndSetsUpWhatTheInstallationHas) {
   }
 }
 
-// Two runs made over one spectrometer (a window's run made again), the later one deleted: the
-// spectrometer no longer moves under that run's claim, which is gone with it.
-TEST(InstalledSpectrometerTest, ARunDeletedLeavesNoClaimOfItsOwnBehind) {
+// Two runs made over one spectrometer (a window's run made again), the later one deleted: a run
+// that is only made takes no moves over, and none is made under the claim of a deleted run.
+TEST(InstalledSpectrometerTest, ARunMadeOrDeletedLeavesTheSpectrometersMovesAsTheyWere) {
   class Drivers final : public fxtest::BoardServices {
    public:
     bool MoveMonochromator(std::int16_t, float, const spectro::MotionClaim* claim) override {
@@ -668,11 +668,10 @@ TEST(InstalledSpectrometerTest, ARunDeletedLeavesNoClaimOfItsOwnBehind) {
   ScanKineticRun first{handed, spectrometer, scan, plots};
   auto second = std::make_unique<ScanKineticRun>(handed, spectrometer, scan, plots);
   ASSERT_TRUE(spectrometer.moveMonochromator(0, 450));
-  const spectro::MotionClaim* secondsClaim = drivers.claims.back();
-  ASSERT_NE(secondsClaim, nullptr);
+  EXPECT_EQ(drivers.claims.back(), nullptr) << "a run only made took the moves over";
   second.reset();
   ASSERT_TRUE(spectrometer.moveMonochromator(0, 460));
-  EXPECT_NE(drivers.claims.back(), secondsClaim) << "moved under the claim of a deleted run";
+  EXPECT_EQ(drivers.claims.back(), nullptr) << "moved under the claim of a deleted run";
 }
 
 // The run's move asked while a typed move still turns the excitation monochromator (its motor

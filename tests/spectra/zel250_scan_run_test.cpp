@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -812,6 +813,42 @@ TEST_F(Zel250ScanRunTest, ARunOutlivingAnotherOverTheSameInstrumentKeepsItsRoadA
   const std::vector<std::string> sent = zel.commands();
   for (std::size_t i = sentAtDeletion; i < sent.size(); ++i)
     EXPECT_EQ(sent[i].rfind("stop", 0), 0u) << "sent for the deleted run: " << sent[i];
+}
+
+}  // namespace
+}  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// Another run made over the same instrument while a run sets it up (a second window opened over
+// the port): the running run's later moves still go under its own claim and it sweeps whole.
+TEST_F(Zel250ScanRunTest, ARunMadeOverTheInstrumentDuringAnothersSetUpTakesNothingOver) {
+  QObject peer;
+  fxtest::MsgBoxAnswerer boxes;
+  std::unique_ptr<Zel250ScanRun> other;
+  std::function<void()> watch = [&] {
+    if (other) return;
+    const std::vector<std::string> sent = zel.commands();
+    if (!sent.empty() && sent.back().ends_with(" wlsx set")) {
+      other = std::make_unique<Zel250ScanRun>(data, sweep, setup, port,
+                                              instruments.acquisitionRight());
+      return;
+    }
+    clock.callAfter(1, &peer, watch);
+  };
+  zel.clearCommands();
+  clock.callAfter(1, &peer, watch);
+  EXPECT_EQ(start(), Zel250RunEnd::Ran);
+  ASSERT_TRUE(other) << "no move seen";
+  EXPECT_EQ(endings, std::vector<Zel250RunEnd>{Zel250RunEnd::Ran});
+  EXPECT_FALSE(endedStopped);
+  EXPECT_EQ(sweeps.size(), 1u);
+  EXPECT_EQ(data.RunRefused, 0);
+  for (const std::string& m : messages) ADD_FAILURE() << "said: " << m;
+  for (const std::string& t : boxes.texts()) ADD_FAILURE() << "box: " << t;
+  clock.runFor(1000);
+  expectIdleInstrumentAndBoard();
 }
 
 }  // namespace
