@@ -194,6 +194,8 @@ class CheckLayers(unittest.TestCase):
             ('graph/ui/plot.hh', '#include "fit/simplex.h"', 'graph_ui does not declare fit'),
             ('data/ui/table.cxx', '#include <graph/graph_window.h>',
              'data_ui does not declare graph'),
+            # only the program's own main.cpp links everything
+            ('data/main.cpp', '#include "graph/graph_window.h"', 'data does not declare graph'),
         ]
         for path, include, fault in cases:
             with self.subTest(path=path, include=include):
@@ -745,6 +747,66 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(f'{path}:{line}: tells a window by its object name',
                                  'graph::WindowKindOf')
                 self.write(path, TREE[path])
+
+    def write_wiring(self):
+        """app/ over graph, with a main window whose strip names itself and whose menu is named by
+        the window that makes it."""
+        self.write('app/CMakeLists.txt',
+                   'fluxora_subsystem(app LAYER 5 UI_LAYER 6 LIBS graph UI_LIBS graph_ui)\n')
+        self.write('README.md', TREE['README.md'].replace(
+            '| 4 | `graph/` | 5 | windows |', '| 4 | `graph/` | 5 | windows |\n'
+            '| 5 | `app/` | 6 | wiring |'))
+        self.write('app/wiring.cpp', '#include "graph/graph_window.h"\n')
+        self.write('app/ui/strip.h', '#pragma once\nclass Strip : public QFrame {\n public:\n'
+                   '  Strip();\n};\nstruct Area {\n  QWidget* window;\n  Strip* strip;\n};\n')
+        self.write('app/ui/strip.cpp', '#include "app/ui/strip.h"\n'
+                   'Strip::Strip() {\n  setObjectName(QStringLiteral("Panel3D1"));\n}\n')
+        self.write('app/ui/main.cpp', '#include "app/ui/strip.h"\n'
+                   'void build(QMainWindow* w) {\n  QMenu* m = w->menuBar()->addMenu("&Device");\n'
+                   '  m->setObjectName("mDevice");\n}\n')
+
+    def test_a_window_or_area_that_app_picks_instead_of_being_handed_fails(self):
+        # Handed parts, a control found by the name its maker gave it and a window naming itself
+        # pass; so does an object name read in a window library outside app/.
+        self.write_wiring()
+        self.write('app/ui/menus.cpp', '#include "app/ui/strip.h"\n'
+                   'void lock(const Area& main) {\n'
+                   '  main.window->findChild<QMenu*>("mDevice")->setEnabled(false);\n'
+                   '  main.strip->setFocus();\n'
+                   '  main.window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);\n'
+                   '  main.window->setObjectName("startMDI");\n}\n')
+        self.write('graph/ui/graph_widget.cpp', TREE['graph/ui/graph_widget.cpp'] +
+                   'bool t(QObject* o) { return o->objectName() == "Toolbar"; }\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        head = '#include "app/ui/strip.h"\n'
+        for text, line, how in [
+                ('QWidget* w() {\n  for (QWidget* w : QApplication::topLevelWidgets())\n'
+                 '    if (w->objectName() == QLatin1String("startMDI")) return w;\n}\n',
+                 4, 'by its object name'),
+                ('QWidget* w() {\n  for (QWidget* w : QApplication::topLevelWidgets())\n'
+                 '    if (w->windowTitle() == "Fluxora") return w;\n}\n', 3, 'among all'),
+                ('QString n(QWidget* w) {\n  return w->property("object" "Name").toString();\n}\n',
+                 3, 'by its object name'),
+                ('void f(QWidget* main) {\n  main->findChild<QWidget*>("Panel3D1")->setFocus();\n}\n',
+                 3, 'or an area by its own name ("Panel3D1")'),
+                ('#define PART "Panel" "3D1"\nvoid f(QWidget* main) {\n'
+                 '  main->findChild<QWidget*>(QString::fromLatin1(PART))->show();\n}\n',
+                 4, 'or an area by its own name ("Panel3D1")'),
+                ('void f(QWidget* main) {\n  if (auto* s = main->findChild<Strip*>()) s->show();\n}\n',
+                 3, 'or an area by its class (Strip)'),
+                ('void f(QWidget* main) {\n  main->findChildren<QMdiArea *>().first();\n}\n',
+                 3, 'or an area by its class (QMdiArea)'),
+                ('void f(QWidget* w) {\n  UpdateMenus(w, w->\n    objectName());\n}\n',
+                 4, 'by its object name')]:
+            with self.subTest(text=text):
+                self.write('app/ui/pick.cpp', head + text)
+                self.assertFails(f'app/ui/pick.cpp:{line}: picks a window {how}',
+                                 'app::MainWindowArea')
+        os.remove(os.path.join(self.root, 'app/ui/pick.cpp'))
+        self.write('app/wiring.cpp', '#include "graph/graph_window.h"\n'
+                   'bool m(QObject* o) { return o->objectName() == "startMDI"; }\n')
+        self.assertFails('app/wiring.cpp:2: picks a window by its object name')
 
     def test_a_files_times_read_outside_the_one_identity_fail(self):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +

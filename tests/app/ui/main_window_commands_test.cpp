@@ -579,7 +579,7 @@ TEST_F(MainWindowCommandsTest, MenuDialogsOfOtherPartsGoThroughTheirServices) {
 
 TEST_F(MainWindowCommandsTest, TheDeviceAndVoltmeterButtonsAreTheOnesTheInstrumentCodeReaches) {
   core::SetInstalledDevices(core::kZel250Device);
-  UpdateDeviceButton();
+  UpdateDeviceButton(main->area());
   EXPECT_EQ(main->Toolbar->control->text(), "ZEL-250");
   core::gVoltmeterShown = core::kFalse;
   main->Toolbar->Commandvm->click();
