@@ -31,10 +31,13 @@
 #include <functional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 #include "changed_file_save.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "data/trace_data.h"
 #include "file_dialog_answerer.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/graph3d.h"
@@ -1020,6 +1023,30 @@ TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
   programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3", fxtest::InstalledController());
   EXPECT_TRUE(boxes.shown().back().text.starts_with("Can not find "));
   EXPECT_EQ(cell(e, 1, 1), "25");
+}
+
+// A folder or a pipe given as a mixing program is no program file: the load says what is there,
+// as the readers of every other file do, without waiting on the pipe, and the program in the
+// editor stays.
+TEST_F(ProgramEditorTest, AFolderOrAPipeGivenAsAProgramSaysWhatIsThere) {
+  ProgramEditor* e = open();
+  cells()[1][1] = "25";
+  e->SetupProgramGrid();
+  const std::string pipe = dir.file("pipe.HV3");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = dir.file("folder.HV3");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::pair<std::string, data::TraceFileError> cases[] = {
+      {pipe, data::TraceFileError::NotRegular},
+      {folder, data::TraceFileError::Folder},
+  };
+  for (const auto& [path, what] : cases) {
+    SCOPED_TRACE(path);
+    boxes.clear();
+    programs::ReadProgramFile(path, "p.HV3", fxtest::InstalledController());
+    EXPECT_THAT(boxes.texts(), ::testing::ElementsAre(std::string(data::TraceFileErrorReason(what))));
+    EXPECT_EQ(cell(e, 1, 1), "25");
+  }
 }
 
 // A program's load clears what saves killed in its folder left there, as a trace's load does.
