@@ -34,7 +34,8 @@ RUN_SOURCE = '#include "graph/run.h"\nvoid Run::f() {\n%s}\n'
 # The drive of spectro/, beside data/ on layer 3, and a panel of the same library.
 DRIVE = {
     'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS core)\n',
-    'spectro/zel450_drive.h': '#pragma once\nnamespace spectro {\nbool StepMotor(int b, int m, int n);\n}\n',
+    'spectro/zel450_drive.h': ('#pragma once\nnamespace spectro {\n'
+                               'bool StepMotor(int b, int m, int n);\n}\n'),
     'spectro/zel450_drive.cpp': 'bool m() { return StepMotor(b, 0, 16); }\n',
     'spectro/zel450_panel.cpp': '#include "spectro/zel450_drive.h"\n',
     'README.md': TREE['README.md'].replace('| 3 | `ucn/` | - | the controller |',
@@ -218,7 +219,8 @@ class LayerCheckEscapes(unittest.TestCase):
                 ('statx', 'long t(const struct statx& s) { return s.stx_mtime.tv_sec; }\n'),
                 ('std::filesystem', 'auto t(const std::filesystem::path& p) '
                                     '{ return std::filesystem::last_write_time(p); }\n'),
-                ('QFileInfo', 'QDateTime t(const QString& p) { return QFileInfo(p).lastModified(); }\n'),
+                ('QFileInfo', 'QDateTime t(const QString& p) '
+                              '{ return QFileInfo(p).lastModified(); }\n'),
                 ('QFileDevice', 'QDateTime t(QFile& f) '
                                 '{ return f.fileTime(QFileDevice::FileModificationTime); }\n'),
             ]])
