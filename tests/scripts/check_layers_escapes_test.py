@@ -245,6 +245,39 @@ class LayerCheckEscapes(unittest.TestCase):
               '  return name == "GraphSP";\n}\n'}, ['graph/ui/graph_widget.cpp:', fault]),
         ])
 
+    def test_a_width_from_a_texts_measure_by_another_road_fails(self):
+        widget = TREE['graph/ui/graph_widget.cpp']
+        fault = 'from a text\'s width: size the box to its text with platform::WideEnoughFor'
+        self.refused([
+            (name, {'graph/ui/graph_widget.cpp': widget + text},
+             ['graph/ui/graph_widget.cpp:', fault]) for name, text in [
+                ('the text\'s bounding box',
+                 'void w(QLineEdit* box, const QString& t) {\n'
+                 '  box->setFixedWidth(box->fontMetrics().boundingRect(t).width() + 8);\n}\n'),
+                ('a geometry',
+                 'void w(QLineEdit* box, const QString& t) {\n'
+                 '  box->setGeometry(0, 0, box->fontMetrics().horizontalAdvance(t) + 8, 20);\n}\n'),
+                ('a helper that measures',
+                 'static int TextWidth(const QWidget* w, const QString& t) {\n'
+                 '  return w->fontMetrics().horizontalAdvance(t);\n}\n'
+                 'void w(QLineEdit* box, const QString& t) {\n'
+                 '  box->setFixedWidth(TextWidth(box, t) + 8);\n}\n'),
+            ]])
+
+    def test_a_name_through_a_utf8_conversion_of_another_spelling_fails(self):
+        widget = TREE['graph/ui/graph_widget.cpp']
+        self.refused([
+            (name, {'graph/ui/graph_widget.cpp': widget + text},
+             ['graph/ui/graph_widget.cpp:', 'platform::ShownText']) for name, text in [
+                ('a UTF-8 string view', 'QString n(const std::string& path) {\n'
+                                        '  return QString(QUtf8StringView(path));\n}\n'),
+                ('a decoder', 'QString n(const QByteArray& path) {\n'
+                              '  QStringDecoder toText(QStringDecoder::Utf8);\n'
+                              '  return toText(path);\n}\n'),
+                ('QString\'s constructor from bytes', 'QString n(const QByteArray& path) {\n'
+                                                      '  return QString(path);\n}\n'),
+            ]])
+
 
 if __name__ == '__main__':
     unittest.main()
