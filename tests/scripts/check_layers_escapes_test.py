@@ -278,6 +278,18 @@ class LayerCheckEscapes(unittest.TestCase):
                                                       '  return QString(path);\n}\n'),
             ]])
 
+    def test_a_save_or_an_open_error_of_its_own_by_another_spelling_fails(self):
+        self.refused([
+            ('a data-set writer taken by address',
+             graph_source('bool s() {\n  auto* write = &data::Save3DFile;\n'
+                          '  return write(p, d, t, v);\n}\n'),
+             ['graph/graph_state.cpp:3: calls Save3DFile() without data::MayReplaceKnownFile']),
+            ('the open error\'s text spelled right',
+             graph_source('std::string e(const std::string& p) '
+                          '{ return "Error in opening " + p; }\n'),
+             ['graph/graph_state.cpp:2: says itself that a trace\'s file cannot be opened']),
+        ])
+
 
 if __name__ == '__main__':
     unittest.main()
