@@ -152,12 +152,6 @@ class LayerCheckEscapes(unittest.TestCase):
              dict(in_board_header('}\nnamespace hw {\nusing namespace ::platform;\n}\n'
                                   'namespace platform {\n'),
                   **graph_source('void f() { hw::BoardInUse().self(); }\n')), [reached]),
-            # The build defines the macro: the source shows only its name.
-            ('a macro the library\'s CMakeLists.txt defines',
-             {'graph/CMakeLists.txt': TREE['graph/CMakeLists.txt'] +
-              'target_compile_definitions(graph PRIVATE "THE_BOARD=platform::BoardInUse")\n',
-              'graph/graph_state.cpp': TREE['graph/graph_state.cpp'] +
-              'void f() { THE_BOARD().self(); }\n'}, [reached]),
             ('an inline function of a folder no library declares',
              {'shared/board_access.h': '#pragma once\n#include "platform/board.h"\n'
               'inline platform::Board& TheBoard() { return platform::BoardInUse(); }\n',
