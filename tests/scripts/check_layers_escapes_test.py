@@ -96,6 +96,9 @@ class LayerCheckEscapes(unittest.TestCase):
              graph_source('#define FIT_HEADER "fit/simplex.h"\n#include FIT_HEADER\n'), [fault]),
             ('a directive spliced over two lines',
              graph_source('#include \\\n  "fit/simplex.h"\n'), [fault]),
+            # A name the file does not define could be anything: the check says it cannot read it.
+            ('a macro the file does not define',
+             graph_source('#include FIT_HEADER\n'), ['#include FIT_HEADER names no header']),
             # A folder that declares no library is read by the compiler all the same.
             ('through a header of a folder no library declares',
              dict(graph_source('#include "shared/bridge.h"\n'),
