@@ -190,6 +190,11 @@ class LayerCheckEscapes(unittest.TestCase):
              {'graph/run.hpp': RUN_HEADER, 'graph/run.cpp':
               (RUN_SOURCE % '  emit message("a");\n').replace('run.h"', 'run.hpp"')},
              ['graph/run.cpp:3: ' + outside]),
+            ('a run whose class declares a struct before its RunLife',
+             {'graph/run.h': RUN_HEADER.replace(' private:\n', ' public:\n  struct Plan {\n'
+                                                '    int n = 0;\n  };\n private:\n'),
+              'graph/run.cpp': RUN_SOURCE % '  emit message("a");\n'},
+             ['graph/run.cpp:3: ' + outside]),
             ('a RunLife member given its start value',
              {'graph/run.h': RUN_HEADER.replace('life_;', 'life_{};'),
               'graph/run.cpp': RUN_SOURCE % '  emit message("a");\n'},
