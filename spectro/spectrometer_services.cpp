@@ -133,8 +133,8 @@ bool SpectrometerServices::MoveMonochromator(std::int16_t index, float nm, const
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  return spectro::ReadJ810HighVoltage(*findings_).value_or(
-      static_cast<float>(spectro::gHighVoltage[0]));
+  return spectro::ReadJ810HighVoltage(*findings_)
+      .value_or(static_cast<float>(highVoltage().volts[0]));
 }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
