@@ -155,8 +155,11 @@ InstrumentBench::InstrumentBench(platform::Board& board)
   const bool program = !gProgramBench;
   if (program) {
     gProgramBench = this;
-    // What the drivers found before the program had its bench (the settings read) goes on.
+    // What the drivers found before the program had its bench (the settings read) goes on, as
+    // the bench's own: the drivers over no board keep theirs.
     services_->findings() = boardlessServices().findings();
+    services_->findings().j810 =
+        std::make_shared<spectro::J810Findings>(*services_->findings().j810);
   }
   services_->findings().monochromators = shared_->monochromators;
   services_->findings().dek = shared_->dek;

@@ -341,7 +341,8 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
 }
 
 void InstrumentPanel::showWavelength(int index) {
-  if (index == 0 && core::gJ810Installed && !app::Spectrometers().findings().j810WavelengthKnown) {
+  if (index == 0 && core::gJ810Installed &&
+      !app::Spectrometers().findings().j810WavelengthKnown()) {
     TextWave[0]->clear();
     return;
   }

@@ -90,7 +90,7 @@ class InstrumentPanelTest : public ::testing::Test {
   void install(std::int32_t mask, bool connected = false) {
     core::SetInstalledDevices(mask);
     spectro::gZel250Connected = connected && core::gZel250Installed ? -1 : 0;
-    devices.findings().j810Connected = connected && core::gJ810Installed ? -1 : 0;
+    devices.findings().j810Connected() = connected && core::gJ810Installed ? -1 : 0;
     panel.UpdateSpectrometerPanel();
     devices.clear();
   }
@@ -719,7 +719,7 @@ struct J810OnThePort {
   }
   J810OnThePort(const J810OnThePort&) = delete;
   J810OnThePort& operator=(const J810OnThePort&) = delete;
-  bool connected() const { return drivers.findings().j810Connected == core::kTrue; }
+  bool connected() const { return drivers.findings().j810Connected() == core::kTrue; }
 
   fxtest::ScriptedClock clock;
   sim::J810Sim sim;
