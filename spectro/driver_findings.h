@@ -111,17 +111,23 @@ struct Monochromators {
   platform::BoardLife board;
 };
 
+// What the J-810's link showed the drivers. A copy of their record shares it, so that a command
+// whose reply is waited for records what it learnt there even when the drivers went meanwhile.
+struct J810Findings {
+  std::int16_t connected = 0;  // the J-810 answered its connection sequence (flag)
+  // Where the J-810's monochromator stands is known: false after a move it took without
+  // acknowledging it and a read of its wavelength that failed, until a move or a read succeeds.
+  bool wavelengthKnown = true;
+  // The J-810's lamp (1 on, 0 off) as it was last read or acknowledged; none before.
+  std::optional<std::int16_t> lamp;
+};
+
 struct DriverFindings {
   explicit DriverFindings(DriveOwner owner)
       : monochromators(std::make_shared<Monochromators>(owner)),
-        dek(std::make_shared<DekControlState>(owner)) {}
+        dek(std::make_shared<DekControlState>(owner)),
+        j810(std::make_shared<J810Findings>()) {}
 
-  std::int16_t j810Connected = 0;  // the J-810 answered its connection sequence (flag)
-  // Where the J-810's monochromator stands is known: false after a move it took without
-  // acknowledging it and a read of its wavelength that failed, until a move or a read succeeds.
-  bool j810WavelengthKnown = true;
-  // The J-810's lamp (1 on, 0 off) as it was last read or acknowledged; none before.
-  std::optional<std::int16_t> j810Lamp;
   // The ZEL-450/200's emission monochromator is in use (flag): the settings file's choice, the
   // configuration's, or what the ZEL-250 and J-810 settings readers impose.
   std::int16_t emissionMonoInUse = 0;
@@ -132,6 +138,12 @@ struct DriverFindings {
   // The DEK control state of the board these drivers send their words to; a copy of the record
   // shares it.
   std::shared_ptr<DekControlState> dek;
+  // What the J-810's link showed these drivers; a copy of the record shares it.
+  std::shared_ptr<J810Findings> j810;
+
+  std::int16_t& j810Connected() const { return j810->connected; }
+  bool& j810WavelengthKnown() const { return j810->wavelengthKnown; }
+  std::optional<std::int16_t>& j810Lamp() const { return j810->lamp; }
 
   // Their one mover.
   MonochromatorMotion& motion() const { return monochromators->motion; }

@@ -62,7 +62,7 @@ struct SelfCheck {
 // switched it (the panel, or the connect's own self-check).
 std::int16_t switchLamp(DriverFindings& found, std::int16_t state) {
   const std::int16_t st = exchange("SJ" + link::dotText(state), 3, 10000);
-  if (st == kSerialAccepted) found.j810Lamp = state;
+  if (st == kSerialAccepted) found.j810Lamp() = state;
   return st;
 }
 
@@ -75,16 +75,16 @@ void connectAndCheck(DriverFindings& found) {
     if (st != kSerialAccepted) {
       answer = platform::MsgBox("J810 doesn't respond. Check the serial link.",
                                 platform::MsgButtons::RetryCancel);
-      found.j810Connected = core::kFalse;
+      found.j810Connected() = core::kFalse;
     } else if (core::gSerialReply != "00") {
       answer = platform::MsgBox("J810 initialization error .", platform::MsgButtons::RetryCancel);
     } else {
-      found.j810Connected = core::kTrue;
+      found.j810Connected() = core::kTrue;
       break;
     }
     if (answer != platform::MsgResult::Retry) break;
   }
-  if (found.j810Connected) {
+  if (found.j810Connected()) {
     const SelfCheck checks[] = {
         {"CHECKING LAMP", kLampOn.data(), 3, 10000, "", {{"A0", "Lamp burned out."}}},
         {"", "AE", 2, 2000, "", {}},
@@ -219,12 +219,12 @@ std::string inner(const std::string& s) {
 
 }  // namespace
 
-std::int16_t SendJ810Command(DriverFindings& found, std::int16_t code, std::int16_t connect,
+std::int16_t SendJ810Command(DriverFindings found, std::int16_t code, std::int16_t connect,
                              double value, const std::string& text) {
   if (link::exchangeWaiting()) return core::kSerialPortBusy;
   core::gSerialDevice = core::kSerialJ810;
-  if (connect == 1 || !found.j810Connected) connectAndCheck(found);
-  if (!found.j810Connected) {
+  if (connect == 1 || !found.j810Connected()) connectAndCheck(found);
+  if (!found.j810Connected()) {
     return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
   }
   const std::int16_t st = runOperation(found, code, value, text);
@@ -283,13 +283,13 @@ void ParseJ810Reply() {
   }
 }
 
-std::int16_t SetJ810HighVoltage(DriverFindings& found, double volts) {
+std::int16_t SetJ810HighVoltage(DriverFindings found, double volts) {
   return SendJ810Command(found, 3, 0, volts);
 }
-std::int16_t SetJ810Bandwidth(DriverFindings& found) {
+std::int16_t SetJ810Bandwidth(DriverFindings found) {
   return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
-std::int16_t SetJ810Wavelength(DriverFindings& found, float nm) {
+std::int16_t SetJ810Wavelength(DriverFindings found, float nm) {
   if (gMeasurementWaits) {
     platform::MsgBox(kMonochromatorsClaimedText, platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
@@ -303,22 +303,22 @@ std::int16_t SetJ810Wavelength(DriverFindings& found, float nm) {
   link::SayFailure(st, "J-810", "wavelength");
   return kJ810MoveRefused;
 }
-std::int16_t SetJ810Shutter(DriverFindings& found, std::int16_t state) {
+std::int16_t SetJ810Shutter(DriverFindings found, std::int16_t state) {
   return SendJ810Command(found, 6, 0, state);
 }
-std::int16_t SetJ810Sensitivity(DriverFindings& found, std::int16_t gainCode) {
+std::int16_t SetJ810Sensitivity(DriverFindings found, std::int16_t gainCode) {
   return SendJ810Command(found, 11, 0, gainCode);
 }
-std::int16_t SetJ810Lamp(DriverFindings& found, std::int16_t state) {
+std::int16_t SetJ810Lamp(DriverFindings found, std::int16_t state) {
   return SendJ810Command(found, 13, 0, state);
 }
-std::int16_t SetJ810DataChannels(DriverFindings& found, const std::string& channels) {
+std::int16_t SetJ810DataChannels(DriverFindings found, const std::string& channels) {
   return SendJ810Command(found, 21, 0, 0, channels);
 }
-std::int16_t SetJ810PgValue(DriverFindings& found, std::int16_t value) {
+std::int16_t SetJ810PgValue(DriverFindings found, std::int16_t value) {
   return SendJ810Command(found, 22, 0, value);
 }
-std::int16_t StartJ810Measurement(DriverFindings& found, J810RecordSink records) {
+std::int16_t StartJ810Measurement(DriverFindings found, J810RecordSink records) {
   // A command refused because another waits must not take that one's records away.
   if (link::exchangeWaiting()) return core::kSerialPortBusy;
   gMeasurementRecords = std::move(records);
@@ -334,7 +334,7 @@ bool J810MeasurementWaits() {
   return gMeasurementWaits;
 }
 
-std::int16_t StopJ810Measurement(DriverFindings& found) {
+std::int16_t StopJ810Measurement(DriverFindings found) {
   if (gMeasurementWaits) {
     gStopAfterMeasurement = true;
     AbortSerialCommand();
@@ -343,9 +343,9 @@ std::int16_t StopJ810Measurement(DriverFindings& found) {
   return SendJ810Command(found, 19, 0);
 }
 
-void PostJ810Stop(DriverFindings& found) {
+void PostJ810Stop(DriverFindings found) {
   // Connecting would ask questions: a J-810 that never answered is measuring nothing.
-  if (!found.j810Connected) return;
+  if (!found.j810Connected()) return;
   if (gMeasurementWaits) {
     // The posted stop goes in place of the one the measurement's start would send and wait for.
     gStopAfterMeasurement = false;
@@ -355,7 +355,7 @@ void PostJ810Stop(DriverFindings& found) {
   PostSerialCommand("JB\r", 2 * kStopTimeoutMs);
 }
 
-std::int16_t SetJ810AcquisitionParams(DriverFindings& found, double period, std::int32_t points,
+std::int16_t SetJ810AcquisitionParams(DriverFindings found, double period, std::int32_t points,
                                       std::int16_t trigger, const std::function<bool()>& goesOn) {
   gJ810MeasurementPeriod = period;
   gJ810MeasurementPoints = points;
@@ -370,23 +370,23 @@ std::int16_t SetJ810AcquisitionParams(DriverFindings& found, double period, std:
   return st;
 }
 
-std::optional<float> ReadJ810Wavelength(DriverFindings& found) {
+std::optional<float> ReadJ810Wavelength(DriverFindings found) {
   const std::optional<float> nm = readValue(found, 7);
-  if (nm) found.j810WavelengthKnown = true;
+  if (nm) found.j810WavelengthKnown() = true;
   return nm;
 }
 
-J810Move MoveJ810Wavelength(DriverFindings& found, float& nm) {
+J810Move MoveJ810Wavelength(DriverFindings found, float& nm) {
   const std::int16_t st = SetJ810Wavelength(found, nm);
   if (st == core::kSerialAccepted) {
-    found.j810WavelengthKnown = true;
+    found.j810WavelengthKnown() = true;
     return J810Move::Taken;
   }
   // Refused, or the link could not be opened: nothing went out.
-  if (st == kJ810MoveRefused || !found.j810Connected) return J810Move::Refused;
+  if (st == kJ810MoveRefused || !found.j810Connected()) return J810Move::Refused;
   const std::optional<float> at = ReadJ810Wavelength(found);
   if (!at) {
-    found.j810WavelengthKnown = false;
+    found.j810WavelengthKnown() = false;
     return J810Move::Unknown;
   }
   nm = *at;
@@ -403,22 +403,22 @@ void SayJ810Move(J810Move move, float nm) {
                      platform::MsgIcon::Exclamation);
   }
 }
-std::optional<float> ReadJ810HighVoltage(DriverFindings& found) {
+std::optional<float> ReadJ810HighVoltage(DriverFindings found) {
   return readValue(found, 8);
 }
-std::optional<float> ReadJ810Bandwidth(DriverFindings& found) {
+std::optional<float> ReadJ810Bandwidth(DriverFindings found) {
   return readValue(found, 9);
 }
-std::optional<std::int16_t> ReadJ810Shutter(DriverFindings& found) {
+std::optional<std::int16_t> ReadJ810Shutter(DriverFindings found) {
   return readFlag(found, 10);
 }
-std::optional<std::int16_t> ReadJ810LampState(DriverFindings& found) {
+std::optional<std::int16_t> ReadJ810LampState(DriverFindings found) {
   const std::optional<std::int16_t> lamp = readFlag(found, 12);
-  if (lamp) found.j810Lamp = *lamp;
+  if (lamp) found.j810Lamp() = *lamp;
   return lamp;
 }
 
-bool ReadJ810Meters(DriverFindings& found) {
+bool ReadJ810Meters(DriverFindings found) {
   if (SendJ810Command(found, 20, 0) != kSerialAccepted) return false;
   const std::string& body = core::gSerialReply;
   std::array<float, 3> m{GetJ810HexField(body, 1), GetJ810HexField(body, 2),
@@ -456,13 +456,13 @@ void ShowJ810Alarms(const std::string& reply) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, " Warning");
 }
 
-void OpenJ810Link(DriverFindings& found) {
+void OpenJ810Link(DriverFindings found) {
   if (!link::openPort(gScanSettings.ComNumber, "38400,n,8,2")) {
     platform::MsgBox("Unable to open serial port. J-810 initialization canceled");
     return;
   }
   SendJ810Command(found, 1, 1);
-  if (!found.j810Connected) return;
+  if (!found.j810Connected()) return;
   SetJ810PgValue(found, 3);
   SetJ810DataChannels(found, "CD,DC,HT,AUX1");
   if (const auto bw = ReadJ810Bandwidth(found)) gScanSettings.J810Bandwidth = *bw;
@@ -470,7 +470,7 @@ void OpenJ810Link(DriverFindings& found) {
   if (const auto shutter = ReadJ810Shutter(found)) gScanSettings.J810Shutter = *shutter;
 }
 
-void InitJ810(DriverFindings& found) {
+void InitJ810(DriverFindings found) {
   OpenJ810Link(found);
 }
 

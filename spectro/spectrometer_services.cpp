@@ -54,7 +54,7 @@ DekSetPresence SpectrometerServices::detectorSets() const {
 }
 
 bool SpectrometerServices::j810Connected() const {
-  return findings_->j810Connected != 0;
+  return findings_->j810Connected() != 0;
 }
 
 void SpectrometerServices::InitJ810() {
@@ -65,8 +65,11 @@ std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
   return spectro::ReadZel250Wavelength(index);
 }
 
+// The J-810's commands wait for their replies, the services perhaps gone meanwhile (their bench):
+// nothing of them is touched after the command.
 float SpectrometerServices::ReadJ810Wavelength() {
-  return spectro::ReadJ810Wavelength(*findings_).value_or(findings_->position().wavelength(0));
+  const DriverFindings found = *findings_;
+  return spectro::ReadJ810Wavelength(found).value_or(found.position().wavelength(0));
 }
 
 bool SpectrometerServices::CheckZel250Wavelength(std::int16_t value, std::int16_t index,
@@ -87,10 +90,7 @@ bool SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
   return spectro::SetZel250EmissionWavelength(*findings_, nm) == core::kSerialAccepted;
 }
 J810Move SpectrometerServices::SetJ810Wavelength(float& nm) {
-  // The move records in the record it was handed once its reply has come, the services perhaps
-  // gone meanwhile (their bench): it keeps the record.
-  const std::shared_ptr<DriverFindings> kept = findings_;
-  return spectro::MoveJ810Wavelength(*kept, nm);
+  return spectro::MoveJ810Wavelength(*findings_, nm);
 }
 bool SpectrometerServices::SetJ810HighVoltage(double& volts) {
   const std::int16_t status = spectro::SetJ810HighVoltage(*findings_, volts);
@@ -133,8 +133,8 @@ bool SpectrometerServices::MoveMonochromator(std::int16_t index, float nm, const
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  return spectro::ReadJ810HighVoltage(*findings_).value_or(
-      static_cast<float>(spectro::gHighVoltage[0]));
+  const auto known = static_cast<float>(highVoltage().volts[0]);
+  return spectro::ReadJ810HighVoltage(*findings_).value_or(known);
 }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,

@@ -117,18 +117,21 @@ void CalibrateMotorSpeed(platform::Board& board, DriverFindings& asked,
   found.position().wavelengths()[0] = 0;
 }
 
-bool ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEmission,
+bool ApplyZel450Config(platform::Board& board, DriverFindings& asked, bool useEmission,
                        bool speedShown, const std::string& factorText) {
   // Put in use after the reference search left it out, the emission monochromator stands where
   // nobody knows: it is searched now, or the next acquisition window searches both. The search
   // is begun before anything is applied: refused by the mover (a run's claim, another move), the
   // whole OK is refused with the mover's message, so that nothing claims a search that never ran.
-  const bool wasInUse = found.emissionMonoInUse != 0;
-  const bool searchEmission = useEmission && !wasInUse && found.position().ready() == -1;
+  const bool wasInUse = asked.emissionMonoInUse != 0;
+  const bool searchEmission = useEmission && !wasInUse && asked.position().ready() == -1;
   std::optional<MonochromatorMotion::Move> search =
-      searchEmission ? found.beginMove() : std::nullopt;
+      searchEmission ? asked.beginMove() : std::nullopt;
   if (searchEmission && !search) return false;
-  found.emissionMonoInUse = useEmission ? -1 : 0;
+  asked.emissionMonoInUse = useEmission ? -1 : 0;
+  // From here on, a copy of the drivers' record (which shares their monochromators): the drivers
+  // may go during the search's waits, and the settings written are what was applied.
+  const DriverFindings found = asked;
   if (search) {
     core::WaitCursorGuard hourglass;
     core::ShowStatusMessage("Emission initialization in progress");

@@ -120,7 +120,7 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
 
   // Load.
   Textband->setText(QString::number(gScanSettings.J810Bandwidth));
-  if (drivers_.findings().j810WavelengthKnown)
+  if (drivers_.findings().j810WavelengthKnown())
     TextWave->setText(QString::number(drivers_.position().wavelength(0)));
   (gScanSettings.J810Shutter == 1 ? optshutter[0] : optshutter[1])->setChecked(true);
   const struct {
@@ -134,7 +134,7 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
   }
   // Another command holding the port (a run's measurement) leaves the state last known.
   std::optional<std::int16_t> lampState = ReadJ810LampState(drivers_.findings());
-  if (!lampState) lampState = drivers_.findings().j810Lamp;
+  if (!lampState) lampState = drivers_.findings().j810Lamp();
   if (lampState) (*lampState == 1 ? optlamp[1] : optlamp[0])->setChecked(true);
   setFixedSize(sizeHint());
   if (!lampState)
@@ -174,7 +174,7 @@ void CtrlJ810::apply() {
       values.lampOn = optlamp[1]->isChecked() ? 1 : 0;
     const float shown = ApplyJ810Panel(drivers_.findings(), values);
     // Where nobody knows where the monochromator stands, the box shows no wavelength.
-    if (!drivers_.findings().j810WavelengthKnown)
+    if (!drivers_.findings().j810WavelengthKnown())
       TextWave->clear();
     else if (shown != values.wavelength)
       TextWave->setText(QString::number(shown));

@@ -425,6 +425,94 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(fault, "move through the driver's mover")
                 self.write(path, before)
 
+    def assertEachFails(self, cases, advice):
+        for path, text, fault in cases:
+            with self.subTest(path=path, text=text):
+                full = os.path.join(self.root, path)
+                before = None
+                if os.path.exists(full):
+                    with open(full, encoding='utf-8') as f:
+                        before = f.read()
+                self.write(path, text)
+                self.assertFails(fault, advice)
+                if before is None:
+                    os.remove(full)
+                else:
+                    self.write(path, before)
+
+    def test_a_container_keyed_by_a_boards_address_outside_platform_fails(self):
+        # The board's own folder keeps its records so; a board as a value, a mention and a
+        # comment pass.
+        self.write('platform/board.cpp', TREE['platform/board.cpp'] +
+                   'std::map<const Board*, int> records;\n')
+        self.write('core/numeric.cpp', TREE['core/numeric.cpp'] +
+                   '// not a std::map<platform::Board*, X>\nstd::map<int, platform::Board*> b;\n'
+                   'void f(platform::Board* board);\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        graph = TREE['graph/graph_state.cpp']
+        self.assertEachFails([
+            ('graph/graph_state.cpp', graph + 'std::map<platform::Board*, int> gains;\n',
+             'graph/graph_state.cpp:2: a container keyed by a board\'s address'),
+            ('graph/graph_state.cpp', graph + 'std::unordered_map< const ::platform::Board *, '
+             'double> volts;\n', 'graph/graph_state.cpp:2: a container keyed'),
+            ('sim/sim_board.cpp', TREE['sim/sim_board.cpp'] + 'QHash<sim::SimBoard const*, int> t;\n',
+             'sim/sim_board.cpp:2: a container keyed'),
+            ('graph/graph_state.cpp', graph + 'std::set<Board*> seen;\n',
+             'graph/graph_state.cpp:2: a container keyed'),
+            # Through a type alias or a macro.
+            ('graph/graph_state.cpp', graph + 'using Key = const platform::Board*;\n'
+             'std::map<Key, int> gains;\n', 'graph/graph_state.cpp:3: a container keyed'),
+            ('graph/graph_state.cpp', graph + 'typedef platform::Board* Key;\n'
+             'std::multimap<Key, int> gains;\n', 'graph/graph_state.cpp:3: a container keyed'),
+            ('graph/graph_state.cpp', graph + '#define TABLE std::map<platform::Board*, int>\n'
+             'TABLE gains;\n', 'graph/graph_state.cpp:3: a container keyed'),
+        ], 'platform::Board::record')
+
+    def test_a_move_begun_by_hand_outside_the_drivers_record_fails(self):
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/driver_findings.h', 'auto beginMove() const {\n'
+                   '  return motion().begin(by, monochromators);\n}\n')
+        self.write('spectro/zel450_drive.cpp', 'bool m() { return found.beginMove() && '
+                   'f.motion().mayBegin(); }\nauto i = std::begin(steps);\n'
+                   '// not motion().begin(by, records)\n')
+        self.assertNotIn('by hand', self.run_check().stdout)
+        self.assertEachFails([
+            ('spectro/zel450_drive.cpp', 'auto m = found.motion().begin(nullptr, kept);\n',
+             'spectro/zel450_drive.cpp:1: begins a move on the mover by hand'),
+            ('spectro/j810_driver.cpp', 'void f() {\n  auto m = records->motion . begin (by, r);\n}\n',
+             'spectro/j810_driver.cpp:2: begins a move on the mover by hand'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             '#define BEGIN(f) f.motion()->begin(nullptr, {})\nauto m = BEGIN(found);\n',
+             'graph/graph_state.cpp:3: begins a move on the mover by hand'),
+        ], 'DriverFindings::beginMove')
+
+    def test_a_process_wide_copy_of_a_boards_state_fails(self):
+        # The board's own record and the words that merely say so pass.
+        self.write('core/numeric.cpp', TREE['core/numeric.cpp'] +
+                   'double v = HighVoltageOf(board).volts[0];\n'
+                   'const char* t = "gHighVoltage";  // once a gHighVoltage\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        numeric = TREE['core/numeric.cpp']
+        self.assertEachFails([
+            ('core/numeric.cpp', numeric + 'inline std::array<double, 2> gHighVoltage{};\n',
+             'core/numeric.cpp:3: names gHighVoltage,'),
+            ('core/numeric.cpp', numeric + 'void f() { gHighVoltageOn = -1; }\n',
+             'core/numeric.cpp:3: names gHighVoltageOn,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'static short gPmGainX10 = 0;\n', 'graph/graph_state.cpp:2: names gPmGainX10,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'namespace daq {\nshort gAdaptorAutoHV;\n}\n',
+             'graph/graph_state.cpp:3: names gAdaptorAutoHV,'),
+            ('sim/sim_board.cpp', TREE['sim/sim_board.cpp'] +
+             'double f() { return spectro::gRefDiodeVoltage; }\n',
+             'sim/sim_board.cpp:2: names gRefDiodeVoltage,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             '#define KEPT(n) g##n##HighVoltage\ndouble KEPT(Saved)[2];\n',
+             'graph/graph_state.cpp:3: names gSavedHighVoltage,'),
+        ], "keep it in the board's record")
+
     def write_drive_records(self):
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
         self.write('spectro/spectro_state.h', 'namespace spectro {\n'
