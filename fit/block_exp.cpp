@@ -100,8 +100,9 @@ FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, do
       out[i] = v;
     }
   };
-  // The additions a few at a time, beside the next group's exponentials.
-  constexpr std::size_t kGroup = 32;
+  // The additions a few at a time, beside the next group's exponentials. Each group's loop
+  // loads its constants again: groups of 32 points spent a third of the pass doing so.
+  constexpr std::size_t kGroup = 128;
   const std::size_t groups = n / kGroup;
   const std::size_t perGroup = beside && groups ? (adds + groups - 1) / groups : 0;
   std::size_t first = 0;
@@ -125,6 +126,34 @@ FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, do
     out[i] = v;
   }
   return (carries >> 63) == 0;
+}
+
+// Whether |k[t] * x[i]| <= kNormalRange for every term and point. Rounding is monotonic, so
+// |k * x| is largest at the largest |x|: with every x finite, one product per term tells, rather
+// than one per point and term. The largest |x| is taken from the bits without the sign, which
+// order as the magnitudes do, the infinities and NaNs above every finite value; a value of x
+// that is not finite takes the product per point.
+FIT_INLINE bool WithinNormalRange(const double* x, std::size_t n, const double* k,
+                                  std::size_t terms) {
+  if (n == 0) return true;
+  constexpr std::uint64_t kMagnitude = 0x7fffffffffffffffu;
+  constexpr std::uint64_t kLargestFinite = 0x7fefffffffffffffu;
+  std::uint64_t largest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t a = std::bit_cast<std::uint64_t>(x[i]) & kMagnitude;
+    largest = a > largest ? a : largest;
+  }
+  std::int64_t outside = 0;
+  if (largest <= kLargestFinite) {
+    const double big = std::bit_cast<double>(largest);
+    for (std::size_t t = 0; t < terms; ++t) outside += std::fabs(k[t] * big) <= kNormalRange ? 0 : 1;
+    return outside == 0;
+  }
+  for (std::size_t t = 0; t < terms; ++t) {
+    const double kt = k[t];
+    for (std::size_t i = 0; i < n; ++i) outside += std::fabs(kt * x[i]) <= kNormalRange ? 0 : 1;
+  }
+  return outside == 0;
 }
 
 }  // namespace
@@ -174,13 +203,9 @@ FIT_VECTOR_CLONES bool AddExponentialsAndSquares(const double* x, const double* 
                                                  const double* c, const double* k,
                                                  std::size_t terms, double s, double* m,
                                                  double* squares, OrderedSum& pending) {
-  std::int64_t outside = 0;
-  for (std::size_t t = 0; t < terms; ++t) {
-    const double kt = k[t];
-    for (std::size_t i = 0; i < n; ++i) outside += std::fabs(kt * x[i]) <= kNormalRange ? 0 : 1;
-  }
-  if (outside != 0) return false;
-  constexpr std::size_t kGroup = 32;
+  if (!WithinNormalRange(x, n, k, terms)) return false;
+  // Groups long enough that loading each term's constants costs little beside its exponentials.
+  constexpr std::size_t kGroup = 64;
   const auto group = [&](std::size_t first, std::size_t count) {
     for (std::size_t t = 0; t < terms; ++t) {
       const double ct = c[t], kt = k[t];
