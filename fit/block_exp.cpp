@@ -1,6 +1,7 @@
 #include "fit/block_exp.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -86,15 +87,18 @@ FIT_INLINE double ScaledArgument(double x, double k) {
   return Negate ? -a : a;
 }
 
-template <bool Negate, bool Divide>
-FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, double* out,
-                      OrderedSum* beside, std::size_t adds) {
-  std::int64_t outside = 0;
+template <bool Negate, bool Divide, bool Known>
+FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, double largestX,
+                          double* out, OrderedSum* beside, std::size_t adds) {
+  // With the largest |x| known (and finite), one argument tells whether all lie in the normal
+  // range: |k * x| and |x / k| grow with |x|, rounding being monotonic.
+  std::int64_t outside =
+      Known && !(std::fabs(ScaledArgument<Negate, Divide>(largestX, k)) <= kNormalRange) ? 1 : 0;
   std::uint64_t carries = 0;
   const auto group = [&](std::size_t first, std::size_t count) {
     for (std::size_t i = first; i < first + count; ++i) {
       const double a = ScaledArgument<Negate, Divide>(x[i], k);
-      outside += std::fabs(a) <= kNormalRange ? 0 : 1;
+      if (!Known) outside += std::fabs(a) <= kNormalRange ? 0 : 1;
       const double v = c * ExpNormal(a);
       carries |= NotFiniteCarry(v);
       out[i] = v;
@@ -136,11 +140,13 @@ FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, do
 FIT_INLINE bool WithinNormalRange(const double* x, std::size_t n, const double* k,
                                   std::size_t terms) {
   if (n == 0) return true;
-  constexpr std::uint64_t kMagnitude = 0x7fffffffffffffffu;
-  constexpr std::uint64_t kLargestFinite = 0x7fefffffffffffffu;
-  std::uint64_t largest = 0;
+  // Signed: the bits without the sign are never negative, and a signed maximum takes vectors
+  // on processors without an unsigned one.
+  constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
+  constexpr std::int64_t kLargestFinite = 0x7fefffffffffffff;
+  std::int64_t largest = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t a = std::bit_cast<std::uint64_t>(x[i]) & kMagnitude;
+    const std::int64_t a = std::bit_cast<std::int64_t>(x[i]) & kMagnitude;
     largest = a > largest ? a : largest;
   }
   std::int64_t outside = 0;
@@ -160,13 +166,32 @@ FIT_INLINE bool WithinNormalRange(const double* x, std::size_t n, const double* 
 
 FIT_VECTOR_CLONES bool ScaledExpInto(const double* x, std::size_t n, double c, double k,
                                      bool negate, bool divide, double* out, OrderedSum* beside,
-                                     std::size_t adds) {
-  if (negate) {
-    return divide ? ScaledExp<true, true>(x, n, c, k, out, beside, adds)
-                  : ScaledExp<true, false>(x, n, c, k, out, beside, adds);
+                                     std::size_t adds, double largestX) {
+  // n == 0 has no argument to look at.
+  if (n > 0 && std::fabs(largestX) <= DBL_MAX) {
+    if (negate) {
+      return divide ? ScaledExp<true, true, true>(x, n, c, k, largestX, out, beside, adds)
+                    : ScaledExp<true, false, true>(x, n, c, k, largestX, out, beside, adds);
+    }
+    return divide ? ScaledExp<false, true, true>(x, n, c, k, largestX, out, beside, adds)
+                  : ScaledExp<false, false, true>(x, n, c, k, largestX, out, beside, adds);
   }
-  return divide ? ScaledExp<false, true>(x, n, c, k, out, beside, adds)
-                : ScaledExp<false, false>(x, n, c, k, out, beside, adds);
+  if (negate) {
+    return divide ? ScaledExp<true, true, false>(x, n, c, k, 0, out, beside, adds)
+                  : ScaledExp<true, false, false>(x, n, c, k, 0, out, beside, adds);
+  }
+  return divide ? ScaledExp<false, true, false>(x, n, c, k, 0, out, beside, adds)
+                : ScaledExp<false, false, false>(x, n, c, k, 0, out, beside, adds);
+}
+
+FIT_VECTOR_CLONES double LargestMagnitude(const double* x, std::size_t n) {
+  constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
+  std::int64_t largest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t a = std::bit_cast<std::int64_t>(x[i]) & kMagnitude;
+    largest = a > largest ? a : largest;
+  }
+  return std::bit_cast<double>(largest);
 }
 
 // Blocks whose arguments all lie in the normal range (the usual case) take the single scale

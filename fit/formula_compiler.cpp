@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "fit/block_exp.h"
@@ -720,6 +721,9 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
                                                                     : code.PlannedWork);
     const std::size_t share = beside ? (beside->left + sharing - 1) / sharing : 0;
     const bool shareInScaledExps = plan && code.PlannedScaledExps > 0;
+    // One look at the points' magnitudes serves every scaled exponential of the block.
+    const double largestX = shareInScaledExps ? LargestMagnitude(xs, n)
+                                              : std::numeric_limits<double>::quiet_NaN();
     for (std::size_t i = rows; i >= 1; --i) {
       if (beside && !shareInScaledExps && (!plan || plan[i].scaledExp >= 0)) beside->add(share);
       const auto& r = code.CodeRows[i];
@@ -742,7 +746,7 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
           bad = true;
         } else {
           bad |= !ScaledExpInto(xs, n, c, k, h.negate, h.divide, v,
-                                shareInScaledExps ? beside : nullptr, share);
+                                shareInScaledExps ? beside : nullptr, share, largestX);
         }
         continue;
       }
