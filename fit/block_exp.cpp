@@ -132,26 +132,29 @@ FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, do
   return (carries >> 63) == 0;
 }
 
-// Whether |k[t] * x[i]| <= kNormalRange for every term and point. Rounding is monotonic, so
-// |k * x| is largest at the largest |x|: with every x finite, one product per term tells, rather
-// than one per point and term. The largest |x| is taken from the bits without the sign, which
-// order as the magnitudes do, the infinities and NaNs above every finite value; a value of x
-// that is not finite takes the product per point.
-FIT_INLINE bool WithinNormalRange(const double* x, std::size_t n, const double* k,
-                                  std::size_t terms) {
-  if (n == 0) return true;
-  // Signed: the bits without the sign are never negative, and a signed maximum takes vectors
-  // on processors without an unsigned one.
+// The largest |x[i]|, as LargestMagnitude gives it, taken into each processor's copy of the
+// caller. The bits without the sign order as the magnitudes do, the infinities and NaNs above
+// every finite value; signed, since they are never negative, so that processors without an
+// unsigned maximum take it in vectors.
+FIT_INLINE double Largest(const double* x, std::size_t n) {
   constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
-  constexpr std::int64_t kLargestFinite = 0x7fefffffffffffff;
   std::int64_t largest = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::int64_t a = std::bit_cast<std::int64_t>(x[i]) & kMagnitude;
     largest = a > largest ? a : largest;
   }
+  return std::bit_cast<double>(largest);
+}
+
+// Whether |k[t] * x[i]| <= kNormalRange for every term and point. Rounding is monotonic, so
+// |k * x| is largest at the largest |x|: with every x finite, one product per term tells, rather
+// than one per point and term. A value of x that is not finite takes the product per point.
+FIT_INLINE bool WithinNormalRange(const double* x, std::size_t n, const double* k,
+                                  std::size_t terms) {
+  if (n == 0) return true;
+  const double big = Largest(x, n);
   std::int64_t outside = 0;
-  if (largest <= kLargestFinite) {
-    const double big = std::bit_cast<double>(largest);
+  if (std::fabs(big) <= DBL_MAX) {
     for (std::size_t t = 0; t < terms; ++t) outside += std::fabs(k[t] * big) <= kNormalRange ? 0 : 1;
     return outside == 0;
   }
@@ -185,13 +188,7 @@ FIT_VECTOR_CLONES bool ScaledExpInto(const double* x, std::size_t n, double c, d
 }
 
 FIT_VECTOR_CLONES double LargestMagnitude(const double* x, std::size_t n) {
-  constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
-  std::int64_t largest = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t a = std::bit_cast<std::int64_t>(x[i]) & kMagnitude;
-    largest = a > largest ? a : largest;
-  }
-  return std::bit_cast<double>(largest);
+  return Largest(x, n);
 }
 
 // Blocks whose arguments all lie in the normal range (the usual case) take the single scale
