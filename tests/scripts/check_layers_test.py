@@ -721,7 +721,9 @@ class CheckLayers(unittest.TestCase):
                    '  connect(a, &A::b, [move](int x, int y) { move(x, y); });\n'
                    '  // move(0, 0);\n}\n'
                    'void g(QMdiArea* area) {\n  for (QMdiSubWindow* sub : area->subWindowList())\n'
-                   '    sub->setGeometry(0, 0, 9, 9);\n}\n')
+                   '    sub->setGeometry(0, 0, 9, 9);\n'
+                   '  auto* subWindow = area->addSubWindow(new QWidget);\n'
+                   '  subWindow->move(0, 0);\n}\n')
         self.write('core/ui/clear_placement.cpp', 'void P(QWidget* window) { window->move(0, 0); }\n')
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
                    'void g(QWidget* window) { window->move(0, 0); }\n')
