@@ -57,7 +57,12 @@ void J810Sim::nextPoint() {
                 cd & 0xFFFF, 40000, 33000, 0);
   reply(record, 0);
   ++pointIndex_;
-  if (--pointsLeft_ > 0) stream_->start();  // the next point one period on
+  // The next point one period after this one was due: a point sent late does not put the
+  // instrument's clock back.
+  if (--pointsLeft_ > 0) {
+    const std::int64_t due = firstPointAt_ + std::int64_t{pointIndex_} * pointEveryMs_;
+    stream_->start(static_cast<int>(std::max<std::int64_t>(0, due - clock().nowMs())));
+  }
   if (pointsLeft_ == 0) {
     stream_->stop();
     status();
@@ -66,8 +71,12 @@ void J810Sim::nextPoint() {
 
 void J810Sim::startStream() {
   const int every = std::max(20, static_cast<int>(period_ * 1000));
-  clock().callAfter(30, stream_, [this, every] {
-    if (pointsLeft_ > 0) stream_->start(every);
+  // The first point a period after the measurement's start, 30 ms from now.
+  pointEveryMs_ = every;
+  firstPointAt_ = clock().nowMs() + 30 + every;
+  clock().callAfter(30, stream_, [this] {
+    if (pointsLeft_ > 0)
+      stream_->start(static_cast<int>(std::max<std::int64_t>(0, firstPointAt_ - clock().nowMs())));
   });
 }
 

@@ -8,6 +8,7 @@
 // until an edge on its trigger input (trigger()), then sends "Y" before the first point. A number
 // written with a comma is refused with status "20".
 
+#include <cstdint>
 #include <string>
 
 #include "sim/serial_sim.h"
@@ -67,6 +68,9 @@ class J810Sim : public SerialSim {
   bool armed_ = false;  // a measurement waits for its trigger
   int pointsLeft_ = 0;
   int pointIndex_ = 0;
+  // When the measurement's first point was due, and the time between two, on the clock.
+  std::int64_t firstPointAt_ = 0;
+  int pointEveryMs_ = 20;
   platform::ClockTimer* stream_ = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include "analysis/ui/formula_editor.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "fit/fit_state.h"
 #include "fit/start_values.h"
@@ -125,8 +126,7 @@ splx::splx(Graph1* owner, fit::FitSession session)
   markOpen();
   bDeviation->setEnabled(false);
   bInit->setEnabled(fit::gCustomFitPrevious.Count > 0);
-  core::CentreFormX(this);
-  core::CentreFormY(this);
+  core::CentreOnScreen(this);
 }
 
 splx::~splx() {

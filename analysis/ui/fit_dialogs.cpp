@@ -23,6 +23,7 @@
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "fit/fit_state.h"
 #include "fit/start_values.h"
@@ -542,8 +543,7 @@ Simul::Simul(QWidget* parent) : QDialog(parent) {
     UnitY->addItem(QString::fromLatin1(unit));
   UnitY->setCurrentIndex(UnitY->findText(platform::FromCp1252(p.UnitY)));
   ShowSimulFormula(fit::gCurrentFormula);
-  core::CentreFormX(this);
-  core::CentreFormY(this);
+  core::CentreOnScreen(this);
 }
 
 void Simul::ShowSimulFormula(int k) {

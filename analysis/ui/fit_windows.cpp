@@ -27,6 +27,7 @@
 #include "analysis/ui/fit_menus.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "data/trace_arrays.h"
 #include "fit/fit_state.h"
@@ -237,8 +238,7 @@ SimplexWindow::SimplexWindow(Graph1* owner, fit::FitSession session)
       LabelOrigin->show();
     }
   }
-  core::CentreFormX(this);
-  core::CentreFormY(this);
+  core::CentreOnScreen(this);
 }
 
 SimplexWindow::~SimplexWindow() {
@@ -575,8 +575,7 @@ Order2Window::Order2Window(Graph1* owner, fit::FitSession session)
   for (int i = 1; i <= 4; ++i) showValue(tParam[at(i)], Order2Unit(r, i) * r.Param[at(i)]);
   fit::gOrder2Window = owner ? owner->state().WindowIndex : 0;
   markOpen();
-  core::CentreFormX(this);
-  core::CentreFormY(this);
+  core::CentreOnScreen(this);
 }
 
 Order2Window::~Order2Window() {

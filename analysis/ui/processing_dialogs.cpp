@@ -17,6 +17,7 @@
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "fit/fit_state.h"
 #include "graph/main_controls.h"
@@ -367,8 +368,7 @@ DiffDialog::DiffDialog(Graph1* owner) : QDialog(owner), owner_(owner) {
   row->addWidget(bDiff);
   row->addWidget(pDiff, 1);
   row->addWidget(bClose);
-  core::CentreFormX(this);
-  core::CentreFormY(this);
+  core::CentreOnScreen(this);
   fit::gDiffOpen = -1;
   core::SetToolWindow(core::ToolWindow::Diff, this);
   connect(bDiff, &QPushButton::clicked, this, [this] {

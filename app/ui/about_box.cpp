@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -160,9 +159,12 @@ AboutFlx::AboutFlx(QWidget* owner)
   // Below the visible area: holds the focus so that every key reaches the box.
   FalseText->setGeometry(0, height() + 40, 20, 20);
   if (owner) {
-    move(owner->geometry().center() - rect().center());
-  } else if (QScreen* screen = this->screen()) {
-    move(screen->geometry().center() - rect().center());
+    const QSize frame = core::ComingFrame(this).size();
+    core::PlaceClearOfControls(
+        this, nullptr,
+        owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+  } else {
+    core::CentreOnScreen(this);
   }
   core::SetToolWindowsTopmost(core::kHwndNotTopmost);
 }

@@ -12,6 +12,7 @@
 #include "app/profiles.h"
 #include "core/app_state.h"
 #include "core/program_name.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/beep.h"
 #include "platform/text_codec.h"
@@ -32,8 +33,7 @@ QPushButton* makeButton(const char* name, const QString& text, QWidget* parent) 
 
 void centre(QWidget* w) {
   w->adjustSize();
-  core::CentreFormX(w);
-  core::CentreFormY(w);
+  core::CentreOnScreen(w);
 }
 
 bool isProfileNameChar(QChar c) {

@@ -461,6 +461,29 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   return spot.clear;
 }
 
+void CentreOnScreen(QWidget* window) {
+  if (!window) return;
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QSize frame = ComingFrame(window).size();
+  PlaceClearOfControls(window, nullptr,
+                       room.topLeft() + QPoint((room.width() - frame.width()) / 2,
+                                               (room.height() - frame.height()) / 2));
+}
+
+void PutBack(QWidget* window, const QRect& before) {
+  if (!window || !before.isValid()) return;
+  const bool movedByUser = MovedByUser(window);
+  const ProgramMove moving(PlacingOf(window));
+  window->resize(before.size());
+  if (!movedByUser) {
+    window->move(before.topLeft());
+    MarkPlaced(window);
+  }
+  KeepWithinScreen(window);
+}
+
 void KeepWithinScreen(QWidget* window) {
   const QPoint by = ShiftWithinScreen(window);
   if (by.isNull()) return;

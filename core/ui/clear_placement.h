@@ -60,6 +60,16 @@ inline bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QP
   return PlaceClearOfControls(window, area, preferred, std::vector<QRect>{alsoClear});
 }
 
+// Places a window that the program centres on its screen (a dialog of its own that no window's
+// controls call for) at the spot nearest the middle, within the screen: as PlaceClearOfControls
+// with nothing to keep clear.
+void CentreOnScreen(QWidget* window);
+
+// Gives the window back the place and size of `before` (its frame's place, as pos(), and its
+// size) that it had before the program moved it, within its screen; a window the user has moved
+// meanwhile keeps the user's place and takes back only its size.
+void PutBack(QWidget* window, const QRect& before);
+
 // The frame round the window, each side: the one the window system knows, or, while a window
 // manager has yet to frame a window shown a moment ago, the one it gave the other windows.
 QMargins FrameMargins(const QWidget* window);

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <array>
@@ -23,11 +22,6 @@ constexpr std::size_t kToolWindowCount = 7;
 std::array<QPointer<QWidget>, kToolWindowCount>& toolWindows() {
   static std::array<QPointer<QWidget>, kToolWindowCount> windows;
   return windows;
-}
-
-QRect screenOf(QWidget* form) {
-  QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-  return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
 void applyToolWindowsLayer(bool topmost) {
@@ -57,18 +51,6 @@ void SetToolWindow(ToolWindow which, QWidget* window) {
 
 QWidget* ToolWindowOf(ToolWindow which) {
   return toolWindows()[static_cast<std::size_t>(which)];
-}
-
-void CentreFormX(QWidget* form) {
-  if (!form) return;
-  const QRect screen = screenOf(form);
-  form->move(screen.x() + (screen.width() - form->frameGeometry().width()) / 2, form->y());
-}
-
-void CentreFormY(QWidget* form) {
-  if (!form) return;
-  const QRect screen = screenOf(form);
-  form->move(form->x(), screen.y() + (screen.height() - form->frameGeometry().height()) / 2);
 }
 
 void RunClickHandler(QAbstractButton* button) {

@@ -21,10 +21,6 @@ enum class ToolWindow { Comments, Baseline, Simplex, Order2, Diff, splx, TempReg
 void SetToolWindow(ToolWindow which, QWidget* window);
 QWidget* ToolWindowOf(ToolWindow which);
 
-// Centre the window on its screen horizontally, vertically.
-void CentreFormX(QWidget* form);
-void CentreFormY(QWidget* form);
-
 // Gives the focus to the control when it can take it; any failure is ignored.
 void SafeSetFocus(QWidget* control);
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/numeric.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "daq/acq_settings_file.h"
 #include "daq/daq_state.h"
@@ -108,8 +109,7 @@ Special::Special(const core::Installation& installed, QWidget* parent)
 
   // Load.
   showValues(SpecialValuesOf(gCdCalibration));
-  core::CentreFormX(this);
-  core::CentreFormY(this);
+  core::CentreOnScreen(this);
   core::SetWindowTopmost(true, this);
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/dialog_helpers.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/widget_names.h"
 #include "data/data_state.h"
@@ -243,7 +244,7 @@ SetupTmp::SetupTmp(QWidget* parent)
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  move(TwipsToPixels(3330), TwipsToPixels(2475));
+  core::PlaceClearOfControls(this, nullptr, QPoint(TwipsToPixels(3330), TwipsToPixels(2475)));
   core::SetWindowTopmost(true, this);
   pTmpPath->setText(QLatin1Char(' ') + platform::ShownText(gTempFolder));
   ClearTmpFilesCheck->setChecked(gTempFiles.ClearAtExit != 0);

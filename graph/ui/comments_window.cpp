@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "graph/graph_window.h"
 #include "graph/plot_slots.h"
@@ -220,10 +221,14 @@ void ToggleCommentsWindow(int k, int plotCount, const data::PlotSet& set, QWidge
       w->hide();
       FillCommentsWindow(k, set);
       SizeCommentsWindow(false);
+      // Beside the main window's right edge, a quarter down; kept above it, it leaves the
+      // menus and the windows' controls uncovered where it can.
       if (QWidget* main = MainWindow()) {
         const QRect outer = main->frameGeometry();
-        const int width = w->frameGeometry().width();
-        w->move(static_cast<int>((outer.width() - width) / 1.2), (outer.y() + outer.height()) / 4);
+        const int width = core::ComingFrame(w).width();
+        core::PlaceClearOfControls(w, MainMdiArea(),
+                                   QPoint(static_cast<int>((outer.width() - width) / 1.2),
+                                          (outer.y() + outer.height()) / 4));
       }
       core::SetWindowTopmost(true, w);
       w->show();

@@ -19,6 +19,7 @@
 
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/widget_names.h"
 #include "core/wait_cursor.h"
@@ -198,7 +199,7 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* calle
 
   // Opening.
   core::WaitCursorGuard hourglass;
-  move(TwipsToPixels(1605), TwipsToPixels(1305));
+  core::PlaceClearOfControls(this, nullptr, QPoint(TwipsToPixels(1605), TwipsToPixels(1305)));
   gLoadDialogOpen = -1;
   openDialog() = this;
   if (gLoadDialog3D == -1) {
@@ -436,7 +437,7 @@ LoadFileErr::LoadFileErr(const std::vector<std::string>& captions, QWidget* pare
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  move(TwipsToPixels(2670), TwipsToPixels(2655));
+  core::PlaceClearOfControls(this, nullptr, QPoint(TwipsToPixels(2670), TwipsToPixels(2655)));
   core::SetToolWindowsTopmost(core::kHwndNotTopmost);
 }
 

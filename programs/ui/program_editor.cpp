@@ -601,12 +601,9 @@ void ProgramEditor::leaveTopLayer() {
 void ProgramEditor::restoreAfterShotMode() {
   const QRect before = beforeShotMode_;
   beforeShotMode_ = QRect();
+  core::PutBack(this, before);
   // Without a window manager it could be neither moved back nor closed from past an edge.
-  const bool movedByUser = core::MovedByUser(this);
-  resize(before.size());
-  if (!movedByUser) move(before.topLeft());
   keepOnScreen();
-  if (!movedByUser) core::MarkPlaced(this);
 }
 
 void ProgramEditor::keepOnScreen() {

@@ -781,6 +781,46 @@ class CheckLayers(unittest.TestCase):
                    'void g(W& w) { w.setFixedWidth(m.horizontalAdvance("0")); }\n')
         self.assertNotIn("from a text's width", self.run_check().stdout)
 
+    def test_a_window_placed_by_hand_outside_the_one_road_fails(self):
+        controls = TREE['data/ui/controls.cpp']
+        self.write('data/ui/setup.h', '#pragma once\nclass Setup : public QDialog {\n public:\n'
+                   '  void open();\n};\nclass Panel : public QFrame {};\n')
+        head = controls + '#include "data/ui/setup.h"\n'
+        for text, line in [
+                ('void Setup::open() {\n  move(10, 20);\n}\n', 5),
+                ('void Setup::open() {\n  this->QDialog::setGeometry(0, 0, 9, 9);\n}\n', 5),
+                ('void f(QWidget* w) {\n  w->window()->move(\n      w->pos());\n}\n', 5),
+                ('void f(QWidget& w) {\n  w.windowHandle()->setPosition(0, 0);\n}\n', 5),
+                ('void f() {\n  QDialog d;\n  d.move(1, 2);\n}\n', 6),
+                ('void f() {\n  auto* s = new Setup();\n  s->setFramePosition({1, 2});\n}\n', 6),
+                ('void f() {\n  auto* t = new QWidget(nullptr, Qt::Tool);\n  t->move(3, 4);\n}\n', 6),
+                ('void f(QWidget* c) {\n  core::SetWindowTopmost(true, c);\n  c->move(5, 5);\n}\n', 6),
+                ('void f() {\n  QWidget* c = LoadCommentsWindow();\n  c->move(5, 5);\n}\n', 6),
+                ('void f(QWidget* form) {\n  form->move(form->x(), 0);\n}\n', 5),
+                ('#define AT(x, y) move(x, y)\nvoid Setup::open() {\n  AT(1, 2);\n}\n', 6)]:
+            with self.subTest(text=text):
+                self.write('data/ui/controls.cpp', head + text)
+                self.assertFails(f'data/ui/controls.cpp:{line}: places a window by hand',
+                                 'core::PlaceClearOfControls')
+        # The road itself, child widgets placed by their window, a window of an area, a size
+        # alone, std::move, a callable of the file's own named move, logic and comments pass.
+        self.write('data/ui/controls.cpp', head +
+                   'void Setup::open() {\n  resize(200, 100);\n  label->move(4, 4);\n'
+                   '  panel.setGeometry(0, 0, 9, 9);\n  auto p = std::move(q);\n'
+                   '  const auto move = [this](int x, int y) { Scroll(x, y); };\n'
+                   '  connect(a, &A::b, [move](int x, int y) { move(x, y); });\n'
+                   '  // move(0, 0);\n}\n'
+                   'void g(QMdiArea* area) {\n  for (QMdiSubWindow* sub : area->subWindowList())\n'
+                   '    sub->setGeometry(0, 0, 9, 9);\n'
+                   '  auto* subWindow = area->addSubWindow(new QWidget);\n'
+                   '  subWindow->move(0, 0);\n}\n')
+        self.write('core/ui/clear_placement.cpp', 'void P(QWidget* window) { window->move(0, 0); }\n')
+        self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +
+                   'void g(QWidget* window) { window->move(0, 0); }\n')
+        result = self.run_check()
+        self.assertNotIn('places a window by hand', result.stdout)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
     def test_a_channel_stop_or_disconnect_spelled_without_its_whole_name_fails(self):
         # The name assembled by the preprocessor, or by the compiler from pieces of a string,
         # reaches the same library function as a call by name.

@@ -15,6 +15,7 @@
 #include "app/ui/window_handlers.h"
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
+#include "core/ui/clear_placement.h"
 #include "core/ui/dialog_helpers.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
@@ -89,8 +90,7 @@ TEST_F(DialogsTest, MessagesAreInFrontOfOpenToolWindows) {
 TEST_F(DialogsTest, CentreAndFit) {
   QWidget form;
   form.resize(200, 100);
-  core::CentreFormX(&form);
-  core::CentreFormY(&form);
+  core::CentreOnScreen(&form);
   const QRect screen = form.screen()->geometry();
   EXPECT_NEAR(form.frameGeometry().center().x(), screen.center().x(), 2);
   EXPECT_NEAR(form.frameGeometry().center().y(), screen.center().y(), 2);

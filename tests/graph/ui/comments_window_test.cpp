@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
 
 #include "core/app_state.h"
 #include "graph/graph_state.h"
@@ -62,11 +64,15 @@ TEST_F(CommentsWindowTest, TheButtonOpensForAPlotAndClosesWhoeverPressesIt) {
   EXPECT_FALSE(control("HVX")->isEnabled());
   EXPECT_TRUE(control("HVXPanel")->isHidden());
   EXPECT_TRUE(comments->windowFlags() & Qt::WindowStaysOnTopHint);
-  // Beside the main window: (main width - own width) / 1.2, (main top + main height) / 4.
+  // Beside the main window: (main width - own width) / 1.2, (main top + main height) / 4, as
+  // far as its screen lets it: a main window wider than the screen would put it past the edge.
   const QRect outer = main.frameGeometry();
-  EXPECT_EQ(comments->frameGeometry().x(),
-            static_cast<int>((outer.width() - comments->frameGeometry().width()) / 1.2));
-  EXPECT_EQ(comments->frameGeometry().y(), (outer.y() + outer.height()) / 4);
+  const QRect screen = comments->screen()->availableGeometry();
+  const QRect frame = comments->frameGeometry();
+  EXPECT_EQ(frame.x(), std::min(static_cast<int>((outer.width() - frame.width()) / 1.2),
+                                screen.right() + 1 - frame.width()));
+  EXPECT_EQ(frame.y(), (outer.y() + outer.height()) / 4);
+  EXPECT_TRUE(screen.contains(frame)) << "past the screen's edge";
   // Just tall enough for the comment and the buttons.
   EXPECT_EQ(comments->height(), bottom("HVX") + platform::TwipsToPixels(100));
 
