@@ -1,6 +1,8 @@
 // Framing of spectrometer replies on MSComm against a pseudo-terminal peer: a reply is complete
 // after 150 ms without a byte or at once when more than 250 bytes wait, a silent instrument ends
-// in the time-out status, and a reply that never stops cannot hold the command.
+// in the time-out status, and a reply that never stops cannot hold the command. A peer's steady
+// stream, whose pace the framing judges, runs on a scripted clock: on the real one a busy machine
+// can hold the stream past the quiet time and the port rightly frames a reply there.
 
 #include "spectro/spectrometer_port.h"
 
@@ -39,7 +41,7 @@ class SpectrometerPortTest : public ::testing::Test {
     // A parser that takes the whole buffer and accepts it, as the instrument parsers do.
     link.setParser(kSerialZel250, [this] {
       const std::string reply = link.MSComm.Input();
-      parses.push_back({reply.size(), clock.elapsed()});
+      parses.push_back({reply.size(), now()});
       gSerialReply = reply;
       gSerialStatus = kSerialAccepted;
     });
@@ -48,27 +50,52 @@ class SpectrometerPortTest : public ::testing::Test {
     previous = SetCurrentSpectrometerPort(&link);
     clock.start();
   }
-  void TearDown() override { SetCurrentSpectrometerPort(previous); }
-
-  // The peer sends `chunks` pieces of `size` bytes, one every `everyMs`, starting after
-  // `afterMs`.
-  void stream(int afterMs, int chunks, int size, int everyMs) {
-    streamer.setInterval(everyMs);
-    QObject::connect(&streamer, &QTimer::timeout, [this, chunks, size] {
-      peer.send(std::string(static_cast<std::size_t>(size), 'x'));
-      lastByte = clock.elapsed();
-      sent += size;
-      if (chunks > 0 && ++chunksSent >= chunks) streamer.stop();
-    });
-    QTimer::singleShot(afterMs, &streamer, [this] { streamer.start(); });
+  void TearDown() override {
+    link.setClock(nullptr);
+    SetCurrentSpectrometerPort(previous);
   }
+
+  // The peer sends `chunks` pieces of `size` bytes (0: until stopStream), one every `everyMs`,
+  // starting after `afterMs`, on the scripted clock that the port then runs on: the stream keeps
+  // its pace however long the process waits for a processor, and time moves on only once every
+  // byte sent has arrived at the port.
+  void stream(int afterMs, int chunks, int size, int everyMs) {
+    useScriptedClock();
+    streaming = true;
+    nextChunk = [this, chunks, size, everyMs] {
+      if (!streaming) return;
+      peer.send(std::string(static_cast<std::size_t>(size), 'x'));
+      lastByte = now();
+      sent += size;
+      if (chunks > 0 && ++chunksSent >= chunks) {
+        streaming = false;
+        return;
+      }
+      scripted.callAfter(everyMs, &link, nextChunk);
+    };
+    scripted.callAfter(afterMs, &link, nextChunk);
+  }
+  void stopStream() { streaming = false; }
+
+  // The port's timers and waits, and the times the test notes, on the scripted clock.
+  void useScriptedClock() {
+    if (onScriptedClock) return;
+    onScriptedClock = true;
+    link.setClock(&scripted);
+    scripted.setSettled(
+        [this] { return link.MSComm.bytesArrived() >= static_cast<std::uint64_t>(sent); });
+  }
+  qint64 now() { return onScriptedClock ? scripted.nowMs() : clock.elapsed(); }
 
   fxtest::ScopedCoreApp app;
   fxtest::PtyPeer peer;
   SpectrometerPort link;
   QElapsedTimer clock;
   std::vector<Parse> parses;
-  QTimer streamer;
+  fxtest::ScriptedClock scripted;
+  bool onScriptedClock = false;
+  std::function<void()> nextChunk;
+  bool streaming = false;
   int chunksSent = 0;
   int sent = 0;
   qint64 lastByte = -1;
@@ -101,8 +128,8 @@ TEST_F(SpectrometerPortTest, ALongReplyIsParsedWheneverMoreThan250BytesWaitAndOn
   EXPECT_EQ(gSerialStatus, kSerialAccepted);
   ASSERT_FALSE(parses.empty());
   EXPECT_GT(parses[0].bytes, 250u);
-  ASSERT_TRUE(fxtest::RunEventsUntil([this] { return !streamer.isActive(); }, 5000));
-  fxtest::RunEventsFor(400);
+  ASSERT_TRUE(scripted.runUntil([this] { return !streaming; }, 5000));
+  scripted.runFor(400);
 
   std::size_t total = 0;
   for (const Parse& p : parses) total += p.bytes;
@@ -110,7 +137,7 @@ TEST_F(SpectrometerPortTest, ALongReplyIsParsedWheneverMoreThan250BytesWaitAndOn
   ASSERT_GE(parses.size(), 3u);
   for (std::size_t i = 0; i + 1 < parses.size(); ++i) EXPECT_GT(parses[i].bytes, 250u) << i;
   EXPECT_LE(parses.back().bytes, 250u);
-  EXPECT_GE(parses.back().at - lastByte, 140);
+  EXPECT_GE(parses.back().at - lastByte, kReplySilenceMs);
 }
 
 TEST_F(SpectrometerPortTest, ASilentInstrumentEndsTheCommandWithTheTimeOutStatus) {
@@ -123,20 +150,11 @@ TEST_F(SpectrometerPortTest, ASilentInstrumentEndsTheCommandWithTheTimeOutStatus
 }
 
 TEST_F(SpectrometerPortTest, AReplyThatNeverPausesIsCutOffAtTheCommandsTimeOut) {
-  // One byte every 20 ms on a scripted clock: never 150 ms of silence, and 250 bytes would take
-  // 5 s.
-  fxtest::ScriptedClock scripted;
-  link.setClock(&scripted);
-  scripted.setSettled([this] { return link.MSComm.bytesArrived() >= static_cast<unsigned>(sent); });
-  std::function<void()> next = [&] {
-    peer.send("x");
-    ++sent;
-    scripted.callAfter(20, &link, next);
-  };
-  scripted.callAfter(0, &link, next);
+  // One byte every 20 ms: never 150 ms of silence, and 250 bytes would take 5 s.
+  stream(0, 0, 1, 20);
   SendSerialCommand(500, 1);
-  const std::int64_t endedAt = scripted.nowMs();
-  link.setClock(nullptr);
+  const qint64 endedAt = now();
+  stopStream();
   EXPECT_EQ(gSerialStatus, kSerialTimeOut);
   EXPECT_EQ(gSerialBusy, kFalse);
   // Cut off once the limit has passed since the first byte, and not long after.
@@ -187,27 +205,28 @@ TEST_F(SpectrometerPortMendsTest, IncompleteChunksRestartTheTimeOutUpToTheOveral
   // A parser that never judges a chunk complete, as a grating move before its final line.
   link.setParser(kSerialZel250, [this] {
     link.MSComm.Input();
-    parses.push_back({0, clock.elapsed()});
+    parses.push_back({0, now()});
     link.restartReplyTimeout();
   });
   stream(0, 0, 5, 400);  // a chunk every 400 ms, each within the 500 ms time-out
   EXPECT_EQ(SendSerialCommand(500, 1, 1500), kSerialTimeOut);
-  EXPECT_GE(clock.elapsed(), 1500);
-  EXPECT_LT(clock.elapsed(), 2200);
+  EXPECT_GE(now(), 1500);
+  EXPECT_LT(now(), 2200);
   EXPECT_GE(parses.size(), 2u);
 
-  streamer.stop();
-  QTimer::singleShot(200, [] { AbortSerialCommand(); });
-  clock.restart();
+  stopStream();
+  const qint64 stoppedAt = now();
+  scripted.callAfter(200, &link, [] { AbortSerialCommand(); });
   EXPECT_EQ(SendSerialCommand(60000, 1, 60000), kSerialTimeOut);
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(now() - stoppedAt, 1000);
 }
 
 // A peer that answers late: the reply that comes after its command timed out is thrown away,
 // and the next command gets its own reply, not that one.
 TEST_F(SpectrometerPortMendsTest, AReplyAfterItsTimeOutIsNotTakenForTheNextCommands) {
-  QTimer::singleShot(450, [this] { peer.send("400\r\n"); });
   EXPECT_EQ(SendSerialCommand(300, 1), kSerialTimeOut);
+  // The late reply comes once its command has timed out, while the next one waits to go.
+  QTimer::singleShot(150, [this] { peer.send("400\r\n"); });
 
   // The second command is answered 20 ms after the peer has it.
   QTimer answer;
