@@ -829,10 +829,9 @@ TEST_F(SteppedScanRunTest, AnotherRunStartedWhileTheRunMovesIsRefusedAndTakesNoM
   data::PlotSet otherPlots;
   SteppedScanRun second(otherData, otherPlots, setup, onBoard, right);
   std::vector<float> walked;
-  const auto walk = QObject::connect(&run, &SteppedScanRun::pointStored, &run,
-                                     [&](std::int32_t, double, int) {
-                                       walked.push_back(onBoard.wavelength(0));
-                                     });
+  const auto walk =
+      QObject::connect(&run, &SteppedScanRun::pointStored, &run,
+                       [&](std::int32_t, double, int) { walked.push_back(onBoard.wavelength(0)); });
   std::optional<bool> secondStarted;
   onState = [&](State s) {
     if (s != State::Settling || secondStarted) return;

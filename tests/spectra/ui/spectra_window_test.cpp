@@ -1441,7 +1441,8 @@ TEST_F(Zel250RunTest, StopAtEachOtherMomentThenRunAgainAtOnce) {
   const auto wholeSweeps = [](GraphSP* w, int from) {
     const data::PlotSet& set = w->state().Plots;
     for (int i = from; i <= set.PlotCount; ++i) {
-      const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[static_cast<std::size_t>(i)])];
+      const data::DataSet& scan =
+          set.Slot[static_cast<std::size_t>(set.SlotOrder[static_cast<std::size_t>(i)])];
       EXPECT_EQ(scan.PointCount, 11) << "plot " << i;
       for (int k = 1; k <= scan.PointCount; ++k) {
         const auto j = static_cast<std::size_t>(k);
@@ -1487,7 +1488,8 @@ TEST_F(Zel250RunTest, StopAtEachOtherMomentThenRunAgainAtOnce) {
       // The second wavelength's set or its go, whichever the timer sees first.
       if (c.at == At::DuringTheMove && !sent.empty() &&
           (sent.back() == " 3600 wlex set" ||
-           (sent.back() == "goex" && std::count(sent.begin(), sent.end(), std::string("goex")) == 2))) {
+           (sent.back() == "goex" &&
+            std::count(sent.begin(), sent.end(), std::string("goex")) == 2))) {
         stop();
       }
     });
