@@ -361,7 +361,7 @@ TEST_F(ForeignImports, ALinkOrADeviceSaysWhatIsThere) {
 
 // A socket cannot even be opened (ENXIO): the trace readers call it a device or a pipe, the
 // imports say that it cannot be read.
-TEST_F(ForeignImports, DISABLED_ASocketIsSaidToBeNoFileAsTheTraceReadersSayIt) {
+TEST_F(ForeignImports, ASocketIsSaidToBeNoFileAsTheTraceReadersSayIt) {
   const std::string socketPath = dir.file("socket.jws");
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};

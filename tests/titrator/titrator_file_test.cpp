@@ -380,7 +380,7 @@ TEST_F(NotAFileTest, EachReaderSaysWhatIsThere) {
 // trace units' probe and the text trace reader), "Device unavailable" (the titrator file), and
 // that it cannot be read, as if a right or a read were missing (the trace load, through its
 // binary reader first, and the sequence).
-TEST_F(NotAFileTest, DISABLED_ASocketIsSaidToBeNoFileAsTheTraceReadersSayIt) {
+TEST_F(NotAFileTest, ASocketIsSaidToBeNoFileAsTheTraceReadersSayIt) {
   for (const Thing& t : things()) {
     if (t.socket) expectSaid(t);
   }

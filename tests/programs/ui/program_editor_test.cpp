@@ -1087,7 +1087,7 @@ TEST_F(ProgramEditorTest, ALinkOrADeviceGivenAsAProgramSaysWhatIsThere) {
 
 // A socket cannot even be opened (ENXIO): the trace readers call it a device or a pipe, the
 // program's load that it cannot be read.
-TEST_F(ProgramEditorTest, DISABLED_ASocketGivenAsAProgramIsSaidToBeNoFile) {
+TEST_F(ProgramEditorTest, ASocketGivenAsAProgramIsSaidToBeNoFile) {
   ProgramEditor* e = open();
   cells()[1][1] = "25";
   e->SetupProgramGrid();
