@@ -88,7 +88,7 @@ TraceFileError BinaryTraceFile::open(const std::string& path) {
   count_ = 0;
   // Non-blocking: opening a named pipe would otherwise wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? TraceFileError::Missing : TraceFileError::Unreadable;
+  if (fd < 0) return WholeFileError(errno);
   return attach(fd);
 }
 

@@ -62,6 +62,7 @@ TraceFileError WholeFileError(int error) {
     case EISDIR:
       return TraceFileError::Folder;
     case EINVAL:
+    case ENXIO:  // a socket (or a device with nothing behind it) fails at its open
       return TraceFileError::NotRegular;
     default:
       return TraceFileError::Unreadable;

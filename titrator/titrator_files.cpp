@@ -358,8 +358,10 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
   // What writes killed in the file's folder left there goes now, as at a trace's load.
   platform::RemoveSafeWriteLeftoversBeside(path);
   std::int16_t error = 0;
-  // A name the file layer refuses is said so; a folder or a pipe is told by the read below.
-  if (!data::CanOpenForInput(path, error) && error != data::kErrPathFileAccess) {
+  // A name the file layer refuses is said so; a folder, a pipe or a socket is told by the read
+  // below, as every reader tells it.
+  if (!data::CanOpenForInput(path, error) && error != data::kErrPathFileAccess &&
+      error != data::kErrDeviceUnavailable) {
     if (error == data::kErrFileNotFound || error == data::kErrPathNotFound) {
       return warn("Can not find " + shortPath);
     }

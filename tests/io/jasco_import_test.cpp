@@ -1,7 +1,12 @@
 #include "io/jasco_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +18,7 @@
 #include "graph/graph_state.h"
 #include "graph/window_registry.h"
 #include "import_files.h"
+#include "io/tramsel_file.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 
@@ -307,6 +313,63 @@ TEST(ImportFixtures, GoldenFilesRead) {
   ASSERT_TRUE(io::LoadJascoTraces(fxtest::FixturePath("jasco_b3.jws"), traces, message));
   ASSERT_EQ(traces.size(), 3u);
   EXPECT_DOUBLE_EQ(traces[2].Y[2], 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Past a plain folder or pipe, what another program may leave under an import's name: a
+// symbolic link to either, a device, a Unix socket. Both foreign-file imports say what is there
+// as the file layer's readers do, and wait on nothing.
+class ForeignImports : public ::testing::Test {
+ protected:
+  // Both imports on the thing at path.
+  static void expectSaid(const std::string& path, data::TraceFileError what) {
+    SCOPED_TRACE(path);
+    const std::string reason(data::TraceFileErrorReason(what));
+    io::JascoRecord record;
+    std::int32_t channels = 9;
+    std::string message;
+    EXPECT_FALSE(io::ReadJascoHeader(path, record, channels, message));
+    EXPECT_EQ(message, reason) << "Jasco";
+    io::TramselFile file;
+    std::string error;
+    EXPECT_EQ(io::ReadTramselHeader(path, file, error), io::TramselRead::Error);
+    EXPECT_EQ(error, reason) << "Tramsel";
+  }
+  fxtest::TempDir dir;
+};
+
+TEST_F(ForeignImports, ALinkOrADeviceSaysWhatIsThere) {
+  namespace fs = std::filesystem;
+  const std::string folder = dir.file("folder");
+  ASSERT_TRUE(fs::create_directory(folder));
+  const std::string pipe = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string toFolder = dir.file("to-folder.jws");
+  fs::create_directory_symlink(folder, toFolder);
+  const std::string toPipe = dir.file("to-pipe.jws");
+  fs::create_symlink(pipe, toPipe);
+  const std::pair<std::string, data::TraceFileError> cases[] = {
+      {toFolder, data::TraceFileError::Folder},
+      {toPipe, data::TraceFileError::NotRegular},
+      {"/dev/zero", data::TraceFileError::NotRegular},
+  };
+  for (const auto& [path, what] : cases) expectSaid(path, what);
+}
+
+// A socket cannot even be opened (ENXIO): the trace readers call it a device or a pipe, the
+// imports say that it cannot be read.
+TEST_F(ForeignImports, ASocketIsSaidToBeNoFileAsTheTraceReadersSayIt) {
+  const std::string socketPath = dir.file("socket.jws");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  expectSaid(socketPath, data::TraceFileError::NotRegular);
+  ::close(fd);
 }
 
 }  // namespace

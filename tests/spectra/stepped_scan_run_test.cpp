@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -798,6 +799,54 @@ TEST_F(SteppedScanRunTest, AnotherRunOverTheInstrumentTakesNoMoveOfTheRunningOne
     EXPECT_EQ(walked, (std::vector<float>{400.5f, 401.f, 401.5f, 402.f, 402.f}));
     EXPECT_FALSE(right.held());
   }
+}
+
+// One step further: the other run over the instrument is started while the running one moves
+// (another window's Run). It is refused, as any start while another acquisition holds the right,
+// without touching the monochromators: the running run walks its whole grid under its claim, and
+// the right is free at its end.
+TEST_F(SteppedScanRunTest, AnotherRunStartedWhileTheRunMovesIsRefusedAndTakesNoMove) {
+  setup.ScannigMonochromator = 0;
+  setup.FixedMonochromator = 1;
+  setup.LowerEnd[0] = 400;
+  setup.UpperEnd[0] = 402;
+  setup.ScanRepeat[0] = 1;
+  setup.AcquisitionDuration[0] = 0;
+  setup.FixedWavelength[1] = 300;
+  setup.FixedWavelengthNb[1] = 1;
+  setup.FixedWavelengthStep[1] = 0;
+  ASSERT_GE(board.digitalIO().setLineDirections(0, 87), 0);
+  fxtest::BoardServices drivers{board};
+  SteppedInstrumentOnBoard onBoard{drivers, board};
+  run.setInstrument(onBoard);
+  struct HandBack {
+    SteppedScanRun& run;
+    SteppedInstrument& instrument;
+    ~HandBack() { run.setInstrument(instrument); }
+  } handBack{run, instrument};
+  fxtest::MsgBoxAnswerer boxes;
+  SpectraData otherData;
+  data::PlotSet otherPlots;
+  SteppedScanRun second(otherData, otherPlots, setup, onBoard, right);
+  std::vector<float> walked;
+  const auto walk =
+      QObject::connect(&run, &SteppedScanRun::pointStored, &run,
+                       [&](std::int32_t, double, int) { walked.push_back(onBoard.wavelength(0)); });
+  std::optional<bool> secondStarted;
+  onState = [&](State s) {
+    if (s != State::Settling || secondStarted) return;
+    secondStarted = second.start(SteppedScanRequest{}, board.analogInput());
+  };
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(drive());
+  onState = nullptr;
+  QObject::disconnect(walk);
+  ASSERT_TRUE(secondStarted.has_value()) << "never in its settling";
+  EXPECT_FALSE(*secondStarted) << "two runs over one instrument";
+  EXPECT_FALSE(second.active());
+  for (const std::string& text : boxes.texts()) ADD_FAILURE() << "box: " << text;
+  EXPECT_EQ(walked, (std::vector<float>{400.5f, 401.f, 401.5f, 402.f, 402.f}));
+  EXPECT_FALSE(right.held());
 }
 
 }  // namespace

@@ -7,14 +7,16 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 
+#include "installed_controller.h"
 #include "tests/ucn/link_fixture.h"
 #include "titrator/line_checks.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
 #include "ucn/link_state.h"
+#include "ucn/program_launch.h"
 #include "ucn/shot_controller.h"
-#include "installed_controller.h"
 
 namespace {
 
@@ -150,6 +152,160 @@ TEST_F(TitrationOnController, StopDuringALinesDownloadSendsNoMoreOfIt) {
   }
   EXPECT_EQ(synchros.load(), 1);
   EXPECT_EQ(run.statusCaption, kReadyCaption);
+}
+
+// Stop at the other moments of a line's download, then Run: just after the poll served the
+// download (the controller has taken the program and entered automatic mode), and before it, with
+// Run pressed again at once. The controller is left neither armed nor in automatic mode, nothing
+// is fired or said, and the next Run's line goes down whole and fires once.
+TEST_F(TitrationOnController, StopAroundALinesDownloadThenRunAgain) {
+  struct Case {
+    const char* name;
+    bool served;     // Stop once the poll has served the download
+    bool runAtOnce;  // Run pressed again as soon as the stopped run returns
+  };
+  const Case cases[] = {
+      {"served, then Run later", true, false},
+      {"served, then Run at once", true, true},
+      {"not yet served, then Run at once", false, true},
+  };
+  ASSERT_TRUE(connect());
+  TitratorGrid& g = gTitratorGrid;
+  g.at(1, 2) = "5";
+  RefreshLineTimes(g, &*shots);
+  ASSERT_TRUE(CheckTitratorLines(g, &*shots)) << boxes.texts()[0];
+  timer.stop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    clearCommands();
+    TitratorRun run{fxtest::InstalledController()};
+    run.setClock(&clock);
+    QObject poller;
+    bool stopped = false;
+    std::function<void()> poll = [&] {
+      const bool asked = ucn::LinkOf(ucn::Shots()).UcnDownloadRequest != 0;
+      if (asked && !c.served && !stopped) {
+        stopped = true;
+        run.stop();
+      } else {
+        tick();
+        if (asked && c.served && !ucn::LinkOf(ucn::Shots()).UcnDownloadRequest &&
+            !std::exchange(stopped, true)) {
+          run.stop();
+        }
+      }
+      clock.callAfter(5, &poller, poll);
+    };
+    clock.callAfter(5, &poller, poll);
+    run.runClick(true);
+    run.tick();
+    ASSERT_TRUE(stopped) << "no download asked for";
+    if (!c.runAtOnce) {
+      clock.runFor(2000);
+      model([](sim::UcnControllerModel& m) { EXPECT_FALSE(m.autoMode()); });
+      EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0);
+    }
+    // A download the poll served is armed by the same pass (and left again by the Stop's
+    // request); one withdrawn before it never is.
+    if (!c.served) {
+      const std::vector<int> before = commands();
+      EXPECT_EQ(std::count(before.begin(), before.end(), 50), 0) << "the controller was armed";
+    }
+    for (const std::string& text : boxes.texts()) ADD_FAILURE() << "box: " << text;
+
+    std::atomic<int> synchros{0};
+    model([&](sim::UcnControllerModel& m) { m.onSynchro1 = [&] { ++synchros; }; });
+    clearCommands();
+    run.runClick(true);
+    for (int i = 0; i < 40 && run.TimerEnabled; ++i) {
+      run.tick();
+      clock.runFor(500);
+      sim.advance(500);
+    }
+    EXPECT_EQ(synchros.load(), 1);
+    EXPECT_EQ(run.statusCaption, kReadyCaption);
+    const std::vector<int> after = commands();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 6),
+              std::clamp<int>(ucn::gSyringeCount, 1, ucn::kMaxPositions))
+        << "one whole download, each syringe's table once";
+    for (const std::string& text : boxes.texts()) ADD_FAILURE() << "box: " << text;
+    clock.runFor(2000);
+    model([](sim::UcnControllerModel& m) {
+      m.onSynchro1 = nullptr;
+      EXPECT_FALSE(m.autoMode());
+      EXPECT_FALSE(m.running());
+    });
+  }
+}
+
+// A titrator run deleted while its line's download waits for the poll; then at once, the
+// program editor's own load (compiled, downloaded, shot mode entered, without a condition) and
+// the ratio window's download: each goes whole, as with no run before them, without a message.
+TEST_F(TitrationOnController, OtherDownloadsGoWholeAfterARunGoneInItsDownload) {
+  ASSERT_TRUE(connect());
+  TitratorGrid& g = gTitratorGrid;
+  g.at(1, 2) = "5";
+  RefreshLineTimes(g, &*shots);
+  ASSERT_TRUE(CheckTitratorLines(g, &*shots)) << boxes.texts()[0];
+  auto run = std::make_unique<TitratorRun>(fxtest::InstalledController());
+  run->setClock(&clock);
+  ucn::PhaseCells cells;
+  std::int16_t rows = 0, cols = 0;
+  const auto compile = run->compile;
+  run->compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
+    cells = c;
+    rows = r;
+    cols = k;
+    return compile(c, r, k);
+  };
+  timer.stop();
+  QObject poller;
+  bool gone = false;
+  std::function<void()> poll = [&] {
+    if (ucn::LinkOf(ucn::Shots()).UcnDownloadRequest && !std::exchange(gone, true)) {
+      run.reset();
+    } else {
+      tick();
+    }
+    clock.callAfter(5, &poller, poll);
+  };
+  clock.callAfter(5, &poller, poll);
+  TitratorRun* const running = run.get();
+  running->runClick(true);
+  running->tick();
+  ASSERT_TRUE(gone) << "no download asked for";
+  ASSERT_GT(rows, 0);
+  for (const std::string& text : boxes.texts()) ADD_FAILURE() << "box: " << text;
+
+  clearCommands();
+  ucn::ShotController& controller = *fxtest::InstalledController();
+  EXPECT_TRUE(ucn::CompileAndLoadProgram(controller, cells, rows, cols, ucn::ProgramGridView{},
+                                         "1(1:20)", core::kTrue, -1))
+      << "the editor's load";
+  std::vector<int> sent = commands();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 6),
+            std::clamp<int>(ucn::gSyringeCount, 1, ucn::kMaxPositions))
+      << "the editor's download";
+  clock.runFor(500);
+  model([](sim::UcnControllerModel& m) {
+    EXPECT_TRUE(m.sequenceLoaded());
+    EXPECT_TRUE(m.autoMode()) << "the editor's program armed";
+  });
+  for (const std::string& text : boxes.texts()) ADD_FAILURE() << "box: " << text;
+
+  // Out of shot mode again, as before the ratio window's Ready.
+  controller.raiseLeaveAutoRequest();
+  clock.runFor(1000);
+  model([](sim::UcnControllerModel& m) { EXPECT_FALSE(m.autoMode()); });
+  clearCommands();
+  EXPECT_EQ(ucn::RequestDownload(controller), ucn::DownloadOutcome::Loaded) << "the ratio's";
+  sent = commands();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 6),
+            std::clamp<int>(ucn::gSyringeCount, 1, ucn::kMaxPositions))
+      << "the ratio window's download";
+  controller.raiseLeaveAutoRequest();
+  clock.runFor(1000);
 }
 
 TEST_F(TitrationOnController, LinesAreCheckedAgainstTheReportedContents) {

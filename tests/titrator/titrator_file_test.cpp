@@ -2,16 +2,24 @@
 // the reader on a file made for it.
 
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "core/app_state.h"
 #include "data/file_paths.h"
+#include "data/file_probes.h"
 #include "data/trace_data.h"
+#include "data/trace_file.h"
 #include "killed_save.h"
 #include "platform/file_identity.h"
 #include "test_paths.h"
 #include "titrator/auto_sequence.h"
 #include "titrator/step_config.h"
+#include "titrator/temperature_sequence.h"
 #include "titrator/titrator_files.h"
 #include "titrator/titrator_state.h"
 #include "titrator_fixture.h"
@@ -293,6 +301,89 @@ TEST_F(TitratorFileTest, AFailedWriteIsReported) {
   EXPECT_FALSE(SaveTitratorFile(dir.file("no/such/folder/t.TIT")));
   EXPECT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace titrator;
+
+// What another program may leave under a reader's file name, past a plain folder or pipe: a
+// symbolic link to either, a Unix socket, a device, a file whose read fails. Each reader says
+// what is there as the file layer's trace readers do, and waits on nothing.
+class NotAFileTest : public TitratorFileTest {
+ protected:
+  struct Thing {
+    const char* name;
+    std::string path;
+    data::TraceFileError what;
+    bool socket = false;
+  };
+  void expectSaid(const Thing& t);
+  std::vector<Thing> things() {
+    namespace fs = std::filesystem;
+    const std::string folder = dir.file("folder");
+    fs::create_directory(folder);
+    const std::string pipe = dir.file("pipe");
+    ::mkfifo(pipe.c_str(), 0600);
+    const std::string toFolder = dir.file("to-folder.x");
+    fs::create_directory_symlink(folder, toFolder);
+    const std::string toPipe = dir.file("to-pipe.x");
+    fs::create_symlink(pipe, toPipe);
+    const std::string socketPath = dir.file("socket.x");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    sockets_.push_back(fd);
+    return {
+        {"a link to a folder", toFolder, data::TraceFileError::Folder},
+        {"a link to a pipe", toPipe, data::TraceFileError::NotRegular},
+        {"a socket", socketPath, data::TraceFileError::NotRegular, true},
+        {"/dev/zero", "/dev/zero", data::TraceFileError::NotRegular},
+        // A regular file whose read fails (EIO at its first byte), as an unreadable one.
+        {"a file whose read fails", "/proc/self/mem", data::TraceFileError::Unreadable},
+    };
+  }
+  void TearDown() override {
+    for (const int fd : sockets_) ::close(fd);
+    TitratorFileTest::TearDown();
+  }
+  std::vector<int> sockets_;
+};
+
+// Both readers, and the trace readers they follow, on one thing under the name.
+void NotAFileTest::expectSaid(const Thing& t) {
+  SCOPED_TRACE(t.name);
+  const std::string reason(data::TraceFileErrorReason(t.what));
+  if (t.what != data::TraceFileError::Unreadable) {
+    EXPECT_EQ(data::FileUnitsError(t.path), t.what) << "trace units";
+    EXPECT_EQ(data::ReadTraceFile(t.path).error, t.what) << "trace load";
+  }
+  boxes.clear();
+  EXPECT_FALSE(read(t.path));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{reason}) << "titrator file";
+  std::vector<TemperaturePhase> phases;
+  EXPECT_EQ(TprReadMessage(ReadTemperatureSequenceFile(t.path, phases)), reason)
+      << "temperature sequence";
+}
+
+TEST_F(NotAFileTest, EachReaderSaysWhatIsThere) {
+  for (const Thing& t : things()) {
+    if (!t.socket) expectSaid(t);
+  }
+}
+
+// A socket cannot even be opened (ENXIO). It is said three ways: a device or a pipe (the
+// trace units' probe and the text trace reader), "Device unavailable" (the titrator file), and
+// that it cannot be read, as if a right or a read were missing (the trace load, through its
+// binary reader first, and the sequence).
+TEST_F(NotAFileTest, ASocketIsSaidToBeNoFileAsTheTraceReadersSayIt) {
+  for (const Thing& t : things()) {
+    if (t.socket) expectSaid(t);
+  }
 }
 
 }  // namespace

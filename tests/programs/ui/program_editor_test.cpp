@@ -31,7 +31,12 @@
 #include <functional>
 #include <tuple>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "changed_file_save.h"
 #include "core/app_state.h"
@@ -1047,6 +1052,57 @@ TEST_F(ProgramEditorTest, AFolderOrAPipeGivenAsAProgramSaysWhatIsThere) {
     EXPECT_THAT(boxes.texts(), ::testing::ElementsAre(std::string(data::TraceFileErrorReason(what))));
     EXPECT_EQ(cell(e, 1, 1), "25");
   }
+}
+
+// Past a plain folder or pipe: a symbolic link to either, a device, a file whose read fails.
+// The load says what is there, as the trace readers do, and the program stays.
+TEST_F(ProgramEditorTest, ALinkOrADeviceGivenAsAProgramSaysWhatIsThere) {
+  namespace fs = std::filesystem;
+  ProgramEditor* e = open();
+  cells()[1][1] = "25";
+  e->SetupProgramGrid();
+  const std::string folder = dir.file("folder");
+  ASSERT_TRUE(fs::create_directory(folder));
+  const std::string pipe = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string toFolder = dir.file("to-folder.HV3");
+  fs::create_directory_symlink(folder, toFolder);
+  const std::string toPipe = dir.file("to-pipe.HV3");
+  fs::create_symlink(pipe, toPipe);
+  const std::pair<std::string, data::TraceFileError> cases[] = {
+      {toFolder, data::TraceFileError::Folder},
+      {toPipe, data::TraceFileError::NotRegular},
+      {"/dev/zero", data::TraceFileError::NotRegular},
+      {"/proc/self/mem", data::TraceFileError::Unreadable},
+  };
+  for (const auto& [path, what] : cases) {
+    SCOPED_TRACE(path);
+    boxes.clear();
+    programs::ReadProgramFile(path, "p.HV3", fxtest::InstalledController());
+    EXPECT_THAT(boxes.texts(),
+                ::testing::ElementsAre(std::string(data::TraceFileErrorReason(what))));
+    EXPECT_EQ(cell(e, 1, 1), "25");
+  }
+}
+
+// A socket cannot even be opened (ENXIO): the trace readers call it a device or a pipe, the
+// program's load that it cannot be read.
+TEST_F(ProgramEditorTest, ASocketGivenAsAProgramIsSaidToBeNoFile) {
+  ProgramEditor* e = open();
+  cells()[1][1] = "25";
+  e->SetupProgramGrid();
+  const std::string socketPath = dir.file("socket.HV3");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  boxes.clear();
+  programs::ReadProgramFile(socketPath, "p.HV3", fxtest::InstalledController());
+  EXPECT_THAT(boxes.texts(), ::testing::ElementsAre(std::string(
+                                 data::TraceFileErrorReason(data::TraceFileError::NotRegular))));
+  EXPECT_EQ(cell(e, 1, 1), "25");
+  ::close(fd);
 }
 
 // A program's load clears what saves killed in its folder left there, as a trace's load does.

@@ -1413,6 +1413,124 @@ TEST_F(Zel250RunTest, StopBeforeASweepLeavesNoEmptyPlot) {
   }
 }
 
+// The Stop button at the other moments of a scan: between two sweeps of a series drawn on one
+// plot, during the move to the next fixed wavelength, in the window's opening of that wavelength's
+// plot, right after the last sweep. Every plot left holds a whole sweep, no sweep is measured
+// after the Stop, and Run pressed again at once gives one whole sweep more on a plot of its own.
+TEST_F(Zel250RunTest, StopAtEachOtherMomentThenRunAgainAtOnce) {
+  enum class At {
+    BetweenSweepsOnOnePlot,
+    DuringTheMove,
+    NextWavelengthsPlot,
+    AfterTheLastSweep,
+    MidSweep
+  };
+  struct Case {
+    const char* name;
+    At at;
+    int plots;  // left in the window by the stopped run
+  };
+  const Case cases[] = {
+      {"between two sweeps drawn on one plot", At::BetweenSweepsOnOnePlot, 1},
+      {"during the move to the next fixed wavelength", At::DuringTheMove, 1},
+      {"in the opening of the next fixed wavelength's plot", At::NextWavelengthsPlot, 1},
+      {"right after the last sweep", At::AfterTheLastSweep, 1},
+      // Its points up to the Stop kept; the instrument's stop is answered late, under the next Run.
+      {"mid-sweep", At::MidSweep, 1},
+  };
+  const auto wholeSweeps = [](GraphSP* w, int from) {
+    const data::PlotSet& set = w->state().Plots;
+    for (int i = from; i <= set.PlotCount; ++i) {
+      const data::DataSet& scan =
+          set.Slot[static_cast<std::size_t>(set.SlotOrder[static_cast<std::size_t>(i)])];
+      EXPECT_EQ(scan.PointCount, 11) << "plot " << i;
+      for (int k = 1; k <= scan.PointCount; ++k) {
+        const auto j = static_cast<std::size_t>(k);
+        EXPECT_NEAR(scan.Y[j], sim::Zel250Sim::spectrumAt(scan.X[j]), kSweepError)
+            << "plot " << i << " at " << scan.X[j];
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphSP* w = open();
+    ASSERT_NE(w, nullptr);
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    const bool series = c.at == At::DuringTheMove || c.at == At::NextWavelengthsPlot;
+    s.FixedWavelengthNb[0] = series ? 2 : 1;
+    s.FixedWavelengthStep[0] = 10;
+    s.ScanRepeat[1] = c.at == At::BetweenSweepsOnOnePlot ? 2 : 1;
+    w->RedrawOpt->setChecked(!series);
+    w->DisplayAllOpt->setChecked(series);
+    const spectro::ScanSetup before = s;
+    if (c.at == At::MidSweep) {
+      s.LowerEnd[1] = 400;
+      s.UpperEnd[1] = 500;
+      s.Speed[1] = 1;
+    }
+    bool stopped = false;
+    const auto stop = [&] {
+      if (std::exchange(stopped, true)) return;
+      EXPECT_TRUE(w->gStop->isEnabled());
+      w->gStop->click();
+    };
+    QObject::connect(&w->Zel250Run, &Zel250ScanRun::sweepEnded, w, [&](bool, bool another) {
+      if (c.at == At::BetweenSweepsOnOnePlot && another) stop();
+      if (c.at == At::AfterTheLastSweep && !another) stop();
+    });
+    QObject::connect(&w->Zel250Run, &Zel250ScanRun::fixedWavelengthEnded, w, [&](bool another) {
+      if (c.at == At::NextWavelengthsPlot && another) stop();
+    });
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+      if (c.at == At::MidSweep && w->acquiring() && w->Sweep.BlockCounter >= 2) stop();
+      const std::vector<std::string> sent = zel.commands();
+      // The second wavelength's set or its go, whichever the timer sees first.
+      if (c.at == At::DuringTheMove && !sent.empty() &&
+          (sent.back() == " 3600 wlex set" ||
+           (sent.back() == "goex" &&
+            std::count(sent.begin(), sent.end(), std::string("goex")) == 2))) {
+        stop();
+      }
+    });
+    stopper.start(1);
+    w->gRun->click();
+    stopper.stop();
+    s = before;
+    s.FixedWavelengthNb[0] = 1;
+    s.ScanRepeat[1] = 1;
+    ASSERT_TRUE(stopped) << "Stop never came";
+    EXPECT_EQ(w->state().Plots.PlotCount, c.plots);
+    {
+      const std::vector<std::string> sent = zel.commands();
+      EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("meas ")), 1);
+    }
+    wholeSweeps(w, c.at == At::MidSweep ? 2 : 1);
+    EXPECT_FALSE(w->acquiring());
+    EXPECT_TRUE(w->gRun->isEnabled());
+    EXPECT_FALSE(w->gStop->isEnabled());
+    EXPECT_EQ(gScanStopRequest, 0);
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+
+    // Run again at once, each sweep on a plot of its own.
+    zel.clearCommands();
+    w->DisplayAllOpt->setChecked(true);
+    w->gRun->click();
+    EXPECT_EQ(w->state().Plots.PlotCount, c.plots + 1);
+    {
+      const std::vector<std::string> sent = zel.commands();
+      EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("meas ")), 1);
+    }
+    wholeSweeps(w, c.at == At::MidSweep ? 2 : 1);
+    EXPECT_FALSE(w->acquiring());
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    closeUnsaved(w);
+    zel.clearCommands();
+  }
+}
+
 // The Stop button pressed while the instrument is set up (the excitation's target on the line):
 // nothing more goes to the instrument, no plot is opened for the run, and the window is at rest
 // as after any Stop.
