@@ -32,6 +32,9 @@
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/zel450_config.h"
+#include "spectro/zel450_drive.h"
+#include "test_paths.h"
 #include "tests/daq/board_fixture.h"
 
 namespace {
@@ -267,6 +270,24 @@ TEST_F(BenchMonochromators, ABoardGoneWithItsBenchInsideAMoveIsNotSteppedAfterwa
         drivers.MoveMonochromator(0, 200);
         QCoreApplication::processEvents();
         std::_Exit(board ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The program ends right after its bench went inside a move's wait (the move has ended, the event
+// loop does not run again): nothing of the bench's drivers is left behind for the leak check at
+// exit, and nothing they hold is touched after the board in use is gone. Run apart: the sanitizers
+// end the program when either happens.
+TEST_F(BenchMonochromators, TheProgramEndingRightAfterItsBenchWentInsideAMoveLeavesNothing) {
+  EXPECT_EXIT(
+      {
+        auto bench = std::make_unique<app::InstrumentBench>(own);  // the program's
+        spectro::SpectrometerServices& drivers = bench->spectrometers();
+        if (!drivers.MoveMonochromator(0, 400)) std::_Exit(2);
+        QObject context;
+        clock.callAfter(50, &context, [&] { bench.reset(); });
+        if (!drivers.MoveMonochromator(0, 200)) std::_Exit(3);
+        std::exit(own.stepperPosition(0) == 200 * 16 ? 0 : 4);
       },
       ::testing::ExitedWithCode(0), "");
 }
