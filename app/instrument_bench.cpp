@@ -104,11 +104,11 @@ const bool kSpectrometersReset = [] {
   platform::RegisterResettable(
       "app::Spectrometers findings", platform::kResetDrivers,
       [] {
-        spectro::DriverFindings& found = boardlessServices().findings();
+        const spectro::HeldFindings found = boardlessServices().findings();
         // The record itself stays: a move under way on it ends there.
-        const std::shared_ptr<spectro::Monochromators> monochromators = found.monochromators;
-        found = spectro::DriverFindings(spectro::DriveOwner::Program);
-        found.monochromators = monochromators;
+        const std::shared_ptr<spectro::Monochromators> monochromators = found->monochromators;
+        *found = spectro::DriverFindings(spectro::DriveOwner::Program);
+        found->monochromators = monochromators;
         monochromators->motion.reset();
         monochromators->position = spectro::MonochromatorPosition(spectro::DriveOwner::Program);
       },

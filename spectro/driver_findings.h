@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/board.h"
 #include "spectro/monochromator_motion.h"
@@ -111,7 +112,9 @@ struct Monochromators {
   platform::BoardLife board;
 };
 
-struct DriverFindings {
+// Made shared by the drivers that own it (SpectrometerServices), so that a call that waits can
+// hold it (HeldFindings).
+struct DriverFindings : std::enable_shared_from_this<DriverFindings> {
   explicit DriverFindings(DriveOwner owner)
       : monochromators(std::make_shared<Monochromators>(owner)),
         dek(std::make_shared<DekControlState>(owner)) {}
@@ -132,6 +135,9 @@ struct DriverFindings {
   // The DEK control state of the board these drivers send their words to; a copy of the record
   // shares it.
   std::shared_ptr<DekControlState> dek;
+  // The drivers that own this record have gone (their bench closed, the program quitting) while
+  // a call held it: that call touches them no more.
+  bool driversGone = false;
 
   // Their one mover.
   MonochromatorMotion& motion() const { return monochromators->motion; }
@@ -147,6 +153,30 @@ struct DriverFindings {
   DekControl& dekControl() const { return dek->control(); }
   // "PM gain x 10" as the set-ups over the board chose it.
   std::int16_t& pmGainX10() const { return dek->pmGainX10; }
+};
+
+// The drivers' record held by a call that may wait (a move, a reference search, an instrument's
+// reply), as a move holds its monochromators: the drivers that own the record may go inside the
+// wait, and the record stays until the call ends, so that what the call reads or records after
+// the wait is still there. Every driver and panel function that may wait takes the record so,
+// never by reference, and a caller that reads the record after such a call reads it through its
+// own hold (scripts/check_layers refuses a reference outside the drive's files). Taken from the
+// record itself: one its drivers own is held; one that no shared pointer owns is its maker's,
+// who outlives the call.
+class HeldFindings {
+ public:
+  HeldFindings(DriverFindings& found)  // NOLINT(google-explicit-constructor): the drivers' record
+      : found_(found.weak_from_this().lock()) {
+    if (!found_) found_ = std::shared_ptr<DriverFindings>(std::shared_ptr<DriverFindings>(), &found);
+  }
+  HeldFindings(std::shared_ptr<DriverFindings> found)  // NOLINT(google-explicit-constructor)
+      : found_(std::move(found)) {}
+
+  DriverFindings& operator*() const { return *found_; }
+  DriverFindings* operator->() const { return found_.get(); }
+
+ private:
+  std::shared_ptr<DriverFindings> found_;
 };
 
 }  // namespace spectro
