@@ -165,11 +165,11 @@ struct DriverFindings : std::enable_shared_from_this<DriverFindings> {
 // who outlives the call.
 class HeldFindings {
  public:
-  HeldFindings(DriverFindings& found)  // NOLINT(google-explicit-constructor): the drivers' record
+  HeldFindings(DriverFindings& found)  // not explicit: a call is handed the record and holds it
       : found_(found.weak_from_this().lock()) {
     if (!found_) found_ = std::shared_ptr<DriverFindings>(std::shared_ptr<DriverFindings>(), &found);
   }
-  HeldFindings(std::shared_ptr<DriverFindings> found)  // NOLINT(google-explicit-constructor)
+  HeldFindings(std::shared_ptr<DriverFindings> found)  // the services' own hold
       : found_(std::move(found)) {}
 
   DriverFindings& operator*() const { return *found_; }
