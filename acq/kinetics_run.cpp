@@ -49,7 +49,7 @@ bool MeasuresLevel(SignalType t) {
 
 std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::DataSetHeader& header,
                                   const core::Installation& installed,
-                                  const spectro::DekSetPresence& detectorSets,
+                                  const spectro::DekSetPresence& detectorSets, double highVoltage,
                                   const std::string& excitationText,
                                   const std::string& emissionText) {
   const std::string model = core::SpectrometerModelName(installed);
@@ -71,7 +71,7 @@ std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::Dat
       c += std::string(kCrLf) + "Emission wavelength : " + emissionText + " nm";
       if (zel250) c += " , Bandwidth : " + spectro::SlitBandwidthText(scan.SlitState[0]);
     }
-    c += std::string(kCrLf) + "HV=" + Plain(core::RoundHalfEven(spectro::gHighVoltage[0])) + "V";
+    c += std::string(kCrLf) + "HV=" + Plain(core::RoundHalfEven(highVoltage)) + "V";
     if (ucn::gUcnTemperature.Valid) {
       c += "  Temp=" + core::VbSingleTextDot(ucn::gUcnTemperature.Celsius) +
            " \xB0"
@@ -368,12 +368,13 @@ std::optional<bool> KineticsRun::startSource(const StartRequest& request) {
   }
   const core::Installation installed = instruments_.installation();
   const spectro::DekSetPresence detectorSets = instruments_.spectrometers().detectorSets();
+  const double highVoltage = instruments_.spectrometers().highVoltage().volts[0];
   for (int i = 1; i <= set.PlotCount; ++i) {
     const int c = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;
     data::DataSetHeader& h = set.Slot[static_cast<std::size_t>(c)].Header;
-    h.Comment = KineticsHeaderComment(c, s, h, installed, detectorSets, request.ExcitationText,
-                                      request.EmissionText);
+    h.Comment = KineticsHeaderComment(c, s, h, installed, detectorSets, highVoltage,
+                                      request.ExcitationText, request.EmissionText);
   }
   return true;
 }

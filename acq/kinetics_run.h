@@ -30,12 +30,12 @@ namespace acq {
 
 // The comment of channel n (1..4) for a run of set-up s with the `installed` instruments: the
 // spectrometer and anisotropy format, the units of the channel's header, the wavelengths (the
-// texts of the main window's wavelength boxes), high voltage and temperatures, the time bases and
-// the reference level or CD range of the channel's set. Lines end in CR LF; numbers are in the
-// plain number-to-text form.
+// texts of the main window's wavelength boxes), high voltage (PM1's, V, on the run's board) and
+// temperatures, the time bases and the reference level or CD range of the channel's set. Lines
+// end in CR LF; numbers are in the plain number-to-text form.
 std::string KineticsHeaderComment(int n, const ScopeSettings& s, const data::DataSetHeader& header,
                                   const core::Installation& installed,
-                                  const spectro::DekSetPresence& detectorSets,
+                                  const spectro::DekSetPresence& detectorSets, double highVoltage,
                                   const std::string& excitationText,
                                   const std::string& emissionText);
 

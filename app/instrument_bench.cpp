@@ -98,8 +98,8 @@ void leaveBoard(BoardShared& shared, bool programBenchExists) {
   }
 }
 
-// Before every test the board-less services forget what their drivers found, and the services a
-// test installed are taken out (reported when it left them).
+// Before every test the board-less services forget what their drivers found and their board's
+// records, and the services a test installed are taken out (reported when it left them).
 const bool kSpectrometersReset = [] {
   platform::RegisterResettable(
       "app::Spectrometers findings", platform::kResetDrivers,
@@ -111,6 +111,8 @@ const bool kSpectrometersReset = [] {
         found->monochromators = monochromators;
         monochromators->motion.reset();
         monochromators->position = spectro::MonochromatorPosition(spectro::DriveOwner::Program);
+        // What the panel set on their board (its high voltages) goes too.
+        boardlessServices().board().forgetRecords();
       },
       [] { return boardlessServices().findings().motion().events().connectedSignals(); });
   return platform::RegisterHooks<gInstalledSpectrometers>("app::gInstalledSpectrometers",
@@ -153,7 +155,8 @@ InstrumentBench::InstrumentBench(platform::Board& board)
   const bool program = !gProgramBench;
   if (program) {
     gProgramBench = this;
-    // What the drivers found before the program had its bench (the settings read) goes on.
+    // What the drivers found before the program had its bench (the settings read) goes on, as
+    // the bench's own: the drivers over no board keep theirs.
     services_->findings() = boardlessServices().findings();
   }
   services_->findings().monochromators = shared_->monochromators;

@@ -12,7 +12,6 @@ void ResetDaqState() {
   gMeterBlankValue = 0;
   gMeterSubtractBlank = 0;
   spectro::gChannelReferences = spectro::ChannelReferences{};
-  spectro::gHighVoltage = {};
   gScopeSettings = ScopeSettings{};
   gChartSettings = ChartSettings{};
   gScopeFormParam = 0;
@@ -21,10 +20,6 @@ void ResetDaqState() {
   gZel250Settings = Zel250AdaptorSettings{};
   gOffset10V = 0;
   gAnisotropyGFactor = 0;
-  gSavedHighVoltage = {};
-  gHighVoltageOn = 0;
-  gHVProtectionActive = {};
-  gAdaptorAutoHV = 0;
   gJ810Pending.clear();
   gAdaptorConfigWord = 0;
   gAdaptorDacCache = {};
@@ -37,9 +32,8 @@ void ResetDaqState() {
 }
 
 void LendRecordsToDrivers() {
-  static const spectro::SetupRecords records{gScopeSettings,  gChartSettings, gCdCalibration,
-                                             gZel250Settings, gHighVoltageOn, gAdaptorConfigWord,
-                                             gAdaptorDacCache};
+  static const spectro::SetupRecords records{gScopeSettings,  gChartSettings,     gCdCalibration,
+                                             gZel250Settings, gAdaptorConfigWord, gAdaptorDacCache};
   spectro::LendSetupRecords(&records);
 }
 

@@ -16,8 +16,8 @@ namespace daq {
 using spectro::ChartSettings;
 
 // --- Acquisition set-up and calibrations (filled by the settings readers) ------------------
-// The kinetics and chart recorder set-ups; the drivers see them, with the calibrations, the HV
-// switch and the adaptor words below, through the records lent to them (LendRecordsToDrivers).
+// The kinetics and chart recorder set-ups; the drivers see them, with the calibrations and the
+// adaptor words below, through the records lent to them (LendRecordsToDrivers).
 inline ScopeSettings gScopeSettings;
 inline ChartSettings gChartSettings;
 // Option bits of the kinetics window: 16 "Add and Show", 32 single shot, 64 "Auto Add".
@@ -27,13 +27,6 @@ inline CdCalibration gCdCalibration;
 inline Zel250AdaptorSettings gZel250Settings;
 inline std::int16_t gOffset10V = 0;  // the 10 V offset option of the set-ups (flag)
 inline double gAnisotropyGFactor = 0;
-
-// --- Photomultiplier HV switching and the ZEL-250 adaptor --------------------------------------
-inline std::array<double, 2> gSavedHighVoltage{};  // restored when the HV is switched back on
-inline std::int16_t gHighVoltageOn = 0;            // the HV is switched on (flag)
-// The voltmeter cut that HV to 75 % after a saturation; its box blinks meanwhile (flags).
-inline std::array<std::int16_t, 2> gHVProtectionActive{};
-inline std::int16_t gAdaptorAutoHV = 0;  // automatic HV regulation of the ZEL-250's PM (flag)
 
 // --- Kinetic runs ------------------------------------------------------------------------------
 // J-810 measurement text received and not yet consumed; emptied when a run starts without the

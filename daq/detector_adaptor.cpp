@@ -126,7 +126,7 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t
   }
   if (writeHV == 1) {
     // The HV boxes keep PM1 within 0..1000 V; anything else is held at the ends of the DAC.
-    double v = core::RoundHalfEven(spectro::gHighVoltage[0] * 10);
+    double v = core::RoundHalfEven(highVoltage().volts[0] * 10);
     if (!(v > 0)) v = 0;
     v = std::min<double>(v, kAdaptorDacFullScale);
     WriteAdaptorDac(board(), 0, static_cast<std::int16_t>(v));
@@ -134,7 +134,7 @@ void DetectorAdaptor::ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t
 }
 
 void DetectorAdaptor::SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed) {
-  gAdaptorAutoHV = on;
+  highVoltage().adaptorAutoHV = on;
   // The "Auto" button shows the regulation state of the ZEL-250's photomultiplier.
   if (installed.zel250) spectro::UpdateSpectrometerPanel();
 }

@@ -20,6 +20,7 @@
 
 #include "core/installed_devices.h"
 #include "platform/board.h"
+#include "spectro/high_voltage_outputs.h"
 
 namespace daq {
 
@@ -77,15 +78,17 @@ class DetectorAdaptor {
   virtual ~DetectorAdaptor() = default;
   // The board its words go to.
   platform::Board& board() const { return board_; }
+  // The high voltages of that board, the adaptor's regulation among them.
+  spectro::HighVoltageState& highVoltage() const { return spectro::HighVoltageOf(board_); }
   // configure = 1 writes the configuration for the kind of window that acquires (spectra:
   // routing 2, no filter, offset off; chart recorder: routing 0, the filter of its period, its
   // offset option; any other: routing 0, the filter of the kinetics set-up's first period, its
-  // offset option); writeHV = 1 writes gHighVoltage(0) x 10 on DAC channel 0. The other two are
-  // not used.
+  // offset option); writeHV = 1 writes the board's PM1 high voltage x 10 on DAC channel 0. The
+  // other two are not used.
   virtual void ApplyAdaptorSettings(std::int16_t windowKind, std::int16_t& configure,
                                     std::int16_t& unused1, std::int16_t& writeHV,
                                     std::int16_t& unused2);
-  // Switches the automatic HV regulation of the photomultiplier on or off (gAdaptorAutoHV) and,
+  // Switches the automatic HV regulation of the photomultiplier on or off (the board's) and,
   // with the ZEL-250 installed, refreshes the main window's "Auto" button.
   virtual void SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed);
 

@@ -85,18 +85,18 @@ void setLineLabels(const std::array<const char*, 4>& labels) {
 // Cuts a photomultiplier's HV to three quarters (once per tick), keeping the value before the
 // first cut; `send` puts the new value on the detector.
 template <typename Send>
-void protect(int pm, std::array<bool, 2>& stepped, Send&& send) {
+void protect(spectro::HighVoltageState& hv, int pm, std::array<bool, 2>& stepped, Send&& send) {
   const auto n = static_cast<std::size_t>(pm);
-  if (!gHVProtectionActive[n]) gSavedHighVoltage[n] = spectro::gHighVoltage[n];
-  gHVProtectionActive[n] = core::kTrue;
-  spectro::gHighVoltage[n] = std::floor(spectro::gHighVoltage[n] * 0.75);
+  if (!hv.protectionActive[n]) hv.saved[n] = hv.volts[n];
+  hv.protectionActive[n] = core::kTrue;
+  hv.volts[n] = std::floor(hv.volts[n] * 0.75);
   send();
-  gVoltmeterPanel.HvText[n] = volts(spectro::gHighVoltage[n]);
+  gVoltmeterPanel.HvText[n] = volts(hv.volts[n]);
   stepped[n] = true;
 }
 
 void setHighVoltage(spectro::SpectrometerServices& drivers, int pm) {
-  double hv = spectro::gHighVoltage[static_cast<std::size_t>(pm)];
+  double hv = drivers.highVoltage().volts[static_cast<std::size_t>(pm)];
   if (pm == 0) {
     drivers.SetHighVoltageSet1(hv);
   } else {
@@ -174,6 +174,7 @@ void boardDisplay(ModeInstruments& instruments, const core::Installation& instal
   VoltmeterPanel& p = gVoltmeterPanel;
   const spectro::DekSetPresence dek = drivers.detectorSets();
   const spectro::DekControl& control = drivers.dekControl();
+  spectro::HighVoltageState& hv = drivers.highVoltage();
   const bool zel450Family = installed.scanningSpectrometer();
 
   std::array<bool, 9> saturated{};
@@ -200,7 +201,7 @@ void boardDisplay(ModeInstruments& instruments, const core::Installation& instal
     const bool protectNow = saturated[k] && !shotMode;
     if (zel450Family) {
       if ((n == 1 || n == 2) && dek.Dek450OnSet1 && !control.AutoHV && !stepped[0]) {
-        if (protectNow) protect(0, stepped, [&drivers] { setHighVoltage(drivers, 0); });
+        if (protectNow) protect(hv, 0, stepped, [&drivers] { setHighVoltage(drivers, 0); });
       }
       for (int pm = 0; pm <= 1; ++pm) {
         const bool detector = pm == 0 ? (n == 4 && dek.Dek250OnSet1) : (n == 3 && dek.Dek250OnSet2);
@@ -208,26 +209,26 @@ void boardDisplay(ModeInstruments& instruments, const core::Installation& instal
         if (!detector || stepped[s]) continue;
         const bool regulated = pm == 0 ? control.Set1AutoHV : control.Set2AutoHV;
         if (regulated) {
-          if (AutoHVStep(v, spectro::gHighVoltage[s], gAutoHvLastVoltage[s])) {
+          if (AutoHVStep(v, hv.volts[s], gAutoHvLastVoltage[s])) {
             setHighVoltage(drivers, pm);
-            p.HvText[s] = volts(spectro::gHighVoltage[s]);
+            p.HvText[s] = volts(hv.volts[s]);
           }
         } else if (protectNow) {
-          protect(pm, stepped, [&drivers, pm] { setHighVoltage(drivers, pm); });
+          protect(hv, pm, stepped, [&drivers, pm] { setHighVoltage(drivers, pm); });
         }
         gAutoHvLastVoltage[s] = v;
       }
     }
     if (spectro::gZel250Connected && k <= 4 && n == 1 && !stepped[0]) {
-      if (!gAdaptorAutoHV) {
-        if (protectNow && spectro::gHighVoltage[0] != 0) {
-          protect(0, stepped, [&zel250Adaptor, &vm] {
+      if (!hv.adaptorAutoHV) {
+        if (protectNow && hv.volts[0] != 0) {
+          protect(hv, 0, stepped, [&zel250Adaptor, &vm] {
             ApplyAdaptorSettings(zel250Adaptor, vm.WindowKind, 0, 1);
           });
         }
-      } else if (AutoHVStep(v, spectro::gHighVoltage[0], gAutoHvLastVoltage[0])) {
+      } else if (AutoHVStep(v, hv.volts[0], gAutoHvLastVoltage[0])) {
         ApplyAdaptorSettings(zel250Adaptor, vm.WindowKind, 0, 1);
-        p.HvText[0] = volts(spectro::gHighVoltage[0]);
+        p.HvText[0] = volts(hv.volts[0]);
       }
       gAutoHvLastVoltage[0] = v;
     }
@@ -235,12 +236,12 @@ void boardDisplay(ModeInstruments& instruments, const core::Installation& instal
 
   // A protected HV box blinks.
   for (std::size_t s = 0; s < 2; ++s) {
-    const bool blinking = (zel450Family || spectro::gZel250Connected) && gHVProtectionActive[s];
+    const bool blinking = (zel450Family || spectro::gZel250Connected) && hv.protectionActive[s];
     p.HvRed[s] = blinking && !p.HvRed[s];
   }
 
   // Board input 5, the reference diode, for the ZEL-450 control panel.
-  if (installed.zel450) spectro::gRefDiodeVoltage = std::fabs(x[6]);
+  if (installed.zel450) hv.refDiodeVoltage = std::fabs(x[6]);
   if (installed.peltier) {
     titrator::gPeltierTemperature = titrator::PeltierVoltsToCelsius(
         x[static_cast<std::size_t>(TemperatureInputChannel(installed))]);

@@ -5,10 +5,10 @@
 // read and the four lines of the panel show either millivolts or the physical signal of the
 // active acquisition window; a saturated detector (beyond +-9.99 V) has its high voltage cut to
 // three quarters (not while the syringe controller is in shot mode; the value before the first
-// cut is kept in gSavedHighVoltage for the instrument panel to restore), and with the automatic
-// regulation on the high voltage is steered towards a 5 V detector output. The tick also keeps
-// the ZEL-450 diode level and the Peltier temperature current, asks the controller link for its
-// temperature, and without a board shows the J-810's own meters.
+// cut is kept with the board's high voltages for the instrument panel to restore), and with the
+// automatic regulation on the high voltage is steered towards a 5 V detector output. The tick also
+// keeps the ZEL-450 diode level and the Peltier temperature current, asks the controller link for
+// its temperature, and without a board shows the J-810's own meters.
 //
 // The panel is kept as a model (VoltmeterPanel) that the main window's strip shows; the logic
 // never touches a widget.

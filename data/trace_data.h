@@ -78,6 +78,10 @@ struct TraceWriteResult {
 std::string_view TraceFileErrorReason(TraceFileError error);
 // message, a carriage return and the reason (the message alone when there is none).
 std::string WithErrorReason(std::string_view message, TraceFileError error);
+// Why a whole read of a file (platform::ReadWholeFile, whose error it takes) read nothing, as the
+// file's readers say it: Missing, Folder, NotRegular (a pipe or a device) or Unreadable; None
+// for 0. A file of more bytes than its reader takes (EFBIG) is the reader's own to name.
+TraceFileError WholeFileError(int error);
 
 inline TraceReadResult ReadFailure(TraceFileError error, const std::string& path) {
   TraceReadResult r;

@@ -1,6 +1,7 @@
 #include "data/trace_file.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
@@ -49,6 +50,22 @@ std::string_view TraceFileErrorReason(TraceFileError error) {
       return "The file changed since it was loaded.";
   }
   return {};
+}
+
+TraceFileError WholeFileError(int error) {
+  switch (error) {
+    case 0:
+      return TraceFileError::None;
+    case ENOENT:
+    case ENOTDIR:
+      return TraceFileError::Missing;
+    case EISDIR:
+      return TraceFileError::Folder;
+    case EINVAL:
+      return TraceFileError::NotRegular;
+    default:
+      return TraceFileError::Unreadable;
+  }
 }
 
 std::string WithErrorReason(std::string_view message, TraceFileError error) {

@@ -1,6 +1,7 @@
 #include "fit/block_exp.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -86,22 +87,26 @@ FIT_INLINE double ScaledArgument(double x, double k) {
   return Negate ? -a : a;
 }
 
-template <bool Negate, bool Divide>
-FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, double* out,
-                      OrderedSum* beside, std::size_t adds) {
-  std::int64_t outside = 0;
+template <bool Negate, bool Divide, bool Known>
+FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, double largestX,
+                          double* out, OrderedSum* beside, std::size_t adds) {
+  // With the largest |x| known (and finite), one argument tells whether all lie in the normal
+  // range: |k * x| and |x / k| grow with |x|, rounding being monotonic.
+  std::int64_t outside =
+      Known && !(std::fabs(ScaledArgument<Negate, Divide>(largestX, k)) <= kNormalRange) ? 1 : 0;
   std::uint64_t carries = 0;
   const auto group = [&](std::size_t first, std::size_t count) {
     for (std::size_t i = first; i < first + count; ++i) {
       const double a = ScaledArgument<Negate, Divide>(x[i], k);
-      outside += std::fabs(a) <= kNormalRange ? 0 : 1;
+      if (!Known) outside += std::fabs(a) <= kNormalRange ? 0 : 1;
       const double v = c * ExpNormal(a);
       carries |= NotFiniteCarry(v);
       out[i] = v;
     }
   };
-  // The additions a few at a time, beside the next group's exponentials.
-  constexpr std::size_t kGroup = 32;
+  // The additions a few at a time, beside the next group's exponentials. Each group's loop
+  // loads its constants again: groups of 32 points spent a third of the pass doing so.
+  constexpr std::size_t kGroup = 128;
   const std::size_t groups = n / kGroup;
   const std::size_t perGroup = beside && groups ? (adds + groups - 1) / groups : 0;
   std::size_t first = 0;
@@ -127,17 +132,63 @@ FIT_INLINE bool ScaledExp(const double* x, std::size_t n, double c, double k, do
   return (carries >> 63) == 0;
 }
 
+// The largest |x[i]|, as LargestMagnitude gives it, taken into each processor's copy of the
+// caller. The bits without the sign order as the magnitudes do, the infinities and NaNs above
+// every finite value; signed, since they are never negative, so that processors without an
+// unsigned maximum take it in vectors.
+FIT_INLINE double Largest(const double* x, std::size_t n) {
+  constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
+  std::int64_t largest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t a = std::bit_cast<std::int64_t>(x[i]) & kMagnitude;
+    largest = a > largest ? a : largest;
+  }
+  return std::bit_cast<double>(largest);
+}
+
+// Whether |k[t] * x[i]| <= kNormalRange for every term and point. Rounding is monotonic, so
+// |k * x| is largest at the largest |x|: with every x finite, one product per term tells, rather
+// than one per point and term. A value of x that is not finite takes the product per point.
+FIT_INLINE bool WithinNormalRange(const double* x, std::size_t n, const double* k,
+                                  std::size_t terms) {
+  if (n == 0) return true;
+  const double big = Largest(x, n);
+  std::int64_t outside = 0;
+  if (std::fabs(big) <= DBL_MAX) {
+    for (std::size_t t = 0; t < terms; ++t) outside += std::fabs(k[t] * big) <= kNormalRange ? 0 : 1;
+    return outside == 0;
+  }
+  for (std::size_t t = 0; t < terms; ++t) {
+    const double kt = k[t];
+    for (std::size_t i = 0; i < n; ++i) outside += std::fabs(kt * x[i]) <= kNormalRange ? 0 : 1;
+  }
+  return outside == 0;
+}
+
 }  // namespace
 
 FIT_VECTOR_CLONES bool ScaledExpInto(const double* x, std::size_t n, double c, double k,
                                      bool negate, bool divide, double* out, OrderedSum* beside,
-                                     std::size_t adds) {
-  if (negate) {
-    return divide ? ScaledExp<true, true>(x, n, c, k, out, beside, adds)
-                  : ScaledExp<true, false>(x, n, c, k, out, beside, adds);
+                                     std::size_t adds, double largestX) {
+  // n == 0 has no argument to look at.
+  if (n > 0 && std::fabs(largestX) <= DBL_MAX) {
+    if (negate) {
+      return divide ? ScaledExp<true, true, true>(x, n, c, k, largestX, out, beside, adds)
+                    : ScaledExp<true, false, true>(x, n, c, k, largestX, out, beside, adds);
+    }
+    return divide ? ScaledExp<false, true, true>(x, n, c, k, largestX, out, beside, adds)
+                  : ScaledExp<false, false, true>(x, n, c, k, largestX, out, beside, adds);
   }
-  return divide ? ScaledExp<false, true>(x, n, c, k, out, beside, adds)
-                : ScaledExp<false, false>(x, n, c, k, out, beside, adds);
+  if (negate) {
+    return divide ? ScaledExp<true, true, false>(x, n, c, k, 0, out, beside, adds)
+                  : ScaledExp<true, false, false>(x, n, c, k, 0, out, beside, adds);
+  }
+  return divide ? ScaledExp<false, true, false>(x, n, c, k, 0, out, beside, adds)
+                : ScaledExp<false, false, false>(x, n, c, k, 0, out, beside, adds);
+}
+
+FIT_VECTOR_CLONES double LargestMagnitude(const double* x, std::size_t n) {
+  return Largest(x, n);
 }
 
 // Blocks whose arguments all lie in the normal range (the usual case) take the single scale
@@ -174,13 +225,9 @@ FIT_VECTOR_CLONES bool AddExponentialsAndSquares(const double* x, const double* 
                                                  const double* c, const double* k,
                                                  std::size_t terms, double s, double* m,
                                                  double* squares, OrderedSum& pending) {
-  std::int64_t outside = 0;
-  for (std::size_t t = 0; t < terms; ++t) {
-    const double kt = k[t];
-    for (std::size_t i = 0; i < n; ++i) outside += std::fabs(kt * x[i]) <= kNormalRange ? 0 : 1;
-  }
-  if (outside != 0) return false;
-  constexpr std::size_t kGroup = 32;
+  if (!WithinNormalRange(x, n, k, terms)) return false;
+  // Groups long enough that loading each term's constants costs little beside its exponentials.
+  constexpr std::size_t kGroup = 64;
   const auto group = [&](std::size_t first, std::size_t count) {
     for (std::size_t t = 0; t < terms; ++t) {
       const double ct = c[t], kt = k[t];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 // Marks a function whose loops get copies for x86-64 processors with AVX2 and FMA, and with
 // AVX-512 (a fit's objective takes about two thirds of the time there), beside the portable one.
@@ -36,9 +37,15 @@ struct OrderedSum;
 // `negate`: the rows of a user formula's c * exp(-k * x) or c * exp(-x / t) in one pass, each value
 // rounded as the rows round it one after the other (the block exponential as ExpInto takes it).
 // False where an argument or a result is not finite (out then holds no useful values). `beside`
-// (when given) adds `adds` of its values, a few after each group of points.
+// (when given) adds `adds` of its values, a few after each group of points. `largestX`, where
+// finite, is the largest |x[i]| (LargestMagnitude), which spares a look at every argument.
 bool ScaledExpInto(const double* x, std::size_t n, double c, double k, bool negate, bool divide,
-                   double* out, OrderedSum* beside = nullptr, std::size_t adds = 0);
+                   double* out, OrderedSum* beside = nullptr, std::size_t adds = 0,
+                   double largestX = std::numeric_limits<double>::quiet_NaN());
+
+// The largest |x[i]| for i = 0..n-1, 0 for n = 0; a NaN or an infinity where one of them is
+// not finite (a NaN above an infinity).
+double LargestMagnitude(const double* x, std::size_t n);
 
 // out[i] += c * exp(-k * x[i]) for i = 0..n-1: one term of the multi-exponential model.
 void AddExponential(const double* x, std::size_t n, double c, double k, double* out);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "fit/block_exp.h"
@@ -337,6 +338,8 @@ bool emitRows(const std::vector<Node>& nodes, std::int32_t root, FormulaCode& co
   code.NodeValues.assign(static_cast<std::size_t>(code.RowCount) + 1, 0.0);
   code.BlockValues.assign((static_cast<std::size_t>(code.RowCount) + 1) * kFormulaBlock, 0.0);
   code.BlockRows.assign(static_cast<std::size_t>(code.RowCount) + 1, nullptr);
+  code.BlockLeafFilled.assign(static_cast<std::size_t>(code.RowCount) + 1, 0);
+  code.BlockLeafValue.assign(static_cast<std::size_t>(code.RowCount) + 1, 0.0);
   code.BlockPlan.assign(static_cast<std::size_t>(code.RowCount) + 1, FormulaRowPlan{});
   code.PlannedRows.assign(static_cast<std::size_t>(code.RowCount) + 1, {-1, -1, -1});
   code.PlannedWork = code.PlannedScaledExps = 0;
@@ -680,7 +683,8 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
                                     paramsUsable(code.PlannedParams, ParamValues, ParamIndex)
                               : codeUsable(code, ParamValues, ParamIndex);
   if (!usable || code.BlockValues.size() < (rows + 1) * kFormulaBlock ||
-      code.BlockRows.size() < rows + 1) {
+      code.BlockRows.size() < rows + 1 || code.BlockLeafFilled.size() < rows + 1 ||
+      code.BlockLeafValue.size() < rows + 1) {
     for (std::size_t p = 0; p < count; ++p) out[p] = 0;
     return true;
   }
@@ -689,6 +693,14 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
   // Where each row's values lie: its own block, or for x the caller's points, read in place.
   const double** const rowValues = code.BlockRows.data();
   rowValues[0] = base;  // read as the right operand of a one-operand row, never used
+  std::uint16_t* const leafFilled = code.BlockLeafFilled.data();
+  double* const leafKept = code.BlockLeafValue.data();
+  // The root's values go straight into out, unless out overlaps the points, which a failed
+  // block reads again.
+  const auto outAt = reinterpret_cast<std::uintptr_t>(out);
+  const auto xAt = reinterpret_cast<std::uintptr_t>(x);
+  const bool rootIntoOut =
+      outAt + count * sizeof(double) <= xAt || xAt + count * sizeof(double) <= outAt;
   for (std::size_t first = 0; first < count; first += kFormulaBlock) {
     const std::size_t n = std::min<std::size_t>(kFormulaBlock, count - first);
     const double* xs = x + first;
@@ -709,12 +721,18 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
                                                                     : code.PlannedWork);
     const std::size_t share = beside ? (beside->left + sharing - 1) / sharing : 0;
     const bool shareInScaledExps = plan && code.PlannedScaledExps > 0;
+    // One look at the points' magnitudes serves every scaled exponential of the block.
+    const double largestX = shareInScaledExps ? LargestMagnitude(xs, n)
+                                              : std::numeric_limits<double>::quiet_NaN();
     for (std::size_t i = rows; i >= 1; --i) {
       if (beside && !shareInScaledExps && (!plan || plan[i].scaledExp >= 0)) beside->add(share);
       const auto& r = code.CodeRows[i];
       const std::int16_t op = r[0];
-      double* v = base + i * kFormulaBlock;
+      const bool leaf = (op >= 1 && op <= 10) || op > kOpConstant;
+      double* v = i == 1 && rootIntoOut && !leaf && op != kOpX ? out + first
+                                                                : base + i * kFormulaBlock;
       rowValues[i] = v;
+      if (!leaf) leafFilled[i] = 0;
       if (plan && plan[i].scaledExp != 0) {
         if (plan[i].scaledExp < 0) continue;  // taken by the row above it
         const FormulaRowPlan& h = plan[i];
@@ -728,7 +746,7 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
           bad = true;
         } else {
           bad |= !ScaledExpInto(xs, n, c, k, h.negate, h.divide, v,
-                                shareInScaledExps ? beside : nullptr, share);
+                                shareInScaledExps ? beside : nullptr, share, largestX);
         }
         continue;
       }
@@ -750,7 +768,9 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
       };
       if (op == kOpX) {
         rowValues[i] = xs;
-        if (!xChecked) {
+        // Read only by an addition, a subtraction, a product or a dividend, a value of x that
+        // is not finite stays so up to a row that is checked.
+        if (!xChecked && (!plan || !plan[i].unchecked)) {
           std::uint64_t c = 0;
           for (std::size_t p = 0; p < n; ++p)
             c |= (std::bit_cast<std::uint64_t>(xs[p]) & kExponentBits) + kExponentOne;
@@ -763,10 +783,12 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
                 ? ParamValues[static_cast<std::size_t>(ParamIndex[static_cast<std::size_t>(op)])]
                 : code.Constants[static_cast<std::size_t>(op - kOpConstant)];
         bad |= !finite(c);
-        // The first block is the longest, and no other row writes this one: later blocks of
-        // the same call find the value in place.
-        if (first == 0) {
+        // No other row writes this one: later blocks and later calls find the value in place.
+        if (leafFilled[i] < n || std::bit_cast<std::uint64_t>(leafKept[i]) !=
+                                     std::bit_cast<std::uint64_t>(c)) {
           for (std::size_t p = 0; p < n; ++p) v[p] = c;
+          leafFilled[i] = static_cast<std::uint16_t>(n);
+          leafKept[i] = c;
         }
       } else {
         switch (op) {
@@ -829,7 +851,9 @@ FIT_VECTOR_CLONES bool EvaluateFormulaPoints(FormulaCode& code, const double* x,
     }
     bad |= (carries >> 63) != 0;
     if (!bad) {
-      for (std::size_t p = 0; p < n; ++p) out[first + p] = rowValues[1][p];
+      if (rowValues[1] != out + first) {
+        for (std::size_t p = 0; p < n; ++p) out[first + p] = rowValues[1][p];
+      }
     } else {
       std::int16_t failed = 0;
       for (std::size_t p = 0; p < n; ++p) {

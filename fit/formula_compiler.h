@@ -64,6 +64,10 @@ struct FormulaCode {
   std::vector<double> BlockValues;
   // Where each row's values lie during a block evaluation, sized at compilation.
   std::vector<const double*> BlockRows;
+  // The points of a parameter's or a number's row that hold its value (BlockLeafValue), kept
+  // from one evaluation to the next (no other row writes them); 0 for any other row.
+  std::vector<std::uint16_t> BlockLeafFilled;
+  std::vector<double> BlockLeafValue;
   // The rows' plan for a block evaluation, made at compilation, and the rows it was made from
   // (made again where they differ).
   std::vector<FormulaRowPlan> BlockPlan;

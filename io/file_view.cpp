@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "data/le_bytes.h"
+#include "data/trace_data.h"
 
 namespace io {
 
@@ -19,9 +20,12 @@ FileView::~FileView() {
 bool FileView::open(const std::string& path, std::string& error) {
   if (fd_ >= 0) ::close(fd_);
   size_ = 0;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a pipe under the name is refused, not waited on. What stops the open is said
+  // as the file layer's readers say it (WholeFileError's errors: EISDIR for a folder, EINVAL for
+  // what is no regular file).
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) {
-    error = std::strerror(errno);
+    error = data::TraceFileErrorReason(data::WholeFileError(errno));
     return false;
   }
   struct stat st {};
@@ -29,9 +33,9 @@ bool FileView::open(const std::string& path, std::string& error) {
   if (::fstat(fd_, &st) != 0)
     err = errno;
   else if (!S_ISREG(st.st_mode))
-    err = EISDIR;
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   if (err != 0) {
-    error = std::strerror(err);
+    error = data::TraceFileErrorReason(data::WholeFileError(err));
     ::close(fd_);
     fd_ = -1;
     return false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -68,6 +69,36 @@ std::uint64_t word(const unsigned char* p) {
   return w;
 }
 
+// mix() of the lanes with the words of `stripes` stripes of 8 bytes per lane at p, four lanes to
+// a vector: on a processor with 64-bit vector products (AVX-512) the digest of a large file costs
+// a fraction of the scalar products' time. Integer arithmetic, so every copy gives the same digest.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+__attribute__((target_clones("arch=x86-64-v4", "default")))
+#endif
+#endif
+void mixStripes(std::uint64_t* lanes, const unsigned char* p, std::size_t stripes) {
+  constexpr std::size_t kLanes = 16;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t s = 0; s < stripes; ++s, p += 8 * kLanes)
+      for (std::size_t lane = 0; lane < kLanes; ++lane)
+        lanes[lane] = mix(lanes[lane], word(p + 8 * lane));
+    return;
+  }
+  using Lanes = std::uint64_t __attribute__((vector_size(32)));
+  Lanes acc[kLanes / 4];
+  std::memcpy(acc, lanes, sizeof(acc));
+  for (std::size_t s = 0; s < stripes; ++s, p += 8 * kLanes) {
+    for (std::size_t v = 0; v < kLanes / 4; ++v) {
+      Lanes w;
+      std::memcpy(&w, p + 32 * v, sizeof(w));  // little-endian words, as word() reads them
+      Lanes a = acc[v] + w * kPrime2;
+      acc[v] = ((a << 31) | (a >> 33)) * kPrime1;
+    }
+  }
+  std::memcpy(lanes, acc, sizeof(acc));
+}
+
 // Feeds `d` with the open file's bytes from `at` to its end, which must be `id`'s length, and
 // the file `id` before and after the read (anything written meanwhile leaves no digest).
 bool feedRest(int fd, const FileIdentity& id, std::int64_t at, ContentsDigest& d) {
@@ -107,8 +138,10 @@ void ContentsDigest::feed(const void* bytes, std::size_t n) {
   while (n > 0) {
     if (held_ == 0) {
       // Whole stripes straight from the caller's bytes.
-      for (; n >= sizeof(stripe_); p += sizeof(stripe_), n -= sizeof(stripe_))
-        for (int lane = 0; lane < 4; ++lane) lanes_[lane] = mix(lanes_[lane], word(p + 8 * lane));
+      const std::size_t stripes = n / sizeof(stripe_);
+      mixStripes(lanes_, p, stripes);
+      p += stripes * sizeof(stripe_);
+      n -= stripes * sizeof(stripe_);
       if (n == 0) break;
     }
     const std::size_t take = std::min(n, sizeof(stripe_) - held_);
@@ -117,16 +150,17 @@ void ContentsDigest::feed(const void* bytes, std::size_t n) {
     p += take;
     n -= take;
     if (held_ == sizeof(stripe_)) {
-      for (int lane = 0; lane < 4; ++lane)
-        lanes_[lane] = mix(lanes_[lane], word(stripe_ + 8 * lane));
+      mixStripes(lanes_, stripe_, 1);
       held_ = 0;
     }
   }
 }
 
 std::uint64_t ContentsDigest::value() const {
-  std::uint64_t h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) +
-                    rotl(lanes_[3], 18) + total_;
+  // The lanes folded into four, then as four lanes always were.
+  std::uint64_t four[4] = {lanes_[0], lanes_[1], lanes_[2], lanes_[3]};
+  for (std::size_t lane = 4; lane < kLanes; ++lane) four[lane % 4] = mix(four[lane % 4], lanes_[lane]);
+  std::uint64_t h = rotl(four[0], 1) + rotl(four[1], 7) + rotl(four[2], 12) + rotl(four[3], 18) + total_;
   for (std::size_t i = 0; i < held_; ++i) h = rotl(h ^ (stripe_[i] * kPrime3), 11) * kPrime1;
   h ^= h >> 33;
   h *= kPrime2;

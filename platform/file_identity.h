@@ -51,9 +51,13 @@ class ContentsDigest {
   std::int64_t length() const { return static_cast<std::int64_t>(total_); }
 
  private:
-  std::uint64_t lanes_[4] = {0x9E3779B185EBCA87ull + 0xC2B2AE3D27D4EB4Full, 0xC2B2AE3D27D4EB4Full,
-                             0, 0 - 0x9E3779B185EBCA87ull};
-  unsigned char stripe_[32] = {};
+  // Sixteen lanes, each taking every sixteenth word of 8 bytes: each lane's products wait for
+  // the one before, and sixteen chains side by side keep pace with a read from the cache.
+  static constexpr std::size_t kLanes = 16;
+  std::uint64_t lanes_[kLanes] = {
+      0x9E3779B185EBCA87ull + 0xC2B2AE3D27D4EB4Full, 0xC2B2AE3D27D4EB4Full, 0,
+      0 - 0x9E3779B185EBCA87ull, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  unsigned char stripe_[8 * kLanes] = {};
   std::size_t held_ = 0;
   std::uint64_t total_ = 0;
 };

@@ -8,6 +8,7 @@
 // the run goes, without asking the run's own condition again.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -38,6 +39,15 @@ class RunLife {
     std::shared_ptr<const bool> alive_;
   };
   Alive alive() const { return Alive(alive_); }
+
+  // A condition handed to a helper whose waits the run may not outlive (a download the run asked
+  // the controller for): asks `still` while the run is there, and answers false, without asking
+  // it, once the run has gone.
+  [[nodiscard]] std::function<bool()> whileHere(std::function<bool()> still) const {
+    return [alive = alive(), still = std::move(still)] {
+      return static_cast<bool>(alive) && still();
+    };
+  }
 
   // Calls fn, which may let events run. Without a result: true when the run outlived the call.
   // With one: the result, or nothing when the run went during the call.

@@ -32,9 +32,9 @@ bool UsesReference(const spectro::ScopeSettings& s) {
 }
 
 // What the headers' comments say of the instruments now.
-ScanCommentValues CurrentCommentValues() {
+ScanCommentValues CurrentCommentValues(const spectro::SpectrometerServices& drivers) {
   ScanCommentValues values;
-  values.HighVoltage = spectro::gHighVoltage[0];
+  values.HighVoltage = drivers.highVoltage().volts[0];
   values.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
   values.Temperature = ucn::gUcnTemperature.Celsius;
   values.ReferenceLevel = spectro::gChannelReferences.V0[1];
@@ -162,7 +162,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   run_.Kin.LogError = 0;
   spectrometer_.setUpDetectors(run_.Kin.SamplePeriod);
 
-  const ScanCommentValues values = CurrentCommentValues();
+  const ScanCommentValues values = CurrentCommentValues(instruments_.spectrometers());
   for (int i = 1; i <= plots_.PlotCount; ++i) {
     const int c = plots_.SlotOrder[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;

@@ -63,7 +63,7 @@ CommentInputs CurrentCommentInputs(const spectro::SpectrometerServices& spectrom
   in.StepDuration = d >= 0 && d < spectro::kAcquisitionDurationCount
                         ? spectro::gAcquisitionDurations[static_cast<std::size_t>(d)]
                         : 0.0f;
-  in.HighVoltage = spectro::gHighVoltage[0];
+  in.HighVoltage = spectrometers.highVoltage().volts[0];
   in.TemperatureValid = ucn::gUcnTemperature.Valid != 0;
   in.Temperature = ucn::gUcnTemperature.Celsius;
   in.PhotodiodeGain = daq::gZel250Settings.PhotodiodeGain;

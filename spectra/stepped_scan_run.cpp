@@ -66,6 +66,8 @@ void SteppedInstrumentOnBoard::setDetectors(bool autoHv) {
   std::int16_t noRewrite = 0;
   spectro::ApplyDetectorSettings(drivers_.board(), drivers_.findings(), graph::kSpectraWindow, -1,
                                  -1, autoHv ? -1 : 0, noRewrite, 0, 0, 0);
+  // Regulating sets drive the board's high voltage: it is on.
+  if (autoHv) drivers_.highVoltage().on = core::kTrue;
 }
 void SteppedInstrumentOnBoard::setDetectorGain(std::int16_t code) {
   spectro::ApplyDetectorGain(drivers_.board(), drivers_.findings(), code);
@@ -153,7 +155,6 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
   // Modes 3 to 5 regulate the high voltage during the scan.
   const bool hvModes = setup_.Mode >= 3 && setup_.Mode <= 5;
   if (!life_.call([&] { instrument_->setDetectors(hvModes); })) return false;
-  if (hvModes) daq::gHighVoltageOn = core::kTrue;
   if (!life_.call([] { spectro::UpdateSpectrometerPanel(); }) ||
       !life_.call([&] { instrument_->setDetectorGain(7); }))
     return false;

@@ -52,7 +52,7 @@ class SteppedInstrument {
   virtual void openShutter() = 0;
   virtual void closeShutter() = 0;
   // The sets' signal kind and gain for the spectra window, their automatic HV regulation on or
-  // off.
+  // off; with it on, the high voltage is switched on.
   virtual void setDetectors(bool autoHv) = 0;
   virtual void setDetectorGain(std::int16_t code) = 0;
   // One single read of the board's inputs, the one at index (from 0); false when it failed.

@@ -236,6 +236,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   stop_ = false;
   refused_ = false;
   noSweep_ = false;
+  plotAwaitsSweep_ = false;
   sweepsRecorded_ = 0;
   trigger_ = request.trigger;
   installed_ = request.installed;
@@ -262,6 +263,9 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   }
   if (!life_.call([&] { emit planReady(); })) return Zel250RunEnd::Gone;
   if (refused_) return finish(Zel250RunEnd::Refused);
+  plotAwaitsSweep_ = true;
+  // Stopped while the window opened the plot: nothing is swept, and the plot goes again.
+  if (stop_) return endSweeps(Zel250RunEnd::Ran);
 
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
   do {
@@ -286,11 +290,19 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
     } while (!stop_ && sweep_.RepeatIndex <= repeats_);
     data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
     data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
-    if (!life_.call(
-            [&] { emit fixedWavelengthEnded(!stop_ && data_.FixedIndex <= data_.FixedCount); }))
-      return Zel250RunEnd::Gone;
+    const bool anotherFollows = !stop_ && data_.FixedIndex <= data_.FixedCount;
+    if (!life_.call([&] { emit fixedWavelengthEnded(anotherFollows); })) return Zel250RunEnd::Gone;
+    if (anotherFollows) plotAwaitsSweep_ = true;
   } while (!stop_ && data_.FixedIndex <= data_.FixedCount);
-  return finish(noSweep_ ? Zel250RunEnd::NoSweep : Zel250RunEnd::Ran);
+  return endSweeps(noSweep_ ? Zel250RunEnd::NoSweep : Zel250RunEnd::Ran);
+}
+
+Zel250RunEnd Zel250ScanRun::endSweeps(Zel250RunEnd how) {
+  if (plotAwaitsSweep_) {
+    plotAwaitsSweep_ = false;
+    if (!life_.call([&] { emit sweepAbandoned(); })) return Zel250RunEnd::Gone;
+  }
+  return finish(how);
 }
 
 bool Zel250ScanRun::check(const Zel250RunRequest& request) {
@@ -416,7 +428,8 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
 
 bool Zel250ScanRun::runSweep() {
   if (!life_.call([&] { emit sweepPrepared(sweep_.BlockCount); })) return false;
-  if (trigger_ && !waitForTrigger()) return false;
+  // Stopped before the trigger's wait: the board is not armed for it.
+  if (trigger_ && !stop_ && !waitForTrigger()) return false;
   if (stop_) {
     sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
     return true;
@@ -428,6 +441,7 @@ bool Zel250ScanRun::runSweep() {
   data_.ScanCounter = static_cast<std::int16_t>(data_.ScanCounter + 1);
   sweep_.SamplesDone = 0;
   target_ = {};
+  plotAwaitsSweep_ = false;
   if (!life_.call([&] { emit sweepStarting(scan, data_.TotalScans); })) return false;
   armBoard();
   // From the measurement command on, a run that goes tells the instrument to stop.
@@ -472,7 +486,10 @@ bool Zel250ScanRun::runSweep() {
   ++sweepsRecorded_;
   sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
   const bool anotherFollows = !stop_ && sweep_.RepeatIndex <= repeats_;
-  return life_.call([&] { emit sweepEnded(stop_, anotherFollows); });
+  if (!life_.call([&] { emit sweepEnded(stop_, anotherFollows); })) return false;
+  // The window opens the next sweep's plot in Display All, or keeps the one it fills.
+  if (anotherFollows) plotAwaitsSweep_ = true;
+  return true;
 }
 
 bool Zel250ScanRun::waitForTrigger() {

@@ -232,8 +232,9 @@ class Zel250ScanRun : public QObject {
   void points(std::int32_t first, std::int32_t last, std::int32_t drawn);
   // A sweep ended; stopped before its last block; another sweep follows at this fixed wavelength.
   void sweepEnded(bool stopped, bool anotherFollows);
-  // A sweep reached no wavelength (also when stopped before its first pulse): its empty plot
-  // goes, and nothing of it is saved.
+  // A sweep reached no wavelength (also when stopped before its first pulse), or a Stop came
+  // between the opening of its plot and its start (in the plot's handler, the trigger's wait, the
+  // save or the move before it): its empty plot goes, and nothing of it is saved.
   void sweepAbandoned();
   // The sweeps at one fixed wavelength are done; another fixed wavelength follows.
   void fixedWavelengthEnded(bool anotherFollows);
@@ -256,6 +257,8 @@ class Zel250ScanRun : public QObject {
   bool runSweep();
   bool waitForTrigger();
   void armBoard();
+  // The end of the sweeps: a plot opened for a sweep that a Stop kept from starting goes again.
+  Zel250RunEnd endSweeps(Zel250RunEnd how);
   Zel250RunEnd finish(Zel250RunEnd how);
   // False when the run went in the handler of its state.
   [[nodiscard]] bool setState(Zel250RunState s);
@@ -287,6 +290,8 @@ class Zel250ScanRun : public QObject {
   bool refused_ = false;
   bool triggerCame_ = false;
   bool noSweep_ = false;
+  // The window has opened (or kept) the plot of the next sweep, which has not started yet.
+  bool plotAwaitsSweep_ = false;
   int sweepsRecorded_ = 0;  // sweeps of this run that ended with points
   bool trigger_ = false;
   core::Installation installed_;  // of the run's request

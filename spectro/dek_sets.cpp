@@ -155,7 +155,7 @@ void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
       c.PMx10 = found.pmGainX10() == kTrue ? kTrue : std::int16_t{0};
     }
     if (applyAutoHv1 != 0) {
-      if (autoHv1 == 0 && c.AutoHV == kTrue && Records().highVoltageOn == kTrue) rewriteHv1 = kTrue;
+      if (autoHv1 == 0 && c.AutoHV == kTrue && HighVoltageOf(board).on == kTrue) rewriteHv1 = kTrue;
       c.AutoHV = autoHv1;
     }
     if (applySignalKind != 0 || applyAutoHv1 != 0) {
@@ -173,8 +173,8 @@ void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
   }
   if (dek.Dek250OnSet1 == kTrue && applyAutoHv1 != 0) c.Set1AutoHV = autoHv1;
   if (dek.Dek250OnSet2 != 0 && applyAutoHv2 != 0) c.Set2AutoHV = autoHv2;
-  if (rewriteHv1 != 0 && c.AutoHV != kTrue) setHv(1, spectro::gHighVoltage[0]);
-  if (rewriteHv2 != 0 && dek.Dek250OnSet2 == kTrue) setHv(2, spectro::gHighVoltage[1]);
+  if (rewriteHv1 != 0 && c.AutoHV != kTrue) setHv(1, HighVoltageOf(board).volts[0]);
+  if (rewriteHv2 != 0 && dek.Dek250OnSet2 == kTrue) setHv(2, HighVoltageOf(board).volts[1]);
 }
 
 std::int16_t GetZel450SignalChannel(const DekSetPresence& sets) {

@@ -112,6 +112,17 @@ struct Monochromators {
   platform::BoardLife board;
 };
 
+// What the J-810's link showed the drivers: part of their record, so that a command whose reply
+// is waited for records what it learnt in the record it holds.
+struct J810Findings {
+  std::int16_t connected = 0;  // the J-810 answered its connection sequence (flag)
+  // Where the J-810's monochromator stands is known: false after a move it took without
+  // acknowledging it and a read of its wavelength that failed, until a move or a read succeeds.
+  bool wavelengthKnown = true;
+  // The J-810's lamp (1 on, 0 off) as it was last read or acknowledged; none before.
+  std::optional<std::int16_t> lamp;
+};
+
 // Made shared by the drivers that own it (SpectrometerServices), so that a call that waits can
 // hold it (HeldFindings).
 struct DriverFindings : std::enable_shared_from_this<DriverFindings> {
@@ -119,12 +130,6 @@ struct DriverFindings : std::enable_shared_from_this<DriverFindings> {
       : monochromators(std::make_shared<Monochromators>(owner)),
         dek(std::make_shared<DekControlState>(owner)) {}
 
-  std::int16_t j810Connected = 0;  // the J-810 answered its connection sequence (flag)
-  // Where the J-810's monochromator stands is known: false after a move it took without
-  // acknowledging it and a read of its wavelength that failed, until a move or a read succeeds.
-  bool j810WavelengthKnown = true;
-  // The J-810's lamp (1 on, 0 off) as it was last read or acknowledged; none before.
-  std::optional<std::int16_t> j810Lamp;
   // The ZEL-450/200's emission monochromator is in use (flag): the settings file's choice, the
   // configuration's, or what the ZEL-250 and J-810 settings readers impose.
   std::int16_t emissionMonoInUse = 0;
@@ -135,9 +140,18 @@ struct DriverFindings : std::enable_shared_from_this<DriverFindings> {
   // The DEK control state of the board these drivers send their words to; a copy of the record
   // shares it.
   std::shared_ptr<DekControlState> dek;
+  // What the J-810's link showed these drivers. A copy of the record takes its own.
+  J810Findings j810;
   // The drivers that own this record have gone (their bench closed, the program quitting) while
   // a call held it: that call touches them no more.
   bool driversGone = false;
+
+  std::int16_t& j810Connected() { return j810.connected; }
+  std::int16_t j810Connected() const { return j810.connected; }
+  bool& j810WavelengthKnown() { return j810.wavelengthKnown; }
+  bool j810WavelengthKnown() const { return j810.wavelengthKnown; }
+  std::optional<std::int16_t>& j810Lamp() { return j810.lamp; }
+  const std::optional<std::int16_t>& j810Lamp() const { return j810.lamp; }
 
   // Their one mover.
   MonochromatorMotion& motion() const { return monochromators->motion; }

@@ -62,7 +62,7 @@ struct SelfCheck {
 // switched it (the panel, or the connect's own self-check).
 std::int16_t switchLamp(DriverFindings& found, std::int16_t state) {
   const std::int16_t st = exchange("SJ" + link::dotText(state), 3, 10000);
-  if (st == kSerialAccepted) found.j810Lamp = state;
+  if (st == kSerialAccepted) found.j810Lamp() = state;
   return st;
 }
 
@@ -75,16 +75,16 @@ void connectAndCheck(DriverFindings& found) {
     if (st != kSerialAccepted) {
       answer = platform::MsgBox("J810 doesn't respond. Check the serial link.",
                                 platform::MsgButtons::RetryCancel);
-      found.j810Connected = core::kFalse;
+      found.j810Connected() = core::kFalse;
     } else if (core::gSerialReply != "00") {
       answer = platform::MsgBox("J810 initialization error .", platform::MsgButtons::RetryCancel);
     } else {
-      found.j810Connected = core::kTrue;
+      found.j810Connected() = core::kTrue;
       break;
     }
     if (answer != platform::MsgResult::Retry) break;
   }
-  if (found.j810Connected) {
+  if (found.j810Connected()) {
     const SelfCheck checks[] = {
         {"CHECKING LAMP", kLampOn.data(), 3, 10000, "", {{"A0", "Lamp burned out."}}},
         {"", "AE", 2, 2000, "", {}},
@@ -223,8 +223,8 @@ std::int16_t SendJ810Command(HeldFindings found, std::int16_t code, std::int16_t
                              double value, const std::string& text) {
   if (link::exchangeWaiting()) return core::kSerialPortBusy;
   core::gSerialDevice = core::kSerialJ810;
-  if (connect == 1 || !found->j810Connected) connectAndCheck(*found);
-  if (!found->j810Connected) {
+  if (connect == 1 || !found->j810Connected()) connectAndCheck(*found);
+  if (!found->j810Connected()) {
     return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
   }
   const std::int16_t st = runOperation(*found, code, value, text);
@@ -345,7 +345,7 @@ std::int16_t StopJ810Measurement(HeldFindings found) {
 
 void PostJ810Stop(DriverFindings& found) {
   // Connecting would ask questions: a J-810 that never answered is measuring nothing.
-  if (!found.j810Connected) return;
+  if (!found.j810Connected()) return;
   if (gMeasurementWaits) {
     // The posted stop goes in place of the one the measurement's start would send and wait for.
     gStopAfterMeasurement = false;
@@ -372,21 +372,21 @@ std::int16_t SetJ810AcquisitionParams(HeldFindings found, double period, std::in
 
 std::optional<float> ReadJ810Wavelength(HeldFindings found) {
   const std::optional<float> nm = readValue(*found, 7);
-  if (nm) found->j810WavelengthKnown = true;
+  if (nm) found->j810WavelengthKnown() = true;
   return nm;
 }
 
 J810Move MoveJ810Wavelength(HeldFindings found, float& nm) {
   const std::int16_t st = SetJ810Wavelength(found, nm);
   if (st == core::kSerialAccepted) {
-    found->j810WavelengthKnown = true;
+    found->j810WavelengthKnown() = true;
     return J810Move::Taken;
   }
   // Refused, or the link could not be opened: nothing went out.
-  if (st == kJ810MoveRefused || !found->j810Connected) return J810Move::Refused;
+  if (st == kJ810MoveRefused || !found->j810Connected()) return J810Move::Refused;
   const std::optional<float> at = ReadJ810Wavelength(found);
   if (!at) {
-    found->j810WavelengthKnown = false;
+    found->j810WavelengthKnown() = false;
     return J810Move::Unknown;
   }
   nm = *at;
@@ -414,7 +414,7 @@ std::optional<std::int16_t> ReadJ810Shutter(HeldFindings found) {
 }
 std::optional<std::int16_t> ReadJ810LampState(HeldFindings found) {
   const std::optional<std::int16_t> lamp = readFlag(*found, 12);
-  if (lamp) found->j810Lamp = *lamp;
+  if (lamp) found->j810Lamp() = *lamp;
   return lamp;
 }
 
@@ -462,7 +462,7 @@ void OpenJ810Link(HeldFindings found) {
     return;
   }
   SendJ810Command(found, 1, 1);
-  if (!found->j810Connected) return;
+  if (!found->j810Connected()) return;
   SetJ810PgValue(found, 3);
   SetJ810DataChannels(found, "CD,DC,HT,AUX1");
   if (const auto bw = ReadJ810Bandwidth(found)) gScanSettings.J810Bandwidth = *bw;

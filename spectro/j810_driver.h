@@ -17,7 +17,9 @@
 namespace spectro {
 
 // Each routine is handed the record of what the drivers found (DriverFindings): it holds whether
-// the J-810 answered its connection sequence, and a command connects first while it has not.
+// the J-810 answered its connection sequence, and a command connects first while it has not. A
+// routine that waits for a reply holds the record (HeldFindings): the drivers (their bench) may
+// go while it waits, and what it learnt is kept in the record it holds.
 
 // Longest wait for the end of a grating move ("JW"), counted from the command.
 inline constexpr int kJ810MoveCapMs = 60000;

@@ -87,10 +87,10 @@ float ApplyJ810Panel(HeldFindings found, const J810PanelValues& values) {
   }
   if (bandwidthOk && wavelengthOk) {
     // Until the wavelength goes, the box shows where the monochromator stands.
-    if (found->j810Connected) shown = found->position().wavelength(0);
+    if (found->j810Connected()) shown = found->position().wavelength(0);
     for (std::size_t i = 0; i < settings.size(); ++i) {
       // The bandwidth's command connects when the link is down; the others go only over a link.
-      if (i > 0 && !found->j810Connected) break;
+      if (i > 0 && !found->j810Connected()) break;
       if (settings[i].send()) continue;
       std::vector<std::string> unsent;
       for (std::size_t j = i; j < settings.size(); ++j) unsent.emplace_back(settings[j].name);

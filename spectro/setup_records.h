@@ -1,8 +1,8 @@
 #pragma once
 // The acquisition's set-up records that the drivers and their panels read and write: the
 // kinetics and chart set-ups (the instrument settings readers limit their channel modes), the
-// CD calibration and the ZEL-250 adaptor settings that the detector words use, whether the HV is
-// switched on, and the adaptor words last sent. The acquisition owns them and lends them here
+// CD calibration and the ZEL-250 adaptor settings that the detector words use, and the adaptor
+// words last sent. The acquisition owns them and lends them here
 // once, at start-up.
 
 #include <array>
@@ -19,7 +19,6 @@ struct SetupRecords {
   ChartSettings& chart;
   CdCalibration& cd;
   Zel250AdaptorSettings& adaptor;
-  std::int16_t& highVoltageOn;
   std::int16_t& adaptorConfigWord;
   std::array<std::int16_t, 4>& adaptorDacCache;
 };

@@ -12,7 +12,6 @@ void ResetSpectroState() {
   gJ810MeasurementPoints = 0;
   gJ810MeasurementTrigger = 0;
   gChannelReferences = ChannelReferences{};
-  gHighVoltage = {};
   gScanSettings = ScanSetup{};
   gCalibrationOffset = {};
   gCurrentWavelengths = {};
@@ -25,7 +24,6 @@ void ResetSpectroState() {
   gDekControl = DekControl{};
   gZel450AutoInit = 0;
   gMonochromatorsReady = 0;
-  gRefDiodeVoltage = 0;
   gCalibrationNegative = 0;
   gFactoryTestOpen = 0;
   gJ810Meters = {};

@@ -38,8 +38,6 @@ inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself whe
 // MonochromatorPosition::ready, read and written through that record only (the step counts are
 // the drive's own).
 inline std::int16_t gMonochromatorsReady = 0;
-// |board input 5| at the last voltmeter tick with a ZEL-450: the reference diode, V.
-inline double gRefDiodeVoltage = 0;
 inline std::int16_t gCalibrationNegative = 0;  // the offset move after the search goes down
 
 // --- ZEL-250 detector adaptor ------------------------------------------------------------------
@@ -56,10 +54,9 @@ struct ChannelReferences {
   std::array<float, 3> CD0{};    // CD zero
   float G = 1.0f;                // G factor of the T-format anisotropy
 };
-// Channel references of the acquisition set-ups, and the photomultiplier high voltages (V, 0 to
-// 1000) that the acquisition board applies: the acquisition and the drivers both use them.
+// Channel references of the acquisition set-ups: the acquisition and the drivers both use them.
+// (The photomultipliers' high voltages are the board's, spectro::HighVoltageOf.)
 inline ChannelReferences gChannelReferences;
-inline std::array<double, 2> gHighVoltage{};
 
 // The J-810's last kinetics parameters (period in s, points), which bound its measurement's wait.
 inline double gJ810MeasurementPeriod = 0;

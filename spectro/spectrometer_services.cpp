@@ -54,7 +54,7 @@ DekSetPresence SpectrometerServices::detectorSets() const {
 }
 
 bool SpectrometerServices::j810Connected() const {
-  return findings_->j810Connected != 0;
+  return findings_->j810Connected() != 0;
 }
 
 void SpectrometerServices::InitJ810() {
@@ -132,8 +132,9 @@ bool SpectrometerServices::MoveMonochromator(std::int16_t index, float nm, const
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  return spectro::ReadJ810HighVoltage(findings_).value_or(
-      static_cast<float>(spectro::gHighVoltage[0]));
+  // Read before the wait: these services may go while the instrument answers.
+  const auto known = static_cast<float>(highVoltage().volts[0]);
+  return spectro::ReadJ810HighVoltage(findings_).value_or(known);
 }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "spectro/driver_findings.h"
+#include "spectro/high_voltage_outputs.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 
@@ -71,6 +72,10 @@ class SpectrometerServices {
   DekControl& dekControl() const { return findings_->dekControl(); }
   // "PM gain x 10" as the set-ups over this board chose it: each set-up shows and stores it here.
   std::int16_t& pmGainX10() const { return findings_->pmGainX10(); }
+  // The high voltages of the board these drivers work on, whether it is switched on, its
+  // regulation and the reference diode's level: every reader and writer goes through it, so that
+  // a bench over another board never changes the program's voltages nor what its panel shows.
+  HighVoltageState& highVoltage() const { return HighVoltageOf(*board_); }
 
   // --- Wavelengths ------------------------------------------------------------------------------
   // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.
@@ -106,8 +111,8 @@ class SpectrometerServices {
   virtual void SetHighVoltageSet1(double& volts);
   virtual void SetHighVoltageSet2(double& volts);
   // (1) re-derive the set-1 signal kind and modulator level; (2) apply (3) as the set-1 automatic
-  // HV; (4) apply gHighVoltage(0) to set 1 unless the set-1 DEK-450 regulates; (5) apply (6) as
-  // the set-2 automatic HV; (7) apply gHighVoltage(1) to set 2 when a DEK-250 is on set 2.
+  // HV; (4) apply the board's PM1 high voltage to set 1 unless the set-1 DEK-450 regulates; (5)
+  // apply (6) as the set-2 automatic HV; (7) apply its PM2 one to set 2 when a DEK-250 is on set 2.
   // The signal kind is that of the set-up of windowKind, the window that acquires.
   virtual void ApplyDetectorSettings(std::int16_t windowKind, std::int16_t& deriveSignal,
                                      std::int16_t& setAuto1, std::int16_t& auto1,

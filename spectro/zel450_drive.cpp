@@ -262,8 +262,9 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
                                                                : ReferenceSearch::BoardFailed;
   }
   if (found.boardGone()) return ReferenceSearch::BoardFailed;
-  SetHighVoltageSet1(board, spectro::gHighVoltage[0]);
-  SetHighVoltageSet2(board, spectro::gHighVoltage[1]);
+  const HighVoltageState& hv = HighVoltageOf(board);
+  SetHighVoltageSet1(board, hv.volts[0]);
+  SetHighVoltageSet2(board, hv.volts[1]);
   return result;
 }
 

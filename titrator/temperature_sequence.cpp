@@ -9,6 +9,7 @@
 
 #include "core/vb_text.h"
 #include "data/loaded_file.h"
+#include "data/trace_data.h"
 #include "data/typed_number.h"
 #include "platform/safe_write.h"
 #include "titrator/peltier.h"
@@ -230,15 +231,24 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
   phases.assign(1, TemperaturePhase{});
   // What writes killed in the file's folder left there goes now, as at a trace's load.
   platform::RemoveSafeWriteLeftoversBeside(path);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return TprRead::NotFound;
-  if (std::filesystem::file_size(path, ec) == 0 && !ec) return TprRead::Empty;
   // The file's identity is kept from the very bytes read: a write meanwhile shows as a change at
   // the next save. A sequence is a few lines: a file of more than the most any digest of a file
   // reads is not one.
   const platform::WholeFile file = platform::ReadWholeFile(path, platform::kContentsDigestLimit);
   if (file.error == EFBIG) return TprRead::NotTpr;
-  if (file.error != 0) return TprRead::Unreadable;
+  switch (data::WholeFileError(file.error)) {
+    case data::TraceFileError::None:
+      break;
+    case data::TraceFileError::Missing:
+      return TprRead::NotFound;
+    case data::TraceFileError::Folder:
+      return TprRead::Folder;
+    case data::TraceFileError::NotRegular:
+      return TprRead::NotAFile;
+    default:
+      return TprRead::Unreadable;
+  }
+  if (file.bytes.empty()) return TprRead::Empty;
   if (source) *source = file.kept;
   // Lines end with LF or CR LF; the last one may lack its end.
   std::string_view rest = file.bytes, line;
@@ -270,6 +280,12 @@ std::string TprReadMessage(TprRead r) {
       return "Empty file";
     case TprRead::NotTpr:
       return "Selected file is not a Temperature Regulator file";
+    case TprRead::Folder:
+      return std::string(data::TraceFileErrorReason(data::TraceFileError::Folder));
+    case TprRead::NotAFile:
+      return std::string(data::TraceFileErrorReason(data::TraceFileError::NotRegular));
+    case TprRead::Unreadable:
+      return std::string(data::TraceFileErrorReason(data::TraceFileError::Unreadable));
     default:
       return std::string();
   }

@@ -96,12 +96,14 @@ std::string TemperatureSequenceText(const TemperatureSequence& s);
 bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
                              SequenceMessage& message);
 
-enum class TprRead { Ok, NotFound, Empty, NotTpr, Unreadable };
+// NotAFile: a folder, a pipe or a device of that name; Unreadable: it cannot be read.
+enum class TprRead { Ok, NotFound, Empty, NotTpr, Folder, NotAFile, Unreadable };
 // Reads the phases of a file (1-based, index 0 unused); `source`, when given, receives the
 // identity of the file read, its digest taken from the bytes read.
 TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<TemperaturePhase>& phases,
                                     platform::FileIdentity* source = nullptr);
-// The message of a refused load; empty for Unreadable (no message).
+// The message of a refused load: for a path that names no readable file, what the file layer
+// says of it.
 std::string TprReadMessage(TprRead r);
 
 // The printout's lines.

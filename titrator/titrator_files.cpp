@@ -9,6 +9,7 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
+#include "data/trace_data.h"
 #include "data/loaded_file.h"
 #include "platform/file_identity.h"
 #include "platform/msgbox.h"
@@ -357,7 +358,8 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
   // What writes killed in the file's folder left there goes now, as at a trace's load.
   platform::RemoveSafeWriteLeftoversBeside(path);
   std::int16_t error = 0;
-  if (!data::CanOpenForInput(path, error)) {
+  // A name the file layer refuses is said so; a folder or a pipe is told by the read below.
+  if (!data::CanOpenForInput(path, error) && error != data::kErrPathFileAccess) {
     if (error == data::kErrFileNotFound || error == data::kErrPathNotFound) {
       return warn("Can not find " + shortPath);
     }
@@ -367,7 +369,12 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
   // the next save.
   platform::WholeFile file = platform::ReadWholeFile(path, kMaxFileBytes);
   if (file.error == EFBIG) return warn("Error in reading " + shortPath + " !");
-  if (file.error != 0) return warn(data::FileErrorText(data::kErrPermissionDenied));
+  if (const data::TraceFileError why = data::WholeFileError(file.error);
+      why != data::TraceFileError::None) {
+    return warn(why == data::TraceFileError::Missing
+                    ? "Can not find " + shortPath
+                    : std::string(data::TraceFileErrorReason(why)));
+  }
   const platform::FileIdentity read = file.kept;
   std::string bytes;
   {

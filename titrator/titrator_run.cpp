@@ -34,8 +34,13 @@ std::string number(double v) {
 
 TitratorRun::TitratorRun(ucn::ShotController* shots) : shots_(shots) {
   compile = [this](const ucn::PhaseCells& cells, std::int16_t rows, std::int16_t cols) {
-    return shots_ && ucn::CompileAndLoadProgram(*shots_, cells, rows, cols, ucn::ProgramGridView{},
-                                                "1(1:20)", core::kTrue, core::kFalse);
+    // The line's download goes on only while the run's turn lasts: after a Stop (or once the run
+    // has gone) nothing more of it is sent.
+    const platform::RunTurns::Turn mine = turns_.current();
+    return shots_ && ucn::CompileAndLoadProgram(
+                         *shots_, cells, rows, cols, ucn::ProgramGridView{}, "1(1:20)",
+                         core::kTrue, core::kFalse,
+                         life_.whileHere([this, mine] { return turns_.still(mine); }));
   };
   waitTenths = [](std::int16_t n) { ucn::WaitTenths(n); };
 }

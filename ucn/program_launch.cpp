@@ -203,7 +203,15 @@ std::string ProgramFolder() {
 
 bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::int16_t rows, std::int16_t cols,
                            const ProgramGridView& grid, const std::string& driveSequence,
-                           std::int16_t singleShot, std::int16_t run) {
+                           std::int16_t singleShot, std::int16_t run,
+                           const std::function<bool()>& wanted) {
+  // The caller no longer wants the load (asked after each step that let events run): it ends
+  // there, without a word, and nothing more goes to the controller.
+  const auto dropped = [&wanted] { return wanted && !wanted(); };
+  const auto giveUp = [&shots] {
+    cursor(shots, false);
+    return false;
+  };
   const CompilerSettings entry = CurrentCompilerSettings(shots);
   if (auto refusal = CheckMixerOnController(entry)) {
     warn(refusal->text, refusal->title);
@@ -212,8 +220,10 @@ bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::
   shots.setSingleShotMode(singleShot != 0);
   cursor(shots, true);
   QCoreApplication::processEvents();
+  if (dropped()) return giveUp();
   if (!shots.online()) {
     ConnectUcn(shots);
+    if (dropped()) return giveUp();
     if (!shots.online()) {
       cursor(shots, false);
       warn(kNoConnection, MixerName());
@@ -226,6 +236,7 @@ bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::
   auto table = std::make_unique<DataTable>();
   const CompilerResult result = CompileProgram(cells, rows, cols, driveSequence, settings, *table);
   for (const CompilerNotice& notice : result.notices) warn(notice.text, notice.title);
+  if (!result.notices.empty() && dropped()) return giveUp();
   if (!result.ok) {
     cursor(shots, false);
     const CompilerRefusal& r = *result.refusal;
@@ -252,12 +263,18 @@ bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::
   gShotDuration = result.shotDuration;
 
   shots.setHardStopWanted((gHardStop | gManualHardStop) != 0);
-  const DownloadOutcome outcome = RequestDownload(shots);
+  const DownloadOutcome outcome = RequestDownload(shots, dropped);
   if (outcome != DownloadOutcome::Loaded) {
     shots.raiseLeaveAutoRequest();
+    if (outcome == DownloadOutcome::Stopped) return giveUp();
     cursor(shots, false);
     warn(DownloadFailureText(outcome), MixerName());
     return false;
+  }
+  // Dropped once the poll had served the download: the program stays unarmed.
+  if (dropped()) {
+    shots.raiseLeaveAutoRequest();
+    return giveUp();
   }
   if (run) {
     EnterShotMode(shots);

@@ -34,10 +34,15 @@ struct ProgramGridView {
 
 // The compiler's entry: rows and cols are the editor grid's counts (header row and label
 // column included). Compiled for, downloaded into and armed on the controller given (shot mode
-// entered on it when run is True): True then; False after a message.
+// entered on it when run is True): True then; False after a message. `wanted`, when given, is
+// the caller's wish for the load (a titration's line, which Stop ends), asked after each step
+// that lets events run and throughout the download's wait: once it answers false, nothing more
+// of the load goes to the controller (a download the poll has not served yet is withdrawn, a
+// served one is not armed for a shot), and False comes back without a message.
 bool CompileAndLoadProgram(ShotController& shots, const PhaseCells& cells, std::int16_t rows, std::int16_t cols,
                            const ProgramGridView& grid, const std::string& driveSequence,
-                           std::int16_t singleShot, std::int16_t run);
+                           std::int16_t singleShot, std::int16_t run,
+                           const std::function<bool()>& wanted = {});
 
 // The text of sequence.txt for a compile.
 std::string SequenceDumpText(const PhaseCells& cells, std::int16_t rows, std::int16_t cols,

@@ -74,10 +74,6 @@ void LeaveShotMode(ShotController& shots) {
   shots.leaveShotMode();
 }
 
-void EnableMixingForms(std::int16_t enabled) {
-  EnableMixingForms(Shots(), enabled != 0);
-}
-
 void EnableMixingForms(ShotController& shots, bool enabled) {
   emit shots.mixingFormsEnabledChanged(enabled);
 }

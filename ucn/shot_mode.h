@@ -15,9 +15,7 @@ void EnterShotMode(ShotController& shots);
 // Stops a running shot first (the wait ends when the shot has stopped, the link is down or at a
 // deadline), then asks the controller to leave automatic mode; always returns.
 void LeaveShotMode(ShotController& shots);
-// The mixing windows of the installed controller, or of `shots`, locked (enabled 0 / false) or
-// usable again.
-void EnableMixingForms(std::int16_t enabled);
+// The mixing windows of the controller given locked (false) or usable again.
 void EnableMixingForms(ShotController& shots, bool enabled);
 
 // The description texts of the phase program open in an editor of rows x cols cells (grid

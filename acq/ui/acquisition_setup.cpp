@@ -111,7 +111,8 @@ void SetUp3::buildControls() {
   column->addLayout(lower);
   column->addStretch(1);
 
-  outer->addWidget(platform::ScrollWithinScreen(content, kButtonsAndFrameHeight));
+  scroll_ = platform::ScrollWithinScreen(content, kButtonsAndFrameHeight);
+  outer->addWidget(scroll_);
   acq::BuildSetupButtons(*this, *outer);
 
   connect(cTrigger, &QCheckBox::clicked, this, &SetUp3::cTrigger_Click);
@@ -268,9 +269,7 @@ void SetUp3::fitHeight() {
   // The scrolling content changed its size: the layouts take the controls just shown or hidden
   // at once, the sets' own first, and the dialog's layout asks the content again.
   platform::SettleLayouts(*this);
-  if (auto* scroll = findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) {
-    scroll->updateGeometry();
-  }
+  if (scroll_) scroll_->updateGeometry();
   // Its own size, within the screen (the scroll area sees to that): adjustSize would also cap it
   // at two thirds of the screen and keep a height the rows no longer need, an empty band.
   layout()->activate();

@@ -21,6 +21,7 @@
 #include "daq/setup_form.h"
 #include "daq/ui/signal_set_controls.h"
 
+class QScrollArea;
 class QTimer;
 
 namespace graph {
@@ -113,6 +114,7 @@ class SetUp3 : public QDialog, public SignalSetControls {
   ScopeSettings work_;
   bool loading_ = true;
   daq::LiveReferenceSearchControls* liveSearch_ = nullptr;
+  QScrollArea* scroll_ = nullptr;  // the controls, within the screen
   // What the dialog may change before OK, as it was at load.
   spectro::ChannelReferences savedReferences_;
   std::int16_t savedGainIndex_ = 0;

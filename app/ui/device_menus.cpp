@@ -2,33 +2,25 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QWidget>
 #include <string_view>
-#include <utility>
 
 #include "app/device_menus.h"
+#include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "core/window_kind.h"
 #include "core/ui/control_colors.h"
 #include "graph/graph_window.h"
 #include "graph/ui/graph_window_base.h"
-#include "graph/ui/main_window_link.h"
 #include "platform/units.h"
 #include "programs/programs_state.h"
 #include "ucn/ucn_state.h"
 
 namespace app {
-
-QWidget* MainWindowWidget() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == QLatin1String("startMDI")) return w;
-  }
-  return nullptr;
-}
 
 namespace {
 
@@ -54,9 +46,9 @@ struct MainControl {
   QWidget* widget = nullptr;
 };
 
-MainControl mainControl(const char* name) {
+MainControl mainControl(const MainWindowArea& area, const char* name) {
   MainControl c;
-  QWidget* main = MainWindowWidget();
+  QWidget* main = area.window;
   if (!main) return c;
   const QString n = QString::fromLatin1(name);
   c.button = main->findChild<QAbstractButton*>(n);
@@ -71,27 +63,28 @@ MainControl mainControl(const char* name) {
   return c;
 }
 
-void setControlVisible(const char* name, bool visible) {
-  MainControl c = mainControl(name);
+void setControlVisible(const MainWindowArea& main, const char* name, bool visible) {
+  MainControl c = mainControl(main, name);
   if (c.widget) c.widget->setVisible(visible);
   if (c.action) c.action->setVisible(visible);
 }
 
-void setControlCaption(const char* name, const std::string& caption) {
-  MainControl c = mainControl(name);
+void setControlCaption(const MainWindowArea& main, const char* name,
+                       const std::string& caption) {
+  MainControl c = mainControl(main, name);
   const QString text = QString::fromLatin1(caption.c_str());
   if (c.button) c.button->setText(text);
   if (c.action) c.action->setText(text);
 }
 
-void setControlEnabled(const char* name, bool enabled) {
-  MainControl c = mainControl(name);
+void setControlEnabled(const MainWindowArea& main, const char* name, bool enabled) {
+  MainControl c = mainControl(main, name);
   if (c.widget) c.widget->setEnabled(enabled);
   if (c.action) c.action->setEnabled(enabled);
 }
 
-void setControlBackColor(const char* name, std::int32_t bgr) {
-  MainControl c = mainControl(name);
+void setControlBackColor(const MainWindowArea& main, const char* name, std::int32_t bgr) {
+  MainControl c = mainControl(main, name);
   if (c.button) {
     core::SetBackColor(c.button, bgr);
   } else if (c.action) {
@@ -102,18 +95,13 @@ void setControlBackColor(const char* name, std::int32_t bgr) {
   }
 }
 
-QWidget* mainWidget(const char* name) {
-  QWidget* main = MainWindowWidget();
-  return main ? main->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
-}
-
 // A graph window's Device menu, reached through the items its menu bar handed over: the kinetics
 // item is "mkinetics" in some windows and "mKinetics" in others.
 class GraphWindowDeviceMenus : public DeviceMenuWindow {
  public:
-  GraphWindowDeviceMenus(const graph::GraphMenus& menus, QString formName)
-      : menus_(menus), formName_(std::move(formName)) {}
-  QString deviceMenuFormName() const override { return formName_; }
+  GraphWindowDeviceMenus(const graph::GraphMenus& menus, std::int16_t kind)
+      : menus_(menus), kind_(kind) {}
+  std::int16_t deviceMenuKind() const override { return kind_; }
   QAction* deviceMenuEntry(const char* name) const override {
     const std::string_view n(name);
     if (n == "mDevice") return menus_.mDevice ? menus_.mDevice->menuAction() : nullptr;
@@ -128,40 +116,20 @@ class GraphWindowDeviceMenus : public DeviceMenuWindow {
 
  private:
   const graph::GraphMenus& menus_;
-  QString formName_;
+  std::int16_t kind_;
 };
 
 }  // namespace
 
-NamedDeviceMenus::NamedDeviceMenus(QWidget* window, QString formName)
-    : window_(window), formName_(std::move(formName)) {}
+NamedDeviceMenus::NamedDeviceMenus(QWidget* window, std::int16_t kind)
+    : window_(window), kind_(kind) {}
 
 QAction* NamedDeviceMenus::deviceMenuEntry(const char* name) const {
   return namedEntry(window_, name);
 }
 
-QString GraphFormName(int windowMode) {
-  switch (windowMode) {
-    case 1:
-      return QStringLiteral("Graph1");
-    case 2:
-      return QStringLiteral("Graphgk");
-    case 3:
-      return QStringLiteral("Graph3");
-    case 4:
-      return QStringLiteral("GraphSP");
-    case 5:
-      return QStringLiteral("Graph5");
-    case 6:
-      return QStringLiteral("GraphDAD");
-    default:
-      return QString();
-  }
-}
-
-void UpdateDeviceMenus(DeviceMenuWindow& window) {
-  const DeviceMenuPlan plan =
-      PlanDeviceMenus(window.deviceMenuFormName() == QLatin1String("GraphDAD"));
+void UpdateDeviceMenus(const MainWindowArea& main, DeviceMenuWindow& window) {
+  const DeviceMenuPlan plan = PlanDeviceMenus(window.deviceMenuKind() == core::kDiodeArrayWindow);
   auto apply = [&](const char* name, const std::optional<bool>& visible) {
     if (visible) setEntryVisible(window.deviceMenuEntry(name), *visible);
   };
@@ -174,81 +142,79 @@ void UpdateDeviceMenus(DeviceMenuWindow& window) {
   }
   setEntryVisible(window.deviceMenuEntry("mDevice"), plan.deviceVisible);
   if (const auto advanced = PlanAdvancedSettings()) {
-    setControlCaption("AdSettings", advanced->caption);
-    setControlEnabled("AdSettings", advanced->enabled);
+    setControlCaption(main, "AdSettings", advanced->caption);
+    setControlEnabled(main, "AdSettings", advanced->enabled);
   }
   apply("mKinetics", plan.kineticsVisible);
   apply("mRecorder", plan.recorderVisible);
   apply("mDiode", plan.diodeVisible);
   apply("mPeltier", plan.peltierVisible);
 
-  if (const auto caption = DeviceMenusButtonCaption()) setControlCaption("control", *caption);
-  LayoutMainPanel();
-  setControlVisible("ToolbarSF", core::gStoppedFlowInstalled != 0);
-  setControlVisible("mnudevice", core::gStoppedFlowInstalled != 0);
+  if (const auto caption = DeviceMenusButtonCaption()) {
+    setControlCaption(main, "control", *caption);
+  }
+  LayoutMainPanel(main);
+  if (main.shotToolbar) main.shotToolbar->setVisible(core::gStoppedFlowInstalled != 0);
+  setControlVisible(main, "mnudevice", core::gStoppedFlowInstalled != 0);
 }
 
-void UpdateDeviceMenus(QWidget* window) {
+void UpdateDeviceMenus(const MainWindowArea& main, QWidget* window) {
   if (!window) return;
+  const std::int16_t kind = graph::WindowKindOf(window);
   if (const auto* base = dynamic_cast<const graph::GraphWindowBase*>(window)) {
-    GraphWindowDeviceMenus menus(base->Menus, GraphFormName(base->windowMode()));
-    UpdateDeviceMenus(menus);
+    GraphWindowDeviceMenus menus(base->Menus, kind);
+    UpdateDeviceMenus(main, menus);
     return;
   }
-  const auto* graphWindow = dynamic_cast<const graph::GraphWindow*>(window);
-  NamedDeviceMenus menus(
-      window, graphWindow ? GraphFormName(graphWindow->windowMode()) : window->objectName());
-  UpdateDeviceMenus(menus);
+  NamedDeviceMenus menus(window, kind);
+  UpdateDeviceMenus(main, menus);
 }
 
-void LayoutMainPanel() {
+void LayoutMainPanel(const MainWindowArea& main) {
   const MainPanelLayout layout = PlanMainPanel();
-  setControlVisible("Commandvm", layout.voltmeterButtonVisible);
-  if (QWidget* w = mainWidget("Framevolt")) w->setVisible(layout.voltmeterVisible);
-  if (QWidget* w = mainWidget("Framespectro")) w->setVisible(layout.spectrometerVisible);
+  setControlVisible(main, "Commandvm", layout.voltmeterButtonVisible);
+  InstrumentStrip* strip = main.strip;
+  if (!strip) return;
+  strip->Framevolt->setVisible(layout.voltmeterVisible);
+  strip->Framespectro->setVisible(layout.spectrometerVisible);
   // The strip's layout stacks the visible frames; the designed height is its least.
-  if (auto* strip = qobject_cast<InstrumentStrip*>(mainWidget("Panel3D1"))) {
-    strip->setMinimumHeight(TwipsToPixels(layout.stripHeight));
-    strip->placeRows();
-  }
+  strip->setMinimumHeight(TwipsToPixels(layout.stripHeight));
+  strip->placeRows();
 }
 
-void Commandvm_Click() {
+void Commandvm_Click(const MainWindowArea& main) {
   ToggleVoltmeterShown();
-  LayoutMainPanel();
-  FocusMainPanel();
+  LayoutMainPanel(main);
+  FocusMainPanel(main);
 }
 
-void UpdateDeviceButton() {
+void UpdateDeviceButton(const MainWindowArea& main) {
   const DeviceButtonPlan plan = PlanDeviceButton();
-  setControlCaption("control", plan.caption);
-  setControlBackColor("control", plan.backColor);
-  setControlEnabled("control", plan.enabled);
+  setControlCaption(main, "control", plan.caption);
+  setControlBackColor(main, "control", plan.backColor);
+  setControlEnabled(main, "control", plan.enabled);
 }
 
-void UpdateMixingMenuLock() {
+void UpdateMixingMenuLock(const MainWindowArea& main) {
   const bool enabled = MixingMenusEnabled(ucn::gJogWindowOpen != 0, programs::gRatioMixingOpen != 0,
                                           programs::gProgramEditorOpen != 0);
   for (const char* name : {"mOption", "mInstallDevice", "mnudevice", "mAbout"}) {
-    setControlEnabled(name, enabled);
+    setControlEnabled(main, name, enabled);
   }
 }
 
-void SetMillivoltCheck(std::int16_t PhysicalUnits) {
-  if (auto* box = qobject_cast<QCheckBox*>(mainWidget("Checkvm"))) {
-    box->setChecked(PhysicalUnits != core::kTrue);
-  }
+void SetMillivoltCheck(const MainWindowArea& main, std::int16_t PhysicalUnits) {
+  if (main.strip) main.strip->Checkvm->setChecked(PhysicalUnits != core::kTrue);
 }
 
-void Checkvm_Click() {
-  auto* box = qobject_cast<QCheckBox*>(mainWidget("Checkvm"));
-  if (!box) return;
+void Checkvm_Click(InstrumentStrip& strip) {
+  QCheckBox* box = strip.Checkvm;
   const bool ticked = MillivoltBoxClicked(box->isChecked());
   if (ticked != box->isChecked()) box->setChecked(ticked);
 }
 
-void FocusMainPanel() {
-  if (QWidget* strip = mainWidget("Panel3D1")) strip->setFocus();
+void FocusMainPanel(const MainWindowArea& main) {
+  if (main.strip) main.strip->setFocus();
 }
 
 }  // namespace app

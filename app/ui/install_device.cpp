@@ -206,7 +206,7 @@ void InstallDevice::OK_Click() {
   core::gUseBoard = choice.useBoard;
   diodearray::gOrvexConnected = 0;
   spectro::gZel250Connected = 0;
-  app::Spectrometers().findings().j810Connected = 0;
+  app::Spectrometers().findings().j810Connected() = 0;
 
   spectro::gScanSettings.ComNumber = form_.SpectroPort;
   ucn::gUcnPortNumber = form_.SFPort;
@@ -215,7 +215,7 @@ void InstallDevice::OK_Click() {
 
   core::SetWaitCursor(true);
   daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
-  if (QWidget* main = MainWindowWidget()) UpdateDeviceMenus(main);
+  if (startMDI* main = startMDI::instance()) UpdateDeviceMenus(main->area(), main);
 
   if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);
 
@@ -284,7 +284,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     }
     main->followMeters();
   }
-  UpdateDeviceButton();
+  UpdateDeviceButton(MainArea());
   spectro::UpdateWaveLengths(app::Spectrometers());
 }
 

@@ -36,11 +36,6 @@
 namespace app {
 namespace {
 
-using daq::gHighVoltageOn;
-using daq::gHVProtectionActive;
-using daq::gSavedHighVoltage;
-using spectro::gHighVoltage;
-
 constexpr const char* kHighVoltageRangeText = "High Voltage must be within [0, 1000 Volt]";
 constexpr const char* kSlitClosedText = "Emission slit is closed. No signal available.";
 constexpr const char* kRestoreHVText =
@@ -53,6 +48,11 @@ QPointer<InstrumentPanel>& currentPanel() {
 
 bool zel450Family() {
   return core::gZel450Installed || core::gZel200Installed;
+}
+
+// The high voltages of the program's board: the frame shows and switches those alone.
+spectro::HighVoltageState& hv() {
+  return app::Spectrometers().highVoltage();
 }
 
 // What the DEK words of the program's board carry: the frame shows and switches those alone.
@@ -138,12 +138,12 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* text) {
 // off, and the set's protection is released. Says whether they came back.
 bool ResumeForRegulation(std::size_t set) {
   bool restored = false;
-  if (!gHighVoltageOn) {
-    gHighVoltage = gSavedHighVoltage;
-    gHighVoltageOn = -1;
+  if (!hv().on) {
+    hv().volts = hv().saved;
+    hv().on = -1;
     restored = true;
   }
-  gHVProtectionActive[set] = 0;
+  hv().protectionActive[set] = 0;
   return restored;
 }
 
@@ -298,7 +298,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
     CommandRegHT->show();
     if (!dek.Dek450OnSet1 && !dek.Dek250OnSet1) {
       TextHT->setEnabled(true);
-      TextHT->setText(shownText(gHighVoltage[0]));
+      TextHT->setText(shownText(hv().volts[0]));
       TextHT->repaint();
     } else if (dekControl().AutoHV || dekControl().Set1AutoHV) {
       TextHT->setEnabled(false);
@@ -306,13 +306,13 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
     } else {
       TextHT->setEnabled(true);
       setFunctionColor(CommandRegHT, false);
-      TextHT->setText(shownText(gHighVoltage[0]));
+      TextHT->setText(shownText(hv().volts[0]));
     }
     if (dek.Dek250OnSet2) {
       CommandRegHT2->show();
       TextHT2->show();
       Label_type_hv2->show();
-      TextHT2->setText(shownText(gHighVoltage[1]));
+      TextHT2->setText(shownText(hv().volts[1]));
       TextHT2->setEnabled(!dekControl().Set2AutoHV);
       setFunctionColor(CommandRegHT2, dekControl().Set2AutoHV != 0);
     }
@@ -323,25 +323,26 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
     setFunctionColor(Commandshutter, !dekControl().ShutterClosed);
   }
 
-  setFunctionColor(CommandHV, gHighVoltageOn != 0);
-  CommandHV->setText(gHighVoltageOn ? QStringLiteral("HV on") : QStringLiteral("HV off"));
+  setFunctionColor(CommandHV, hv().on != 0);
+  CommandHV->setText(hv().on ? QStringLiteral("HV on") : QStringLiteral("HV off"));
 
   if (core::gJ810Installed) {
-    gHighVoltage[0] = app::Spectrometers().ReadJ810HighVoltage();
-    TextHT->setText(shownText(gHighVoltage[0]));
+    hv().volts[0] = app::Spectrometers().ReadJ810HighVoltage();
+    TextHT->setText(shownText(hv().volts[0]));
   }
 
   if (core::gZel250Installed) {
-    TextHT->setText(shownText(gHighVoltage[0]));
+    TextHT->setText(shownText(hv().volts[0]));
     CommandRegHT->show();
-    setFunctionColor(CommandRegHT, daq::gAdaptorAutoHV != 0);
-    TextHT->setEnabled(!daq::gAdaptorAutoHV);
+    setFunctionColor(CommandRegHT, hv().adaptorAutoHV != 0);
+    TextHT->setEnabled(!hv().adaptorAutoHV);
     Label_type_hv->setText(QStringLiteral("Volts / ZEL-250"));
   }
 }
 
 void InstrumentPanel::showWavelength(int index) {
-  if (index == 0 && core::gJ810Installed && !app::Spectrometers().findings().j810WavelengthKnown) {
+  if (index == 0 && core::gJ810Installed &&
+      !app::Spectrometers().findings().j810WavelengthKnown()) {
     TextWave[0]->clear();
     return;
   }
@@ -433,28 +434,28 @@ void InstrumentPanel::TextHT_Enter() {
     bool sent = false;
     if (core::gZel250Installed && spectro::gZel250Connected) {
       if (emissionSlitClosed()) warnSlitClosed();
-      gHighVoltage[0] = v;
+      hv().volts[0] = v;
       applyAdaptor(*adaptor_, 1, 1);
       platform::Beep();
       sent = true;
     }
     if (core::gJ810Installed && app::Spectrometers().j810Connected()) {
       // Refused while another command holds the port (said so): the value stays as it was.
-      const auto before = gHighVoltage[0];
-      gHighVoltage[0] = v;
-      if (app::Spectrometers().SetJ810HighVoltage(gHighVoltage[0])) {
+      const auto before = hv().volts[0];
+      hv().volts[0] = v;
+      if (app::Spectrometers().SetJ810HighVoltage(hv().volts[0])) {
         sent = true;
       } else {
-        gHighVoltage[0] = before;
+        hv().volts[0] = before;
       }
     }
     if (zel450Family()) {
-      gHighVoltage[0] = v;
+      hv().volts[0] = v;
       applyDetector(0, 0, 0, 1, 0, 0, 0);
       sent = true;
     }
     // Only a value that went to an instrument switches the HV on.
-    if (sent && v != 0) gHighVoltageOn = -1;
+    if (sent && v != 0) hv().on = -1;
   }
   UpdateSpectrometerPanel();
 }
@@ -462,7 +463,7 @@ void InstrumentPanel::TextHT_Enter() {
 void InstrumentPanel::TextHT_LostFocus() {
   if (core::gZel450Installed || core::gJ810Installed || core::gZel200Installed ||
       core::gZel250Installed) {
-    TextHT->setText(shownText(gHighVoltage[0]));
+    TextHT->setText(shownText(hv().volts[0]));
   }
 }
 
@@ -476,16 +477,16 @@ void InstrumentPanel::TextHT2_Enter() {
     core::BeepMessage(kHighVoltageRangeText, core::kMsgExclamation,
                       platform::ToCp1252(graph::Controls().caption()));
   } else if (core::gZel450Installed) {
-    gHighVoltage[1] = v;
+    hv().volts[1] = v;
     if (app::Spectrometers().detectorSets().Dek250OnSet2) dekControl().Set2AutoHV = 0;
-    app::Spectrometers().SetHighVoltageSet2(gHighVoltage[1]);
-    if (gHighVoltage[1] != 0) gHighVoltageOn = -1;
+    app::Spectrometers().SetHighVoltageSet2(hv().volts[1]);
+    if (hv().volts[1] != 0) hv().on = -1;
   }
   UpdateSpectrometerPanel();
 }
 
 void InstrumentPanel::TextHT2_LostFocus() {
-  if (core::gZel450Installed) TextHT2->setText(shownText(gHighVoltage[1]));
+  if (core::gZel450Installed) TextHT2->setText(shownText(hv().volts[1]));
 }
 
 void InstrumentPanel::TextHT2_MouseDown() {
@@ -494,25 +495,25 @@ void InstrumentPanel::TextHT2_MouseDown() {
 
 void InstrumentPanel::restoreProtectedHV(int set) {
   const auto s = static_cast<std::size_t>(set);
-  if (!gHVProtectionActive[s]) return;
+  if (!hv().protectionActive[s]) return;
   QLineEdit* box = set == 0 ? TextHT : TextHT2;
   if (core::AskUser(kRestoreHVText, core::kMsgYesNo, "") == core::kAnswerYes) {
     if (zel450Family()) {
-      gHighVoltage[s] = gSavedHighVoltage[s];
+      hv().volts[s] = hv().saved[s];
       if (set == 0) {
-        app::Spectrometers().SetHighVoltageSet1(gHighVoltage[s]);
+        app::Spectrometers().SetHighVoltageSet1(hv().volts[s]);
       } else {
-        app::Spectrometers().SetHighVoltageSet2(gHighVoltage[s]);
+        app::Spectrometers().SetHighVoltageSet2(hv().volts[s]);
       }
-      box->setText(shownText(gHighVoltage[s]));
+      box->setText(shownText(hv().volts[s]));
     }
     if (set == 0 && spectro::gZel250Connected) {
-      gHighVoltage[0] = gSavedHighVoltage[0];
+      hv().volts[0] = hv().saved[0];
       applyAdaptor(*adaptor_, 0, 1);
-      box->setText(shownText(gHighVoltage[0]));
+      box->setText(shownText(hv().volts[0]));
     }
   }
-  gHVProtectionActive[s] = 0;
+  hv().protectionActive[s] = 0;
   // The voltmeter stops blinking the box; it must not stay red.
   core::SetBackColor(box,
                      box->isEnabled() ? core::WindowBackgroundColor() : core::ButtonFaceColor());
@@ -520,48 +521,48 @@ void InstrumentPanel::restoreProtectedHV(int set) {
 
 void InstrumentPanel::CommandHV_Click() {
   if (core::gZel250Installed) {
-    if (gHighVoltageOn) {
-      gSavedHighVoltage[0] = gHighVoltage[0];
-      gHighVoltage[0] = 0;
-      gHighVoltageOn = 0;
+    if (hv().on) {
+      hv().saved[0] = hv().volts[0];
+      hv().volts[0] = 0;
+      hv().on = 0;
     } else {
       if (emissionSlitClosed()) warnSlitClosed();
-      gHighVoltage[0] = gSavedHighVoltage[0];
-      TextHT->setText(shownText(gHighVoltage[0]));
-      gHighVoltageOn = -1;
+      hv().volts[0] = hv().saved[0];
+      TextHT->setText(shownText(hv().volts[0]));
+      hv().on = -1;
     }
     applyAdaptor(*adaptor_, 1, 1);
     setAdaptorAutoHV(*adaptor_, false);
   }
   if (zel450Family()) {
-    if (gHighVoltageOn) {
-      gSavedHighVoltage = gHighVoltage;
-      gHighVoltage = {0, 0};
-      gHVProtectionActive[0] = 0;
-      gHighVoltageOn = 0;
+    if (hv().on) {
+      hv().saved = hv().volts;
+      hv().volts = {0, 0};
+      hv().protectionActive[0] = 0;
+      hv().on = 0;
     } else {
-      gHighVoltage = gSavedHighVoltage;
-      gHighVoltageOn = -1;
+      hv().volts = hv().saved;
+      hv().on = -1;
     }
     applyDetector(0, 1, 0, 1, 1, 0, 1);
   }
   if (core::gJ810Installed && app::Spectrometers().j810Connected()) {
-    const auto voltage = gHighVoltage[0];
-    const auto saved = gSavedHighVoltage[0];
-    const auto on = gHighVoltageOn;
-    if (gHighVoltageOn) {
-      gSavedHighVoltage[0] = gHighVoltage[0];
-      gHighVoltage[0] = 0;
-      gHighVoltageOn = 0;
+    const auto voltage = hv().volts[0];
+    const auto saved = hv().saved[0];
+    const auto on = hv().on;
+    if (hv().on) {
+      hv().saved[0] = hv().volts[0];
+      hv().volts[0] = 0;
+      hv().on = 0;
     } else {
-      gHighVoltage[0] = gSavedHighVoltage[0];
-      gHighVoltageOn = -1;
+      hv().volts[0] = hv().saved[0];
+      hv().on = -1;
     }
     // Refused while another command holds the port (said so): the HV stays as it was.
-    if (!app::Spectrometers().SetJ810HighVoltage(gHighVoltage[0])) {
-      gHighVoltage[0] = voltage;
-      gSavedHighVoltage[0] = saved;
-      gHighVoltageOn = on;
+    if (!app::Spectrometers().SetJ810HighVoltage(hv().volts[0])) {
+      hv().volts[0] = voltage;
+      hv().saved[0] = saved;
+      hv().on = on;
     }
   }
   UpdateSpectrometerPanel();
@@ -574,14 +575,14 @@ void InstrumentPanel::CommandRegHT_Click() {
       const bool switchOn = !dekControl().AutoHV;
       bool set2Restored = false;
       if (switchOn) {
-        if (!gHighVoltageOn) {
-          gHighVoltageOn = -1;
+        if (!hv().on) {
+          hv().on = -1;
           if (dek.Dek250OnSet2) {
-            gHighVoltage[1] = gSavedHighVoltage[1];
+            hv().volts[1] = hv().saved[1];
             set2Restored = true;
           }
         }
-        gHVProtectionActive[0] = 0;
+        hv().protectionActive[0] = 0;
       }
       applyDetector(0, 1, switchOn ? -1 : 0, 0, 0, 0, set2Restored ? 1 : 0);
     } else if (dek.Dek250OnSet1) {
@@ -592,16 +593,16 @@ void InstrumentPanel::CommandRegHT_Click() {
     UpdateSpectrometerPanel();
   }
   if (spectro::gZel250Connected) {
-    if (daq::gAdaptorAutoHV) {
+    if (hv().adaptorAutoHV) {
       setAdaptorAutoHV(*adaptor_, false);
     } else if (emissionSlitClosed()) {
       warnSlitClosed();
     } else {
-      if (!gHighVoltageOn) {
-        gHighVoltage[0] = gSavedHighVoltage[0];
-        gHighVoltageOn = -1;
+      if (!hv().on) {
+        hv().volts[0] = hv().saved[0];
+        hv().on = -1;
       }
-      gHVProtectionActive[0] = 0;
+      hv().protectionActive[0] = 0;
       applyAdaptor(*adaptor_, 1, 1);
       setAdaptorAutoHV(*adaptor_, true);
     }

@@ -124,11 +124,11 @@ InstrumentStrip::InstrumentStrip(QWidget* parent) : QFrame(parent) {
   rows->addLayout(voltRow);
   rows->addStretch(1);
 
-  connect(Checkvm, &QCheckBox::clicked, this, [] { Checkvm_Click(); });
+  connect(Checkvm, &QCheckBox::clicked, this, [this] { Checkvm_Click(*this); });
 
   // The voltmeter's readings and high-voltage protection show in the main window's strip.
   connect(&daq::Voltmeter(), &daq::VoltmeterEvents::panelChanged, this,
-          &app::ShowVoltmeterPanelOfMainWindow);
+          [this] { ShowVoltmeterPanel(*this); });
   core::SetStatusMessageView(this);
 }
 

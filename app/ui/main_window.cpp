@@ -23,6 +23,7 @@
 #include "app/ui/main_menus.h"
 #include "app/ui/main_toolbar.h"
 #include "app/ui/profile_chooser.h"
+#include "app/ui/shot_toolbar.h"
 #include "app/ui/ucn_display.h"
 #include "cond/cond_settings.h"
 #include "cond/cond_state.h"
@@ -91,10 +92,10 @@ startMDI::startMDI(daq::ModeInstruments& instruments, QWidget* parent)
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* strip = new InstrumentStrip(central);
+  strip_ = new InstrumentStrip(central);
   // The HV boxes and buttons drive the program's detector adaptor.
-  strip->Framespectro->setDetectorAdaptor(instruments_.detectorAdaptor());
-  column->addWidget(strip);
+  strip_->Framespectro->setDetectorAdaptor(instruments_.detectorAdaptor());
+  column->addWidget(strip_);
   column->addWidget(mdiArea_, 1);
   setCentralWidget(central);
   // An explicit minimum keeps the layout from raising the window's minimum to its widest
@@ -136,8 +137,8 @@ startMDI::startMDI(daq::ModeInstruments& instruments, QWidget* parent)
   hooks.focusMainWindow = [this] { startmdi_focus(); };
   // After Run and Stop, wherever they were asked for, the keys go to the main panel again.
   connect(shots_, &ucn::ShotController::mainPanelFocusRequested, this, &startMDI::focusMainPanel);
-  hooks.setMillivoltCheck = SetMillivoltCheck;
-  hooks.updateDeviceButton = UpdateDeviceButton;
+  hooks.setMillivoltCheck = [this](std::int16_t units) { SetMillivoltCheck(area(), units); };
+  hooks.updateDeviceButton = [this] { UpdateDeviceButton(area()); };
   hooks.showAboutBox = ShowAboutBox;
 }
 
@@ -156,6 +157,14 @@ startMDI::~startMDI() {
 
 startMDI* startMDI::instance() {
   return gInstance;
+}
+
+MainWindowArea startMDI::area() {
+  return {this, strip_, ToolbarSF};
+}
+
+MainWindowArea MainArea() {
+  return gInstance ? gInstance->area() : MainWindowArea{};
 }
 
 std::function<void()> startMDI::setProcessEndHandler(std::function<void()> handler) {
@@ -224,7 +233,7 @@ void startMDI::MDIForm_Load() {
   for (const char* readout : {"CoordX", "CoordY", "ZoomCoordX", "ZoomCoordY"}) {
     setChildVisible(readout, false);
   }
-  SetMillivoltCheck(core::kFalse);
+  SetMillivoltCheck(area(), core::kFalse);
   if (QMenu* device = findChild<QMenu*>("mDevice")) device->setEnabled(true);
 
   // The board, then each installed instrument.
@@ -242,8 +251,8 @@ void startMDI::MDIForm_Load() {
   if (core::gExternalDeviceInstalled) ReadChannelModes();
   if (core::gBoardPresent) active_VM();
 
-  UpdateDeviceMenus(this);
-  UpdateDeviceButton();
+  UpdateDeviceMenus(area(), this);
+  UpdateDeviceButton(area());
   UpdateWaveLengths();
 
   // Syringe controller and mixing program.
@@ -268,7 +277,7 @@ void startMDI::MDIForm_Load() {
   setChildVisible("Devicestate", false);
   programs::ShowMixerCaptions();
 
-  watchShotKeys(findChild<QWidget*>("Panel3D1"));
+  watchShotKeys(strip_);
   metersOn_ = true;
   followMeters();
   core::gMainWindowLoaded = core::kTrue;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "app/ui/device_menus.h"
 #include "graph/recent_files_menu.h"
 
 class QAction;
@@ -35,6 +36,7 @@ class ShotController;
 namespace app {
 
 class AutorunFrame;
+class InstrumentStrip;
 class MainToolbar;
 class ShotToolbar;
 
@@ -50,6 +52,8 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   static startMDI* instance();
 
   QMdiArea* mdiArea() const { return mdiArea_; }
+  // What the installed devices show of this window (app/ui/device_menus.h).
+  MainWindowArea area();
   // Shows a graph window as a child window of the frame (a window factory calls this). A window
   // with a menu bar of its own shows its menus in the frame's menu bar while it is active.
   QMdiSubWindow* addGraphWindow(QWidget* window);
@@ -148,6 +152,7 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   void offerToClearTemporaryFiles();
 
   QMdiArea* mdiArea_;
+  InstrumentStrip* strip_ = nullptr;  // Panel3D1
   ucn::ShotController* shots_;
   QList<QAction*> mainMenus_;            // the main window's own entries of the menu bar
   std::array<QAction*, 5> mLastFile_{};  // 1..4
@@ -155,5 +160,8 @@ class startMDI : public QMainWindow, public graph::RecentFilesMenuHost {
   bool unloaded_ = false;
   bool metersOn_ = false;  // the load has started the meters (followMeters)
 };
+
+// The program's main window's area (startMDI::area()); empty while there is no main window.
+MainWindowArea MainArea();
 
 }  // namespace app

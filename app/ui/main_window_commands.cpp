@@ -66,7 +66,7 @@ void startMDI::buildCommandBars() {
 
   connect(Toolbar->control, &QPushButton::clicked, this, [] { DeviceButtonClick(); });
   Toolbar->control->installEventFilter(this);  // its mouse press
-  connect(Toolbar->Commandvm, &QPushButton::clicked, this, [] { Commandvm_Click(); });
+  connect(Toolbar->Commandvm, &QPushButton::clicked, this, [this] { Commandvm_Click(area()); });
 
   connect(ToolbarSF->bUCNRun, &QPushButton::clicked, this, [this] { bUCNRun_Click(); });
   connect(ToolbarSF->bUCNStop, &QPushButton::clicked, this, &startMDI::bUcnstop_Click);
@@ -106,7 +106,7 @@ void startMDI::mLoad_Click() {
 }
 
 void startMDI::focusMainPanel() {
-  FocusMainPanel();
+  FocusMainPanel(area());
 }
 
 bool startMDI::bUCNRun_Click() {

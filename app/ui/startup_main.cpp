@@ -298,8 +298,10 @@ bool StartProgram(daq::ModeInstruments& instruments, const std::vector<std::stri
     std::fprintf(stderr, "The simulated bench could not start its simulators.\n");
   }
   // The bench may have installed the conductimeter for the session.
-  if (QWidget* main = MainWindowWidget()) UpdateDeviceMenus(main);
-  UpdateDeviceButton();
+  if (startMDI* main = startMDI::instance()) {
+    UpdateDeviceMenus(main->area(), main);
+    UpdateDeviceButton(main->area());
+  }
   StartBenchTitratorMode(arguments);
   ShowSequenceButtonCaption();
   return true;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/ui/device_menus.h"
+#include "app/ui/instrument_strip.h"
 #include "app/ui/main_window.h"
 #include "app/ui/shot_toolbar.h"
 #include "core/app_state.h"
@@ -64,8 +65,8 @@ TitratorWindows gTitratorWindows;
 
 void ConnectShotDisplay(startMDI* w) {
   ucn::ShotController& shots = w->shots();
-  // The instrument strip's message label is not a member of the window.
-  auto message = [w] { return w->findChild<QLabel*>("Label_message"); };
+  // The instrument strip's message label.
+  auto message = [w] { return w->area().strip->Label_message; };
   auto bar = [w] { return w->ToolbarSF; };
   // Follows one of the controller's "can be used" signals with a control of the toolbar.
   auto follow = [w, bar, &shots](void (ucn::ShotController::*signal)(bool),
@@ -104,7 +105,7 @@ void ConnectShotDisplay(startMDI* w) {
   QObject::connect(&shots, &ucn::ShotController::jogWindowFocusRequested, w,
                    [] { ucn::FocusJogWindow(); });
   QObject::connect(&shots, &ucn::ShotController::mixingWindowsChanged, w,
-                   [] { UpdateMixingMenuLock(); });
+                   [w] { UpdateMixingMenuLock(w->area()); });
 
   QObject::connect(&shots, &ucn::ShotController::shotStatusChanged, w,
                    [bar](const std::string& caption, std::int32_t color) {
@@ -152,7 +153,7 @@ void ConnectShotDisplay(startMDI* w) {
                      setText(b->ledl, c.edl);
                    });
   QObject::connect(&events, &programs::ProgramEvents::mainPanelFocusRequested, w,
-                   [] { FocusMainPanel(); });
+                   [w] { FocusMainPanel(w->area()); });
 }
 
 void InstallMixingLinks() {

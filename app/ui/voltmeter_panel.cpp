@@ -6,7 +6,6 @@
 
 #include "app/ui/instrument_panel.h"
 #include "app/ui/instrument_strip.h"
-#include "app/ui/main_window.h"
 #include "core/ui/control_colors.h"
 #include "daq/daq_state.h"
 #include "platform/text_codec.h"
@@ -61,12 +60,6 @@ void ShowVoltmeterPanel(InstrumentStrip& strip) {
     showHvBox(hv->TextHT2, p.HvText[1], p.HvRed[1]);
   }
   if (p.UntickMillivolts && strip.Checkvm) strip.Checkvm->setChecked(false);
-}
-
-void ShowVoltmeterPanelOfMainWindow() {
-  startMDI* main = startMDI::instance();
-  if (!main) return;
-  if (auto* strip = main->findChild<InstrumentStrip*>()) ShowVoltmeterPanel(*strip);
 }
 
 }  // namespace app

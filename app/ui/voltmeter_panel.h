@@ -8,7 +8,5 @@ namespace app {
 class InstrumentStrip;
 
 void ShowVoltmeterPanel(InstrumentStrip& strip);
-// The same on the strip of the main window; nothing without one.
-void ShowVoltmeterPanelOfMainWindow();
 
 }  // namespace app

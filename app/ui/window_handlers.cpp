@@ -77,7 +77,7 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   core::InstallDialogHandlers();
   graph::WindowEvents& windows = graph::WindowSignals();
   QObject::connect(&windows, &graph::WindowEvents::deviceMenusNeeded,
-                   [](graph::GraphWindow& window) { UpdateDeviceMenus(window.widget()); });
+                   [](graph::GraphWindow& window) { UpdateDeviceMenus(MainArea(), window.widget()); });
   QObject::connect(&windows, &graph::WindowEvents::spectrometerPanelStale,
                    [] { spectro::UpdateSpectrometerPanel(); });
   spectro::gSpectrometerPanels.ctrlZel450 = [&bench] {

@@ -173,7 +173,7 @@ std::string Graph5::SampleComment() const {
   in.EmissionSlit = spectro::gScanSettings.EmissionSlit;
   in.ExcitationWave = platform::ToCp1252(graph::Controls().panelText(graph::MainPanel::TextWave0));
   in.EmissionWave = platform::ToCp1252(graph::Controls().panelText(graph::MainPanel::TextWave1));
-  in.HighVoltage = spectro::gHighVoltage[0];
+  in.HighVoltage = instruments_.spectrometers().highVoltage().volts[0];
   in.Reference1 = Settings.Reference1 != 0;
   in.DiodeGainIndex = daq::gZel250Settings.PhotodiodeGain;
   in.Period = Settings.Period;
@@ -188,7 +188,7 @@ std::string Graph5::SampleComment() const {
   in.EmissionMono = instruments_.spectrometers().emissionMonochromatorInUse();
   QLocale locale = QLocale::system();
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  in.HighVoltageLocale = platform::ToCp1252(locale.toString(spectro::gHighVoltage[0], 'g', 15));
+  in.HighVoltageLocale = platform::ToCp1252(locale.toString(in.HighVoltage, 'g', 15));
   return BuildSampleComment(in);
 }
 

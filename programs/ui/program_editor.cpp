@@ -22,9 +22,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-
-#include <sys/stat.h>
 
 #include "core/app_state.h"
 #include "core/numeric.h"
@@ -32,6 +29,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
+#include "data/trace_data.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
 #include "platform/file_identity.h"
@@ -1123,23 +1121,20 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   };
   // What writes killed in the file's folder left there goes now, as at a trace's load.
   platform::RemoveSafeWriteLeftoversBeside(path);
-  // The file is opened by the bytes of its name, which need not be text of any code page.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    warn("Can not find " + data::ShortenPath(path, 55));
-    return;
-  }
   // A program file is a few kilobytes: anything far larger is not one.
   constexpr std::int64_t kMaxProgramFile = 1 << 20;
-  // The file's identity is kept from the very bytes read: a write meanwhile shows as a change at
-  // the next save.
+  // The file is opened by the bytes of its name, which need not be text of any code page. Its
+  // identity is kept from the very bytes read: a write meanwhile shows as a change at the next
+  // save.
   const platform::WholeFile file = platform::ReadWholeFile(path, kMaxProgramFile);
   if (file.error == EFBIG) {
     warn("This is not a " + name + " file");
     return;
   }
-  if (file.error != 0) {
-    warn(std::strerror(file.error));
+  if (const data::TraceFileError why = data::WholeFileError(file.error);
+      why != data::TraceFileError::None) {
+    warn(why == data::TraceFileError::Missing ? "Can not find " + data::ShortenPath(path, 55)
+                                              : std::string(data::TraceFileErrorReason(why)));
     return;
   }
   const std::string& bytes = file.bytes;

@@ -120,7 +120,7 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
 
   // Load.
   Textband->setText(QString::number(gScanSettings.J810Bandwidth));
-  if (drivers_.findings().j810WavelengthKnown)
+  if (drivers_.findings().j810WavelengthKnown())
     TextWave->setText(QString::number(drivers_.position().wavelength(0)));
   (gScanSettings.J810Shutter == 1 ? optshutter[0] : optshutter[1])->setChecked(true);
   const struct {
@@ -136,7 +136,7 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
   // drivers may go while the instrument answers: their record is read through the hold.
   const HeldFindings found = drivers_.findings();
   std::optional<std::int16_t> lampState = ReadJ810LampState(found);
-  if (!lampState) lampState = found->j810Lamp;
+  if (!lampState) lampState = found->j810Lamp();
   if (lampState) (*lampState == 1 ? optlamp[1] : optlamp[0])->setChecked(true);
   setFixedSize(sizeHint());
   if (!lampState)
@@ -178,7 +178,7 @@ void CtrlJ810::apply() {
     const HeldFindings found = drivers_.findings();
     const float shown = ApplyJ810Panel(found, values);
     // Where nobody knows where the monochromator stands, the box shows no wavelength.
-    if (!found->j810WavelengthKnown)
+    if (!found->j810WavelengthKnown())
       TextWave->clear();
     else if (shown != values.wavelength)
       TextWave->setText(QString::number(shown));

@@ -169,7 +169,7 @@ CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& 
 }
 
 void CtrlZEL450::showDiode() {
-  Textdiode->setText(dotted(static_cast<float>(gRefDiodeVoltage), "0.##"));
+  Textdiode->setText(dotted(static_cast<float>(drivers_.highVoltage().refDiodeVoltage), "0.##"));
 }
 
 bool CtrlZEL450::eventFilter(QObject* watched, QEvent* event) {

@@ -48,6 +48,7 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
     int channel;
     std::function<void(ScopeSettings&, core::Installation&)> setUp;
     const char* expected;
+    double highVoltage = 0;
   };
   const Case cases[] = {
       {"plain volts", 1, [](ScopeSettings&, core::Installation&) {},
@@ -61,7 +62,6 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
          s.Reference1 = -1;
          spectro::gChannelReferences.V0[1] = 2.5f;
          gZel250Settings.PhotodiodeGain = 2;
-         spectro::gHighVoltage[0] = 499.6;
          spectro::gScanSettings.SlitState = {1, 2};  // emission 5 nm, excitation 10 nm
          ucn::gUcnTemperature = {21.5f, -1};
        },
@@ -73,7 +73,8 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
        "C , Diode gain = 5\r\n"
        "Timebase  1 =  .01 s   101 pts\r\n"
        "Timebase  2 =  .5 s   20 pts\r\n"
-       "V0 =  2.5"},
+       "V0 =  2.5",
+       499.6},
       {"set 2: anisotropy on channel 3, transmittance reference of set 2", 3,
        [](ScopeSettings& s, core::Installation&) {
          s.Mode2 = kSignalAnisotropy;
@@ -114,7 +115,8 @@ TEST(KineticsHeaderCommentTest, DescribesInstrumentTimeBasesAndReferenceOfTheCha
     data::DataSetHeader h;
     h.YUnit = "Volts";
     h.XUnit = "s";
-    EXPECT_EQ(KineticsHeaderComment(c.channel, s, h, installed, {}, "350", "450"), c.expected)
+    EXPECT_EQ(KineticsHeaderComment(c.channel, s, h, installed, {}, c.highVoltage, "350", "450"),
+              c.expected)
         << c.name;
   }
   ResetAll();

@@ -494,6 +494,48 @@ TEST(InstrumentBench, TheAdaptorOfABenchOverItsOwnBoardTakesItsWordsThere) {
   core::ResetInstalledDevices();
 }
 
+// The high voltages of a bench's board.
+spectro::HighVoltageState& HighVoltagesOf(app::InstrumentBench& bench) {
+  return bench.spectrometers().highVoltage();
+}
+
+// Each board keeps its own high voltages: a voltage set and the regulation switched on through a
+// bench over another board leave the program's as they were, and each adaptor's next HV word
+// carries its own board's value.
+TEST(InstrumentBench, BenchesOverTwoBoardsKeepEachTheirHighVoltage) {
+  core::SetInstalledDevices(core::kZel250Device);
+  spectro::gZel250Connected = core::kTrue;
+  sim::SimBoard own;
+  sim::SimBoard other;
+  for (sim::SimBoard* board : {&own, &other}) board->digitalIO().setLineDirections(0, 0x07);
+  app::InstrumentBench program(own);
+  app::InstrumentBench elsewhere(other);
+  // The program's PM at 600 V, switched on, as its panel leaves it.
+  HighVoltagesOf(program).volts[0] = 600;
+  HighVoltagesOf(program).on = core::kTrue;
+
+  // The other bench's PM goes to 300 V under its own regulation.
+  HighVoltagesOf(elsewhere).volts[0] = 300;
+  daq::SetAdaptorAutoHV(elsewhere.detectorAdaptor(), true, elsewhere.installation());
+  daq::ResetAdaptorCaches();
+  daq::ApplyAdaptorSettings(elsewhere.detectorAdaptor(), graph::kKineticsWindow, 0, 1);
+  EXPECT_EQ(fxtest::ReceivedWords(other.lineWrites()),
+            std::vector<std::int32_t>{daq::AdaptorDacWord(0, 3000)});
+
+  EXPECT_EQ(HighVoltagesOf(program).volts[0], 600);
+  EXPECT_EQ(HighVoltagesOf(program).on, core::kTrue);
+  EXPECT_EQ(HighVoltagesOf(program).adaptorAutoHV, 0);
+  EXPECT_EQ(HighVoltagesOf(elsewhere).adaptorAutoHV, core::kTrue);
+  daq::ResetAdaptorCaches();
+  daq::ApplyAdaptorSettings(program.detectorAdaptor(), graph::kKineticsWindow, 0, 1);
+  EXPECT_EQ(fxtest::ReceivedWords(own.lineWrites()),
+            std::vector<std::int32_t>{daq::AdaptorDacWord(0, 6000)});
+
+  spectro::gZel250Connected = core::kFalse;
+  daq::ResetAdaptorCaches();
+  core::ResetInstalledDevices();
+}
+
 TEST(InstalledPeltierOutputs, EachSetPointOutputFollowsItsInstalledDevice) {
   struct Case {
     const char* what;

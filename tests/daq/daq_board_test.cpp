@@ -8,6 +8,7 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "msgbox_answerer.h"
+#include "spectro/high_voltage_outputs.h"
 #include "test_paths.h"
 
 namespace {
@@ -94,11 +95,12 @@ TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
     const core::Installation installed = core::InstallationFromProfile();
     core::SetInstalledDevices(0);
     core::gUseBoard = core::kFalse;
-    spectro::gHighVoltage = {800, 750};  // PM1 goes to 0 at every start-up, PM2 is kept
+    spectro::HighVoltageOf(board).volts = {800,
+                                           750};  // PM1 goes to 0 at every start-up, PM2 is kept
     daq::InitDAQBoard(platform::BoardInUse(), installed);
     EXPECT_EQ(board.log(), c.expected) << c.device;
     EXPECT_EQ(core::gBoardPresent, core::kTrue) << c.device;
-    EXPECT_EQ(spectro::gHighVoltage[0], 0) << c.device;
+    EXPECT_EQ(spectro::HighVoltageOf(board).volts[0], 0) << c.device;
   }
   // The monochromator lines end low and stay outputs for the step pulses.
   EXPECT_EQ(board.lineDirections(0), 87);
@@ -109,11 +111,11 @@ TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
 TEST_F(DaqBoardTest, InitDAQBoardWithoutTheBoardTouchesNothing) {
   core::gUseBoard = core::kTrue;
   core::gBoardPresent = core::kTrue;
-  spectro::gHighVoltage[0] = 600;
+  spectro::HighVoltageOf(board).volts[0] = 600;
   daq::InitDAQBoard(platform::BoardInUse(), core::Installation{});
   EXPECT_TRUE(board.log().empty());
   EXPECT_EQ(core::gBoardPresent, core::kFalse);
-  EXPECT_EQ(spectro::gHighVoltage[0], 0);
+  EXPECT_EQ(spectro::HighVoltageOf(board).volts[0], 0);
 }
 
 class MissingBoardTest : public DaqBoardTest {

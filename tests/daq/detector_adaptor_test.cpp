@@ -164,7 +164,7 @@ TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheWindowKindItIsGiven) {
   }
 
   // The HV only: PM1 x 10 on channel 0; an unchanged HV sends nothing.
-  spectro::gHighVoltage[0] = 500;
+  adaptor.highVoltage().volts[0] = 500;
   ApplyAdaptorSettings(adaptor, graph::kKineticsWindow, 0, 1);
   EXPECT_EQ(sent(), Words{16385});
   ApplyAdaptorSettings(adaptor, graph::kKineticsWindow, 1, 1);
@@ -188,10 +188,10 @@ TEST(AdaptorAutoHV, RefreshesThePanelOnlyWithTheZel250Handed) {
     core::Installation installed;
     installed.zel250 = c.zel250;
     DetectorAdaptor adaptor{fxtest::AbsentBoard()};
-    gAdaptorAutoHV = core::kFalse;
+    adaptor.highVoltage().adaptorAutoHV = core::kFalse;
     SetAdaptorAutoHV(adaptor, true, installed);
     QObject::disconnect(watch);
-    EXPECT_EQ(gAdaptorAutoHV, core::kTrue) << c.zel250;
+    EXPECT_EQ(adaptor.highVoltage().adaptorAutoHV, core::kTrue) << c.zel250;
     EXPECT_EQ(refreshes, c.refreshes) << c.zel250;
   }
   core::ResetInstalledDevices();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -278,6 +281,50 @@ TEST_F(FormulaTest, PointsAgreeWithSingleEvaluation) {
       ASSERT_EQ(out[i], one) << "x = " << x[i];
     }
     EXPECT_EQ(failures > 0, failing);
+  }
+}
+
+// The blocks keep what they can from one call to the next (the rows of parameters and numbers)
+// and must still follow every change: a parameter's new value, more points than before, a
+// point that is not finite, and points evaluated in place, where a failing block reads its
+// points again.
+TEST_F(FormulaTest, BlocksFollowEachCallsParametersAndPoints) {
+  ASSERT_EQ(compile("b * 2 + a * x + 1 / (x - c)").syntax, 0);
+  const std::vector<std::int16_t> index{0, 1, 2, 3};
+  std::vector<double> grid;
+  for (int i = 0; i < 300; ++i) grid.push_back(-1 + i * 0.25);  // 3 lies on the grid
+  std::vector<double> odd = grid;
+  odd[7] = std::numeric_limits<double>::infinity();
+  odd[8] = std::nan("");
+  odd[9] = -std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    std::vector<double> values;  // a, b, c
+    std::size_t count;
+    const std::vector<double>* x;
+    bool inPlace;
+  } calls[] = {
+      {"three points", {0, 1, 2, 3}, 3, &grid, false},
+      {"more points than before", {0, 1, 2, 3}, 300, &grid, false},
+      {"a new value of b", {0, 1, -5, 3}, 300, &grid, false},
+      {"b of the other sign of zero", {0, 1, -0.0, 3}, 300, &grid, false},
+      {"points not finite", {0, 1, 0.0, 3}, 300, &odd, false},
+      {"in place, a point failing", {0, 1, 0.5, 3}, 300, &grid, true},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.what);
+    std::vector<double> x(call.x->begin(), call.x->begin() + static_cast<std::ptrdiff_t>(call.count));
+    std::vector<double> out(call.count, -99);
+    double* into = call.inPlace ? x.data() : out.data();
+    const std::vector<double> points = x;
+    ASSERT_TRUE(
+        fit::EvaluateFormulaPoints(gFormulaCode, x.data(), call.count, call.values, index, into));
+    for (std::size_t i = 0; i < call.count; ++i) {
+      std::int16_t failed = 0;
+      const double one = fit::EvaluateFormula(points[i], call.values, index, failed);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(into[i]), std::bit_cast<std::uint64_t>(one))
+          << "x = " << points[i];
+    }
   }
 }
 

@@ -198,14 +198,18 @@ TEST_F(SimplexEngineTest, SumOfSquaresAddsThePointsInTheirOrder) {
     const char* model;
     int points;
     bool largeX;
+    int farPoint = -1;  // the one point of its block whose X takes exp(-300 * X) out of range
   } cases[] = {
       {"Exponential", 1, false},   {"Exponential", 31, false},  {"Exponential", 256, false},
       {"Exponential", 257, false}, {"Exponential", 1000, false}, {"Exponential", 1000, true},
       {"Custom", 257, false},      {"Custom", 1000, true},
+      {"Exponential", 1, false, 0}, {"Exponential", 256, false, 255},
+      {"Exponential", 1000, false, 600}, {"Custom", 1000, false, 600},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.model) + ", " + std::to_string(c.points) + " points" +
-                 (c.largeX ? ", large X" : ""));
+                 (c.largeX ? ", large X" : "") +
+                 (c.farPoint >= 0 ? ", far point " + std::to_string(c.farPoint) : ""));
     if (std::string_view(c.model) == "Custom") {
       ASSERT_NO_FATAL_FAILURE(fxtest::UseFormula(
           "b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x)",
@@ -215,6 +219,8 @@ TEST_F(SimplexEngineTest, SumOfSquaresAddsThePointsInTheirOrder) {
     for (int i = 0; i < c.points; ++i) {
       // Points 300 to 339 reach exp(-300 * 5): below the normal range.
       x.push_back(c.largeX && i >= 300 && i < 340 ? 5.0 : i * 1e-3);
+      // exp(-720): a subnormal result, which the normal range's shorter path cannot give.
+      if (i == c.farPoint) x.back() = 2.4;
       y.push_back(0.9 * std::exp(-2.5 * x.back()) + 0.01 * std::sin(i * 0.7) + 1e-3 * i);
     }
     const FitData d = makeData(x, y, 3.0);

@@ -1,9 +1,15 @@
 #include "io/jasco_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
+#include "data/trace_data.h"
 #include "graph/graph_state.h"
 #include "graph/window_registry.h"
 #include "import_files.h"
@@ -233,6 +239,27 @@ TEST_F(JascoTest, RefusedFilesChangeNothing) {
     EXPECT_EQ(data::gLastFiles[1], "") << c.name;
     ASSERT_EQ(boxes.shown().size(), 1u) << c.name;
     EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Exclamation);
+  }
+}
+
+// A folder or a pipe given as a Jasco file is no file: the header's read says what is there, as
+// every reader of the file layer says it, without waiting on the pipe.
+TEST_F(JascoTest, AFolderOrAPipeSaysWhatIsThere) {
+  const std::string pipe = dir.file("pipe.jws");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = dir.file("folder.jws");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::pair<std::string, data::TraceFileError> cases[] = {
+      {pipe, data::TraceFileError::NotRegular},
+      {folder, data::TraceFileError::Folder},
+      {dir.file("none.jws"), data::TraceFileError::Missing},
+  };
+  for (const auto& [path, what] : cases) {
+    io::JascoRecord record;
+    std::int32_t channels = 9;
+    std::string message;
+    EXPECT_FALSE(io::ReadJascoHeader(path, record, channels, message)) << path;
+    EXPECT_EQ(message, data::TraceFileErrorReason(what)) << path;
   }
 }
 

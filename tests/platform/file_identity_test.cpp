@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/safe_write.h"
 #include "test_paths.h"
@@ -26,6 +27,59 @@ struct WholeSeconds {
   ~WholeSeconds() { platform::SetFileTimeResolution(before); }
   std::int64_t before;
 };
+
+// The digest of the bytes written out plainly, one 8-byte word per lane in turn over sixteen
+// lanes: what the digest gives whatever way the bytes are fed and whatever the processor.
+std::uint64_t PlainDigest(const std::string& bytes) {
+  constexpr std::uint64_t p1 = 0x9E3779B185EBCA87ull, p2 = 0xC2B2AE3D27D4EB4Full,
+                          p3 = 0x165667B19E3779F9ull;
+  const auto rotl = [](std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); };
+  const auto mix = [&](std::uint64_t acc, std::uint64_t w) { return rotl(acc + w * p2, 31) * p1; };
+  std::uint64_t lanes[16] = {p1 + p2, p2, 0, 0 - p1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t at = 0;
+  for (; at + 128 <= bytes.size(); at += 128)
+    for (int lane = 0; lane < 16; ++lane) {
+      std::uint64_t w = 0;
+      for (int i = 7; i >= 0; --i) w = (w << 8) | b[at + 8 * lane + i];
+      lanes[lane] = mix(lanes[lane], w);
+    }
+  for (int lane = 4; lane < 16; ++lane) lanes[lane % 4] = mix(lanes[lane % 4], lanes[lane]);
+  std::uint64_t h = rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) +
+                    rotl(lanes[3], 18) + bytes.size();
+  for (; at < bytes.size(); ++at) h = rotl(h ^ (b[at] * p3), 11) * p1;
+  h ^= h >> 33;
+  h *= p2;
+  h ^= h >> 29;
+  h *= p3;
+  return h ^ (h >> 32);
+}
+
+TEST(FileIdentity, ContentsDigestIsTheSameWhateverThePiecesFed) {
+  std::string bytes(70001, '\0');
+  std::uint64_t s = 88172645463325252ull;
+  for (char& c : bytes) {
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    c = static_cast<char>(s >> 56);
+  }
+  // Whole stripes, a stripe cut, single bytes, and pieces that start inside a stripe.
+  const std::vector<std::vector<std::size_t>> cuts = {
+      {bytes.size()}, {127, 1, 256, 5}, {1, 1, 1, 1, 124}, {129, 128 * 100 + 7, 29}, {70000, 1}};
+  for (std::size_t length : {std::size_t{0}, std::size_t{127}, std::size_t{128}, bytes.size()}) {
+    const std::string part = bytes.substr(0, length);
+    for (const auto& pieces : cuts) {
+      platform::ContentsDigest d;
+      std::size_t at = 0;
+      for (std::size_t k = 0; at < part.size(); k = (k + 1) % pieces.size()) {
+        const std::size_t n = std::min(pieces[k], part.size() - at);
+        d.feed(part.data() + at, n);
+        at += n;
+      }
+      EXPECT_EQ(d.value(), PlainDigest(part)) << length << " bytes, pieces from " << pieces[0];
+      EXPECT_EQ(d.length(), static_cast<std::int64_t>(length));
+    }
+  }
+}
 
 TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
   fxtest::TempDir dir;

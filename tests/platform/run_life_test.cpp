@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "scripted_clock.h"
@@ -71,6 +72,26 @@ TEST(RunLifeTest, ACallSaysWhetherTheRunOutlivedIt) {
   auto second = std::make_unique<platform::RunLife>();
   raw = second.get();
   EXPECT_FALSE(raw->call([&] { second.reset(); }));
+}
+
+// A condition handed to a helper that may outlive the run: asked while the run is there, never
+// once it has gone, and then false.
+TEST(RunLifeTest, AConditionHandedOnIsNotAskedOnceTheRunHasGone) {
+  auto life = std::make_unique<platform::RunLife>();
+  bool still = true;
+  int asked = 0;
+  const std::function<bool()> wanted = life->whileHere([&] {
+    ++asked;
+    return still;
+  });
+  EXPECT_TRUE(wanted());
+  still = false;
+  EXPECT_FALSE(wanted());
+  EXPECT_EQ(asked, 2);
+  still = true;
+  life.reset();
+  EXPECT_FALSE(wanted());
+  EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

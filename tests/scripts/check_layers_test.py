@@ -194,6 +194,8 @@ class CheckLayers(unittest.TestCase):
             ('graph/ui/plot.hh', '#include "fit/simplex.h"', 'graph_ui does not declare fit'),
             ('data/ui/table.cxx', '#include <graph/graph_window.h>',
              'data_ui does not declare graph'),
+            # only the program's own main.cpp links everything
+            ('data/main.cpp', '#include "graph/graph_window.h"', 'data does not declare graph'),
         ]
         for path, include, fault in cases:
             with self.subTest(path=path, include=include):
@@ -451,6 +453,111 @@ class CheckLayers(unittest.TestCase):
                 self.write('spectro/zel250_panel.cpp', '\n' + text)
                 self.assertFails("spectro/zel250_panel.cpp:", "keeps a reference to the drivers' "
                                  "record: hold it (spectro::HeldFindings)")
+        # A copy keeps what the call learns away from the drivers' record, in the drive's files
+        # too.
+        copies = [
+            ('a parameter by value', 'spectro/j810_driver.cpp',
+             'int SendJ810Command(DriverFindings found, int code);\n'),
+            ('a variable', 'spectro/zel450_config.cpp',
+             'void a(DriverFindings& asked) {\n  const DriverFindings found = asked;\n}\n'),
+            ('an auto variable', 'spectro/zel250_panel.cpp',
+             'void p(S& d) { auto found = d.findings(); }\n'),
+        ]
+        for what, path, text in copies:
+            with self.subTest(what):
+                self.write('spectro/zel250_panel.cpp', 'void s(S& d) { HeldFindings h = d.findings(); }\n')
+                self.write(path, text)
+                self.assertFails(f"{path}:", "copies the drivers' record: hold it "
+                                 "(spectro::HeldFindings)")
+                self.write(path, '\n')
+
+    def assertEachFails(self, cases, advice):
+        for path, text, fault in cases:
+            with self.subTest(path=path, text=text):
+                full = os.path.join(self.root, path)
+                before = None
+                if os.path.exists(full):
+                    with open(full, encoding='utf-8') as f:
+                        before = f.read()
+                self.write(path, text)
+                self.assertFails(fault, advice)
+                if before is None:
+                    os.remove(full)
+                else:
+                    self.write(path, before)
+
+    def test_a_container_keyed_by_a_boards_address_outside_platform_fails(self):
+        # The board's own folder keeps its records so; a board as a value, a mention and a
+        # comment pass.
+        self.write('platform/board.cpp', TREE['platform/board.cpp'] +
+                   'std::map<const Board*, int> records;\n')
+        self.write('core/numeric.cpp', TREE['core/numeric.cpp'] +
+                   '// not a std::map<platform::Board*, X>\nstd::map<int, platform::Board*> b;\n'
+                   'void f(platform::Board* board);\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        graph = TREE['graph/graph_state.cpp']
+        self.assertEachFails([
+            ('graph/graph_state.cpp', graph + 'std::map<platform::Board*, int> gains;\n',
+             'graph/graph_state.cpp:2: a container keyed by a board\'s address'),
+            ('graph/graph_state.cpp', graph + 'std::unordered_map< const ::platform::Board *, '
+             'double> volts;\n', 'graph/graph_state.cpp:2: a container keyed'),
+            ('sim/sim_board.cpp', TREE['sim/sim_board.cpp'] + 'QHash<sim::SimBoard const*, int> t;\n',
+             'sim/sim_board.cpp:2: a container keyed'),
+            ('graph/graph_state.cpp', graph + 'std::set<Board*> seen;\n',
+             'graph/graph_state.cpp:2: a container keyed'),
+            # Through a type alias or a macro.
+            ('graph/graph_state.cpp', graph + 'using Key = const platform::Board*;\n'
+             'std::map<Key, int> gains;\n', 'graph/graph_state.cpp:3: a container keyed'),
+            ('graph/graph_state.cpp', graph + 'typedef platform::Board* Key;\n'
+             'std::multimap<Key, int> gains;\n', 'graph/graph_state.cpp:3: a container keyed'),
+            ('graph/graph_state.cpp', graph + '#define TABLE std::map<platform::Board*, int>\n'
+             'TABLE gains;\n', 'graph/graph_state.cpp:3: a container keyed'),
+        ], 'platform::Board::record')
+
+    def test_a_move_begun_by_hand_outside_the_drivers_record_fails(self):
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/driver_findings.h', 'auto beginMove() const {\n'
+                   '  return motion().begin(by, monochromators);\n}\n')
+        self.write('spectro/zel450_drive.cpp', 'bool m() { return found.beginMove() && '
+                   'f.motion().mayBegin(); }\nauto i = std::begin(steps);\n'
+                   '// not motion().begin(by, records)\n')
+        self.assertNotIn('by hand', self.run_check().stdout)
+        self.assertEachFails([
+            ('spectro/zel450_drive.cpp', 'auto m = found.motion().begin(nullptr, kept);\n',
+             'spectro/zel450_drive.cpp:1: begins a move on the mover by hand'),
+            ('spectro/j810_driver.cpp', 'void f() {\n  auto m = records->motion . begin (by, r);\n}\n',
+             'spectro/j810_driver.cpp:2: begins a move on the mover by hand'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             '#define BEGIN(f) f.motion()->begin(nullptr, {})\nauto m = BEGIN(found);\n',
+             'graph/graph_state.cpp:3: begins a move on the mover by hand'),
+        ], 'DriverFindings::beginMove')
+
+    def test_a_process_wide_copy_of_a_boards_state_fails(self):
+        # The board's own record and the words that merely say so pass.
+        self.write('core/numeric.cpp', TREE['core/numeric.cpp'] +
+                   'double v = HighVoltageOf(board).volts[0];\n'
+                   'const char* t = "gHighVoltage";  // once a gHighVoltage\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        numeric = TREE['core/numeric.cpp']
+        self.assertEachFails([
+            ('core/numeric.cpp', numeric + 'inline std::array<double, 2> gHighVoltage{};\n',
+             'core/numeric.cpp:3: names gHighVoltage,'),
+            ('core/numeric.cpp', numeric + 'void f() { gHighVoltageOn = -1; }\n',
+             'core/numeric.cpp:3: names gHighVoltageOn,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'static short gPmGainX10 = 0;\n', 'graph/graph_state.cpp:2: names gPmGainX10,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'namespace daq {\nshort gAdaptorAutoHV;\n}\n',
+             'graph/graph_state.cpp:3: names gAdaptorAutoHV,'),
+            ('sim/sim_board.cpp', TREE['sim/sim_board.cpp'] +
+             'double f() { return spectro::gRefDiodeVoltage; }\n',
+             'sim/sim_board.cpp:2: names gRefDiodeVoltage,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             '#define KEPT(n) g##n##HighVoltage\ndouble KEPT(Saved)[2];\n',
+             'graph/graph_state.cpp:3: names gSavedHighVoltage,'),
+        ], "keep it in the board's record")
 
     def write_drive_records(self):
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
@@ -774,6 +881,66 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails(f'{path}:{line}: tells a window by its object name',
                                  'graph::WindowKindOf')
                 self.write(path, TREE[path])
+
+    def write_wiring(self):
+        """app/ over graph, with a main window whose strip names itself and whose menu is named by
+        the window that makes it."""
+        self.write('app/CMakeLists.txt',
+                   'fluxora_subsystem(app LAYER 5 UI_LAYER 6 LIBS graph UI_LIBS graph_ui)\n')
+        self.write('README.md', TREE['README.md'].replace(
+            '| 4 | `graph/` | 5 | windows |', '| 4 | `graph/` | 5 | windows |\n'
+            '| 5 | `app/` | 6 | wiring |'))
+        self.write('app/wiring.cpp', '#include "graph/graph_window.h"\n')
+        self.write('app/ui/strip.h', '#pragma once\nclass Strip : public QFrame {\n public:\n'
+                   '  Strip();\n};\nstruct Area {\n  QWidget* window;\n  Strip* strip;\n};\n')
+        self.write('app/ui/strip.cpp', '#include "app/ui/strip.h"\n'
+                   'Strip::Strip() {\n  setObjectName(QStringLiteral("Panel3D1"));\n}\n')
+        self.write('app/ui/main.cpp', '#include "app/ui/strip.h"\n'
+                   'void build(QMainWindow* w) {\n  QMenu* m = w->menuBar()->addMenu("&Device");\n'
+                   '  m->setObjectName("mDevice");\n}\n')
+
+    def test_a_window_or_area_that_app_picks_instead_of_being_handed_fails(self):
+        # Handed parts, a control found by the name its maker gave it and a window naming itself
+        # pass; so does an object name read in a window library outside app/.
+        self.write_wiring()
+        self.write('app/ui/menus.cpp', '#include "app/ui/strip.h"\n'
+                   'void lock(const Area& main) {\n'
+                   '  main.window->findChild<QMenu*>("mDevice")->setEnabled(false);\n'
+                   '  main.strip->setFocus();\n'
+                   '  main.window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);\n'
+                   '  main.window->setObjectName("startMDI");\n}\n')
+        self.write('graph/ui/graph_widget.cpp', TREE['graph/ui/graph_widget.cpp'] +
+                   'bool t(QObject* o) { return o->objectName() == "Toolbar"; }\n')
+        result = self.run_check()
+        self.assertEqual(result.returncode, 0, result.stdout)
+        head = '#include "app/ui/strip.h"\n'
+        for text, line, how in [
+                ('QWidget* w() {\n  for (QWidget* w : QApplication::topLevelWidgets())\n'
+                 '    if (w->objectName() == QLatin1String("startMDI")) return w;\n}\n',
+                 4, 'by its object name'),
+                ('QWidget* w() {\n  for (QWidget* w : QApplication::topLevelWidgets())\n'
+                 '    if (w->windowTitle() == "Fluxora") return w;\n}\n', 3, 'among all'),
+                ('QString n(QWidget* w) {\n  return w->property("object" "Name").toString();\n}\n',
+                 3, 'by its object name'),
+                ('void f(QWidget* main) {\n  main->findChild<QWidget*>("Panel3D1")->setFocus();\n}\n',
+                 3, 'or an area by its own name ("Panel3D1")'),
+                ('#define PART "Panel" "3D1"\nvoid f(QWidget* main) {\n'
+                 '  main->findChild<QWidget*>(QString::fromLatin1(PART))->show();\n}\n',
+                 4, 'or an area by its own name ("Panel3D1")'),
+                ('void f(QWidget* main) {\n  if (auto* s = main->findChild<Strip*>()) s->show();\n}\n',
+                 3, 'or an area by its class (Strip)'),
+                ('void f(QWidget* main) {\n  main->findChildren<QMdiArea *>().first();\n}\n',
+                 3, 'or an area by its class (QMdiArea)'),
+                ('void f(QWidget* w) {\n  UpdateMenus(w, w->\n    objectName());\n}\n',
+                 4, 'by its object name')]:
+            with self.subTest(text=text):
+                self.write('app/ui/pick.cpp', head + text)
+                self.assertFails(f'app/ui/pick.cpp:{line}: picks a window {how}',
+                                 'app::MainWindowArea')
+        os.remove(os.path.join(self.root, 'app/ui/pick.cpp'))
+        self.write('app/wiring.cpp', '#include "graph/graph_window.h"\n'
+                   'bool m(QObject* o) { return o->objectName() == "startMDI"; }\n')
+        self.assertFails('app/wiring.cpp:2: picks a window by its object name')
 
     def test_a_files_times_read_outside_the_one_identity_fail(self):
         self.write('data/plot_set.cpp', TREE['data/plot_set.cpp'] +

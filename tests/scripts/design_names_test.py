@@ -5,8 +5,10 @@ backticks or in a code block is looked for in the tree.
 - a path (with "/" or a file extension) exists; one with "*" matches a file; a part in <...> or
   {...} stands for any name, and the part before it exists;
 - a qualified name (`daq::AcquisitionRight::take`) has each part declared inside the one before
-  it, when that one is a namespace or a class of ours (a file that opens `namespace daq` or
-  declares `class AcquisitionRight` names the next part), and every part is a word of the code;
+  it, when that one is a namespace or a class of ours (the body of a `namespace daq` or a `class
+  AcquisitionRight` names the next part, or a definition `AcquisitionRight::take` does), and every
+  part is a word of the code; the sources are read as the compiler reads them
+  (tests/scripts/source_reading.py), so a name only a comment holds is not declared;
 - a command's program exists (a script, a test program, a fuzz target), its "--" options appear
   in the tree, and the suite a CTest pattern or a test filter names is a suite of that program;
 - any other word of a code span appears in the code.
@@ -21,8 +23,11 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_reading  # noqa: E402
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
-SOURCE_SUFFIXES = ('.h', '.cpp', '.py', '.cmake', '.txt', '.json', '.supp')
+SOURCE_SUFFIXES = source_reading.CODE_EXTENSIONS + ('.py', '.cmake', '.txt', '.json', '.supp')
 WORD = re.compile(r'[A-Za-z_][A-Za-z0-9_]*')
 # Programs that are not ours: their options are not looked for in the tree.
 FOREIGN_PROGRAMS = {'cmake', 'ctest', 'xvfb-run', 'python3'}
@@ -50,13 +55,17 @@ class Tree:
     def __init__(self, root):
         self.root = root
         self.texts = {}
+        source_reading.forget(root)
         for dirpath, dirs, files in os.walk(root):
             dirs[:] = [d for d in dirs if not d.startswith('.') and not d.startswith('build')
                        and d not in ('seeds', 'fixtures')]
             for name in files:
                 path = os.path.join(dirpath, name)
                 rel = os.path.relpath(path, root)
-                if name.endswith(SOURCE_SUFFIXES) or rel.startswith('scripts' + os.sep):
+                if name.endswith(source_reading.CODE_EXTENSIONS):
+                    # The code as the compiler reads it: a name only a comment holds is gone.
+                    self.texts[rel] = source_reading.read_code(root, rel, keep_strings=True)
+                elif name.endswith(SOURCE_SUFFIXES) or rel.startswith('scripts' + os.sep):
                     with open(path, encoding='latin-1') as f:
                         self.texts[rel] = f.read()
         self.words = set()
@@ -71,11 +80,27 @@ class Tree:
         return os.path.exists(os.path.join(self.root, path))
 
     def declared_in(self, outer, inner):
-        """Some file that opens namespace `outer` or declares class `outer` names `inner`."""
+        """The body of some namespace `outer` or class `outer` names `inner`, or a definition
+        names it as outer::inner."""
         opener = re.compile(r'\bnamespace\s+' + re.escape(outer) + r'\s*\{|\b(?:class|struct)\s+'
                             + re.escape(outer) + r'\b[^;{]*\{')
         word = re.compile(r'\b' + re.escape(inner) + r'\b')
-        return any(opener.search(t) and word.search(t) for t in self.texts.values())
+        qualified = re.compile(r'\b' + re.escape(outer) + r'\s*::\s*' + re.escape(inner) + r'\b')
+        for rel, text in self.texts.items():
+            if not rel.endswith(source_reading.CODE_EXTENSIONS):
+                continue
+            if qualified.search(text):
+                return True
+            for m in opener.finditer(text):
+                depth, end = 0, len(text)
+                for i in range(m.end() - 1, len(text)):
+                    depth += {'{': 1, '}': -1}.get(text[i], 0)
+                    if depth == 0:
+                        end = i
+                        break
+                if word.search(text, m.end(), end):
+                    return True
+        return False
 
     def suites(self, program):
         """The test suites of a test program (test_<folder> or test_<folder>_ui)."""

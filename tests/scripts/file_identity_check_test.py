@@ -15,6 +15,9 @@ fuzzers aside)
 - keeps an identity by name as the one a data set or an editor knows (`Source`, `fileSource`,
   `SequenceSource`, `written`, `known` set from `IdentityOfFile` or `IdentityOfOpenFile`).
 
+Each file is read as the compiler reads it (tests/scripts/source_reading.py): a call split over
+lines is one call, and a name taken by address is a use.
+
 Usage: file_identity_check_test.py [source root]   (the repository by default)
 """
 import os
@@ -24,17 +27,21 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_reading  # noqa: E402
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 THE_ROAD = {os.path.join('platform', 'file_identity.h'),
             os.path.join('platform', 'file_identity.cpp')}
 THE_WRITER = os.path.join('platform', 'safe_write.cpp')
 SKIPPED = ('tests', 'bench', 'fuzz', 'build')
-SUFFIXES = ('.h', '.hpp', '.hh', '.hxx', '.inl', '.ipp', '.tpp', '.c', '.cpp', '.cc', '.cxx')
+SUFFIXES = source_reading.CODE_EXTENSIONS
 # How many lines after a write an identity by name counts as taken right after it.
 AFTER_WRITE_LINES = 12
 
-READ_AGAIN = re.compile(r'\bKeptIdentityOf(File|OpenFile)\s*\(')
-WRITTEN = re.compile(r'\bKeptIdentityOfWritten\s*\(')
+# Any mention: a call, split over lines or not, or its address taken to call it later.
+READ_AGAIN = re.compile(r'\bKeptIdentityOf(File|OpenFile)\b')
+WRITTEN = re.compile(r'\bKeptIdentityOfWritten\b')
 BY_NAME = re.compile(r'\bIdentityOf(File|OpenFile|Stat)\s*\(')
 A_WRITE = re.compile(r'\.\s*commit\s*\(|\bWriteFileReplacing\s*\(|\bWriteKnownFile\s*\(|'
                      r'\bWrite\w*(File|Data)\s*\(|\bSave\w*File\s*\(')
@@ -42,34 +49,33 @@ KEPT_BY_NAME = re.compile(r'\b(Source|fileSource|SequenceSource|written|known)\s
                           r'\bIdentityOf(File|OpenFile)\s*\(')
 
 
-def code_of(line):
-    """The line without its comment and its string literals."""
-    line = re.sub(r'"(\\.|[^"\\])*"', '""', line)
-    return line.split('//', 1)[0]
-
-
 def escapes(root):
     """"path:line: what" for each place that keeps an identity off the one road."""
     found = []
+    source_reading.forget(root)
     for dirpath, dirs, files in os.walk(root):
         rel_dir = os.path.relpath(dirpath, root)
         if rel_dir == '.':
-            dirs[:] = [d for d in dirs if not d.startswith('.') and not d.startswith(SKIPPED)]
+            dirs[:] = [d for d in dirs if not d.startswith('.') and d not in SKIPPED]
         for name in sorted(files):
             if not name.endswith(SUFFIXES):
                 continue
             rel = os.path.normpath(os.path.join(rel_dir, name))
             if rel in THE_ROAD:
                 continue
-            with open(os.path.join(dirpath, name), encoding='latin-1') as f:
-                lines = [code_of(line) for line in f.read().splitlines()]
+            text = source_reading.read_code(root, rel)
+            lines = text.split('\n')
+
+            def lines_of(pattern):
+                return {text.count('\n', 0, m.start()) + 1 for m in pattern.finditer(text)}
+            again, written, kept = lines_of(READ_AGAIN), lines_of(WRITTEN), lines_of(KEPT_BY_NAME)
             last_write = None
             for number, code in enumerate(lines, 1):
-                if READ_AGAIN.search(code):
+                if number in again:
                     found.append(f'{rel}:{number}: reads the file again for its identity')
-                if WRITTEN.search(code) and rel != THE_WRITER:
+                if number in written and rel != THE_WRITER:
                     found.append(f'{rel}:{number}: keeps a written identity of its own')
-                if KEPT_BY_NAME.search(code):
+                if number in kept:
                     found.append(f'{rel}:{number}: keeps an identity taken by name')
                 elif (BY_NAME.search(code) and last_write is not None and
                       number - last_write <= AFTER_WRITE_LINES):

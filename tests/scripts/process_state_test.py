@@ -5,14 +5,18 @@ runs before each test (`platform::RegisterResettable`, `RegisterHooks`, `Registe
 `RegisterHookWithDefault`, from the library's `*_state.cpp` or from the file beside it).
 
 Refused, outside tests, benchmarks and fuzzers:
-- a variable a header keeps for the process (`inline` or `extern`, not constant) that no reset
-  names;
+- a variable a header keeps for the process (at namespace scope, `inline`, `extern`, `static` or
+  plain, not constant) that no reset names;
 - such a variable outside a `*_state.h` that is neither a hook (registered with
   `RegisterHooks`) nor registered from the header's own source file (a registry kept beside its
   code);
-- a variable a source file keeps for the process (at namespace scope, or `static` in a function
-  or a class) that no reset names, by its own name or the name of the function that hands it
-  out.
+- a variable a source file keeps for the process (at namespace scope, or `static` or
+  `thread_local` in a function or a class, `inline static` too) that no reset names, by its own
+  name or the name of the function that hands it out.
+
+Each file is read as the compiler reads it (tests/scripts/source_reading.py) and split into
+statements, not lines: a declaration over several lines, two on one line, each name of
+`int a = 0, b = 0;` and one behind an attribute are each seen.
 
 A reset is the text of a registration and, followed from it, of the functions it names. A
 header's state is reset beside it when its own source file registers the reset, or defines a
@@ -32,10 +36,13 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_reading  # noqa: E402
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 SKIPPED = ('tests', 'bench', 'fuzz', 'build', 'libs', 'cmake', 'scripts')
-HEADERS = ('.h', '.hpp', '.hh', '.hxx', '.inl', '.ipp', '.tpp')
-SOURCES = ('.cpp', '.cc', '.cxx', '.c')
+HEADERS = source_reading.layers.HEADER_EXTENSIONS
+SOURCES = source_reading.layers.SOURCE_EXTENSIONS
 # Types whose objects hold nothing a test could leave behind.
 STATELESS = re.compile(r'^(?:std::)?(?:mutex|recursive_mutex|shared_mutex|condition_variable\w*|'
                        r'once_flag)\b|^(?:std::)?(?:string_view)\b')
@@ -56,6 +63,8 @@ KEPT = {
     ('graph/ui/graph3d.cpp', 'known'): 'whether the platform draws surfaces',
     # Reads' buffers and caches, which check the file's identity at every read.
     ('data/text_lines.cpp', 'buffer'): 'the shared read buffer',
+    # Scratch space each thread fills afresh at every use.
+    ('analysis/temp_results.cpp', 'buffers'): "a smoothing's scratch buffers",
     ('platform/ini_file.cpp', 'gReadCache'): 'the settings files read lately',
     ('platform/ini_file.cpp', 'gBatch'): "a batch of reads, its scope's own",
     # What a call in flight asked for: no call is in flight between tests.
@@ -79,58 +88,18 @@ VARIABLE = re.compile(r'^(?P<type>[A-Za-z_][\w:<>,\s\*&]*?[\w>\*&\s])\s*(?P<name
                       r'\s*(?:\[[^\]]*\]\s*)*(?P<end>=(?!=)|\{|;)')
 
 
-def code_lines(text):
-    """The text's lines with comments and string contents blanked, so that positions hold."""
-    out = []
-    in_block = False
-    for line in text.splitlines():
-        code = []
-        i = 0
-        in_string = None
-        while i < len(line):
-            c = line[i]
-            if in_block:
-                if line.startswith('*/', i):
-                    in_block = False
-                    i += 2
-                    continue
-                i += 1
-                continue
-            if in_string:
-                if c == '\\':
-                    i += 2
-                    continue
-                if c == in_string:
-                    in_string = None
-                    code.append(c)
-                i += 1
-                continue
-            if line.startswith('//', i):
-                break
-            if line.startswith('/*', i):
-                in_block = True
-                i += 2
-                continue
-            if c in '"\'':
-                in_string = c
-            code.append(c)
-            i += 1
-        out.append(''.join(code))
-    return out
-
-
 def library_files(root):
+    source_reading.forget(root)
     for dirpath, dirs, files in os.walk(root):
         rel_dir = os.path.relpath(dirpath, root)
         if rel_dir == '.':
-            dirs[:] = [d for d in dirs if not d.startswith('.') and not d.startswith(SKIPPED)]
+            dirs[:] = [d for d in dirs if not d.startswith('.') and d not in SKIPPED]
             continue
         for name in sorted(files):
             # A program's main file is no library's: no test links it.
             if name.endswith(HEADERS + SOURCES) and not name.endswith('main.cpp'):
                 rel = os.path.normpath(os.path.join(rel_dir, name))
-                with open(os.path.join(dirpath, name), encoding='latin-1') as f:
-                    yield rel, code_lines(f.read())
+                yield rel, source_reading.read_code(root, rel).split('\n')
 
 
 def closing(text, start, opening, closer):
@@ -220,80 +189,123 @@ def reset_words(texts, bodies):
     return words
 
 
-def declarations(rel, lines):
-    """(line, name, place, type) of each variable the file keeps for the process: place is
-    'header', 'namespace' or 'static' (a static in a function or a class)."""
-    found = []
-    header = rel.endswith(HEADERS)
-    depth = 0          # brace depth
-    scopes = []        # for each open brace: 'namespace', 'class', 'function' or 'other'
-    pending = ''       # the text since the last statement's end, for the next brace's kind
-    parens = 0
-    for number, line in enumerate(lines, 1):
-        stripped = line.strip()
-        if stripped.startswith('#'):
-            continue
-        if parens > 0:  # a parameter list or a call goes on
-            stripped = ''
-        in_function = 'function' in scopes
-        at_namespace = all(s == 'namespace' for s in scopes)
-        if stripped and not NOT_A_VARIABLE.match(stripped):
-            decl = stripped
-            is_static = decl.startswith('static ')
-            for word in ('static ', 'inline ', 'extern ', 'thread_local ', 'mutable '):
-                if decl.startswith(word):
-                    decl = decl[len(word):].lstrip()
-            for word in ('static ', 'inline ', 'extern ', 'thread_local '):
-                if decl.startswith(word):
-                    decl = decl[len(word):].lstrip()
-            m = VARIABLE.match(decl)
-            constant = re.match(r'(?:constexpr|const|constinit\s+const)\b', decl) or \
-                re.search(r'\bconst\s*(?:[*&]\s*)?$', m.group('type')) if m else True
-            if m and not constant and '(' not in m.group('type') and \
-                    not m.group('type').rstrip().endswith('&') and \
-                    not re.match(r'(?:return|else|throw|goto|co_return)\b', m.group('type')) and \
-                    not STATELESS.match(m.group('type').strip()):
-                kind = m.group('type').strip()
-                if at_namespace and not in_function and not is_static and header and \
-                        re.match(r'(?:inline|extern)\b', stripped):
-                    found.append((number, m.group('name'), 'header', kind))
-                elif at_namespace and not header and depth == len(scopes) and \
-                        not stripped.startswith('extern '):
-                    found.append((number, m.group('name'), 'namespace', kind))
-                elif is_static and not at_namespace:
-                    found.append((number, m.group('name'), 'static', kind))
-        for c in line:
-            if c == '{':
-                head = pending.strip()
-                if re.search(r'\bnamespace\b[^;]*$', head):
-                    scopes.append('namespace')
-                elif re.search(r'\b(?:class|struct|union)\b[^;()]*$', head) and \
-                        not re.search(r'\)\s*$', head):
-                    scopes.append('class')
-                elif re.search(r'\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?'
-                               r'(?:->\s*[\w:<>]+\s*)?$', head) or \
-                        (scopes and scopes[-1] == 'function'):
-                    scopes.append('function')
-                else:
-                    scopes.append('other')
-                depth += 1
-                pending = ''
-            elif c == '}':
-                if scopes:
-                    scopes.pop()
-                depth = max(0, depth - 1)
-                pending = ''
-            elif c == ';':
-                pending = ''
-            elif c == '(':
+def statements(lines):
+    """(line, text, scopes) of each statement of the text outside parentheses, as the compiler
+    splits them: at each ';', '{' and '}', a brace that starts a variable's value excepted, with
+    the scopes around it ('namespace', 'class', 'function' or 'other', outermost first); a
+    statement over several lines is one, at the line it begins on."""
+    found, scopes, pending, start, parens, number = [], [], [], None, 0, 1
+    text = '\n'.join('' if re.match(r'\s*(?:#|%:)', line) else line for line in lines)
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == '\n':
+            number += 1
+        if parens > 0 or c not in ';{}':
+            if c == '(':
                 parens += 1
-                pending += c
             elif c == ')':
                 parens = max(0, parens - 1)
-                pending += c
+            if start is None and not c.isspace():
+                start = number
+            pending.append(c)
+            i += 1
+            continue
+        head = ''.join(pending).strip()
+        if c == '{' and INITIALIZER.search(head) and not NOT_AN_INITIALIZER.search(head):
+            end = closing(text, i, '{', '}')
+            number += text.count('\n', i, end)
+            pending.append(text[i:end])
+            i = end
+            continue
+        if c == ';':
+            if head:
+                found.append((start, head, tuple(scopes)))
+        elif c == '{':
+            if re.search(r'\bnamespace\b[^;]*$', head) or re.search(r'\bextern\s*""\s*$', head):
+                scopes.append('namespace')
+            elif re.search(r'\b(?:class|struct|union)\b[^;()]*$', head) and \
+                    not re.search(r'\)\s*$', head):
+                scopes.append('class')
+            elif re.search(r'\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:final\s*)?'
+                           r'(?:->\s*[\w:<>&*\s]+)?$', head) or \
+                    re.search(r'\)\s*:[^;]*$', head) or (scopes and scopes[-1] == 'function'):
+                scopes.append('function')
             else:
-                pending += c
-        pending += ' '
+                scopes.append('other')
+        elif c == '}':
+            if scopes:
+                scopes.pop()
+        pending, start = [], None
+        i += 1
+    return found
+
+
+# A brace after a name or an = holds a variable's value, not a block.
+INITIALIZER = re.compile(r'(?:[\w\]>]|=)\s*$')
+NOT_AN_INITIALIZER = re.compile(r'\b(?:namespace|class|struct|union|enum|else|do|try|extern)\b'
+                                r'[^;()]*$|->|^(?:public|private|protected)\s*:|\)\s*'
+                                r'(?:const|noexcept|override|final|mutable)\s*$')
+ATTRIBUTE = re.compile(r'\[\[[^\]]*\]\]\s*|\balignas\s*\([^()]*\)\s*')
+STORAGE_WORDS = re.compile(r'^(?:(?:static|inline|extern|thread_local|mutable)\s+)+')
+
+
+def declarators(rest):
+    """The names a declaration goes on to declare after its first: `int a = 0, b = 0;`."""
+    names, depth, part = [], 0, ''
+    for c in rest + ',':
+        if c in '([{<':
+            depth += 1
+        elif c in ')]}>':
+            depth = max(0, depth - 1)
+        if c == ',' and depth == 0:
+            m = re.match(r'\s*[*&]*\s*([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*(?:=|\{|$)', part)
+            if m and part is not None:
+                names.append(m.group(1))
+            part = ''
+            continue
+        part += c
+    return names[1:] if names else []
+
+
+def declarations(rel, lines):
+    """(line, name, place, type) of each variable the file keeps for the process: place is
+    'header', 'namespace' or 'static' (a static or thread_local in a function or a class)."""
+    found = []
+    header = rel.endswith(HEADERS)
+    for number, statement, scopes in statements(lines):
+        stripped = ATTRIBUTE.sub('', ' '.join(statement.split()))
+        if not stripped or NOT_A_VARIABLE.match(stripped):
+            continue
+        in_function = 'function' in scopes
+        at_namespace = all(s == 'namespace' for s in scopes)
+        words = STORAGE_WORDS.match(stripped + ' ')
+        words = words.group(0).split() if words else []
+        decl = stripped[len(' '.join(words)):].lstrip() if words else stripped
+        is_static = 'static' in words or 'thread_local' in words
+        m = VARIABLE.match(decl + ';')
+        constant = re.match(r'(?:constexpr|const|constinit\s+const)\b', decl) or \
+            re.search(r'\bconst\s*(?:[*&]\s*)?$', m.group('type')) if m else True
+        if not m or constant or '(' in m.group('type') or \
+                m.group('type').rstrip().endswith('&') or \
+                re.match(r'(?:return|else|throw|goto|co_return)\b', m.group('type')) or \
+                STATELESS.match(m.group('type').strip()):
+            continue
+        kind = m.group('type').strip()
+        if at_namespace and not in_function and header and 'static' not in words and \
+                'extern' not in words and 'inline' not in words:
+            place = 'header'   # a variable a header defines, kept whatever its form
+        elif at_namespace and not in_function and header:
+            place = 'header'
+        elif at_namespace and not header and 'extern' not in words:
+            place = 'namespace'
+        elif is_static and not at_namespace:
+            place = 'static'
+        else:
+            continue
+        rest = decl[m.start('name'):]
+        for name in [m.group('name')] + declarators(rest):
+            found.append((number, name, place, kind))
     return found
 
 

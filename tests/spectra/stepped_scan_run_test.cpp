@@ -10,12 +10,15 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "board_services.h"
 #include "core/installed_devices.h"
 #include "core_app.h"
 #include "daq/daq_state.h"
+#include "msgbox_answerer.h"
 #include "platform/board.h"
 #include "nothing_installed.h"
 #include "scripted_clock.h"
@@ -23,6 +26,7 @@
 #include "sim/sim_signal.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 
 namespace spectra {
@@ -728,6 +732,70 @@ TEST_F(SteppedScanRunTest, ARunDeletedWhileItMeasuresStopsTheBoardAndGivesTheRig
     EXPECT_TRUE(right.held());
     run.stop();
     EXPECT_TRUE(drive());
+    EXPECT_FALSE(right.held());
+  }
+}
+
+// Another run over the instrument on the board (the spectra window's run made again): made
+// before the run starts, made while it moves, or deleted while it moves, it takes none of the
+// running run's moves over. The run moves under its own claim and walks its whole grid, and no
+// move is refused as if another acquisition had the monochromators.
+TEST_F(SteppedScanRunTest, AnotherRunOverTheInstrumentTakesNoMoveOfTheRunningOne) {
+  enum class Other { MadeBefore, MadeWhileItMoves, DeletedWhileItMoves };
+  const std::pair<Other, const char*> cases[] = {
+      {Other::MadeBefore, "made before the run starts"},
+      {Other::MadeWhileItMoves, "made while the run moves"},
+      {Other::DeletedWhileItMoves, "deleted while the run moves"},
+  };
+  // The excitation monochromator scans: its moves go through the board's mover.
+  setup.ScannigMonochromator = 0;
+  setup.FixedMonochromator = 1;
+  setup.LowerEnd[0] = 400;
+  setup.UpperEnd[0] = 402;
+  setup.ScanRepeat[0] = 1;
+  setup.AcquisitionDuration[0] = 0;
+  setup.FixedWavelength[1] = 300;
+  setup.FixedWavelengthNb[1] = 1;
+  setup.FixedWavelengthStep[1] = 0;
+  // The monochromators' step lines are outputs, as the board's set-up makes them.
+  ASSERT_GE(board.digitalIO().setLineDirections(0, 87), 0);
+  fxtest::BoardServices drivers{board};
+  SteppedInstrumentOnBoard onBoard{drivers, board};
+  run.setInstrument(onBoard);
+  // The fixture's run outlives this instrument: it is handed its own back at the end.
+  struct HandBack {
+    SteppedScanRun& run;
+    SteppedInstrument& instrument;
+    ~HandBack() { run.setInstrument(instrument); }
+  } handBack{run, instrument};
+  for (const auto& [other, name] : cases) {
+    SCOPED_TRACE(name);
+    fxtest::MsgBoxAnswerer boxes;
+    plots = {};
+    SpectraData otherData;
+    data::PlotSet otherPlots;
+    std::unique_ptr<SteppedScanRun> second;
+    const auto make = [&] {
+      second = std::make_unique<SteppedScanRun>(otherData, otherPlots, setup, onBoard, right);
+    };
+    if (other != Other::MadeWhileItMoves) make();
+    std::vector<float> walked;
+    const auto walk = QObject::connect(&run, &SteppedScanRun::pointStored, &run,
+                                       [&](std::int32_t, double, int) {
+                                         walked.push_back(onBoard.wavelength(0));
+                                       });
+    // Between the move to the scan's start and the moves of its points.
+    onState = [&](State s) {
+      if (s != State::Settling) return;
+      if (other == Other::MadeWhileItMoves) make();
+      if (other == Other::DeletedWhileItMoves) second.reset();
+    };
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(drive());
+    onState = nullptr;
+    QObject::disconnect(walk);
+    for (const std::string& text : boxes.texts()) ADD_FAILURE() << "box: " << text;
+    EXPECT_EQ(walked, (std::vector<float>{400.5f, 401.f, 401.5f, 402.f, 402.f}));
     EXPECT_FALSE(right.held());
   }
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <fstream>
 #include <locale>
+#include <memory>
 #include <optional>
 
 #include "comma_locale.h"
@@ -78,7 +79,7 @@ class J810Test : public ::testing::Test {
   }
   void connect() {
     OpenJ810Link(found);
-    ASSERT_EQ(found.j810Connected, core::kTrue);
+    ASSERT_EQ(found.j810Connected(), core::kTrue);
     sim.clearCommands();
     answers.clear();
   }
@@ -101,11 +102,11 @@ TEST_F(J810Test, LinkStartRunsTheChecksThenReadsTheInstrument) {
   for (platform::Clock* c : {static_cast<platform::Clock*>(&clock), &platform::SteadyClock()}) {
     useClock(c);
     sim.clearCommands();
-    found.j810Connected = core::kFalse;
+    found.j810Connected() = core::kFalse;
     const std::int64_t start = c->nowMs();
     OpenJ810Link(found);
     EXPECT_GE(c->nowMs() - start, static_cast<std::int64_t>(expected.size()) * kReplySilenceMs);
-    EXPECT_EQ(found.j810Connected, core::kTrue);
+    EXPECT_EQ(found.j810Connected(), core::kTrue);
     EXPECT_EQ(sim.commands(), expected);
     EXPECT_EQ(gScanSettings.J810Bandwidth, 1.0f);
     EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
@@ -134,7 +135,7 @@ TEST_F(J810Test, EachSelfCheckFaultShowsItsMessageAndTheStartUpGoesOn) {
     setenv("FLUXORA_COM3", fresh.device().c_str(), 1);
     fresh.setCheckReply(c.command, c.reply);
     answers.clear();
-    found.j810Connected = 0;
+    found.j810Connected() = 0;
     OpenJ810Link(found);
     port.MSComm.close();
     const Commands sent = fresh.commands();
@@ -156,7 +157,7 @@ TEST_F(J810Test, ConnectFailuresAskToRetry) {
   answers.answer(MsgResult::Cancel);
   OpenJ810Link(found);
   EXPECT_EQ(answers.texts(), (std::vector<std::string>{"J810 initialization error ."}));
-  EXPECT_EQ(found.j810Connected, core::kFalse);
+  EXPECT_EQ(found.j810Connected(), core::kFalse);
   sim.setSilent(true);
   answers.clear();
   answers.answer(MsgResult::Retry);
@@ -164,7 +165,7 @@ TEST_F(J810Test, ConnectFailuresAskToRetry) {
   OpenJ810Link(found);
   EXPECT_EQ(answers.texts(),
             (std::vector<std::string>(2, "J810 doesn't respond. Check the serial link.")));
-  EXPECT_EQ(found.j810Connected, core::kFalse);
+  EXPECT_EQ(found.j810Connected(), core::kFalse);
 }
 
 // Whether the J-810 answered is the record's that the driver is handed: a record that has not
@@ -173,7 +174,7 @@ TEST_F(J810Test, ARecordThatHasNotSeenTheLinkConnectsFirst) {
   connect();
   DriverFindings fresh{DriveOwner::Program};
   EXPECT_EQ(SetJ810Shutter(fresh, 1), kSerialAccepted);
-  EXPECT_EQ(fresh.j810Connected, core::kTrue);
+  EXPECT_EQ(fresh.j810Connected(), core::kTrue);
   Commands expected = kStartUp;
   expected.push_back("PF1");
   EXPECT_EQ(sim.commands(), expected);
@@ -326,7 +327,7 @@ TEST_F(J810Test, APostedStopWaitsForNothingAndItsReplyIsNotTheNextCommands) {
     EXPECT_EQ(sim.commands(), (Commands{"JS", "JB", "BW"}));
     EXPECT_FALSE(sim.measuring());
   }
-  found.j810Connected = core::kFalse;
+  found.j810Connected() = core::kFalse;
   sim.clearCommands();
   PostJ810Stop(found);
   clock.runFor(500);
@@ -455,6 +456,33 @@ TEST_F(J810Test, APanelRefusedDuringAMeasurementShowsTheWavelengthThatStandsThen
   EXPECT_TRUE(answers.texts().empty());
 }
 
+// The drivers whose panel is applied go inside the wait of its first command (their bench
+// closed): the Apply goes on to its end on the record it holds, what its move learnt is kept in
+// the monochromators that record shares, and the record goes once the Apply has ended. The
+// drivers own their record shared, as the services do. Run apart, since the fault it looks for
+// ends the program under the sanitizers.
+TEST_F(J810Test, APanelWhoseDriversGoInsideItsWaitEndsOnTheRecordItWasHanded) {
+  connect();
+  EXPECT_EXIT(
+      {
+        auto drivers = std::make_shared<DriverFindings>(found);
+        const std::weak_ptr<DriverFindings> record = drivers;
+        J810PanelValues values;
+        values.bandwidth = gScanSettings.J810Bandwidth == 2.0f ? 4.0f : 2.0f;
+        values.wavelength = found.position().wavelength(0) + 20;
+        values.shutterClosed = 0;
+        QObject context;
+        clock.callAfter(50, &context, [&] { drivers.reset(); });
+        const float shown = ApplyJ810Panel(*drivers, values);
+        const bool kept = !drivers && shown == values.wavelength &&
+                          found.position().wavelength(0) == values.wavelength &&
+                          sim.wavelength() == values.wavelength && found.j810WavelengthKnown() &&
+                          record.expired();
+        std::_Exit(kept ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A wavelength typed while another command waits for its reply is refused as busy and the known
 // wavelength stays; once that command has ended, the next typed one goes out and is kept.
 TEST_F(J810Test, ATypedWavelengthAfterABusyRefusalGoesOutOnceThePortIsFree) {
@@ -472,7 +500,7 @@ TEST_F(J810Test, ATypedWavelengthAfterABusyRefusalGoesOutOnceThePortIsFree) {
   ASSERT_TRUE(waiting);
   ASSERT_TRUE(during.has_value());
   EXPECT_EQ(*during, J810Move::Refused);
-  EXPECT_TRUE(found.j810WavelengthKnown);
+  EXPECT_TRUE(found.j810WavelengthKnown());
   EXPECT_EQ(found.position().wavelength(0), nm);
   sim.setSilent(false);
   clock.runFor(2000);

@@ -269,8 +269,8 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
       sentBefore = "WL?\r";
     }
     DriverFindings found{DriveOwner::Program};
-    found.j810Connected = kTrue;
-    found.j810WavelengthKnown = true;
+    found.j810Connected() = kTrue;
+    found.j810WavelengthKnown() = true;
     found.position().wavelengths()[0] = 420.0f;
     std::optional<J810Move> move;
     float nm = 500.0f;
@@ -287,7 +287,7 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
     ASSERT_TRUE(move.has_value());
     EXPECT_EQ(peer.received().substr(earlier), sentBefore + "EM?\r") << "the typed move went out";
     EXPECT_EQ(*move, J810Move::Refused);
-    EXPECT_TRUE(found.j810WavelengthKnown) << "a move that never went out lost the wavelength";
+    EXPECT_TRUE(found.j810WavelengthKnown()) << "a move that never went out lost the wavelength";
     EXPECT_EQ(found.position().wavelength(0), 420.0f);
     EXPECT_EQ(answers.texts(), std::vector<std::string>{
                                    "The J-810 is busy with another command: the wavelength is "

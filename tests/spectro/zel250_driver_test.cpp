@@ -373,7 +373,7 @@ TEST_F(SpectrometerBenchTest, TheJ810DriverConnectsToTheBenchSimulator) {
   ASSERT_TRUE(bench.ok());
   bench.routeComPort(8);
   spectro::InitJ810(found);
-  EXPECT_EQ(found.j810Connected, core::kTrue);
+  EXPECT_EQ(found.j810Connected(), core::kTrue);
   port.MSComm.close();
 }
 
@@ -384,7 +384,7 @@ TEST_F(SpectrometerBenchTest, TheBenchJ810StreamsAKineticsMeasurement) {
   ASSERT_TRUE(bench.ok());
   bench.routeComPort(8);
   spectro::InitJ810(found);
-  ASSERT_EQ(found.j810Connected, core::kTrue);
+  ASSERT_EQ(found.j810Connected(), core::kTrue);
   ASSERT_EQ(spectro::SetJ810AcquisitionParams(found, 0.02, 5, 0), kSerialAccepted);
   std::string records;
   const std::int16_t status =

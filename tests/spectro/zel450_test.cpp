@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 #include "app/main_timers.h"
@@ -618,6 +619,40 @@ TEST_F(Zel450Test, AnEmissionMonochromatorPutInUseIsReferencedAtOnce) {
   EXPECT_EQ(pulses(6), 0);
   sim::RemoveZel450Optics(board);
   core::gSystemSettingsPath.clear();
+}
+
+// The drivers whose configuration's OK searches the emission monochromator go inside the search's
+// wait, and their board right after them (the order of a bench that holds both): the OK ends
+// without touching either again. The drivers own their record shared, as the services do. Run
+// apart, since the fault it looks for ends the program under the sanitizers.
+TEST_F(Zel450Test, AConfigurationWhoseDriversAndBoardGoInsideItsSearchEndsThere) {
+  EXPECT_EXIT(
+      {
+        fxtest::TempDir settings;
+        core::gSystemSettingsPath = settings.file("fxsys.ini");
+        auto own = std::make_unique<sim::SimBoard>();
+        own->setNoiseEnabled(false);
+        own->digitalIO().setLineDirections(0, 87);
+        auto drivers = std::make_shared<DriverFindings>(DriveOwner::Own);
+        drivers->monochromators = std::make_shared<Monochromators>(DriveOwner::Own, own->life());
+        drivers->emissionMonoInUse = 0;
+        drivers->position().ready() = core::kTrue;
+        drivers->position().direction.fill(0);
+        SetMonochromatorPosition(*drivers, 1, 300);
+        own->setStepperPosition(1, 300 * 16);
+        own->setReferenceSwitch(1, 1000);
+        QObject context;
+        bool went = false;
+        clock.callAfter(50, &context, [&] {
+          drivers.reset();
+          own.reset();
+          went = true;
+        });
+        ApplyZel450Config(*own, *drivers, true, false, "");
+        QCoreApplication::processEvents();
+        std::_Exit(went ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Installed in a session that used a ZEL-250 (which puts its emission monochromator in use) or a

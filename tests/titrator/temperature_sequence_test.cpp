@@ -1,8 +1,15 @@
 #include "titrator/temperature_sequence.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/installed_devices.h"
+#include "data/trace_data.h"
 #include "fake_peltier_link.h"
 #include "killed_save.h"
 #include "platform/file_identity.h"
@@ -215,6 +222,30 @@ TEST(TprFiles, RoundTripAndLoadMessages) {
   EXPECT_EQ(m.text, "Can not write file " + dir.file("no/such/folder.tpr") +
                         "\rThe folder does not exist.");
   EXPECT_EQ(fxtest::ReadBytes(path), bytes);
+}
+
+// A folder or a pipe given as a sequence file is there, not missing: the load says what is there,
+// as the readers of every other file do, without waiting on the pipe.
+TEST(TprFiles, AFolderOrAPipeSaysWhatIsThere) {
+  fxtest::TempDir dir;
+  const std::string pipe = dir.file("pipe.tpr");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = dir.file("folder.tpr");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::pair<std::string, data::TraceFileError> cases[] = {
+      {pipe, data::TraceFileError::NotRegular},
+      {folder, data::TraceFileError::Folder},
+  };
+  for (const auto& [path, what] : cases) {
+    SCOPED_TRACE(path);
+    std::vector<TemperaturePhase> phases;
+    const titrator::TprRead r = titrator::ReadTemperatureSequenceFile(path, phases);
+    EXPECT_EQ(titrator::TprReadMessage(r), data::TraceFileErrorReason(what));
+  }
+  std::vector<TemperaturePhase> phases;
+  EXPECT_EQ(titrator::TprReadMessage(
+                titrator::ReadTemperatureSequenceFile(dir.file("none.tpr"), phases)),
+            "File not found");
 }
 
 // A sequence's load clears what saves killed in its folder left there, as a trace's load does.

@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "tests/ucn/link_fixture.h"
 #include "titrator/line_checks.h"
@@ -95,6 +97,59 @@ TEST_F(TitrationOnController, EveryShotIsDownloadedFiredAndTriggers) {
   EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnAutoMode, 0);
   EXPECT_LT(ucn::LinkOf(ucn::Shots()).SyringePositions[1], before)
       << "syringe A pushed its volume three times";
+}
+
+// Stop while a line's program waits for the poll to download it: the download is withdrawn and
+// none of it reaches the controller, which is neither loaded nor armed; nothing is fired and
+// nothing is said. The next Run downloads and fires its line as usual.
+TEST_F(TitrationOnController, StopDuringALinesDownloadSendsNoMoreOfIt) {
+  ASSERT_TRUE(connect());
+  TitratorGrid& g = gTitratorGrid;
+  g.at(1, 2) = "5";
+  RefreshLineTimes(g, &*shots);
+  ASSERT_TRUE(CheckTitratorLines(g, &*shots)) << boxes.texts()[0];
+  TitratorRun run{fxtest::InstalledController()};
+  run.setClock(&clock);
+  // The poll played here: Stop comes just before the poll's tick that would serve the download.
+  timer.stop();
+  QObject poller;
+  bool stopped = false;
+  std::function<void()> poll = [&] {
+    if (ucn::LinkOf(ucn::Shots()).UcnDownloadRequest && !std::exchange(stopped, true)) {
+      run.stop();
+    } else {
+      tick();
+    }
+    clock.callAfter(5, &poller, poll);
+  };
+  clock.callAfter(5, &poller, poll);
+  run.runClick(true);
+  run.tick();
+  ASSERT_TRUE(stopped) << "no download asked for";
+  clock.runFor(2000);
+  EXPECT_FALSE(run.TimerEnabled);
+  EXPECT_FALSE(run.TimerBusy);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnDownloadRequest, 0);
+  EXPECT_EQ(ucn::LinkOf(ucn::Shots()).UcnFireRequest, 0);
+  const std::vector<int> sent = commands();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 6), 0) << "the download went out";
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 50), 0) << "the controller was armed";
+  model([](sim::UcnControllerModel& m) {
+    EXPECT_FALSE(m.sequenceLoaded());
+    EXPECT_FALSE(m.autoMode());
+  });
+  for (const std::string& text : boxes.texts()) ADD_FAILURE() << "box: " << text;
+
+  std::atomic<int> synchros{0};
+  model([&](sim::UcnControllerModel& m) { m.onSynchro1 = [&] { ++synchros; }; });
+  run.runClick(true);
+  for (int i = 0; i < 40 && run.TimerEnabled; ++i) {
+    run.tick();
+    clock.runFor(500);
+    sim.advance(500);
+  }
+  EXPECT_EQ(synchros.load(), 1);
+  EXPECT_EQ(run.statusCaption, kReadyCaption);
 }
 
 TEST_F(TitrationOnController, LinesAreCheckedAgainstTheReportedContents) {

@@ -2,9 +2,11 @@
 // the reader on a file made for it.
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "core/app_state.h"
 #include "data/file_paths.h"
+#include "data/trace_data.h"
 #include "killed_save.h"
 #include "platform/file_identity.h"
 #include "test_paths.h"
@@ -260,9 +262,20 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
   boxes.clear();
   EXPECT_FALSE(read(dir.file("missing.TIT")));
   EXPECT_EQ(boxes.texts()[0], "Can not find " + data::ShortenPath(dir.file("missing.TIT"), 55));
-  boxes.clear();
-  EXPECT_FALSE(read(dir.path().string()));
-  EXPECT_EQ(boxes.shown().size(), 1u);
+  // A folder or a pipe of that name: what is there, as every reader of the file layer says it,
+  // without waiting on the pipe.
+  const std::string pipe = dir.file("pipe.TIT");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::pair<std::string, data::TraceFileError> notFiles[] = {
+      {dir.path().string(), data::TraceFileError::Folder},
+      {pipe, data::TraceFileError::NotRegular},
+  };
+  for (const auto& [notAFile, what] : notFiles) {
+    boxes.clear();
+    EXPECT_FALSE(read(notAFile));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{std::string(data::TraceFileErrorReason(what))})
+        << notAFile;
+  }
 }
 
 // A titrator file's load clears what saves killed in its folder left there, as a trace's

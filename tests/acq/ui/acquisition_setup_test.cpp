@@ -726,7 +726,7 @@ TEST_F(SetUp3WithKineticsWindow, ActivationSetsTheAdaptorUpForKinetics) {
   ResetAdaptorCaches();
   gZel250Settings.PhotodiodeGain = 1;
   gZel250Settings.Offset10VKinetics = core::kFalse;
-  spectro::gHighVoltage[0] = 500;
+  bench->spectrometers().highVoltage().volts[0] = 500;
   board.clearLog();
   auto* w = dynamic_cast<Graph3*>(graph::OpenModeWindow(graph::kKineticsWindow));
   ASSERT_NE(w, nullptr);

@@ -74,8 +74,8 @@ TEST_P(DeviceTable, MenusButtonAndStripFollowTheInstalledDevices) {
   const Row& r = GetParam();
   Install(r.mask, r.useBoard, r.board);
   core::gVoltmeterShown = core::kTrue;
-  app::UpdateDeviceMenus(&main);
-  app::UpdateDeviceButton();
+  app::UpdateDeviceMenus(main.area(), &main);
+  app::UpdateDeviceButton(main.area());
 
   EXPECT_EQ(visible("mDevice"), r.device);
   if (r.device) {
@@ -236,31 +236,31 @@ TEST_F(DeviceMenusTest, StoppedFlowToolbarAndConfigEntryShowWhateverElseIsInstal
            core::kStoppedFlowDevice, core::kStoppedFlowDevice | core::kZel450Device,
            core::kStoppedFlowDevice | core::kOrvexDevice}) {
     Install(mask, 0, false);
-    app::UpdateDeviceMenus(&main);
+    app::UpdateDeviceMenus(main.area(), &main);
     EXPECT_FALSE(main.ToolbarSF->isHidden()) << mask;
     EXPECT_TRUE(visible("mnudevice")) << mask;
   }
   // The stopped flow alone does not make a Device menu.
   Install(core::kStoppedFlowDevice, 0, false);
-  app::UpdateDeviceMenus(&main);
+  app::UpdateDeviceMenus(main.area(), &main);
   EXPECT_FALSE(visible("mDevice"));
 
   Install(core::kZel450Device, -1, true);
-  app::UpdateDeviceMenus(&main);
+  app::UpdateDeviceMenus(main.area(), &main);
   EXPECT_TRUE(main.ToolbarSF->isHidden());
   EXPECT_FALSE(visible("mnudevice"));
 }
 
 TEST_F(DeviceMenusTest, VoltmeterButtonSwitchesBetweenOneAndTwoRows) {
   Install(core::kZel250Device, -1, true);
-  app::UpdateDeviceMenus(&main);
+  app::UpdateDeviceMenus(main.area(), &main);
   ASSERT_EQ(stripRows(), 1);
   ASSERT_TRUE(main.strip->Framevolt->isHidden());
 
-  app::Commandvm_Click();
+  app::Commandvm_Click(main.area());
   EXPECT_FALSE(main.strip->Framevolt->isHidden());
   EXPECT_EQ(stripRows(), 2);
-  app::Commandvm_Click();
+  app::Commandvm_Click(main.area());
   EXPECT_TRUE(main.strip->Framevolt->isHidden());
   EXPECT_FALSE(main.strip->Framespectro->isHidden());
   EXPECT_EQ(stripRows(), 1);
@@ -269,12 +269,12 @@ TEST_F(DeviceMenusTest, VoltmeterButtonSwitchesBetweenOneAndTwoRows) {
 TEST_F(DeviceMenusTest, WithoutAMeterDeviceTheVoltmeterStaysOffAndItsButtonHidden) {
   Install(core::kOrvexDevice, 0, false);
   core::gVoltmeterShown = core::kTrue;
-  app::LayoutMainPanel();
+  app::LayoutMainPanel(main.area());
   EXPECT_EQ(core::gVoltmeterShown, core::kFalse);
   EXPECT_TRUE(main.button("Commandvm")->isHidden());
   EXPECT_TRUE(main.strip->Framevolt->isHidden());
 
-  app::Commandvm_Click();  // a stale click changes nothing
+  app::Commandvm_Click(main.area());  // a stale click changes nothing
   EXPECT_EQ(core::gVoltmeterShown, core::kFalse);
   EXPECT_TRUE(main.strip->Framevolt->isHidden());
 }
@@ -301,8 +301,8 @@ TEST_F(DeviceMenusTest, GraphWindowsGetTheirDeviceMenuButTheDiodeArrayWindowNoDi
   Install(core::kOrvexDevice, 0, false);
   FakeGraphWindow analysis(1);
   FakeGraphWindow diodeArray(6);
-  app::UpdateDeviceMenus(analysis.widget());
-  app::UpdateDeviceMenus(diodeArray.widget());
+  app::UpdateDeviceMenus(main.area(), analysis.widget());
+  app::UpdateDeviceMenus(main.area(), diodeArray.widget());
 
   EXPECT_TRUE(analysis.entryVisible("mDiode"));
   EXPECT_FALSE(diodeArray.entryVisible("mDiode"));
@@ -322,18 +322,18 @@ TEST_F(DeviceMenusTest, MixingWindowsLockFourMenusUntilTheLastOneCloses) {
   const std::vector<bool> all(4, true);
   const std::vector<bool> none(4, false);
   ucn::gJogWindowOpen = -1;
-  app::UpdateMixingMenuLock();
+  app::UpdateMixingMenuLock(main.area());
   EXPECT_EQ(enabled(), none);
   programs::gProgramEditorOpen = -1;
   ucn::gJogWindowOpen = 0;
-  app::UpdateMixingMenuLock();
+  app::UpdateMixingMenuLock(main.area());
   EXPECT_EQ(enabled(), none);
   programs::gRatioMixingOpen = -1;
   programs::gProgramEditorOpen = 0;
-  app::UpdateMixingMenuLock();
+  app::UpdateMixingMenuLock(main.area());
   EXPECT_EQ(enabled(), none);
   programs::gRatioMixingOpen = 0;
-  app::UpdateMixingMenuLock();
+  app::UpdateMixingMenuLock(main.area());
   EXPECT_EQ(enabled(), all);
 }
 
@@ -347,7 +347,7 @@ TEST_F(DeviceMenusTest, MillivoltBoxStaysTickedWithoutAnAcquisitionWindow) {
   for (const Case& c : {Case{core::kNoActiveWindow, true, 0}, Case{graph::kAnalysisWindow, true, 0},
                         Case{graph::kKineticsWindow, false, -1}}) {
     core::gActiveWindowMode = c.activeMode;
-    app::SetMillivoltCheck(core::kFalse);
+    app::SetMillivoltCheck(main.area(), core::kFalse);
     ASSERT_TRUE(mV->isChecked());
     mV->click();
     EXPECT_EQ(mV->isChecked(), c.tickedAfter) << c.activeMode;
@@ -355,7 +355,7 @@ TEST_F(DeviceMenusTest, MillivoltBoxStaysTickedWithoutAnAcquisitionWindow) {
   }
   mV->click();  // ticked again in the kinetics window: millivolts
   EXPECT_EQ(core::gMeterPhysicalUnits, 0);
-  app::SetMillivoltCheck(core::kTrue);
+  app::SetMillivoltCheck(main.area(), core::kTrue);
   EXPECT_FALSE(mV->isChecked());
 }
 

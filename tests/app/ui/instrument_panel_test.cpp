@@ -54,11 +54,9 @@
 
 namespace {
 
-using daq::gSavedHighVoltage;
 using fxtest::ScreenUser;
 using platform::MsgResult;
 using spectro::gCurrentWavelengths;
-using spectro::gHighVoltage;
 using Calls = std::vector<std::string>;
 
 constexpr const char* kMainCaption = " Fluxora V1.08";
@@ -95,7 +93,7 @@ class InstrumentPanelTest : public ::testing::Test {
   void install(std::int32_t mask, bool connected = false) {
     core::SetInstalledDevices(mask);
     spectro::gZel250Connected = connected && core::gZel250Installed ? -1 : 0;
-    devices.findings().j810Connected = connected && core::gJ810Installed ? -1 : 0;
+    devices.findings().j810Connected() = connected && core::gJ810Installed ? -1 : 0;
     panel.UpdateSpectrometerPanel();
     devices.clear();
   }
@@ -151,25 +149,25 @@ TEST_P(HighVoltageBox, RefusesOutOfRangeWithoutSendingAndOnlyASentValueSwitchesT
   EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Exclamation);
   EXPECT_EQ(beeps, 1);
   EXPECT_TRUE(devices.calls.empty());
-  EXPECT_EQ(gHighVoltage[0], 0);
-  EXPECT_EQ(daq::gHighVoltageOn, 0);
+  EXPECT_EQ(devices.highVoltage().volts[0], 0);
+  EXPECT_EQ(devices.highVoltage().on, 0);
   EXPECT_EQ(panel.CommandHV->text(), "HV off");
 
   answers.clear();
   typeAndEnter(panel.TextHT, "500");
   EXPECT_TRUE(answers.texts().empty());
   EXPECT_EQ(devices.calls, c.sent500);
-  EXPECT_EQ(gHighVoltage[0], 500);
+  EXPECT_EQ(devices.highVoltage().volts[0], 500);
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
   EXPECT_EQ(core::BackColorOf(panel.CommandHV), core::kFunctionOnColor);
 
   // 0 is sent but leaves the on/off state as it was, on or off.
   for (std::int16_t on : {std::int16_t{-1}, std::int16_t{0}}) {
-    daq::gHighVoltageOn = on;
+    devices.highVoltage().on = on;
     devices.clear();
     typeAndEnter(panel.TextHT, "0");
     EXPECT_EQ(devices.calls, c.sent0);
-    EXPECT_EQ(daq::gHighVoltageOn, on);
+    EXPECT_EQ(devices.highVoltage().on, on);
   }
 }
 
@@ -222,7 +220,7 @@ TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRan
   typeAndEnter(panel.TextHT2, "1001");
   EXPECT_EQ(answers.texts(), Calls{kRangeText});
   EXPECT_TRUE(devices.calls.empty());
-  EXPECT_EQ(daq::gHighVoltageOn, 0);
+  EXPECT_EQ(devices.highVoltage().on, 0);
 
   typeAndEnter(panel.TextHT2, "700");
   EXPECT_EQ(devices.calls, Calls{"SetHighVoltageSet2 700"});
@@ -378,8 +376,8 @@ TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithT
 
 TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
   devices.findings().dekSets.Dek250OnSet2 = -1;
-  gHighVoltage = {600, 700};
-  daq::gHighVoltageOn = -1;
+  devices.highVoltage().volts = {600, 700};
+  devices.highVoltage().on = -1;
   install(core::kZel450Device);
 
   panel.CommandHV->click();
@@ -399,28 +397,28 @@ TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
 
 TEST_F(InstrumentPanelTest, HVOffSwitchesTheZel250RegulationOff) {
   spectro::gScanSettings.SlitState[0] = 1;
-  daq::gAdaptorAutoHV = -1;
-  gHighVoltage[0] = 650;
-  daq::gHighVoltageOn = -1;
+  devices.highVoltage().adaptorAutoHV = -1;
+  devices.highVoltage().volts[0] = 650;
+  devices.highVoltage().on = -1;
   install(core::kZel250Device, true);
   EXPECT_FALSE(panel.TextHT->isEnabled());
 
   panel.CommandHV->click();
   EXPECT_EQ(devices.calls, (Calls{"ApplyAdaptorSettings 11 HV 0", "SetAdaptorAutoHV off"}));
-  EXPECT_EQ(gSavedHighVoltage[0], 650);
+  EXPECT_EQ(devices.highVoltage().saved[0], 650);
   EXPECT_TRUE(panel.TextHT->isEnabled());
   EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOffColor);
 }
 
 TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresTheHVOtherwise) {
-  gSavedHighVoltage[0] = 600;
+  devices.highVoltage().saved[0] = 600;
   install(core::kZel250Device, true);
 
   spectro::gScanSettings.SlitState[0] = 0;
   panel.CommandRegHT->click();
   EXPECT_EQ(answers.texts(), Calls{kSlitText});
   EXPECT_TRUE(devices.calls.empty());
-  EXPECT_EQ(daq::gAdaptorAutoHV, 0);
+  EXPECT_EQ(devices.highVoltage().adaptorAutoHV, 0);
 
   spectro::gScanSettings.SlitState[0] = 2;
   panel.CommandRegHT->click();
@@ -457,14 +455,14 @@ TEST_F(InstrumentPanelTest, TheEmissionBoxFollowsTheZel450ConfigurationAtOnce) {
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
   devices.findings().dekSets.Dek450OnSet1 = -1;
   daq::gCdCalibration.HTZEL450 = 5;
-  gHighVoltage[0] = 600;
+  devices.highVoltage().volts[0] = 600;
   install(core::kZel450Device);
   EXPECT_TRUE(panel.TextHT->isEnabled());
 
   // The regulating set starts at its own 500 V; switched off, it gets the box's value back.
   panel.CommandRegHT->click();
   EXPECT_EQ(devices.calls, (Calls{"ApplyDetectorSettings 0110000", "SetHighVoltageSet1 500"}));
-  EXPECT_EQ(daq::gHighVoltageOn, -1);
+  EXPECT_EQ(devices.highVoltage().on, -1);
   EXPECT_FALSE(panel.TextHT->isEnabled());
   EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOnColor);
 
@@ -495,9 +493,9 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
   };
   for (const Case& c :
        {Case{MsgResult::No, 450, {}}, Case{MsgResult::Yes, 600, {"SetHighVoltageSet1 600"}}}) {
-    gHighVoltage[0] = 450;
-    gSavedHighVoltage[0] = 600;
-    daq::gHVProtectionActive[0] = -1;
+    devices.highVoltage().volts[0] = 450;
+    devices.highVoltage().saved[0] = 600;
+    devices.highVoltage().protectionActive[0] = -1;
     install(core::kZel450Device);
     core::SetBackColor(panel.TextHT, 255);  // red while blinking
     answers.clear();
@@ -510,9 +508,9 @@ TEST_F(InstrumentPanelTest, AClickInAProtectedBoxOffersTheSavedVoltageBack) {
         answers.texts(),
         Calls{"HV has been automaticaly reduced. Do you want to restore the previous value ?"});
     EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::YesNo);
-    EXPECT_EQ(gHighVoltage[0], c.after);
+    EXPECT_EQ(devices.highVoltage().volts[0], c.after);
     EXPECT_EQ(devices.calls, c.sent);
-    EXPECT_EQ(daq::gHVProtectionActive[0], 0);
+    EXPECT_EQ(devices.highVoltage().protectionActive[0], 0);
     EXPECT_EQ(core::BackColorOf(panel.TextHT), core::WindowBackgroundColor());
 
     // No question once the flag is down.
@@ -528,7 +526,7 @@ TEST_F(InstrumentPanelTest, WithoutASpectrometerTheBoxesAreEmptyGreyAndDisabled)
   for (std::int32_t mask :
        std::initializer_list<std::int32_t>{0, core::kExternalDevice, core::kZel250Device}) {
     gCurrentWavelengths = {300, 400};
-    gHighVoltage[0] = 500;
+    devices.highVoltage().volts[0] = 500;
     install(mask, false);  // a ZEL-250 that is not connected counts as none
     for (QLineEdit* box : {panel.TextWave[0], panel.TextWave[1], panel.TextHT}) {
       EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
@@ -724,7 +722,7 @@ struct J810OnThePort {
   }
   J810OnThePort(const J810OnThePort&) = delete;
   J810OnThePort& operator=(const J810OnThePort&) = delete;
-  bool connected() const { return drivers.findings().j810Connected == core::kTrue; }
+  bool connected() const { return drivers.findings().j810Connected() == core::kTrue; }
 
   fxtest::ScriptedClock clock;
   sim::J810Sim sim;
@@ -794,8 +792,8 @@ TEST_F(InstrumentPanelTest, J810TypedHighVoltageDuringAKineticsMeasurementIsNotK
   ASSERT_TRUE(j810.connected());
   j810.drivers.SetJ810AcquisitionParams(0.02, 10, 0);
   const double volts = j810.sim.highVoltage();
-  gHighVoltage[0] = volts;
-  daq::gHighVoltageOn = 0;
+  devices.highVoltage().volts[0] = volts;
+  devices.highVoltage().on = 0;
   QObject context;
   bool typed = false;
   j810.clock.callAfter(50, &context, [&] {
@@ -812,8 +810,8 @@ TEST_F(InstrumentPanelTest, J810TypedHighVoltageDuringAKineticsMeasurementIsNotK
   EXPECT_EQ(answers.texts(),
             std::vector<std::string>{
                 "The J-810 is busy with another command: the high voltage is unchanged."});
-  EXPECT_EQ(gHighVoltage[0], volts);
-  EXPECT_EQ(daq::gHighVoltageOn, 0);
+  EXPECT_EQ(devices.highVoltage().volts[0], volts);
+  EXPECT_EQ(devices.highVoltage().on, 0);
   EXPECT_EQ(j810.sim.highVoltage(), volts);
 }
 
@@ -888,12 +886,12 @@ TEST_F(InstrumentPanelTest, J810PanelMoveNotAcknowledgedShowsWhereItStands) {
 // The drivers' refresh reaches the newest panel only, and no panel once that one is gone.
 TEST_F(InstrumentPanelTest, DriversRefreshTheNewestPanelWhileItExists) {
   install(core::kZel450Device);
-  daq::gHighVoltageOn = -1;
+  devices.highVoltage().on = -1;
   spectro::UpdateSpectrometerPanel();
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
   {
     app::InstrumentPanel newer(&main);
-    daq::gHighVoltageOn = 0;
+    devices.highVoltage().on = 0;
     spectro::UpdateSpectrometerPanel();
     EXPECT_EQ(newer.CommandHV->text(), "HV off");
     EXPECT_EQ(panel.CommandHV->text(), "HV on");

@@ -129,7 +129,7 @@ class MainWindowCommandsTest : public ::testing::Test {
     main.reset();
     platform::SetBeepHandler(previousBeep);
     graph::gMainWindowServices = graph::MainWindowServices{};
-    app::Spectrometers().findings().j810Connected = 0;
+    app::Spectrometers().findings().j810Connected() = 0;
   }
 
   // An analysis window, active, with the toolbar enabled as the window's activation leaves it.
@@ -579,7 +579,7 @@ TEST_F(MainWindowCommandsTest, MenuDialogsOfOtherPartsGoThroughTheirServices) {
 
 TEST_F(MainWindowCommandsTest, TheDeviceAndVoltmeterButtonsAreTheOnesTheInstrumentCodeReaches) {
   core::SetInstalledDevices(core::kZel250Device);
-  UpdateDeviceButton();
+  UpdateDeviceButton(main->area());
   EXPECT_EQ(main->Toolbar->control->text(), "ZEL-250");
   core::gVoltmeterShown = core::kFalse;
   main->Toolbar->Commandvm->click();

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/ui/device_menus.h"
 #include "app/ui/instrument_strip.h"
 
 namespace fxtest {
@@ -65,6 +66,7 @@ class MainWindowFixture : public QMainWindow {
     return findChild<QMenu*>(name)->menuAction();
   }
   QToolButton* button(const char* name) const { return findChild<QToolButton*>(name); }
+  app::MainWindowArea area() { return {this, strip, ToolbarSF}; }
 
   QWidget* ToolbarSF;
   app::InstrumentStrip* strip;

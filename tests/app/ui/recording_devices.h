@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "absent_board.h"
 #include "app/instrument_bench.h"
 #include "board_services.h"
 #include "core/vb_text.h"
@@ -24,7 +23,9 @@ class RecordingDevices : public fxtest::BoardServices,
                          public daq::DetectorAdaptor,
                          public diodearray::DiodeArrayServices {
  public:
-  RecordingDevices() : daq::DetectorAdaptor(fxtest::AbsentBoard()) {
+  // The adaptor is over the drivers' board, whose high voltages it sends; it records in place of
+  // sending.
+  RecordingDevices() : daq::DetectorAdaptor(fxtest::BoardServices::board()) {
     previousSpectro_ = app::SetSpectrometers(this);
     previousDiodeArray_ = diodearray::SetDiodeArray(this);
     // The control panels open through their factories: recorded in place of shown.
@@ -51,6 +52,8 @@ class RecordingDevices : public fxtest::BoardServices,
   bool instrumentsAnswer = false;
 
   void clear() { calls.clear(); }
+  // The high voltages of the drivers' board (the adaptor's too).
+  using fxtest::BoardServices::highVoltage;
 
   // --- Spectrometers
   void ReadZel250Modes() override { calls.push_back("ReadZel250Modes"); }
@@ -61,7 +64,7 @@ class RecordingDevices : public fxtest::BoardServices,
   }
   void InitJ810() override {
     calls.push_back("InitJ810");
-    if (instrumentsAnswer) findings().j810Connected = -1;
+    if (instrumentsAnswer) findings().j810Connected() = -1;
   }
   void InitZel450() override { calls.push_back("InitZel450"); }
   void InitZel200() override { calls.push_back("InitZel200"); }
@@ -114,7 +117,7 @@ class RecordingDevices : public fxtest::BoardServices,
   void ApplyAdaptorSettings(std::int16_t, std::int16_t& configure, std::int16_t&,
                             std::int16_t& writeHV, std::int16_t&) override {
     calls.push_back("ApplyAdaptorSettings " + flags({configure, writeHV}) + " HV " +
-                    core::VbDoubleTextDot(spectro::gHighVoltage[0]));
+                    core::VbDoubleTextDot(highVoltage().volts[0]));
   }
   void SetAdaptorAutoHV(std::int16_t& on, const core::Installation& installed) override {
     calls.push_back(std::string("SetAdaptorAutoHV ") + (on ? "on" : "off"));

@@ -81,8 +81,8 @@ TEST_F(VoltmeterPanelTest, ProtectionCutsTheHighVoltageAndThePanelRestoresIt) {
   InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   core::gActiveWindowMode = graph::kKineticsWindow;
   main->active_VM();
-  spectro::gHighVoltage[0] = 600;
-  gHighVoltageOn = core::kTrue;
+  bench.spectrometers().highVoltage().volts[0] = 600;
+  bench.spectrometers().highVoltage().on = core::kTrue;
   strip->Framespectro->UpdateSpectrometerPanel();
   ASSERT_TRUE(strip->Framespectro->TextHT->isEnabled());
   board.setSignal(3, sim::SimSignal::Constant(9.991));  // the DEK-250's PM on input 4
@@ -110,12 +110,12 @@ TEST_F(VoltmeterPanelTest, ProtectionCutsTheHighVoltageAndThePanelRestoresIt) {
               std::vector<std::string>{
                   "HV has been automaticaly reduced. Do you want to restore the previous value ?"});
   }
-  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 600);
-  EXPECT_FALSE(gHVProtectionActive[0]);
+  EXPECT_DOUBLE_EQ(bench.spectrometers().highVoltage().volts[0], 600);
+  EXPECT_FALSE(bench.spectrometers().highVoltage().protectionActive[0]);
   EXPECT_EQ(board.analogWrites(), (std::vector<sim::AnalogWrite>{{0, 6.0}}));
   tick();
   EXPECT_EQ(value(1), "3000");
-  EXPECT_DOUBLE_EQ(spectro::gHighVoltage[0], 600);
+  EXPECT_DOUBLE_EQ(bench.spectrometers().highVoltage().volts[0], 600);
   EXPECT_EQ(core::BackColorOf(hv), core::WindowBackgroundColor());
 }
 

@@ -365,7 +365,7 @@ TEST_P(InstrumentStripLayoutTest, ShowsEveryCaptionWhole) {
   core::gUseBoard = core::kTrue;
   core::gVoltmeterShown = core::kTrue;
   spectro::gZel250Connected = core::gZel250Installed ? -1 : 0;
-  app::LayoutMainPanel();
+  app::LayoutMainPanel(main.area());
   strip->Framespectro->UpdateSpectrometerPanel();
   const char* lines[] = {"PMout", "Diode", "Ext1", "Top"};
   const char* values[] = {"Satur.", "Bad Val.", "-1234.567", "0.02634"};

@@ -31,10 +31,13 @@
 #include <functional>
 #include <tuple>
 
+#include <sys/stat.h>
+
 #include "changed_file_save.h"
 #include "core/app_state.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
+#include "data/trace_data.h"
 #include "file_dialog_answerer.h"
 #include "graph/ui/axis_units.h"
 #include "graph/ui/graph3d.h"
@@ -382,7 +385,7 @@ class EditorInShotModeTest : public ProgramEditorTest {
   // Out of shot mode, the editor and the area's windows closed and gone: the next case of a
   // table starts from an empty area.
   void endCase() {
-    ucn::EnableMixingForms(core::kTrue);
+    ucn::EnableMixingForms(ucn::Shots(), true);
     ucn::gMixingProgram.modified = 0;
     programs::CloseProgramEditors(true, true);
     area->closeAllSubWindows();
@@ -445,7 +448,7 @@ TEST_F(EditorInShotModeTest, MovesOffTheRunButtonsAndStaysOnTop) {
       acquisitionWindow(QRect(0, 70, 120, 60), QPoint(4, 4), {"Run", "Stop now"})};
   ProgramEditor* e = open();
   ASSERT_NE(e, nullptr);
-  ucn::EnableMixingForms(core::kFalse);  // shot mode locks the mixing windows
+  ucn::EnableMixingForms(ucn::Shots(), false);  // shot mode locks the mixing windows
   QApplication::processEvents();
   EXPECT_FALSE(e->bClose->isEnabled());
   expectNothingCovered(e, windows);
@@ -471,7 +474,7 @@ TEST_F(EditorInShotModeTest, StepsBehindAnAnalysisWindowOpenedOverIt) {
     acquisitionWindow(QRect(0, 0, 320, 160), QPoint(4, 4), {"Record", "Start", "Stop"});
     ProgramEditor* e = open();
     ASSERT_NE(e, nullptr);
-    ucn::EnableMixingForms(core::kFalse);
+    ucn::EnableMixingForms(ucn::Shots(), false);
     QApplication::processEvents();
     ASSERT_TRUE(topmost(e));
     ASSERT_FALSE(e->steppedAside());
@@ -519,7 +522,7 @@ TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
   ProgramEditor* e = open();
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(topmost(e));  // unlocked it may cover them: it can be closed
-  ucn::EnableMixingForms(core::kFalse);
+  ucn::EnableMixingForms(ucn::Shots(), false);
   QApplication::processEvents();
   EXPECT_TRUE(e->steppedAside());
   EXPECT_FALSE(topmost(e));
@@ -532,7 +535,7 @@ TEST_F(EditorInShotModeTest, StepsBehindWhenNoSpotIsClearAndComesBack) {
   EXPECT_FALSE(topmost(e));
   // End of shot mode: in front of the main window again, editable, but no longer above every
   // window: what the user opens next to look at the shot comes first.
-  ucn::EnableMixingForms(core::kTrue);
+  ucn::EnableMixingForms(ucn::Shots(), true);
   QApplication::processEvents();
   EXPECT_FALSE(e->steppedAside());
   EXPECT_FALSE(topmost(e));
@@ -581,7 +584,7 @@ TEST_F(EditorInShotModeTest, LeavesTheGraphInSightAndComesBackWithinTheScreen) {
     const QRect before = e->geometry();
     const QRect screen = e->screen()->availableGeometry();
     ASSERT_TRUE(screen.contains(e->frameGeometry()));
-    ucn::EnableMixingForms(core::kFalse);
+    ucn::EnableMixingForms(ucn::Shots(), false);
     QApplication::processEvents();
     expectNothingCovered(e, {window});
     EXPECT_FALSE(e->steppedAside());
@@ -602,7 +605,7 @@ TEST_F(EditorInShotModeTest, LeavesTheGraphInSightAndComesBackWithinTheScreen) {
       QApplication::processEvents();
     }
 
-    ucn::EnableMixingForms(core::kTrue);
+    ucn::EnableMixingForms(ucn::Shots(), true);
     QApplication::processEvents();
     EXPECT_EQ(e->size(), before.size()) << "its size before shot mode";
     if (!c.movedToTheRightEdge) {
@@ -673,7 +676,7 @@ TEST_F(EditorInShotModeTest, OverAGraphFillingTheAreaItLeavesASpectrumsPeakInSig
     ProgramEditor* e = open();
     ASSERT_NE(e, nullptr);
     QApplication::processEvents();
-    ucn::EnableMixingForms(core::kFalse);
+    ucn::EnableMixingForms(ucn::Shots(), false);
     QApplication::processEvents();
     expectNothingCovered(e, {window});
     EXPECT_FALSE(e->steppedAside());
@@ -752,10 +755,10 @@ TEST_F(EditorInShotModeTest, OnASmallScreenItTakesTheRoomBesideTheTemperatureWin
     if (!c.room) {
       EXPECT_GE(e->width(), 600) << "shrunk to a strip";
     }
-    ucn::EnableMixingForms(core::kFalse);
+    ucn::EnableMixingForms(ucn::Shots(), false);
     QApplication::processEvents();
     expectBeside("locked");
-    ucn::EnableMixingForms(core::kTrue);
+    ucn::EnableMixingForms(ucn::Shots(), true);
     QApplication::processEvents();
     expectBeside("after shot mode");
     endCase();
@@ -796,7 +799,7 @@ TEST_F(EditorInShotModeTest, ALockedEditorTheUserMovedStaysWhereTheUserPutIt) {
     ProgramEditor* e = open();
     ASSERT_NE(e, nullptr);
     QApplication::processEvents();
-    ucn::EnableMixingForms(core::kFalse);
+    ucn::EnableMixingForms(ucn::Shots(), false);
     // Moved by the user at once, over the graph: where the program would not have put it.
     const QPoint moved = area->mapToGlobal(QPoint(area->width() / 3, area->height() / 2));
     e->move(moved);
@@ -814,7 +817,7 @@ TEST_F(EditorInShotModeTest, TheCloseBoxOfALockedEditorDoesNothing) {
   ProgramEditor* e = open();
   ASSERT_NE(e, nullptr);
   QPointer<ProgramEditor> editor(e);
-  ucn::EnableMixingForms(core::kFalse);
+  ucn::EnableMixingForms(ucn::Shots(), false);
   QApplication::processEvents();
   ASSERT_FALSE(e->bClose->isEnabled());
   ASSERT_NE(e->windowHandle(), nullptr);
@@ -824,7 +827,7 @@ TEST_F(EditorInShotModeTest, TheCloseBoxOfALockedEditorDoesNothing) {
   EXPECT_TRUE(e->isVisible());
   EXPECT_EQ(programs::gPrgstdOpen, -1);
 
-  ucn::EnableMixingForms(core::kTrue);
+  ucn::EnableMixingForms(ucn::Shots(), true);
   QApplication::processEvents();
   e->windowHandle()->close();
   QApplication::processEvents();
@@ -959,11 +962,11 @@ TEST_F(ProgramEditorTest, NoQuestionWhenTheProgramIsUnchanged) {
   // (locked, the title bar's close does nothing).
   e->bloadclassic->click();
   enter(e, 1, 1, "25");
-  ucn::EnableMixingForms(core::kFalse);
+  ucn::EnableMixingForms(ucn::Shots(), false);
   EXPECT_FALSE(e->bClose->isEnabled());
   e->close();
   EXPECT_EQ(ProgramEditor::instance(), e);
-  ucn::EnableMixingForms(core::kTrue);
+  ucn::EnableMixingForms(ucn::Shots(), true);
   e->close();
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_EQ(ProgramEditor::instance(), nullptr);
@@ -1020,6 +1023,30 @@ TEST_F(ProgramEditorTest, SaveLoadAndRefusals) {
   programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3", fxtest::InstalledController());
   EXPECT_TRUE(boxes.shown().back().text.starts_with("Can not find "));
   EXPECT_EQ(cell(e, 1, 1), "25");
+}
+
+// A folder or a pipe given as a mixing program is no program file: the load says what is there,
+// as the readers of every other file do, without waiting on the pipe, and the program in the
+// editor stays.
+TEST_F(ProgramEditorTest, AFolderOrAPipeGivenAsAProgramSaysWhatIsThere) {
+  ProgramEditor* e = open();
+  cells()[1][1] = "25";
+  e->SetupProgramGrid();
+  const std::string pipe = dir.file("pipe.HV3");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = dir.file("folder.HV3");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::pair<std::string, data::TraceFileError> cases[] = {
+      {pipe, data::TraceFileError::NotRegular},
+      {folder, data::TraceFileError::Folder},
+  };
+  for (const auto& [path, what] : cases) {
+    SCOPED_TRACE(path);
+    boxes.clear();
+    programs::ReadProgramFile(path, "p.HV3", fxtest::InstalledController());
+    EXPECT_THAT(boxes.texts(), ::testing::ElementsAre(std::string(data::TraceFileErrorReason(what))));
+    EXPECT_EQ(cell(e, 1, 1), "25");
+  }
 }
 
 // A program's load clears what saves killed in its folder left there, as a trace's load does.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -1425,25 +1426,66 @@ TEST_F(Zel250RunTest, StopMidSweepKeepsThePointsReached) {
   closeUnsaved(w);
 }
 
-// The Stop button reaches a run waiting for its trigger (the run itself is tested on its own):
-// the window is idle again, with no stop request and no trigger wait left over.
-TEST_F(Zel250RunTest, StopDuringTheTriggerWait) {
-  GraphSP* w = open();
-  ASSERT_NE(w, nullptr);
-  spectro::gScanSettings.Trigger = -1;
-  QTimer stopper;
-  QObject::connect(&stopper, &QTimer::timeout, [&] {
-    if (gTriggerWait != 0) w->gStop->click();
-  });
-  stopper.start(1);
-  w->gRun->click();
-  stopper.stop();
-  spectro::gScanSettings.Trigger = 0;
-  EXPECT_FALSE(w->acquiring());
-  EXPECT_TRUE(w->gRun->isEnabled());
-  EXPECT_EQ(gScanStopRequest, 0);
-  EXPECT_EQ(gTriggerWait, 0);
-  closeUnsaved(w);
+// The Stop button pressed after the window has opened the plot of a sweep, before the sweep
+// starts: while the plot is opened, during the trigger's wait, or in Display All during the save
+// after a sweep, which opens the next sweep's plot. The window is idle again, with no stop
+// request and no trigger wait left over, and the plot opened for a sweep that never ran goes
+// again: only the plots that hold a sweep stay.
+TEST_F(Zel250RunTest, StopBeforeASweepLeavesNoEmptyPlot) {
+  enum class At { PlotOpened, TriggerWait, SaveAfterASweep };
+  struct Case {
+    const char* name;
+    At at;
+    int plots;  // left in the window
+  };
+  const Case cases[] = {
+      {"while the plot is opened", At::PlotOpened, 0},
+      {"during the trigger's wait", At::TriggerWait, 0},
+      {"in the save after the first of two sweeps", At::SaveAfterASweep, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphSP* w = open();
+    ASSERT_NE(w, nullptr);
+    spectro::ScanSetup& s = spectro::gScanSettings;
+    s.Trigger = c.at == At::TriggerWait ? -1 : 0;
+    s.ScanRepeat[1] = c.at == At::SaveAfterASweep ? 2 : 1;
+    w->DisplayAllOpt->setChecked(c.at == At::SaveAfterASweep);
+    bool stopped = false;
+    const auto stop = [&] {
+      if (std::exchange(stopped, true)) return;
+      EXPECT_TRUE(w->gStop->isEnabled());
+      w->gStop->click();
+    };
+    // Each handler runs after the window's own.
+    QObject::connect(&w->Zel250Run, &Zel250ScanRun::planReady, w, [&] {
+      if (c.at == At::PlotOpened) stop();
+    });
+    QObject::connect(&w->Zel250Run, &Zel250ScanRun::sweepEnded, w, [&] {
+      if (c.at == At::SaveAfterASweep) stop();
+    });
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+      if (c.at == At::TriggerWait && gTriggerWait != 0) stop();
+    });
+    stopper.start(1);
+    w->gRun->click();
+    stopper.stop();
+    s.Trigger = 0;
+    s.ScanRepeat[1] = 1;
+    ASSERT_TRUE(stopped) << "Stop never came";
+    EXPECT_EQ(w->state().Plots.PlotCount, c.plots);
+    const std::vector<std::string> sent = zel.commands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("meas ")), c.plots);
+    EXPECT_FALSE(w->acquiring());
+    EXPECT_TRUE(w->gRun->isEnabled());
+    EXPECT_EQ(gScanStopRequest, 0);
+    EXPECT_EQ(gTriggerWait, 0);
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    closeUnsaved(w);
+    zel.clearCommands();
+  }
 }
 
 // The Stop button pressed while the instrument is set up (the excitation's target on the line):

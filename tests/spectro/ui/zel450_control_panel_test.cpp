@@ -163,7 +163,7 @@ TEST_F(CtrlZel450Test, FailedMoveKeepsThePreviousWavelength) {
 TEST_F(CtrlZel450Test, ShowsDetectedSetsAndReadsTheDiodeEveryHalfSecond) {
   drivers.findings().dekSets.Dek450OnSet1 = -1;
   drivers.findings().dekSets.Dek250OnSet2 = -1;
-  gRefDiodeVoltage = 1.234f;
+  drivers.highVoltage().refDiodeVoltage = 1.234;
   CtrlZEL450 panel{drivers, installed};
   EXPECT_EQ(child<QLabel>(panel, "Labelms1")->text(), "Measurement set N°1 : DEK-450");
   EXPECT_EQ(child<QLabel>(panel, "Labelms2")->text(), "Measurement set N°2 : DEK-250");
