@@ -104,11 +104,11 @@ const bool kSpectrometersReset = [] {
   platform::RegisterResettable(
       "app::Spectrometers findings", platform::kResetDrivers,
       [] {
-        spectro::DriverFindings& found = boardlessServices().findings();
+        const spectro::HeldFindings found = boardlessServices().findings();
         // The record itself stays: a move under way on it ends there.
-        const std::shared_ptr<spectro::Monochromators> monochromators = found.monochromators;
-        found = spectro::DriverFindings(spectro::DriveOwner::Program);
-        found.monochromators = monochromators;
+        const std::shared_ptr<spectro::Monochromators> monochromators = found->monochromators;
+        *found = spectro::DriverFindings(spectro::DriveOwner::Program);
+        found->monochromators = monochromators;
         monochromators->motion.reset();
         monochromators->position = spectro::MonochromatorPosition(spectro::DriveOwner::Program);
         // What the panel set on their board (its high voltages) goes too.
@@ -158,8 +158,6 @@ InstrumentBench::InstrumentBench(platform::Board& board)
     // What the drivers found before the program had its bench (the settings read) goes on, as
     // the bench's own: the drivers over no board keep theirs.
     services_->findings() = boardlessServices().findings();
-    services_->findings().j810 =
-        std::make_shared<spectro::J810Findings>(*services_->findings().j810);
   }
   services_->findings().monochromators = shared_->monochromators;
   services_->findings().dek = shared_->dek;

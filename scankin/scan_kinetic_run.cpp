@@ -53,13 +53,17 @@ ScanCommentValues CurrentCommentValues(const spectro::SpectrometerServices& driv
 
 bool InstalledSpectrometer::moveMonochromator(std::int16_t monochromator, float nm) {
   spectro::SpectrometerServices& drivers = instruments_.spectrometers();
+  const bool scanning = instruments_.installation().scanningSpectrometer();
+  const bool emission = drivers.emissionMonochromatorInUse();
+  // The move lets events run: what it recorded is read from the drivers' record, held.
+  const spectro::HeldFindings found = drivers.findings();
   const bool moved = drivers.MoveMonochromator(monochromator, nm, claim_);
-  if (!instruments_.installation().scanningSpectrometer()) return true;
+  if (!scanning) return true;
   const std::size_t m = monochromator == 1 ? 1 : 0;
   // A move that failed, or was refused while another stands in its wait (the record still says
   // where that one started), would record the shot at the wrong wavelength.
-  return moved && (!(m == 0 || drivers.emissionMonochromatorInUse()) ||
-                   drivers.findings().position().wavelengths()[m] == nm);
+  return moved && (!(m == 0 || emission) ||
+                   found->position().wavelengths()[m] == nm);
 }
 
 void InstalledSpectrometer::setUpDetectors(double samplePeriod) {

@@ -76,14 +76,14 @@ void SerialZel250::setSlit(std::int16_t monochromator) {
 }
 
 bool SerialZel250::moveToStart(std::int16_t monochromator) {
-  spectro::DriverFindings& found = instruments_.spectrometers().findings();
+  const spectro::HeldFindings found = instruments_.spectrometers().findings();
   // The instrument's own failures are not judged here (the sweep's pulses tell); a move the
   // driver refused ends the run.
   if (monochromator == 0) {
-    return spectro::SetZel250ExcitationWavelength(found, Whole16(found.position().wavelength(0)),
+    return spectro::SetZel250ExcitationWavelength(found, Whole16(found->position().wavelength(0)),
                                                   claim_, road()) != spectro::kZel250MoveRefused;
   }
-  return spectro::SetZel250EmissionWavelength(found, Whole16(found.position().wavelength(1)),
+  return spectro::SetZel250EmissionWavelength(found, Whole16(found->position().wavelength(1)),
                                               claim_, road()) != spectro::kZel250MoveRefused;
 }
 

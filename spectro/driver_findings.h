@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/board.h"
 #include "spectro/monochromator_motion.h"
@@ -111,8 +112,8 @@ struct Monochromators {
   platform::BoardLife board;
 };
 
-// What the J-810's link showed the drivers. A copy of their record shares it, so that a command
-// whose reply is waited for records what it learnt there even when the drivers went meanwhile.
+// What the J-810's link showed the drivers: part of their record, so that a command whose reply
+// is waited for records what it learnt in the record it holds.
 struct J810Findings {
   std::int16_t connected = 0;  // the J-810 answered its connection sequence (flag)
   // Where the J-810's monochromator stands is known: false after a move it took without
@@ -122,11 +123,12 @@ struct J810Findings {
   std::optional<std::int16_t> lamp;
 };
 
-struct DriverFindings {
+// Made shared by the drivers that own it (SpectrometerServices), so that a call that waits can
+// hold it (HeldFindings).
+struct DriverFindings : std::enable_shared_from_this<DriverFindings> {
   explicit DriverFindings(DriveOwner owner)
       : monochromators(std::make_shared<Monochromators>(owner)),
-        dek(std::make_shared<DekControlState>(owner)),
-        j810(std::make_shared<J810Findings>()) {}
+        dek(std::make_shared<DekControlState>(owner)) {}
 
   // The ZEL-450/200's emission monochromator is in use (flag): the settings file's choice, the
   // configuration's, or what the ZEL-250 and J-810 settings readers impose.
@@ -138,12 +140,18 @@ struct DriverFindings {
   // The DEK control state of the board these drivers send their words to; a copy of the record
   // shares it.
   std::shared_ptr<DekControlState> dek;
-  // What the J-810's link showed these drivers; a copy of the record shares it.
-  std::shared_ptr<J810Findings> j810;
+  // What the J-810's link showed these drivers. A copy of the record takes its own.
+  J810Findings j810;
+  // The drivers that own this record have gone (their bench closed, the program quitting) while
+  // a call held it: that call touches them no more.
+  bool driversGone = false;
 
-  std::int16_t& j810Connected() const { return j810->connected; }
-  bool& j810WavelengthKnown() const { return j810->wavelengthKnown; }
-  std::optional<std::int16_t>& j810Lamp() const { return j810->lamp; }
+  std::int16_t& j810Connected() { return j810.connected; }
+  std::int16_t j810Connected() const { return j810.connected; }
+  bool& j810WavelengthKnown() { return j810.wavelengthKnown; }
+  bool j810WavelengthKnown() const { return j810.wavelengthKnown; }
+  std::optional<std::int16_t>& j810Lamp() { return j810.lamp; }
+  const std::optional<std::int16_t>& j810Lamp() const { return j810.lamp; }
 
   // Their one mover.
   MonochromatorMotion& motion() const { return monochromators->motion; }
@@ -159,6 +167,30 @@ struct DriverFindings {
   DekControl& dekControl() const { return dek->control(); }
   // "PM gain x 10" as the set-ups over the board chose it.
   std::int16_t& pmGainX10() const { return dek->pmGainX10; }
+};
+
+// The drivers' record held by a call that may wait (a move, a reference search, an instrument's
+// reply), as a move holds its monochromators: the drivers that own the record may go inside the
+// wait, and the record stays until the call ends, so that what the call reads or records after
+// the wait is still there. Every driver and panel function that may wait takes the record so,
+// never by reference, and a caller that reads the record after such a call reads it through its
+// own hold (scripts/check_layers refuses a reference outside the drive's files). Taken from the
+// record itself: one its drivers own is held; one that no shared pointer owns is its maker's,
+// who outlives the call.
+class HeldFindings {
+ public:
+  HeldFindings(DriverFindings& found)  // not explicit: a call is handed the record and holds it
+      : found_(found.weak_from_this().lock()) {
+    if (!found_) found_ = std::shared_ptr<DriverFindings>(std::shared_ptr<DriverFindings>(), &found);
+  }
+  HeldFindings(std::shared_ptr<DriverFindings> found)  // the services' own hold
+      : found_(std::move(found)) {}
+
+  DriverFindings& operator*() const { return *found_; }
+  DriverFindings* operator->() const { return found_.get(); }
+
+ private:
+  std::shared_ptr<DriverFindings> found_;
 };
 
 }  // namespace spectro

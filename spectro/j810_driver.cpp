@@ -219,15 +219,15 @@ std::string inner(const std::string& s) {
 
 }  // namespace
 
-std::int16_t SendJ810Command(DriverFindings found, std::int16_t code, std::int16_t connect,
+std::int16_t SendJ810Command(HeldFindings found, std::int16_t code, std::int16_t connect,
                              double value, const std::string& text) {
   if (link::exchangeWaiting()) return core::kSerialPortBusy;
   core::gSerialDevice = core::kSerialJ810;
-  if (connect == 1 || !found.j810Connected()) connectAndCheck(found);
-  if (!found.j810Connected()) {
+  if (connect == 1 || !found->j810Connected()) connectAndCheck(*found);
+  if (!found->j810Connected()) {
     return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
   }
-  const std::int16_t st = runOperation(found, code, value, text);
+  const std::int16_t st = runOperation(*found, code, value, text);
   core::HideStatusMessage();
   return st;
 }
@@ -283,19 +283,19 @@ void ParseJ810Reply() {
   }
 }
 
-std::int16_t SetJ810HighVoltage(DriverFindings found, double volts) {
+std::int16_t SetJ810HighVoltage(HeldFindings found, double volts) {
   return SendJ810Command(found, 3, 0, volts);
 }
-std::int16_t SetJ810Bandwidth(DriverFindings found) {
+std::int16_t SetJ810Bandwidth(HeldFindings found) {
   return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
-std::int16_t SetJ810Wavelength(DriverFindings found, float nm) {
+std::int16_t SetJ810Wavelength(HeldFindings found, float nm) {
   if (gMeasurementWaits) {
     platform::MsgBox(kMonochromatorsClaimedText, platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
     return kJ810MoveRefused;
   }
-  const std::optional<MonochromatorMotion::Move> move = found.beginMove();
+  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
   if (!move) return kJ810MoveRefused;
   const std::int16_t st = SendJ810Command(found, 5, 0, nm);
   // Another command holds the port: nothing went out and the grating stands where it stood.
@@ -303,22 +303,22 @@ std::int16_t SetJ810Wavelength(DriverFindings found, float nm) {
   link::SayFailure(st, "J-810", "wavelength");
   return kJ810MoveRefused;
 }
-std::int16_t SetJ810Shutter(DriverFindings found, std::int16_t state) {
+std::int16_t SetJ810Shutter(HeldFindings found, std::int16_t state) {
   return SendJ810Command(found, 6, 0, state);
 }
-std::int16_t SetJ810Sensitivity(DriverFindings found, std::int16_t gainCode) {
+std::int16_t SetJ810Sensitivity(HeldFindings found, std::int16_t gainCode) {
   return SendJ810Command(found, 11, 0, gainCode);
 }
-std::int16_t SetJ810Lamp(DriverFindings found, std::int16_t state) {
+std::int16_t SetJ810Lamp(HeldFindings found, std::int16_t state) {
   return SendJ810Command(found, 13, 0, state);
 }
-std::int16_t SetJ810DataChannels(DriverFindings found, const std::string& channels) {
+std::int16_t SetJ810DataChannels(HeldFindings found, const std::string& channels) {
   return SendJ810Command(found, 21, 0, 0, channels);
 }
-std::int16_t SetJ810PgValue(DriverFindings found, std::int16_t value) {
+std::int16_t SetJ810PgValue(HeldFindings found, std::int16_t value) {
   return SendJ810Command(found, 22, 0, value);
 }
-std::int16_t StartJ810Measurement(DriverFindings found, J810RecordSink records) {
+std::int16_t StartJ810Measurement(HeldFindings found, J810RecordSink records) {
   // A command refused because another waits must not take that one's records away.
   if (link::exchangeWaiting()) return core::kSerialPortBusy;
   gMeasurementRecords = std::move(records);
@@ -334,7 +334,7 @@ bool J810MeasurementWaits() {
   return gMeasurementWaits;
 }
 
-std::int16_t StopJ810Measurement(DriverFindings found) {
+std::int16_t StopJ810Measurement(HeldFindings found) {
   if (gMeasurementWaits) {
     gStopAfterMeasurement = true;
     AbortSerialCommand();
@@ -343,7 +343,7 @@ std::int16_t StopJ810Measurement(DriverFindings found) {
   return SendJ810Command(found, 19, 0);
 }
 
-void PostJ810Stop(DriverFindings found) {
+void PostJ810Stop(DriverFindings& found) {
   // Connecting would ask questions: a J-810 that never answered is measuring nothing.
   if (!found.j810Connected()) return;
   if (gMeasurementWaits) {
@@ -355,7 +355,7 @@ void PostJ810Stop(DriverFindings found) {
   PostSerialCommand("JB\r", 2 * kStopTimeoutMs);
 }
 
-std::int16_t SetJ810AcquisitionParams(DriverFindings found, double period, std::int32_t points,
+std::int16_t SetJ810AcquisitionParams(HeldFindings found, double period, std::int32_t points,
                                       std::int16_t trigger, const std::function<bool()>& goesOn) {
   gJ810MeasurementPeriod = period;
   gJ810MeasurementPoints = points;
@@ -370,23 +370,23 @@ std::int16_t SetJ810AcquisitionParams(DriverFindings found, double period, std::
   return st;
 }
 
-std::optional<float> ReadJ810Wavelength(DriverFindings found) {
-  const std::optional<float> nm = readValue(found, 7);
-  if (nm) found.j810WavelengthKnown() = true;
+std::optional<float> ReadJ810Wavelength(HeldFindings found) {
+  const std::optional<float> nm = readValue(*found, 7);
+  if (nm) found->j810WavelengthKnown() = true;
   return nm;
 }
 
-J810Move MoveJ810Wavelength(DriverFindings found, float& nm) {
+J810Move MoveJ810Wavelength(HeldFindings found, float& nm) {
   const std::int16_t st = SetJ810Wavelength(found, nm);
   if (st == core::kSerialAccepted) {
-    found.j810WavelengthKnown() = true;
+    found->j810WavelengthKnown() = true;
     return J810Move::Taken;
   }
   // Refused, or the link could not be opened: nothing went out.
-  if (st == kJ810MoveRefused || !found.j810Connected()) return J810Move::Refused;
+  if (st == kJ810MoveRefused || !found->j810Connected()) return J810Move::Refused;
   const std::optional<float> at = ReadJ810Wavelength(found);
   if (!at) {
-    found.j810WavelengthKnown() = false;
+    found->j810WavelengthKnown() = false;
     return J810Move::Unknown;
   }
   nm = *at;
@@ -403,22 +403,22 @@ void SayJ810Move(J810Move move, float nm) {
                      platform::MsgIcon::Exclamation);
   }
 }
-std::optional<float> ReadJ810HighVoltage(DriverFindings found) {
-  return readValue(found, 8);
+std::optional<float> ReadJ810HighVoltage(HeldFindings found) {
+  return readValue(*found, 8);
 }
-std::optional<float> ReadJ810Bandwidth(DriverFindings found) {
-  return readValue(found, 9);
+std::optional<float> ReadJ810Bandwidth(HeldFindings found) {
+  return readValue(*found, 9);
 }
-std::optional<std::int16_t> ReadJ810Shutter(DriverFindings found) {
-  return readFlag(found, 10);
+std::optional<std::int16_t> ReadJ810Shutter(HeldFindings found) {
+  return readFlag(*found, 10);
 }
-std::optional<std::int16_t> ReadJ810LampState(DriverFindings found) {
-  const std::optional<std::int16_t> lamp = readFlag(found, 12);
-  if (lamp) found.j810Lamp() = *lamp;
+std::optional<std::int16_t> ReadJ810LampState(HeldFindings found) {
+  const std::optional<std::int16_t> lamp = readFlag(*found, 12);
+  if (lamp) found->j810Lamp() = *lamp;
   return lamp;
 }
 
-bool ReadJ810Meters(DriverFindings found) {
+bool ReadJ810Meters(HeldFindings found) {
   if (SendJ810Command(found, 20, 0) != kSerialAccepted) return false;
   const std::string& body = core::gSerialReply;
   std::array<float, 3> m{GetJ810HexField(body, 1), GetJ810HexField(body, 2),
@@ -456,21 +456,21 @@ void ShowJ810Alarms(const std::string& reply) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, " Warning");
 }
 
-void OpenJ810Link(DriverFindings found) {
+void OpenJ810Link(HeldFindings found) {
   if (!link::openPort(gScanSettings.ComNumber, "38400,n,8,2")) {
     platform::MsgBox("Unable to open serial port. J-810 initialization canceled");
     return;
   }
   SendJ810Command(found, 1, 1);
-  if (!found.j810Connected()) return;
+  if (!found->j810Connected()) return;
   SetJ810PgValue(found, 3);
   SetJ810DataChannels(found, "CD,DC,HT,AUX1");
   if (const auto bw = ReadJ810Bandwidth(found)) gScanSettings.J810Bandwidth = *bw;
-  if (const auto nm = ReadJ810Wavelength(found)) found.position().wavelengths()[0] = *nm;
+  if (const auto nm = ReadJ810Wavelength(found)) found->position().wavelengths()[0] = *nm;
   if (const auto shutter = ReadJ810Shutter(found)) gScanSettings.J810Shutter = *shutter;
 }
 
-void InitJ810(DriverFindings found) {
+void InitJ810(HeldFindings found) {
   OpenJ810Link(found);
 }
 

@@ -18,34 +18,33 @@ namespace spectro {
 
 // Each routine is handed the record of what the drivers found (DriverFindings): it holds whether
 // the J-810 answered its connection sequence, and a command connects first while it has not. A
-// routine that waits for a reply works on its own copy of the record, which shares what the link
-// showed and the monochromator's mover and position with the drivers': the drivers (their bench)
-// may go while it waits, and what it learnt is kept where any copy sees it.
+// routine that waits for a reply holds the record (HeldFindings): the drivers (their bench) may
+// go while it waits, and what it learnt is kept in the record it holds.
 
 // Longest wait for the end of a grating move ("JW"), counted from the command.
 inline constexpr int kJ810MoveCapMs = 60000;
 // Slack of a measurement's wait beyond its points times its period.
 inline constexpr int kJ810MeasurementSlackMs = 10000;
 
-void InitJ810(DriverFindings found);
-void OpenJ810Link(DriverFindings found);
+void InitJ810(HeldFindings found);
+void OpenJ810Link(HeldFindings found);
 // The J-810's set-ups from the profile; without a board (boardPresent false) the scope and the
 // chart recorder keep one channel. The J-810 has no emission monochromator: found says so.
 void ReadJ810Settings(DriverFindings& found, bool boardPresent);
 
 // Codes 1..22 (2 unused); value is a number or, for code 21, a text. Returns the outcome; a
 // command asked for while another exchange waits is refused (nothing sent, kSerialPortBusy).
-std::int16_t SendJ810Command(DriverFindings found, std::int16_t code, std::int16_t connect,
+std::int16_t SendJ810Command(HeldFindings found, std::int16_t code, std::int16_t connect,
                              double value = 0, const std::string& text = {});
 void ParseJ810Reply();
 
-std::int16_t SetJ810HighVoltage(DriverFindings found, double volts);
-std::int16_t SetJ810Bandwidth(DriverFindings found);
+std::int16_t SetJ810HighVoltage(HeldFindings found, double volts);
+std::int16_t SetJ810Bandwidth(HeldFindings found);
 // A move through the driver's mover: refused (kJ810MoveRefused, nothing sent) with the mover's
 // message while another is under way, with the same message as a run's claim while a kinetics
 // measurement holds the link, and with the busy message while another command holds the port.
 inline constexpr std::int16_t kJ810MoveRefused = 4;
-[[nodiscard]] std::int16_t SetJ810Wavelength(DriverFindings found, float nm);
+[[nodiscard]] std::int16_t SetJ810Wavelength(HeldFindings found, float nm);
 
 enum class J810Move {
   Taken,        // the instrument acknowledged it
@@ -59,19 +58,19 @@ inline constexpr const char* kJ810WavelengthUnknownText =
 // A typed or applied wavelength: SetJ810Wavelength, and when the instrument took the command
 // without acknowledging it (its grating may have turned), a read of where it stands (nm then
 // holds it). The findings' j810WavelengthKnown follows.
-[[nodiscard]] J810Move MoveJ810Wavelength(DriverFindings found, float& nm);
+[[nodiscard]] J810Move MoveJ810Wavelength(HeldFindings found, float& nm);
 // The message for a move that was sent and not acknowledged (nothing for the others).
 void SayJ810Move(J810Move move, float nm);
-std::int16_t SetJ810Shutter(DriverFindings found, std::int16_t state);
-std::int16_t SetJ810Sensitivity(DriverFindings found, std::int16_t gainCode);
-std::int16_t SetJ810Lamp(DriverFindings found, std::int16_t state);
-std::int16_t SetJ810DataChannels(DriverFindings found, const std::string& channels);
-std::int16_t SetJ810PgValue(DriverFindings found, std::int16_t value);
+std::int16_t SetJ810Shutter(HeldFindings found, std::int16_t state);
+std::int16_t SetJ810Sensitivity(HeldFindings found, std::int16_t gainCode);
+std::int16_t SetJ810Lamp(HeldFindings found, std::int16_t state);
+std::int16_t SetJ810DataChannels(HeldFindings found, const std::string& channels);
+std::int16_t SetJ810PgValue(HeldFindings found, std::int16_t value);
 // Codes 15, 17, 16, 14: period ("PY"), period within 0.0005..32.768 s ("PT"), points, trigger,
 // one command after the other. The first that does not go through ends them, and so does
 // goesOn (when given) answering false after one: the run they were for has ended or gone
 // meanwhile, and nothing more goes out for it. The outcome of the last command sent.
-std::int16_t SetJ810AcquisitionParams(DriverFindings found, double period, std::int32_t points,
+std::int16_t SetJ810AcquisitionParams(HeldFindings found, double period, std::int32_t points,
                                       std::int16_t trigger,
                                       const std::function<bool()>& goesOn = {});
 // Takes the records of a measurement as they come; it ends the measurement's wait by setting
@@ -80,26 +79,26 @@ using J810RecordSink = std::function<void(const std::string& records)>;
 // "JS": the records go to `records` (the caller that started the measurement) until it ends
 // the wait, Stop, or points x period plus 10 s (the last parameters set). Without a sink the
 // records are dropped. Returns when the measurement has ended.
-std::int16_t StartJ810Measurement(DriverFindings found, J810RecordSink records);
+std::int16_t StartJ810Measurement(HeldFindings found, J810RecordSink records);
 // "JB". While a measurement waits, its wait ends now and "JB" is sent as soon as it has
 // (kSerialWaiting).
-std::int16_t StopJ810Measurement(DriverFindings found);
+std::int16_t StopJ810Measurement(HeldFindings found);
 // "JB" without waiting for its reply, for a caller that can let no events run (a run that goes):
 // sent at once, or as soon as the exchange under way has ended (a measurement's wait is ended
 // now). Its reply is thrown away and drained before the next command. A J-810 that is not
 // connected is sent nothing.
-void PostJ810Stop(DriverFindings found);
+void PostJ810Stop(DriverFindings& found);
 // A measurement's wait is under way (its start has not returned).
 bool J810MeasurementWaits();
 // Readers: nothing when the exchange fails or the reply is not a number.
-std::optional<float> ReadJ810Wavelength(DriverFindings found);
-std::optional<float> ReadJ810HighVoltage(DriverFindings found);
-std::optional<float> ReadJ810Bandwidth(DriverFindings found);
-std::optional<std::int16_t> ReadJ810Shutter(DriverFindings found);
+std::optional<float> ReadJ810Wavelength(HeldFindings found);
+std::optional<float> ReadJ810HighVoltage(HeldFindings found);
+std::optional<float> ReadJ810Bandwidth(HeldFindings found);
+std::optional<std::int16_t> ReadJ810Shutter(HeldFindings found);
 // The lamp's state read, and kept in found (as SetJ810Lamp keeps the state it was acknowledged).
-std::optional<std::int16_t> ReadJ810LampState(DriverFindings found);
+std::optional<std::int16_t> ReadJ810LampState(HeldFindings found);
 // "JR" decoded into gJ810Meters; false (meters kept) when the exchange fails.
-bool ReadJ810Meters(DriverFindings found);
+bool ReadJ810Meters(HeldFindings found);
 
 bool CheckJ810Wavelength(float nm);
 bool CheckJ810Bandwidth(float nm);

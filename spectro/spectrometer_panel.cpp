@@ -19,16 +19,24 @@ void UpdateSpectrometerPanel() {
 }
 
 void UpdateWaveLengths(SpectrometerServices& drivers) {
+  // Each read waits for the instrument's reply, and the drivers may go meanwhile: what is read
+  // goes into their record, held, and drivers gone are asked nothing more.
+  const HeldFindings found = drivers.findings();
   // While another command holds the port a read is refused, and its refusal would read as the
   // lowest wavelength: where the monochromators stand is kept as known.
   if (spectro::gZel250Connected && !link::exchangeWaiting()) {
     std::int16_t excitation = 0;
     std::int16_t emission = 1;
-    std::array<float, 2>& wavelengths = drivers.position().wavelengths();
+    std::array<float, 2>& wavelengths = found->position().wavelengths();
     wavelengths[0] = drivers.ReadZel250Wavelength(excitation);
+    if (found->driversGone) return;
     wavelengths[1] = drivers.ReadZel250Wavelength(emission);
+    if (found->driversGone) return;
   }
-  if (drivers.j810Connected()) drivers.position().wavelengths()[0] = drivers.ReadJ810Wavelength();
+  if (drivers.j810Connected()) {
+    const float nm = drivers.ReadJ810Wavelength();
+    found->position().wavelengths()[0] = nm;
+  }
   UpdateSpectrometerPanel();
 }
 

@@ -34,7 +34,8 @@ class SpectrometerServices {
   // owner says whether they drive the program's own monochromators and DEK words.
   SpectrometerServices(platform::Board& board, DriveOwner owner)
       : board_(&board), findings_(std::make_shared<DriverFindings>(owner)) {}
-  virtual ~SpectrometerServices() = default;
+  // A call that holds the record across a wait learns that these drivers went.
+  virtual ~SpectrometerServices() { findings_->driversGone = true; }
   // The board the drivers work on.
   platform::Board& board() const { return *board_; }
   void setBoard(platform::Board& board) { board_ = &board; }
@@ -57,7 +58,8 @@ class SpectrometerServices {
   virtual DekSetPresence detectorSets() const;
   // The J-810 answered its connection sequence.
   virtual bool j810Connected() const;
-  // The record these come from, which the driver functions are handed: the services own it.
+  // The record these come from, which the driver functions are handed: the services own it, and
+  // a call that may wait holds it (HeldFindings).
   DriverFindings& findings() { return *findings_; }
   const DriverFindings& findings() const { return *findings_; }
   // Where the monochromators these drivers move stand: every reader or writer of a wavelength or
@@ -151,8 +153,8 @@ class SpectrometerServices {
 
  private:
   platform::Board* board_;
-  // Shared with a move under way through these drivers, which outlives them when they go during
-  // its waits (a bench that goes) and records what it found in it.
+  // Held by a call under way through these drivers, which outlives them when they go during its
+  // waits (a bench that goes) and records what it found in it.
   std::shared_ptr<DriverFindings> findings_;
 };
 

@@ -338,9 +338,9 @@ std::int16_t ConfigureZel250EmissionSlit(const Zel250Road& road) {
 std::int16_t ConfigureZel250ExcitationSlit(const Zel250Road& road) {
   return SendZel250Command(kZelExcitationSlit, 0, 0, road);
 }
-std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
+std::int16_t SetZel250EmissionWavelength(HeldFindings found, std::int16_t nm,
                                          const MotionClaim* by, const Zel250Road& road) {
-  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
+  const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
   if (!move) return kZel250MoveRefused;
   // The read, the target and the go are one command: a caller gone in the read sends neither.
   Steps steps(road);
@@ -350,9 +350,9 @@ std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
   return refusedWhenBusy(sendCommand(steps, kZelEmissionWavelength, 0, nm),
                          "emission wavelength");
 }
-std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
+std::int16_t SetZel250ExcitationWavelength(HeldFindings found, std::int16_t nm,
                                            const MotionClaim* by, const Zel250Road& road) {
-  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
+  const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
   if (!move) return kZel250MoveRefused;
   return refusedWhenBusy(SendZel250Command(kZelExcitationWavelength, 0, nm, road),
                          "excitation wavelength");
@@ -363,10 +363,10 @@ std::int16_t SetZel250ScanSpeed(std::int16_t speed, const Zel250Road& road) {
 std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator, const Zel250Road& road) {
   return SendZel250Command(kZelScanMode, 0, fixedMonochromator, road);
 }
-std::int16_t SetZel250FixedWavelength(DriverFindings& found, std::int16_t fixedMonochromator,
+std::int16_t SetZel250FixedWavelength(HeldFindings found, std::int16_t fixedMonochromator,
                                       std::int16_t nm, const MotionClaim* by,
                                       const Zel250Road& road) {
-  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
+  const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
   if (!move) return kZel250MoveRefused;
   return refusedWhenBusy(
       SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0, nm,

@@ -84,15 +84,15 @@ inline constexpr std::int16_t kZel250MoveRefused = 4;
 // The result must be looked at: a run or a panel that went on after a refused move would record
 // a wavelength the monochromator never reached.
 // The emission move reads where the monochromator stands first: that read goes by `road` too.
-[[nodiscard]] std::int16_t SetZel250EmissionWavelength(DriverFindings& found, std::int16_t nm,
+[[nodiscard]] std::int16_t SetZel250EmissionWavelength(HeldFindings found, std::int16_t nm,
                                                        const MotionClaim* by = nullptr,
                                                        const Zel250Road& road = {});
-[[nodiscard]] std::int16_t SetZel250ExcitationWavelength(DriverFindings& found, std::int16_t nm,
+[[nodiscard]] std::int16_t SetZel250ExcitationWavelength(HeldFindings found, std::int16_t nm,
                                                          const MotionClaim* by = nullptr,
                                                          const Zel250Road& road = {});
 std::int16_t SetZel250ScanSpeed(std::int16_t speed, const Zel250Road& road = {});
 std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator, const Zel250Road& road = {});
-[[nodiscard]] std::int16_t SetZel250FixedWavelength(DriverFindings& found,
+[[nodiscard]] std::int16_t SetZel250FixedWavelength(HeldFindings found,
                                                     std::int16_t fixedMonochromator,
                                                     std::int16_t nm,
                                                     const MotionClaim* by = nullptr,

@@ -30,6 +30,6 @@ struct Zel250PanelValues {
 // user gave up on ends it without a further message. One refused because another command holds
 // the port (a run) ends it too: it and every setting after it are named in one message. The values are given back as they stand
 // afterwards (what the panel should show).
-Zel250PanelValues ApplyZel250Panel(DriverFindings& found, const Zel250PanelValues& values);
+Zel250PanelValues ApplyZel250Panel(HeldFindings found, const Zel250PanelValues& values);
 
 }  // namespace spectro

@@ -37,28 +37,27 @@ int CalibrationRoundsLeft(int faster, int slower) {
 
 }  // namespace
 
-void CalibrateMotorSpeed(platform::Board& board, DriverFindings& asked,
+void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
                          const CalibrationProgress& progress) {
-  // One move from the first search to the last return to 0 nm, on a copy of the drivers' record
-  // (which shares their monochromators): the drivers may go during its waits.
-  const DriverFindings found = asked;
-  const std::optional<MonochromatorMotion::Move> move = found.beginMove();
+  // One move from the first search to the last return to 0 nm, on the drivers' record held: the
+  // drivers may go during its waits.
+  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
   if (!move) return;
   const std::int16_t before = gMotorSpeedFactor;
-  CloseZel450Shutter(board, found);
-  found.position().wavelengths()[0] = 0;
+  CloseZel450Shutter(board, *found);
+  found->position().wavelengths()[0] = 0;
   gMotorSpeedFactor = 5;
-  if (!FindMonochromatorReferenceWithin(*move, board, found, 0)) return;
+  if (!FindMonochromatorReferenceWithin(*move, board, *found, 0)) return;
 
   // One 0 -> 100 nm move at the factor, from 0 nm; nothing when the board failed.
   const auto timedMove = [&](int factor) -> std::optional<std::int64_t> {
     gMotorSpeedFactor = static_cast<std::int16_t>(factor);
-    if (!MoveMonochromatorWithin(*move, board, found, 0, 0)) return std::nullopt;
-    found.position().wavelengths()[0] = 0;
+    if (!MoveMonochromatorWithin(*move, board, *found, 0, 0)) return std::nullopt;
+    found->position().wavelengths()[0] = 0;
     const std::int64_t t0 = nowMs();
-    const bool moved = MoveMonochromatorWithin(*move, board, found, 0, 100);
+    const bool moved = MoveMonochromatorWithin(*move, board, *found, 0, 100);
     const std::int64_t elapsed = nowMs() - t0;
-    found.position().wavelengths()[0] = 100;
+    found->position().wavelengths()[0] = 100;
     if (!moved) return std::nullopt;
     return elapsed;
   };
@@ -112,30 +111,29 @@ void CalibrateMotorSpeed(platform::Board& board, DriverFindings& asked,
       gMotorSpeedFactor = static_cast<std::int16_t>(factor);
     }
   }
-  if (found.boardGone()) return;
-  MoveMonochromatorWithin(*move, board, found, 0, 0);
-  found.position().wavelengths()[0] = 0;
+  if (found->boardGone()) return;
+  MoveMonochromatorWithin(*move, board, *found, 0, 0);
+  found->position().wavelengths()[0] = 0;
 }
 
-bool ApplyZel450Config(platform::Board& board, DriverFindings& asked, bool useEmission,
+bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmission,
                        bool speedShown, const std::string& factorText) {
+  // The search lets events run: the drivers may go meanwhile, and what is stored after it is read
+  // from their record held.
   // Put in use after the reference search left it out, the emission monochromator stands where
   // nobody knows: it is searched now, or the next acquisition window searches both. The search
   // is begun before anything is applied: refused by the mover (a run's claim, another move), the
   // whole OK is refused with the mover's message, so that nothing claims a search that never ran.
-  const bool wasInUse = asked.emissionMonoInUse != 0;
-  const bool searchEmission = useEmission && !wasInUse && asked.position().ready() == -1;
+  const bool wasInUse = found->emissionMonoInUse != 0;
+  const bool searchEmission = useEmission && !wasInUse && found->position().ready() == -1;
   std::optional<MonochromatorMotion::Move> search =
-      searchEmission ? asked.beginMove() : std::nullopt;
+      searchEmission ? found->beginMove() : std::nullopt;
   if (searchEmission && !search) return false;
-  asked.emissionMonoInUse = useEmission ? -1 : 0;
-  // From here on, a copy of the drivers' record (which shares their monochromators): the drivers
-  // may go during the search's waits, and the settings written are what was applied.
-  const DriverFindings found = asked;
+  found->emissionMonoInUse = useEmission ? -1 : 0;
   if (search) {
     core::WaitCursorGuard hourglass;
     core::ShowStatusMessage("Emission initialization in progress");
-    SearchReferenceForReadinessWithin(*search, board, found, 1);
+    SearchReferenceForReadinessWithin(*search, board, *found, 1);
     core::HideStatusMessage();
     search.reset();
   }
@@ -147,7 +145,7 @@ bool ApplyZel450Config(platform::Board& board, DriverFindings& asked, bool useEm
     else
       gMotorSpeedFactor = static_cast<std::int16_t>(factor);
   }
-  WriteMotorSettings(found);
+  WriteMotorSettings(*found);
   gZel450AutoInit = 0;
   // The main window's frame opens or greys its emission box now, not at the next window.
   UpdateSpectrometerPanel();

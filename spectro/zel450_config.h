@@ -30,7 +30,7 @@ using CalibrationProgress = std::function<bool(int done, int expected)>;
 // One move of the driver's mover from the first search to the last return: refused, with the
 // mover's message and nothing changed, while another move is under way or a run claims them.
 // Ends with the monochromator at 0 nm. On the board given.
-void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
+void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
                          const CalibrationProgress& progress = {});
 
 // OK: the emission monochromator setting, the typed factor when the speed frame is shown (0 or
@@ -39,7 +39,7 @@ void CalibrateMotorSpeed(platform::Board& board, DriverFindings& found,
 // emission monochromator put in use once the monochromators are referenced is searched for its
 // reference at once (the result becomes the driver's readiness). When the mover refuses that
 // search (a move under way, a run's claim) nothing is applied, after the mover's message: false.
-bool ApplyZel450Config(platform::Board& board, DriverFindings& found, bool useEmission,
+bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmission,
                        bool speedShown, const std::string& factorText);
 
 }  // namespace spectro

@@ -192,14 +192,11 @@ bool MoveMonochromatorWithin(const MonochromatorMotion::Move&, platform::Board& 
   return ok;
 }
 
-bool MoveMonochromator(platform::Board& board, DriverFindings& found, std::int16_t m, float nm,
+bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t m, float nm,
                        const MotionClaim* by) {
-  if (m == 1 && found.emissionMonoInUse != kTrue) return true;
-  // The drivers that asked may go during the move's waits: it works on a copy of their record,
-  // which shares their monochromators and DEK state.
-  const DriverFindings kept = found;
-  const std::optional<MonochromatorMotion::Move> move = kept.beginMove(by);
-  return move && MoveMonochromatorWithin(*move, board, kept, m, nm);
+  if (m == 1 && found->emissionMonoInUse != kTrue) return true;
+  const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
+  return move && MoveMonochromatorWithin(*move, board, *found, m, nm);
 }
 
 void SetMonochromatorPosition(const DriverFindings& found, std::int16_t m, float nm) {
@@ -280,10 +277,9 @@ bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, pla
   return result == ReferenceSearch::Found;
 }
 
-bool FindMonochromatorReference(platform::Board& board, DriverFindings& found, std::int16_t m) {
-  const DriverFindings kept = found;
-  const std::optional<MonochromatorMotion::Move> move = kept.beginMove();
-  return move && FindMonochromatorReferenceWithin(*move, board, kept, m);
+bool FindMonochromatorReference(platform::Board& board, HeldFindings found, std::int16_t m) {
+  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
+  return move && FindMonochromatorReferenceWithin(*move, board, *found, m);
 }
 
 void SearchReferenceForReadinessWithin(const MonochromatorMotion::Move& move,
@@ -292,15 +288,14 @@ void SearchReferenceForReadinessWithin(const MonochromatorMotion::Move& move,
   found.position().ready() = FindMonochromatorReferenceWithin(move, board, found, m) ? kTrue : 0;
 }
 
-void SearchReferenceForReadiness(platform::Board& board, DriverFindings& found, std::int16_t m) {
-  const DriverFindings kept = found;
-  const std::optional<MonochromatorMotion::Move> move = kept.beginMove();
-  if (move) SearchReferenceForReadinessWithin(*move, board, kept, m);
+void SearchReferenceForReadiness(platform::Board& board, HeldFindings found, std::int16_t m) {
+  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
+  if (move) SearchReferenceForReadinessWithin(*move, board, *found, m);
 }
 
-void InitMonochromators(platform::Board& board, DriverFindings& asked) {
-  if (asked.position().ready() == kTrue) return;
-  const DriverFindings found = asked;
+void InitMonochromators(platform::Board& board, HeldFindings held) {
+  const DriverFindings& found = *held;
+  if (found.position().ready() == kTrue) return;
   const std::optional<MonochromatorMotion::Move> move = found.beginMove();
   if (!move) return;
   CloseZel450Shutter(board, found);
@@ -364,7 +359,8 @@ void ReadZel450Settings(DriverFindings& found) {
   found.dekControl().RefDiodeGain = gain;
 }
 
-void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found) {
+void ResetBoardAndDetectDek(platform::Board& board, HeldFindings held) {
+  DriverFindings& found = *held;
   platform::PulseGenerator& pulse = board.pulseGenerator();
   pulse.setSetting(13, 0);
   pulse.selectCounter(1);
@@ -388,7 +384,12 @@ void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found) {
   tick.setClock(clock);
   tick.setInterval(kDetectionTickMs);
   int step = 0;
+  // A board that goes inside the wait is read no more.
   QObject::connect(&tick, &platform::ClockTimer::timeout, [&] {
+    if (found.boardGone()) {
+      step = kDetectionReadings;
+      return;
+    }
     step = detectionReading(found.dekSets, counter, step);
     if (step < kDetectionReadings) tick.start();
   });
@@ -398,10 +399,12 @@ void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found) {
   found.dekDetectionTicks = static_cast<std::int16_t>(step);
 }
 
-void InitZel450(platform::Board& board, DriverFindings& found) {
+void InitZel450(platform::Board& board, HeldFindings held) {
+  DriverFindings& found = *held;
   ReadZel450Settings(found);
   WriteDek250Set2Control(board, found.dekControl());
-  ResetBoardAndDetectDek(board, found);
+  ResetBoardAndDetectDek(board, held);
+  if (found.boardGone()) return;
   const DekSetPresence& dek = found.dekSets;
   auto& scope = Records().scope;
   auto& chart = Records().chart;
@@ -431,9 +434,10 @@ void InitZel450(platform::Board& board, DriverFindings& found) {
   OpenZel450Shutter(board, found, 0);
 }
 
-void InitZel200(platform::Board& board, DriverFindings& found) {
+void InitZel200(platform::Board& board, HeldFindings held) {
+  DriverFindings& found = *held;
   ReadZel450Settings(found);
-  ResetBoardAndDetectDek(board, found);
+  ResetBoardAndDetectDek(board, held);
   if (found.dekSets.Dek250OnSet1 == kTrue) {
     const SetupRecords& records = Records();
     if (records.scope.Mode1 > 2) records.scope.Mode1 = 0;

@@ -25,11 +25,11 @@ inline constexpr int kBacklashSteps = 48;
 // The settings reader records in found whether the emission monochromator is in use; the starts
 // record the DEK sets they detect there.
 void ReadZel450Settings(DriverFindings& found);
-void InitZel450(platform::Board& board, DriverFindings& found);
-void InitZel200(platform::Board& board, DriverFindings& found);
+void InitZel450(platform::Board& board, HeldFindings found);
+void InitZel200(platform::Board& board, HeldFindings found);
 // Board functions to a known state and the DEK detection (three 100 ms counts) into found's
 // sets; quiet without a board.
-void ResetBoardAndDetectDek(platform::Board& board, DriverFindings& found);
+void ResetBoardAndDetectDek(platform::Board& board, HeldFindings found);
 
 // Int(|a - b| x 16).
 std::int32_t WavelengthToSteps(float a, float b);
@@ -41,19 +41,20 @@ bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t
 // board failed or the driver's mover refused the move (another under way, or the monochromators
 // claimed by a run other than `by`; the mover has said so). The emission monochromator (1) moves
 // only when found says it is in use.
-bool MoveMonochromator(platform::Board& board, DriverFindings& found, std::int16_t m, float nm,
+bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t m, float nm,
                        const MotionClaim* by = nullptr);
 // Sets where a monochromator of found stands without moving it (start-up, calibration).
 void SetMonochromatorPosition(const DriverFindings& found, std::int16_t m, float nm);
 bool ApplyReferenceOffset(platform::Board& board, const DriverFindings& found, std::int16_t m);
 // The reference search of m, through the driver's mover as a move.
-bool FindMonochromatorReference(platform::Board& board, DriverFindings& found, std::int16_t m);
+bool FindMonochromatorReference(platform::Board& board, HeldFindings found, std::int16_t m);
 // One monochromator's search whose result becomes found's readiness (the advanced
 // configuration's); refused by the mover, nothing is searched and the flag stays.
-void SearchReferenceForReadiness(platform::Board& board, DriverFindings& found, std::int16_t m);
+void SearchReferenceForReadiness(platform::Board& board, HeldFindings found, std::int16_t m);
 // Both searches as one move; refused (nothing searched) while the mover is busy or claimed.
-void InitMonochromators(platform::Board& board, DriverFindings& found);
-// The same, as parts of a move already begun on found.motion() (the motor-speed measurement's).
+void InitMonochromators(platform::Board& board, HeldFindings found);
+// The same, as parts of a move already begun on found.motion() (the motor-speed measurement's),
+// on a record its caller holds.
 bool MoveMonochromatorWithin(const MonochromatorMotion::Move& move, platform::Board& board,
                              const DriverFindings& found, std::int16_t m, float nm);
 bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, platform::Board& board,

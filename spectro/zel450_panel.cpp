@@ -14,10 +14,11 @@
 namespace spectro {
 namespace {
 
-bool move(SpectrometerServices& drivers, std::int16_t m, float nm) {
-  std::array<float, 2>& at = drivers.findings().position().wavelengths();
+// The drivers may go inside the move's wait: what it records goes into their record, held.
+bool move(SpectrometerServices& drivers, HeldFindings found, std::int16_t m, float nm) {
+  std::array<float, 2>& at = found->position().wavelengths();
   const float before = at[m];
-  if (MoveMonochromator(drivers.board(), drivers.findings(), m, nm)) {
+  if (MoveMonochromator(drivers.board(), found, m, nm)) {
     at[m] = nm;
     return true;
   }
@@ -33,7 +34,7 @@ std::optional<float> ApplyTypedZel450Wavelength(SpectrometerServices& drivers,
   std::optional<float> reached;
   if (CheckZel450Wavelength(static_cast<std::int32_t>(core::RoundHalfEven(w)), monochromator, 0,
                             1) &&
-      move(drivers, monochromator, w))
+      move(drivers, drivers.findings(), monochromator, w))
     reached = w;
   UpdateSpectrometerPanel();
   return reached;
@@ -47,8 +48,11 @@ float StepZel450Target(float current, float step) {
 
 bool MoveZel450ByStep(SpectrometerServices& drivers, std::int16_t monochromator, float target,
                       std::int16_t windowKind) {
-  const bool moved = move(drivers, monochromator, target);
+  const HeldFindings found = drivers.findings();
+  const bool moved = move(drivers, found, monochromator, target);
   UpdateSpectrometerPanel();
+  // Drivers gone inside the move have no detector to set.
+  if (found->driversGone) return moved;
   std::int16_t derive = 1, none1 = 0, none2 = 0, none3 = 0, none4 = 0, none5 = 0, none6 = 0;
   drivers.ApplyDetectorSettings(windowKind, derive, none1, none2, none3, none4, none5, none6);
   return moved;

@@ -354,6 +354,10 @@ void InstrumentPanel::showWavelength(int index) {
 void InstrumentPanel::TextWave_Enter(int index) {
   if (index != 0 && index != 1) return;
   auto& drivers = app::Spectrometers();
+  // The commands and moves let events run, and the drivers may go meanwhile (the program's bench
+  // with the program quitting): what a move records goes into their record, held, and drivers
+  // gone are asked nothing more.
+  const spectro::HeldFindings found = drivers.findings();
   const std::string text = boxText(TextWave[static_cast<std::size_t>(index)]);
   const std::int16_t i = static_cast<std::int16_t>(index);
 
@@ -362,16 +366,16 @@ void InstrumentPanel::TextWave_Enter(int index) {
   if (spectro::gZel250Connected) {
     std::int16_t n = wholeNm(core::TextToSingle(text));
     if (drivers.CheckZel250Wavelength(n, i, 0, 1)) {
-      bool moved;
       if (index == 0) {
         drivers.ConfigureZel250ExcitationSlit();
-        moved = drivers.SetZel250ExcitationWavelength(n);
       } else {
         drivers.ConfigureZel250EmissionSlit();
-        moved = drivers.SetZel250EmissionWavelength(n);
       }
+      if (found->driversGone) return;
+      const bool moved = index == 0 ? drivers.SetZel250ExcitationWavelength(n)
+                                    : drivers.SetZel250EmissionWavelength(n);
       if (moved) {
-        drivers.position().wavelengths()[static_cast<std::size_t>(index)] = n;
+        found->position().wavelengths()[static_cast<std::size_t>(index)] = n;
       } else {
         showWavelength(index);
       }
@@ -389,7 +393,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
     if (drivers.CheckJ810Wavelength(n)) {
       const spectro::J810Move move = drivers.SetJ810Wavelength(n);
       if (move == spectro::J810Move::Taken || move == spectro::J810Move::Unconfirmed)
-        drivers.position().wavelengths()[0] = n;
+        found->position().wavelengths()[0] = n;
       spectro::SayJ810Move(move, n);
       showWavelength(0);
     }
@@ -400,15 +404,16 @@ void InstrumentPanel::TextWave_Enter(int index) {
     // Refused by the mover (it says why) nothing is stored; a move the board failed is stored
     // as asked, the drive having said that the monochromators must be searched again.
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
-      if (!drivers.findings().motion().mayBegin()) {
+      if (!found->motion().mayBegin()) {
         showWavelength(index);
         return;
       }
       core::SetWaitCursor(true);
       drivers.MoveMonochromator(i, v);
-      drivers.position().wavelengths()[static_cast<std::size_t>(index)] = v;
-      showWavelength(index);
+      found->position().wavelengths()[static_cast<std::size_t>(index)] = v;
       core::SetWaitCursor(false);
+      if (found->driversGone) return;
+      showWavelength(index);
       applyDetector(1, 0, 0, 0, 0, 0, 0);
     }
   }

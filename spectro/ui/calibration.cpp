@@ -171,11 +171,14 @@ void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
 
 void ShowCalibrationWhenStill(QWidget* parent, std::int16_t monochromator,
                               SpectrometerServices& drivers, const core::Installation& installed) {
+  // Deferred until a move ends, the drivers may have gone meanwhile: nothing is shown then.
   WhenMonochromatorsStill(drivers.findings().motion(), parent,
-                          [parent, monochromator, &drivers, installed] {
+                          [parent, monochromator, &drivers, installed,
+                           found = HeldFindings(drivers.findings())] {
+                            if (found->driversGone) return;
                             // It sets where the monochromator stands: not between two steps of a
                             // run that scans.
-                            if (!drivers.findings().motion().mayBegin()) return;
+                            if (!found->motion().mayBegin()) return;
                             gCalibrationMonochromator = monochromator;
                             ShowCalibration(parent, drivers, installed);
                           });

@@ -132,9 +132,11 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
     item->setData(Qt::UserRole, g.code);
     if (g.code == gScanSettings.CDGain) Listgain->setCurrentItem(item);
   }
-  // Another command holding the port (a run's measurement) leaves the state last known.
-  std::optional<std::int16_t> lampState = ReadJ810LampState(drivers_.findings());
-  if (!lampState) lampState = drivers_.findings().j810Lamp();
+  // Another command holding the port (a run's measurement) leaves the state last known. The
+  // drivers may go while the instrument answers: their record is read through the hold.
+  const HeldFindings found = drivers_.findings();
+  std::optional<std::int16_t> lampState = ReadJ810LampState(found);
+  if (!lampState) lampState = found->j810Lamp();
   if (lampState) (*lampState == 1 ? optlamp[1] : optlamp[0])->setChecked(true);
   setFixedSize(sizeHint());
   if (!lampState)
@@ -172,9 +174,11 @@ void CtrlJ810::apply() {
       values.sensitivity = static_cast<std::int16_t>(item->data(Qt::UserRole).toInt());
     if (optlamp[0]->isChecked() || optlamp[1]->isChecked())
       values.lampOn = optlamp[1]->isChecked() ? 1 : 0;
-    const float shown = ApplyJ810Panel(drivers_.findings(), values);
+    // The drivers may go while the instrument answers: their record is read through the hold.
+    const HeldFindings found = drivers_.findings();
+    const float shown = ApplyJ810Panel(found, values);
     // Where nobody knows where the monochromator stands, the box shows no wavelength.
-    if (!drivers_.findings().j810WavelengthKnown())
+    if (!found->j810WavelengthKnown())
       TextWave->clear();
     else if (shown != values.wavelength)
       TextWave->setText(QString::number(shown));

@@ -207,9 +207,12 @@ void CtrlZEL450::apply() {
   Framebutton->setEnabled(false);
   {
     core::WaitCursorGuard hourglass;
+    // Each move lets events run, and the drivers may go meanwhile (their bench with them): drivers
+    // gone are asked nothing more.
+    const HeldFindings found = drivers_.findings();
     typed(0);
-    if (drivers_.emissionMonochromatorInUse()) typed(1);
-    ApplyZel450RefDiodeGain(drivers_, RefDiodeGain->currentIndex());
+    if (!found->driversGone && drivers_.emissionMonochromatorInUse()) typed(1);
+    if (!found->driversGone) ApplyZel450RefDiodeGain(drivers_, RefDiodeGain->currentIndex());
     UpdateSpectrometerPanel();
   }
   Framebutton->setEnabled(true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/zel450_config.h"
+#include "spectro/zel450_drive.h"
+#include "test_paths.h"
 #include "tests/daq/board_fixture.h"
 
 namespace {
@@ -266,6 +270,24 @@ TEST_F(BenchMonochromators, ABoardGoneWithItsBenchInsideAMoveIsNotSteppedAfterwa
         drivers.MoveMonochromator(0, 200);
         QCoreApplication::processEvents();
         std::_Exit(board ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The program ends right after its bench went inside a move's wait (the move has ended, the event
+// loop does not run again): nothing of the bench's drivers is left behind for the leak check at
+// exit, and nothing they hold is touched after the board in use is gone. Run apart: the sanitizers
+// end the program when either happens.
+TEST_F(BenchMonochromators, TheProgramEndingRightAfterItsBenchWentInsideAMoveLeavesNothing) {
+  EXPECT_EXIT(
+      {
+        auto bench = std::make_unique<app::InstrumentBench>(own);  // the program's
+        spectro::SpectrometerServices& drivers = bench->spectrometers();
+        if (!drivers.MoveMonochromator(0, 400)) std::_Exit(2);
+        QObject context;
+        clock.callAfter(50, &context, [&] { bench.reset(); });
+        if (!drivers.MoveMonochromator(0, 200)) std::_Exit(3);
+        std::exit(own.stepperPosition(0) == 200 * 16 ? 0 : 4);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -585,4 +607,280 @@ TEST(BenchClaims, AClaimThatOutlivesItsBenchLetsGoSafely) {
   }
   claim.reset();
   hold.release();
+}
+
+namespace {
+
+// What a bench's drivers may be asked that moves a ZEL-450 monochromator for a while: a move, a
+// reference search, the search of both, the search for the readiness, a speed measurement (its
+// first round only: stopped there, it returns to 0 nm).
+struct DriveAsk {
+  const char* what;
+  std::function<void(platform::Board&, spectro::DriverFindings&)> ask;
+};
+
+std::vector<DriveAsk> DriveAsks() {
+  return {
+      {"a reference search",
+       [](platform::Board& b, spectro::DriverFindings& f) {
+         spectro::FindMonochromatorReference(b, f, 0);
+       }},
+      {"the search of both",
+       [](platform::Board& b, spectro::DriverFindings& f) {
+         f.position().ready() = 0;
+         spectro::InitMonochromators(b, f);
+       }},
+      {"the search for the readiness",
+       [](platform::Board& b, spectro::DriverFindings& f) {
+         spectro::SearchReferenceForReadiness(b, f, 0);
+       }},
+      {"a speed measurement",
+       [](platform::Board& b, spectro::DriverFindings& f) {
+         spectro::CalibrateMotorSpeed(b, f, [](int, int) { return false; });
+       }},
+  };
+}
+
+// Both monochromators of a board at 400 and 300 nm where its driver believes them, their
+// reference switches 1000 steps up from the stepper's zero, the last direction up.
+void StandAt400And300(sim::SimBoard& board, spectro::DriverFindings& found) {
+  spectro::gCalibrationOffset = {0, 0};
+  spectro::gCalibrationNegative = 0;
+  found.emissionMonoInUse = core::kTrue;
+  for (int m : {0, 1}) {
+    board.setReferenceSwitch(m, 1000);
+    board.setStepperPosition(m, (m == 0 ? 400 : 300) * 16);
+    spectro::SetMonochromatorPosition(found, static_cast<std::int16_t>(m), m == 0 ? 400 : 300);
+  }
+  found.position().direction = {0, 0};
+}
+
+}  // namespace
+
+// A bench goes inside the wait of a reference search or a speed measurement on its drivers (not
+// only of a move), its board staying: what was asked ends on the board's record, a bench built
+// over the board meanwhile is refused with the mover's message, and each stepper stands where the
+// drive then says, counted from the reference found.
+TEST_F(BenchMonochromators, ABenchGoneInsideASearchOrASpeedMeasurementLetsItEnd) {
+  app::InstrumentBench program;  // over the board in use
+  for (const DriveAsk& c : DriveAsks()) {
+    SCOPED_TRACE(c.what);
+    answers.clear();
+    auto going = std::make_unique<app::InstrumentBench>(own);
+    spectro::DriverFindings& found = going->spectrometers().findings();
+    StandAt400And300(own, found);
+    std::unique_ptr<app::InstrumentBench> next;
+    bool nextMoved = true;
+    QObject context;
+    clock.callAfter(50, &context, [&] {
+      going.reset();
+      next = std::make_unique<app::InstrumentBench>(own);
+      nextMoved = next->spectrometers().MoveMonochromator(0, 500);
+    });
+    c.ask(own, found);
+    ASSERT_TRUE(next) << "no wait";
+    EXPECT_FALSE(nextMoved) << "a move began inside the wait";
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMoveUnderWayText});
+    const spectro::MonochromatorPosition& at = next->spectrometers().position();
+    EXPECT_FALSE(next->spectrometers().findings().motion().moving());
+    EXPECT_EQ(own.stepperPosition(0), 1000 + at.steps[0])
+        << "the stepper is at " << own.stepperPosition(0) << ", the drive says " << at.steps[0];
+    QCoreApplication::processEvents();
+    next.reset();
+  }
+}
+
+// The same with the board going right after its bench (the usual order of an owner that holds
+// both): nothing touches the board once it is gone. Run apart, since the fault it looks for ends
+// the program under the sanitizers.
+TEST_F(BenchMonochromators, ABoardGoneWithItsBenchInsideASearchOrASpeedMeasurementIsLeftAlone) {
+  for (const DriveAsk& c : DriveAsks()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          app::InstrumentBench program;  // over the board in use
+          auto board = std::make_unique<sim::SimBoard>();
+          board->setNoiseEnabled(false);
+          board->digitalIO().setLineDirections(0, 87);
+          auto bench = std::make_unique<app::InstrumentBench>(*board);
+          spectro::DriverFindings& found = bench->spectrometers().findings();
+          StandAt400And300(*board, found);
+          platform::Board& asked = *board;
+          QObject context;
+          clock.callAfter(50, &context, [&] {
+            bench.reset();
+            board.reset();
+          });
+          c.ask(asked, found);
+          QCoreApplication::processEvents();
+          std::_Exit(board ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// The ZEL-450 configuration confirmed with the emission monochromator put in use searches its
+// reference at once; the bench whose drivers it was handed goes inside that search's wait (its
+// window closed, the program quitting), the board staying. The search ends on the board's record
+// and nothing of the gone drivers is touched. Run apart, since the fault it looks for ends the
+// program under the sanitizers.
+TEST_F(BenchMonochromators, ABenchGoneInsideTheSearchOfAConfirmedConfigurationIsLeftAlone) {
+  EXPECT_EXIT(
+      {
+        fxtest::TempDir settings;
+        core::gSystemSettingsPath = settings.file("fxsys.ini");
+        app::InstrumentBench program;  // over the board in use
+        auto bench = std::make_unique<app::InstrumentBench>(own);
+        spectro::SpectrometerServices& drivers = bench->spectrometers();
+        spectro::DriverFindings& found = drivers.findings();
+        StandAt400And300(own, found);
+        found.emissionMonoInUse = 0;
+        found.position().ready() = core::kTrue;  // the excitation side is referenced
+        QObject context;
+        clock.callAfter(50, &context, [&] { bench.reset(); });
+        spectro::ApplyZel450Config(own, found, true, false, "");
+        QCoreApplication::processEvents();
+        app::InstrumentBench next(own);
+        const spectro::MonochromatorPosition& at = next.spectrometers().position();
+        std::_Exit(bench ? 3 : own.stepperPosition(1) == 1000 + at.steps[1] ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Two benches over two boards: a move, a reference search, the search of both or a speed
+// measurement asked on the second board inside the wait of a move on the first goes (the moves
+// under way are each board's), and each stepper stands where its own drive says.
+TEST_F(BenchMonochromators, TwoBoardsMoveSearchAndMeasureAtOnce) {
+  app::InstrumentBench program;  // over the board in use
+  std::vector<DriveAsk> asks = DriveAsks();
+  asks.push_back({"a move", [](platform::Board& b, spectro::DriverFindings& f) {
+                    spectro::MoveMonochromator(b, f, 0, 500);
+                  }});
+  for (const DriveAsk& c : asks) {
+    SCOPED_TRACE(c.what);
+    answers.clear();
+    app::InstrumentBench first(own);
+    app::InstrumentBench second(other);
+    spectro::DriverFindings& firstFound = first.spectrometers().findings();
+    spectro::DriverFindings& secondFound = second.spectrometers().findings();
+    StandAt400And300(own, firstFound);
+    StandAt400And300(other, secondFound);
+    bool asked = false;
+    QObject context;
+    clock.callAfter(50, &context, [&] {
+      asked = true;
+      c.ask(other, secondFound);
+    });
+    // Downwards: the motor settles 250 ms after the change of direction, events running.
+    ASSERT_TRUE(spectro::MoveMonochromator(own, firstFound, 0, 200));
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(answers.texts().empty());
+    EXPECT_EQ(own.stepperPosition(0), 200 * 16);
+    EXPECT_FLOAT_EQ(firstFound.position().wavelength(0), 200);
+    if (std::string(c.what) == "a move") {
+      EXPECT_EQ(other.stepperPosition(0), 500 * 16);
+    } else {
+      EXPECT_EQ(other.stepperPosition(0), 1000 + secondFound.position().steps[0]);
+      EXPECT_NE(other.stepperPosition(0), 400 * 16) << "nothing was searched";
+    }
+    EXPECT_FALSE(secondFound.motion().moving());
+  }
+}
+
+// Two benches over one board, a stepped scan made on each: while the first runs, the second's
+// start is refused, having taken neither the right nor the monochromators, and a move asked
+// through the second bench's drivers is refused with the claim's message; the first walks its
+// scan to its end as if alone.
+TEST_F(BenchMonochromators, AStartOverTheSameBoardWhileAnotherBenchsRunWalksTakesNothing) {
+  app::InstrumentBench program(own);
+  app::InstrumentBench first(other);
+  app::InstrumentBench second(other);
+  other.setManualClock(true);
+  other.setAutoTriggerDelayMs(-1);
+  spectro::ScanSetup& setup = spectro::gScanSettings;
+  spectro::gWavelengthStep = 0.5f;
+  spectro::gCalibrationOffset = {0, 0};
+  spectro::gAcquisitionDurations[0] = 0.05f;
+  spectro::gZel450ShutterMode = 1;
+  setup.ScannigMonochromator = 0;
+  setup.FixedMonochromator = 1;
+  setup.Mode = 0;
+  setup.LowerEnd[0] = 400;
+  setup.UpperEnd[0] = 402;
+  setup.ScanRepeat[0] = 1;
+  setup.FixedWavelength[1] = 300;
+  setup.FixedWavelengthNb[1] = 1;
+  setup.FixedWavelengthStep[1] = 0;
+  setup.AcquisitionDuration[0] = 0;
+  setup.Reverse = 0;
+  setup.RecordHV = 0;
+  setup.Reference = 0;
+  // One run over a bench, its plots opened as the window would.
+  struct Run {
+    Run(app::InstrumentBench& bench, sim::SimBoard& board, spectro::ScanSetup& setup,
+        platform::Clock& clock)
+        : instrument(bench.spectrometers(), board),
+          run(data, plots, setup, instrument, bench.acquisitionRight()) {
+      run.setClock(&clock);
+      QObject::connect(&run, &spectra::SteppedScanRun::planReady, &run, [this] {
+        if (!openPlot()) run.refuse();
+      });
+      QObject::connect(&run, &spectra::SteppedScanRun::plotWanted, &run, [this] { openPlot(); });
+      QObject::connect(&run, &spectra::SteppedScanRun::closing, &run,
+                       [this](bool) { closed = true; });
+    }
+    bool openPlot() {
+      spectra::ScanPlotRequest r;
+      r.StartWavelength = data.StartWavelength;
+      r.TracesPerPoint = data.TracesPerPoint;
+      spectra::ScanPlotSlots out;
+      return spectra::AddScanSlots(plots, r, out, {});
+    }
+    spectra::SpectraData data;
+    data::PlotSet plots;
+    spectra::SteppedInstrumentOnBoard instrument;
+    spectra::SteppedScanRun run;
+    bool closed = false;
+  };
+  Run walking(first, other, setup, clock);
+  std::optional<Run> late;
+  QObject::connect(&other.analogInput(), &platform::AnalogInput::acquiredData, &walking.run,
+                   [&](const platform::VoltBlock& b) {
+                     if (!walking.run.onData(b)) other.analogInput().stop();
+                   });
+  std::vector<float> walked;
+  QObject::connect(&walking.run, &spectra::SteppedScanRun::pointStored, &walking.run,
+                   [&](std::int32_t, double, int) {
+                     walked.push_back(first.spectrometers().position().wavelength(0));
+                     if (walked.size() != 2) return;
+                     // Mid-scan, through the second bench.
+                     late.emplace(second, other, setup, clock);
+                     EXPECT_FALSE(late->run.start({}, other.analogInput()));
+                     EXPECT_TRUE(late->closed);
+                     EXPECT_EQ(answers.texts(), std::vector<std::string>{});
+                     EXPECT_FALSE(second.spectrometers().MoveMonochromator(0, 300));
+                     EXPECT_EQ(answers.texts(),
+                               std::vector<std::string>{spectro::kMonochromatorsClaimedText});
+                   });
+  ASSERT_TRUE(walking.run.start({}, other.analogInput()));
+  for (int i = 0; i < 2000 && walking.run.active(); ++i) {
+    const auto s = other.analogInput().state();
+    if (s == platform::AnalogInput::State::Running) {
+      other.advance(0.05);
+    } else if (s == platform::AnalogInput::State::Armed) {
+      other.trigger();
+      other.advance(0.001);
+    } else {
+      clock.runFor(10);
+    }
+  }
+  ASSERT_FALSE(walking.run.active());
+  ASSERT_TRUE(late);
+  EXPECT_EQ(walked, (std::vector<float>{400.5f, 401.f, 401.5f, 402.f, 402.f}));
+  EXPECT_EQ(other.stepperPosition(0), 402 * 16);
+  EXPECT_FALSE(first.acquisitionRight().held());
+  // Once the first has ended, the second bench moves again.
+  answers.clear();
+  EXPECT_TRUE(second.spectrometers().MoveMonochromator(0, 300));
+  EXPECT_EQ(other.stepperPosition(0), 300 * 16);
 }

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <locale>
 #include <memory>
@@ -20,9 +23,11 @@
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
+#include "sim/sim_board.h"
 #include "spectro/j810_panel.h"
 #include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_port.h"
 #include "test_paths.h"
 
@@ -452,14 +457,16 @@ TEST_F(J810Test, APanelRefusedDuringAMeasurementShowsTheWavelengthThatStandsThen
 }
 
 // The drivers whose panel is applied go inside the wait of its first command (their bench
-// closed): the Apply goes on to its end on the record it was handed, and what its move learnt is
-// kept where any other copy of that record sees it. Run apart, since the fault it looks for ends
-// the program under the sanitizers.
+// closed): the Apply goes on to its end on the record it holds, what its move learnt is kept in
+// the monochromators that record shares, and the record goes once the Apply has ended. The
+// drivers own their record shared, as the services do. Run apart, since the fault it looks for
+// ends the program under the sanitizers.
 TEST_F(J810Test, APanelWhoseDriversGoInsideItsWaitEndsOnTheRecordItWasHanded) {
   connect();
   EXPECT_EXIT(
       {
-        auto drivers = std::make_unique<DriverFindings>(found);
+        auto drivers = std::make_shared<DriverFindings>(found);
+        const std::weak_ptr<DriverFindings> record = drivers;
         J810PanelValues values;
         values.bandwidth = gScanSettings.J810Bandwidth == 2.0f ? 4.0f : 2.0f;
         values.wavelength = found.position().wavelength(0) + 20;
@@ -469,7 +476,8 @@ TEST_F(J810Test, APanelWhoseDriversGoInsideItsWaitEndsOnTheRecordItWasHanded) {
         const float shown = ApplyJ810Panel(*drivers, values);
         const bool kept = !drivers && shown == values.wavelength &&
                           found.position().wavelength(0) == values.wavelength &&
-                          sim.wavelength() == values.wavelength && found.j810WavelengthKnown();
+                          sim.wavelength() == values.wavelength && found.j810WavelengthKnown() &&
+                          record.expired();
         std::_Exit(kept ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
@@ -502,6 +510,60 @@ TEST_F(J810Test, ATypedWavelengthAfterABusyRefusalGoesOutOnceThePortIsFree) {
   EXPECT_EQ(MoveJ810Wavelength(found, typed), J810Move::Taken);
   EXPECT_EQ(sim.wavelength(), nm + 20);
   EXPECT_TRUE(answers.texts().empty());
+}
+
+// The drivers a J-810 wavelength command was handed go while it waits for the instrument's reply
+// (their bench closed, the program quitting), their board with them: the command ends without
+// touching what went with them, through the panel's Apply as through a typed wavelength, and the
+// J-810 stands where it was sent. Run apart, since the fault it looks for ends the program under
+// the sanitizers.
+TEST_F(J810Test, DriversGoneWhileAWavelengthCommandWaitsAreLeftAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(SpectrometerServices&)> send;
+  };
+  const Case cases[] = {
+      {"the panel's Apply",
+       [](SpectrometerServices& drivers) {
+         J810PanelValues values;
+         values.bandwidth = gScanSettings.J810Bandwidth;
+         values.wavelength = 420;
+         ApplyJ810Panel(drivers.findings(), values);
+       }},
+      {"a typed wavelength",
+       [](SpectrometerServices& drivers) {
+         float nm = 420;
+         drivers.SetJ810Wavelength(nm);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          auto board = std::make_unique<sim::SimBoard>();
+          auto drivers = std::make_unique<SpectrometerServices>(*board, DriveOwner::Own);
+          const MonochromatorMotion& motion = drivers->findings().motion();
+          OpenJ810Link(drivers->findings());
+          if (!drivers->j810Connected()) std::_Exit(2);
+          answers.clear();
+          // Once the move is under way, the drivers and their board go.
+          QObject context;
+          std::function<void()> watch = [&] {
+            if (drivers && motion.moving()) {
+              drivers.reset();
+              board.reset();
+              return;
+            }
+            if (drivers) clock.callAfter(5, &context, watch);
+          };
+          clock.callAfter(5, &context, watch);
+          c.send(*drivers);
+          QCoreApplication::processEvents();
+          if (drivers) std::_Exit(3);
+          std::_Exit(sim.wavelength() == 420.0f ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QObject>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "core/app_state.h"
 #include "core_app.h"
@@ -18,6 +22,8 @@
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
+#include "spectro/spectrometer_services.h"
+#include "spectro/zel250_panel.h"
 #include "spectro/wave_pulse_table.h"
 
 namespace {
@@ -392,6 +398,39 @@ TEST_F(SpectrometerBenchTest, TheBenchJ810StreamsAKineticsMeasurement) {
     ++points;
   EXPECT_EQ(points, 5) << records;
   port.MSComm.close();
+}
+
+// The drivers a ZEL-250 panel was handed go while its excitation move waits for the instrument
+// (their bench closed, the program quitting), their board with them: the Apply ends without
+// touching what went with them. Run apart, since the fault it looks for ends the program under the
+// sanitizers.
+TEST_F(Zel250Test, DriversGoneWhileAPanelsMoveWaitsAreLeftAlone) {
+  EXPECT_EXIT(
+      {
+        connect();
+        auto board = std::make_unique<sim::SimBoard>();
+        auto drivers = std::make_unique<SpectrometerServices>(*board, DriveOwner::Own);
+        const MonochromatorMotion& motion = drivers->findings().motion();
+        QObject context;
+        std::function<void()> watch = [&] {
+          if (drivers && motion.moving()) {
+            drivers.reset();
+            board.reset();
+            return;
+          }
+          if (drivers) clock.callAfter(5, &context, watch);
+        };
+        clock.callAfter(5, &context, watch);
+        Zel250PanelValues values;
+        values.excitationSlit = gScanSettings.SlitState[1];
+        values.emissionSlit = gScanSettings.SlitState[0];
+        values.excitation = 420;
+        values.emission = 430;
+        ApplyZel250Panel(drivers->findings(), values);
+        QCoreApplication::processEvents();
+        std::_Exit(drivers ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

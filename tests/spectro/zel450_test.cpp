@@ -623,8 +623,8 @@ TEST_F(Zel450Test, AnEmissionMonochromatorPutInUseIsReferencedAtOnce) {
 
 // The drivers whose configuration's OK searches the emission monochromator go inside the search's
 // wait, and their board right after them (the order of a bench that holds both): the OK ends
-// without touching either again. Run apart, since the fault it looks for ends the program under
-// the sanitizers.
+// without touching either again. The drivers own their record shared, as the services do. Run
+// apart, since the fault it looks for ends the program under the sanitizers.
 TEST_F(Zel450Test, AConfigurationWhoseDriversAndBoardGoInsideItsSearchEndsThere) {
   EXPECT_EXIT(
       {
@@ -633,7 +633,7 @@ TEST_F(Zel450Test, AConfigurationWhoseDriversAndBoardGoInsideItsSearchEndsThere)
         auto own = std::make_unique<sim::SimBoard>();
         own->setNoiseEnabled(false);
         own->digitalIO().setLineDirections(0, 87);
-        auto drivers = std::make_unique<DriverFindings>(DriveOwner::Own);
+        auto drivers = std::make_shared<DriverFindings>(DriveOwner::Own);
         drivers->monochromators = std::make_shared<Monochromators>(DriveOwner::Own, own->life());
         drivers->emissionMonoInUse = 0;
         drivers->position().ready() = core::kTrue;

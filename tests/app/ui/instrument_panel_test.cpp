@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@
 #include "spectro/spectrometer_startup.h"
 #include "spectro/ui/calibration.h"
 #include "spectro/ui/zel450_config_dialog.h"
+#include "spectro/zel450_drive.h"
 #include "test_paths.h"
 #include "tests/daq/board_fixture.h"
 
@@ -963,6 +966,37 @@ TEST(InstrumentPanelBenches, AnotherBoardsDekChangeLeavesTheProgramsWordAndFrame
     drivers.ApplyDetectorSettings(core::kKineticsWindow, kind, set1, auto1, hv1, set2, auto2, hv2);
     EXPECT_EQ(lastWord(own), kProgramWord);
   }
+}
+
+// The program's bench goes while a typed wavelength's move waits (the program quitting), its board
+// staying: the move ends where it was going, on the board's record, and the frame asks nothing
+// more of the drivers that went with the bench. Run apart, since the fault it looks for ends the
+// program under the sanitizers.
+TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideATypedMoveIsLeftAlone) {
+  EXPECT_EXIT(
+      {
+        fxtest::ScriptedClock clock;
+        spectro::SetDriverClock(&clock);
+        core::SetInstalledDevices(core::kZel450Device);
+        sim::SimBoard own;
+        own.setNoiseEnabled(false);
+        own.digitalIO().setLineDirections(0, 87);  // the step lines among the outputs
+        own.setStepperPosition(0, 350 * 16);
+        auto program = std::make_unique<app::InstrumentBench>(own);
+        spectro::SpectrometerServices& drivers = program->spectrometers();
+        spectro::SetMonochromatorPosition(drivers.findings(), 0, 350);
+        drivers.position().direction.fill(0);  // last up: the way down lets the motor settle
+        QWidget main;
+        app::InstrumentPanel panel(&main);
+        panel.UpdateSpectrometerPanel();
+        clock.callAfter(100, &panel, [&] { program.reset(); });
+        panel.TextWave[0]->setText("300");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(panel.TextWave[0], &enter);
+        if (program) std::_Exit(2);  // the move never waited
+        std::_Exit(own.stepperPosition(0) == 300 * 16 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -873,6 +873,81 @@ TEST_F(SteppedRunTest, RunWithinATypedMovesWaitMovesNothingInsideIt) {
   closeUnsaved(w);
 }
 
+// Run of a ZEL-450 scan, then Enter in the main window's Ex box within 150 ms: before the scan's
+// first move (100 ms after Run) and inside that move's wait (its emission monochromator changes
+// direction and settles 250 ms). The run holds the right and claims the monochromators: the typed
+// wavelength moves nothing under it (refused with a message, or taken once the run has ended), the
+// scan stores its points where its monochromator stands, and the box shows where the excitation
+// monochromator stands.
+TEST_F(SteppedRunTest, AWavelengthTypedWithinARunsFirstMovesMovesNothingUnderIt) {
+  for (const int typedAfterMs : {50, 150}) {
+    SCOPED_TRACE("typed " + std::to_string(typedAfterMs) + " ms after Run");
+    GraphSP* w = prepare();
+    ASSERT_NE(w, nullptr);
+    fxtest::ScriptedClock clock;
+    platform::Clock* driverClock = spectro::SetDriverClock(&clock);
+    w->SteppedRun.setClock(&clock);
+    spectro::SpectrometerServices* before = app::SetSpectrometers(&instruments.plainServices);
+    board.setStepperPosition(0, 300 * 16);
+    // The emission monochromator a little above the scan's start, last moved upwards: the run's
+    // first move to 400 nm changes its direction.
+    spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 1, 410);
+    board.setStepperPosition(1, zeroSteps + 410 * 16);
+    instruments.plainServices.findings().position().direction = {0, 0};
+    spectro::UpdateSpectrometerPanel();
+    auto* ex = main->findChild<QLineEdit*>(QStringLiteral("TextWave_0"));
+    ASSERT_NE(ex, nullptr);
+    MsgBoxAnswerer boxes;
+
+    bool typed = false;
+    bool typedInto = false;
+    clock.callAfter(typedAfterMs, w, [&] {
+      typed = true;
+      if (!ex->isEnabled()) return;  // nothing to type into during the run
+      typedInto = true;
+      ex->setText(QStringLiteral("250"));
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(ex, &enter);
+    });
+    w->gRun->click();
+    ASSERT_TRUE(instruments.right.held());
+    clock.runUntil([&] { return typed; }, 1000);
+    ASSERT_TRUE(typed);
+    drive(w);
+    clock.runUntil([&] { return !instruments.plainServices.findings().motion().moving(); }, 2000);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(w->acquiring());
+    EXPECT_FALSE(instruments.right.held());
+    const data::PlotSet& set = w->state().Plots;
+    const data::DataSet& scan = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
+    ASSERT_EQ(scan.PointCount, 5);  // 400..402 nm at 0.5 nm
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(scan.Y[static_cast<std::size_t>(i)],
+                  SampleSpectrum(scan.X[static_cast<std::size_t>(i)]), 1e-6)
+          << "point " << i;
+    }
+    EXPECT_EQ(board.stepperPosition(0), std::lround(spectro::gCurrentWavelengths[0] * 16));
+    EXPECT_EQ(board.stepperPosition(1) - zeroSteps,
+              std::lround(spectro::gCurrentWavelengths[1] * 16));
+    EXPECT_EQ(ex->text().toStdString(),
+              spectro::gCurrentWavelengths[0] == 250.0f ? "250" : "300");
+    if (spectro::gCurrentWavelengths[0] == 300.0f && typedInto) {
+      const std::vector<std::string> texts = boxes.texts();
+      EXPECT_NE(std::find(texts.begin(), texts.end(), spectro::kMonochromatorsClaimedText),
+                texts.end())
+          << "the typed wavelength went nowhere and nothing said so; messages: "
+          << ::testing::PrintToString(texts);
+    }
+
+    app::SetSpectrometers(before);
+    w->SteppedRun.setClock(nullptr);
+    spectro::SetDriverClock(driverClock);
+    closeUnsaved(w);
+  }
+}
+
 // The ZEL-450 optics of the simulated bench: after the reference searches an emission scan at
 // the excitation peak shows the sample's emission band, point by point, peaking at 450 nm.
 TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
