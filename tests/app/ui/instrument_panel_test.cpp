@@ -41,6 +41,7 @@
 #include "spectro/driver_wait.h"
 #include "spectro/j810_driver.h"
 #include "spectro/monochromator_motion.h"
+#include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
 #include "spectro/j810_panel.h"
 #include "spectro/spectrometer_panel.h"
@@ -995,6 +996,54 @@ TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideATypedMoveIsLeftAlone) {
         QApplication::sendEvent(panel.TextWave[0], &enter);
         if (program) std::_Exit(2);  // the move never waited
         std::_Exit(own.stepperPosition(0) == 300 * 16 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A J-810 on its link beside a ZEL-450 on the board: the program's bench goes while the typed
+// wavelength's J-810 move waits (the program quitting). The frame asks nothing more of the drivers
+// that went with the bench, the ZEL-450's part of the same Enter included. Run apart, since the
+// fault it looks for ends the program under the sanitizers.
+TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideAJ810TypedMoveIsLeftAlone) {
+  EXPECT_EXIT(
+      {
+        fxtest::ScriptedClock clock;
+        sim::J810Sim j810;
+        if (!j810.ok()) std::_Exit(6);
+        setenv("FLUXORA_COM3", j810.device().c_str(), 1);
+        spectro::gScanSettings.ComNumber = 3;
+        j810.setMoveMs(300);
+        spectro::SpectrometerPort port;
+        port.setClock(&clock);
+        j810.setClock(&clock);
+        clock.settleOn(port.MSComm, j810);
+        spectro::SetCurrentSpectrometerPort(&port);
+        spectro::SetDriverClock(&clock);
+        sim::SimBoard own;
+        own.setNoiseEnabled(false);
+        own.digitalIO().setLineDirections(0, 87);
+        own.setStepperPosition(0, 350 * 16);
+        auto program = std::make_unique<app::InstrumentBench>(own);
+        spectro::SpectrometerServices& drivers = program->spectrometers();
+        spectro::OpenJ810Link(drivers.findings());
+        if (!drivers.j810Connected()) std::_Exit(5);
+        core::SetInstalledDevices(core::kJ810Device | core::kZel450Device);
+        QWidget main;
+        app::InstrumentPanel panel(&main);
+        panel.UpdateSpectrometerPanel();
+        std::function<void()> watch = [&] {
+          if (program && spectro::link::exchangeWaiting()) {
+            program.reset();
+            return;
+          }
+          if (program) clock.callAfter(5, &panel, watch);
+        };
+        clock.callAfter(5, &panel, watch);
+        panel.TextWave[0]->setText("300");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(panel.TextWave[0], &enter);
+        if (program) std::_Exit(2);  // the move never waited
+        std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
 }
