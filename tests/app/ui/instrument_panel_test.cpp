@@ -37,6 +37,7 @@
 #include "screen_user.h"
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
+#include "sim/zel250_sim.h"
 #include "sim/sim_board.h"
 #include "spectro/driver_wait.h"
 #include "spectro/j810_driver.h"
@@ -1043,6 +1044,46 @@ TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideAJ810TypedMoveIsLeftAlone
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(panel.TextWave[0], &enter);
         if (program) std::_Exit(2);  // the move never waited
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A ZEL-250 and a J-810 installed, the ZEL-250 not yet connected: the device button starts its
+// link, and the program's bench goes inside that start's wait (the program quitting). The button
+// asks nothing more of the drivers that went with the bench. Run apart, since the fault it looks
+// for ends the program under the sanitizers.
+TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideTheDeviceButtonsStartIsLeftAlone) {
+  EXPECT_EXIT(
+      {
+        fxtest::ScriptedClock clock;
+        sim::Zel250Sim zel250;
+        if (!zel250.ok()) std::_Exit(6);
+        setenv("FLUXORA_COM3", zel250.device().c_str(), 1);
+        spectro::gScanSettings.ComNumber = 3;
+        spectro::SpectrometerPort port;
+        port.setClock(&clock);
+        zel250.setClock(&clock);
+        clock.settleOn(port.MSComm, zel250);
+        spectro::SetCurrentSpectrometerPort(&port);
+        spectro::SetDriverClock(&clock);
+        sim::SimBoard own;
+        own.setNoiseEnabled(false);
+        auto program = std::make_unique<app::InstrumentBench>(own);
+        core::SetInstalledDevices(core::kZel250Device | core::kJ810Device);
+        spectro::gZel250Connected = 0;
+        QWidget main;
+        app::InstrumentPanel panel(&main);
+        std::function<void()> watch = [&] {
+          if (program && spectro::link::exchangeWaiting()) {
+            program.reset();
+            return;
+          }
+          if (program) clock.callAfter(5, &panel, watch);
+        };
+        clock.callAfter(5, &panel, watch);
+        app::DeviceButtonClick();
+        if (program) std::_Exit(2);  // the start never waited
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
