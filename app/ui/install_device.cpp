@@ -232,13 +232,18 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
   }
 
   auto& drivers = app::Spectrometers();
+  // Each start lets events run, and the drivers may go meanwhile (the program quitting): drivers
+  // gone are asked nothing more.
+  const spectro::HeldFindings found = drivers.findings();
   if (core::gZel250Installed) {
     drivers.ReadZel250Modes();
     drivers.InitZel250();
+    if (found->driversGone) return;
   }
   if (core::gJ810Installed) {
     drivers.ReadJ810Settings(core::gBoardPresent != 0);
     drivers.InitJ810();
+    if (found->driversGone) return;
   }
   if (core::gZel450Installed || core::gZel200Installed) {
     scankin::ReadGlobalModeSettings();
@@ -248,6 +253,7 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
       drivers.InitZel200();
     }
     core::SetWaitCursor(false);
+    if (found->driversGone) return;
     spectro::gZel450AutoInit = -1;
     spectro::OpenPanel(app::Spectrometers(), &spectro::SpectrometerPanels::configZel450);
   }

@@ -374,6 +374,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
       if (found->driversGone) return;
       const bool moved = index == 0 ? drivers.SetZel250ExcitationWavelength(n)
                                     : drivers.SetZel250EmissionWavelength(n);
+      if (found->driversGone) return;
       if (moved) {
         found->position().wavelengths()[static_cast<std::size_t>(index)] = n;
       } else {
@@ -394,6 +395,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
       const spectro::J810Move move = drivers.SetJ810Wavelength(n);
       if (move == spectro::J810Move::Taken || move == spectro::J810Move::Unconfirmed)
         found->position().wavelengths()[0] = n;
+      if (found->driversGone) return;
       spectro::SayJ810Move(move, n);
       showWavelength(0);
     }
@@ -632,8 +634,12 @@ void InstrumentPanel::Commandshutter_Click() {
 
 void DeviceButtonClick() {
   auto& drivers = app::Spectrometers();
+  // Each start lets events run, and the drivers may go meanwhile (the program quitting): drivers
+  // gone are asked nothing more.
+  const spectro::HeldFindings found = drivers.findings();
   if (core::gZel250Installed) {
     if (!spectro::gZel250Connected) drivers.InitZel250();
+    if (found->driversGone) return;
     if (spectro::gZel250Connected) {
       // The adaptor the main window's panel drives; the program always has that panel.
       if (InstrumentPanel* panel = InstrumentPanel::current()) {
@@ -644,6 +650,7 @@ void DeviceButtonClick() {
   }
   if (core::gJ810Installed) {
     if (!drivers.j810Connected()) drivers.InitJ810();
+    if (found->driversGone) return;
     if (drivers.j810Connected())
       spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlJ810);
   }

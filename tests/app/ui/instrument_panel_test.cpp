@@ -37,10 +37,12 @@
 #include "screen_user.h"
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
+#include "sim/zel250_sim.h"
 #include "sim/sim_board.h"
 #include "spectro/driver_wait.h"
 #include "spectro/j810_driver.h"
 #include "spectro/monochromator_motion.h"
+#include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
 #include "spectro/j810_panel.h"
 #include "spectro/spectrometer_panel.h"
@@ -995,6 +997,94 @@ TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideATypedMoveIsLeftAlone) {
         QApplication::sendEvent(panel.TextWave[0], &enter);
         if (program) std::_Exit(2);  // the move never waited
         std::_Exit(own.stepperPosition(0) == 300 * 16 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A J-810 on its link beside a ZEL-450 on the board: the program's bench goes while the typed
+// wavelength's J-810 move waits (the program quitting). The frame asks nothing more of the drivers
+// that went with the bench, the ZEL-450's part of the same Enter included. Run apart, since the
+// fault it looks for ends the program under the sanitizers.
+TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideAJ810TypedMoveIsLeftAlone) {
+  EXPECT_EXIT(
+      {
+        fxtest::ScriptedClock clock;
+        sim::J810Sim j810;
+        if (!j810.ok()) std::_Exit(6);
+        setenv("FLUXORA_COM3", j810.device().c_str(), 1);
+        spectro::gScanSettings.ComNumber = 3;
+        j810.setMoveMs(300);
+        spectro::SpectrometerPort port;
+        port.setClock(&clock);
+        j810.setClock(&clock);
+        clock.settleOn(port.MSComm, j810);
+        spectro::SetCurrentSpectrometerPort(&port);
+        spectro::SetDriverClock(&clock);
+        sim::SimBoard own;
+        own.setNoiseEnabled(false);
+        own.digitalIO().setLineDirections(0, 87);
+        own.setStepperPosition(0, 350 * 16);
+        auto program = std::make_unique<app::InstrumentBench>(own);
+        spectro::SpectrometerServices& drivers = program->spectrometers();
+        spectro::OpenJ810Link(drivers.findings());
+        if (!drivers.j810Connected()) std::_Exit(5);
+        core::SetInstalledDevices(core::kJ810Device | core::kZel450Device);
+        QWidget main;
+        app::InstrumentPanel panel(&main);
+        panel.UpdateSpectrometerPanel();
+        std::function<void()> watch = [&] {
+          if (program && spectro::link::exchangeWaiting()) {
+            program.reset();
+            return;
+          }
+          if (program) clock.callAfter(5, &panel, watch);
+        };
+        clock.callAfter(5, &panel, watch);
+        panel.TextWave[0]->setText("300");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(panel.TextWave[0], &enter);
+        if (program) std::_Exit(2);  // the move never waited
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A ZEL-250 and a J-810 installed, the ZEL-250 not yet connected: the device button starts its
+// link, and the program's bench goes inside that start's wait (the program quitting). The button
+// asks nothing more of the drivers that went with the bench. Run apart, since the fault it looks
+// for ends the program under the sanitizers.
+TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideTheDeviceButtonsStartIsLeftAlone) {
+  EXPECT_EXIT(
+      {
+        fxtest::ScriptedClock clock;
+        sim::Zel250Sim zel250;
+        if (!zel250.ok()) std::_Exit(6);
+        setenv("FLUXORA_COM3", zel250.device().c_str(), 1);
+        spectro::gScanSettings.ComNumber = 3;
+        spectro::SpectrometerPort port;
+        port.setClock(&clock);
+        zel250.setClock(&clock);
+        clock.settleOn(port.MSComm, zel250);
+        spectro::SetCurrentSpectrometerPort(&port);
+        spectro::SetDriverClock(&clock);
+        sim::SimBoard own;
+        own.setNoiseEnabled(false);
+        auto program = std::make_unique<app::InstrumentBench>(own);
+        core::SetInstalledDevices(core::kZel250Device | core::kJ810Device);
+        spectro::gZel250Connected = 0;
+        QWidget main;
+        app::InstrumentPanel panel(&main);
+        std::function<void()> watch = [&] {
+          if (program && spectro::link::exchangeWaiting()) {
+            program.reset();
+            return;
+          }
+          if (program) clock.callAfter(5, &panel, watch);
+        };
+        clock.callAfter(5, &panel, watch);
+        app::DeviceButtonClick();
+        if (program) std::_Exit(2);  // the start never waited
+        std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");
 }
