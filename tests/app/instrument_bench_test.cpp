@@ -16,6 +16,7 @@
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
@@ -509,6 +510,55 @@ TEST(InstrumentBench, BenchesOverTwoBoardsKeepEachTheirHighVoltage) {
   EXPECT_EQ(fxtest::ReceivedWords(own.lineWrites()),
             std::vector<std::int32_t>{daq::AdaptorDacWord(0, 6000)});
 
+  spectro::gZel250Connected = core::kFalse;
+  daq::ResetAdaptorCaches();
+  core::ResetInstalledDevices();
+}
+
+// Each adaptor is its own box on its own board: a word that one board's adaptor was last sent
+// says nothing of what the other board's adaptor holds, so the same word asked over the other
+// board goes out there too.
+TEST(InstrumentBench, AWordSentToOneBoardsAdaptorStillGoesToTheOthers) {
+  struct Case {
+    const char* what;
+    void (*ask)(app::InstrumentBench&);
+  };
+  const Case cases[] = {
+      {"the kinetics configuration",
+       [](app::InstrumentBench& b) {
+         daq::gZel250Settings.PhotodiodeGain = 2;  // a word other than the start-up one
+         b.prepareKineticsDetectors(0.01);
+       }},
+      {"the PM1 high voltage",
+       [](app::InstrumentBench& b) {
+         HighVoltagesOf(b).volts[0] = 500;
+         daq::ApplyAdaptorSettings(b.detectorAdaptor(), graph::kKineticsWindow, 0, 1);
+       }},
+      {"a panel's configuration",
+       [](app::InstrumentBench& b) { b.panelAdaptor().writeConfig(2, 1, 0, 0); }},
+      {"a panel's DAC output",
+       [](app::InstrumentBench& b) { b.panelAdaptor().writeOutput(3, 2000); }},
+  };
+  core::SetInstalledDevices(core::kZel250Device);
+  spectro::gZel250Connected = core::kTrue;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::SimBoard own;
+    sim::SimBoard other;
+    for (sim::SimBoard* board : {&own, &other}) board->digitalIO().setLineDirections(0, 0x07);
+    app::InstrumentBench program(own);
+    app::InstrumentBench elsewhere(other);
+    daq::ResetAdaptorCaches();
+    own.clearLog();
+    other.clearLog();
+
+    c.ask(elsewhere);
+    const std::vector<std::int32_t> sentThere = fxtest::ReceivedWords(other.lineWrites());
+    EXPECT_FALSE(sentThere.empty());
+    c.ask(program);
+    EXPECT_EQ(fxtest::ReceivedWords(own.lineWrites()), sentThere);
+  }
+  daq::gZel250Settings = {};
   spectro::gZel250Connected = core::kFalse;
   daq::ResetAdaptorCaches();
   core::ResetInstalledDevices();
