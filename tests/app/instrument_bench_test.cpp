@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -562,6 +563,37 @@ TEST(InstrumentBench, AWordSentToOneBoardsAdaptorStillGoesToTheOthers) {
   spectro::gZel250Connected = core::kFalse;
   daq::ResetAdaptorCaches();
   core::ResetInstalledDevices();
+}
+
+// A bench that comes and goes over another board leaves the program's high voltage, and what a
+// spectrum's comment stores, as they were; the other board keeps its own for its next bench.
+TEST(InstrumentBench, TheProgramsHighVoltageOutlivesABenchOverAnotherBoard) {
+  sim::SimBoard own;
+  sim::SimBoard other;
+  app::InstrumentBench program(own);
+  HighVoltagesOf(program).volts = {600, 550};
+  HighVoltagesOf(program).on = core::kTrue;
+  {
+    app::InstrumentBench elsewhere(other);
+    spectro::HighVoltageState& there = HighVoltagesOf(elsewhere);
+    EXPECT_EQ(there.volts[0], 0);
+    there.volts = {300, 250};
+    there.on = core::kTrue;
+    there.protectionActive[0] = core::kTrue;
+    there.saved[0] = 400;
+    EXPECT_EQ(spectra::CurrentCommentInputs(elsewhere.spectrometers()).HighVoltage, 300);
+    EXPECT_EQ(spectra::CurrentCommentInputs(program.spectrometers()).HighVoltage, 600);
+  }
+  const spectro::HighVoltageState& here = HighVoltagesOf(program);
+  EXPECT_EQ(here.volts, (std::array<double, 2>{600, 550}));
+  EXPECT_EQ(here.on, core::kTrue);
+  EXPECT_EQ(here.protectionActive[0], 0);
+  EXPECT_EQ(here.saved[0], 0);
+  EXPECT_EQ(&app::Spectrometers().highVoltage(), &here);
+
+  app::InstrumentBench again(other);
+  EXPECT_EQ(HighVoltagesOf(again).volts[0], 300);
+  EXPECT_EQ(HighVoltagesOf(again).protectionActive[0], core::kTrue);
 }
 
 TEST(InstalledPeltierOutputs, EachSetPointOutputFollowsItsInstalledDevice) {
