@@ -456,7 +456,7 @@ TEST(InstrumentBench, TheAdaptorOfABenchOverItsOwnBoardTakesItsWordsThere) {
   auto& inUse = static_cast<sim::SimBoard&>(platform::BoardInUse());
   app::InstrumentBench bench(own);
   EXPECT_EQ(&bench.detectorAdaptor().board(), &own);
-  daq::ResetAdaptorCaches();
+  spectro::ResetAdaptorCaches(own);
   inUse.clearLog();
   own.clearLog();
 
@@ -470,7 +470,6 @@ TEST(InstrumentBench, TheAdaptorOfABenchOverItsOwnBoardTakesItsWordsThere) {
   EXPECT_TRUE(inUse.log().empty());
 
   spectro::gZel250Connected = core::kFalse;
-  daq::ResetAdaptorCaches();
   core::ResetInstalledDevices();
 }
 
@@ -497,7 +496,6 @@ TEST(InstrumentBench, BenchesOverTwoBoardsKeepEachTheirHighVoltage) {
   // The other bench's PM goes to 300 V under its own regulation.
   HighVoltagesOf(elsewhere).volts[0] = 300;
   daq::SetAdaptorAutoHV(elsewhere.detectorAdaptor(), true, elsewhere.installation());
-  daq::ResetAdaptorCaches();
   daq::ApplyAdaptorSettings(elsewhere.detectorAdaptor(), graph::kKineticsWindow, 0, 1);
   EXPECT_EQ(fxtest::ReceivedWords(other.lineWrites()),
             std::vector<std::int32_t>{daq::AdaptorDacWord(0, 3000)});
@@ -506,13 +504,11 @@ TEST(InstrumentBench, BenchesOverTwoBoardsKeepEachTheirHighVoltage) {
   EXPECT_EQ(HighVoltagesOf(program).on, core::kTrue);
   EXPECT_EQ(HighVoltagesOf(program).adaptorAutoHV, 0);
   EXPECT_EQ(HighVoltagesOf(elsewhere).adaptorAutoHV, core::kTrue);
-  daq::ResetAdaptorCaches();
   daq::ApplyAdaptorSettings(program.detectorAdaptor(), graph::kKineticsWindow, 0, 1);
   EXPECT_EQ(fxtest::ReceivedWords(own.lineWrites()),
             std::vector<std::int32_t>{daq::AdaptorDacWord(0, 6000)});
 
   spectro::gZel250Connected = core::kFalse;
-  daq::ResetAdaptorCaches();
   core::ResetInstalledDevices();
 }
 
@@ -549,7 +545,7 @@ TEST(InstrumentBench, AWordSentToOneBoardsAdaptorStillGoesToTheOthers) {
     for (sim::SimBoard* board : {&own, &other}) board->digitalIO().setLineDirections(0, 0x07);
     app::InstrumentBench program(own);
     app::InstrumentBench elsewhere(other);
-    daq::ResetAdaptorCaches();
+    for (sim::SimBoard* board : {&own, &other}) spectro::ResetAdaptorCaches(*board);
     own.clearLog();
     other.clearLog();
 
@@ -561,7 +557,6 @@ TEST(InstrumentBench, AWordSentToOneBoardsAdaptorStillGoesToTheOthers) {
   }
   daq::gZel250Settings = {};
   spectro::gZel250Connected = core::kFalse;
-  daq::ResetAdaptorCaches();
   core::ResetInstalledDevices();
 }
 

@@ -277,8 +277,8 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   instruments.adaptor = &handed;
   start();
   spectro::gZel250Connected = core::kTrue;
-  ResetAdaptorCaches();
-  gAdaptorConfigWord = 33 + 64;  // routing 2
+  spectro::ResetAdaptorCaches(board);
+  spectro::AdaptorWordsOf(board).config = 33 + 64;  // routing 2
   input(1, 10);
 
   // An HV of 0 is not protected.
@@ -313,7 +313,7 @@ TEST_F(VoltmeterTest, AnotherBoardsAdaptorWordsLeaveTheProgramsProtectionAndName
   instruments.adaptor = &own;
   start();
   spectro::gZel250Connected = core::kTrue;
-  ResetAdaptorCaches();
+  spectro::ResetAdaptorCaches(board);
   WriteAdaptorConfig(board, kAdaptorRouting0, 1, 0, core::kTrue);
   spectro::HighVoltageOf(board).volts[0] = 600;
 
