@@ -1,5 +1,4 @@
 #include "daq/daq_state.h"
-#include "daq/detector_adaptor.h"
 #include "daq/live_reference.h"
 #include "daq/voltmeter_events.h"
 #include "platform/process_reset.h"
@@ -21,19 +20,16 @@ void ResetDaqState() {
   gOffset10V = 0;
   gAnisotropyGFactor = 0;
   gJ810Pending.clear();
-  gAdaptorConfigWord = 0;
-  gAdaptorDacCache = {};
   gVoltmeterActive = 0;
   gVoltmeter = VoltmeterState{};
   gVoltmeterPanel = VoltmeterPanel{};
-  gAutoHvLastVoltage = {};
   gLiveMean = {};
   gLiveMeanCount = 0;
 }
 
 void LendRecordsToDrivers() {
-  static const spectro::SetupRecords records{gScopeSettings,  gChartSettings,     gCdCalibration,
-                                             gZel250Settings, gAdaptorConfigWord, gAdaptorDacCache};
+  static const spectro::SetupRecords records{gScopeSettings, gChartSettings, gCdCalibration,
+                                             gZel250Settings};
   spectro::LendSetupRecords(&records);
 }
 
@@ -48,7 +44,5 @@ extern "C" const bool fluxora_resets_daq = [] {
   platform::RegisterResettable(
       "daq::Voltmeter", platform::kResetWindows, [] { daq::Voltmeter().reset(); },
       [] { return daq::Voltmeter().connectedSignals(); });
-  platform::RegisterResettable("daq adaptor caches", platform::kResetWindows,
-                               &daq::ResetAdaptorCaches);
   return true;
 }();

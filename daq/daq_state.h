@@ -17,7 +17,7 @@ using spectro::ChartSettings;
 
 // --- Acquisition set-up and calibrations (filled by the settings readers) ------------------
 // The kinetics and chart recorder set-ups; the drivers see them, with the calibrations and the
-// adaptor words below, through the records lent to them (LendRecordsToDrivers).
+// adaptor settings below, through the records lent to them (LendRecordsToDrivers).
 inline ScopeSettings gScopeSettings;
 inline ChartSettings gChartSettings;
 // Option bits of the kinetics window: 16 "Add and Show", 32 single shot, 64 "Auto Add".
@@ -33,17 +33,13 @@ inline double gAnisotropyGFactor = 0;
 // board.
 inline std::string gJ810Pending;
 
-// --- Detector adaptor words, voltmeter panel and high-voltage protection ------------------------
-// The last configuration value sent to the ZEL-250 adaptor (before the x 8 of its word), and the
-// last value sent on each of its DAC channels 0..3.
-inline std::int16_t gAdaptorConfigWord = 0;
-inline std::array<std::int16_t, 4> gAdaptorDacCache{};
+// --- Voltmeter panel ----------------------------------------------------------------------------
+// (The words each board's adaptor was last sent, and its high voltages with their regulation, are
+// the board's: spectro::AdaptorWordsOf, spectro::HighVoltageOf.)
 // The voltmeter shows the channels of an acquisition mode (flag); what it shows, and its panel.
 inline std::int16_t gVoltmeterActive = 0;
 inline VoltmeterState gVoltmeter;
 inline VoltmeterPanel gVoltmeterPanel;
-// The previous reading of the detector whose HV is regulated, PM1 and PM2, V.
-inline std::array<double, 2> gAutoHvLastVoltage{};
 // Running means of the two inputs of the set whose reference a set-up dialog searches (V, 1..2),
 // and the readings merged into them (0..10).
 inline std::array<double, 3> gLiveMean{};

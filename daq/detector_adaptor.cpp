@@ -62,10 +62,11 @@ platform::BoardStatus WriteAdaptorConfig(platform::Board& board, std::int16_t mo
                                          std::int16_t offset10V) {
   if (!adaptorReachable()) return platform::kBoardOk;
   const std::int32_t value = AdaptorConfigValue(mode, gain, filter, offset10V);
-  if (value == gAdaptorConfigWord) return platform::kBoardOk;
+  std::int16_t& held = spectro::AdaptorWordsOf(board).config;
+  if (value == held) return platform::kBoardOk;
   const platform::BoardStatus status = platform::ShiftOutWord(board, value * 8);
   if (status < 0) return status;
-  gAdaptorConfigWord = static_cast<std::int16_t>(value);
+  held = static_cast<std::int16_t>(value);
   core::HideStatusMessage();
   return status;
 }
@@ -74,12 +75,12 @@ platform::BoardStatus WriteAdaptorDac(platform::Board& board, std::int16_t chann
                                       std::int16_t value, std::int16_t) {
   if (channel < 0 || channel >= kAdaptorDacChannels) return platform::kBoardBadChannel;
   if (!adaptorReachable()) return platform::kBoardOk;
-  std::int16_t& cached = gAdaptorDacCache[static_cast<std::size_t>(channel)];
-  if (value == cached) return platform::kBoardOk;
+  std::int16_t& held = spectro::AdaptorWordsOf(board).dac[static_cast<std::size_t>(channel)];
+  if (value == held) return platform::kBoardOk;
   const platform::BoardStatus status =
       platform::ShiftOutWord(board, AdaptorDacWord(channel, value));
   if (status < 0) return status;
-  cached = value;
+  held = value;
   core::HideStatusMessage();
   return status;
 }
@@ -90,11 +91,6 @@ std::int16_t AdaptorFilterIndex(double period) {
   if (period < 0.0005) return 2;
   if (period < 0.0015) return 3;
   return 4;
-}
-
-void ResetAdaptorCaches() {
-  gAdaptorConfigWord = 33;
-  gAdaptorDacCache.fill(kAdaptorDacFullScale);
 }
 
 void GetAdaptorChannels(const AcquisitionSetupForm& form, std::int16_t& count,

@@ -11,15 +11,17 @@
 // 3 or 4; 32 10 V offset off; 64 routing mode 2 or 3; 128 x (8 - gain index) the photodiode gain
 // code (gain index 1..8; 0 gives code 0).
 //
-// The last configuration value and the last value of each DAC channel are cached
-// (gAdaptorConfigWord, gAdaptorDacCache): a word is sent only when it changes. Nothing is sent
-// unless the ZEL-250 is connected or its factory test window is open.
+// The last configuration value and the last value of each DAC channel sent to a board's adaptor
+// are that board's (spectro::AdaptorWordsOf): a word is sent only when it differs from what that
+// board's adaptor holds. Nothing is sent unless the ZEL-250 is connected or its factory test
+// window is open.
 
 #include <array>
 #include <cstdint>
 
 #include "core/installed_devices.h"
 #include "platform/board.h"
+#include "spectro/adaptor_words.h"
 #include "spectro/high_voltage_outputs.h"
 
 namespace daq {
@@ -44,8 +46,9 @@ std::int32_t AdaptorConfigValue(std::int16_t mode, std::int16_t gain, std::int16
 // The value is brought into 0..10000 first: an HV beyond full scale must not wrap to 0 V.
 std::int32_t AdaptorDacWord(std::int16_t channel, std::int16_t value);
 
-// Sends the configuration word to the adaptor on the board when it differs from the last one sent.
-// The cache follows a successful transfer only, so a failed one is tried again at the next call.
+// Sends the configuration word to the adaptor on the board when it differs from the last one sent
+// to that board's adaptor. What the board keeps of it follows a successful transfer only, so a
+// failed one is tried again at the next call.
 // The status of the transfer (kBoardOk when nothing was to be sent).
 platform::BoardStatus WriteAdaptorConfig(platform::Board& board, std::int16_t mode,
                                          std::int16_t gain, std::int16_t filter,
@@ -58,10 +61,6 @@ platform::BoardStatus WriteAdaptorDac(platform::Board& board, std::int16_t chann
 // The filter for a sampling period (s): 0 below 75 us, 1 below 150 us, 2 below 500 us, 3 below
 // 1.5 ms, 4 from 1.5 ms.
 std::int16_t AdaptorFilterIndex(double period);
-
-// The caches as the ZEL-250 start-up leaves them: configuration 33 (routing 0, no filter, offset
-// off, gain code 0) and every DAC channel at full scale.
-void ResetAdaptorCaches();
 
 // The ZEL-250 input list of a set-up form: 1 (photomultiplier) when CN(1) is ticked, 2 when
 // the reference diode cRef(1) is, then 3 and 4 for CN(3) and CN(4). list is 1-based.
@@ -80,6 +79,8 @@ class DetectorAdaptor {
   platform::Board& board() const { return board_; }
   // The high voltages of that board, the adaptor's regulation among them.
   spectro::HighVoltageState& highVoltage() const { return spectro::HighVoltageOf(board_); }
+  // The words that board's adaptor was last sent.
+  spectro::AdaptorWords& words() const { return spectro::AdaptorWordsOf(board_); }
   // configure = 1 writes the configuration for the kind of window that acquires (spectra:
   // routing 2, no filter, offset off; chart recorder: routing 0, the filter of its period, its
   // offset option; any other: routing 0, the filter of the kinetics set-up's first period, its

@@ -209,14 +209,14 @@ void boardDisplay(ModeInstruments& instruments, const core::Installation& instal
         if (!detector || stepped[s]) continue;
         const bool regulated = pm == 0 ? control.Set1AutoHV : control.Set2AutoHV;
         if (regulated) {
-          if (AutoHVStep(v, hv.volts[s], gAutoHvLastVoltage[s])) {
+          if (AutoHVStep(v, hv.volts[s], hv.lastRegulatedReading[s])) {
             setHighVoltage(drivers, pm);
             p.HvText[s] = volts(hv.volts[s]);
           }
         } else if (protectNow) {
           protect(hv, pm, stepped, [&drivers, pm] { setHighVoltage(drivers, pm); });
         }
-        gAutoHvLastVoltage[s] = v;
+        hv.lastRegulatedReading[s] = v;
       }
     }
     if (spectro::gZel250Connected && k <= 4 && n == 1 && !stepped[0]) {
@@ -226,11 +226,11 @@ void boardDisplay(ModeInstruments& instruments, const core::Installation& instal
             ApplyAdaptorSettings(zel250Adaptor, vm.WindowKind, 0, 1);
           });
         }
-      } else if (AutoHVStep(v, hv.volts[0], gAutoHvLastVoltage[0])) {
+      } else if (AutoHVStep(v, hv.volts[0], hv.lastRegulatedReading[0])) {
         ApplyAdaptorSettings(zel250Adaptor, vm.WindowKind, 0, 1);
         p.HvText[0] = volts(hv.volts[0]);
       }
-      gAutoHvLastVoltage[0] = v;
+      hv.lastRegulatedReading[0] = v;
     }
   }
 
@@ -307,7 +307,7 @@ void boardDisplay(ModeInstruments& instruments, const core::Installation& instal
     }
   }
   if (adaptor) {
-    const auto names = adaptorInputNames(gAdaptorConfigWord);
+    const auto names = adaptorInputNames(zel250Adaptor.words().config);
     for (std::size_t i = 1; i <= 4; ++i) p.Line[i].Unit = names[i - 1];
   }
   if (zel450Family) {

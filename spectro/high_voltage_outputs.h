@@ -25,6 +25,9 @@ struct HighVoltageState {
   std::int16_t adaptorAutoHV = 0;  // automatic HV regulation of the ZEL-250's photomultiplier
   // |board input 5| at the last voltmeter tick with a ZEL-450: the reference diode, V.
   double refDiodeVoltage = 0;
+  // The previous reading of the detector whose HV is regulated, PM1 and PM2, V: the regulation
+  // steps in proportion only on two steady readings of the same board.
+  std::array<double, 2> lastRegulatedReading{};
 };
 
 // The high-voltage state of this board (made at the first ask).

@@ -16,8 +16,6 @@ struct Spare {
   ChartSettings chart;
   CdCalibration cd;
   Zel250AdaptorSettings adaptor;
-  std::int16_t configWord = 0;
-  std::array<std::int16_t, 4> dacCache{};
 };
 Spare& spareValues() {
   static Spare values;
@@ -28,7 +26,7 @@ const bool kSpareRegistered = platform::RegisterResettable(
 
 const SetupRecords& spare() {
   Spare& s = spareValues();
-  static const SetupRecords records{s.scope, s.chart, s.cd, s.adaptor, s.configWord, s.dacCache};
+  static const SetupRecords records{s.scope, s.chart, s.cd, s.adaptor};
   return records;
 }
 

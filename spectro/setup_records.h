@@ -1,12 +1,9 @@
 #pragma once
 // The acquisition's set-up records that the drivers and their panels read and write: the
 // kinetics and chart set-ups (the instrument settings readers limit their channel modes), the
-// CD calibration and the ZEL-250 adaptor settings that the detector words use, and the adaptor
-// words last sent. The acquisition owns them and lends them here
-// once, at start-up.
-
-#include <array>
-#include <cstdint>
+// CD calibration and the ZEL-250 adaptor settings that the detector words use. The acquisition
+// owns them and lends them here once, at start-up. (The words each board's adaptor was last sent
+// are that board's, spectro::AdaptorWordsOf.)
 
 #include "spectro/calibration.h"
 #include "spectro/chart_settings.h"
@@ -19,8 +16,6 @@ struct SetupRecords {
   ChartSettings& chart;
   CdCalibration& cd;
   Zel250AdaptorSettings& adaptor;
-  std::int16_t& adaptorConfigWord;
-  std::array<std::int16_t, 4>& adaptorDacCache;
 };
 
 // The records lent. Before any are, the call is reported as a missing seam and the drivers work

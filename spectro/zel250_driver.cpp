@@ -12,6 +12,7 @@
 #include "platform/beep.h"
 #include "platform/board.h"
 #include "platform/msgbox.h"
+#include "spectro/adaptor_words.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/serial_link.h"
 #include "spectro/setup_records.h"
@@ -445,8 +446,7 @@ void OpenZel250Link() {
 }
 
 void InitZel250(platform::Board& board) {
-  Records().adaptorConfigWord = 33;
-  Records().adaptorDacCache.fill(10000);
+  ResetAdaptorCaches(board);
   platform::DigitalIO& dio = board.digitalIO();
   for (int line = 0; line <= 2; ++line) dio.writeLine(0, line, 0);
   OpenZel250Link();

@@ -59,8 +59,8 @@ enum Zel250CommandCode : std::int16_t {
 using Zel250Road = std::function<bool(const std::function<void()>& exchange)>;
 inline constexpr std::int16_t kZel250CommandEnded = 6;
 
-// Resets the adaptor caches, clears lines 0..2 of the board the drivers are handed, opens the
-// link, fills the wavelength-to-pulse table.
+// Resets the adaptor words of the board the drivers are handed (ResetAdaptorCaches), clears its
+// lines 0..2, opens the link, fills the wavelength-to-pulse table.
 void InitZel250(platform::Board& board);
 void OpenZel250Link();
 // The ZEL-250's set-ups from the profile; its emission monochromator is in use (found).

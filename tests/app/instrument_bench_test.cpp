@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "core/app_state.h"
 #include "core/installed_devices.h"
+#include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
@@ -476,7 +478,7 @@ TEST(InstrumentBench, TheAdaptorOfABenchOverItsOwnBoardTakesItsWordsThere) {
   auto& inUse = static_cast<sim::SimBoard&>(platform::BoardInUse());
   app::InstrumentBench bench(own);
   EXPECT_EQ(&bench.detectorAdaptor().board(), &own);
-  daq::ResetAdaptorCaches();
+  spectro::ResetAdaptorCaches(own);
   inUse.clearLog();
   own.clearLog();
 
@@ -490,7 +492,6 @@ TEST(InstrumentBench, TheAdaptorOfABenchOverItsOwnBoardTakesItsWordsThere) {
   EXPECT_TRUE(inUse.log().empty());
 
   spectro::gZel250Connected = core::kFalse;
-  daq::ResetAdaptorCaches();
   core::ResetInstalledDevices();
 }
 
@@ -517,7 +518,6 @@ TEST(InstrumentBench, BenchesOverTwoBoardsKeepEachTheirHighVoltage) {
   // The other bench's PM goes to 300 V under its own regulation.
   HighVoltagesOf(elsewhere).volts[0] = 300;
   daq::SetAdaptorAutoHV(elsewhere.detectorAdaptor(), true, elsewhere.installation());
-  daq::ResetAdaptorCaches();
   daq::ApplyAdaptorSettings(elsewhere.detectorAdaptor(), graph::kKineticsWindow, 0, 1);
   EXPECT_EQ(fxtest::ReceivedWords(other.lineWrites()),
             std::vector<std::int32_t>{daq::AdaptorDacWord(0, 3000)});
@@ -526,14 +526,91 @@ TEST(InstrumentBench, BenchesOverTwoBoardsKeepEachTheirHighVoltage) {
   EXPECT_EQ(HighVoltagesOf(program).on, core::kTrue);
   EXPECT_EQ(HighVoltagesOf(program).adaptorAutoHV, 0);
   EXPECT_EQ(HighVoltagesOf(elsewhere).adaptorAutoHV, core::kTrue);
-  daq::ResetAdaptorCaches();
   daq::ApplyAdaptorSettings(program.detectorAdaptor(), graph::kKineticsWindow, 0, 1);
   EXPECT_EQ(fxtest::ReceivedWords(own.lineWrites()),
             std::vector<std::int32_t>{daq::AdaptorDacWord(0, 6000)});
 
   spectro::gZel250Connected = core::kFalse;
-  daq::ResetAdaptorCaches();
   core::ResetInstalledDevices();
+}
+
+// Each adaptor is its own box on its own board: a word that one board's adaptor was last sent
+// says nothing of what the other board's adaptor holds, so the same word asked over the other
+// board goes out there too.
+TEST(InstrumentBench, AWordSentToOneBoardsAdaptorStillGoesToTheOthers) {
+  struct Case {
+    const char* what;
+    void (*ask)(app::InstrumentBench&);
+  };
+  const Case cases[] = {
+      {"the kinetics configuration",
+       [](app::InstrumentBench& b) {
+         daq::gZel250Settings.PhotodiodeGain = 2;  // a word other than the start-up one
+         b.prepareKineticsDetectors(0.01);
+       }},
+      {"the PM1 high voltage",
+       [](app::InstrumentBench& b) {
+         HighVoltagesOf(b).volts[0] = 500;
+         daq::ApplyAdaptorSettings(b.detectorAdaptor(), graph::kKineticsWindow, 0, 1);
+       }},
+      {"a panel's configuration",
+       [](app::InstrumentBench& b) { b.panelAdaptor().writeConfig(2, 1, 0, 0); }},
+      {"a panel's DAC output",
+       [](app::InstrumentBench& b) { b.panelAdaptor().writeOutput(3, 2000); }},
+  };
+  core::SetInstalledDevices(core::kZel250Device);
+  spectro::gZel250Connected = core::kTrue;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::SimBoard own;
+    sim::SimBoard other;
+    for (sim::SimBoard* board : {&own, &other}) board->digitalIO().setLineDirections(0, 0x07);
+    app::InstrumentBench program(own);
+    app::InstrumentBench elsewhere(other);
+    for (sim::SimBoard* board : {&own, &other}) spectro::ResetAdaptorCaches(*board);
+    own.clearLog();
+    other.clearLog();
+
+    c.ask(elsewhere);
+    const std::vector<std::int32_t> sentThere = fxtest::ReceivedWords(other.lineWrites());
+    EXPECT_FALSE(sentThere.empty());
+    c.ask(program);
+    EXPECT_EQ(fxtest::ReceivedWords(own.lineWrites()), sentThere);
+  }
+  daq::gZel250Settings = {};
+  spectro::gZel250Connected = core::kFalse;
+  core::ResetInstalledDevices();
+}
+
+// A bench that comes and goes over another board leaves the program's high voltage, and what a
+// spectrum's comment stores, as they were; the other board keeps its own for its next bench.
+TEST(InstrumentBench, TheProgramsHighVoltageOutlivesABenchOverAnotherBoard) {
+  sim::SimBoard own;
+  sim::SimBoard other;
+  app::InstrumentBench program(own);
+  HighVoltagesOf(program).volts = {600, 550};
+  HighVoltagesOf(program).on = core::kTrue;
+  {
+    app::InstrumentBench elsewhere(other);
+    spectro::HighVoltageState& there = HighVoltagesOf(elsewhere);
+    EXPECT_EQ(there.volts[0], 0);
+    there.volts = {300, 250};
+    there.on = core::kTrue;
+    there.protectionActive[0] = core::kTrue;
+    there.saved[0] = 400;
+    EXPECT_EQ(spectra::CurrentCommentInputs(elsewhere.spectrometers()).HighVoltage, 300);
+    EXPECT_EQ(spectra::CurrentCommentInputs(program.spectrometers()).HighVoltage, 600);
+  }
+  const spectro::HighVoltageState& here = HighVoltagesOf(program);
+  EXPECT_EQ(here.volts, (std::array<double, 2>{600, 550}));
+  EXPECT_EQ(here.on, core::kTrue);
+  EXPECT_EQ(here.protectionActive[0], 0);
+  EXPECT_EQ(here.saved[0], 0);
+  EXPECT_EQ(&app::Spectrometers().highVoltage(), &here);
+
+  app::InstrumentBench again(other);
+  EXPECT_EQ(HighVoltagesOf(again).volts[0], 300);
+  EXPECT_EQ(HighVoltagesOf(again).protectionActive[0], core::kTrue);
 }
 
 TEST(InstalledPeltierOutputs, EachSetPointOutputFollowsItsInstalledDevice) {

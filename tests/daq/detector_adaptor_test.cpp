@@ -27,8 +27,11 @@ class AdaptorTest : public fxtest::BoardFixture {
     InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
     // As the ZEL-250's start-up leaves the adaptor.
     spectro::gZel250Connected = core::kTrue;
+    spectro::ResetAdaptorCaches(board);
     board.clearLog();
   }
+
+  spectro::AdaptorWords& held() { return spectro::AdaptorWordsOf(board); }
 
   Words sent() {
     Words words = ReceivedWords(board.lineWrites());
@@ -80,7 +83,7 @@ TEST(AdaptorWords, FilterIndexOfThePeriod) {
 TEST_F(AdaptorTest, ConfigurationGoesOutOnlyWhenItChanges) {
   ASSERT_EQ(WriteAdaptorConfig(board, 0, 1, 0, -1), platform::kBoardOk);
   EXPECT_EQ(sent(), Words{7176});
-  EXPECT_EQ(gAdaptorConfigWord, 897);
+  EXPECT_EQ(held().config, 897);
 
   WriteAdaptorConfig(board, 0, 1, 0, -1);
   EXPECT_TRUE(board.lineWrites().empty());
@@ -89,7 +92,7 @@ TEST_F(AdaptorTest, ConfigurationGoesOutOnlyWhenItChanges) {
   EXPECT_EQ(sent(), Words{7944});
 
   // The start-up value itself is not sent again.
-  ResetAdaptorCaches();
+  spectro::ResetAdaptorCaches(board);
   WriteAdaptorConfig(board, 0, 0, 0, 0);  // value 33
   EXPECT_TRUE(board.lineWrites().empty());
 }
@@ -104,7 +107,7 @@ TEST_F(AdaptorTest, DacChannelsGoOutOnlyWhenTheirValueChanges) {
   EXPECT_TRUE(board.lineWrites().empty());
   WriteAdaptorDac(board, 3, 2000);
   EXPECT_EQ(sent(), Words{AdaptorDacWord(3, 2000)});
-  EXPECT_EQ(gAdaptorDacCache, (std::array<std::int16_t, 4>{5000, 10000, 10000, 2000}));
+  EXPECT_EQ(held().dac, (std::array<std::int16_t, 4>{5000, 10000, 10000, 2000}));
 
   EXPECT_EQ(WriteAdaptorDac(board, 4, 100), platform::kBoardBadChannel);
   EXPECT_TRUE(board.lineWrites().empty());
@@ -115,8 +118,8 @@ TEST_F(AdaptorTest, NothingGoesOutWithoutAConnectedAdaptorUnlessTheTestBenchIsOp
   WriteAdaptorConfig(board, 0, 1, 0, -1);
   WriteAdaptorDac(board, 0, 5000);
   EXPECT_TRUE(board.lineWrites().empty());
-  EXPECT_EQ(gAdaptorConfigWord, 33);
-  EXPECT_EQ(gAdaptorDacCache[0], 10000);
+  EXPECT_EQ(held().config, 33);
+  EXPECT_EQ(held().dac[0], 10000);
 
   spectro::gFactoryTestOpen = core::kTrue;
   WriteAdaptorDac(board, 1, 5000);
@@ -126,10 +129,10 @@ TEST_F(AdaptorTest, NothingGoesOutWithoutAConnectedAdaptorUnlessTheTestBenchIsOp
 TEST_F(AdaptorTest, AFailedTransferIsTriedAgain) {
   board.failOn("dio.write", platform::kBoardBusy);
   EXPECT_EQ(WriteAdaptorConfig(board, 0, 1, 0, -1), platform::kBoardBusy);
-  EXPECT_EQ(gAdaptorConfigWord, 33);
+  EXPECT_EQ(held().config, 33);
   board.failOn("dio.write", platform::kBoardBusy);
   EXPECT_EQ(WriteAdaptorDac(board, 0, 5000), platform::kBoardBusy);
-  EXPECT_EQ(gAdaptorDacCache[0], 10000);
+  EXPECT_EQ(held().dac[0], 10000);
   board.clearLog();
 
   WriteAdaptorConfig(board, 0, 1, 0, -1);
@@ -158,7 +161,7 @@ TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheWindowKindItIsGiven) {
   core::gActiveWindowMode = graph::kAnalysisWindow;
   DetectorAdaptor adaptor{board};
   for (const Case& c : cases) {
-    ResetAdaptorCaches();
+    spectro::ResetAdaptorCaches(board);
     ApplyAdaptorSettings(adaptor, c.kind, 1, 0);
     EXPECT_EQ(sent(), Words{c.value * 8}) << c.kind;
   }

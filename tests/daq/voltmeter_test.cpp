@@ -277,8 +277,8 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   instruments.adaptor = &handed;
   start();
   spectro::gZel250Connected = core::kTrue;
-  ResetAdaptorCaches();
-  gAdaptorConfigWord = 33 + 64;  // routing 2
+  spectro::ResetAdaptorCaches(board);
+  spectro::AdaptorWordsOf(board).config = 33 + 64;  // routing 2
   input(1, 10);
 
   // An HV of 0 is not protected.
@@ -302,6 +302,37 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   tick();
   EXPECT_EQ(line(1).Value, "");
   EXPECT_TRUE(board.log().empty());
+}
+
+// Another board's adaptor, driven by a bench over that board, was last given the very HV word
+// and the routing that the program's adaptor is now to take: the program's photomultiplier is cut
+// all the same, and its lines are named by its own adaptor's routing.
+TEST_F(VoltmeterTest, AnotherBoardsAdaptorWordsLeaveTheProgramsProtectionAndNamesAlone) {
+  instruments.installed.zel250 = true;
+  DetectorAdaptor own{board};
+  instruments.adaptor = &own;
+  start();
+  spectro::gZel250Connected = core::kTrue;
+  spectro::ResetAdaptorCaches(board);
+  WriteAdaptorConfig(board, kAdaptorRouting0, 1, 0, core::kTrue);
+  spectro::HighVoltageOf(board).volts[0] = 600;
+
+  sim::SimBoard other;
+  other.digitalIO().setLineDirections(0, 0x07);
+  DetectorAdaptor elsewhere{other};
+  spectro::HighVoltageOf(other).volts[0] = 450;
+  ApplyAdaptorSettings(elsewhere, graph::kSpectraWindow, 1, 1);  // routing 2, 450 V
+  ASSERT_EQ(ReceivedWords(other.lineWrites()).size(), 2u);
+  board.clearLog();
+
+  input(1, 10);
+  tick();
+  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 450);
+  EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{AdaptorDacWord(0, 4500)})
+      << "the program's photomultiplier left at 600 V while its box says 450";
+  EXPECT_EQ(line(2).Unit, "Diode");
+  EXPECT_EQ(line(3).Unit, "Ext1") << "named by the other board's routing";
+  EXPECT_EQ(line(4).Unit, "Ext2");
 }
 
 TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {

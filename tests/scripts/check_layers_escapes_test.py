@@ -293,5 +293,50 @@ class LayerCheckEscapes(unittest.TestCase):
         ])
 
 
+    def test_a_table_by_a_boards_address_of_another_spelling_fails(self):
+        fault = "a container keyed by a board's address"
+        self.refused([(name, graph_source(text), [fault]) for name, text in [
+            ('an alias of the board class, then its pointer',
+             'using Device = sim::SimBoard;\nstd::map<Device*, int> gains;\n'),
+            ('an alias of an alias of the pointer',
+             'using Key = platform::Board*;\nusing Slot = Key;\nstd::map<Slot, int> gains;\n'),
+            ('a macro naming the key',
+             '#define BOARD_KEY platform::Board*\nstd::map<BOARD_KEY, int> gains;\n'),
+            ('the pointer spelled by a trait',
+             'std::map<std::add_pointer_t<platform::Board>, int> gains;\n'),
+            ('a list of address and value pairs',
+             'std::vector<std::pair<platform::Board*, int>> gains;\n'),
+        ]])
+
+    def test_a_move_begun_by_hand_by_another_road_fails(self):
+        fault = 'begins a move on the mover by hand'
+        self.refused([(name, graph_source(text), [fault]) for name, text in [
+            ('through a reference to the mover',
+             'void f() {\n  auto& mover = found.motion();\n'
+             '  auto m = mover.begin(nullptr, kept);\n}\n'),
+            ('through a pointer to the mover',
+             'void f() {\n  auto* mover = &found.motion();\n'
+             '  auto m = mover->begin(nullptr, kept);\n}\n'),
+            ('the mover in parentheses',
+             'auto m = (found.motion()).begin(nullptr, kept);\n'),
+            ('a macro naming the mover',
+             '#define MOVER motion\nauto m = found.MOVER().begin(nullptr, kept);\n'),
+            ('the member taken by address',
+             'auto go = &spectro::MonochromatorMotion::begin;\n'
+             'auto m = (found.motion().*go)(nullptr, kept);\n'),
+        ]])
+
+    def test_a_process_wide_copy_of_a_boards_state_by_another_name_fails(self):
+        fault = "a process-wide copy of a board's state"
+        self.refused([(name, graph_source(text), [fault]) for name, text in [
+            ('the high voltages abbreviated', 'inline std::array<double, 2> gHV{};\n'),
+            ('the switch abbreviated', 'inline short gHVOn = 0;\n'),
+            ('a numbered gain', 'inline short gPM1Gain = 0;\n'),
+            ('the photomultiplier spelled out', 'inline double gPhotomultiplierVoltage = 0;\n'),
+            ('a static in a function',
+             'double& kept() {\n  static double highVoltage = 0;\n  return highVoltage;\n}\n'),
+            ('a static member', 'struct Kept {\n  static inline double highVoltage[2]{};\n};\n'),
+        ]])
+
 if __name__ == '__main__':
     unittest.main()

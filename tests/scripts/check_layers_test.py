@@ -537,7 +537,9 @@ class CheckLayers(unittest.TestCase):
         # The board's own record and the words that merely say so pass.
         self.write('core/numeric.cpp', TREE['core/numeric.cpp'] +
                    'double v = HighVoltageOf(board).volts[0];\n'
-                   'const char* t = "gHighVoltage";  // once a gHighVoltage\n')
+                   'const char* t = "gHighVoltage";  // once a gHighVoltage\n'
+                   'short gHvac = 0;\nstatic constexpr double highVoltageMax = 1000;\n'
+                   'short c = AdaptorWordsOf(board).config;\n')
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
         numeric = TREE['core/numeric.cpp']
@@ -557,6 +559,16 @@ class CheckLayers(unittest.TestCase):
             ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
              '#define KEPT(n) g##n##HighVoltage\ndouble KEPT(Saved)[2];\n',
              'graph/graph_state.cpp:3: names gSavedHighVoltage,'),
+            # The words a board's adaptor was last sent, and the regulation's last reading.
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'inline std::int16_t gAdaptorConfigWord = 0;\n',
+             'graph/graph_state.cpp:2: names gAdaptorConfigWord,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'void f() { daq::gAdaptorDacCache[0] = 10000; }\n',
+             'graph/graph_state.cpp:2: names gAdaptorDacCache,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'inline std::array<double, 2> gAutoHvLastVoltage{};\n',
+             'graph/graph_state.cpp:2: names gAutoHvLastVoltage,'),
         ], "keep it in the board's record")
 
     def write_drive_records(self):

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "sim/sim_board.h"
 #include "sim/spectrometer_bench.h"
 #include "sim/zel250_sim.h"
+#include "spectro/adaptor_words.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
@@ -321,10 +323,20 @@ TEST_F(Zel250Test, RangeCheck) {
                                       "Detection wavelength out of range [0,200...1010]"}));
 }
 
-TEST_F(Zel250Test, InitialisationFillsTheWavelengthTable) {
-  InitZel250(platform::BoardInUse());
+// The start-up also takes the adaptor words of the board it is handed as the adaptor's own
+// (configuration 33, every DAC at full scale), and another board's adaptor words stay as they were.
+TEST_F(Zel250Test, InitialisationFillsTheWavelengthTableAndSetsItsBoardsAdaptorWords) {
+  sim::SimBoard own;
+  sim::SimBoard other;
+  AdaptorWordsOf(own).dac[0] = 4500;
+  AdaptorWordsOf(other) = AdaptorWords{897, {4500, 0, 0, 2000}};
+  InitZel250(own);
   EXPECT_EQ(gZel250Connected, core::kTrue);
   EXPECT_EQ(gWavePulseTable[0].PulseIndex, 200);
+  EXPECT_EQ(AdaptorWordsOf(own).config, 33);
+  EXPECT_EQ(AdaptorWordsOf(own).dac, (std::array<std::int16_t, 4>{10000, 10000, 10000, 10000}));
+  EXPECT_EQ(AdaptorWordsOf(other).config, 897);
+  EXPECT_EQ(AdaptorWordsOf(other).dac, (std::array<std::int16_t, 4>{4500, 0, 0, 2000}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
 #include "fake_instruments.h"
+#include "spectro/adaptor_words.h"
 #include "msgbox_answerer.h"
 #include "tests/daq/board_fixture.h"
 
@@ -90,17 +91,17 @@ TEST_F(TestDeviceTest, OutputsWriteTheirValueAndRefuseOutOfRangeBeforeTheAdaptor
   sent();
   for (const Case& c : cases) {
     answers.clear();
-    const std::int16_t before = daq::gAdaptorDacCache[c.channel];
+    const std::int16_t before = spectro::AdaptorWordsOf(board).dac[c.channel];
     child<QLineEdit>(window, c.box)->setText(c.text);
     child<QPushButton>(window, c.button)->click();
     if (c.written < 0) {
       EXPECT_EQ(answers.texts().size(), 1u) << c.text;
       EXPECT_TRUE(sent().empty()) << c.text;
-      EXPECT_EQ(daq::gAdaptorDacCache[c.channel], before) << c.text;
+      EXPECT_EQ(spectro::AdaptorWordsOf(board).dac[c.channel], before) << c.text;
     } else {
       EXPECT_TRUE(answers.texts().empty()) << c.text;
       EXPECT_EQ(sent().size(), 1u) << c.text;
-      EXPECT_EQ(daq::gAdaptorDacCache[c.channel], c.written) << c.text;
+      EXPECT_EQ(spectro::AdaptorWordsOf(board).dac[c.channel], c.written) << c.text;
       child<QPushButton>(window, c.button)->click();  // unchanged: nothing more
       EXPECT_TRUE(sent().empty()) << c.text;
     }
