@@ -50,8 +50,7 @@ class LayerCheckFurther(unittest.TestCase):
              {'graph/headers.h': '#pragma once\n#define FIT_HEADER "fit/simplex.h"\n',
               'graph/graph_state.cpp': TREE['graph/graph_state.cpp'] +
               '#include "graph/headers.h"\n#include FIT_HEADER\n'},
-             # Refused, though the words say the macro is not defined.
-             ['graph/graph_state.cpp:3: #include FIT_HEADER']),
+             ['graph/graph_state.cpp:3: graph does not declare fit']),
         ])
 
     def test_the_door_by_one_more_road_fails(self):
