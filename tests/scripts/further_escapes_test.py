@@ -90,6 +90,34 @@ class LayerCheckFurther(unittest.TestCase):
                  'void f() {\n  QApplication::focusWidget()->window()->setEnabled(false);\n}\n'),
             ]])
 
+    def test_what_only_looks_like_an_escape_passes(self):
+        # A run connecting its own signal sends nothing; a member named activeWindow is what its
+        # owner handed; an alias of a control's class picks no window.
+        self.wiring()
+        cases = [
+            ('a run connecting its signal', dict(RUN, **{
+                'graph/run.cpp': layers.RUN_SOURCE % ('  QObject::connect(this, &Run::message, '
+                                                      'this, &Run::f);\n')})),
+            ('a handed function named activeWindow', {
+                'app/ui/pick.cpp': '#include "app/ui/strip.h"\n'
+                                   'void f(const Hooks& hooks) {\n  hooks.activeWindow()->show();\n}\n'}),
+            ('findChild with an alias of a control class', {
+                'app/ui/pick.cpp': '#include "app/ui/strip.h"\nusing Menu = QMenu;\n'
+                                   'void f(const Area& main) {\n'
+                                   '  main.window->findChild<Menu*>("mDevice")->show();\n}\n'}),
+        ]
+        for name, files in cases:
+            with self.subTest(name):
+                for path, text in files.items():
+                    self.write(path, text)
+                result = self.run_check()
+                for path in files:
+                    if path in check_layers_test.TREE:
+                        self.write(path, check_layers_test.TREE[path])
+                    else:
+                        os.remove(os.path.join(self.root, path))
+                self.assertEqual(result.returncode, 0, result.stdout)
+
 
 class KeptFurther(kept.PlantedTree):
     def test_a_thread_started_in_a_lambda_is_refused(self):
