@@ -90,6 +90,17 @@ class LayerCheckFurther(unittest.TestCase):
                  'void f() {\n  QApplication::focusWidget()->window()->setEnabled(false);\n}\n'),
             ]])
 
+    def test_a_name_given_through_the_object_itself_is_its_own(self):
+        self.wiring()
+        self.refused([
+            ('the strip naming itself through (*this)',
+             {'app/ui/strip.cpp': '#include "app/ui/strip.h"\nStrip::Strip() {\n'
+                                  '  (*this).setObjectName(QStringLiteral("Strip9"));\n}\n',
+              'app/ui/pick.cpp': '#include "app/ui/strip.h"\nvoid f(QWidget* main) {\n'
+                                 '  main->findChild<QWidget*>("Strip9")->setFocus();\n}\n'},
+             ['app/ui/pick.cpp:3: picks a window or an area by its own name ("Strip9")']),
+        ])
+
     def test_what_only_looks_like_an_escape_passes(self):
         # A run connecting its own signal sends nothing; a member named activeWindow is what its
         # owner handed; an alias of a control's class picks no window.
