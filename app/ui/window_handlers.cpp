@@ -1,7 +1,5 @@
 #include "app/ui/window_handlers.h"
 
-#include <QApplication>
-
 #include <cstdint>
 
 #include "acq/setup_dialogs.h"
@@ -60,7 +58,12 @@
 
 namespace app {
 
-namespace {}  // namespace
+namespace {
+
+// The device dialogs stand over the main window, the window that handed over its area.
+QWidget* DialogParent() { return MainArea().window; }
+
+}  // namespace
 
 void InstallAcquisitionServices() {
   daq::LendRecordsToDrivers();
@@ -81,21 +84,21 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   QObject::connect(&windows, &graph::WindowEvents::spectrometerPanelStale,
                    [] { spectro::UpdateSpectrometerPanel(); });
   spectro::gSpectrometerPanels.ctrlZel450 = [&bench] {
-    spectro::ShowCtrlZEL450(QApplication::activeWindow(), bench.spectrometers(),
+    spectro::ShowCtrlZEL450(DialogParent(), bench.spectrometers(),
                             bench.installation());
   };
   spectro::gSpectrometerPanels.testDevice = [&bench] {
-    spectro::ShowTestDevice(QApplication::activeWindow(), bench.panelAdaptor());
+    spectro::ShowTestDevice(DialogParent(), bench.panelAdaptor());
   };
   spectro::gSpectrometerPanels.configZel450 = [&bench] {
-    spectro::ShowConfigZEL450(QApplication::activeWindow(), bench.spectrometers(),
+    spectro::ShowConfigZEL450(DialogParent(), bench.spectrometers(),
                               bench.installation(), bench.acquisitionRight());
   };
   spectro::gSpectrometerPanels.ctrlJ810 = [&bench] {
-    spectro::ShowCtrlJ810(QApplication::activeWindow(), bench.spectrometers());
+    spectro::ShowCtrlJ810(DialogParent(), bench.spectrometers());
   };
   spectro::gSpectrometerPanels.ctrlZel250 = [&bench] {
-    spectro::ShowCtrlZEL250(QApplication::activeWindow(), bench.panelAdaptor(),
+    spectro::ShowCtrlZEL250(DialogParent(), bench.panelAdaptor(),
                             bench.spectrometers(), bench.installation());
   };
   QObject::connect(&windows, &graph::WindowEvents::detectorModeStale, [] {
@@ -136,7 +139,7 @@ void InstallWindowHandlers(InstrumentBench& bench) {
   };
   graph::gMainWindowServices.showZel250Window = mZel250_Click;
   graph::gMainWindowServices.showStoppedFlowConfig = [&bench] {
-    programs::ShowStoppedFlowConfig(QApplication::activeWindow(), bench.shotController());
+    programs::ShowStoppedFlowConfig(DialogParent(), bench.shotController());
   };
   acq::RegisterKineticsWindow(bench);
   acq::gSetupDialogs.showSetUp3 = acq::ShowSetUp3;
