@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <memory>
 #include <ostream>
@@ -339,6 +340,26 @@ TEST_F(ClearPlacementTest, AWindowCentredOnItsScreenKeepsItsTopInReach) {
       EXPECT_NEAR(frame.center().y(), room.center().y(), 2);
     }
   }
+}
+
+// A dialog centred in its constructor, before its layout has given it its size, is within the
+// screen once shown at that size.
+TEST_F(ClearPlacementTest, ADialogCentredBeforeItsLayoutSizedItIsWithinTheScreenWhenShown) {
+  const QRect room = main.screen()->availableGeometry();
+  // As in the program: every window shown past an edge is brought within the screen.
+  QObject watching;
+  KeepShownWindowsWithinScreen(&watching);
+  QDialog d;
+  auto* column = new QVBoxLayout(&d);
+  auto* contents = new QWidget;
+  contents->setMinimumSize(room.width() * 7 / 8, room.height() * 7 / 8);
+  column->addWidget(contents);
+  CentreOnScreen(&d);
+  d.show();
+  QApplication::processEvents();
+  const QRect frame = d.frameGeometry();
+  EXPECT_TRUE(room.contains(frame)) << frame.width() << "x" << frame.height() << " at "
+                                    << frame.x() << "," << frame.y();
 }
 
 }  // namespace
