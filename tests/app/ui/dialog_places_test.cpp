@@ -15,6 +15,8 @@
 
 #include "app/ui/about_box.h"
 #include "app/ui/main_window.h"
+#include "core/installed_devices.h"
+#include "daq/ui/special_setup.h"
 #include "data/ui/setup_dialogs.h"
 #include "graph/ui/load_dialog.h"
 #include "program_session.h"
@@ -61,6 +63,19 @@ TEST_F(DialogPlacesTest, EachDialogLandsWithinTheScreenClearOfTheMenusAndComesBa
     QApplication::processEvents();
     EXPECT_EQ(d->frameGeometry(), frame) << "shown again at " << Shown(d->frameGeometry());
   }
+}
+
+// A dialog the program centres on its screen is centred at the size it is shown at.
+TEST_F(DialogPlacesTest, ACentredDialogIsCentredAtTheSizeItIsShownAt) {
+  startMDI& main = start();
+  const QRect room = main.screen()->availableGeometry();
+  daq::Special d(core::Installation{}, &main);
+  d.show();
+  QApplication::processEvents();
+  const QRect frame = d.frameGeometry();
+  EXPECT_TRUE(room.contains(frame)) << Shown(frame) << " on " << Shown(room);
+  EXPECT_NEAR(frame.center().x(), room.center().x(), 2) << Shown(frame) << " on " << Shown(room);
+  EXPECT_NEAR(frame.center().y(), room.center().y(), 2) << Shown(frame) << " on " << Shown(room);
 }
 
 }  // namespace
