@@ -591,8 +591,7 @@ void KeepClearOfControls(QWidget* window, QMdiArea* area) {
       PlaceClearOfControls(window, watchedArea, watchedArea->mapToGlobal(QPoint(0, 0)));
   };
   if (showNow) {
-    // The size show() would give it, so that the place found is the place it keeps.
-    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    // Placed at the size show() will give it, so that the place found is the place it keeps.
     place();
     window->show();
   }
