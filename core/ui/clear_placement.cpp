@@ -46,6 +46,8 @@ bool isControl(const QWidget* w) {
 constexpr const char* kPlacedAt = "fxPlacedAt";
 constexpr const char* kPlacedInsideAt = "fxPlacedInsideAt";
 constexpr const char* kPlacedMargins = "fxPlacedMargins";
+// The size the window had when the program placed it.
+constexpr const char* kPlacedSize = "fxPlacedSize";
 
 // The frame the window system knows round the window; none before a window manager framed it.
 QMargins KnownFrameMargins(const QWidget* w) {
@@ -88,11 +90,25 @@ class PlaceAgainWhenFramed : public QObject {
     area_ = area;
     preferred_ = preferred;
     alsoClear_ = std::move(alsoClear);
+    centred = false;
     watchHandle();
+  }
+
+  // PlaceClearOfControls marks its own moves as the program's (ProgramMove). A window centred
+  // on its screen is centred again at the size it has now.
+  void placeAgain() {
+    if (!window_) return;
+    if (centred) {
+      CentreOnScreen(window_);
+    } else {
+      PlaceClearOfControls(window_, area_, preferred_, alsoClear_);
+    }
   }
 
   // The program itself is moving the window: what it sees meanwhile is its own doing.
   bool busy = false;
+  // Placed by CentreOnScreen: its preferred spot follows its size.
+  bool centred = false;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -100,7 +116,15 @@ class PlaceAgainWhenFramed : public QObject {
     if (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize &&
         type != QEvent::Show)
       return false;
-    if (busy || !framedSincePlaced()) return false;
+    if (busy) return false;
+    // Shown at another size than it was placed at (its layout or its own code sized it after
+    // the placement): placed again at the size it is shown at, before it is seen.
+    if (watched == window_ && type == QEvent::Show && !event->spontaneous() &&
+        resizedSincePlaced()) {
+      placeAgain();
+      return false;
+    }
+    if (!framedSincePlaced()) return false;
     if (watched == window_) {
       // The window has taken its new place: put it right before the frame is seen there.
       placeAgain();
@@ -122,16 +146,18 @@ class PlaceAgainWhenFramed : public QObject {
     handle->installEventFilter(this);
   }
 
-  // PlaceClearOfControls marks its own moves as the program's (ProgramMove).
-  void placeAgain() { PlaceClearOfControls(window_, area_, preferred_, alsoClear_); }
-
   // The frame came or changed since the window was placed, or moved it, and the user did not.
   bool framedSincePlaced() const {
-    if (!window_ || !area_ || !window_->isVisible() || MovedByUser(window_)) return false;
+    if (!window_ || !window_->isVisible() || MovedByUser(window_)) return false;
     const QVariant placed = window_->property(kPlacedAt);
     return placed.isValid() &&
            (window_->pos() != placed.toPoint() || MarginsAsRect(KnownFrameMargins(window_)) !=
                                                       window_->property(kPlacedMargins).toRect());
+  }
+
+  bool resizedSincePlaced() const {
+    const QVariant placed = window_->property(kPlacedSize);
+    return !MovedByUser(window_) && placed.isValid() && placed.toSize() != window_->size();
   }
 
   QPointer<QWidget> window_;
@@ -181,6 +207,12 @@ void settleLayouts() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// A window not shown yet takes the size show() will give it (its layout's), so that the place
+// found for it is the place it is shown at.
+void SizeAsShown(QWidget* window) {
+  if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+}
+
 // A window taller or wider than the room the main window's menus and toolbars leave under them
 // on its screen (a small screen, a large scale) could only lie over them or past an edge: it is
 // made as small as that room, where it can be.
@@ -190,6 +222,19 @@ void FitUnderMainControls(QWidget* window, const QMdiArea* area, const QRect& ro
   const QMargins m = FrameMargins(window);
   const QSize frame(m.left() + m.right(), m.top() + m.bottom());
   const QSize most(room.width() - frame.width(), room.bottom() + 1 - top - frame.height());
+  if (window->width() <= most.width() && window->height() <= most.height()) return;
+  const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
+  window->resize(window->size().boundedTo(most).expandedTo(smallest));
+}
+
+// A window larger than the room of its screen, frame and all, is made as small as that room, down
+// to the least size its contents take.
+void FitScreen(QWidget* window) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QMargins m = FrameMargins(window);
+  const QSize most(room.width() - m.left() - m.right(), room.height() - m.top() - m.bottom());
   if (window->width() <= most.width() && window->height() <= most.height()) return;
   const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
   window->resize(window->size().boundedTo(most).expandedTo(smallest));
@@ -233,7 +278,8 @@ class WindowsWithinScreen : public QObject {
       // program's doing, whatever the user did with it before it was hidden. The window places
       // itself as it is shown (Qt centres a dialog then): it is looked at as its handle shows.
       if (type == QEvent::Show) {
-        if (!event->spontaneous()) forget(window);
+        // One the program placed keeps its placement, and the user's move of it.
+        if (!event->spontaneous() && !PlacingOf(window)) forget(window);
       } else {
         keepWithin(window);
       }
@@ -245,7 +291,7 @@ class WindowsWithinScreen : public QObject {
       if (type == QEvent::Show) {
         // The window has taken the place it is shown at and is about to be mapped: moved now, the
         // window manager frames it within the screen.
-        if (!event->spontaneous()) forget(window);
+        if (!event->spontaneous() && !PlacingOf(window)) forget(window);
         keepWithin(window);
         return false;
       }
@@ -260,7 +306,7 @@ class WindowsWithinScreen : public QObject {
 
  private:
   static void forget(QWidget* window) {
-    for (const char* name : {kPlacedAt, kPlacedInsideAt, kPlacedMargins})
+    for (const char* name : {kPlacedAt, kPlacedInsideAt, kPlacedMargins, kPlacedSize})
       window->setProperty(name, QVariant());
   }
 
@@ -268,12 +314,22 @@ class WindowsWithinScreen : public QObject {
     const Qt::WindowType type = window->windowType();
     // Menus, lists dropped down and tips are placed within the screen by Qt itself.
     if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return;
-    if (!window->isVisible() || PlacingOf(window) ||
+    if (!window->isVisible() ||
         (window->windowState() &
          (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) ||
         MovedByUser(window))
       return;
     const QPoint by = ShiftWithinScreen(window);
+    if (PlacingOf(window)) {
+      // Placed by the program: placed again by the same rule, within the screen.
+      PlaceAgainWhenFramed* again = PlacingOf(window);
+      if (!by.isNull() && !again->busy) {
+        busy_ = true;
+        again->placeAgain();
+        busy_ = false;
+      }
+      return;
+    }
     if (!by.isNull()) {
       busy_ = true;
       // As Qt's own placement of a dialog: not a position the program asked for, so the dialog
@@ -408,6 +464,7 @@ void MarkPlaced(QWidget* window) {
   window->setProperty(kPlacedAt, window->pos());
   window->setProperty(kPlacedInsideAt, window->geometry().topLeft());
   window->setProperty(kPlacedMargins, MarginsAsRect(KnownFrameMargins(window)));
+  window->setProperty(kPlacedSize, window->size());
 }
 
 QRect ShownFrame(const QMdiSubWindow* sub) {
@@ -436,6 +493,7 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   }
   const ProgramMove moving(again);
   settleLayouts();
+  SizeAsShown(window);
   FitUnderMainControls(window, area, screen->availableGeometry());
   std::vector<QRect> keep = ControlsToKeepClear(area, window);
   for (const QRect& r : alsoClear)
@@ -465,11 +523,14 @@ void CentreOnScreen(QWidget* window) {
   if (!window) return;
   const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
+  settleLayouts();
+  SizeAsShown(window);
   const QRect room = screen->availableGeometry();
   const QSize frame = ComingFrame(window).size();
   PlaceClearOfControls(window, nullptr,
                        room.topLeft() + QPoint((room.width() - frame.width()) / 2,
                                                (room.height() - frame.height()) / 2));
+  if (PlaceAgainWhenFramed* again = PlacingOf(window)) again->centred = true;
 }
 
 void PutBack(QWidget* window, const QRect& before) {
@@ -477,6 +538,7 @@ void PutBack(QWidget* window, const QRect& before) {
   const bool movedByUser = MovedByUser(window);
   const ProgramMove moving(PlacingOf(window));
   window->resize(before.size());
+  FitScreen(window);
   if (!movedByUser) {
     window->move(before.topLeft());
     MarkPlaced(window);
@@ -529,8 +591,7 @@ void KeepClearOfControls(QWidget* window, QMdiArea* area) {
       PlaceClearOfControls(window, watchedArea, watchedArea->mapToGlobal(QPoint(0, 0)));
   };
   if (showNow) {
-    // The size show() would give it, so that the place found is the place it keeps.
-    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    // Placed at the size show() will give it, so that the place found is the place it keeps.
     place();
     window->show();
   }

@@ -52,7 +52,8 @@ bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& al
 // them nor any of `alsoClear`; false when every spot covers something: the window then covers
 // as little as it can. Given its `least` size (a window whose contents scroll), a window that
 // fits no clear spot at its size is first made as large as the room between them lets it, down
-// to that size, and placed there.
+// to that size, and placed there. A window not shown yet is first given the size it will be shown
+// at (its layout's); one shown at another size than it was placed at is placed again as it shows.
 bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
                           const std::vector<QRect>& alsoClear, const QSize& least = {});
 inline bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
@@ -66,8 +67,9 @@ inline bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QP
 void CentreOnScreen(QWidget* window);
 
 // Gives the window back the place and size of `before` (its frame's place, as pos(), and its
-// size) that it had before the program moved it, within its screen; a window the user has moved
-// meanwhile keeps the user's place and takes back only its size.
+// size) that it had before the program moved it, within its screen, at a size no larger than the
+// screen's room (down to the least its contents take); a window the user has moved meanwhile keeps
+// the user's place and takes back only its size.
 void PutBack(QWidget* window, const QRect& before);
 
 // The frame round the window, each side: the one the window system knows, or, while a window
@@ -98,7 +100,7 @@ void KeepWithinScreen(QWidget* window);
 // its screen (a dialog that Qt centred over a window near the edge, then framed by the window
 // manager round the place it was given) is moved within the screen: as it is shown, and again
 // as its frame comes or changes, until the user moves it. Maximised and full-screen windows are
-// the window manager's; windows PlaceClearOfControls placed keep to their own placement.
+// the window manager's; windows PlaceClearOfControls placed are placed again by their own rule.
 void KeepShownWindowsWithinScreen(QObject* owner);
 
 // Places the window clear of the controls, nearest the area's top-left corner, and again

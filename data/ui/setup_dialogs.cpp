@@ -203,7 +203,7 @@ void SavePlusSetup::OK_Click() {
 
 // ----- SetupTmp ----------------------------------------------------------------------------------
 
-SetupTmp::SetupTmp(QWidget* parent)
+SetupTmp::SetupTmp(QWidget* parent, const QMdiArea* area)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("SetupTmp"));
   setWindowTitle(QStringLiteral(" Temporary files setup"));
@@ -244,7 +244,7 @@ SetupTmp::SetupTmp(QWidget* parent)
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  core::PlaceClearOfControls(this, nullptr, QPoint(TwipsToPixels(3330), TwipsToPixels(2475)));
+  core::PlaceClearOfControls(this, area, QPoint(TwipsToPixels(3330), TwipsToPixels(2475)));
   core::SetWindowTopmost(true, this);
   pTmpPath->setText(QLatin1Char(' ') + platform::ShownText(gTempFolder));
   ClearTmpFilesCheck->setChecked(gTempFiles.ClearAtExit != 0);

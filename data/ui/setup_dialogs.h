@@ -12,6 +12,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMdiArea;
 class QPushButton;
 
 namespace data {
@@ -50,7 +51,8 @@ class SavePlusSetup : public QDialog {
 class SetupTmp : public QDialog {
   Q_OBJECT
  public:
-  explicit SetupTmp(QWidget* parent = nullptr);
+  // Placed clear of the controls of the main window of `area`, where there is one.
+  explicit SetupTmp(QWidget* parent = nullptr, const QMdiArea* area = nullptr);
 
   QLabel* pTmpPath;
   QLineEdit* tTmp2Letters;

@@ -42,7 +42,10 @@ void InstallFileDialogs() {
   };
   hooks.showSaveDialog = [](QObject* caller) { showModal<SaveFile>(caller, caller); };
   hooks.showSavePlusSetup = [] { showModal<SavePlusSetup>(nullptr); };
-  hooks.showTempFilesSetup = [] { showModal<SetupTmp>(nullptr); };
+  hooks.showTempFilesSetup = [] {
+    SetupTmp dialog(dialogParent(nullptr), graph::MainMdiArea());
+    dialog.exec();
+  };
   graph::SetCommentsWindowFactory([]() -> QWidget* { return new Comments(graph::MainWindow()); });
 }
 

@@ -20,6 +20,7 @@
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/ui/clear_placement.h"
+#include "graph/ui/main_window_link.h"
 #include "core/ui/dialog_helpers.h"
 #include "core/ui/widget_names.h"
 #include "core/wait_cursor.h"
@@ -157,8 +158,10 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* calle
   }
   JascoPanel->hide();
 
+  // At its layout's size where the screen has room; on a small screen its lists give up height
+  // so that it fits under the main window's menus.
   auto* layout = new QVBoxLayout(this);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   auto* boxes = new QHBoxLayout;
   const FileBoxColumns columns =
       AddFileBoxColumns(*boxes, {FilesNames, File1, Combo1, Path, Dir1, Drive1});
@@ -199,7 +202,7 @@ LoadFile::LoadFile(const std::string& caption, bool windowChoice, QObject* calle
 
   // Opening.
   core::WaitCursorGuard hourglass;
-  core::PlaceClearOfControls(this, nullptr, QPoint(TwipsToPixels(1605), TwipsToPixels(1305)));
+  core::PlaceClearOfControls(this, graph::MainMdiArea(), QPoint(TwipsToPixels(1605), TwipsToPixels(1305)));
   gLoadDialogOpen = -1;
   openDialog() = this;
   if (gLoadDialog3D == -1) {
@@ -437,7 +440,7 @@ LoadFileErr::LoadFileErr(const std::vector<std::string>& captions, QWidget* pare
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  core::PlaceClearOfControls(this, nullptr, QPoint(TwipsToPixels(2670), TwipsToPixels(2655)));
+  core::PlaceClearOfControls(this, graph::MainMdiArea(), QPoint(TwipsToPixels(2670), TwipsToPixels(2655)));
   core::SetToolWindowsTopmost(core::kHwndNotTopmost);
 }
 

@@ -601,20 +601,9 @@ void ProgramEditor::leaveTopLayer() {
 void ProgramEditor::restoreAfterShotMode() {
   const QRect before = beforeShotMode_;
   beforeShotMode_ = QRect();
+  // Within the screen, at a size that fits it: without a window manager it could be neither
+  // moved back nor closed from past an edge.
   core::PutBack(this, before);
-  // Without a window manager it could be neither moved back nor closed from past an edge.
-  keepOnScreen();
-}
-
-void ProgramEditor::keepOnScreen() {
-  const QScreen* screen = this->screen();
-  if (!screen) return;
-  const QRect room = screen->availableGeometry();
-  const QSize frame = core::ComingFrame(this).size() - size();
-  const QSize smallest = minimumSizeHint();
-  resize(std::max(std::min(width(), room.width() - frame.width()), smallest.width()),
-         std::max(std::min(height(), room.height() - frame.height()), smallest.height()));
-  core::KeepWithinScreen(this);
 }
 
 void ProgramEditor::stepAside() {

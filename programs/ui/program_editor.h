@@ -144,8 +144,6 @@ class ProgramEditor : public QWidget {
 
   // Back from shot mode, inside the screen however large it was.
   void restoreAfterShotMode();
-  // Its frame within the screen's room: no larger (down to its smallest size) and not past an edge.
-  void keepOnScreen();
 
   bool locked_ = false;
   bool steppedAside_ = false;

@@ -879,6 +879,41 @@ class CheckLayers(unittest.TestCase):
         self.assertNotIn('places a window by hand', result.stdout)
         self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_a_window_placed_by_hand_however_it_is_reached_fails(self):
+        # Every one of these moves a top-level window by hand, outside the one road.
+        controls = TREE['data/ui/controls.cpp']
+        self.write('data/ui/setup.h', '#pragma once\nclass Setup : public QDialog {\n public:\n'
+                   '  void open();\n};\nQWidget* OwnerOf(QObject* o);\n')
+        head = controls + '#include "data/ui/setup.h"\n'
+        for text, line in [
+                # a QWidget* that a helper answers
+                ('void Setup::open() {\n  QWidget* o = OwnerOf(this);\n  o->move(0, 0);\n}\n', 6),
+                # the parent's window
+                ('void Setup::open() {\n  parentWidget()->window()->move(0, 0);\n}\n', 5),
+                # a handle kept in a variable
+                ('void Setup::open() {\n  QWindow* h = windowHandle();\n  h->setPosition(0, 0);\n}\n', 6),
+                ('void Setup::open() {\n  QWindow* h = windowHandle();\n  h->setGeometry(0, 0, 9, 9);\n}\n', 6),
+                # a rectangle set through a local alias of the window itself
+                ('void Setup::open() {\n  const QRect r(0, 0, 9, 9);\n  QWidget& me = *this;\n'
+                 '  me.setGeometry(r);\n}\n', 7),
+                ('void Setup::open() {\n  auto* self = static_cast<QWidget*>(this);\n'
+                 '  self->move(0, 0);\n}\n', 6),
+                # a move in a lambda handed the window
+                ('void Setup::open() {\n  auto put = [](QWidget* w) { w->move(0, 0); };\n'
+                 '  put(this);\n}\n', 5),
+                ('void Setup::open() {\n  QTimer::singleShot(0, this, [this] { QWidget::move(0, 0); });\n}\n', 5),
+                ('void Setup::open() {\n  QTimer::singleShot(0, [s = this] { s->move(0, 0); });\n}\n', 5)]:
+            with self.subTest(text=text):
+                self.write('data/ui/controls.cpp', head + text)
+                self.assertFails(f'data/ui/controls.cpp:{line}: places a window by hand')
+        # The files kept for the main window's first place and for a window shown again where it
+        # was keep only those: another window placed there is refused.
+        self.write('data/ui/controls.cpp', controls)
+        self.write_wiring()
+        self.write('app/ui/main_window.cpp',
+                   'void MainWindow::showAbout(QDialog* about) {\n  about->setGeometry(0, 0, 9, 9);\n}\n')
+        self.assertFails('app/ui/main_window.cpp:2: places a window by hand')
+
     def test_a_channel_stop_or_disconnect_spelled_without_its_whole_name_fails(self):
         # The name assembled by the preprocessor, or by the compiler from pieces of a string,
         # reaches the same library function as a call by name.

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <memory>
 #include <ostream>
@@ -265,6 +266,100 @@ TEST_F(ClearPlacementTest, AShownWindowFramedPastTheScreensEdgeIsBroughtWithin) 
     }
     w->removeEventFilter(&watch);
   }
+}
+
+// A window given back the place it had before the program moved it (the editor after shot
+// mode) lands within the screen it is on now, whether the user moved it meanwhile or not, and
+// whatever screen the place was taken on.
+TEST_F(ClearPlacementTest, AWindowPutBackLandsWithinItsScreenAndKeepsTheUsersPlace) {
+  const QRect room = main.screen()->availableGeometry();
+  struct Case {
+    const char* what;
+    QRect before;  // the place and size it had, as pos() and size()
+    bool movedByUser;
+  };
+  for (const Case& c : {
+           Case{"its own place", QRect(room.x() + 40, room.y() + 60, 300, 200), false},
+           Case{"taken on a larger screen, past the edges",
+                QRect(room.right() - 100, room.bottom() - 50, 300, 200), false},
+           Case{"larger than the screen now",
+                QRect(room.x() + 10, room.y() + 10, room.width() + 200, room.height() + 150),
+                false},
+           Case{"moved by the user meanwhile", QRect(room.x() + 40, room.y() + 60, 300, 200), true},
+           Case{"moved by the user, its old size past the edge now",
+                QRect(room.x() + 40, room.y() + 60, room.width() / 2, room.height() / 2), true},
+       }) {
+    SCOPED_TRACE(c.what);
+    QWidget w(nullptr, Qt::Tool);
+    w.resize(180, 120);
+    w.show();
+    QApplication::processEvents();
+    PlaceClearOfControls(&w, area, areaTopLeft());
+    QApplication::processEvents();
+    QPoint userPlace;
+    if (c.movedByUser) {
+      userPlace = QPoint(room.right() - 200, room.bottom() - 150);
+      w.move(userPlace);
+      QApplication::processEvents();
+      ASSERT_TRUE(MovedByUser(&w));
+    }
+    PutBack(&w, c.before);
+    QApplication::processEvents();
+    const QRect frame = w.frameGeometry();
+    EXPECT_TRUE(room.contains(frame)) << "frame " << frame.width() << "x" << frame.height()
+                                      << " at " << frame.x() << "," << frame.y() << " on "
+                                      << room.width() << "x" << room.height();
+    if (c.movedByUser) {
+      EXPECT_TRUE(MovedByUser(&w)) << "the user's move forgotten";
+      if (room.contains(QRect(userPlace, w.frameGeometry().size()))) {
+        EXPECT_EQ(w.pos(), userPlace) << "the user's place not kept";
+      }
+    } else if (room.contains(QRect(c.before.topLeft(), frame.size()))) {
+      EXPECT_EQ(w.pos(), c.before.topLeft());
+      EXPECT_EQ(w.size(), c.before.size());
+    }
+  }
+}
+
+// A window centred on its screen that is larger than the screen keeps its title bar and its
+// top-left in reach.
+TEST_F(ClearPlacementTest, AWindowCentredOnItsScreenKeepsItsTopInReach) {
+  const QRect room = main.screen()->availableGeometry();
+  for (const QSize size : {QSize(300, 200), QSize(room.width() + 100, room.height() + 100)}) {
+    SCOPED_TRACE(size.width());
+    QDialog d;
+    d.resize(size);
+    CentreOnScreen(&d);
+    d.show();
+    QApplication::processEvents();
+    const QRect frame = d.frameGeometry();
+    EXPECT_GE(frame.top(), room.top());
+    EXPECT_GE(frame.left(), room.left());
+    if (size.width() < room.width()) {
+      EXPECT_NEAR(frame.center().x(), room.center().x(), 2);
+      EXPECT_NEAR(frame.center().y(), room.center().y(), 2);
+    }
+  }
+}
+
+// A dialog centred in its constructor, before its layout has given it its size, is within the
+// screen once shown at that size.
+TEST_F(ClearPlacementTest, ADialogCentredBeforeItsLayoutSizedItIsWithinTheScreenWhenShown) {
+  const QRect room = main.screen()->availableGeometry();
+  // As in the program: every window shown past an edge is brought within the screen.
+  QObject watching;
+  KeepShownWindowsWithinScreen(&watching);
+  QDialog d;
+  auto* column = new QVBoxLayout(&d);
+  auto* contents = new QWidget;
+  contents->setMinimumSize(room.width() * 7 / 8, room.height() * 7 / 8);
+  column->addWidget(contents);
+  CentreOnScreen(&d);
+  d.show();
+  QApplication::processEvents();
+  const QRect frame = d.frameGeometry();
+  EXPECT_TRUE(room.contains(frame)) << frame.width() << "x" << frame.height() << " at "
+                                    << frame.x() << "," << frame.y();
 }
 
 }  // namespace

@@ -816,6 +816,47 @@ TEST_F(EditorInShotModeTest, ALockedEditorTheUserMovedStaysWhereTheUserPutIt) {
   }
 }
 
+// Moved by the user while shot mode locked it, the editor keeps the user's place after End, at
+// its size from before, within the screen; and a window opened or brought forward after End
+// moves it no more than before End.
+TEST_F(EditorInShotModeTest, AfterEndTheEditorTheUserMovedStaysTheUsers) {
+  const QRect screen = main.screen()->availableGeometry();
+  struct Case {
+    const char* name;
+    bool nearTheBottomRight;  // where its size from before would cross the edges
+  } const cases[] = {{"moved to the middle", false}, {"moved to the bottom right", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    QApplication::processEvents();
+    const QSize before = e->size();
+    ucn::EnableMixingForms(ucn::Shots(), false);
+    QApplication::processEvents();
+    const QSize frameExtra = e->frameGeometry().size() - e->size();
+    const QPoint moved =
+        c.nearTheBottomRight
+            ? QPoint(screen.right() + 1 - e->frameGeometry().width(),
+                     screen.bottom() + 1 - e->frameGeometry().height())
+            : QPoint(screen.x() + screen.width() / 3, screen.y() + screen.height() / 3);
+    e->move(moved);
+    QApplication::processEvents();
+    ucn::EnableMixingForms(ucn::Shots(), true);
+    QApplication::processEvents();
+    EXPECT_EQ(e->size(), before);
+    EXPECT_TRUE(screen.contains(e->frameGeometry()));
+    const QPoint expected(std::min(moved.x(), screen.right() + 1 - before.width() - frameExtra.width()),
+                          std::min(moved.y(), screen.bottom() + 1 - before.height() - frameExtra.height()));
+    EXPECT_EQ(e->pos(), expected) << "the user's place, as far as its size lets it";
+    const QPoint afterEnd = e->pos();
+    acquisitionWindow(QRect(0, 0, 200, 120), QPoint(4, 4), {"Run", "Stop"});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(e->pos(), afterEnd) << "moved again by a window opened after End";
+    endCase();
+  }
+}
+
 // A window manager's close box does what the Close button does: nothing while shot mode locks the
 // editor, and closes it once unlocked.
 TEST_F(EditorInShotModeTest, TheCloseBoxOfALockedEditorDoesNothing) {
