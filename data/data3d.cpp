@@ -21,6 +21,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
@@ -288,12 +291,60 @@ inline void StoreAsDoubles(double* to, __m128 v) {
 // per time). Four wavelengths of four spectra at a time are turned in the processor's registers;
 // each group of four rows gets the chunk's times in one run, so that the lines written are
 // filled whole one after the other.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with eight wavelengths of eight spectra at a time, where the processor has AVX2: each
+// row gets a whole line of memory per step. Conversion from float to double is exact, so the
+// values are those of the portable copy.
+__attribute__((target("avx2"))) std::size_t PlaceSpectraEights(const float* spectra,
+                                                                std::size_t m, std::size_t nW,
+                                                                std::size_t nT, std::size_t t0,
+                                                                double* matrix) {
+  const std::size_t wholeT = m & ~std::size_t{7};
+  if (wholeT == 0) return 0;
+  std::size_t w = 0;
+  for (; w + 8 <= nW; w += 8) {
+    double* const row = matrix + w * nT + t0;
+    const float* from = spectra + w;
+    std::size_t t = 0;
+    for (; t < wholeT; t += 8, from += 8 * nW) {
+      __m256 r[8];
+      for (std::size_t k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(from + k * nW);
+      const __m256 a0 = _mm256_unpacklo_ps(r[0], r[1]), a1 = _mm256_unpackhi_ps(r[0], r[1]);
+      const __m256 a2 = _mm256_unpacklo_ps(r[2], r[3]), a3 = _mm256_unpackhi_ps(r[2], r[3]);
+      const __m256 a4 = _mm256_unpacklo_ps(r[4], r[5]), a5 = _mm256_unpackhi_ps(r[4], r[5]);
+      const __m256 a6 = _mm256_unpacklo_ps(r[6], r[7]), a7 = _mm256_unpackhi_ps(r[6], r[7]);
+      const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xEE);
+      const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xEE);
+      const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xEE);
+      const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xEE);
+      const __m256 out[8] = {
+          _mm256_permute2f128_ps(b0, b4, 0x20), _mm256_permute2f128_ps(b1, b5, 0x20),
+          _mm256_permute2f128_ps(b2, b6, 0x20), _mm256_permute2f128_ps(b3, b7, 0x20),
+          _mm256_permute2f128_ps(b0, b4, 0x31), _mm256_permute2f128_ps(b1, b5, 0x31),
+          _mm256_permute2f128_ps(b2, b6, 0x31), _mm256_permute2f128_ps(b3, b7, 0x31)};
+      for (std::size_t k = 0; k < 8; ++k) {
+        double* const to = row + k * nT + t;
+        _mm256_storeu_pd(to, _mm256_cvtps_pd(_mm256_castps256_ps128(out[k])));
+        _mm256_storeu_pd(to + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(out[k], 1)));
+      }
+    }
+    for (; t < m; ++t, from += nW)
+      for (std::size_t k = 0; k < 8; ++k) row[k * nT + t] = from[k];
+  }
+  return w;
+}
+#endif
+
 void PlaceSpectra(const float* spectra, std::size_t m, std::size_t nW, std::size_t nT,
                   std::size_t t0, double* matrix) {
   std::size_t w = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool eights = __builtin_cpu_supports("avx2");
+  if (eights) w = PlaceSpectraEights(spectra, m, nW, nT, t0, matrix);
+#endif
 #ifdef __SSE2__
   const std::size_t wholeT = m & ~std::size_t{3};
-  for (; w + 4 <= nW; w += 4) {
+  for (; w + 4 <= nW; w += 4) {  // from where the eights ended
     double* const row = matrix + w * nT + t0;
     const float* from = spectra + w;
     std::size_t t = 0;
