@@ -21,6 +21,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
@@ -44,10 +47,19 @@ namespace {
 constexpr std::size_t kLargePagesFrom = 4u << 20;
 constexpr std::uintptr_t kLargePage = 2u << 20;
 
-// Gives [at, at + bytes) its pages now, rather than a fault for each on the first write.
+// Whether the page that holds `at` is in memory.
+bool PageInMemory(std::uintptr_t at) {
+  unsigned char in = 0;
+  return ::mincore(reinterpret_cast<void*>(at & ~std::uintptr_t{4095}), 1, &in) == 0 && (in & 1);
+}
+
+// Gives [at, at + bytes) its pages now, rather than a fault for each on the first write. Memory
+// the program used before (its first and last pages there) has them: walking its pages would
+// cost a tenth of the read of a large file for nothing.
 void TakePages([[maybe_unused]] const void* at, [[maybe_unused]] std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   const auto begin = reinterpret_cast<std::uintptr_t>(at);
+  if (bytes == 0 || (PageInMemory(begin) && PageInMemory(begin + bytes - 1))) return;
   const std::uintptr_t first = begin & ~std::uintptr_t{4095};
   const std::uintptr_t end = (begin + bytes + 4095) & ~std::uintptr_t{4095};
   ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
@@ -274,86 +286,103 @@ inline void StoreAsDoubles(double* to, __m128 v) {
 }
 #endif
 
-// The band of wavelengths [first, first + width) of every spectrum (one float per wavelength,
-// spectrum after spectrum) as the band's rows of the matrix (one double per time) at `to`.
-// Four wavelengths of four spectra at a time are turned in the processor's registers. A
-// spectrum of 1024 wavelengths is a small page of its own, which the processor's own
-// look-ahead does not cross: the band's lines of the spectra a few steps ahead are asked for
-// explicitly.
-void TransposeBand(const float* spectra, std::size_t nW, std::size_t nT, std::size_t first,
-                   std::size_t width, double* to) {
-  const float* spectrum = spectra + first;
-  std::size_t t = 0;
-#ifdef __SSE2__
-  constexpr std::size_t kAhead = 16;  // spectra
-  const std::size_t whole = width & ~std::size_t{3};
-  for (; t + 4 <= nT; t += 4, spectrum += 4 * nW) {
-    if (t + kAhead + 4 <= nT) {
-      for (std::size_t r = 0; r < 4; ++r) {
-        const float* ahead = spectrum + (kAhead + r) * nW;
-        for (std::size_t i = 0; i < width; i += 16)
-          _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + width - 1), _MM_HINT_T0);
+// The spectra [t0, t0 + m) of a set (one float per wavelength, spectrum after spectrum, at
+// `spectra`) as doubles at their places in the matrix's rows (one row per wavelength, one value
+// per time). Four wavelengths of four spectra at a time are turned in the processor's registers;
+// each group of four rows gets the chunk's times in one run, so that the lines written are
+// filled whole one after the other.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with eight wavelengths of eight spectra at a time, where the processor has AVX2: each
+// row gets a whole line of memory per step. Conversion from float to double is exact, so the
+// values are those of the portable copy.
+__attribute__((target("avx2"))) std::size_t PlaceSpectraEights(const float* spectra,
+                                                                std::size_t m, std::size_t nW,
+                                                                std::size_t nT, std::size_t t0,
+                                                                double* matrix) {
+  const std::size_t wholeT = m & ~std::size_t{7};
+  if (wholeT == 0) return 0;
+  std::size_t w = 0;
+  for (; w + 8 <= nW; w += 8) {
+    double* const row = matrix + w * nT + t0;
+    const float* from = spectra + w;
+    std::size_t t = 0;
+    for (; t < wholeT; t += 8, from += 8 * nW) {
+      __m256 r[8];
+      for (std::size_t k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(from + k * nW);
+      const __m256 a0 = _mm256_unpacklo_ps(r[0], r[1]), a1 = _mm256_unpackhi_ps(r[0], r[1]);
+      const __m256 a2 = _mm256_unpacklo_ps(r[2], r[3]), a3 = _mm256_unpackhi_ps(r[2], r[3]);
+      const __m256 a4 = _mm256_unpacklo_ps(r[4], r[5]), a5 = _mm256_unpackhi_ps(r[4], r[5]);
+      const __m256 a6 = _mm256_unpacklo_ps(r[6], r[7]), a7 = _mm256_unpackhi_ps(r[6], r[7]);
+      const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xEE);
+      const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xEE);
+      const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xEE);
+      const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xEE);
+      const __m256 out[8] = {
+          _mm256_permute2f128_ps(b0, b4, 0x20), _mm256_permute2f128_ps(b1, b5, 0x20),
+          _mm256_permute2f128_ps(b2, b6, 0x20), _mm256_permute2f128_ps(b3, b7, 0x20),
+          _mm256_permute2f128_ps(b0, b4, 0x31), _mm256_permute2f128_ps(b1, b5, 0x31),
+          _mm256_permute2f128_ps(b2, b6, 0x31), _mm256_permute2f128_ps(b3, b7, 0x31)};
+      for (std::size_t k = 0; k < 8; ++k) {
+        double* const to = row + k * nT + t;
+        _mm256_storeu_pd(to, _mm256_cvtps_pd(_mm256_castps256_ps128(out[k])));
+        _mm256_storeu_pd(to + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(out[k], 1)));
       }
     }
-    for (std::size_t i = 0; i < whole; i += 4) {
-      __m128 r0 = _mm_loadu_ps(spectrum + i);
-      __m128 r1 = _mm_loadu_ps(spectrum + nW + i);
-      __m128 r2 = _mm_loadu_ps(spectrum + 2 * nW + i);
-      __m128 r3 = _mm_loadu_ps(spectrum + 3 * nW + i);
+    for (; t < m; ++t, from += nW)
+      for (std::size_t k = 0; k < 8; ++k) row[k * nT + t] = from[k];
+  }
+  return w;
+}
+#endif
+
+void PlaceSpectra(const float* spectra, std::size_t m, std::size_t nW, std::size_t nT,
+                  std::size_t t0, double* matrix) {
+  std::size_t w = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool eights = __builtin_cpu_supports("avx2");
+  if (eights) w = PlaceSpectraEights(spectra, m, nW, nT, t0, matrix);
+#endif
+#ifdef __SSE2__
+  const std::size_t wholeT = m & ~std::size_t{3};
+  for (; w + 4 <= nW; w += 4) {  // from where the eights ended
+    double* const row = matrix + w * nT + t0;
+    const float* from = spectra + w;
+    std::size_t t = 0;
+    for (; t < wholeT; t += 4, from += 4 * nW) {
+      __m128 r0 = _mm_loadu_ps(from);
+      __m128 r1 = _mm_loadu_ps(from + nW);
+      __m128 r2 = _mm_loadu_ps(from + 2 * nW);
+      __m128 r3 = _mm_loadu_ps(from + 3 * nW);
       _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-      StoreAsDoubles(to + i * nT + t, r0);
-      StoreAsDoubles(to + (i + 1) * nT + t, r1);
-      StoreAsDoubles(to + (i + 2) * nT + t, r2);
-      StoreAsDoubles(to + (i + 3) * nT + t, r3);
+      StoreAsDoubles(row + t, r0);
+      StoreAsDoubles(row + nT + t, r1);
+      StoreAsDoubles(row + 2 * nT + t, r2);
+      StoreAsDoubles(row + 3 * nT + t, r3);
     }
-    for (std::size_t i = whole; i < width; ++i)
-      for (std::size_t r = 0; r < 4; ++r) to[i * nT + t + r] = spectrum[r * nW + i];
+    for (; t < m; ++t, from += nW)
+      for (std::size_t r = 0; r < 4; ++r) row[r * nT + t] = from[r];
   }
 #endif
-  for (; t < nT; ++t, spectrum += nW)
-    for (std::size_t i = 0; i < width; ++i) to[i * nT + t] = spectrum[i];
+  for (; w < nW; ++w)
+    for (std::size_t t = 0; t < m; ++t) matrix[w * nT + t0 + t] = spectra[t * nW + w];
 }
 
-// Reads n floats at `at` of the file into `to` a part at a time, noting whether any is above
-// 10 while the part is still in the processor's cache.
-// With `digest`, each part is fed to it too.
-bool ReadValuesAt(int fd, std::uint64_t at, float* to, std::size_t n, bool& overTen,
-                  platform::ReadIdentity* digest = nullptr) {
-  constexpr std::size_t kPart = 1u << 16;
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t m = std::min(kPart, n - done);
-    char* part = reinterpret_cast<char*>(to + done);
-    for (std::size_t got = 0; got < m * sizeof(float);) {
-      const ssize_t r = ::pread(fd, part + got, m * sizeof(float) - got,
-                                static_cast<off_t>(at + done * sizeof(float) + got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      got += static_cast<std::size_t>(r);
-    }
-    std::uint32_t over = 0;  // a count rather than a flag, which the compiler takes in vectors
-    for (std::size_t k = 0; k < m; ++k) over += to[done + k] > 10 ? 1u : 0u;
-    overTen = overTen || over != 0;
-    if (digest) digest->saw(static_cast<std::int64_t>(at + done * sizeof(float)), part, m * sizeof(float));
-    done += m;
+// Reads `bytes` at `at` of the file into `to`: false on an error or at the file's end.
+bool ReadPart(int fd, std::uint64_t at, char* to, std::size_t bytes) {
+  for (std::size_t got = 0; got < bytes;) {
+    const ssize_t r = ::pread(fd, to + got, bytes - got, static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<std::size_t>(r);
   }
   return true;
 }
 
-// Waits until `count` reaches `wanted`, which should take well under a millisecond: a thread
-// put to sleep at once takes longer to wake than a band takes to append. It sleeps after half
-// a millisecond all the same, so that a busy processor goes to the thread that holds the turn.
-void WaitFor(std::atomic<unsigned>& count, unsigned wanted) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
-  for (unsigned spins = 1; count.load() != wanted; ++spins) {
-#ifdef __SSE2__
-    _mm_pause();
-#endif
-    if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
-      for (unsigned seen; (seen = count.load()) != wanted;) count.wait(seen);
-      return;
-    }
-  }
+// Whether any of the n floats is above 10.
+bool AnyAboveTen(const float* v, std::size_t n) {
+  std::uint32_t over = 0;  // a count rather than a flag, which the compiler takes in vectors
+  for (std::size_t k = 0; k < n; ++k) over += v[k] > 10 ? 1u : 0u;
+  return over != 0;
 }
 
 // The threads that help the reads of large sets (kept: starting one costs up to a tenth of a
@@ -372,45 +401,53 @@ std::mutex& ReadHelpersInUse() {
 // Threads the next reads use, set by a test (0: as the machine and the set's size say).
 std::atomic<unsigned> gReadThreadsByTest{0};
 
-// How many threads read a set of n values, the caller's included. Several pay only where the
-// set no longer lies in the processor's caches and a processor of its own is free for each:
-// with two processors the other one is rarely free (the window, the system, another program),
-// and a read sharing its work with a thread that waits for a processor is slower than a read
-// alone, so only the processors idle at the time of the read count (on eight busy ones, four
-// threads took 1.6-1.9 times one thread's time).
+// How many threads read a set of n values, the caller's included. Helpers pay once the set no
+// longer lies in the processor's caches; each takes chunks of the file as long as any is left,
+// so a helper that waits for a processor takes fewer of them rather than holding up the read.
 unsigned ReadThreadsFor(std::size_t n) {
   if (const unsigned byTest = gReadThreadsByTest.load()) return byTest;
   constexpr std::size_t kThreadsFrom = 2u << 20;  // values
-  constexpr unsigned kThreadsFromProcessors = 3;
   if (n < kThreadsFrom) return 1;
-  const unsigned processors = platform::IdleProcessors();
-  if (n < kThreadsFrom || processors < kThreadsFromProcessors) return 1;
-  return std::min(processors, 1 + kMostReadHelpers);
+  return std::min(platform::IdleProcessors(), 1 + kMostReadHelpers);
 }
 
-// Shares 1 .. n - 1 of a read for the helpers, share 0 the caller's: share(i, n) for each.
+// Runs share(i) for the helpers i = 1 .. n - 1 beside the caller's share(0). A share takes work
+// as long as any is left, so the caller's share ends with the work: the helpers that have not
+// begun by then take no part, and the caller waits only for those under way.
 template <typename Share>
 class ReadShares final : public platform::KeptWork {
  public:
-  ReadShares(Share& share, unsigned n) : share_(share), n_(n) {}
+  explicit ReadShares(Share& share) : share_(share) {}
   void run() override {
-    share_(next_.fetch_add(1), n_);
-    if (ended_.fetch_add(1) + 2 == n_) ended_.notify_all();
+    unsigned i;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (closed_) return;
+      i = next_++;
+      ++active_;
+    }
+    share_(i);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--active_ == 0) ended_.notify_all();
   }
-  // Waits until every helper's share has ended.
-  void wait() {
-    for (unsigned seen; (seen = ended_.load()) + 1 != n_;) ended_.wait(seen);
+  // Lets no further helper begin, and waits until those under way have ended.
+  void close() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    closed_ = true;
+    ended_.wait(lock, [this] { return active_ == 0; });
   }
 
  private:
   Share& share_;
-  const unsigned n_;
-  std::atomic<unsigned> next_{1}, ended_{0};
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  unsigned next_ = 1, active_ = 0;
+  bool closed_ = false;
 };
 
-// Runs share(i, n) for i = 0 .. n - 1 at once, n up to `wanted` (1 when another read has the
-// helpers, or in a process forked from the one that started them), the caller taking i = 0;
-// returns when every share has ended. Every share must run at once: they wait for each other.
+// Runs share(i) on the caller (i = 0) and on up to `wanted` - 1 helpers (none when another read
+// has the helpers, or in a process forked from the one that started them); returns when the
+// caller's share and every helper's share under way have ended.
 template <typename Share>
 void RunShares(unsigned wanted, Share& share) {
   platform::KeptThreads& helpers = ReadHelpers();
@@ -419,94 +456,86 @@ void RunShares(unsigned wanted, Share& share) {
     inUse = std::unique_lock(ReadHelpersInUse(), std::try_to_lock);
   const unsigned n = inUse ? std::min(wanted, 1 + helpers.count()) : 1;
   if (n == 1) {
-    share(0u, 1u);
+    share(0u);
     return;
   }
-  auto shares = std::make_shared<ReadShares<Share>>(share, n);
+  auto shares = std::make_shared<ReadShares<Share>>(share);
   helpers.hand(shares, n - 1);
-  share(0u, n);
-  shares->wait();
+  share(0u);
+  shares->close();
+  helpers.withdraw(shares);
 }
 
 // The values of a binary file, `at` bytes into it, spectrum after spectrum (one float per
 // wavelength), into the matrix, which holds them wavelength after wavelength, one value per
-// time. The spectra are read whole (every row of the matrix needs every spectrum); the matrix
-// is reserved untouched and grows a band of rows at a time, so that every value is written
-// once into memory that nothing zeroed first. The rows are gathered, converted, in a buffer of
-// bands of wavelengths whose values of every spectrum fit about 4 MB (up to 64 wavelengths:
-// four lines of memory of each spectrum, which visits each spectrum's page once per band
-// rather than once per line). A large set is read and turned by several threads, each reading
-// a part of the file, then taking the next band and appending it in its turn: one processor
-// alone cannot move that much memory as fast as the file comes. A small set, or any set on a
-// machine of fewer than three processors, stays on the caller's thread (ReadThreadsFor).
-bool ReadValuesByWavelength(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
-                            std::vector<double>& values, bool& overTen, std::atomic<int>* percent,
-                            platform::ReadIdentity& digest) {
-  constexpr std::size_t kBandBytes = 4u << 20;
-  constexpr std::size_t kMostBand = 64;
+// time. The file is read a chunk of spectra at a time (about 256 kB) into a buffer that stays in
+// the processor's cache, and each chunk is turned straight into its places in the matrix from
+// there: the file's bytes cross memory once. The caller takes the chunks from the file's start,
+// in order, and the file's digest takes each while it is in the cache; helpers, where they pay
+// (ReadThreadsFor), take chunks from the end for as long as any is left, so that a helper waiting
+// for a processor takes fewer rather than holding up the read, and no two threads write beside
+// each other. The digest then reads what the helpers took again.
+bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
+                         std::vector<double>& values, bool& overTen, std::atomic<int>* percent,
+                         platform::ReadIdentity& digest) {
+  constexpr std::size_t kChunkBytes = 256u << 10;
   const std::size_t n = nW * nT;
-  const auto spectra = std::make_unique_for_overwrite<float[]>(n);
-  // Large pages matter here beyond the first writes: the bands read four lines of every
-  // spectrum, a small page apart each.
-  ReadyPages(spectra.get(), n * sizeof(float), false);
-  values.clear();
-  values.reserve(n);  // not yet touched
-  ReadyPages(values.data(), n * sizeof(double), false);
-  const bool fresh = n * sizeof(double) >= kLargePagesFrom;
-  std::size_t band = std::clamp<std::size_t>(kBandBytes / (sizeof(double) * nT), 4, kMostBand);
-  band = std::min(band & ~std::size_t{3}, nW);
-  const std::size_t bands = (nW + band - 1) / band;
-  const auto wanted = static_cast<unsigned>(std::min<std::size_t>(ReadThreadsFor(n), bands));
-  // One band buffer per share, taken here: nothing on the helpers' threads may fail.
-  std::vector<std::unique_ptr<double[]>> rows(wanted);
-  for (auto& r : rows) r = std::make_unique_for_overwrite<double[]>(band * nT);
+  const std::size_t spectrumBytes = nW * sizeof(float);
+  std::size_t perChunk = std::max<std::size_t>(1, kChunkBytes / spectrumBytes);
+  if (perChunk >= 8) perChunk &= ~std::size_t{7};  // whole lines of a row per chunk
+  const std::size_t chunks = (nT + perChunk - 1) / perChunk;
+  SizeMatrix(values, n);
+  const auto wanted = static_cast<unsigned>(std::min<std::size_t>(ReadThreadsFor(n), chunks));
+  // One chunk buffer per share, taken here: nothing on the helpers' threads may fail.
+  std::vector<std::unique_ptr<float[]>> buffers(wanted);
+  for (auto& b : buffers) b = std::make_unique_for_overwrite<float[]>(perChunk * nW);
 
-  std::atomic<bool> failed{false}, over{false};
-  std::atomic<std::size_t> next{0};
-  std::atomic<unsigned> partsRead{0};
-  std::atomic<unsigned> appended{0};  // bands
   // The digest takes the values where it has every byte of the file before them.
   const bool digestInRead =
       digest.opened().known() && digest.seen() == static_cast<std::int64_t>(at);
-  unsigned shares = 1;
-  auto share = [&](unsigned i, unsigned count) {
-    if (i == 0) shares = count;
-    const std::size_t part = n / count;
-    const std::size_t from = part * i, end = i + 1 == count ? n : part * (i + 1);
-    bool mine = false;
-    // Read alone, the values are digested part by part while in the cache.
-    if (!ReadValuesAt(fd, at + from * sizeof(float), spectra.get() + from, end - from, mine,
-                      count == 1 && digestInRead ? &digest : nullptr))
-      failed = true;
-    if (mine) over = true;
-    // Every band needs every part of the file.
-    partsRead.fetch_add(1);
-    partsRead.notify_all();
-    WaitFor(partsRead, count);
-    if (failed) return;
-    double* const to = rows[i].get();
-    for (std::size_t k; (k = next.fetch_add(1)) < bands;) {
-      const std::size_t first = k * band, width = std::min(band, nW - first);
-      TransposeBand(spectra.get(), nW, nT, first, width, to);
-      // Memory fresh from the system gets its pages here, in one call for the band's place
-      // (a fault per page in the append cost a single thread five times the read at 16000
-      // spectra), and beside the other threads rather than in the append, which one thread at a
-      // time makes. A small set's matrix is mostly memory used before: the call would cost
-      // more than it saves.
-      if (count > 1 || fresh) TakePages(values.data() + first * nT, width * nT * sizeof(double));
-      // The band's rows lie in the buffer as they lie in the matrix: one copy, in band order.
-      WaitFor(appended, static_cast<unsigned>(k));
-      values.insert(values.end(), to, to + width * nT);
-      appended.store(static_cast<unsigned>(k + 1));
-      appended.notify_all();
-      if (percent) percent->store(static_cast<int>((k + 1) * 100 / bands));
+  std::atomic<bool> failed{false}, over{false};
+  std::mutex taking;
+  std::size_t front = 0, back = chunks;  // the chunks [front, back) are left
+  std::atomic<std::size_t> placed{0};
+  double* const matrix = values.data();
+  auto chunkAt = [&](std::size_t k) { return at + k * perChunk * spectrumBytes; };
+  auto chunkBytes = [&](std::size_t k) { return std::min(perChunk, nT - k * perChunk) * spectrumBytes; };
+  auto share = [&](unsigned i) {
+    float* const buffer = buffers[i].get();
+    char* const bytes = reinterpret_cast<char*>(buffer);
+    for (;;) {
+      std::size_t k;
+      {
+        std::lock_guard<std::mutex> lock(taking);
+        if (front == back || failed) return;
+        k = i == 0 ? front++ : --back;
+      }
+      const std::size_t t0 = k * perChunk, m = std::min(perChunk, nT - t0);
+      if (!ReadPart(fd, chunkAt(k), bytes, chunkBytes(k))) {
+        failed = true;
+        return;
+      }
+      if (AnyAboveTen(buffer, m * nW)) over = true;
+      PlaceSpectra(buffer, m, nW, nT, t0, matrix);
+      if (i == 0 && digestInRead)
+        digest.saw(static_cast<std::int64_t>(chunkAt(k)), bytes, chunkBytes(k));
+      if (percent) {
+        const auto done = static_cast<int>((placed.fetch_add(1) + 1) * 100 / chunks);
+        for (int was = percent->load(); was < done && !percent->compare_exchange_weak(was, done);) {
+        }
+      }
     }
   };
   RunShares(wanted, share);
   if (failed) return false;
-  // Read by several threads, out of order: digested from memory now.
-  if (digestInRead && shares > 1)
-    digest.saw(static_cast<std::int64_t>(at), spectra.get(), n * sizeof(float));
+  // What the helpers took, for the digest: read again, a chunk at a time.
+  if (digestInRead) {
+    char* const bytes = reinterpret_cast<char*>(buffers[0].get());
+    for (std::size_t k = front; k < chunks; ++k) {
+      if (!ReadPart(fd, chunkAt(k), bytes, chunkBytes(k))) return false;
+      digest.saw(static_cast<std::int64_t>(chunkAt(k)), bytes, chunkBytes(k));
+    }
+  }
   overTen = over;
   return true;
 }
@@ -531,8 +560,8 @@ bool readBinary(InputFile& in, Data3D& out, std::string& timeUnit, std::string& 
       digest.saw(0, head.data(), head.size());
   }
   bool overTen = false;
-  if (!ReadValuesByWavelength(in.descriptor(), valuesAt, nW, nT, d.Values, overTen, percent,
-                              digest))
+  if (!ReadValuesBySpectra(in.descriptor(), valuesAt, nW, nT, d.Values, overTen, percent,
+                           digest))
     return false;
   const std::size_t perTime = layout.floatsBeforeTime + 1;
   buf.resize(perTime * nT);
