@@ -1,7 +1,13 @@
 #!/usr/bin/env python3
 """The held-record rule of the layer check on the small tree of check_layers_test.py: a panel of
-spectro/ that keeps the drivers' record by reference or copies it in a spelling the compiler reads
-the same way must be refused as the plain spelling is."""
+spectro/ that keeps a reference or a pointer to the drivers' record, from the hold the services
+hand out, in a spelling the compiler reads the same way must be refused as the plain spelling is.
+
+A copy of the record is refused by the compiler, whatever its spelling (an auto copy in braces or
+parentheses, a lambda's capture by copy, a copy made shared, a copy of what the services hand
+out): the record has no copy nor move and is made only shared, and a hold that is a temporary
+gives no reference to it. tests/spectro/spectrometer_services_test.cpp,
+DriversRecord.IsMadeOnlySharedAndHandedOutHeld, says so."""
 import os
 import shutil
 import subprocess
@@ -14,7 +20,7 @@ from check_layers_test import CHECK, TREE  # noqa: E402
 
 PANEL = 'spectro/zel250_panel.cpp'
 REFERENCE = "keeps a reference to the drivers' record"
-COPY = "copies the drivers' record"
+HELD = 'void p(S& d) { const spectro::HeldFindings held = d.findings(); '
 
 
 class HeldRecordEscapes(unittest.TestCase):
@@ -25,7 +31,7 @@ class HeldRecordEscapes(unittest.TestCase):
             self.write(path, text)
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LAYER 3 LIBS core)\n')
         self.write('spectro/spectrometer_services.h',
-                   'struct S { DriverFindings& findings() { return *f; } };\n')
+                   'struct S { HeldFindings findings() const { return f; } };\n')
 
     def write(self, path, text):
         full = os.path.join(self.root, path)
@@ -37,50 +43,56 @@ class HeldRecordEscapes(unittest.TestCase):
         return subprocess.run([sys.executable, CHECK, self.root], capture_output=True,
                               text=True).stdout
 
-    def test_the_plain_spellings_are_refused(self):
-        for text, fault in [
-                ('void p(S& d) { DriverFindings& found = d.findings(); wait(); }\n', REFERENCE),
-                ('void p(S& d) { auto found = d.findings(); }\n', COPY)]:
-            with self.subTest(text=text):
-                self.write(PANEL, text)
-                self.assertIn(PANEL + ':', self.check())
-                self.assertIn(fault, self.check())
+    def test_holding_and_handing_the_record_on_passes(self):
+        self.write(PANEL,
+                   'using Hold = spectro::HeldFindings;\n'
+                   'void p(S& d, float* nm) {\n'
+                   '  const Hold held = d.findings();\n'
+                   '  auto again = d.findings();\n'
+                   '  Apply(d.board(), *held, 0);\n'
+                   '  if (ok) Close(board, *again);\n'
+                   '  *nm = 2 * *nm;\n'
+                   '  later([held, kept = d.findings()] { Apply(b, *held, *kept); });\n'
+                   '  held->j810.connected = d.findings()->j810.connected * 2;\n'
+                   '}\n')
+        self.assertNotIn(PANEL + ':', self.check())
 
-    def test_other_spellings_of_a_reference_or_a_copy_are_refused(self):
+    def test_every_spelling_of_a_reference_kept_is_refused(self):
         cases = [
-            ('an alias of the type', REFERENCE,
-             'using Record = spectro::DriverFindings;\n'
-             'void p(S& d) { Record& found = d.findings(); wait(); found.j810.connected = 1; }\n'),
-            ('decltype of the accessor', REFERENCE,
-             'void p(S& d) { decltype(d.findings()) found = d.findings(); wait(); }\n'),
-            ('decltype(auto)', REFERENCE,
-             'void p(S& d) { decltype(auto) found = d.findings(); wait(); }\n'),
-            ('auto&&', REFERENCE,
-             'void p(S& d) { auto&& found = d.findings(); wait(); }\n'),
-            ('a struct member holding a reference_wrapper', REFERENCE,
+            ('a reference declared', HELD + 'DriverFindings& found = *held; wait(); }\n'),
+            ('an alias of the type',
+             'using Record = spectro::DriverFindings;\n' + HELD +
+             'Record& found = *held; wait(); found.j810.connected = 1; }\n'),
+            ('decltype of a dereferenced hold',
+             HELD + 'decltype(*held) found = *held; wait(); }\n'),
+            ('decltype(auto)', HELD + 'decltype(auto) found = *held; wait(); }\n'),
+            ('decltype(auto) in parentheses', HELD + 'decltype(auto) found(*held); wait(); }\n'),
+            ('auto&&', HELD + 'auto&& found = *held; wait(); }\n'),
+            ('auto& in braces', HELD + 'auto& found{*held}; wait(); }\n'),
+            ('a pointer taken', HELD + 'auto* found = &*held; wait(); }\n'),
+            ('the hold\'s operator', HELD + 'auto* found = held.operator->(); wait(); }\n'),
+            ('a hold named by auto',
+             'void p(S& d) { auto held = d.findings(); auto& found = *held; wait(); }\n'),
+            ('a struct member holding a reference_wrapper',
              'struct Later { std::reference_wrapper<spectro::DriverFindings> found; };\n'),
-            ('a struct member through an alias', REFERENCE,
+            ('a struct member through an alias',
              'using Record = spectro::DriverFindings;\n'
              'struct Later { Record& found; };\n'),
-            ('a lambda capturing the record by reference', REFERENCE,
-             'void p(S& d) { later([&found = d.findings()] { found.driversGone; }); }\n'),
-            ('std::ref of the record', REFERENCE,
-             'void p(S& d) { later(std::bind(f, std::ref(d.findings()))); }\n'),
-            ('an auto copy in braces', COPY,
-             'void p(S& d) { auto found{d.findings()}; }\n'),
-            ('an auto copy in parentheses', COPY,
-             'void p(S& d) { auto found(d.findings()); }\n'),
-            ('a lambda capturing the record by copy', COPY,
-             'void p(S& d) { later([found = d.findings()] { found.driversGone; }); }\n'),
-            ('a copy made shared', COPY,
-             'void p(S& d) { auto f = std::make_shared<spectro::DriverFindings>(d.findings()); }\n'),
+            ('a lambda capturing the record by reference',
+             HELD + 'later([&found = *held] { found.driversGone; }); }\n'),
+            ('std::ref of the record',
+             HELD + 'later(std::bind(f, std::ref(*held))); }\n'),
+            ('std::ref of the record among other arguments',
+             HELD + 'later(std::bind(f, std::ref(*held), 2)); }\n'),
+            ('a reference answered',
+             'auto& record(const spectro::HeldFindings& held) { return *held; }\n'),
         ]
-        for what, fault, text in cases:
+        for what, text in cases:
             with self.subTest(what):
                 self.write(PANEL, text)
                 out = self.check()
                 self.assertIn(PANEL + ':', out, f'{what} passed the check')
-                self.assertIn(fault, out)
+                self.assertIn(REFERENCE, out)
 
 
 if __name__ == '__main__':
