@@ -137,7 +137,7 @@ void ReadDeviceSettings() {
   applyMonochromatorPairRule(scan.ScannigMonochromator, scan.FixedMonochromator);
   scan.Trigger = asFlag(core::ReadIniInt16(kSpectrometer, "Trigger", 0, p));
   spectra::gSpectraFormParam = core::ReadIniInt16(kSpectrometer, "FormParam", 0, p);
-  app::Spectrometers().findings().emissionMonoInUse =
+  app::Spectrometers().findings()->emissionMonoInUse =
       core::ReadIniInt16(kSpectrometer, "UseEmissionMonochromator", 0, s);
 
   // Step durations of the stepped scans.

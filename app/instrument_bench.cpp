@@ -107,14 +107,15 @@ const bool kSpectrometersReset = [] {
         const spectro::HeldFindings found = boardlessServices().findings();
         // The record itself stays: a move under way on it ends there.
         const std::shared_ptr<spectro::Monochromators> monochromators = found->monochromators;
-        *found = spectro::DriverFindings(spectro::DriveOwner::Program);
-        found->monochromators = monochromators;
+        found->found() = spectro::DriverFound{};
+        found->dek = std::make_shared<spectro::DekControlState>(spectro::DriveOwner::Program);
+        found->driversGone = false;
         monochromators->motion.reset();
         monochromators->position = spectro::MonochromatorPosition(spectro::DriveOwner::Program);
         // What the panel set on their board (its high voltages) goes too.
         boardlessServices().board().forgetRecords();
       },
-      [] { return boardlessServices().findings().motion().events().connectedSignals(); });
+      [] { return boardlessServices().findings()->motion().events().connectedSignals(); });
   return platform::RegisterHooks<gInstalledSpectrometers>("app::gInstalledSpectrometers",
                                                           platform::kResetDrivers);
 }();
@@ -157,10 +158,10 @@ InstrumentBench::InstrumentBench(platform::Board& board)
     gProgramBench = this;
     // What the drivers found before the program had its bench (the settings read) goes on, as
     // the bench's own: the drivers over no board keep theirs.
-    services_->findings() = boardlessServices().findings();
+    services_->findings()->found() = boardlessServices().findings()->found();
   }
-  services_->findings().monochromators = shared_->monochromators;
-  services_->findings().dek = shared_->dek;
+  services_->findings()->monochromators = shared_->monochromators;
+  services_->findings()->dek = shared_->dek;
 }
 
 // A move under way on the bench's drivers when it goes (its window closed, the program quitting)

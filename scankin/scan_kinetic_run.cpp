@@ -82,7 +82,7 @@ bool InstalledSpectrometer::moveForReference(float nm) {
 }
 
 spectro::MonochromatorMotion* InstalledSpectrometer::motion() {
-  return &instruments_.spectrometers().findings().motion();
+  return &instruments_.spectrometers().findings()->motion();
 }
 
 void InstalledSpectrometer::setReferenceGain() {

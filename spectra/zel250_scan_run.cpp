@@ -55,7 +55,7 @@ bool SerialZel250::wavelengthAllowed(std::int32_t nm, std::int16_t monochromator
 }
 
 spectro::MonochromatorMotion* SerialZel250::motion() {
-  return &instruments_.spectrometers().findings().motion();
+  return &instruments_.spectrometers().findings()->motion();
 }
 
 const spectro::Zel250Road& SerialZel250::road() const {

@@ -123,28 +123,16 @@ struct J810Findings {
   std::optional<std::int16_t> lamp;
 };
 
-// Made shared by the drivers that own it (SpectrometerServices), so that a call that waits can
-// hold it (HeldFindings).
-struct DriverFindings : std::enable_shared_from_this<DriverFindings> {
-  explicit DriverFindings(DriveOwner owner)
-      : monochromators(std::make_shared<Monochromators>(owner)),
-        dek(std::make_shared<DekControlState>(owner)) {}
-
+// What the drivers found or were configured with, as plain values: the part of their record that
+// the program's first bench takes over from the drivers over no board (DriverFindings::found).
+struct DriverFound {
   // The ZEL-450/200's emission monochromator is in use (flag): the settings file's choice, the
   // configuration's, or what the ZEL-250 and J-810 settings readers impose.
   std::int16_t emissionMonoInUse = 0;
   DekSetPresence dekSets;  // the DEK sets the ZEL-450/200 detection found
   std::int16_t dekDetectionTicks = 0;  // readings the last detection made on the board, 0..3
-  // The monochromators this driver moves; a copy of the record moves the same ones.
-  std::shared_ptr<Monochromators> monochromators;
-  // The DEK control state of the board these drivers send their words to; a copy of the record
-  // shares it.
-  std::shared_ptr<DekControlState> dek;
-  // What the J-810's link showed these drivers. A copy of the record takes its own.
+  // What the J-810's link showed these drivers.
   J810Findings j810;
-  // The drivers that own this record have gone (their bench closed, the program quitting) while
-  // a call held it: that call touches them no more.
-  bool driversGone = false;
 
   std::int16_t& j810Connected() { return j810.connected; }
   std::int16_t j810Connected() const { return j810.connected; }
@@ -152,6 +140,38 @@ struct DriverFindings : std::enable_shared_from_this<DriverFindings> {
   bool j810WavelengthKnown() const { return j810.wavelengthKnown; }
   std::optional<std::int16_t>& j810Lamp() { return j810.lamp; }
   const std::optional<std::int16_t>& j810Lamp() const { return j810.lamp; }
+};
+
+// The drivers' record: what they found, the monochromators they move and the DEK state of their
+// board. Only made shared (Make), never copied nor moved, so that every record has an owner that a
+// call waiting on it can share (HeldFindings): a hold always keeps the record it was handed.
+struct DriverFindings : DriverFound, std::enable_shared_from_this<DriverFindings> {
+ private:
+  struct MadeShared {
+    explicit MadeShared() = default;
+  };
+
+ public:
+  static std::shared_ptr<DriverFindings> Make(DriveOwner owner) {
+    return std::make_shared<DriverFindings>(MadeShared{}, owner);
+  }
+  DriverFindings(MadeShared, DriveOwner owner)
+      : monochromators(std::make_shared<Monochromators>(owner)),
+        dek(std::make_shared<DekControlState>(owner)) {}
+  DriverFindings(const DriverFindings&) = delete;
+  DriverFindings& operator=(const DriverFindings&) = delete;
+
+  // What they found, alone: taken over by another record's drivers as values.
+  DriverFound& found() { return *this; }
+  const DriverFound& found() const { return *this; }
+
+  // The monochromators this driver moves: those of its board, shared by every driver over it.
+  std::shared_ptr<Monochromators> monochromators;
+  // The DEK control state of the board these drivers send their words to.
+  std::shared_ptr<DekControlState> dek;
+  // The drivers that own this record have gone (their bench closed, the program quitting) while
+  // a call held it: that call touches them no more.
+  bool driversGone = false;
 
   // Their one mover.
   MonochromatorMotion& motion() const { return monochromators->motion; }
@@ -173,20 +193,20 @@ struct DriverFindings : std::enable_shared_from_this<DriverFindings> {
 // reply), as a move holds its monochromators: the drivers that own the record may go inside the
 // wait, and the record stays until the call ends, so that what the call reads or records after
 // the wait is still there. Every driver and panel function that may wait takes the record so,
-// never by reference, and a caller that reads the record after such a call reads it through its
-// own hold (scripts/check_layers refuses a reference outside the drive's files). Taken from the
-// record itself: one its drivers own is held; one that no shared pointer owns is its maker's,
-// who outlives the call.
+// never by reference, and the services hand it out so (SpectrometerServices::findings); a caller
+// that reads the record after such a call reads it through its own hold (scripts/check_layers
+// refuses a reference outside the drive's files). The record of a hold that is itself a
+// temporary is not handed out by reference (`*services.findings()` does not compile): it would
+// outlive the hold.
 class HeldFindings {
  public:
   HeldFindings(DriverFindings& found)  // not explicit: a call is handed the record and holds it
-      : found_(found.weak_from_this().lock()) {
-    if (!found_) found_ = std::shared_ptr<DriverFindings>(std::shared_ptr<DriverFindings>(), &found);
-  }
+      : found_(found.shared_from_this()) {}
   HeldFindings(std::shared_ptr<DriverFindings> found)  // the services' own hold
       : found_(std::move(found)) {}
 
-  DriverFindings& operator*() const { return *found_; }
+  DriverFindings& operator*() const& { return *found_; }
+  DriverFindings& operator*() const&& = delete;
   DriverFindings* operator->() const { return found_.get(); }
 
  private:

@@ -14,9 +14,9 @@ void WriteSpectrometerOffsets() {
   core::WriteIniValue("ZEL-250", "COM Number", gScanSettings.ComNumber, s);
 }
 
-void WriteMotorSettings(const DriverFindings& found) {
+void WriteMotorSettings(HeldFindings found) {
   const std::string& s = core::gSystemSettingsPath;
-  core::WriteIniValue("Spectrometer", "UseEmissionMonochromator", found.emissionMonoInUse, s);
+  core::WriteIniValue("Spectrometer", "UseEmissionMonochromator", found->emissionMonoInUse, s);
   core::WriteIniValue("Spectrometer", "Speedmotor", gMotorSpeedFactor, s);
   core::WriteIniValue("Spectrometer", "WavelengthByStep",
                       core::FormatNumber(gWavelengthStep, "0.0#"), s);

@@ -8,6 +8,6 @@ namespace spectro {
 // Spectrometer DeltaSteps0, DeltaSteps1; ZEL-250 COM Number.
 void WriteSpectrometerOffsets();
 // Spectrometer UseEmissionMonochromator (as found holds it), Speedmotor, WavelengthByStep.
-void WriteMotorSettings(const DriverFindings& found);
+void WriteMotorSettings(HeldFindings found);
 
 }  // namespace spectro

@@ -29,7 +29,7 @@ void OpenPanel(SpectrometerServices& drivers, std::function<void()> Spectrometer
   // Asked for while a monochromator moves (from the main window during a typed wavelength's
   // move), the panel opens once the move has ended: it shows and works on where the
   // monochromator then stands.
-  WhenMonochromatorsStill(drivers.findings().motion(), &drivers.findings().motion().events(),
+  WhenMonochromatorsStill(drivers.findings()->motion(), &drivers.findings()->motion().events(),
                           [panel] {
                             if (const std::function<void()>& open = gSpectrometerPanels.*panel)
                               open();

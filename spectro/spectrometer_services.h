@@ -33,7 +33,7 @@ class SpectrometerServices {
   // photomultiplier high voltages and the ZEL-250 adaptor's lines; it outlives the services. The
   // owner says whether they drive the program's own monochromators and DEK words.
   SpectrometerServices(platform::Board& board, DriveOwner owner)
-      : board_(&board), findings_(std::make_shared<DriverFindings>(owner)) {}
+      : board_(&board), findings_(DriverFindings::Make(owner)) {}
   // A call that holds the record across a wait learns that these drivers went.
   virtual ~SpectrometerServices() { findings_->driversGone = true; }
   // The board the drivers work on.
@@ -58,10 +58,10 @@ class SpectrometerServices {
   virtual DekSetPresence detectorSets() const;
   // The J-810 answered its connection sequence.
   virtual bool j810Connected() const;
-  // The record these come from, which the driver functions are handed: the services own it, and
-  // a call that may wait holds it (HeldFindings).
-  DriverFindings& findings() { return *findings_; }
-  const DriverFindings& findings() const { return *findings_; }
+  // The record these come from, which the driver functions are handed: the services own it and
+  // hand out a hold on it, never a reference, so that what a caller keeps across a wait stays
+  // when these drivers go inside it.
+  HeldFindings findings() const { return findings_; }
   // Where the monochromators these drivers move stand: every reader or writer of a wavelength or
   // of the readiness goes through it, so that a window handed another bench's drivers shows and
   // stores that bench's drive.

@@ -145,7 +145,7 @@ bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmiss
     else
       gMotorSpeedFactor = static_cast<std::int16_t>(factor);
   }
-  WriteMotorSettings(*found);
+  WriteMotorSettings(found);
   gZel450AutoInit = 0;
   // The main window's frame opens or greys its emission box now, not at the next window.
   UpdateSpectrometerPanel();

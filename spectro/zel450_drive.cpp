@@ -199,9 +199,9 @@ bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t 
   return move && MoveMonochromatorWithin(*move, board, *found, m, nm);
 }
 
-void SetMonochromatorPosition(const DriverFindings& found, std::int16_t m, float nm) {
+void SetMonochromatorPosition(HeldFindings found, std::int16_t m, float nm) {
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
-  MonochromatorPosition& at = found.position();
+  MonochromatorPosition& at = found->position();
   at.wavelengths()[i] = nm;
   at.steps[i] = static_cast<std::int32_t>(std::floor(nm * kStepsPerNm));
 }

@@ -44,7 +44,7 @@ bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t
 bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t m, float nm,
                        const MotionClaim* by = nullptr);
 // Sets where a monochromator of found stands without moving it (start-up, calibration).
-void SetMonochromatorPosition(const DriverFindings& found, std::int16_t m, float nm);
+void SetMonochromatorPosition(HeldFindings found, std::int16_t m, float nm);
 bool ApplyReferenceOffset(platform::Board& board, const DriverFindings& found, std::int16_t m);
 // The reference search of m, through the driver's mover as a move.
 bool FindMonochromatorReference(platform::Board& board, HeldFindings found, std::int16_t m);

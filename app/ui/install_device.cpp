@@ -206,7 +206,7 @@ void InstallDevice::OK_Click() {
   core::gUseBoard = choice.useBoard;
   diodearray::gOrvexConnected = 0;
   spectro::gZel250Connected = 0;
-  app::Spectrometers().findings().j810Connected() = 0;
+  app::Spectrometers().findings()->j810Connected() = 0;
 
   spectro::gScanSettings.ComNumber = form_.SpectroPort;
   ucn::gUcnPortNumber = form_.SFPort;

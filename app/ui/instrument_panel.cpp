@@ -223,7 +223,7 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
           // move inside the other's wait would start from where that one began), as typed: the
           // move under way shows its own wavelength in the box when it ends.
           spectro::WhenMonochromatorsStill(
-              app::Spectrometers().findings().motion(), this, [this, wave, typed = box->text()] {
+              app::Spectrometers().findings()->motion(), this, [this, wave, typed = box->text()] {
                 TextWave[static_cast<std::size_t>(wave)]->setText(typed);
                 TextWave_Enter(wave);
               });
@@ -342,7 +342,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
 
 void InstrumentPanel::showWavelength(int index) {
   if (index == 0 && core::gJ810Installed &&
-      !app::Spectrometers().findings().j810WavelengthKnown()) {
+      !app::Spectrometers().findings()->j810WavelengthKnown()) {
     TextWave[0]->clear();
     return;
   }

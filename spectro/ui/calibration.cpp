@@ -172,7 +172,7 @@ void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
 void ShowCalibrationWhenStill(QWidget* parent, std::int16_t monochromator,
                               SpectrometerServices& drivers, const core::Installation& installed) {
   // Deferred until a move ends, the drivers may have gone meanwhile: nothing is shown then.
-  WhenMonochromatorsStill(drivers.findings().motion(), parent,
+  WhenMonochromatorsStill(drivers.findings()->motion(), parent,
                           [parent, monochromator, &drivers, installed,
                            found = HeldFindings(drivers.findings())] {
                             if (found->driversGone) return;

@@ -120,7 +120,7 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
 
   // Load.
   Textband->setText(QString::number(gScanSettings.J810Bandwidth));
-  if (drivers_.findings().j810WavelengthKnown())
+  if (drivers_.findings()->j810WavelengthKnown())
     TextWave->setText(QString::number(drivers_.position().wavelength(0)));
   (gScanSettings.J810Shutter == 1 ? optshutter[0] : optshutter[1])->setChecked(true);
   const struct {

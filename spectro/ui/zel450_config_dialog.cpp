@@ -88,7 +88,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
       ShowCalibrationWhenStill(this, static_cast<std::int16_t>(i), drivers_, installed_);
     });
     connect(reference, &QPushButton::clicked, this, [this, i] {
-      WhenMonochromatorsStill(drivers_.findings().motion(), this, [this, i] {
+      WhenMonochromatorsStill(drivers_.findings()->motion(), this, [this, i] {
         core::WaitCursorGuard hourglass;
         core::ShowStatusMessage("Initialization in progress");
         SearchReferenceForReadiness(drivers_.board(), drivers_.findings(),
@@ -122,7 +122,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   layout->addWidget(ok);
   // OK may search the emission monochromator's reference: not inside another move either.
   connect(ok, &QPushButton::clicked, this, [this] {
-    WhenMonochromatorsStill(drivers_.findings().motion(), this, [this] {
+    WhenMonochromatorsStill(drivers_.findings()->motion(), this, [this] {
       // Refused (the mover has said why), the dialog stays open to be confirmed again.
       if (ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
                             Framespeed->isVisibleTo(this), Textfactor->text().toStdString()))

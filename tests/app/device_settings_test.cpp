@@ -70,7 +70,7 @@ TEST_F(DeviceSettingsTest, DefaultsOnMissingFiles) {
   EXPECT_EQ(scan.Reference, 0);
   EXPECT_EQ(scan.Trigger, 0);
   EXPECT_EQ(spectra::gSpectraFormParam, 0);
-  EXPECT_EQ(app::Spectrometers().findings().emissionMonoInUse, 0);
+  EXPECT_EQ(app::Spectrometers().findings()->emissionMonoInUse, 0);
   EXPECT_FLOAT_EQ(spectro::gAcquisitionDurations[0], 0.05f);
   EXPECT_FLOAT_EQ(spectro::gAcquisitionDurations[8], 20);
   EXPECT_EQ(scan.ComNumber, 1);
@@ -411,7 +411,7 @@ TEST_F(DeviceSettingsTest, SettingsAreReadAndWrittenWithoutAnyBoard) {
 }
 
 TEST_F(DeviceSettingsTest, MotorSettings) {
-  app::Spectrometers().findings().emissionMonoInUse = -1;
+  app::Spectrometers().findings()->emissionMonoInUse = -1;
   spectro::gMotorSpeedFactor = 12;
   spectro::gWavelengthStep = 1;
   spectro::WriteMotorSettings(app::Spectrometers().findings());

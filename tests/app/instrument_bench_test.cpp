@@ -150,8 +150,8 @@ TEST_F(BenchMonochromators, BenchesOverTwoBoardsKeepEachTheirPosition) {
   EXPECT_EQ(other.stepperPosition(0), 450 * 16);
   // The program's drive is what its windows show; the other keeps its own.
   EXPECT_FLOAT_EQ(spectro::gCurrentWavelengths[0], 350);
-  EXPECT_FLOAT_EQ(program.spectrometers().findings().position().wavelength(0), 350);
-  EXPECT_FLOAT_EQ(elsewhere.spectrometers().findings().position().wavelength(0), 450);
+  EXPECT_FLOAT_EQ(program.spectrometers().findings()->position().wavelength(0), 350);
+  EXPECT_FLOAT_EQ(elsewhere.spectrometers().findings()->position().wavelength(0), 450);
   EXPECT_TRUE(answers.texts().empty());
 }
 
@@ -181,7 +181,7 @@ TEST_F(BenchMonochromators, BenchesOverOneBoardShareItsMover) {
   answers.clear();
   ASSERT_TRUE(second.spectrometers().MoveMonochromator(0, 250));
   EXPECT_EQ(own.stepperPosition(0), 250 * 16);
-  EXPECT_FLOAT_EQ(first.spectrometers().findings().position().wavelength(0), 250);
+  EXPECT_FLOAT_EQ(first.spectrometers().findings()->position().wavelength(0), 250);
   EXPECT_TRUE(answers.texts().empty());
 }
 
@@ -436,7 +436,7 @@ TEST_F(BenchMonochromators, ASteppedScanOverAnotherBoardWalksItsOwnMonochromator
   std::vector<float> walked;
   QObject::connect(&run, &spectra::SteppedScanRun::pointStored, &run,
                    [&](std::int32_t, double, int) {
-                     walked.push_back(elsewhere.spectrometers().findings().position().wavelength(0));
+                     walked.push_back(elsewhere.spectrometers().findings()->position().wavelength(0));
                    });
   auto openPlot = [&] {
     spectra::ScanPlotRequest r;
@@ -659,7 +659,7 @@ TEST_F(BenchMonochromators, ABenchBuiltOverTheBoardOfARunThatOutlivedItsBenchSee
     app::InstrumentBench bench(own);
     hold = bench.acquisitionRight().take();
     ASSERT_TRUE(hold);
-    claim.emplace(&bench.spectrometers().findings().motion(), hold);
+    claim.emplace(&bench.spectrometers().findings()->motion(), hold);
   }
   app::InstrumentBench next(own);
   EXPECT_TRUE(next.acquisitionRight().held()) << "the board acquires for the run";
@@ -680,7 +680,7 @@ TEST(BenchClaims, AClaimThatOutlivesItsBenchLetsGoSafely) {
     app::InstrumentBench bench(board);
     hold = bench.acquisitionRight().take();
     ASSERT_TRUE(hold);
-    claim.emplace(&bench.spectrometers().findings().motion(), hold);
+    claim.emplace(&bench.spectrometers().findings()->motion(), hold);
   }
   claim.reset();
   hold.release();
@@ -718,6 +718,12 @@ std::vector<DriveAsk> DriveAsks() {
   };
 }
 
+// The drivers' record of a bench, holding nothing: what is asked of it must keep it itself when
+// the bench goes.
+spectro::DriverFindings& RecordOf(spectro::SpectrometerServices& drivers) {
+  return *drivers.findings().operator->();
+}
+
 // Both monochromators of a board at 400 and 300 nm where its driver believes them, their
 // reference switches 1000 steps up from the stepper's zero, the last direction up.
 void StandAt400And300(sim::SimBoard& board, spectro::DriverFindings& found) {
@@ -744,7 +750,7 @@ TEST_F(BenchMonochromators, ABenchGoneInsideASearchOrASpeedMeasurementLetsItEnd)
     SCOPED_TRACE(c.what);
     answers.clear();
     auto going = std::make_unique<app::InstrumentBench>(own);
-    spectro::DriverFindings& found = going->spectrometers().findings();
+    spectro::DriverFindings& found = RecordOf(going->spectrometers());
     StandAt400And300(own, found);
     std::unique_ptr<app::InstrumentBench> next;
     bool nextMoved = true;
@@ -759,7 +765,7 @@ TEST_F(BenchMonochromators, ABenchGoneInsideASearchOrASpeedMeasurementLetsItEnd)
     EXPECT_FALSE(nextMoved) << "a move began inside the wait";
     EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMoveUnderWayText});
     const spectro::MonochromatorPosition& at = next->spectrometers().position();
-    EXPECT_FALSE(next->spectrometers().findings().motion().moving());
+    EXPECT_FALSE(next->spectrometers().findings()->motion().moving());
     EXPECT_EQ(own.stepperPosition(0), 1000 + at.steps[0])
         << "the stepper is at " << own.stepperPosition(0) << ", the drive says " << at.steps[0];
     QCoreApplication::processEvents();
@@ -780,7 +786,7 @@ TEST_F(BenchMonochromators, ABoardGoneWithItsBenchInsideASearchOrASpeedMeasureme
           board->setNoiseEnabled(false);
           board->digitalIO().setLineDirections(0, 87);
           auto bench = std::make_unique<app::InstrumentBench>(*board);
-          spectro::DriverFindings& found = bench->spectrometers().findings();
+          spectro::DriverFindings& found = RecordOf(bench->spectrometers());
           StandAt400And300(*board, found);
           platform::Board& asked = *board;
           QObject context;
@@ -809,7 +815,7 @@ TEST_F(BenchMonochromators, ABenchGoneInsideTheSearchOfAConfirmedConfigurationIs
         app::InstrumentBench program;  // over the board in use
         auto bench = std::make_unique<app::InstrumentBench>(own);
         spectro::SpectrometerServices& drivers = bench->spectrometers();
-        spectro::DriverFindings& found = drivers.findings();
+        spectro::DriverFindings& found = RecordOf(drivers);
         StandAt400And300(own, found);
         found.emissionMonoInUse = 0;
         found.position().ready() = core::kTrue;  // the excitation side is referenced
@@ -838,8 +844,8 @@ TEST_F(BenchMonochromators, TwoBoardsMoveSearchAndMeasureAtOnce) {
     answers.clear();
     app::InstrumentBench first(own);
     app::InstrumentBench second(other);
-    spectro::DriverFindings& firstFound = first.spectrometers().findings();
-    spectro::DriverFindings& secondFound = second.spectrometers().findings();
+    spectro::DriverFindings& firstFound = RecordOf(first.spectrometers());
+    spectro::DriverFindings& secondFound = RecordOf(second.spectrometers());
     StandAt400And300(own, firstFound);
     StandAt400And300(other, secondFound);
     bool asked = false;

@@ -55,7 +55,7 @@ class VoltmeterTest : public fxtest::BoardFixture {
   }
 
   // The detector sets the drivers found.
-  spectro::DekSetPresence& sets() { return instruments.services->findings().dekSets; }
+  spectro::DekSetPresence& sets() { return instruments.services->findings()->dekSets; }
   void tick() { VoltmeterTick(instruments); }
 
   fxtest::FakeInstruments instruments;
@@ -415,7 +415,7 @@ TEST_F(VoltmeterTest, WithoutTheBoardTheJ810ShowsItsMeters) {
   J810Meters j810;
   instruments.services = &j810;
   instruments.installed.j810 = true;
-  j810.findings().j810Connected() = core::kTrue;
+  j810.findings()->j810Connected() = core::kTrue;
   gScopeSettings.Mode1 = kSignalCD;
   active_VM(instruments.installed, graph::kKineticsWindow);
   j810.meters = {100, 8192, 10};  // HT below 16.384 raw units

@@ -690,7 +690,7 @@ TEST(InstalledSpectrometerTest, AMoveRefusedInsideAnotherIsNotTakenForAMoveDone)
   fxtest::BoardServices drivers(board);
   spectro::SetMonochromatorPosition(drivers.findings(), 0, 400);
   board.setStepperPosition(0, 400 * 16);
-  drivers.findings().position().direction = {0, 0};  // last moved upwards
+  drivers.findings()->position().direction = {0, 0};  // last moved upwards
   fxtest::FakeInstruments handed;
   handed.services = &drivers;
   handed.installed.zel450 = true;

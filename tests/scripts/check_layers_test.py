@@ -426,25 +426,27 @@ class CheckLayers(unittest.TestCase):
                 self.write(path, before)
 
     def test_a_reference_to_the_drivers_record_outside_the_drive_fails(self):
-        # The drive's files take the record by reference in the parts of a call that holds it,
-        # and the services answer it to a hold; everything else holds it.
+        # The drive's files take the record by reference in the parts of a call that holds it;
+        # everything else holds it, as the services hand it out. A copy is the compiler's to
+        # refuse: the record has none.
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
         self.write('spectro/j810_driver.cpp',
                    'int readValue(DriverFindings& found, int code) { return 0; }\n')
         self.write('spectro/spectrometer_services.h',
-                   'struct S { DriverFindings& findings() { return *f; } };\n')
+                   'struct S { HeldFindings findings() const { return f; } };\n')
         self.write('spectro/zel250_panel.cpp',
                    'int apply(HeldFindings found) { return found->j810Connected; }\n'
                    '// ApplyJ810Panel(DriverFindings& found) took a reference\n'
-                   'void s(S& d) { const HeldFindings held = d.findings(); }\n')
+                   'void s(S& d) { const HeldFindings held = d.findings(); Apply(b, *held); }\n')
         result = self.run_check()
         self.assertNotIn("drivers' record", result.stdout)
         cases = [
             ('a parameter', 'float ApplyJ810Panel(spectro::DriverFindings& found, int v);\n'),
             ('a const parameter', 'void p(int a,\n  const DriverFindings &found) {}\n'),
             ('a pointer parameter', 'void p(DriverFindings const* found) {}\n'),
-            ('a variable', 'void p(S& d) { DriverFindings& found = d.findings(); wait(); }\n'),
-            ('an auto variable', 'void p(S& d) { auto& found = d.findings(); wait(); }\n'),
+            ('a variable', 'void p(S& d) { HeldFindings h = d.findings(); '
+                           'DriverFindings& found = *h; wait(); }\n'),
+            ('an auto variable', 'void p(S& d) { auto h = d.findings(); auto& found = *h; }\n'),
             ('a callback', 'std::function<void(spectro::DriverFindings&)> later;\n'),
             ('a spelling of a macro', '#define RECORD(x) x##Findings&\nvoid p(RECORD(Driver) f);\n'),
         ]
@@ -453,23 +455,6 @@ class CheckLayers(unittest.TestCase):
                 self.write('spectro/zel250_panel.cpp', '\n' + text)
                 self.assertFails("spectro/zel250_panel.cpp:", "keeps a reference to the drivers' "
                                  "record: hold it (spectro::HeldFindings)")
-        # A copy keeps what the call learns away from the drivers' record, in the drive's files
-        # too.
-        copies = [
-            ('a parameter by value', 'spectro/j810_driver.cpp',
-             'int SendJ810Command(DriverFindings found, int code);\n'),
-            ('a variable', 'spectro/zel450_config.cpp',
-             'void a(DriverFindings& asked) {\n  const DriverFindings found = asked;\n}\n'),
-            ('an auto variable', 'spectro/zel250_panel.cpp',
-             'void p(S& d) { auto found = d.findings(); }\n'),
-        ]
-        for what, path, text in copies:
-            with self.subTest(what):
-                self.write('spectro/zel250_panel.cpp', 'void s(S& d) { HeldFindings h = d.findings(); }\n')
-                self.write(path, text)
-                self.assertFails(f"{path}:", "copies the drivers' record: hold it "
-                                 "(spectro::HeldFindings)")
-                self.write(path, '\n')
 
     def assertEachFails(self, cases, advice):
         for path, text, fault in cases:

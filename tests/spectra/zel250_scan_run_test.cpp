@@ -339,7 +339,7 @@ TEST_F(Zel250ScanRunTest, ARunDeletedMidSweepStopsTheInstrument) {
 // right back; once the move has ended, the next run goes.
 TEST_F(Zel250ScanRunTest, ARunWhoseMoveTheMoverRefusesEndsWithItsMessage) {
   fxtest::MsgBoxAnswerer answers;
-  spectro::DriverFindings& found = instruments.spectrometers().findings();
+  const spectro::HeldFindings found = instruments.spectrometers().findings();
   std::optional<Zel250RunEnd> end;
   clock.callAfter(5, &run, [&] { end = start(); });
   zel.setMoveMs(200);

@@ -91,7 +91,8 @@ class J810Test : public ::testing::Test {
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
   // What the driver found: its link state.
-  DriverFindings found{DriveOwner::Program};
+  const std::shared_ptr<DriverFindings> record = DriverFindings::Make(DriveOwner::Program);
+  DriverFindings& found = *record;
 };
 
 TEST_F(J810Test, LinkStartRunsTheChecksThenReadsTheInstrument) {
@@ -172,7 +173,8 @@ TEST_F(J810Test, ConnectFailuresAskToRetry) {
 // seen it answer connects before its first command, and a connected one sends the command alone.
 TEST_F(J810Test, ARecordThatHasNotSeenTheLinkConnectsFirst) {
   connect();
-  DriverFindings fresh{DriveOwner::Program};
+  const std::shared_ptr<DriverFindings> freshRecord = DriverFindings::Make(DriveOwner::Program);
+  DriverFindings& fresh = *freshRecord;
   EXPECT_EQ(SetJ810Shutter(fresh, 1), kSerialAccepted);
   EXPECT_EQ(fresh.j810Connected(), core::kTrue);
   Commands expected = kStartUp;
@@ -362,7 +364,9 @@ TEST(J810Settings, ASensitivityCodeOtherThan200_10Or1ReadsAs10) {
        std::vector<std::pair<std::string, int>>{{"0", 10}, {"5", 10}, {"200", 200}, {"1", 1}}) {
     std::ofstream(path, std::ios::binary) << "[J810]\r\nCDGain=" << text << "\r\n";
     core::gProfilePath = path;
-    spectro::DriverFindings found{spectro::DriveOwner::Program};
+    const std::shared_ptr<spectro::DriverFindings> record =
+        spectro::DriverFindings::Make(spectro::DriveOwner::Program);
+    spectro::DriverFindings& found = *record;
     found.emissionMonoInUse = core::kTrue;
     spectro::ReadJ810Settings(found, false);
     EXPECT_EQ(spectro::gScanSettings.CDGain, expected) << text;
@@ -465,7 +469,11 @@ TEST_F(J810Test, APanelWhoseDriversGoInsideItsWaitEndsOnTheRecordItWasHanded) {
   connect();
   EXPECT_EXIT(
       {
-        auto drivers = std::make_shared<DriverFindings>(found);
+        // Another bench's drivers over the same monochromators, with what these found.
+        std::shared_ptr<DriverFindings> drivers = DriverFindings::Make(DriveOwner::Program);
+        drivers->found() = found.found();
+        drivers->monochromators = found.monochromators;
+        drivers->dek = found.dek;
         const std::weak_ptr<DriverFindings> record = drivers;
         J810PanelValues values;
         values.bandwidth = gScanSettings.J810Bandwidth == 2.0f ? 4.0f : 2.0f;
@@ -542,7 +550,7 @@ TEST_F(J810Test, DriversGoneWhileAWavelengthCommandWaitsAreLeftAlone) {
         {
           auto board = std::make_unique<sim::SimBoard>();
           auto drivers = std::make_unique<SpectrometerServices>(*board, DriveOwner::Own);
-          const MonochromatorMotion& motion = drivers->findings().motion();
+          const MonochromatorMotion& motion = drivers->findings()->motion();
           OpenJ810Link(drivers->findings());
           if (!drivers->j810Connected()) std::_Exit(2);
           answers.clear();

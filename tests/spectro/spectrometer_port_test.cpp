@@ -287,7 +287,8 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
       EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
       sentBefore = "WL?\r";
     }
-    DriverFindings found{DriveOwner::Program};
+    const std::shared_ptr<DriverFindings> record = DriverFindings::Make(DriveOwner::Program);
+    DriverFindings& found = *record;
     found.j810Connected() = kTrue;
     found.j810WavelengthKnown() = true;
     found.position().wavelengths()[0] = 420.0f;

@@ -71,7 +71,10 @@ class Zel250Test : public ::testing::Test {
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  spectro::DriverFindings found{spectro::DriveOwner::Program};  // the driver's record, its mover with it
+  // The driver's record, its mover with it.
+  const std::shared_ptr<spectro::DriverFindings> record =
+      spectro::DriverFindings::Make(spectro::DriveOwner::Program);
+  spectro::DriverFindings& found = *record;
 };
 
 TEST_F(Zel250Test, ConnectPaths) {
@@ -366,7 +369,10 @@ class SpectrometerBenchTest : public ::testing::Test {
   spectro::SpectrometerPort port;
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  spectro::DriverFindings found{spectro::DriveOwner::Program};  // what the J-810 driver found
+  // What the J-810 driver found.
+  const std::shared_ptr<spectro::DriverFindings> record =
+      spectro::DriverFindings::Make(spectro::DriveOwner::Program);
+  spectro::DriverFindings& found = *record;
 };
 
 TEST_F(SpectrometerBenchTest, TheZel250DriverConnectsToTheBenchSimulator) {
@@ -422,7 +428,7 @@ TEST_F(Zel250Test, DriversGoneWhileAPanelsMoveWaitsAreLeftAlone) {
         connect();
         auto board = std::make_unique<sim::SimBoard>();
         auto drivers = std::make_unique<SpectrometerServices>(*board, DriveOwner::Own);
-        const MonochromatorMotion& motion = drivers->findings().motion();
+        const MonochromatorMotion& motion = drivers->findings()->motion();
         QObject context;
         std::function<void()> watch = [&] {
           if (drivers && motion.moving()) {

@@ -79,7 +79,9 @@ class Zel450Test : public ::testing::Test {
   fxtest::ScriptedClock clock;
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
-  DriverFindings found{DriveOwner::Program};  // what the drivers found and were configured with
+  // What the drivers found and were configured with.
+  const std::shared_ptr<DriverFindings> record = DriverFindings::Make(DriveOwner::Program);
+  DriverFindings& found = *record;
 };
 
 TEST_F(Zel450Test, ControlWordsAreBitExactOnTheLines) {
@@ -411,8 +413,10 @@ TEST_F(Zel450Test, EachBoardsWordCarriesThePmGainItsOwnSetUpsChose) {
   other.digitalIO().setLineDirections(0, 87);
   for (const bool programFirst : {true, false}) {
     SCOPED_TRACE(programFirst ? "the program's set-up first" : "the other board's set-up first");
-    DriverFindings programBoard{DriveOwner::Program};
-    DriverFindings otherBoard{DriveOwner::Own};
+    const std::shared_ptr<DriverFindings> programRecord = DriverFindings::Make(DriveOwner::Program);
+    const std::shared_ptr<DriverFindings> otherRecord = DriverFindings::Make(DriveOwner::Own);
+    DriverFindings& programBoard = *programRecord;
+    DriverFindings& otherBoard = *otherRecord;
     for (DriverFindings* f : {&programBoard, &otherBoard}) f->dekSets.Dek450OnSet1 = core::kTrue;
     const auto tick = [&](DriverFindings& f, std::int16_t chosen) { f.pmGainX10() = chosen; };
     if (programFirst) {
@@ -432,8 +436,10 @@ TEST_F(Zel450Test, EachBoardsWordCarriesThePmGainItsOwnSetUpsChose) {
     ASSERT_FALSE(wordsOn(other).empty());
     EXPECT_EQ(words().front() & (1 << 4), 1 << 4) << "the program board's word lost its gain";
     EXPECT_EQ(wordsOn(other).front() & (1 << 4), 0) << "the other board's word took the gain";
-    const DriverFindings sameBoard = programBoard;  // another bench's record of the board
-    EXPECT_EQ(sameBoard.pmGainX10(), core::kTrue);
+    // Another bench's record of the board shares its DEK state.
+    const std::shared_ptr<DriverFindings> sameBoard = DriverFindings::Make(DriveOwner::Own);
+    sameBoard->dek = programBoard.dek;
+    EXPECT_EQ(sameBoard->pmGainX10(), core::kTrue);
   }
 }
 
@@ -447,7 +453,7 @@ TEST_F(Zel450Test, DriversMadeForABoardOfTheirOwnLeaveTheProgramsDriveAndWords) 
   static_assert(!std::is_default_constructible_v<DriverFindings>);
   static_assert(!std::is_constructible_v<SpectrometerServices, platform::Board&>);
   SpectrometerServices own(board, DriveOwner::Own);
-  own.findings().dekSets.Dek450OnSet1 = core::kTrue;
+  own.findings()->dekSets.Dek450OnSet1 = core::kTrue;
   gCurrentWavelengths = {111, 222};
   gMonochromatorsReady = core::kTrue;
   gDekControl.ShutterClosed = 0;
@@ -471,7 +477,9 @@ TEST_F(Zel450Test, TwoDriversOverTwoBoardsMoveAtOnce) {
   sim::SimBoard other;
   other.setNoiseEnabled(false);
   other.digitalIO().setLineDirections(0, 87);
-  DriverFindings otherFound{DriveOwner::Own};  // not the program's bench
+  // Not the program's bench.
+  const std::shared_ptr<DriverFindings> otherRecord = DriverFindings::Make(DriveOwner::Own);
+  DriverFindings& otherFound = *otherRecord;
   otherFound.emissionMonoInUse = core::kTrue;
   SetMonochromatorPosition(found, 0, 400);
   board.setStepperPosition(0, 400 * 16);
@@ -633,7 +641,7 @@ TEST_F(Zel450Test, AConfigurationWhoseDriversAndBoardGoInsideItsSearchEndsThere)
         auto own = std::make_unique<sim::SimBoard>();
         own->setNoiseEnabled(false);
         own->digitalIO().setLineDirections(0, 87);
-        auto drivers = std::make_shared<DriverFindings>(DriveOwner::Own);
+        std::shared_ptr<DriverFindings> drivers = DriverFindings::Make(DriveOwner::Own);
         drivers->monochromators = std::make_shared<Monochromators>(DriveOwner::Own, own->life());
         drivers->emissionMonoInUse = 0;
         drivers->position().ready() = core::kTrue;

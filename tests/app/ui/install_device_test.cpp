@@ -343,7 +343,7 @@ TEST_F(InstallDeviceTest, AnUnchangedChoiceSavesAndDisconnectsButInitialisesNoth
   core::gUseBoard = -1;
   spectro::gCalibrationOffset = {2, 3};
   spectro::gZel250Connected = diodearray::gOrvexConnected = -1;
-  devices.findings().j810Connected() = -1;
+  devices.findings()->j810Connected() = -1;
   daq::gScopeSettings.Mode1 = 4;
 
   auto d = open();
@@ -351,7 +351,7 @@ TEST_F(InstallDeviceTest, AnUnchangedChoiceSavesAndDisconnectsButInitialisesNoth
   EXPECT_TRUE(answers.texts().empty());  // no calibration question
   EXPECT_TRUE(devices.calls.empty());
   EXPECT_EQ(spectro::gZel250Connected, 0);
-  EXPECT_EQ(devices.findings().j810Connected(), 0);
+  EXPECT_EQ(devices.findings()->j810Connected(), 0);
   EXPECT_EQ(diodearray::gOrvexConnected, 0);
   EXPECT_EQ(daq::gScopeSettings.Mode1, 4);
   EXPECT_EQ(core::ReadIniInt32("Install", "Devices", -1, prof), core::kZel250Device);

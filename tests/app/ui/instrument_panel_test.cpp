@@ -84,7 +84,7 @@ class InstrumentPanelTest : public ::testing::Test {
   void installZel450Moving(fxtest::ScriptedClock& clock) {
     clockBefore = spectro::SetDriverClock(&clock);
     clockSet = true;
-    devices.findings().emissionMonoInUse = -1;
+    devices.findings()->emissionMonoInUse = -1;
     gCurrentWavelengths = {350, 500};
     install(core::kZel450Device);
     core::gUseBoard = core::kTrue;
@@ -95,7 +95,7 @@ class InstrumentPanelTest : public ::testing::Test {
   void install(std::int32_t mask, bool connected = false) {
     core::SetInstalledDevices(mask);
     spectro::gZel250Connected = connected && core::gZel250Installed ? -1 : 0;
-    devices.findings().j810Connected() = connected && core::gJ810Installed ? -1 : 0;
+    devices.findings()->j810Connected() = connected && core::gJ810Installed ? -1 : 0;
     panel.UpdateSpectrometerPanel();
     devices.clear();
   }
@@ -209,7 +209,7 @@ TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
 }
 
 TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRange) {
-  devices.findings().dekSets.Dek250OnSet2 = -1;
+  devices.findings()->dekSets.Dek250OnSet2 = -1;
   spectro::gDekControl.Set2AutoHV = -1;
   install(core::kZel450Device);
   ASSERT_FALSE(panel.TextHT2->isHidden());
@@ -248,7 +248,7 @@ class WavelengthBox : public InstrumentPanelTest,
 
 TEST_P(WavelengthBox, ChecksTheRangeOfTheModelAndSendsWhatItAccepts) {
   const WavelengthCase& c = GetParam();
-  devices.findings().emissionMonoInUse = -1;
+  devices.findings()->emissionMonoInUse = -1;
   gCurrentWavelengths = {300, 400};
   install(c.mask, true);
   // A ZEL-450 or ZEL-200 steps its monochromators through the board's lines, which the board's
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
-  devices.findings().emissionMonoInUse = -1;
+  devices.findings()->emissionMonoInUse = -1;
   install(core::kZel450Device);
   panel.TextWave[1]->setText("250.3");
   key(panel.TextWave[1], Qt::Key_Return);
@@ -338,7 +338,7 @@ TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
 }
 
 TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) {
-  devices.findings().emissionMonoInUse = 0;
+  devices.findings()->emissionMonoInUse = 0;
   gCurrentWavelengths = {300, 400};
   install(core::kJ810Device, true);
   EXPECT_FALSE(panel.TextWave[1]->isEnabled());
@@ -353,7 +353,7 @@ TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) 
 }
 
 TEST_F(InstrumentPanelTest, AWavelengthIsShownInTheDigitsOfASingle) {
-  devices.findings().emissionMonoInUse = 0;
+  devices.findings()->emissionMonoInUse = 0;
   gCurrentWavelengths = {350.1f, 400};
   install(core::kJ810Device, true);
   EXPECT_EQ(panel.TextWave[0]->text(), "350.1");
@@ -377,7 +377,7 @@ TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithT
 // --- Switching and regulation ---------------------------------------------------------------
 
 TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
-  devices.findings().dekSets.Dek250OnSet2 = -1;
+  devices.findings()->dekSets.Dek250OnSet2 = -1;
   devices.highVoltage().volts = {600, 700};
   devices.highVoltage().on = -1;
   install(core::kZel450Device);
@@ -435,7 +435,7 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
 TEST_F(InstrumentPanelTest, TheEmissionBoxFollowsTheZel450ConfigurationAtOnce) {
   fxtest::TempDir dir;
   core::gSystemSettingsPath = dir.file("fxsys.ini");
-  devices.findings().emissionMonoInUse = 0;
+  devices.findings()->emissionMonoInUse = 0;
   install(core::kZel450Device);
   ASSERT_FALSE(panel.TextWave[1]->isEnabled());
 
@@ -455,7 +455,7 @@ TEST_F(InstrumentPanelTest, TheEmissionBoxFollowsTheZel450ConfigurationAtOnce) {
 }
 
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
-  devices.findings().dekSets.Dek450OnSet1 = -1;
+  devices.findings()->dekSets.Dek450OnSet1 = -1;
   daq::gCdCalibration.HTZEL450 = 5;
   devices.highVoltage().volts[0] = 600;
   install(core::kZel450Device);
@@ -678,7 +678,7 @@ TEST_F(InstrumentPanelTest, Zel450TypedWavelengthWaitsForNoRunButIsRefusedDuring
   board.setStepperPosition(0, 350 * 16);
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const spectro::MotionClaim claim(&devices.findings().motion(), hold);
+  const spectro::MotionClaim claim(&devices.findings()->motion(), hold);
   ASSERT_TRUE(hold.take(right));
 
   typeAndEnter(panel.TextWave[0], "360");
@@ -724,7 +724,7 @@ struct J810OnThePort {
   }
   J810OnThePort(const J810OnThePort&) = delete;
   J810OnThePort& operator=(const J810OnThePort&) = delete;
-  bool connected() const { return drivers.findings().j810Connected() == core::kTrue; }
+  bool connected() const { return drivers.findings()->j810Connected() == core::kTrue; }
 
   fxtest::ScriptedClock clock;
   sim::J810Sim sim;
@@ -744,7 +744,7 @@ TEST_F(InstrumentPanelTest, J810TypedWavelengthRefusedDuringARunShowsWhereItStan
 
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const spectro::MotionClaim claim(&j810.drivers.findings().motion(), hold);
+  const spectro::MotionClaim claim(&j810.drivers.findings()->motion(), hold);
   ASSERT_TRUE(hold.take(right));
   const float standing = j810.sim.wavelength();
   typeAndEnter(panel.TextWave[0], "360");
@@ -943,7 +943,7 @@ TEST(InstrumentPanelBenches, AnotherBoardsDekChangeLeavesTheProgramsWordAndFrame
     app::InstrumentBench program(own);
     app::InstrumentBench second(other);
     for (app::InstrumentBench* bench : {&program, &second})
-      bench->spectrometers().findings().dekSets.Dek450OnSet1 = core::kTrue;
+      bench->spectrometers().findings()->dekSets.Dek450OnSet1 = core::kTrue;
     QWidget main;
     app::InstrumentPanel panel(&main);
 

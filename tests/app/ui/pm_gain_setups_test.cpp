@@ -57,7 +57,7 @@ TEST(PmGainSetUps, EachSetUpShowsAndStoresTheChoiceOfItsOwnBoard) {
   app::InstrumentBench program;  // over the board in use
   app::InstrumentBench elsewhere(other);
   for (app::InstrumentBench* bench : {&program, &elsewhere}) {
-    bench->spectrometers().findings().dekSets.Dek450OnSet1 = core::kTrue;
+    bench->spectrometers().findings()->dekSets.Dek450OnSet1 = core::kTrue;
   }
   const SetUpCase cases[] = {
       {"kinetics", [](app::InstrumentBench& b) -> QDialog* { return new acq::SetUp3(b); },

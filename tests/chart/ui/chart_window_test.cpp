@@ -314,7 +314,7 @@ TEST_F(Graph5Test, TheRunsCommentGivesWhereTheDriveHandedStands) {
   otherBoard.digitalIO().setLineDirections(0, 87);  // the drive's lines
   other.spectrometers().position().ready() = core::kTrue;
   other.spectrometers().position().wavelengths() = {350.5f, 420};
-  other.spectrometers().findings().emissionMonoInUse = core::kTrue;
+  other.spectrometers().findings()->emissionMonoInUse = core::kTrue;
   bench->spectrometers().position().wavelengths() = {111, 222};
   instruments.installed = core::InstallationFromProfile();
   instruments.installed.zel450 = true;

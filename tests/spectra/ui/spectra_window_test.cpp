@@ -373,7 +373,7 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
 TEST_F(GraphSPTest, OpeningTheWindowSearchesTheMonochromatorReferenceUntilItSucceeds) {
   instruments.installed.zel450 = true;
   core::gZel450Installed = -1;  // the reference search below the window reads the profile
-  instruments.plainServices.findings().emissionMonoInUse = 0;
+  instruments.plainServices.findings()->emissionMonoInUse = 0;
   spectro::gMotorSpeedFactor = 1;
   spectro::gCalibrationOffset = {0, 0};
   board.digitalIO().setLineDirections(0, 87);
@@ -650,7 +650,7 @@ class SteppedRunTest : public GraphSPTest {
     if (!w) return nullptr;
     instruments.installed.zel450 = true;
     core::gZel450Installed = -1;  // the drives and board inputs below the window read the profile
-    instruments.plainServices.findings().emissionMonoInUse = -1;
+    instruments.plainServices.findings()->emissionMonoInUse = -1;
     spectro::gMotorSpeedFactor = 1;
     spectro::gWavelengthStep = 0.5f;
     board.digitalIO().setLineDirections(0, 87);
@@ -716,7 +716,7 @@ class SteppedRunTest : public GraphSPTest {
   // On a board with the bench's ZEL-450 optics: the reference searches, then an emission scan
   // of 430..470 nm at the excitation peak gives the sample's emission band, peaking at 450 nm.
   void scanBenchOptics(GraphSP* w) {
-    instruments.plainServices.findings().dekSets = {-1, 0, -1};
+    instruments.plainServices.findings()->dekSets = {-1, 0, -1};
     ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
                                                     instruments.plainServices.findings(), 0));
     ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
@@ -839,7 +839,7 @@ TEST_F(SteppedRunTest, RunWithinATypedMovesWaitMovesNothingInsideIt) {
   // The main window's boxes drive the drivers the window was handed, as on the program's bench.
   spectro::SpectrometerServices* before = app::SetSpectrometers(&instruments.plainServices);
   board.setStepperPosition(0, 300 * 16);
-  instruments.plainServices.findings().position().direction = {0, 0};
+  instruments.plainServices.findings()->position().direction = {0, 0};
   spectro::UpdateSpectrometerPanel();
   auto* ex = main->findChild<QLineEdit*>(QStringLiteral("TextWave_0"));
   ASSERT_NE(ex, nullptr);
@@ -893,7 +893,7 @@ TEST_F(SteppedRunTest, AWavelengthTypedWithinARunsFirstMovesMovesNothingUnderIt)
     // first move to 400 nm changes its direction.
     spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 1, 410);
     board.setStepperPosition(1, zeroSteps + 410 * 16);
-    instruments.plainServices.findings().position().direction = {0, 0};
+    instruments.plainServices.findings()->position().direction = {0, 0};
     spectro::UpdateSpectrometerPanel();
     auto* ex = main->findChild<QLineEdit*>(QStringLiteral("TextWave_0"));
     ASSERT_NE(ex, nullptr);
@@ -914,7 +914,7 @@ TEST_F(SteppedRunTest, AWavelengthTypedWithinARunsFirstMovesMovesNothingUnderIt)
     clock.runUntil([&] { return typed; }, 1000);
     ASSERT_TRUE(typed);
     drive(w);
-    clock.runUntil([&] { return !instruments.plainServices.findings().motion().moving(); }, 2000);
+    clock.runUntil([&] { return !instruments.plainServices.findings()->motion().moving(); }, 2000);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
@@ -956,7 +956,7 @@ TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
   sim::InstallZel450Optics(board);
   scanBenchOptics(w);
   sim::RemoveZel450Optics(board);
-  instruments.plainServices.findings().dekSets = {};
+  instruments.plainServices.findings()->dekSets = {};
   closeUnsaved(w);
 }
 
@@ -1269,7 +1269,7 @@ TEST_F(Zel250RunTest, TheWavelengthBoxesFollowTheSweepsLastPosition) {
   ASSERT_TRUE(ex && em);
   // The main window's frame shows the ZEL-250's two boxes, as its start-up leaves them.
   core::gZel250Installed = core::kTrue;
-  app::Spectrometers().findings().emissionMonoInUse = core::kTrue;
+  app::Spectrometers().findings()->emissionMonoInUse = core::kTrue;
   spectro::gScanSettings.FixedWavelength[0] = 350;
   CheckSweep(w, 300, 600, 2);
   EXPECT_EQ(zel.position(1), 6000);
@@ -1341,7 +1341,7 @@ TEST_F(BenchSpectrometersTest, AZel450ScanAfterAZel250SweepShowsTheBand) {
   ASSERT_NE(w, nullptr);
   scanBenchOptics(w);
   sim::RemoveZel450Optics(board);
-  instruments.plainServices.findings().dekSets = {};
+  instruments.plainServices.findings()->dekSets = {};
   closeUnsaved(w);
 }
 
@@ -1998,7 +1998,7 @@ class SetL250Test : public GraphSPTest {
     instruments.installed.zel450 = true;
     core::gZel450Installed = -1;         // the detector settings below the dialog read the profile
     spectro::gMonochromatorsReady = -1;  // referenced when the program started
-    instruments.plainServices.findings().emissionMonoInUse = -1;
+    instruments.plainServices.findings()->emissionMonoInUse = -1;
     board.digitalIO().setLineDirections(0, 87);
     spectro::ScanSetup& s = spectro::gScanSettings;
     s.Mode = 0;
@@ -2193,7 +2193,7 @@ TEST_F(SetL250Test, TheStoredScanIsTheOneTheDialogShows) {
   MsgBoxAnswerer none;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    instruments.plainServices.findings().emissionMonoInUse = c.emissionInUse;
+    instruments.plainServices.findings()->emissionMonoInUse = c.emissionInUse;
     spectro::gScanSettings.ScannigMonochromator = c.stored;
     spectro::gScanSettings.FixedMonochromator = static_cast<std::int16_t>(1 - c.stored);
     SetL250 d(instruments, w);
@@ -2233,7 +2233,7 @@ TEST_F(SetL250Test, TheDialogOffersWhatItsInstrumentsHave) {
       {"ZEL-450 alone", {.zel450 = true}, false, false, false, 3, false, true},
       {"ZEL-200/M", {.zel200 = true}, true, false, false, 3, true, false},
   };
-  instruments.plainServices.findings().dekSets.Dek450OnSet1 = -1;
+  instruments.plainServices.findings()->dekSets.Dek450OnSet1 = -1;
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   Drivers drivers;

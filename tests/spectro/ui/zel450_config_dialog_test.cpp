@@ -132,7 +132,7 @@ class ConfigZel450Test : public ::testing::Test {
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
-    drivers.findings().emissionMonoInUse = core::kTrue;
+    drivers.findings()->emissionMonoInUse = core::kTrue;
     core::gSystemSettingsPath = sys;
   }
   void TearDown() override {
@@ -182,7 +182,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     board.setStepperPosition(0, 300 * 16);
     board.setStepperPosition(1, 500 * 16);
     gCurrentWavelengths = {300, 500};
-    drivers.findings().position().direction = {0, 0};
+    drivers.findings()->position().direction = {0, 0};
     ConfigZEL450 dialog{drivers, installed};
     dialog.show();
     std::string calibrationShown = "(not shown)";
@@ -190,7 +190,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     ScreenUser user(
         {{[] { return ScreenUser::shown("Calibration"); },
           [&] {
-            movingWhenShown = drivers.findings().motion().moving();
+            movingWhenShown = drivers.findings()->motion().moving();
             calibrationShown =
                 ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
             ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
@@ -204,7 +204,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     const bool calibration = std::string(c.button) == "CalibrationButton_1";
     timed.waits.runUntil(
         [&] {
-          return !drivers.findings().motion().moving() && (!calibration || user.done()) &&
+          return !drivers.findings()->motion().moving() && (!calibration || user.done()) &&
                  !ScreenUser::shown("Calibration");
         },
         5000);
@@ -378,11 +378,11 @@ TEST_F(ConfigZel450Test, OkWhoseSearchTheMoverRefusesAppliesNothing) {
   board.setReferenceSwitch(1, 0);
   board.setStepperPosition(1, 500 * 16);
   gCurrentWavelengths = {300, 500};
-  drivers.findings().emissionMonoInUse = core::kFalse;
+  drivers.findings()->emissionMonoInUse = core::kFalse;
   gMonochromatorsReady = core::kTrue;
   platform::AcquisitionRight right;
   platform::AcquisitionHold runHold;
-  const MotionClaim runClaim(&drivers.findings().motion(), runHold);
+  const MotionClaim runClaim(&drivers.findings()->motion(), runHold);
   ASSERT_TRUE(runHold.take(right));
 
   ConfigZEL450 dialog{drivers, installed};
@@ -393,7 +393,7 @@ TEST_F(ConfigZel450Test, OkWhoseSearchTheMoverRefusesAppliesNothing) {
   EXPECT_EQ(answers.texts(), std::vector<std::string>{kMonochromatorsClaimedText});
   EXPECT_TRUE(dialog.isVisible()) << "closed as if applied";
   EXPECT_EQ(timed.stepWrites, writes);
-  EXPECT_EQ(drivers.findings().emissionMonoInUse, core::kFalse);
+  EXPECT_EQ(drivers.findings()->emissionMonoInUse, core::kFalse);
   EXPECT_EQ(gMonochromatorsReady, core::kTrue);
   EXPECT_EQ(written("UseEmissionMonochromator"), -99);
 
@@ -402,7 +402,7 @@ TEST_F(ConfigZel450Test, OkWhoseSearchTheMoverRefusesAppliesNothing) {
   child<QPushButton>(dialog, "OK")->click();
   EXPECT_TRUE(answers.texts().empty());
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(drivers.findings().emissionMonoInUse, core::kTrue);
+  EXPECT_EQ(drivers.findings()->emissionMonoInUse, core::kTrue);
   EXPECT_EQ(gMonochromatorsReady, core::kTrue);
   EXPECT_EQ(board.stepperPosition(1), 500 * 16) << "searched and back where it stood";
   EXPECT_EQ(written("UseEmissionMonochromator"), -1);
@@ -430,7 +430,7 @@ TEST_F(ConfigZel450Test, CtrlTOrCtrlF5ShowsTheSpeedFrame) {
 TEST_F(ConfigZel450Test, TheEmissionButtonsFollowUseEmissionMonochromator) {
   for (const std::int16_t inUse : {core::kFalse, core::kTrue}) {
     SCOPED_TRACE(inUse ? "in use" : "unused");
-    drivers.findings().emissionMonoInUse = inUse;
+    drivers.findings()->emissionMonoInUse = inUse;
     ConfigZEL450 dialog{drivers, installed};
     auto* box = child<QCheckBox>(dialog, "Checkmono");
     const std::vector<QPushButton*> emission{child<QPushButton>(dialog, "CalibrationButton_1"),
@@ -458,7 +458,7 @@ TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
   child<QPushButton>(dialog, "OK")->click();
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Bad motor speed value"});
   EXPECT_EQ(gMotorSpeedFactor, 7);
-  EXPECT_EQ(drivers.findings().emissionMonoInUse, 0);
+  EXPECT_EQ(drivers.findings()->emissionMonoInUse, 0);
   EXPECT_EQ(written("UseEmissionMonochromator"), 0);
   EXPECT_EQ(written("Speedmotor"), 7);
 

@@ -43,7 +43,7 @@ class CtrlZel450Test : public ::testing::Test {
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
     gMotorSpeedFactor = 1;
-    drivers.findings().emissionMonoInUse = core::kTrue;
+    drivers.findings()->emissionMonoInUse = core::kTrue;
     standAt(0, 400);
     standAt(1, 500);
   }
@@ -118,7 +118,7 @@ TEST_F(CtrlZel450Test, StepButtonsClampToTheRangeAndMove) {
 }
 
 TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndTheGain) {
-  drivers.findings().emissionMonoInUse = 0;
+  drivers.findings()->emissionMonoInUse = 0;
   CtrlZEL450 panel{drivers, installed};
   EXPECT_FALSE(child<QLineEdit>(panel, "TextWave_1")->isEnabled());
   EXPECT_TRUE(child<QLineEdit>(panel, "TextWave_1")->text().isEmpty());
@@ -161,8 +161,8 @@ TEST_F(CtrlZel450Test, FailedMoveKeepsThePreviousWavelength) {
 }
 
 TEST_F(CtrlZel450Test, ShowsDetectedSetsAndReadsTheDiodeEveryHalfSecond) {
-  drivers.findings().dekSets.Dek450OnSet1 = -1;
-  drivers.findings().dekSets.Dek250OnSet2 = -1;
+  drivers.findings()->dekSets.Dek450OnSet1 = -1;
+  drivers.findings()->dekSets.Dek250OnSet2 = -1;
   drivers.highVoltage().refDiodeVoltage = 1.234;
   CtrlZEL450 panel{drivers, installed};
   EXPECT_EQ(child<QLabel>(panel, "Labelms1")->text(), "Measurement set N°1 : DEK-450");
