@@ -95,5 +95,41 @@ class HeldRecordEscapes(unittest.TestCase):
                 self.assertIn(REFERENCE, out)
 
 
+    def test_a_reference_reached_past_the_hold_is_refused(self):
+        """The record, or a part of it, reached around the hold's own operators (its owner's
+        pointer, the standard library's, the operator through the hold's address) or through a
+        hold that is a temporary: kept across the wait, it outlives the drivers that go inside
+        it. Each spelling compiles."""
+        cases = [
+            ('the record\'s own pointer from its owner',
+             HELD + 'auto* found = held->shared_from_this().get(); wait(); }\n'),
+            ('the record dereferenced from its owner',
+             HELD + 'auto& found = *held->shared_from_this(); wait(); }\n'),
+            ('std::to_address of the hold', HELD + 'auto* found = std::to_address(held); wait(); }\n'),
+            ('the operator through the hold\'s address',
+             HELD + 'auto* found = (&held)->operator->(); wait(); }\n'),
+            ('what the drivers found, through a temporary hold',
+             'void p(S& d) { auto& found = d.findings()->found(); wait(); '
+             'found.j810.connected = 1; }\n'),
+            ('a field, through a temporary hold',
+             'void p(S& d) { bool& gone = d.findings()->driversGone; wait(); if (gone) {} }\n'),
+            ('a structured binding, through a temporary hold',
+             'void p(S& d) { auto& [e, s, t, j] = d.findings()->found(); wait(); }\n'),
+            ('a member of a type template set from the owner\'s pointer',
+             'struct Later { std::add_pointer_t<spectro::DriverFindings> kept; };\n' + HELD +
+             'gLater.kept = held->shared_from_this().get(); }\n'),
+            ('a function template keeping its argument',
+             'template <typename T> void keep(T& r) { gKept = &r; }\n' + HELD + 'keep(*held); }\n'),
+            ('an abbreviated template keeping its argument',
+             'void keep(auto& r) { gKept = &r; }\n' + HELD + 'keep(*held); }\n'),
+        ]
+        for what, text in cases:
+            with self.subTest(what):
+                self.write(PANEL, text)
+                out = self.check()
+                self.assertIn(PANEL + ':', out, f'{what} passed the check')
+                self.assertIn(REFERENCE, out)
+
+
 if __name__ == '__main__':
     unittest.main()
