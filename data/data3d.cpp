@@ -400,6 +400,7 @@ std::mutex& ReadHelpersInUse() {
 
 // Threads the next reads use, set by a test (0: as the machine and the set's size say).
 std::atomic<unsigned> gReadThreadsByTest{0};
+std::atomic<testing::ChunkReadFunction> gChunkRead{nullptr};
 
 // How many threads read a set of n values, the caller's included. Helpers pay once the set no
 // longer lies in the processor's caches; each takes chunks of the file as long as any is left,
@@ -515,6 +516,7 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
         failed = true;
         return;
       }
+      if (const testing::ChunkReadFunction f = gChunkRead.load()) f(i == 0);
       if (AnyAboveTen(buffer, m * nW)) over = true;
       PlaceSpectra(buffer, m, nW, nT, t0, matrix);
       if (i == 0 && digestInRead)
@@ -923,6 +925,9 @@ std::int16_t NextViewAngle(std::int16_t angle, std::int16_t direction) {
 namespace testing {
 void SetData3DReadThreads(unsigned threads) {
   gReadThreadsByTest = threads;
+}
+ChunkReadFunction SetData3DChunkReadFunction(ChunkReadFunction f) {
+  return gChunkRead.exchange(f);
 }
 }  // namespace testing
 
