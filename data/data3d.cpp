@@ -33,6 +33,7 @@
 #include "data/le_bytes.h"
 #include "data/line_scan.h"
 #include "data/text_lines.h"
+#include "platform/file_identity.h"
 #include "platform/kept_threads.h"
 #include "platform/safe_write.h"
 
@@ -475,7 +476,9 @@ void RunShares(unsigned wanted, Share& share) {
 // in order, and the file's digest takes each while it is in the cache; helpers, where they pay
 // (ReadThreadsFor), take chunks from the end for as long as any is left, so that a helper waiting
 // for a processor takes fewer rather than holding up the read, and no two threads write beside
-// each other. The digest then reads what the helpers took again.
+// each other. The digest then reads what the helpers took again; a chunk that is not then what
+// its helper read (the file rewritten meanwhile) leaves the file without a digest, since the
+// values read are not those of the file as it is.
 bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
                          std::vector<double>& values, bool& overTen, std::atomic<int>* percent,
                          platform::ReadIdentity& digest) {
@@ -494,6 +497,8 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
   // The digest takes the values where it has every byte of the file before them.
   const bool digestInRead =
       digest.opened().known() && digest.seen() == static_cast<std::int64_t>(at);
+  // The digest of each chunk a helper took, as it read it.
+  std::vector<std::uint64_t> helpersRead(digestInRead && wanted > 1 ? chunks : 0);
   std::atomic<bool> failed{false}, over{false};
   std::mutex taking;
   std::size_t front = 0, back = chunks;  // the chunks [front, back) are left
@@ -519,8 +524,13 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
       if (const testing::ChunkReadFunction f = gChunkRead.load()) f(i == 0);
       if (AnyAboveTen(buffer, m * nW)) over = true;
       PlaceSpectra(buffer, m, nW, nT, t0, matrix);
-      if (i == 0 && digestInRead)
+      if (i == 0 && digestInRead) {
         digest.saw(static_cast<std::int64_t>(chunkAt(k)), bytes, chunkBytes(k));
+      } else if (digestInRead) {
+        platform::ContentsDigest read;
+        read.feed(bytes, chunkBytes(k));
+        helpersRead[k] = read.value();
+      }
       if (percent) {
         const auto done = static_cast<int>((placed.fetch_add(1) + 1) * 100 / chunks);
         for (int was = percent->load(); was < done && !percent->compare_exchange_weak(was, done);) {
@@ -535,6 +545,9 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
     char* const bytes = reinterpret_cast<char*>(buffers[0].get());
     for (std::size_t k = front; k < chunks; ++k) {
       if (!ReadPart(fd, chunkAt(k), bytes, chunkBytes(k))) return false;
+      platform::ContentsDigest again;
+      again.feed(bytes, chunkBytes(k));
+      if (again.value() != helpersRead[k]) digest.changed();
       digest.saw(static_cast<std::int64_t>(chunkAt(k)), bytes, chunkBytes(k));
     }
   }

@@ -244,7 +244,7 @@ FileIdentity ReadIdentity::kept(int fd) const {
   // The digest covers what was read from the moment the file was opened: a write during the
   // read shows in the file's times, or leaves the identity racy. A racy identity is worth
   // nothing without it, so that one file is read to its end whatever its length.
-  if ((id.racy() || opened_.Size - d.length() <= kContentsDigestLimit) &&
+  if (!changed_ && (id.racy() || opened_.Size - d.length() <= kContentsDigestLimit) &&
       feedRest(fd, opened_, d.length(), d)) {
     id.Contents = d.value();
     id.ContentsKnown = true;

@@ -118,12 +118,16 @@ class ReadIdentity {
   std::int64_t seen() const { return digest_.length(); }
   // The file as it was opened.
   const FileIdentity& opened() const { return opened_; }
+  // What the reader took is not all of one moment of the file (a piece read twice differed):
+  // kept() gives no digest.
+  void changed() { changed_ = true; }
 
  private:
   FileIdentity opened_;
   std::int64_t startedNs_ = 0;
   ContentsDigest digest_;
   bool regular_ = false;
+  bool changed_ = false;
 };
 
 // A whole file read by the bytes of its name, with the identity to keep of it taken from those
