@@ -54,6 +54,9 @@ class HeldRecordEscapes(unittest.TestCase):
                    '  *nm = 2 * *nm;\n'
                    '  later([held, kept = d.findings()] { Apply(b, *held, *kept); });\n'
                    '  held->j810.connected = d.findings()->j810.connected * 2;\n'
+                   '  const int ticks = d.findings()->dekDetectionTicks;\n'
+                   '  if (ok) *nm = ticks; else *nm = d.findings()->position().wavelength(0);\n'
+                   '  bool same = *nm == d.findings()->dekDetectionTicks;\n'
                    '}\n')
         self.assertNotIn(PANEL + ':', self.check())
 
