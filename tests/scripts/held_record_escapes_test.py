@@ -32,6 +32,11 @@ class HeldRecordEscapes(unittest.TestCase):
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LAYER 3 LIBS core)\n')
         self.write('spectro/spectrometer_services.h',
                    'struct S { HeldFindings findings() const { return f; } };\n')
+        # The drive's functions a hold is dereferenced into.
+        self.write('spectro/zel450_drive.h',
+                   'void Apply(Board& b, DriverFindings& found, int code);\n'
+                   'void Apply(Board& b, DriverFindings& found, DriverFindings& other);\n'
+                   'void Close(Board& b, const DriverFindings& found);\n')
 
     def write(self, path, text):
         full = os.path.join(self.root, path)
