@@ -476,9 +476,9 @@ void RunShares(unsigned wanted, Share& share) {
 // in order, and the file's digest takes each while it is in the cache; helpers, where they pay
 // (ReadThreadsFor), take chunks from the end for as long as any is left, so that a helper waiting
 // for a processor takes fewer rather than holding up the read, and no two threads write beside
-// each other. The digest then reads what the helpers took again; a chunk that is not then what
-// its helper read (the file rewritten meanwhile) leaves the file without a digest, since the
-// values read are not those of the file as it is.
+// each other. The digest then reads what the helpers took again; where a rewrite could leave the
+// file's times as they were, a chunk that is not then what its helper read leaves the file
+// without a digest, since the values read are not those of the file as it is.
 bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
                          std::vector<double>& values, bool& overTen, std::atomic<int>* percent,
                          platform::ReadIdentity& digest) {
@@ -497,8 +497,10 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
   // The digest takes the values where it has every byte of the file before them.
   const bool digestInRead =
       digest.opened().known() && digest.seen() == static_cast<std::int64_t>(at);
-  // The digest of each chunk a helper took, as it read it.
-  std::vector<std::uint64_t> helpersRead(digestInRead && wanted > 1 ? chunks : 0);
+  // The digest of each chunk a helper took, as it read it, where a rewrite during the read may
+  // leave the file's times as they were (any other shows in them, and the file keeps no digest).
+  const bool compareHelpers = digestInRead && wanted > 1 && digest.racy();
+  std::vector<std::uint64_t> helpersRead(compareHelpers ? chunks : 0);
   std::atomic<bool> failed{false}, over{false};
   std::mutex taking;
   std::size_t front = 0, back = chunks;  // the chunks [front, back) are left
@@ -526,7 +528,7 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
       PlaceSpectra(buffer, m, nW, nT, t0, matrix);
       if (i == 0 && digestInRead) {
         digest.saw(static_cast<std::int64_t>(chunkAt(k)), bytes, chunkBytes(k));
-      } else if (digestInRead) {
+      } else if (compareHelpers) {
         platform::ContentsDigest read;
         read.feed(bytes, chunkBytes(k));
         helpersRead[k] = read.value();
@@ -545,9 +547,11 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
     char* const bytes = reinterpret_cast<char*>(buffers[0].get());
     for (std::size_t k = front; k < chunks; ++k) {
       if (!ReadPart(fd, chunkAt(k), bytes, chunkBytes(k))) return false;
-      platform::ContentsDigest again;
-      again.feed(bytes, chunkBytes(k));
-      if (again.value() != helpersRead[k]) digest.changed();
+      if (compareHelpers) {
+        platform::ContentsDigest again;
+        again.feed(bytes, chunkBytes(k));
+        if (again.value() != helpersRead[k]) digest.changed();
+      }
       digest.saw(static_cast<std::int64_t>(chunkAt(k)), bytes, chunkBytes(k));
     }
   }

@@ -236,6 +236,12 @@ void ReadIdentity::saw(std::int64_t offset, const void* bytes, std::size_t n) {
   digest_.feed(static_cast<const unsigned char*>(bytes) + skip, n - skip);
 }
 
+bool ReadIdentity::racy() const {
+  FileIdentity id = opened_;
+  id.KeptAtNs = startedNs_;
+  return id.known() && id.racy();
+}
+
 FileIdentity ReadIdentity::kept(int fd) const {
   if (!opened_.known() || !regular_) return opened_;
   FileIdentity id = opened_;

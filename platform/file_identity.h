@@ -121,6 +121,10 @@ class ReadIdentity {
   // What the reader took is not all of one moment of the file (a piece read twice differed):
   // kept() gives no digest.
   void changed() { changed_ = true; }
+  // The file had last changed within the tick of the read's start: a write during the read may
+  // leave its times as they were, and only the digest tells it (any other write moves them, and
+  // kept() then gives no digest). A piece read twice needs comparing only then.
+  bool racy() const;
 
  private:
   FileIdentity opened_;
