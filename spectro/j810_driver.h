@@ -88,6 +88,11 @@ std::int16_t StopJ810Measurement(HeldFindings found);
 // now). Its reply is thrown away and drained before the next command. A J-810 that is not
 // connected is sent nothing.
 void PostJ810Stop(DriverFindings& found);
+// The drivers that own found go (their bench closed): a measurement they started whose wait is
+// under way (armed for its trigger, or measuring) ends now, as Stop ends it, with "JB" sent
+// without waiting for its reply (PostJ810Stop); nothing more goes out for it. Another drivers'
+// measurement goes on.
+void EndJ810MeasurementOfDriversGone(DriverFindings& found);
 // A measurement's wait is under way (its start has not returned).
 bool J810MeasurementWaits();
 // Readers: nothing when the exchange fails or the reply is not a number.

@@ -17,6 +17,7 @@
 #include <QObject>
 
 #include "core/app_state.h"
+#include "core_app.h"
 #include "core/installed_devices.h"
 #include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
@@ -37,6 +38,7 @@
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
 #include "test_paths.h"
+#include "tests/acq/j810_link.h"
 #include "tests/daq/board_fixture.h"
 
 namespace {
@@ -115,13 +117,53 @@ TEST(InstrumentBench, ABenchOverItsOwnBoardDrivesThatBoardAndSharesItsRight) {
   EXPECT_FALSE(second.acquisitionRight().held());
 }
 
+// A bench that goes while the J-810 start of its kinetics source is armed for its trigger (the
+// owner of a bench over a board of its own closed it): the start ends as Stop ends it, the
+// instrument is told to stop, and nothing more goes out; the start touches nothing of the bench
+// after it went. Run apart, since a use of the bench after it went ends the program under the
+// sanitizers.
+TEST(InstrumentBench, ABenchThatGoesWhileItsJ810StartIsArmedEndsTheStart) {
+  EXPECT_EXIT(
+      {
+        fxtest::ScopedCoreApp coreApp;
+        fxtest::ScriptedClock clock;
+        fxtest::MsgBoxAnswerer answers;
+        app::InstrumentBench program;  // the program's, over the board in use
+        sim::SimBoard board;
+        auto bench = std::make_unique<app::InstrumentBench>(board);
+        fxtest::J810Link link;
+        link.open(clock, bench->spectrometers());
+        if (spectro::SetJ810AcquisitionParams(bench->spectrometers().findings(), 0.02, 5, 1) !=
+            core::kSerialAccepted)
+          std::_Exit(2);
+        link.sim.clearCommands();
+        QObject context;
+        clock.callAfter(500, &context, [&] {
+          if (link.sim.waitsForTrigger()) bench.reset();
+        });
+        // A start left waiting is ended a minute on, so that the test ends all the same.
+        constexpr std::int64_t kLeftWaitingMs = 60000;
+        clock.callAfter(kLeftWaitingMs, &context, [] { spectro::AbortSerialCommand(); });
+        const acq::KineticsSource::ArmResult armed = bench->j810Source().arm();
+        const std::int64_t endedAt = clock.nowMs();
+        clock.runFor(5000);
+        QCoreApplication::processEvents();
+        const bool kept = !bench && endedAt < kLeftWaitingMs &&
+                          armed != acq::KineticsSource::ArmResult::Armed &&
+                          !spectro::J810MeasurementWaits() && !link.sim.waitsForTrigger() &&
+                          link.sim.commands() == (std::vector<std::string>{"JS", "JB"}) &&
+                          answers.shown().empty();
+        std::_Exit(kept ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Simulated boards whose steppers the ZEL-450 drive moves, on a scripted driver clock (a change
 // of direction lets events run for 250 ms).
 class BenchMonochromators : public ::testing::Test {
  protected:
   void SetUp() override {
     previousClock = spectro::SetDriverClock(&clock);
-    spectro::gMotorSpeedFactor = 1;
     for (sim::SimBoard* board : {&own, &other}) {
       board->setNoiseEnabled(false);
       board->digitalIO().setLineDirections(0, 87);
