@@ -192,7 +192,7 @@ void SpectrometerServices::SetHighVoltageSet2(double& volts) {
 }
 
 void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
-  spectro::OpenZel450Shutter(board(), *findings_, wait);
+  spectro::OpenZel450Shutter(board(), findings_, wait);
 }
 
 void SpectrometerServices::CloseZel450Shutter() {
