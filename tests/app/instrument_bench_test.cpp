@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -16,9 +18,11 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include "app/settings_catalogue.h"
 #include "core/app_state.h"
 #include "core_app.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
 #include "graph/graph_window.h"
@@ -33,6 +37,7 @@
 #include "spectro/calibration_model.h"
 #include "spectro/driver_wait.h"
 #include "spectro/monochromator_motion.h"
+#include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel450_config.h"
@@ -415,6 +420,74 @@ TEST_F(BenchMonochromators, TheProgramsBenchOverANewBoardAtTheSameAddressHasNoRe
   ASSERT_EQ(&*board, address);
   app::InstrumentBench program(*board);
   EXPECT_NE(program.spectrometers().position().ready(), core::kTrue);
+}
+
+// The driver clock over boards whose steppers take time: each write of a step line lasts 20 us,
+// so that a speed measurement on a simulated board finds a factor (a 0 -> 100 nm move at factor
+// 5 lasts 320 ms: the factor scaled to a second is 16).
+class SteppingClock final : public platform::Clock {
+ public:
+  SteppingClock(fxtest::ScriptedClock& waits, std::vector<const sim::SimBoard*> boards)
+      : waits_(waits), boards_(std::move(boards)) {}
+  std::int64_t nowMs() override {
+    std::int64_t writes = 0;
+    for (const sim::SimBoard* board : boards_) {
+      for (const sim::LineWrite& w : board->lineWrites()) writes += w.line == 4 || w.line == 6;
+    }
+    return waits_.nowMs() + std::llround(0.02 * static_cast<double>(writes));
+  }
+  void callAfter(int ms, QObject* context, std::function<void()> fn) override {
+    waits_.callAfter(ms, context, std::move(fn));
+  }
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int ms,
+                                 bool userInput) override {
+    return waits_.waitUntil(done, ms, userInput);
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int ms) override {
+    return waits_.blockUntil(ready, ms);
+  }
+
+ private:
+  fxtest::ScriptedClock& waits_;
+  std::vector<const sim::SimBoard*> boards_;
+};
+
+// The motor speed factor is the drive's it was measured on: measured through a second bench on
+// its board, it is that drive's and is saved from it; the program's drive keeps the factor the
+// settings gave it, steps its own board at it, and is what the settings writer saves from it.
+TEST_F(BenchMonochromators, ASpeedMeasuredOnOneBoardLeavesTheOthersAsItWas) {
+  fxtest::TempDir dir;
+  core::gSystemSettingsPath = dir.file("fxsys.ini");
+  fxtest::WriteBytes(core::gSystemSettingsPath, "[Spectrometer]\r\nSpeedmotor=9\r\n");
+  app::InstrumentBench program(own);
+  app::InstrumentBench second(other);
+  app::ReadDeviceSettings();
+  other.setReferenceSwitch(0, 1000);
+  other.setStepperPosition(0, 300 * 16);
+  spectro::SetMonochromatorPosition(second.spectrometers().findings(), 0, 300);
+  SteppingClock stepping(clock, {&own, &other});
+  spectro::SetDriverClock(&stepping);
+  spectro::CalibrateMotorSpeed(other, second.spectrometers().findings());
+  spectro::SetDriverClock(&clock);
+
+  const auto saved = [](app::InstrumentBench& bench) {
+    spectro::WriteMotorSettings(bench.spectrometers().findings());
+    return core::ReadIniInt16("Spectrometer", "Speedmotor", -99, core::gSystemSettingsPath);
+  };
+  EXPECT_EQ(saved(second), 16) << "measured on the second board";
+  EXPECT_EQ(saved(program), 9) << "the program's drive";
+  EXPECT_EQ(&app::Spectrometers(), &program.spectrometers());
+  // Each level of the program's 16 steps is written at its own factor.
+  spectro::SetMonochromatorPosition(program.spectrometers().findings(), 0, 300);
+  own.setStepperPosition(0, 300 * 16);
+  own.clearLog();
+  ASSERT_TRUE(program.spectrometers().MoveMonochromator(0, 301));
+  EXPECT_EQ(std::count_if(own.lineWrites().begin(), own.lineWrites().end(),
+                          [](const sim::LineWrite& w) { return w.line == 4; }),
+            16 * 2 * 9);
+  EXPECT_EQ(own.stepperPosition(0), 301 * 16);
+  EXPECT_TRUE(answers.texts().empty());
+  core::gSystemSettingsPath.clear();
 }
 
 // Two benches over two boards: what a calibration and the spectra's comment are handed of the
