@@ -490,6 +490,31 @@ TEST_F(BenchMonochromators, ASpeedMeasuredOnOneBoardLeavesTheOthersAsItWas) {
   core::gSystemSettingsPath.clear();
 }
 
+// A bench that goes inside a speed measurement on its drivers (here in the first reference
+// search's wait): nobody is left to take the factor, so the measurement stops as a Cancel would,
+// after the move under way, gives the drive back the factor it had and leaves the monochromator
+// at 0 nm.
+TEST_F(BenchMonochromators, ASpeedMeasurementWhoseBenchGoesStopsThere) {
+  app::InstrumentBench program;  // over the board in use
+  auto going = std::make_unique<app::InstrumentBench>(own);
+  const spectro::HeldFindings found = going->spectrometers().findings();
+  found->speedFactor() = 7;
+  own.setReferenceSwitch(0, 1000);
+  own.setStepperPosition(0, 300 * 16);
+  spectro::SetMonochromatorPosition(found, 0, 300);
+  QObject context;
+  clock.callAfter(50, &context, [&] { going.reset(); });
+  int rounds = 0;
+  // A measurement that goes on is stopped at its third move all the same.
+  spectro::CalibrateMotorSpeed(own, found, [&rounds](int, int) { return ++rounds < 3; });
+  EXPECT_FALSE(going);
+  EXPECT_EQ(rounds, 0) << "measured on after its drivers went";
+  EXPECT_EQ(found->speedFactor(), 7);
+  EXPECT_FLOAT_EQ(found->position().wavelength(0), 0);
+  EXPECT_EQ(own.stepperPosition(0), 1000);
+  EXPECT_TRUE(answers.texts().empty());
+}
+
 // Two benches over two boards: what a calibration and the spectra's comment are handed of the
 // second bench is the second bench's drive; the program's drive stays.
 TEST_F(BenchMonochromators, ASecondBenchsDriveHandedToItsReadersLeavesTheProgramsDrive) {
