@@ -77,8 +77,9 @@ std::int16_t SetJ810AcquisitionParams(HeldFindings found, double period, std::in
 // gSerialStatus once the final status has come.
 using J810RecordSink = std::function<void(const std::string& records)>;
 // "JS": the records go to `records` (the caller that started the measurement) until it ends
-// the wait, Stop, or points x period plus 10 s (the last parameters set). Without a sink the
-// records are dropped. Returns when the measurement has ended.
+// the wait, Stop, the drivers that own found go, or points x period plus 10 s (the last
+// parameters set). Without a sink the records are dropped. Returns when the measurement has
+// ended.
 std::int16_t StartJ810Measurement(HeldFindings found, J810RecordSink records);
 // "JB". While a measurement waits, its wait ends now and "JB" is sent as soon as it has
 // (kSerialWaiting).
