@@ -69,8 +69,8 @@ std::shared_ptr<BoardShared> boardShared(platform::Board& board) {
 // state are the program's, which the settings and the main window read and write; any other
 // keeps its own. A program's bench over a board no bench was over takes what the program's
 // storage holds and the speed of the drivers over no board (what the settings read for its drive
-// before it had a bench); over a board whose
-// benches kept a drive of their own, it takes that drive where it stands.
+// before it had a bench); over a board whose benches kept a drive of their own, it takes that
+// drive where it stands.
 std::shared_ptr<BoardShared> joinBoard(platform::Board& board, bool program) {
   std::shared_ptr<BoardShared> record = boardShared(board);
   BoardShared& shared = *record;
