@@ -130,7 +130,9 @@ void ReadDeviceSettings() {
   }
 
   // Motor, scan roles, trigger and display options.
-  spectro::gMotorSpeedFactor = core::ReadIniInt16(kSpectrometer, "Speedmotor", 10, s);
+  // The speed factor measured on the program's drive.
+  app::Spectrometers().findings()->speedFactor() =
+      core::ReadIniInt16(kSpectrometer, "Speedmotor", 10, s);
   scan.Reference = core::ReadIniInt16(kSpectrometer, "Reference", 0, p);
   scan.ScannigMonochromator = core::ReadIniInt16(kSpectrometer, "ScannigMonochromator", 0, p);
   scan.FixedMonochromator = core::ReadIniInt16(kSpectrometer, "FixedMonochromator", 1, p);

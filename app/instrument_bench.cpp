@@ -52,6 +52,15 @@ spectro::SpectrometerServices& boardlessServices() {
   return services;
 }
 
+// The program's drive leaves the board's record, which keeps where it stands, what its words
+// carry and its speed as its own; the drivers over no board take its speed, as the program's
+// storage keeps where it stood.
+void leaveProgramDrive(BoardShared& shared) {
+  shared.monochromators->position.leaveProgramDrive();
+  shared.dek->leaveProgramBoard();
+  boardlessServices().findings()->speedFactor() = shared.monochromators->speedFactor;
+}
+
 std::shared_ptr<BoardShared> boardShared(platform::Board& board) {
   return board.record<BoardShared>([&board] { return std::make_shared<BoardShared>(board); });
 }
@@ -59,8 +68,9 @@ std::shared_ptr<BoardShared> boardShared(platform::Board& board) {
 // What the board's benches share, counting one more bench. The program's bench's drive and DEK
 // state are the program's, which the settings and the main window read and write; any other
 // keeps its own. A program's bench over a board no bench was over takes what the program's
-// storage holds (what the settings read for its drive before it had a bench); over a board whose
-// benches kept a drive of their own, it takes that drive where it stands.
+// storage holds and the speed of the drivers over no board (what the settings read for its drive
+// before it had a bench); over a board whose benches kept a drive of their own, it takes that
+// drive where it stands.
 std::shared_ptr<BoardShared> joinBoard(platform::Board& board, bool program) {
   std::shared_ptr<BoardShared> record = boardShared(board);
   BoardShared& shared = *record;
@@ -70,6 +80,7 @@ std::shared_ptr<BoardShared> joinBoard(platform::Board& board, bool program) {
     if (first && !position.program) {
       position.program = true;
       shared.dek->program = true;
+      shared.monochromators->speedFactor = boardlessServices().findings()->speedFactor();
     } else {
       position.becomeProgramDrive();
       shared.dek->becomeProgramBoard();
@@ -93,8 +104,7 @@ void leaveBoard(BoardShared& shared, bool programBenchExists) {
   shared.heldProgramPart = false;
   if (position.program) {
     position.ready() = 0;
-    position.leaveProgramDrive();
-    shared.dek->leaveProgramBoard();
+    leaveProgramDrive(shared);
   }
 }
 
@@ -112,6 +122,7 @@ const bool kSpectrometersReset = [] {
         found->driversGone = false;
         monochromators->motion.reset();
         monochromators->position = spectro::MonochromatorPosition(spectro::DriveOwner::Program);
+        monochromators->speedFactor = 0;
         // What the panel set on their board (its high voltages) goes too.
         boardlessServices().board().forgetRecords();
       },
@@ -172,8 +183,7 @@ InstrumentBench::~InstrumentBench() {
     // Benches over the same board that stay keep where the drive stands and what the board's
     // words carry as their own: the program's go back to the drivers over no board.
     if (shared_->benches > 1) {
-      shared_->monochromators->position.leaveProgramDrive();
-      shared_->dek->leaveProgramBoard();
+      leaveProgramDrive(*shared_);
       shared_->heldProgramPart = true;
     }
   }

@@ -58,7 +58,7 @@ spectro::MonochromatorMotion* SteppedInstrumentOnBoard::motion() {
 }
 void SteppedInstrumentOnBoard::openShutter() {
   const spectro::HeldFindings found = drivers_.findings();
-  spectro::OpenZel450Shutter(drivers_.board(), *found, core::kTrue);
+  spectro::OpenZel450Shutter(drivers_.board(), found, core::kTrue);
 }
 void SteppedInstrumentOnBoard::closeShutter() {
   const spectro::HeldFindings found = drivers_.findings();

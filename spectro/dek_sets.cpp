@@ -217,8 +217,8 @@ void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
   if (swap) std::swap(values[1], values[2]);
 }
 
-void OpenZel450Shutter(platform::Board& board, const DriverFindings& found, std::int16_t wait) {
-  DekControl& c = found.dekControl();
+void OpenZel450Shutter(platform::Board& board, HeldFindings found, std::int16_t wait) {
+  DekControl& c = found->dekControl();
   c.ShutterClosed = 0;
   WriteDek450Control(board, c);
   if (wait == kTrue) DriverWait(kShutterSettleMs);

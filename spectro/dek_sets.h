@@ -53,8 +53,8 @@ void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
                           std::int16_t refToSlot4);
 
 // The shutter: the set-1 word with its shutter bit, kept in found's control state; opening may
-// wait 250 ms for it.
-void OpenZel450Shutter(platform::Board& board, const DriverFindings& found, std::int16_t wait);
+// wait 250 ms for it, events running, and so holds the record.
+void OpenZel450Shutter(platform::Board& board, HeldFindings found, std::int16_t wait);
 void CloseZel450Shutter(platform::Board& board, const DriverFindings& found);
 
 }  // namespace spectro

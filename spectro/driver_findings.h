@@ -107,6 +107,10 @@ struct Monochromators {
 
   MonochromatorMotion motion;
   MonochromatorPosition position;
+  // How many times the drive repeats each level of a step pulse (the ZEL-450's motor speed
+  // factor): measured on these steppers, or read from the settings for the program's drive. 0
+  // (one pulse per step) while neither has given it.
+  std::int16_t speedFactor = 0;
   // The board whose steppers these are (none known: a record of drivers made on their own). A
   // move whose wait let the board go ends there, touching it no more.
   platform::BoardLife board;
@@ -183,6 +187,8 @@ struct DriverFindings : DriverFound, std::enable_shared_from_this<DriverFindings
   // The board of these monochromators has gone (inside a move's wait).
   bool boardGone() const { return monochromators->board.gone(); }
   MonochromatorPosition& position() const { return monochromators->position; }
+  // The motor speed factor of these monochromators' drive.
+  std::int16_t& speedFactor() const { return monochromators->speedFactor; }
   // What the board's DEK words carry.
   DekControl& dekControl() const { return dek->control(); }
   // "PM gain x 10" as the set-ups over the board chose it.

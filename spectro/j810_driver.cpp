@@ -34,12 +34,16 @@ J810RecordSink gMeasurementRecords;
 // A measurement's wait holds the port; a Stop meanwhile ends the wait, and "JB" follows it.
 bool gMeasurementWaits = false;
 bool gStopAfterMeasurement = false;
+// The record of the drivers whose measurement waits (held by the start for as long as it waits):
+// the wait ends when those drivers go.
+const DriverFindings* gMeasurementDrivers = nullptr;
 // A wait a test left unended (its sink holds what that test captured) is not the next test's.
 const bool kMeasurementRegistered =
     platform::RegisterResettable("spectro J-810 measurement wait", platform::kResetDrivers, [] {
       gMeasurementRecords = nullptr;
       gMeasurementWaits = false;
       gStopAfterMeasurement = false;
+      gMeasurementDrivers = nullptr;
     });
 // The time-out of "JB".
 constexpr std::int32_t kStopTimeoutMs = 2000;
@@ -71,6 +75,8 @@ void connectAndCheck(DriverFindings& found) {
     core::ShowStatusMessage("CONNECTING J810");
     const std::int16_t st = exchange("AZ", 1, 2000);
     core::HideStatusMessage();
+    // The drivers went while the instrument was asked: nobody is left to retry for.
+    if (found.driversGone) break;
     platform::MsgResult answer;
     if (st != kSerialAccepted) {
       answer = platform::MsgBox("J810 doesn't respond. Check the serial link.",
@@ -84,7 +90,7 @@ void connectAndCheck(DriverFindings& found) {
     }
     if (answer != platform::MsgResult::Retry) break;
   }
-  if (found.j810Connected()) {
+  if (found.j810Connected() && !found.driversGone) {
     const SelfCheck checks[] = {
         {"CHECKING LAMP", kLampOn.data(), 3, 10000, "", {{"A0", "Lamp burned out."}}},
         {"", "AE", 2, 2000, "", {}},
@@ -119,6 +125,7 @@ void connectAndCheck(DriverFindings& found) {
         {"", "PR1", 25, 2000, "", {}},
     };
     for (const SelfCheck& c : checks) {
+      if (found.driversGone) break;
       if (*c.status) core::ShowStatusMessage(c.status);
       const std::int16_t st = kLampOn == c.command ? switchLamp(found, 1)
                                                    : exchange(c.command, c.replyId, c.timeoutMs);
@@ -324,14 +331,20 @@ std::int16_t StartJ810Measurement(HeldFindings found, J810RecordSink records) {
   gMeasurementRecords = std::move(records);
   gMeasurementWaits = true;
   gStopAfterMeasurement = false;
+  gMeasurementDrivers = &*found;
   const std::int16_t st = SendJ810Command(found, 18, 0);
   gMeasurementWaits = false;
   gMeasurementRecords = nullptr;
+  gMeasurementDrivers = nullptr;
   if (std::exchange(gStopAfterMeasurement, false)) SendJ810Command(found, 19, 0);
   return st;
 }
 bool J810MeasurementWaits() {
   return gMeasurementWaits;
+}
+
+void EndJ810MeasurementOfDriversGone(DriverFindings& found) {
+  if (gMeasurementWaits && gMeasurementDrivers == &found) PostJ810Stop(found);
 }
 
 std::int16_t StopJ810Measurement(HeldFindings found) {
@@ -365,7 +378,7 @@ std::int16_t SetJ810AcquisitionParams(HeldFindings found, double period, std::in
   std::int16_t st = kSerialAccepted;
   for (const auto& [code, value] : steps) {
     st = SendJ810Command(found, code, 0, value);
-    if (st != kSerialAccepted || (goesOn && !goesOn())) break;
+    if (st != kSerialAccepted || found->driversGone || (goesOn && !goesOn())) break;
   }
   return st;
 }
@@ -462,7 +475,7 @@ void OpenJ810Link(HeldFindings found) {
     return;
   }
   SendJ810Command(found, 1, 1);
-  if (!found->j810Connected()) return;
+  if (!found->j810Connected() || found->driversGone) return;
   SetJ810PgValue(found, 3);
   SetJ810DataChannels(found, "CD,DC,HT,AUX1");
   if (const auto bw = ReadJ810Bandwidth(found)) gScanSettings.J810Bandwidth = *bw;

@@ -77,8 +77,9 @@ std::int16_t SetJ810AcquisitionParams(HeldFindings found, double period, std::in
 // gSerialStatus once the final status has come.
 using J810RecordSink = std::function<void(const std::string& records)>;
 // "JS": the records go to `records` (the caller that started the measurement) until it ends
-// the wait, Stop, or points x period plus 10 s (the last parameters set). Without a sink the
-// records are dropped. Returns when the measurement has ended.
+// the wait, Stop, the drivers that own found go, or points x period plus 10 s (the last
+// parameters set). Without a sink the records are dropped. Returns when the measurement has
+// ended.
 std::int16_t StartJ810Measurement(HeldFindings found, J810RecordSink records);
 // "JB". While a measurement waits, its wait ends now and "JB" is sent as soon as it has
 // (kSerialWaiting).
@@ -88,6 +89,11 @@ std::int16_t StopJ810Measurement(HeldFindings found);
 // now). Its reply is thrown away and drained before the next command. A J-810 that is not
 // connected is sent nothing.
 void PostJ810Stop(DriverFindings& found);
+// The drivers that own found go (their bench closed): a measurement they started whose wait is
+// under way (armed for its trigger, or measuring) ends now, as Stop ends it, with "JB" sent
+// without waiting for its reply (PostJ810Stop); nothing more goes out for it. Another drivers'
+// measurement goes on.
+void EndJ810MeasurementOfDriversGone(DriverFindings& found);
 // A measurement's wait is under way (its start has not returned).
 bool J810MeasurementWaits();
 // Readers: nothing when the exchange fails or the reply is not a number.

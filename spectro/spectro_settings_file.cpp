@@ -17,7 +17,7 @@ void WriteSpectrometerOffsets() {
 void WriteMotorSettings(HeldFindings found) {
   const std::string& s = core::gSystemSettingsPath;
   core::WriteIniValue("Spectrometer", "UseEmissionMonochromator", found->emissionMonoInUse, s);
-  core::WriteIniValue("Spectrometer", "Speedmotor", gMotorSpeedFactor, s);
+  core::WriteIniValue("Spectrometer", "Speedmotor", found->speedFactor(), s);
   core::WriteIniValue("Spectrometer", "WavelengthByStep",
                       core::FormatNumber(gWavelengthStep, "0.0#"), s);
 }

@@ -7,7 +7,8 @@ namespace spectro {
 
 // Spectrometer DeltaSteps0, DeltaSteps1; ZEL-250 COM Number.
 void WriteSpectrometerOffsets();
-// Spectrometer UseEmissionMonochromator (as found holds it), Speedmotor, WavelengthByStep.
+// Spectrometer UseEmissionMonochromator (as found holds it), Speedmotor (the speed factor of
+// found's drive), WavelengthByStep.
 void WriteMotorSettings(HeldFindings found);
 
 }  // namespace spectro

@@ -15,7 +15,6 @@ void ResetSpectroState() {
   gScanSettings = ScanSetup{};
   gCalibrationOffset = {};
   gCurrentWavelengths = {};
-  gMotorSpeedFactor = 0;
   gWavelengthStep = 0;
   gAcquisitionDurations = {};
   gCalibrationMonochromator = 0;

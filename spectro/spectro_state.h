@@ -18,8 +18,7 @@ inline std::array<float, 2> gCalibrationOffset{};  // wavelength offset of monoc
 // Where each monochromator of the program's own drivers stands, nm: the storage of their
 // MonochromatorPosition::wavelengths, read and written through that record only.
 inline std::array<float, 2> gCurrentWavelengths{};
-inline std::int16_t gMotorSpeedFactor = 0;  // ZEL-450 step-pulse repetitions
-inline float gWavelengthStep = 0;           // wavelength step of spectra, nm (1 or 0.5)
+inline float gWavelengthStep = 0;  // wavelength step of spectra, nm (1 or 0.5)
 inline std::array<float, kAcquisitionDurationCount> gAcquisitionDurations{};  // s, 0..8
 inline std::int16_t gCalibrationMonochromator = 0;  // monochromator the calibration edits
 inline std::int16_t gZel450ShutterMode = 0;         // 0 "Always open", 1 "Open for scan"

@@ -36,6 +36,12 @@ void OpenPanel(SpectrometerServices& drivers, std::function<void()> Spectrometer
                           });
 }
 
+SpectrometerServices::~SpectrometerServices() {
+  findings_->driversGone = true;
+  // Armed for its trigger, the start would wait on for a shot nobody is left to take.
+  spectro::EndJ810MeasurementOfDriversGone(*findings_);
+}
+
 void SpectrometerServices::ReadZel250Modes() {
   spectro::ReadZel250Modes(*findings_);
 }
@@ -186,7 +192,7 @@ void SpectrometerServices::SetHighVoltageSet2(double& volts) {
 }
 
 void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
-  spectro::OpenZel450Shutter(board(), *findings_, wait);
+  spectro::OpenZel450Shutter(board(), findings_, wait);
 }
 
 void SpectrometerServices::CloseZel450Shutter() {

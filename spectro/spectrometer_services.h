@@ -34,8 +34,9 @@ class SpectrometerServices {
   // owner says whether they drive the program's own monochromators and DEK words.
   SpectrometerServices(platform::Board& board, DriveOwner owner)
       : board_(&board), findings_(DriverFindings::Make(owner)) {}
-  // A call that holds the record across a wait learns that these drivers went.
-  virtual ~SpectrometerServices() { findings_->driversGone = true; }
+  // A call that holds the record across a wait learns that these drivers went, and a J-810
+  // measurement they started that still waits ends as Stop ends it.
+  virtual ~SpectrometerServices();
   // The board the drivers work on.
   platform::Board& board() const { return *board_; }
   void setBoard(platform::Board& board) { board_ = &board; }

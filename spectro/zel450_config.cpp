@@ -40,18 +40,19 @@ int CalibrationRoundsLeft(int faster, int slower) {
 void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
                          const CalibrationProgress& progress) {
   // One move from the first search to the last return to 0 nm, on the drivers' record held: the
-  // drivers may go during its waits.
+  // drivers may go during its waits. The factor is that drive's, the one measured.
   const std::optional<MonochromatorMotion::Move> move = found->beginMove();
   if (!move) return;
-  const std::int16_t before = gMotorSpeedFactor;
+  std::int16_t& speed = found->speedFactor();
+  const std::int16_t before = speed;
   CloseZel450Shutter(board, *found);
   found->position().wavelengths()[0] = 0;
-  gMotorSpeedFactor = 5;
+  speed = 5;
   if (!FindMonochromatorReferenceWithin(*move, board, *found, 0)) return;
 
   // One 0 -> 100 nm move at the factor, from 0 nm; nothing when the board failed.
   const auto timedMove = [&](int factor) -> std::optional<std::int64_t> {
-    gMotorSpeedFactor = static_cast<std::int16_t>(factor);
+    speed = static_cast<std::int16_t>(factor);
     if (!MoveMonochromatorWithin(*move, board, *found, 0, 0)) return std::nullopt;
     found->position().wavelengths()[0] = 0;
     const std::int64_t t0 = nowMs();
@@ -86,7 +87,9 @@ void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
     } else {
       faster = factor;
     }
-    if (progress && !progress(round, round + CalibrationRoundsLeft(faster, slower))) {
+    // Drivers gone stop it as a Cancel would: nobody is left to take the factor.
+    if (found->driversGone ||
+        (progress && !progress(round, round + CalibrationRoundsLeft(faster, slower)))) {
       stopped = true;
     }
   };
@@ -99,16 +102,16 @@ void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
   }
 
   if (stopped) {
-    gMotorSpeedFactor = before;
+    speed = before;
   } else {
     const int factor = slower != 0 ? slower : lastFactor;
     const std::int64_t elapsed = slower != 0 ? slowerMs : lastMs;
     if (elapsed > 0) {
       const double scaled = core::RoundHalfEven(factor * 1000.0 / static_cast<double>(elapsed));
-      gMotorSpeedFactor = static_cast<std::int16_t>(
+      speed = static_cast<std::int16_t>(
           std::clamp(scaled, 1.0, double{std::numeric_limits<std::int16_t>::max()}));
     } else {
-      gMotorSpeedFactor = static_cast<std::int16_t>(factor);
+      speed = static_cast<std::int16_t>(factor);
     }
   }
   if (found->boardGone()) return;
@@ -143,7 +146,7 @@ bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmiss
       platform::MsgBox("Bad motor speed value", platform::MsgButtons::Ok, platform::MsgIcon::None,
                        "Error");
     else
-      gMotorSpeedFactor = static_cast<std::int16_t>(factor);
+      found->speedFactor() = static_cast<std::int16_t>(factor);
   }
   WriteMotorSettings(found);
   gZel450AutoInit = 0;

@@ -25,8 +25,9 @@ using CalibrationProgress = std::function<bool(int done, int expected)>;
 
 // Finds the reference of monochromator 0, then the smallest factor from 5 up whose 0 -> 100 nm
 // move lasts 250 ms or more (doubling the factor, then halving the range it lies in), and scales
-// it so that the move would last about a second. The factor stays 5 when the reference search
-// fails; a board failure or a stop asked by `progress` gives back the factor it had before.
+// it so that the move would last about a second: the factor of found's drive, the one measured.
+// The factor stays 5 when the reference search fails; a board failure, a stop asked by `progress`
+// or the drivers that own found going gives back the factor it had before.
 // One move of the driver's mover from the first search to the last return: refused, with the
 // mover's message and nothing changed, while another move is under way or a run claims them.
 // Ends with the monochromator at 0 nm. On the board given.

@@ -159,7 +159,7 @@ bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t
   MonochromatorPosition& at = found.position();
   platform::DigitalIO& dio = board.digitalIO();
   const int line = stepLine(m);
-  const int repeat = std::max<int>(gMotorSpeedFactor, 1);
+  const int repeat = std::max<int>(found.speedFactor(), 1);
   for (std::int32_t step = 0; step < n; ++step) {
     for (int level : {1, 0}) {
       for (int i = 0; i < repeat; ++i) {

@@ -454,7 +454,7 @@ bool SetL250::StoreScanSetup() {
     if (spectro::gZel450ShutterMode != 0) {
       spectro::CloseZel450Shutter(drivers.board(), *found);
     } else {
-      spectro::OpenZel450Shutter(drivers.board(), *found, 0);
+      spectro::OpenZel450Shutter(drivers.board(), found, 0);
     }
   }
   return true;

@@ -139,7 +139,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   if (dek.Dek250OnSet1) ms1->setText("DEK-250");
   if (dek.Dek250OnSet2) ms2->setText("DEK-250");
   Framespeed->hide();
-  Textfactor->setText(QString::number(gMotorSpeedFactor));
+  Textfactor->setText(QString::number(drivers_.findings()->speedFactor()));
   core::SetWindowTopmost(true, this);
 }
 
@@ -167,13 +167,15 @@ void ConfigZEL450::measure() {
   progress.setMinimumDuration(0);
   progress.setAutoReset(false);
   progress.setValue(0);
-  CalibrateMotorSpeed(drivers_.board(), drivers_.findings(), [&progress](int done, int expected) {
+  // The factor shown is the one measured, on the drive held across the measurement's waits.
+  const HeldFindings found = drivers_.findings();
+  CalibrateMotorSpeed(drivers_.board(), found, [&progress](int done, int expected) {
     progress.setMaximum(expected);
     progress.setValue(done);
     return !progress.wasCanceled();
   });
   progress.close();
-  Textfactor->setText(QString::number(gMotorSpeedFactor));
+  Textfactor->setText(QString::number(found->speedFactor()));
   core::HideStatusMessage();
   gZel450AutoInit = 0;
 }

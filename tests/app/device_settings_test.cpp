@@ -64,7 +64,7 @@ TEST_F(DeviceSettingsTest, DefaultsOnMissingFiles) {
     EXPECT_FLOAT_EQ(spectro::gCurrentWavelengths[n], 1);
     EXPECT_EQ(scan.Speed[n], 1);
   }
-  EXPECT_EQ(spectro::gMotorSpeedFactor, 10);
+  EXPECT_EQ(app::Spectrometers().findings()->speedFactor(), 10);
   EXPECT_EQ(scan.ScannigMonochromator, 0);
   EXPECT_EQ(scan.FixedMonochromator, 1);
   EXPECT_EQ(scan.Reference, 0);
@@ -412,7 +412,7 @@ TEST_F(DeviceSettingsTest, SettingsAreReadAndWrittenWithoutAnyBoard) {
 
 TEST_F(DeviceSettingsTest, MotorSettings) {
   app::Spectrometers().findings()->emissionMonoInUse = -1;
-  spectro::gMotorSpeedFactor = 12;
+  app::Spectrometers().findings()->speedFactor() = 12;
   spectro::gWavelengthStep = 1;
   spectro::WriteMotorSettings(app::Spectrometers().findings());
   EXPECT_EQ(fxtest::ReadBytes(sys),

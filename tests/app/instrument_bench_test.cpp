@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -16,8 +18,11 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include "app/settings_catalogue.h"
 #include "core/app_state.h"
+#include "core_app.h"
 #include "core/installed_devices.h"
+#include "core/settings_access.h"
 #include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
 #include "graph/graph_window.h"
@@ -32,11 +37,13 @@
 #include "spectro/calibration_model.h"
 #include "spectro/driver_wait.h"
 #include "spectro/monochromator_motion.h"
+#include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel450_config.h"
 #include "spectro/zel450_drive.h"
 #include "test_paths.h"
+#include "tests/acq/j810_link.h"
 #include "tests/daq/board_fixture.h"
 
 namespace {
@@ -115,13 +122,53 @@ TEST(InstrumentBench, ABenchOverItsOwnBoardDrivesThatBoardAndSharesItsRight) {
   EXPECT_FALSE(second.acquisitionRight().held());
 }
 
+// A bench that goes while the J-810 start of its kinetics source is armed for its trigger (the
+// owner of a bench over a board of its own closed it): the start ends as Stop ends it, the
+// instrument is told to stop, and nothing more goes out; the start touches nothing of the bench
+// after it went. Run apart, since a use of the bench after it went ends the program under the
+// sanitizers.
+TEST(InstrumentBench, ABenchThatGoesWhileItsJ810StartIsArmedEndsTheStart) {
+  EXPECT_EXIT(
+      {
+        fxtest::ScopedCoreApp coreApp;
+        fxtest::ScriptedClock clock;
+        fxtest::MsgBoxAnswerer answers;
+        app::InstrumentBench program;  // the program's, over the board in use
+        sim::SimBoard board;
+        auto bench = std::make_unique<app::InstrumentBench>(board);
+        fxtest::J810Link link;
+        link.open(clock, bench->spectrometers());
+        if (spectro::SetJ810AcquisitionParams(bench->spectrometers().findings(), 0.02, 5, 1) !=
+            core::kSerialAccepted)
+          std::_Exit(2);
+        link.sim.clearCommands();
+        QObject context;
+        clock.callAfter(500, &context, [&] {
+          if (link.sim.waitsForTrigger()) bench.reset();
+        });
+        // A start left waiting is ended a minute on, so that the test ends all the same.
+        constexpr std::int64_t kLeftWaitingMs = 60000;
+        clock.callAfter(kLeftWaitingMs, &context, [] { spectro::AbortSerialCommand(); });
+        const acq::KineticsSource::ArmResult armed = bench->j810Source().arm();
+        const std::int64_t endedAt = clock.nowMs();
+        clock.runFor(5000);
+        QCoreApplication::processEvents();
+        const bool kept = !bench && endedAt < kLeftWaitingMs &&
+                          armed != acq::KineticsSource::ArmResult::Armed &&
+                          !spectro::J810MeasurementWaits() && !link.sim.waitsForTrigger() &&
+                          link.sim.commands() == (std::vector<std::string>{"JS", "JB"}) &&
+                          answers.shown().empty();
+        std::_Exit(kept ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Simulated boards whose steppers the ZEL-450 drive moves, on a scripted driver clock (a change
 // of direction lets events run for 250 ms).
 class BenchMonochromators : public ::testing::Test {
  protected:
   void SetUp() override {
     previousClock = spectro::SetDriverClock(&clock);
-    spectro::gMotorSpeedFactor = 1;
     for (sim::SimBoard* board : {&own, &other}) {
       board->setNoiseEnabled(false);
       board->digitalIO().setLineDirections(0, 87);
@@ -373,6 +420,99 @@ TEST_F(BenchMonochromators, TheProgramsBenchOverANewBoardAtTheSameAddressHasNoRe
   ASSERT_EQ(&*board, address);
   app::InstrumentBench program(*board);
   EXPECT_NE(program.spectrometers().position().ready(), core::kTrue);
+}
+
+// The driver clock over boards whose steppers take time: each write of a step line lasts 20 us,
+// so that a speed measurement on a simulated board finds a factor (a 0 -> 100 nm move at factor
+// 5 lasts 320 ms: the factor scaled to a second is 16).
+class SteppingClock final : public platform::Clock {
+ public:
+  SteppingClock(fxtest::ScriptedClock& waits, std::vector<const sim::SimBoard*> boards)
+      : waits_(waits), boards_(std::move(boards)) {}
+  std::int64_t nowMs() override {
+    std::int64_t writes = 0;
+    for (const sim::SimBoard* board : boards_) {
+      for (const sim::LineWrite& w : board->lineWrites()) writes += w.line == 4 || w.line == 6;
+    }
+    return waits_.nowMs() + std::llround(0.02 * static_cast<double>(writes));
+  }
+  void callAfter(int ms, QObject* context, std::function<void()> fn) override {
+    waits_.callAfter(ms, context, std::move(fn));
+  }
+  platform::WaitResult waitUntil(const std::function<bool()>& done, int ms,
+                                 bool userInput) override {
+    return waits_.waitUntil(done, ms, userInput);
+  }
+  platform::WaitResult blockUntil(const std::function<bool()>& ready, int ms) override {
+    return waits_.blockUntil(ready, ms);
+  }
+
+ private:
+  fxtest::ScriptedClock& waits_;
+  std::vector<const sim::SimBoard*> boards_;
+};
+
+// The motor speed factor is the drive's it was measured on: measured through a second bench on
+// its board, it is that drive's and is saved from it; the program's drive keeps the factor the
+// settings gave it, steps its own board at it, and is what the settings writer saves from it.
+TEST_F(BenchMonochromators, ASpeedMeasuredOnOneBoardLeavesTheOthersAsItWas) {
+  fxtest::TempDir dir;
+  core::gSystemSettingsPath = dir.file("fxsys.ini");
+  fxtest::WriteBytes(core::gSystemSettingsPath, "[Spectrometer]\r\nSpeedmotor=9\r\n");
+  app::InstrumentBench program(own);
+  app::InstrumentBench second(other);
+  app::ReadDeviceSettings();
+  other.setReferenceSwitch(0, 1000);
+  other.setStepperPosition(0, 300 * 16);
+  spectro::SetMonochromatorPosition(second.spectrometers().findings(), 0, 300);
+  SteppingClock stepping(clock, {&own, &other});
+  spectro::SetDriverClock(&stepping);
+  spectro::CalibrateMotorSpeed(other, second.spectrometers().findings());
+  spectro::SetDriverClock(&clock);
+
+  const auto saved = [](app::InstrumentBench& bench) {
+    spectro::WriteMotorSettings(bench.spectrometers().findings());
+    return core::ReadIniInt16("Spectrometer", "Speedmotor", -99, core::gSystemSettingsPath);
+  };
+  EXPECT_EQ(saved(second), 16) << "measured on the second board";
+  EXPECT_EQ(saved(program), 9) << "the program's drive";
+  EXPECT_EQ(&app::Spectrometers(), &program.spectrometers());
+  // Each level of the program's 16 steps is written at its own factor.
+  spectro::SetMonochromatorPosition(program.spectrometers().findings(), 0, 300);
+  own.setStepperPosition(0, 300 * 16);
+  own.clearLog();
+  ASSERT_TRUE(program.spectrometers().MoveMonochromator(0, 301));
+  EXPECT_EQ(std::count_if(own.lineWrites().begin(), own.lineWrites().end(),
+                          [](const sim::LineWrite& w) { return w.line == 4; }),
+            16 * 2 * 9);
+  EXPECT_EQ(own.stepperPosition(0), 301 * 16);
+  EXPECT_TRUE(answers.texts().empty());
+  core::gSystemSettingsPath.clear();
+}
+
+// A bench that goes inside a speed measurement on its drivers (here in the first reference
+// search's wait): nobody is left to take the factor, so the measurement stops as a Cancel would,
+// after the move under way, gives the drive back the factor it had and leaves the monochromator
+// at 0 nm.
+TEST_F(BenchMonochromators, ASpeedMeasurementWhoseBenchGoesStopsThere) {
+  app::InstrumentBench program;  // over the board in use
+  auto going = std::make_unique<app::InstrumentBench>(own);
+  const spectro::HeldFindings found = going->spectrometers().findings();
+  found->speedFactor() = 7;
+  own.setReferenceSwitch(0, 1000);
+  own.setStepperPosition(0, 300 * 16);
+  spectro::SetMonochromatorPosition(found, 0, 300);
+  QObject context;
+  clock.callAfter(50, &context, [&] { going.reset(); });
+  int rounds = 0;
+  // A measurement that goes on is stopped at its third move all the same.
+  spectro::CalibrateMotorSpeed(own, found, [&rounds](int, int) { return ++rounds < 3; });
+  EXPECT_FALSE(going);
+  EXPECT_EQ(rounds, 0) << "measured on after its drivers went";
+  EXPECT_EQ(found->speedFactor(), 7);
+  EXPECT_FLOAT_EQ(found->position().wavelength(0), 0);
+  EXPECT_EQ(own.stepperPosition(0), 1000);
+  EXPECT_TRUE(answers.texts().empty());
 }
 
 // Two benches over two boards: what a calibration and the spectra's comment are handed of the

@@ -60,7 +60,7 @@ void changeEveryWrittenValue() {
   spectro::gZel450ShutterMode = 1;
   spectro::gCalibrationOffset = {2, -1.5f};
   app::Spectrometers().findings()->emissionMonoInUse = -1;
-  spectro::gMotorSpeedFactor = 12;
+  app::Spectrometers().findings()->speedFactor() = 12;
   spectro::gWavelengthStep = 0.5f;
 
   auto& scope = daq::gScopeSettings;

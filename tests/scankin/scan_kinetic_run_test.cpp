@@ -682,12 +682,11 @@ TEST(InstalledSpectrometerTest, ARunMadeOrDeletedLeavesTheSpectrometersMovesAsTh
 TEST(InstalledSpectrometerTest, AMoveRefusedInsideAnotherIsNotTakenForAMoveDone) {
   fxtest::ScriptedClock clock;
   platform::Clock* previousClock = spectro::SetDriverClock(&clock);
-  const std::int16_t previousSpeed = spectro::gMotorSpeedFactor;
-  spectro::gMotorSpeedFactor = 1;
   sim::SimBoard board;
   board.setNoiseEnabled(false);
   board.digitalIO().setLineDirections(0, 87);
   fxtest::BoardServices drivers(board);
+  drivers.findings()->speedFactor() = 1;
   spectro::SetMonochromatorPosition(drivers.findings(), 0, 400);
   board.setStepperPosition(0, 400 * 16);
   drivers.findings()->position().direction = {0, 0};  // last moved upwards
@@ -705,7 +704,6 @@ TEST(InstalledSpectrometerTest, AMoveRefusedInsideAnotherIsNotTakenForAMoveDone)
   EXPECT_FALSE(*runMoved) << "the run stores its shots at 400 nm; the monochromator stands at "
                           << board.stepperPosition(0) / 16.0 << " nm";
   EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMoveUnderWayText});
-  spectro::gMotorSpeedFactor = previousSpeed;
   spectro::SetDriverClock(previousClock);
 }
 

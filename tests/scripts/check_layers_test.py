@@ -525,7 +525,8 @@ class CheckLayers(unittest.TestCase):
                    'double v = HighVoltageOf(board).volts[0];\n'
                    'const char* t = "gHighVoltage";  // once a gHighVoltage\n'
                    'short gHvac = 0;\nstatic constexpr double highVoltageMax = 1000;\n'
-                   'short c = AdaptorWordsOf(board).config;\n')
+                   'short c = AdaptorWordsOf(board).config;\n'
+                   'short s = found.speedFactor();\nstatic constexpr int kMaxSpeedFactor = 1;\n')
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
         numeric = TREE['core/numeric.cpp']
@@ -555,6 +556,15 @@ class CheckLayers(unittest.TestCase):
             ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
              'inline std::array<double, 2> gAutoHvLastVoltage{};\n',
              'graph/graph_state.cpp:2: names gAutoHvLastVoltage,'),
+            # The speed factor measured on a board's steppers.
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'inline std::int16_t gMotorSpeedFactor = 0;\n',
+             'graph/graph_state.cpp:2: names gMotorSpeedFactor,'),
+            ('core/numeric.cpp', numeric + 'void f() { spectro::gSpeedmotor = 10; }\n',
+             'core/numeric.cpp:3: names gSpeedmotor,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'short f() {\n  static short speedFactor = 5;\n  return speedFactor;\n}\n',
+             'graph/graph_state.cpp:3: names speedFactor,'),
         ], "keep it in the board's record")
 
     def write_drive_records(self):

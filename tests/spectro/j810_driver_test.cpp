@@ -520,16 +520,46 @@ TEST_F(J810Test, ATypedWavelengthAfterABusyRefusalGoesOutOnceThePortIsFree) {
   EXPECT_TRUE(answers.texts().empty());
 }
 
-// The drivers a J-810 wavelength command was handed go while it waits for the instrument's reply
-// (their bench closed, the program quitting), their board with them: the command ends without
+// The drivers a J-810 routine was handed go while it waits for the instrument (their bench
+// closed, the program quitting), their board with them. A wavelength command ends without
 // touching what went with them, through the panel's Apply as through a typed wavelength, and the
-// J-810 stands where it was sent. Run apart, since the fault it looks for ends the program under
+// J-810 stands where it was sent. A measurement, armed for its trigger or measuring, does not wait
+// on for a shot or an end nobody is left to take: it ends as Stop ends it, the instrument told to
+// stop, and nothing more goes out. Run apart, since the fault it looks for ends the program under
 // the sanitizers.
-TEST_F(J810Test, DriversGoneWhileAWavelengthCommandWaitsAreLeftAlone) {
+TEST_F(J810Test, DriversGoneWhileARoutineWaitsAreLeftAlone) {
+  // A wait left running is ended a minute on, so that the case ends all the same.
+  constexpr std::int64_t kLeftWaitingMs = 60000;
+  const auto measures = [this](std::int16_t trigger) {
+    return [this, trigger](SpectrometerServices& drivers) {
+      // A 1000 s run, or one armed for a shot that does not come.
+      if (SetJ810AcquisitionParams(drivers.findings(), 1, 1000, trigger) != kSerialAccepted)
+        std::_Exit(5);
+      sim.clearCommands();
+      QObject context;
+      clock.callAfter(kLeftWaitingMs, &context, [] { AbortSerialCommand(); });
+      drivers.StartJ810Measurement([](const std::string&) {});
+    };
+  };
+  const auto measurementEnded = [this] {
+    clock.runFor(5000);
+    QCoreApplication::processEvents();
+    return clock.nowMs() < kLeftWaitingMs && !J810MeasurementWaits() && !sim.measuring() &&
+           !sim.waitsForTrigger() && sim.commands() == Commands{"JS", "JB"} &&
+           answers.shown().empty();
+  };
   struct Case {
     const char* what;
     std::function<void(SpectrometerServices&)> send;
+    // The routine waits: the drivers go now.
+    std::function<bool(const SpectrometerServices&)> waits;
+    std::function<bool()> kept;
   };
+  const auto moving = [](const SpectrometerServices& drivers) {
+    return drivers.findings()->motion().moving();
+  };
+  const auto measuring = [](const SpectrometerServices&) { return J810MeasurementWaits(); };
+  const auto at420 = [this] { return sim.wavelength() == 420.0f; };
   const Case cases[] = {
       {"the panel's Apply",
        [](SpectrometerServices& drivers) {
@@ -537,12 +567,16 @@ TEST_F(J810Test, DriversGoneWhileAWavelengthCommandWaitsAreLeftAlone) {
          values.bandwidth = gScanSettings.J810Bandwidth;
          values.wavelength = 420;
          ApplyJ810Panel(drivers.findings(), values);
-       }},
+       },
+       moving, at420},
       {"a typed wavelength",
        [](SpectrometerServices& drivers) {
          float nm = 420;
          drivers.SetJ810Wavelength(nm);
-       }},
+       },
+       moving, at420},
+      {"a measurement armed for its trigger", measures(1), measuring, measurementEnded},
+      {"a measurement under way", measures(0), measuring, measurementEnded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -550,14 +584,13 @@ TEST_F(J810Test, DriversGoneWhileAWavelengthCommandWaitsAreLeftAlone) {
         {
           auto board = std::make_unique<sim::SimBoard>();
           auto drivers = std::make_unique<SpectrometerServices>(*board, DriveOwner::Own);
-          const MonochromatorMotion& motion = drivers->findings()->motion();
           OpenJ810Link(drivers->findings());
           if (!drivers->j810Connected()) std::_Exit(2);
           answers.clear();
-          // Once the move is under way, the drivers and their board go.
+          // Once the routine waits, the drivers and their board go.
           QObject context;
           std::function<void()> watch = [&] {
-            if (drivers && motion.moving()) {
+            if (drivers && c.waits(*drivers)) {
               drivers.reset();
               board.reset();
               return;
@@ -568,7 +601,7 @@ TEST_F(J810Test, DriversGoneWhileAWavelengthCommandWaitsAreLeftAlone) {
           c.send(*drivers);
           QCoreApplication::processEvents();
           if (drivers) std::_Exit(3);
-          std::_Exit(sim.wavelength() == 420.0f ? 0 : 4);
+          std::_Exit(c.kept() ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");
   }

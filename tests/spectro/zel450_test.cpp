@@ -43,7 +43,7 @@ class Zel450Test : public ::testing::Test {
     spectro::SetDriverClock(&clock);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
-    gMotorSpeedFactor = 1;
+    found.speedFactor() = 1;
     found.emissionMonoInUse = core::kTrue;
   }
   void TearDown() override {
@@ -336,7 +336,7 @@ TEST_F(Zel450Test, NothingMovesTheMonochromatorsInsideAMovesWait) {
     EXPECT_EQ(answers.texts(), std::vector<std::string>{kMoveUnderWayText});
     EXPECT_FALSE(found.motion().moving());
   }
-  EXPECT_EQ(gMotorSpeedFactor, 1);
+  EXPECT_EQ(found.speedFactor(), 1);
 }
 
 // While a run that scans holds the right to acquire, its claim keeps the monochromators for its
@@ -375,7 +375,7 @@ TEST_F(Zel450Test, WhileARunHoldsTheRightOnlyItsMovesGo) {
     EXPECT_EQ(answers.texts(), std::vector<std::string>{kMonochromatorsClaimedText});
     gMonochromatorsReady = core::kTrue;
   }
-  EXPECT_EQ(gMotorSpeedFactor, 1);
+  EXPECT_EQ(found.speedFactor(), 1);
   EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 410);
 
   answers.clear();
@@ -582,7 +582,7 @@ TEST_F(Zel450Test, TheBenchOpticsAreFoundAndFollowTheMoves) {
   EXPECT_EQ(found.dekSets.Dek250OnSet2, -1);
   SetMonochromatorPosition(found, 0, 300);
   SetMonochromatorPosition(found, 1, 500);
-  gMotorSpeedFactor = 1;
+  found.speedFactor() = 1;
   EXPECT_TRUE(FindMonochromatorReference(board, found, 0));
   EXPECT_TRUE(FindMonochromatorReference(board, found, 1));
   EXPECT_TRUE(answers.texts().empty());

@@ -374,7 +374,7 @@ TEST_F(GraphSPTest, OpeningTheWindowSearchesTheMonochromatorReferenceUntilItSucc
   instruments.installed.zel450 = true;
   core::gZel450Installed = -1;  // the reference search below the window reads the profile
   instruments.plainServices.findings()->emissionMonoInUse = 0;
-  spectro::gMotorSpeedFactor = 1;
+  instruments.plainServices.findings()->speedFactor() = 1;
   spectro::gCalibrationOffset = {0, 0};
   board.digitalIO().setLineDirections(0, 87);
   spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 0, 350);
@@ -651,7 +651,7 @@ class SteppedRunTest : public GraphSPTest {
     instruments.installed.zel450 = true;
     core::gZel450Installed = -1;  // the drives and board inputs below the window read the profile
     instruments.plainServices.findings()->emissionMonoInUse = -1;
-    spectro::gMotorSpeedFactor = 1;
+    instruments.plainServices.findings()->speedFactor() = 1;
     spectro::gWavelengthStep = 0.5f;
     board.digitalIO().setLineDirections(0, 87);
     spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 0, 300);

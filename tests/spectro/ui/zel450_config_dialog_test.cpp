@@ -48,6 +48,8 @@ class TimedBoard final : public platform::Board, public platform::Clock {
 
   // The duration of one 0 -> 100 nm move at a motor-speed factor.
   std::function<double(int factor)> moveMs = [](int) { return 0.0; };
+  // The factor of the drive that steps this board.
+  std::function<int()> factor = [] { return 1; };
   fxtest::ScriptedClock waits;
   std::int64_t stepWrites = 0;
   // For the hundreds of millions of step writes that moves at the largest factors make: a step
@@ -66,8 +68,8 @@ class TimedBoard final : public platform::Board, public platform::Clock {
 
   std::int64_t nowMs() override {
     if (pendingWrites_ > 0) {
-      const int factor = std::max<int>(gMotorSpeedFactor, 1);
-      motorMs_ += moveMs(factor) / (3200.0 * factor) * static_cast<double>(pendingWrites_);
+      const int f = std::max<int>(factor(), 1);
+      motorMs_ += moveMs(f) / (3200.0 * f) * static_cast<double>(pendingWrites_);
       pendingWrites_ = 0;
     }
     return waits.nowMs() + std::llround(motorMs_);
@@ -101,8 +103,8 @@ class TimedBoard final : public platform::Board, public platform::Clock {
           if (level == value) return platform::kBoardOk;
           level = value;
         } else {
-          const int factor = std::max<int>(gMotorSpeedFactor, 1);
-          owner_.motorMs_ += owner_.moveMs(factor) / (3200.0 * factor);
+          const int f = std::max<int>(owner_.factor(), 1);
+          owner_.motorMs_ += owner_.moveMs(f) / (3200.0 * f);
         }
       }
       return io().writeLine(port, line, value);
@@ -131,7 +133,8 @@ class ConfigZel450Test : public ::testing::Test {
     spectro::SetDriverClock(&timed);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
-    gMotorSpeedFactor = 1;
+    speed() = 1;
+    timed.factor = [this] { return speed(); };
     drivers.findings()->emissionMonoInUse = core::kTrue;
     core::gSystemSettingsPath = sys;
   }
@@ -156,6 +159,8 @@ class ConfigZel450Test : public ::testing::Test {
   core::Installation installed;
   fxtest::TempDir dir;
   std::string sys = dir.file("fxsys.ini");
+  // The speed factor of the drive the dialog works on.
+  std::int16_t& speed() { return drivers.findings()->speedFactor(); }
   // A motor key of the system settings file; -99 when not written.
   std::int16_t written(const char* key) const {
     return core::ReadIniInt16("Spectrometer", key, -99, sys);
@@ -238,7 +243,7 @@ TEST_F(ConfigZel450Test, AutoScalesTheFactorToASecondPerHundredNanometres) {
     gZel450AutoInit = -1;
     ConfigZEL450 dialog{drivers, installed};
     dialog.runRequestedMeasurement();
-    EXPECT_EQ(gMotorSpeedFactor, c.factor);
+    EXPECT_EQ(speed(), c.factor);
     EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text(), QString::number(c.factor));
     EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
     EXPECT_EQ(board.stepperPosition(0), 1000);
@@ -261,8 +266,8 @@ TEST_F(ConfigZel450Test, TheMeasurementOnAFastBoardTakesSeconds) {
   EXPECT_LT(took, 15000) << "ms on the motor's clock";
   EXPECT_LT(timed.stepWrites, 5'000'000);
   // The factor of the first move of 250 ms or more, scaled: between 312 (factor 79) and 313.
-  EXPECT_GE(gMotorSpeedFactor, 312);
-  EXPECT_LE(gMotorSpeedFactor, 313);
+  EXPECT_GE(speed(), 312);
+  EXPECT_LE(speed(), 313);
   EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
   EXPECT_TRUE(answers.texts().empty());
 }
@@ -274,7 +279,7 @@ TEST_F(ConfigZel450Test, TheMeasurementOnAFastBoardTakesSeconds) {
 TEST_F(ConfigZel450Test, OnABoardTooFastForTheLargestFactorTheMeasurementEndsThere) {
   board.setReferenceSwitch(0, 1000);
   gZel450AutoInit = -1;
-  gMotorSpeedFactor = 42;
+  speed() = 42;
   timed.lumpedSteps = true;
   ConfigZEL450 dialog{drivers, installed};
   QPointer<QProgressDialog> progress;
@@ -300,7 +305,7 @@ TEST_F(ConfigZel450Test, OnABoardTooFastForTheLargestFactorTheMeasurementEndsThe
   ASSERT_GE(factors.size(), searched.size());
   EXPECT_EQ(std::vector<int>(factors.begin(), factors.begin() + searched.size()), searched);
   EXPECT_LE(lastShown, moves) << "the largest factor was measured again and again";
-  EXPECT_EQ(gMotorSpeedFactor, std::numeric_limits<std::int16_t>::max());
+  EXPECT_EQ(speed(), std::numeric_limits<std::int16_t>::max());
   EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
   EXPECT_TRUE(answers.texts().empty());
 }
@@ -309,7 +314,7 @@ TEST_F(ConfigZel450Test, OnABoardTooFastForTheLargestFactorTheMeasurementEndsThe
 // one it was, and the monochromator goes back to 0 nm.
 TEST_F(ConfigZel450Test, CancelStopsTheMeasurementAndKeepsTheFactor) {
   board.setReferenceSwitch(0, 1000);
-  gMotorSpeedFactor = 42;
+  speed() = 42;
   gZel450AutoInit = -1;
   ConfigZEL450 dialog{drivers, installed};
   QPointer<QProgressDialog> progress;
@@ -324,7 +329,7 @@ TEST_F(ConfigZel450Test, CancelStopsTheMeasurementAndKeepsTheFactor) {
     return 3200 * f * 0.001;
   };
   dialog.runRequestedMeasurement();
-  EXPECT_EQ(gMotorSpeedFactor, 42);
+  EXPECT_EQ(speed(), 42);
   EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text(), "42");
   EXPECT_EQ(gCurrentWavelengths[0], 0.0f);
   EXPECT_EQ(board.stepperPosition(0), 1000);
@@ -354,18 +359,18 @@ TEST_F(ConfigZel450Test, TheMeasurementHoldsTheRightToAcquireWhileItMoves) {
   ASSERT_FALSE(heldDuringMoves.empty());
   EXPECT_EQ(std::count(heldDuringMoves.begin(), heldDuringMoves.end(), false), 0);
   EXPECT_FALSE(right.held());
-  EXPECT_EQ(gMotorSpeedFactor, 12);
+  EXPECT_EQ(speed(), 12);
 
   // Another acquisition holds the board: nothing moves.
   platform::AcquisitionHold other = right.take();
-  gMotorSpeedFactor = 7;
+  speed() = 7;
   gZel450AutoInit = -1;
   const std::int64_t writes = timed.stepWrites;
   ConfigZEL450 dialog{drivers, installed};
   dialog.setAcquisitionRight(right);
   dialog.runRequestedMeasurement();
   EXPECT_EQ(timed.stepWrites, writes);
-  EXPECT_EQ(gMotorSpeedFactor, 7);
+  EXPECT_EQ(speed(), 7);
   EXPECT_EQ(answers.texts(), std::vector<std::string>{kMotorMeasurementBusyText});
   EXPECT_TRUE(right.held());
 }
@@ -449,7 +454,7 @@ TEST_F(ConfigZel450Test, TheEmissionButtonsFollowUseEmissionMonochromator) {
 }
 
 TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
-  gMotorSpeedFactor = 7;
+  speed() = 7;
   ConfigZEL450 dialog{drivers, installed};
   child<QCheckBox>(dialog, "Checkmono")->setChecked(false);
   QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
@@ -457,7 +462,7 @@ TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
   child<QLineEdit>(dialog, "Textfactor")->setText("0");
   child<QPushButton>(dialog, "OK")->click();
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Bad motor speed value"});
-  EXPECT_EQ(gMotorSpeedFactor, 7);
+  EXPECT_EQ(speed(), 7);
   EXPECT_EQ(drivers.findings()->emissionMonoInUse, 0);
   EXPECT_EQ(written("UseEmissionMonochromator"), 0);
   EXPECT_EQ(written("Speedmotor"), 7);
@@ -467,7 +472,7 @@ TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
   ConfigZEL450 again{drivers, installed};
   child<QLineEdit>(again, "Textfactor")->setText("0");  // frame hidden: the box is not read
   child<QPushButton>(again, "OK")->click();
-  EXPECT_EQ(gMotorSpeedFactor, 7);
+  EXPECT_EQ(speed(), 7);
   EXPECT_EQ(written("Speedmotor"), 7);
 }
 

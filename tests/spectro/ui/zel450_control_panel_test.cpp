@@ -42,7 +42,7 @@ class CtrlZel450Test : public ::testing::Test {
     spectro::SetDriverClock(&driverClock);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
-    gMotorSpeedFactor = 1;
+    drivers.findings()->speedFactor() = 1;
     drivers.findings()->emissionMonoInUse = core::kTrue;
     standAt(0, 400);
     standAt(1, 500);
