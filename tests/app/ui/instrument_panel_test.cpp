@@ -49,6 +49,7 @@
 #include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_startup.h"
 #include "spectro/ui/calibration.h"
+#include "spectro/ui/zel450_control_panel.h"
 #include "spectro/ui/zel450_config_dialog.h"
 #include "spectro/zel450_drive.h"
 #include "test_paths.h"
@@ -999,6 +1000,64 @@ TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideATypedMoveIsLeftAlone) {
         std::_Exit(own.stepperPosition(0) == 300 * 16 ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Two benches over one board, the first the program's, and the ZEL-450 panel over the second: a
+// typed move waits, and inside the wait the program's bench goes and the program's next bench is
+// built over another board. What the move records goes to the drive that moved, whether the move
+// ends or the board fails under it; the new bench's drive, whose stepper never turned, keeps where
+// it stands.
+TEST(InstrumentPanelBenches, ATypedMoveRecordsOnItsOwnDriveWhenTheProgramsBenchChangesInItsWait) {
+  struct Case {
+    const char* what;
+    bool boardFails;
+    float moved;  // where the moving drive then stands
+  } const cases[] = {{"move ends", false, 300}, {"board fails", true, 350}};
+  core::SetInstalledDevices(core::kZel450Device);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fxtest::ScriptedClock clock;
+    platform::Clock* const clockBefore = spectro::SetDriverClock(&clock);
+    fxtest::MsgBoxAnswerer answers;
+    sim::SimBoard own;
+    sim::SimBoard other;
+    for (sim::SimBoard* board : {&own, &other}) {
+      board->setNoiseEnabled(false);
+      board->digitalIO().setLineDirections(0, 87);  // the step lines among the outputs
+    }
+    own.setStepperPosition(0, 350 * 16);
+    other.setStepperPosition(0, 500 * 16);
+    auto program = std::make_unique<app::InstrumentBench>(own);
+    app::InstrumentBench beside(own);
+    spectro::SpectrometerServices& drivers = beside.spectrometers();
+    spectro::SetMonochromatorPosition(drivers.findings(), 0, 350);
+    drivers.position().direction.fill(0);  // last up: the way down lets the motor settle
+    std::unique_ptr<app::InstrumentBench> next;
+    {
+      spectro::CtrlZEL450 panel(drivers, core::Installation{});
+      clock.callAfter(100, &panel, [&] {
+        program.reset();
+        next = std::make_unique<app::InstrumentBench>(other);
+        spectro::SetMonochromatorPosition(next->spectrometers().findings(), 0, 500);
+        if (c.boardFails) own.failOn("dio.write", platform::kBoardBadLine, 1000);
+      });
+      auto* box = panel.findChild<QLineEdit*>("TextWave_0");
+      ASSERT_NE(box, nullptr);
+      box->setText("300");
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+      QApplication::sendEvent(box, &enter);
+    }
+    ASSERT_NE(next, nullptr) << "the move never waited";
+    EXPECT_EQ(next->spectrometers().position().wavelength(0), 500.0f);
+    EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
+    EXPECT_EQ(other.stepperPosition(0), 500 * 16);
+    EXPECT_EQ(drivers.position().wavelength(0), c.moved);
+    if (!c.boardFails) {
+      EXPECT_EQ(own.stepperPosition(0), 300 * 16);
+    }
+    next.reset();
+    spectro::SetDriverClock(clockBefore);
+  }
 }
 
 // A J-810 on its link beside a ZEL-450 on the board: the program's bench goes while the typed
