@@ -150,9 +150,9 @@ void ReadDeviceSettings() {
   scan.ExcitationSlit = openSlit(core::ReadIniInt16(kZel250, "Excitation slit", 1, p));
   scan.EmissionSlit = openSlit(core::ReadIniInt16(kZel250, "Emission slit", 1, p));
   // Where the program's drive stands.
-  std::array<float, 2>& wavelengths = app::Spectrometers().position().wavelengths();
-  wavelengths[0] = core::ReadIniSingle(kZel250, "Excitation WaveLength", 1, p);
-  wavelengths[1] = core::ReadIniSingle(kZel250, "Emission WaveLength", 1, p);
+  spectro::MonochromatorPosition& position = app::Spectrometers().position();
+  position.wavelengths()[0] = core::ReadIniSingle(kZel250, "Excitation WaveLength", 1, p);
+  position.wavelengths()[1] = core::ReadIniSingle(kZel250, "Emission WaveLength", 1, p);
   // The speed indexes the instrument's eight scan speeds; another value is the default.
   const auto speed = [&](const char* name) {
     const std::int16_t v = core::ReadIniInt16(kZel250, name, 1, p);

@@ -375,9 +375,9 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   data_.TotalScans = static_cast<std::int16_t>(repeats_ * data_.FixedCount);
   data_.ScanCounter = 1;
   data_.SamplePeriod = kSweepSamplePeriod;
-  std::array<float, 2>& wavelengths = instrument_.position().wavelengths();
-  wavelengths[At(s)] = setup_.LowerEnd[At(s)];
-  wavelengths[At(f)] = setup_.FixedWavelength[At(f)];
+  spectro::MonochromatorPosition& position = instrument_.position();
+  position.wavelengths()[At(s)] = setup_.LowerEnd[At(s)];
+  position.wavelengths()[At(f)] = setup_.FixedWavelength[At(f)];
   data_.StartWavelength = setup_.LowerEnd[At(s)] + offset;
   setup_.SlitState[0] = setup_.EmissionSlit;
   setup_.SlitState[1] = setup_.ExcitationSlit;

@@ -1,7 +1,5 @@
 #include "spectro/spectrometer_panel.h"
 
-#include <array>
-
 #include "spectro/panel_events.h"
 #include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
@@ -27,10 +25,13 @@ void UpdateWaveLengths(SpectrometerServices& drivers) {
   if (spectro::gZel250Connected && !link::exchangeWaiting()) {
     std::int16_t excitation = 0;
     std::int16_t emission = 1;
-    std::array<float, 2>& wavelengths = found->position().wavelengths();
-    wavelengths[0] = drivers.ReadZel250Wavelength(excitation);
+    // Each reading goes to the record as it stands after its wait: the storage behind it may
+    // have changed hands meanwhile.
+    const float atExcitation = drivers.ReadZel250Wavelength(excitation);
+    found->position().wavelengths()[0] = atExcitation;
     if (found->driversGone) return;
-    wavelengths[1] = drivers.ReadZel250Wavelength(emission);
+    const float atEmission = drivers.ReadZel250Wavelength(emission);
+    found->position().wavelengths()[1] = atEmission;
     if (found->driversGone) return;
   }
   if (drivers.j810Connected()) {

@@ -36,14 +36,15 @@ Step moveMonochromator(HeldFindings found, std::int16_t index, std::int32_t nm) 
   if (!found->motion().mayBegin()) return {Step::Refused};
   // Held by another command: the instrument is not asked (the Apply's message names the move).
   if (link::exchangeWaiting()) return {Step::Failed, core::kSerialPortBusy};
-  float& stored = found->position().wavelengths()[index == 0 ? 0 : 1];
-  const float before = stored;
-  stored = static_cast<float>(nm);
   const auto value = static_cast<std::int16_t>(nm);
   const std::int16_t status = index == 0 ? SetZel250ExcitationWavelength(found, value)
                                          : SetZel250EmissionWavelength(found, value);
-  if (status == core::kSerialAccepted) return {Step::Done};
-  stored = before;
+  if (status == core::kSerialAccepted) {
+    // Recorded once the instrument took it, on the record as it stands after the wait: the
+    // storage behind it may have changed hands meanwhile.
+    found->position().wavelengths()[index == 0 ? 0 : 1] = static_cast<float>(nm);
+    return {Step::Done};
+  }
   // The driver said why it refused (the port held by another command).
   if (status == kZel250MoveRefused) return {Step::Refused};
   return {Step::Failed, status};

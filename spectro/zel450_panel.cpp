@@ -1,8 +1,8 @@
 #include "spectro/zel450_panel.h"
 
 #include <algorithm>
-#include <array>
 
+#include "core/app_state.h"
 #include "core/vb_text.h"
 #include "spectro/dek_sets.h"
 #include "spectro/setup_records.h"
@@ -14,16 +14,13 @@
 namespace spectro {
 namespace {
 
-// The drivers may go inside the move's wait: what it records goes into their record, held.
+// The drive records where the stepper stands, on the record as it is when the move ends (the
+// storage behind it may have changed hands in the wait); a failed move records nothing. An
+// emission monochromator not in use does not move, and keeps the typed wavelength.
 bool move(SpectrometerServices& drivers, HeldFindings found, std::int16_t m, float nm) {
-  std::array<float, 2>& at = found->position().wavelengths();
-  const float before = at[m];
-  if (MoveMonochromator(drivers.board(), found, m, nm)) {
-    at[m] = nm;
-    return true;
-  }
-  at[m] = before;  // the drive has said why
-  return false;
+  if (!MoveMonochromator(drivers.board(), found, m, nm)) return false;  // the drive has said why
+  if (m == 1 && found->emissionMonoInUse != core::kTrue) found->position().wavelengths()[1] = nm;
+  return true;
 }
 
 }  // namespace

@@ -457,6 +457,42 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails("spectro/zel250_panel.cpp:", "keeps a reference to the drivers' "
                                  "record: hold it (spectro::HeldFindings)")
 
+    def test_a_reference_to_where_a_drive_stands_outside_the_drive_fails(self):
+        # Reached afresh through the position, a record kept by reference and a plain value read
+        # from the storage pass; the record's own files and the drive's keep what they like.
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/zel450_drive.cpp',
+                   'void m(P& at) { std::array<float, 2>& w = at.wavelengths(); w[0] = 1; }\n')
+        self.write('spectro/zel250_panel.cpp',
+                   'void m(HeldFindings found, float* out, int i) {\n'
+                   '  MonochromatorPosition& position = found->position();\n'
+                   '  const float before = found->position().wavelengths()[i];\n'
+                   '  *out = position.wavelengths()[0];\n'
+                   '  found->position().wavelengths()[i] = before * 2;\n'
+                   '  if (position.ready() == 0) position.steps[i] = 0;\n'
+                   '  // float& stored = found->position().wavelengths()[i];\n'
+                   '}\n')
+        result = self.run_check()
+        self.assertNotIn('where a drive stands', result.stdout)
+        cases = [
+            ('the array', 'void m(H f) {\n  std::array<float, 2>& at = f->position().wavelengths();'
+                          ' wait(); }\n'),
+            ('one wavelength', 'void m(H f, int i) {\n  float& stored = '
+                               'f->position().wavelengths()[i == 0 ? 0 : 1]; }\n'),
+            ('deduced in braces', 'void m(S& d) {\n  const auto &w{d.position().wavelengths()}; }\n'),
+            ('a pointer', 'void m(S& d) {\n  const float* p = &d.position().wavelengths()[1]; }\n'),
+            ('the readiness', 'void m(S& d) {\n  std::int16_t& r = d.position().ready(); }\n'),
+            ('the steps', 'void m(S& d) {\n  auto& s = d.position().steps; }\n'),
+            ('a loop', 'void m(S& d) {\n  for (float& w : d.position().wavelengths()) w = 0; }\n'),
+            ('a macro', '#define WAVES(p) p.position().wavelengths()\n'
+                        'void m(S& d) {\n  auto& w = WAVES(d); }\n'),
+        ]
+        for what, text in cases:
+            with self.subTest(what):
+                self.write('spectro/zel250_panel.cpp', '\n' + text)
+                self.assertFails("spectro/zel250_panel.cpp:", "keeps a reference to where a drive "
+                                 "stands: reach it afresh through the position")
+
     def assertEachFails(self, cases, advice):
         for path, text, fault in cases:
             with self.subTest(path=path, text=text):

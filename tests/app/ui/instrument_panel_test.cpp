@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -24,8 +26,8 @@
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "core/settings_access.h"
-#include "core/window_kind.h"
 #include "core/ui/control_colors.h"
+#include "core/window_kind.h"
 #include "daq/daq_board.h"
 #include "daq/daq_state.h"
 #include "diodearray/diodearray_state.h"
@@ -37,19 +39,22 @@
 #include "screen_user.h"
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
-#include "sim/zel250_sim.h"
 #include "sim/sim_board.h"
+#include "sim/zel250_sim.h"
 #include "spectro/driver_wait.h"
 #include "spectro/j810_driver.h"
+#include "spectro/j810_panel.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
-#include "spectro/j810_panel.h"
 #include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_startup.h"
 #include "spectro/ui/calibration.h"
 #include "spectro/ui/zel450_config_dialog.h"
+#include "spectro/ui/zel450_control_panel.h"
+#include "spectro/zel250_driver.h"
+#include "spectro/zel250_panel.h"
 #include "spectro/zel450_drive.h"
 #include "test_paths.h"
 #include "tests/daq/board_fixture.h"
@@ -999,6 +1004,149 @@ TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideATypedMoveIsLeftAlone) {
         std::_Exit(own.stepperPosition(0) == 300 * 16 ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Two benches over one board, the first the program's, and the ZEL-450 panel over the second: a
+// typed move waits, and inside the wait the program's bench goes and the program's next bench is
+// built over another board. What the move records goes to the drive that moved, whether the move
+// ends or the board fails under it; the new bench's drive, whose stepper never turned, keeps where
+// it stands.
+TEST(InstrumentPanelBenches, ATypedMoveRecordsOnItsOwnDriveWhenTheProgramsBenchChangesInItsWait) {
+  struct Case {
+    const char* what;
+    bool boardFails;
+    float moved;  // where the moving drive then stands
+  } const cases[] = {{"move ends", false, 300}, {"board fails", true, 350}};
+  core::SetInstalledDevices(core::kZel450Device);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fxtest::ScriptedClock clock;
+    platform::Clock* const clockBefore = spectro::SetDriverClock(&clock);
+    fxtest::MsgBoxAnswerer answers;
+    sim::SimBoard own;
+    sim::SimBoard other;
+    for (sim::SimBoard* board : {&own, &other}) {
+      board->setNoiseEnabled(false);
+      board->digitalIO().setLineDirections(0, 87);  // the step lines among the outputs
+    }
+    own.setStepperPosition(0, 350 * 16);
+    other.setStepperPosition(0, 500 * 16);
+    auto program = std::make_unique<app::InstrumentBench>(own);
+    app::InstrumentBench beside(own);
+    spectro::SpectrometerServices& drivers = beside.spectrometers();
+    spectro::SetMonochromatorPosition(drivers.findings(), 0, 350);
+    drivers.position().direction.fill(0);  // last up: the way down lets the motor settle
+    std::unique_ptr<app::InstrumentBench> next;
+    {
+      spectro::CtrlZEL450 panel(drivers, core::Installation{});
+      clock.callAfter(100, &panel, [&] {
+        program.reset();
+        next = std::make_unique<app::InstrumentBench>(other);
+        spectro::SetMonochromatorPosition(next->spectrometers().findings(), 0, 500);
+        if (c.boardFails) own.failOn("dio.write", platform::kBoardBadLine, 1000);
+      });
+      auto* box = panel.findChild<QLineEdit*>("TextWave_0");
+      ASSERT_NE(box, nullptr);
+      box->setText("300");
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+      QApplication::sendEvent(box, &enter);
+    }
+    ASSERT_NE(next, nullptr) << "the move never waited";
+    EXPECT_EQ(next->spectrometers().position().wavelength(0), 500.0f);
+    EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
+    EXPECT_EQ(other.stepperPosition(0), 500 * 16);
+    EXPECT_EQ(drivers.position().wavelength(0), c.moved);
+    if (!c.boardFails) {
+      EXPECT_EQ(own.stepperPosition(0), 300 * 16);
+    }
+    next.reset();
+    spectro::SetDriverClock(clockBefore);
+  }
+}
+
+// Two benches over one board, the first the program's, and a ZEL-250 call on the second's drivers
+// that waits for the instrument: inside the wait the program's bench goes and the program's next
+// bench is built over another board. What the call records goes to the drive it was made on, a
+// move the instrument did not take recording nothing; the new bench's drive keeps where it stands.
+// Run apart, as the serial port and the instrument are the process's.
+TEST(InstrumentPanelBenches, AZel250CallRecordsOnItsOwnDriveWhenTheProgramsBenchChangesInItsWait) {
+  struct Case {
+    const char* what;
+    bool moveStalls;
+    const char* switchAfter;  // the instrument command whose wait sees the change
+    std::function<void(spectro::SpectrometerServices&)> call;
+    std::array<float, 2> recorded;  // where the calling drive then stands
+  };
+  const Case cases[] = {
+      {"wavelengths read",
+       false,
+       "",
+       [](spectro::SpectrometerServices& d) { spectro::UpdateWaveLengths(d); },
+       {300, 400}},
+      {"panel's move not taken",
+       true,
+       "goex",
+       [](spectro::SpectrometerServices& d) {
+         spectro::Zel250PanelValues values;
+         values.excitation = 350;
+         values.emission = 450;
+         spectro::ApplyZel250Panel(d.findings(), values);
+       },
+       {250, 260}},
+  };
+  // Exit codes: 0 as it should be, 2 the call never waited, 3 the new bench's drive changed, 4 the
+  // calling drive not where the call leaves it, 5 and 6 the instrument not there.
+  const auto run = [](const Case& c) -> int {
+    fxtest::ScriptedClock clock;
+    fxtest::MsgBoxAnswerer answers;
+    sim::Zel250Sim zel250;
+    if (!zel250.ok()) return 6;
+    setenv("FLUXORA_COM3", zel250.device().c_str(), 1);
+    spectro::gScanSettings.ComNumber = 3;
+    zel250.setMoveMs(200);
+    zel250.setPosition(0, 3000);
+    zel250.setPosition(1, 4000);
+    spectro::SpectrometerPort port;
+    port.setClock(&clock);
+    zel250.setClock(&clock);
+    clock.settleOn(port.MSComm, zel250);
+    spectro::SetCurrentSpectrometerPort(&port);
+    spectro::SetDriverClock(&clock);
+    core::SetInstalledDevices(core::kZel250Device);
+    spectro::OpenZel250Link();
+    if (spectro::gZel250Connected != core::kTrue) return 5;
+    zel250.setMoveStalls(c.moveStalls);
+    zel250.clearCommands();
+    sim::SimBoard own;
+    sim::SimBoard other;
+    auto program = std::make_unique<app::InstrumentBench>(own);
+    app::InstrumentBench beside(own);
+    spectro::SpectrometerServices& drivers = beside.spectrometers();
+    drivers.position().wavelengths() = {250, 260};
+    std::unique_ptr<app::InstrumentBench> next;
+    QObject context;
+    std::function<void()> watch = [&] {
+      const std::vector<std::string> sent = zel250.commands();
+      if (spectro::link::exchangeWaiting() &&
+          (!*c.switchAfter || std::find(sent.begin(), sent.end(), c.switchAfter) != sent.end())) {
+        program.reset();
+        next = std::make_unique<app::InstrumentBench>(other);
+        next->spectrometers().position().wavelengths() = {500, 600};
+        return;
+      }
+      clock.callAfter(5, &context, watch);
+    };
+    clock.callAfter(5, &context, watch);
+    c.call(drivers);
+    if (!next) return 2;  // the call never waited
+    if (next->spectrometers().position().wavelengths() != std::array<float, 2>{500, 600}) return 3;
+    if (drivers.position().wavelengths() != c.recorded) return 4;
+    return 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(std::_Exit(run(c)), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // A J-810 on its link beside a ZEL-450 on the board: the program's bench goes while the typed
