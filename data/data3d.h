@@ -31,7 +31,7 @@ struct OverwriteAllocator : std::allocator<T> {
   template <typename U>
   OverwriteAllocator(const OverwriteAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kLine)); }
-  void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, n * sizeof(T), kLine); }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kLine); }
   template <typename U, typename... A>
   void construct(U* p, A&&... a) {
     ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
