@@ -33,6 +33,7 @@
 #include "data/le_bytes.h"
 #include "data/line_scan.h"
 #include "data/text_lines.h"
+#include "platform/file_identity.h"
 #include "platform/kept_threads.h"
 #include "platform/safe_write.h"
 
@@ -434,6 +435,7 @@ std::mutex& ReadHelpersInUse() {
 
 // Threads the next reads use, set by a test (0: as the machine and the set's size say).
 std::atomic<unsigned> gReadThreadsByTest{0};
+std::atomic<testing::ChunkReadFunction> gChunkRead{nullptr};
 
 // How many threads read a set of n values, the caller's included. Helpers pay once the set no
 // longer lies in the processor's caches; each takes chunks of the file as long as any is left,
@@ -508,7 +510,9 @@ void RunShares(unsigned wanted, Share& share) {
 // in order, and the file's digest takes each while it is in the cache; helpers, where they pay
 // (ReadThreadsFor), take chunks from the end for as long as any is left, so that a helper waiting
 // for a processor takes fewer rather than holding up the read, and no two threads write beside
-// each other. The digest then reads what the helpers took again.
+// each other. The digest then reads what the helpers took again; where a rewrite could leave the
+// file's times as they were, a chunk that is not then what its helper read leaves the file
+// without a digest, since the values read are not those of the file as it is.
 bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
                          Matrix& values, bool& overTen, std::atomic<int>* percent,
                          platform::ReadIdentity& digest) {
@@ -527,6 +531,10 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
   // The digest takes the values where it has every byte of the file before them.
   const bool digestInRead =
       digest.opened().known() && digest.seen() == static_cast<std::int64_t>(at);
+  // The digest of each chunk a helper took, as it read it, where a rewrite during the read may
+  // leave the file's times as they were (any other shows in them, and the file keeps no digest).
+  const bool compareHelpers = digestInRead && wanted > 1 && digest.racy();
+  std::vector<std::uint64_t> helpersRead(compareHelpers ? chunks : 0);
   std::atomic<bool> failed{false}, over{false};
   std::mutex taking;
   std::size_t front = 0, back = chunks;  // the chunks [front, back) are left
@@ -549,10 +557,16 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
         failed = true;
         return;
       }
+      if (const testing::ChunkReadFunction f = gChunkRead.load()) f(i == 0);
       if (AnyAboveTen(buffer, m * nW)) over = true;
       PlaceSpectra(buffer, m, nW, nT, t0, matrix);
-      if (i == 0 && digestInRead)
+      if (i == 0 && digestInRead) {
         digest.saw(static_cast<std::int64_t>(chunkAt(k)), bytes, chunkBytes(k));
+      } else if (compareHelpers) {
+        platform::ContentsDigest read;
+        read.feed(bytes, chunkBytes(k));
+        helpersRead[k] = read.value();
+      }
       if (percent) {
         const auto done = static_cast<int>((placed.fetch_add(1) + 1) * 100 / chunks);
         for (int was = percent->load(); was < done && !percent->compare_exchange_weak(was, done);) {
@@ -567,6 +581,11 @@ bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t n
     char* const bytes = reinterpret_cast<char*>(buffers[0].get());
     for (std::size_t k = front; k < chunks; ++k) {
       if (!ReadPart(fd, chunkAt(k), bytes, chunkBytes(k))) return false;
+      if (compareHelpers) {
+        platform::ContentsDigest again;
+        again.feed(bytes, chunkBytes(k));
+        if (again.value() != helpersRead[k]) digest.changed();
+      }
       digest.saw(static_cast<std::int64_t>(chunkAt(k)), bytes, chunkBytes(k));
     }
   }
@@ -957,6 +976,9 @@ std::int16_t NextViewAngle(std::int16_t angle, std::int16_t direction) {
 namespace testing {
 void SetData3DReadThreads(unsigned threads) {
   gReadThreadsByTest = threads;
+}
+ChunkReadFunction SetData3DChunkReadFunction(ChunkReadFunction f) {
+  return gChunkRead.exchange(f);
 }
 }  // namespace testing
 

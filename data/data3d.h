@@ -117,6 +117,11 @@ namespace testing {
 // included (at most four; 0: as the machine and the set's size say), so that a test runs the
 // shared read on any machine. Tests start at 0.
 void SetData3DReadThreads(unsigned threads);
+// Called on the reading thread each time a chunk of a binary set's values has come from the file,
+// with whether that thread is the read's caller (nullptr: none), so that a test can change the
+// file between two reads; returns the previous function. Tests start with none.
+using ChunkReadFunction = void (*)(bool caller);
+ChunkReadFunction SetData3DChunkReadFunction(ChunkReadFunction f);
 }  // namespace testing
 
 // Positions on an ascending axis (see the .cpp for the exact rules). An empty axis gives 0.

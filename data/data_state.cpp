@@ -57,7 +57,10 @@ extern "C" const bool fluxora_resets_data = [] {
                                &data::ForgetDataLineIndexes);
   // The binary 3-D reader's threads as a test set them.
   platform::RegisterResettable("3-D read threads", platform::kResetData,
-                               [] { data::testing::SetData3DReadThreads(0); });
+                               [] {
+                                 data::testing::SetData3DReadThreads(0);
+                                 data::testing::SetData3DChunkReadFunction(nullptr);
+                               });
   platform::RegisterResettable("zoom helpers", platform::kResetData,
                                [] { data::testing::SetZoomHelpers(0); });
   platform::RegisterResettable("zoom read parts", platform::kResetData,

@@ -236,6 +236,12 @@ void ReadIdentity::saw(std::int64_t offset, const void* bytes, std::size_t n) {
   digest_.feed(static_cast<const unsigned char*>(bytes) + skip, n - skip);
 }
 
+bool ReadIdentity::racy() const {
+  FileIdentity id = opened_;
+  id.KeptAtNs = startedNs_;
+  return id.known() && id.racy();
+}
+
 FileIdentity ReadIdentity::kept(int fd) const {
   if (!opened_.known() || !regular_) return opened_;
   FileIdentity id = opened_;
@@ -244,7 +250,7 @@ FileIdentity ReadIdentity::kept(int fd) const {
   // The digest covers what was read from the moment the file was opened: a write during the
   // read shows in the file's times, or leaves the identity racy. A racy identity is worth
   // nothing without it, so that one file is read to its end whatever its length.
-  if ((id.racy() || opened_.Size - d.length() <= kContentsDigestLimit) &&
+  if (!changed_ && (id.racy() || opened_.Size - d.length() <= kContentsDigestLimit) &&
       feedRest(fd, opened_, d.length(), d)) {
     id.Contents = d.value();
     id.ContentsKnown = true;

@@ -118,12 +118,20 @@ class ReadIdentity {
   std::int64_t seen() const { return digest_.length(); }
   // The file as it was opened.
   const FileIdentity& opened() const { return opened_; }
+  // What the reader took is not all of one moment of the file (a piece read twice differed):
+  // kept() gives no digest.
+  void changed() { changed_ = true; }
+  // The file had last changed within the tick of the read's start: a write during the read may
+  // leave its times as they were, and only the digest tells it (any other write moves them, and
+  // kept() then gives no digest). A piece read twice needs comparing only then.
+  bool racy() const;
 
  private:
   FileIdentity opened_;
   std::int64_t startedNs_ = 0;
   ContentsDigest digest_;
   bool regular_ = false;
+  bool changed_ = false;
 };
 
 // A whole file read by the bytes of its name, with the identity to keep of it taken from those

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -341,6 +345,78 @@ TEST_F(Data3DFiles, ReadWhileTheCallerWaitsGivesTheSameSet) {
     }
   }
   data::testing::SetData3DReadThreads(0);
+}
+
+// Another program rewrites the last quarter of a binary set's values in place while the set is read
+// by several threads, on a file system that keeps whole seconds, so that the file's times stay as
+// they were: the helpers take chunks from the end, and one read before the rewrite holds the old
+// values. The identity kept must then not call the file now on the disk the one read, or a later
+// save over it would not ask.
+struct RewriteDuringRead {
+  std::mutex mutex;
+  std::condition_variable helperRead;
+  const char* path = nullptr;
+  std::size_t from = 0, bytes = 0;  // the values' place in the file
+  bool rewritten = false;
+};
+RewriteDuringRead gRewrite;
+
+// The caller waits at its first chunk until a helper has read one of its own and rewritten the
+// values of the last quarter of the spectra.
+void RewriteOnAHelpersChunk(bool caller) {
+  std::unique_lock<std::mutex> lock(gRewrite.mutex);
+  if (caller) {
+    gRewrite.helperRead.wait(lock, [] { return gRewrite.rewritten; });
+    return;
+  }
+  if (gRewrite.rewritten) return;
+  const std::vector<float> other(gRewrite.bytes / sizeof(float), 7.5f);
+  const int fd = ::open(gRewrite.path, O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)!::pwrite(fd, other.data(), gRewrite.bytes, static_cast<off_t>(gRewrite.from));
+    ::close(fd);
+  }
+  gRewrite.rewritten = true;
+  gRewrite.helperRead.notify_all();
+}
+
+TEST_F(Data3DFiles, ARewriteDuringASharedReadIsNotTakenForTheFileRead) {
+  const std::int64_t resolution = platform::SetFileTimeResolution(1000000000);
+  Data3D d;
+  d.Wavelengths.resize(256);
+  d.Times.resize(4096);  // 16 chunks of 256 spectra
+  for (std::size_t w = 0; w < d.Wavelengths.size(); ++w) d.Wavelengths[w] = 300 + w;
+  for (std::size_t t = 0; t < d.Times.size(); ++t) d.Times[t] = 0.001 * t;
+  d.Values.assign(d.Wavelengths.size() * d.Times.size(), 0.5);
+  const std::string path = dir.file("rewritten.dat");
+  gRewrite.path = path.c_str();
+  gRewrite.bytes = d.Values.size() * sizeof(float) / 4;
+  gRewrite.from = 243 + d.Wavelengths.size() * sizeof(float) + 3 * gRewrite.bytes;
+  data::testing::SetData3DReadThreads(4);
+  data::testing::SetData3DChunkReadFunction(RewriteOnAHelpersChunk);
+  bool sameSecond = false;
+  for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+    ASSERT_TRUE(data::Write3DBinaryFile(path, d, "Volts"));
+    const platform::FileIdentity written = platform::IdentityOfFile(path);
+    gRewrite.rewritten = false;
+    Data3D back;
+    std::string t, v;
+    ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+    ASSERT_TRUE(gRewrite.rewritten);
+    sameSecond = platform::IdentityOfFile(path) == written;
+    if (!sameSecond) continue;
+    // Part of what was read of the last quarter is the old values: the file is not as read.
+    std::size_t old = 0;
+    for (std::size_t w = 0; w < d.Wavelengths.size(); ++w)
+      for (std::size_t at = d.Times.size() * 3 / 4; at < d.Times.size(); ++at)
+        old += back.value(w, at) == 0.5;
+    ASSERT_GT(old, 0u);
+    EXPECT_FALSE(platform::StillAsKnown(back.Header.Source, path))
+        << "the file now on the disk is taken for the one read";
+  }
+  EXPECT_TRUE(sameSecond) << "no rewrite landed within the second";
+  data::testing::SetData3DChunkReadFunction(nullptr);
+  platform::SetFileTimeResolution(resolution);
 }
 
 // Text sets that the reading rules alone would not rebuild.

@@ -431,7 +431,8 @@ class CheckLayers(unittest.TestCase):
         # refuse: the record has none.
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
         self.write('spectro/j810_driver.cpp',
-                   'int readValue(DriverFindings& found, int code) { return 0; }\n')
+                   'int readValue(DriverFindings& found, int code) { return 0; }\n'
+                   'void Apply(Board& b, DriverFindings& found) {}\n')
         self.write('spectro/spectrometer_services.h',
                    'struct S { HeldFindings findings() const { return f; } };\n')
         self.write('spectro/zel250_panel.cpp',

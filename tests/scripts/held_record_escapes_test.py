@@ -32,6 +32,11 @@ class HeldRecordEscapes(unittest.TestCase):
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LAYER 3 LIBS core)\n')
         self.write('spectro/spectrometer_services.h',
                    'struct S { HeldFindings findings() const { return f; } };\n')
+        # The drive's functions a hold is dereferenced into.
+        self.write('spectro/zel450_drive.h',
+                   'void Apply(Board& b, DriverFindings& found, int code);\n'
+                   'void Apply(Board& b, DriverFindings& found, DriverFindings& other);\n'
+                   'void Close(Board& b, const DriverFindings& found);\n')
 
     def write(self, path, text):
         full = os.path.join(self.root, path)
@@ -54,6 +59,9 @@ class HeldRecordEscapes(unittest.TestCase):
                    '  *nm = 2 * *nm;\n'
                    '  later([held, kept = d.findings()] { Apply(b, *held, *kept); });\n'
                    '  held->j810.connected = d.findings()->j810.connected * 2;\n'
+                   '  const int ticks = d.findings()->dekDetectionTicks;\n'
+                   '  if (ok) *nm = ticks; else *nm = d.findings()->position().wavelength(0);\n'
+                   '  bool same = *nm == d.findings()->dekDetectionTicks;\n'
                    '}\n')
         self.assertNotIn(PANEL + ':', self.check())
 
@@ -86,6 +94,42 @@ class HeldRecordEscapes(unittest.TestCase):
              HELD + 'later(std::bind(f, std::ref(*held), 2)); }\n'),
             ('a reference answered',
              'auto& record(const spectro::HeldFindings& held) { return *held; }\n'),
+        ]
+        for what, text in cases:
+            with self.subTest(what):
+                self.write(PANEL, text)
+                out = self.check()
+                self.assertIn(PANEL + ':', out, f'{what} passed the check')
+                self.assertIn(REFERENCE, out)
+
+
+    def test_a_reference_reached_past_the_hold_is_refused(self):
+        """The record, or a part of it, reached around the hold's own operators (its owner's
+        pointer, the standard library's, the operator through the hold's address) or through a
+        hold that is a temporary: kept across the wait, it outlives the drivers that go inside
+        it. Each spelling compiles."""
+        cases = [
+            ('the record\'s own pointer from its owner',
+             HELD + 'auto* found = held->shared_from_this().get(); wait(); }\n'),
+            ('the record dereferenced from its owner',
+             HELD + 'auto& found = *held->shared_from_this(); wait(); }\n'),
+            ('std::to_address of the hold', HELD + 'auto* found = std::to_address(held); wait(); }\n'),
+            ('the operator through the hold\'s address',
+             HELD + 'auto* found = (&held)->operator->(); wait(); }\n'),
+            ('what the drivers found, through a temporary hold',
+             'void p(S& d) { auto& found = d.findings()->found(); wait(); '
+             'found.j810.connected = 1; }\n'),
+            ('a field, through a temporary hold',
+             'void p(S& d) { bool& gone = d.findings()->driversGone; wait(); if (gone) {} }\n'),
+            ('a structured binding, through a temporary hold',
+             'void p(S& d) { auto& [e, s, t, j] = d.findings()->found(); wait(); }\n'),
+            ('a member of a type template set from the owner\'s pointer',
+             'struct Later { std::add_pointer_t<spectro::DriverFindings> kept; };\n' + HELD +
+             'gLater.kept = held->shared_from_this().get(); }\n'),
+            ('a function template keeping its argument',
+             'template <typename T> void keep(T& r) { gKept = &r; }\n' + HELD + 'keep(*held); }\n'),
+            ('an abbreviated template keeping its argument',
+             'void keep(auto& r) { gKept = &r; }\n' + HELD + 'keep(*held); }\n'),
         ]
         for what, text in cases:
             with self.subTest(what):
