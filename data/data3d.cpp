@@ -355,7 +355,7 @@ __attribute__((target("avx2"))) std::size_t PlaceSpectraEights(const float* spec
 // Whether the eights write the matrix's lines straight to memory: from 1 MB of values on (half a
 // core's cache here; a large matrix's lines are gone from it by the time they are used), where
 // every row and the chunk start on a line. A line read into the cache only to be written whole
-// doubled the read's memory traffic: 16000 spectra took 38 ms in place of 22 ms.
+// doubles the memory traffic: 16000 spectra took 60-66 ms that way in place of 22-24 ms.
 bool StreamsLines(std::size_t nW, std::size_t nT, std::size_t t0, const double* matrix) {
   constexpr std::size_t kStreamFrom = 1u << 17;  // values
   return nW * nT >= kStreamFrom && nT % 8 == 0 && t0 % 8 == 0 &&

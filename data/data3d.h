@@ -18,7 +18,7 @@ namespace data {
 
 // The storage of a 3-D matrix: lines of memory whole from its first value (64 bytes), and values
 // added by resize() or by the count constructor left unset, as the reader writes every one of them
-// straight after (131 MB zeroed first for a large file cost as much as the read's own writes).
+// straight after (131 MB zeroed first for a large file took two fifths of the read's time).
 // assign(n, 0.0) and Data3D::resize give zeros; copies and values given are as in any vector.
 template <typename T>
 struct OverwriteAllocator : std::allocator<T> {
