@@ -308,10 +308,9 @@ inline void StoreAsDoubles(double* to, __m128 v) {
 // into the cache first (each is written whole), for a matrix too large to stay there; every row
 // must then start on a line (StreamsLines).
 template <bool Stream>
-__attribute__((target("avx2"))) std::size_t PlaceSpectraEights(const float* spectra,
-                                                                std::size_t m, std::size_t nW,
-                                                                std::size_t nT, std::size_t t0,
-                                                                double* matrix) {
+__attribute__((target("avx2"))) std::size_t PlaceSpectraEights(const float* spectra, std::size_t m,
+                                                               std::size_t nW, std::size_t nT,
+                                                               std::size_t t0, double* matrix) {
   const std::size_t wholeT = m & ~std::size_t{7};
   if (wholeT == 0) return 0;
   std::size_t w = 0;
@@ -513,9 +512,8 @@ void RunShares(unsigned wanted, Share& share) {
 // each other. The digest then reads what the helpers took again; where a rewrite could leave the
 // file's times as they were, a chunk that is not then what its helper read leaves the file
 // without a digest, since the values read are not those of the file as it is.
-bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
-                         Matrix& values, bool& overTen, std::atomic<int>* percent,
-                         platform::ReadIdentity& digest) {
+bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t nT, Matrix& values,
+                         bool& overTen, std::atomic<int>* percent, platform::ReadIdentity& digest) {
   constexpr std::size_t kChunkBytes = 256u << 10;
   const std::size_t n = nW * nT;
   const std::size_t spectrumBytes = nW * sizeof(float);
