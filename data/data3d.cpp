@@ -82,8 +82,8 @@ void ReadyPages([[maybe_unused]] const void* at, std::size_t bytes, bool all = t
 
 }  // namespace
 
-std::vector<double> ReadyMatrix(std::size_t n) {
-  std::vector<double> fresh;
+Matrix ReadyMatrix(std::size_t n) {
+  Matrix fresh;
   fresh.reserve(n);  // not yet touched
   ReadyPages(fresh.data(), n * sizeof(double));
   fresh.assign(n, 0.0);
@@ -91,11 +91,20 @@ std::vector<double> ReadyMatrix(std::size_t n) {
 }
 
 namespace {
-void SizeMatrix(std::vector<double>& values, std::size_t n) {
+void SizeMatrix(Matrix& values, std::size_t n) {
   if (values.capacity() >= n)
     values.assign(n, 0.0);
   else
     values = ReadyMatrix(n);
+}
+// Sizes the matrix for values that are all written next: nothing is zeroed.
+void SizeForOverwrite(Matrix& values, std::size_t n) {
+  if (values.capacity() < n) {
+    Matrix().swap(values);
+    values.reserve(n);
+    ReadyPages(values.data(), n * sizeof(double));
+  }
+  values.resize(n);
 }
 }  // namespace
 
@@ -105,7 +114,7 @@ void Data3D::resize(std::size_t wavelengths, std::size_t times) {
   SizeMatrix(Values, wavelengths * times);
 }
 
-void Data3D::resize(std::size_t wavelengths, std::size_t times, std::vector<double>& ready) {
+void Data3D::resize(std::size_t wavelengths, std::size_t times, Matrix& ready) {
   if (ready.size() == wavelengths * times) {
     Wavelengths.assign(wavelengths, 0.0);
     Times.assign(times, 0.0);
@@ -113,7 +122,7 @@ void Data3D::resize(std::size_t wavelengths, std::size_t times, std::vector<doub
   } else {
     resize(wavelengths, times);
   }
-  std::vector<double>().swap(ready);
+  Matrix().swap(ready);
 }
 
 bool Data3D::isConsistent() const {
@@ -295,11 +304,13 @@ inline void StoreAsDoubles(double* to, __m128 v) {
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with eight wavelengths of eight spectra at a time, where the processor has AVX2: each
 // row gets a whole line of memory per step. Conversion from float to double is exact, so the
-// values are those of the portable copy.
-__attribute__((target("avx2"))) std::size_t PlaceSpectraEights(const float* spectra,
-                                                                std::size_t m, std::size_t nW,
-                                                                std::size_t nT, std::size_t t0,
-                                                                double* matrix) {
+// values are those of the portable copy. `Stream`: the lines go to memory without being read
+// into the cache first (each is written whole), for a matrix too large to stay there; every row
+// must then start on a line (StreamsLines).
+template <bool Stream>
+__attribute__((target("avx2"))) std::size_t PlaceSpectraEights(const float* spectra, std::size_t m,
+                                                               std::size_t nW, std::size_t nT,
+                                                               std::size_t t0, double* matrix) {
   const std::size_t wholeT = m & ~std::size_t{7};
   if (wholeT == 0) return 0;
   std::size_t w = 0;
@@ -325,14 +336,29 @@ __attribute__((target("avx2"))) std::size_t PlaceSpectraEights(const float* spec
           _mm256_permute2f128_ps(b2, b6, 0x31), _mm256_permute2f128_ps(b3, b7, 0x31)};
       for (std::size_t k = 0; k < 8; ++k) {
         double* const to = row + k * nT + t;
-        _mm256_storeu_pd(to, _mm256_cvtps_pd(_mm256_castps256_ps128(out[k])));
-        _mm256_storeu_pd(to + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(out[k], 1)));
+        if constexpr (Stream) {
+          _mm256_stream_pd(to, _mm256_cvtps_pd(_mm256_castps256_ps128(out[k])));
+          _mm256_stream_pd(to + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(out[k], 1)));
+        } else {
+          _mm256_storeu_pd(to, _mm256_cvtps_pd(_mm256_castps256_ps128(out[k])));
+          _mm256_storeu_pd(to + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(out[k], 1)));
+        }
       }
     }
     for (; t < m; ++t, from += nW)
       for (std::size_t k = 0; k < 8; ++k) row[k * nT + t] = from[k];
   }
   return w;
+}
+
+// Whether the eights write the matrix's lines straight to memory: from 1 MB of values on (half a
+// core's cache here; a large matrix's lines are gone from it by the time they are used), where
+// every row and the chunk start on a line. A line read into the cache only to be written whole
+// doubles the memory traffic: 16000 spectra took 60-66 ms that way in place of 22-24 ms.
+bool StreamsLines(std::size_t nW, std::size_t nT, std::size_t t0, const double* matrix) {
+  constexpr std::size_t kStreamFrom = 1u << 17;  // values
+  return nW * nT >= kStreamFrom && nT % 8 == 0 && t0 % 8 == 0 &&
+         reinterpret_cast<std::uintptr_t>(matrix) % 64 == 0;
 }
 #endif
 
@@ -341,7 +367,14 @@ void PlaceSpectra(const float* spectra, std::size_t m, std::size_t nW, std::size
   std::size_t w = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool eights = __builtin_cpu_supports("avx2");
-  if (eights) w = PlaceSpectraEights(spectra, m, nW, nT, t0, matrix);
+  if (eights) {
+    if (StreamsLines(nW, nT, t0, matrix)) {
+      w = PlaceSpectraEights<true>(spectra, m, nW, nT, t0, matrix);
+      _mm_sfence();  // the streamed lines are in memory before the chunk counts as placed
+    } else {
+      w = PlaceSpectraEights<false>(spectra, m, nW, nT, t0, matrix);
+    }
+  }
 #endif
 #ifdef __SSE2__
   const std::size_t wholeT = m & ~std::size_t{3};
@@ -479,16 +512,15 @@ void RunShares(unsigned wanted, Share& share) {
 // each other. The digest then reads what the helpers took again; where a rewrite could leave the
 // file's times as they were, a chunk that is not then what its helper read leaves the file
 // without a digest, since the values read are not those of the file as it is.
-bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t nT,
-                         std::vector<double>& values, bool& overTen, std::atomic<int>* percent,
-                         platform::ReadIdentity& digest) {
+bool ReadValuesBySpectra(int fd, std::uint64_t at, std::size_t nW, std::size_t nT, Matrix& values,
+                         bool& overTen, std::atomic<int>* percent, platform::ReadIdentity& digest) {
   constexpr std::size_t kChunkBytes = 256u << 10;
   const std::size_t n = nW * nT;
   const std::size_t spectrumBytes = nW * sizeof(float);
   std::size_t perChunk = std::max<std::size_t>(1, kChunkBytes / spectrumBytes);
   if (perChunk >= 8) perChunk &= ~std::size_t{7};  // whole lines of a row per chunk
   const std::size_t chunks = (nT + perChunk - 1) / perChunk;
-  SizeMatrix(values, n);
+  SizeForOverwrite(values, n);
   const auto wanted = static_cast<unsigned>(std::min<std::size_t>(ReadThreadsFor(n), chunks));
   // One chunk buffer per share, taken here: nothing on the helpers' threads may fail.
   std::vector<std::unique_ptr<float[]>> buffers(wanted);

@@ -6,18 +6,48 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/data_set_header.h"
 
 namespace data {
 
+// The storage of a 3-D matrix: lines of memory whole from its first value (64 bytes), and values
+// added by resize() or by the count constructor left unset, as the reader writes every one of them
+// straight after (131 MB zeroed first for a large file took two fifths of the read's time).
+// assign(n, 0.0) and Data3D::resize give zeros; copies and values given are as in any vector.
+template <typename T>
+struct OverwriteAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = OverwriteAllocator<U>;
+  };
+  static constexpr std::align_val_t kLine{64};
+  OverwriteAllocator() = default;
+  template <typename U>
+  OverwriteAllocator(const OverwriteAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kLine)); }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kLine); }
+  template <typename U, typename... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;  // left unset: written over next
+  }
+};
+using Matrix = std::vector<double, OverwriteAllocator<double>>;
+
 struct Data3D {
   std::vector<double> Wavelengths;  // ascending, from index 0
   std::vector<double> Times;        // ascending, from index 0
   // One value per wavelength and time: Values[w * Times.size() + t].
-  std::vector<double> Values;
+  Matrix Values;
   // Comment and stopped-flow texts; the binary reader also sets XUnit ("s") and YUnit.
   DataSetHeader Header;
 
@@ -28,7 +58,7 @@ struct Data3D {
   // Sizes the axes and the matrix (every value 0). A `ready` matrix of the size asked for
   // (from ReadyMatrix) becomes the matrix; `ready` is left empty, the old matrix freed.
   void resize(std::size_t wavelengths, std::size_t times);
-  void resize(std::size_t wavelengths, std::size_t times, std::vector<double>& ready);
+  void resize(std::size_t wavelengths, std::size_t times, Matrix& ready);
   // Both axes non-empty and the matrix the size they ask for.
   bool isConsistent() const;
 };
@@ -36,7 +66,7 @@ struct Data3D {
 // A zeroed matrix of n values in memory fresh from the system, every page of it written once
 // already: a run makes it while its spectrometer records, so that the read after the recording
 // does not wait for the system to hand over memory (here up to 2 ms a megabyte).
-std::vector<double> ReadyMatrix(std::size_t n);
+Matrix ReadyMatrix(std::size_t n);
 
 // First line of a 3-D text file.
 inline constexpr const char* k3DTextMagic = "\"FLUX-ORA 3D TEXT FILE\"";

@@ -498,7 +498,7 @@ std::optional<bool> SpectraRun::readRecording() {
   }
   s.RecInfo = info;
   data::Data3D& d = data.Spectra;
-  std::vector<double> ready = readyMatrix_.valid() ? readyMatrix_.get() : std::vector<double>();
+  data::Matrix ready = readyMatrix_.valid() ? readyMatrix_.get() : data::Matrix();
   d.resize(static_cast<std::size_t>(p), static_cast<std::size_t>(total), ready);
   for (std::int32_t i = 0; i < p; ++i)
     d.Wavelengths[static_cast<std::size_t>(i)] = PixelWavelength(s.SpecPara.FirstPixel + i);

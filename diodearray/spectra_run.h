@@ -301,7 +301,7 @@ class SpectraRun : public QObject {
   // pixel, consecutive spectra) at a time.
   std::vector<double> pending_;
   // See prepareMatrix(): not valid when none is asked for.
-  std::future<std::vector<double>> readyMatrix_;
+  std::future<data::Matrix> readyMatrix_;
   std::size_t readySize_ = 0;  // the values it holds
   SpectrumConverter converter_;
   std::int32_t spectraRead_ = 0;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "core/ui/clear_placement.h"
 
@@ -268,7 +269,7 @@ struct Graph3D::Private {
   }
 
   // The thinned grid of the surface and the range of the finite values, taken once per set.
-  void takeGrid(const std::vector<double>& values) {
+  void takeGrid(std::span<const double> values) {
     gridTimes = ThinnedIndexes(times.size(), kSurfacePointsPerAxis);
     gridWavelengths = ThinnedIndexes(wavelengths.size(), kSurfacePointsPerAxis);
     gridValues.clear();
@@ -347,7 +348,7 @@ struct Graph3D::Private {
     series->dataProxy()->resetArray(data);
   }
 
-  void fillColorMap(const std::vector<double>& values) {
+  void fillColorMap(std::span<const double> values) {
     QCPColorMapData* data = colorMap->data();
     if (times.empty()) {
       data->clear();
@@ -527,7 +528,7 @@ bool Graph3D::showsSurface() const {
 }
 
 bool Graph3D::setData(const std::vector<double>& times, const std::vector<double>& wavelengths,
-                      const std::vector<double>& values) {
+                      std::span<const double> values) {
   if (times.empty() || wavelengths.empty() || values.size() != times.size() * wavelengths.size()) {
     clearData();
     return false;

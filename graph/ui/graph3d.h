@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QCustomPlot;
@@ -49,7 +50,7 @@ class Graph3D : public QWidget {
   // A set whose matrix does not match its axes is refused (false) and the graph is emptied.
   // The matrix is read, not kept: the graph holds its axes, its display and its value range.
   bool setData(const std::vector<double>& times, const std::vector<double>& wavelengths,
-               const std::vector<double>& values);
+               std::span<const double> values);
   void clearData();
   bool hasData() const;
 

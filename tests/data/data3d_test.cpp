@@ -79,8 +79,8 @@ TEST_P(Data3DTextForm, MatchesTheLayoutAndReadsBack) {
   EXPECT_EQ(valueUnit, "UA");
   EXPECT_EQ(back.Wavelengths, (std::vector<double>{400, 450.12, 500}));
   EXPECT_EQ(back.Times, smallSet().Times);
-  EXPECT_EQ(back.Values, (std::vector<double>{0.007812, -1.5, 2, 0, 0.023438, 3.25, 100, 12345.6789,
-                                              1, 2, 3, 4}));
+  EXPECT_EQ(back.Values, (data::Matrix{0.007812, -1.5, 2, 0, 0.023438, 3.25, 100, 12345.6789,
+                                        1, 2, 3, 4}));
   // Only the first comment line is kept; the stopped-flow texts come back in their order.
   EXPECT_EQ(back.Header.Comment, "first line");
   EXPECT_EQ(back.Header.SfTitle, "HVX-62");
@@ -223,7 +223,7 @@ TEST_F(Data3DFiles, BinaryFromAnotherWriterSkipsItsFloatsBeforeEachTime) {
   std::string t, v;
   ASSERT_TRUE(data::Read3DFile(path, back, t, v));
   EXPECT_EQ(back.Times, (std::vector<double>{0.1f, 0.2f}));
-  EXPECT_EQ(back.Values, (std::vector<double>{0.5, 0.25}));
+  EXPECT_EQ(back.Values, (data::Matrix{0.5, 0.25}));
   // Bytes after the last time belong to the file's digest too.
   fxtest::WriteBytes(path, bytes + "tail");
   ASSERT_TRUE(data::Read3DFile(path, back, t, v));
@@ -238,7 +238,9 @@ TEST_F(Data3DFiles, BinaryFromAnotherWriterSkipsItsFloatsBeforeEachTime) {
 // whatever the remainders (a last band of fewer than four wavelengths, or of more but not a
 // multiple of four, spectra counts not a multiple of four, a file not shared evenly among the
 // threads, fewer bands than threads), and the one value above 10, in the file's last part
-// (another thread's), still tells counts from volts.
+// (another thread's), still tells counts from volts. Sets of whole lines of spectra (a multiple of
+// eight) from 2^17 values on have their rows written straight to memory: at that size exactly,
+// and with wavelengths left over after the groups of eight.
 struct BinaryShape {
   std::size_t wavelengths, times;
 };
@@ -296,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(BinaryShape{1, 1}, BinaryShape{17, 3}, BinaryShape{16, 33},
                                          BinaryShape{1024, 259}, BinaryShape{35, 7919},
                                          BinaryShape{1027, 4203}, BinaryShape{1027, 2053},
-                                         BinaryShape{5, 420001}),
+                                         BinaryShape{5, 420001}, BinaryShape{64, 2048},
+                                         BinaryShape{1027, 1024}),
                        ::testing::Values(1u, 4u)),
     shapeName);
 
@@ -422,7 +425,7 @@ struct TextCase {
   const char* data;  // lines after "_DATA"
   std::vector<double> wavelengths;
   std::vector<double> times;
-  std::vector<double> values;
+  data::Matrix values;
 };
 
 class Data3DTextShapes : public Data3DFiles, public ::testing::WithParamInterface<TextCase> {};

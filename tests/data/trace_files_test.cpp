@@ -864,7 +864,7 @@ TEST(EveryWriter, GivesBackItsValuesOrSaysWhatItLost) {
     Data3D d;
     d.Wavelengths = {400, 500};
     d.Times = {0, 1, 2, 3};
-    d.Values = values;
+    d.Values.assign(values.begin(), values.end());
     const std::string text = dir.file("d.fx3a"), binary = dir.file("d.dat");
     ASSERT_TRUE(Write3DTextFile(text, d, "s", "V"));
     std::string detail, notice;

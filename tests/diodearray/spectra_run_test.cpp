@@ -448,11 +448,11 @@ TEST_F(SpectraRunTest, TheDataSetShownStaysWholeUntilTheReadFillsTheNewMatrix) {
     d.Values = {7.0, 8.0};
     d.Values.shrink_to_fit();  // too small for the next series: a new matrix is made ready
     ASSERT_TRUE(run.run());
-    EXPECT_EQ(d.Values, (std::vector<double>{7.0, 8.0}));
+    EXPECT_EQ(d.Values, (data::Matrix{7.0, 8.0}));
     if (stopped) {
       run.stopNow();
       run.tick();
-      EXPECT_EQ(d.Values, (std::vector<double>{7.0, 8.0}));
+      EXPECT_EQ(d.Values, (data::Matrix{7.0, 8.0}));
       continue;
     }
     driver.spectraTaken = 7;

@@ -424,7 +424,7 @@ TEST_F(Graph13DTest, GlobalBaselineAndItsRefusals) {
   {
     // Lines off: the question; No changes nothing.
     MsgBoxAnswerer boxes({MsgResult::No});
-    const std::vector<double> before = w->Fields.Data.Values;
+    const data::Matrix before = w->Fields.Data.Values;
     w->mbasesubs->trigger();
     EXPECT_TRUE(boxes.sawText(
         "You must select baseline range with vertical lines. Do you want to continue ?"));
