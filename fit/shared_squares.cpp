@@ -1,0 +1,293 @@
+#include "fit/shared_squares.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "fit/block_exp.h"
+#include "fit/formula_compiler.h"
+#include "platform/kept_threads.h"
+#include "platform/process_reset.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace fit {
+
+std::size_t SquaresJob::blocks() const {
+  return (points + kFormulaBlock - 1) / kFormulaBlock;
+}
+
+namespace {
+
+constexpr unsigned kMostHelpers = 3;
+// Below this many points the blocks of one evaluation take less time than handing them out.
+constexpr std::size_t kSharedFrom = 4096;
+// How long a helper looks for the next evaluation before it goes back to its pool.
+constexpr auto kServeIdle = std::chrono::milliseconds(1);
+// How long the idle processors counted stay the answer: the count reads a system file.
+constexpr auto kIdleCountKept = std::chrono::milliseconds(50);
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
+
+// Threads the next evaluations use, set by a test (0: as the machine and the points say).
+std::atomic<unsigned> gThreadsByTest{0};
+
+struct Crew;
+
+// One or more helpers serving the evaluations that come, until called off or idle.
+class Serving final : public platform::KeptWork {
+ public:
+  explicit Serving(Crew& crew) : crew_(crew) {}
+  void run() override;
+  void callOff() override { off_ = true; }
+  bool off() const { return off_.load(); }
+  // Copies handed and not yet begun.
+  std::atomic<unsigned> waiting{0};
+
+ private:
+  Crew& crew_;
+  std::atomic<bool> off_{false};
+};
+
+struct Crew {
+  // One shared evaluation at a time.
+  std::mutex inUse;
+  // Under jobLock: the job as the helpers copy it, and where its blocks go.
+  std::mutex jobLock;
+  SquaresJob job;
+  BlockSquares work = nullptr;
+  std::uint32_t serial = 0;
+  double* squares = nullptr;
+  std::atomic<std::uint32_t>* done = nullptr;
+  // The current evaluation's serial (high half) and its next block not taken (low half).
+  std::atomic<std::uint64_t> claim{0};
+  // Kept between evaluations (grown under jobLock, before an evaluation is published).
+  std::vector<double> squaresBuffer;
+  std::unique_ptr<std::atomic<std::uint32_t>[]> doneBuffer;
+  std::size_t doneSize = 0;
+  // Each helper's own copy of the user formula (a formula keeps its work space in its code).
+  std::array<FormulaCode, kMostHelpers> codes;
+  std::atomic<unsigned> slotsTaken{0};  // bit i: codes[i] in a helper's hands
+  // Helpers serving, and the last work handed (its copies not begun count as coming).
+  std::atomic<unsigned> serving{0};
+  std::shared_ptr<Serving> latest;
+  std::atomic<std::size_t> helperBlocks{0};
+  // The idle processors counted last, and when.
+  unsigned idleCounted = 1;
+  std::chrono::steady_clock::time_point idleCountedAt{};
+  bool idleKnown = false;
+  // Last, so that it goes first: its threads are called off and joined before the rest goes.
+  platform::KeptThreads helpers{kMostHelpers, platform::KeptPriority::Helping};
+};
+
+Crew& TheCrew() {
+  static Crew crew;
+  return crew;
+}
+
+// Takes the blocks of evaluation `serial` that are left, one at a time; false once none is.
+inline bool TakeBlock(Crew& crew, std::uint32_t serial, std::size_t blocks, std::size_t& b) {
+  std::uint64_t v = crew.claim.load(std::memory_order_acquire);
+  for (;;) {
+    if ((v >> 32) != serial || (v & 0xffffffffu) >= blocks) return false;
+    if (crew.claim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+      b = static_cast<std::size_t>(v & 0xffffffffu);
+      return true;
+    }
+  }
+}
+
+void Serving::run() {
+  Crew& crew = crew_;
+  waiting.fetch_sub(1);
+  if (off()) return;
+  crew.serving.fetch_add(1);
+  // A slot of its own for the formula's copy.
+  unsigned slot = kMostHelpers;
+  for (unsigned taken = crew.slotsTaken.load(); slot == kMostHelpers;) {
+    unsigned i = 0;
+    while (i < kMostHelpers && (taken >> i & 1u)) ++i;
+    if (i == kMostHelpers) break;
+    if (crew.slotsTaken.compare_exchange_weak(taken, taken | 1u << i)) slot = i;
+  }
+  if (slot < kMostHelpers) {
+    std::uint32_t seen = 0;
+    SquaresJob job;
+    BlockSquares work = nullptr;
+    double* squares = nullptr;
+    std::atomic<std::uint32_t>* done = nullptr;
+    auto idleSince = std::chrono::steady_clock::now();
+    unsigned spins = 0;
+    OrderedSum none;
+    while (!off()) {
+      const auto serial = static_cast<std::uint32_t>(crew.claim.load(std::memory_order_acquire) >> 32);
+      if (serial != seen) {
+        {
+          std::lock_guard lock(crew.jobLock);
+          job = crew.job;
+          work = crew.work;
+          seen = crew.serial;
+          squares = crew.squares;
+          done = crew.done;
+        }
+        std::size_t b;
+        const std::size_t blocks = job.blocks();
+        while (!off() && TakeBlock(crew, seen, blocks, b)) {
+          work(job, crew.codes[slot], b, squares + b * kFormulaBlock, none);
+          done[b].store(seen, std::memory_order_release);
+          crew.helperBlocks.fetch_add(1, std::memory_order_relaxed);
+        }
+        idleSince = std::chrono::steady_clock::now();
+        spins = 0;
+        continue;
+      }
+      Pause();
+      if (++spins % 64 == 0 && std::chrono::steady_clock::now() - idleSince > kServeIdle) break;
+    }
+    crew.slotsTaken.fetch_and(~(1u << slot));
+  }
+  crew.serving.fetch_sub(1);
+}
+
+// Hands serving work to helpers until `helpers` serve or are on their way.
+void Muster(Crew& crew, unsigned helpers) {
+  const unsigned coming =
+      crew.latest && !crew.latest->off() ? crew.latest->waiting.load() : 0;
+  const unsigned present = crew.serving.load() + coming;
+  if (present >= helpers) return;
+  const unsigned started = crew.helpers.start(helpers);
+  if (started <= present) return;
+  const unsigned more = std::min(helpers, started) - present;
+  auto work = std::make_shared<Serving>(crew);
+  work->waiting = more;
+  crew.latest = work;
+  crew.helpers.hand(work, more);
+}
+
+}  // namespace
+
+unsigned SquaresThreadsFor(std::size_t points) {
+  if (const unsigned byTest = gThreadsByTest.load()) return byTest;
+  if (points < kSharedFrom) return 1;
+  Crew& crew = TheCrew();
+  std::unique_lock lock(crew.inUse, std::try_to_lock);
+  if (!lock) return 1;
+  const auto now = std::chrono::steady_clock::now();
+  if (!crew.idleKnown || now - crew.idleCountedAt > kIdleCountKept) {
+    crew.idleCounted = platform::IdleProcessors();
+    crew.idleCountedAt = now;
+    crew.idleKnown = true;
+  }
+  // Helpers already serving count as the idle processors they use.
+  const unsigned idle = crew.idleCounted + crew.serving.load();
+  return std::min(idle, 1 + kMostHelpers);
+}
+
+bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& code,
+                      unsigned threads, double& sum) {
+  const std::size_t blocks = job.blocks();
+  if (threads < 2 || blocks < 2) return false;
+  Crew& crew = TheCrew();
+  std::unique_lock inUse(crew.inUse, std::try_to_lock);
+  if (!inUse) return false;
+  const unsigned helpers = std::min<unsigned>(threads - 1, kMostHelpers);
+  if (crew.helpers.start(helpers) == 0) return false;
+  std::uint32_t serial;
+  double* squares;
+  std::atomic<std::uint32_t>* done;
+  {
+    std::lock_guard lock(crew.jobLock);
+    if (crew.squaresBuffer.size() < blocks * kFormulaBlock)
+      crew.squaresBuffer.resize(blocks * kFormulaBlock);
+    if (crew.doneSize < blocks) {
+      crew.doneBuffer = std::make_unique<std::atomic<std::uint32_t>[]>(blocks);
+      for (std::size_t b = 0; b < blocks; ++b) crew.doneBuffer[b] = 0;
+      crew.doneSize = blocks;
+    }
+    // Each helper's formula as the caller's: copied where the formula changed.
+    if (job.formula) {
+      for (FormulaCode& c : crew.codes) {
+        if (c.RowCount != code.RowCount || c.ConstantCount != code.ConstantCount ||
+            c.CodeRows != code.CodeRows || c.Constants != code.Constants)
+          c = code;
+      }
+    }
+    serial = crew.serial + 1;
+    if (serial == 0) {  // a stamp of 0 is a block never done
+      for (std::size_t b = 0; b < crew.doneSize; ++b) crew.doneBuffer[b] = 0;
+      serial = 1;
+    }
+    crew.serial = serial;
+    crew.job = job;
+    crew.work = work;
+    crew.squares = squares = crew.squaresBuffer.data();
+    crew.done = done = crew.doneBuffer.get();
+  }
+  crew.claim.store(std::uint64_t{serial} << 32, std::memory_order_release);
+  Muster(crew, helpers);
+
+  // The caller takes blocks as the helpers do, and adds the squares of those done, in their
+  // order, beside its own blocks' work.
+  OrderedSum ordered;
+  ordered.next = squares;
+  std::size_t ready = 0;  // blocks done from the first on
+  const auto extend = [&] {
+    while (ready < blocks && done[ready].load(std::memory_order_acquire) == serial) ++ready;
+    const std::size_t end = std::min(ready * kFormulaBlock, job.points);
+    ordered.left = end - static_cast<std::size_t>(ordered.next - squares);
+  };
+  std::size_t b;
+  while (TakeBlock(crew, serial, blocks, b)) {
+    extend();
+    work(job, code, b, squares + b * kFormulaBlock, ordered);
+    done[b].store(serial, std::memory_order_release);
+  }
+  // The blocks helpers still work out, in their order.
+  for (std::size_t next = ready; next < blocks; ++next) {
+    for (unsigned spins = 1; done[next].load(std::memory_order_acquire) != serial; ++spins) {
+      Pause();
+      if (spins % 1024 == 0) std::this_thread::yield();
+    }
+    extend();
+    ordered.addAll();
+  }
+  extend();
+  ordered.addAll();
+  sum = ordered.sum;
+  return true;
+}
+
+namespace testing {
+void SetObjectiveThreads(unsigned threads) {
+  gThreadsByTest = threads;
+}
+std::size_t HelperBlocks() {
+  return TheCrew().helperBlocks.load();
+}
+}  // namespace testing
+
+namespace {
+// Neither a test's choice of threads nor the idle processors it counted run into the next test
+// (the helpers still serving are called off with every kept thread's work).
+void ResetSharedSquares() {
+  gThreadsByTest = 0;
+  Crew& crew = TheCrew();
+  std::lock_guard lock(crew.inUse);
+  crew.idleKnown = false;
+}
+const bool kResetRegistered =
+    platform::RegisterResettable("fit's helpers", platform::kResetDrivers, &ResetSharedSquares);
+}  // namespace
+
+}  // namespace fit
