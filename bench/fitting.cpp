@@ -22,6 +22,7 @@
 #include "fit/fit_run.h"
 #include "fit/fit_state.h"
 #include "fit/formula_compiler.h"
+#include "fit/shared_squares.h"
 #include "fit/simplex_engine.h"
 #include "platform/msgbox.h"
 #include "tests/support/fit_data_sets.h"
@@ -199,6 +200,41 @@ void BM_FitFormulaDataSet(benchmark::State& state) {
   state.SetLabel("three_exp_10000, user formula");
 }
 BENCHMARK(BM_FitFormulaDataSet)->Unit(benchmark::kMillisecond);
+
+// One Start on the three-exponential set of 10000 points (range(0) 0 = the built-in model, 1 =
+// the user formula) with range(1) threads sharing each evaluation, the caller's included, whatever
+// the machine (0: as the machine says, the program's own choice). Each run is checked against
+// the caller alone: the same evaluations to the same bits, else the program stops.
+void BM_FitThreads(benchmark::State& state) {
+  const auto& set = Set("three_exp_10000");
+  const bool formula = state.range(0) != 0;
+  if (formula) CompileThreeExponentialFormula();
+  const char* model = formula ? "Custom" : "Exponential";
+  const std::int16_t stop = 0;
+  static fit::FitRunResult alone[2];
+  if (alone[formula].EvalCount == 0) {
+    fit::testing::SetObjectiveThreads(1);
+    alone[formula] = fit::RunFit(set.Data, model, set.Start, set.Locked, stop, {});
+  }
+  fit::testing::SetObjectiveThreads(static_cast<unsigned>(state.range(1)));
+  fit::FitRunResult run;
+  for (auto _ : state) {
+    run = fit::RunFit(set.Data, model, set.Start, set.Locked, stop, {});
+  }
+  fit::testing::SetObjectiveThreads(0);
+  if (run.EvalCount != alone[formula].EvalCount || run.Params != alone[formula].Params ||
+      run.Sum != alone[formula].Sum) {
+    std::fprintf(stderr, "%s with %d threads: the fit differs from the caller's alone\n", model,
+                 static_cast<int>(state.range(1)));
+    std::abort();
+  }
+  state.counters["evaluations"] = run.EvalCount;
+  state.counters["threads_by_machine"] = fit::SquaresThreadsFor(10000);
+  state.SetLabel(formula ? "user formula" : "built-in");
+}
+BENCHMARK(BM_FitThreads)
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

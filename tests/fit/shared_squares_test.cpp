@@ -1,0 +1,137 @@
+#include "fit/shared_squares.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fit/fit_run.h"
+#include "fit/fit_state.h"
+#include "fit/simplex_engine.h"
+#include "fit_data_sets.h"
+#include "msgbox_answerer.h"
+#include "platform/process_reset.h"
+#include "test_paths.h"
+#include "use_formula.h"
+
+namespace {
+
+const fxtest::FitDataSet& Set(std::string_view name) {
+  static const auto sets = fxtest::FitDataSets(fxtest::FixturePath("lanczos3.dat"));
+  return *std::find_if(sets.begin(), sets.end(), [&](const auto& s) { return s.Name == name; });
+}
+
+void UseThreeExponentialFormula() {
+  fxtest::UseFormula("b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x)",
+                     {"", "b", "a", "c1", "k1", "c2", "k2", "c3", "k3"});
+}
+
+std::vector<std::uint64_t> Bits(const std::vector<double>& v) {
+  std::vector<std::uint64_t> bits;
+  for (const double d : v) bits.push_back(std::bit_cast<std::uint64_t>(d));
+  return bits;
+}
+
+class SharedSquaresTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fit::ResetFitState(); }
+  void TearDown() override {
+    fit::testing::SetObjectiveThreads(0);
+    fit::ResetFitState();
+  }
+  // One Start with the threads given, stopped at the `stopAt`th step where above 0.
+  fit::FitRunResult start(const fxtest::FitDataSet& set, std::string_view model, unsigned threads,
+                          int stopAt = 0) {
+    fit::testing::SetObjectiveThreads(threads);
+    std::int16_t stop = 0;
+    int steps = 0;
+    fit::SimplexDisplay display;
+    if (stopAt > 0) {
+      display.ProcessEvents = [&] {
+        if (++steps == stopAt) stop = 1;
+      };
+    }
+    return fit::RunFit(set.Data, model, set.Start, set.Locked, stop, display);
+  }
+  fxtest::MsgBoxAnswerer boxes;
+};
+
+// The blocks of each evaluation shared among one, two or many threads give the same squares
+// added in the same order: the same steps to the same bits, built in and as a user formula,
+// where the helpers took part.
+TEST_F(SharedSquaresTest, EveryNumberOfThreadsTakesTheSameStepsToTheSameBits) {
+  const auto& set = Set("three_exp_1000");
+  for (const std::string_view model : {"Exponential", "Custom"}) {
+    SCOPED_TRACE(std::string(model));
+    if (model == "Custom") UseThreeExponentialFormula();
+    const auto alone = start(set, model, 1);
+    ASSERT_FALSE(alone.BudgetReached);
+    for (const unsigned threads : {2u, 3u, 4u, 16u}) {
+      SCOPED_TRACE(threads);
+      const std::size_t helped = fit::testing::HelperBlocks();
+      const auto shared = start(set, model, threads);
+      EXPECT_EQ(shared.EvalCount, alone.EvalCount);
+      EXPECT_EQ(Bits(shared.Params), Bits(alone.Params));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(shared.Sum), std::bit_cast<std::uint64_t>(alone.Sum));
+      EXPECT_GT(fit::testing::HelperBlocks(), helped) << "no helper took part";
+    }
+  }
+}
+
+// A fit stopped while helpers serve its evaluations stops where the caller alone stops, and the
+// helpers called off while they serve (the reset between tests, the program's exit) leave; the
+// next evaluation finds new ones and gives the same sum.
+TEST_F(SharedSquaresTest, AFitStoppedOrCalledOffWhileHelpersServe) {
+  const auto& set = Set("three_exp_1000");
+  const auto alone = start(set, "Exponential", 1, 40);
+  const auto shared = start(set, "Exponential", 4, 40);
+  EXPECT_LT(alone.EvalCount, 200);
+  EXPECT_EQ(shared.EvalCount, alone.EvalCount);
+  EXPECT_EQ(Bits(shared.Params), Bits(alone.Params));
+
+  platform::ResetProcessParts();  // calls off the helpers still serving
+  fit::testing::SetObjectiveThreads(4);
+  const std::size_t helped = fit::testing::HelperBlocks();
+  std::vector<std::int16_t> index(9);
+  for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
+  double sum = 0;
+  for (int i = 0; i < 200; ++i) sum = fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0);
+  fit::testing::SetObjectiveThreads(1);
+  EXPECT_EQ(sum, fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0));
+  EXPECT_GT(fit::testing::HelperBlocks(), helped);
+}
+
+// On one processor no helper is started for a set of 10000 points, however many threads the
+// machine would give it: the caller works alone, to the same sum.
+TEST_F(SharedSquaresTest, NoHelpersOnOneProcessor) {
+  const auto& set = Set("three_exp_10000");
+  ASSERT_EQ(set.Data.PointCount, 10000);
+  cpu_set_t was;
+  ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &was)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  platform::ResetProcessParts();  // no helper still serving, no idle count kept
+  std::vector<std::int16_t> index(9);
+  for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
+  const std::size_t helped = fit::testing::HelperBlocks();
+  EXPECT_EQ(fit::SquaresThreadsFor(10000), 1u);
+  const double sum = fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0);
+  EXPECT_EQ(fit::testing::HelperBlocks(), helped);
+  ASSERT_EQ(sched_setaffinity(0, sizeof was, &was), 0);
+  fit::testing::SetObjectiveThreads(1);
+  EXPECT_EQ(sum, fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0));
+}
+
+}  // namespace
