@@ -103,6 +103,31 @@ void BM_ThreeExponentialObjective(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreeExponentialObjective)->Arg(0)->Arg(1);
 
+// One objective of the built-in three-exponential model over the first range(0) points of the
+// set of 10000, its blocks shared among range(1) threads, the caller's included, whatever the
+// machine: where helpers start to pay. Each value is checked against the caller's alone.
+void BM_ObjectiveThreads(benchmark::State& state) {
+  fit::FitData data = Set("three_exp_10000").Data;
+  data.PointCount = static_cast<std::int32_t>(state.range(0));
+  const auto& start = Set("three_exp_10000").Start;
+  const auto index = Identity(8);
+  fit::testing::SetObjectiveThreads(1);
+  const double alone = fit::SumOfSquares(start, index, 8, data, "Exponential", 0);
+  fit::testing::SetObjectiveThreads(static_cast<unsigned>(state.range(1)));
+  double sum = 0;
+  for (auto _ : state) {
+    sum = fit::SumOfSquares(start, index, 8, data, "Exponential", 0);
+    benchmark::DoNotOptimize(sum);
+  }
+  fit::testing::SetObjectiveThreads(0);
+  if (sum != alone) {
+    std::fprintf(stderr, "the objective with %d threads differs from the caller's alone\n",
+                 static_cast<int>(state.range(1)));
+    std::abort();
+  }
+}
+BENCHMARK(BM_ObjectiveThreads)->ArgsProduct({{1000, 2000, 4000, 10000}, {1, 2, 4}});
+
 // A user formula with whole powers over 10000 points, block by block as a fit evaluates it:
 // range(0) 0 = written with ^, 1 = written as products. Compare the times of the two; the
 // allocations per call are 0.

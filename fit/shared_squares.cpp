@@ -189,9 +189,10 @@ unsigned SquaresThreadsFor(std::size_t points) {
     crew.idleCountedAt = now;
     crew.idleKnown = true;
   }
-  // Helpers already serving count as the idle processors they use.
-  const unsigned idle = crew.idleCounted + crew.serving.load();
-  return std::min(idle, 1 + kMostHelpers);
+  // Helpers already serving run on processors that the count took as busy: theirs are idle to
+  // this work, unless the machine's other threads leave none but the caller's.
+  if (crew.idleCounted <= 1) return 1;
+  return std::min(crew.idleCounted + crew.serving.load(), 1 + kMostHelpers);
 }
 
 bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& code,
