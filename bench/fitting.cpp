@@ -243,9 +243,14 @@ void BM_FitThreads(benchmark::State& state) {
   }
   fit::testing::SetObjectiveThreads(static_cast<unsigned>(state.range(1)));
   fit::FitRunResult run;
+  const std::size_t helped = fit::testing::HelperBlocks();
   for (auto _ : state) {
     run = fit::RunFit(set.Data, model, set.Start, set.Locked, stop, {});
   }
+  // The share of the blocks that helpers worked out.
+  state.counters["helper_share"] =
+      static_cast<double>(fit::testing::HelperBlocks() - helped) /
+      (static_cast<double>(state.iterations()) * run.EvalCount * 40);
   fit::testing::SetObjectiveThreads(0);
   if (run.EvalCount != alone[formula].EvalCount || run.Params != alone[formula].Params ||
       run.Sum != alone[formula].Sum) {
