@@ -248,9 +248,8 @@ void BM_FitThreads(benchmark::State& state) {
     run = fit::RunFit(set.Data, model, set.Start, set.Locked, stop, {});
   }
   // The share of the blocks that helpers worked out.
-  state.counters["helper_share"] =
-      static_cast<double>(fit::testing::HelperBlocks() - helped) /
-      (static_cast<double>(state.iterations()) * run.EvalCount * 40);
+  state.counters["helper_share"] = static_cast<double>(fit::testing::HelperBlocks() - helped) /
+                                   (static_cast<double>(state.iterations()) * run.EvalCount * 40);
   fit::testing::SetObjectiveThreads(0);
   if (run.EvalCount != alone[formula].EvalCount || run.Params != alone[formula].Params ||
       run.Sum != alone[formula].Sum) {
@@ -262,9 +261,7 @@ void BM_FitThreads(benchmark::State& state) {
   state.counters["threads_by_machine"] = fit::SquaresThreadsFor(10000);
   state.SetLabel(formula ? "user formula" : "built-in");
 }
-BENCHMARK(BM_FitThreads)
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 0}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitThreads)->ArgsProduct({{0, 1}, {1, 2, 4, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

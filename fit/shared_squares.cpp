@@ -131,7 +131,8 @@ void Serving::run() {
     unsigned spins = 0;
     OrderedSum none;
     while (!off()) {
-      const auto serial = static_cast<std::uint32_t>(crew.claim.load(std::memory_order_acquire) >> 32);
+      const auto serial =
+          static_cast<std::uint32_t>(crew.claim.load(std::memory_order_acquire) >> 32);
       if (serial != seen) {
         {
           std::lock_guard lock(crew.jobLock);
@@ -162,8 +163,7 @@ void Serving::run() {
 
 // Hands serving work to helpers until `helpers` serve or are on their way.
 void Muster(Crew& crew, unsigned helpers) {
-  const unsigned coming =
-      crew.latest && !crew.latest->off() ? crew.latest->waiting.load() : 0;
+  const unsigned coming = crew.latest && !crew.latest->off() ? crew.latest->waiting.load() : 0;
   const unsigned present = crew.serving.load() + coming;
   if (present >= helpers) return;
   const unsigned started = crew.helpers.start(helpers);
@@ -195,8 +195,8 @@ unsigned SquaresThreadsFor(std::size_t points) {
   return std::min(crew.idleCounted + crew.serving.load(), 1 + kMostHelpers);
 }
 
-bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& code,
-                      unsigned threads, double& sum) {
+bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& code, unsigned threads,
+                      double& sum) {
   const std::size_t blocks = job.blocks();
   if (threads < 2 || blocks < 2) return false;
   Crew& crew = TheCrew();

@@ -24,11 +24,11 @@ struct OrderedSum;
 // What one evaluation's blocks need, copied by each helper.
 struct SquaresJob {
   static constexpr std::size_t kMostValues = 64;
-  bool formula = false;  // the user formula, else the multi-exponential model
+  bool formula = false;       // the user formula, else the multi-exponential model
   const double* x = nullptr;  // the first point's X and Y
   const double* y = nullptr;
   std::size_t points = 0;
-  double scale = 1;  // the residuals' factor
+  double scale = 1;        // the residuals' factor
   std::int16_t count = 0;  // the model's parameters
   std::size_t valueCount = 0, indexCount = 0;
   std::array<double, kMostValues> values{};
@@ -53,8 +53,8 @@ unsigned SquaresThreadsFor(std::size_t points);
 // threads, the caller's included; `code` is the caller's compiled formula, which the helpers
 // copy. False, with nothing done, where the helpers are in another evaluation's hands or the
 // process has none (a forked child): the caller then works alone.
-bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& code,
-                      unsigned threads, double& sum);
+bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& code, unsigned threads,
+                      double& sum);
 
 namespace testing {
 // Threads for the next evaluations whatever their points (0: as the machine and the points say).

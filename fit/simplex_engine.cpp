@@ -135,8 +135,8 @@ void blockSquares(const SquaresJob& job, FormulaCode& code, std::size_t b, doubl
     if (!EvaluateFormulaPoints(code, x, len, job.valueSpan(), job.indexSpan(), m, &pending)) {
       for (std::size_t p = 0; p < len; ++p) m[p] = 0;
     }
-  } else if (exponentialSquares(job.valueSpan(), job.indexSpan(), job.count, x, y, len,
-                                job.scale, m, sq, pending)) {
+  } else if (exponentialSquares(job.valueSpan(), job.indexSpan(), job.count, x, y, len, job.scale,
+                                m, sq, pending)) {
     return;
   } else {
     modelBlock(ModelKind::Exponential, job.valueSpan(), job.indexSpan(), job.count, x, len, m);

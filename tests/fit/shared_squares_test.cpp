@@ -100,7 +100,8 @@ TEST_F(SharedSquaresTest, AFitStoppedOrCalledOffWhileHelpersServe) {
   std::vector<std::int16_t> index(9);
   for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
   double sum = 0;
-  for (int i = 0; i < 200; ++i) sum = fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0);
+  for (int i = 0; i < 200; ++i)
+    sum = fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0);
   fit::testing::SetObjectiveThreads(1);
   EXPECT_EQ(sum, fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0));
   EXPECT_GT(fit::testing::HelperBlocks(), helped);
