@@ -247,9 +247,11 @@ void BM_FitThreads(benchmark::State& state) {
   for (auto _ : state) {
     run = fit::RunFit(set.Data, model, set.Start, set.Locked, stop, {});
   }
-  // The share of the blocks that helpers worked out.
-  state.counters["helper_share"] = static_cast<double>(fit::testing::HelperBlocks() - helped) /
-                                   (static_cast<double>(state.iterations()) * run.EvalCount * 40);
+  // The share of the blocks that helpers worked out, of the evaluations' blocks of 256 points.
+  const double blocks = static_cast<double>(state.iterations()) * run.EvalCount *
+                        static_cast<double>((set.Data.PointCount + 255) / 256);
+  state.counters["helper_share"] =
+      static_cast<double>(fit::testing::HelperBlocks() - helped) / blocks;
   fit::testing::SetObjectiveThreads(0);
   if (run.EvalCount != alone[formula].EvalCount || run.Params != alone[formula].Params ||
       run.Sum != alone[formula].Sum) {
