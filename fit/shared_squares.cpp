@@ -32,6 +32,16 @@ constexpr std::size_t kSharedFrom = 4096;
 constexpr auto kServeIdle = std::chrono::milliseconds(1);
 // How long the idle processors counted stay the answer: the count reads a system file.
 constexpr auto kIdleCountKept = std::chrono::milliseconds(50);
+// How long the caller waits for a block a helper holds before it works the block out itself: a
+// few blocks' time, while a helper that lost its processor may hold it for milliseconds.
+constexpr auto kTakeOver = std::chrono::microseconds(5);
+
+// The state of a block, with the evaluation's serial above it: taken by a helper, being
+// copied into place by it, done, or taken back by the caller.
+enum BlockPhase : std::uint64_t { kHeld = 1, kCopying = 2, kDone = 3, kTakenBack = 0 };
+constexpr std::uint64_t Phase(std::uint32_t serial, BlockPhase phase) {
+  return std::uint64_t{serial} << 2 | phase;
+}
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -41,6 +51,8 @@ inline void Pause() {
 
 // Threads the next evaluations use, set by a test (0: as the machine and the points say).
 std::atomic<unsigned> gThreadsByTest{0};
+// Set by a test: helpers hold the block they took without working it out.
+std::atomic<bool> gHelpersHeld{false};
 
 struct Crew;
 
@@ -68,12 +80,12 @@ struct Crew {
   BlockSquares work = nullptr;
   std::uint32_t serial = 0;
   double* squares = nullptr;
-  std::atomic<std::uint32_t>* done = nullptr;
+  std::atomic<std::uint64_t>* done = nullptr;  // each block's phase
   // The current evaluation's serial (high half) and its next block not taken (low half).
   std::atomic<std::uint64_t> claim{0};
   // Kept between evaluations (grown under jobLock, before an evaluation is published).
   std::vector<double> squaresBuffer;
-  std::unique_ptr<std::atomic<std::uint32_t>[]> doneBuffer;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> doneBuffer;
   std::size_t doneSize = 0;
   // Each helper's own copy of the user formula (a formula keeps its work space in its code).
   std::array<FormulaCode, kMostHelpers> codes;
@@ -126,7 +138,8 @@ void Serving::run() {
     SquaresJob job;
     BlockSquares work = nullptr;
     double* squares = nullptr;
-    std::atomic<std::uint32_t>* done = nullptr;
+    std::atomic<std::uint64_t>* done = nullptr;
+    double own[kFormulaBlock];
     auto idleSince = std::chrono::steady_clock::now();
     unsigned spins = 0;
     OrderedSum none;
@@ -145,8 +158,22 @@ void Serving::run() {
         std::size_t b;
         const std::size_t blocks = job.blocks();
         while (!off() && TakeBlock(crew, seen, blocks, b)) {
-          work(job, crew.codes[slot], b, squares + b * kFormulaBlock, none);
-          done[b].store(seen, std::memory_order_release);
+          // The block is worked out aside and copied into place only if the caller has not
+          // taken it back meanwhile: a helper late by an evaluation or more writes nothing.
+          std::uint64_t was = done[b].load(std::memory_order_acquire);
+          if (was >> 2 == seen ||
+              !done[b].compare_exchange_strong(was, Phase(seen, kHeld), std::memory_order_acq_rel))
+            continue;
+          while (gHelpersHeld.load() && !off()) Pause();
+          work(job, crew.codes[slot], b, own, none);
+          std::uint64_t held = Phase(seen, kHeld);
+          if (!done[b].compare_exchange_strong(held, Phase(seen, kCopying),
+                                               std::memory_order_acq_rel))
+            continue;
+          const std::size_t first = b * kFormulaBlock;
+          std::copy(own, own + std::min<std::size_t>(kFormulaBlock, job.points - first),
+                    squares + first);
+          done[b].store(Phase(seen, kDone), std::memory_order_release);
           crew.helperBlocks.fetch_add(1, std::memory_order_relaxed);
         }
         idleSince = std::chrono::steady_clock::now();
@@ -206,13 +233,13 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
   if (crew.helpers.start(helpers) == 0) return false;
   std::uint32_t serial;
   double* squares;
-  std::atomic<std::uint32_t>* done;
+  std::atomic<std::uint64_t>* done;
   {
     std::lock_guard lock(crew.jobLock);
     if (crew.squaresBuffer.size() < blocks * kFormulaBlock)
       crew.squaresBuffer.resize(blocks * kFormulaBlock);
     if (crew.doneSize < blocks) {
-      crew.doneBuffer = std::make_unique<std::atomic<std::uint32_t>[]>(blocks);
+      crew.doneBuffer = std::make_unique<std::atomic<std::uint64_t>[]>(blocks);
       for (std::size_t b = 0; b < blocks; ++b) crew.doneBuffer[b] = 0;
       crew.doneSize = blocks;
     }
@@ -225,7 +252,7 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
       }
     }
     serial = crew.serial + 1;
-    if (serial == 0) {  // a stamp of 0 is a block never done
+    if (serial == 0) {  // a serial of 0 is that of blocks never taken
       for (std::size_t b = 0; b < crew.doneSize; ++b) crew.doneBuffer[b] = 0;
       serial = 1;
     }
@@ -244,7 +271,8 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
   ordered.next = squares;
   std::size_t ready = 0;  // blocks done from the first on
   const auto extend = [&] {
-    while (ready < blocks && done[ready].load(std::memory_order_acquire) == serial) ++ready;
+    while (ready < blocks && done[ready].load(std::memory_order_acquire) == Phase(serial, kDone))
+      ++ready;
     const std::size_t end = std::min(ready * kFormulaBlock, job.points);
     ordered.left = end - static_cast<std::size_t>(ordered.next - squares);
   };
@@ -252,11 +280,24 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
   while (TakeBlock(crew, serial, blocks, b)) {
     extend();
     work(job, code, b, squares + b * kFormulaBlock, ordered);
-    done[b].store(serial, std::memory_order_release);
+    done[b].store(Phase(serial, kDone), std::memory_order_release);
   }
-  // The blocks helpers still work out, in their order.
+  // The blocks helpers still work out, in their order; one a helper holds too long (it may have
+  // lost its processor) the caller takes back and works out itself.
   for (std::size_t next = ready; next < blocks; ++next) {
-    for (unsigned spins = 1; done[next].load(std::memory_order_acquire) != serial; ++spins) {
+    const auto since = std::chrono::steady_clock::now();
+    for (unsigned spins = 1;; ++spins) {
+      std::uint64_t now = done[next].load(std::memory_order_acquire);
+      if (now == Phase(serial, kDone)) break;
+      if (now != Phase(serial, kCopying) && spins % 16 == 0 &&
+          std::chrono::steady_clock::now() - since > kTakeOver &&
+          done[next].compare_exchange_strong(now, Phase(serial, kTakenBack),
+                                             std::memory_order_acq_rel)) {
+        extend();
+        work(job, code, next, squares + next * kFormulaBlock, ordered);
+        done[next].store(Phase(serial, kDone), std::memory_order_release);
+        break;
+      }
       Pause();
       if (spins % 1024 == 0) std::this_thread::yield();
     }
@@ -276,6 +317,9 @@ void SetObjectiveThreads(unsigned threads) {
 std::size_t HelperBlocks() {
   return TheCrew().helperBlocks.load();
 }
+void HoldHelpers(bool held) {
+  gHelpersHeld = held;
+}
 }  // namespace testing
 
 namespace {
@@ -283,6 +327,7 @@ namespace {
 // (the helpers still serving are called off with every kept thread's work).
 void ResetSharedSquares() {
   gThreadsByTest = 0;
+  gHelpersHeld = false;
   Crew& crew = TheCrew();
   std::lock_guard lock(crew.inUse);
   crew.idleKnown = false;

@@ -9,7 +9,7 @@
 // waking one and handing it its blocks costs microseconds. A helper that has begun serves the
 // evaluations that follow, looking for the next rather than sleeping, and goes back to its pool
 // after a millisecond without one. A helper that has not begun takes no part: the caller works
-// out every block that no helper took.
+// out every block that no helper took, and takes back one that a helper holds too long.
 
 #include <array>
 #include <cstddef>
@@ -59,8 +59,11 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
 namespace testing {
 // Threads for the next evaluations whatever their points (0: as the machine and the points say).
 void SetObjectiveThreads(unsigned threads);
-// Blocks worked out by helpers since the process started.
+// Blocks worked out by helpers, and put in place, since the process started.
 std::size_t HelperBlocks();
+// Helpers hold each block they take without working it out (as a helper that lost its
+// processor), until called off or let go.
+void HoldHelpers(bool held);
 }  // namespace testing
 
 }  // namespace fit

@@ -107,6 +107,24 @@ TEST_F(SharedSquaresTest, AFitStoppedOrCalledOffWhileHelpersServe) {
   EXPECT_GT(fit::testing::HelperBlocks(), helped);
 }
 
+// A helper that holds a block and does not work it out (as one that lost its processor) keeps
+// no evaluation waiting: the caller takes the block back, and the fit takes the same steps to the
+// same bits; the helper let go later writes nothing.
+TEST_F(SharedSquaresTest, ABlockHeldByAHelperIsTakenBack) {
+  const auto& set = Set("three_exp_1000");
+  const auto alone = start(set, "Exponential", 1);
+  platform::ResetProcessParts();  // no helper still serving from the run alone
+  fit::testing::HoldHelpers(true);
+  const std::size_t helped = fit::testing::HelperBlocks();
+  const auto shared = start(set, "Exponential", 3);
+  EXPECT_EQ(fit::testing::HelperBlocks(), helped);
+  fit::testing::HoldHelpers(false);
+  EXPECT_EQ(shared.EvalCount, alone.EvalCount);
+  EXPECT_EQ(Bits(shared.Params), Bits(alone.Params));
+  const auto again = start(set, "Exponential", 3);
+  EXPECT_EQ(Bits(again.Params), Bits(alone.Params));
+}
+
 // On one processor no helper is started for a set of 10000 points, however many threads the
 // machine would give it: the caller works alone, to the same sum.
 TEST_F(SharedSquaresTest, NoHelpersOnOneProcessor) {
