@@ -94,6 +94,7 @@ struct Crew {
   std::atomic<unsigned> serving{0};
   std::shared_ptr<Serving> latest;
   std::atomic<std::size_t> helperBlocks{0};
+  std::atomic<std::size_t> blocksTakenBack{0};
   // The idle processors counted last, and when.
   unsigned idleCounted = 1;
   std::chrono::steady_clock::time_point idleCountedAt{};
@@ -293,6 +294,7 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
           std::chrono::steady_clock::now() - since > kTakeOver &&
           done[next].compare_exchange_strong(now, Phase(serial, kTakenBack),
                                              std::memory_order_acq_rel)) {
+        crew.blocksTakenBack.fetch_add(1, std::memory_order_relaxed);
         extend();
         work(job, code, next, squares + next * kFormulaBlock, ordered);
         done[next].store(Phase(serial, kDone), std::memory_order_release);
@@ -319,6 +321,9 @@ std::size_t HelperBlocks() {
 }
 void HoldHelpers(bool held) {
   gHelpersHeld = held;
+}
+std::size_t BlocksTakenBack() {
+  return TheCrew().blocksTakenBack.load();
 }
 }  // namespace testing
 

@@ -64,6 +64,8 @@ std::size_t HelperBlocks();
 // Helpers hold each block they take without working it out (as a helper that lost its
 // processor), until called off or let go.
 void HoldHelpers(bool held);
+// Blocks the caller took back from a helper, since the process started.
+std::size_t BlocksTakenBack();
 }  // namespace testing
 
 }  // namespace fit

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -123,6 +124,46 @@ TEST_F(SharedSquaresTest, ABlockHeldByAHelperIsTakenBack) {
   EXPECT_EQ(Bits(shared.Params), Bits(alone.Params));
   const auto again = start(set, "Exponential", 3);
   EXPECT_EQ(Bits(again.Params), Bits(alone.Params));
+}
+
+// A helper late by an evaluation or more (it lost its processor between taking a block and
+// working it out) touches nothing the caller has let go since: not the blocks' phases and squares
+// regrown for an evaluation of more points, not the points of an evaluation that has returned.
+// Under the address sanitizer a late helper that reads or writes them stops the program.
+TEST_F(SharedSquaresTest, AHelperLateByAnEvaluationTouchesNothingLetGo) {
+  struct Case {
+    const char* name;
+    bool morePointsNext;  // else the late evaluation's points are freed
+  };
+  for (const Case c : {Case{"the next evaluation has more points", true},
+                       Case{"the evaluation's points are freed", false}}) {
+    SCOPED_TRACE(c.name);
+    platform::ResetProcessParts();  // no helper still serving, buffers as the last test left them
+    std::vector<std::int16_t> index(9);
+    for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
+    const auto& small = Set("three_exp_1000");
+    const auto& large = Set("three_exp_10000");
+    auto points = std::make_unique<fit::FitData>(small.Data);
+    fit::testing::SetObjectiveThreads(4);
+    fit::testing::HoldHelpers(true);
+    const std::size_t takenBack = fit::testing::BlocksTakenBack();
+    double late = 0;
+    for (int i = 0; i < 100000 && fit::testing::BlocksTakenBack() == takenBack; ++i)
+      late = fit::SumOfSquares(small.Start, index, 8, *points, "Exponential", 0);
+    ASSERT_GT(fit::testing::BlocksTakenBack(), takenBack) << "no helper took a block";
+    double next = 0;
+    if (c.morePointsNext) {
+      next = fit::SumOfSquares(large.Start, index, 8, large.Data, "Exponential", 0);
+    }
+    if (!c.morePointsNext) points.reset();
+    fit::testing::HoldHelpers(false);
+    platform::ResetProcessParts();  // the late helpers go on, and are waited for
+    fit::testing::SetObjectiveThreads(1);
+    EXPECT_EQ(late, fit::SumOfSquares(small.Start, index, 8, small.Data, "Exponential", 0));
+    if (c.morePointsNext) {
+      EXPECT_EQ(next, fit::SumOfSquares(large.Start, index, 8, large.Data, "Exponential", 0));
+    }
+  }
 }
 
 // On one processor no helper is started for a set of 10000 points, however many threads the
