@@ -83,6 +83,9 @@ struct Crew {
   std::atomic<std::uint64_t>* done = nullptr;  // each block's phase
   // The current evaluation's serial (high half) and its next block not taken (low half).
   std::atomic<std::uint64_t> claim{0};
+  // Helpers in an evaluation's blocks: the caller returns only once none is, since a helper whose
+  // block was taken back may still read the points, the blocks' phases and its formula's copy.
+  std::atomic<unsigned> inside{0};
   // Kept between evaluations (grown under jobLock, before an evaluation is published).
   std::vector<double> squaresBuffer;
   std::unique_ptr<std::atomic<std::uint64_t>[]> doneBuffer;
@@ -148,6 +151,10 @@ void Serving::run() {
       const auto serial =
           static_cast<std::uint32_t>(crew.claim.load(std::memory_order_acquire) >> 32);
       if (serial != seen) {
+        crew.inside.fetch_add(1);
+        // Pairs with the caller's fence: an evaluation that saw no helper inside has no block left
+        // for one that comes in after.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         {
           std::lock_guard lock(crew.jobLock);
           job = crew.job;
@@ -165,7 +172,9 @@ void Serving::run() {
           if (was >> 2 == seen ||
               !done[b].compare_exchange_strong(was, Phase(seen, kHeld), std::memory_order_acq_rel))
             continue;
-          while (gHelpersHeld.load() && !off()) Pause();
+          while (gHelpersHeld.load() && !off() &&
+                 done[b].load(std::memory_order_acquire) == Phase(seen, kHeld))
+            Pause();
           work(job, crew.codes[slot], b, own, none);
           std::uint64_t held = Phase(seen, kHeld);
           if (!done[b].compare_exchange_strong(held, Phase(seen, kCopying),
@@ -177,6 +186,7 @@ void Serving::run() {
           done[b].store(Phase(seen, kDone), std::memory_order_release);
           crew.helperBlocks.fetch_add(1, std::memory_order_relaxed);
         }
+        crew.inside.fetch_sub(1, std::memory_order_release);
         idleSince = std::chrono::steady_clock::now();
         spins = 0;
         continue;
@@ -309,6 +319,11 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
   extend();
   ordered.addAll();
   sum = ordered.sum;
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  for (unsigned spins = 1; crew.inside.load(std::memory_order_acquire) != 0; ++spins) {
+    Pause();
+    if (spins % 1024 == 0) std::this_thread::yield();
+  }
   return true;
 }
 

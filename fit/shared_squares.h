@@ -9,7 +9,9 @@
 // waking one and handing it its blocks costs microseconds. A helper that has begun serves the
 // evaluations that follow, looking for the next rather than sleeping, and goes back to its pool
 // after a millisecond without one. A helper that has not begun takes no part: the caller works
-// out every block that no helper took, and takes back one that a helper holds too long.
+// out every block that no helper took, and takes back one that a helper holds too long; it
+// returns once no helper is left in its blocks, since one that lost its processor there may
+// still read the points.
 
 #include <array>
 #include <cstddef>
@@ -62,7 +64,7 @@ void SetObjectiveThreads(unsigned threads);
 // Blocks worked out by helpers, and put in place, since the process started.
 std::size_t HelperBlocks();
 // Helpers hold each block they take without working it out (as a helper that lost its
-// processor), until called off or let go.
+// processor), until the caller takes it back, or they are called off or let go.
 void HoldHelpers(bool held);
 // Blocks the caller took back from a helper, since the process started.
 std::size_t BlocksTakenBack();
