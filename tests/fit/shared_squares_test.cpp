@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <cstdint>
 #include <string>
@@ -162,6 +164,36 @@ TEST_F(SharedSquaresTest, AHelperLateByAnEvaluationTouchesNothingLetGo) {
     EXPECT_EQ(late, fit::SumOfSquares(small.Start, index, 8, small.Data, "Exponential", 0));
     if (c.morePointsNext) {
       EXPECT_EQ(next, fit::SumOfSquares(large.Start, index, 8, large.Data, "Exponential", 0));
+    }
+  }
+}
+
+// A sum of squares is the same to the bit whatever the threads, the program's own choice
+// included, at the point counts where blocks and the helpers' threshold begin and end, with a
+// point that is not a number or infinite among them, built in and as a user formula.
+TEST_F(SharedSquaresTest, EveryPointCountAndBadPointGivesTheSameSum) {
+  const std::vector<double> three{0.02, 0, 0.5, 8, 0.3, 2, 0.2, 0.4};
+  std::vector<std::int16_t> index(9);
+  for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const std::string_view model : {"Exponential", "Custom"}) {
+    if (model == "Custom") UseThreeExponentialFormula();
+    for (const int points : {257, 4095, 4096, 4097, 262145}) {
+      const auto set = fxtest::ExponentialSet("edge", points, three, 0.003);
+      for (const double bad : {0.0, nan, inf}) {
+        SCOPED_TRACE(std::string(model) + " " + std::to_string(points) + " " + std::to_string(bad));
+        fit::FitData data = set.Data;
+        if (bad != 0) data.Y[static_cast<std::size_t>(points) / 2] = bad;
+        fit::testing::SetObjectiveThreads(1);
+        const double alone = fit::SumOfSquares(set.Start, index, 8, data, model, 0);
+        for (const unsigned threads : {2u, 4u, 16u, 0u}) {
+          SCOPED_TRACE(threads);
+          fit::testing::SetObjectiveThreads(threads);
+          const double shared = fit::SumOfSquares(set.Start, index, 8, data, model, 0);
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(shared), std::bit_cast<std::uint64_t>(alone));
+        }
+      }
     }
   }
 }
