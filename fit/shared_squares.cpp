@@ -167,7 +167,7 @@ void Serving::run() {
         const std::size_t blocks = job.blocks();
         while (!off() && TakeBlock(crew, seen, blocks, b)) {
           // The block is worked out aside and copied into place only if the caller has not
-          // taken it back meanwhile: a helper late by an evaluation or more writes nothing.
+          // taken it back meanwhile.
           std::uint64_t was = done[b].load(std::memory_order_acquire);
           if (was >> 2 == seen ||
               !done[b].compare_exchange_strong(was, Phase(seen, kHeld), std::memory_order_acq_rel))
