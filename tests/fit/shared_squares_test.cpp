@@ -198,6 +198,31 @@ TEST_F(SharedSquaresTest, EveryPointCountAndBadPointGivesTheSameSum) {
   }
 }
 
+// Each helper evaluates the formula the caller has now: a formula changed between evaluations
+// (an operator, a number) gives the sum the caller alone gives with it.
+TEST_F(SharedSquaresTest, AFormulaChangedBetweenEvaluationsIsTheHelpersFormulaToo) {
+  const auto& set = Set("three_exp_10000");
+  std::vector<std::int16_t> index(9);
+  for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
+  const std::size_t helped = fit::testing::HelperBlocks();
+  for (int round = 0; round < 2; ++round) {
+    for (const char* formula :
+         {"b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x)",
+          "b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) - c3 * exp(-k3 * x)",
+          "b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x * 2)",
+          "b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x * 3)"}) {
+      SCOPED_TRACE(formula);
+      fxtest::UseFormula(formula, {"", "b", "a", "c1", "k1", "c2", "k2", "c3", "k3"});
+      fit::testing::SetObjectiveThreads(4);
+      const double shared = fit::SumOfSquares(set.Start, index, 8, set.Data, "Custom", 0);
+      fit::testing::SetObjectiveThreads(1);
+      const double alone = fit::SumOfSquares(set.Start, index, 8, set.Data, "Custom", 0);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(shared), std::bit_cast<std::uint64_t>(alone));
+    }
+  }
+  EXPECT_GT(fit::testing::HelperBlocks(), helped) << "no helper took part";
+}
+
 // On one processor no helper is started for a set of 10000 points, however many threads the
 // machine would give it: the caller works alone, to the same sum.
 TEST_F(SharedSquaresTest, NoHelpersOnOneProcessor) {
