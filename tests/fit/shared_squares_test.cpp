@@ -102,8 +102,10 @@ TEST_F(SharedSquaresTest, AFitStoppedOrCalledOffWhileHelpersServe) {
   const std::size_t helped = fit::testing::HelperBlocks();
   std::vector<std::int16_t> index(9);
   for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
+  // As many evaluations as it takes a new helper to take a block: on a busy processor the
+  // caller may work out every block of many evaluations before one runs.
   double sum = 0;
-  for (int i = 0; i < 200; ++i)
+  for (int i = 0; i < 100000 && fit::testing::HelperBlocks() == helped; ++i)
     sum = fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0);
   fit::testing::SetObjectiveThreads(1);
   EXPECT_EQ(sum, fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0));
@@ -204,7 +206,6 @@ TEST_F(SharedSquaresTest, AFormulaChangedBetweenEvaluationsIsTheHelpersFormulaTo
   const auto& set = Set("three_exp_10000");
   std::vector<std::int16_t> index(9);
   for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
-  const std::size_t helped = fit::testing::HelperBlocks();
   for (int round = 0; round < 2; ++round) {
     for (const char* formula :
          {"b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x)",
@@ -213,14 +214,18 @@ TEST_F(SharedSquaresTest, AFormulaChangedBetweenEvaluationsIsTheHelpersFormulaTo
           "b + a * x + c1 * exp(-k1 * x) + c2 * exp(-k2 * x) + c3 * exp(-k3 * x * 3)"}) {
       SCOPED_TRACE(formula);
       fxtest::UseFormula(formula, {"", "b", "a", "c1", "k1", "c2", "k2", "c3", "k3"});
+      // Until a helper took part in one: the last.
       fit::testing::SetObjectiveThreads(4);
-      const double shared = fit::SumOfSquares(set.Start, index, 8, set.Data, "Custom", 0);
+      const std::size_t helped = fit::testing::HelperBlocks();
+      double shared = 0;
+      for (int i = 0; i < 100000 && (i == 0 || fit::testing::HelperBlocks() == helped); ++i)
+        shared = fit::SumOfSquares(set.Start, index, 8, set.Data, "Custom", 0);
+      ASSERT_GT(fit::testing::HelperBlocks(), helped) << "no helper took part";
       fit::testing::SetObjectiveThreads(1);
       const double alone = fit::SumOfSquares(set.Start, index, 8, set.Data, "Custom", 0);
       EXPECT_EQ(std::bit_cast<std::uint64_t>(shared), std::bit_cast<std::uint64_t>(alone));
     }
   }
-  EXPECT_GT(fit::testing::HelperBlocks(), helped) << "no helper took part";
 }
 
 // On one processor no helper is started for a set of 10000 points, however many threads the
