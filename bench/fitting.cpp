@@ -22,6 +22,7 @@
 #include "fit/fit_run.h"
 #include "fit/fit_state.h"
 #include "fit/formula_compiler.h"
+#include "fit/shared_squares.h"
 #include "fit/simplex_engine.h"
 #include "platform/msgbox.h"
 #include "tests/support/fit_data_sets.h"
@@ -101,6 +102,31 @@ void BM_ThreeExponentialObjective(benchmark::State& state) {
   state.SetLabel(formula ? "user formula" : "built-in");
 }
 BENCHMARK(BM_ThreeExponentialObjective)->Arg(0)->Arg(1);
+
+// One objective of the built-in three-exponential model over the first range(0) points of the
+// set of 10000, its blocks shared among range(1) threads, the caller's included, whatever the
+// machine: where helpers start to pay. Each value is checked against the caller's alone.
+void BM_ObjectiveThreads(benchmark::State& state) {
+  fit::FitData data = Set("three_exp_10000").Data;
+  data.PointCount = static_cast<std::int32_t>(state.range(0));
+  const auto& start = Set("three_exp_10000").Start;
+  const auto index = Identity(8);
+  fit::testing::SetObjectiveThreads(1);
+  const double alone = fit::SumOfSquares(start, index, 8, data, "Exponential", 0);
+  fit::testing::SetObjectiveThreads(static_cast<unsigned>(state.range(1)));
+  double sum = 0;
+  for (auto _ : state) {
+    sum = fit::SumOfSquares(start, index, 8, data, "Exponential", 0);
+    benchmark::DoNotOptimize(sum);
+  }
+  fit::testing::SetObjectiveThreads(0);
+  if (sum != alone) {
+    std::fprintf(stderr, "the objective with %d threads differs from the caller's alone\n",
+                 static_cast<int>(state.range(1)));
+    std::abort();
+  }
+}
+BENCHMARK(BM_ObjectiveThreads)->ArgsProduct({{1000, 2000, 4000, 10000}, {1, 2, 4}});
 
 // A user formula with whole powers over 10000 points, block by block as a fit evaluates it:
 // range(0) 0 = written with ^, 1 = written as products. Compare the times of the two; the
@@ -199,6 +225,45 @@ void BM_FitFormulaDataSet(benchmark::State& state) {
   state.SetLabel("three_exp_10000, user formula");
 }
 BENCHMARK(BM_FitFormulaDataSet)->Unit(benchmark::kMillisecond);
+
+// One Start on the three-exponential set of 10000 points (range(0) 0 = the built-in model, 1 =
+// the user formula) with range(1) threads sharing each evaluation, the caller's included, whatever
+// the machine (0: as the machine says, the program's own choice). Each run is checked against
+// the caller alone: the same evaluations to the same bits, else the program stops.
+void BM_FitThreads(benchmark::State& state) {
+  const auto& set = Set("three_exp_10000");
+  const bool formula = state.range(0) != 0;
+  if (formula) CompileThreeExponentialFormula();
+  const char* model = formula ? "Custom" : "Exponential";
+  const std::int16_t stop = 0;
+  static fit::FitRunResult alone[2];
+  if (alone[formula].EvalCount == 0) {
+    fit::testing::SetObjectiveThreads(1);
+    alone[formula] = fit::RunFit(set.Data, model, set.Start, set.Locked, stop, {});
+  }
+  fit::testing::SetObjectiveThreads(static_cast<unsigned>(state.range(1)));
+  fit::FitRunResult run;
+  const std::size_t helped = fit::testing::HelperBlocks();
+  for (auto _ : state) {
+    run = fit::RunFit(set.Data, model, set.Start, set.Locked, stop, {});
+  }
+  // The share of the blocks that helpers worked out, of the evaluations' blocks of 256 points.
+  const double blocks = static_cast<double>(state.iterations()) * run.EvalCount *
+                        static_cast<double>((set.Data.PointCount + 255) / 256);
+  state.counters["helper_share"] =
+      static_cast<double>(fit::testing::HelperBlocks() - helped) / blocks;
+  fit::testing::SetObjectiveThreads(0);
+  if (run.EvalCount != alone[formula].EvalCount || run.Params != alone[formula].Params ||
+      run.Sum != alone[formula].Sum) {
+    std::fprintf(stderr, "%s with %d threads: the fit differs from the caller's alone\n", model,
+                 static_cast<int>(state.range(1)));
+    std::abort();
+  }
+  state.counters["evaluations"] = run.EvalCount;
+  state.counters["threads_by_machine"] = fit::SquaresThreadsFor(10000);
+  state.SetLabel(formula ? "user formula" : "built-in");
+}
+BENCHMARK(BM_FitThreads)->ArgsProduct({{0, 1}, {1, 2, 4, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

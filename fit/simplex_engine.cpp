@@ -9,6 +9,7 @@
 #include "fit/fit_state.h"
 #include "fit/formula_compiler.h"
 #include "fit/lu_decomp.h"
+#include "fit/shared_squares.h"
 #include "platform/msgbox.h"
 
 namespace fit {
@@ -43,13 +44,13 @@ bool mapsUsable(std::span<const double> values, const std::vector<std::int16_t>&
   return true;
 }
 
-inline double param(std::span<const double> values, const std::vector<std::int16_t>& index, int k) {
+inline double param(std::span<const double> values, std::span<const std::int16_t> index, int k) {
   return values[static_cast<std::size_t>(index[static_cast<std::size_t>(k)])];
 }
 
 // Model values at x[0..n-1] into out. Returns the error's text, or nullptr.
 const char* modelBlock(ModelKind model, std::span<const double> values,
-                       const std::vector<std::int16_t>& index, std::int16_t count, const double* x,
+                       std::span<const std::int16_t> index, std::int16_t count, const double* x,
                        std::size_t n, double* out) {
   switch (model) {
     case ModelKind::Exponential: {
@@ -98,7 +99,7 @@ FIT_VECTOR_CLONES void squaredResiduals(const double* y, const double* m, std::s
 
 // The multi-exponential model of a block and its squared residuals into m and sq, the pending
 // squares added meanwhile. False where an exponential leaves the normal range (nothing done).
-bool exponentialSquares(std::span<const double> values, const std::vector<std::int16_t>& index,
+bool exponentialSquares(std::span<const double> values, std::span<const std::int16_t> index,
                         std::int16_t count, const double* x, const double* y, std::size_t n,
                         double s, double* m, double* sq, OrderedSum& pending) {
   constexpr int kMostTerms = 16;
@@ -120,6 +121,55 @@ struct Objective {
   const char* error;  // nullptr on success
 };
 
+// Block b of a shared evaluation of the multi-exponential model or the user formula (models
+// that fail on no block: a point the formula fails on counts as 0), as the caller alone works
+// it out, to the bit.
+void blockSquares(const SquaresJob& job, FormulaCode& code, std::size_t b, double* sq,
+                  OrderedSum& pending) {
+  const std::size_t first = b * kFormulaBlock;
+  const std::size_t len = std::min<std::size_t>(kFormulaBlock, job.points - first);
+  const double* x = job.x + first;
+  const double* y = job.y + first;
+  double m[kFormulaBlock];
+  if (job.formula) {
+    if (!EvaluateFormulaPoints(code, x, len, job.valueSpan(), job.indexSpan(), m, &pending)) {
+      for (std::size_t p = 0; p < len; ++p) m[p] = 0;
+    }
+  } else if (exponentialSquares(job.valueSpan(), job.indexSpan(), job.count, x, y, len, job.scale,
+                                m, sq, pending)) {
+    return;
+  } else {
+    modelBlock(ModelKind::Exponential, job.valueSpan(), job.indexSpan(), job.count, x, len, m);
+  }
+  squaredResiduals(y, m, len, job.scale, sq);
+  pending.addAll();
+}
+
+// The objective of the multi-exponential model or the user formula with its blocks shared among
+// helper threads, where they pay; false where the caller works alone.
+bool sharedObjective(std::span<const double> values, const std::vector<std::int16_t>& index,
+                     std::int16_t count, const FitData& data, ModelKind model, double& sum) {
+  if (model != ModelKind::Exponential && model != ModelKind::Custom) return false;
+  const auto n = static_cast<std::size_t>(data.PointCount);
+  const unsigned threads = SquaresThreadsFor(n);
+  if (threads < 2 || values.size() > SquaresJob::kMostValues ||
+      index.size() > SquaresJob::kMostValues) {
+    return false;
+  }
+  SquaresJob job;
+  job.formula = model == ModelKind::Custom;
+  job.x = data.X.data() + 1;
+  job.y = data.Y.data() + 1;
+  job.points = n;
+  job.scale = ResidualFactor(data);
+  job.count = count;
+  job.valueCount = values.size();
+  job.indexCount = index.size();
+  std::copy(values.begin(), values.end(), job.values.begin());
+  std::copy(index.begin(), index.end(), job.index.begin());
+  return SharedSquaresSum(job, &blockSquares, gFormulaCode, threads, sum);
+}
+
 Objective objective(std::span<const double> values, const std::vector<std::int16_t>& index,
                     std::int16_t count, const FitData& data, ModelKind model) {
   if (!mapsUsable(values, index, count)) return {kFailedObjective, kOutOfRange};
@@ -127,6 +177,10 @@ Objective objective(std::span<const double> values, const std::vector<std::int16
   if (n < 0 || data.X.size() <= static_cast<std::size_t>(n) ||
       data.Y.size() <= static_cast<std::size_t>(n)) {
     return {kFailedObjective, kOutOfRange};
+  }
+  if (double shared; sharedObjective(values, index, count, data, model, shared)) {
+    if (!finite(shared)) return {kFailedObjective, kOverflow};
+    return {shared, nullptr};
   }
   const double s = ResidualFactor(data);
   double m[kFormulaBlock];
