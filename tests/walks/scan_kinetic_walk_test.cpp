@@ -52,7 +52,7 @@ TEST_F(BenchWalk, ScanKinetic) {
   run({}, [&](User& u) {
     InstallZel450(u, {"Use stopped flow"});
     u.menu({"&Device", "&Global Mode"});
-    u.waitForControl(Named("brun", "Graphgk"), 60000);
+    u.waitForControl(Named("brun", "Graphgk"), Wait::Instrument);
     // The set-up's first range: 250 to 500 nm by 10 nm, one shot each.
     EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")).toStdString(), "26");
     const std::string kineticsAxes = AxisBoxes(u);
@@ -75,7 +75,7 @@ TEST_F(BenchWalk, ScanKinetic) {
           auto* range = qobject_cast<QLabel*>(Locate(Find::Named("Labelrefsp", "Setupgk")));
           return range && Plain(range->text()) == "340-360 nm";
         },
-        "the reference spectrum from 340 to 360 nm", 60000);
+        "the reference spectrum from 340 to 360 nm", Wait::Instrument);
     u.settle();
     // Back from Record at the size and place it had: a second click there hits what it did.
     const QRect afterRecord = Gui<QRect>(setUpFrame);
@@ -96,12 +96,12 @@ TEST_F(BenchWalk, ScanKinetic) {
 
     LoadShotProgram(u);
     u.click(Named("brun", "Graphgk"));
-    u.waitFor(Running, "the run to start", 20000);
-    u.waitFor([] { return !Running(); }, "the three shots", 120000);
+    u.waitFor(Running, "the run to start", Wait::Step);
+    u.waitFor([] { return !Running(); }, "the three shots", Wait::Run);
     EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")).toStdString(), "3/3");
 
     u.menuItem("&Analysis");
-    u.waitForControl(Named("Graph1"), 30000);
+    u.waitForControl(Named("Graph1"), Wait::Instrument);
     const data::Data3D set = SaveDataSet(*this, u, "scan.fx3");
     ASSERT_EQ(set.wavelengthCount(), 3u);
     ASSERT_GT(set.timeCount(), 10u);
