@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "app/instrument_bench.h"
 #include "app/sim_bench.h"
@@ -20,6 +23,20 @@
 #include "test_paths.h"
 
 namespace walk {
+namespace {
+
+// Where the program's thread stands, when a debugger is at hand to tell: the first thread's
+// calls, on the error stream.
+void PrintProgramThread() {
+  if (std::system("command -v gdb >/dev/null 2>&1") != 0) return;
+  std::fprintf(stderr, "the program's thread:\n");
+  std::fflush(nullptr);
+  const std::string look = "gdb -p " + std::to_string(::getpid()) +
+                           " -batch -nx -ex 'thread 1' -ex bt 2>/dev/null | grep '^#' >&2";
+  (void)std::system(look.c_str());
+}
+
+}  // namespace
 
 void BenchWalk::run(const std::vector<std::string>& options,
                     const std::function<void(User&)>& script) {
@@ -50,6 +67,8 @@ void BenchWalk::run(const std::vector<std::string>& options,
       if (!done) {
         std::fprintf(stderr, "FAILED: the walk was held past its deadline %s\n",
                      WhereTheWalkIs().c_str());
+        std::fflush(nullptr);
+        PrintProgramThread();
       } else {
         std::fprintf(stderr,
                      "FAILED: the program did not leave its event loop after the walk's end: a "

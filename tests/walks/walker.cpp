@@ -306,6 +306,8 @@ constexpr int kRunnerSeconds = 300;
 // program, reporting and tearing down take after the walk's last wait.
 constexpr std::chrono::seconds kBeforeStart{10};
 constexpr std::chrono::seconds kAfterWalk{30};
+// And what the report of a held walk takes: the debugger's look at the program's thread.
+constexpr std::chrono::seconds kReport{30};
 
 Steady::time_point gNearerEnd = Steady::time_point::max();
 
@@ -335,7 +337,7 @@ Steady::time_point Deadline() {
   int seconds = kRunnerSeconds;
   if (const char* given = std::getenv("FLUXORA_WALK_SECONDS")) seconds = std::atoi(given);
   if (seconds <= 0) seconds = kRunnerSeconds;
-  return kStarted + std::chrono::seconds(seconds) - kBeforeStart;
+  return kStarted + std::chrono::seconds(seconds) - kBeforeStart - kReport;
 }
 
 Steady::time_point WalkEnd() {

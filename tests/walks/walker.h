@@ -50,8 +50,9 @@ int Allowance(Wait kind);
 // process started), less what the program's end and the display need. Without it a walk has no
 // end but its waits'.
 std::chrono::steady_clock::time_point WalkEnd();
-// The test runner's end for the walk, less the display's start: a walk still held there (the
-// program's thread held, so that no wait of the walk's own ends) is reported and ended.
+// The test runner's end for the walk, less the display's start and the report's time: a walk
+// still held there (the program's thread held, so that no wait of the walk's own ends) is
+// reported and ended.
 std::chrono::steady_clock::time_point Deadline();
 // Brings the walk's end nearer (never further) for as long as it lives: a walk that shows how
 // a wait ends.
