@@ -1003,6 +1003,9 @@ void ScreenWatch::look() {
     // A window asked to be minimised stays on the screen where no window manager takes it
     // off: what counts is whether the display shows it.
     if (!top->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed()) continue;
+    // Where one does, it shows an icon in its place: until the window is taken off, the frame
+    // the program reads of it is the window manager's passing state (a size below nothing).
+    if (top->isMinimized() && User::windowManaged()) continue;
     if (top->windowType() == Qt::ToolTip || top->windowType() == Qt::Desktop) continue;
     QScreen* screen = top->screen();
     if (!screen) continue;
