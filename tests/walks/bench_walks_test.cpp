@@ -45,7 +45,7 @@ std::vector<std::vector<QPointF>> ColouredLines(const std::string& pdf) {
   QProcess convert;
   convert.start(QStringLiteral("pdftocairo"),
                 {QStringLiteral("-svg"), QString::fromStdString(pdf), QString::fromStdString(svg)});
-  if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return lines;
+  if (!convert.waitForFinished(Allowance(Wait::Step)) || convert.exitCode() != 0) return lines;
   std::ifstream in(svg);
   const QString text = QString::fromStdString(
       std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
@@ -176,7 +176,7 @@ void ZoomAndPrint(BenchWalk& w, User& u) {
     QProcess text;
     text.start(QStringLiteral("pdftotext"),
                {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
-    text.waitForFinished(30000);
+    text.waitForFinished(Allowance(Wait::Step));
     static const QRegularExpression number(QStringLiteral(R"((?<![\w.])-?\d+(\.\d+)?(?![\w.]))"));
     for (auto m = number.globalMatch(QString::fromUtf8(text.readAllStandardOutput())); m.hasNext();)
       printedTicks.insert(m.next().captured(0).toDouble());
