@@ -1004,7 +1004,8 @@ void ScreenWatch::look() {
     // off: what counts is whether the display shows it.
     if (!top->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed()) continue;
     // Where one does, it shows an icon in its place: until the window is taken off, the frame
-    // the program reads of it is the window manager's passing state (a size below nothing).
+    // the program reads of it is the window manager's passing state (a size below nothing), as
+    // it is while the window manager takes a window off or puts it back: no window is shown so.
     if (top->isMinimized() && User::windowManaged()) continue;
     if (top->windowType() == Qt::ToolTip || top->windowType() == Qt::Desktop) continue;
     QScreen* screen = top->screen();
@@ -1012,6 +1013,7 @@ void ScreenWatch::look() {
     // A maximised window fills the screen with its own area; where the window manager cannot
     // maximise (twm), its frame lies beyond the screen's edges, out of the program's hands.
     const QRect frame = top->isMaximized() ? top->geometry() : top->frameGeometry();
+    if (frame.width() <= 0 || frame.height() <= 0) continue;
     if (screen->geometry().contains(frame)) continue;
     std::ostringstream what;
     const QString caption = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();

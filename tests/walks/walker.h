@@ -17,7 +17,6 @@
 #include <QWidget>
 
 #include <chrono>
-
 #include <functional>
 #include <mutex>
 #include <source_location>
@@ -47,8 +46,8 @@ enum class Wait {
 int Allowance(Wait kind);
 
 // The walk's own end: the test runner's time for the walk (FLUXORA_WALK_SECONDS, from when the
-// process started), less what the program's end and the display need. Without it a walk has no
-// end but its waits'.
+// process started; 300 s, the walks' entries' time, when not given), less what the display's
+// start, the program's end and a report need.
 std::chrono::steady_clock::time_point WalkEnd();
 // The test runner's end for the walk, less the display's start and the report's time: a walk
 // still held there (the program's thread held, so that no wait of the walk's own ends) is
