@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "app/instrument_bench.h"
 #include "app/sim_bench.h"
@@ -20,6 +23,20 @@
 #include "test_paths.h"
 
 namespace walk {
+namespace {
+
+// Where the program's thread stands, when a debugger is at hand to tell: the first thread's
+// calls, on the error stream.
+void PrintProgramThread() {
+  if (std::system("command -v gdb >/dev/null 2>&1") != 0) return;
+  std::fprintf(stderr, "the program's thread:\n");
+  std::fflush(nullptr);
+  const std::string look = "gdb -p " + std::to_string(::getpid()) +
+                           " -batch -nx -ex 'thread 1' -ex bt 2>/dev/null | grep '^#' >&2";
+  (void)std::system(look.c_str());
+}
+
+}  // namespace
 
 void BenchWalk::run(const std::vector<std::string>& options,
                     const std::function<void(User&)>& script) {
@@ -35,14 +52,46 @@ void BenchWalk::run(const std::vector<std::string>& options,
     app::InstrumentBench bench;
     app::InstallWindowHandlers(bench);
     ScreenWatch watch;
-    ASSERT_TRUE(
-        app::StartProgram(bench, arguments, {folder_, std::nullopt, lockDir.path().string()}));
-
     std::atomic<bool> done{false};
-    constexpr int kEndSeconds = 30;
     std::mutex endMutex;
     std::condition_variable ended;
     bool left = false;  // the program's loop has returned
+    bool over = false;  // the walk, the program's end and the session's are through
+    // Every wait of the walk ends by the walk's own end; what none of them ends (the program's
+    // thread held, so that the walk's questions to it go unanswered, or a program that never
+    // leaves its loop) is reported here, naming where the walk is, before the test's runner
+    // stops the process without a word.
+    std::thread guard([&] {
+      std::unique_lock<std::mutex> lock(endMutex);
+      if (ended.wait_until(lock, Deadline(), [&] { return over; })) return;
+      if (!done) {
+        std::fprintf(stderr, "FAILED: the walk was held past its deadline %s\n",
+                     WhereTheWalkIs().c_str());
+        std::fflush(nullptr);
+        PrintProgramThread();
+      } else {
+        std::fprintf(stderr,
+                     "FAILED: the program did not leave its event loop after the walk's end: a "
+                     "wait still holds it%s\n",
+                     left ? " (its loop left; the session's end holds it)" : "");
+      }
+      std::fflush(nullptr);
+      std::_Exit(1);
+    });
+    const auto end = [&] {
+      {
+        const std::lock_guard<std::mutex> lock(endMutex);
+        over = true;
+      }
+      ended.notify_all();
+      guard.join();
+    };
+    if (!app::StartProgram(bench, arguments, {folder_, std::nullopt, lockDir.path().string()})) {
+      ADD_FAILURE() << "the program did not start with its arguments";
+      end();
+      fs::current_path(previous);
+      return;
+    }
     std::thread user([&] {
       User u;
       try {
@@ -58,17 +107,6 @@ void BenchWalk::run(const std::vector<std::string>& options,
       }
       done = true;
       Post([] { QCoreApplication::exit(0); });
-      // A program held in a wait that nothing ends (an instrument armed for a trigger that
-      // never came) never leaves its loop: the walk fails now rather than at the test's timeout.
-      std::unique_lock<std::mutex> lock(endMutex);
-      if (!ended.wait_for(lock, std::chrono::seconds(kEndSeconds), [&] { return left; })) {
-        std::fprintf(stderr,
-                     "FAILED: the program did not leave its event loop within %d s of the walk's "
-                     "end: a wait still holds it\n",
-                     kEndSeconds);
-        std::fflush(nullptr);
-        std::_Exit(1);
-      }
     });
     const app::startMDI* window = app::startMDI::instance();
     if (!window || !window->isUnloaded()) QApplication::exec();
@@ -89,6 +127,7 @@ void BenchWalk::run(const std::vector<std::string>& options,
     app::EndSession();
     app::StopSimBench();
     QCoreApplication::processEvents();
+    end();
   }
   fs::current_path(previous);
 }

@@ -45,7 +45,7 @@ std::vector<std::vector<QPointF>> ColouredLines(const std::string& pdf) {
   QProcess convert;
   convert.start(QStringLiteral("pdftocairo"),
                 {QStringLiteral("-svg"), QString::fromStdString(pdf), QString::fromStdString(svg)});
-  if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return lines;
+  if (!convert.waitForFinished(Allowance(Wait::Step)) || convert.exitCode() != 0) return lines;
   std::ifstream in(svg);
   const QString text = QString::fromStdString(
       std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
@@ -176,7 +176,7 @@ void ZoomAndPrint(BenchWalk& w, User& u) {
     QProcess text;
     text.start(QStringLiteral("pdftotext"),
                {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
-    text.waitForFinished(30000);
+    text.waitForFinished(Allowance(Wait::Step));
     static const QRegularExpression number(QStringLiteral(R"((?<![\w.])-?\d+(\.\d+)?(?![\w.]))"));
     for (auto m = number.globalMatch(QString::fromUtf8(text.readAllStandardOutput())); m.hasNext();)
       printedTicks.insert(m.next().captured(0).toDouble());
@@ -232,7 +232,7 @@ TEST_F(BenchWalk, ShotFit) {
           auto* sum = qobject_cast<QLabel*>(Locate(Find::Named("PanelChi2", "Simplex")));
           return start && !start->isChecked() && sum && !sum->text().trimmed().isEmpty();
         },
-        "the fit to end", 30000);
+        "the fit to end", Wait::Instrument);
     EXPECT_NEAR(shown("tK_1"), 25, 0.5) << "the rise's rate";
     EXPECT_NEAR(std::abs(shown("tAmpl_1")), 3.0, 0.1) << "the rise's amplitude";
     u.waitForControl(Named("bFit", "Simplex"));
@@ -272,7 +272,7 @@ TEST_F(BenchWalk, Zel450Excitation) {
   run({}, [&](User& u) {
     InstallZel450(u);
     u.menu({"&Device", "Scanning spectrometer (ZEL-450)"});
-    u.waitForControl(Named("gRun", "GraphSP"), 60000);
+    u.waitForControl(Named("gRun", "GraphSP"), Wait::Instrument);
     u.click(Named("scanbutton"));
     u.waitForControl(Named("SetL250"));
     u.tick(Named("ExcitationOpt", "SetL250"));
@@ -295,7 +295,7 @@ TEST_F(BenchWalk, Chart) {
     InstallZel450(u);
     u.type(Named("TextWave_0", "Framespectro"), "350", true);
     u.menu({"&Device", "&Chart Recorder"});
-    u.waitForControl(Named("brun", "Graph5"), 60000);
+    u.waitForControl(Named("brun", "Graph5"), Wait::Instrument);
     u.click(Named("brun", "Graph5"));
     u.pause(3000);
     u.click(Named("bstop", "Graph5"));
@@ -330,7 +330,7 @@ TEST_F(BenchWalk, Peltier) {
     u.waitForControl(Named("tref", "TempReg"));
     u.type(Named("tref", "TempReg"), "40", true);
     LetPeltierRun(u, 180);
-    u.waitFor([&] { return std::abs(Measure(u) - 40) < 0.5; }, "Measure to read 40 °C", 10000);
+    u.waitFor([&] { return std::abs(Measure(u) - 40) < 0.5; }, "Measure to read 40 °C", Wait::Step);
 
     u.menu({"&Sequence", "&Create"}, "TempReg");
     u.waitForControl(Named("tstart", "TempReg"));
@@ -350,7 +350,8 @@ TEST_F(BenchWalk, Peltier) {
     }
     u.click(Named("brun", "TempReg"));
     LetPeltierRun(u, 180);
-    u.waitFor([&] { return std::abs(Measure(u) - 20) < 0.5; }, "Measure to follow the ramp", 10000);
+    u.waitFor([&] { return std::abs(Measure(u) - 20) < 0.5; }, "Measure to follow the ramp",
+              Wait::Step);
   });
 }
 
@@ -389,7 +390,7 @@ TEST_F(BenchWalk, J810) {
     u.waitForControl(Named("bstopnow", "Graph3"));
     u.pause(1500);
     u.click(Named("bstopnow", "Graph3"));
-    u.waitForControl(Named("brun", "Graph3"), 5000);
+    u.waitForControl(Named("brun", "Graph3"), Wait::Moment);
     ExpectDcLevel(SaveActiveTrace(*this, u, "j810.fxw"));
   });
 }
@@ -411,7 +412,7 @@ TEST_F(BenchWalk, J810Triggered) {
     LoadShotProgram(u);
     EXPECT_EQ(state(), "Waiting for Trigger") << "the J-810 did not wait for the shot";
     FireShot(u);
-    u.waitForControl(Named("brun", "Graph3"), 30000);
+    u.waitForControl(Named("brun", "Graph3"), Wait::Instrument);
     ExpectDcLevel(SaveActiveTrace(*this, u, "j810-shot.fxw"));
   });
 }
@@ -428,7 +429,7 @@ TEST_F(BenchWalk, DiodeArrayTriggered) {
     u.click(Named("OK", "ConfigDAD"));
     u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
     u.menu({"&Device", "&Diode Array Spectrometer"});
-    u.waitForControl(Named("brun", "GraphDAD"), 60000);
+    u.waitForControl(Named("brun", "GraphDAD"), Wait::Instrument);
     EXPECT_FALSE(
         Gui<bool>([] { return Locate(Find::Named("Framedark", "GraphDAD"))->isEnabled(); }));
     EXPECT_FALSE(
@@ -455,7 +456,7 @@ TEST_F(BenchWalk, DiodeArrayTriggered) {
           auto* l = qobject_cast<QLabel*>(Locate(Find::Named("AcqState", "GraphDAD")));
           return l && Plain(l->text()) == diodearray::kWaitingForTrigger;
         },
-        "the series to wait for its trigger", 10000);
+        "the series to wait for its trigger", Wait::Step);
     EXPECT_TRUE(Gui<bool>(running));
     FireShot(u);
     // A triggered run shows the series it recorded (its first spectrum drawn over the
@@ -468,9 +469,9 @@ TEST_F(BenchWalk, DiodeArrayTriggered) {
              Plain(state->text()) == diodearray::kWaitingForTrigger &&
              g->plotCount() > graph::kMarkerPlot && g->plotPointCount(graph::kMarkerPlot + 1) > 100;
     };
-    u.waitFor(shownAndRearmed, "the series to be shown", 30000);
+    u.waitFor(shownAndRearmed, "the series to be shown", Wait::Instrument);
     u.click(Named("bstopnow", "GraphDAD"));
-    u.waitFor([&] { return !running(); }, "Stop Now to end the run", 10000);
+    u.waitFor([&] { return !running(); }, "Stop Now to end the run", Wait::Step);
     EXPECT_TRUE(u.boxesShown().empty()) << u.boxesShown().front().toStdString();
   });
 }

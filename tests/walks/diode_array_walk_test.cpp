@@ -65,8 +65,8 @@ void SetUpSeries(User& u, const char* unit, const char* measurements) {
 
 // The end of the series that Run started.
 void RunSeries(User& u) {
-  u.waitFor(Running, "the series to start", 10000);
-  u.waitFor([] { return !Running(); }, "the series to end", 30000);
+  u.waitFor(Running, "the series to start", Wait::Step);
+  u.waitFor([] { return !Running(); }, "the series to end", Wait::Instrument);
 }
 
 // The ORVEX diode array without a trigger, in the 2-D view where a dark spectrum can be
@@ -81,9 +81,9 @@ TEST_F(BenchWalk, DiodeArray) {
     u.click(Named("OK", "ConfigDAD"));
     u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
     u.menu({"&Device", "&Diode Array Spectrometer"});
-    u.waitForControl(Named("brun", "GraphDAD"), 60000);
+    u.waitForControl(Named("brun", "GraphDAD"), Wait::Instrument);
     u.click(Named("CommandD", "GraphDAD"));
-    u.waitForControl(Named("CommandRdark", "GraphDAD"), 5000);
+    u.waitForControl(Named("CommandRdark", "GraphDAD"), Wait::Moment);
 
     // A fresh folder's set-up: ADC Counts, and its OK takes what it opens with.
     u.click(Named("scanbutton"));
@@ -98,7 +98,7 @@ TEST_F(BenchWalk, DiodeArray) {
     // ADC counts: no question, the spectra show.
     SetUpSeries(u, "ADC Counts", "10");
     u.click(Named("brun", "GraphDAD"));
-    u.waitFor([] { return Running() || BoxVisible(); }, "the series to start", 10000);
+    u.waitFor([] { return Running() || BoxVisible(); }, "the series to start", Wait::Step);
     ASSERT_TRUE(u.boxesShown().empty())
         << "asked in ADC counts: \"" << u.boxesShown().front().toStdString() << "\"";
     RunSeries(u);
@@ -114,7 +114,7 @@ TEST_F(BenchWalk, DiodeArray) {
 
     // Transmittance: a reference recorded, no dark. Run asks first; No starts nothing.
     u.click(Named("Commandrref", "GraphDAD"));
-    u.waitForControl(Named("Commandshref", "GraphDAD"), 10000);
+    u.waitForControl(Named("Commandshref", "GraphDAD"), Wait::Step);
     SetUpSeries(u, "Transmittance", "10");
     u.click(Named("brun", "GraphDAD"));
     EXPECT_EQ(u.answer("No").toStdString(), diodearray::kNoDarkQuestion);

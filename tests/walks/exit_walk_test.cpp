@@ -48,7 +48,7 @@ TEST_F(BenchWalk, ExitWithUnsavedProgram) {
 
     u.menu({"&File", "E&xit"});
     EXPECT_EQ(u.answer("No").toStdString(), "Do you want to save program file ?");
-    u.waitFor(ProgramEnds, "the program to end", 20000);
+    u.waitFor(ProgramEnds, "the program to end", Wait::Step);
   });
 }
 
@@ -77,7 +77,7 @@ TEST_F(BenchWalk, ExitWithUnsavedRatioProgram) {
 
     u.menu({"&File", "E&xit"});
     EXPECT_EQ(u.answer("No").toStdString(), "Do you want to save program file ?");
-    u.waitFor(ProgramEnds, "the program to end", 20000);
+    u.waitFor(ProgramEnds, "the program to end", Wait::Step);
   });
 }
 
@@ -98,12 +98,12 @@ TEST_F(BenchWalk, ExitWithUnsavedSequence) {
     u.click(Named("Commandok", "TempReg"));
     // The ramp is made when its frame closes: Exit asked before would find nothing unsaved.
     u.waitFor([] { return Locate(Named("tstart", "TempReg")) == nullptr; },
-              "the ramp made and its frame closed", 10000);
+              "the ramp made and its frame closed", Wait::Step);
     u.waitForControl(Named("brun", "TempReg"));
 
     u.menu({"&File", "E&xit"});
     EXPECT_EQ(u.answer("No").toStdString(), "Save sequence before exiting ?");
-    u.waitFor(ProgramEnds, "the program to end", 20000);
+    u.waitFor(ProgramEnds, "the program to end", Wait::Step);
   });
 }
 
@@ -138,7 +138,7 @@ TEST_F(BenchWalk, PlantedWindowStopsAClick) {
           plant->raise();
           return false;
         },
-        "the planted window over the button", 10000);
+        "the planted window over the button", Wait::Step);
     bool stopped = false;
     try {
       u.click(ok);

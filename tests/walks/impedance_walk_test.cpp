@@ -98,7 +98,7 @@ TEST_F(BenchWalk, ImpedanceSpectrum) {
     u.click(Named("Commandstart", "condspectrum"));
     // The display's options open once the spectrum is drawn.
     u.waitFor([] { return Locate(Find::Named("Framedcond", "Graph3"))->isEnabled(); },
-              "the spectrum to be drawn", 20000);
+              "the spectrum to be drawn", Wait::Step);
     u.click(Named("Commandok", "condspectrum"));
     u.waitFor([] { return !Locate(Find::Named("condspectrum")); },
               "the measurement window to close");
@@ -132,7 +132,7 @@ TEST_F(BenchWalk, ImpedanceSpectrum) {
           auto* g = dynamic_cast<graph::GraphWidget*>(Locate(Find::Named("CWGraph1", "Graph3")));
           return g && g->plotCount() == graph::kMarkerPlot + 2;
         },
-        "ReZ and -ImZ to be drawn", 5000);
+        "ReZ and -ImZ to be drawn", Wait::Moment);
     const Drawn byFrequency = GraphOfKinetics();
     ASSERT_EQ(byFrequency.plots.size(), 2u);
     EXPECT_TRUE(byFrequency.logX);

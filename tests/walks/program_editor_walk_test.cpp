@@ -97,7 +97,7 @@ TEST_F(BenchWalk, LockedProgramEditor) {
         u.waitFor([expected] { return EditorInSight() == expected; },
                   expected ? "Mixing Sequence to bring the editor back"
                            : "Mixing Sequence to send the editor away",
-                  10000);
+                  Wait::Step);
       } catch (const WalkStopped& e) {
         throw WalkStopped(std::string(e.what()) + ": " + Gui<std::string>(EditorSight));
       }

@@ -60,8 +60,8 @@ TEST_F(BenchWalk, ShotSingle) {
     u.waitForControl(Named("bUCNRun"));
     u.click(Named("bUCNRun"));
     u.waitFor([] { return ShotStatus() == "Running"; }, "the shot control to read Running",
-              10000);
-    u.waitFor([] { return ShotStatus() == ""; }, "the shot control to go blank", 20000);
+              Wait::Step);
+    u.waitFor([] { return ShotStatus() == ""; }, "the shot control to go blank", Wait::Step);
     u.waitForControl(Named("Exitbutton"));
     EXPECT_FALSE(Gui<bool>(RunOffered)) << "Run offered after the single shot";
 
@@ -119,12 +119,12 @@ TEST_F(BenchWalk, ChartEmission) {
     u.waitForControl(Named("OK", "ConfigZEL450"));
     u.tick(Named("Checkmono", "ConfigZEL450"));
     u.click(Named("OK", "ConfigZEL450"));
-    u.waitFor([] { return !Locate(Find::Named("ConfigZEL450")); },
-              "the advanced settings to close", 30000);
+    u.waitFor([] { return !Locate(Find::Named("ConfigZEL450")); }, "the advanced settings to close",
+              Wait::Instrument);
     u.type(Named("TextWave_0", "Framespectro"), "350", true);
     u.type(Named("TextWave_1", "Framespectro"), "450", true);
     u.menu({"&Device", "&Chart Recorder"});
-    u.waitForControl(Named("brun", "Graph5"), 60000);
+    u.waitForControl(Named("brun", "Graph5"), Wait::Instrument);
     EXPECT_NEAR(RecordChart(*this, u, "chart-450.fxw"), 3.1, 0.15) << "at 350 and 450 nm";
 
     u.type(Named("TextWave_1", "Framespectro"), "400", true);
@@ -181,9 +181,10 @@ TEST_F(BenchWalk, DiodeArrayMissingBootFile) {
     u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
     ASSERT_TRUE(std::filesystem::remove(file("luv4-500.btl")));
     u.menu({"&Device", "&Diode Array Spectrometer"});
-    EXPECT_EQ(u.answer("OK", 60000).toStdString(),
+    EXPECT_EQ(u.answer("OK", Wait::Instrument).toStdString(),
               "Error initializing diode array\nBoot file not found: " + file("luv4-500.btl"));
-    u.waitFor([] { return Locate(Find::Named("GraphDAD")) != nullptr; }, "the window", 60000);
+    u.waitFor([] { return Locate(Find::Named("GraphDAD")) != nullptr; }, "the window",
+              Wait::Instrument);
     EXPECT_EQ(u.boxesShown().size(), 1U);
   });
 }
@@ -224,7 +225,7 @@ TEST_F(BenchWalk, J810Cd) {
     u.waitForControl(Named("bstopnow", "Graph3"));
     u.pause(1500);
     u.click(Named("bstopnow", "Graph3"));
-    u.waitForControl(Named("brun", "Graph3"), 5000);
+    u.waitForControl(Named("brun", "Graph3"), Wait::Moment);
     EXPECT_GT(MeasuredPoints(SaveActiveTrace(*this, u, "j810-cd.fxw")), 0);
 
     u.click(Named("scanbutton"));
@@ -256,7 +257,7 @@ TEST_F(BenchWalk, Zel450SpeedCancel) {
   run({}, [&](User& u) {
     Install(u, {"ZEL-450"}, false);
     const Find cancel = Captioned("Cancel", "MotorSpeedProgress");
-    u.waitForControl(cancel, 30000);
+    u.waitForControl(cancel, Wait::Instrument);
     EXPECT_EQ(Gui<QString>([] {
                 auto* box = qobject_cast<QProgressDialog*>(
                     Locate(Find::Named("MotorSpeedProgress")));
@@ -264,8 +265,8 @@ TEST_F(BenchWalk, Zel450SpeedCancel) {
               }).toStdString(),
               "Initialization in progress");
     u.click(cancel);
-    u.waitFor([] { return !Locate(Find::Named("MotorSpeedProgress")); },
-              "the measurement to stop", 10000);
+    u.waitFor([] { return !Locate(Find::Named("MotorSpeedProgress")); }, "the measurement to stop",
+              Wait::Step);
     u.click(Named("OK", "ConfigZEL450"));
     u.waitFor([] { return !Locate(Find::Named("ConfigZEL450")); }, "the configuration to close");
     u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");

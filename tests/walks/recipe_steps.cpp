@@ -109,7 +109,7 @@ void LoadShotProgram(User& u, const char* load) {
         QTableWidgetItem* item = t ? t->item(RowOf(u, grid, "Synchro 1"), 0) : nullptr;
         return item && item->text() == "On";
       },
-      "Synchro 1 to read On", 5000);
+      "Synchro 1 to read On", Wait::Moment);
   u.click(Named(load));
   u.waitFor([] { return Locate(Find::Named("FrameUCN")) != nullptr; }, "the shot control");
 }
@@ -122,10 +122,10 @@ void FireShot(User& u) {
       [] {
         return Plain(qobject_cast<QLabel*>(Locate(Find::Named("status")))->text()) == "Running";
       },
-      "the shot control to read Running", 10000);
+      "the shot control to read Running", Wait::Step);
   u.waitFor(
       [] { return Plain(qobject_cast<QLabel*>(Locate(Find::Named("status")))->text()) == "Ready"; },
-      "the shot control to read Ready", 20000);
+      "the shot control to read Ready", Wait::Step);
 }
 
 
@@ -137,7 +137,7 @@ void InstallZel450(User& u, const std::vector<const char*>& others) {
   Install(u, boxes, false);
   u.waitForControl(Named("ConfigZEL450"));
   u.waitFor([] { return !Locate(Find::Named("MotorSpeedProgress")); }, "the motor speed's measure",
-            15000);
+            Wait::Step);
   EXPECT_EQ(Plain(u.text(Named("Labelms1", "ConfigZEL450"))), "DEK-450");
   EXPECT_EQ(Plain(u.text(Named("Labelms2", "ConfigZEL450"))), "DEK-250");
   u.click(Named("OK", "ConfigZEL450"));
@@ -152,8 +152,8 @@ void RunSpectrum(User& u) {
     QWidget* run = Locate(Find::Named("gRun", "GraphSP"));
     return run && !run->isEnabled();
   };
-  u.waitFor(running, "the scan to start", 20000);
-  u.waitFor([&] { return !running(); }, "the scan to end", 90000);
+  u.waitFor(running, "the scan to start", Wait::Step);
+  u.waitFor([&] { return !running(); }, "the scan to end", Wait::Run);
 }
 
 void ConnectQtr200(User& u) {
@@ -164,16 +164,16 @@ void ConnectQtr200(User& u) {
         auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelconnect", "Setupcond")));
         return l && Plain(l->text()) == "Connection OK";
       },
-      "\"Connection OK\"", 30000);
+      "\"Connection OK\"", Wait::Instrument);
   u.waitFor(
       [] {
         auto* l = qobject_cast<QLabel*>(Locate(Find::Named("Labelloaded", "Setupcond")));
         return l && Plain(l->text()) == "Channel Ready";
       },
-      "\"Channel Ready\"", 30000);
+      "\"Channel Ready\"", Wait::Instrument);
   u.click(Named("Command1", "Setupcond"));
   u.waitFor([] { return !Locate(Find::Named("Setupcond")); }, "the panel to close");
-  u.waitForControl(Named("brun", "Graph3"), 30000);
+  u.waitForControl(Named("brun", "Graph3"), Wait::Instrument);
 }
 
 void ExpectWholeCaptions(User& u, const Find& area) {

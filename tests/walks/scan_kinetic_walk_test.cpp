@@ -15,6 +15,8 @@
 #include "bench_walk.h"
 #include "data/data3d.h"
 #include "recipe_steps.h"
+#include "ucn/link_state.h"
+#include "ucn/shot_controller.h"
 
 namespace walk {
 namespace {
@@ -25,6 +27,29 @@ std::string AxisBoxes(User& u) {
   for (const char* box : {"TextXmin", "TextXmax", "TextYmin", "TextYmax"})
     boxes << u.text(Named(box, "Graphgk"));
   return boxes.join(" | ").toStdString();
+}
+
+// What the window and the shot control show of a run (its wavelength, its shot, its state and
+// the controller's), and where the controller's poll stands: for a run that does not end.
+std::string RunShown() {
+  QStringList shown;
+  for (const char* label : {"Labelcurwave", "Labelshots", "AcqState", "status"}) {
+    auto* l = qobject_cast<QLabel*>(Locate(Find::Named(label)));
+    shown << QString::fromLatin1(label) + " \"" + (l ? l->text() : QStringLiteral("-")) + '"';
+  }
+  ucn::ShotController& c = ucn::Shots();
+  const ucn::ShotControlState& control = ucn::ShotControlOf(c);
+  shown << QStringLiteral(
+               "the controller's shot state %1, running %2, automatic %3, shots left %4, a shot "
+               "asked %5, the run's shot pending %6, its hold-off %7")
+               .arg(static_cast<int>(c.shotState()))
+               .arg(c.running())
+               .arg(c.autoMode())
+               .arg(c.shotsLeft())
+               .arg(c.firePending())
+               .arg(control.GlobalShotPending)
+               .arg(control.PollHoldOff);
+  return shown.join(", ").toStdString();
 }
 
 bool Running() {
@@ -52,7 +77,7 @@ TEST_F(BenchWalk, ScanKinetic) {
   run({}, [&](User& u) {
     InstallZel450(u, {"Use stopped flow"});
     u.menu({"&Device", "&Global Mode"});
-    u.waitForControl(Named("brun", "Graphgk"), 60000);
+    u.waitForControl(Named("brun", "Graphgk"), Wait::Instrument);
     // The set-up's first range: 250 to 500 nm by 10 nm, one shot each.
     EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")).toStdString(), "26");
     const std::string kineticsAxes = AxisBoxes(u);
@@ -75,7 +100,7 @@ TEST_F(BenchWalk, ScanKinetic) {
           auto* range = qobject_cast<QLabel*>(Locate(Find::Named("Labelrefsp", "Setupgk")));
           return range && Plain(range->text()) == "340-360 nm";
         },
-        "the reference spectrum from 340 to 360 nm", 60000);
+        "the reference spectrum from 340 to 360 nm", Wait::Instrument);
     u.settle();
     // Back from Record at the size and place it had: a second click there hits what it did.
     const QRect afterRecord = Gui<QRect>(setUpFrame);
@@ -96,12 +121,17 @@ TEST_F(BenchWalk, ScanKinetic) {
 
     LoadShotProgram(u);
     u.click(Named("brun", "Graphgk"));
-    u.waitFor(Running, "the run to start", 20000);
-    u.waitFor([] { return !Running(); }, "the three shots", 120000);
+    u.waitFor(Running, "the run to start", Wait::Step);
+    try {
+      u.waitFor([] { return !Running(); }, "the three shots", Wait::Run);
+    } catch (const WalkStopped& stopped) {
+      throw WalkStopped(std::string(stopped.what()) + "; the run shows " +
+                        Gui<std::string>(RunShown));
+    }
     EXPECT_EQ(u.text(Named("Labelshots", "Graphgk")).toStdString(), "3/3");
 
     u.menuItem("&Analysis");
-    u.waitForControl(Named("Graph1"), 30000);
+    u.waitForControl(Named("Graph1"), Wait::Instrument);
     const data::Data3D set = SaveDataSet(*this, u, "scan.fx3");
     ASSERT_EQ(set.wavelengthCount(), 3u);
     ASSERT_GT(set.timeCount(), 10u);

@@ -125,7 +125,7 @@ TEST_F(BenchWalk, Titration) {
 
     // Ready connects, checks the lines and opens the run window.
     u.click(Named("bShot", "Titrator"));
-    u.waitForControl(Named("gRun", "RunTitrator"), 20000);
+    u.waitForControl(Named("gRun", "RunTitrator"), Wait::Step);
     EXPECT_EQ(u.boxesShown().size(), 1u) << "a message after Ready";
 
     // The kinetics window in titration mode: Run starts the titrator run.
@@ -138,7 +138,7 @@ TEST_F(BenchWalk, Titration) {
       const std::vector<double> y = Points(false);
       return static_cast<int>(y.size()) > point && y[point] != daq::kNoDataValue;
     };
-    u.waitFor([&] { return drawn(28); }, "the third line's point", 60000);
+    u.waitFor([&] { return drawn(28); }, "the third line's point", Wait::Instrument);
     const std::vector<double> x = Points(true);
     const std::vector<double> y = Points(false);
     ASSERT_EQ(x.size(), 32u) << "a point for 8 mM and one for each of 30 lines";
@@ -224,7 +224,7 @@ TEST_F(BenchWalk, Titration) {
     // Exit again, No: the program ends.
     u.menu({"&File", "E&xit"});
     EXPECT_EQ(u.answer("No").toStdString(), kSaveLinesQuestion);
-    u.waitFor(ProgramEnded, "the program to end", 20000);
+    u.waitFor(ProgramEnded, "the program to end", Wait::Step);
   });
 }
 

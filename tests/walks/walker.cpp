@@ -29,9 +29,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <thread>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +45,61 @@
 
 namespace walk {
 namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// The process's start: the test runner's time for the walk counts from about then.
+const Steady::time_point kStarted = Steady::now();
+
+// Where the walk is, for the messages of a walk that stops or is held: the line of the walk and
+// the step taken there (the outermost: a click's own waits are part of it), what it waits for
+// now, and since when. The walk's thread writes it; a guard may read it from another.
+struct Where {
+  std::mutex mutex;
+  std::string line;
+  std::string step;
+  std::string waitingFor;
+  Steady::time_point since;
+  int depth = 0;  // the walk's thread's only
+};
+Where& where() {
+  static Where w;
+  return w;
+}
+
+std::string LineOf(const std::source_location& at) {
+  return std::filesystem::path(at.file_name()).filename().string() + ':' +
+         std::to_string(at.line());
+}
+
+// A step of the walk at a line of its own, for as long as it lasts.
+class Doing {
+ public:
+  Doing(const std::source_location& at, const std::string& step) {
+    Where& w = where();
+    if (w.depth++ > 0) return;
+    const std::lock_guard<std::mutex> lock(w.mutex);
+    w.line = LineOf(at);
+    w.step = step;
+    w.waitingFor.clear();
+    w.since = Steady::now();
+  }
+  ~Doing() { --where().depth; }
+  Doing(const Doing&) = delete;
+  Doing& operator=(const Doing&) = delete;
+};
+
+// The line and the step a failure happened at: "walk.cpp:12, click OK: ".
+std::string Here() {
+  Where& w = where();
+  const std::lock_guard<std::mutex> lock(w.mutex);
+  if (w.line.empty()) return {};
+  return w.line + (w.step.empty() ? std::string() : ", " + w.step) + ": ";
+}
+
+[[noreturn]] void Stop(const std::string& why) {
+  throw WalkStopped(Here() + why);
+}
 
 std::mutex& boxesMutex() {
   static std::mutex m;
@@ -153,7 +208,7 @@ bool hasFocus(QWidget* w) {
 }
 
 void require(bool ok, const std::string& what) {
-  if (!ok) throw WalkStopped(what);
+  if (!ok) Stop(what);
 }
 
 }  // namespace
@@ -244,35 +299,131 @@ int ScaledToLoad(int ms) {
   const double factor = std::clamp(load / processors, 1.0, 4.0);
   return static_cast<int>(ms * factor);
 }
+
+// The test runner's time for a walk when it names none: the walks' entries give 300 s.
+constexpr int kRunnerSeconds = 300;
+// Of it, what the display's start takes before the process starts, and what ending the
+// program, reporting and tearing down take after the walk's last wait.
+constexpr std::chrono::seconds kBeforeStart{10};
+constexpr std::chrono::seconds kAfterWalk{30};
+// And what the report of a held walk takes: the debugger's look at the program's thread.
+constexpr std::chrono::seconds kReport{30};
+
+Steady::time_point gNearerEnd = Steady::time_point::max();
+
+std::string Seconds(int ms) {
+  std::ostringstream out;
+  out.precision(ms < 10000 ? 2 : 3);
+  out << ms / 1000.0 << " s";
+  return out.str();
+}
+
+// Each kind of wait (in the order of Wait): its name in a message, and its allowance on a
+// machine with nothing else to do.
+struct WaitKind {
+  const char* name;
+  int ms;
+};
+constexpr WaitKind kWaitKinds[] = {
+    {"a glance", 3000}, {"a moment", 8000}, {"a step", 20000}, {"an instrument's work", 60000},
+    {"a run", 120000},
+};
+const WaitKind& KindOf(Wait kind) {
+  return kWaitKinds[static_cast<std::size_t>(kind)];
+}
 }  // namespace
 
-void User::waitFor(const std::function<bool()>& pred, const std::string& what, int ms) {
-  ms = ScaledToLoad(ms);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  // The screen as it is at each look of the user's, besides the watch's own.
-  if (!WaitOnProgram(
-          [&] {
-            if (gWatch) gWatch->look();
-            return pred();
-          },
-          end))
-    throw WalkStopped("waited " + std::to_string(ms) + " ms for " + what);
+Steady::time_point Deadline() {
+  int seconds = kRunnerSeconds;
+  if (const char* given = std::getenv("FLUXORA_WALK_SECONDS")) seconds = std::atoi(given);
+  if (seconds <= 0) seconds = kRunnerSeconds;
+  return kStarted + std::chrono::seconds(seconds) - kBeforeStart - kReport;
 }
 
-void User::settle() {
+Steady::time_point WalkEnd() {
+  return std::min(Deadline() - kAfterWalk, gNearerEnd);
+}
+
+NearerEnd::NearerEnd(std::chrono::milliseconds left) : previous_(gNearerEnd) {
+  gNearerEnd = std::min(gNearerEnd, Steady::now() + left);
+}
+
+NearerEnd::~NearerEnd() {
+  gNearerEnd = previous_;
+}
+
+namespace {
+// A wait's allowance for its kind on this machine now, before the walk's end cuts it.
+int FullAllowance(Wait kind) {
+  return ScaledToLoad(KindOf(kind).ms);
+}
+
+int CutToWalkEnd(int ms) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(WalkEnd() - Steady::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, ms));
+}
+}  // namespace
+
+int Allowance(Wait kind) {
+  return CutToWalkEnd(FullAllowance(kind));
+}
+
+std::string WhereTheWalkIs() {
+  Where& w = where();
+  const std::lock_guard<std::mutex> lock(w.mutex);
+  if (w.line.empty()) return "before its first step";
+  const auto held =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - w.since).count();
+  std::string out = "at " + w.line;
+  if (!w.step.empty()) out += ", " + w.step;
+  if (!w.waitingFor.empty()) out += ", waiting for " + w.waitingFor;
+  return out + ", for " + Seconds(static_cast<int>(held));
+}
+
+void User::waitFor(const std::function<bool()>& pred, const std::string& what, Wait kind,
+                   std::source_location at) {
+  const Doing doing(at, "wait");
+  const int full = FullAllowance(kind);
+  const int ms = CutToWalkEnd(full);
+  const auto end = Steady::now() + std::chrono::milliseconds(ms);
+  std::string before;
+  {
+    const std::lock_guard<std::mutex> lock(where().mutex);
+    before = std::exchange(where().waitingFor, what);
+  }
+  // The screen as it is at each look of the user's, besides the watch's own.
+  const bool came = WaitOnProgram(
+      [&] {
+        if (gWatch) gWatch->look();
+        return pred();
+      },
+      end);
+  {
+    const std::lock_guard<std::mutex> lock(where().mutex);
+    where().waitingFor = before;
+  }
+  if (came) return;
+  if (ms < full) Stop("waited " + Seconds(ms) + " for " + what + ", to the walk's own end");
+  Stop("waited " + Seconds(ms) + " (" + KindOf(kind).name + "'s allowance) for " + what);
+}
+
+void User::settle(std::source_location at) {
   // Once the event loop has run what the last step set off, twice over: a step's events may
   // post more.
+  const Doing doing(at, "settle");
   int idle = 0;
-  waitFor([&] { return ++idle > 2; }, "the program to settle", 10000);
+  waitFor([&] { return ++idle > 2; }, "the program to settle", Wait::Step);
 }
 
-void User::waitForControl(const Find& f, int ms) {
+void User::waitForControl(const Find& f, Wait kind, std::source_location at) {
+  const Doing doing(at, "wait for " + f.describe());
   waitFor(
       [&] {
         QWidget* w = Locate(f);
         return w && w->isEnabled();
       },
-      f.describe() + " to show, enabled", ms);
+      f.describe() + " to show, enabled", kind);
 }
 
 namespace {
@@ -305,7 +456,8 @@ struct MenuNotOpen : WalkStopped {
 };
 }  // namespace
 
-void User::menu(const QStringList& path, const QString& window) {
+void User::menu(const QStringList& path, const QString& window, std::source_location at) {
+  const Doing doing(at, "menu " + path.join(QStringLiteral(" > ")).toStdString());
   for (int attempt = 1;; ++attempt) {
     try {
       menuOnce(path, window);
@@ -348,7 +500,7 @@ void User::menuOnce(const QStringList& path, const QString& window) {
           }
           return false;
         },
-        "the menu " + path[0].toStdString() + " to open", 3000);
+        "the menu " + path[0].toStdString() + " to open", Wait::Glance);
   } catch (const WalkStopped& e) {
     throw MenuNotOpen(e.what());
   }
@@ -418,11 +570,12 @@ void User::menuOnce(const QStringList& path, const QString& window) {
       });
       waitFor([&] { return *click != Pending; }, "the click on " + item.toStdString());
       if (*click == Missed)
-        throw MenuNotOpen("the menu closed before its item " + item.toStdString() + " was clicked");
+        throw MenuNotOpen(Here() + "the menu closed before its item " + item.toStdString() +
+                          " was clicked");
       if (!last || tries == 3) break;
       try {
         waitFor([&] { return !open || !open->isVisible(); },
-                "the menu to take its item " + item.toStdString(), 2000);
+                "the menu to take its item " + item.toStdString(), Wait::Glance);
         break;
       } catch (const WalkStopped&) {
         reach([open]() -> QWidget* { return open && open->isVisible() ? open.data() : nullptr; },
@@ -433,7 +586,7 @@ void User::menuOnce(const QStringList& path, const QString& window) {
       require(submenu != nullptr, item.toStdString() + " opens no menu");
       try {
         waitFor([&] { return submenu && submenu->isVisible(); },
-                "the menu " + item.toStdString() + " to open", 3000);
+                "the menu " + item.toStdString() + " to open", Wait::Glance);
       } catch (const WalkStopped& e) {
         throw MenuNotOpen(e.what());
       }
@@ -442,7 +595,8 @@ void User::menuOnce(const QStringList& path, const QString& window) {
   }
 }
 
-void User::menuItem(const QString& item, const QString& window) {
+void User::menuItem(const QString& item, const QString& window, std::source_location at) {
+  const Doing doing(at, "menu " + item.toStdString());
   waitFor(
       [&] {
         QMenuBar* bar = barOf(window);
@@ -475,7 +629,7 @@ void User::clickBarItem(const QString& item, const QString& window) {
         QWidget* b = bar();
         return b && QCursor::pos() == b->mapToGlobal(itemAt(b));
       },
-      "the pointer on the menu " + item.toStdString(), 5000);
+      "the pointer on the menu " + item.toStdString(), Wait::Moment);
   settle();
   Post([bar, itemAt] {
     if (QWidget* b = bar()) clickAt(b, itemAt(b));
@@ -498,14 +652,15 @@ void User::reach(const std::function<QWidget*()>& control,
           cover = w ? unreachable(w, at(w)) : QStringLiteral("nothing");
           return cover.isEmpty();
         },
-        what + " in reach", 8000);
+        what + " in reach", Wait::Moment);
   } catch (const WalkStopped&) {
-    throw WalkStopped(what + " is out of the user's reach: under its point lies " +
-                      cover.toStdString() + "; the windows:\n" + windows());
+    Stop(what + " is out of the user's reach: under its point lies " + cover.toStdString() +
+         "; the windows:\n" + windows());
   }
 }
 
-void User::click(const Find& f) {
+void User::click(const Find& f, std::source_location at) {
+  const Doing doing(at, "click " + f.describe());
   waitForControl(f);
   reach([f] { return Locate(f); }, centre, f.describe());
   Post([f] {
@@ -513,12 +668,14 @@ void User::click(const Find& f) {
   });
 }
 
-void User::see(const Find& f) {
+void User::see(const Find& f, std::source_location at) {
+  const Doing doing(at, "look at " + f.describe());
   waitFor([&] { return Locate(f) != nullptr; }, f.describe() + " to show");
   reach([f] { return Locate(f); }, [](QWidget* w) { return w->rect().center(); }, f.describe());
 }
 
-void User::doubleClick(const Find& f) {
+void User::doubleClick(const Find& f, std::source_location at) {
+  const Doing doing(at, "double-click " + f.describe());
   waitForControl(f);
   reach([f] { return Locate(f); }, centre, f.describe());
   Post([f] {
@@ -526,7 +683,8 @@ void User::doubleClick(const Find& f) {
   });
 }
 
-void User::tick(const Find& f, bool on) {
+void User::tick(const Find& f, bool on, std::source_location at) {
+  const Doing doing(at, (on ? "tick " : "clear ") + f.describe());
   waitForControl(f);
   const bool checked = Gui<bool>([&] {
     auto* b = qobject_cast<QAbstractButton*>(Locate(f));
@@ -538,14 +696,15 @@ void User::tick(const Find& f, bool on) {
         auto* b = qobject_cast<QAbstractButton*>(Locate(f));
         return b && b->isChecked() == on;
       },
-      f.describe() + (on ? " to be ticked" : " to be cleared"), 5000);
+      f.describe() + (on ? " to be ticked" : " to be cleared"), Wait::Moment);
 }
 
-void User::type(const Find& f, const QString& text, bool enter) {
+void User::type(const Find& f, const QString& text, bool enter, std::source_location at) {
+  const Doing doing(at, "type \"" + text.toStdString() + "\" into " + f.describe());
   // The box takes the focus from the user's click, and the keys go where the focus is.
   click(f);
-  waitFor([&] { return hasFocus(Locate(f)); },
-          f.describe() + " to take the focus from the click", 5000);
+  waitFor([&] { return hasFocus(Locate(f)); }, f.describe() + " to take the focus from the click",
+          Wait::Moment);
   Post([f, text, enter] {
     QWidget* focus = focusOf(Locate(f));
     if (!focus) return;
@@ -559,15 +718,17 @@ void User::type(const Find& f, const QString& text, bool enter) {
   OnGui([] {});
 }
 
-void User::key(const Find& f, int k, Qt::KeyboardModifiers mods) {
+void User::key(const Find& f, int k, Qt::KeyboardModifiers mods, std::source_location at) {
+  const Doing doing(at, "a key in " + f.describe());
   waitForControl(f);
-  waitFor([&] { return hasFocus(Locate(f)); }, f.describe() + " to have the focus", 5000);
+  waitFor([&] { return hasFocus(Locate(f)); }, f.describe() + " to have the focus", Wait::Moment);
   Post([f, k, mods] {
     if (QWidget* focus = focusOf(Locate(f))) QTest::keyClick(focus, static_cast<Qt::Key>(k), mods);
   });
 }
 
-void User::choose(const Find& f, const QString& item) {
+void User::choose(const Find& f, const QString& item, std::source_location at) {
+  const Doing doing(at, "choose " + item.toStdString() + " in " + f.describe());
   waitForControl(f);
   const int index = Gui<int>([&] {
     auto* box = qobject_cast<QComboBox*>(Locate(f));
@@ -582,7 +743,7 @@ void User::choose(const Find& f, const QString& item) {
   // The list opens at the user's click, and the user clicks the item in it.
   click(f);
   waitFor([&] { return box() && box()->view()->isVisible(); }, f.describe() + " to open its list",
-          5000);
+          Wait::Moment);
   // A list takes no click in the moment after it opens (a double click's time).
   pause(QApplication::doubleClickInterval() + 200);
   const auto list = [box]() -> QWidget* { return box() ? box()->view()->viewport() : nullptr; };
@@ -602,7 +763,7 @@ void User::choose(const Find& f, const QString& item) {
         auto* box = qobject_cast<QComboBox*>(Locate(f));
         return box && box->currentIndex() == index;
       },
-      f.describe() + " to show " + item.toStdString(), 5000);
+      f.describe() + " to show " + item.toStdString(), Wait::Moment);
 }
 
 void User::clickCell(const Find& table, int row, int column, bool twice) {
@@ -629,10 +790,13 @@ void User::clickCell(const Find& table, int row, int column, bool twice) {
   OnGui([] {});
 }
 
-void User::typeCell(const Find& table, int row, int column, const QString& text) {
+void User::typeCell(const Find& table, int row, int column, const QString& text,
+                    std::source_location at) {
+  const Doing doing(at, "type \"" + text.toStdString() + "\" into " + table.describe() + " cell " +
+                            std::to_string(row) + "," + std::to_string(column));
   clickCell(table, row, column, false);
   waitFor([&] { return hasFocus(Locate(table)); },
-          table.describe() + " to take the focus from the click", 5000);
+          table.describe() + " to take the focus from the click", Wait::Moment);
   Post([table, text] {
     // The first key opens the cell's box, which takes the focus and the rest.
     QWidget* t = Locate(table);
@@ -645,11 +809,14 @@ void User::typeCell(const Find& table, int row, int column, const QString& text)
   OnGui([] {});
 }
 
-void User::doubleClickCell(const Find& table, int row, int column) {
+void User::doubleClickCell(const Find& table, int row, int column, std::source_location at) {
+  const Doing doing(at, "double-click " + table.describe() + " cell " + std::to_string(row) + "," +
+                            std::to_string(column));
   clickCell(table, row, column, true);
 }
 
-void User::drag(const Find& f, QPoint from, QPoint to) {
+void User::drag(const Find& f, QPoint from, QPoint to, std::source_location at) {
+  const Doing doing(at, "drag across " + f.describe());
   waitForControl(f);
   reach([f] { return Locate(f); }, [from](QWidget*) { return from; }, f.describe());
   reach([f] { return Locate(f); }, [to](QWidget*) { return to; }, f.describe());
@@ -675,7 +842,8 @@ bool User::windowManaged() {
   return wm && std::string(wm) != "none";
 }
 
-void User::closeBox(const QString& window) {
+void User::closeBox(const QString& window, std::source_location at) {
+  const Doing doing(at, "the close box of " + window.toStdString());
   require(windowManaged(), "no window manager frames " + window.toStdString() + ": no close box");
   const auto top = [window]() -> QWidget* {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -690,7 +858,8 @@ void User::closeBox(const QString& window) {
   });
 }
 
-QString User::answer(const QString& button, int ms) {
+QString User::answer(const QString& button, Wait kind, std::source_location at) {
+  const Doing doing(at, "answer " + button.toStdString());
   QString text;
   waitFor(
       [&] {
@@ -703,7 +872,7 @@ QString User::answer(const QString& button, int ms) {
         }
         return false;
       },
-      "a message box", ms);
+      "a message box", kind);
   const bool has = Gui<bool>([&] {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(top);
@@ -736,7 +905,7 @@ QString User::answer(const QString& button, int ms) {
         }
         return true;
       },
-      "the message box to close", 5000);
+      "the message box to close", Wait::Moment);
   return text;
 }
 
@@ -745,7 +914,8 @@ std::vector<QString> User::boxesShown() const {
   return boxes();
 }
 
-QString User::text(const Find& f) {
+QString User::text(const Find& f, std::source_location at) {
+  const Doing doing(at, "read " + f.describe());
   waitFor([&] { return Locate(f) != nullptr; }, f.describe() + " to show");
   return Gui<QString>([&] {
     QWidget* w = Locate(f);
@@ -775,10 +945,11 @@ std::string User::windows() {
   });
 }
 
-void User::pause(int ms) {
+void User::pause(int ms, std::source_location at) {
+  const Doing doing(at, "pause " + Seconds(ms));
   // A recording of the walk's length on the instrument's own time: nothing in the program tells
   // when it is long enough, so the walk waits for the time and looks at the screen meanwhile.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto end = std::min(Steady::now() + std::chrono::milliseconds(ms), WalkEnd());
   WaitOnProgram(
       [] {
         if (gWatch) gWatch->look();
@@ -832,12 +1003,17 @@ void ScreenWatch::look() {
     // A window asked to be minimised stays on the screen where no window manager takes it
     // off: what counts is whether the display shows it.
     if (!top->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed()) continue;
+    // Where one does, it shows an icon in its place: until the window is taken off, the frame
+    // the program reads of it is the window manager's passing state (a size below nothing), as
+    // it is while the window manager takes a window off or puts it back: no window is shown so.
+    if (top->isMinimized() && User::windowManaged()) continue;
     if (top->windowType() == Qt::ToolTip || top->windowType() == Qt::Desktop) continue;
     QScreen* screen = top->screen();
     if (!screen) continue;
     // A maximised window fills the screen with its own area; where the window manager cannot
     // maximise (twm), its frame lies beyond the screen's edges, out of the program's hands.
     const QRect frame = top->isMaximized() ? top->geometry() : top->frameGeometry();
+    if (frame.width() <= 0 || frame.height() <= 0) continue;
     if (screen->geometry().contains(frame)) continue;
     std::ostringstream what;
     const QString caption = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();

@@ -6,7 +6,8 @@
 // at what the screen shows.
 //
 // A step that cannot be done (a control that never shows, a wait that runs out) throws
-// WalkStopped: the walk's failures are test failures, and the walk ends there.
+// WalkStopped: the walk's failures are test failures, and the walk ends there. Its message names
+// the line of the walk and the step it stopped at, and what it waited for.
 
 #include <QPoint>
 #include <QPointer>
@@ -15,8 +16,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -27,6 +30,46 @@ namespace walk {
 struct WalkStopped : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// How long a user waits for what a step set off before calling the walk stuck. Every wait of a
+// walk is one of these kinds; Allowance gives each its time, in this one place.
+enum class Wait {
+  Glance,      // a second look before trying again: a menu that did not open
+  Moment,      // what a click sets off at once: a focus, a list that opens, a box that closes
+  Step,        // a window or a control to show, a dialog to close, a file to be written
+  Instrument,  // an instrument's work: a window that connects to one, a sweep, a recording
+  Run,         // a whole run of an instrument: its shots, scans or lines
+};
+// The time allowed for a wait of that kind, in ms: generous for a machine busy with other work,
+// and never past the walk's own end (WalkEnd), so that a walk that waits in vain says where
+// before the test's runner stops it.
+int Allowance(Wait kind);
+
+// The walk's own end: the test runner's time for the walk (FLUXORA_WALK_SECONDS, from when the
+// process started; 300 s, the walks' entries' time, when not given), less what the display's
+// start, the program's end and a report need.
+std::chrono::steady_clock::time_point WalkEnd();
+// The test runner's end for the walk, less the display's start and the report's time: a walk
+// still held there (the program's thread held, so that no wait of the walk's own ends) is
+// reported and ended.
+std::chrono::steady_clock::time_point Deadline();
+// Brings the walk's end nearer (never further) for as long as it lives: a walk that shows how
+// a wait ends.
+class NearerEnd {
+ public:
+  explicit NearerEnd(std::chrono::milliseconds left);
+  ~NearerEnd();
+  NearerEnd(const NearerEnd&) = delete;
+  NearerEnd& operator=(const NearerEnd&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point previous_;
+};
+
+// Where the walk is: the line of the walk, the step taken there, what it waits for, and since
+// when. Kept for a guard that reports a walk held where no wait of its own ends it (the
+// program's thread held).
+std::string WhereTheWalkIs();
 
 // Runs fn on the program's thread and waits for it. fn must not open a modal dialog.
 void OnGui(const std::function<void()>& fn);
@@ -58,58 +101,72 @@ QWidget* Locate(const Find& f);
 
 class User {
  public:
-  // Waits until pred (run on the program's thread) holds; throws after `ms` milliseconds.
-  void waitFor(const std::function<bool()>& pred, const std::string& what, int ms = 20000);
+  // Waits until pred (run on the program's thread) holds; throws when the allowance of its kind
+  // runs out, naming the line `at` and `what`.
+  void waitFor(const std::function<bool()>& pred, const std::string& what, Wait kind = Wait::Step,
+               std::source_location at = std::source_location::current());
   // Waits until the control is visible and enabled.
-  void waitForControl(const Find& f, int ms = 20000);
+  void waitForControl(const Find& f, Wait kind = Wait::Step,
+                      std::source_location at = std::source_location::current());
 
   // Clicks through a menu of the main window's menu bar (or of the menu bar of `window`, a
   // window with menus of its own): its title, then each item in turn.
-  void menu(const QStringList& path, const QString& window = {});
+  void menu(const QStringList& path, const QString& window = {},
+            std::source_location at = std::source_location::current());
   // Clicks an item of a menu bar that opens no menu.
-  void menuItem(const QString& item, const QString& window = {});
-  void click(const Find& f);
-  void doubleClick(const Find& f);
+  void menuItem(const QString& item, const QString& window = {},
+                std::source_location at = std::source_location::current());
+  void click(const Find& f, std::source_location at = std::source_location::current());
+  void doubleClick(const Find& f, std::source_location at = std::source_location::current());
   // Ticks a check box (or a radio button) unless it is ticked already, or clears it.
-  void tick(const Find& f, bool on = true);
+  void tick(const Find& f, bool on = true,
+            std::source_location at = std::source_location::current());
   // Clicks, double-clicks, ticks and choices land only where the control lies under the point
   // clicked on the screen, under no other window; keys go where a click put the focus.
   // Types into a box: clicks it, selects what it holds (End, Shift+Home), types text, then Enter
   // when asked.
-  void type(const Find& f, const QString& text, bool enter = false);
-  void key(const Find& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  void type(const Find& f, const QString& text, bool enter = false,
+            std::source_location at = std::source_location::current());
+  void key(const Find& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+           std::source_location at = std::source_location::current());
   // Chooses the item of a list box (combo box) by its text, with the keyboard.
-  void choose(const Find& f, const QString& item);
+  void choose(const Find& f, const QString& item,
+              std::source_location at = std::source_location::current());
   // A cell of a table: clicked, then text typed into it, then Enter.
-  void typeCell(const Find& table, int row, int column, const QString& text);
-  void doubleClickCell(const Find& table, int row, int column);
+  void typeCell(const Find& table, int row, int column, const QString& text,
+                std::source_location at = std::source_location::current());
+  void doubleClickCell(const Find& table, int row, int column,
+                       std::source_location at = std::source_location::current());
   // Asks to close the window (by object name or title) as its frame's close box does, through
   // the window manager. Without a window manager a window has no close box: the walk stops.
-  void closeBox(const QString& window);
+  void closeBox(const QString& window, std::source_location at = std::source_location::current());
   // A window manager frames the windows (the walk's screen was started with one).
   static bool windowManaged();
   // Drags across a control with the left button held, from one of its points to another.
-  void drag(const Find& f, QPoint from, QPoint to);
+  void drag(const Find& f, QPoint from, QPoint to,
+            std::source_location at = std::source_location::current());
 
-  // The message box that shows now or within `ms`: its text; `button` (its caption) is clicked.
-  QString answer(const QString& button, int ms = 20000);
+  // The message box that shows now or within the allowance: its text; `button` (its caption) is
+  // clicked.
+  QString answer(const QString& button, Wait kind = Wait::Step,
+                 std::source_location at = std::source_location::current());
   // The texts of every message box shown so far.
   std::vector<QString> boxesShown() const;
 
   // Looks at a control: waits, a moment, until its middle lies in sight, inside the screen and
   // under no other window; throws, naming what lies over it, when it does not.
-  void see(const Find& f);
+  void see(const Find& f, std::source_location at = std::source_location::current());
 
   // The text of a control (a box, a label, a button), read off the screen.
-  QString text(const Find& f);
+  QString text(const Find& f, std::source_location at = std::source_location::current());
   bool visible(const Find& f);
 
   // The windows shown, one a line: caption, object name, class, frame.
   std::string windows();
   // Waits until the program has run what the last step set off.
-  void settle();
+  void settle(std::source_location at = std::source_location::current());
   // Lets an instrument record for `ms` of its own time.
-  void pause(int ms);
+  void pause(int ms, std::source_location at = std::source_location::current());
 
  private:
   void menuOnce(const QStringList& path, const QString& window);

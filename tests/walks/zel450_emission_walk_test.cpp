@@ -35,7 +35,7 @@ void OpenAdvancedSettings(User& u) {
 void CloseAdvancedSettings(User& u) {
   u.click(Named("OK", "ConfigZEL450"));
   u.waitFor([] { return !Locate(Find::Named("ConfigZEL450")); }, "the advanced settings to close",
-            30000);
+            Wait::Instrument);
 }
 
 // The EMISSION Calibration of the advanced settings.
@@ -80,7 +80,7 @@ void SetUpEmissionScan(User& u, const char* begin, const char* end) {
 
 void OpenSpectraWindow(User& u) {
   u.menu({"&Device", "Scanning spectrometer (ZEL-450)"});
-  u.waitForControl(Named("gRun", "GraphSP"), 60000);
+  u.waitForControl(Named("gRun", "GraphSP"), Wait::Instrument);
 }
 
 double Highest(const data::TraceData& t) {

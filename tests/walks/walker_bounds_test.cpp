@@ -1,0 +1,75 @@
+// The walker's own waits: one for what never comes ends by the walk's own end, with the line of
+// the walk, the step it waited at and what it waited for; a walk held where no wait of its own
+// ends it (the program's thread held) is reported and ended before the test's runner stops it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "bench_walk.h"
+#include "recipe_steps.h"
+
+namespace walk {
+namespace {
+
+TEST_F(BenchWalk, WaitInVainSaysWhere) {
+  run({}, [&](User& u) {
+    u.menu({"&Option", "&Install", "&Device..."});
+    const Find ok = Named("OK", "InstallDevice");
+    u.waitForControl(ok);
+    struct Case {
+      const char* step;
+      const char* waitedFor;
+      std::function<void()> act;
+      int line;
+    };
+    const auto never = [] { return false; };
+    const Case cases[] = {
+        {"click Absent in InstallDevice", "Absent in InstallDevice to show, enabled",
+         [&] { u.click(Named("Absent", "InstallDevice")); }, __LINE__},
+        {"wait", "a window that never shows",
+         [&] { u.waitFor(never, "a window that never shows", Wait::Run); }, __LINE__},
+        {"answer Yes", "a message box", [&] { u.answer("Yes", Wait::Instrument); }, __LINE__},
+    };
+    for (const Case& c : cases) {
+      // Not the allowance of its kind (a run's is minutes): the walk's end comes first.
+      const NearerEnd soon(std::chrono::seconds(2));
+      std::string why;
+      try {
+        c.act();
+      } catch (const WalkStopped& stopped) {
+        why = stopped.what();
+      }
+      ASSERT_FALSE(why.empty()) << c.step << " went through";
+      const std::string line = "walker_bounds_test.cpp:" + std::to_string(c.line) + ", ";
+      EXPECT_EQ(why.rfind(line + c.step + ": waited ", 0), 0u) << why;
+      EXPECT_NE(why.find(std::string(" for ") + c.waitedFor + ", to the walk's own end"),
+                std::string::npos)
+          << why;
+    }
+    // The walk's end is back where it was: the walk goes on.
+    u.click(ok);
+    u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
+  });
+}
+
+// Run by its own CTest entry only (walks.ProgramHeldIsReported), which looks for the guard's
+// report: the program's thread waits for what never comes and answers the walk no more.
+TEST_F(BenchWalk, DISABLED_ProgramHeldIsReported) {
+  run({}, [&](User& u) {
+    Post([] {
+      std::mutex mutex;
+      std::condition_variable never;
+      std::unique_lock<std::mutex> lock(mutex);
+      never.wait(lock, [] { return false; });
+    });
+    u.menu({"&Option", "&Install", "&Device..."});
+  });
+}
+
+}  // namespace
+}  // namespace walk
