@@ -515,6 +515,42 @@ TEST_F(BenchMonochromators, ASpeedMeasurementWhoseBenchGoesStopsThere) {
   EXPECT_TRUE(answers.texts().empty());
 }
 
+// The program's bench comes back over a board where another bench's drive stands: with no speed
+// measured on those steppers it steps them at the factor the settings gave the program, and that
+// is what the settings writer saves again; a factor measured on them stays theirs.
+TEST_F(BenchMonochromators, TheProgramsBenchOverAnotherBenchsBoardKeepsTheProgramsFactor) {
+  fxtest::TempDir dir;
+  core::gSystemSettingsPath = dir.file("fxsys.ini");
+  struct Case {
+    const char* what;
+    std::int16_t measuredThere;  // 0: none
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {"nothing measured there", 0, 9},
+      {"measured there", 16, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fxtest::WriteBytes(core::gSystemSettingsPath, "[Spectrometer]\r\nSpeedmotor=9\r\n");
+    sim::SimBoard first;
+    sim::SimBoard there;
+    auto program = std::make_unique<app::InstrumentBench>(first);
+    app::ReadDeviceSettings();
+    app::InstrumentBench staying(there);
+    if (c.measuredThere != 0) staying.spectrometers().findings()->speedFactor() = c.measuredThere;
+    program.reset();
+    app::InstrumentBench back(there);
+    ASSERT_EQ(&app::Spectrometers(), &back.spectrometers());
+    EXPECT_EQ(back.spectrometers().findings()->speedFactor(), c.expected);
+    spectro::WriteMotorSettings(back.spectrometers().findings());
+    EXPECT_EQ(core::ReadIniInt16("Spectrometer", "Speedmotor", -99, core::gSystemSettingsPath),
+              c.expected);
+  }
+  EXPECT_TRUE(answers.texts().empty());
+  core::gSystemSettingsPath.clear();
+}
+
 // Two benches over two boards: what a calibration and the spectra's comment are handed of the
 // second bench is the second bench's drive; the program's drive stays.
 TEST_F(BenchMonochromators, ASecondBenchsDriveHandedToItsReadersLeavesTheProgramsDrive) {
