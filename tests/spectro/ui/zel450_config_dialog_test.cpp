@@ -494,4 +494,18 @@ TEST_F(ConfigZel450Test, OkKeepsAFactorLongerThanWhatCanBeTyped) {
   EXPECT_TRUE(answers.texts().empty());
 }
 
+// Shown whole, a five-digit factor leaves room for five digits typed: one beyond what the factor
+// holds is refused as a zero is, and the factor stays.
+TEST_F(ConfigZel450Test, OkRefusesAFactorBeyondWhatItHolds) {
+  speed() = 32767;
+  ConfigZEL450 dialog{drivers, installed};
+  QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+  QApplication::sendEvent(&dialog, &ctrlT);
+  child<QLineEdit>(dialog, "Textfactor")->setText("99999");
+  child<QPushButton>(dialog, "OK")->click();
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{"Bad motor speed value"});
+  EXPECT_EQ(speed(), 32767);
+  EXPECT_EQ(written("Speedmotor"), 32767);
+}
+
 }  // namespace
