@@ -333,8 +333,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
-  devices.findings()->emissionMonoInUse = -1;
-  install(core::kZel450Device);
+  fxtest::ScriptedClock clock;
+  installZel450Moving(clock);
+  sim::InstallSimulatedBoard().setStepperPosition(1, 500 * 16);
+  devices.clear();
   panel.TextWave[1]->setText("250.3");
   key(panel.TextWave[1], Qt::Key_Return);
   EXPECT_EQ(devices.calls, (Calls{"MoveMonochromator 1 250.25", "ApplyDetectorSettings 1000000"}));
