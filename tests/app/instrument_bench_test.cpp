@@ -163,6 +163,40 @@ TEST(InstrumentBench, ABenchThatGoesWhileItsJ810StartIsArmedEndsTheStart) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Two benches with their J-810 drivers, and the other bench goes while the program's start is
+// armed: the start is not the gone drivers', so it waits on for its shot, nothing sent to stop
+// it, until its own Stop.
+TEST(InstrumentBench, AnotherBenchGoingLeavesTheProgramsArmedJ810StartWaiting) {
+  fxtest::ScopedCoreApp coreApp;
+  fxtest::ScriptedClock clock;
+  fxtest::MsgBoxAnswerer answers;
+  app::InstrumentBench program;
+  sim::SimBoard board;
+  auto other = std::make_unique<app::InstrumentBench>(board);
+  fxtest::J810Link link;
+  link.open(clock, program.spectrometers());
+  other->spectrometers().findings()->j810Connected() = core::kTrue;
+  ASSERT_EQ(spectro::SetJ810AcquisitionParams(program.spectrometers().findings(), 0.02, 5, 1),
+            core::kSerialAccepted);
+  link.sim.clearCommands();
+  QObject context;
+  bool waitedOn = false;
+  clock.callAfter(500, &context, [&] {
+    if (link.sim.waitsForTrigger()) other.reset();
+  });
+  clock.callAfter(3000, &context, [&] {
+    waitedOn = spectro::J810MeasurementWaits() && link.sim.waitsForTrigger() &&
+               link.sim.commands() == std::vector<std::string>{"JS"};
+    program.spectrometers().StopJ810Measurement();
+  });
+  program.j810Source().arm();
+  EXPECT_FALSE(other);
+  EXPECT_TRUE(waitedOn);
+  EXPECT_EQ(link.sim.commands(), (std::vector<std::string>{"JS", "JB"}));
+  EXPECT_TRUE(answers.shown().empty());
+  link.close();
+}
+
 // Simulated boards whose steppers the ZEL-450 drive moves, on a scripted driver clock (a change
 // of direction lets events run for 250 ms).
 class BenchMonochromators : public ::testing::Test {
