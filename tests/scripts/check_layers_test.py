@@ -492,7 +492,8 @@ class CheckLayers(unittest.TestCase):
             ('a lambda\'s capture', 'void m(S& d) {\n  auto f = [&w = '
                                      'd.position().wavelengths()[0]] { w = 1; }; }\n'),
             ('a deduced pointer', 'void m(S& d) {\n  auto p = &d.position().wavelengths()[1]; }\n'),
-            ('the array\'s data', 'void m(S& d) {\n  auto p = d.position().wavelengths().data(); }\n'),
+            ('the array\'s data', 'void m(S& d) {\n  auto p = '
+                                   'd.position().wavelengths().data(); }\n'),
             ('deduced by decltype', 'void m(S& d) {\n  decltype(auto) w = '
                                     'd.position().wavelengths(); }\n'),
         ]
