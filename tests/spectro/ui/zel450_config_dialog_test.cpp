@@ -485,8 +485,7 @@ TEST_F(ConfigZel450Test, OkKeepsAFactorLongerThanWhatCanBeTyped) {
     ConfigZEL450 dialog{drivers, installed};
     QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
     QApplication::sendEvent(&dialog, &ctrlT);
-    EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text().toStdString(),
-              std::to_string(factor));
+    EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text().toStdString(), std::to_string(factor));
     child<QPushButton>(dialog, "OK")->click();
     EXPECT_EQ(speed(), factor);
     EXPECT_EQ(written("Speedmotor"), factor);
