@@ -70,7 +70,7 @@ std::shared_ptr<BoardShared> boardShared(platform::Board& board) {
 // keeps its own. A program's bench over a board no bench was over takes what the program's
 // storage holds and the speed of the drivers over no board (what the settings read for its drive
 // before it had a bench); over a board whose benches kept a drive of their own, it takes that
-// drive where it stands.
+// drive where it stands, and its speed when one was measured or typed there.
 std::shared_ptr<BoardShared> joinBoard(platform::Board& board, bool program) {
   std::shared_ptr<BoardShared> record = boardShared(board);
   BoardShared& shared = *record;
@@ -84,6 +84,9 @@ std::shared_ptr<BoardShared> joinBoard(platform::Board& board, bool program) {
     } else {
       position.becomeProgramDrive();
       shared.dek->becomeProgramBoard();
+      // Steppers nobody measured step at the factor the settings gave the program's drive.
+      std::int16_t& speed = shared.monochromators->speedFactor;
+      if (speed == 0) speed = boardlessServices().findings()->speedFactor();
     }
   }
   return record;

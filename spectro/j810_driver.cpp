@@ -88,7 +88,8 @@ void connectAndCheck(DriverFindings& found) {
       found.j810Connected() = core::kTrue;
       break;
     }
-    if (answer != platform::MsgResult::Retry) break;
+    // Gone while the box was up, the drivers are not connected again whatever the answer.
+    if (answer != platform::MsgResult::Retry || found.driversGone) break;
   }
   if (found.j810Connected() && !found.driversGone) {
     const SelfCheck checks[] = {

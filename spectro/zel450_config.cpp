@@ -1,6 +1,7 @@
 #include "spectro/zel450_config.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -142,7 +143,8 @@ bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmiss
   }
   if (speedShown) {
     const double factor = core::RoundHalfEven(core::ParseDoubleC(factorText.c_str()));
-    if (factor == 0)
+    // Beyond a 16-bit factor it would wrap round to another one.
+    if (factor == 0 || std::fabs(factor) > std::numeric_limits<std::int16_t>::max())
       platform::MsgBox("Bad motor speed value", platform::MsgButtons::Ok, platform::MsgIcon::None,
                        "Error");
     else

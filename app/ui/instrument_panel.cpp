@@ -403,8 +403,9 @@ void InstrumentPanel::TextWave_Enter(int index) {
 
   if (zel450Family()) {
     const float v = spectro::SnapToQuarterNm(core::TextToSingle(text));
-    // Refused by the mover (it says why) nothing is stored; a move the board failed is stored
-    // as asked, the drive having said that the monochromators must be searched again.
+    // The drive records where the stepper stands, as for the Device panel's moves: refused by
+    // the mover (it says why), or failed on the board (the drive has said that the
+    // monochromators must be searched again), the box shows where the drive last knew it.
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
       if (!found->motion().mayBegin()) {
         showWavelength(index);
@@ -412,7 +413,6 @@ void InstrumentPanel::TextWave_Enter(int index) {
       }
       core::SetWaitCursor(true);
       drivers.MoveMonochromator(i, v);
-      found->position().wavelengths()[static_cast<std::size_t>(index)] = v;
       core::SetWaitCursor(false);
       if (found->driversGone) return;
       showWavelength(index);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/installed_devices.h"
 #include "core/status_message.h"
@@ -28,6 +29,9 @@
 
 namespace spectro {
 namespace {
+
+// The digits a typed reduction factor may have.
+constexpr int kTypedFactorDigits = 3;
 
 QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
@@ -109,7 +113,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   Textfactor = new QLineEdit(Framespeed);
   Textfactor->setObjectName("Textfactor");
   Textfactor->setAlignment(Qt::AlignCenter);
-  Textfactor->setMaxLength(3);
+  Textfactor->setMaxLength(kTypedFactorDigits);
   Textfactor->installEventFilter(this);
   platform::InstallWholeNumberGuard(Textfactor);
   speedRow->addWidget(Textfactor);
@@ -139,12 +143,19 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   if (dek.Dek250OnSet1) ms1->setText("DEK-250");
   if (dek.Dek250OnSet2) ms2->setText("DEK-250");
   Framespeed->hide();
-  Textfactor->setText(QString::number(drivers_.findings()->speedFactor()));
+  showFactor(drivers_.findings()->speedFactor());
   core::SetWindowTopmost(true, this);
 }
 
 void ConfigZEL450::runRequestedMeasurement() {
   if (gZel450AutoInit) measure();
+}
+
+void ConfigZEL450::showFactor(std::int16_t factor) {
+  // A shorter limit would cut the text set, and OK would keep its first digits.
+  const QString text = QString::number(factor);
+  Textfactor->setMaxLength(std::max<int>(kTypedFactorDigits, static_cast<int>(text.size())));
+  Textfactor->setText(text);
 }
 
 void ConfigZEL450::measure() {
@@ -175,7 +186,7 @@ void ConfigZEL450::measure() {
     return !progress.wasCanceled();
   });
   progress.close();
-  Textfactor->setText(QString::number(found->speedFactor()));
+  showFactor(found->speedFactor());
   core::HideStatusMessage();
   gZel450AutoInit = 0;
 }

@@ -32,6 +32,8 @@ class ConfigZEL450 : public QDialog {
 
  private:
   void measure();
+  // The factor in its box: typed, three digits at most; measured or read, shown whole.
+  void showFactor(std::int16_t factor);
 
   QCheckBox* Checkmono = nullptr;
   QWidget* Framespeed = nullptr;

@@ -163,6 +163,40 @@ TEST(InstrumentBench, ABenchThatGoesWhileItsJ810StartIsArmedEndsTheStart) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Two benches with their J-810 drivers, and the other bench goes while the program's start is
+// armed: the start is not the gone drivers', so it waits on for its shot, nothing sent to stop
+// it, until its own Stop.
+TEST(InstrumentBench, AnotherBenchGoingLeavesTheProgramsArmedJ810StartWaiting) {
+  fxtest::ScopedCoreApp coreApp;
+  fxtest::ScriptedClock clock;
+  fxtest::MsgBoxAnswerer answers;
+  app::InstrumentBench program;
+  sim::SimBoard board;
+  auto other = std::make_unique<app::InstrumentBench>(board);
+  fxtest::J810Link link;
+  link.open(clock, program.spectrometers());
+  other->spectrometers().findings()->j810Connected() = core::kTrue;
+  ASSERT_EQ(spectro::SetJ810AcquisitionParams(program.spectrometers().findings(), 0.02, 5, 1),
+            core::kSerialAccepted);
+  link.sim.clearCommands();
+  QObject context;
+  bool waitedOn = false;
+  clock.callAfter(500, &context, [&] {
+    if (link.sim.waitsForTrigger()) other.reset();
+  });
+  clock.callAfter(3000, &context, [&] {
+    waitedOn = spectro::J810MeasurementWaits() && link.sim.waitsForTrigger() &&
+               link.sim.commands() == std::vector<std::string>{"JS"};
+    program.spectrometers().StopJ810Measurement();
+  });
+  program.j810Source().arm();
+  EXPECT_FALSE(other);
+  EXPECT_TRUE(waitedOn);
+  EXPECT_EQ(link.sim.commands(), (std::vector<std::string>{"JS", "JB"}));
+  EXPECT_TRUE(answers.shown().empty());
+  link.close();
+}
+
 // Simulated boards whose steppers the ZEL-450 drive moves, on a scripted driver clock (a change
 // of direction lets events run for 250 ms).
 class BenchMonochromators : public ::testing::Test {
@@ -513,6 +547,42 @@ TEST_F(BenchMonochromators, ASpeedMeasurementWhoseBenchGoesStopsThere) {
   EXPECT_FLOAT_EQ(found->position().wavelength(0), 0);
   EXPECT_EQ(own.stepperPosition(0), 1000);
   EXPECT_TRUE(answers.texts().empty());
+}
+
+// The program's bench comes back over a board where another bench's drive stands: with no speed
+// measured on those steppers it steps them at the factor the settings gave the program, and that
+// is what the settings writer saves again; a factor measured on them stays theirs.
+TEST_F(BenchMonochromators, TheProgramsBenchOverAnotherBenchsBoardKeepsTheProgramsFactor) {
+  fxtest::TempDir dir;
+  core::gSystemSettingsPath = dir.file("fxsys.ini");
+  struct Case {
+    const char* what;
+    std::int16_t measuredThere;  // 0: none
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {"nothing measured there", 0, 9},
+      {"measured there", 16, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fxtest::WriteBytes(core::gSystemSettingsPath, "[Spectrometer]\r\nSpeedmotor=9\r\n");
+    sim::SimBoard first;
+    sim::SimBoard there;
+    auto program = std::make_unique<app::InstrumentBench>(first);
+    app::ReadDeviceSettings();
+    app::InstrumentBench staying(there);
+    if (c.measuredThere != 0) staying.spectrometers().findings()->speedFactor() = c.measuredThere;
+    program.reset();
+    app::InstrumentBench back(there);
+    ASSERT_EQ(&app::Spectrometers(), &back.spectrometers());
+    EXPECT_EQ(back.spectrometers().findings()->speedFactor(), c.expected);
+    spectro::WriteMotorSettings(back.spectrometers().findings());
+    EXPECT_EQ(core::ReadIniInt16("Spectrometer", "Speedmotor", -99, core::gSystemSettingsPath),
+              c.expected);
+  }
+  EXPECT_TRUE(answers.texts().empty());
+  core::gSystemSettingsPath.clear();
 }
 
 // Two benches over two boards: what a calibration and the spectra's comment are handed of the

@@ -486,6 +486,16 @@ class CheckLayers(unittest.TestCase):
             ('a loop', 'void m(S& d) {\n  for (float& w : d.position().wavelengths()) w = 0; }\n'),
             ('a macro', '#define WAVES(p) p.position().wavelengths()\n'
                         'void m(S& d) {\n  auto& w = WAVES(d); }\n'),
+            ('in parentheses', 'void m(S& d) {\n  float& w(d.position().wavelengths()[0]); }\n'),
+            ('a structured binding', 'void m(S& d) {\n  auto& [ex, em] = '
+                                     'd.position().wavelengths(); }\n'),
+            ('a lambda\'s capture', 'void m(S& d) {\n  auto f = [&w = '
+                                     'd.position().wavelengths()[0]] { w = 1; }; }\n'),
+            ('a deduced pointer', 'void m(S& d) {\n  auto p = &d.position().wavelengths()[1]; }\n'),
+            ('the array\'s data', 'void m(S& d) {\n  auto p = '
+                                   'd.position().wavelengths().data(); }\n'),
+            ('deduced by decltype', 'void m(S& d) {\n  decltype(auto) w = '
+                                    'd.position().wavelengths(); }\n'),
         ]
         for what, text in cases:
             with self.subTest(what):

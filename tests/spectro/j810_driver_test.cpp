@@ -520,6 +520,26 @@ TEST_F(J810Test, ATypedWavelengthAfterABusyRefusalGoesOutOnceThePortIsFree) {
   EXPECT_TRUE(answers.texts().empty());
 }
 
+// The drivers go while the connection's "doesn't respond" box is up (their bench closed) and the
+// user answers Retry: nobody is left to connect for, so nothing more is sent nor asked.
+TEST_F(J810Test, DriversGoneWhileTheRetryBoxIsUpAreNotConnectedAgain) {
+  sim.setSilent(true);
+  sim::SimBoard board;
+  auto drivers = std::make_unique<SpectrometerServices>(board, DriveOwner::Own);
+  int boxes = 0;
+  const platform::MsgHandler previousHandler =
+      platform::SetMsgHandler([&](const platform::MsgRequest&) {
+        ++boxes;
+        drivers.reset();
+        return MsgResult::Retry;
+      });
+  OpenJ810Link(drivers->findings());
+  platform::SetMsgHandler(previousHandler);
+  EXPECT_FALSE(drivers);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(sim.commands(), Commands{"AZ"});
+}
+
 // The drivers a J-810 routine was handed go while it waits for the instrument (their bench
 // closed, the program quitting), their board with them. A wavelength command ends without
 // touching what went with them, through the panel's Apply as through a typed wavelength, and the

@@ -333,8 +333,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
-  devices.findings()->emissionMonoInUse = -1;
-  install(core::kZel450Device);
+  fxtest::ScriptedClock clock;
+  installZel450Moving(clock);
+  sim::InstallSimulatedBoard().setStepperPosition(1, 500 * 16);
+  devices.clear();
   panel.TextWave[1]->setText("250.3");
   key(panel.TextWave[1], Qt::Key_Return);
   EXPECT_EQ(devices.calls, (Calls{"MoveMonochromator 1 250.25", "ApplyDetectorSettings 1000000"}));
@@ -650,6 +652,47 @@ TEST_F(InstrumentPanelTest, Zel450WavelengthEnteredDuringAMoveIsReachedOnceTheMo
   EXPECT_EQ(board.stepperPosition(1), 460 * 16);
   EXPECT_EQ(gCurrentWavelengths[1], 460.0f);
   EXPECT_EQ(panel.TextWave[1]->text().toStdString(), "460");
+}
+
+// A typed move the board fails under (the drive says so): the main window's box and the Device
+// panel's leave the same wavelength shown and stored, where the drive last knew the stepper, not
+// the target it never reached.
+TEST_F(InstrumentPanelTest, Zel450TypedMoveTheBoardFailsStoresWhatThePanelStores) {
+  fxtest::ScriptedClock clock;
+  installZel450Moving(clock);
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  struct Road {
+    const char* what;
+    std::function<void()> type;
+  };
+  const Road roads[] = {
+      {"main window",
+       [&] {
+         typeAndEnter(panel.TextWave[0], "300");
+         EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "350");
+       }},
+      {"Device panel",
+       [&] {
+         spectro::CtrlZEL450 device(devices, core::InstallationFromProfile());
+         auto* box = device.findChild<QLineEdit*>("TextWave_0");
+         ASSERT_NE(box, nullptr);
+         box->setText("300");
+         key(box, Qt::Key_Return, "\r");
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    board.setStepperPosition(0, 350 * 16);
+    spectro::SetMonochromatorPosition(devices.findings(), 0, 350);
+    answers.clear();
+    board.failOn("dio.write", platform::kBoardBadLine, 1000);
+    road.type();
+    board.clearFailures();
+    EXPECT_EQ(gCurrentWavelengths[0], 350.0f);
+    EXPECT_EQ(spectro::gMonochromatorsReady, 0);
+    ASSERT_EQ(answers.texts().size(), 1u);
+    EXPECT_EQ(answers.texts()[0].rfind("Monochromator drive stopped: ", 0), 0u);
+  }
 }
 
 // An acquisition window made while a typed move turns the motor, the references not yet found:

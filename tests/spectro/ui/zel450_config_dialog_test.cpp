@@ -476,4 +476,35 @@ TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
   EXPECT_EQ(written("Speedmotor"), 7);
 }
 
+// A factor of four or five digits (measured on a fast board, or read from the settings) is shown
+// whole, and OK with the frame shown keeps and saves it as it is, not its first three digits.
+TEST_F(ConfigZel450Test, OkKeepsAFactorLongerThanWhatCanBeTyped) {
+  for (const std::int16_t factor : {std::int16_t{1250}, std::int16_t{32767}}) {
+    SCOPED_TRACE(factor);
+    speed() = factor;
+    ConfigZEL450 dialog{drivers, installed};
+    QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+    QApplication::sendEvent(&dialog, &ctrlT);
+    EXPECT_EQ(child<QLineEdit>(dialog, "Textfactor")->text().toStdString(), std::to_string(factor));
+    child<QPushButton>(dialog, "OK")->click();
+    EXPECT_EQ(speed(), factor);
+    EXPECT_EQ(written("Speedmotor"), factor);
+  }
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// Shown whole, a five-digit factor leaves room for five digits typed: one beyond what the factor
+// holds is refused as a zero is, and the factor stays.
+TEST_F(ConfigZel450Test, OkRefusesAFactorBeyondWhatItHolds) {
+  speed() = 32767;
+  ConfigZEL450 dialog{drivers, installed};
+  QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+  QApplication::sendEvent(&dialog, &ctrlT);
+  child<QLineEdit>(dialog, "Textfactor")->setText("99999");
+  child<QPushButton>(dialog, "OK")->click();
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{"Bad motor speed value"});
+  EXPECT_EQ(speed(), 32767);
+  EXPECT_EQ(written("Speedmotor"), 32767);
+}
+
 }  // namespace
