@@ -308,16 +308,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every float of a binary file becomes the double that converting it gives, bit for bit, whichever
 // way its rows are written: lines streamed to memory (2^17 values of whole lines, with wavelengths
-// left over after the groups of eight), lines written through the cache (just under that size),
-// and the fours and single values of a small set. Signed zeros, subnormals, infinities and NaNs
+// left over after the groups of eight), lines written through the cache (just under that size, or
+// spectra one more or one fewer than a multiple of eight), and the fours and single values of a
+// small set. Signed zeros, subnormals, infinities and NaNs
 // with a payload or a sign are placed so that each way gets every one of them.
 TEST_F(Data3DFiles, BinaryValuesKeepTheirBitsWhicheverWayTheRowsAreWritten) {
-  const std::uint32_t specials[] = {0x80000000u, 0x00000000u, 0x00000001u, 0x007fffffu,
-                                    0x80000001u, 0x7fc12345u, 0x7f800001u, 0xffc00001u,
-                                    0x7f800000u, 0xff800000u, 0x7f7fffffu, 0x80800000u,
-                                    0x3f800000u};
+  const std::uint32_t specials[] = {0x80000000u, 0x00000000u, 0x00000001u, 0x007fffffu, 0x80000001u,
+                                    0x7fc12345u, 0x7f800001u, 0xffc00001u, 0x7f800000u, 0xff800000u,
+                                    0x7f7fffffu, 0x80800000u, 0x3f800000u};
   constexpr std::size_t kSpecials = std::size(specials);
-  const BinaryShape shapes[] = {{64, 2048}, {1027, 1024}, {63, 2080}, {13, 7}};
+  const BinaryShape shapes[] = {{64, 2048},  {1027, 1024}, {63, 2080},
+                                {128, 1025}, {129, 1023},  {13, 7}};
   for (const BinaryShape& shape : shapes) {
     const std::size_t nW = shape.wavelengths, nT = shape.times;
     // In the file, spectrum after spectrum; a prime step puts each special on every path.
@@ -336,8 +337,8 @@ TEST_F(Data3DFiles, BinaryValuesKeepTheirBitsWhicheverWayTheRowsAreWritten) {
     const std::string path = dir.file("bits.dat");
     fxtest::WriteBytes(path, bytes);
     for (const unsigned threads : {1u, 4u}) {
-      SCOPED_TRACE(std::to_string(nW) + "x" + std::to_string(nT) + ", " +
-                   std::to_string(threads) + " threads");
+      SCOPED_TRACE(std::to_string(nW) + "x" + std::to_string(nT) + ", " + std::to_string(threads) +
+                   " threads");
       data::testing::SetData3DReadThreads(threads);
       Data3D back;
       std::string t, v;
@@ -348,7 +349,8 @@ TEST_F(Data3DFiles, BinaryValuesKeepTheirBitsWhicheverWayTheRowsAreWritten) {
         for (std::size_t w = 0; w < nW; ++w) {
           const volatile float f = file[s * nW + w];  // converted here as the processor does
           const double want = f;
-          if (std::bit_cast<std::uint64_t>(back.value(w, s)) != std::bit_cast<std::uint64_t>(want)) {
+          if (std::bit_cast<std::uint64_t>(back.value(w, s)) !=
+              std::bit_cast<std::uint64_t>(want)) {
             if (wrong++ == 0) first = s * nW + w;
           }
         }
