@@ -679,6 +679,30 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{true, 500.98f, false, 1}, IndexCase{true, 500, false, 0},
                       IndexCase{true, 501.5f, false, 1}, IndexCase{true, 600, false, 1}));
 
+// Only the reader, which writes every value, may leave a matrix's values unset: a matrix sized
+// anywhere else (a processing, a test, a later reader) gets zeros as from any vector, even in
+// memory that held other values before.
+TEST(MatrixStorage, SizedAnywhereButByTheReaderItHoldsZeros) {
+  for (const std::size_t n : {std::size_t{7}, std::size_t{1} << 12, std::size_t{1} << 17}) {
+    {
+      data::Matrix dirty;
+      dirty.resizeForOverwrite(n);
+      std::fill(dirty.begin(), dirty.end(), -3.5);
+    }
+    const data::Matrix counted(n);
+    data::Matrix grown(3, 1.0);
+    grown.resize(n);
+    data::Data3D set;
+    set.Values.resize(n);
+    EXPECT_TRUE(std::all_of(counted.begin(), counted.end(), [](double v) { return v == 0.0; }))
+        << n;
+    EXPECT_TRUE(std::all_of(grown.begin() + 3, grown.end(), [](double v) { return v == 0.0; }))
+        << n;
+    EXPECT_TRUE(std::all_of(set.Values.begin(), set.Values.end(), [](double v) { return v == 0.0; }))
+        << n;
+  }
+}
+
 TEST(AxisIndexEmpty, GivesZero) {
   EXPECT_EQ(data::FindTimeIndex({}, 1, false), 0);
   EXPECT_EQ(data::FindWavelengthIndex({}, 1, true), 0);
