@@ -104,7 +104,7 @@ void SizeForOverwrite(Matrix& values, std::size_t n) {
     values.reserve(n);
     ReadyPages(values.data(), n * sizeof(double));
   }
-  values.resize(n);
+  values.resizeForOverwrite(n);
 }
 }  // namespace
 

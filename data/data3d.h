@@ -16,10 +16,10 @@
 
 namespace data {
 
-// The storage of a 3-D matrix: lines of memory whole from its first value (64 bytes), and values
-// added by resize() or by the count constructor left unset, as the reader writes every one of them
-// straight after (131 MB zeroed first for a large file took two fifths of the read's time).
-// assign(n, 0.0) and Data3D::resize give zeros; copies and values given are as in any vector.
+// The storage of a 3-D matrix: lines of memory whole from its first value (64 bytes). Values
+// added without a value given are left unset by the allocator, which only Matrix's
+// resizeForOverwrite asks for: the reader writes every value straight after (131 MB zeroed
+// first for a large file took two fifths of the read's time).
 template <typename T>
 struct OverwriteAllocator : std::allocator<T> {
   template <typename U>
@@ -41,7 +41,20 @@ struct OverwriteAllocator : std::allocator<T> {
     ::new (static_cast<void*>(p)) U;  // left unset: written over next
   }
 };
-using Matrix = std::vector<double, OverwriteAllocator<double>>;
+// A vector of doubles as any other (resize and the count constructor give zeros), but for
+// resizeForOverwrite, whose added values are left unset for a writer of every one of them.
+class Matrix : public std::vector<double, OverwriteAllocator<double>> {
+  using Base = std::vector<double, OverwriteAllocator<double>>;
+
+ public:
+  using Base::Base;
+  Matrix() = default;
+  explicit Matrix(size_type n) : Base(n, 0.0) {}
+  void resize(size_type n) { Base::resize(n, 0.0); }
+  void resize(size_type n, const double& value) { Base::resize(n, value); }
+  // Added values unset: every one must be written before it is read.
+  void resizeForOverwrite(size_type n) { Base::resize(n); }
+};
 
 struct Data3D {
   std::vector<double> Wavelengths;  // ascending, from index 0

@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "core/app_state.h"
 #include "data/data_state.h"
@@ -303,6 +306,61 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(1u, 4u)),
     shapeName);
 
+// Every float of a binary file becomes the double that converting it gives, bit for bit, whichever
+// way its rows are written: lines streamed to memory (2^17 values of whole lines, with wavelengths
+// left over after the groups of eight), lines written through the cache (just under that size, or
+// spectra one more or one fewer than a multiple of eight), and the fours and single values of a
+// small set. Signed zeros, subnormals, infinities and NaNs
+// with a payload or a sign are placed so that each way gets every one of them.
+TEST_F(Data3DFiles, BinaryValuesKeepTheirBitsWhicheverWayTheRowsAreWritten) {
+  const std::uint32_t specials[] = {0x80000000u, 0x00000000u, 0x00000001u, 0x007fffffu, 0x80000001u,
+                                    0x7fc12345u, 0x7f800001u, 0xffc00001u, 0x7f800000u, 0xff800000u,
+                                    0x7f7fffffu, 0x80800000u, 0x3f800000u};
+  constexpr std::size_t kSpecials = std::size(specials);
+  const BinaryShape shapes[] = {{64, 2048},  {1027, 1024}, {63, 2080},
+                                {128, 1025}, {129, 1023},  {13, 7}};
+  for (const BinaryShape& shape : shapes) {
+    const std::size_t nW = shape.wavelengths, nT = shape.times;
+    // In the file, spectrum after spectrum; a prime step puts each special on every path.
+    std::vector<float> file(nW * nT);
+    for (std::size_t k = 0; k < file.size(); ++k) {
+      const std::uint32_t bits =
+          k % 3 == 0 ? specials[(k / 3) % kSpecials] : std::bit_cast<std::uint32_t>(0.5f + k);
+      file[k] = std::bit_cast<float>(bits);
+    }
+    std::string bytes = "0\r\n" +
+                        floats({3, static_cast<float>(nT), static_cast<float>(nW), 0, 4, 0, 0}) +
+                        std::string(13 * 4, '\0') + std::string(160, ' ');
+    for (std::size_t w = 0; w < nW; ++w) bytes += floats({200.0f + w});
+    bytes.append(reinterpret_cast<const char*>(file.data()), file.size() * sizeof(float));
+    for (std::size_t t = 0; t < nT; ++t) bytes += floats({0.001f * t});
+    const std::string path = dir.file("bits.dat");
+    fxtest::WriteBytes(path, bytes);
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(std::to_string(nW) + "x" + std::to_string(nT) + ", " + std::to_string(threads) +
+                   " threads");
+      data::testing::SetData3DReadThreads(threads);
+      Data3D back;
+      std::string t, v;
+      ASSERT_TRUE(data::Read3DFile(path, back, t, v));
+      ASSERT_EQ(back.Values.size(), file.size());
+      std::size_t wrong = 0, first = file.size();
+      for (std::size_t s = 0; s < nT; ++s) {
+        for (std::size_t w = 0; w < nW; ++w) {
+          const volatile float f = file[s * nW + w];  // converted here as the processor does
+          const double want = f;
+          if (std::bit_cast<std::uint64_t>(back.value(w, s)) !=
+              std::bit_cast<std::uint64_t>(want)) {
+            if (wrong++ == 0) first = s * nW + w;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << "first at spectrum " << first / nW << ", wavelength " << first % nW;
+    }
+  }
+  data::testing::SetData3DReadThreads(0);
+}
+
 // A set read while its caller waits: the caller's `waiting` runs on the caller's thread, at least
 // once, with a progress that only grows, and the set comes out as a read by the caller gives it, whichever form and however many
 // threads share the read.
@@ -417,6 +475,58 @@ TEST_F(Data3DFiles, ARewriteDuringASharedReadIsNotTakenForTheFileRead) {
   EXPECT_TRUE(sameSecond) << "no rewrite landed within the second";
   data::testing::SetData3DChunkReadFunction(nullptr);
   platform::SetFileTimeResolution(resolution);
+}
+
+// A binary file cut short while its values are read (after the first chunk any thread read, each
+// thread holding at that point): the read fails, and the set and the units handed in stay as they
+// were, whether the caller reads or waits, alone or with helpers.
+struct CutDuringRead {
+  std::mutex mutex;
+  const char* path = nullptr;
+  off_t keep = 0;
+  bool cut = false;
+};
+CutDuringRead gCut;
+
+void CutAtTheFirstChunk(bool) {
+  std::lock_guard<std::mutex> lock(gCut.mutex);
+  if (!gCut.cut) gCut.cut = ::truncate(gCut.path, gCut.keep) == 0;
+}
+
+TEST_F(Data3DFiles, AFileCutShortDuringTheReadLeavesTheSetAsItWas) {
+  Data3D d;
+  d.Wavelengths.resize(256);
+  d.Times.resize(4096);  // 16 chunks of 256 spectra
+  for (std::size_t w = 0; w < d.Wavelengths.size(); ++w) d.Wavelengths[w] = 300 + w;
+  for (std::size_t t = 0; t < d.Times.size(); ++t) d.Times[t] = 0.001 * t;
+  d.Values.assign(d.Wavelengths.size() * d.Times.size(), 0.5);
+  const std::string path = dir.file("cut.dat");
+  gCut.path = path.c_str();
+  gCut.keep = static_cast<off_t>(243 + d.Wavelengths.size() * sizeof(float) +
+                                 256 * d.Wavelengths.size() * sizeof(float));
+  data::testing::SetData3DChunkReadFunction(CutAtTheFirstChunk);
+  for (const bool waiting : {false, true}) {
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(std::string(waiting ? "waiting, " : "by the caller, ") +
+                   std::to_string(threads) + " threads");
+      data::testing::SetData3DReadThreads(threads);
+      ASSERT_TRUE(data::Write3DBinaryFile(path, d, "Volts"));
+      gCut.cut = false;
+      Data3D kept = smallSet();
+      std::string t = "keep", v = "keep";
+      EXPECT_FALSE(waiting ? data::Read3DFileWaiting(path, kept, t, v, [](int) {})
+                           : data::Read3DFile(path, kept, t, v));
+      EXPECT_TRUE(gCut.cut);
+      EXPECT_EQ(kept.Values, smallSet().Values);
+      EXPECT_EQ(kept.Times, smallSet().Times);
+      EXPECT_EQ(kept.Wavelengths, smallSet().Wavelengths);
+      EXPECT_EQ(kept.Header.Comment, smallSet().Header.Comment);
+      EXPECT_EQ(t, "keep");
+      EXPECT_EQ(v, "keep");
+    }
+  }
+  data::testing::SetData3DChunkReadFunction(nullptr);
+  data::testing::SetData3DReadThreads(0);
 }
 
 // Text sets that the reading rules alone would not rebuild.
@@ -568,6 +678,30 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{true, 501, false, 1}, IndexCase{true, 501, true, 1},
                       IndexCase{true, 500.98f, false, 1}, IndexCase{true, 500, false, 0},
                       IndexCase{true, 501.5f, false, 1}, IndexCase{true, 600, false, 1}));
+
+// Only the reader, which writes every value, may leave a matrix's values unset: a matrix sized
+// anywhere else (a processing, a test, a later reader) gets zeros as from any vector, even in
+// memory that held other values before.
+TEST(MatrixStorage, SizedAnywhereButByTheReaderItHoldsZeros) {
+  for (const std::size_t n : {std::size_t{7}, std::size_t{1} << 12, std::size_t{1} << 17}) {
+    {
+      data::Matrix dirty;
+      dirty.resizeForOverwrite(n);
+      std::fill(dirty.begin(), dirty.end(), -3.5);
+    }
+    const data::Matrix counted(n);
+    data::Matrix grown(3, 1.0);
+    grown.resize(n);
+    data::Data3D set;
+    set.Values.resize(n);
+    EXPECT_TRUE(std::all_of(counted.begin(), counted.end(), [](double v) { return v == 0.0; }))
+        << n;
+    EXPECT_TRUE(std::all_of(grown.begin() + 3, grown.end(), [](double v) { return v == 0.0; }))
+        << n;
+    EXPECT_TRUE(std::all_of(set.Values.begin(), set.Values.end(), [](double v) { return v == 0.0; }))
+        << n;
+  }
+}
 
 TEST(AxisIndexEmpty, GivesZero) {
   EXPECT_EQ(data::FindTimeIndex({}, 1, false), 0);
