@@ -56,7 +56,7 @@ class Tree:
         self.root = root
         self.texts = {}
         source_reading.forget(root)
-        for dirpath, dirs, files in os.walk(root):
+        for dirpath, dirs, files in source_reading.walk(root):
             dirs[:] = [d for d in dirs if not d.startswith('.') and not d.startswith('build')
                        and d not in ('seeds', 'fixtures')]
             for name in files:

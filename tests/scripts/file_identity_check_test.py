@@ -53,7 +53,7 @@ def escapes(root):
     """"path:line: what" for each place that keeps an identity off the one road."""
     found = []
     source_reading.forget(root)
-    for dirpath, dirs, files in os.walk(root):
+    for dirpath, dirs, files in source_reading.walk(root):
         rel_dir = os.path.relpath(dirpath, root)
         if rel_dir == '.':
             dirs[:] = [d for d in dirs if not d.startswith('.') and d not in SKIPPED]
@@ -100,6 +100,22 @@ class FileIdentityCheckTest(unittest.TestCase):
                 f.write(text)
             return escapes(tree)
         finally:
+            shutil.rmtree(tree)
+
+    def test_the_temporary_folder_inside_the_tree_is_not_read(self):
+        # A relative TMPDIR lies inside the tree, where other tests' scratch trees come and go
+        # while the check reads it: none of them is the tree's code.
+        tree = tempfile.mkdtemp()
+        scratch = os.path.join(tree, 'tmp dir with a space')
+        kept = tempfile.tempdir
+        try:
+            os.makedirs(os.path.join(scratch, 'tmpab12', 'data'))
+            with open(os.path.join(scratch, 'tmpab12', 'data', 'reader.cpp'), 'w') as f:
+                f.write('  const FileIdentity read = platform::KeptIdentityOfFile(path);\n')
+            tempfile.tempdir = scratch
+            self.assertEqual(escapes(tree), [])
+        finally:
+            tempfile.tempdir = kept
             shutil.rmtree(tree)
 
     def test_each_way_off_the_road_is_refused(self):

@@ -74,7 +74,7 @@ def escapes(root):
     reads it (comments gone, lines spliced, macros expanded, adjacent literals joined)."""
     found = []
     source_reading.forget(root)
-    for dirpath, dirs, files in os.walk(root):
+    for dirpath, dirs, files in source_reading.walk(root):
         rel_dir = os.path.relpath(dirpath, root)
         if rel_dir == '.':
             dirs[:] = [d for d in dirs if not d.startswith('.') and d not in SKIPPED]

@@ -90,7 +90,7 @@ VARIABLE = re.compile(r'^(?P<type>[A-Za-z_][\w:<>,\s\*&]*?[\w>\*&\s])\s*(?P<name
 
 def library_files(root):
     source_reading.forget(root)
-    for dirpath, dirs, files in os.walk(root):
+    for dirpath, dirs, files in source_reading.walk(root):
         rel_dir = os.path.relpath(dirpath, root)
         if rel_dir == '.':
             dirs[:] = [d for d in dirs if not d.startswith('.') and d not in SKIPPED]

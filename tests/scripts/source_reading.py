@@ -3,6 +3,7 @@ SourceReading), for the other checks that read C++: comments gone, lines spliced
 macros expanded, adjacent literals joined. One reading, so that no check keeps its own rules."""
 import importlib.util
 import os
+import tempfile
 from importlib.machinery import SourceFileLoader
 
 _CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts',
@@ -24,3 +25,14 @@ def read_code(root, path, keep_strings=False):
     """The file (path relative to root, any separator) as the compiler reads it, strings blanked
     unless keep_strings."""
     return layers.read_code(root, path.replace(os.sep, '/'), keep_strings)
+
+
+def walk(root):
+    """os.walk over the tree's own folders: hidden folders and the temporary folder are passed
+    over. A relative TMPDIR may lie inside the tree, where other tests' scratch trees come and go
+    while a check reads it; none of them is the tree's code."""
+    scratch = os.path.realpath(tempfile.gettempdir())
+    for dirpath, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if not d.startswith('.')
+                   and os.path.realpath(os.path.join(dirpath, d)) != scratch]
+        yield dirpath, dirs, files
