@@ -12,18 +12,14 @@
 #include "spectro/zel450_drive.h"
 
 namespace spectro {
-namespace {
 
-// The drive records where the stepper stands, on the record as it is when the move ends (the
-// storage behind it may have changed hands in the wait); a failed move records nothing. An
-// emission monochromator not in use does not move, and keeps the typed wavelength.
-bool move(SpectrometerServices& drivers, HeldFindings found, std::int16_t m, float nm) {
-  if (!MoveMonochromator(drivers.board(), found, m, nm)) return false;  // the drive has said why
-  if (m == 1 && found->emissionMonoInUse != core::kTrue) found->position().wavelengths()[1] = nm;
+bool MoveZel450To(SpectrometerServices& drivers, HeldFindings found, std::int16_t monochromator,
+                  float nm) {
+  if (!drivers.MoveMonochromator(monochromator, nm)) return false;
+  if (monochromator == 1 && found->emissionMonoInUse != core::kTrue)
+    found->position().wavelengths()[1] = nm;
   return true;
 }
-
-}  // namespace
 
 std::optional<float> ApplyTypedZel450Wavelength(SpectrometerServices& drivers,
                                                 std::int16_t monochromator, float typed) {
@@ -31,7 +27,7 @@ std::optional<float> ApplyTypedZel450Wavelength(SpectrometerServices& drivers,
   std::optional<float> reached;
   if (CheckZel450Wavelength(static_cast<std::int32_t>(core::RoundHalfEven(w)), monochromator, 0,
                             1) &&
-      move(drivers, drivers.findings(), monochromator, w))
+      MoveZel450To(drivers, drivers.findings(), monochromator, w))
     reached = w;
   UpdateSpectrometerPanel();
   return reached;
@@ -46,7 +42,7 @@ float StepZel450Target(float current, float step) {
 bool MoveZel450ByStep(SpectrometerServices& drivers, std::int16_t monochromator, float target,
                       std::int16_t windowKind) {
   const HeldFindings found = drivers.findings();
-  const bool moved = move(drivers, found, monochromator, target);
+  const bool moved = MoveZel450To(drivers, found, monochromator, target);
   UpdateSpectrometerPanel();
   // Drivers gone inside the move have no detector to set.
   if (found->driversGone) return moved;

@@ -6,11 +6,20 @@
 #include <cstdint>
 #include <optional>
 
+#include "spectro/driver_findings.h"
+
 namespace spectro {
 
 class SpectrometerServices;
 
 inline constexpr float kZel450HighNm = 820;
+
+// A move asked from the boxes and step buttons of the main window and the Device panel, to a
+// wavelength snapped and checked: the drive records where the stepper stands, on the record as it is when the
+// move ends; a failed move records nothing (the drive has said why). An emission monochromator
+// the drive does not turn keeps the wavelength typed.
+bool MoveZel450To(SpectrometerServices& drivers, HeldFindings found, std::int16_t monochromator,
+                  float nm);
 
 // A typed wavelength: snapped, checked (the range message when refused), moved and stored.
 // Gives the wavelength reached, or nothing when it was refused or the move failed (the stored

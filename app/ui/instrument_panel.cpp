@@ -32,6 +32,7 @@
 #include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/zel450_panel.h"
 
 namespace app {
 namespace {
@@ -403,16 +404,16 @@ void InstrumentPanel::TextWave_Enter(int index) {
 
   if (zel450Family()) {
     const float v = spectro::SnapToQuarterNm(core::TextToSingle(text));
-    // The drive records where the stepper stands, as for the Device panel's moves: refused by
-    // the mover (it says why), or failed on the board (the drive has said that the
-    // monochromators must be searched again), the box shows where the drive last knew it.
+    // Moved as the Device panel moves: refused by the mover (it says why), or failed on the
+    // board (the drive has said that the monochromators must be searched again), the box shows
+    // where the drive last knew the stepper.
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
       if (!found->motion().mayBegin()) {
         showWavelength(index);
         return;
       }
       core::SetWaitCursor(true);
-      drivers.MoveMonochromator(i, v);
+      spectro::MoveZel450To(drivers, found, i, v);
       core::SetWaitCursor(false);
       if (found->driversGone) return;
       showWavelength(index);

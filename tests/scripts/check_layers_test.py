@@ -503,6 +503,30 @@ class CheckLayers(unittest.TestCase):
                 self.assertFails("spectro/zel250_panel.cpp:", "keeps a reference to where a drive "
                                  "stands: reach it afresh through the position")
 
+    def test_a_value_read_of_where_a_drive_stands_passes_and_a_view_kept_fails(self):
+        # A product or a condition that reads a wavelength or the readiness keeps nothing; an
+        # iterator, a span or a std::ref kept of the storage outlives its change of hands as a
+        # reference does.
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/zel250_panel.cpp',
+                   'void m(HeldFindings found, bool ok, int i) {\n'
+                   '  const float twice = 2 * std::round(found->position().wavelengths()[i]);\n'
+                   '  if (ok && position().ready() == -1) go(twice);\n'
+                   '  const int bits = mask & lineOf(found->position().ready());\n'
+                   '}\n')
+        result = self.run_check()
+        self.assertNotIn('where a drive stands', result.stdout)
+        cases = [
+            ('an iterator', 'void m(S& d) {\n  auto it = d.position().wavelengths().begin(); }\n'),
+            ('a span', 'void m(S& d) {\n  std::span<float> w = d.position().wavelengths(); }\n'),
+            ('a std::ref', 'void m(S& d) {\n  auto r = std::ref(d.position().wavelengths()[0]); }\n'),
+        ]
+        for what, text in cases:
+            with self.subTest(what):
+                self.write('spectro/zel250_panel.cpp', '\n' + text)
+                self.assertFails("spectro/zel250_panel.cpp:", "keeps a reference to where a drive "
+                                 "stands: reach it afresh through the position")
+
     def assertEachFails(self, cases, advice):
         for path, text, fault in cases:
             with self.subTest(path=path, text=text):

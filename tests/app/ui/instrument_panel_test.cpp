@@ -695,6 +695,47 @@ TEST_F(InstrumentPanelTest, Zel450TypedMoveTheBoardFailsStoresWhatThePanelStores
   }
 }
 
+// Settings that name the emission monochromator with a 1: the boxes take a detection wavelength,
+// but the drive turns no motor for it. The wavelength typed is kept, in the main window's box as
+// in the Device panel's, not dropped for the one shown before without a word.
+TEST_F(InstrumentPanelTest, Zel450DetectionWavelengthTheDriveDoesNotTurnIsKeptAsTyped) {
+  fxtest::ScriptedClock clock;
+  installZel450Moving(clock);
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  devices.findings()->emissionMonoInUse = 1;
+  panel.UpdateSpectrometerPanel();
+  struct Road {
+    const char* what;
+    std::function<void()> type;
+  };
+  const Road roads[] = {
+      {"main window",
+       [&] {
+         ASSERT_TRUE(panel.TextWave[1]->isEnabled());
+         typeAndEnter(panel.TextWave[1], "600");
+         EXPECT_EQ(panel.TextWave[1]->text().toStdString(), "600");
+       }},
+      {"Device panel",
+       [&] {
+         spectro::CtrlZEL450 device(devices, core::InstallationFromProfile());
+         auto* box = device.findChild<QLineEdit*>("TextWave_1");
+         ASSERT_NE(box, nullptr);
+         box->setText("600");
+         key(box, Qt::Key_Return, "\r");
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    board.setStepperPosition(1, 500 * 16);
+    spectro::SetMonochromatorPosition(devices.findings(), 1, 500);
+    answers.clear();
+    road.type();
+    EXPECT_EQ(gCurrentWavelengths[1], 600.0f);
+    EXPECT_EQ(board.stepperPosition(1), 500 * 16);
+    EXPECT_TRUE(answers.texts().empty());
+  }
+}
+
 // An acquisition window made while a typed move turns the motor, the references not yet found:
 // its search of the references would drive the motor inside the move. It is refused with a
 // message, the move ends where it was going, and the next window searches.
