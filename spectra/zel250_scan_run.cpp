@@ -375,9 +375,9 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   data_.TotalScans = static_cast<std::int16_t>(repeats_ * data_.FixedCount);
   data_.ScanCounter = 1;
   data_.SamplePeriod = kSweepSamplePeriod;
-  // Where each grating goes first: recorded only once the instrument took the move (and the run
-  // is still there to record it), so that a refused move leaves the record where the grating
-  // stands.
+  // Where each grating goes first: recorded only once the instrument took the move with the run
+  // going on (as for the next fixed wavelength), so that a move refused or ended leaves the
+  // record where the grating stands.
   std::array<float, 2> target{};
   target[At(s)] = setup_.LowerEnd[At(s)];
   target[At(f)] = setup_.FixedWavelength[At(f)];
@@ -419,7 +419,7 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   };
   for (const std::function<bool()>& call : calls) {
     const SetUp step = setUpStep(call);
-    if (step != SetUp::Gone && tookMove) {
+    if (step == SetUp::Done && tookMove) {
       instrument_.position().wavelengths()[At(*tookMove)] = target[At(*tookMove)];
     }
     tookMove.reset();
