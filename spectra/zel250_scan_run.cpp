@@ -75,16 +75,16 @@ void SerialZel250::setSlit(std::int16_t monochromator) {
   }
 }
 
-bool SerialZel250::moveToStart(std::int16_t monochromator) {
+bool SerialZel250::moveToStart(std::int16_t monochromator, std::int16_t nm) {
   const spectro::HeldFindings found = instruments_.spectrometers().findings();
   // The instrument's own failures are not judged here (the sweep's pulses tell); a move the
   // driver refused ends the run.
   if (monochromator == 0) {
-    return spectro::SetZel250ExcitationWavelength(found, Whole16(found->position().wavelength(0)),
-                                                  claim_, road()) != spectro::kZel250MoveRefused;
+    return spectro::SetZel250ExcitationWavelength(found, nm, claim_, road()) !=
+           spectro::kZel250MoveRefused;
   }
-  return spectro::SetZel250EmissionWavelength(found, Whole16(found->position().wavelength(1)),
-                                              claim_, road()) != spectro::kZel250MoveRefused;
+  return spectro::SetZel250EmissionWavelength(found, nm, claim_, road()) !=
+         spectro::kZel250MoveRefused;
 }
 
 void SerialZel250::setAdaptor() {
@@ -375,9 +375,17 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   data_.TotalScans = static_cast<std::int16_t>(repeats_ * data_.FixedCount);
   data_.ScanCounter = 1;
   data_.SamplePeriod = kSweepSamplePeriod;
-  spectro::MonochromatorPosition& position = instrument_.position();
-  position.wavelengths()[At(s)] = setup_.LowerEnd[At(s)];
-  position.wavelengths()[At(f)] = setup_.FixedWavelength[At(f)];
+  // Where each grating goes first: recorded only once the instrument took the move with the run
+  // going on (as for the next fixed wavelength), so that a move refused or ended leaves the
+  // record where the grating stands.
+  std::array<float, 2> target{};
+  target[At(s)] = setup_.LowerEnd[At(s)];
+  target[At(f)] = setup_.FixedWavelength[At(f)];
+  std::optional<std::int16_t> tookMove;
+  const auto moved = [&tookMove](std::int16_t m, bool took) {
+    if (took) tookMove = m;
+    return took;
+  };
   data_.StartWavelength = setup_.LowerEnd[At(s)] + offset;
   setup_.SlitState[0] = setup_.EmissionSlit;
   setup_.SlitState[1] = setup_.ExcitationSlit;
@@ -391,15 +399,15 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   };
   const std::function<bool()> calls[] = {
       sent([&] { instrument_.setSlit(0); }),
-      [&] { return instrument_.moveToStart(0); },
+      [&] { return moved(0, instrument_.moveToStart(0, Whole16(target[0]))); },
       sent([&] { instrument_.setSlit(1); }),
-      [&] { return instrument_.moveToStart(1); },
+      [&] { return moved(1, instrument_.moveToStart(1, Whole16(target[1]))); },
       sent([&] { instrument_.setAdaptor(); }),
       sent([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }),
       sent([&] { instrument_.setScanMode(setup_.FixedMonochromator); }),
       [&] {
-        return instrument_.setFixedWavelength(setup_.FixedMonochromator,
-                                              Whole16(setup_.FixedWavelength[At(f)]));
+        return moved(f, instrument_.setFixedWavelength(setup_.FixedMonochromator,
+                                                       Whole16(target[At(f)])));
       },
       sent([&] {
         instrument_.setStartWavelength(setup_.FixedMonochromator, Whole16(data_.StartWavelength));
@@ -411,6 +419,10 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   };
   for (const std::function<bool()>& call : calls) {
     const SetUp step = setUpStep(call);
+    if (step == SetUp::Done && tookMove) {
+      instrument_.position().wavelengths()[At(*tookMove)] = target[At(*tookMove)];
+    }
+    tookMove.reset();
     if (step != SetUp::Done) return step;
   }
   const std::int32_t pulses =

@@ -43,9 +43,8 @@ class Zel250Instrument {
                                  std::int16_t addOffset, std::int16_t zeroAllowed) = 0;
   // The slit of a monochromator (0 excitation, 1 emission) as the settings have it.
   virtual void setSlit(std::int16_t monochromator) = 0;
-  // The monochromator to where position() says it stands. False when the driver refused the
-  // move (it has said why).
-  [[nodiscard]] virtual bool moveToStart(std::int16_t monochromator) = 0;
+  // The monochromator to nm. False when the driver refused the move (it has said why).
+  [[nodiscard]] virtual bool moveToStart(std::int16_t monochromator, std::int16_t nm) = 0;
   // The detector adaptor set for the sweep, its automatic HV off.
   virtual void setAdaptor() = 0;
   virtual void setScanSpeed(std::int16_t speed) = 0;
@@ -85,7 +84,7 @@ class SerialZel250 final : public Zel250Instrument {
   bool wavelengthAllowed(std::int32_t nm, std::int16_t monochromator, std::int16_t addOffset,
                          std::int16_t zeroAllowed) override;
   void setSlit(std::int16_t monochromator) override;
-  bool moveToStart(std::int16_t monochromator) override;
+  bool moveToStart(std::int16_t monochromator, std::int16_t nm) override;
   void setAdaptor() override;
   void setScanSpeed(std::int16_t speed) override;
   void setScanMode(std::int16_t fixed) override;

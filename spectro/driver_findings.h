@@ -176,6 +176,9 @@ struct DriverFindings : DriverFound, std::enable_shared_from_this<DriverFindings
   // The drivers that own this record have gone (their bench closed, the program quitting) while
   // a call held it: that call touches them no more.
   bool driversGone = false;
+  // A J-810 measurement these drivers started waits for its end (armed for its trigger, or
+  // measuring): their moves are refused meanwhile; another bench's are not.
+  bool j810MeasurementWaits = false;
 
   // Their one mover.
   MonochromatorMotion& motion() const { return monochromators->motion; }

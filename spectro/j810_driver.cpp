@@ -31,19 +31,14 @@ using link::exchange;
 
 // The records' taker of the measurement that waits, for as long as it waits.
 J810RecordSink gMeasurementRecords;
-// A measurement's wait holds the port; a Stop meanwhile ends the wait, and "JB" follows it.
-bool gMeasurementWaits = false;
+// A measurement's wait holds the port (the drivers that started it know it waits); a Stop of
+// theirs meanwhile ends the wait, and "JB" follows it.
 bool gStopAfterMeasurement = false;
-// The record of the drivers whose measurement waits (held by the start for as long as it waits):
-// the wait ends when those drivers go.
-const DriverFindings* gMeasurementDrivers = nullptr;
 // A wait a test left unended (its sink holds what that test captured) is not the next test's.
 const bool kMeasurementRegistered =
     platform::RegisterResettable("spectro J-810 measurement wait", platform::kResetDrivers, [] {
       gMeasurementRecords = nullptr;
-      gMeasurementWaits = false;
       gStopAfterMeasurement = false;
-      gMeasurementDrivers = nullptr;
     });
 // The time-out of "JB".
 constexpr std::int32_t kStopTimeoutMs = 2000;
@@ -298,7 +293,7 @@ std::int16_t SetJ810Bandwidth(HeldFindings found) {
   return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
 std::int16_t SetJ810Wavelength(HeldFindings found, float nm) {
-  if (gMeasurementWaits) {
+  if (found->j810MeasurementWaits) {
     platform::MsgBox(kMonochromatorsClaimedText, platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
     return kJ810MoveRefused;
@@ -330,26 +325,24 @@ std::int16_t StartJ810Measurement(HeldFindings found, J810RecordSink records) {
   // A command refused because another waits must not take that one's records away.
   if (link::exchangeWaiting()) return core::kSerialPortBusy;
   gMeasurementRecords = std::move(records);
-  gMeasurementWaits = true;
+  found->j810MeasurementWaits = true;
   gStopAfterMeasurement = false;
-  gMeasurementDrivers = &*found;
   const std::int16_t st = SendJ810Command(found, 18, 0);
-  gMeasurementWaits = false;
+  found->j810MeasurementWaits = false;
   gMeasurementRecords = nullptr;
-  gMeasurementDrivers = nullptr;
   if (std::exchange(gStopAfterMeasurement, false)) SendJ810Command(found, 19, 0);
   return st;
 }
-bool J810MeasurementWaits() {
-  return gMeasurementWaits;
+bool J810MeasurementWaits(HeldFindings found) {
+  return found->j810MeasurementWaits;
 }
 
 void EndJ810MeasurementOfDriversGone(DriverFindings& found) {
-  if (gMeasurementWaits && gMeasurementDrivers == &found) PostJ810Stop(found);
+  if (found.j810MeasurementWaits) PostJ810Stop(found);
 }
 
 std::int16_t StopJ810Measurement(HeldFindings found) {
-  if (gMeasurementWaits) {
+  if (found->j810MeasurementWaits) {
     gStopAfterMeasurement = true;
     AbortSerialCommand();
     return core::kSerialWaiting;
@@ -360,7 +353,7 @@ std::int16_t StopJ810Measurement(HeldFindings found) {
 void PostJ810Stop(DriverFindings& found) {
   // Connecting would ask questions: a J-810 that never answered is measuring nothing.
   if (!found.j810Connected()) return;
-  if (gMeasurementWaits) {
+  if (found.j810MeasurementWaits) {
     // The posted stop goes in place of the one the measurement's start would send and wait for.
     gStopAfterMeasurement = false;
     AbortSerialCommand();

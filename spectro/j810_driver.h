@@ -94,8 +94,8 @@ void PostJ810Stop(DriverFindings& found);
 // without waiting for its reply (PostJ810Stop); nothing more goes out for it. Another drivers'
 // measurement goes on.
 void EndJ810MeasurementOfDriversGone(DriverFindings& found);
-// A measurement's wait is under way (its start has not returned).
-bool J810MeasurementWaits();
+// A measurement these drivers started waits (its start has not returned).
+bool J810MeasurementWaits(HeldFindings found);
 // Readers: nothing when the exchange fails or the reply is not a number.
 std::optional<float> ReadJ810Wavelength(HeldFindings found);
 std::optional<float> ReadJ810HighVoltage(HeldFindings found);

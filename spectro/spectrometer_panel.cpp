@@ -1,5 +1,6 @@
 #include "spectro/spectrometer_panel.h"
 
+#include "spectro/monochromator_motion.h"
 #include "spectro/panel_events.h"
 #include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
@@ -20,6 +21,11 @@ void UpdateWaveLengths(SpectrometerServices& drivers) {
   // Each read waits for the instrument's reply, and the drivers may go meanwhile: what is read
   // goes into their record, held, and drivers gone are asked nothing more.
   const HeldFindings found = drivers.findings();
+  // A move under way or a run holding the monochromators is in the middle of its exchanges:
+  // nothing is asked of the instruments then, and where the monochromators stand is the mover's
+  // to record.
+  const MonochromatorMotion& motion = found->motion();
+  if (motion.moving() || motion.claimedAgainst()) return;
   // While another command holds the port a read is refused, and its refusal would read as the
   // lowest wavelength: where the monochromators stand is kept as known.
   if (spectro::gZel250Connected && !link::exchangeWaiting()) {

@@ -366,7 +366,8 @@ void InstrumentPanel::TextWave_Enter(int index) {
   // way, the monochromators claimed by a run) or unanswered leaves the box on where it stands.
   if (spectro::gZel250Connected) {
     std::int16_t n = wholeNm(core::TextToSingle(text));
-    if (drivers.CheckZel250Wavelength(n, i, 0, 1)) {
+    // The slit goes only with a move the mover lets begin: a refused one sends nothing.
+    if (drivers.CheckZel250Wavelength(n, i, 0, 1) && found->motion().mayBegin()) {
       if (index == 0) {
         drivers.ConfigureZel250ExcitationSlit();
       } else {

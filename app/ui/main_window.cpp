@@ -349,7 +349,8 @@ void startMDI::MDIForm_Unload() {
     cond::DisconnectPotentiostat();
   // A J-810 start armed for its trigger waits, events running, until the shot: the process
   // could not end while it waits. It ends as Stop ends it.
-  if (spectro::J810MeasurementWaits()) app::Spectrometers().StopJ810Measurement();
+  if (spectro::J810MeasurementWaits(app::Spectrometers().findings()))
+    app::Spectrometers().StopJ810Measurement();
   if (processEnd()) processEnd()();
 }
 

@@ -155,7 +155,7 @@ TEST(InstrumentBench, ABenchThatGoesWhileItsJ810StartIsArmedEndsTheStart) {
         QCoreApplication::processEvents();
         const bool kept = !bench && endedAt < kLeftWaitingMs &&
                           armed != acq::KineticsSource::ArmResult::Armed &&
-                          !spectro::J810MeasurementWaits() && !link.sim.waitsForTrigger() &&
+                          !link.sim.waitsForTrigger() &&
                           link.sim.commands() == (std::vector<std::string>{"JS", "JB"}) &&
                           answers.shown().empty();
         std::_Exit(kept ? 0 : 3);
@@ -185,7 +185,8 @@ TEST(InstrumentBench, AnotherBenchGoingLeavesTheProgramsArmedJ810StartWaiting) {
     if (link.sim.waitsForTrigger()) other.reset();
   });
   clock.callAfter(3000, &context, [&] {
-    waitedOn = spectro::J810MeasurementWaits() && link.sim.waitsForTrigger() &&
+    waitedOn = spectro::J810MeasurementWaits(program.spectrometers().findings()) &&
+               link.sim.waitsForTrigger() &&
                link.sim.commands() == std::vector<std::string>{"JS"};
     program.spectrometers().StopJ810Measurement();
   });
@@ -194,6 +195,59 @@ TEST(InstrumentBench, AnotherBenchGoingLeavesTheProgramsArmedJ810StartWaiting) {
   EXPECT_TRUE(waitedOn);
   EXPECT_EQ(link.sim.commands(), (std::vector<std::string>{"JS", "JB"}));
   EXPECT_TRUE(answers.shown().empty());
+  link.close();
+}
+
+// Two benches, each with its J-810 drivers, the program's start armed for its trigger: the wait
+// is the program's drivers' own. The other bench's move is not refused as if its monochromator
+// were used by that measurement (only the port, busy, keeps it from going), and its Stop does not
+// end the program's wait; the program's own move is refused with the measurement's message and its
+// own Stop ends the wait.
+TEST(InstrumentBench, AJ810MeasurementWaitsForItsOwnBenchOnly) {
+  fxtest::ScopedCoreApp coreApp;
+  fxtest::ScriptedClock clock;
+  fxtest::MsgBoxAnswerer answers;
+  app::InstrumentBench program;
+  sim::SimBoard board;
+  app::InstrumentBench other(board);
+  fxtest::J810Link link;
+  link.open(clock, program.spectrometers());
+  other.spectrometers().findings()->j810Connected() = core::kTrue;
+  ASSERT_EQ(spectro::SetJ810AcquisitionParams(program.spectrometers().findings(), 0.02, 5, 1),
+            core::kSerialAccepted);
+  link.sim.clearCommands();
+  QObject context;
+  std::vector<std::string> otherMove, programMove;
+  bool waitsAfterOthersStop = false;
+  clock.callAfter(500, &context, [&] {
+    if (!link.sim.waitsForTrigger()) return;
+    answers.clear();
+    EXPECT_EQ(spectro::SetJ810Wavelength(other.spectrometers().findings(), 400),
+              spectro::kJ810MoveRefused);
+    otherMove = answers.texts();
+    answers.clear();
+    other.spectrometers().StopJ810Measurement();
+    waitsAfterOthersStop =
+        spectro::J810MeasurementWaits(program.spectrometers().findings()) &&
+        !spectro::J810MeasurementWaits(other.spectrometers().findings());
+    EXPECT_EQ(spectro::SetJ810Wavelength(program.spectrometers().findings(), 400),
+              spectro::kJ810MoveRefused);
+    programMove = answers.texts();
+  });
+  bool waitedOn = false;
+  clock.callAfter(3000, &context, [&] {
+    waitedOn = spectro::J810MeasurementWaits(program.spectrometers().findings()) &&
+               link.sim.waitsForTrigger();
+    program.spectrometers().StopJ810Measurement();
+  });
+  program.j810Source().arm();
+  EXPECT_EQ(otherMove.size(), 1u);
+  EXPECT_EQ(std::count(otherMove.begin(), otherMove.end(), spectro::kMonochromatorsClaimedText), 0);
+  EXPECT_EQ(programMove, std::vector<std::string>{spectro::kMonochromatorsClaimedText});
+  EXPECT_TRUE(waitsAfterOthersStop);
+  EXPECT_TRUE(waitedOn) << "the other bench's Stop ended the program's start";
+  EXPECT_FALSE(spectro::J810MeasurementWaits(program.spectrometers().findings()));
+  EXPECT_EQ(link.sim.commands(), (std::vector<std::string>{"JS", "JB"}));
   link.close();
 }
 

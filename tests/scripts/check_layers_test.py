@@ -596,7 +596,8 @@ class CheckLayers(unittest.TestCase):
                    'const char* t = "gHighVoltage";  // once a gHighVoltage\n'
                    'short gHvac = 0;\nstatic constexpr double highVoltageMax = 1000;\n'
                    'short c = AdaptorWordsOf(board).config;\n'
-                   'short s = found.speedFactor();\nstatic constexpr int kMaxSpeedFactor = 1;\n')
+                   'short s = found.speedFactor();\nstatic constexpr int kMaxSpeedFactor = 1;\n'
+                   'bool w = J810MeasurementWaits(found);\n')
         result = self.run_check()
         self.assertEqual(result.returncode, 0, result.stdout)
         numeric = TREE['core/numeric.cpp']
@@ -635,6 +636,13 @@ class CheckLayers(unittest.TestCase):
             ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
              'short f() {\n  static short speedFactor = 5;\n  return speedFactor;\n}\n',
              'graph/graph_state.cpp:3: names speedFactor,'),
+            # A J-810 measurement's wait, which refuses only its own drivers' moves.
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'namespace {\nbool gMeasurementWaits = false;\n}\n',
+             'graph/graph_state.cpp:3: names gMeasurementWaits,'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'bool f() { return spectro::gJ810MeasurementWaits; }\n',
+             'graph/graph_state.cpp:2: names gJ810MeasurementWaits,'),
         ], "keep it in the board's record")
 
     def write_drive_records(self):

@@ -190,8 +190,8 @@ class TellingZel250 final : public Zel250Instrument {
   void setSlit(std::int16_t m) override {
     inner_.setSlit(m), tell(m == 0 ? "excitation slit" : "emission slit");
   }
-  bool moveToStart(std::int16_t m) override {
-    const bool moved = inner_.moveToStart(m);
+  bool moveToStart(std::int16_t m, std::int16_t nm) override {
+    const bool moved = inner_.moveToStart(m, nm);
     tell(m == 0 ? "excitation to start" : "emission to start");
     return moved;
   }
@@ -336,10 +336,15 @@ TEST_F(Zel250ScanRunTest, ARunDeletedMidSweepStopsTheInstrument) {
 // The ZEL-250's grating moves go through the driver's mover. A run started while a move of the
 // program's is under way (its Run pressed inside a typed wavelength's grating move) is refused
 // by the mover: the run ends at once with the mover's message, sweeps nothing, and gives the
-// right back; once the move has ended, the next run goes.
+// right back, and the record keeps where the gratings stand (the run's start and fixed
+// wavelengths, never reached, are not recorded); once the move has ended, the next run goes.
 TEST_F(Zel250ScanRunTest, ARunWhoseMoveTheMoverRefusesEndsWithItsMessage) {
   fxtest::MsgBoxAnswerer answers;
   const spectro::HeldFindings found = instruments.spectrometers().findings();
+  found->position().wavelengths() = {321.0f, 654.0f};
+  const std::array<float, 2> before = found->position().wavelengths();
+  ASSERT_NE(before[1], setup.LowerEnd[1]);
+  ASSERT_NE(before[0], setup.FixedWavelength[0]);
   std::optional<Zel250RunEnd> end;
   clock.callAfter(5, &run, [&] { end = start(); });
   zel.setMoveMs(200);
@@ -351,6 +356,7 @@ TEST_F(Zel250ScanRunTest, ARunWhoseMoveTheMoverRefusesEndsWithItsMessage) {
   EXPECT_NE(data.RunRefused, 0);
   EXPECT_FALSE(sent("meas "));
   EXPECT_TRUE(sweeps.empty());
+  EXPECT_EQ(found->position().wavelengths(), before);
   expectIdleInstrumentAndBoard();
 
   answers.clear();

@@ -401,7 +401,7 @@ TEST_F(J810Test, APanelAppliedWhileAMeasurementHoldsThePortStoresNothingItDidNot
   bool inside = false;
   std::size_t sentBefore = 0, sentAfter = 0;
   clock.callAfter(2500, &port, [&] {
-    inside = J810MeasurementWaits();
+    inside = J810MeasurementWaits(found);
     sentBefore = sim.commands().size();
     ApplyJ810Panel(found, values);
     sentAfter = sim.commands().size();
@@ -564,7 +564,7 @@ TEST_F(J810Test, DriversGoneWhileARoutineWaitsAreLeftAlone) {
   const auto measurementEnded = [this] {
     clock.runFor(5000);
     QCoreApplication::processEvents();
-    return clock.nowMs() < kLeftWaitingMs && !J810MeasurementWaits() && !sim.measuring() &&
+    return clock.nowMs() < kLeftWaitingMs && !sim.measuring() &&
            !sim.waitsForTrigger() && sim.commands() == Commands{"JS", "JB"} &&
            answers.shown().empty();
   };
@@ -578,7 +578,9 @@ TEST_F(J810Test, DriversGoneWhileARoutineWaitsAreLeftAlone) {
   const auto moving = [](const SpectrometerServices& drivers) {
     return drivers.findings()->motion().moving();
   };
-  const auto measuring = [](const SpectrometerServices&) { return J810MeasurementWaits(); };
+  const auto measuring = [](const SpectrometerServices& drivers) {
+    return J810MeasurementWaits(drivers.findings());
+  };
   const auto at420 = [this] { return sim.wavelength() == 420.0f; };
   const Case cases[] = {
       {"the panel's Apply",

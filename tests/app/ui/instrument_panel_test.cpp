@@ -784,6 +784,34 @@ TEST_F(InstrumentPanelTest, Zel450TypedWavelengthWaitsForNoRunButIsRefusedDuring
   EXPECT_TRUE(answers.texts().empty());
 }
 
+// A ZEL-250 wavelength typed while a run that scans holds its claim (or while a move is under
+// way) is refused before anything goes out: not even the slit is sent, and the box shows where
+// the monochromator stands. Once the run has given the right back, the slit and the move go.
+TEST_F(InstrumentPanelTest, Zel250TypedWavelengthRefusedByTheMoverSendsNoSlit) {
+  gCurrentWavelengths = {300, 400};
+  install(core::kZel250Device, true);
+  platform::AcquisitionRight right;
+  platform::AcquisitionHold hold;
+  const spectro::MotionClaim claim(&devices.findings()->motion(), hold);
+  ASSERT_TRUE(hold.take(right));
+  devices.clear();
+
+  typeAndEnter(panel.TextWave[0], "500");
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kMonochromatorsClaimedText});
+  EXPECT_TRUE(devices.calls.empty());
+  EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "300");
+  EXPECT_EQ(gCurrentWavelengths[0], 300.0f);
+
+  hold.release();
+  answers.clear();
+  devices.clear();
+  typeAndEnter(panel.TextWave[0], "500");
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_EQ(devices.calls,
+            (Calls{"ConfigureZel250ExcitationSlit", "SetZel250ExcitationWavelength 500"}));
+  EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
+}
+
 // A J-810 simulator on the spectrometer port, connected through the program's drivers (installed
 // here for the panel's life in the test), standing at 300 nm as the main window knows it.
 struct J810OnThePort {

@@ -152,7 +152,7 @@ TEST_F(RegistryWindowTest, TheExitEndsAJ810StartArmedForItsTrigger) {
 
   EXPECT_EQ(ends, 1);
   EXPECT_LT(clock.nowMs(), 60000) << "the exit ended the start";
-  EXPECT_FALSE(spectro::J810MeasurementWaits());
+  EXPECT_FALSE(spectro::J810MeasurementWaits(drivers.findings()));
   EXPECT_FALSE(link.sim.waitsForTrigger()) << "the instrument was told to stop";
   link.close();
   SetSpectrometers(before);

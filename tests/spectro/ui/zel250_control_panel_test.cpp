@@ -24,7 +24,10 @@
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/zel250_sim.h"
+#include "platform/acquisition_right.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel250_driver.h"
@@ -117,6 +120,45 @@ TEST_F(CtrlZel250Test, LoadShowsWavelengthsSlitsAndGain) {
   EXPECT_TRUE(child<QRadioButton>(panel, "EMS_0")->isChecked());
   EXPECT_EQ(child<QComboBox>(panel, "RefDiodeGain")->currentText(), "10");
   EXPECT_EQ(panel.windowTitle(), " ZEL-250 Control");
+}
+
+// The wavelengths read back (on a window's activation, a set-up's OK) while a run holds the
+// monochromators or a move is under way: nothing is asked of the instrument in the middle of
+// their exchanges and the record is left as it stands. Once they are free, the read goes.
+TEST_F(CtrlZel250Test, WavelengthsAreNotReadWhileAMoveOrARunHoldsTheMonochromators) {
+  const HeldFindings found = drivers.findings();
+  ASSERT_EQ(SetZel250ExcitationWavelength(found, 300), core::kSerialAccepted);
+  ASSERT_EQ(SetZel250EmissionWavelength(found, 400), core::kSerialAccepted);
+  const std::array<float, 2> recorded{321.0f, 654.0f};
+  struct Case {
+    const char* what;
+    bool claimed;  // a run's claim in force, else a move under way
+  } const cases[] = {{"a run's claim", true}, {"a move under way", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    found->position().wavelengths() = recorded;
+    sim.clearCommands();
+    {
+      platform::AcquisitionRight right;
+      platform::AcquisitionHold hold;
+      const MotionClaim claim(&found->motion(), hold);
+      if (c.claimed) {
+        ASSERT_TRUE(hold.take(right));
+      }
+      const std::optional<MonochromatorMotion::Move> move =
+          c.claimed ? std::nullopt : found->beginMove();
+      if (!c.claimed) {
+        ASSERT_TRUE(move.has_value());
+      }
+      UpdateWaveLengths(drivers);
+      EXPECT_EQ(sim.commands(), Commands{});
+      EXPECT_EQ(found->position().wavelengths(), recorded);
+    }
+    UpdateWaveLengths(drivers);
+    EXPECT_FALSE(sim.commands().empty());
+    EXPECT_EQ(found->position().wavelengths(), (std::array<float, 2>{300.0f, 400.0f}));
+  }
+  EXPECT_TRUE(answers.texts().empty());
 }
 
 TEST_F(CtrlZel250Test, StepButtonsStopAtTheirLimits) {
