@@ -121,28 +121,34 @@ struct Objective {
   const char* error;  // nullptr on success
 };
 
-// Block b of a shared evaluation of the multi-exponential model or the user formula (models
-// that fail on no block: a point the formula fails on counts as 0), as the caller alone works
-// it out, to the bit.
+// The squared residuals of one block of the multi-exponential model or the user formula into sq
+// (models that fail on no block: a point the formula fails on counts as 0), while `pending` adds
+// the squares before them (all of them by the return). The caller alone and each block of a
+// shared evaluation go this one way, so that both give the same bits.
+void modelSquares(ModelKind model, FormulaCode& code, std::span<const double> values,
+                  std::span<const std::int16_t> index, std::int16_t count, const double* x,
+                  const double* y, std::size_t n, double s, double* sq, OrderedSum& pending) {
+  double m[kFormulaBlock];
+  if (model == ModelKind::Custom) {
+    if (!EvaluateFormulaPoints(code, x, n, values, index, m, &pending)) {
+      for (std::size_t p = 0; p < n; ++p) m[p] = 0;
+    }
+  } else if (exponentialSquares(values, index, count, x, y, n, s, m, sq, pending)) {
+    return;
+  } else {
+    modelBlock(ModelKind::Exponential, values, index, count, x, n, m);
+  }
+  squaredResiduals(y, m, n, s, sq);
+  pending.addAll();
+}
+
+// Block b of a shared evaluation.
 void blockSquares(const SquaresJob& job, FormulaCode& code, std::size_t b, double* sq,
                   OrderedSum& pending) {
   const std::size_t first = b * kFormulaBlock;
-  const std::size_t len = std::min<std::size_t>(kFormulaBlock, job.points - first);
-  const double* x = job.x + first;
-  const double* y = job.y + first;
-  double m[kFormulaBlock];
-  if (job.formula) {
-    if (!EvaluateFormulaPoints(code, x, len, job.valueSpan(), job.indexSpan(), m, &pending)) {
-      for (std::size_t p = 0; p < len; ++p) m[p] = 0;
-    }
-  } else if (exponentialSquares(job.valueSpan(), job.indexSpan(), job.count, x, y, len, job.scale,
-                                m, sq, pending)) {
-    return;
-  } else {
-    modelBlock(ModelKind::Exponential, job.valueSpan(), job.indexSpan(), job.count, x, len, m);
-  }
-  squaredResiduals(y, m, len, job.scale, sq);
-  pending.addAll();
+  modelSquares(job.formula ? ModelKind::Custom : ModelKind::Exponential, code, job.valueSpan(),
+               job.indexSpan(), job.count, job.x + first, job.y + first,
+               std::min<std::size_t>(kFormulaBlock, job.points - first), job.scale, sq, pending);
 }
 
 // The objective of the multi-exponential model or the user formula with its blocks shared among
@@ -193,15 +199,8 @@ Objective objective(std::span<const double> values, const std::vector<std::int16
     const double* x = data.X.data() + first;
     const double* y = data.Y.data() + first;
     double* sq = squares[b];
-    const bool done = model == ModelKind::Exponential &&
-                      exponentialSquares(values, index, count, x, y, len, s, m, sq, sum);
-    if (done) {
-      // m and sq are in, the previous block's squares added.
-    } else if (model == ModelKind::Custom) {
-      if (!EvaluateFormulaPoints(gFormulaCode, x, len, values, index, m, &sum)) {
-        for (std::size_t p = 0; p < len; ++p) m[p] = 0;
-      }
-      squaredResiduals(y, m, len, s, sq);
+    if (model == ModelKind::Exponential || model == ModelKind::Custom) {
+      modelSquares(model, gFormulaCode, values, index, count, x, y, len, s, sq, sum);
     } else {
       // Other models may fail on a block: the sum so far is checked first, as it comes.
       sum.addAll();

@@ -888,6 +888,48 @@ class CheckLayers(unittest.TestCase):
                                  'cond::DisconnectPotentiostat')
         self.write('cond/ui/panel.cpp', 'void p() { DisconnectPotentiostat(); }\n')
 
+    def test_a_fit_blocks_squares_outside_their_one_road_fail(self):
+        engine = ('#include "fit/simplex.h"\n'
+                  'bool exponentialSquares(const double* x, double* sq, OrderedSum& pending) {\n'
+                  '  return AddExponentialsAndSquares(x, y, n, c, k, t, s, m, sq, pending);\n}\n'
+                  'void modelSquares(FormulaCode& code, double* sq, OrderedSum& pending) {\n'
+                  '  if (custom) {\n'
+                  '    if (!EvaluateFormulaPoints(code, x, n, values, index, m, &pending)) {}\n'
+                  '  } else if (exponentialSquares(x, sq, pending)) {\n    return;\n  }\n}\n'
+                  'double curve(const double* x, double* out) {\n'
+                  '  return EvaluateFormulaPoints(gFormulaCode, x, std::min(n, 4), values, index, out);\n}\n')
+        self.write('fit/simplex_engine.cpp', engine)
+        self.write('fit/block_exp.h',
+                   '#pragma once\nbool AddExponentialsAndSquares(const double* x, double* sq);\n')
+        self.write('fit/formula_compiler.cpp',
+                   '#define CLONES __attribute__((target_clones("default")))\n'
+                   'CLONES bool fit::EvaluateFormulaPoints(FormulaCode& code, const double* x,\n'
+                   '    std::size_t count, V values, I index, double* out, OrderedSum* beside) {}\n')
+        self.assertNotIn('squares with', self.run_check().stdout)
+        for path, text, fault in [
+                # the serial loop's own copy of the formula's block, beside the road
+                ('fit/simplex_engine.cpp', engine +
+                 'void objective() {\n  EvaluateFormulaPoints(gFormulaCode, x, len, values, index,\n'
+                 '      m, &sum);\n}\n',
+                 'fit/simplex_engine.cpp:16: works out a block\'s squares with EvaluateFormulaPoints()'),
+                ('fit/simplex_engine.cpp', engine +
+                 'void blockSquares(const SquaresJob& job) {\n'
+                 '  if (exponentialSquares(x, sq, pending)) return;\n}\n',
+                 'fit/simplex_engine.cpp:16: works out a block\'s squares with exponentialSquares()'),
+                # the road's name in another file is no road
+                ('fit/fit_run.cpp', 'void modelSquares() {\n'
+                 '  fit::AddExponentialsAndSquares(x, y, n, c, k, t, s, m, sq, sum);\n}\n',
+                 'fit/fit_run.cpp:2: works out a block\'s squares with AddExponentialsAndSquares()'),
+                ('fit/fit_run.cpp', 'auto squares = &AddExponentialsAndSquares;\n',
+                 'fit/fit_run.cpp:1: works out a block\'s squares with AddExponentialsAndSquares()')]:
+            with self.subTest(path=path, text=text):
+                self.write(path, text)
+                self.assertFails(fault, 'go through modelSquares in fit/simplex_engine.cpp')
+                if path == 'fit/simplex_engine.cpp':
+                    self.write(path, engine)
+                else:
+                    os.remove(os.path.join(self.root, path))
+
     def test_a_window_width_measured_from_a_text_outside_the_one_road_fails(self):
         controls = TREE['data/ui/controls.cpp']
         for text, line in [
