@@ -496,8 +496,8 @@ class CheckLayers(unittest.TestCase):
                                    'd.position().wavelengths().data(); }\n'),
             ('deduced by decltype', 'void m(S& d) {\n  decltype(auto) w = '
                                     'd.position().wavelengths(); }\n'),
-            ('a typedef of a template', 'typedef std::array<float, 2>& Waves;\n'
-                                        'void m(S& d) {\n  Waves w = d.position().wavelengths(); }\n'),
+            ('a typedef of a template', 'typedef std::array<float, 2>& Waves;\nvoid m(S& d) {\n'
+                                        '  Waves w = d.position().wavelengths(); }\n'),
             ('the steps by another name', 'void m(S& d) {\n  MonochromatorPosition& at = '
                                           'd.position();\n  auto& s = at.steps; }\n'),
             ('a pointer to a member', 'void m(S& d) {\n  auto s = &MonochromatorPosition::steps;'
@@ -528,7 +528,8 @@ class CheckLayers(unittest.TestCase):
             ('a std::ref', 'void m(S& d) {\n  auto r = std::ref(d.position().wavelengths()[0]); }\n'),
             ('a reference wrapper', 'void m(S& d) {\n  std::reference_wrapper<float> r = '
                                     'd.position().wavelengths()[0]; }\n'),
-            ('a deduced span', 'void m(S& d) {\n  auto w = std::span{d.position().wavelengths()}; }\n'),
+            ('a deduced span', 'void m(S& d) {\n'
+                               '  auto w = std::span{d.position().wavelengths()}; }\n'),
             ('std::addressof', 'void m(S& d) {\n  auto p = '
                                'std::addressof(d.position().ready()); }\n'),
         ]
@@ -575,11 +576,12 @@ class CheckLayers(unittest.TestCase):
         result = self.run_check()
         self.assertNotIn('where a drive stands', result.stdout)
         cases = [
-            ('a reference parameter', 'void m(H f) {\n  Settle(0, f->position().wavelengths()[0]); }\n'),
+            ('a reference parameter', 'void m(H f) {\n'
+                                      '  Settle(0, f->position().wavelengths()[0]); }\n'),
             ('a forwarding parameter', 'void m(H f) {\n  Later(f->position().wavelengths()); }\n'),
             ('a lambda\'s parameter', 'void m(H f) {\n  auto set = [](float& nm) { nm = 0; };\n'
                                       '  set(f->position().wavelengths()[1]); }\n'),
-            ('a constructor\'s parameter', 'struct Hold {\n  explicit Hold(std::int16_t& ready);\n};\n'
+            ('a constructor\'s parameter', 'struct Hold {\n  explicit Hold(std::int16_t& r);\n};\n'
                                            'void m(H f) {\n  Hold h{f->position().ready()}; }\n'),
             ('a reference member', 'class Watch {\n  explicit Watch(H f) : '
                                    'steps_(f->position().steps) {}\n'
