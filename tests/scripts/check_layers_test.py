@@ -496,6 +496,12 @@ class CheckLayers(unittest.TestCase):
                                    'd.position().wavelengths().data(); }\n'),
             ('deduced by decltype', 'void m(S& d) {\n  decltype(auto) w = '
                                     'd.position().wavelengths(); }\n'),
+            ('a typedef of a template', 'typedef std::array<float, 2>& Waves;\nvoid m(S& d) {\n'
+                                        '  Waves w = d.position().wavelengths(); }\n'),
+            ('the steps by another name', 'void m(S& d) {\n  MonochromatorPosition& at = '
+                                          'd.position();\n  auto& s = at.steps; }\n'),
+            ('a pointer to a member', 'void m(S& d) {\n  auto s = &MonochromatorPosition::steps;'
+                                      ' }\n'),
         ]
         for what, text in cases:
             with self.subTest(what):
@@ -520,10 +526,81 @@ class CheckLayers(unittest.TestCase):
             ('an iterator', 'void m(S& d) {\n  auto it = d.position().wavelengths().begin(); }\n'),
             ('a span', 'void m(S& d) {\n  std::span<float> w = d.position().wavelengths(); }\n'),
             ('a std::ref', 'void m(S& d) {\n  auto r = std::ref(d.position().wavelengths()[0]); }\n'),
+            ('a reference wrapper', 'void m(S& d) {\n  std::reference_wrapper<float> r = '
+                                    'd.position().wavelengths()[0]; }\n'),
+            ('a deduced span', 'void m(S& d) {\n'
+                               '  auto w = std::span{d.position().wavelengths()}; }\n'),
+            ('std::addressof', 'void m(S& d) {\n  auto p = '
+                               'std::addressof(d.position().ready()); }\n'),
         ]
         for what, text in cases:
             with self.subTest(what):
                 self.write('spectro/zel250_panel.cpp', '\n' + text)
+                self.assertFails("spectro/zel250_panel.cpp:", "keeps a reference to where a drive "
+                                 "stands: reach it afresh through the position")
+
+    def test_where_a_drive_stands_handed_to_a_reference_or_answered_as_one_fails(self):
+        # A callee keeps what its reference parameter is handed while it runs, and a function
+        # that answers a reference to the storage hands it to every caller. What takes or answers
+        # a value keeps nothing: a callee is read by its declarations wherever they are (a
+        # reference of another type, as number's text here, binds a converted copy), a class by
+        # its constructor, and a lambda by what it declares it answers.
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/panel_parts.h',
+                   '#pragma once\n'
+                   'void Settle(int m, float& nm);\n'
+                   'void Show(float nm, int m);\n'
+                   'bool number(const std::string& text, double& v);\n'
+                   'template <class T> void Later(T&& kept);\n'
+                   'class Keeper {\n public:\n  Keeper(float nm, Services& services);\n'
+                   ' private:\n  Services& services_;\n};\n'
+                   'struct Target {\n  float& nm;\n  int m;\n};\n')
+        parts = '#include "spectro/panel_parts.h"\n'
+        self.write('spectro/zel250_panel.cpp', parts +
+                   'float Where(H f) { return f->position().wavelengths()[0]; }\n'
+                   'auto Steps(H f) { return f->position().steps[0]; }\n'
+                   'void m(H f, Services& s, bool ok, float* out) {\n'
+                   '  Show(f->position().wavelengths()[1], 1);\n'
+                   '  const QString shown = QString::number(f->position().wavelengths()[1]);\n'
+                   '  Settle(1, *out);\n'
+                   '  Keeper k(f->position().wavelengths()[0], s);\n'
+                   '  auto twice = [](float nm) { return 2 * nm; };\n'
+                   '  twice(f->position().wavelengths()[0]);\n'
+                   '  auto read = [f] { return f->position().wavelengths()[0]; };\n'
+                   '  std::array<float, 2> copy = f->position().wavelengths();\n'
+                   '  Later(copy);\n'
+                   '  if (ok) *out = f->position().wavelengths()[0];\n'
+                   '  MonochromatorPosition& at = f->position();\n'
+                   '  at.steps[0] = at.steps[1] + 1;\n'
+                   '}\n')
+        result = self.run_check()
+        self.assertNotIn('where a drive stands', result.stdout)
+        cases = [
+            ('a reference parameter', 'void m(H f) {\n'
+                                      '  Settle(0, f->position().wavelengths()[0]); }\n'),
+            ('a forwarding parameter', 'void m(H f) {\n  Later(f->position().wavelengths()); }\n'),
+            ('a lambda\'s parameter', 'void m(H f) {\n  auto set = [](float& nm) { nm = 0; };\n'
+                                      '  set(f->position().wavelengths()[1]); }\n'),
+            ('a constructor\'s parameter', 'struct Hold {\n  explicit Hold(std::int16_t& r);\n};\n'
+                                           'void m(H f) {\n  Hold h{f->position().ready()}; }\n'),
+            ('a reference member', 'class Watch {\n  explicit Watch(H f) : '
+                                   'steps_(f->position().steps) {}\n'
+                                   '  std::array<std::int32_t, 2>& steps_;\n};\n'),
+            ('an aggregate', 'void m(H f) {\n  Target t{f->position().wavelengths()[0], 0}; }\n'),
+            ('a function answering a reference', 'float& Where(H f) {\n'
+                                                 '  return f->position().wavelengths()[0]; }\n'),
+            ('a member answering auto&', 'const auto& Panel::steps() const {\n'
+                                         '  return found_->position().steps; }\n'),
+            ('a trailing answer', 'auto Ready(H f) -> std::int16_t& {\n'
+                                  '  return ok ? f->position().ready() : spare; }\n'),
+            ('a span answered', 'std::span<float> Waves(H f) {\n'
+                                '  return f->position().wavelengths(); }\n'),
+            ('a lambda answering one', 'void m(H f) {\n  auto at = [f]() -> decltype(auto) {\n'
+                                       '    return (f->position().wavelengths()[0]); }; }\n'),
+        ]
+        for what, text in cases:
+            with self.subTest(what):
+                self.write('spectro/zel250_panel.cpp', parts + text)
                 self.assertFails("spectro/zel250_panel.cpp:", "keeps a reference to where a drive "
                                  "stands: reach it afresh through the position")
 
