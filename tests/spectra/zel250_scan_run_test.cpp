@@ -217,7 +217,6 @@ class TellingZel250 final : public Zel250Instrument {
   void stopScan() override { inner_.stopScan(), tell("stop scan"); }
   void postStop() override { inner_.postStop(); }
   void sendThrough(const spectro::Zel250Road* road) override { inner_.sendThrough(road); }
-  spectro::MonochromatorPosition& position() override { return inner_.position(); }
 
   std::function<void(const std::string&)> onCall;
 
