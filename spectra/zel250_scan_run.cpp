@@ -63,10 +63,6 @@ const spectro::Zel250Road& SerialZel250::road() const {
   return road_ ? *road_ : kEveryExchange;
 }
 
-spectro::MonochromatorPosition& SerialZel250::position() {
-  return instruments_.spectrometers().position();
-}
-
 void SerialZel250::setSlit(std::int16_t monochromator) {
   if (monochromator == 0) {
     spectro::ConfigureZel250ExcitationSlit(road());
@@ -283,7 +279,6 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
       }
     }
     sweep_.RepeatIndex = 1;
-    instrument_.position().wavelengths()[At(f)] = data_.FixedWavelengthNow;
     if (!life_.call([&] { emit fixedWavelengthStarting(); })) return Zel250RunEnd::Gone;
     do {
       if (!runSweep()) return Zel250RunEnd::Gone;
@@ -375,17 +370,11 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   data_.TotalScans = static_cast<std::int16_t>(repeats_ * data_.FixedCount);
   data_.ScanCounter = 1;
   data_.SamplePeriod = kSweepSamplePeriod;
-  // Where each grating goes first: recorded only once the instrument took the move with the run
-  // going on (as for the next fixed wavelength), so that a move refused or ended leaves the
-  // record where the grating stands.
+  // Where each grating goes first. Each move records where its grating stands once the
+  // instrument took it, so that a move refused or ended leaves the record where the grating is.
   std::array<float, 2> target{};
   target[At(s)] = setup_.LowerEnd[At(s)];
   target[At(f)] = setup_.FixedWavelength[At(f)];
-  std::optional<std::int16_t> tookMove;
-  const auto moved = [&tookMove](std::int16_t m, bool took) {
-    if (took) tookMove = m;
-    return took;
-  };
   data_.StartWavelength = setup_.LowerEnd[At(s)] + offset;
   setup_.SlitState[0] = setup_.EmissionSlit;
   setup_.SlitState[1] = setup_.ExcitationSlit;
@@ -399,15 +388,14 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   };
   const std::function<bool()> calls[] = {
       sent([&] { instrument_.setSlit(0); }),
-      [&] { return moved(0, instrument_.moveToStart(0, Whole16(target[0]))); },
+      [&] { return instrument_.moveToStart(0, Whole16(target[0])); },
       sent([&] { instrument_.setSlit(1); }),
-      [&] { return moved(1, instrument_.moveToStart(1, Whole16(target[1]))); },
+      [&] { return instrument_.moveToStart(1, Whole16(target[1])); },
       sent([&] { instrument_.setAdaptor(); }),
       sent([&] { instrument_.setScanSpeed(setup_.Speed[At(s)]); }),
       sent([&] { instrument_.setScanMode(setup_.FixedMonochromator); }),
       [&] {
-        return moved(f, instrument_.setFixedWavelength(setup_.FixedMonochromator,
-                                                       Whole16(target[At(f)])));
+        return instrument_.setFixedWavelength(setup_.FixedMonochromator, Whole16(target[At(f)]));
       },
       sent([&] {
         instrument_.setStartWavelength(setup_.FixedMonochromator, Whole16(data_.StartWavelength));
@@ -419,10 +407,6 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   };
   for (const std::function<bool()>& call : calls) {
     const SetUp step = setUpStep(call);
-    if (step == SetUp::Done && tookMove) {
-      instrument_.position().wavelengths()[At(*tookMove)] = target[At(*tookMove)];
-    }
-    tookMove.reset();
     if (step != SetUp::Done) return step;
   }
   const std::int32_t pulses =

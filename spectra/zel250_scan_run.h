@@ -72,8 +72,6 @@ class Zel250Instrument {
     (void)road;
     (void)claim;
   }
-  // Where the driver's monochromators stand: the run records there where the sweeps begin.
-  virtual spectro::MonochromatorPosition& position() = 0;
 };
 
 // The instrument on the spectrometer serial port, through the ZEL-250 driver, and the detector
@@ -101,7 +99,6 @@ class SerialZel250 final : public Zel250Instrument {
     if (road_ == road) road_ = nullptr;
     if (claim_ == claim) claim_ = nullptr;
   }
-  spectro::MonochromatorPosition& position() override;
 
  private:
   const spectro::Zel250Road& road() const;

@@ -292,20 +292,6 @@ std::int16_t SetJ810HighVoltage(HeldFindings found, double volts) {
 std::int16_t SetJ810Bandwidth(HeldFindings found) {
   return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
-std::int16_t SetJ810Wavelength(HeldFindings found, float nm) {
-  if (found->j810MeasurementWaits) {
-    platform::MsgBox(kMonochromatorsClaimedText, platform::MsgButtons::Ok,
-                     platform::MsgIcon::Exclamation);
-    return kJ810MoveRefused;
-  }
-  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
-  if (!move) return kJ810MoveRefused;
-  const std::int16_t st = SendJ810Command(found, 5, 0, nm);
-  // Another command holds the port: nothing went out and the grating stands where it stood.
-  if (st != core::kSerialPortBusy) return st;
-  link::SayFailure(st, "J-810", "wavelength");
-  return kJ810MoveRefused;
-}
 std::int16_t SetJ810Shutter(HeldFindings found, std::int16_t state) {
   return SendJ810Command(found, 6, 0, state);
 }
@@ -384,19 +370,35 @@ std::optional<float> ReadJ810Wavelength(HeldFindings found) {
 }
 
 J810Move MoveJ810Wavelength(HeldFindings found, float& nm) {
-  const std::int16_t st = SetJ810Wavelength(found, nm);
+  if (found->j810MeasurementWaits) {
+    platform::MsgBox(kMonochromatorsClaimedText, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+    return J810Move::Refused;
+  }
+  // The command, the read-back of a move not acknowledged and the record are one move: no other
+  // move begins before where the grating stands is known and recorded.
+  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
+  if (!move) return J810Move::Refused;
+  const std::int16_t st = SendJ810Command(found, 5, 0, nm);
+  if (st == core::kSerialPortBusy) {
+    // Another command holds the port: nothing went out and the grating stands where it stood.
+    link::SayFailure(st, "J-810", "wavelength");
+    return J810Move::Refused;
+  }
   if (st == core::kSerialAccepted) {
     found->j810WavelengthKnown() = true;
+    found->position().wavelengths()[0] = nm;
     return J810Move::Taken;
   }
-  // Refused, or the link could not be opened: nothing went out.
-  if (st == kJ810MoveRefused || !found->j810Connected()) return J810Move::Refused;
+  // The link could not be opened: nothing went out.
+  if (!found->j810Connected()) return J810Move::Refused;
   const std::optional<float> at = ReadJ810Wavelength(found);
   if (!at) {
     found->j810WavelengthKnown() = false;
     return J810Move::Unknown;
   }
   nm = *at;
+  found->position().wavelengths()[0] = nm;
   return J810Move::Unconfirmed;
 }
 

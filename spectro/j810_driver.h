@@ -40,11 +40,6 @@ void ParseJ810Reply();
 
 std::int16_t SetJ810HighVoltage(HeldFindings found, double volts);
 std::int16_t SetJ810Bandwidth(HeldFindings found);
-// A move through the driver's mover: refused (kJ810MoveRefused, nothing sent) with the mover's
-// message while another is under way, with the same message as a run's claim while a kinetics
-// measurement holds the link, and with the busy message while another command holds the port.
-inline constexpr std::int16_t kJ810MoveRefused = 4;
-[[nodiscard]] std::int16_t SetJ810Wavelength(HeldFindings found, float nm);
 
 enum class J810Move {
   Taken,        // the instrument acknowledged it
@@ -55,9 +50,13 @@ enum class J810Move {
 
 inline constexpr const char* kJ810WavelengthUnknownText =
     "The J-810 did not answer: where its monochromator stands is not known.";
-// A typed or applied wavelength: SetJ810Wavelength, and when the instrument took the command
-// without acknowledging it (its grating may have turned), a read of where it stands (nm then
-// holds it). The findings' j810WavelengthKnown follows.
+// A move to a typed or applied wavelength, through the driver's mover: refused (nothing sent) with
+// the mover's message while another is under way, with the message of a run's claim while a
+// kinetics measurement holds the link, and with the busy message while another command holds the
+// port. When the instrument took the command without acknowledging it (its grating may have
+// turned), where it stands is read back (nm then holds it) before the move ends. The move records
+// where the monochromator stands in found's position (taken: nm; unconfirmed: what was read) and
+// the findings' j810WavelengthKnown follows; callers read the record and write nothing of theirs.
 [[nodiscard]] J810Move MoveJ810Wavelength(HeldFindings found, float& nm);
 // The message for a move that was sent and not acknowledged (nothing for the others).
 void SayJ810Move(J810Move move, float nm);

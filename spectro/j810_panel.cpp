@@ -52,10 +52,9 @@ float ApplyJ810Panel(HeldFindings found, const J810PanelValues& values) {
     if (!found->motion().mayBegin()) return true;
     // The typed box's road: a move the instrument did not acknowledge shows where it then says
     // it stands, or says that nobody knows.
+    // The move records where the monochromator stands.
     float nm = values.wavelength;
     const J810Move move = MoveJ810Wavelength(found, nm);
-    if (move == J810Move::Taken || move == J810Move::Unconfirmed)
-      found->position().wavelengths()[0] = nm;
     shown = found->position().wavelength(0);
     SayJ810Move(move, nm);
     return true;

@@ -273,6 +273,17 @@ std::int16_t refusedWhenBusy(std::int16_t status, const char* what) {
   return kZel250MoveRefused;
 }
 
+// The one place a ZEL-250 move records where the monochromator stands: once the instrument took
+// it, before the move ends, on the record as it stands after the wait (the storage behind it may
+// have changed hands meanwhile). A move refused or not acknowledged leaves the record as it was.
+std::int16_t recordTaken(const HeldFindings& found, std::int16_t status, std::int16_t monochromator,
+                         std::int16_t nm) {
+  if (status == kSerialAccepted) {
+    found->position().wavelengths()[monochromator != 0 ? 1 : 0] = static_cast<float>(nm);
+  }
+  return status;
+}
+
 }  // namespace
 
 std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double value,
@@ -347,16 +358,19 @@ std::int16_t SetZel250EmissionWavelength(HeldFindings found, std::int16_t nm,
   Steps steps(road);
   const std::int16_t current = readWavelength(steps, 1);
   if (steps.ended()) return kZel250CommandEnded;
-  if (nm == 0 && current == 0) return kSerialAccepted;
-  return refusedWhenBusy(sendCommand(steps, kZelEmissionWavelength, 0, nm),
-                         "emission wavelength");
+  if (nm == 0 && current == 0) return recordTaken(found, kSerialAccepted, 1, nm);
+  return recordTaken(
+      found, refusedWhenBusy(sendCommand(steps, kZelEmissionWavelength, 0, nm), "emission wavelength"),
+      1, nm);
 }
 std::int16_t SetZel250ExcitationWavelength(HeldFindings found, std::int16_t nm,
                                            const MotionClaim* by, const Zel250Road& road) {
   const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
   if (!move) return kZel250MoveRefused;
-  return refusedWhenBusy(SendZel250Command(kZelExcitationWavelength, 0, nm, road),
-                         "excitation wavelength");
+  return recordTaken(found,
+                     refusedWhenBusy(SendZel250Command(kZelExcitationWavelength, 0, nm, road),
+                                     "excitation wavelength"),
+                     0, nm);
 }
 std::int16_t SetZel250ScanSpeed(std::int16_t speed, const Zel250Road& road) {
   return SendZel250Command(kZelScanSpeed, 0, speed, road);
@@ -369,10 +383,13 @@ std::int16_t SetZel250FixedWavelength(HeldFindings found, std::int16_t fixedMono
                                       const Zel250Road& road) {
   const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
   if (!move) return kZel250MoveRefused;
-  return refusedWhenBusy(
-      SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0, nm,
-                        road),
-      fixedMonochromator == 1 ? "emission wavelength" : "excitation wavelength");
+  return recordTaken(
+      found,
+      refusedWhenBusy(
+          SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0,
+                            nm, road),
+          fixedMonochromator == 1 ? "emission wavelength" : "excitation wavelength"),
+      fixedMonochromator == 1 ? 1 : 0, nm);
 }
 std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm,
                                       const Zel250Road& road) {

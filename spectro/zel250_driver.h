@@ -80,6 +80,8 @@ std::int16_t ConfigureZel250ExcitationSlit(const Zel250Road& road = {});
 // The grating moves go through the driver's mover (found.motion()): refused (kZel250MoveRefused,
 // after the mover's message, nothing sent) while another move is under way or a run other than
 // `by` claims the monochromators, and after the busy message while another command holds the port.
+// A move the instrument acknowledged records where the monochromator then stands in found's
+// position, before the move ends; callers read it back from there and write nothing of their own.
 inline constexpr std::int16_t kZel250MoveRefused = 4;
 // The result must be looked at: a run or a panel that went on after a refused move would record
 // a wavelength the monochromator never reached.

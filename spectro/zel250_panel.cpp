@@ -39,12 +39,8 @@ Step moveMonochromator(HeldFindings found, std::int16_t index, std::int32_t nm) 
   const auto value = static_cast<std::int16_t>(nm);
   const std::int16_t status = index == 0 ? SetZel250ExcitationWavelength(found, value)
                                          : SetZel250EmissionWavelength(found, value);
-  if (status == core::kSerialAccepted) {
-    // Recorded once the instrument took it, on the record as it stands after the wait: the
-    // storage behind it may have changed hands meanwhile.
-    found->position().wavelengths()[index == 0 ? 0 : 1] = static_cast<float>(nm);
-    return {Step::Done};
-  }
+  // The move recorded where the monochromator stands once the instrument took it.
+  if (status == core::kSerialAccepted) return {Step::Done};
   // The driver said why it refused (the port held by another command).
   if (status == kZel250MoveRefused) return {Step::Refused};
   return {Step::Failed, status};

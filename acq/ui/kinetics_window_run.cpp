@@ -26,6 +26,8 @@
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
+#include "spectro/monochromator_motion.h"
+#include "spectro/spectrometer_services.h"
 #include "ucn/ui/acquisition_end.h"
 
 namespace acq {
@@ -107,11 +109,18 @@ void Graph3::connectRun() {
 // ----- Run ---------------------------------------------------------------------------------------
 
 void Graph3::brun_Click() {
-  KineticsRun::StartRequest request;
-  request.ExcitationText = MainBoxText(graph::MainPanel::TextWave0);
-  request.EmissionText = MainBoxText(graph::MainPanel::TextWave1);
-  // A start that fails ends the run (ended): the window is back at rest, the voltmeter with it.
-  (void)Acquisition->start(request);
+  // The run's comments store the wavelengths the main window's boxes show: a Run clicked while a
+  // monochromator moves starts once the moves have ended, the boxes then on where it stands.
+  spectro::WhenMonochromatorsStill(
+      instruments_.spectrometers().findings()->motion(), this, [this] {
+        if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
+        KineticsRun::StartRequest request;
+        request.ExcitationText = MainBoxText(graph::MainPanel::TextWave0);
+        request.EmissionText = MainBoxText(graph::MainPanel::TextWave1);
+        // A start that fails ends the run (ended): the window is back at rest, the voltmeter
+        // with it.
+        (void)Acquisition->start(request);
+      });
 }
 
 void Graph3::showRunStarting() {

@@ -362,8 +362,9 @@ void InstrumentPanel::TextWave_Enter(int index) {
   const std::string text = boxText(TextWave[static_cast<std::size_t>(index)]);
   const std::int16_t i = static_cast<std::int16_t>(index);
 
-  // Each wavelength is stored once the driver took the move: one refused (another move under
-  // way, the monochromators claimed by a run) or unanswered leaves the box on where it stands.
+  // Each wavelength is recorded by the driver's move once the instrument took it: one refused
+  // (another move under way, the monochromators claimed by a run) or unanswered leaves the box on
+  // where the monochromator stands.
   if (spectro::gZel250Connected) {
     std::int16_t n = wholeNm(core::TextToSingle(text));
     // The slit goes only with a move the mover lets begin: a refused one sends nothing.
@@ -374,17 +375,16 @@ void InstrumentPanel::TextWave_Enter(int index) {
         drivers.ConfigureZel250EmissionSlit();
       }
       if (found->driversGone) return;
-      const bool moved = index == 0 ? drivers.SetZel250ExcitationWavelength(n)
-                                    : drivers.SetZel250EmissionWavelength(n);
-      if (found->driversGone) return;
-      if (moved) {
-        found->position().wavelengths()[static_cast<std::size_t>(index)] = n;
+      // The move records where the monochromator stands once the instrument took it; refused or
+      // unanswered it leaves the record as it was: the box shows the record either way.
+      if (index == 0) {
+        drivers.SetZel250ExcitationWavelength(n);
       } else {
-        showWavelength(index);
+        drivers.SetZel250EmissionWavelength(n);
       }
-    } else {
-      showWavelength(index);
+      if (found->driversGone) return;
     }
+    showWavelength(index);
   }
 
   if (core::gJ810Installed) {
@@ -394,9 +394,8 @@ void InstrumentPanel::TextWave_Enter(int index) {
     // grating: the box shows where the instrument then says it stands, or nothing while nobody
     // knows.
     if (drivers.CheckJ810Wavelength(n)) {
+      // The move records where the instrument stands (taken, or read back when unconfirmed).
       const spectro::J810Move move = drivers.SetJ810Wavelength(n);
-      if (move == spectro::J810Move::Taken || move == spectro::J810Move::Unconfirmed)
-        found->position().wavelengths()[0] = n;
       if (found->driversGone) return;
       spectro::SayJ810Move(move, n);
       showWavelength(0);

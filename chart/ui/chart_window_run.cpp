@@ -41,6 +41,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/units.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
@@ -197,11 +198,18 @@ bool Graph5::recordingNow() const {
 }
 
 void Graph5::brun_Click() {
-  Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
-  ChartAcquisition::StartRequest request;
-  request.Record = RecordScan->isChecked();
-  request.Comment = SampleComment();
-  if (Acquisition->start(request) != ChartAcquisition::StartResult::Started) brun->setDown(false);
+  // The run's comment stores where the monochromators stand: a Run clicked while one moves
+  // starts once the moves have ended, from where it then stands.
+  spectro::WhenMonochromatorsStill(
+      instruments_.spectrometers().findings()->motion(), this, [this] {
+        if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
+        Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
+        ChartAcquisition::StartRequest request;
+        request.Record = RecordScan->isChecked();
+        request.Comment = SampleComment();
+        if (Acquisition->start(request) != ChartAcquisition::StartResult::Started)
+          brun->setDown(false);
+      });
 }
 
 void Graph5::showRunState(ChartAcquisition::State state, ChartAcquisition::State previous) {

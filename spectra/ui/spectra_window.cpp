@@ -56,6 +56,7 @@
 #include "spectra/spectra_state.h"
 #include "spectra/spectrum_comments.h"
 #include "spectro/dek_sets.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectrometer_startup.h"
@@ -289,6 +290,18 @@ void GraphSP::buildControlPanel() {
   connect(bSaveBlankAs, &QPushButton::clicked, this, &GraphSP::bSaveBlankAs_Click);
   connect(SubstractBlank, &QCheckBox::clicked, this, &GraphSP::SubstractBlank_Click);
   connect(ShowHideBaseLine, &QPushButton::clicked, this, &GraphSP::ShowHideBaseLine_Click);
+  // The voltmeter's base-line and blank values are this window's at the scanned monochromator's
+  // wavelength: once a move has ended (queued: after what moved has returned) they follow where
+  // the move left it.
+  connect(
+      &instruments_.spectrometers().findings()->motion().events(), &spectro::MotionEvents::stopped,
+      this,
+      [this] {
+        if (daq::gVoltmeterActive != 0 && daq::gVoltmeter.WindowKind == graph::kSpectraWindow &&
+            graph::WindowAt(graph::kSpectraWindow, 1) == this)
+          bUpdateVMData();
+      },
+      Qt::QueuedConnection);
 }
 
 // ----- Load ------------------------------------------------------------------------------------

@@ -222,16 +222,18 @@ TEST(InstrumentBench, AJ810MeasurementWaitsForItsOwnBenchOnly) {
   clock.callAfter(500, &context, [&] {
     if (!link.sim.waitsForTrigger()) return;
     answers.clear();
-    EXPECT_EQ(spectro::SetJ810Wavelength(other.spectrometers().findings(), 400),
-              spectro::kJ810MoveRefused);
+    float toOther = 400;
+    EXPECT_EQ(spectro::MoveJ810Wavelength(other.spectrometers().findings(), toOther),
+              spectro::J810Move::Refused);
     otherMove = answers.texts();
     answers.clear();
     other.spectrometers().StopJ810Measurement();
     waitsAfterOthersStop =
         spectro::J810MeasurementWaits(program.spectrometers().findings()) &&
         !spectro::J810MeasurementWaits(other.spectrometers().findings());
-    EXPECT_EQ(spectro::SetJ810Wavelength(program.spectrometers().findings(), 400),
-              spectro::kJ810MoveRefused);
+    float toProgram = 400;
+    EXPECT_EQ(spectro::MoveJ810Wavelength(program.spectrometers().findings(), toProgram),
+              spectro::J810Move::Refused);
     programMove = answers.texts();
   });
   bool waitedOn = false;

@@ -217,7 +217,6 @@ class TellingZel250 final : public Zel250Instrument {
   void stopScan() override { inner_.stopScan(), tell("stop scan"); }
   void postStop() override { inner_.postStop(); }
   void sendThrough(const spectro::Zel250Road* road) override { inner_.sendThrough(road); }
-  spectro::MonochromatorPosition& position() override { return inner_.position(); }
 
   std::function<void(const std::string&)> onCall;
 
@@ -336,8 +335,9 @@ TEST_F(Zel250ScanRunTest, ARunDeletedMidSweepStopsTheInstrument) {
 // The ZEL-250's grating moves go through the driver's mover. A run started while a move of the
 // program's is under way (its Run pressed inside a typed wavelength's grating move) is refused
 // by the mover: the run ends at once with the mover's message, sweeps nothing, and gives the
-// right back, and the record keeps where the gratings stand (the run's start and fixed
-// wavelengths, never reached, are not recorded); once the move has ended, the next run goes.
+// right back, and the record keeps where the gratings stand (where the program's move left the
+// excitation; the run's start and fixed wavelengths, never reached, are not recorded); once the
+// move has ended, the next run goes.
 TEST_F(Zel250ScanRunTest, ARunWhoseMoveTheMoverRefusesEndsWithItsMessage) {
   fxtest::MsgBoxAnswerer answers;
   const spectro::HeldFindings found = instruments.spectrometers().findings();
@@ -356,7 +356,7 @@ TEST_F(Zel250ScanRunTest, ARunWhoseMoveTheMoverRefusesEndsWithItsMessage) {
   EXPECT_NE(data.RunRefused, 0);
   EXPECT_FALSE(sent("meas "));
   EXPECT_TRUE(sweeps.empty());
-  EXPECT_EQ(found->position().wavelengths(), before);
+  EXPECT_EQ(found->position().wavelengths(), (std::array<float, 2>{500.0f, before[1]}));
   expectIdleInstrumentAndBoard();
 
   answers.clear();

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -230,9 +231,65 @@ TEST_F(J810Test, AFailedReadGivesNothingAndTheMetersAreKept) {
 TEST_F(J810Test, AWavelengthMoveSurvivesAShortChunk) {
   connect();
   sim.setMoveMs(600);  // "*" first, the status 300 ms later
-  EXPECT_EQ(SetJ810Wavelength(found, 222.5f), kSerialAccepted);
+  float nm = 222.5f;
+  EXPECT_EQ(MoveJ810Wavelength(found, nm), J810Move::Taken);
   EXPECT_EQ(sim.commands(), (Commands{"PW222.5", "JW222.5"}));
   EXPECT_EQ(sim.wavelength(), 222.5f);
+}
+
+// A move records where the J-810's monochromator stands itself: where it was sent once the
+// instrument acknowledged it, where the instrument then says it stands when it did not, nothing
+// while nobody knows. The read-back of a move not acknowledged belongs to the move: another move
+// asked meanwhile is refused by the mover, whatever holds the port.
+TEST_F(J810Test, AMoveRecordsWhereTheGratingStandsAndHoldsTheMoverThroughItsReadBack) {
+  struct Case {
+    const char* what;
+    int moveMs;    // past the move's 30 s time-out: not acknowledged
+    bool garbage;  // every reply unreadable, the read-back's too
+    J810Move move;
+    float recorded;
+    bool known;
+  };
+  const Case cases[] = {
+      {"acknowledged", 300, false, J810Move::Taken, 360, true},
+      {"not acknowledged", 70000, false, J810Move::Unconfirmed, 360, true},
+      {"not acknowledged, where it stands unknown", 70000, true, J810Move::Unknown, 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock.runFor(80000);  // the last case's move has ended on the instrument
+    connect();
+    found.position().wavelengths()[0] = 300;
+    found.j810WavelengthKnown() = true;
+    sim.setMoveMs(c.moveMs);
+    sim.setGarbage(c.garbage);
+    sim.setReplyDelayMs(500);
+    sim.clearCommands();
+    // Inside the read-back ("BW") another move is asked for, as a ZEL-450 move on the same
+    // mover would be.
+    std::optional<bool> refusedInReadBack;
+    QObject context;
+    std::function<void()> watch = [&] {
+      const Commands sent = sim.commands();
+      if (link::exchangeWaiting() && std::find(sent.begin(), sent.end(), "BW") != sent.end()) {
+        answers.clear();
+        refusedInReadBack = !found.beginMove().has_value();
+        EXPECT_EQ(answers.texts(), std::vector<std::string>{kMoveUnderWayText});
+        return;
+      }
+      clock.callAfter(5, &context, watch);
+    };
+    clock.callAfter(5, &context, watch);
+    float nm = 360;
+    EXPECT_EQ(MoveJ810Wavelength(found, nm), c.move);
+    EXPECT_EQ(found.position().wavelength(0), c.recorded);
+    EXPECT_EQ(found.j810WavelengthKnown(), c.known);
+    EXPECT_EQ(refusedInReadBack, c.move == J810Move::Taken ? std::nullopt
+                                                            : std::optional<bool>(true));
+    EXPECT_FALSE(found.motion().moving());
+    sim.setGarbage(false);
+    sim.setReplyDelayMs(0);
+  }
 }
 
 // The records go to whoever started the measurement; a later exchange takes none of them.

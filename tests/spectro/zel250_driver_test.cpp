@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/app_state.h"
 #include "core_app.h"
@@ -223,6 +224,44 @@ TEST_F(Zel250Test, WavelengthsCarryTheOffsetAndTheLimits) {
   sim.clearCommands();
   EXPECT_EQ(SetZel250EmissionWavelength(found, 0), kSerialAccepted);
   EXPECT_EQ(sim.commands(), (Commands{"crem load p"}));
+}
+
+// Each move the instrument took records where its monochromator then stands, and does so before
+// the move ends: what waits for the moves to end finds it there. A move the instrument did not
+// acknowledge leaves the record as it was.
+TEST_F(Zel250Test, AMoveRecordsWhereTheInstrumentTookItBeforeItEnds) {
+  connect();
+  struct Case {
+    const char* what;
+    std::function<std::int16_t()> move;
+    const char* lost;  // the command the instrument leaves unanswered, or none
+    std::array<float, 2> recorded;
+  };
+  const Case cases[] = {
+      {"excitation", [&] { return SetZel250ExcitationWavelength(found, 420); }, "", {420, 222}},
+      {"emission", [&] { return SetZel250EmissionWavelength(found, 530); }, "", {111, 530}},
+      {"fixed emission", [&] { return SetZel250FixedWavelength(found, 1, 450); }, "", {111, 450}},
+      {"fixed excitation", [&] { return SetZel250FixedWavelength(found, 0, 350); }, "",
+       {350, 222}},
+      {"excitation not acknowledged", [&] { return SetZel250ExcitationWavelength(found, 420); },
+       "goex", {111, 222}},
+      {"fixed emission not acknowledged",
+       [&] { return SetZel250FixedWavelength(found, 1, 450); }, " 4500 wlem set", {111, 222}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    found.position().wavelengths() = {111, 222};
+    sim.setUnanswered({c.lost});
+    std::optional<std::array<float, 2>> atEnd;
+    QObject watcher;
+    QObject::connect(&found.motion().events(), &MotionEvents::stopped, &watcher,
+                     [&] { atEnd = found.position().wavelengths(); });
+    const std::int16_t status = c.move();
+    EXPECT_EQ(status == kSerialAccepted, !*c.lost);
+    EXPECT_EQ(found.position().wavelengths(), c.recorded);
+    EXPECT_EQ(atEnd, c.recorded) << "recorded after the move had ended";
+  }
+  sim.setUnanswered({});
 }
 
 TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {

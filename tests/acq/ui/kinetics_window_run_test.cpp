@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "acq/kinetics_run.h"
 #include "acq/setup_dialogs.h"
@@ -26,6 +29,7 @@
 #include "core/numeric.h"
 #include "daq/daq_state.h"
 #include "graph/display_units.h"
+#include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/window_registry.h"
@@ -35,6 +39,8 @@
 #include "platform/process_reset.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
+#include "spectro/monochromator_motion.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
 #include "tests/acq/j810_link.h"
@@ -368,6 +374,38 @@ TEST_F(Graph3RunTest, TheWindowRunsOnTheInstrumentsItIsHanded) {
   EXPECT_EQ(instruments.source.calls,
             (std::vector<std::string>{"prepare", "arm", "hold", "release"}));
   EXPECT_TRUE(board.log().empty());  // the board of the profile is not touched
+}
+
+// A Run clicked while a monochromator moves (a typed wavelength's move in its wait) starts once
+// the move has ended: the comments store the wavelength the main window's box then shows, where
+// the move left the monochromator, not the one it began from.
+TEST_F(Graph3RunTest, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresTheBoxThen) {
+  MsgBoxAnswerer answers;
+  RegisterKineticsWindow(instruments);
+  instruments.installed.zel450 = true;  // a spectrometer: the comments give its wavelengths
+  instruments.board().digitalIO().setLineDirections(0, 87);  // the drive's lines
+  instruments.spectrometers().position().ready() = core::kTrue;
+  core::gUseBoard = core::kFalse;
+  core::gBoardPresent = core::kFalse;
+  ASSERT_TRUE(open({1}, {{1e-3f, 20}}, false));
+  w->cSingleShot->setChecked(true);
+  graph::Controls().setPanelText(graph::MainPanel::TextWave0, QStringLiteral("350"));
+  {
+    const std::optional<spectro::MonochromatorMotion::Move> move =
+        instruments.spectrometers().findings()->beginMove();
+    ASSERT_TRUE(move);
+    w->brun->click();
+    w->brun->click();  // clicked again while it waits: one run all the same
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(instruments.source.calls.empty()) << "started inside the move";
+    graph::Controls().setPanelText(graph::MainPanel::TextWave0, QStringLiteral("360"));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(instruments.source.calls, (std::vector<std::string>{"prepare", "arm"}));
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+  EXPECT_TRUE(answers.texts().empty());
+  const std::string& comment = w->state().Plots.Slot[1].Header.Comment;
+  EXPECT_NE(comment.find("Excitation wavelength : 360 nm"), std::string::npos) << comment;
 }
 
 // The end of each shot asks the syringe controller the window's instruments hand for its Stop,

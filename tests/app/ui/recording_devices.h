@@ -72,16 +72,20 @@ class RecordingDevices : public fxtest::BoardServices,
     calls.push_back("ConfigureZel250ExcitationSlit");
   }
   void ConfigureZel250EmissionSlit() override { calls.push_back("ConfigureZel250EmissionSlit"); }
+  // A move taken records where the monochromator stands, as the drivers' moves do.
   bool SetZel250ExcitationWavelength(std::int16_t& nm) override {
     calls.push_back("SetZel250ExcitationWavelength " + std::to_string(nm));
+    position().wavelengths()[0] = nm;
     return true;
   }
   bool SetZel250EmissionWavelength(std::int16_t& nm) override {
     calls.push_back("SetZel250EmissionWavelength " + std::to_string(nm));
+    position().wavelengths()[1] = nm;
     return true;
   }
   spectro::J810Move SetJ810Wavelength(float& nm) override {
     calls.push_back("SetJ810Wavelength " + core::VbSingleTextDot(nm));
+    position().wavelengths()[0] = nm;
     return spectro::J810Move::Taken;
   }
   bool MoveMonochromator(std::int16_t index, float nm, const spectro::MotionClaim* by) override {

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "app/instrument_bench.h"
 #include "app/ui/main_window.h"
@@ -49,6 +50,7 @@
 #include "platform/beep.h"
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectrometer_services.h"
 #include "tests/app/catalogue_fixture.h"
 #include "tests/chart/chart_test_setup.h"
@@ -324,6 +326,44 @@ TEST_F(Graph5Test, TheRunsCommentGivesWhereTheDriveHandedStands) {
   const std::string comment = w->SampleComment();
   EXPECT_NE(comment.find("Excitation at 350.5 nm, Emission at 420 nm"), std::string::npos)
       << comment;
+  instruments.services = &instruments.plainServices;
+}
+
+// A Run clicked while a monochromator of the drive handed moves (a typed wavelength's move in its
+// wait) starts once the move has ended: its comment stores where the move left the drive, not
+// where the move began.
+TEST_F(Graph5Test, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresWhereItLeftTheDrive) {
+  MsgBoxAnswerer answers;
+  sim::SimBoard otherBoard;
+  app::InstrumentBench other(otherBoard);
+  otherBoard.digitalIO().setLineDirections(0, 87);  // the drive's lines
+  spectro::SpectrometerServices& drive = other.spectrometers();
+  drive.position().ready() = core::kTrue;
+  drive.position().wavelengths() = {350.5f, 420};
+  drive.findings()->emissionMonoInUse = core::kTrue;
+  instruments.installed = core::InstallationFromProfile();
+  instruments.installed.zel450 = true;
+  instruments.services = &drive;
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.1f, 101, {1}));
+  {
+    const std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+    ASSERT_TRUE(move);
+    w->brun->click();
+    w->brun->click();  // clicked again while it waits: one run all the same
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->Acquisition->active()) << "started inside the move";
+    drive.position().wavelengths()[0] = 360;  // where the move leaves the excitation
+  }
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w->Acquisition->active());
+  blocks(1);
+  w->bstop->click();
+  EXPECT_TRUE(idle());
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_NE(slot(1).Header.Comment.find("Excitation at 360 nm, Emission at 420 nm"),
+            std::string::npos)
+      << slot(1).Header.Comment;
   instruments.services = &instruments.plainServices;
 }
 

@@ -246,6 +246,31 @@ TEST_F(GraphSPTest, UseAsBlankTakesTheActivePlotAndAsksBeforeErasingAnUnsavedBla
 
 // Save As writes the blank alone; the saved blank is replaced without a question and reads
 // back through Get Blank File.
+// The voltmeter's blank value is the blank's at the scanned monochromator's wavelength: once a
+// move has ended it follows where the move left the monochromator, not where the move began.
+TEST_F(GraphSPTest, TheVoltmetersBlankFollowsAMoveOnceItHasEnded) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(addScan(w, 10), 1);
+  w->UseAsBlank->click();  // 300..400 nm, 10 + i at point i
+  ASSERT_EQ(w->Data.BlankCount, 101);
+  spectro::SpectrometerServices& drivers = instruments.spectrometers();
+  drivers.position().wavelengths()[1] = 302;
+  daq::gVoltmeterActive = -1;
+  daq::gVoltmeter.WindowKind = graph::kSpectraWindow;
+  w->bUpdateVMData();
+  EXPECT_EQ(daq::gMeterBlankValue, 13);
+  {
+    const std::optional<spectro::MonochromatorMotion::Move> move = drivers.findings()->beginMove();
+    ASSERT_TRUE(move);
+    drivers.position().wavelengths()[1] = 350;  // where the move leaves the emission
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(daq::gMeterBlankValue, 61);
+  daq::gVoltmeterActive = 0;
+  daq::gVoltmeter.WindowKind = -1;
+}
+
 TEST_F(GraphSPTest, BlankSavedAndLoadedBack) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
