@@ -859,3 +859,58 @@ TEST_F(Zel250ScanRunTest, ARunMadeOverTheInstrumentDuringAnothersSetUpTakesNothi
 
 }  // namespace
 }  // namespace spectra
+
+namespace spectra {
+namespace {
+
+// Stop while a set-up move is on the line: Stop ends the run, not the grating's move. A move
+// whose go was sent turns its grating to the target whatever comes after, and the record must say
+// so; one stopped before its go leaves the grating, and the record, where they were. Either way
+// the record ends where the instrument's gratings stand.
+TEST_F(Zel250ScanRunTest, StopDuringASetUpMoveLeavesTheRecordWhereTheGratingsStand) {
+  const auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  struct Case {
+    const char* name;
+    const char* onTheLine;  // Stop while this command waits for its reply
+  };
+  const Case cases[] = {
+      {"the excitation's target, before its go", " 3500 wlsx set"},
+      {"the excitation's go", "goex"},
+      {"the read before the emission's move", "crem load p"},
+      {"the emission's target, before its go", " 4400 wlsm set"},
+      {"the emission's go", "goem"},
+  };
+  const spectro::HeldFindings found = instruments.spectrometers().findings();
+  const auto standing = [this] {
+    return std::array<float, 2>{zel.position(0) / 10.0f, zel.position(1) / 10.0f};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zel.setPosition(0, 3000);
+    zel.setPosition(1, 6000);
+    found->position().wavelengths() = standing();
+    zel.clearCommands();
+    QObject peer;
+    bool stopped = false;
+    std::function<void()> watch = [&] {
+      const std::vector<std::string> sent = zel.commands();
+      if (!sent.empty() && endsWith(sent.back(), c.onTheLine)) {
+        stopped = true;
+        run.stop();
+        return;
+      }
+      clock.callAfter(1, &peer, watch);
+    };
+    clock.callAfter(1, &peer, watch);
+    EXPECT_EQ(start(), Zel250RunEnd::Ran);
+    ASSERT_TRUE(stopped) << "Stop never came";
+    clock.runFor(3000);
+    EXPECT_TRUE(sweeps.empty());
+    EXPECT_EQ(found->position().wavelengths(), standing());
+  }
+}
+
+}  // namespace
+}  // namespace spectra
