@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "core/app_state.h"
@@ -57,13 +58,23 @@ class Steps {
  public:
   explicit Steps(const Zel250Road& road) : road_(road) {}
   bool ended() const { return ended_; }
+  // Whether the exchange that turns a grating was acknowledged: the instrument moves it whatever
+  // the caller does meanwhile, so this holds even when the caller stopped or went during it.
+  bool moveTaken() const { return moveTaken_; }
   // One exchange; kZel250CommandEnded, unsent, once the caller has gone (during it, too).
   std::int16_t exchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
                         std::int16_t threshold = 1, std::int32_t overallMs = 0) {
-    std::int16_t st = kZel250CommandEnded;
-    if (!run([&] { st = link::exchange(text, replyId, timeoutMs, threshold, overallMs); }))
-      return kZel250CommandEnded;
-    return st;
+    const std::optional<std::int16_t> st =
+        exchangeRan(text, replyId, timeoutMs, threshold, overallMs);
+    return ended_ ? kZel250CommandEnded : st.value_or(kZel250CommandEnded);
+  }
+  // The exchange after which the grating moves.
+  std::int16_t moveExchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
+                            std::int16_t threshold = 1, std::int32_t overallMs = 0) {
+    const std::optional<std::int16_t> st =
+        exchangeRan(text, replyId, timeoutMs, threshold, overallMs);
+    moveTaken_ = st == kSerialAccepted;
+    return ended_ ? kZel250CommandEnded : st.value_or(kZel250CommandEnded);
   }
   // Anything else of the command that lets events run (a question); false once the caller went.
   bool run(const std::function<void()>& step) {
@@ -78,8 +89,18 @@ class Steps {
   }
 
  private:
+  // The exchange's own status where it ran to its reply, even if the caller ended during it.
+  std::optional<std::int16_t> exchangeRan(const std::string& text, std::int16_t replyId,
+                                          std::int32_t timeoutMs, std::int16_t threshold,
+                                          std::int32_t overallMs) {
+    std::optional<std::int16_t> st;
+    run([&] { st = link::exchange(text, replyId, timeoutMs, threshold, overallMs); });
+    return st;
+  }
+
   const Zel250Road& road_;
   bool ended_ = false;
+  bool moveTaken_ = false;
 };
 
 // The connect sequence and, when the instrument asks for it, its initialisation.
@@ -149,7 +170,7 @@ std::int16_t setWavelength(Steps& steps, double value, std::int16_t monochromato
   const std::int16_t st = steps.exchange(link::signedText(w * 10) + setText, setReply, 2000);
   if (st != kSerialAccepted) return st;
   // The grating moves: chunks without the final acknowledgement keep the wait going.
-  return steps.exchange(goText, goReply, goTimeout, 6, kZel250LongReplyCapMs);
+  return steps.moveExchange(goText, goReply, goTimeout, 6, kZel250LongReplyCapMs);
 }
 
 // The slit state read back: "0" for a closed shutter, else the bandwidth code plus 1.
@@ -204,10 +225,10 @@ std::int16_t runOperation(Steps& steps, std::int16_t code, double value) {
       return steps.exchange(value == 0 ? "2 mode set" : "1 mode set", 15, 2000);
     case kZelFixedEmission:
       status("Setting fixed wavelength");
-      return steps.exchange(tenths(value) + " wlem set", 16, 2000);
+      return steps.moveExchange(tenths(value) + " wlem set", 16, 2000);
     case kZelFixedExcitation:
       status("Setting fixed wavelength");
-      return steps.exchange(tenths(value) + " wlex set", 17, 2000);
+      return steps.moveExchange(tenths(value) + " wlex set", 17, 2000);
     case kZelStartExFirst:
       status("Setting start wavelength");
       return twoEnds(steps, value, " exst set", 18, " emst set", 19);
@@ -275,10 +296,11 @@ std::int16_t refusedWhenBusy(std::int16_t status, const char* what) {
 
 // The one place a ZEL-250 move records where the monochromator stands: once the instrument took
 // it, before the move ends, on the record as it stands after the wait (the storage behind it may
-// have changed hands meanwhile). A move refused or not acknowledged leaves the record as it was.
-std::int16_t recordTaken(const HeldFindings& found, std::int16_t status, std::int16_t monochromator,
-                         std::int16_t nm) {
-  if (status == kSerialAccepted) {
+// have changed hands meanwhile). A move refused or not acknowledged leaves the record as it was; one
+// acknowledged is recorded even when its caller stopped during it, since the grating went there.
+std::int16_t recordTaken(const HeldFindings& found, const Steps& steps, std::int16_t status,
+                         std::int16_t monochromator, std::int16_t nm) {
+  if (steps.moveTaken()) {
     found->position().wavelengths()[monochromator != 0 ? 1 : 0] = static_cast<float>(nm);
   }
   return status;
@@ -358,19 +380,20 @@ std::int16_t SetZel250EmissionWavelength(HeldFindings found, std::int16_t nm,
   Steps steps(road);
   const std::int16_t current = readWavelength(steps, 1);
   if (steps.ended()) return kZel250CommandEnded;
-  if (nm == 0 && current == 0) return recordTaken(found, kSerialAccepted, 1, nm);
-  return recordTaken(
-      found, refusedWhenBusy(sendCommand(steps, kZelEmissionWavelength, 0, nm), "emission wavelength"),
-      1, nm);
+  if (nm == 0 && current == 0) {
+    found->position().wavelengths()[1] = 0;
+    return kSerialAccepted;
+  }
+  const std::int16_t st = sendCommand(steps, kZelEmissionWavelength, 0, nm);
+  return recordTaken(found, steps, refusedWhenBusy(st, "emission wavelength"), 1, nm);
 }
 std::int16_t SetZel250ExcitationWavelength(HeldFindings found, std::int16_t nm,
                                            const MotionClaim* by, const Zel250Road& road) {
   const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
   if (!move) return kZel250MoveRefused;
-  return recordTaken(found,
-                     refusedWhenBusy(SendZel250Command(kZelExcitationWavelength, 0, nm, road),
-                                     "excitation wavelength"),
-                     0, nm);
+  Steps steps(road);
+  const std::int16_t st = sendCommand(steps, kZelExcitationWavelength, 0, nm);
+  return recordTaken(found, steps, refusedWhenBusy(st, "excitation wavelength"), 0, nm);
 }
 std::int16_t SetZel250ScanSpeed(std::int16_t speed, const Zel250Road& road) {
   return SendZel250Command(kZelScanSpeed, 0, speed, road);
@@ -383,13 +406,13 @@ std::int16_t SetZel250FixedWavelength(HeldFindings found, std::int16_t fixedMono
                                       const Zel250Road& road) {
   const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
   if (!move) return kZel250MoveRefused;
-  return recordTaken(
-      found,
-      refusedWhenBusy(
-          SendZel250Command(fixedMonochromator == 1 ? kZelFixedEmission : kZelFixedExcitation, 0,
-                            nm, road),
-          fixedMonochromator == 1 ? "emission wavelength" : "excitation wavelength"),
-      fixedMonochromator == 1 ? 1 : 0, nm);
+  const bool emission = fixedMonochromator == 1;
+  Steps steps(road);
+  const std::int16_t st =
+      sendCommand(steps, emission ? kZelFixedEmission : kZelFixedExcitation, 0, nm);
+  return recordTaken(found, steps,
+                     refusedWhenBusy(st, emission ? "emission wavelength" : "excitation wavelength"),
+                     emission ? 1 : 0, nm);
 }
 std::int16_t SetZel250StartWavelength(std::int16_t fixedMonochromator, std::int16_t nm,
                                       const Zel250Road& road) {
