@@ -299,6 +299,14 @@ TEST_F(Zel450Test, AMoveTheBoardStoppedPartWayIsFollowedOnlyByASearch) {
       {"its reference search", [&] { EXPECT_TRUE(FindMonochromatorReference(board, found, 0)); }},
       {"the search of both", [&] { InitMonochromators(board, found); }},
       {"the advanced settings' search", [&] { SearchReferenceForReadiness(board, found, 0); }},
+      // That search of the other monochromator says the monochromators are ready: the opening
+      // of an acquisition window still searches the one lost.
+      {"the search of both after the other's",
+       [&] {
+         SearchReferenceForReadiness(board, found, 1);
+         ASSERT_EQ(gMonochromatorsReady, core::kTrue);
+         InitMonochromators(board, found);
+       }},
   };
   constexpr int kReference = 1000;  // the switch edge, 0 nm with no calibration offset
   gCalibrationOffset = {0, 0};
