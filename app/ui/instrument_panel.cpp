@@ -349,8 +349,7 @@ void InstrumentPanel::showWavelength(int index) {
   }
   // A ZEL-450 stepper a board failure stopped part-way stands where nobody knows until its
   // reference is searched again: the box shows nothing rather than where it was going.
-  if (zel450Family() &&
-      !app::Spectrometers().position().known(static_cast<std::int16_t>(index))) {
+  if (zel450Family() && !app::Spectrometers().position().known(static_cast<std::int16_t>(index))) {
     TextWave[static_cast<std::size_t>(index)]->clear();
     return;
   }
