@@ -19,6 +19,7 @@
 #include "spectro/monochromator_motion.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
 
 namespace spectro {
 namespace {
@@ -77,10 +78,11 @@ int stepLine(std::int16_t m) {
   return m == 0 ? 4 : 6;
 }
 
-// A board call failed while a monochromator moved: the position is no longer known.
-bool boardFailed(MonochromatorPosition& at, platform::BoardStatus status) {
+// A board call failed while monochromator m moved: where its stepper stopped is no longer known.
+bool boardFailed(MonochromatorPosition& at, std::int16_t m, platform::BoardStatus status) {
   if (status == platform::kBoardOk) return false;
   at.ready() = 0;
+  at.lost[m == 0 ? 0 : 1] = true;
   platform::MsgBox("Monochromator drive stopped: " + platform::BoardStatusText(status),
                    platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
   return true;
@@ -88,9 +90,10 @@ bool boardFailed(MonochromatorPosition& at, platform::BoardStatus status) {
 
 // False, and the position no longer known, when the board went during a wait of the move: the
 // move ends there and touches the board no more.
-bool boardWent(const DriverFindings& found) {
+bool boardWent(const DriverFindings& found, std::int16_t m) {
   if (!found.boardGone()) return false;
   found.position().ready() = 0;
+  found.position().lost[m == 0 ? 0 : 1] = true;
   return true;
 }
 
@@ -103,12 +106,12 @@ bool setDirection(platform::Board& board, const DriverFindings& found, std::int1
   pulse.setSetting(1, 0);
   pulse.setSetting(2, 100000);
   pulse.setMode(mode);
-  if (boardFailed(at, pulse.configure()) || boardFailed(at, pulse.start())) return false;
+  if (boardFailed(at, m, pulse.configure()) || boardFailed(at, m, pulse.start())) return false;
   std::int16_t& current = at.direction[static_cast<std::size_t>(m)];
   if (current != level) {
     current = level;
     DriverWait(kDirectionSettleMs);
-    if (boardWent(found)) return false;
+    if (boardWent(found, m)) return false;
   }
   return true;
 }
@@ -117,7 +120,7 @@ bool setDirection(platform::Board& board, const DriverFindings& found, std::int1
 std::optional<bool> referenceLine(platform::Board& board, MonochromatorPosition& at,
                                   std::int16_t m) {
   int value = 0;
-  if (boardFailed(at, board.digitalIO().readLine(0, m == 0 ? 5 : 7, value))) {
+  if (boardFailed(at, m, board.digitalIO().readLine(0, m == 0 ? 5 : 7, value))) {
     return std::nullopt;
   }
   return value != 0;
@@ -163,7 +166,7 @@ bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t
   for (std::int32_t step = 0; step < n; ++step) {
     for (int level : {1, 0}) {
       for (int i = 0; i < repeat; ++i) {
-        if (boardFailed(at, dio.writeLine(0, line, level))) return false;
+        if (boardFailed(at, m, dio.writeLine(0, line, level))) return false;
       }
     }
   }
@@ -175,6 +178,9 @@ bool MoveMonochromatorWithin(const MonochromatorMotion::Move&, platform::Board& 
   if (m == 1 && found.emissionMonoInUse != kTrue) return true;
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
   MonochromatorPosition& at = found.position();
+  // Steps counted from where nobody knows would land anywhere: the operation that lost the
+  // stepper has said so already.
+  if (!at.known(m)) return false;
   syncSteps(at, static_cast<std::int16_t>(i));
   const float from = static_cast<float>(at.steps[i]) / kStepsPerNm;
   const std::int32_t n = WavelengthToSteps(from, nm);
@@ -192,11 +198,30 @@ bool MoveMonochromatorWithin(const MonochromatorMotion::Move&, platform::Board& 
   return ok;
 }
 
+std::string PositionUnknownText(std::int16_t m) {
+  return std::string(m == 1 ? "Emission" : "Excitation") +
+         " monochromator position unknown: its drive stopped during a move. Search its reference "
+         "again (Initialization, in the spectrometer advanced settings) before moving it.";
+}
+
 bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t m, float nm,
                        const MotionClaim* by) {
   if (m == 1 && found->emissionMonoInUse != kTrue) return true;
-  const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
-  return move && MoveMonochromatorWithin(*move, board, *found, m, nm);
+  std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
+  if (!move) return false;
+  if (!found->position().known(m)) {
+    // Refused before a step: the box lets events run, and the mover is free meanwhile.
+    move.reset();
+    platform::MsgBox(PositionUnknownText(m), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+    return false;
+  }
+  const bool moved = MoveMonochromatorWithin(*move, board, *found, m, nm);
+  move.reset();
+  // Stopped part-way, wherever the move came from (a box, a panel, a run's step): the boxes show
+  // that nobody knows where the monochromator stands.
+  if (!moved) UpdateSpectrometerPanel();
+  return moved;
 }
 
 void SetMonochromatorPosition(HeldFindings found, std::int16_t m, float nm) {
@@ -204,6 +229,7 @@ void SetMonochromatorPosition(HeldFindings found, std::int16_t m, float nm) {
   MonochromatorPosition& at = found->position();
   at.wavelengths()[i] = nm;
   at.steps[i] = static_cast<std::int32_t>(std::floor(nm * kStepsPerNm));
+  at.lost[i] = false;
 }
 
 bool ApplyReferenceOffset(platform::Board& board, const DriverFindings& found, std::int16_t m) {
@@ -258,6 +284,7 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
     const float w = at.wavelengths()[i];
     at.wavelengths()[i] = 0;
     at.steps[i] = 0;
+    at.lost[i] = false;
     result = MoveMonochromatorWithin(move, board, found, m, w) ? ReferenceSearch::Found
                                                                : ReferenceSearch::BoardFailed;
   }
@@ -295,7 +322,11 @@ void SearchReferenceForReadiness(platform::Board& board, HeldFindings found, std
 
 void InitMonochromators(platform::Board& board, HeldFindings held) {
   const DriverFindings& found = *held;
-  if (found.position().ready() == kTrue) return;
+  const MonochromatorPosition& at = found.position();
+  // A stepper lost since the readiness was last set (the advanced settings search one
+  // monochromator) is searched again too.
+  const bool lost = !at.known(0) || (found.emissionMonoInUse == kTrue && !at.known(1));
+  if (at.ready() == kTrue && !lost) return;
   const std::optional<MonochromatorMotion::Move> move = found.beginMove();
   if (!move) return;
   CloseZel450Shutter(board, found);

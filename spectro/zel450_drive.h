@@ -6,10 +6,13 @@
 // position is kept as a whole step count from the reference, so moves below 1/16 nm do not
 // drift. The position (steps, direction levels, wavelengths, readiness) is the driver's
 // (DriverFindings::position), one per board. A board failure during a move or a search stops it,
-// is reported, and leaves the monochromators to be searched again. The drive works on the board
-// the drivers are handed.
+// is reported, and leaves the monochromators to be searched again: the stepper it stopped stands
+// where no step count says (MonochromatorPosition::known), and its moves are refused until a
+// reference search finds the reference again. The drive works on the board the drivers are
+// handed.
 
 #include <cstdint>
+#include <string>
 
 #include "spectro/driver_findings.h"
 
@@ -38,12 +41,16 @@ bool SetMotorDirectionDown(platform::Board& board, const DriverFindings& found, 
 bool SetMotorDirectionUp(platform::Board& board, const DriverFindings& found, std::int16_t m);
 bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t m, std::int32_t n);
 // Moves monochromator m and records the wavelength in found's position record; false when the
-// board failed or the driver's mover refused the move (another under way, or the monochromators
-// claimed by a run other than `by`; the mover has said so). The emission monochromator (1) moves
-// only when found says it is in use.
+// board failed or the move was refused: by the driver's mover (another under way, or the
+// monochromators claimed by a run other than `by`; the mover has said so), or because a board
+// failure lost where m stands (said with PositionUnknownText). The emission monochromator (1)
+// moves only when found says it is in use.
 bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t m, float nm,
                        const MotionClaim* by = nullptr);
-// Sets where a monochromator of found stands without moving it (start-up, calibration).
+// Why a move of m is refused after a board failure stopped one part-way.
+std::string PositionUnknownText(std::int16_t m);
+// Sets where a monochromator of found stands without moving it (start-up, calibration): where it
+// stands is known then.
 void SetMonochromatorPosition(HeldFindings found, std::int16_t m, float nm);
 bool ApplyReferenceOffset(platform::Board& board, const DriverFindings& found, std::int16_t m);
 // The reference search of m, through the driver's mover as a move.
@@ -54,7 +61,8 @@ void SearchReferenceForReadiness(platform::Board& board, HeldFindings found, std
 // Both searches as one move; refused (nothing searched) while the mover is busy or claimed.
 void InitMonochromators(platform::Board& board, HeldFindings found);
 // The same, as parts of a move already begun on found.motion() (the motor-speed measurement's),
-// on a record its caller holds.
+// on a record its caller holds. A move of a monochromator whose position was lost is refused
+// without a word: what lost it has said so.
 bool MoveMonochromatorWithin(const MonochromatorMotion::Move& move, platform::Board& board,
                              const DriverFindings& found, std::int16_t m, float nm);
 bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, platform::Board& board,

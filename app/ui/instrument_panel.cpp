@@ -347,6 +347,12 @@ void InstrumentPanel::showWavelength(int index) {
     TextWave[0]->clear();
     return;
   }
+  // A ZEL-450 stepper a board failure stopped part-way stands where nobody knows until its
+  // reference is searched again: the box shows nothing rather than where it was going.
+  if (zel450Family() && !app::Spectrometers().position().known(static_cast<std::int16_t>(index))) {
+    TextWave[static_cast<std::size_t>(index)]->clear();
+    return;
+  }
   TextWave[static_cast<std::size_t>(index)]->setText(
       shownText(app::Spectrometers().position().wavelength(static_cast<std::int16_t>(index)))
           .trimmed());
@@ -404,9 +410,9 @@ void InstrumentPanel::TextWave_Enter(int index) {
 
   if (zel450Family()) {
     const float v = spectro::SnapToQuarterNm(core::TextToSingle(text));
-    // Moved as the Device panel moves: refused by the mover (it says why), or failed on the
-    // board (the drive has said that the monochromators must be searched again), the box shows
-    // where the drive last knew the stepper.
+    // Moved as the Device panel moves: refused by the mover (it says why), the box shows where
+    // the drive knows the stepper; failed on the board, or refused since one failed (the drive
+    // has said that the monochromator must be searched again), it shows nothing.
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
       if (!found->motion().mayBegin()) {
         showWavelength(index);

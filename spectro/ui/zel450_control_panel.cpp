@@ -89,8 +89,11 @@ CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& 
         const float target = StepZel450Target(v, step);
         TextWave[i]->setText(QString::fromStdString(core::ShownNumber(target)));
         b->setEnabled(false);
+        const HeldFindings found = drivers_.findings();
         // The detector words follow the acquisition window in front.
-        MoveZel450ByStep(drivers_, static_cast<std::int16_t>(i), target, core::gActiveWindowMode);
+        if (!MoveZel450ByStep(drivers_, static_cast<std::int16_t>(i), target,
+                              core::gActiveWindowMode))
+          clearIfLost(found, i);
         b->setEnabled(true);
       });
     }
@@ -155,6 +158,8 @@ CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& 
     frames[1]->setEnabled(false);
     labels[1]->setStyleSheet("background-color: #808080; border: 1px solid black;");
   }
+  clearIfLost(drivers_.findings(), 0);
+  clearIfLost(drivers_.findings(), 1);
   const DekSetPresence dek = drivers_.detectorSets();
   if (dek.Dek450OnSet1) ms1->setText("Measurement set N°1 : DEK-450");
   if (dek.Dek250OnSet1) ms1->setText("Measurement set N°1 : DEK-250");
@@ -197,10 +202,18 @@ bool CtrlZEL450::eventFilter(QObject* watched, QEvent* event) {
 
 void CtrlZEL450::typed(int index) {
   core::WaitCursorGuard hourglass;
+  const HeldFindings found = drivers_.findings();
   const float value = core::TextToSingle(TextWave[index]->text().toStdString());
   if (const auto reached =
-          ApplyTypedZel450Wavelength(drivers_, static_cast<std::int16_t>(index), value))
+          ApplyTypedZel450Wavelength(drivers_, static_cast<std::int16_t>(index), value)) {
     TextWave[index]->setText(QString::fromStdString(core::ShownNumber(*reached)));
+  } else {
+    clearIfLost(found, index);
+  }
+}
+
+void CtrlZEL450::clearIfLost(const HeldFindings& found, int index) {
+  if (!found->position().known(static_cast<std::int16_t>(index))) TextWave[index]->clear();
 }
 
 void CtrlZEL450::apply() {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/installed_devices.h"
+#include "spectro/driver_findings.h"
 
 class QComboBox;
 class QFrame;
@@ -27,6 +28,10 @@ class CtrlZEL450 : public QDialog {
 
  private:
   void typed(int index);
+  // Empties the box of a monochromator whose stepper a board failure stopped part-way: nobody
+  // knows where it stands until its reference is searched again. Read from the drivers' record
+  // held across the move, which the drivers may have left inside it.
+  void clearIfLost(const HeldFindings& found, int index);
   void apply();
   void showDiode();
 

@@ -27,8 +27,10 @@
 #include "sim/sim_signal.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"
+#include "spectro/driver_wait.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
+#include "spectro/zel450_drive.h"
 
 namespace spectra {
 namespace {
@@ -847,6 +849,73 @@ TEST_F(SteppedScanRunTest, AnotherRunStartedWhileTheRunMovesIsRefusedAndTakesNoM
   for (const std::string& text : boxes.texts()) ADD_FAILURE() << "box: " << text;
   EXPECT_EQ(walked, (std::vector<float>{400.5f, 401.f, 401.5f, 402.f, 402.f}));
   EXPECT_FALSE(right.held());
+}
+
+// The board failed part-way through a move of the scanning monochromator (350 -> 300, while the
+// motor settled its way up for the last 48 steps) and serves again. A scan would step its grid
+// from the 350 the record kept and measure every point 48 steps short of it: its first move of
+// that monochromator is refused with the drive's message, it stores nothing and steps nothing.
+// Once a reference search has found the reference again, the scan walks its grid exactly.
+TEST_F(SteppedScanRunTest, AScanAfterAMoveTheBoardStoppedPartWayStepsOnlyAfterASearch) {
+  setup.ScannigMonochromator = 0;
+  setup.FixedMonochromator = 1;
+  setup.LowerEnd[0] = 400;
+  setup.UpperEnd[0] = 402;
+  setup.ScanRepeat[0] = 1;
+  setup.AcquisitionDuration[0] = 0;
+  setup.FixedWavelength[1] = 300;
+  setup.FixedWavelengthNb[1] = 1;
+  setup.FixedWavelengthStep[1] = 0;
+  ASSERT_GE(board.digitalIO().setLineDirections(0, 87), 0);
+  fxtest::BoardServices drivers{board};
+  SteppedInstrumentOnBoard onBoard{drivers, board};
+  run.setInstrument(onBoard);
+  struct HandBack {
+    SteppedScanRun& run;
+    SteppedInstrument& instrument;
+    platform::Clock* clock;
+    ~HandBack() {
+      run.setInstrument(instrument);
+      spectro::SetDriverClock(clock);
+    }
+  } handBack{run, instrument, spectro::SetDriverClock(&clock)};
+  constexpr int kReference = 1000;  // the switch edge: 0 nm, no calibration offset
+  board.setReferenceSwitch(0, kReference);
+  for (const bool searched : {false, true}) {
+    SCOPED_TRACE(searched ? "after a search" : "at once");
+    fxtest::MsgBoxAnswerer boxes;
+    plots = {};
+    points = 0;
+    spectro::SetMonochromatorPosition(drivers.findings(), 0, 350);
+    board.setStepperPosition(0, kReference + 350 * 16);
+    drivers.findings()->position().direction = {0, 0};
+    QObject context;
+    clock.callAfter(400, &context, [&] { board.failOn("dio.write", platform::kBoardBadLine, 1); });
+    ASSERT_FALSE(spectro::MoveMonochromator(board, drivers.findings(), 0, 300));
+    const int stopped = board.stepperPosition(0);
+    ASSERT_EQ(stopped, kReference + 300 * 16 - 48);
+    boxes.clear();
+    if (searched) {
+      ASSERT_TRUE(spectro::FindMonochromatorReference(board, drivers.findings(), 0));
+    }
+    std::vector<int> walked;
+    const auto walk = QObject::connect(
+        &run, &SteppedScanRun::pointStored, &run,
+        [&](std::int32_t, double, int) { walked.push_back(board.stepperPosition(0)); });
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(drive());
+    QObject::disconnect(walk);
+    EXPECT_FALSE(right.held());
+    if (searched) {
+      const auto at = [](double nm) { return kReference + static_cast<int>(nm * 16); };
+      EXPECT_EQ(walked, (std::vector<int>{at(400.5), at(401), at(401.5), at(402), at(402)}));
+      EXPECT_TRUE(boxes.texts().empty());
+    } else {
+      EXPECT_TRUE(walked.empty());
+      EXPECT_EQ(board.stepperPosition(0), stopped);
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{spectro::PositionUnknownText(0)});
+    }
+  }
 }
 
 }  // namespace

@@ -283,6 +283,83 @@ TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
   ASSERT_EQ(answers.texts().size(), 1u);
 }
 
+// A move the board stops part-way leaves its stepper where no step count says: the next move of
+// that monochromator, computed from where the record still says it stands, would land anywhere.
+// It is refused, saying so, and nothing steps, until a reference search (any of the three roads)
+// finds the reference again; then a move reaches its target exactly. The other monochromator and
+// a drive over another board move on meanwhile.
+TEST_F(Zel450Test, AMoveTheBoardStoppedPartWayIsFollowedOnlyByASearch) {
+  const std::function<void()> none;
+  struct Case {
+    const char* what;
+    std::function<void()> search;  // none: the next move comes at once
+  };
+  const Case cases[] = {
+      {"no search", none},
+      {"its reference search", [&] { EXPECT_TRUE(FindMonochromatorReference(board, found, 0)); }},
+      {"the search of both", [&] { InitMonochromators(board, found); }},
+      {"the advanced settings' search", [&] { SearchReferenceForReadiness(board, found, 0); }},
+      // That search of the other monochromator says the monochromators are ready: the opening
+      // of an acquisition window still searches the one lost.
+      {"the search of both after the other's",
+       [&] {
+         SearchReferenceForReadiness(board, found, 1);
+         ASSERT_EQ(gMonochromatorsReady, core::kTrue);
+         InitMonochromators(board, found);
+       }},
+  };
+  constexpr int kReference = 1000;  // the switch edge, 0 nm with no calibration offset
+  gCalibrationOffset = {0, 0};
+  gCalibrationNegative = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answers.clear();
+    for (std::int16_t m : {0, 1}) {
+      board.setReferenceSwitch(m, kReference);
+      SetMonochromatorPosition(found, m, 350);
+      board.setStepperPosition(m, kReference + 350 * 16);
+    }
+    found.position().direction = {0, 0};
+    gMonochromatorsReady = core::kTrue;
+    // 350 -> 300: down 800 + 48 steps, then the motor settles the way up (250..500 ms) and the
+    // board fails at the first of the 48 steps up; it serves again at once.
+    QObject context;
+    clock.callAfter(400, &context, [&] { board.failOn("dio.write", platform::kBoardBadLine, 1); });
+    ASSERT_FALSE(MoveMonochromator(board, found, 0, 300));
+    const int stopped = board.stepperPosition(0);
+    ASSERT_EQ(stopped, kReference + 300 * 16 - 48);
+    ASSERT_EQ(answers.texts().size(), 1u);
+    EXPECT_FALSE(found.position().known(0));
+    EXPECT_TRUE(found.position().known(1));
+    answers.clear();
+    if (c.search) c.search();
+    const bool moved = MoveMonochromator(board, found, 0, 400);
+    if (c.search) {
+      EXPECT_TRUE(moved);
+      EXPECT_EQ(board.stepperPosition(0), kReference + 400 * 16);
+      EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 400);
+      EXPECT_TRUE(answers.texts().empty());
+      continue;
+    }
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(board.stepperPosition(0), stopped);
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{PositionUnknownText(0)});
+    EXPECT_FALSE(found.motion().moving());
+    answers.clear();
+    ASSERT_TRUE(MoveMonochromator(board, found, 1, 450));
+    EXPECT_EQ(board.stepperPosition(1), kReference + 450 * 16);
+    sim::SimBoard other;
+    other.setNoiseEnabled(false);
+    other.digitalIO().setLineDirections(0, 87);
+    const std::shared_ptr<DriverFindings> otherRecord = DriverFindings::Make(DriveOwner::Own);
+    SetMonochromatorPosition(*otherRecord, 0, 350);
+    other.setStepperPosition(0, 350 * 16);
+    ASSERT_TRUE(MoveMonochromator(other, *otherRecord, 0, 400));
+    EXPECT_EQ(other.stepperPosition(0), 400 * 16);
+    EXPECT_TRUE(answers.texts().empty());
+  }
+}
+
 // A move, a reference search or a speed measurement asked inside another move's wait (a handler
 // that runs while the motor settles a new direction) is refused with a message, after a reset of
 // the mover too: the move under way ends where it was going, and the stepper stands where the

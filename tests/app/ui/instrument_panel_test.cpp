@@ -669,7 +669,8 @@ TEST_F(InstrumentPanelTest, Zel450TypedMoveTheBoardFailsStoresWhatThePanelStores
       {"main window",
        [&] {
          typeAndEnter(panel.TextWave[0], "300");
-         EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "350");
+         // Nobody knows where the stepper stopped: the box shows neither 350 nor 300.
+         EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "");
        }},
       {"Device panel",
        [&] {
@@ -692,6 +693,74 @@ TEST_F(InstrumentPanelTest, Zel450TypedMoveTheBoardFailsStoresWhatThePanelStores
     EXPECT_EQ(spectro::gMonochromatorsReady, 0);
     ASSERT_EQ(answers.texts().size(), 1u);
     EXPECT_EQ(answers.texts()[0].rfind("Monochromator drive stopped: ", 0), 0u);
+  }
+}
+
+// The board fails part-way through a typed move (350 -> 300, while the motor settles its way up
+// for the last 48 steps) and serves again at once. The next typed wavelength, from the main
+// window's box or the Device panel's, would step from the 350 the record kept and land 48 steps
+// short of it: it is refused with the drive's message, nothing steps, and both boxes show that
+// nobody knows where the monochromator stands. The search an acquisition window's opening makes
+// finds the reference again, and the wavelength typed then is reached exactly.
+TEST_F(InstrumentPanelTest, Zel450WavelengthTypedAfterAFailedMoveIsReachedOrRefused) {
+  fxtest::ScriptedClock clock;
+  installZel450Moving(clock);
+  sim::SimBoard& board = sim::InstallSimulatedBoard();
+  constexpr int kReference = 1000;  // the switch edge: 0 nm, no calibration offset
+  board.setReferenceSwitch(0, kReference);
+  board.setReferenceSwitch(1, kReference);
+  board.setStepperPosition(1, kReference + 500 * 16);
+  struct Road {
+    const char* what;
+    std::function<void(const QString&)> type;
+    std::function<QString()> shown;  // the road's own box
+  };
+  std::unique_ptr<spectro::CtrlZEL450> device;
+  const auto deviceBox = [&] { return device->findChild<QLineEdit*>("TextWave_0"); };
+  const Road roads[] = {
+      {"main window", [&](const QString& nm) { typeAndEnter(panel.TextWave[0], nm); },
+       [&] { return panel.TextWave[0]->text(); }},
+      {"Device panel",
+       [&](const QString& nm) {
+         deviceBox()->setText(nm);
+         key(deviceBox(), Qt::Key_Return, "\r");
+       },
+       [&] { return deviceBox()->text(); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    spectro::SetMonochromatorPosition(devices.findings(), 0, 350);
+    board.setStepperPosition(0, kReference + 350 * 16);
+    devices.findings()->position().direction = {0, 0};
+    panel.UpdateSpectrometerPanel();
+    device = std::make_unique<spectro::CtrlZEL450>(devices, core::InstallationFromProfile());
+    QObject context;
+    clock.callAfter(400, &context, [&] { board.failOn("dio.write", platform::kBoardBadLine, 1); });
+    answers.clear();
+    road.type("300");
+    const int stopped = board.stepperPosition(0);
+    ASSERT_EQ(stopped, kReference + 300 * 16 - 48);
+    ASSERT_EQ(answers.texts().size(), 1u);
+
+    answers.clear();
+    road.type("400");
+    EXPECT_EQ(board.stepperPosition(0), stopped);
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::PositionUnknownText(0)});
+    EXPECT_EQ(road.shown(), "");
+    EXPECT_EQ(panel.TextWave[0]->text(), "");
+    EXPECT_EQ(spectro::CtrlZEL450(devices, core::InstallationFromProfile())
+                  .findChild<QLineEdit*>("TextWave_0")
+                  ->text(),
+              "");
+
+    answers.clear();
+    spectro::InitMonochromators(board, devices.findings());
+    road.type("400");
+    EXPECT_EQ(board.stepperPosition(0), kReference + 400 * 16);
+    EXPECT_EQ(gCurrentWavelengths[0], 400.0f);
+    EXPECT_EQ(road.shown(), "400");
+    EXPECT_EQ(panel.TextWave[0]->text(), "400");
+    EXPECT_TRUE(answers.texts().empty());
   }
 }
 
