@@ -978,10 +978,20 @@ class CheckLayers(unittest.TestCase):
         self.write('fit/simplex_engine.cpp', engine)
         self.write('fit/block_exp.h',
                    '#pragma once\nbool AddExponentialsAndSquares(const double* x, double* sq);\n')
-        self.write('fit/formula_compiler.cpp',
-                   '#define CLONES __attribute__((target_clones("default")))\n'
+        formula = ('#define CLONES __attribute__((target_clones("default")))\n'
                    'CLONES bool fit::EvaluateFormulaPoints(FormulaCode& code, const double* x,\n'
-                   '    std::size_t count, V values, I index, double* out, OrderedSum* beside) {}\n')
+                   '    std::size_t count, V values, I index, double* out, OrderedSum* beside) {\n'
+                   '  ScaledExpInto(x, n, c, k, negate, divide, out, share ? beside : nullptr, 4);\n}\n')
+        self.write('fit/formula_compiler.cpp', formula)
+        self.write('fit/block_exp.cpp',
+                   'CLONES bool ScaledExpInto(const double* x, std::size_t n, double c, double k,\n'
+                   '    bool negate, bool divide, double* out, OrderedSum* beside, std::size_t adds) {}\n')
+        # the formula's values or an exponential's alone, with no running sum handed on
+        self.write('fit/start_values.cpp',
+                   'void guess() {\n'
+                   '  EvaluateFormulaPoints(gFormulaCode, x, 1, values, index, out, nullptr);\n'
+                   '  ScaledExpInto(x, n, c, k, true, false, out);\n'
+                   '  ScaledExpInto(x, n, c, k, true, false, out, nullptr, 0, big);\n}\n')
         self.assertNotIn('squares with', self.run_check().stdout)
         for path, text, fault in [
                 # the serial loop's own copy of the formula's block, beside the road
@@ -998,12 +1008,26 @@ class CheckLayers(unittest.TestCase):
                  '  fit::AddExponentialsAndSquares(x, y, n, c, k, t, s, m, sq, sum);\n}\n',
                  'fit/fit_run.cpp:2: works out a block\'s squares with AddExponentialsAndSquares()'),
                 ('fit/fit_run.cpp', 'auto squares = &AddExponentialsAndSquares;\n',
-                 'fit/fit_run.cpp:1: works out a block\'s squares with AddExponentialsAndSquares()')]:
+                 'fit/fit_run.cpp:1: works out a block\'s squares with AddExponentialsAndSquares()'),
+                # the formula's block through another name for it, then handed the running sum
+                ('fit/fit_run.cpp', 'auto evaluate = &fit::EvaluateFormulaPoints;\n'
+                 'void b() { evaluate(code, x, n, values, index, m, &pending); }\n',
+                 'fit/fit_run.cpp:1: works out a block\'s squares with EvaluateFormulaPoints()'),
+                ('fit/fit_run.cpp', 'constexpr auto* evaluate = EvaluateFormulaPoints;\n',
+                 'fit/fit_run.cpp:1: works out a block\'s squares with EvaluateFormulaPoints()'),
+                # the formula's exponentials with the running sum beside, restated outside it
+                ('fit/fit_run.cpp', 'void b() {\n'
+                 '  ScaledExpInto(x, n, c, k, true, false, m, &pending, 4);\n}\n',
+                 'fit/fit_run.cpp:2: works out a block\'s squares with ScaledExpInto()'),
+                ('fit/formula_compiler.cpp', 'bool rows(OrderedSum* beside) {\n'
+                 '  return ScaledExpInto(x, n, c, k, true, false, m, beside, 4);\n}\n',
+                 'fit/formula_compiler.cpp:2: works out a block\'s squares with ScaledExpInto()')]:
             with self.subTest(path=path, text=text):
                 self.write(path, text)
                 self.assertFails(fault, 'go through modelSquares in fit/simplex_engine.cpp')
-                if path == 'fit/simplex_engine.cpp':
-                    self.write(path, engine)
+                kept = {'fit/simplex_engine.cpp': engine, 'fit/formula_compiler.cpp': formula}
+                if path in kept:
+                    self.write(path, kept[path])
                 else:
                     os.remove(os.path.join(self.root, path))
 
