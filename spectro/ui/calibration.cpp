@@ -167,6 +167,8 @@ void Calibration::confirm() {
     QDialog::reject();
     return;
   }
+  // Not between two steps of a run that scans: refused before anything is asked.
+  if (!found_->motion().mayBegin()) return;
   // The buttons keep the delta within the limits; a typed one is held to them here.
   if (!model_.offsetInRange()) {
     platform::MsgBox(QString("Calibration value out of range [%1...%2 nm]")
@@ -181,7 +183,8 @@ void Calibration::confirm() {
                          " Warning") != platform::MsgResult::Yes)
       return;
   }
-  // The question let events run: the drivers may have gone, a move or a run's claim begun.
+  // The question let events run: the drivers may have gone, a move or a run's claim begun
+  // meanwhile.
   if (found_->driversGone) {
     QDialog::reject();
     return;
