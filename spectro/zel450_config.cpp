@@ -142,8 +142,8 @@ bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmiss
   // Without a search the OK still changes what the drive does: which monochromators a run's
   // steps move, and how fast the motor steps. Not under a run that has the monochromators
   // claimed, nor inside a move: refused with the mover's message, nothing applied.
-  const bool changesDrive = useEmission != wasInUse ||
-                            (typedFactor && *typedFactor != found->speedFactor());
+  const bool changesDrive =
+      useEmission != wasInUse || (typedFactor && *typedFactor != found->speedFactor());
   if (!searchEmission && changesDrive && !found->motion().mayBegin()) return false;
   std::optional<MonochromatorMotion::Move> search =
       searchEmission ? found->beginMove() : std::nullopt;

@@ -240,8 +240,8 @@ void InstallDevice::applyChoice() {
   accept();
 }
 
-void InstallDevice::initialiseNewDevices(
-    std::int32_t devices, std::optional<spectro::MonochromatorMotion::Move>& drive) {
+void InstallDevice::initialiseNewDevices(std::int32_t devices,
+                                         std::optional<spectro::MonochromatorMotion::Move>& drive) {
   if (const auto question = CalibrationResetQuestion(devices)) {
     const auto answer = platform::MsgBox(*question, platform::MsgButtons::YesNo,
                                          platform::MsgIcon::Question, "Spectrometer installation");

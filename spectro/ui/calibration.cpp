@@ -104,9 +104,8 @@ Calibration::Calibration(SpectrometerServices& drivers, const core::Installation
   });
   // Clicked while a monochromator moves (a run started while the dialog is open), Reset waits
   // until it stands: the position it sets is where the move left it.
-  connect(reset, &QPushButton::clicked, this, [this] {
-    WhenMonochromatorsStill(found_->motion(), this, [this] { resetOffset(); });
-  });
+  connect(reset, &QPushButton::clicked, this,
+          [this] { WhenMonochromatorsStill(found_->motion(), this, [this] { resetOffset(); }); });
   connect(ok, &QPushButton::clicked, this, &Calibration::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
