@@ -203,8 +203,18 @@ void InstallDevice::OK_Click() {
   // The choice resets the board, whose pulse generator sets the monochromators' directions, and
   // may start their drive anew (its readiness cleared): asked during a move it waits until the
   // move ends, and a run that has the monochromators claimed refuses it with the mover's message.
-  spectro::WhenMonochromatorsStill(app::Spectrometers().findings()->motion(), this,
-                                   [this] { applyChoice(); });
+  // Clicked again while it waits, or Cancel meanwhile: applied once, or not at all.
+  if (okWaits_) return;
+  okWaits_ = true;
+  spectro::WhenMonochromatorsStill(app::Spectrometers().findings()->motion(), this, [this] {
+    okWaits_ = false;
+    if (!closed_) applyChoice();
+  });
+}
+
+void InstallDevice::done(int result) {
+  closed_ = true;
+  QDialog::done(result);
 }
 
 void InstallDevice::applyChoice() {

@@ -58,6 +58,7 @@ class InstallDevice : public QDialog {
   void OK_Click();
   // OK once the monochromators stand: the choice saved, the board and the new instruments set up.
   void applyChoice();
+  void done(int result) override;
   // The instruments chosen anew: calibration, start-up settings, initialisation, set-ups. The
   // starts run inside `drive`, the move that keeps the monochromators still, which ends before
   // the set-up panels open.
@@ -67,6 +68,9 @@ class InstallDevice : public QDialog {
   void showForm();
 
   InstallDeviceForm form_;
+  // OK waits for the monochromators to stand; OK or Cancel has closed the dialog.
+  bool okWaits_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace app

@@ -456,6 +456,7 @@ TEST_F(InstallDeviceTest, OkWaitsForAMoveAndIsRefusedUnderARunsClaim) {
     auto d = open();
     click(d->optdev[app::kBoxZel450]);
     d->OK->click();
+    if (c.move) d->OK->click();  // again, while the first waits
     EXPECT_EQ(answers.texts(), c.refusal);
     EXPECT_NE(d->result(), QDialog::Accepted);
     EXPECT_TRUE(drivers.calls.empty());
