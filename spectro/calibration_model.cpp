@@ -40,7 +40,16 @@ void CalibrationModel::stepUp() {
   if (corrected_ - shown_ > lower_) shown_ += zel250_ ? 1.0f : 0.25f;
 }
 
+void CalibrationModel::follow() {
+  const float corrected = position_->wavelengths()[k_] + gCalibrationOffset[k_];
+  if (corrected == corrected_) return;
+  const float d = delta();
+  corrected_ = corrected;
+  shown_ = corrected_ - d;
+}
+
 void CalibrationModel::reset() {
+  follow();
   gCalibrationOffset[k_] = 0;
   shown_ = corrected_;
   position_->wavelengths()[k_] = shown_;
@@ -57,6 +66,7 @@ bool CalibrationModel::offsetInRange() const {
 }
 
 void CalibrationModel::store() {
+  follow();
   gCalibrationOffset[k_] = offset();
   position_->wavelengths()[k_] = shown_;
   WriteSpectrometerOffsets();

@@ -35,15 +35,22 @@ class CalibrationModel {
   // else 0.25 nm) after snapping it to 0.25 nm, the delta kept within the limits.
   void stepDown();
   void stepUp();
-  // Clears the offset in memory; the monochromator stands at its uncalibrated position.
+  // Clears the offset in memory; the monochromator stands at its uncalibrated position, read
+  // where it stands now.
   void reset();
   // The offset OK stores: rounded to whole nanometres, halves to even, on a ZEL-250.
   float offset() const;
   bool offsetInRange() const;
-  // Stores the offset and the shown wavelength, then writes both offsets.
+  // Stores the offset and the shown wavelength (taken to where the monochromator stands now),
+  // then writes both offsets.
   void store();
 
  private:
+  // Where the monochromator stands is read again: moved since it was read (a move that ended
+  // while the dialog was open), the shown wavelength goes with it, the delta chosen kept, so
+  // that what is stored is where the stepper stands.
+  void follow();
+
   MonochromatorPosition* position_;
   int k_ = 0;
   bool zel250_ = false;

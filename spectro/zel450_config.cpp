@@ -130,6 +130,21 @@ bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmiss
   // whole OK is refused with the mover's message, so that nothing claims a search that never ran.
   const bool wasInUse = found->emissionMonoInUse != 0;
   const bool searchEmission = useEmission && !wasInUse && found->position().ready() == -1;
+  // The typed factor, when the speed frame is shown and it is one the drive can take.
+  std::optional<std::int16_t> typedFactor;
+  bool badFactor = false;
+  if (speedShown) {
+    const double factor = core::RoundHalfEven(core::ParseDoubleC(factorText.c_str()));
+    // Beyond a 16-bit factor it would wrap round to another one.
+    badFactor = factor == 0 || std::fabs(factor) > std::numeric_limits<std::int16_t>::max();
+    if (!badFactor) typedFactor = static_cast<std::int16_t>(factor);
+  }
+  // Without a search the OK still changes what the drive does: which monochromators a run's
+  // steps move, and how fast the motor steps. Not under a run that has the monochromators
+  // claimed, nor inside a move: refused with the mover's message, nothing applied.
+  const bool changesDrive =
+      useEmission != wasInUse || (typedFactor && *typedFactor != found->speedFactor());
+  if (!searchEmission && changesDrive && !found->motion().mayBegin()) return false;
   std::optional<MonochromatorMotion::Move> search =
       searchEmission ? found->beginMove() : std::nullopt;
   if (searchEmission && !search) return false;
@@ -141,15 +156,11 @@ bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmiss
     core::HideStatusMessage();
     search.reset();
   }
-  if (speedShown) {
-    const double factor = core::RoundHalfEven(core::ParseDoubleC(factorText.c_str()));
-    // Beyond a 16-bit factor it would wrap round to another one.
-    if (factor == 0 || std::fabs(factor) > std::numeric_limits<std::int16_t>::max())
-      platform::MsgBox("Bad motor speed value", platform::MsgButtons::Ok, platform::MsgIcon::None,
-                       "Error");
-    else
-      found->speedFactor() = static_cast<std::int16_t>(factor);
-  }
+  if (badFactor)
+    platform::MsgBox("Bad motor speed value", platform::MsgButtons::Ok, platform::MsgIcon::None,
+                     "Error");
+  else if (typedFactor)
+    found->speedFactor() = *typedFactor;
   WriteMotorSettings(found);
   gZel450AutoInit = 0;
   // The main window's frame opens or greys its emission box now, not at the next window.

@@ -38,8 +38,10 @@ void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
 // empty refused with a message, the rest still saved), then the settings written and the main
 // window's spectrometer frame refreshed. The emission monochromator setting goes to found. An
 // emission monochromator put in use once the monochromators are referenced is searched for its
-// reference at once (the result becomes the driver's readiness). When the mover refuses that
-// search (a move under way, a run's claim) nothing is applied, after the mover's message: false.
+// reference at once (the result becomes the driver's readiness). An OK that changes what the
+// drive does (the emission monochromator's use, the motor's factor) asks the mover as a move
+// does: when it refuses (a move under way, a run's claim) nothing is applied, after the mover's
+// message: false.
 bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmission,
                        bool speedShown, const std::string& factorText);
 

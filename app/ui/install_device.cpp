@@ -26,6 +26,7 @@
 #include "platform/board.h"
 #include "platform/msgbox.h"
 #include "scankin/scankin_settings_file.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
@@ -199,6 +200,30 @@ void InstallDevice::OK_Click() {
                      refusal->title);
     return;
   }
+  // The choice resets the board, whose pulse generator sets the monochromators' directions, and
+  // may start their drive anew (its readiness cleared): asked during a move it waits until the
+  // move ends, and a run that has the monochromators claimed refuses it with the mover's message.
+  // Clicked again while it waits, or Cancel meanwhile: applied once, or not at all.
+  if (okWaits_) return;
+  okWaits_ = true;
+  spectro::WhenMonochromatorsStill(app::Spectrometers().findings()->motion(), this, [this] {
+    okWaits_ = false;
+    if (!closed_) applyChoice();
+  });
+}
+
+void InstallDevice::done(int result) {
+  closed_ = true;
+  QDialog::done(result);
+}
+
+void InstallDevice::applyChoice() {
+  const spectro::HeldFindings found = app::Spectrometers().findings();
+  // Held as a move from the board's reset to the end of the instruments' starts, whose waits let
+  // events run: nothing moves the monochromators inside them. Refused, nothing is applied and the
+  // dialog stays open.
+  std::optional<spectro::MonochromatorMotion::Move> drive = found->beginMove();
+  if (!drive) return;
 
   // The new mask; every instrument link counts as down until it is opened again.
   const InstallChoice choice = ChoiceFromForm(form_);
@@ -217,14 +242,16 @@ void InstallDevice::OK_Click() {
   daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   if (startMDI* main = startMDI::instance()) UpdateDeviceMenus(main->area(), main);
 
-  if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices);
+  if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices, drive);
+  drive.reset();
 
   spectro::WriteSpectrometerOffsets();
   core::SetWaitCursor(false);
   accept();
 }
 
-void InstallDevice::initialiseNewDevices(std::int32_t devices) {
+void InstallDevice::initialiseNewDevices(std::int32_t devices,
+                                         std::optional<spectro::MonochromatorMotion::Move>& drive) {
   if (const auto question = CalibrationResetQuestion(devices)) {
     const auto answer = platform::MsgBox(*question, platform::MsgButtons::YesNo,
                                          platform::MsgIcon::Question, "Spectrometer installation");
@@ -245,7 +272,8 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     drivers.InitJ810();
     if (found->driversGone) return;
   }
-  if (core::gZel450Installed || core::gZel200Installed) {
+  const bool zel450Family = core::gZel450Installed || core::gZel200Installed;
+  if (zel450Family) {
     scankin::ReadGlobalModeSettings();
     if (core::gZel450Installed) {
       drivers.InitZel450();
@@ -254,6 +282,10 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices) {
     }
     core::SetWaitCursor(false);
     if (found->driversGone) return;
+  }
+  // Started: what the set-up panels do goes through the mover as any panel's.
+  drive.reset();
+  if (zel450Family) {
     spectro::gZel450AutoInit = -1;
     spectro::OpenPanel(app::Spectrometers(), &spectro::SpectrometerPanels::configZel450);
   }

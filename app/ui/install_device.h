@@ -2,7 +2,9 @@
 // The device installation dialog (Install > "&Device..."): one acquisition device at a time,
 // the stopped flow and the Peltier controller beside it, and the serial ports of the
 // spectrometer and of the syringe controller. OK saves the choice, brings the main window's
-// device menus up to date and, when the devices changed, initialises the new instruments.
+// device menus up to date and, when the devices changed, initialises the new instruments. It
+// resets the board under the monochromators: it waits for a move under way and is refused, with
+// the mover's message, while a run has them claimed.
 
 #include <QDialog>
 #include <array>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "app/device_installation.h"
+#include "spectro/monochromator_motion.h"
 
 class QCheckBox;
 class QComboBox;
@@ -53,12 +56,21 @@ class InstallDevice : public QDialog {
   void optdev_Click(int index);
   void CuseSF_Click();
   void OK_Click();
-  // The instruments chosen anew: calibration, start-up settings, initialisation, set-ups.
-  void initialiseNewDevices(std::int32_t devices);
+  // OK once the monochromators stand: the choice saved, the board and the new instruments set up.
+  void applyChoice();
+  void done(int result) override;
+  // The instruments chosen anew: calibration, start-up settings, initialisation, set-ups. The
+  // starts run inside `drive`, the move that keeps the monochromators still, which ends before
+  // the set-up panels open.
+  void initialiseNewDevices(std::int32_t devices,
+                            std::optional<spectro::MonochromatorMotion::Move>& drive);
   // The controls from form_.
   void showForm();
 
   InstallDeviceForm form_;
+  // OK waits for the monochromators to stand; OK or Cancel has closed the dialog.
+  bool okWaits_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace app

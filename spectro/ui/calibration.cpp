@@ -29,7 +29,10 @@ QString dotted(double value, const char* pattern) {
 
 Calibration::Calibration(SpectrometerServices& drivers, const core::Installation& installed,
                          QWidget* parent)
-    : QDialog(parent), drivers_(drivers), model_(drivers.position(), installed) {
+    : QDialog(parent),
+      drivers_(drivers),
+      found_(drivers.findings()),
+      model_(found_->position(), installed) {
   setObjectName("Calibration");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setWindowTitle(" Calibration");
@@ -99,12 +102,10 @@ Calibration::Calibration(SpectrometerServices& drivers, const core::Installation
     TextCal->setText(dotted(model_.shown(), ""));
     showValues();
   });
-  connect(reset, &QPushButton::clicked, this, [this] {
-    model_.reset();
-    UpdateWaveLengths(drivers_);
-    TextCal->setText(dotted(drivers_.position().wavelengths()[model_.monochromator()], ""));
-    showValues();
-  });
+  // Clicked while a monochromator moves (a run started while the dialog is open), Reset waits
+  // until it stands: the position it sets is where the move left it.
+  connect(reset, &QPushButton::clicked, this,
+          [this] { WhenMonochromatorsStill(found_->motion(), this, [this] { resetOffset(); }); });
   connect(ok, &QPushButton::clicked, this, &Calibration::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -138,7 +139,35 @@ bool Calibration::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void Calibration::resetOffset() {
+  // Closed while this waited (OK, Cancel), or drivers gone: nothing more.
+  if (closed_ || found_->driversGone) return;
+  if (!found_->motion().mayBegin()) return;
+  model_.reset();
+  UpdateWaveLengths(drivers_);
+  TextCal->setText(dotted(found_->position().wavelengths()[model_.monochromator()], ""));
+  showValues();
+}
+
 void Calibration::accept() {
+  // Clicked while a monochromator moves, OK waits until it stands, and stores where it stands
+  // then.
+  WhenMonochromatorsStill(found_->motion(), this, [this] { confirm(); });
+}
+
+void Calibration::done(int result) {
+  closed_ = true;
+  QDialog::done(result);
+}
+
+void Calibration::confirm() {
+  if (closed_) return;
+  if (found_->driversGone) {
+    QDialog::reject();
+    return;
+  }
+  // Not between two steps of a run that scans: refused before anything is asked.
+  if (!found_->motion().mayBegin()) return;
   // The buttons keep the delta within the limits; a typed one is held to them here.
   if (!model_.offsetInRange()) {
     platform::MsgBox(QString("Calibration value out of range [%1...%2 nm]")
@@ -153,6 +182,13 @@ void Calibration::accept() {
                          " Warning") != platform::MsgResult::Yes)
       return;
   }
+  // The question let events run: the drivers may have gone, a move or a run's claim begun
+  // meanwhile.
+  if (found_->driversGone) {
+    QDialog::reject();
+    return;
+  }
+  if (!found_->motion().mayBegin()) return;
   model_.store();
   UpdateWaveLengths(drivers_);
   QDialog::accept();

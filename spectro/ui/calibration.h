@@ -1,10 +1,13 @@
 #pragma once
-// The wavelength calibration dialog of the monochromator gCalibrationMonochromator.
+// The wavelength calibration dialog of the monochromator gCalibrationMonochromator. What it
+// stores sets where the monochromator stands: OK and Reset wait until no move is under way and
+// are refused, with the mover's message, while a run has the monochromators claimed.
 
 #include <QDialog>
 
 #include "core/installed_devices.h"
 #include "spectro/calibration_model.h"
+#include "spectro/driver_findings.h"
 
 class QLabel;
 class QLineEdit;
@@ -25,9 +28,19 @@ class Calibration : public QDialog {
  private:
   void showValues();
   void accept() override;
+  void done(int result) override;
+  // OK once the monochromators stand: the checks, the question, then what it stores.
+  void confirm();
+  // Reset once the monochromators stand.
+  void resetOffset();
 
   SpectrometerServices& drivers_;
+  // The drivers' record, held: the drivers may go while the dialog waits (a move, the question),
+  // and the position the model works on stays until the dialog goes.
+  const HeldFindings found_;
   CalibrationModel model_;
+  // OK or Cancel has closed it: what waited for the monochromators does nothing then.
+  bool closed_ = false;
   QLineEdit* TextCal = nullptr;
   QLabel* lcorwave = nullptr;
   QLabel* ldelta = nullptr;

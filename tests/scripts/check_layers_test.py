@@ -666,6 +666,37 @@ class CheckLayers(unittest.TestCase):
              'graph/graph_state.cpp:3: begins a move on the mover by hand'),
         ], 'DriverFindings::beginMove')
 
+    def test_a_drive_reset_or_setting_written_around_the_mover_fails(self):
+        # The drive's files, the program's start, the device installation, the settings readers
+        # and the configuration pass, and so do reads, comparisons and names that merely say so.
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/zel450_drive.cpp', 'void InitZel450(B& b, H f) {\n'
+                   '  ResetBoardAndDetectDek(b, f);\n  found.emissionMonoInUse = 0;\n}\n')
+        self.write('spectro/zel450_config.cpp', 'void a(H f) { f->emissionMonoInUse = -1;\n'
+                   '  f->speedFactor() = 5; }\n')
+        self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LIBS spectro)\n')
+        self.write('app/ui/install_device.cpp', 'void o() { InitDAQBoard(b, i); d.InitZel200(); }\n')
+        self.write('spectro/zel450_panel.cpp',
+                   'bool p(H f) { return f->emissionMonoInUse == -1 && f->speedFactor() != 0; }\n'
+                   'int s = f->speedFactor();  // InitZel450() is the start\'s\n'
+                   'const char* t = "emissionMonoInUse = 0";\nvoid MyInitZel450();\n')
+        self.assertNotIn('ask the monochromators\' mover', self.run_check().stdout)
+        self.assertEachFails([
+            ('spectro/zel450_panel.cpp', 'void p(H f) { f->emissionMonoInUse = -1; }\n',
+             'spectro/zel450_panel.cpp:1: writes the drive\'s emissionMonoInUse'),
+            ('spectro/zel450_panel.cpp', 'void p(H f) {\n  f->speedFactor () = 3; }\n',
+             'spectro/zel450_panel.cpp:2: writes the drive\'s speedFactor'),
+            ('spectro/zel450_panel.cpp', 'void p(H f) { f->monochromators->speedFactor += 1; }\n',
+             'spectro/zel450_panel.cpp:1: writes the drive\'s speedFactor'),
+            ('app/ui/panel.cpp', 'void c() {\n  app::Spectrometers().InitZel450 ();\n}\n',
+             'app/ui/panel.cpp:2: calls InitZel450() outside'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             '#define START(d) d.InitZel200()\nvoid s() { START(drivers); }\n',
+             'graph/graph_state.cpp:3: calls InitZel200() outside'),
+            ('spectro/zel250_panel.cpp', 'void r() { daq::InitDAQBoard(b, i); }\n',
+             'spectro/zel250_panel.cpp:1: calls InitDAQBoard() outside'),
+        ], "ask the monochromators' mover")
+
     def test_a_process_wide_copy_of_a_boards_state_fails(self):
         # The board's own record and the words that merely say so pass.
         self.write('core/numeric.cpp', TREE['core/numeric.cpp'] +

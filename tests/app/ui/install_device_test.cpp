@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -19,8 +20,10 @@
 #include "daq/daq_state.h"
 #include "diodearray/diodearray_state.h"
 #include "msgbox_answerer.h"
+#include "platform/acquisition_right.h"
 #include "recording_devices.h"
 #include "scankin/scankin_state.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "tests/app/catalogue_fixture.h"
 #include "ucn/ucn_link.h"
@@ -411,6 +414,69 @@ TEST_F(InstallDeviceTest, NewInstrumentsStartInTheirOwnWay) {
     // The ZEL-450/200's start reads the global mode with it.
     const bool zel450 = c.box == app::kBoxZel450 || c.box == app::kBoxZel200;
     EXPECT_EQ(scankin::gGlobalModeSettings.ScanMono, zel450 ? 1 : 0) << c.box;
+    answers.clear();
+  }
+}
+
+// Applying the choice resets the board whose pulse generator sets the monochromators' directions
+// and starts their drive anew. Asked during a move, the OK waits until it ends; under a run that
+// has the monochromators claimed it is refused with the mover's message and applies nothing,
+// then goes once the run has given the right back. Inside the start's waits a move asked (a
+// panel clicked meanwhile) is refused: the monochromators are held still until it is done.
+TEST_F(InstallDeviceTest, OkWaitsForAMoveAndIsRefusedUnderARunsClaim) {
+  // Drivers whose ZEL-450 start asks for a move, as a click inside its wait would.
+  struct MoveAskedInStart : fxtest::RecordingDevices {
+    std::optional<bool> moved;
+    void InitZel450() override {
+      RecordingDevices::InitZel450();
+      moved = findings()->beginMove().has_value();
+    }
+  };
+  const struct {
+    const char* busy;
+    bool move;  // else a run's claim
+    Calls refusal;
+  } cases[] = {{"a move under way", true, {}},
+               {"a run's claim", false, {spectro::kMonochromatorsClaimedText}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.busy);
+    restart();
+    core::gUcnSettingsPath = dir.file("fxucn.ini");
+    MoveAskedInStart drivers;
+    platform::AcquisitionRight right;
+    platform::AcquisitionHold runHold;
+    const spectro::MotionClaim claim(&drivers.findings()->motion(), runHold);
+    std::optional<spectro::MonochromatorMotion::Move> move =
+        c.move ? drivers.findings()->beginMove() : std::nullopt;
+    if (!c.move) {
+      ASSERT_TRUE(runHold.take(right));
+    }
+
+    fxtest::WriteBytes(prof, "");
+    auto d = open();
+    click(d->optdev[app::kBoxZel450]);
+    d->OK->click();
+    if (c.move) d->OK->click();  // again, while the first waits
+    EXPECT_EQ(answers.texts(), c.refusal);
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(drivers.calls.empty());
+    EXPECT_EQ(core::gInstalledDevices, 0);
+    EXPECT_EQ(fxtest::ReadBytes(prof), "");
+
+    answers.clear();
+    if (c.move) {
+      move.reset();
+    } else {
+      runHold.release();
+      d->OK->click();
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(drivers.calls, (Calls{"InitZel450", "ConfigZEL450 auto"}));
+    EXPECT_EQ(core::gInstalledDevices, core::kZel450Device);
+    EXPECT_EQ(drivers.moved, false) << "a move began inside the start";
+    EXPECT_EQ(answers.texts(), Calls{spectro::kMoveUnderWayText});
+    EXPECT_FALSE(drivers.findings()->motion().moving());
     answers.clear();
   }
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,9 +16,15 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "msgbox_answerer.h"
+#include "platform/acquisition_right.h"
+#include "scripted_clock.h"
+#include "sim/sim_board.h"
 #include "spectro/calibration_model.h"
+#include "spectro/driver_wait.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "spectro/zel450_drive.h"
 #include "test_paths.h"
 #include "board_services.h"
 
@@ -177,6 +184,111 @@ TEST_F(CalibrationTest, OverAnotherBenchsDriveItCalibratesThatDrive) {
   }
   EXPECT_EQ(gCurrentWavelengths, (std::array<float, 2>{111.0f, 222.0f}));
   EXPECT_EQ(answers.texts(), (Texts{kConfirm}));
+}
+
+// The excitation monochromator of a ZEL-450 on the simulated board at 500 nm, calibrated 2 nm
+// off, its drive's waits on a scripted clock: a move down to 450 nm lets events run for 250 ms
+// while its motor settles the new direction.
+class CalibrationBesideAMoveTest : public CalibrationTest {
+ protected:
+  void SetUp() override {
+    CalibrationTest::SetUp();
+    SetDriverClock(&clock);
+    board.setNoiseEnabled(false);
+    board.digitalIO().setLineDirections(0, 87);
+    drivers.setBoard(board);
+    installed.zel450 = true;
+    gCalibrationMonochromator = 0;
+    atFiveHundred();
+  }
+  void atFiveHundred() {
+    board.setStepperPosition(0, 500 * 16);
+    drivers.findings()->position().direction = {0, 0};  // last stepped up
+    gCurrentWavelengths = {500.0f, 0.0f};
+    gCalibrationOffset = {2.0f, 0.0f};
+    fxtest::WriteBytes(sys, "");
+  }
+  void TearDown() override {
+    SetDriverClock(nullptr);
+    CalibrationTest::TearDown();
+  }
+
+  sim::SimBoard board;
+  fxtest::ScriptedClock clock;
+};
+
+// OK or Reset clicked inside the move's wait (a run's step while the dialog is open) waits until
+// the move ends, then stores where the move left the monochromator: the delta chosen (1.75 nm,
+// one step up from 500 nm) or no offset, from 450 nm. Stored inside the wait, the move's end
+// would record 450 nm over it, 1.75 or 2 nm from where the stepper stands calibrated.
+TEST_F(CalibrationBesideAMoveTest, OkAndResetDuringAMoveStoreWhereTheMoveLeftIt) {
+  const struct {
+    const char* button;
+    float offset;
+    float at;
+  } cases[] = {{"OK", 1.75f, 450.25f}, {"Reset", 0.0f, 452.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    atFiveHundred();
+    fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+    Calibration dialog{drivers, installed};
+    click(dialog, "waveupm_1");
+    bool clickedMoving = false;
+    clock.callAfter(100, &dialog, [&] {
+      clickedMoving = drivers.findings()->motion().moving();
+      click(dialog, c.button);
+    });
+    ASSERT_TRUE(MoveMonochromator(board, drivers.findings(), 0, 450));
+    ASSERT_TRUE(clickedMoving);
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(board.stepperPosition(0), 450 * 16);
+    EXPECT_EQ(gCalibrationOffset[0], c.offset);
+    EXPECT_EQ(gCurrentWavelengths[0], c.at);
+    if (std::string(c.button) == "OK") {
+      EXPECT_EQ(answers.texts(), Texts{kConfirm});
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      EXPECT_EQ(writtenOffset(0), c.offset);
+    } else {
+      EXPECT_TRUE(answers.texts().empty());
+      EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "452");
+    }
+  }
+}
+
+// A run that claims the monochromators, started while the dialog is open: OK and Reset are
+// refused with the mover's message, storing and writing nothing; once the run has given the
+// right back the same button goes.
+TEST_F(CalibrationBesideAMoveTest, OkAndResetAreRefusedWhileARunClaimsTheMonochromators) {
+  const struct {
+    const char* button;
+    float offset;
+    float at;
+  } cases[] = {{"OK", 1.75f, 500.25f}, {"Reset", 0.0f, 502.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    atFiveHundred();
+    fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+    Calibration dialog{drivers, installed};
+    click(dialog, "waveupm_1");
+    platform::AcquisitionRight right;
+    platform::AcquisitionHold runHold;
+    const MotionClaim claim(&drivers.findings()->motion(), runHold);
+    ASSERT_TRUE(runHold.take(right));
+
+    click(dialog, c.button);
+    EXPECT_EQ(answers.texts(), Texts{kMonochromatorsClaimedText});
+    EXPECT_EQ(gCalibrationOffset[0], 2.0f);
+    EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(nothingWritten());
+
+    answers.clear();
+    runHold.release();
+    click(dialog, c.button);
+    EXPECT_EQ(gCalibrationOffset[0], c.offset);
+    EXPECT_EQ(gCurrentWavelengths[0], c.at);
+  }
 }
 
 }  // namespace

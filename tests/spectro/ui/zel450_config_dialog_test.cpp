@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -411,6 +412,63 @@ TEST_F(ConfigZel450Test, OkWhoseSearchTheMoverRefusesAppliesNothing) {
   EXPECT_EQ(gMonochromatorsReady, core::kTrue);
   EXPECT_EQ(board.stepperPosition(1), 500 * 16) << "searched and back where it stood";
   EXPECT_EQ(written("UseEmissionMonochromator"), -1);
+}
+
+// Without a search, an OK that changes what the drive does (the emission monochromator's use,
+// which decides what a run's steps move, or the motor's factor) is refused under a run's claim
+// as the search is: the mover's message, nothing applied nor written, the dialog open; once the
+// run has given the right back the same OK applies. One that changes nothing of the drive closes.
+TEST_F(ConfigZel450Test, OkThatChangesTheDriveWithoutASearchIsRefusedUnderARunsClaim) {
+  const struct {
+    const char* name;
+    std::int16_t inUse;  // before
+    bool ticked;         // the box at OK
+    const char* factor;  // typed in the speed frame, shown; null: the frame hidden
+    bool refused;
+  } cases[] = {
+      {"emission taken out of use", core::kTrue, false, nullptr, true},
+      {"emission put in use before the search", core::kFalse, true, nullptr, true},
+      {"another factor", core::kTrue, true, "25", true},
+      {"nothing of the drive changed", core::kTrue, true, "7", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fxtest::WriteBytes(sys, "");
+    speed() = 7;
+    drivers.findings()->emissionMonoInUse = c.inUse;
+    drivers.findings()->position().ready() = 0;
+    platform::AcquisitionRight right;
+    platform::AcquisitionHold runHold;
+    const MotionClaim runClaim(&drivers.findings()->motion(), runHold);
+    ASSERT_TRUE(runHold.take(right));
+
+    ConfigZEL450 dialog{drivers, installed};
+    dialog.show();
+    child<QCheckBox>(dialog, "Checkmono")->setChecked(c.ticked);
+    if (c.factor) {
+      QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+      QApplication::sendEvent(&dialog, &ctrlT);
+      child<QLineEdit>(dialog, "Textfactor")->setText(c.factor);
+    }
+    child<QPushButton>(dialog, "OK")->click();
+    if (c.refused) {
+      EXPECT_EQ(answers.texts(), std::vector<std::string>{kMonochromatorsClaimedText});
+      EXPECT_TRUE(dialog.isVisible()) << "closed as if applied";
+      EXPECT_EQ(drivers.findings()->emissionMonoInUse, c.inUse);
+      EXPECT_EQ(speed(), 7);
+      EXPECT_EQ(written("UseEmissionMonochromator"), -99);
+      answers.clear();
+      runHold.release();
+      child<QPushButton>(dialog, "OK")->click();
+    }
+    EXPECT_TRUE(answers.texts().empty());
+    EXPECT_FALSE(dialog.isVisible());
+    const std::int16_t inUse = c.ticked ? core::kTrue : core::kFalse;
+    EXPECT_EQ(drivers.findings()->emissionMonoInUse, inUse);
+    EXPECT_EQ(written("UseEmissionMonochromator"), inUse);
+    EXPECT_EQ(speed(), c.factor ? std::atoi(c.factor) : 7);
+    EXPECT_EQ(drivers.findings()->position().ready(), 0) << "nothing searched";
+  }
 }
 
 TEST_F(ConfigZel450Test, CtrlTOrCtrlF5ShowsTheSpeedFrame) {
