@@ -389,8 +389,8 @@ bool staysAbove(const QWidget* w, const QWidget* self) {
 
 namespace {
 
-// What a window beside the main window keeps clear of it: its whole frame, or only the controls
-// in it, where a window can lie over the window but should not hide what the user works with.
+// What of a window shown beside the main window another window must leave uncovered: its whole
+// frame, or, where no spot leaves every frame clear, only the controls the user works with in it.
 enum class Beside { Frame, Controls };
 
 // The controls of a window shown beside the main window, global, as much of each as lies inside

@@ -793,7 +793,8 @@ TEST_F(EditorInShotModeTest, OnASmallScreenItTakesTheRoomBesideTheTemperatureWin
       EXPECT_TRUE(screen.contains(editor)) << at(editor);
       if (!e->steppedAside()) {
         for (QWidget* control : {static_cast<QWidget*>(tref), static_cast<QWidget*>(brun)})
-          EXPECT_FALSE(editor.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
+          EXPECT_FALSE(
+              editor.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
               << "editor at " << at(editor) << " over " << control->metaObject()->className();
       }
       if (!c.room) return;
