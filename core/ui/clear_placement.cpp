@@ -68,6 +68,17 @@ bool Unframed(const QWidget* w) {
          type == Qt::SplashScreen || type == Qt::Desktop;
 }
 
+// A window manager frames two windows alike when they are of one kind and both owned by another
+// window or neither: some give a window kept over its owner (a dialog, a tool window, the splash)
+// a border and no title bar.
+bool framedAlike(const QWidget* a, const QWidget* b) {
+  const auto owned = [](const QWidget* w) {
+    const QWindow* handle = w->windowHandle();
+    return w->parentWidget() != nullptr || (handle && handle->transientParent() != nullptr);
+  };
+  return a->windowType() == b->windowType() && owned(a) == owned(b);
+}
+
 // A window placed before its window manager framed it was placed by a frame it did not have yet:
 // the frame added may lie over what it was to leave clear, or past the screen's edge. As soon as
 // the frame shows, and whenever it changes until the user moves the window, the placement runs
@@ -76,32 +87,37 @@ bool Unframed(const QWidget* w) {
 class PlaceAgainWhenFramed : public QObject {
  public:
   PlaceAgainWhenFramed(QWidget* window, const QMdiArea* area, const QPoint& preferred,
-                       std::vector<QRect> alsoClear)
+                       std::vector<QRect> alsoClear, const QSize& least)
       : QObject(window),
         window_(window),
         area_(area),
         preferred_(preferred),
-        alsoClear_(std::move(alsoClear)) {
+        alsoClear_(std::move(alsoClear)),
+        least_(least) {
     window->installEventFilter(this);
     watchHandle();
   }
 
-  void update(const QMdiArea* area, const QPoint& preferred, std::vector<QRect> alsoClear) {
+  void update(const QMdiArea* area, const QPoint& preferred, std::vector<QRect> alsoClear,
+              const QSize& least) {
     area_ = area;
     preferred_ = preferred;
     alsoClear_ = std::move(alsoClear);
+    least_ = least;
     centred = false;
     watchHandle();
   }
 
   // PlaceClearOfControls marks its own moves as the program's (ProgramMove). A window centred
-  // on its screen is centred again at the size it has now.
+  // on its screen is centred again at the size it has now. One that took the room left between
+  // what it must leave clear takes it again: the window manager may report it at the size it was
+  // mapped with, before the placement made it smaller.
   void placeAgain() {
     if (!window_) return;
     if (centred) {
       CentreOnScreen(window_);
     } else {
-      PlaceClearOfControls(window_, area_, preferred_, alsoClear_);
+      PlaceClearOfControls(window_, area_, preferred_, alsoClear_, least_);
     }
   }
 
@@ -117,6 +133,8 @@ class PlaceAgainWhenFramed : public QObject {
         type != QEvent::Show)
       return false;
     if (busy) return false;
+    // A window placed before it was shown has its handle only now.
+    if (watched == window_ && type == QEvent::Show) watchHandle();
     // Shown at another size than it was placed at (its layout or its own code sized it after
     // the placement): placed again at the size it is shown at, before it is seen.
     if (watched == window_ && type == QEvent::Show && !event->spontaneous() &&
@@ -165,6 +183,7 @@ class PlaceAgainWhenFramed : public QObject {
   QPointer<const QMdiArea> area_;
   QPoint preferred_;
   std::vector<QRect> alsoClear_;
+  QSize least_;
 };
 
 PlaceAgainWhenFramed* PlacingOf(const QWidget* window) {
@@ -368,7 +387,24 @@ bool staysAbove(const QWidget* w, const QWidget* self) {
 
 }  // namespace
 
-std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self) {
+namespace {
+
+// What of a window shown beside the main window another window must leave uncovered: its whole
+// frame, or, where no spot leaves every frame clear, only the controls the user works with in it.
+enum class Beside { Frame, Controls };
+
+// The controls of a window shown beside the main window, global, as much of each as lies inside
+// the window.
+void addControlsOf(const QWidget* w, std::vector<QRect>& keep) {
+  const QRect inside = w->geometry();
+  for (const QWidget* c : w->findChildren<QWidget*>()) {
+    if (!c->isVisible() || !isControl(c)) continue;
+    const QRect r = globalRect(c).intersected(inside);
+    if (!r.isEmpty()) keep.push_back(r);
+  }
+}
+
+std::vector<QRect> keepClearOf(const QMdiArea* area, const QWidget* self, Beside beside) {
   std::vector<QRect> keep;
   if (!area || !area->isVisible()) return keep;
   const QWidget* main = area->window();
@@ -385,16 +421,38 @@ std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self
       if (!r.isEmpty()) keep.push_back(r);
     }
   }
-  ForEachWindowBeside(area, self, [&keep, self](const QWidget* w) {
-    if (!staysAbove(w, self)) keep.push_back(w->frameGeometry());
+  // A window not framed yet by the window manager is counted with the frame it is about to get.
+  ForEachWindowBeside(area, self, [&keep, self, beside](const QWidget* w) {
+    if (staysAbove(w, self)) return;
+    if (beside == Beside::Frame) {
+      keep.push_back(ComingFrame(w));
+    } else {
+      addControlsOf(w, keep);
+    }
   });
   return keep;
+}
+
+// The frames of the windows beside the main window that `self` may lie over, covering no control
+// of theirs, where it has no clear spot.
+std::vector<QRect> framesBeside(const QMdiArea* area, const QWidget* self) {
+  std::vector<QRect> frames;
+  ForEachWindowBeside(area, self, [&frames, self](const QWidget* w) {
+    if (!staysAbove(w, self)) frames.push_back(ComingFrame(w));
+  });
+  return frames;
+}
+
+}  // namespace
+
+std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self) {
+  return keepClearOf(area, self, Beside::Frame);
 }
 
 std::vector<QRect> WindowsStayingAbove(const QMdiArea* area, const QWidget* self) {
   std::vector<QRect> above;
   ForEachWindowBeside(area, self, [&above, self](const QWidget* w) {
-    if (staysAbove(w, self)) above.push_back(w->frameGeometry());
+    if (staysAbove(w, self)) above.push_back(ComingFrame(w));
   });
   return above;
 }
@@ -441,12 +499,15 @@ int SpectrumReachInto(const QMdiArea* area, const QRect& frame) {
 QMargins FrameMargins(const QWidget* window) {
   const QMargins known = KnownFrameMargins(window);
   if (!known.isNull() || Unframed(window)) return known;
+  QMargins other;
   for (const QWidget* w : QApplication::topLevelWidgets()) {
     if (w == window || !w->isVisible() || Unframed(w)) continue;
     const QMargins theirs = KnownFrameMargins(w);
-    if (!theirs.isNull()) return theirs;
+    if (theirs.isNull()) continue;
+    if (framedAlike(w, window)) return theirs;
+    if (other.isNull()) other = theirs;
   }
-  return {};
+  return other;
 }
 
 QRect ComingFrame(const QWidget* window) {
@@ -487,9 +548,9 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
   if (!screen) return false;
   PlaceAgainWhenFramed* again = PlacingOf(window);
   if (again) {
-    again->update(area, preferred, alsoClear);
+    again->update(area, preferred, alsoClear, least);
   } else {
-    again = new PlaceAgainWhenFramed(window, area, preferred, alsoClear);
+    again = new PlaceAgainWhenFramed(window, area, preferred, alsoClear, least);
   }
   const ProgramMove moving(again);
   settleLayouts();
@@ -514,7 +575,20 @@ bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& p
       return true;
     }
   }
-  MoveFrameTo(window, spot.topLeft);
+  QPoint at = spot.topLeft;
+  if (!spot.clear) {
+    // Over another window after all: where it can, over none of the controls the user works with
+    // there (a running temperature control), and over as little of those windows as it can.
+    std::vector<QRect> controls = keepClearOf(area, window, Beside::Controls);
+    for (const QRect& r : alsoClear)
+      if (!r.isEmpty()) controls.push_back(r);
+    std::vector<QRect> rather = framesBeside(area, window);
+    rather.insert(rather.end(), above.begin(), above.end());
+    at = ClearSpot(screen->availableGeometry(), ComingFrame(window).size(), controls, preferred,
+                   rather)
+             .topLeft;
+  }
+  MoveFrameTo(window, at);
   MarkPlaced(window);
   return spot.clear;
 }

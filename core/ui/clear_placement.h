@@ -19,7 +19,8 @@ namespace core {
 // The global rectangles `self` must leave uncovered: all of the main window above its MDI area
 // `area` (menus, toolbars, the shot control), the visible buttons and boxes of the windows shown
 // in that area, and the other windows shown beside the main window, but for those that stay on
-// top where `self` does not (WindowsStayingAbove). Nothing while there is no area.
+// top where `self` does not (WindowsStayingAbove), each with the frame it has or, not framed yet,
+// is about to get. Nothing while there is no area.
 std::vector<QRect> ControlsToKeepClear(const QMdiArea* area, const QWidget* self);
 
 // The frames of the windows shown beside the main window that stay on top of `self`: `self`
@@ -49,11 +50,14 @@ int SpectrumReachInto(const QMdiArea* area, const QRect& frame);
 bool CoversControls(const QWidget* window, const QMdiArea* area, const QRect& alsoClear = {});
 
 // Moves the window to the spot of its screen nearest `preferred` (global) that covers none of
-// them nor any of `alsoClear`; false when every spot covers something: the window then covers
-// as little as it can. Given its `least` size (a window whose contents scroll), a window that
-// fits no clear spot at its size is first made as large as the room between them lets it, down
-// to that size, and placed there. A window not shown yet is first given the size it will be shown
-// at (its layout's); one shown at another size than it was placed at is placed again as it shows.
+// them nor any of `alsoClear`; false when every spot covers something: the window then lies over
+// the windows beside the main window but, where it can, over none of their buttons and boxes, and
+// covers as little as it can. Given its `least` size (a window whose contents scroll), a window
+// that fits no clear spot at its size is first made as large as the room between them lets it,
+// down to that size, and placed there. A window not shown yet is first given the size it will be
+// shown at (its layout's); one shown at another size than it was placed at is placed again as it
+// shows. Placed again once its frame comes, it takes that room again: the window manager may
+// report it at the size it was mapped with.
 bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
                           const std::vector<QRect>& alsoClear, const QSize& least = {});
 inline bool PlaceClearOfControls(QWidget* window, const QMdiArea* area, const QPoint& preferred,
@@ -73,7 +77,8 @@ void CentreOnScreen(QWidget* window);
 void PutBack(QWidget* window, const QRect& before);
 
 // The frame round the window, each side: the one the window system knows, or, while a window
-// manager has yet to frame a window shown a moment ago, the one it gave the other windows.
+// manager has yet to frame a window shown a moment ago, the one it gave another window of its
+// kind (a window owned by another may get no title bar), else any other window's.
 QMargins FrameMargins(const QWidget* window);
 // The window's frame (global), as FrameMargins has it.
 QRect ComingFrame(const QWidget* window);

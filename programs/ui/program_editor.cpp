@@ -1042,12 +1042,13 @@ ProgramEditor* editorFor(ProgramForm form) {
 
 // The editor stays above the other windows, over the main window's graph area, clear of its
 // controls; a window opened or brought forward later while shot mode locks the editor may move
-// it again.
+// it again. It is placed before it is shown: the window manager maps it at its place and size, and
+// no report of the size it had before the placement made it smaller can come late.
 ProgramEditor* showEditor(ProgramForm form, ucn::ShotController* shots) {
   auto* editor = new ProgramEditor(form == ProgramForm::Prgk400, shots);
-  editor->show();
   core::SetWindowTopmost(true, editor);
   editor->placeOnScreen();
+  editor->show();
   core::WatchAreaWindows(editor, graph::MainMdiArea(), [editor](QMdiSubWindow* opened) {
     editor->keepClearOfAreaWindows(opened);
   });

@@ -168,6 +168,71 @@ TEST_F(ClearPlacementTest, AFramedWindowStillStepsOffAWindowOpenedUnderIt) {
   }
 }
 
+// A window shown beside the main window, over the area from its top down to the screen's bottom,
+// `width` wide from the screen's left, framed; its buttons at `buttons` (inside the window).
+std::unique_ptr<QWidget> windowBeside(const QMdiArea* area, int width,
+                                      const std::vector<QPoint>& buttons) {
+  auto w = std::make_unique<QWidget>();
+  for (const QPoint& at : buttons)
+    (new QPushButton(QStringLiteral("Run"), w.get()))->setGeometry(QRect(at, QSize(60, 24)));
+  const QRect screen = area->screen()->availableGeometry();
+  const int top = area->mapToGlobal(QPoint(0, 0)).y();
+  w->setGeometry(screen.left() + 2, top + 2, width - 4, screen.bottom() + 1 - top - 4);
+  w->show();
+  QApplication::processEvents();
+  EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(screen.left(), top));
+  return w;
+}
+
+// A window with room to work in beside another window only at a smaller size takes that room
+// before the window manager framed it: once framed, it no longer fits there, and it takes the room
+// again, at the size the room leaves it with its frame, not over the other window.
+TEST_F(ClearPlacementTest, AWindowFramedAfterItTookTheRoomBesideAnotherTakesItAgain) {
+  for (const bool keepInside : {true, false}) {
+    SCOPED_TRACE(keepInside ? "framed round the inside it kept" : "framed where it was put");
+    const QRect screen = main.screen()->availableGeometry();
+    const std::unique_ptr<QWidget> beside = windowBeside(area, screen.width() - 300, {});
+    const std::unique_ptr<QWidget> w = unframedWindow();
+    w->resize(500, 100);
+    PlaceClearOfControls(w.get(), area, areaTopLeft(), {}, QSize(150, 80));
+    QApplication::processEvents();
+    ASSERT_EQ(w->frameGeometry().width(), 300) << "not in the room beside the window";
+
+    frame(*w, keepInside);
+    const QRect placed = w->frameGeometry();
+    EXPECT_FALSE(placed.intersects(beside->frameGeometry()))
+        << "over the window beside: " << placed.x() << "," << placed.y() << " " << placed.width()
+        << "x" << placed.height();
+    EXPECT_TRUE(screen.contains(placed));
+    EXPECT_GE(w->width(), 150);
+    EXPECT_FALSE(MovedByUser(w.get()));
+  }
+}
+
+// Where every spot of the screen lies over another window shown beside the main window, a window
+// the program places lies over that window but not over its buttons, wherever they are, nor over
+// the main window's toolbar.
+TEST_F(ClearPlacementTest, AWindowWithNoClearSpotLeavesTheButtonsOfTheWindowUnderIt) {
+  const QRect screen = main.screen()->availableGeometry();
+  const std::vector<QPoint> buttons{QPoint(4, 4), QPoint(300, 4), QPoint(4, 200)};
+  const std::unique_ptr<QWidget> beside = windowBeside(area, screen.width(), buttons);
+  QWidget w(nullptr, Qt::Tool);
+  w.resize(200, 100);
+  w.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(PlaceClearOfControls(&w, area, areaTopLeft()));
+  QApplication::processEvents();
+  const QRect placed = w.frameGeometry();
+  EXPECT_TRUE(screen.contains(placed));
+  EXPECT_GE(placed.top(), areaTopLeft().y()) << "over the toolbar";
+  for (const QPushButton* b : beside->findChildren<QPushButton*>()) {
+    const QRect button(b->mapToGlobal(QPoint(0, 0)), b->size());
+    EXPECT_FALSE(placed.intersects(button))
+        << "over the button at " << button.x() << "," << button.y() << ": " << placed.x() << ","
+        << placed.y() << " " << placed.width() << "x" << placed.height();
+  }
+}
+
 // What the window system reports of a window, each time, once the program has taken it in: the
 // frames seen past the edge of `screen`.
 struct Watch : QObject {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include <sys/socket.h>
@@ -703,45 +705,101 @@ TEST_F(EditorInShotModeTest, OverAGraphFillingTheAreaItLeavesASpectrumsPeakInSig
   }
 }
 
-// The Peltier window open beside the main window on an 800 x 600 screen, its temperature box
-// among its controls, where a window manager put it or, without one, where the program did: the
-// editor opened then leaves it in reach, taking the room left beside it (its grids and sets
-// scroll, its buttons stay whole), locked for shot mode and after it. Where the window leaves
-// less room than the editor can be used in, the editor keeps its own size, within the screen.
+// A window manager slower than the program: a window is mapped without a frame, and framed only
+// once the program has placed it; the manager then first reports it as it found it when it was
+// mapped, at the size it was shown at, its inside moved into the frame it adds round it. (The
+// offscreen platform gives a window its frame of 2 pixels once it no longer asks to go without.)
+class LateWindowManager : public QObject {
+ public:
+  LateWindowManager() { QCoreApplication::instance()->installEventFilter(this); }
+  ~LateWindowManager() override { QCoreApplication::instance()->removeEventFilter(this); }
+  LateWindowManager(const LateWindowManager&) = delete;
+  LateWindowManager& operator=(const LateWindowManager&) = delete;
+
+  void frame(QWidget* w) {
+    QWindow* h = w->windowHandle();
+    ASSERT_TRUE(mapped_.contains(h)) << "the window was never mapped";
+    const QRect mapped = mapped_[h];
+    h->setFlags(h->flags() & ~Qt::FramelessWindowHint);
+    h->setGeometry(mapped.adjusted(0, 0, 0, 1));
+    const QMargins m = h->frameMargins();
+    ASSERT_NE(m, QMargins()) << "the platform gave the window no frame";
+    h->setGeometry(QRect(mapped.topLeft() + QPoint(m.left(), m.top()), mapped.size()));
+    for (int round = 0; round < 4; ++round) QApplication::processEvents();
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->isWindowType()) {
+      auto* h = static_cast<QWindow*>(o);
+      const QRect mapped = h->geometry();
+      mapped_[h] = mapped;
+      // The platform takes the frame away as the window's geometry next changes.
+      h->setFlags(h->flags() | Qt::FramelessWindowHint);
+      h->setGeometry(mapped.adjusted(0, 0, 1, 1));
+      h->setGeometry(mapped);
+    }
+    return false;
+  }
+
+ private:
+  QHash<QWindow*, QRect> mapped_;
+};
+
+// The Peltier window open beside the main window on an 800 x 600 screen, its temperature box and
+// Run button among its controls, where a window manager put it or, without one, where the
+// program did: the editor opened then leaves them in reach, taking the room left beside the
+// window (its grids and sets scroll, its buttons stay whole), as a window manager frames it late,
+// locked for shot mode and after it. Where the window leaves less room than the editor can be
+// used in, the editor keeps its own size, within the screen, and lies over the window but not
+// over its controls.
 TEST_F(EditorInShotModeTest, OnASmallScreenItTakesTheRoomBesideTheTemperatureWindow) {
   if (main.screen()->geometry().size() != QSize(800, 600))
     GTEST_SKIP() << "run on an 800 x 600 screen (programs_ui_editor_small_screen)";
   struct Case {
     const char* name;
-    QRect frame;  // of the temperature window
-    bool room;    // it leaves the editor room enough
+    QRect frame;      // of the temperature window
+    QPoint controls;  // where its box and button lie in it
+    bool room;        // it leaves the editor room enough
   } const cases[] = {
-      {"at the right, placed by the program", QRect(506, 200, 294, 400), true},
-      {"at the left, placed by a window manager", QRect(0, 177, 298, 423), true},
-      {"filling the area but a strip", QRect(120, 100, 680, 500), false},
+      {"at the right, placed by the program", QRect(506, 200, 294, 400), QPoint(160, 60), true},
+      {"at the left, placed by a window manager", QRect(0, 177, 298, 423), QPoint(160, 60), true},
+      {"filling the area but a strip", QRect(120, 100, 680, 500), QPoint(560, 60), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QWidget peltier;
     peltier.setObjectName(QStringLiteral("TempReg"));
     auto* tref = new QLineEdit(QStringLiteral("25"), &peltier);
-    tref->setGeometry(40, 60, 80, 24);
+    tref->setGeometry(QRect(c.controls, QSize(80, 24)));
+    auto* brun = new QPushButton(QStringLiteral("Run"), &peltier);
+    brun->setGeometry(QRect(c.controls + QPoint(0, 30), QSize(80, 24)));
     peltier.setGeometry(c.frame);
     peltier.show();
     QApplication::processEvents();
 
+    LateWindowManager manager;
     ProgramEditor* e = open();
     ASSERT_NE(e, nullptr);
     QApplication::processEvents();
     const QRect screen = e->screen()->availableGeometry();
     const auto expectBeside = [&](const char* when) {
       SCOPED_TRACE(when);
-      EXPECT_TRUE(screen.contains(e->frameGeometry()));
+      const QRect editor = e->frameGeometry();
+      const auto at = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+      };
+      EXPECT_TRUE(screen.contains(editor)) << at(editor);
+      if (!e->steppedAside()) {
+        for (QWidget* control : {static_cast<QWidget*>(tref), static_cast<QWidget*>(brun)})
+          EXPECT_FALSE(
+              editor.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
+              << "editor at " << at(editor) << " over " << control->metaObject()->className();
+      }
       if (!c.room) return;
       EXPECT_FALSE(e->steppedAside());
-      EXPECT_FALSE(e->frameGeometry().intersects(peltier.frameGeometry()))
-          << "editor " << e->frameGeometry().x() << "," << e->frameGeometry().y() << " "
-          << e->frameGeometry().width() << "x" << e->frameGeometry().height();
+      EXPECT_FALSE(editor.intersects(peltier.frameGeometry())) << "editor at " << at(editor);
       for (QPushButton* b : e->findChildren<QPushButton*>()) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_TRUE(b->isVisible());
@@ -760,6 +818,8 @@ TEST_F(EditorInShotModeTest, OnASmallScreenItTakesTheRoomBesideTheTemperatureWin
     if (!c.room) {
       EXPECT_GE(e->width(), 600) << "shrunk to a strip";
     }
+    manager.frame(e);
+    expectBeside("framed by the window manager after it was placed");
     ucn::EnableMixingForms(ucn::Shots(), false);
     QApplication::processEvents();
     expectBeside("locked");
