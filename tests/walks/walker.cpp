@@ -960,9 +960,16 @@ void User::pause(int ms, std::source_location at) {
 
 struct ScreenWatch::Impl : QObject {
   QTimer timer;
+  ScreenWatch::Clock now;
   mutable std::mutex mutex;
   std::vector<std::string> outside;
   std::set<std::string> seen;
+  // The windows beyond the screen at the last look: since when, and what they were seen as then.
+  struct Beyond {
+    Steady::time_point since;
+    std::string what;
+  };
+  std::map<std::string, Beyond> beyond;
   std::vector<std::string> commas;
   std::set<std::string> commasSeen;
   int looks = 0;
@@ -983,7 +990,8 @@ struct ScreenWatch::Impl : QObject {
   }
 };
 
-ScreenWatch::ScreenWatch() : impl_(new Impl) {
+ScreenWatch::ScreenWatch(Clock now) : impl_(new Impl) {
+  impl_->now = now ? std::move(now) : Clock([] { return Steady::now(); });
   gWatch = this;
   qApp->installEventFilter(impl_);
   QObject::connect(&impl_->timer, &QTimer::timeout, [this] { look(); });
@@ -999,6 +1007,8 @@ ScreenWatch::~ScreenWatch() {
 void ScreenWatch::look() {
   // Every window's texts, a few times a second: enough to see what stays on the screen.
   if (impl_->looks++ % 8 == 0) lookForDecimalCommas();
+  const Steady::time_point at = impl_->now();
+  std::set<std::string> beyondNow;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     // A window asked to be minimised stays on the screen where no window manager takes it
     // off: what counts is whether the display shows it.
@@ -1021,9 +1031,15 @@ void ScreenWatch::look() {
          << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x' << frame.height()
          << " on a screen of " << screen->geometry().width() << 'x' << screen->geometry().height();
     const std::string key = caption.toStdString() + top->metaObject()->className();
+    beyondNow.insert(key);
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->seen.insert(key).second) impl_->outside.push_back(what.str());
+    const auto [it, first] = impl_->beyond.try_emplace(key, Impl::Beyond{at, what.str()});
+    it->second.what = what.str();
+    if (!first && at - it->second.since >= kStays && impl_->seen.insert(key).second)
+      impl_->outside.push_back(what.str());
   }
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::erase_if(impl_->beyond, [&](const auto& b) { return !beyondNow.contains(b.first); });
 }
 
 namespace {
@@ -1093,7 +1109,10 @@ std::vector<std::string> ScreenWatch::decimalCommas() const {
 
 std::vector<std::string> ScreenWatch::outside() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->outside;
+  std::vector<std::string> seen = impl_->outside;
+  for (const auto& [key, b] : impl_->beyond)
+    if (!impl_->seen.contains(key)) seen.push_back(b.what);
+  return seen;
 }
 
 }  // namespace walk

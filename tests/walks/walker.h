@@ -182,9 +182,17 @@ class User {
 // screen, its frame included; every message box shown is kept. Runs on the program's thread.
 class ScreenWatch {
  public:
-  ScreenWatch();
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // `now` gives the time of each look (the steady clock unless a test gives its own).
+  explicit ScreenWatch(Clock now = {});
   ~ScreenWatch();
-  // The windows seen beyond the screen, each once: caption and frame.
+  // How long a window stays beyond the screen before it counts: under a window manager a window
+  // the program moves and sizes passes, between the two, through a frame that neither asked for
+  // (at its old place at its new size), gone again at the next notice. A user meets a window
+  // that stays there, not that passing frame.
+  static constexpr std::chrono::milliseconds kStays{1000};
+  // The windows seen beyond the screen for kStays, or beyond it still at the last look, each
+  // once: caption and frame.
   std::vector<std::string> outside() const;
   // In a session whose decimal mark is the comma: the numbers seen written with it, each once.
   std::vector<std::string> decimalCommas() const;
