@@ -699,11 +699,12 @@ class CheckLayers(unittest.TestCase):
 
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):
         # The detector settings, the settings that read, write and show the factor, the Peltier's
-        # channel and names or words that merely say so pass.
+        # channel and names or words that merely say so pass; the DAC's word is built in one place.
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
         self.write('spectro/dek_sets.cpp', 'void l(B& b, double nm) {\n'
                    '  WriteDekDac(b, 0, Records().cd.kDac0 * 1000 * nm);\n'
-                   '  int w = DekDacWord(0, 5);\n}\n')
+                   '  int w = DekDacWord(0, 5);\n}\n'
+                   'int DekDacWord(short c, int mv) { return mv; }\n')
         self.write('spectro/calibration.h', 'struct CdCalibration { float kDac0 = 0; };\n')
         self.write('daq/CMakeLists.txt', 'fluxora_subsystem(daq LIBS core)\n')
         self.write('daq/special_values.cpp', 'void s(V& v, C& cd) { v.KDac0 = cd.kDac0; }\n')
@@ -714,8 +715,10 @@ class CheckLayers(unittest.TestCase):
                    '  int w = DekDacWord(1, 10);\n}\n'
                    'const char* t = "kDac0";  // WriteDekDac(board, 0, kDac0)\n'
                    'float KDac0 = 0, kDac01 = 0;\nvoid MyWriteDekDac(B& b, int c);\n'
-                   'int v = MyWriteDekDac(b, 0, 1);\n')
-        self.assertNotIn('modulator level', self.run_check().stdout)
+                   'int v = MyWriteDekDac(b, 0, 1);\nint WriteDekDacs(B& b) { return 0; }\n')
+        passed = self.run_check().stdout
+        self.assertNotIn('modulator level', passed)
+        self.assertNotIn('DEK DAC words', passed)
         self.assertEachFails([
             ('spectro/zel450_panel.cpp', 'double m(C& cd, float nm) {\n  return cd.kDac0 * nm; }\n',
              'spectro/zel450_panel.cpp:2: works out the modulator level (kDac0)'),
@@ -727,6 +730,12 @@ class CheckLayers(unittest.TestCase):
              '#define LEVEL(b) WriteDekDac(b, 0, 10)\nvoid s() { LEVEL(board); }\n',
              'graph/graph_state.cpp:3: sends the modulator level'),
         ], 'set it through ApplyDetectorSettings')
+        self.assertEachFails([
+            ('titrator/dek_dac.cpp', 'int DekDacWord(short selector, short value) {\n  return 0; }\n',
+             'titrator/dek_dac.cpp:1: defines DekDacWord() again'),
+            ('spectro/dek_dac.cpp', '\nS spectro::WriteDekDac (B& b, short s, short v)\n{ }\n',
+             'spectro/dek_dac.cpp:2: defines WriteDekDac() again'),
+        ], 'the DEK DAC words are those of spectro/dek_sets.cpp')
 
     def test_a_process_wide_copy_of_a_boards_state_fails(self):
         # The board's own record and the words that merely say so pass.
