@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/app_state.h"
 #include "core/vb_text.h"
@@ -9,6 +10,7 @@
 #include "platform/board.h"
 #include "spectro/driver_wait.h"
 #include "spectro/high_voltage_outputs.h"
+#include "spectro/monochromator_motion.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
 
@@ -33,6 +35,18 @@ std::int16_t cdGainEntry() {
   return index >= 0 && index < static_cast<int>(cd.CdGain.size())
              ? static_cast<std::int16_t>(cd.CdGain[static_cast<std::size_t>(index)])
              : std::int16_t{0};
+}
+
+// The DEK-450's modulator level follows where the excitation stands: kDac0 mV per nm for CD,
+// twice that for polarisation; no level for a plain signal.
+void writeModulatorLevel(platform::Board& board, const DriverFindings& found) {
+  const DekControl& c = found.dekControl();
+  if (found.dekSets.Dek450OnSet1 != kTrue || (c.SignalKind != 2 && c.SignalKind != 3)) return;
+  const double factor = c.SignalKind == 2 ? 1 : 2;
+  const double nm = found.position().wavelength(0);
+  const double mv =
+      std::clamp(core::RoundHalfEven(factor * Records().cd.kDac0 * 1000 * nm), -32768.0, 32767.0);
+  WriteDekDac(board, 0, static_cast<std::int32_t>(mv));
 }
 
 }  // namespace
@@ -162,13 +176,18 @@ void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
       WriteDek450Control(board, c);
       if (c.AutoHV == kTrue) setHv(1, Records().cd.HTZEL450 * 100);
     }
-    const double kDac0 = Records().cd.kDac0;
-    const double nm = found.position().wavelength(0);  // where this driver's excitation stands
-    if (c.SignalKind == 2 || c.SignalKind == 3) {
-      const double factor = c.SignalKind == 2 ? 1 : 2;
-      const double mv =
-          std::clamp(core::RoundHalfEven(factor * kDac0 * 1000 * nm), -32768.0, 32767.0);
-      WriteDekDac(board, 0, static_cast<std::int32_t>(mv));
+    if (!found.motion().moving()) {
+      writeModulatorLevel(board, found);
+    } else {
+      // Inside a move's wait the record still says where the move began: the level goes once
+      // the moves have ended, for where they left the excitation, with the signal kind then set.
+      // Drivers or a board gone meanwhile are sent nothing.
+      WhenMonochromatorsStill(found.motion(), &found.motion().events(),
+                              [&board, life = board.life(), held = found.weak_from_this()] {
+                                const std::shared_ptr<const DriverFindings> record = held.lock();
+                                if (!record || record->driversGone || life.gone()) return;
+                                writeModulatorLevel(board, *record);
+                              });
     }
   }
   if (dek.Dek250OnSet1 == kTrue && applyAutoHv1 != 0) c.Set1AutoHV = autoHv1;

@@ -6,7 +6,7 @@
 #include "core/vb_text.h"
 #include "platform/board.h"
 #include "platform/missing_seam.h"
-#include "spectro/dek_dac.h"
+#include "spectro/dek_sets.h"
 #include "titrator/peltier_events.h"
 #include "titrator/titrator_state.h"
 

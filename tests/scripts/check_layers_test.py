@@ -697,6 +697,46 @@ class CheckLayers(unittest.TestCase):
              'spectro/zel250_panel.cpp:1: calls InitDAQBoard() outside'),
         ], "ask the monochromators' mover")
 
+    def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):
+        # The detector settings, the settings that read, write and show the factor, the Peltier's
+        # channel and names or words that merely say so pass; the DAC's word is built in one place.
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('spectro/dek_sets.cpp', 'void l(B& b, double nm) {\n'
+                   '  WriteDekDac(b, 0, Records().cd.kDac0 * 1000 * nm);\n'
+                   '  int w = DekDacWord(0, 5);\n}\n'
+                   'int DekDacWord(short c, int mv) { return mv; }\n')
+        self.write('spectro/calibration.h', 'struct CdCalibration { float kDac0 = 0; };\n')
+        self.write('daq/CMakeLists.txt', 'fluxora_subsystem(daq LIBS core)\n')
+        self.write('daq/special_values.cpp', 'void s(V& v, C& cd) { v.KDac0 = cd.kDac0; }\n')
+        self.write('titrator/CMakeLists.txt', 'fluxora_subsystem(titrator LIBS core)\n')
+        self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LIBS spectro)\n')
+        self.write('titrator/peltier.cpp', 'void o(L& link, short mv) {\n'
+                   '  spectro::WriteDekDac(link.board(), 1, mv);\n'
+                   '  int w = DekDacWord(1, 10);\n}\n'
+                   'const char* t = "kDac0";  // WriteDekDac(board, 0, kDac0)\n'
+                   'float KDac0 = 0, kDac01 = 0;\nvoid MyWriteDekDac(B& b, int c);\n'
+                   'int v = MyWriteDekDac(b, 0, 1);\nint WriteDekDacs(B& b) { return 0; }\n')
+        passed = self.run_check().stdout
+        self.assertNotIn('modulator level', passed)
+        self.assertNotIn('DEK DAC words', passed)
+        self.assertEachFails([
+            ('spectro/zel450_panel.cpp', 'double m(C& cd, float nm) {\n  return cd.kDac0 * nm; }\n',
+             'spectro/zel450_panel.cpp:2: works out the modulator level (kDac0)'),
+            ('app/ui/panel.cpp', 'void m(D& d) {\n  spectro::WriteDekDac(d.board(), 0, mv);\n}\n',
+             'app/ui/panel.cpp:2: sends the modulator level (WriteDekDac on channel 0)'),
+            ('titrator/peltier.cpp', 'void o(B& b) { ShiftOutWord(b, DekDacWord( 0 , mv)); }\n',
+             'titrator/peltier.cpp:1: sends the modulator level (DekDacWord on channel 0)'),
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             '#define LEVEL(b) WriteDekDac(b, 0, 10)\nvoid s() { LEVEL(board); }\n',
+             'graph/graph_state.cpp:3: sends the modulator level'),
+        ], 'set it through ApplyDetectorSettings')
+        self.assertEachFails([
+            ('titrator/dek_dac.cpp', 'int DekDacWord(short selector, short value) {\n  return 0; }\n',
+             'titrator/dek_dac.cpp:1: defines DekDacWord() again'),
+            ('spectro/dek_dac.cpp', '\nS spectro::WriteDekDac (B& b, short s, short v)\n{ }\n',
+             'spectro/dek_dac.cpp:2: defines WriteDekDac() again'),
+        ], 'the DEK DAC words are those of spectro/dek_sets.cpp')
+
     def test_a_process_wide_copy_of_a_boards_state_fails(self):
         # The board's own record and the words that merely say so pass.
         self.write('core/numeric.cpp', TREE['core/numeric.cpp'] +

@@ -520,6 +520,74 @@ TEST_F(Zel450Test, EachBoardsWordCarriesThePmGainItsOwnSetUpsChose) {
   }
 }
 
+// The DEK-450's modulator level is set for where the excitation stands: detector settings applied
+// inside a move's wait (a set-up's OK while the motor settles a new direction) set it once the
+// move has ended, for where the move left the excitation, and by the signal kind then set; never
+// for where the move began.
+TEST_F(Zel450Test, TheModulatorLevelFollowsWhereAMoveLeavesTheExcitation) {
+  found.dekSets.Dek450OnSet1 = core::kTrue;
+  daq::gCdCalibration.kDac0 = 0.005f;  // mV per nm
+  // The chart set-up's signal of set 1: 4 CD, 8 polarisation, 0 plain.
+  const auto apply = [&](std::int16_t chartMode) {
+    daq::gChartSettings.Mode1 = chartMode;
+    std::int16_t no = 0;
+    ApplyDetectorSettings(board, found, graph::kChartWindow, core::kTrue, 0, 0, no, 0, 0, 0);
+  };
+  // The modulator words sent since the log was cleared.
+  const auto levels = [&] {
+    std::vector<std::int32_t> out;
+    for (const std::int32_t w : words())
+      if ((w & 7) == 6) out.push_back(w);
+    return out;
+  };
+  const std::vector<std::int32_t> cdAt200{DekDacWord(0, 1000)};
+  struct Case {
+    const char* what;
+    bool insideTheWait;
+    std::function<void()> ask;
+    std::vector<std::int32_t> levels;  // once the move has ended and events ran
+  };
+  const Case cases[] = {
+      {"CD set once the move has ended", false, [&] { apply(4); }, cdAt200},
+      {"CD set inside the wait", true, [&] { apply(4); }, cdAt200},
+      {"polarisation set inside the wait", true, [&] { apply(8); }, {DekDacWord(0, 2000)}},
+      {"CD, then a plain signal, inside the wait",
+       true,
+       [&] {
+         apply(4);
+         apply(0);
+       },
+       {}},
+      {"CD inside the wait, its drivers gone in it",
+       true,
+       [&] {
+         apply(4);
+         found.driversGone = true;
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetMonochromatorPosition(found, 0, 400);
+    board.setStepperPosition(0, 400 * 16);
+    found.position().direction = {0, 0};
+    board.clearLog();
+    QObject context;
+    if (c.insideTheWait) clock.callAfter(50, &context, c.ask);
+    // Downwards: the motor settles 250 ms after the change of direction, events running.
+    ASSERT_TRUE(MoveMonochromator(board, found, 0, 200));
+    if (c.insideTheWait) {
+      EXPECT_EQ(levels(), std::vector<std::int32_t>{}) << "a level set during the move";
+    } else {
+      c.ask();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(levels(), c.levels);
+    found.driversGone = false;
+  }
+  EXPECT_TRUE(answers.texts().empty());
+}
+
 // A drive or a board's DEK state is the program's only when its maker says so: drivers made over a
 // board of their own (a benchmark's, another bench's) move its steppers and send its words, and the
 // program's drive and words stay as they were.
