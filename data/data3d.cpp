@@ -432,18 +432,34 @@ std::mutex& ReadHelpersInUse() {
   return inUse;
 }
 
+}  // namespace
+
+// Helpers pay once the set no longer lies in the processor's caches, and only with processors to
+// spare: the read is bound by memory, so beside the caller one or two idle processors gain
+// nothing measurable (16000 spectra on two processors: 1.01x-1.03x one thread's time) and a
+// helper can cost more than it brings, taking the processor the caller needs (up to 1.40x at
+// 4000 spectra). From three idle processors it pays (eight idle: 0.4x-0.8x one thread's time).
+// Each helper takes chunks of the file as long as any is left, so one that waits for a
+// processor takes fewer of them rather than holding up the read.
+unsigned Data3DReadThreads(unsigned idleProcessors, std::size_t values) {
+  constexpr std::size_t kThreadsFrom = 2u << 20;  // values: 2048 spectra of 1024 wavelengths
+  constexpr unsigned kHelpersFromIdle = 3;
+  if (values < kThreadsFrom || idleProcessors < kHelpersFromIdle) return 1;
+  return std::min(idleProcessors, 1 + kMostReadHelpers);
+}
+
+namespace {
+
 // Threads the next reads use, set by a test (0: as the machine and the set's size say).
 std::atomic<unsigned> gReadThreadsByTest{0};
 std::atomic<testing::ChunkReadFunction> gChunkRead{nullptr};
 
-// How many threads read a set of n values, the caller's included. Helpers pay once the set no
-// longer lies in the processor's caches; each takes chunks of the file as long as any is left,
-// so a helper that waits for a processor takes fewer of them rather than holding up the read.
+// How many threads read a set of n values, the caller's included, as the machine says.
 unsigned ReadThreadsFor(std::size_t n) {
   if (const unsigned byTest = gReadThreadsByTest.load()) return byTest;
-  constexpr std::size_t kThreadsFrom = 2u << 20;  // values
-  if (n < kThreadsFrom) return 1;
-  return std::min(platform::IdleProcessors(), 1 + kMostReadHelpers);
+  // The machine's load is a system file to read: only for a set that helpers could share at all.
+  if (Data3DReadThreads(1 + kMostReadHelpers, n) == 1) return 1;
+  return Data3DReadThreads(platform::IdleProcessors(), n);
 }
 
 // Runs share(i) for the helpers i = 1 .. n - 1 beside the caller's share(0). A share takes work

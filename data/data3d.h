@@ -125,6 +125,12 @@ bool Read3DFileWaiting(const std::string& path, Data3D& data, std::string& timeU
 // The units of a 3-D file without reading its values: false for a file of neither form.
 bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string& valueUnit);
 
+// How many threads read a binary set of `values` values, the caller's included, where
+// `idleProcessors` of the processors the program may run on are idle (platform::IdleProcessors):
+// one for a set that lies in the processor's caches and wherever fewer than three processors are
+// idle, else one for each idle processor, up to four.
+unsigned Data3DReadThreads(unsigned idleProcessors, std::size_t values);
+
 namespace testing {
 // Makes the binary reader read every set, whatever its size, with this many threads, its own
 // included (at most four; 0: as the machine and the set's size say), so that a test runs the

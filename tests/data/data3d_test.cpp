@@ -703,6 +703,25 @@ TEST(MatrixStorage, SizedAnywhereButByTheReaderItHoldsZeros) {
   }
 }
 
+// The machine's choice of threads for a binary read: the read is bound by memory, so helpers come
+// only where at least three processors are idle (on one or two the read is the caller's alone,
+// the road of one thread) and the set no longer lies in the caches; never more than four.
+TEST(Data3DReadThreads, HelpersOnlyFromThreeIdleProcessorsAndLargeSets) {
+  constexpr std::size_t kSpectrum = 1024;
+  const struct {
+    unsigned idle;
+    unsigned below, from, large;  // 2047, 2048 and 16000 spectra of 1024 wavelengths
+  } cases[] = {
+      {0, 1, 1, 1}, {1, 1, 1, 1}, {2, 1, 1, 1}, {3, 1, 3, 3},
+      {4, 1, 4, 4}, {8, 1, 4, 4}, {64, 1, 4, 4},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(data::Data3DReadThreads(c.idle, 2047 * kSpectrum), c.below) << c.idle << " idle";
+    EXPECT_EQ(data::Data3DReadThreads(c.idle, 2048 * kSpectrum), c.from) << c.idle << " idle";
+    EXPECT_EQ(data::Data3DReadThreads(c.idle, 16000 * kSpectrum), c.large) << c.idle << " idle";
+  }
+}
+
 TEST(AxisIndexEmpty, GivesZero) {
   EXPECT_EQ(data::FindTimeIndex({}, 1, false), 0);
   EXPECT_EQ(data::FindWavelengthIndex({}, 1, true), 0);
