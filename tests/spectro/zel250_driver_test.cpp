@@ -264,6 +264,41 @@ TEST_F(Zel250Test, AMoveRecordsWhereTheInstrumentTookItBeforeItEnds) {
   sim.setUnanswered({});
 }
 
+// A go the instrument answers only after its time-out has still turned the grating: the move
+// records where the instrument then says the monochromator stands, not where the move began.
+// One it never carried out leaves the record where the grating still stands.
+TEST_F(Zel250Test, AMoveAnsweredAfterItsTimeOutRecordsWhereTheGratingStands) {
+  connect();
+  struct Case {
+    const char* what;
+    std::int16_t monochromator;
+    int moveMs;   // the progress line comes half-way, past the go's time-out
+    bool stalls;  // the grating never moves: nothing but the progress line
+    std::array<float, 2> recorded;
+  };
+  const Case cases[] = {
+      {"excitation", 0, 12000, false, {420, 222}},
+      {"emission", 1, 5000, false, {111, 530}},
+      {"excitation stalled", 0, 12000, true, {111, 222}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.setPosition(0, 1110);
+    sim.setPosition(1, 2220);
+    found.position().wavelengths() = {111, 222};
+    sim.setMoveMs(c.moveMs);
+    sim.setMoveStalls(c.stalls);
+    const std::int16_t status = c.monochromator == 0 ? SetZel250ExcitationWavelength(found, 420)
+                                                     : SetZel250EmissionWavelength(found, 530);
+    EXPECT_NE(status, kSerialAccepted);
+    EXPECT_EQ(found.position().wavelengths(), c.recorded);
+    EXPECT_EQ(found.position().wavelength(c.monochromator),
+              sim.position(c.monochromator) / 10.0f);
+    clock.runFor(2 * kZel250LongReplyCapMs);
+  }
+  sim.setMoveStalls(false);
+}
+
 TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {
   EXPECT_EQ(ReadZel250Wavelength(0), 200);  // not connected: no exchange
   EXPECT_TRUE(sim.commands().empty());
