@@ -238,19 +238,21 @@ TEST_F(Zel250Test, AMoveRecordsWhereTheInstrumentTookItBeforeItEnds) {
     std::array<float, 2> recorded;
   };
   const Case cases[] = {
-      {"excitation", [&] { return SetZel250ExcitationWavelength(found, 420); }, "", {420, 222}},
-      {"emission", [&] { return SetZel250EmissionWavelength(found, 530); }, "", {111, 530}},
-      {"fixed emission", [&] { return SetZel250FixedWavelength(found, 1, 450); }, "", {111, 450}},
+      {"excitation", [&] { return SetZel250ExcitationWavelength(found, 420); }, "", {420, 322}},
+      {"emission", [&] { return SetZel250EmissionWavelength(found, 530); }, "", {311, 530}},
+      {"fixed emission", [&] { return SetZel250FixedWavelength(found, 1, 450); }, "", {311, 450}},
       {"fixed excitation", [&] { return SetZel250FixedWavelength(found, 0, 350); }, "",
-       {350, 222}},
+       {350, 322}},
       {"excitation not acknowledged", [&] { return SetZel250ExcitationWavelength(found, 420); },
-       "goex", {111, 222}},
+       "goex", {311, 322}},
       {"fixed emission not acknowledged",
-       [&] { return SetZel250FixedWavelength(found, 1, 450); }, " 4500 wlem set", {111, 222}},
+       [&] { return SetZel250FixedWavelength(found, 1, 450); }, " 4500 wlem set", {311, 322}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    found.position().wavelengths() = {111, 222};
+    found.position().wavelengths() = {311, 322};
+    sim.setPosition(0, 3110);
+    sim.setPosition(1, 3220);
     sim.setUnanswered({c.lost});
     std::optional<std::array<float, 2>> atEnd;
     QObject watcher;
@@ -277,15 +279,15 @@ TEST_F(Zel250Test, AMoveAnsweredAfterItsTimeOutRecordsWhereTheGratingStands) {
     std::array<float, 2> recorded;
   };
   const Case cases[] = {
-      {"excitation", 0, 12000, false, {420, 222}},
-      {"emission", 1, 5000, false, {111, 530}},
-      {"excitation stalled", 0, 12000, true, {111, 222}},
+      {"excitation", 0, 12000, false, {420, 322}},
+      {"emission", 1, 5000, false, {311, 530}},
+      {"excitation stalled", 0, 12000, true, {311, 322}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sim.setPosition(0, 1110);
-    sim.setPosition(1, 2220);
-    found.position().wavelengths() = {111, 222};
+    sim.setPosition(0, 3110);
+    sim.setPosition(1, 3220);
+    found.position().wavelengths() = {311, 322};
     sim.setMoveMs(c.moveMs);
     sim.setMoveStalls(c.stalls);
     const std::int16_t status = c.monochromator == 0 ? SetZel250ExcitationWavelength(found, 420)
@@ -371,10 +373,19 @@ TEST_F(Zel250Test, SilenceMidReplyEndsTheWaitByItsDeadline) {
   sim.setMoveMs(200);
   sim.setMoveStalls(true);
   const std::int64_t start = clock.nowMs();
-  EXPECT_EQ(SetZel250EmissionWavelength(found, 400), kSerialTimeOut);
-  // The progress line restarts the 2 s time-out once; nothing else keeps the wait.
-  EXPECT_GE(clock.nowMs() - start, 2000);
-  EXPECT_LT(clock.nowMs() - start, 4000);
+  // When each exchange of the move ended: the read, the target, the go (then the read of where
+  // the grating stands).
+  std::vector<std::int64_t> ended;
+  const Zel250Road timed = [&](const std::function<void()>& exchange) {
+    exchange();
+    ended.push_back(clock.nowMs());
+    return true;
+  };
+  EXPECT_EQ(SetZel250EmissionWavelength(found, 400, nullptr, timed), kSerialTimeOut);
+  // The progress line restarts the 2 s time-out of the go once; nothing else keeps its wait.
+  ASSERT_GE(ended.size(), 3u);
+  EXPECT_GE(ended[2] - start, 2000);
+  EXPECT_LT(ended[2] - start, 4000);
   EXPECT_EQ(core::gSerialBusy, core::kFalse);
 }
 
