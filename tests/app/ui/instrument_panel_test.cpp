@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1050,6 +1051,36 @@ TEST_F(InstrumentPanelTest, J810TypedWavelengthNotAcknowledgedClaimsNoOldPositio
     EXPECT_TRUE(answers.texts().empty());
     EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "370");
   }
+}
+
+// A typed J-810 move that ends with nobody knowing where the grating stands says so in a box, which
+// lets events run: what waited for the move to end (a Run clicked during it, whose comments store
+// the box) runs inside that box, and must find the box already empty, not on the typed text.
+TEST_F(InstrumentPanelTest, J810TypedWavelengthUnknownEmptiesTheBoxBeforeSayingSo) {
+  J810OnThePort j810(panel);
+  ASSERT_TRUE(j810.connected());
+  j810.sim.setGarbage(true);
+  // The message box's own loop, as a modal box runs it.
+  std::optional<std::string> boxDuringMessage;
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    QCoreApplication::processEvents();
+    return answer(request);
+  });
+  // A Run clicked while the move waits: it goes once the moves have ended.
+  QObject context;
+  j810.clock.callAfter(1, &context, [&] {
+    ASSERT_TRUE(j810.drivers.findings()->motion().moving());
+    spectro::WhenMonochromatorsStill(j810.drivers.findings()->motion(), &context, [&] {
+      boxDuringMessage = panel.TextWave[0]->text().toStdString();
+    });
+  });
+  typeAndEnter(panel.TextWave[0], "360");
+  platform::SetMsgHandler(answer);
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kJ810WavelengthUnknownText});
+  ASSERT_TRUE(boxDuringMessage) << "the waiting Run did not go";
+  EXPECT_EQ(*boxDuringMessage, "");
+  EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "");
 }
 
 // The J-810 control panel's move goes the typed box's road: not acknowledged in time, it shows
