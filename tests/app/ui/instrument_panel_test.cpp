@@ -1279,7 +1279,8 @@ TEST(InstrumentPanelBenches, ATypedMoveRecordsOnItsOwnDriveWhenTheProgramsBenchC
 // Two benches over one board, the first the program's, and a ZEL-250 call on the second's drivers
 // that waits for the instrument: inside the wait the program's bench goes and the program's next
 // bench is built over another board. What the call records goes to the drive it was made on, a
-// move the instrument did not take recording nothing; the new bench's drive keeps where it stands.
+// move the instrument did not acknowledge recording where the instrument then says it stands; the
+// new bench's drive keeps where it stands.
 // Run apart, as the serial port and the instrument are the process's.
 TEST(InstrumentPanelBenches, AZel250CallRecordsOnItsOwnDriveWhenTheProgramsBenchChangesInItsWait) {
   struct Case {
@@ -1304,7 +1305,7 @@ TEST(InstrumentPanelBenches, AZel250CallRecordsOnItsOwnDriveWhenTheProgramsBench
          values.emission = 450;
          spectro::ApplyZel250Panel(d.findings(), values);
        },
-       {250, 260}},
+       {300, 260}},
   };
   // Exit codes: 0 as it should be, 2 the call never waited, 3 the new bench's drive changed, 4 the
   // calling drive not where the call leaves it, 5 and 6 the instrument not there.
