@@ -563,6 +563,7 @@ class CheckLayers(unittest.TestCase):
                    'void m(H f, Services& s, bool ok, float* out) {\n'
                    '  Show(f->position().wavelengths()[1], 1);\n'
                    '  Show(f->position().wavelengths().at(1), (f->position().wavelengths())[0]);\n'
+                   '  Later((f->position().wavelengths()[0]) * 2);\n'
                    '  const QString shown = QString::number(f->position().wavelengths()[1]);\n'
                    '  Settle(1, *out);\n'
                    '  Keeper k(f->position().wavelengths()[0], s);\n'
