@@ -532,6 +532,10 @@ class CheckLayers(unittest.TestCase):
                                '  auto w = std::span{d.position().wavelengths()}; }\n'),
             ('std::addressof', 'void m(S& d) {\n  auto p = '
                                'std::addressof(d.position().ready()); }\n'),
+            ('an iterator by std::begin', 'void m(S& d) {\n  auto it = '
+                                          'std::begin(d.position().wavelengths()); }\n'),
+            ('a pointer by std::data', 'void m(S& d) {\n  auto p = '
+                                       'std::data(d.position().wavelengths()); }\n'),
         ]
         for what, text in cases:
             with self.subTest(what):
