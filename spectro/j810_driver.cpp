@@ -392,6 +392,12 @@ J810Move MoveJ810Wavelength(HeldFindings found, float& nm) {
   }
   // The link could not be opened: nothing went out.
   if (!found->j810Connected()) return J810Move::Refused;
+  // The drivers went inside the move's wait (their bench closed, the program quitting): nobody is
+  // left to learn where the grating stands, and the instrument is asked nothing more for them.
+  if (found->driversGone) {
+    found->j810WavelengthKnown() = false;
+    return J810Move::Unknown;
+  }
   const std::optional<float> at = ReadJ810Wavelength(found);
   if (!at) {
     found->j810WavelengthKnown() = false;

@@ -61,6 +61,8 @@ class Steps {
   // Whether the exchange that turns a grating was acknowledged: the instrument moves it whatever
   // the caller does meanwhile, so this holds even when the caller stopped or went during it.
   bool moveTaken() const { return moveTaken_; }
+  // Whether that exchange went out, acknowledged or not.
+  bool moveSent() const { return moveSent_; }
   // One exchange; kZel250CommandEnded, unsent, once the caller has gone (during it, too).
   std::int16_t exchange(const std::string& text, std::int16_t replyId, std::int32_t timeoutMs,
                         std::int16_t threshold = 1, std::int32_t overallMs = 0) {
@@ -73,6 +75,7 @@ class Steps {
                             std::int16_t threshold = 1, std::int32_t overallMs = 0) {
     const std::optional<std::int16_t> st =
         exchangeRan(text, replyId, timeoutMs, threshold, overallMs);
+    moveSent_ = st.has_value();
     moveTaken_ = st == kSerialAccepted;
     return ended_ ? kZel250CommandEnded : st.value_or(kZel250CommandEnded);
   }
@@ -101,6 +104,7 @@ class Steps {
   const Zel250Road& road_;
   bool ended_ = false;
   bool moveTaken_ = false;
+  bool moveSent_ = false;
 };
 
 // The connect sequence and, when the instrument asks for it, its initialisation.
@@ -270,16 +274,22 @@ std::int16_t sendCommand(Steps& steps, std::int16_t code, std::int16_t connect, 
   return st;
 }
 
-// Whole nanometres where a monochromator stands, as ReadZel250Wavelength.
-std::int16_t readWavelength(Steps& steps, std::int16_t monochromator) {
-  if (!gZel250Connected) return kLowNm;
+// Whole nanometres where a monochromator stands, without the offset; nothing when the
+// instrument could not say.
+std::optional<std::int16_t> readStanding(Steps& steps, std::int16_t monochromator) {
+  if (!gZel250Connected) return std::nullopt;
   const std::int16_t st =
       sendCommand(steps, monochromator == 0 ? kZelReadExcitation : kZelReadEmission, 0, 0);
-  if (st != kSerialAccepted) return kLowNm;
+  if (st != kSerialAccepted) return std::nullopt;
   const double v =
       core::RoundHalfEven(std::fabs(link::readNumber(core::gSerialReply).value_or(0) / 10));
-  if (v == 0) return 0;
+  if (v == 0) return std::int16_t{0};
   return static_cast<std::int16_t>(clampNm(v - offsetOf(monochromator)));
+}
+
+// As ReadZel250Wavelength.
+std::int16_t readWavelength(Steps& steps, std::int16_t monochromator) {
+  return readStanding(steps, monochromator).value_or(std::int16_t{kLowNm});
 }
 
 }  // namespace
@@ -304,6 +314,21 @@ std::int16_t recordTaken(const HeldFindings& found, const Steps& steps, std::int
     found->position().wavelengths()[monochromator != 0 ? 1 : 0] = static_cast<float>(nm);
   }
   return status;
+}
+
+// A grating move by its go: as recordTaken, but a go that went out and was not acknowledged (its
+// reply late or garbled) may still have turned the grating, so where the instrument then says it
+// stands is read, inside the move, and recorded; a read that fails leaves the record as it was.
+std::int16_t recordGo(const HeldFindings& found, Steps& steps, std::int16_t status,
+                      std::int16_t monochromator, std::int16_t nm) {
+  if (steps.moveSent() && !steps.moveTaken() && !found->driversGone) {
+    if (const std::optional<std::int16_t> at = readStanding(steps, monochromator))
+      found->position().wavelengths()[monochromator != 0 ? 1 : 0] = static_cast<float>(*at);
+    // The move's outcome is the go's, for the callers that look at the link's status too.
+    core::gSerialStatus = status;
+    return status;
+  }
+  return recordTaken(found, steps, status, monochromator, nm);
 }
 
 }  // namespace
@@ -385,7 +410,7 @@ std::int16_t SetZel250EmissionWavelength(HeldFindings found, std::int16_t nm,
     return kSerialAccepted;
   }
   const std::int16_t st = sendCommand(steps, kZelEmissionWavelength, 0, nm);
-  return recordTaken(found, steps, refusedWhenBusy(st, "emission wavelength"), 1, nm);
+  return recordGo(found, steps, refusedWhenBusy(st, "emission wavelength"), 1, nm);
 }
 std::int16_t SetZel250ExcitationWavelength(HeldFindings found, std::int16_t nm,
                                            const MotionClaim* by, const Zel250Road& road) {
@@ -393,7 +418,7 @@ std::int16_t SetZel250ExcitationWavelength(HeldFindings found, std::int16_t nm,
   if (!move) return kZel250MoveRefused;
   Steps steps(road);
   const std::int16_t st = sendCommand(steps, kZelExcitationWavelength, 0, nm);
-  return recordTaken(found, steps, refusedWhenBusy(st, "excitation wavelength"), 0, nm);
+  return recordGo(found, steps, refusedWhenBusy(st, "excitation wavelength"), 0, nm);
 }
 std::int16_t SetZel250ScanSpeed(std::int16_t speed, const Zel250Road& road) {
   return SendZel250Command(kZelScanSpeed, 0, speed, road);

@@ -82,6 +82,8 @@ std::int16_t ConfigureZel250ExcitationSlit(const Zel250Road& road = {});
 // `by` claims the monochromators, and after the busy message while another command holds the port.
 // A move the instrument acknowledged records where the monochromator then stands in found's
 // position, before the move ends; callers read it back from there and write nothing of their own.
+// A wavelength's go sent and not acknowledged (answered late, garbled) may have turned the
+// grating: where the instrument then says it stands is read and recorded before the move ends.
 inline constexpr std::int16_t kZel250MoveRefused = 4;
 // The result must be looked at: a run or a panel that went on after a refused move would record
 // a wavelength the monochromator never reached.

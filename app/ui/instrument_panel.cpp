@@ -403,8 +403,10 @@ void InstrumentPanel::TextWave_Enter(int index) {
       // The move records where the instrument stands (taken, or read back when unconfirmed).
       const spectro::J810Move move = drivers.SetJ810Wavelength(n);
       if (found->driversGone) return;
-      spectro::SayJ810Move(move, n);
+      // The box first: the message lets events run, and what waited for the move (a Run whose
+      // comments store the box) goes inside it.
       showWavelength(0);
+      spectro::SayJ810Move(move, n);
     }
   }
 

@@ -202,7 +202,8 @@ void Graph5::brun_Click() {
   // starts once the moves have ended, from where it then stands.
   spectro::WhenMonochromatorsStill(
       instruments_.spectrometers().findings()->motion(), this, [this] {
-        if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
+        // A run started meanwhile, by an earlier click; or the window is being closed.
+        if (!brun->isEnabled() || closing()) return;
         Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
         ChartAcquisition::StartRequest request;
         request.Record = RecordScan->isChecked();

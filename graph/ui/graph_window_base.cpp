@@ -278,7 +278,9 @@ void GraphWindowBase::closeEvent(QCloseEvent* event) {
   const std::int16_t reason = core::gMainWindowClosing ? kMainWindowClosingAction
                               : event->spontaneous()   ? kCloseBoxAction
                                                        : kUnloadFromCodeAction;
+  closing_ = true;
   Form_QueryUnload(cancel, reason);
+  closing_ = false;
   if (cancel) {
     event->ignore();
     return;

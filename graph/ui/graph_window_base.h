@@ -128,6 +128,9 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   virtual void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
   // The window closes: the default gives its registry slot back (ReleaseGraphWindow).
   virtual void Form_Unload();
+  // The window is asked whether it may close, or has closed: what it put off until later (a Run
+  // that waits for the monochromators to stop) does not start in a window that is going.
+  bool closing() const { return closing_ || unloaded_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -150,6 +153,7 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   QPointer<QMdiArea> activationArea_;  // whose activation signal reaches Form_Activate
   bool active_ = false;                // between Form_Activate and Form_Deactivate
   bool unloaded_ = false;
+  bool closing_ = false;  // inside closeEvent's question
 };
 
 }  // namespace graph

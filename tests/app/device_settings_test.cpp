@@ -1,5 +1,6 @@
 // Installed devices, the instrument and calibration values, and the acquisition set-ups.
 
+#include <QCoreApplication>
 #include <optional>
 #include <string>
 
@@ -278,6 +279,26 @@ TEST_F(DeviceSettingsTest, WavelengthsAreNotWrittenFromInsideAMove) {
   app::WriteDeviceSettings();
   const std::string after = profile();
   EXPECT_NE(after.find("Excitation wavelength=320\r\nEmission wavelength=420\r\n"),
+            std::string::npos)
+      << after;
+}
+
+// Settings written while a move waits, the move then refused by the instrument: the
+// monochromators never left where an earlier move of the session took them, unsaved till then.
+// The file must say so once the move has ended, not keep what an older write stored.
+TEST_F(DeviceSettingsTest, WavelengthsWrittenInsideAMoveThatFailsAreWhereTheyStand) {
+  writeProfile("[ZEL-250]\r\nExcitation wavelength=300\r\nEmission wavelength=400\r\n");
+  readAll();
+  spectro::SpectrometerServices& drivers = app::Spectrometers();
+  drivers.position().wavelengths() = {350, 450};  // an earlier move, taken
+  {
+    const std::optional<spectro::MonochromatorMotion::Move> move = drivers.findings()->beginMove();
+    ASSERT_TRUE(move);
+    app::WriteDeviceSettings();
+  }  // not taken: the record stays
+  QCoreApplication::processEvents();
+  const std::string after = profile();
+  EXPECT_NE(after.find("Excitation wavelength=350\r\nEmission wavelength=450\r\n"),
             std::string::npos)
       << after;
 }

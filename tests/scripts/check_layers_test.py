@@ -532,6 +532,10 @@ class CheckLayers(unittest.TestCase):
                                '  auto w = std::span{d.position().wavelengths()}; }\n'),
             ('std::addressof', 'void m(S& d) {\n  auto p = '
                                'std::addressof(d.position().ready()); }\n'),
+            ('an iterator by std::begin', 'void m(S& d) {\n  auto it = '
+                                          'std::begin(d.position().wavelengths()); }\n'),
+            ('a pointer by std::data', 'void m(S& d) {\n  auto p = '
+                                       'std::data(d.position().wavelengths()); }\n'),
         ]
         for what, text in cases:
             with self.subTest(what):
@@ -559,8 +563,11 @@ class CheckLayers(unittest.TestCase):
         self.write('spectro/zel250_panel.cpp', parts +
                    'float Where(H f) { return f->position().wavelengths()[0]; }\n'
                    'auto Steps(H f) { return f->position().steps[0]; }\n'
+                   'float Last(H f) { return f->position().wavelengths().back(); }\n'
                    'void m(H f, Services& s, bool ok, float* out) {\n'
                    '  Show(f->position().wavelengths()[1], 1);\n'
+                   '  Show(f->position().wavelengths().at(1), (f->position().wavelengths())[0]);\n'
+                   '  Later((f->position().wavelengths()[0]) * 2);\n'
                    '  const QString shown = QString::number(f->position().wavelengths()[1]);\n'
                    '  Settle(1, *out);\n'
                    '  Keeper k(f->position().wavelengths()[0], s);\n'
@@ -597,6 +604,20 @@ class CheckLayers(unittest.TestCase):
                                 '  return f->position().wavelengths(); }\n'),
             ('a lambda answering one', 'void m(H f) {\n  auto at = [f]() -> decltype(auto) {\n'
                                        '    return (f->position().wavelengths()[0]); }; }\n'),
+            # An element reached by the array's own accessors, or the storage in parentheses.
+            ('an element by at()', 'void m(H f) {\n'
+                                   '  Settle(0, f->position().wavelengths().at(0)); }\n'),
+            ('the first element', 'void m(H f) {\n'
+                                  '  Settle(0, f->position().wavelengths().front()); }\n'),
+            ('an element by std::get', 'void m(H f) {\n'
+                                       '  Settle(0, std::get<1>(f->position().wavelengths())); }\n'),
+            ('in parentheses', 'void m(H f) {\n  Later((f->position().wavelengths())); }\n'),
+            ('an element by at() answered', 'float& Where(H f, int m) {\n'
+                                            '  return f->position().wavelengths().at(m); }\n'),
+            ('the last element answered', 'float& Last(H f) {\n'
+                                          '  return f->position().wavelengths().back(); }\n'),
+            ('an element of it in parentheses answered', 'float& Where(H f) {\n'
+                                                         '  return (f->position().wavelengths())[0]; }\n'),
         ]
         for what, text in cases:
             with self.subTest(what):

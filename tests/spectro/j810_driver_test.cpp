@@ -654,6 +654,20 @@ TEST_F(J810Test, DriversGoneWhileARoutineWaitsAreLeftAlone) {
          drivers.SetJ810Wavelength(nm);
        },
        moving, at420},
+      // Not acknowledged in time: nobody is left to learn where the grating stands.
+      {"a typed wavelength not acknowledged",
+       [this](SpectrometerServices& drivers) {
+         sim.setMoveMs(70000);
+         sim.clearCommands();
+         float nm = 420;
+         drivers.SetJ810Wavelength(nm);
+       },
+       moving,
+       [this] {
+         clock.runFor(80000);
+         QCoreApplication::processEvents();
+         return sim.commands() == Commands{"PW420", "JW420"} && answers.shown().empty();
+       }},
       {"a measurement armed for its trigger", measures(1), measuring, measurementEnded},
       {"a measurement under way", measures(0), measuring, measurementEnded},
   };

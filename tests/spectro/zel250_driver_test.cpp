@@ -238,19 +238,21 @@ TEST_F(Zel250Test, AMoveRecordsWhereTheInstrumentTookItBeforeItEnds) {
     std::array<float, 2> recorded;
   };
   const Case cases[] = {
-      {"excitation", [&] { return SetZel250ExcitationWavelength(found, 420); }, "", {420, 222}},
-      {"emission", [&] { return SetZel250EmissionWavelength(found, 530); }, "", {111, 530}},
-      {"fixed emission", [&] { return SetZel250FixedWavelength(found, 1, 450); }, "", {111, 450}},
+      {"excitation", [&] { return SetZel250ExcitationWavelength(found, 420); }, "", {420, 322}},
+      {"emission", [&] { return SetZel250EmissionWavelength(found, 530); }, "", {311, 530}},
+      {"fixed emission", [&] { return SetZel250FixedWavelength(found, 1, 450); }, "", {311, 450}},
       {"fixed excitation", [&] { return SetZel250FixedWavelength(found, 0, 350); }, "",
-       {350, 222}},
+       {350, 322}},
       {"excitation not acknowledged", [&] { return SetZel250ExcitationWavelength(found, 420); },
-       "goex", {111, 222}},
+       "goex", {311, 322}},
       {"fixed emission not acknowledged",
-       [&] { return SetZel250FixedWavelength(found, 1, 450); }, " 4500 wlem set", {111, 222}},
+       [&] { return SetZel250FixedWavelength(found, 1, 450); }, " 4500 wlem set", {311, 322}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    found.position().wavelengths() = {111, 222};
+    found.position().wavelengths() = {311, 322};
+    sim.setPosition(0, 3110);
+    sim.setPosition(1, 3220);
     sim.setUnanswered({c.lost});
     std::optional<std::array<float, 2>> atEnd;
     QObject watcher;
@@ -262,6 +264,41 @@ TEST_F(Zel250Test, AMoveRecordsWhereTheInstrumentTookItBeforeItEnds) {
     EXPECT_EQ(atEnd, c.recorded) << "recorded after the move had ended";
   }
   sim.setUnanswered({});
+}
+
+// A go the instrument answers only after its time-out has still turned the grating: the move
+// records where the instrument then says the monochromator stands, not where the move began.
+// One it never carried out leaves the record where the grating still stands.
+TEST_F(Zel250Test, AMoveAnsweredAfterItsTimeOutRecordsWhereTheGratingStands) {
+  connect();
+  struct Case {
+    const char* what;
+    std::int16_t monochromator;
+    int moveMs;   // the progress line comes half-way, past the go's time-out
+    bool stalls;  // the grating never moves: nothing but the progress line
+    std::array<float, 2> recorded;
+  };
+  const Case cases[] = {
+      {"excitation", 0, 12000, false, {420, 322}},
+      {"emission", 1, 5000, false, {311, 530}},
+      {"excitation stalled", 0, 12000, true, {311, 322}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.setPosition(0, 3110);
+    sim.setPosition(1, 3220);
+    found.position().wavelengths() = {311, 322};
+    sim.setMoveMs(c.moveMs);
+    sim.setMoveStalls(c.stalls);
+    const std::int16_t status = c.monochromator == 0 ? SetZel250ExcitationWavelength(found, 420)
+                                                     : SetZel250EmissionWavelength(found, 530);
+    EXPECT_NE(status, kSerialAccepted);
+    EXPECT_EQ(found.position().wavelengths(), c.recorded);
+    EXPECT_EQ(found.position().wavelength(c.monochromator),
+              sim.position(c.monochromator) / 10.0f);
+    clock.runFor(2 * kZel250LongReplyCapMs);
+  }
+  sim.setMoveStalls(false);
 }
 
 TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {
@@ -336,10 +373,19 @@ TEST_F(Zel250Test, SilenceMidReplyEndsTheWaitByItsDeadline) {
   sim.setMoveMs(200);
   sim.setMoveStalls(true);
   const std::int64_t start = clock.nowMs();
-  EXPECT_EQ(SetZel250EmissionWavelength(found, 400), kSerialTimeOut);
-  // The progress line restarts the 2 s time-out once; nothing else keeps the wait.
-  EXPECT_GE(clock.nowMs() - start, 2000);
-  EXPECT_LT(clock.nowMs() - start, 4000);
+  // When each exchange of the move ended: the read, the target, the go (then the read of where
+  // the grating stands).
+  std::vector<std::int64_t> ended;
+  const Zel250Road timed = [&](const std::function<void()>& exchange) {
+    exchange();
+    ended.push_back(clock.nowMs());
+    return true;
+  };
+  EXPECT_EQ(SetZel250EmissionWavelength(found, 400, nullptr, timed), kSerialTimeOut);
+  // The progress line restarts the 2 s time-out of the go once; nothing else keeps its wait.
+  ASSERT_GE(ended.size(), 3u);
+  EXPECT_GE(ended[2] - start, 2000);
+  EXPECT_LT(ended[2] - start, 4000);
   EXPECT_EQ(core::gSerialBusy, core::kFalse);
 }
 

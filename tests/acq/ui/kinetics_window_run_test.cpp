@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 #include <memory>
@@ -406,6 +407,44 @@ TEST_F(Graph3RunTest, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresTheBoxT
   EXPECT_TRUE(answers.texts().empty());
   const std::string& comment = w->state().Plots.Slot[1].Header.Comment;
   EXPECT_NE(comment.find("Excitation wavelength : 360 nm"), std::string::npos) << comment;
+}
+
+// A Run clicked during a move waits for it; the window is then closed, and its question about the
+// unsaved curves is up when the move ends. The waiting Run must not start inside the question of
+// a window that is going: answered Yes, the window closes with no run under way.
+TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheClosingWindowsQuestion) {
+  MsgBoxAnswerer answers;
+  RegisterKineticsWindow(instruments);
+  core::gUseBoard = core::kFalse;
+  core::gBoardPresent = core::kFalse;
+  ASSERT_TRUE(open({1}, {{1e-3f, 20}}, false));
+  w->cSingleShot->setChecked(true);
+  w->brun->click();
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
+  ASSERT_TRUE(atRest());
+  instruments.source.calls.clear();
+  std::optional<spectro::MonochromatorMotion::Move> move =
+      instruments.spectrometers().findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(instruments.source.calls.empty());
+  // The question's own loop: the move ends while it is up.
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    move.reset();
+    QCoreApplication::processEvents();
+    return answer(request);
+  });
+  const QPointer<Graph3> window(w);
+  w->close();
+  platform::SetMsgHandler(answer);
+  QCoreApplication::processEvents();
+  // The close's question alone: no run asked about its own.
+  ASSERT_EQ(answers.texts().size(), 1u);
+  EXPECT_NE(answers.texts()[0].find("close window"), std::string::npos) << answers.texts()[0];
+  EXPECT_TRUE(instruments.source.calls.empty()) << "a run started in a closing window";
+  if (!window) w = nullptr;
 }
 
 // The end of each shot asks the syringe controller the window's instruments hand for its Stop,

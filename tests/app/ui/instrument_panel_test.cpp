@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1052,6 +1053,36 @@ TEST_F(InstrumentPanelTest, J810TypedWavelengthNotAcknowledgedClaimsNoOldPositio
   }
 }
 
+// A typed J-810 move that ends with nobody knowing where the grating stands says so in a box, which
+// lets events run: what waited for the move to end (a Run clicked during it, whose comments store
+// the box) runs inside that box, and must find the box already empty, not on the typed text.
+TEST_F(InstrumentPanelTest, J810TypedWavelengthUnknownEmptiesTheBoxBeforeSayingSo) {
+  J810OnThePort j810(panel);
+  ASSERT_TRUE(j810.connected());
+  j810.sim.setGarbage(true);
+  // The message box's own loop, as a modal box runs it.
+  std::optional<std::string> boxDuringMessage;
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    QCoreApplication::processEvents();
+    return answer(request);
+  });
+  // A Run clicked while the move waits: it goes once the moves have ended.
+  QObject context;
+  j810.clock.callAfter(1, &context, [&] {
+    ASSERT_TRUE(j810.drivers.findings()->motion().moving());
+    spectro::WhenMonochromatorsStill(j810.drivers.findings()->motion(), &context, [&] {
+      boxDuringMessage = panel.TextWave[0]->text().toStdString();
+    });
+  });
+  typeAndEnter(panel.TextWave[0], "360");
+  platform::SetMsgHandler(answer);
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{spectro::kJ810WavelengthUnknownText});
+  ASSERT_TRUE(boxDuringMessage) << "the waiting Run did not go";
+  EXPECT_EQ(*boxDuringMessage, "");
+  EXPECT_EQ(panel.TextWave[0]->text().toStdString(), "");
+}
+
 // The J-810 control panel's move goes the typed box's road: not acknowledged in time, it shows
 // where the instrument then stands instead of calling the wavelength unchanged.
 TEST_F(InstrumentPanelTest, J810PanelMoveNotAcknowledgedShowsWhereItStands) {
@@ -1248,7 +1279,8 @@ TEST(InstrumentPanelBenches, ATypedMoveRecordsOnItsOwnDriveWhenTheProgramsBenchC
 // Two benches over one board, the first the program's, and a ZEL-250 call on the second's drivers
 // that waits for the instrument: inside the wait the program's bench goes and the program's next
 // bench is built over another board. What the call records goes to the drive it was made on, a
-// move the instrument did not take recording nothing; the new bench's drive keeps where it stands.
+// move the instrument did not acknowledge recording where the instrument then says it stands; the
+// new bench's drive keeps where it stands.
 // Run apart, as the serial port and the instrument are the process's.
 TEST(InstrumentPanelBenches, AZel250CallRecordsOnItsOwnDriveWhenTheProgramsBenchChangesInItsWait) {
   struct Case {
@@ -1273,7 +1305,7 @@ TEST(InstrumentPanelBenches, AZel250CallRecordsOnItsOwnDriveWhenTheProgramsBench
          values.emission = 450;
          spectro::ApplyZel250Panel(d.findings(), values);
        },
-       {250, 260}},
+       {300, 260}},
   };
   // Exit codes: 0 as it should be, 2 the call never waited, 3 the new bench's drive changed, 4 the
   // calling drive not where the call leaves it, 5 and 6 the instrument not there.

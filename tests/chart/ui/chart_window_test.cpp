@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -365,6 +366,46 @@ TEST_F(Graph5Test, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresWhereItLef
             std::string::npos)
       << slot(1).Header.Comment;
   instruments.services = &instruments.plainServices;
+}
+
+// A Run clicked during a move waits for it; the window is then closed, and its question about the
+// unsaved curve is up when the move ends. The waiting Run does not start inside the question of a
+// window that is going.
+TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheClosingWindowsQuestion) {
+  MsgBoxAnswerer answers;
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.1f, 101, {1}));
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w->Acquisition->active());
+  blocks(1);
+  w->bstop->click();  // a curve left unsaved
+  ASSERT_TRUE(idle());
+  answers.clear();
+  spectro::SpectrometerServices& drive = *instruments.services;
+  std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(w->Acquisition->active());
+  // The question's own loop: the move ends while it is up.
+  bool startedInside = false;
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = startedInside || w->Acquisition->active();
+    return answer(request);
+  });
+  const QPointer<Graph5> window(w);
+  w->close();
+  platform::SetMsgHandler(answer);
+  QCoreApplication::processEvents();
+  if (!window) w = nullptr;
+  EXPECT_FALSE(startedInside);
+  ASSERT_FALSE(answers.texts().empty());
+  EXPECT_NE(answers.texts().back().find("close window"), std::string::npos)
+      << answers.texts().back();
 }
 
 // The graph's logarithmic axis reaches the run, and its end warning is shown.
