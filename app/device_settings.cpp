@@ -16,7 +16,6 @@
 #include "daq/daq_state.h"
 #include "diodearray/diode_array_link.h"
 #include "spectra/spectra_state.h"
-#include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 
@@ -191,15 +190,11 @@ void WriteDeviceSettings() {
   const std::string& p = core::gProfilePath;
   const auto& scan = spectro::gScanSettings;
 
-  // Where the monochromators stand is written only while they stand still: taken inside a move
-  // (the program quitting in a typed wavelength's wait) it would be where the move began, so the
-  // file keeps the wavelengths it holds.
-  const spectro::SpectrometerServices& drivers = app::Spectrometers();
-  if (!drivers.findings()->motion().moving()) {
-    const spectro::MonochromatorPosition& drive = drivers.position();
-    core::WriteIniValue(kZel250, "Excitation wavelength", drive.wavelength(0), p);
-    core::WriteIniValue(kZel250, "Emission wavelength", drive.wavelength(1), p);
-  }
+  // The drivers record a move only where the instrument took it: inside a move the record is
+  // still where the last move left the monochromators, which is what the file must keep.
+  const spectro::MonochromatorPosition& drive = app::Spectrometers().position();
+  core::WriteIniValue(kZel250, "Excitation wavelength", drive.wavelength(0), p);
+  core::WriteIniValue(kZel250, "Emission wavelength", drive.wavelength(1), p);
   if (core::gZel250Installed || core::gJ810Installed) {
     core::WriteIniValue(kZel250, "Excitation slit", scan.ExcitationSlit, p);
     core::WriteIniValue(kZel250, "Emission slit", scan.EmissionSlit, p);

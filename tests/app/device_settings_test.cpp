@@ -258,31 +258,6 @@ TEST_F(DeviceSettingsTest, WriterFollowsTheInstalledInstruments) {
   EXPECT_EQ(daq::gOffset10V, -1);
 }
 
-// Settings written while a monochromator moves (the program quitting inside a typed wavelength's
-// wait) keep the wavelengths the file holds: the record still says where the move began. Once
-// the move has ended, where it left the monochromators is written.
-TEST_F(DeviceSettingsTest, WavelengthsAreNotWrittenFromInsideAMove) {
-  writeProfile("[ZEL-250]\r\nExcitation wavelength=300\r\nEmission wavelength=400\r\n");
-  readAll();
-  spectro::SpectrometerServices& drivers = app::Spectrometers();
-  {
-    const std::optional<spectro::MonochromatorMotion::Move> move = drivers.findings()->beginMove();
-    ASSERT_TRUE(move);
-    drivers.position().wavelengths() = {310, 410};  // not where the monochromators stand yet
-    app::WriteDeviceSettings();
-    const std::string inside = profile();
-    EXPECT_NE(inside.find("Excitation wavelength=300\r\nEmission wavelength=400\r\n"),
-              std::string::npos)
-        << inside;
-    drivers.position().wavelengths() = {320, 420};  // where the move leaves them
-  }
-  app::WriteDeviceSettings();
-  const std::string after = profile();
-  EXPECT_NE(after.find("Excitation wavelength=320\r\nEmission wavelength=420\r\n"),
-            std::string::npos)
-      << after;
-}
-
 // Settings written while a move waits, the move then refused by the instrument: the
 // monochromators never left where an earlier move of the session took them, unsaved till then.
 // The file must say so once the move has ended, not keep what an older write stored.
