@@ -704,7 +704,8 @@ class CheckLayers(unittest.TestCase):
         self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LIBS spectro)\n')
         self.write('app/instrument_bench.cpp', 'void h(H f, H g) { f->found() = g->found(); }\n')
         self.write('spectro/zel450_panel.cpp', 'bool p(H f) { return f->found().j810Lamp() &&\n'
-                   '  found == 2 && f->speedFactor() + 1 > 2; }\nvoid MyInitZel450Settings();\n')
+                   '  found == 2 && f->speedFactor() + 1 > 2; }\nvoid MyInitZel450Settings();\n'
+                   'short b = std::exchange(saved, f->speedFactor());\n')
         self.assertNotIn('ask the monochromators\' mover', self.run_check().stdout)
         self.assertEachFails([
             ('spectro/zel450_panel.cpp', 'void p(H f) { ++f->speedFactor(); }\n',
