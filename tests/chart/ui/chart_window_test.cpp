@@ -349,7 +349,8 @@ TEST_F(Graph5Test, TheRunsCommentGivesNoWavelengthForAnExcitationWhosePositionIs
   drive.position().lost[0] = true;  // as the board's failure left it
   const std::string comment = w->SampleComment();
   EXPECT_EQ(comment.find("350.5"), std::string::npos) << comment;
-  EXPECT_NE(comment.find("Emission at 420 nm"), std::string::npos) << comment;
+  EXPECT_NE(comment.find("Excitation position unknown, Emission at 420 nm"), std::string::npos)
+      << comment;
   instruments.services = &instruments.plainServices;
 }
 
