@@ -32,8 +32,11 @@ std::string BuildSampleComment(const SampleCommentInput& in) {
   if (in.Zel450) {
     c = "ZEL-450 Spectrometer";
     c += kCrLf;
-    c += "Excitation at " + core::FormatWithDot(in.ExcitationNm, "") + " nm";
-    if (in.EmissionMono) c += ", Emission at " + core::FormatWithDot(in.EmissionNm, "") + " nm";
+    const auto at = [](double nm, bool known) {
+      return known ? " at " + core::FormatWithDot(nm, "") + " nm" : std::string(" position unknown");
+    };
+    c += "Excitation" + at(in.ExcitationNm, in.ExcitationKnown);
+    if (in.EmissionMono) c += ", Emission" + at(in.EmissionNm, in.EmissionKnown);
     c += kCrLf;
     c += "HV = " + in.HighVoltageLocale + " V";
     return c;

@@ -28,6 +28,10 @@ struct SampleCommentInput {
   // ZEL-450
   double ExcitationNm = 0;
   double EmissionNm = 0;
+  // Where each stepper stands is known (false after a board failure stopped it part-way, until
+  // a reference search): an unknown one is said so, with no wavelength.
+  bool ExcitationKnown = true;
+  bool EmissionKnown = true;
   bool EmissionMono = false;
   std::string HighVoltageLocale;  // PM1 high voltage in the locale's number form
 };

@@ -14,6 +14,7 @@ CalibrationModel::CalibrationModel(MonochromatorPosition& position,
     : position_(&position) {
   k_ = gCalibrationMonochromator == 1 ? 1 : 0;
   zel250_ = installed.zel250;
+  stepped_ = installed.scanningSpectrometer();
   if (installed.scanningSpectrometer()) {
     upper_ = 100;
     lower_ = -100;
@@ -27,6 +28,10 @@ CalibrationModel::CalibrationModel(MonochromatorPosition& position,
 
 bool CalibrationModel::allowed() const {
   return !(zel250_ && position_->wavelengths()[k_] == 0);
+}
+
+bool CalibrationModel::positionKnown() const {
+  return !stepped_ || position_->known(static_cast<std::int16_t>(k_));
 }
 
 void CalibrationModel::stepDown() {

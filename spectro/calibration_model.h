@@ -31,6 +31,10 @@ class CalibrationModel {
 
   // A ZEL-250 standing at exactly 0 nm cannot be calibrated.
   bool allowed() const;
+  // Where a stepped monochromator (ZEL-450, ZEL-200/M) stands is known: one a board failure
+  // stopped part-way, or a search that found no reference, has no position an offset could be
+  // worked out from until its reference is found again.
+  bool positionKnown() const;
   // Lower (raising the delta) or raise the shown wavelength by one step (1 nm on a ZEL-250,
   // else 0.25 nm) after snapping it to 0.25 nm, the delta kept within the limits.
   void stepDown();
@@ -54,6 +58,7 @@ class CalibrationModel {
   MonochromatorPosition* position_;
   int k_ = 0;
   bool zel250_ = false;
+  bool stepped_ = false;
   double upper_ = 0;
   double lower_ = 0;
   float shown_ = 0;

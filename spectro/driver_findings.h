@@ -83,8 +83,8 @@ struct MonochromatorPosition {
   std::array<std::int16_t, 2> direction{};  // last direction level: 1 down, 0 up
   std::array<float, 2> ownWavelengths{};
   std::int16_t ownReady = 0;
-  // A board call failed while the stepper moved: its steps no longer say where it stopped, so
-  // its moves are refused until a reference search finds the reference again. The board's, like
+  // A board call failed while the stepper moved, or a search stepped it without finding the
+  // reference: its steps no longer say where it stopped, so its moves are refused until a reference search finds the reference again. The board's, like
   // the steps, whoever's storage holds the wavelengths.
   std::array<bool, 2> lost{};
 
@@ -92,8 +92,8 @@ struct MonochromatorPosition {
   std::array<float, 2>& wavelengths();
   const std::array<float, 2>& wavelengths() const;
   float wavelength(std::int16_t m) const { return wavelengths()[m == 0 ? 0 : 1]; }
-  // Where the stepper of m stands is known: no board failure stopped it part-way since its last
-  // reference search.
+  // Where the stepper of m stands is known: no board failure stopped it part-way, and no search
+  // stepped it without finding the reference, since its last reference search found it.
   bool known(std::int16_t m) const { return !lost[m == 0 ? 0 : 1]; }
   // The reference search has succeeded (flag).
   std::int16_t& ready();

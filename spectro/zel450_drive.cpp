@@ -200,8 +200,9 @@ bool MoveMonochromatorWithin(const MonochromatorMotion::Move&, platform::Board& 
 
 std::string PositionUnknownText(std::int16_t m) {
   return std::string(m == 1 ? "Emission" : "Excitation") +
-         " monochromator position unknown: its drive stopped during a move. Search its reference "
-         "again (Initialization, in the spectrometer advanced settings) before moving it.";
+         " monochromator position unknown: its drive stopped during a move, or its reference "
+         "was not found. Search its reference again (Initialization, in the spectrometer "
+         "advanced settings) before moving it.";
 }
 
 bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t m, float nm,
@@ -280,6 +281,8 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
   }
   if (found.boardGone()) return ReferenceSearch::BoardFailed;
   ReferenceSearch result = failed ? ReferenceSearch::BoardFailed : ReferenceSearch::NotFound;
+  // Its rounds stepped the motor down with no edge to count from: nobody knows where it stands.
+  if (!failed && !atReference) at.lost[i] = true;
   if (atReference && ApplyReferenceOffset(board, found, m)) {
     const float w = at.wavelengths()[i];
     at.wavelengths()[i] = 0;

@@ -7,8 +7,9 @@
 // drift. The position (steps, direction levels, wavelengths, readiness) is the driver's
 // (DriverFindings::position), one per board. A board failure during a move or a search stops it,
 // is reported, and leaves the monochromators to be searched again: the stepper it stopped stands
-// where no step count says (MonochromatorPosition::known), and its moves are refused until a
-// reference search finds the reference again. The drive works on the board the drivers are
+// where no step count says (MonochromatorPosition::known), as does one a search stepped down
+// without finding its reference, and its moves are refused until a reference search finds the
+// reference again. The drive works on the board the drivers are
 // handed.
 
 #include <cstdint>
@@ -43,11 +44,12 @@ bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t
 // Moves monochromator m and records the wavelength in found's position record; false when the
 // board failed or the move was refused: by the driver's mover (another under way, or the
 // monochromators claimed by a run other than `by`; the mover has said so), or because a board
-// failure lost where m stands (said with PositionUnknownText). The emission monochromator (1)
+// failure or a search that found no reference lost where m stands (said with
+// PositionUnknownText). The emission monochromator (1)
 // moves only when found says it is in use.
 bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t m, float nm,
                        const MotionClaim* by = nullptr);
-// Why a move of m is refused after a board failure stopped one part-way.
+// Why a move of m is refused while where it stands is not known.
 std::string PositionUnknownText(std::int16_t m);
 // Sets where a monochromator of found stands without moving it (start-up, calibration): where it
 // stands is known then.

@@ -186,6 +186,8 @@ std::string Graph5::SampleComment() const {
   const spectro::MonochromatorPosition& drive = instruments_.spectrometers().position();
   in.ExcitationNm = drive.wavelength(0);
   in.EmissionNm = drive.wavelength(1);
+  in.ExcitationKnown = drive.known(0);
+  in.EmissionKnown = drive.known(1);
   in.EmissionMono = instruments_.spectrometers().emissionMonochromatorInUse();
   QLocale locale = QLocale::system();
   locale.setNumberOptions(QLocale::OmitGroupSeparator);

@@ -17,6 +17,7 @@
 #include "spectro/spectrometer_services.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_panel.h"
+#include "spectro/zel450_drive.h"
 
 namespace spectro {
 namespace {
@@ -167,7 +168,7 @@ void Calibration::confirm() {
     return;
   }
   // Not between two steps of a run that scans: refused before anything is asked.
-  if (!found_->motion().mayBegin()) return;
+  if (!mayStore()) return;
   // The buttons keep the delta within the limits; a typed one is held to them here.
   if (!model_.offsetInRange()) {
     platform::MsgBox(QString("Calibration value out of range [%1...%2 nm]")
@@ -188,10 +189,19 @@ void Calibration::confirm() {
     QDialog::reject();
     return;
   }
-  if (!found_->motion().mayBegin()) return;
+  if (!mayStore()) return;
   model_.store();
   UpdateWaveLengths(drivers_);
   QDialog::accept();
+}
+
+bool Calibration::mayStore() {
+  if (!found_->motion().mayBegin()) return false;
+  // A run's move the board stopped part-way while the dialog was open: no offset now.
+  if (model_.positionKnown()) return true;
+  platform::MsgBox(PositionUnknownText(static_cast<std::int16_t>(model_.monochromator())),
+                   platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+  return false;
 }
 
 void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
@@ -199,6 +209,11 @@ void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
   CalibrationModel probe(drivers.position(), installed);
   if (!probe.allowed()) {
     platform::MsgBox("No calibration allowed with monochromator at O nm");
+    return;
+  }
+  if (!probe.positionKnown()) {
+    platform::MsgBox(PositionUnknownText(static_cast<std::int16_t>(probe.monochromator())),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
     return;
   }
   Calibration dialog(drivers, installed, parent);

@@ -31,6 +31,9 @@ class Calibration : public QDialog {
   void done(int result) override;
   // OK once the monochromators stand: the checks, the question, then what it stores.
   void confirm();
+  // No move under way, no run's claim, and where the monochromator stands known: false after
+  // saying why.
+  bool mayStore();
   // Reset once the monochromators stand.
   void resetOffset();
 

@@ -758,6 +758,33 @@ class CheckLayers(unittest.TestCase):
              'spectro/dek_dac.cpp:2: defines WriteDekDac() again'),
         ], 'the DEK DAC words are those of spectro/dek_sets.cpp')
 
+    def test_a_drive_setting_or_start_spelt_another_way_fails(self):
+        # Stepped, swapped, copied whole with the drivers' findings, or a start named to be called
+        # later: each changes the drive as a plain write or call does.
+        self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
+        self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LIBS spectro)\n')
+        self.write('app/instrument_bench.cpp', 'void h(H f, H g) { f->found() = g->found(); }\n')
+        self.write('spectro/zel450_panel.cpp', 'bool p(H f) { return f->found().j810Lamp() &&\n'
+                   '  found == 2 && f->speedFactor() + 1 > 2; }\nvoid MyInitZel450Settings();\n'
+                   'short b = std::exchange(saved, f->speedFactor());\n')
+        self.assertNotIn('ask the monochromators\' mover', self.run_check().stdout)
+        self.assertEachFails([
+            ('spectro/zel450_panel.cpp', 'void p(H f) { ++f->speedFactor(); }\n',
+             'spectro/zel450_panel.cpp:1: writes the drive\'s speedFactor'),
+            ('spectro/zel450_panel.cpp', 'void p(H f) {\n  f->monochromators->speedFactor --; }\n',
+             'spectro/zel450_panel.cpp:2: writes the drive\'s speedFactor'),
+            ('spectro/zel450_panel.cpp', 'void p(H f) { std::exchange(f->emissionMonoInUse, 0); }\n',
+             'spectro/zel450_panel.cpp:1: writes the drive\'s emissionMonoInUse'),
+            ('spectro/zel450_panel.cpp', 'void p(H f) { std::swap(s, f->speedFactor()); }\n',
+             'spectro/zel450_panel.cpp:1: writes the drive\'s speedFactor'),
+            ('spectro/zel450_panel.cpp', 'void p(H f, H g) {\n  f->found() = g->found(); }\n',
+             'spectro/zel450_panel.cpp:2: writes the drive\'s found()'),
+            ('app/ui/panel.cpp', 'void c() { auto start = &spectro::InitZel450; start(b, h); }\n',
+             'app/ui/panel.cpp:1: calls InitZel450() outside'),
+            ('app/ui/panel.cpp', 'void c() { std::invoke(spectro::ResetBoardAndDetectDek, b, h); }\n',
+             'app/ui/panel.cpp:1: calls ResetBoardAndDetectDek() outside'),
+        ], "ask the monochromators' mover")
+
     def test_a_process_wide_copy_of_a_boards_state_fails(self):
         # The board's own record and the words that merely say so pass.
         self.write('core/numeric.cpp', TREE['core/numeric.cpp'] +

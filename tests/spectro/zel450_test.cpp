@@ -360,6 +360,45 @@ TEST_F(Zel450Test, AMoveTheBoardStoppedPartWayIsFollowedOnlyByASearch) {
   }
 }
 
+// A reference search that never meets its switch (the 200 rounds spent stepping down) leaves the
+// stepper far below where it began, and the record where it was: the next move, counted from
+// there, would land anywhere while the box names its target. Whichever road searched, that
+// monochromator's moves are refused, saying so, and nothing steps until a search finds the
+// reference.
+TEST_F(Zel450Test, ASearchThatFindsNoReferenceLeavesTheMonochromatorUnknown) {
+  const struct {
+    const char* what;
+    std::function<void()> search;
+  } cases[] = {
+      {"its reference search", [&] { EXPECT_FALSE(FindMonochromatorReference(board, found, 0)); }},
+      {"the search of both", [&] { InitMonochromators(board, found); }},
+      {"the advanced settings' search", [&] { SearchReferenceForReadiness(board, found, 0); }},
+  };
+  constexpr int kReference = 1000;
+  gCalibrationOffset = {0, 0};
+  gCalibrationNegative = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.removeReferenceSwitch(0);
+    board.setReferenceSwitch(1, kReference);
+    for (std::int16_t m : {0, 1}) {
+      SetMonochromatorPosition(found, m, 350);
+      board.setStepperPosition(m, kReference + 350 * 16);
+    }
+    found.position().direction = {0, 0};
+    gMonochromatorsReady = 0;
+    c.search();
+    const int left = board.stepperPosition(0);
+    ASSERT_NE(left, kReference + 350 * 16);
+    answers.clear();
+    EXPECT_FALSE(MoveMonochromator(board, found, 0, 400));
+    EXPECT_EQ(board.stepperPosition(0), left);
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{PositionUnknownText(0)});
+    EXPECT_FALSE(found.position().known(0));
+    EXPECT_NE(found.position().ready(), core::kTrue);
+  }
+}
+
 // A move, a reference search or a speed measurement asked inside another move's wait (a handler
 // that runs while the motor settles a new direction) is refused with a message, after a reset of
 // the mover too: the move under way ends where it was going, and the stepper stands where the

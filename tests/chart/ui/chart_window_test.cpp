@@ -330,6 +330,31 @@ TEST_F(Graph5Test, TheRunsCommentGivesWhereTheDriveHandedStands) {
   instruments.services = &instruments.plainServices;
 }
 
+// The board stopped a move of the excitation monochromator part-way after the window opened (a
+// typed wavelength's move): nobody knows where it stands until a search, and the record still
+// says where it stood before. A run's comment, stored with its traces, does not give that
+// wavelength as where the excitation stood; the emission, still known, is given.
+TEST_F(Graph5Test, TheRunsCommentGivesNoWavelengthForAnExcitationWhosePositionIsUnknown) {
+  sim::SimBoard otherBoard;
+  app::InstrumentBench other(otherBoard);
+  otherBoard.digitalIO().setLineDirections(0, 87);  // the drive's lines
+  spectro::SpectrometerServices& drive = other.spectrometers();
+  drive.position().ready() = core::kTrue;
+  drive.position().wavelengths() = {350.5f, 420};
+  drive.findings()->emissionMonoInUse = core::kTrue;
+  instruments.installed = core::InstallationFromProfile();
+  instruments.installed.zel450 = true;
+  instruments.services = &drive;
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.1f, 101, {1}));
+  drive.position().lost[0] = true;  // as the board's failure left it
+  const std::string comment = w->SampleComment();
+  EXPECT_EQ(comment.find("350.5"), std::string::npos) << comment;
+  EXPECT_NE(comment.find("Excitation position unknown, Emission at 420 nm"), std::string::npos)
+      << comment;
+  instruments.services = &instruments.plainServices;
+}
+
 // A Run clicked while a monochromator of the drive handed moves (a typed wavelength's move in its
 // wait) starts once the move has ended: its comment stores where the move left the drive, not
 // where the move began.

@@ -7,7 +7,9 @@
 
 #include <array>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -289,6 +291,48 @@ TEST_F(CalibrationBesideAMoveTest, OkAndResetAreRefusedWhileARunClaimsTheMonochr
     EXPECT_EQ(gCalibrationOffset[0], c.offset);
     EXPECT_EQ(gCurrentWavelengths[0], c.at);
   }
+}
+
+// The board fails part-way through a move of the excitation monochromator (500 -> 450, at the
+// first of the 48 steps back up): nobody knows where its stepper stands until a reference search,
+// and the record still says 500 nm. An offset worked out from there is no offset of the
+// monochromator: the calibration opened then is refused with the drive's message, and OK in a
+// dialog opened before the failure (a run's step while it was open) stores and writes nothing.
+TEST_F(CalibrationBesideAMoveTest, AMonochromatorTheBoardStoppedPartWayIsNotCalibrated) {
+  const auto loseIt = [&] {
+    QObject context;
+    clock.callAfter(400, &context, [&] { board.failOn("dio.write", platform::kBoardBadLine, 1); });
+    ASSERT_FALSE(MoveMonochromator(board, drivers.findings(), 0, 450));
+    ASSERT_FALSE(drivers.findings()->position().known(0));
+  };
+  {
+    fxtest::MsgBoxAnswerer answers({MsgResult::Ok});
+    loseIt();
+    answers.clear();
+    // Refused: no dialog opens (one that did is closed at once, and said so).
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        opened = true;
+        dialog->close();
+      }
+    });
+    ShowCalibration(nullptr, drivers, installed);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(answers.texts(), Texts{PositionUnknownText(0)});
+  }
+  atFiveHundred();
+  SetMonochromatorPosition(drivers.findings(), 0, 500);
+  fxtest::MsgBoxAnswerer answers({MsgResult::Ok, MsgResult::Yes});
+  Calibration dialog{drivers, installed};
+  click(dialog, "waveupm_1");
+  loseIt();
+  answers.clear();
+  click(dialog, "OK");
+  EXPECT_EQ(answers.texts(), Texts{PositionUnknownText(0)});
+  EXPECT_EQ(gCalibrationOffset[0], 2.0f);
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_TRUE(nothingWritten());
 }
 
 }  // namespace
