@@ -64,5 +64,28 @@ TEST_F(BenchWalk, PeltierAfterProgramEditor) {
   });
 }
 
+// The Peltier window open first, the editor beside it, then the window's Sequence > Create: the
+// window grows to show the sequence boxes, and they come in reach with the editor's grid.
+TEST_F(BenchWalk, PeltierSequenceBesideProgramEditor) {
+  run({}, [&](User& u) {
+    Install(u, {"External device", "Use stopped flow", "Peltier temperature controller"});
+    u.menu({"&Device", "&Peltier temperature controller"});
+    u.waitForControl(Named("tref", "TempReg"));
+    u.click(Named("bsequence"));
+    const Find grid = Named("Grid1", "Prgstd");
+    u.waitForControl(grid);
+    u.settle();
+
+    u.menu({"&Sequence", "&Create"}, "TempReg");
+    u.waitForControl(Named("tstart", "TempReg"));
+    u.settle();
+    for (const char* box : {"tstart", "tstop", "tstep", "tdur"}) u.see(Named(box, "TempReg"));
+    u.see(Named("Commandok", "TempReg"));
+    u.see(Named("tref", "TempReg"));
+    u.see(grid);
+    u.see(Named("bMultipleShots", "Prgstd"));
+  });
+}
+
 }  // namespace
 }  // namespace walk
