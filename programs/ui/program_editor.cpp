@@ -693,6 +693,16 @@ void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
   if (core::CoversControls(this, area, newWindow) || coversGraphs()) placeOnScreen(newWindow);
 }
 
+void ProgramEditor::keepClearOfWindowBeside(const QWidget* changed) {
+  if (steppedAside_ || core::MovedByUser(this) ||
+      !core::ComingFrame(this).intersects(core::ComingFrame(changed)))
+    return;
+  placeOnScreen();
+  // Shown after it, the other window came in front of it: without a window manager, or with one
+  // that keeps no window above the others, nothing else brings the editor back.
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) raise();
+}
+
 void ProgramEditor::closeFromProgram() {
   closedByProgram_ = true;
   close();
@@ -1052,6 +1062,8 @@ ProgramEditor* showEditor(ProgramForm form, ucn::ShotController* shots) {
   core::WatchAreaWindows(editor, graph::MainMdiArea(), [editor](QMdiSubWindow* opened) {
     editor->keepClearOfAreaWindows(opened);
   });
+  core::WatchWindowsBeside(editor, graph::MainMdiArea(),
+                           [editor](QWidget* changed) { editor->keepClearOfWindowBeside(changed); });
   return editor;
 }
 
