@@ -87,5 +87,35 @@ TEST_F(BenchWalk, PeltierSequenceBesideProgramEditor) {
   });
 }
 
+// The Peltier window opened while Shots > Multiple locks the editor: its set-point, Run and
+// sequence boxes stay in reach with the shot control, and after End, as the editor takes back the
+// place and size it had before shot mode.
+TEST_F(BenchWalk, PeltierOpenedWhileProgramEditorLocked) {
+  run({}, [&](User& u) {
+    Install(u, {"External device", "Use stopped flow", "Peltier temperature controller"});
+    LoadShotProgram(u);
+    u.settle();
+    u.menu({"&Device", "&Peltier temperature controller"});
+    const Find reference = Named("tref", "TempReg");
+    u.waitForControl(reference);
+    u.settle();
+    u.type(reference, "35", true);
+    u.see(Named("brun", "TempReg"));
+    u.see(Named("bUCNRun"));
+    u.menu({"&Sequence", "&Create"}, "TempReg");
+    u.waitForControl(Named("tstart", "TempReg"));
+    u.settle();
+    for (const char* box : {"tstart", "tstop", "tstep", "tdur"}) u.see(Named(box, "TempReg"));
+    u.see(Named("bUCNRun"));
+
+    u.click(Named("Exitbutton"));
+    u.waitFor([] { return Locate(Find::Named("FrameUCN")) == nullptr; }, "shot mode to end");
+    u.settle();
+    u.type(reference, "25", true);
+    u.see(Named("tstart", "TempReg"));
+    u.see(Named("brun", "TempReg"));
+  });
+}
+
 }  // namespace
 }  // namespace walk
