@@ -604,6 +604,10 @@ void ProgramEditor::restoreAfterShotMode() {
   // Within the screen, at a size that fits it: without a window manager it could be neither
   // moved back nor closed from past an edge.
   core::PutBack(this, before);
+  // A window opened beside the main window during shot mode (the temperature window) may lie
+  // where the editor was before: the editor takes the room left beside it instead.
+  if (isVisible() && !core::MovedByUser(this) && core::CoversControls(this, graph::MainMdiArea()))
+    placeOnScreen();
 }
 
 void ProgramEditor::stepAside() {
