@@ -652,6 +652,59 @@ void WatchAreaWindows(QWidget* window, QMdiArea* area,
                    });
 }
 
+namespace {
+
+class WindowsChangedBeside : public QObject {
+ public:
+  WindowsChangedBeside(QWidget* window, const QMdiArea* area,
+                       std::function<void(QWidget* changed)> changed)
+      : QObject(window), window_(window), area_(area), changed_(std::move(changed)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~WindowsChangedBeside() override {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Resize) || !watched->isWidgetType())
+      return false;
+    if (type == QEvent::Show && event->spontaneous()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow() || !w->isVisible() || w->windowType() != Qt::Window || !window_ ||
+        !area_ || w == area_->window() || w->property(kPassingProperty).toBool())
+      return false;
+    for (const QWidget* p = w; p; p = p->parentWidget())
+      if (p == window_) return false;
+    // A window that lays out in steps reports each: it is looked at once, as it ends.
+    if (std::find(pending_.begin(), pending_.end(), w) != pending_.end()) return false;
+    pending_.emplace_back(w);
+    QPointer<QWidget> changed(w);
+    QTimer::singleShot(0, this, [this, changed] {
+      std::erase_if(pending_, [&changed](const QPointer<QWidget>& p) {
+        return p.isNull() || p == changed;
+      });
+      if (changed && changed->isVisible() && window_ && window_->isVisible()) changed_(changed);
+    });
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<const QMdiArea> area_;
+  std::function<void(QWidget* changed)> changed_;
+  std::vector<QPointer<QWidget>> pending_;
+};
+
+}  // namespace
+
+void WatchWindowsBeside(QWidget* window, const QMdiArea* area,
+                        std::function<void(QWidget* changed)> changed) {
+  if (window && area && QCoreApplication::instance())
+    new WindowsChangedBeside(window, area, std::move(changed));
+}
+
 void KeepClearOfControls(QWidget* window, QMdiArea* area) {
   if (!window) return;
   const bool showNow = !window->isVisible();

@@ -96,6 +96,13 @@ void MarkPlaced(QWidget* window);
 void WatchAreaWindows(QWidget* window, QMdiArea* area,
                       std::function<void(QMdiSubWindow* opened)> recheck);
 
+// Calls `changed` with each window of the program's own (not a dialog, a tool window, a menu or
+// a passing one) beside the main window of `area`, but for `window` and those it owns, as it is
+// shown and whenever it changes size (it grew to show a frame of its own), once the events in
+// hand have run: the window has taken its place and size. Ends with the window.
+void WatchWindowsBeside(QWidget* window, const QMdiArea* area,
+                        std::function<void(QWidget* changed)> changed);
+
 // Moves a window that has grown past an edge of its screen back within it (a panel it shows at
 // its side would be out of reach, for good without a window manager). A window the program placed
 // stays the program's to place: the move is not the user's.

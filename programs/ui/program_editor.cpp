@@ -604,6 +604,10 @@ void ProgramEditor::restoreAfterShotMode() {
   // Within the screen, at a size that fits it: without a window manager it could be neither
   // moved back nor closed from past an edge.
   core::PutBack(this, before);
+  // A window opened beside the main window during shot mode (the temperature window) may lie
+  // where the editor was before: the editor takes the room left beside it instead.
+  if (isVisible() && !core::MovedByUser(this) && core::CoversControls(this, graph::MainMdiArea()))
+    placeOnScreen();
 }
 
 void ProgramEditor::stepAside() {
@@ -691,6 +695,16 @@ void ProgramEditor::keepClearOfAreaWindows(QMdiSubWindow* opened) {
     return;
   }
   if (core::CoversControls(this, area, newWindow) || coversGraphs()) placeOnScreen(newWindow);
+}
+
+void ProgramEditor::keepClearOfWindowBeside(const QWidget* changed) {
+  if (steppedAside_ || core::MovedByUser(this) ||
+      !core::ComingFrame(this).intersects(core::ComingFrame(changed)))
+    return;
+  placeOnScreen();
+  // Shown after it, the other window came in front of it: without a window manager, or with one
+  // that keeps no window above the others, nothing else brings the editor back.
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) raise();
 }
 
 void ProgramEditor::closeFromProgram() {
@@ -1052,6 +1066,8 @@ ProgramEditor* showEditor(ProgramForm form, ucn::ShotController* shots) {
   core::WatchAreaWindows(editor, graph::MainMdiArea(), [editor](QMdiSubWindow* opened) {
     editor->keepClearOfAreaWindows(opened);
   });
+  core::WatchWindowsBeside(editor, graph::MainMdiArea(),
+                           [editor](QWidget* changed) { editor->keepClearOfWindowBeside(changed); });
   return editor;
 }
 

@@ -74,6 +74,10 @@ class ProgramEditor : public QWidget {
   // in sight, or steps behind the main window when it cannot; out of the top layer after shot
   // mode, it steps behind when it lies over it.
   void keepClearOfAreaWindows(QMdiSubWindow* opened);
+  // After a window beside the main window (the temperature window) was shown or changed size:
+  // where it now lies under the editor, the editor, unless the user moved it, takes the room left
+  // beside it again, and stays in front where it is kept above the others.
+  void keepClearOfWindowBeside(const QWidget* changed);
   // The program differs from the one last read, saved or started anew: closing or starting
   // a new one would lose something.
   bool programChanged() const;

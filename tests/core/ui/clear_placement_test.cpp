@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -231,6 +232,49 @@ TEST_F(ClearPlacementTest, AWindowWithNoClearSpotLeavesTheButtonsOfTheWindowUnde
         << "over the button at " << button.x() << "," << button.y() << ": " << placed.x() << ","
         << placed.y() << " " << placed.width() << "x" << placed.height();
   }
+}
+
+// A window kept above the others hears of the windows of the program's own shown beside the main
+// window, and of each change of their size, once as each settles: not of a dialog, of a window it
+// owns, nor of the main window.
+TEST_F(ClearPlacementTest, AWindowHearsOfWindowsShownOrGrownBesideIt) {
+  QWidget editor(nullptr, Qt::Tool);
+  editor.show();
+  std::vector<const QWidget*> heard;
+  WatchWindowsBeside(&editor, area, [&heard](QWidget* changed) { heard.push_back(changed); });
+  settle();
+
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    bool heard;
+  } const cases[] = {
+      {"a window of its own", [] { return std::make_unique<QWidget>(); }, true},
+      {"a dialog", [] { return std::make_unique<QDialog>(); }, false},
+      {"a window the editor owns",
+       [&editor] { return std::make_unique<QWidget>(&editor, Qt::Window); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard.clear();
+    const std::unique_ptr<QWidget> w = c.make();
+    w->resize(200, 100);
+    w->show();
+    settle();
+    EXPECT_EQ(heard, c.heard ? std::vector<const QWidget*>{w.get()}
+                             : std::vector<const QWidget*>{});
+    heard.clear();
+    // Grown in two steps within one turn (a frame shown, then its layout): heard of once.
+    w->resize(300, 100);
+    w->resize(400, 150);
+    settle();
+    EXPECT_EQ(heard, c.heard ? std::vector<const QWidget*>{w.get()}
+                             : std::vector<const QWidget*>{});
+  }
+  heard.clear();
+  main.resize(main.width() - 10, main.height());
+  settle();
+  EXPECT_TRUE(heard.empty()) << "heard of the main window";
 }
 
 // What the window system reports of a window, each time, once the program has taken it in: the
