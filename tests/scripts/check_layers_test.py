@@ -731,7 +731,7 @@ class CheckLayers(unittest.TestCase):
             ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
              '#define LEVEL(b) WriteDekDac(b, 0, 10)\nvoid s() { LEVEL(board); }\n',
              'graph/graph_state.cpp:3: sends the modulator level'),
-            # The channel by any other name than the Peltier's 1: a helper that passes it on
+            # The channel by any other name than the Peltier's 1: a function that passes it on
             # sends the level as well.
             ('app/ui/panel.cpp', 'constexpr short kModulator = 0;\nvoid m(D& d) {\n'
              '  spectro::WriteDekDac(d.board(), kModulator, mv);\n}\n',
