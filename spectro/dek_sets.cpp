@@ -38,10 +38,12 @@ std::int16_t cdGainEntry() {
 }
 
 // The DEK-450's modulator level follows where the excitation stands: kDac0 mV per nm for CD,
-// twice that for polarisation; no level for a plain signal.
+// twice that for polarisation; no level for a plain signal, nor for an excitation whose stepper a
+// board failure stopped part-way (the record says where its move began).
 void writeModulatorLevel(platform::Board& board, const DriverFindings& found) {
   const DekControl& c = found.dekControl();
   if (found.dekSets.Dek450OnSet1 != kTrue || (c.SignalKind != 2 && c.SignalKind != 3)) return;
+  if (!found.position().known(0)) return;
   const double factor = c.SignalKind == 2 ? 1 : 2;
   const double nm = found.position().wavelength(0);
   const double mv =

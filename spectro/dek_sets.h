@@ -37,7 +37,8 @@ void ApplyDetectorGain(platform::Board& board, const DriverFindings& found, std:
 // kind that acquires. High voltages go out through writeHighVoltage (set 1 or 2, volts) when
 // given, else to the board's outputs. The sets and the control state are those in found. The
 // DEK-450's modulator level follows where the excitation stands: asked during a move, it goes
-// once the moves have ended (WhenMonochromatorsStill), for where they left it.
+// once the moves have ended (WhenMonochromatorsStill), for where they left it; none goes while
+// that is not known (MonochromatorPosition::known).
 void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
                            std::int16_t windowKind, std::int16_t applySignalKind,
                            std::int16_t applyAutoHv1, std::int16_t autoHv1,

@@ -726,6 +726,8 @@ class CheckLayers(unittest.TestCase):
                    '  WriteDekDac(b, 0, Records().cd.kDac0 * 1000 * nm);\n'
                    '  int w = DekDacWord(0, 5);\n}\n'
                    'int DekDacWord(short c, int mv) { return mv; }\n')
+        self.write('spectro/dek_sets.h', 'int DekDacWord(short channel, int mv);\n'
+                   'S WriteDekDac(B& board, short channel,\n              int mv);\n')
         self.write('spectro/calibration.h', 'struct CdCalibration { float kDac0 = 0; };\n')
         self.write('daq/CMakeLists.txt', 'fluxora_subsystem(daq LIBS core)\n')
         self.write('daq/special_values.cpp', 'void s(V& v, C& cd) { v.KDac0 = cd.kDac0; }\n')
@@ -750,12 +752,22 @@ class CheckLayers(unittest.TestCase):
             ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
              '#define LEVEL(b) WriteDekDac(b, 0, 10)\nvoid s() { LEVEL(board); }\n',
              'graph/graph_state.cpp:3: sends the modulator level'),
+            # The channel by any other name than the Peltier's 1: a function that passes it on
+            # sends the level as well.
+            ('app/ui/panel.cpp', 'constexpr short kModulator = 0;\nvoid m(D& d) {\n'
+             '  spectro::WriteDekDac(d.board(), kModulator, mv);\n}\n',
+             'app/ui/panel.cpp:3: sends the modulator level (WriteDekDac on channel kModulator)'),
+            ('titrator/peltier.cpp', 'void o(B& b, short ch, int mv) { WriteDekDac(b, ch, mv); }\n',
+             'titrator/peltier.cpp:1: sends the modulator level (WriteDekDac on channel ch)'),
         ], 'set it through ApplyDetectorSettings')
         self.assertEachFails([
             ('titrator/dek_dac.cpp', 'int DekDacWord(short selector, short value) {\n  return 0; }\n',
              'titrator/dek_dac.cpp:1: defines DekDacWord() again'),
             ('spectro/dek_dac.cpp', '\nS spectro::WriteDekDac (B& b, short s, short v)\n{ }\n',
              'spectro/dek_dac.cpp:2: defines WriteDekDac() again'),
+            ('titrator/dek_dac.cpp',
+             'std::int32_t DekDacWord(std::int16_t c, std::int32_t mv) noexcept {\n  return 0; }\n',
+             'titrator/dek_dac.cpp:1: defines DekDacWord() again'),
         ], 'the DEK DAC words are those of spectro/dek_sets.cpp')
 
     def test_a_drive_setting_or_start_spelt_another_way_fails(self):

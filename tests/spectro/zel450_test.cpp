@@ -562,7 +562,8 @@ TEST_F(Zel450Test, EachBoardsWordCarriesThePmGainItsOwnSetUpsChose) {
 // The DEK-450's modulator level is set for where the excitation stands: detector settings applied
 // inside a move's wait (a set-up's OK while the motor settles a new direction) set it once the
 // move has ended, for where the move left the excitation, and by the signal kind then set; never
-// for where the move began.
+// for where the move began. A move the board stopped part-way leaves nobody knowing where the
+// excitation stands: no level goes for it, inside the wait or after.
 TEST_F(Zel450Test, TheModulatorLevelFollowsWhereAMoveLeavesTheExcitation) {
   found.dekSets.Dek450OnSet1 = core::kTrue;
   daq::gCdCalibration.kDac0 = 0.005f;  // mV per nm
@@ -585,6 +586,7 @@ TEST_F(Zel450Test, TheModulatorLevelFollowsWhereAMoveLeavesTheExcitation) {
     bool insideTheWait;
     std::function<void()> ask;
     std::vector<std::int32_t> levels;  // once the move has ended and events ran
+    bool boardStops = false;  // the board fails at the first step up: the move stops part-way
   };
   const Case cases[] = {
       {"CD set once the move has ended", false, [&] { apply(4); }, cdAt200},
@@ -604,6 +606,8 @@ TEST_F(Zel450Test, TheModulatorLevelFollowsWhereAMoveLeavesTheExcitation) {
          found.driversGone = true;
        },
        {}},
+      {"CD set inside the wait of a move the board stopped", true, [&] { apply(4); }, {}, true},
+      {"CD set after a move the board stopped", false, [&] { apply(4); }, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -613,8 +617,17 @@ TEST_F(Zel450Test, TheModulatorLevelFollowsWhereAMoveLeavesTheExcitation) {
     board.clearLog();
     QObject context;
     if (c.insideTheWait) clock.callAfter(50, &context, c.ask);
-    // Downwards: the motor settles 250 ms after the change of direction, events running.
-    ASSERT_TRUE(MoveMonochromator(board, found, 0, 200));
+    // Down 3200 + 48 steps, then up 48: the motor settles each new direction for 250 ms, events
+    // running.
+    if (c.boardStops) {
+      clock.callAfter(400, &context, [&] { board.failOn("dio.write", platform::kBoardBadLine); });
+    }
+    ASSERT_EQ(MoveMonochromator(board, found, 0, 200), !c.boardStops);
+    if (c.boardStops) {
+      ASSERT_FALSE(found.position().known(0));
+      EXPECT_EQ(answers.texts().size(), 1u) << "the drive's stop said";
+      answers.clear();
+    }
     if (c.insideTheWait) {
       EXPECT_EQ(levels(), std::vector<std::int32_t>{}) << "a level set during the move";
     } else {

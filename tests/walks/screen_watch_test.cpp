@@ -24,10 +24,16 @@ TEST(ScreenWatchTest, AWindowCountsBeyondTheScreenWhenItStaysThere) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const QRect inside(screen.topLeft() + QPoint(40, 40), QSize(200, 120));
   const QRect pastTheRightEdge(QPoint(screen.right() - 100, 40), QSize(200, 120));
+  // Where the window stands at a look, and when (ms after the first); an empty place: closed.
+  struct Look {
+    QRect where;
+    int at;
+    QString title = QStringLiteral("Watched");
+  };
+  const QRect closed;
   struct Case {
     const char* name;
-    // Where the window stands at each look, and when (ms after the first).
-    std::vector<std::pair<QRect, int>> looks;
+    std::vector<Look> looks;
     bool counts;
   };
   const Case cases[] = {
@@ -41,6 +47,15 @@ TEST(ScreenWatchTest, AWindowCountsBeyondTheScreenWhenItStaysThere) {
         {inside, 1600}},
        false},
       {"beyond at the last look", {{inside, 0}, {pastTheRightEdge, 50}}, true},
+      // A box or a dialog the walk answers within the second: a user meets it where it stood.
+      {"beyond until it is closed", {{pastTheRightEdge, 0}, {pastTheRightEdge, 400}, {closed, 450}},
+       true},
+      {"staying beyond while its title changes",
+       {{pastTheRightEdge, 0, "Watched 1"},
+        {pastTheRightEdge, 600, "Watched 2"},
+        {pastTheRightEdge, 1200, "Watched 3"},
+        {inside, 1300, "Watched 3"}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,20 +65,25 @@ TEST(ScreenWatchTest, AWindowCountsBeyondTheScreenWhenItStaysThere) {
     {
       ScreenWatch watch([&] { return now; });
       QWidget window;
-      window.setWindowTitle("Watched");
-      window.setGeometry(c.looks.front().first);
+      window.setWindowTitle(c.looks.front().title);
+      window.setGeometry(c.looks.front().where);
       window.show();
-      for (const auto& [where, at] : c.looks) {
-        window.setGeometry(where);
+      for (const Look& look : c.looks) {
+        if (look.where.isEmpty()) {
+          window.close();
+        } else {
+          window.setWindowTitle(look.title);
+          window.setGeometry(look.where);
+        }
         QApplication::processEvents();
-        now = start + milliseconds(at);
+        now = start + milliseconds(look.at);
         watch.look();
       }
       seen = watch.outside();
     }
     EXPECT_EQ(seen.size(), c.counts ? 1u : 0u);
     if (c.counts && !seen.empty()) {
-      EXPECT_NE(seen.front().find("\"Watched\""), std::string::npos);
+      EXPECT_NE(seen.front().find("\"Watched"), std::string::npos);
     }
   }
 }

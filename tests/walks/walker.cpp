@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -964,16 +965,23 @@ struct ScreenWatch::Impl : QObject {
   mutable std::mutex mutex;
   std::vector<std::string> outside;
   std::set<std::string> seen;
-  // The windows beyond the screen at the last look: since when, and what they were seen as then.
+  // The windows beyond the screen at the last look, by window (a title may change while it stays
+  // there): since when, and what they were seen as then (caption and class name each once).
   struct Beyond {
+    QPointer<QWidget> window;
     Steady::time_point since;
+    std::string key;
     std::string what;
   };
-  std::map<std::string, Beyond> beyond;
+  std::map<const QWidget*, Beyond> beyond;
   std::vector<std::string> commas;
   std::set<std::string> commasSeen;
   int looks = 0;
   std::set<const QObject*> boxesSeen;
+
+  void count(const Beyond& b) {
+    if (seen.insert(b.key).second) outside.push_back(b.what);
+  }
 
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Show) {
@@ -1008,7 +1016,7 @@ void ScreenWatch::look() {
   // Every window's texts, a few times a second: enough to see what stays on the screen.
   if (impl_->looks++ % 8 == 0) lookForDecimalCommas();
   const Steady::time_point at = impl_->now();
-  std::set<std::string> beyondNow;
+  std::set<const QWidget*> beyondNow, insideNow;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     // A window asked to be minimised stays on the screen where no window manager takes it
     // off: what counts is whether the display shows it.
@@ -1024,22 +1032,36 @@ void ScreenWatch::look() {
     // maximise (twm), its frame lies beyond the screen's edges, out of the program's hands.
     const QRect frame = top->isMaximized() ? top->geometry() : top->frameGeometry();
     if (frame.width() <= 0 || frame.height() <= 0) continue;
-    if (screen->geometry().contains(frame)) continue;
+    if (screen->geometry().contains(frame)) {
+      insideNow.insert(top);
+      continue;
+    }
     std::ostringstream what;
     const QString caption = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();
     what << '"' << caption.toStdString() << "\" (" << top->metaObject()->className() << ") at "
          << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x' << frame.height()
          << " on a screen of " << screen->geometry().width() << 'x' << screen->geometry().height();
     const std::string key = caption.toStdString() + top->metaObject()->className();
-    beyondNow.insert(key);
+    beyondNow.insert(top);
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    const auto [it, first] = impl_->beyond.try_emplace(key, Impl::Beyond{at, what.str()});
+    const auto [it, first] = impl_->beyond.try_emplace(top, Impl::Beyond{top, at, key, {}});
+    // Another window made where a closed one was: that one was beyond the screen to its end.
+    if (!it->second.window) {
+      impl_->count(it->second);
+      it->second = Impl::Beyond{top, at, key, {}};
+    }
+    it->second.key = key;
     it->second.what = what.str();
-    if (!first && at - it->second.since >= kStays && impl_->seen.insert(key).second)
-      impl_->outside.push_back(what.str());
+    if (at - it->second.since >= kStays) impl_->count(it->second);
   }
+  // Only a window seen back inside the screen within kStays passed through its frame: one
+  // closed, hidden or no longer shown meanwhile was beyond the screen at its last look.
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  std::erase_if(impl_->beyond, [&](const auto& b) { return !beyondNow.contains(b.first); });
+  std::erase_if(impl_->beyond, [&](const auto& b) {
+    if (b.second.window && beyondNow.contains(b.first)) return false;
+    if (!b.second.window || !insideNow.contains(b.first)) impl_->count(b.second);
+    return true;
+  });
 }
 
 namespace {
@@ -1110,8 +1132,9 @@ std::vector<std::string> ScreenWatch::decimalCommas() const {
 std::vector<std::string> ScreenWatch::outside() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   std::vector<std::string> seen = impl_->outside;
-  for (const auto& [key, b] : impl_->beyond)
-    if (!impl_->seen.contains(key)) seen.push_back(b.what);
+  std::set<std::string> still;
+  for (const auto& [window, b] : impl_->beyond)
+    if (!impl_->seen.contains(b.key) && still.insert(b.key).second) seen.push_back(b.what);
   return seen;
 }
 

@@ -189,10 +189,12 @@ class ScreenWatch {
   // How long a window stays beyond the screen before it counts: under a window manager a window
   // the program moves and sizes passes, between the two, through a frame that neither asked for
   // (at its old place at its new size), gone again at the next notice. A user meets a window
-  // that stays there, not that passing frame.
+  // that stays there, not that passing frame: only a window seen back inside the screen within
+  // kStays passed through it.
   static constexpr std::chrono::milliseconds kStays{1000};
-  // The windows seen beyond the screen for kStays, or beyond it still at the last look, each
-  // once: caption and frame.
+  // The windows seen beyond the screen for kStays (whatever their titles meanwhile), beyond it
+  // still at the last look, or beyond it when they were closed or hidden, each once: caption and
+  // frame.
   std::vector<std::string> outside() const;
   // In a session whose decimal mark is the comma: the numbers seen written with it, each once.
   std::vector<std::string> decimalCommas() const;
