@@ -182,6 +182,27 @@ class SteppedScanRunTest : public ::testing::Test {
     return plots.Slot[static_cast<std::size_t>(plots.SlotOrder[static_cast<std::size_t>(legend)])];
   }
   double y(int i, int legend = 1) const { return scan(legend).Y[static_cast<std::size_t>(i)]; }
+  // The excitation monochromator scans 400 to 402 nm once, the emission one stands at 300 nm:
+  // the excitation's moves go through the board's mover, whose step lines are outputs, as the
+  // board's set-up makes them.
+  void scanTheExcitationOnTheBoard() {
+    setup.ScannigMonochromator = 0;
+    setup.FixedMonochromator = 1;
+    setup.LowerEnd[0] = 400;
+    setup.UpperEnd[0] = 402;
+    setup.ScanRepeat[0] = 1;
+    setup.AcquisitionDuration[0] = 0;
+    setup.FixedWavelength[1] = 300;
+    setup.FixedWavelengthNb[1] = 1;
+    setup.FixedWavelengthStep[1] = 0;
+    ASSERT_GE(board.digitalIO().setLineDirections(0, 87), 0);
+  }
+  // The fixture's run outlives an instrument a test hands it: it is handed its own back at the end.
+  struct HandBack {
+    SteppedScanRun& run;
+    SteppedInstrument& instrument;
+    ~HandBack() { run.setInstrument(instrument); }
+  };
   bool called(const std::string& call) const {
     return std::find(instrument.calls.begin(), instrument.calls.end(), call) !=
            instrument.calls.end();
@@ -750,27 +771,11 @@ TEST_F(SteppedScanRunTest, AnotherRunOverTheInstrumentTakesNoMoveOfTheRunningOne
       {Other::MadeWhileItMoves, "made while the run moves"},
       {Other::DeletedWhileItMoves, "deleted while the run moves"},
   };
-  // The excitation monochromator scans: its moves go through the board's mover.
-  setup.ScannigMonochromator = 0;
-  setup.FixedMonochromator = 1;
-  setup.LowerEnd[0] = 400;
-  setup.UpperEnd[0] = 402;
-  setup.ScanRepeat[0] = 1;
-  setup.AcquisitionDuration[0] = 0;
-  setup.FixedWavelength[1] = 300;
-  setup.FixedWavelengthNb[1] = 1;
-  setup.FixedWavelengthStep[1] = 0;
-  // The monochromators' step lines are outputs, as the board's set-up makes them.
-  ASSERT_GE(board.digitalIO().setLineDirections(0, 87), 0);
+  ASSERT_NO_FATAL_FAILURE(scanTheExcitationOnTheBoard());
   fxtest::BoardServices drivers{board};
   SteppedInstrumentOnBoard onBoard{drivers, board};
   run.setInstrument(onBoard);
-  // The fixture's run outlives this instrument: it is handed its own back at the end.
-  struct HandBack {
-    SteppedScanRun& run;
-    SteppedInstrument& instrument;
-    ~HandBack() { run.setInstrument(instrument); }
-  } handBack{run, instrument};
+  const HandBack handBack{run, instrument};
   for (const auto& [other, name] : cases) {
     SCOPED_TRACE(name);
     fxtest::MsgBoxAnswerer boxes;
@@ -808,24 +813,11 @@ TEST_F(SteppedScanRunTest, AnotherRunOverTheInstrumentTakesNoMoveOfTheRunningOne
 // without touching the monochromators: the running run walks its whole grid under its claim, and
 // the right is free at its end.
 TEST_F(SteppedScanRunTest, AnotherRunStartedWhileTheRunMovesIsRefusedAndTakesNoMove) {
-  setup.ScannigMonochromator = 0;
-  setup.FixedMonochromator = 1;
-  setup.LowerEnd[0] = 400;
-  setup.UpperEnd[0] = 402;
-  setup.ScanRepeat[0] = 1;
-  setup.AcquisitionDuration[0] = 0;
-  setup.FixedWavelength[1] = 300;
-  setup.FixedWavelengthNb[1] = 1;
-  setup.FixedWavelengthStep[1] = 0;
-  ASSERT_GE(board.digitalIO().setLineDirections(0, 87), 0);
+  ASSERT_NO_FATAL_FAILURE(scanTheExcitationOnTheBoard());
   fxtest::BoardServices drivers{board};
   SteppedInstrumentOnBoard onBoard{drivers, board};
   run.setInstrument(onBoard);
-  struct HandBack {
-    SteppedScanRun& run;
-    SteppedInstrument& instrument;
-    ~HandBack() { run.setInstrument(instrument); }
-  } handBack{run, instrument};
+  const HandBack handBack{run, instrument};
   fxtest::MsgBoxAnswerer boxes;
   SpectraData otherData;
   data::PlotSet otherPlots;
@@ -857,16 +849,7 @@ TEST_F(SteppedScanRunTest, AnotherRunStartedWhileTheRunMovesIsRefusedAndTakesNoM
 // that monochromator is refused with the drive's message, it stores nothing and steps nothing.
 // Once a reference search has found the reference again, the scan walks its grid exactly.
 TEST_F(SteppedScanRunTest, AScanAfterAMoveTheBoardStoppedPartWayStepsOnlyAfterASearch) {
-  setup.ScannigMonochromator = 0;
-  setup.FixedMonochromator = 1;
-  setup.LowerEnd[0] = 400;
-  setup.UpperEnd[0] = 402;
-  setup.ScanRepeat[0] = 1;
-  setup.AcquisitionDuration[0] = 0;
-  setup.FixedWavelength[1] = 300;
-  setup.FixedWavelengthNb[1] = 1;
-  setup.FixedWavelengthStep[1] = 0;
-  ASSERT_GE(board.digitalIO().setLineDirections(0, 87), 0);
+  ASSERT_NO_FATAL_FAILURE(scanTheExcitationOnTheBoard());
   fxtest::BoardServices drivers{board};
   SteppedInstrumentOnBoard onBoard{drivers, board};
   run.setInstrument(onBoard);

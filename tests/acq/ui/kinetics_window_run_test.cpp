@@ -162,6 +162,16 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     return w;
   }
 
+  // A single shot of one channel, 20 points, on the instruments handed the window, with no
+  // board in the profile to fall back on.
+  Graph3* openSingleShotOffTheBoard() {
+    core::gUseBoard = core::kFalse;
+    core::gBoardPresent = core::kFalse;
+    if (open({1}, {{1e-3f, 20}}, false) == nullptr) return nullptr;
+    w->cSingleShot->setChecked(true);
+    return w;
+  }
+
   // The first shown channel's curve as points (t, y).
   std::pair<std::vector<double>, std::vector<double>> curve(int channel) const {
     const data::DataSet& d = w->state().Plots.Slot[static_cast<std::size_t>(channel)];
@@ -356,10 +366,7 @@ TEST_F(Graph3RunTest, FailedBoardCallIsReportedAndTheNextRunWorks) {
 // The window acquires from the instruments it was opened on, whatever the profile's flags say.
 TEST_F(Graph3RunTest, TheWindowRunsOnTheInstrumentsItIsHanded) {
   RegisterKineticsWindow(instruments);
-  core::gUseBoard = core::kFalse;
-  core::gBoardPresent = core::kFalse;
-  ASSERT_TRUE(open({1}, {{1e-3f, 20}}, false));
-  w->cSingleShot->setChecked(true);
+  ASSERT_TRUE(openSingleShotOffTheBoard());
   w->brun->click();
   EXPECT_EQ(w->AcqState->text(), "Running");
   EXPECT_FALSE(w->brun->isEnabled());
@@ -386,10 +393,7 @@ TEST_F(Graph3RunTest, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresTheBoxT
   instruments.installed.zel450 = true;  // a spectrometer: the comments give its wavelengths
   instruments.board().digitalIO().setLineDirections(0, 87);  // the drive's lines
   instruments.spectrometers().position().ready() = core::kTrue;
-  core::gUseBoard = core::kFalse;
-  core::gBoardPresent = core::kFalse;
-  ASSERT_TRUE(open({1}, {{1e-3f, 20}}, false));
-  w->cSingleShot->setChecked(true);
+  ASSERT_TRUE(openSingleShotOffTheBoard());
   graph::Controls().setPanelText(graph::MainPanel::TextWave0, QStringLiteral("350"));
   {
     const std::optional<spectro::MonochromatorMotion::Move> move =
@@ -415,10 +419,7 @@ TEST_F(Graph3RunTest, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresTheBoxT
 TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheClosingWindowsQuestion) {
   MsgBoxAnswerer answers;
   RegisterKineticsWindow(instruments);
-  core::gUseBoard = core::kFalse;
-  core::gBoardPresent = core::kFalse;
-  ASSERT_TRUE(open({1}, {{1e-3f, 20}}, false));
-  w->cSingleShot->setChecked(true);
+  ASSERT_TRUE(openSingleShotOffTheBoard());
   w->brun->click();
   instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
   ASSERT_TRUE(atRest());

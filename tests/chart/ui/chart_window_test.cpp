@@ -128,6 +128,21 @@ class Graph5Test : public fxtest::CatalogueTest {
   const data::DataSet& slot(int k) const {
     return w->state().Plots.Slot[static_cast<std::size_t>(k)];
   }
+  // Hands the window another bench's drivers (a drive over a board of its own) before it opens:
+  // the excitation at 350.5 nm, the emission at 420 nm and in use.
+  spectro::SpectrometerServices& handADrive(sim::SimBoard& driveBoard,
+                                            app::InstrumentBench& driveBench) {
+    driveBoard.digitalIO().setLineDirections(0, 87);  // the drive's lines
+    spectro::SpectrometerServices& drive = driveBench.spectrometers();
+    drive.position().ready() = core::kTrue;
+    drive.position().wavelengths() = {350.5f, 420};
+    drive.findings()->emissionMonoInUse = core::kTrue;
+    instruments.installed = core::InstallationFromProfile();
+    instruments.installed.zel450 = true;
+    instruments.services = &drive;
+    RegisterChartWindow(instruments);
+    return drive;
+  }
   std::string bytesOf(const fs::path& path) const {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -314,15 +329,8 @@ TEST_F(Graph5Test, TheRunsCommentNamesTheSpectrometerOfTheInstrumentsHanded) {
 TEST_F(Graph5Test, TheRunsCommentGivesWhereTheDriveHandedStands) {
   sim::SimBoard otherBoard;
   app::InstrumentBench other(otherBoard);
-  otherBoard.digitalIO().setLineDirections(0, 87);  // the drive's lines
-  other.spectrometers().position().ready() = core::kTrue;
-  other.spectrometers().position().wavelengths() = {350.5f, 420};
-  other.spectrometers().findings()->emissionMonoInUse = core::kTrue;
   bench->spectrometers().position().wavelengths() = {111, 222};
-  instruments.installed = core::InstallationFromProfile();
-  instruments.installed.zel450 = true;
-  instruments.services = &other.spectrometers();
-  RegisterChartWindow(instruments);
+  handADrive(otherBoard, other);
   ASSERT_TRUE(open(0.1f, 101, {1}));
   const std::string comment = w->SampleComment();
   EXPECT_NE(comment.find("Excitation at 350.5 nm, Emission at 420 nm"), std::string::npos)
@@ -337,15 +345,7 @@ TEST_F(Graph5Test, TheRunsCommentGivesWhereTheDriveHandedStands) {
 TEST_F(Graph5Test, TheRunsCommentGivesNoWavelengthForAnExcitationWhosePositionIsUnknown) {
   sim::SimBoard otherBoard;
   app::InstrumentBench other(otherBoard);
-  otherBoard.digitalIO().setLineDirections(0, 87);  // the drive's lines
-  spectro::SpectrometerServices& drive = other.spectrometers();
-  drive.position().ready() = core::kTrue;
-  drive.position().wavelengths() = {350.5f, 420};
-  drive.findings()->emissionMonoInUse = core::kTrue;
-  instruments.installed = core::InstallationFromProfile();
-  instruments.installed.zel450 = true;
-  instruments.services = &drive;
-  RegisterChartWindow(instruments);
+  spectro::SpectrometerServices& drive = handADrive(otherBoard, other);
   ASSERT_TRUE(open(0.1f, 101, {1}));
   drive.position().lost[0] = true;  // as the board's failure left it
   const std::string comment = w->SampleComment();
@@ -362,15 +362,7 @@ TEST_F(Graph5Test, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresWhereItLef
   MsgBoxAnswerer answers;
   sim::SimBoard otherBoard;
   app::InstrumentBench other(otherBoard);
-  otherBoard.digitalIO().setLineDirections(0, 87);  // the drive's lines
-  spectro::SpectrometerServices& drive = other.spectrometers();
-  drive.position().ready() = core::kTrue;
-  drive.position().wavelengths() = {350.5f, 420};
-  drive.findings()->emissionMonoInUse = core::kTrue;
-  instruments.installed = core::InstallationFromProfile();
-  instruments.installed.zel450 = true;
-  instruments.services = &drive;
-  RegisterChartWindow(instruments);
+  spectro::SpectrometerServices& drive = handADrive(otherBoard, other);
   ASSERT_TRUE(open(0.1f, 101, {1}));
   {
     const std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <initializer_list>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -210,6 +212,27 @@ class CalibrationBesideAMoveTest : public CalibrationTest {
     gCalibrationOffset = {2.0f, 0.0f};
     fxtest::WriteBytes(sys, "");
   }
+  // OK or Reset, with the offset and the excitation's wavelength it leaves.
+  struct ButtonCase {
+    const char* button;
+    float offset;
+    float at;
+  };
+  // Each case in a dialog opened at 500 nm and raised one step there (a delta of 1.75 nm), its
+  // questions answered Yes.
+  void eachRaisedOneStep(
+      std::initializer_list<ButtonCase> cases,
+      const std::function<void(const ButtonCase&, fxtest::MsgBoxAnswerer&, Calibration&)>& body) {
+    for (const ButtonCase& c : cases) {
+      SCOPED_TRACE(c.button);
+      atFiveHundred();
+      fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
+      Calibration dialog{drivers, installed};
+      click(dialog, "waveupm_1");
+      body(c, answers, dialog);
+      if (HasFatalFailure()) return;
+    }
+  }
   void TearDown() override {
     SetDriverClock(nullptr);
     CalibrationTest::TearDown();
@@ -224,17 +247,8 @@ class CalibrationBesideAMoveTest : public CalibrationTest {
 // one step up from 500 nm) or no offset, from 450 nm. Stored inside the wait, the move's end
 // would record 450 nm over it, 1.75 or 2 nm from where the stepper stands calibrated.
 TEST_F(CalibrationBesideAMoveTest, OkAndResetDuringAMoveStoreWhereTheMoveLeftIt) {
-  const struct {
-    const char* button;
-    float offset;
-    float at;
-  } cases[] = {{"OK", 1.75f, 450.25f}, {"Reset", 0.0f, 452.0f}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.button);
-    atFiveHundred();
-    fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
-    Calibration dialog{drivers, installed};
-    click(dialog, "waveupm_1");
+  const auto atEach = [&](const ButtonCase& c, fxtest::MsgBoxAnswerer& answers,
+                          Calibration& dialog) {
     bool clickedMoving = false;
     clock.callAfter(100, &dialog, [&] {
       clickedMoving = drivers.findings()->motion().moving();
@@ -255,24 +269,16 @@ TEST_F(CalibrationBesideAMoveTest, OkAndResetDuringAMoveStoreWhereTheMoveLeftIt)
       EXPECT_TRUE(answers.texts().empty());
       EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "452");
     }
-  }
+  };
+  eachRaisedOneStep({{"OK", 1.75f, 450.25f}, {"Reset", 0.0f, 452.0f}}, atEach);
 }
 
 // A run that claims the monochromators, started while the dialog is open: OK and Reset are
 // refused with the mover's message, storing and writing nothing; once the run has given the
 // right back the same button goes.
 TEST_F(CalibrationBesideAMoveTest, OkAndResetAreRefusedWhileARunClaimsTheMonochromators) {
-  const struct {
-    const char* button;
-    float offset;
-    float at;
-  } cases[] = {{"OK", 1.75f, 500.25f}, {"Reset", 0.0f, 502.0f}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.button);
-    atFiveHundred();
-    fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
-    Calibration dialog{drivers, installed};
-    click(dialog, "waveupm_1");
+  const auto atEach = [&](const ButtonCase& c, fxtest::MsgBoxAnswerer& answers,
+                          Calibration& dialog) {
     platform::AcquisitionRight right;
     platform::AcquisitionHold runHold;
     const MotionClaim claim(&drivers.findings()->motion(), runHold);
@@ -290,7 +296,8 @@ TEST_F(CalibrationBesideAMoveTest, OkAndResetAreRefusedWhileARunClaimsTheMonochr
     click(dialog, c.button);
     EXPECT_EQ(gCalibrationOffset[0], c.offset);
     EXPECT_EQ(gCurrentWavelengths[0], c.at);
-  }
+  };
+  eachRaisedOneStep({{"OK", 1.75f, 500.25f}, {"Reset", 0.0f, 502.0f}}, atEach);
 }
 
 // The board fails part-way through a move of the excitation monochromator (500 -> 450, at the

@@ -160,6 +160,25 @@ class ConfigZel450Test : public ::testing::Test {
   core::Installation installed;
   fxtest::TempDir dir;
   std::string sys = dir.file("fxsys.ini");
+  // A scan's run holding the acquisition right, and with it the monochromators, once its hold
+  // has taken the right.
+  struct RunClaim {
+    explicit RunClaim(MonochromatorMotion& motion) : claim(&motion, hold) {}
+    platform::AcquisitionRight right;
+    platform::AcquisitionHold hold;
+    const MotionClaim claim;
+  };
+  // The OK just clicked under a run's claim: refused with the mover's message, the dialog open.
+  void expectRefusedUnderTheClaim(const ConfigZEL450& dialog) {
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{kMonochromatorsClaimedText});
+    EXPECT_TRUE(dialog.isVisible()) << "closed as if applied";
+  }
+  // The run gives the right back, and the same OK is clicked again.
+  void okAgainOnceTheRunHasEnded(ConfigZEL450& dialog, RunClaim& run) {
+    answers.clear();
+    run.hold.release();
+    child<QPushButton>(dialog, "OK")->click();
+  }
   // The speed factor of the drive the dialog works on.
   std::int16_t& speed() { return drivers.findings()->speedFactor(); }
   // A motor key of the system settings file; -99 when not written.
@@ -386,26 +405,21 @@ TEST_F(ConfigZel450Test, OkWhoseSearchTheMoverRefusesAppliesNothing) {
   gCurrentWavelengths = {300, 500};
   drivers.findings()->emissionMonoInUse = core::kFalse;
   gMonochromatorsReady = core::kTrue;
-  platform::AcquisitionRight right;
-  platform::AcquisitionHold runHold;
-  const MotionClaim runClaim(&drivers.findings()->motion(), runHold);
-  ASSERT_TRUE(runHold.take(right));
+  RunClaim run{drivers.findings()->motion()};
+  ASSERT_TRUE(run.hold.take(run.right));
 
   ConfigZEL450 dialog{drivers, installed};
   dialog.show();
   child<QCheckBox>(dialog, "Checkmono")->setChecked(true);
   const std::int64_t writes = timed.stepWrites;
   child<QPushButton>(dialog, "OK")->click();
-  EXPECT_EQ(answers.texts(), std::vector<std::string>{kMonochromatorsClaimedText});
-  EXPECT_TRUE(dialog.isVisible()) << "closed as if applied";
+  expectRefusedUnderTheClaim(dialog);
   EXPECT_EQ(timed.stepWrites, writes);
   EXPECT_EQ(drivers.findings()->emissionMonoInUse, core::kFalse);
   EXPECT_EQ(gMonochromatorsReady, core::kTrue);
   EXPECT_EQ(written("UseEmissionMonochromator"), -99);
 
-  answers.clear();
-  runHold.release();
-  child<QPushButton>(dialog, "OK")->click();
+  okAgainOnceTheRunHasEnded(dialog, run);
   EXPECT_TRUE(answers.texts().empty());
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(drivers.findings()->emissionMonoInUse, core::kTrue);
@@ -437,10 +451,8 @@ TEST_F(ConfigZel450Test, OkThatChangesTheDriveWithoutASearchIsRefusedUnderARunsC
     speed() = 7;
     drivers.findings()->emissionMonoInUse = c.inUse;
     drivers.findings()->position().ready() = 0;
-    platform::AcquisitionRight right;
-    platform::AcquisitionHold runHold;
-    const MotionClaim runClaim(&drivers.findings()->motion(), runHold);
-    ASSERT_TRUE(runHold.take(right));
+    RunClaim run{drivers.findings()->motion()};
+    ASSERT_TRUE(run.hold.take(run.right));
 
     ConfigZEL450 dialog{drivers, installed};
     dialog.show();
@@ -452,14 +464,11 @@ TEST_F(ConfigZel450Test, OkThatChangesTheDriveWithoutASearchIsRefusedUnderARunsC
     }
     child<QPushButton>(dialog, "OK")->click();
     if (c.refused) {
-      EXPECT_EQ(answers.texts(), std::vector<std::string>{kMonochromatorsClaimedText});
-      EXPECT_TRUE(dialog.isVisible()) << "closed as if applied";
+      expectRefusedUnderTheClaim(dialog);
       EXPECT_EQ(drivers.findings()->emissionMonoInUse, c.inUse);
       EXPECT_EQ(speed(), 7);
       EXPECT_EQ(written("UseEmissionMonochromator"), -99);
-      answers.clear();
-      runHold.release();
-      child<QPushButton>(dialog, "OK")->click();
+      okAgainOnceTheRunHasEnded(dialog, run);
     }
     EXPECT_TRUE(answers.texts().empty());
     EXPECT_FALSE(dialog.isVisible());
