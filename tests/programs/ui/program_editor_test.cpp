@@ -838,10 +838,12 @@ TEST_F(EditorInShotModeTest, BroughtBackItLeavesClearAWindowShownWhileItWasBehin
     const char* name;
     bool locked;
     bool behind;  // sent behind before the window is shown, brought back after
+    bool onTop;   // the window is kept above the others, as the editor is once back
   } const cases[] = {
-      {"in front all along", false, false},
-      {"behind, unlocked", false, true},
-      {"behind, locked for shots", true, true},
+      {"in front all along", false, false, false},
+      {"behind, unlocked", false, true, false},
+      {"behind, locked for shots", true, true, false},
+      {"behind, the window kept above the others", false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -858,7 +860,7 @@ TEST_F(EditorInShotModeTest, BroughtBackItLeavesClearAWindowShownWhileItWasBehin
     }
 
     // Shown where the editor stood, small enough to leave it room beside.
-    QWidget peltier;
+    QWidget peltier(nullptr, c.onTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags());
     peltier.setObjectName(QStringLiteral("TempReg"));
     auto* tref = new QLineEdit(QStringLiteral("25"), &peltier);
     tref->setGeometry(20, 20, 80, 24);
