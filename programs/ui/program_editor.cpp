@@ -619,6 +619,17 @@ void ProgramEditor::stepAside() {
 void ProgramEditor::comeForward() {
   steppedAside_ = false;
   core::SetWindowTopmost(true, this);
+  // Behind, it did not move for the windows shown meanwhile (the temperature window where it
+  // stood): back above them, it takes the room left beside them. Brought back by the user, it
+  // comes in front even where no spot is clear.
+  if (isVisible() && !core::MovedByUser(this) &&
+      (core::CoversControls(this, graph::MainMdiArea()) || (locked_ && coversGraphs()))) {
+    placeOnScreen();
+    if (steppedAside_) {
+      steppedAside_ = false;
+      core::SetWindowTopmost(true, this);
+    }
+  }
   raise();
 }
 

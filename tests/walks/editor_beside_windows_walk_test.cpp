@@ -117,5 +117,33 @@ TEST_F(BenchWalk, PeltierOpenedWhileProgramEditorLocked) {
   });
 }
 
+// Mixing Sequence sends the editor behind, the Peltier window opens meanwhile, and Mixing
+// Sequence brings the editor back above the others: the window's set-point and Run stay in reach
+// beside it.
+TEST_F(BenchWalk, PeltierWhileProgramEditorBehind) {
+  run({}, [&](User& u) {
+    Install(u, {"External device", "Use stopped flow", "Peltier temperature controller"});
+    u.click(Named("bsequence"));
+    const Find grid = Named("Grid1", "Prgstd");
+    u.waitForControl(grid);
+    u.settle();
+    u.click(Named("bsequence"));
+    u.settle();
+
+    u.menu({"&Device", "&Peltier temperature controller"});
+    const Find reference = Named("tref", "TempReg");
+    u.waitForControl(reference);
+    u.settle();
+
+    u.click(Named("bsequence"));
+    u.waitForControl(grid);
+    u.settle();
+    u.see(grid);
+    u.see(Named("bMultipleShots", "Prgstd"));
+    u.type(reference, "30", true);
+    u.see(Named("brun", "TempReg"));
+  });
+}
+
 }  // namespace
 }  // namespace walk

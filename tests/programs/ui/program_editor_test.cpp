@@ -830,6 +830,62 @@ TEST_F(EditorInShotModeTest, OnASmallScreenItTakesTheRoomBesideTheTemperatureWin
   }
 }
 
+// Sent behind by Mixing Sequence, the editor hears nothing of the windows shown beside the main
+// window meanwhile; brought back, kept above the others, it must not lie over the one shown where
+// it stood (the temperature window), locked for shots or not.
+TEST_F(EditorInShotModeTest, BroughtBackItLeavesClearAWindowShownWhileItWasBehind) {
+  struct Case {
+    const char* name;
+    bool locked;
+    bool behind;  // sent behind before the window is shown, brought back after
+    bool onTop;   // the window is kept above the others, as the editor is once back
+  } const cases[] = {
+      {"in front all along", false, false, false},
+      {"behind, unlocked", false, true, false},
+      {"behind, locked for shots", true, true, false},
+      {"behind, the window kept above the others", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramEditor* e = open();
+    ASSERT_NE(e, nullptr);
+    QApplication::processEvents();
+    if (c.locked) ucn::EnableMixingForms(ucn::Shots(), false);
+    QApplication::processEvents();
+    ASSERT_FALSE(e->steppedAside());
+    if (c.behind) {
+      programs::ShowProgramEditor(0, fxtest::InstalledController());
+      QApplication::processEvents();
+      ASSERT_TRUE(e->steppedAside());
+    }
+
+    // Shown where the editor stood, small enough to leave it room beside.
+    QWidget peltier(nullptr, c.onTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags());
+    peltier.setObjectName(QStringLiteral("TempReg"));
+    auto* tref = new QLineEdit(QStringLiteral("25"), &peltier);
+    tref->setGeometry(20, 20, 80, 24);
+    auto* brun = new QPushButton(QStringLiteral("Run"), &peltier);
+    brun->setGeometry(20, 50, 80, 24);
+    peltier.setGeometry(QRect(e->geometry().topLeft() + QPoint(20, 20), QSize(200, 120)));
+    peltier.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+
+    if (c.behind) {
+      programs::ShowProgramEditor(0, fxtest::InstalledController());
+      QApplication::processEvents();
+      QApplication::processEvents();
+    }
+    ASSERT_FALSE(e->steppedAside());
+    EXPECT_TRUE(topmost(e));
+    for (QWidget* control : {static_cast<QWidget*>(tref), static_cast<QWidget*>(brun)})
+      EXPECT_FALSE(e->frameGeometry().intersects(
+          QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
+          << "the editor brought back over the " << control->metaObject()->className();
+    endCase();
+  }
+}
+
 // A locked editor the user moved stays where the user put it whatever changes around it: the
 // shot control laid out after the lock, another window of the area brought forward, a window
 // opened elsewhere in the area.
