@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <chrono>
@@ -68,6 +69,8 @@ TEST(ScreenWatchTest, AWindowCountsBeyondTheScreenWhenItStaysThere) {
       window.setWindowTitle(c.looks.front().title);
       window.setGeometry(c.looks.front().where);
       window.show();
+      // The watch passes over a window the display has not shown yet: each look must see it.
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
       for (const Look& look : c.looks) {
         if (look.where.isEmpty()) {
           window.close();
