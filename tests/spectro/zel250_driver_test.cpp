@@ -301,6 +301,32 @@ TEST_F(Zel250Test, AMoveAnsweredAfterItsTimeOutRecordsWhereTheGratingStands) {
   sim.setMoveStalls(false);
 }
 
+// A go late past its time-out answers in two lines, its progress line then its final one. The
+// move's read-back and the command after it wait for the whole late reply: neither is sent on the
+// progress line alone, and none takes the final line, arriving later, for its own reply.
+TEST_F(Zel250Test, ALateGosFinalLineIsNotTakenForTheReadBackNorTheNextCommand) {
+  connect();
+  sim.setPosition(0, 3110);
+  sim.setPosition(1, 3220);
+  found.position().wavelengths() = {311, 322};
+  sim.setMoveMs(11000);  // progress line at 5.5 s, past the go's 5 s; final line at 11 s
+  std::int64_t goSentAt = -1;
+  int exchanges = 0;
+  const Zel250Road timed = [&](const std::function<void()>& exchange) {
+    if (++exchanges == 2) goSentAt = clock.nowMs();
+    exchange();
+    return true;
+  };
+  EXPECT_NE(SetZel250ExcitationWavelength(found, 420, nullptr, timed), kSerialAccepted);
+  ASSERT_GE(goSentAt, 0);
+  EXPECT_EQ(found.position().wavelengths(), (std::array<float, 2>{420, 322}));
+  // The next command just before the go's final line comes.
+  const std::int64_t finalAt = goSentAt + 11000;
+  if (clock.nowMs() < finalAt - 20) clock.runFor(static_cast<int>(finalAt - 20 - clock.nowMs()));
+  EXPECT_EQ(ReadZel250Wavelength(1), 322) << "read at " << clock.nowMs() - goSentAt << " ms";
+  EXPECT_EQ(ReadZel250Wavelength(0), 420);
+}
+
 TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {
   EXPECT_EQ(ReadZel250Wavelength(0), 200);  // not connected: no exchange
   EXPECT_TRUE(sim.commands().empty());
