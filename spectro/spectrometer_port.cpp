@@ -85,6 +85,7 @@ void SpectrometerPort::sendPosted() {
     lateUntil_ = std::max(stale_ ? lateUntil_ : 0, now + replyMs);
     stale_ = true;
     lateBytes_ = false;
+    lateInLines_ = false;
   }
 }
 
@@ -171,6 +172,7 @@ std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t th
 void SpectrometerPort::timedOut() {
   stale_ = true;
   lateBytes_ = false;
+  lateInLines_ = overallMs_ > 0 && !aborted_;
   // Its reply is waited for as long as it could take, counted from the sending; after Stop it
   // is not waited for: the port need only fall quiet.
   lateUntil_ = std::max(clock_->nowMs(), aborted_ ? 0 : sentAt_ + longestReplyMs_);
@@ -179,7 +181,8 @@ void SpectrometerPort::timedOut() {
 bool SpectrometerPort::drainLateReply() {
   const auto quiet = [this] { return clock_->nowMs() - lastByteAt_ >= kReplySilenceMs; };
   const auto done = [&] {
-    return drainStopped_ || (quiet() && (lateBytes_ || clock_->nowMs() >= lateUntil_));
+    return drainStopped_ ||
+           (quiet() && ((lateBytes_ && !lateInLines_) || clock_->nowMs() >= lateUntil_));
   };
   draining_ = true;
   drainStopped_ = false;

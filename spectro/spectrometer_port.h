@@ -108,6 +108,9 @@ class SpectrometerPort : public QObject {
   std::int64_t lastByteAt_ = 0;
   bool stale_ = false;      // the last command timed out: what comes is not a reply
   bool lateBytes_ = false;  // something came since
+  // Its reply comes in lines, the wait kept going by each (a grating's move): the first late
+  // line is not the end of it, so its whole late window is waited out.
+  bool lateInLines_ = false;
   bool draining_ = false;
   bool drainStopped_ = false;        // Stop came while draining
   std::int64_t lateUntil_ = 0;       // when its late reply is no longer waited for

@@ -318,11 +318,16 @@ std::int16_t recordTaken(const HeldFindings& found, const Steps& steps, std::int
 
 // A grating move by its go: as recordTaken, but a go that went out and was not acknowledged (its
 // reply late or garbled) may still have turned the grating, so where the instrument then says it
-// stands is read, inside the move, and recorded; a read that fails leaves the record as it was.
+// stands is read, inside the move, and recorded, whether or not its caller still wants the
+// command; a read that fails leaves the record as it was.
 std::int16_t recordGo(const HeldFindings& found, Steps& steps, std::int16_t status,
                       std::int16_t monochromator, std::int16_t nm) {
   if (steps.moveSent() && !steps.moveTaken() && !found->driversGone) {
-    if (const std::optional<std::int16_t> at = readStanding(steps, monochromator))
+    // A caller that stopped (or went) during the go ended its run, not the grating's move: the
+    // read is the record's own, and goes by no caller's road.
+    Steps own(kEveryExchange);
+    Steps& reading = steps.ended() ? own : steps;
+    if (const std::optional<std::int16_t> at = readStanding(reading, monochromator))
       found->position().wavelengths()[monochromator != 0 ? 1 : 0] = static_cast<float>(*at);
     // The move's outcome is the go's, for the callers that look at the link's status too.
     core::gSerialStatus = status;

@@ -54,8 +54,8 @@ enum Zel250CommandCode : std::int16_t {
 // window closes while the instrument answers) or stop wanting the command (a run stopped during
 // its set-up): it runs the exchange it is handed, or not, and answers whether its caller still
 // wants the command. Once it has answered false, nothing more of the command goes out (the rest
-// of a slit, the go after a wavelength is set, the second end): the command ends with
-// kZel250CommandEnded. Empty: every exchange goes.
+// of a slit, the go after a wavelength is set, the second end) but the read of where a grating
+// stands after a go it did not see acknowledged: the command ends with kZel250CommandEnded. Empty: every exchange goes.
 using Zel250Road = std::function<bool(const std::function<void()>& exchange)>;
 inline constexpr std::int16_t kZel250CommandEnded = 6;
 
@@ -83,7 +83,8 @@ std::int16_t ConfigureZel250ExcitationSlit(const Zel250Road& road = {});
 // A move the instrument acknowledged records where the monochromator then stands in found's
 // position, before the move ends; callers read it back from there and write nothing of their own.
 // A wavelength's go sent and not acknowledged (answered late, garbled) may have turned the
-// grating: where the instrument then says it stands is read and recorded before the move ends.
+// grating: where the instrument then says it stands is read and recorded before the move ends,
+// by no caller's road, even when the caller stopped during the go.
 inline constexpr std::int16_t kZel250MoveRefused = 4;
 // The result must be looked at: a run or a panel that went on after a refused move would record
 // a wavelength the monochromator never reached.

@@ -113,8 +113,9 @@ void Graph3::brun_Click() {
   // monochromator moves starts once the moves have ended, the boxes then on where it stands.
   spectro::WhenMonochromatorsStill(
       instruments_.spectrometers().findings()->motion(), this, [this] {
-        // A run started meanwhile, by an earlier click; or the window is being closed.
-        if (!brun->isEnabled() || closing()) return;
+        if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
+        // Not inside the question of a window being closed: asked again if it stays.
+        if (heldByClosing([this] { brun_Click(); })) return;
         KineticsRun::StartRequest request;
         request.ExcitationText = MainBoxText(graph::MainPanel::TextWave0);
         request.EmissionText = MainBoxText(graph::MainPanel::TextWave1);

@@ -204,8 +204,9 @@ void Graph5::brun_Click() {
   // starts once the moves have ended, from where it then stands.
   spectro::WhenMonochromatorsStill(
       instruments_.spectrometers().findings()->motion(), this, [this] {
-        // A run started meanwhile, by an earlier click; or the window is being closed.
-        if (!brun->isEnabled() || closing()) return;
+        if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
+        // Not inside the question of a window being closed: asked again if it stays.
+        if (heldByClosing([this] { brun_Click(); })) return;
         Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
         ChartAcquisition::StartRequest request;
         request.Record = RecordScan->isChecked();

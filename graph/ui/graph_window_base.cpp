@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "core/app_state.h"
 #include "graph/plot_slots.h"
@@ -281,13 +282,23 @@ void GraphWindowBase::closeEvent(QCloseEvent* event) {
   closing_ = true;
   Form_QueryUnload(cancel, reason);
   closing_ = false;
+  std::function<void()> again = std::exchange(afterQuestion_, {});
   if (cancel) {
     event->ignore();
+    // The window stays: what waited for the answer goes, once the close event is over.
+    if (again) QMetaObject::invokeMethod(this, std::move(again), Qt::QueuedConnection);
     return;
   }
   unloaded_ = true;
   Form_Unload();
   event->accept();
+}
+
+bool GraphWindowBase::heldByClosing(std::function<void()> again) {
+  if (unloaded_) return true;
+  if (!closing_) return false;
+  afterQuestion_ = std::move(again);
+  return true;
 }
 
 bool GraphWindowBase::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "graph/graph_window.h"
@@ -128,9 +129,11 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   virtual void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
   // The window closes: the default gives its registry slot back (ReleaseGraphWindow).
   virtual void Form_Unload();
-  // The window is asked whether it may close, or has closed: what it put off until later (a Run
-  // that waits for the monochromators to stop) does not start in a window that is going.
-  bool closing() const { return closing_ || unloaded_; }
+  // Whether what the window put off until later (a Run that waits for the monochromators to
+  // stop) must not go now: true once the window has closed, and while it asks whether it may
+  // close. Asked then, `again` is kept and goes once the answer keeps the window open, so that a
+  // click taken before the question is not lost; the window closing drops it.
+  bool heldByClosing(std::function<void()> again);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -154,6 +157,7 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   bool active_ = false;                // between Form_Activate and Form_Deactivate
   bool unloaded_ = false;
   bool closing_ = false;  // inside closeEvent's question
+  std::function<void()> afterQuestion_;  // what heldByClosing kept during that question
 };
 
 }  // namespace graph

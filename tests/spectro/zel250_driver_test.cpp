@@ -268,7 +268,8 @@ TEST_F(Zel250Test, AMoveRecordsWhereTheInstrumentTookItBeforeItEnds) {
 
 // A go the instrument answers only after its time-out has still turned the grating: the move
 // records where the instrument then says the monochromator stands, not where the move began.
-// One it never carried out leaves the record where the grating still stands.
+// One it never carried out leaves the record where the grating still stands. A caller that
+// stopped during the go ends the run, not the grating's move: the record still follows it.
 TEST_F(Zel250Test, AMoveAnsweredAfterItsTimeOutRecordsWhereTheGratingStands) {
   connect();
   struct Case {
@@ -276,12 +277,15 @@ TEST_F(Zel250Test, AMoveAnsweredAfterItsTimeOutRecordsWhereTheGratingStands) {
     std::int16_t monochromator;
     int moveMs;   // the progress line comes half-way, past the go's time-out
     bool stalls;  // the grating never moves: nothing but the progress line
+    bool stops;   // the caller stops during the go
     std::array<float, 2> recorded;
   };
   const Case cases[] = {
-      {"excitation", 0, 12000, false, {420, 322}},
-      {"emission", 1, 5000, false, {311, 530}},
-      {"excitation stalled", 0, 12000, true, {311, 322}},
+      {"excitation", 0, 12000, false, false, {420, 322}},
+      {"emission", 1, 5000, false, false, {311, 530}},
+      {"excitation stalled", 0, 12000, true, false, {311, 322}},
+      {"excitation stopped during its go", 0, 12000, false, true, {420, 322}},
+      {"emission stopped during its go", 1, 5000, false, true, {311, 530}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -290,8 +294,14 @@ TEST_F(Zel250Test, AMoveAnsweredAfterItsTimeOutRecordsWhereTheGratingStands) {
     found.position().wavelengths() = {311, 322};
     sim.setMoveMs(c.moveMs);
     sim.setMoveStalls(c.stalls);
-    const std::int16_t status = c.monochromator == 0 ? SetZel250ExcitationWavelength(found, 420)
-                                                     : SetZel250EmissionWavelength(found, 530);
+    const Zel250Road stopsInGo = [&](const std::function<void()>& exchange) {
+      exchange();
+      return core::gSerialCommand.rfind("go", 0) != 0;  // the text the exchange sent
+    };
+    const Zel250Road& road = c.stops ? stopsInGo : Zel250Road{};
+    const std::int16_t status = c.monochromator == 0
+                                    ? SetZel250ExcitationWavelength(found, 420, nullptr, road)
+                                    : SetZel250EmissionWavelength(found, 530, nullptr, road);
     EXPECT_NE(status, kSerialAccepted);
     EXPECT_EQ(found.position().wavelengths(), c.recorded);
     EXPECT_EQ(found.position().wavelength(c.monochromator),
@@ -299,6 +309,32 @@ TEST_F(Zel250Test, AMoveAnsweredAfterItsTimeOutRecordsWhereTheGratingStands) {
     clock.runFor(2 * kZel250LongReplyCapMs);
   }
   sim.setMoveStalls(false);
+}
+
+// A go late past its time-out answers in two lines, its progress line then its final one. The
+// move's read-back and the command after it wait for the whole late reply: neither is sent on the
+// progress line alone, and none takes the final line, arriving later, for its own reply.
+TEST_F(Zel250Test, ALateGosFinalLineIsNotTakenForTheReadBackNorTheNextCommand) {
+  connect();
+  sim.setPosition(0, 3110);
+  sim.setPosition(1, 3220);
+  found.position().wavelengths() = {311, 322};
+  sim.setMoveMs(11000);  // progress line at 5.5 s, past the go's 5 s; final line at 11 s
+  std::int64_t goSentAt = -1;
+  int exchanges = 0;
+  const Zel250Road timed = [&](const std::function<void()>& exchange) {
+    if (++exchanges == 2) goSentAt = clock.nowMs();
+    exchange();
+    return true;
+  };
+  EXPECT_NE(SetZel250ExcitationWavelength(found, 420, nullptr, timed), kSerialAccepted);
+  ASSERT_GE(goSentAt, 0);
+  EXPECT_EQ(found.position().wavelengths(), (std::array<float, 2>{420, 322}));
+  // The next command just before the go's final line comes.
+  const std::int64_t finalAt = goSentAt + 11000;
+  if (clock.nowMs() < finalAt - 20) clock.runFor(static_cast<int>(finalAt - 20 - clock.nowMs()));
+  EXPECT_EQ(ReadZel250Wavelength(1), 322) << "read at " << clock.nowMs() - goSentAt << " ms";
+  EXPECT_EQ(ReadZel250Wavelength(0), 420);
 }
 
 TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {

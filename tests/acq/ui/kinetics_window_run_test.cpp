@@ -448,6 +448,43 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheClosingWindowsQues
   if (!window) w = nullptr;
 }
 
+// The same wait, the close then answered No: the window stays, and the Run clicked in it starts
+// once the question is over; the move's end inside the question does not lose the click.
+TEST_F(Graph3RunTest, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAnsweredNo) {
+  // No to the close; Yes to the Run's own question about the unsaved curve.
+  MsgBoxAnswerer answers({platform::MsgResult::No, platform::MsgResult::Yes});
+  RegisterKineticsWindow(instruments);
+  ASSERT_TRUE(openSingleShotOffTheBoard());
+  w->brun->click();
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
+  ASSERT_TRUE(atRest());
+  instruments.source.calls.clear();
+  std::optional<spectro::MonochromatorMotion::Move> move =
+      instruments.spectrometers().findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(instruments.source.calls.empty());
+  bool startedInside = false;
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = startedInside || !instruments.source.calls.empty();
+    return answer(request);
+  });
+  w->close();
+  platform::SetMsgHandler(answer);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(answers.texts().empty());
+  EXPECT_NE(answers.texts()[0].find("close window"), std::string::npos) << answers.texts()[0];
+  ASSERT_TRUE(w->isVisible()) << "the close was answered No";
+  EXPECT_FALSE(startedInside);
+  EXPECT_FALSE(instruments.source.calls.empty()) << "the Run clicked during the move was lost";
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+  EXPECT_TRUE(atRest());
+}
+
 // The end of each shot asks the syringe controller the window's instruments hand for its Stop,
 // not the one installed for the process (none here); instruments that hand none are asked
 // nothing, and the shots go on.

@@ -425,6 +425,43 @@ TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheClosingWindowsQuestio
       << answers.texts().back();
 }
 
+// The same wait, the close then answered No: the window stays, and the Run clicked in it starts
+// once the question is over; the move's end inside the question does not lose the click.
+TEST_F(Graph5Test, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAnsweredNo) {
+  MsgBoxAnswerer answers;
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.1f, 101, {1}));
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w->Acquisition->active());
+  blocks(1);
+  w->bstop->click();  // a curve left unsaved
+  ASSERT_TRUE(idle());
+  answers.clear();
+  answers.answer(platform::MsgResult::No);
+  spectro::SpectrometerServices& drive = *instruments.services;
+  std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(w->Acquisition->active());
+  bool startedInside = false;
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = startedInside || w->Acquisition->active();
+    return answer(request);
+  });
+  w->close();
+  platform::SetMsgHandler(answer);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w->isVisible()) << "the close was answered No";
+  EXPECT_FALSE(startedInside);
+  EXPECT_TRUE(w->Acquisition->active()) << "the Run clicked during the move was lost";
+  if (w->Acquisition->active()) w->bstop->click();
+}
+
 // The graph's logarithmic axis reaches the run, and its end warning is shown.
 TEST_F(Graph5Test, OnALogarithmicAxisABadLogarithmEndsTheRunWithItsWarning) {
   board.setSignal(0, sim::SimSignal::Constant(-10.0));
