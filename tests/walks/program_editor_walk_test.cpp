@@ -108,11 +108,15 @@ TEST_F(BenchWalk, LockedProgramEditor) {
     // window manager that keeps no window above the others lets any raise of it do: Mixing
     // Sequence brings it forward, and does not send away unseen what the user asks to see.
     if (shown) {
-      Post([] {
-        if (QWidget* main = Locate(Find::Named("startMDI"))) main->raise();
-      });
-      u.waitFor([] { return EditorSight().starts_with("under "); },
-                "the main window to cover the editor", Wait::Step);
+      // Raised again until it covers the editor: a window manager still bringing the editor
+      // back from the last click may put it on top after the first raise.
+      u.waitFor(
+          [] {
+            if (EditorSight().starts_with("under ")) return true;
+            if (QWidget* main = Locate(Find::Named("startMDI"))) main->raise();
+            return false;
+          },
+          "the main window to cover the editor", Wait::Step);
       u.click(Named("bsequence"));
       try {
         u.waitFor(EditorInSight, "Mixing Sequence to bring the covered editor forward",
