@@ -742,6 +742,15 @@ bool LeaveTopLayer(QWidget* window, const QMdiArea* area) {
   return false;
 }
 
+bool InSight(const QWidget* window) {
+  const QWindow* handle = window ? window->windowHandle() : nullptr;
+  if (!handle || !handle->isExposed() || !window->isVisible()) return false;
+  const QWidget* over = QApplication::topLevelAt(window->mapToGlobal(window->rect().center()));
+  // Nothing of the program there, or a menu or tip for a moment: nothing of it hides the window.
+  return !over || over == window->window() || over->windowType() == Qt::Popup ||
+         over->windowType() == Qt::ToolTip;
+}
+
 void KeepShownWindowsWithinScreen(QObject* owner) {
   if (owner && QCoreApplication::instance()) new WindowsWithinScreen(owner);
 }

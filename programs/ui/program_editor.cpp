@@ -1114,10 +1114,11 @@ void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
   }
   // The Mixing Sequence command on an open editor only minimises or restores it; without a
   // window manager to minimise it, it steps behind the main window and comes back. A window
-  // minimised with no window manager to hide it is still in sight.
-  const QWindow* handle = open->windowHandle();
-  const bool inSight = !open->steppedAside() && handle && handle->isExposed();
-  if (open->isMaximized() || open->steppedAside() || (open->isMinimized() && !inSight)) {
+  // minimised with no window manager to hide it is still in sight; one covered by the main
+  // window, though its state reads normal, is not: the click brings it forward, never sends away
+  // what the user cannot see.
+  const bool inSight = !open->steppedAside() && core::InSight(open);
+  if (open->isMaximized() || !inSight) {
     open->showNormal();
     open->comeForward();
     open->activateWindow();

@@ -104,6 +104,27 @@ TEST_F(BenchWalk, LockedProgramEditor) {
       // Out of the way, it leaves the shot control in reach.
       if (!expected) u.see(Named("bUCNRun"));
     }
+    // Back in sight in its normal state, it is covered by the main window raised over it, as a
+    // window manager that keeps no window above the others lets any raise of it do: Mixing
+    // Sequence brings it forward, and does not send away unseen what the user asks to see.
+    if (shown) {
+      // Raised again until it covers the editor: a window manager still bringing the editor
+      // back from the last click may put it on top after the first raise.
+      u.waitFor(
+          [] {
+            if (EditorSight().starts_with("under ")) return true;
+            if (QWidget* main = Locate(Find::Named("startMDI"))) main->raise();
+            return false;
+          },
+          "the main window to cover the editor", Wait::Step);
+      u.click(Named("bsequence"));
+      try {
+        u.waitFor(EditorInSight, "Mixing Sequence to bring the covered editor forward",
+                  Wait::Step);
+      } catch (const WalkStopped& e) {
+        throw WalkStopped(std::string(e.what()) + ": " + Gui<std::string>(EditorSight));
+      }
+    }
     const int time = RowOf(u, grid, "time (ms)");
     EXPECT_EQ(Gui<QString>([time] {
                 auto* t = qobject_cast<QTableWidget*>(Locate(Find::Named("Grid1", "Prgstd")));

@@ -450,8 +450,10 @@ bool Manual::eventFilter(QObject* watched, QEvent* event) {
 
 void OpenSyringeControl(QWidget* mainWindow, ShotController& shots) {
   if (Manual* open = Manual::instance()) {
-    if (open->isMinimized()) {
+    // Behind the main window it is out of sight too: the press brings it forward.
+    if (open->isMinimized() || !core::InSight(open)) {
       open->showNormal();
+      open->raise();
       open->activateWindow();
     } else {
       open->showMinimized();
