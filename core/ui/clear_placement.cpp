@@ -751,6 +751,18 @@ bool InSight(const QWidget* window) {
          over->windowType() == Qt::ToolTip;
 }
 
+void BringForwardOrMinimise(QWidget* window) {
+  if (!window) return;
+  if (window->isMinimized() || !InSight(window)) {
+    window->showNormal();
+    // Activating alone does not bring a window forward under every window manager.
+    window->raise();
+    window->activateWindow();
+  } else {
+    window->showMinimized();
+  }
+}
+
 void KeepShownWindowsWithinScreen(QObject* owner) {
   if (owner && QCoreApplication::instance()) new WindowsWithinScreen(owner);
 }

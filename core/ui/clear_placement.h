@@ -132,4 +132,8 @@ bool LeaveTopLayer(QWidget* window, const QMdiArea* area);
 // main window cover one kept on top, though its state still reads normal.
 bool InSight(const QWidget* window);
 
+// A window's own command pressed while the window is open: out of the user's sight (minimised, or
+// covered by another window of the program) it comes forward, in sight it is minimised.
+void BringForwardOrMinimise(QWidget* window);
+
 }  // namespace core

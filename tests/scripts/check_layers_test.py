@@ -718,6 +718,23 @@ class CheckLayers(unittest.TestCase):
              'spectro/zel250_panel.cpp:1: calls InitDAQBoard() outside'),
         ], "ask the monochromators' mover")
 
+    def test_a_window_judged_in_sight_outside_its_one_place_fails(self):
+        # The one judgment and words that merely say so pass.
+        self.write('core/ui/clear_placement.cpp', 'bool InSight(const W* w) {\n'
+                   '  return w->windowHandle()->isExposed(); }\n')
+        self.write('programs/CMakeLists.txt', 'fluxora_subsystem(programs LIBS core)\n')
+        self.write('programs/ui/ratio_window.cpp', 'void o(W* w) {\n'
+                   '  if (!core::InSight(w)) w->raise();  // not by isExposed()\n'
+                   '  const char* t = "isExposed";\n}\n')
+        self.assertNotIn('judges a window in sight', self.run_check().stdout)
+        self.assertEachFails([
+            ('programs/ui/ratio_window.cpp', 'void o(W* w) {\n'
+             '  if (w->windowHandle()->isExposed()) w->showMinimized(); }\n',
+             'programs/ui/ratio_window.cpp:2: judges a window in sight by its exposure'),
+            ('ucn/ui/jog_window.cpp', 'bool s(QWindow& h) { return h . isExposed ( ); }\n',
+             'ucn/ui/jog_window.cpp:1: judges a window in sight by its exposure'),
+        ], 'ask core::InSight')
+
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):
         # The detector settings, the settings that read, write and show the factor, the Peltier's
         # channel and names or words that merely say so pass; the DAC's word is built in one place.

@@ -694,11 +694,8 @@ void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots) {
     w->closeEdit();
     Init_grid1(gTitratorGrid);
     w->showModel();
-  } else if (w->isMinimized()) {
-    w->showNormal();
-    w->activateWindow();
   } else {
-    w->showMinimized();
+    core::BringForwardOrMinimise(w);
   }
 }
 

@@ -450,14 +450,7 @@ bool Manual::eventFilter(QObject* watched, QEvent* event) {
 
 void OpenSyringeControl(QWidget* mainWindow, ShotController& shots) {
   if (Manual* open = Manual::instance()) {
-    // Behind the main window it is out of sight too: the press brings it forward.
-    if (open->isMinimized() || !core::InSight(open)) {
-      open->showNormal();
-      open->raise();
-      open->activateWindow();
-    } else {
-      open->showMinimized();
-    }
+    core::BringForwardOrMinimise(open);
     return;
   }
   if (!shots.online()) {
