@@ -90,6 +90,15 @@ TEST_F(BenchWalk, LockedProgramEditor) {
 
     // Where there is no room for it clear of the main window's controls, the locked editor
     // starts behind the main window; Mixing Sequence brings it forward, and sends it away again.
+    // What the user sees once the window manager has shown the locked editor: in front of the
+    // main window or behind it. Read before that, a window still being mapped reads as out of
+    // sight, and the click then sends away an editor the walk expected back.
+    u.waitFor(
+        [] {
+          const std::string sight = EditorSight();
+          return sight == "in sight" || sight.rfind("under ", 0) == 0;
+        },
+        "the locked editor shown, in front of the main window or behind it", Wait::Step);
     const bool shown = Gui<bool>(EditorInSight);
     for (const bool expected : {!shown, shown}) {
       u.click(Named("bsequence"));
