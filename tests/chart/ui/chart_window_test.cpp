@@ -128,6 +128,44 @@ class Graph5Test : public fxtest::CatalogueTest {
   const data::DataSet& slot(int k) const {
     return w->state().Plots.Slot[static_cast<std::size_t>(k)];
   }
+  // A Run clicked during a move waits for it; the window, its curve unsaved, is then closed with
+  // the reply given (the answerer's own without one), and the move ends while the close's
+  // question is up. Says whether the Run started inside that question; `w` is null if the window
+  // went.
+  void closeWithARunWaitingForAMove(MsgBoxAnswerer& answers,
+                                    std::optional<platform::MsgResult> reply,
+                                    bool& startedInside) {
+    RegisterChartWindow(instruments);
+    ASSERT_TRUE(open(0.1f, 101, {1}));
+    w->brun->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->Acquisition->active());
+    blocks(1);
+    w->bstop->click();  // a curve left unsaved
+    ASSERT_TRUE(idle());
+    answers.clear();
+    if (reply) answers.answer(*reply);
+    spectro::SpectrometerServices& drive = *instruments.services;
+    std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+    ASSERT_TRUE(move);
+    w->brun->click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(w->Acquisition->active());
+    // The question's own loop: the move ends while it is up.
+    startedInside = false;
+    platform::MsgHandler answer;
+    answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+      move.reset();
+      QCoreApplication::processEvents();
+      startedInside = startedInside || w->Acquisition->active();
+      return answer(request);
+    });
+    const QPointer<Graph5> window(w);
+    w->close();
+    platform::SetMsgHandler(answer);
+    QCoreApplication::processEvents();
+    if (!window) w = nullptr;
+  }
   // Hands the window another bench's drivers (a drive over a board of its own) before it opens:
   // the excitation at 350.5 nm, the emission at 420 nm and in use.
   spectro::SpectrometerServices& handADrive(sim::SimBoard& driveBoard,
@@ -385,77 +423,28 @@ TEST_F(Graph5Test, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresWhereItLef
   instruments.services = &instruments.plainServices;
 }
 
-// A Run clicked during a move waits for it; the window is then closed, and its question about the
-// unsaved curve is up when the move ends. The waiting Run does not start inside the question of a
-// window that is going.
+// A Run clicked during a move waits for it; the window, its curve unsaved, is then closed with
+// the given answers, and the move ends while the close's question is up. Says whether the Run
+// started inside that question; `w` is null if the window went.
+// The waiting Run does not start inside the question of a window that is going.
 TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheClosingWindowsQuestion) {
   MsgBoxAnswerer answers;
-  RegisterChartWindow(instruments);
-  ASSERT_TRUE(open(0.1f, 101, {1}));
-  w->brun->click();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(w->Acquisition->active());
-  blocks(1);
-  w->bstop->click();  // a curve left unsaved
-  ASSERT_TRUE(idle());
-  answers.clear();
-  spectro::SpectrometerServices& drive = *instruments.services;
-  std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
-  ASSERT_TRUE(move);
-  w->brun->click();
-  QCoreApplication::processEvents();
-  ASSERT_FALSE(w->Acquisition->active());
-  // The question's own loop: the move ends while it is up.
-  bool startedInside = false;
-  platform::MsgHandler answer;
-  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
-    move.reset();
-    QCoreApplication::processEvents();
-    startedInside = startedInside || w->Acquisition->active();
-    return answer(request);
-  });
-  const QPointer<Graph5> window(w);
-  w->close();
-  platform::SetMsgHandler(answer);
-  QCoreApplication::processEvents();
-  if (!window) w = nullptr;
+  bool startedInside = true;
+  ASSERT_NO_FATAL_FAILURE(closeWithARunWaitingForAMove(answers, std::nullopt, startedInside));
   EXPECT_FALSE(startedInside);
   ASSERT_FALSE(answers.texts().empty());
   EXPECT_NE(answers.texts().back().find("close window"), std::string::npos)
       << answers.texts().back();
 }
 
-// The same wait, the close then answered No: the window stays, and the Run clicked in it starts
-// once the question is over; the move's end inside the question does not lose the click.
+// The close answered No: the window stays, and the Run clicked in it starts once the question is
+// over; the move's end inside the question does not lose the click.
 TEST_F(Graph5Test, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAnsweredNo) {
   MsgBoxAnswerer answers;
-  RegisterChartWindow(instruments);
-  ASSERT_TRUE(open(0.1f, 101, {1}));
-  w->brun->click();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(w->Acquisition->active());
-  blocks(1);
-  w->bstop->click();  // a curve left unsaved
-  ASSERT_TRUE(idle());
-  answers.clear();
-  answers.answer(platform::MsgResult::No);
-  spectro::SpectrometerServices& drive = *instruments.services;
-  std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
-  ASSERT_TRUE(move);
-  w->brun->click();
-  QCoreApplication::processEvents();
-  ASSERT_FALSE(w->Acquisition->active());
-  bool startedInside = false;
-  platform::MsgHandler answer;
-  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
-    move.reset();
-    QCoreApplication::processEvents();
-    startedInside = startedInside || w->Acquisition->active();
-    return answer(request);
-  });
-  w->close();
-  platform::SetMsgHandler(answer);
-  QCoreApplication::processEvents();
+  bool startedInside = true;
+  ASSERT_NO_FATAL_FAILURE(
+      closeWithARunWaitingForAMove(answers, platform::MsgResult::No, startedInside));
+  ASSERT_TRUE(w);
   ASSERT_TRUE(w->isVisible()) << "the close was answered No";
   EXPECT_FALSE(startedInside);
   EXPECT_TRUE(w->Acquisition->active()) << "the Run clicked during the move was lost";
