@@ -162,6 +162,38 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     return w;
   }
 
+  // A Run clicked during a move waits for it; the window, a curve unsaved, is then closed, and
+  // the move ends while the close's question is up. `startedInside` says whether a run started
+  // inside that question; `w` is null if the window went.
+  void closeWithARunWaitingForAMove(bool& startedInside) {
+    RegisterKineticsWindow(instruments);
+    ASSERT_TRUE(openSingleShotOffTheBoard());
+    w->brun->click();
+    instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
+    ASSERT_TRUE(atRest());
+    instruments.source.calls.clear();
+    std::optional<spectro::MonochromatorMotion::Move> move =
+        instruments.spectrometers().findings()->beginMove();
+    ASSERT_TRUE(move);
+    w->brun->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(instruments.source.calls.empty());
+    // The question's own loop: the move ends while it is up.
+    startedInside = false;
+    platform::MsgHandler answer;
+    answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+      move.reset();
+      QCoreApplication::processEvents();
+      startedInside = startedInside || !instruments.source.calls.empty();
+      return answer(request);
+    });
+    const QPointer<Graph3> window(w);
+    w->close();
+    platform::SetMsgHandler(answer);
+    QCoreApplication::processEvents();
+    if (!window) w = nullptr;
+  }
+
   // A single shot of one channel, 20 points, on the instruments handed the window, with no
   // board in the profile to fall back on.
   Graph3* openSingleShotOffTheBoard() {
@@ -418,34 +450,12 @@ TEST_F(Graph3RunTest, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresTheBoxT
 // a window that is going: answered Yes, the window closes with no run under way.
 TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheClosingWindowsQuestion) {
   MsgBoxAnswerer answers;
-  RegisterKineticsWindow(instruments);
-  ASSERT_TRUE(openSingleShotOffTheBoard());
-  w->brun->click();
-  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
-  ASSERT_TRUE(atRest());
-  instruments.source.calls.clear();
-  std::optional<spectro::MonochromatorMotion::Move> move =
-      instruments.spectrometers().findings()->beginMove();
-  ASSERT_TRUE(move);
-  w->brun->click();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(instruments.source.calls.empty());
-  // The question's own loop: the move ends while it is up.
-  platform::MsgHandler answer;
-  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
-    move.reset();
-    QCoreApplication::processEvents();
-    return answer(request);
-  });
-  const QPointer<Graph3> window(w);
-  w->close();
-  platform::SetMsgHandler(answer);
-  QCoreApplication::processEvents();
+  bool startedInside = false;
+  ASSERT_NO_FATAL_FAILURE(closeWithARunWaitingForAMove(startedInside));
   // The close's question alone: no run asked about its own.
   ASSERT_EQ(answers.texts().size(), 1u);
   EXPECT_NE(answers.texts()[0].find("close window"), std::string::npos) << answers.texts()[0];
   EXPECT_TRUE(instruments.source.calls.empty()) << "a run started in a closing window";
-  if (!window) w = nullptr;
 }
 
 // The same wait, the close then answered No: the window stays, and the Run clicked in it starts
@@ -453,31 +463,11 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheClosingWindowsQues
 TEST_F(Graph3RunTest, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAnsweredNo) {
   // No to the close; Yes to the Run's own question about the unsaved curve.
   MsgBoxAnswerer answers({platform::MsgResult::No, platform::MsgResult::Yes});
-  RegisterKineticsWindow(instruments);
-  ASSERT_TRUE(openSingleShotOffTheBoard());
-  w->brun->click();
-  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
-  ASSERT_TRUE(atRest());
-  instruments.source.calls.clear();
-  std::optional<spectro::MonochromatorMotion::Move> move =
-      instruments.spectrometers().findings()->beginMove();
-  ASSERT_TRUE(move);
-  w->brun->click();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(instruments.source.calls.empty());
-  bool startedInside = false;
-  platform::MsgHandler answer;
-  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
-    move.reset();
-    QCoreApplication::processEvents();
-    startedInside = startedInside || !instruments.source.calls.empty();
-    return answer(request);
-  });
-  w->close();
-  platform::SetMsgHandler(answer);
-  QCoreApplication::processEvents();
+  bool startedInside = true;
+  ASSERT_NO_FATAL_FAILURE(closeWithARunWaitingForAMove(startedInside));
   ASSERT_FALSE(answers.texts().empty());
   EXPECT_NE(answers.texts()[0].find("close window"), std::string::npos) << answers.texts()[0];
+  ASSERT_TRUE(w);
   ASSERT_TRUE(w->isVisible()) << "the close was answered No";
   EXPECT_FALSE(startedInside);
   EXPECT_FALSE(instruments.source.calls.empty()) << "the Run clicked during the move was lost";
