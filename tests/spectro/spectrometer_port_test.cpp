@@ -316,6 +316,41 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
   }
 }
 
+// A J-810 grating move ("JW": 30 s to its first byte, 60 s in all) answered after its time-out
+// in one record: once that record has come and the port is quiet, the next command goes. Held
+// until the move's whole 60 s had passed, every J-810 command asked meanwhile (a typed
+// wavelength, the meters) is refused as busy though the instrument has long answered.
+TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInOneRecordDoesNotHoldThePortForItsWholeLimit) {
+  useScriptedClock();
+  gSerialCommand = "JW420\r";
+  const qint64 sentAt = now();
+  EXPECT_EQ(SendSerialCommand(30000, 1, 60000), kSerialTimeOut);
+  // The record comes a second after the time-out, whole.
+  qint64 lateAt = -1;
+  scripted.callAfter(1000, &link, [&] {
+    peer.send("W420\r");
+    sent += 5;
+    lateAt = now();
+  });
+  // The next command is answered as soon as the peer has it.
+  std::function<void()> answer = [&] {
+    if (peer.received().find("EM?") != std::string::npos) {
+      peer.send("600\r\n");
+      sent += 5;
+      return;
+    }
+    scripted.callAfter(50, &link, answer);
+  };
+  scripted.callAfter(50, &link, answer);
+  gSerialCommand = "EM?\r";
+  EXPECT_EQ(SendSerialCommand(2000, 1), kSerialAccepted);
+  ASSERT_GE(lateAt, 0);
+  EXPECT_LT(now() - lateAt, 2000) << "the next command waited " << (now() - lateAt)
+                                  << " ms after the late record had come whole";
+  EXPECT_LT(now() - sentAt, 40000);
+  EXPECT_EQ(gSerialReply, "600\r\n");
+}
+
 // Stop while the port drains after a time-out: the next command is not sent.
 TEST_F(SpectrometerPortMendsTest, StopWhileDrainingSendsNothing) {
   EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
