@@ -351,6 +351,28 @@ TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInOneRecordDoesNotHoldThe
   EXPECT_EQ(gSerialReply, "600\r\n");
 }
 
+// The port deleted (its bench or its window gone) while a command waits for the late reply of
+// the one before it: the command ends as timed out, nothing goes out, nothing touches the port.
+TEST(SpectrometerPortGoneTest, APortDeletedWhileItDrainsALateReplyEndsTheCommand) {
+  fxtest::ScopedCoreApp app;
+  fxtest::PtyPeer peer;
+  ASSERT_TRUE(peer.ok());
+  auto* port = new SpectrometerPort;
+  port->MSComm.setDevice(peer.device());
+  ASSERT_TRUE(port->MSComm.setSettings("4800,n,8,1"));
+  ASSERT_TRUE(port->MSComm.open()) << port->MSComm.errorText();
+  SpectrometerPort* const previous = SetCurrentSpectrometerPort(port);
+  gSerialDevice = kSerialZel250;
+  gSerialCommand = "WL?\r";
+  EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
+  QTimer::singleShot(20, [&] { delete port; });
+  gSerialCommand = "EM?\r";
+  EXPECT_EQ(SendSerialCommand(2000, 1), kSerialTimeOut);
+  fxtest::RunEventsFor(50);
+  EXPECT_EQ(peer.received(), "WL?\r");
+  SetCurrentSpectrometerPort(previous);
+}
+
 // Stop while the port drains after a time-out: the next command is not sent.
 TEST_F(SpectrometerPortMendsTest, StopWhileDrainingSendsNothing) {
   EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
