@@ -29,6 +29,8 @@ SpectrometerPort::SpectrometerPort(QObject* parent)
   connect(&Timer_rs2, &platform::ClockTimer::timeout, this, &SpectrometerPort::Timer_rs2_Timer);
   parsers_[core::kSerialZel250] = spectro::ParseZel250Reply;
   parsers_[core::kSerialJ810] = spectro::ParseJ810Reply;
+  replyEnds_[core::kSerialZel250] = spectro::Zel250ReplyEnds;
+  replyEnds_[core::kSerialJ810] = spectro::J810ReplyEnds;
 }
 
 SpectrometerPort::~SpectrometerPort() {
@@ -85,7 +87,8 @@ void SpectrometerPort::sendPosted() {
     lateUntil_ = std::max(stale_ ? lateUntil_ : 0, now + replyMs);
     stale_ = true;
     lateBytes_ = false;
-    lateInLines_ = false;
+    lateDevice_ = 0;
+    lateReply_.clear();
   }
 }
 
@@ -172,17 +175,26 @@ std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t th
 void SpectrometerPort::timedOut() {
   stale_ = true;
   lateBytes_ = false;
-  lateInLines_ = overallMs_ > 0 && !aborted_;
+  lateDevice_ = core::gSerialDevice;
+  lateId_ = core::gSerialExpectedReply;
+  // What came of the reply and was not yet parsed is its beginning.
+  lateReply_ = MSComm.Input();
   // Its reply is waited for as long as it could take, counted from the sending; after Stop it
   // is not waited for: the port need only fall quiet.
   lateUntil_ = std::max(clock_->nowMs(), aborted_ ? 0 : sentAt_ + longestReplyMs_);
 }
 
+bool SpectrometerPort::lateReplyWhole() const {
+  if (!lateBytes_) return false;
+  const bool known = lateDevice_ >= 1 && lateDevice_ < static_cast<std::int16_t>(replyEnds_.size());
+  const ReplyEnds ends = known ? replyEnds_[lateDevice_] : nullptr;
+  return !ends || ends(lateId_, lateReply_);
+}
+
 bool SpectrometerPort::drainLateReply() {
   const auto quiet = [this] { return clock_->nowMs() - lastByteAt_ >= kReplySilenceMs; };
   const auto done = [&] {
-    return drainStopped_ ||
-           (quiet() && ((lateBytes_ && !lateInLines_) || clock_->nowMs() >= lateUntil_));
+    return drainStopped_ || (quiet() && (lateReplyWhole() || clock_->nowMs() >= lateUntil_));
   };
   draining_ = true;
   drainStopped_ = false;
@@ -193,6 +205,7 @@ bool SpectrometerPort::drainLateReply() {
   Timer_rs1.stop();
   MSComm.setInBufferCount(0);
   stale_ = false;
+  lateReply_.clear();
   return !std::exchange(drainStopped_, false);
 }
 
@@ -212,7 +225,11 @@ void SpectrometerPort::MSComm_OnComm() {
   // Line-state changes and port errors are ignored: the parser judges what arrived.
   if (MSComm.CommEvent() != platform::kComEvReceive) return;
   lastByteAt_ = clock_->nowMs();
-  if (stale_ && !exchange_) lateBytes_ = true;
+  if (stale_ && !exchange_) {
+    // A late reply: thrown away, but kept until it is whole.
+    lateBytes_ = true;
+    lateReply_ += MSComm.Input();
+  }
   if (exchange_ && !receiving_) {
     receiving_ = true;
     firstByteAt_ = clock_->nowMs();

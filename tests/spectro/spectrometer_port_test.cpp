@@ -178,7 +178,53 @@ namespace {
 using namespace core;
 using namespace spectro;
 
-class SpectrometerPortMendsTest : public SpectrometerPortTest {};
+class SpectrometerPortMendsTest : public SpectrometerPortTest {
+ protected:
+  struct LateRecord {
+    int afterMs;  // from the move's time-out
+    std::string text;
+  };
+  struct LateMove {
+    qint64 lastRecordAt;
+    qint64 nextAt;  // when the command after the move went out
+  };
+  // A J-810 grating move ("JW": 30 s to its first byte, 60 s in all) that times out, its records
+  // coming after that, then a status command whose own reply comes as soon as the peer has it.
+  // The command must not go out before every late record has come, nor take one for its reply.
+  LateMove lateJ810MoveThenNext(const std::vector<LateRecord>& records) {
+    useScriptedClock();
+    gSerialDevice = kSerialJ810;
+    EXPECT_EQ(link::exchange("JW420", 17, 30000, 1, kJ810MoveCapMs), kSerialTimeOut);
+    LateMove move{-1, -1};
+    std::size_t recordsSent = 0;
+    for (const LateRecord& record : records) {
+      scripted.callAfter(record.afterMs, &link, [this, &move, &recordsSent, record] {
+        EXPECT_EQ(peer.received().find("PW"), std::string::npos)
+            << "the next command went out before the late record " << record.text;
+        peer.send(record.text);
+        sent += static_cast<int>(record.text.size());
+        move.lastRecordAt = now();
+        ++recordsSent;
+      });
+    }
+    std::function<void()> answer = [&] {
+      if (peer.received().find("PW") != std::string::npos) {
+        move.nextAt = now();
+        peer.send("Z05\r");
+        sent += 4;
+        return;
+      }
+      scripted.callAfter(50, &link, answer);
+    };
+    scripted.callAfter(50, &link, answer);
+    EXPECT_EQ(link::exchange("PW500", 16, 2000), kSerialAccepted);
+    EXPECT_EQ(gSerialReply, "05");
+    // Records still due once the command has gone would have come in its place.
+    EXPECT_TRUE(scripted.runUntil([&] { return recordsSent == records.size(); }, 10000));
+    EXPECT_GE(move.nextAt, move.lastRecordAt);
+    return move;
+  }
+};
 
 TEST_F(SpectrometerPortMendsTest, ABacklogParsedAtOnceIsNotParsedAgainWhenTheQuietTimeEnds) {
   QTimer::singleShot(30, [this] { peer.send(std::string(300, 'r')); });
@@ -321,34 +367,18 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
 // until the move's whole 60 s had passed, every J-810 command asked meanwhile (a typed
 // wavelength, the meters) is refused as busy though the instrument has long answered.
 TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInOneRecordDoesNotHoldThePortForItsWholeLimit) {
-  useScriptedClock();
-  gSerialCommand = "JW420\r";
-  const qint64 sentAt = now();
-  EXPECT_EQ(SendSerialCommand(30000, 1, 60000), kSerialTimeOut);
-  // The record comes a second after the time-out, whole.
-  qint64 lateAt = -1;
-  scripted.callAfter(1000, &link, [&] {
-    peer.send("W420\r");
-    sent += 5;
-    lateAt = now();
-  });
-  // The next command is answered as soon as the peer has it.
-  std::function<void()> answer = [&] {
-    if (peer.received().find("EM?") != std::string::npos) {
-      peer.send("600\r\n");
-      sent += 5;
-      return;
-    }
-    scripted.callAfter(50, &link, answer);
-  };
-  scripted.callAfter(50, &link, answer);
-  gSerialCommand = "EM?\r";
-  EXPECT_EQ(SendSerialCommand(2000, 1), kSerialAccepted);
-  ASSERT_GE(lateAt, 0);
-  EXPECT_LT(now() - lateAt, 2000) << "the next command waited " << (now() - lateAt)
-                                  << " ms after the late record had come whole";
-  EXPECT_LT(now() - sentAt, 40000);
-  EXPECT_EQ(gSerialReply, "600\r\n");
+  const LateMove move = lateJ810MoveThenNext({{1000, "Z00\r"}});
+  EXPECT_LT(move.nextAt - move.lastRecordAt, 2000)
+      << "the next command waited " << (move.nextAt - move.lastRecordAt)
+      << " ms after the late record had come whole";
+}
+
+// The same move answered late in its progress record, then seconds later in its status record:
+// the move is not over at the first, and the next command goes only after the second, which is
+// not taken for its reply.
+TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInTwoRecordsHoldsThePortUntilItsLast) {
+  const LateMove move = lateJ810MoveThenNext({{1000, "*\r"}, {4000, "Z00\r"}});
+  EXPECT_LT(move.nextAt - move.lastRecordAt, 2000);
 }
 
 // The port deleted (its bench or its window gone) while a command waits for the late reply of
