@@ -22,6 +22,9 @@
 // quiet after it, so a late reply is not taken for the next command's. A late reply in several
 // records (a grating's move) is waited for until its device's rule finds it whole, the same rule
 // its parser judges by. After Stop the port is only left to fall quiet.
+//
+// The port may be deleted (its window or bench gone) while a command waits in it: the command
+// ends with status 3 and the port is touched no more.
 
 #include <QObject>
 #include <array>
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/run_life.h"
 #include "platform/serial_port.h"
 
 namespace spectro {
@@ -94,8 +98,9 @@ class SpectrometerPort : public QObject {
  private:
   void parseReply();
   // After a time-out: discards what comes until the port has been quiet for the framing time
-  // following the whole late reply, or the late reply's time has passed. False when Stop ended it.
-  bool drainLateReply();
+  // following the whole late reply, or the late reply's time has passed.
+  enum class Drain { Drained, Stopped, Gone };
+  Drain drainLateReply();
   void timedOut();
   // The late reply so far is the whole of it.
   bool lateReplyWhole() const;
@@ -128,6 +133,8 @@ class SpectrometerPort : public QObject {
   platform::Clock* clock_;
   // Commands posted while an exchange waits, with how long their replies may take.
   std::vector<std::pair<std::string, std::int32_t>> posted_;
+  // Declared last, so destroyed first: a wait in the port ends as soon as the port goes.
+  platform::RunLife life_;
 };
 
 // The port of the main window, null while there is none.

@@ -381,26 +381,74 @@ TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInTwoRecordsHoldsThePortU
   EXPECT_LT(move.nextAt - move.lastRecordAt, 2000);
 }
 
-// The port deleted (its bench or its window gone) while a command waits for the late reply of
-// the one before it: the command ends as timed out, nothing goes out, nothing touches the port.
-TEST(SpectrometerPortGoneTest, APortDeletedWhileItDrainsALateReplyEndsTheCommand) {
+// The port deleted (its bench or its window gone) while a command waits in it: the command ends
+// as timed out, the port free, nothing more goes out and nothing touches the port.
+class SpectrometerPortGoneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer.ok());
+    previous = CurrentSpectrometerPort();
+    openPort();
+  }
+  void openPort() {
+    port = new SpectrometerPort;
+    port->MSComm.setDevice(peer.device());
+    ASSERT_TRUE(port->MSComm.setSettings("4800,n,8,1"));
+    ASSERT_TRUE(port->MSComm.open()) << port->MSComm.errorText();
+    SetCurrentSpectrometerPort(port);
+    gSerialDevice = kSerialZel250;
+    gSerialCommand = "WL?\r";
+  }
+  void TearDown() override {
+    delete port;  // null once a case has deleted it
+    SetCurrentSpectrometerPort(previous);
+  }
+  // Sends the command, the port deleted 20 ms into its wait.
+  std::int16_t sendDeletingThePort(std::int32_t timeout, std::int32_t overallMs = 0) {
+    QTimer::singleShot(20, [this] {
+      delete port;
+      port = nullptr;
+    });
+    return SendSerialCommand(timeout, 1, overallMs);
+  }
+
   fxtest::ScopedCoreApp app;
   fxtest::PtyPeer peer;
-  ASSERT_TRUE(peer.ok());
-  auto* port = new SpectrometerPort;
-  port->MSComm.setDevice(peer.device());
-  ASSERT_TRUE(port->MSComm.setSettings("4800,n,8,1"));
-  ASSERT_TRUE(port->MSComm.open()) << port->MSComm.errorText();
-  SpectrometerPort* const previous = SetCurrentSpectrometerPort(port);
-  gSerialDevice = kSerialZel250;
-  gSerialCommand = "WL?\r";
+  SpectrometerPort* port = nullptr;
+  SpectrometerPort* previous = nullptr;
+};
+
+TEST_F(SpectrometerPortGoneTest, APortDeletedWhileItDrainsALateReplyEndsTheCommand) {
   EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
-  QTimer::singleShot(20, [&] { delete port; });
   gSerialCommand = "EM?\r";
-  EXPECT_EQ(SendSerialCommand(2000, 1), kSerialTimeOut);
+  EXPECT_EQ(sendDeletingThePort(2000), kSerialTimeOut);
+  EXPECT_EQ(port, nullptr);
+  EXPECT_EQ(gSerialBusy, kFalse);
   fxtest::RunEventsFor(50);
   EXPECT_EQ(peer.received(), "WL?\r");
-  SetCurrentSpectrometerPort(previous);
+}
+
+TEST_F(SpectrometerPortGoneTest, APortDeletedWhileACommandWaitsForItsReplyEndsTheCommand) {
+  struct Case {
+    const char* what;
+    std::int32_t timeout;
+    std::int32_t overallMs;
+  };
+  const Case cases[] = {
+      {"timed", 2000, 0},
+      {"with an overall limit", 2000, 5000},
+      {"untimed until its first byte", kNoFirstByteTimeOut, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!port) openPort();
+    const std::size_t earlier = peer.received().size();
+    EXPECT_EQ(sendDeletingThePort(c.timeout, c.overallMs), kSerialTimeOut);
+    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(gSerialBusy, kFalse);
+    EXPECT_EQ(CurrentSpectrometerPort(), nullptr);
+    EXPECT_EQ(peer.received().substr(earlier), "WL?\r");
+  }
 }
 
 // Stop while the port drains after a time-out: the next command is not sent.
