@@ -235,6 +235,18 @@ std::int16_t SendJ810Command(HeldFindings found, std::int16_t code, std::int16_t
   return st;
 }
 
+bool J810ReplyEnds(std::int16_t id, const std::string& reply) {
+  const std::size_t n = reply.size();
+  switch (id) {
+    case 17:
+      return n >= 4 && reply[n - 4] == 'Z';
+    case 30:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void ParseJ810Reply() {
   const std::string s = link::takeInput();
   const std::size_t n = s.size();
@@ -260,7 +272,7 @@ void ParseJ810Reply() {
     case 12:
       return judge(first == 'X' && n >= 2, inner(s));
     case 17:
-      if (n < 4 || s[n - 4] != 'Z') {
+      if (!J810ReplyEnds(id, s)) {
         spectro::RestartSerialReplyTimeout();  // the grating still moves
       } else {
         status = s.compare(n - 3, 2, "00") == 0 ? kSerialAccepted : kSerialBadReply;

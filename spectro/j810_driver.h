@@ -37,6 +37,10 @@ void ReadJ810Settings(DriverFindings& found, bool boardPresent);
 std::int16_t SendJ810Command(HeldFindings found, std::int16_t code, std::int16_t connect,
                              double value = 0, const std::string& text = {});
 void ParseJ810Reply();
+// Whether `reply` (the records of reply `id` so far) is the whole reply: the grating's move (17)
+// ends with its status record; a measurement's records (30) never tell the port their end;
+// every other reply is one record.
+bool J810ReplyEnds(std::int16_t id, const std::string& reply);
 
 std::int16_t SetJ810HighVoltage(HeldFindings found, double volts);
 std::int16_t SetJ810Bandwidth(HeldFindings found);

@@ -16,6 +16,13 @@ constexpr int kExchangeSlackMs = 1000;
 // A wait without a limit looks again at least this often.
 constexpr std::int64_t kUntimedStepMs = 3600000;
 
+// The port went while a command waited in it: the command ends unanswered.
+std::int16_t EndedWithThePortGone() {
+  core::gSerialBusy = core::kFalse;
+  core::gSerialStatus = core::kSerialTimeOut;
+  return core::gSerialStatus;
+}
+
 }  // namespace
 
 SpectrometerPort::SpectrometerPort(QObject* parent)
@@ -29,6 +36,8 @@ SpectrometerPort::SpectrometerPort(QObject* parent)
   connect(&Timer_rs2, &platform::ClockTimer::timeout, this, &SpectrometerPort::Timer_rs2_Timer);
   parsers_[core::kSerialZel250] = spectro::ParseZel250Reply;
   parsers_[core::kSerialJ810] = spectro::ParseJ810Reply;
+  replyEnds_[core::kSerialZel250] = spectro::Zel250ReplyEnds;
+  replyEnds_[core::kSerialJ810] = spectro::J810ReplyEnds;
 }
 
 SpectrometerPort::~SpectrometerPort() {
@@ -68,8 +77,8 @@ std::int16_t SpectrometerPort::SendSerialCommand(std::int32_t timeout, std::int1
   // One command at a time, from its wait for the port to drain on: nothing is sent, and the
   // exchange globals stay those of the command that waits.
   if (exchangeWaiting()) return core::kSerialPortBusy;
-  const std::int16_t status = sendCommand(timeout, threshold, overallMs);
-  sendPosted();
+  std::int16_t status = core::kSerialTimeOut;
+  if (life_.call([&] { status = sendCommand(timeout, threshold, overallMs); })) sendPosted();
   return status;
 }
 
@@ -85,7 +94,8 @@ void SpectrometerPort::sendPosted() {
     lateUntil_ = std::max(stale_ ? lateUntil_ : 0, now + replyMs);
     stale_ = true;
     lateBytes_ = false;
-    lateInLines_ = false;
+    lateDevice_ = 0;
+    lateReply_.clear();
   }
 }
 
@@ -93,9 +103,10 @@ std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t th
                                            std::int32_t overallMs) {
   if (stale_) {
     core::gSerialBusy = core::kTrue;
-    const bool drained = drainLateReply();
+    const Drain drained = drainLateReply();
+    if (drained == Drain::Gone) return EndedWithThePortGone();
     core::gSerialBusy = core::kFalse;
-    if (!drained) {
+    if (drained == Drain::Stopped) {
       core::gSerialStatus = core::kSerialTimeOut;  // stopped while draining: nothing is sent
       return core::gSerialStatus;
     }
@@ -140,8 +151,9 @@ std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t th
   const int limit = overallMs > 0 ? overallMs : 2 * timeout + kReplySilenceMs + kExchangeSlackMs;
   if (!untimed) {
     replyDeadline_ = sentAt_ + limit;
-    if (clock_->waitUntil(done, limit) == platform::WaitResult::TimedOut &&
-        core::gSerialStatus == core::kSerialWaiting) {
+    const platform::RunWait r = life_.waitUntil(*clock_, done, limit);
+    if (r == platform::RunWait::Gone) return EndedWithThePortGone();
+    if (r == platform::RunWait::TimedOut && core::gSerialStatus == core::kSerialWaiting) {
       core::gSerialStatus = core::kSerialTimeOut;
     }
   } else {
@@ -151,11 +163,12 @@ std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t th
       const std::int64_t deadline = replyDeadline_;
       const std::int64_t now = clock_->nowMs();
       const std::int64_t step = deadline < 0 ? kUntimedStepMs : deadline - now;
-      const platform::WaitResult r =
-          step <= 0 ? platform::WaitResult::TimedOut
-                    : clock_->waitUntil([&] { return done() || replyDeadline_ != deadline; },
-                                        static_cast<int>(std::min(step, kUntimedStepMs)));
-      if (r == platform::WaitResult::TimedOut && deadline >= 0 && replyDeadline_ == deadline &&
+      const platform::RunWait r =
+          step <= 0 ? platform::RunWait::TimedOut
+                    : life_.waitUntil(*clock_, [&] { return done() || replyDeadline_ != deadline; },
+                                      static_cast<int>(std::min(step, kUntimedStepMs)));
+      if (r == platform::RunWait::Gone) return EndedWithThePortGone();
+      if (r == platform::RunWait::TimedOut && deadline >= 0 && replyDeadline_ == deadline &&
           core::gSerialStatus == core::kSerialWaiting) {
         core::gSerialStatus = core::kSerialTimeOut;
       }
@@ -172,28 +185,41 @@ std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t th
 void SpectrometerPort::timedOut() {
   stale_ = true;
   lateBytes_ = false;
-  lateInLines_ = overallMs_ > 0 && !aborted_;
+  lateDevice_ = core::gSerialDevice;
+  lateId_ = core::gSerialExpectedReply;
+  // What came of the reply and was not yet parsed is its beginning.
+  lateReply_ = MSComm.Input();
   // Its reply is waited for as long as it could take, counted from the sending; after Stop it
   // is not waited for: the port need only fall quiet.
   lateUntil_ = std::max(clock_->nowMs(), aborted_ ? 0 : sentAt_ + longestReplyMs_);
 }
 
-bool SpectrometerPort::drainLateReply() {
+bool SpectrometerPort::lateReplyWhole() const {
+  if (!lateBytes_) return false;
+  const bool known = lateDevice_ >= 1 && lateDevice_ < static_cast<std::int16_t>(replyEnds_.size());
+  const ReplyEnds ends = known ? replyEnds_[lateDevice_] : nullptr;
+  return !ends || ends(lateId_, lateReply_);
+}
+
+SpectrometerPort::Drain SpectrometerPort::drainLateReply() {
   const auto quiet = [this] { return clock_->nowMs() - lastByteAt_ >= kReplySilenceMs; };
   const auto done = [&] {
-    return drainStopped_ ||
-           (quiet() && ((lateBytes_ && !lateInLines_) || clock_->nowMs() >= lateUntil_));
+    return drainStopped_ || (quiet() && (lateReplyWhole() || clock_->nowMs() >= lateUntil_));
   };
   draining_ = true;
   drainStopped_ = false;
   // A port that never falls quiet is given up on after the late reply's time and one framing.
   const std::int64_t left = std::max<std::int64_t>(lateUntil_ - clock_->nowMs(), 0);
-  clock_->waitUntil(done, static_cast<int>(left) + 2 * kReplySilenceMs);
+  if (life_.waitUntil(*clock_, done, static_cast<int>(left) + 2 * kReplySilenceMs) ==
+      platform::RunWait::Gone) {
+    return Drain::Gone;
+  }
   draining_ = false;
   Timer_rs1.stop();
   MSComm.setInBufferCount(0);
   stale_ = false;
-  return !std::exchange(drainStopped_, false);
+  lateReply_.clear();
+  return std::exchange(drainStopped_, false) ? Drain::Stopped : Drain::Drained;
 }
 
 void SpectrometerPort::restartReplyTimeout() {
@@ -212,7 +238,11 @@ void SpectrometerPort::MSComm_OnComm() {
   // Line-state changes and port errors are ignored: the parser judges what arrived.
   if (MSComm.CommEvent() != platform::kComEvReceive) return;
   lastByteAt_ = clock_->nowMs();
-  if (stale_ && !exchange_) lateBytes_ = true;
+  if (stale_ && !exchange_) {
+    // A late reply: thrown away, but kept until it is whole.
+    lateBytes_ = true;
+    lateReply_ += MSComm.Input();
+  }
   if (exchange_ && !receiving_) {
     receiving_ = true;
     firstByteAt_ = clock_->nowMs();

@@ -19,8 +19,12 @@
 // is thrown away, and the next command first drains the port: it waits for the late reply (as
 // long as the timed-out command's reply could take from its sending: twice its time-out, the
 // framing time and the slack of its wait, or its overall limit) and for the framing time of
-// quiet after it, so a late reply is not taken for the next command's. After Stop the port is
-// only left to fall quiet.
+// quiet after it, so a late reply is not taken for the next command's. A late reply in several
+// records (a grating's move) is waited for until its device's rule finds it whole, the same rule
+// its parser judges by. After Stop the port is only left to fall quiet.
+//
+// The port may be deleted (its window or bench gone) while a command waits in it: the command
+// ends with status 3 and the port is touched no more.
 
 #include <QObject>
 #include <array>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/run_life.h"
 #include "platform/serial_port.h"
 
 namespace spectro {
@@ -82,6 +87,9 @@ class SpectrometerPort : public QObject {
   // the spectrometer drivers' ParseZel250Reply and ParseJ810Reply.
   using Parser = std::function<void()>;
   Parser setParser(std::int16_t device, Parser parser);
+  // Whether the records of reply `id` come so far are the whole reply; a device's parser judges
+  // by the same rule (J810ReplyEnds, Zel250ReplyEnds).
+  using ReplyEnds = bool (*)(std::int16_t id, const std::string& reply);
 
   // The clock of the framing timers, the time limits and the waits; null: the steady clock.
   // Returns the previous one.
@@ -90,13 +98,17 @@ class SpectrometerPort : public QObject {
  private:
   void parseReply();
   // After a time-out: discards what comes until the port has been quiet for the framing time
-  // following the late reply, or the late reply's time has passed. False when Stop ended it.
-  bool drainLateReply();
+  // following the whole late reply, or the late reply's time has passed.
+  enum class Drain { Drained, Stopped, Gone };
+  Drain drainLateReply();
   void timedOut();
+  // The late reply so far is the whole of it.
+  bool lateReplyWhole() const;
   std::int16_t sendCommand(std::int32_t timeout, std::int16_t threshold, std::int32_t overallMs);
   void sendPosted();
 
   std::array<Parser, 3> parsers_;
+  std::array<ReplyEnds, 3> replyEnds_{};
   bool exchange_ = false;   // SendSerialCommand waits
   bool receiving_ = false;  // the first byte of its reply has come
   bool aborted_ = false;    // Stop ended it
@@ -108,9 +120,11 @@ class SpectrometerPort : public QObject {
   std::int64_t lastByteAt_ = 0;
   bool stale_ = false;      // the last command timed out: what comes is not a reply
   bool lateBytes_ = false;  // something came since
-  // Its reply comes in lines, the wait kept going by each (a grating's move): the first late
-  // line is not the end of it, so its whole late window is waited out.
-  bool lateInLines_ = false;
+  // Whose late reply it is, taken at the time-out (the exchange globals then belong to the next
+  // command); device 0: a posted command's, whole at its first record.
+  std::int16_t lateDevice_ = 0;
+  std::int16_t lateId_ = 0;
+  std::string lateReply_;  // what has come of it
   bool draining_ = false;
   bool drainStopped_ = false;        // Stop came while draining
   std::int64_t lateUntil_ = 0;       // when its late reply is no longer waited for
@@ -119,6 +133,8 @@ class SpectrometerPort : public QObject {
   platform::Clock* clock_;
   // Commands posted while an exchange waits, with how long their replies may take.
   std::vector<std::pair<std::string, std::int32_t>> posted_;
+  // Declared last, so destroyed first: a wait in the port ends as soon as the port goes.
+  platform::RunLife life_;
 };
 
 // The port of the main window, null while there is none.

@@ -344,6 +344,19 @@ std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double v
   return sendCommand(steps, code, connect, value);
 }
 
+bool Zel250ReplyEnds(std::int16_t id, const std::string& reply) {
+  const std::size_t n = reply.size();
+  switch (id) {
+    case 7:
+    case 11:
+      return n >= 3 && reply[n - 3] == 'r';
+    case 23:
+      return reply.find('a') != std::string::npos;
+    default:
+      return true;
+  }
+}
+
 void ParseZel250Reply() {
   const std::string s = link::takeInput();
   const std::size_t n = s.size();
@@ -365,8 +378,7 @@ void ParseZel250Reply() {
     case 7:
     case 11:
     case 23: {
-      const bool done = id == 23 ? s.find('a') != std::string::npos : n >= 3 && s[n - 3] == 'r';
-      if (done) {
+      if (Zel250ReplyEnds(id, s)) {
         status = kSerialAccepted;
       } else {
         // Not the final line yet: the wait goes on, bounded by the command's time-out again.

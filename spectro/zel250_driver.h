@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "spectro/driver_findings.h"
 
@@ -74,6 +75,9 @@ std::int16_t SendZel250Command(std::int16_t code, std::int16_t connect, double v
                                const Zel250Road& road = {});
 // Judges the chunk waiting on the port against gSerialExpectedReply.
 void ParseZel250Reply();
+// Whether `reply` (the lines of reply `id` so far) is the whole reply: a go (7, 11) ends with its
+// final line, a stop (23) once the sweep has come to rest; every other reply is one line.
+bool Zel250ReplyEnds(std::int16_t id, const std::string& reply);
 
 std::int16_t ConfigureZel250EmissionSlit(const Zel250Road& road = {});
 std::int16_t ConfigureZel250ExcitationSlit(const Zel250Road& road = {});

@@ -178,7 +178,53 @@ namespace {
 using namespace core;
 using namespace spectro;
 
-class SpectrometerPortMendsTest : public SpectrometerPortTest {};
+class SpectrometerPortMendsTest : public SpectrometerPortTest {
+ protected:
+  struct LateRecord {
+    int afterMs;  // from the move's time-out
+    std::string text;
+  };
+  struct LateMove {
+    qint64 lastRecordAt;
+    qint64 nextAt;  // when the command after the move went out
+  };
+  // A J-810 grating move ("JW": 30 s to its first byte, 60 s in all) that times out, its records
+  // coming after that, then a status command whose own reply comes as soon as the peer has it.
+  // The command must not go out before every late record has come, nor take one for its reply.
+  LateMove lateJ810MoveThenNext(const std::vector<LateRecord>& records) {
+    useScriptedClock();
+    gSerialDevice = kSerialJ810;
+    EXPECT_EQ(link::exchange("JW420", 17, 30000, 1, kJ810MoveCapMs), kSerialTimeOut);
+    LateMove move{-1, -1};
+    std::size_t recordsSent = 0;
+    for (const LateRecord& record : records) {
+      scripted.callAfter(record.afterMs, &link, [this, &move, &recordsSent, record] {
+        EXPECT_EQ(peer.received().find("PW"), std::string::npos)
+            << "the next command went out before the late record " << record.text;
+        peer.send(record.text);
+        sent += static_cast<int>(record.text.size());
+        move.lastRecordAt = now();
+        ++recordsSent;
+      });
+    }
+    std::function<void()> answer = [&] {
+      if (peer.received().find("PW") != std::string::npos) {
+        move.nextAt = now();
+        peer.send("Z05\r");
+        sent += 4;
+        return;
+      }
+      scripted.callAfter(50, &link, answer);
+    };
+    scripted.callAfter(50, &link, answer);
+    EXPECT_EQ(link::exchange("PW500", 16, 2000), kSerialAccepted);
+    EXPECT_EQ(gSerialReply, "05");
+    // Records still due once the command has gone would have come in its place.
+    EXPECT_TRUE(scripted.runUntil([&] { return recordsSent == records.size(); }, 10000));
+    EXPECT_GE(move.nextAt, move.lastRecordAt);
+    return move;
+  }
+};
 
 TEST_F(SpectrometerPortMendsTest, ABacklogParsedAtOnceIsNotParsedAgainWhenTheQuietTimeEnds) {
   QTimer::singleShot(30, [this] { peer.send(std::string(300, 'r')); });
@@ -313,6 +359,95 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
                                    "The J-810 is busy with another command: the wavelength is "
                                    "unchanged."});
     gSerialDevice = kSerialZel250;
+  }
+}
+
+// A J-810 grating move ("JW": 30 s to its first byte, 60 s in all) answered after its time-out
+// in one record: once that record has come and the port is quiet, the next command goes. Held
+// until the move's whole 60 s had passed, every J-810 command asked meanwhile (a typed
+// wavelength, the meters) is refused as busy though the instrument has long answered.
+TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInOneRecordDoesNotHoldThePortForItsWholeLimit) {
+  const LateMove move = lateJ810MoveThenNext({{1000, "Z00\r"}});
+  EXPECT_LT(move.nextAt - move.lastRecordAt, 2000)
+      << "the next command waited " << (move.nextAt - move.lastRecordAt)
+      << " ms after the late record had come whole";
+}
+
+// The same move answered late in its progress record, then seconds later in its status record:
+// the move is not over at the first, and the next command goes only after the second, which is
+// not taken for its reply.
+TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInTwoRecordsHoldsThePortUntilItsLast) {
+  const LateMove move = lateJ810MoveThenNext({{1000, "*\r"}, {4000, "Z00\r"}});
+  EXPECT_LT(move.nextAt - move.lastRecordAt, 2000);
+}
+
+// The port deleted (its bench or its window gone) while a command waits in it: the command ends
+// as timed out, the port free, nothing more goes out and nothing touches the port.
+class SpectrometerPortGoneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer.ok());
+    previous = CurrentSpectrometerPort();
+    openPort();
+  }
+  void openPort() {
+    port = new SpectrometerPort;
+    port->MSComm.setDevice(peer.device());
+    ASSERT_TRUE(port->MSComm.setSettings("4800,n,8,1"));
+    ASSERT_TRUE(port->MSComm.open()) << port->MSComm.errorText();
+    SetCurrentSpectrometerPort(port);
+    gSerialDevice = kSerialZel250;
+    gSerialCommand = "WL?\r";
+  }
+  void TearDown() override {
+    delete port;  // null once a case has deleted it
+    SetCurrentSpectrometerPort(previous);
+  }
+  // Sends the command, the port deleted 20 ms into its wait.
+  std::int16_t sendDeletingThePort(std::int32_t timeout, std::int32_t overallMs = 0) {
+    QTimer::singleShot(20, [this] {
+      delete port;
+      port = nullptr;
+    });
+    return SendSerialCommand(timeout, 1, overallMs);
+  }
+
+  fxtest::ScopedCoreApp app;
+  fxtest::PtyPeer peer;
+  SpectrometerPort* port = nullptr;
+  SpectrometerPort* previous = nullptr;
+};
+
+TEST_F(SpectrometerPortGoneTest, APortDeletedWhileItDrainsALateReplyEndsTheCommand) {
+  EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
+  gSerialCommand = "EM?\r";
+  EXPECT_EQ(sendDeletingThePort(2000), kSerialTimeOut);
+  EXPECT_EQ(port, nullptr);
+  EXPECT_EQ(gSerialBusy, kFalse);
+  fxtest::RunEventsFor(50);
+  EXPECT_EQ(peer.received(), "WL?\r");
+}
+
+TEST_F(SpectrometerPortGoneTest, APortDeletedWhileACommandWaitsForItsReplyEndsTheCommand) {
+  struct Case {
+    const char* what;
+    std::int32_t timeout;
+    std::int32_t overallMs;
+  };
+  const Case cases[] = {
+      {"timed", 2000, 0},
+      {"with an overall limit", 2000, 5000},
+      {"untimed until its first byte", kNoFirstByteTimeOut, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!port) openPort();
+    const std::size_t earlier = peer.received().size();
+    EXPECT_EQ(sendDeletingThePort(c.timeout, c.overallMs), kSerialTimeOut);
+    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(gSerialBusy, kFalse);
+    EXPECT_EQ(CurrentSpectrometerPort(), nullptr);
+    EXPECT_EQ(peer.received().substr(earlier), "WL?\r");
   }
 }
 
