@@ -475,6 +475,42 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAn
   EXPECT_TRUE(atRest());
 }
 
+// The same wait, the window's set-up then replaced (InitDMA): its question about the unsaved
+// curves is up when the move ends. The Run must not start inside that question either: the new
+// set-up would empty the shots and the plots of a run under way.
+TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsQuestion) {
+  MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+  RegisterKineticsWindow(instruments);
+  ASSERT_TRUE(openSingleShotOffTheBoard());
+  w->brun->click();
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
+  ASSERT_TRUE(atRest());
+  instruments.source.calls.clear();
+  std::optional<spectro::MonochromatorMotion::Move> move =
+      instruments.spectrometers().findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(instruments.source.calls.empty());
+  bool startedInside = false;
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = startedInside || !instruments.source.calls.empty();
+    return answer(request);
+  });
+  w->InitDMA(0);
+  platform::SetMsgHandler(answer);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(answers.texts().empty());
+  EXPECT_NE(answers.texts().back().find("acquisition parameters"), std::string::npos)
+      << answers.texts().back();
+  EXPECT_FALSE(startedInside) << "the Run started inside the new set-up's question";
+  EXPECT_EQ(answers.texts().size(), 1u) << "the Run asked its own question inside: "
+                                        << answers.texts().front();
+}
+
 // The end of each shot asks the syringe controller the window's instruments hand for its Stop,
 // not the one installed for the process (none here); instruments that hand none are asked
 // nothing, and the shots go on.
