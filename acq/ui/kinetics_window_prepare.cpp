@@ -39,6 +39,9 @@ bool IsChannel(int c) {
 }  // namespace
 
 void Graph3::InitDMA(std::int16_t Shift) {
+  // A Run put off behind a move goes once the set-up is in place, not inside its question or
+  // its warnings: it would start on shots and plots the set-up then empties.
+  QuestionAboutWork asking(*this);
   // A new set-up replaces the curves: not while acquiring, and not over unsaved curves the
   // user wants to keep.
   // The set-up asked for is the one given now: while the question is open the window may be

@@ -61,8 +61,8 @@ void Graph3::connectRun() {
   run->confirmDiscardUnsaved = [this] {
     data::PlotSet& set = state_.Plots;
     std::int16_t cancel = core::kFalse;
-    graph::ConfirmUnsavedData(cancel, graph::kNewRunAction, set, set.SlotOrder, set.PlotCount,
-                              caption(), state_.DataSaved, set.ActiveSlot);
+    confirmUnsavedCurves(cancel, graph::kNewRunAction, set.SlotOrder, set.PlotCount,
+                         state_.DataSaved, set.ActiveSlot);
     return !cancel;
   };
   run->confirmRunAfterCut = [this] {
@@ -114,8 +114,9 @@ void Graph3::brun_Click() {
   spectro::WhenMonochromatorsStill(
       instruments_.spectrometers().findings()->motion(), this, [this] {
         if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
-        // Not inside the question of a window being closed: asked again if it stays.
-        if (heldByClosing([this] { brun_Click(); })) return;
+        // Not inside one of the window's questions about its work (a close, a new set-up):
+        // asked again once it is over, if the window stays.
+        if (heldByQuestion([this] { brun_Click(); })) return;
         KineticsRun::StartRequest request;
         request.ExcitationText = MainBoxText(graph::MainPanel::TextWave0);
         request.EmissionText = MainBoxText(graph::MainPanel::TextWave1);

@@ -137,8 +137,8 @@ bool Graph1::eraseActive() {
   const int k = set.ActiveSlot;
   if (!graph::IsSlotNumber(k) || set.Slot[static_cast<std::size_t>(k)].isFree()) return false;
   std::int16_t cancel = 0;
-  graph::ConfirmUnsavedData(cancel, 6, set, set.SlotOrder, set.PlotCount, caption(), 0,
-                            static_cast<std::int16_t>(k));
+  confirmUnsavedCurves(cancel, graph::kErasePlotAction, set.SlotOrder, set.PlotCount, 0,
+                       static_cast<std::int16_t>(k));
   if (cancel != 0) {
     FalseText->setFocus();
     return false;

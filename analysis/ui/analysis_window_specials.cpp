@@ -84,8 +84,8 @@ void Graph1::bSimul() {
     if (!graph::IsSlotNumber(k) || ReplacedWithoutQuestion(set.Slot[static_cast<std::size_t>(k)]))
       continue;
     std::int16_t cancel = 0;
-    graph::ConfirmUnsavedData(cancel, graph::kErasePlotAction, set, set.SlotOrder, set.PlotCount,
-                              caption(), 0, static_cast<std::int16_t>(k));
+    confirmUnsavedCurves(cancel, graph::kErasePlotAction, set.SlotOrder, set.PlotCount, 0,
+                         static_cast<std::int16_t>(k));
     if (cancel != 0) return;
   }
   const bool was3D = Fields.Is3D != 0;

@@ -309,8 +309,8 @@ void Graph5::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
     return;
   }
   const data::PlotSet& set = state_.Plots;
-  graph::ConfirmUnsavedData(Cancel, UnloadMode, set, set.SlotOrder, set.PlotCount, caption(),
-                            state_.DataSaved, set.ActiveSlot);
+  confirmUnsavedCurves(Cancel, UnloadMode, set.SlotOrder, set.PlotCount, state_.DataSaved,
+                       set.ActiveSlot);
 }
 
 void Graph5::Form_Unload() {

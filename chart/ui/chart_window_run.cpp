@@ -71,14 +71,17 @@ std::string signalName(int k) {
 
 void Graph5::InitDMA(std::int16_t Shift) {
   (void)Shift;
+  // A Run put off behind a move goes once the set-up is in place, not inside its question or
+  // its warnings.
+  QuestionAboutWork asking(*this);
   data::PlotSet& set = state_.Plots;
   graph::GraphWidget& g = *CWGraph1;
   // The set-up asked for is the one given now: while the question is open the window may be
   // activated again, which puts its old set-up back into the global record.
   const ChartSettings asked = gChartSettings;
   std::int16_t cancel = core::kFalse;
-  graph::ConfirmUnsavedData(cancel, graph::kNewSetupAction, set, set.SlotOrder, set.PlotCount,
-                            caption(), state_.DataSaved, set.ActiveSlot);
+  confirmUnsavedCurves(cancel, graph::kNewSetupAction, set.SlotOrder, set.PlotCount,
+                       state_.DataSaved, set.ActiveSlot);
   if (cancel) return;
 
   // The set-up, with unusable stored values replaced.
@@ -205,8 +208,9 @@ void Graph5::brun_Click() {
   spectro::WhenMonochromatorsStill(
       instruments_.spectrometers().findings()->motion(), this, [this] {
         if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
-        // Not inside the question of a window being closed: asked again if it stays.
-        if (heldByClosing([this] { brun_Click(); })) return;
+        // Not inside one of the window's questions about its work (a close, a new set-up):
+        // asked again once it is over, if the window stays.
+        if (heldByQuestion([this] { brun_Click(); })) return;
         Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
         ChartAcquisition::StartRequest request;
         request.Record = RecordScan->isChecked();
@@ -473,8 +477,8 @@ void Graph5::connectRunQuestions() {
   Acquisition->confirmDiscardUnsaved = [this] {
     data::PlotSet& set = state_.Plots;
     std::int16_t cancel = core::kFalse;
-    graph::ConfirmUnsavedData(cancel, graph::kNewRunAction, set, set.SlotOrder, set.PlotCount,
-                              caption(), state_.DataSaved, set.ActiveSlot);
+    confirmUnsavedCurves(cancel, graph::kNewRunAction, set.SlotOrder, set.PlotCount,
+                         state_.DataSaved, set.ActiveSlot);
     return cancel == core::kFalse;
   };
   Acquisition->confirmOverwrite = [this](const std::string& path) {

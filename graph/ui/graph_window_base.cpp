@@ -262,8 +262,7 @@ void GraphWindowBase::CommentsOK() {
 
 void GraphWindowBase::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
   const data::PlotSet& set = state_.Plots;
-  ConfirmUnsavedData(Cancel, UnloadMode, set, set.SlotOrder, set.PlotCount,
-                     platform::ToCp1252(windowTitle()), 0, set.ActiveSlot);
+  confirmUnsavedCurves(Cancel, UnloadMode, set.SlotOrder, set.PlotCount, 0, set.ActiveSlot);
 }
 
 void GraphWindowBase::Form_Unload() {
@@ -275,18 +274,15 @@ void GraphWindowBase::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // What waits for the answer goes if the window stays, once the close event is over.
+  QuestionAboutWork asking(*this);
   std::int16_t cancel = 0;
   const std::int16_t reason = core::gMainWindowClosing ? kMainWindowClosingAction
                               : event->spontaneous()   ? kCloseBoxAction
                                                        : kUnloadFromCodeAction;
-  closing_ = true;
   Form_QueryUnload(cancel, reason);
-  closing_ = false;
-  std::function<void()> again = std::exchange(afterQuestion_, {});
   if (cancel) {
     event->ignore();
-    // The window stays: what waited for the answer goes, once the close event is over.
-    if (again) QMetaObject::invokeMethod(this, std::move(again), Qt::QueuedConnection);
     return;
   }
   unloaded_ = true;
@@ -294,9 +290,31 @@ void GraphWindowBase::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-bool GraphWindowBase::heldByClosing(std::function<void()> again) {
+GraphWindowBase::QuestionAboutWork::QuestionAboutWork(GraphWindowBase& window) : window_(window) {
+  ++window_.questionsAsked_;
+}
+
+GraphWindowBase::QuestionAboutWork::~QuestionAboutWork() {
+  if (--window_.questionsAsked_ > 0) return;
+  std::function<void()> again = std::exchange(window_.afterQuestion_, {});
+  // Queued: the handler that asked finishes first; a window deleted meanwhile drops it.
+  if (again && !window_.unloaded_)
+    QMetaObject::invokeMethod(&window_, std::move(again), Qt::QueuedConnection);
+}
+
+void GraphWindowBase::confirmUnsavedCurves(std::int16_t& cancel, std::int16_t action,
+                                           std::span<const std::int16_t> slotList,
+                                           std::int16_t count, std::int16_t skip,
+                                           std::int16_t slot) {
+  QuestionAboutWork asking(*this);
+  ConfirmUnsavedData(cancel, action, state_.Plots, slotList, count,
+                     platform::ToCp1252(windowTitle()), skip, slot);
+  if (action == kNewRunAction) afterQuestion_ = {};
+}
+
+bool GraphWindowBase::heldByQuestion(std::function<void()> again) {
   if (unloaded_) return true;
-  if (!closing_) return false;
+  if (questionsAsked_ == 0) return false;
   afterQuestion_ = std::move(again);
   return true;
 }

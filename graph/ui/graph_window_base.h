@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "graph/graph_window.h"
@@ -125,15 +126,39 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   void CommentsOK() override;
   // Before the window closes: Cancel := -1 keeps it open. UnloadMode is the reason (0 close
   // box, 1 closed from code, 4 the main window closes, core::gMainWindowClosing). The default asks
-  // about unsaved traces of the legend (ConfirmUnsavedData) with the window's caption.
+  // about unsaved traces of the legend (confirmUnsavedCurves).
   virtual void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
   // The window closes: the default gives its registry slot back (ReleaseGraphWindow).
   virtual void Form_Unload();
   // Whether what the window put off until later (a Run that waits for the monochromators to
-  // stop) must not go now: true once the window has closed, and while it asks whether it may
-  // close. Asked then, `again` is kept and goes once the answer keeps the window open, so that a
-  // click taken before the question is not lost; the window closing drops it.
-  bool heldByClosing(std::function<void()> again);
+  // stop) must not go now: true once the window has closed, and while it asks a question about
+  // its work and acts on the answer (a QuestionAboutWork lives). Asked then, `again` is kept and
+  // goes once the question is over and the window stays, so that a click taken before the
+  // question is not lost; the window closing drops it.
+  bool heldByQuestion(std::function<void()> again);
+
+ protected:
+  // Lives while the window asks a question about its work and acts on the answer: whether it may
+  // close, take a new set-up, start a run over its curves, erase one. A modal question lets
+  // events run, and what was put off (heldByQuestion) would go inside it, then have its work
+  // replaced under it by the answer. Nested ones hold until the outermost ends.
+  class QuestionAboutWork {
+   public:
+    explicit QuestionAboutWork(GraphWindowBase& window);
+    ~QuestionAboutWork();
+    QuestionAboutWork(const QuestionAboutWork&) = delete;
+    QuestionAboutWork& operator=(const QuestionAboutWork&) = delete;
+
+   private:
+    GraphWindowBase& window_;
+  };
+  // The window's question about the curves it would lose (ConfirmUnsavedData over its plots,
+  // titled with its caption), asked as a QuestionAboutWork: every such question of a window goes
+  // through here. A Run put off while the Run's own question (kNewRunAction) is up is that click
+  // again, answered by the question: it is dropped.
+  void confirmUnsavedCurves(std::int16_t& cancel, std::int16_t action,
+                            std::span<const std::int16_t> slotList, std::int16_t count,
+                            std::int16_t skip, std::int16_t slot);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -156,8 +181,8 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   QPointer<QMdiArea> activationArea_;  // whose activation signal reaches Form_Activate
   bool active_ = false;                // between Form_Activate and Form_Deactivate
   bool unloaded_ = false;
-  bool closing_ = false;  // inside closeEvent's question
-  std::function<void()> afterQuestion_;  // what heldByClosing kept during that question
+  int questionsAsked_ = 0;               // QuestionAboutWork alive, nested
+  std::function<void()> afterQuestion_;  // what heldByQuestion kept meanwhile
 };
 
 }  // namespace graph

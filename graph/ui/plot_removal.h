@@ -5,7 +5,7 @@
 // Controls the window hands over in its Panels, skipped where a window lacks them: the legend
 // labels "FilesName_<i>", the legend panel "Framefile", the markers "Curfile_1" and "Curfile_2",
 // the buttons "Remove", "UndoRemove", "CommentsButton" and "LegendButton". Before RemovePlot the
-// window asks about unsaved data (ConfirmUnsavedData).
+// window asks about unsaved data (GraphWindowBase::confirmUnsavedCurves).
 
 #include "data/plot_set.h"
 

@@ -383,8 +383,7 @@ void Graphgk::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
   std::int16_t count = 0;
   std::array<std::int32_t, data::kMaxSlots + 1> pointCounts{};
   data::ListSavableSlots(set, savable, count, pointCounts);
-  graph::ConfirmUnsavedData(Cancel, UnloadMode, set, savable, count, caption(), state_.DataSaved,
-                            set.ActiveSlot);
+  confirmUnsavedCurves(Cancel, UnloadMode, savable, count, state_.DataSaved, set.ActiveSlot);
 }
 
 void Graphgk::Form_Unload() {

@@ -209,6 +209,8 @@ bool Graphgk::Get_3D_Data(data::Data3D& out) {
 // ----- Set-up ----------------------------------------------------------------------------------
 
 void Graphgk::InitDMA(std::int16_t Shift) {
+  // Nothing the window put off goes while it takes its new set-up.
+  QuestionAboutWork asking(*this);
   if (Shift != 1) {
     std::int16_t cancel = core::kFalse;
     Form_QueryUnload(cancel, graph::kNewSetupAction);

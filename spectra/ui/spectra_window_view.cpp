@@ -155,8 +155,8 @@ void GraphSP::Remove_Click() {
   data::PlotSet& set = state_.Plots;
   if (gRun->isEnabled() && graph::IsSlotNumber(set.ActiveSlot)) {
     std::int16_t cancel = 0;
-    graph::ConfirmUnsavedData(cancel, graph::kErasePlotAction, set, set.SlotOrder, set.PlotCount,
-                              caption(), 0, set.ActiveSlot);
+    confirmUnsavedCurves(cancel, graph::kErasePlotAction, set.SlotOrder, set.PlotCount, 0,
+                         set.ActiveSlot);
     if (cancel == 0) {
       graph::RemovePlot(*this, Removed);
       EnableTraceCommands(set.PlotCount > 0 ? -1 : 0);

@@ -735,6 +735,28 @@ class CheckLayers(unittest.TestCase):
              'ucn/ui/jog_window.cpp:1: judges a window in sight by its exposure'),
         ], 'ask core::InSight')
 
+    def test_a_windows_unsaved_curves_question_around_the_window_base_fails(self):
+        # The question's own files, the window base and names that merely say so pass.
+        self.write('graph/unsaved_data.cpp', 'void ConfirmUnsavedData(I& c, I a) { Ask(); }\n')
+        self.write('graph/ui/graph_window_base.cpp', 'void B::confirmUnsavedCurves(I& c, I a) {\n'
+                   '  QuestionAboutWork asking(*this);\n  ConfirmUnsavedData(c, a, p);\n}\n')
+        self.write('graph/ui/kinetics.cpp', 'void K::InitDMA() {\n'
+                   '  confirmUnsavedCurves(c, kNewSetupAction, s, n, 0, a);  // not ConfirmUnsavedData\n'
+                   '  const char* t = "ConfirmUnsavedData";\n  ConfirmUnsaved3D(f, t);\n}\n')
+        self.assertNotIn('asks ConfirmUnsavedData itself', self.run_check().stdout)
+        self.assertEachFails([
+            ('graph/ui/kinetics.cpp', 'void K::InitDMA() {\n'
+             '  graph::ConfirmUnsavedData(c, graph::kNewSetupAction, s, o, n, t, 0, a);\n}\n',
+             'graph/ui/kinetics.cpp:2: asks ConfirmUnsavedData itself'),
+            ('graph/ui/chart.cpp', 'void C::c() { run->confirm = [this] { ::graph :: '
+             'ConfirmUnsavedData (c, 7, s, o, n, t, 0, a); }; }\n',
+             'graph/ui/chart.cpp:1: asks ConfirmUnsavedData itself'),
+            # Its address, to be called later.
+            ('graph/graph_state.cpp', TREE['graph/graph_state.cpp'] +
+             'auto ask = &graph::ConfirmUnsavedData;\n',
+             'graph/graph_state.cpp:2: asks ConfirmUnsavedData itself'),
+        ], 'GraphWindowBase::confirmUnsavedCurves')
+
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):
         # The detector settings, the settings that read, write and show the factor, the Peltier's
         # channel and names or words that merely say so pass; the DAC's word is built in one place.

@@ -475,6 +475,112 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAn
   EXPECT_TRUE(atRest());
 }
 
+// The same wait, the window's set-up then replaced (InitDMA): its question about the unsaved
+// curves is up when the move ends. The Run must not start inside that question either: the new
+// set-up would empty the shots and the plots of a run under way.
+TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsQuestion) {
+  MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+  RegisterKineticsWindow(instruments);
+  ASSERT_TRUE(openSingleShotOffTheBoard());
+  w->brun->click();
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
+  ASSERT_TRUE(atRest());
+  instruments.source.calls.clear();
+  std::optional<spectro::MonochromatorMotion::Move> move =
+      instruments.spectrometers().findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(instruments.source.calls.empty());
+  bool startedInside = false;
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = startedInside || !instruments.source.calls.empty();
+    return answer(request);
+  });
+  w->InitDMA(0);
+  platform::SetMsgHandler(answer);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(answers.texts().empty());
+  EXPECT_NE(answers.texts().back().find("acquisition parameters"), std::string::npos)
+      << answers.texts().back();
+  EXPECT_FALSE(startedInside) << "the Run started inside the new set-up's question";
+  EXPECT_EQ(answers.texts().size(), 1u) << "the Run asked its own question inside: "
+                                        << answers.texts().front();
+}
+
+// The same wait, the new set-up then warning after its question (a titration whose measuring
+// time the titrator's steps do not give): the Run must not start inside the warning, with the
+// rest of the set-up still to come; it starts once the set-up is in place.
+TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsWarning) {
+  titrator::gAutoTitration = {1, 10, 8, 1, 2, -1};
+  titrator::gTitratorRunOpen = core::kTrue;
+  board.setSignal(0, sim::SimSignal::Constant(2.5));
+  ASSERT_TRUE(open({1}, {{1e-3f, 10}}, false));
+  MsgBoxAnswerer answers;
+  std::optional<spectro::MonochromatorMotion::Move> move =
+      bench->spectrometers().findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w->brun->isEnabled()) << "started inside the move";
+  gScopeSettings.TitrationMode = core::kTrue;
+  bool startedInside = false;
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = startedInside || !w->brun->isEnabled();
+    return answer(request);
+  });
+  w->InitDMA(0);
+  platform::SetMsgHandler(answer);
+  ASSERT_FALSE(answers.texts().empty());
+  EXPECT_EQ(answers.texts().front(), "Acquisition time is not correct in titrator steps");
+  EXPECT_FALSE(startedInside) << "the Run started inside the new set-up's warning";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->AcqState->text(), "Running") << "the Run clicked during the move was lost";
+  w->bstopnow->click();
+  EXPECT_TRUE(atRest());
+}
+
+// Run clicked twice during a move: the first click's Run asks about the unsaved curve, and the
+// second, put off while that question is up, is the same Run: answered No, it is not asked again.
+TEST_F(Graph3RunTest, ARunClickedTwiceDuringAMoveAsksItsOwnQuestionOnce) {
+  RegisterKineticsWindow(instruments);
+  ASSERT_TRUE(openSingleShotOffTheBoard());
+  w->brun->click();
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
+  ASSERT_TRUE(atRest());
+  instruments.source.calls.clear();
+  MsgBoxAnswerer answers({platform::MsgResult::No, platform::MsgResult::No});
+  {
+    const std::optional<spectro::MonochromatorMotion::Move> move =
+        instruments.spectrometers().findings()->beginMove();
+    ASSERT_TRUE(move);
+    w->brun->click();
+    w->brun->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(answers.texts().empty());
+  }
+  // The question's own loop: the second click's Run comes while it is up.
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    QCoreApplication::processEvents();
+    return answer(request);
+  });
+  QCoreApplication::processEvents();
+  platform::SetMsgHandler(answer);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(answers.texts().empty());
+  EXPECT_NE(answers.texts()[0].find("run acquisition"), std::string::npos) << answers.texts()[0];
+  EXPECT_EQ(answers.texts().size(), 1u) << "asked again: " << answers.texts().back();
+  EXPECT_TRUE(instruments.source.calls.empty());
+  EXPECT_TRUE(atRest());
+}
+
 // The end of each shot asks the syringe controller the window's instruments hand for its Stop,
 // not the one installed for the process (none here); instruments that hand none are asked
 // nothing, and the shots go on.

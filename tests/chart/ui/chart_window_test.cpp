@@ -451,6 +451,42 @@ TEST_F(Graph5Test, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAnswe
   if (w->Acquisition->active()) w->bstop->click();
 }
 
+// The same wait, the window's set-up then replaced (InitDMA): its question about the unsaved
+// curve is up when the move ends. The Run must not start inside that question: the new set-up
+// would replace the settings and the plots of a run under way.
+TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsQuestion) {
+  MsgBoxAnswerer answers;
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.1f, 101, {1}));
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w->Acquisition->active());
+  blocks(1);
+  w->bstop->click();  // a curve left unsaved
+  ASSERT_TRUE(idle());
+  answers.clear();
+  spectro::SpectrometerServices& drive = *instruments.services;
+  std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(w->Acquisition->active());
+  bool startedInside = false;
+  platform::MsgHandler answer;
+  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = startedInside || w->Acquisition->active();
+    return answer(request);
+  });
+  w->InitDMA(0);
+  platform::SetMsgHandler(answer);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(answers.texts().empty());
+  EXPECT_FALSE(startedInside) << "the Run started inside the new set-up's question";
+  if (w->Acquisition->active()) w->bstop->click();
+}
+
 // The graph's logarithmic axis reaches the run, and its end warning is shown.
 TEST_F(Graph5Test, OnALogarithmicAxisABadLogarithmEndsTheRunWithItsWarning) {
   board.setSignal(0, sim::SimSignal::Constant(-10.0));
