@@ -735,6 +735,24 @@ class CheckLayers(unittest.TestCase):
              'ucn/ui/jog_window.cpp:1: judges a window in sight by its exposure'),
         ], 'ask core::InSight')
 
+    def test_a_windows_command_restoring_or_minimising_it_outside_its_one_place_fails(self):
+        # The one decision and a window that only minimises itself pass; a command that decides
+        # by the window's state alone whether to restore or minimise it (the titrator editor's
+        # old copy, here in the ratio window: a window the main window covers reads normal and is sent away) fails.
+        self.write('core/ui/clear_placement.cpp', 'void BringForwardOrMinimise(W* w) {\n'
+                   '  if (w->isMinimized() || !InSight(w)) w->showNormal();\n'
+                   '  else w->showMinimized(); }\n')
+        self.write('programs/CMakeLists.txt', 'fluxora_subsystem(programs LIBS core)\n')
+        self.write('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+                   '  core::BringForwardOrMinimise(w);\n  w->showMinimized();\n}\n')
+        self.assertNotIn('restores or minimises a window', self.run_check().stdout)
+        self.assertEachFails([
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  if (w->isMinimized()) {\n    w->showNormal();\n'
+             '  } else {\n    w->showMinimized();\n  }\n}\n',
+             'programs/ui/ratio_window.cpp:2: restores or minimises a window'),
+        ], 'core::BringForwardOrMinimise')
+
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):
         # The detector settings, the settings that read, write and show the factor, the Peltier's
         # channel and names or words that merely say so pass; the DAC's word is built in one place.
