@@ -744,13 +744,27 @@ class CheckLayers(unittest.TestCase):
                    '  else w->showMinimized(); }\n')
         self.write('programs/CMakeLists.txt', 'fluxora_subsystem(programs LIBS core)\n')
         self.write('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
-                   '  core::BringForwardOrMinimise(w);\n  w->showMinimized();\n}\n')
+                   '  core::BringForwardOrMinimise(w);\n  w->showMinimized();\n}\n'
+                   'void c(W* w, E* e) {\n  if (running) {\n    e->ignore();\n    w->showMinimized();\n'
+                   '    return;\n  }\n  w->raise();\n}\n')
         self.assertNotIn('restores or minimises a window', self.run_check().stdout)
         self.assertEachFails([
             ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
              '  if (w->isMinimized()) {\n    w->showNormal();\n'
              '  } else {\n    w->showMinimized();\n  }\n}\n',
              'programs/ui/ratio_window.cpp:2: restores or minimises a window'),
+            # The program editor's old copy: judged by sight, but in its own place.
+            ('programs/ui/program_editor.cpp', 'void s(E* open) {\n'
+             '  const bool seen = core::InSight(open);\n'
+             '  if (open->isMaximized() || !seen) {\n    open->showNormal();\n'
+             '    open->comeForward();\n  } else if (seen)\n    open->showMinimized();\n}\n',
+             'programs/ui/program_editor.cpp:3: restores or minimises a window'),
+            ('ucn/ui/jog_window.cpp',
+             'void t(W& w) {\n  w.isMinimized() ? w.showNormal() : w.showMinimized();\n}\n',
+             'ucn/ui/jog_window.cpp:2: restores or minimises a window'),
+            ('graph/ui/graph_window.cpp',
+             'void t(W* w) {\n  w->setWindowState(w->windowState() ^ Qt::WindowMinimized);\n}\n',
+             'graph/ui/graph_window.cpp:2: restores or minimises a window'),
         ], 'core::BringForwardOrMinimise')
 
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):
