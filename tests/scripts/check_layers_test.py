@@ -746,7 +746,7 @@ class CheckLayers(unittest.TestCase):
         self.write('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
                    '  core::BringForwardOrMinimise(w);\n  w->showMinimized();\n}\n'
                    'void c(W* w, E* e) {\n  if (running) {\n    e->ignore();\n    w->showMinimized();\n'
-                   '    return;\n  }\n  w->raise();\n}\n')
+                   '    return;\n  }\n  e->accept();\n}\n')
         self.assertNotIn('restores or minimises a window', self.run_check().stdout)
         self.assertEachFails([
             ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
@@ -759,6 +759,10 @@ class CheckLayers(unittest.TestCase):
              '  if (open->isMaximized() || !seen) {\n    open->showNormal();\n'
              '    open->comeForward();\n  } else if (seen)\n    open->showMinimized();\n}\n',
              'programs/ui/program_editor.cpp:3: restores or minimises a window'),
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  if (!w->isMinimized()) {\n    w->showMinimized();\n    return;\n  }\n'
+             '  w->showNormal();\n}\n',
+             'programs/ui/ratio_window.cpp:2: restores or minimises a window'),
             ('ucn/ui/jog_window.cpp',
              'void t(W& w) {\n  w.isMinimized() ? w.showNormal() : w.showMinimized();\n}\n',
              'ucn/ui/jog_window.cpp:2: restores or minimises a window'),
