@@ -751,15 +751,18 @@ bool InSight(const QWidget* window) {
          over->windowType() == Qt::ToolTip;
 }
 
-void BringForwardOrMinimise(QWidget* window) {
+void BringForwardOrMinimise(QWidget* window, const CommandWays& ways) {
   if (!window) return;
-  if (window->isMinimized() || !InSight(window)) {
+  if (ways.setBack || window->isMaximized() || !InSight(window)) {
     window->showNormal();
+    if (ways.comeForward) ways.comeForward();
     // Activating alone does not bring a window forward under every window manager.
     window->raise();
     window->activateWindow();
   } else {
     window->showMinimized();
+    window->lower();
+    if (ways.goAway) ways.goAway();
   }
 }
 

@@ -132,8 +132,24 @@ bool LeaveTopLayer(QWidget* window, const QMdiArea* area);
 // main window cover one kept on top, though its state still reads normal.
 bool InSight(const QWidget* window);
 
-// A window's own command pressed while the window is open: out of the user's sight (minimised, or
-// covered by another window of the program) it comes forward, in sight it is minimised.
-void BringForwardOrMinimise(QWidget* window);
+// What a window adds to the two ways its own command takes, and what it knows of its sight that
+// its state cannot tell.
+struct CommandWays {
+  // Set back by the window's own doing where the screen may not show it: stepped behind the main
+  // window, or out of the layer it is kept in.
+  bool setBack = false;
+  // After it is shown at its normal size, before it is raised: back in its layer, say.
+  std::function<void()> comeForward;
+  // After it is minimised and lowered.
+  std::function<void()> goAway;
+};
+
+// A window's own command pressed while the window is open: out of the user's sight (minimised,
+// covered by another window of the program, or set back) or maximised, it comes forward at its
+// normal size; in sight it is minimised and lowered, so that where no window manager hides a
+// minimised window it goes behind the others and the next press finds it out of sight. Its state
+// alone tells neither: a window another covers reads normal, one a minimise left in sight reads
+// minimised.
+void BringForwardOrMinimise(QWidget* window, const CommandWays& ways = {});
 
 }  // namespace core

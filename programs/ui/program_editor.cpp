@@ -1112,20 +1112,12 @@ void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
     open->keepProgramAsUnchanged();
     return;
   }
-  // The Mixing Sequence command on an open editor only minimises or restores it; without a
-  // window manager to minimise it, it steps behind the main window and comes back. A window
-  // minimised with no window manager to hide it is still in sight; one covered by the main
-  // window, though its state reads normal, is not: the click brings it forward, never sends away
-  // what the user cannot see.
-  const bool inSight = !open->steppedAside() && core::InSight(open);
-  if (open->isMaximized() || !inSight) {
-    open->showNormal();
-    open->comeForward();
-    open->activateWindow();
-  } else {
-    open->showMinimized();
-    open->stepAside();
-  }
+  // The Mixing Sequence command on an open editor only minimises or restores it; it also leaves
+  // the top layer, so that without a window manager to minimise it, it steps behind the main
+  // window, and comes back above.
+  core::BringForwardOrMinimise(open, {.setBack = open->steppedAside(),
+                                      .comeForward = [open] { open->comeForward(); },
+                                      .goAway = [open] { open->stepAside(); }});
 }
 
 void ReadProgramFile(const std::string& path, const std::string& title,

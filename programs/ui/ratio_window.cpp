@@ -618,17 +618,11 @@ bool CheckAdvancedModeAllowed() {
 void OpenRatioWindow(ucn::ShotController* shots) {
   if (!CheckAdvancedModeAllowed()) return;
   if (Mix1* open = Mix1::instance()) {
-    // Out of the top layer since shot mode ended, or covered by the main window, it comes
-    // forward and stays above again.
-    if (open->isMinimized() || !open->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ||
-        !core::InSight(open)) {
-      open->showNormal();
-      core::SetWindowTopmost(true, open);
-      open->raise();
-      open->activateWindow();
-    } else {
-      open->showMinimized();
-    }
+    // Out of the top layer since shot mode ended, it comes forward and stays above again.
+    core::BringForwardOrMinimise(
+        open, {.setBack = !open->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+               .comeForward = [open] { core::SetWindowTopmost(true, open); },
+               .goAway = {}});
     return;
   }
   const bool titratorOpen = TitratorLoaded();

@@ -757,6 +757,42 @@ class CheckLayers(unittest.TestCase):
              'graph/graph_state.cpp:2: asks ConfirmUnsavedData itself'),
         ], 'GraphWindowBase::confirmUnsavedCurves')
 
+    def test_a_windows_command_restoring_or_minimising_it_outside_its_one_place_fails(self):
+        # The one decision and a window that only minimises itself pass; a command that decides
+        # by the window's state alone whether to restore or minimise it (the titrator editor's
+        # old copy, here in the ratio window: a window the main window covers reads normal and is sent away) fails.
+        self.write('core/ui/clear_placement.cpp', 'void BringForwardOrMinimise(W* w) {\n'
+                   '  if (w->isMinimized() || !InSight(w)) w->showNormal();\n'
+                   '  else w->showMinimized(); }\n')
+        self.write('programs/CMakeLists.txt', 'fluxora_subsystem(programs LIBS core)\n')
+        self.write('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+                   '  core::BringForwardOrMinimise(w);\n  w->showMinimized();\n}\n'
+                   'void c(W* w, E* e) {\n  if (running) {\n    e->ignore();\n    w->showMinimized();\n'
+                   '    return;\n  }\n  e->accept();\n}\n')
+        self.assertNotIn('restores or minimises a window', self.run_check().stdout)
+        self.assertEachFails([
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  if (w->isMinimized()) {\n    w->showNormal();\n'
+             '  } else {\n    w->showMinimized();\n  }\n}\n',
+             'programs/ui/ratio_window.cpp:2: restores or minimises a window'),
+            # The program editor's old copy: judged by sight, but in its own place.
+            ('programs/ui/program_editor.cpp', 'void s(E* open) {\n'
+             '  const bool seen = core::InSight(open);\n'
+             '  if (open->isMaximized() || !seen) {\n    open->showNormal();\n'
+             '    open->comeForward();\n  } else if (seen)\n    open->showMinimized();\n}\n',
+             'programs/ui/program_editor.cpp:3: restores or minimises a window'),
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  if (!w->isMinimized()) {\n    w->showMinimized();\n    return;\n  }\n'
+             '  w->showNormal();\n}\n',
+             'programs/ui/ratio_window.cpp:2: restores or minimises a window'),
+            ('ucn/ui/jog_window.cpp',
+             'void t(W& w) {\n  w.isMinimized() ? w.showNormal() : w.showMinimized();\n}\n',
+             'ucn/ui/jog_window.cpp:2: restores or minimises a window'),
+            ('graph/ui/graph_window.cpp',
+             'void t(W* w) {\n  w->setWindowState(w->windowState() ^ Qt::WindowMinimized);\n}\n',
+             'graph/ui/graph_window.cpp:2: restores or minimises a window'),
+        ], 'core::BringForwardOrMinimise')
+
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):
         # The detector settings, the settings that read, write and show the factor, the Peltier's
         # channel and names or words that merely say so pass; the DAC's word is built in one place.

@@ -471,5 +471,53 @@ TEST_F(ClearPlacementTest, ADialogCentredBeforeItsLayoutSizedItIsWithinTheScreen
                                     << frame.x() << "," << frame.y();
 }
 
+// A window's own command, pressed while it is open, judges the window by what the user sees,
+// never by its state alone: the offscreen platform, like a screen with no window manager, leaves
+// a minimised window where it was, in sight.
+TEST_F(ClearPlacementTest, AWindowsCommandBringsForwardWhatTheUserCannotSeeAndSendsAwayTheRest) {
+  const struct {
+    const char* name;
+    std::function<void(QWidget&)> before;
+    bool setBack;
+    bool forward;
+  } cases[] = {
+      {"normal and in sight", [](QWidget&) {}, false, false},
+      {"maximised, in sight", [](QWidget& w) { w.showMaximized(); }, false, true},
+      {"a minimise left it in sight", [](QWidget& w) { w.showMinimized(); }, false, false},
+      {"set back by its own doing", [](QWidget&) {}, true, true},
+      {"covered by a window shown over it", {}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget w(nullptr, Qt::Window);
+    w.setGeometry(300, 300, 240, 120);
+    w.show();
+    settle();
+    QWidget cover(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    if (c.before) {
+      c.before(w);
+    } else {
+      cover.setGeometry(w.frameGeometry().adjusted(-20, -20, 20, 20));
+      cover.show();
+    }
+    settle();
+    int cameForward = 0;
+    int wentAway = 0;
+    BringForwardOrMinimise(&w, {.setBack = c.setBack,
+                                .comeForward = [&] { ++cameForward; },
+                                .goAway = [&] { ++wentAway; }});
+    settle();
+    if (c.forward) {
+      EXPECT_FALSE(w.isMinimized());
+      EXPECT_FALSE(w.isMaximized());
+      EXPECT_TRUE(w.isVisible());
+    } else {
+      EXPECT_TRUE(w.isMinimized());
+    }
+    EXPECT_EQ(cameForward, c.forward ? 1 : 0);
+    EXPECT_EQ(wentAway, c.forward ? 0 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace core

@@ -415,4 +415,42 @@ TEST_F(RatioWindowTest, OpensClearOfTheMainWindowsControls) {
   QApplication::processEvents();
 }
 
+// Its menu command pressed while it is open minimises the ratio window the user sees, and brings
+// forward, at its normal size and above the other windows, one the user cannot see or one
+// maximised over the main window's commands.
+TEST_F(RatioWindowTest, ItsCommandMinimisesItInSightAndBringsItForwardOtherwise) {
+  enum Before { Nothing, Maximised, Covered };
+  const struct {
+    const char* name;
+    Before before;
+    bool forward;
+  } cases[] = {
+      {"in sight", Nothing, false},
+      {"maximised", Maximised, true},
+      {"covered by a window shown over it", Covered, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mix1* w = open();
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    QWidget cover(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    if (c.before == Maximised) w->showMaximized();
+    if (c.before == Covered) {
+      cover.setGeometry(w->frameGeometry().adjusted(-20, -20, 20, 20));
+      cover.show();
+    }
+    QApplication::processEvents();
+    programs::OpenRatioWindow(fxtest::InstalledController());
+    QApplication::processEvents();
+    EXPECT_EQ(w->isMinimized(), !c.forward);
+    if (c.forward) {
+      EXPECT_FALSE(w->isMaximized());
+      EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+    programs::CloseRatioWindow();
+    QApplication::processEvents();
+  }
+}
+
 }  // namespace
