@@ -145,6 +145,10 @@ spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* s
   return std::exchange(gInstalledSpectrometers, services);
 }
 
+daq::AcquisitionRight AcquisitionRightOf(platform::Board& board) {
+  return boardShared(board)->right;
+}
+
 titrator::PeltierOutputs InstalledPeltierOutputs::peltierOutputs() {
   titrator::PeltierOutputs outputs;
   outputs.analogOutput1 = core::gExternalDeviceInstalled || core::gJ810Installed;

@@ -28,6 +28,10 @@ spectro::SpectrometerServices& Spectrometers();
 // Installs services (null: the program's own) and returns the previous ones (null for its own).
 spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* services);
 
+// The board's right to acquire: the one every bench over the board hands its runs, so that work
+// on the board outside a run (platform::TakeOutsideRuns) sees a run of any bench over it.
+daq::AcquisitionRight AcquisitionRightOf(platform::Board& board);
+
 // The Peltier set-point's outputs of the devices the profile says are installed now, on the
 // bench's board.
 class InstalledPeltierOutputs : public titrator::PeltierLink {
