@@ -647,12 +647,11 @@ void DeviceButtonClick() {
   // gone are asked nothing more.
   const spectro::HeldFindings found = drivers.findings();
   // A link that is down is started first, never under a run: the start sets the instrument up.
-  const auto startOutsideRuns = [&drivers](const char* doing, const std::function<void()>& start) {
-    StartInstrumentOutsideRuns(drivers.board(), doing, start);
-  };
+  platform::Board& board = drivers.board();
   if (core::gZel250Installed) {
     if (!spectro::gZel250Connected)
-      startOutsideRuns("connecting the spectrometer", [&drivers] { drivers.InitZel250(); });
+      StartInstrumentOutsideRuns(board, "connecting the spectrometer",
+                                 [&drivers] { drivers.InitZel250(); });
     if (found->driversGone) return;
     if (spectro::gZel250Connected) {
       // The adaptor the main window's panel drives; the program always has that panel.
@@ -664,7 +663,8 @@ void DeviceButtonClick() {
   }
   if (core::gJ810Installed) {
     if (!drivers.j810Connected())
-      startOutsideRuns("connecting the spectrometer", [&drivers] { drivers.InitJ810(); });
+      StartInstrumentOutsideRuns(board, "connecting the spectrometer",
+                                 [&drivers] { drivers.InitJ810(); });
     if (found->driversGone) return;
     if (drivers.j810Connected())
       spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlJ810);
@@ -673,7 +673,8 @@ void DeviceButtonClick() {
   if (core::gOrvexInstalled) {
     auto& diodeArray = diodearray::DiodeArray();
     if (!diodearray::gOrvexConnected)
-      startOutsideRuns("connecting the diode array", [&diodeArray] { diodeArray.InitDiodeArray(); });
+      StartInstrumentOutsideRuns(board, "connecting the diode array",
+                                 [&diodeArray] { diodeArray.InitDiodeArray(); });
     if (diodearray::gOrvexConnected) diodeArray.ShowCtrlDAD();
   }
   if (core::gConductimeterInstalled) cond::ShowSetupcond();
