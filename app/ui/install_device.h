@@ -3,9 +3,9 @@
 // the stopped flow and the Peltier controller beside it, and the serial ports of the
 // spectrometer and of the syringe controller. OK saves the choice, brings the main window's
 // device menus up to date and, when the devices changed, initialises the new instruments. It
-// resets the board and starts its instruments anew: it is refused while a run holds the right to
-// acquire, and holds the right itself from the board's reset to the end of the starts. It resets
-// the board under the monochromators: it waits for a move under way and is refused, with the
+// resets the board and starts its instruments anew, so it is refused while a run holds the right
+// to acquire, and holds the right itself from the board's reset to the end of the starts. The
+// reset goes under the monochromators too: OK waits for a move under way and is refused, with the
 // mover's message, while a run has them claimed.
 
 #include <QDialog>
