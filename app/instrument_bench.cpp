@@ -145,6 +145,19 @@ spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* s
   return std::exchange(gInstalledSpectrometers, services);
 }
 
+daq::AcquisitionRight AcquisitionRightOf(platform::Board& board) {
+  return boardShared(board)->right;
+}
+
+bool StartInstrumentOutsideRuns(platform::Board& board, const std::string& doing,
+                                const std::function<void()>& start) {
+  daq::AcquisitionRight right = AcquisitionRightOf(board);
+  const platform::AcquisitionHold outsideRuns = platform::TakeOutsideRuns(right, doing);
+  if (!outsideRuns) return false;
+  start();
+  return true;
+}
+
 titrator::PeltierOutputs InstalledPeltierOutputs::peltierOutputs() {
   titrator::PeltierOutputs outputs;
   outputs.analogOutput1 = core::gExternalDeviceInstalled || core::gJ810Installed;

@@ -5,7 +5,9 @@
 // profile says is installed (the installation may change while the program runs) decides which
 // source a run is handed when it starts.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "acq/kinetics_source.h"
 #include "acq/panel_adaptor.h"
@@ -27,6 +29,16 @@ namespace app {
 spectro::SpectrometerServices& Spectrometers();
 // Installs services (null: the program's own) and returns the previous ones (null for its own).
 spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* services);
+
+// The board's right to acquire: the one every bench over the board hands its runs, so that work
+// on the board outside a run (platform::TakeOutsideRuns) sees a run of any bench over it.
+daq::AcquisitionRight AcquisitionRightOf(platform::Board& board);
+
+// Starts an instrument whose link is down (`start`: its connection sends the instrument its
+// set-up, and the ZEL-250's writes the board's lines), unless a run holds the board's right: then
+// refused with a message saying what to do (stop the run before `doing`), nothing started, false.
+bool StartInstrumentOutsideRuns(platform::Board& board, const std::string& doing,
+                                const std::function<void()>& start);
 
 // The Peltier set-point's outputs of the devices the profile says are installed now, on the
 // bench's board.

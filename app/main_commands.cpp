@@ -16,13 +16,24 @@
 namespace app {
 namespace {
 
+// A link that is down is started as a window opens, never under a run: the start sets the
+// instrument up.
 bool startZel250IfNeeded() {
-  return spectro::StartZel250IfNeeded(app::Spectrometers(), core::InstallationFromProfile());
+  spectro::SpectrometerServices& drivers = app::Spectrometers();
+  const core::Installation installed = core::InstallationFromProfile();
+  if (installed.zel250 && !spectro::gZel250Connected) {
+    StartInstrumentOutsideRuns(drivers.board(), "connecting the spectrometer",
+                               [&] { spectro::StartZel250IfNeeded(drivers, installed); });
+  }
+  return spectro::gZel250Connected != 0;
 }
 
 void startJ810IfNeeded() {
   spectro::SpectrometerServices& drivers = app::Spectrometers();
-  if (core::gJ810Installed && !drivers.j810Connected()) drivers.InitJ810();
+  if (core::gJ810Installed && !drivers.j810Connected()) {
+    StartInstrumentOutsideRuns(drivers.board(), "connecting the spectrometer",
+                               [&drivers] { drivers.InitJ810(); });
+  }
 }
 
 }  // namespace

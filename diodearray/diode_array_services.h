@@ -34,6 +34,7 @@ class DriverDiodeArrayServices : public DiodeArrayServices {
 
  protected:
   OrvexDriver& driver() { return instruments_->orvexDriver(); }
+  daq::AcquisitionRight& acquisitionRight() { return instruments_->acquisitionRight(); }
 
  private:
   DiodeArrayInstruments* instruments_;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/msgbox.h"
+
 namespace platform {
 
 AcquisitionHold& AcquisitionHold::operator=(AcquisitionHold&& other) noexcept {
@@ -28,6 +30,16 @@ AcquisitionHold AcquisitionRight::take() {
   if (*held_) return {};
   *held_ = true;
   return AcquisitionHold(held_);
+}
+
+AcquisitionHold TakeOutsideRuns(AcquisitionRight& right, const std::string& doing,
+                                const std::string& title) {
+  AcquisitionHold hold = right.take();
+  if (!hold) {
+    MsgBox("An acquisition is running: stop it before " + doing + ".", MsgButtons::Ok,
+           MsgIcon::Exclamation, title);
+  }
+  return hold;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 // when its start fails, or when the run goes.
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -47,5 +48,13 @@ class AcquisitionRight {
  private:
   std::shared_ptr<bool> held_ = std::make_shared<bool>(false);
 };
+
+// Work on the board or on its instruments outside any run (the board's reset, an instrument's
+// start or connection) takes the right as a run does: a run's data would be lost or wrong under
+// it, and a run started inside its waits would meet the board half set up. While a run holds the
+// right, it is refused with "An acquisition is running: stop it before <doing>." (titled
+// `title`) and the hold answered is empty.
+AcquisitionHold TakeOutsideRuns(AcquisitionRight& right, const std::string& doing,
+                                const std::string& title = std::string());
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include "diodearray/diode_array_services.h"
 #include "diodearray/diodearray_state.h"
 #include "graph/ui/main_window_link.h"
+#include "platform/acquisition_right.h"
 #include "platform/board.h"
 #include "platform/msgbox.h"
 #include "scankin/scankin_settings_file.h"
@@ -200,9 +201,11 @@ void InstallDevice::OK_Click() {
                      refusal->title);
     return;
   }
-  // The choice resets the board, whose pulse generator sets the monochromators' directions, and
-  // may start their drive anew (its readiness cleared): asked during a move it waits until the
-  // move ends, and a run that has the monochromators claimed refuses it with the mover's message.
+  // The choice resets the board and starts the instruments anew: refused while a run acquires.
+  if (!mayChangeDevices()) return;
+  // The board's pulse generator sets the monochromators' directions, and their drive may start
+  // anew (its readiness cleared): asked during a move it waits until the move ends, and a run that
+  // has the monochromators claimed refuses it with the mover's message.
   // Clicked again while it waits, or Cancel meanwhile: applied once, or not at all.
   if (okWaits_) return;
   okWaits_ = true;
@@ -217,7 +220,21 @@ void InstallDevice::done(int result) {
   QDialog::done(result);
 }
 
+platform::AcquisitionHold InstallDevice::takeBoardOutsideRuns() {
+  daq::AcquisitionRight right = AcquisitionRightOf(platform::BoardInUse());
+  return platform::TakeOutsideRuns(right, "changing the installed devices", " Error");
+}
+
+bool InstallDevice::mayChangeDevices() {
+  return static_cast<bool>(takeBoardOutsideRuns());
+}
+
 void InstallDevice::applyChoice() {
+  // Asked again: the wait for a move let events run, and a run may have started meanwhile. Held
+  // from the board's reset to the end of the instruments' starts, whose waits let events run: no
+  // run starts on a board half set up.
+  platform::AcquisitionHold outsideRuns = takeBoardOutsideRuns();
+  if (!outsideRuns) return;
   const spectro::HeldFindings found = app::Spectrometers().findings();
   // Held as a move from the board's reset to the end of the instruments' starts, whose waits let
   // events run: nothing moves the monochromators inside them. Refused, nothing is applied and the
@@ -242,8 +259,10 @@ void InstallDevice::applyChoice() {
   daq::InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   if (startMDI* main = startMDI::instance()) UpdateDeviceMenus(main->area(), main);
 
-  if (choice.devices != form_.PreviousDevices) initialiseNewDevices(choice.devices, drive);
+  if (choice.devices != form_.PreviousDevices)
+    initialiseNewDevices(choice.devices, drive, outsideRuns);
   drive.reset();
+  outsideRuns.release();
 
   spectro::WriteSpectrometerOffsets();
   core::SetWaitCursor(false);
@@ -251,7 +270,8 @@ void InstallDevice::applyChoice() {
 }
 
 void InstallDevice::initialiseNewDevices(std::int32_t devices,
-                                         std::optional<spectro::MonochromatorMotion::Move>& drive) {
+                                         std::optional<spectro::MonochromatorMotion::Move>& drive,
+                                         platform::AcquisitionHold& outsideRuns) {
   if (const auto question = CalibrationResetQuestion(devices)) {
     const auto answer = platform::MsgBox(*question, platform::MsgButtons::YesNo,
                                          platform::MsgIcon::Question, "Spectrometer installation");
@@ -286,6 +306,8 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices,
   // Started: what the set-up panels do goes through the mover as any panel's.
   drive.reset();
   if (zel450Family) {
+    // Its automatic motor-speed measurement holds the board as a run does.
+    outsideRuns.release();
     spectro::gZel450AutoInit = -1;
     spectro::OpenPanel(app::Spectrometers(), &spectro::SpectrometerPanels::configZel450);
   }

@@ -3,8 +3,10 @@
 // the stopped flow and the Peltier controller beside it, and the serial ports of the
 // spectrometer and of the syringe controller. OK saves the choice, brings the main window's
 // device menus up to date and, when the devices changed, initialises the new instruments. It
-// resets the board under the monochromators: it waits for a move under way and is refused, with
-// the mover's message, while a run has them claimed.
+// resets the board and starts its instruments anew, so it is refused while a run holds the right
+// to acquire, and holds the right itself from the board's reset to the end of the starts. The
+// reset goes under the monochromators too: OK waits for a move under way and is refused, with the
+// mover's message, while a run has them claimed.
 
 #include <QDialog>
 #include <array>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "app/device_installation.h"
+#include "platform/acquisition_right.h"
 #include "spectro/monochromator_motion.h"
 
 class QCheckBox;
@@ -62,8 +65,13 @@ class InstallDevice : public QDialog {
   // The instruments chosen anew: calibration, start-up settings, initialisation, set-ups. The
   // starts run inside `drive`, the move that keeps the monochromators still, which ends before
   // the set-up panels open.
+  // `outsideRuns` holds the right to acquire until the set-up panels, which take it themselves.
   void initialiseNewDevices(std::int32_t devices,
-                            std::optional<spectro::MonochromatorMotion::Move>& drive);
+                            std::optional<spectro::MonochromatorMotion::Move>& drive,
+                            platform::AcquisitionHold& outsideRuns);
+  // The board's right taken for the change of devices; refused with a message under a run.
+  static platform::AcquisitionHold takeBoardOutsideRuns();
+  static bool mayChangeDevices();
   // The controls from form_.
   void showForm();
 

@@ -646,8 +646,12 @@ void DeviceButtonClick() {
   // Each start lets events run, and the drivers may go meanwhile (the program quitting): drivers
   // gone are asked nothing more.
   const spectro::HeldFindings found = drivers.findings();
+  // A link that is down is started first, never under a run: the start sets the instrument up.
+  platform::Board& board = drivers.board();
   if (core::gZel250Installed) {
-    if (!spectro::gZel250Connected) drivers.InitZel250();
+    if (!spectro::gZel250Connected)
+      StartInstrumentOutsideRuns(board, "connecting the spectrometer",
+                                 [&drivers] { drivers.InitZel250(); });
     if (found->driversGone) return;
     if (spectro::gZel250Connected) {
       // The adaptor the main window's panel drives; the program always has that panel.
@@ -658,7 +662,9 @@ void DeviceButtonClick() {
     }
   }
   if (core::gJ810Installed) {
-    if (!drivers.j810Connected()) drivers.InitJ810();
+    if (!drivers.j810Connected())
+      StartInstrumentOutsideRuns(board, "connecting the spectrometer",
+                                 [&drivers] { drivers.InitJ810(); });
     if (found->driversGone) return;
     if (drivers.j810Connected())
       spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlJ810);
@@ -666,7 +672,9 @@ void DeviceButtonClick() {
   if (zel450Family()) spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlZel450);
   if (core::gOrvexInstalled) {
     auto& diodeArray = diodearray::DiodeArray();
-    if (!diodearray::gOrvexConnected) diodeArray.InitDiodeArray();
+    if (!diodearray::gOrvexConnected)
+      StartInstrumentOutsideRuns(board, "connecting the diode array",
+                                 [&diodeArray] { diodeArray.InitDiodeArray(); });
     if (diodearray::gOrvexConnected) diodeArray.ShowCtrlDAD();
   }
   if (core::gConductimeterInstalled) cond::ShowSetupcond();

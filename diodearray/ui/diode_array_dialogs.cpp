@@ -299,7 +299,8 @@ void ShowSetupDAD(OrvexDriver& driver, QWidget* parent, graph::GraphWindow* call
 // ===== ctrlDAD
 // =====================================================================================
 
-ctrlDAD::ctrlDAD(OrvexDriver& driver, QWidget* parent) : QDialog(parent), driver_(driver) {
+ctrlDAD::ctrlDAD(OrvexDriver& driver, QWidget* parent, platform::AcquisitionRight* right)
+    : QDialog(parent), driver_(driver), right_(right) {
   setObjectName("ctrlDAD");
   setWindowTitle(" Diode Array Control");
   auto* top = new QVBoxLayout(this);
@@ -340,6 +341,12 @@ void ctrlDAD::ShowDiodeArrayConnection() {
 }
 
 void ctrlDAD::Command1_Click() {
+  platform::AcquisitionHold outsideRuns;
+  if (right_) {
+    outsideRuns = platform::TakeOutsideRuns(*right_, "resetting the diode array",
+                                            platform::ToCp1252(windowTitle()));
+    if (!outsideRuns) return;
+  }
   InitDiodeArray(driver_);
   load();
 }
@@ -456,7 +463,7 @@ class DialogServices : public DriverDiodeArrayServices {
  public:
   using DriverDiodeArrayServices::DriverDiodeArrayServices;
   void ShowCtrlDAD() override {
-    ctrlDAD dialog(driver());
+    ctrlDAD dialog(driver(), nullptr, &acquisitionRight());
     dialog.exec();
   }
   void ShowConfigDAD() override {

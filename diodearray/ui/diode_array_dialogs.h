@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "diodearray/orvex_driver.h"
+#include "platform/acquisition_right.h"
 
 class QCheckBox;
 class QComboBox;
@@ -81,8 +82,10 @@ class SetupDAD : public QDialog {
 class ctrlDAD : public QDialog {
   Q_OBJECT
  public:
-  // Its reset initialises the device through driver.
-  explicit ctrlDAD(OrvexDriver& driver, QWidget* parent = nullptr);
+  // Its reset initialises the device through driver; given the right to acquire, never while a
+  // run holds it (the run's spectra would be lost under the new start).
+  explicit ctrlDAD(OrvexDriver& driver, QWidget* parent = nullptr,
+                   platform::AcquisitionRight* right = nullptr);
 
   QGroupBox* Frame1;
   std::array<QLabel*, 7> Label{};  // Label_1 .. Label_6
@@ -97,6 +100,7 @@ class ctrlDAD : public QDialog {
  private:
   void load();
   OrvexDriver& driver_;
+  platform::AcquisitionRight* right_;
 };
 
 class ConfigDAD : public QDialog {

@@ -418,7 +418,11 @@ void GraphDAD::Form_Load() {
   d.DataName.clear();
   d.AverageName.clear();
   d.NothingAcquired = kTrue;
-  if (gOrvexConnected != kTrue) InitDiodeArray(Run.driver());
+  if (gOrvexConnected != kTrue) {
+    const platform::AcquisitionHold outsideRuns =
+        platform::TakeOutsideRuns(instruments_.acquisitionRight(), "connecting the diode array");
+    if (outsideRuns) InitDiodeArray(Run.driver());
+  }
   float firstX = 0, lastX = 1000;
   graph::InitGraphWindow(*this, nullptr, firstX, lastX);
   setWindowTitle(QString::fromLatin1(kCaption));

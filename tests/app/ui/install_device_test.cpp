@@ -9,7 +9,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
+#include <optional>
 
+#include "acq/kinetics_run.h"
 #include "app/device_installation.h"
 #include "app/settings_catalogue.h"
 #include "app/ui/install_device.h"
@@ -18,11 +21,14 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "daq/daq_state.h"
+#include "daq/kinetics_setup.h"
 #include "diodearray/diodearray_state.h"
+#include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "platform/acquisition_right.h"
 #include "recording_devices.h"
 #include "scankin/scankin_state.h"
+#include "sim/sim_board.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectro_state.h"
 #include "tests/app/catalogue_fixture.h"
@@ -479,6 +485,117 @@ TEST_F(InstallDeviceTest, OkWaitsForAMoveAndIsRefusedUnderARunsClaim) {
     EXPECT_FALSE(drivers.findings()->motion().moving());
     answers.clear();
   }
+}
+
+// A kinetics shot armed on the simulated board, waiting for its trigger: a run that holds the
+// board's right to acquire without claiming the monochromators.
+struct ArmedShot {
+  ArmedShot() : board(sim::InstallSimulatedBoard()) {
+    board.setManualClock(true);
+    board.setAutoTriggerDelayMs(-1);
+    core::gUseBoard = core::kTrue;
+    core::gBoardPresent = core::kTrue;
+    daq::ScopeSettings& s = k.ScopeCopy;
+    s.ChannelCount = s.ChCount = s.Chsetnb = 1;
+    s.Channels[1] = s.Ch[1] = 1;
+    s.TimeBasesNb = 1;
+    s.Period[1] = 1e-3f;
+    s.Points[1] = 20;
+    s.Trigger = core::kTrue;
+    k.TotalPoints = 20;
+    window.Plots.PlotCount = 1;
+    window.Plots.SlotOrder[1] = 1;
+    window.DataSaved = core::kTrue;
+  }
+  ~ArmedShot() {
+    if (run.active()) run.stopNow();
+  }
+  acq::KineticsRun::StartResult start() { return run.start({"", ""}); }
+  int boardResets() const {
+    return static_cast<int>(std::count(board.log().begin(), board.log().end(), "tools.reset 1"));
+  }
+
+  sim::SimBoard& board;
+  app::InstrumentBench bench;  // over the board in use, whose right the installation asks
+  daq::KineticsAcquisition k;
+  graph::GraphWindowState window;
+  acq::KineticsRun run{bench, k, window};
+};
+
+constexpr const char* kRunHoldsTheBoardText =
+    "An acquisition is running: stop it before changing the installed devices.";
+
+// Applying the choice resets the board and starts the instruments anew. Under a run that holds
+// the right to acquire, whether it held it at the click or took it while OK waited for a move,
+// OK is refused with a message: the board is not reset, no instrument is started, nothing is
+// written and the dialog stays open. Once the run has ended, OK applies.
+TEST_F(InstallDeviceTest, OkIsRefusedWhileARunHoldsTheRightToAcquire) {
+  const struct {
+    const char* when;
+    bool startedDuringAMove;
+  } cases[] = {{"held at the click", false}, {"taken while OK waits for a move", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    restart();
+    core::gUcnSettingsPath = dir.file("fxucn.ini");
+    devices.clear();
+    ArmedShot shot;
+    std::optional<spectro::MonochromatorMotion::Move> move =
+        c.startedDuringAMove ? devices.findings()->beginMove() : std::nullopt;
+    if (c.startedDuringAMove) {
+      ASSERT_TRUE(move);
+    } else {
+      ASSERT_EQ(shot.start(), acq::KineticsRun::StartResult::Started);
+    }
+    fxtest::WriteBytes(prof, "");
+    shot.board.clearLog();
+
+    auto d = open();
+    click(d->optdev[app::kBoxZel450]);
+    d->OK->click();
+    if (c.startedDuringAMove) {
+      ASSERT_EQ(shot.start(), acq::KineticsRun::StartResult::Started);
+      move.reset();
+      QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(answers.texts(), Calls{kRunHoldsTheBoardText});
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(shot.boardResets(), 0);
+    EXPECT_TRUE(devices.calls.empty());
+    EXPECT_EQ(core::gInstalledDevices, 0);
+    EXPECT_EQ(fxtest::ReadBytes(prof), "");
+    EXPECT_EQ(shot.run.state(), acq::KineticsRun::State::WaitingForTrigger);
+
+    answers.clear();
+    shot.run.stopNow();
+    d->OK->click();
+    EXPECT_TRUE(answers.texts().empty());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(shot.boardResets(), 1);
+    EXPECT_EQ(devices.calls, (Calls{"InitZel450", "ConfigZEL450 auto"}));
+    EXPECT_EQ(core::gInstalledDevices, core::kZel450Device);
+  }
+}
+
+// The installation holds the right itself while it resets the board and starts the instruments,
+// whose waits let events run: a run asked to start inside them (here, inside the calibration
+// question) finds the board busy and starts nothing; the right is free again once OK is done.
+TEST_F(InstallDeviceTest, ARunAskedToStartInsideTheInstallationStartsNothing) {
+  ArmedShot shot;
+  spectro::gCalibrationOffset = {1.5f, 0};
+  std::optional<acq::KineticsRun::StartResult> startedInside;
+  const platform::MsgHandler previous = platform::SetMsgHandler([&](const platform::MsgRequest&) {
+    startedInside = shot.start();
+    return platform::MsgResult::No;
+  });
+  auto d = open();
+  click(d->optdev[app::kBoxZel250]);
+  d->OK->click();
+  platform::SetMsgHandler(previous);
+  EXPECT_EQ(startedInside, acq::KineticsRun::StartResult::Busy);
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+  EXPECT_EQ(shot.run.state(), acq::KineticsRun::State::Idle);
+  EXPECT_EQ(shot.start(), acq::KineticsRun::StartResult::Started);
 }
 
 }  // namespace

@@ -582,6 +582,48 @@ TEST_F(InstrumentPanelTest, DeviceButtonOpensThePanelOfAnInstrumentThatConnects)
   }
 }
 
+// Starting a link that is down sets the instrument up (the ZEL-250's start writes the board's
+// lines too): while a run holds the board's right, the Device button starts nothing and opens
+// nothing, and says why; once the run has ended, it connects the instrument and opens its panel.
+TEST_F(InstrumentPanelTest, DeviceButtonStartsNoInstrumentUnderARun) {
+  const struct {
+    const char* name;
+    std::int32_t mask;
+    const char* refusal;
+    Calls calls;
+  } cases[] = {
+      {"Zel250",
+       core::kZel250Device,
+       "An acquisition is running: stop it before connecting the spectrometer.",
+       {"InitZel250", "ApplyAdaptorSettings 11 HV 0", "CtrlZEL250"}},
+      {"J810", core::kJ810Device,
+       "An acquisition is running: stop it before connecting the spectrometer.",
+       {"InitJ810", "CtrlJ810"}},
+      {"Orvex", core::kOrvexDevice,
+       "An acquisition is running: stop it before connecting the diode array.",
+       {"InitDiodeArray", "ctrlDAD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    diodearray::gOrvexConnected = 0;
+    install(c.mask);
+    devices.instrumentsAnswer = true;
+    daq::AcquisitionRight right = app::AcquisitionRightOf(platform::BoardInUse());
+    platform::AcquisitionHold run = right.take();
+    ASSERT_TRUE(run);
+
+    app::DeviceButtonClick();
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{c.refusal});
+    EXPECT_TRUE(devices.calls.empty());
+
+    run.release();
+    answers.clear();
+    app::DeviceButtonClick();
+    EXPECT_TRUE(answers.texts().empty());
+    EXPECT_EQ(devices.calls, c.calls);
+  }
+}
+
 TEST_F(InstrumentPanelTest, ShiftPressOnTheDeviceButtonOpensTheAdaptorTest) {
   app::DeviceButtonMouseDown(Qt::ShiftModifier | Qt::ControlModifier);
   app::DeviceButtonMouseDown(Qt::NoModifier);

@@ -544,6 +544,28 @@ TEST_F(MainWindowCommandsTest, DeviceMenusOpenTheirWindows) {
   EXPECT_THAT(answers.texts(), ElementsAre("Device already open"));
 }
 
+// Opening a window starts a spectrometer link that is down, which sets the instrument up: never
+// under a run. The chart recorder opens without it; the kinetics window, which needs the J-810
+// connected, does not open. Once the run has ended, the start is tried again.
+TEST_F(MainWindowCommandsTest, DeviceMenusStartNoSpectrometerUnderARun) {
+  core::gJ810Installed = core::kTrue;
+  platform::AcquisitionHold run = bench.acquisitionRight().take();
+  ASSERT_TRUE(run);
+  fxtest::MsgBoxAnswerer answers;
+  main->findChild<QAction*>("mRecorder")->trigger();
+  main->findChild<QAction*>("mKinetics")->trigger();
+  const char* refusal = "An acquisition is running: stop it before connecting the spectrometer.";
+  EXPECT_THAT(answers.texts(), ElementsAre(refusal, refusal));
+  EXPECT_THAT(opened, ElementsAre(graph::kChartWindow));
+
+  run.release();
+  answers.clear();
+  main->findChild<QAction*>("mKinetics")->trigger();
+  EXPECT_THAT(answers.texts(),
+              ElementsAre("Unable to open serial port. J-810 initialization canceled"));
+  core::gJ810Installed = core::kFalse;
+}
+
 TEST_F(MainWindowCommandsTest, MenuDialogsOfOtherPartsGoThroughTheirServices) {
   QObject* callerDuringDialog = nullptr;
   graph::gMainWindowServices.showLoadFileDialog = [&](QObject* caller) {

@@ -387,4 +387,26 @@ TEST_F(ConfigDADTest, TheFileBoxesShowTheNamesAndKeepTheirBytes) {
   EXPECT_EQ(gDad.File3, "b\xC3\xA9.btl");
 }
 
+// Its reset starts the device anew: while a run holds the right to acquire, refused with a
+// message and the device not touched; once the run has ended, the reset boots it.
+TEST_F(CtrlDADTest, ResetIsRefusedWhileARunHoldsTheRightToAcquire) {
+  diodearray::LibraryOrvexDriver driver;
+  platform::AcquisitionRight right;
+  platform::AcquisitionHold run = right.take();
+  diodearray::ctrlDAD d(driver, nullptr, &right);
+  d.Command1->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                               "An acquisition is running: stop it before resetting the diode "
+                               "array."});
+  EXPECT_EQ(sim.booted(), 0);
+  EXPECT_EQ(d.Labelstatus->text(), "Diode array not connected");
+
+  run.release();
+  boxes.clear();
+  d.Command1->click();
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(sim.booted(), 1);
+  EXPECT_EQ(d.Labelstatus->text(), "Diode array connected");
+}
+
 }  // namespace
