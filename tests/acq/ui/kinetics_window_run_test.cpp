@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,10 +163,11 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     return w;
   }
 
-  // A Run clicked during a move waits for it; the window, a curve unsaved, is then closed, and
-  // the move ends while the close's question is up. `startedInside` says whether a run started
-  // inside that question; `w` is null if the window went.
-  void closeWithARunWaitingForAMove(bool& startedInside) {
+  // A Run clicked during a move waits for it, a curve left unsaved; `ask` then makes the window
+  // ask about that curve (its close, a new set-up), and the move ends while the question is up.
+  // `startedInside` says whether a run started inside that question; `w` is null if the window
+  // went.
+  void askWithARunWaitingForAMove(const std::function<void()>& ask, bool& startedInside) {
     RegisterKineticsWindow(instruments);
     ASSERT_TRUE(openSingleShotOffTheBoard());
     w->brun->click();
@@ -188,10 +190,13 @@ class Graph3RunTest : public fxtest::CatalogueTest {
       return answer(request);
     });
     const QPointer<Graph3> window(w);
-    w->close();
+    ask();
     platform::SetMsgHandler(answer);
     QCoreApplication::processEvents();
     if (!window) w = nullptr;
+  }
+  void closeWithARunWaitingForAMove(bool& startedInside) {
+    askWithARunWaitingForAMove([this] { w->close(); }, startedInside);
   }
 
   // A single shot of one channel, 20 points, on the instruments handed the window, with no
@@ -480,29 +485,8 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAn
 // set-up would empty the shots and the plots of a run under way.
 TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsQuestion) {
   MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
-  RegisterKineticsWindow(instruments);
-  ASSERT_TRUE(openSingleShotOffTheBoard());
-  w->brun->click();
-  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
-  ASSERT_TRUE(atRest());
-  instruments.source.calls.clear();
-  std::optional<spectro::MonochromatorMotion::Move> move =
-      instruments.spectrometers().findings()->beginMove();
-  ASSERT_TRUE(move);
-  w->brun->click();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(instruments.source.calls.empty());
   bool startedInside = false;
-  platform::MsgHandler answer;
-  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
-    move.reset();
-    QCoreApplication::processEvents();
-    startedInside = startedInside || !instruments.source.calls.empty();
-    return answer(request);
-  });
-  w->InitDMA(0);
-  platform::SetMsgHandler(answer);
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(askWithARunWaitingForAMove([this] { w->InitDMA(0); }, startedInside));
   ASSERT_FALSE(answers.texts().empty());
   EXPECT_NE(answers.texts().back().find("acquisition parameters"), std::string::npos)
       << answers.texts().back();
