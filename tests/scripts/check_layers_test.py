@@ -818,6 +818,25 @@ class CheckLayers(unittest.TestCase):
             ('graph/ui/graph_window.cpp',
              'void t(W* w) {\n  w->setWindowState(w->windowState() ^ Qt::WindowMinimized);\n}\n',
              'graph/ui/graph_window.cpp:2: restores or minimises a window'),
+            # The same choice spelt otherwise: the state set back to none, a switch on the state,
+            # a helper lambda or function that restores.
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  if (w->isMinimized()) w->setWindowState(Qt::WindowNoState);\n'
+             '  else w->setWindowState(Qt::WindowMinimized);\n}\n',
+             'programs/ui/ratio_window.cpp:2: restores or minimises a window'),
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  switch (w->windowState()) {\n    case Qt::WindowMinimized:\n'
+             '      w->showNormal();\n      break;\n    default:\n      w->showMinimized();\n'
+             '  }\n}\n',
+             'programs/ui/ratio_window.cpp:2: restores or minimises a window'),
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  auto forward = [w] { w->showNormal(); w->raise(); };\n'
+             '  if (w->isMinimized()) forward();\n  else w->showMinimized();\n}\n',
+             'programs/ui/ratio_window.cpp:3: restores or minimises a window'),
+            ('ucn/ui/jog_window.cpp', 'static void away(W* w) {\n  w->showMinimized();\n}\n'
+             'void e(W* w) {\n  if (!InSight(w)) {\n    w->showNormal();\n  } else {\n'
+             '    away(w);\n  }\n}\n',
+             'ucn/ui/jog_window.cpp:5: restores or minimises a window'),
         ], 'core::BringForwardOrMinimise')
 
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):

@@ -30,6 +30,7 @@
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "daq/daq_state.h"
+#include "graph/acquisition_window.h"
 #include "graph/display_units.h"
 #include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -493,6 +494,40 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsQuestion)
   EXPECT_FALSE(startedInside) << "the Run started inside the new set-up's question";
   EXPECT_EQ(answers.texts().size(), 1u) << "the Run asked its own question inside: "
                                         << answers.texts().front();
+}
+
+// The same wait, Set-up then clicked: the move ends while its dialog is up. The Run must not
+// start inside the dialog, whose OK would then take the new set-up (and set the detector) under a
+// run under way; it starts once the dialog is closed, on the set-up the user gave.
+TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheSetUpDialog) {
+  MsgBoxAnswerer answers;
+  RegisterKineticsWindow(instruments);
+  ASSERT_TRUE(openSingleShotOffTheBoard());
+  std::optional<spectro::MonochromatorMotion::Move> move =
+      instruments.spectrometers().findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(instruments.source.calls.empty());
+  bool startedInside = false;
+  gSetupDialogs.showSetUp3 = [&](graph::GraphWindow& caller, KineticsInstruments&) {
+    // The dialog's own loop; then its OK, with 30 points.
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = !instruments.source.calls.empty();
+    gScopeSettings.Points[1] = 30;
+    dynamic_cast<graph::AcquisitionWindow&>(caller).InitDMA(0);
+  };
+  w->bSetup();
+  gSetupDialogs = SetupDialogs{};
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(startedInside) << "the Run started inside the set-up dialog";
+  EXPECT_TRUE(answers.texts().empty()) << answers.texts().front();
+  EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], 30) << "the set-up given was not taken";
+  ASSERT_FALSE(instruments.source.calls.empty()) << "the Run clicked during the move was lost";
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+  EXPECT_EQ(w->state().Plots.Slot[1].PointCount, 30);
+  EXPECT_TRUE(atRest());
 }
 
 // The same wait, the new set-up then warning after its question (a titration whose measuring

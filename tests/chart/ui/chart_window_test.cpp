@@ -470,6 +470,37 @@ TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsQuestion) {
   if (w->Acquisition->active()) w->bstop->click();
 }
 
+// The same wait, Set-up then clicked: the move ends while its dialog is up. The Run must not
+// start inside the dialog, whose OK would then be refused under a run under way; it starts once
+// the dialog is closed, on the set-up the user gave.
+TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheSetUpDialog) {
+  MsgBoxAnswerer answers;
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  std::optional<spectro::MonochromatorMotion::Move> move =
+      instruments.services->findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(w->Acquisition->active());
+  bool startedInside = true;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<SetUpChart*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = w->Acquisition->active();
+    d->TextPts->setText("1001");
+    d->bOK->click();
+  });
+  w->bSetup();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(startedInside) << "the Run started inside the set-up dialog";
+  EXPECT_EQ(w->Settings.Points, 1010) << "the set-up given was not taken";  // whole blocks
+  EXPECT_TRUE(w->Acquisition->active()) << "the Run clicked during the move was lost";
+  if (w->Acquisition->active()) w->bstop->click();
+}
+
 // The graph's logarithmic axis reaches the run, and its end warning is shown.
 TEST_F(Graph5Test, OnALogarithmicAxisABadLogarithmEndsTheRunWithItsWarning) {
   board.setSignal(0, sim::SimSignal::Constant(-10.0));
