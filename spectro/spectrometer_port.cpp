@@ -92,6 +92,7 @@ void SpectrometerPort::sendPosted() {
     if (!MSComm.Output(text)) continue;
     const std::int64_t now = clock_->nowMs();
     lateUntil_ = std::max(stale_ ? lateUntil_ : 0, now + replyMs);
+    lateBegunUntil_ = std::max(stale_ ? lateBegunUntil_ : 0, lateUntil_);
     stale_ = true;
     lateBytes_ = false;
     lateDevice_ = 0;
@@ -192,6 +193,9 @@ void SpectrometerPort::timedOut() {
   // Its reply is waited for as long as it could take, counted from the sending; after Stop it
   // is not waited for: the port need only fall quiet.
   lateUntil_ = std::max(clock_->nowMs(), aborted_ ? 0 : sentAt_ + longestReplyMs_);
+  // A reply in several records that has begun may take its command's whole overall limit (a
+  // grating's long move answered after its go's time-out).
+  lateBegunUntil_ = std::max(lateUntil_, aborted_ ? 0 : sentAt_ + overallMs_);
 }
 
 bool SpectrometerPort::lateReplyWhole() const {
@@ -203,13 +207,18 @@ bool SpectrometerPort::lateReplyWhole() const {
 
 SpectrometerPort::Drain SpectrometerPort::drainLateReply() {
   const auto quiet = [this] { return clock_->nowMs() - lastByteAt_ >= kReplySilenceMs; };
+  const auto begun = [this] { return lateBytes_ || !lateReply_.empty(); };
   const auto done = [&] {
-    return drainStopped_ || (quiet() && (lateReplyWhole() || clock_->nowMs() >= lateUntil_));
+    if (drainStopped_) return true;
+    if (!quiet()) return false;
+    if (lateReplyWhole()) return true;
+    return clock_->nowMs() >= (begun() ? lateBegunUntil_ : lateUntil_);
   };
   draining_ = true;
   drainStopped_ = false;
   // A port that never falls quiet is given up on after the late reply's time and one framing.
-  const std::int64_t left = std::max<std::int64_t>(lateUntil_ - clock_->nowMs(), 0);
+  const std::int64_t left =
+      std::max<std::int64_t>(std::max(lateUntil_, lateBegunUntil_) - clock_->nowMs(), 0);
   if (life_.waitUntil(*clock_, done, static_cast<int>(left) + 2 * kReplySilenceMs) ==
       platform::RunWait::Gone) {
     return Drain::Gone;
