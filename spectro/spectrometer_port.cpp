@@ -91,12 +91,18 @@ void SpectrometerPort::sendPosted() {
   for (auto& [text, replyMs] : std::exchange(posted_, {})) {
     if (!MSComm.Output(text)) continue;
     const std::int64_t now = clock_->nowMs();
+    // A late reply still awaited and not whole mixes with this one's: which record belongs to
+    // which cannot be told, so neither ends the wait before its window has passed.
+    const bool mixed = stale_ && !lateReplyWhole() &&
+                       now < (lateBytes_ || !lateReply_.empty() ? lateBegunUntil_ : lateUntil_);
     lateUntil_ = std::max(stale_ ? lateUntil_ : 0, now + replyMs);
     lateBegunUntil_ = std::max(stale_ ? lateBegunUntil_ : 0, lateUntil_);
     stale_ = true;
-    lateBytes_ = false;
-    lateDevice_ = 0;
-    lateReply_.clear();
+    lateDevice_ = mixed ? kMixedLateReplies : 0;
+    if (!mixed) {
+      lateBytes_ = false;
+      lateReply_.clear();
+    }
   }
 }
 
@@ -199,7 +205,7 @@ void SpectrometerPort::timedOut() {
 }
 
 bool SpectrometerPort::lateReplyWhole() const {
-  if (!lateBytes_) return false;
+  if (!lateBytes_ || lateDevice_ == kMixedLateReplies) return false;
   const bool known = lateDevice_ >= 1 && lateDevice_ < static_cast<std::int16_t>(replyEnds_.size());
   const ReplyEnds ends = known ? replyEnds_[lateDevice_] : nullptr;
   return !ends || ends(lateId_, lateReply_);

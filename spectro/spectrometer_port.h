@@ -122,7 +122,9 @@ class SpectrometerPort : public QObject {
   bool stale_ = false;      // the last command timed out: what comes is not a reply
   bool lateBytes_ = false;  // something came since
   // Whose late reply it is, taken at the time-out (the exchange globals then belong to the next
-  // command); device 0: a posted command's, whole at its first record.
+  // command); device 0: a posted command's, whole at its first record; kMixedLateReplies: a
+  // posted command's and an earlier one's not yet whole, waited for to the end of their windows.
+  static constexpr std::int16_t kMixedLateReplies = -1;
   std::int16_t lateDevice_ = 0;
   std::int16_t lateId_ = 0;
   std::string lateReply_;  // what has come of it
