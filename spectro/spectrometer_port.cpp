@@ -232,9 +232,12 @@ SpectrometerPort::Drain SpectrometerPort::drainLateReply() {
   draining_ = false;
   Timer_rs1.stop();
   MSComm.setInBufferCount(0);
+  // Stop ends the command that waited, not the earlier command's reply: the next one still
+  // waits for what is left of it.
+  if (std::exchange(drainStopped_, false)) return Drain::Stopped;
   stale_ = false;
   lateReply_.clear();
-  return std::exchange(drainStopped_, false) ? Drain::Stopped : Drain::Drained;
+  return Drain::Drained;
 }
 
 void SpectrometerPort::restartReplyTimeout() {

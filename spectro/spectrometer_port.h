@@ -22,7 +22,8 @@
 // quiet after it, so a late reply is not taken for the next command's. A late reply in several
 // records (a grating's move) is waited for until its device's rule finds it whole, the same rule
 // its parser judges by; once it has begun, it is waited for up to its command's overall limit.
-// After Stop the port is only left to fall quiet.
+// After Stop the port is only left to fall quiet; a command stopped while it waits for the late
+// reply of another leaves that reply to be waited for by the next.
 //
 // The port may be deleted (its window or bench gone) while a command waits in it: the command
 // ends with status 3 and the port is touched no more.
