@@ -409,12 +409,34 @@ void User::waitFor(const std::function<bool()>& pred, const std::string& what, W
   Stop("waited " + Seconds(ms) + " (" + KindOf(kind).name + "'s allowance) for " + what);
 }
 
+namespace {
+// A window the program asked to minimise that the window manager has not taken off the screen
+// yet: one it still shows. Without a window manager nothing takes it off.
+bool MinimiseUnanswered() {
+  if (!User::windowManaged()) return false;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const QWindow* handle = top->windowHandle();
+    if (top->isVisible() && top->isMinimized() && handle && handle->isExposed()) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void User::settle(std::source_location at) {
   // Once the event loop has run what the last step set off, twice over: a step's events may
   // post more.
   const Doing doing(at, "settle");
   int idle = 0;
   waitFor([&] { return ++idle > 2; }, "the program to settle", Wait::Step);
+  awaitWindowManager();
+}
+
+void User::awaitWindowManager() {
+  // A user sees a window minimised go before moving on. The window manager answers in its own
+  // time, and twm lays the window's icon where the pointer is then: the walk moving the pointer
+  // before it answered would find the icon over what it points at next (a menu of the bar).
+  waitFor([] { return !MinimiseUnanswered(); }, "the window manager to minimise the windows asked",
+          Wait::Step);
 }
 
 void User::waitForControl(const Find& f, Wait kind, std::source_location at) {
@@ -618,6 +640,8 @@ void User::clickBarItem(const QString& item, const QString& window) {
     return QPoint();
   };
   const auto bar = [window]() -> QWidget* { return barOf(window); };
+  // The pointer moves only once the window manager has done what the last step asked.
+  awaitWindowManager();
   reach(bar, itemAt, "the menu " + item.toStdString() + " in the menu bar");
   // The user's pointer goes to the menu before the click: a window manager whose focus follows
   // the pointer hands the focus over on the way there, not once the menu is open (a change of
@@ -940,7 +964,8 @@ std::string User::windows() {
       const QRect g = top->frameGeometry();
       out << "  \"" << top->windowTitle().toStdString() << "\" " << top->objectName().toStdString()
           << " (" << top->metaObject()->className() << ") " << g.x() << ',' << g.y() << ' '
-          << g.width() << 'x' << g.height() << (top->isModal() ? " modal" : "") << '\n';
+          << g.width() << 'x' << g.height() << (top->isModal() ? " modal" : "")
+          << (top->isMinimized() ? " minimised" : "") << '\n';
     }
     return out.str();
   });

@@ -163,7 +163,8 @@ class User {
 
   // The windows shown, one a line: caption, object name, class, frame.
   std::string windows();
-  // Waits until the program has run what the last step set off.
+  // Waits until the program has run what the last step set off, and the window manager what the
+  // program asked of it (a window minimised gone from the screen).
   void settle(std::source_location at = std::source_location::current());
   // Lets an instrument record for `ms` of its own time.
   void pause(int ms, std::source_location at = std::source_location::current());
@@ -172,6 +173,9 @@ class User {
   void menuOnce(const QStringList& path, const QString& window);
   void clickBarItem(const QString& item, const QString& window);
   void clickCell(const Find& table, int row, int column, bool twice);
+  // Waits until the window manager has taken off the screen every window the program asked to
+  // minimise (at once without one).
+  void awaitWindowManager();
   // Waits, a moment, until the point `at` of the control lies under nothing else on the screen
   // and inside it; throws, naming what lies there, when it does not.
   void reach(const std::function<QWidget*()>& control, const std::function<QPoint(QWidget*)>& at,

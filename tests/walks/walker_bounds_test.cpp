@@ -1,11 +1,20 @@
 // The walker's own waits: one for what never comes ends by the walk's own end, with the line of
 // the walk, the step it waited at and what it waited for; a walk held where no wait of its own
-// ends it (the program's thread held) is reported and ended before the test's runner stops it.
+// ends it (the program's thread held) is reported and ended before the test's runner stops it;
+// the pointer moves only once the window manager has answered what the program asked of it.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QCursor>
+#include <QPoint>
+
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -54,6 +63,51 @@ TEST_F(BenchWalk, WaitInVainSaysWhere) {
     // The walk's end is back where it was: the walk goes on.
     u.click(ok);
     u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
+  });
+}
+
+// The window manager held while the editor is minimised, and let go only once the walk waits
+// for it or moves the pointer: twm lays the icon where the pointer is when it answers, and a walk
+// that pointed at the Device menu before the answer found the icon over it.
+TEST_F(BenchWalk, MinimiseAnsweredBeforeThePointerMoves) {
+  const char* wm = std::getenv("FLUXORA_WALK_WM_PID");
+  ASSERT_TRUE(wm) << "run under with_wm twm";
+  const pid_t twm = static_cast<pid_t>(std::atoi(wm));
+  run({}, [&](User& u) {
+    Install(u, {"External device", "Use stopped flow", "Peltier temperature controller"});
+    u.click(Named("bsequence"));
+    const Find grid = Named("Grid1", "Prgstd");
+    u.waitForControl(grid);
+    u.settle();
+
+    struct Held {
+      std::atomic<pid_t> pid;
+      QObject* watch = nullptr;
+      explicit Held(pid_t p) : pid(p) { ::kill(p, SIGSTOP); }
+      void letGo() {
+        if (const pid_t p = pid.exchange(0); p > 0) ::kill(p, SIGCONT);
+      }
+      ~Held() {
+        letGo();
+        OnGui([this] { delete watch; });
+      }
+    } held(twm);
+    const QPoint pointer = Gui<QPoint>([] { return QCursor::pos(); });
+    OnGui([&] {
+      held.watch = new QObject;
+      QObject::connect(
+          QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, held.watch,
+          [&held, pointer] {
+            if (held.pid == 0) return;
+            if (WhereTheWalkIs().find("waiting for the window manager") != std::string::npos ||
+                QCursor::pos() != pointer)
+              held.letGo();
+          });
+    });
+    u.click(Named("bsequence"));
+    u.settle();
+    u.menu({"&Device", "&Peltier temperature controller"});
+    u.waitForControl(Named("tref", "TempReg"));
   });
 }
 
