@@ -732,6 +732,13 @@ class CheckLayers(unittest.TestCase):
                    '  if (held && d.ok()) { d.InitDiodeArray(); }\n}\n'
                    'void f(D& d) {\n  AcquisitionHold held;\n'
                    '  held = platform::TakeOutsideRuns(r, "x");\n  if (held) d.InitJ810();\n}\n'
+                   'void g(D& d) {\n  const platform::AcquisitionHold held(TakeOutsideRuns(r, "x"));\n'
+                   '  if (held) d.InitJ810();\n}\n'
+                   'void h(D& d) {\n  if (auto held = TakeOutsideRuns(r, "x")) {\n'
+                   '    d.InitZel250();\n  }\n}\n'
+                   'void k(D& d) {\n  AcquisitionHold held;\n  if (r) {\n'
+                   '    held = TakeOutsideRuns(*r, "x");\n    if (!held) return;\n  }\n'
+                   '  d.InitDiodeArray();\n}\n'
                    'const char* t = "InitZel250()";  // InitJ810() is the start\nvoid MyInitJ810();\n')
         self.assertNotIn('starts an instrument\'s link', self.run_check().stdout)
         self.assertEachFails([
@@ -753,6 +760,13 @@ class CheckLayers(unittest.TestCase):
             ('app/ui/panel.cpp', 'void c(D& d) {\n  platform::TakeOutsideRuns(r, "x");\n'
              '  d.InitJ810();\n}\n',
              'app/ui/panel.cpp:3: starts an instrument\'s link with InitJ810()'),
+            # A hold named in an if's condition lives only as long as that if.
+            ('app/ui/panel.cpp', 'void c(D& d) {\n  if (auto held = TakeOutsideRuns(r, "x"); !held)'
+             ' return;\n  d.InitJ810();\n}\n',
+             'app/ui/panel.cpp:3: starts an instrument\'s link with InitJ810()'),
+            ('app/ui/panel.cpp', 'void c(D& d) {\n  if (auto held = TakeOutsideRuns(r, "x")) {\n'
+             '    d.ok();\n  }\n  d.InitJ810();\n}\n',
+             'app/ui/panel.cpp:5: starts an instrument\'s link with InitJ810()'),
         ], 'outside StartInstrumentOutsideRuns')
 
     def test_a_window_judged_in_sight_outside_its_one_place_fails(self):
