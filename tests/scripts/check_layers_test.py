@@ -861,6 +861,13 @@ class CheckLayers(unittest.TestCase):
              'void e(W* w) {\n  if (!InSight(w)) {\n    w->showNormal();\n  } else {\n'
              '    away(w);\n  }\n}\n',
              'ucn/ui/jog_window.cpp:5: restores or minimises a window'),
+            # A member helper called through this, or declared noexcept.
+            ('programs/ui/ratio_window.cpp', 'void W::forward() {\n  showNormal();\n}\n'
+             'void W::e() {\n  if (isMinimized()) this->forward();\n  else showMinimized();\n}\n',
+             'programs/ui/ratio_window.cpp:5: restores or minimises a window'),
+            ('programs/ui/ratio_window.cpp', 'void W::away() noexcept {\n  showMinimized();\n}\n'
+             'void W::e() {\n  if (isMinimized()) showNormal();\n  else away();\n}\n',
+             'programs/ui/ratio_window.cpp:5: restores or minimises a window'),
         ], 'core::BringForwardOrMinimise')
 
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):
