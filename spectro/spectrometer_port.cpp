@@ -94,13 +94,14 @@ void SpectrometerPort::sendPosted() {
     // A late reply still awaited and not whole mixes with this one's: which record belongs to
     // which cannot be told, so neither ends the wait before its window has passed.
     const bool mixed = stale_ && !lateReplyWhole() &&
-                       now < (lateBytes_ || !lateReply_.empty() ? lateBegunUntil_ : lateUntil_);
+                       now < (lateReplyBegun() ? lateBegunUntil_ : lateUntil_);
     lateUntil_ = std::max(stale_ ? lateUntil_ : 0, now + replyMs);
     lateBegunUntil_ = std::max(stale_ ? lateBegunUntil_ : 0, lateUntil_);
     stale_ = true;
     lateDevice_ = mixed ? kMixedLateReplies : 0;
     if (!mixed) {
       lateBytes_ = false;
+      lateBegun_ = false;
       lateReply_.clear();
     }
   }
@@ -183,8 +184,8 @@ std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t th
   }
   Timer_rs2.stop();
   exchange_ = false;
-  receiving_ = false;
   if (core::gSerialStatus == core::kSerialTimeOut) timedOut();
+  receiving_ = false;
   core::gSerialBusy = core::kFalse;
   return core::gSerialStatus;
 }
@@ -192,6 +193,8 @@ std::int16_t SpectrometerPort::sendCommand(std::int32_t timeout, std::int16_t th
 void SpectrometerPort::timedOut() {
   stale_ = true;
   lateBytes_ = false;
+  // A line of it already parsed (a grating's progress) is its beginning too.
+  lateBegun_ = receiving_;
   lateDevice_ = core::gSerialDevice;
   lateId_ = core::gSerialExpectedReply;
   // What came of the reply and was not yet parsed is its beginning.
@@ -204,6 +207,10 @@ void SpectrometerPort::timedOut() {
   lateBegunUntil_ = std::max(lateUntil_, aborted_ ? 0 : sentAt_ + overallMs_);
 }
 
+bool SpectrometerPort::lateReplyBegun() const {
+  return lateBegun_ || lateBytes_ || !lateReply_.empty();
+}
+
 bool SpectrometerPort::lateReplyWhole() const {
   if (!lateBytes_ || lateDevice_ == kMixedLateReplies) return false;
   const bool known = lateDevice_ >= 1 && lateDevice_ < static_cast<std::int16_t>(replyEnds_.size());
@@ -213,12 +220,11 @@ bool SpectrometerPort::lateReplyWhole() const {
 
 SpectrometerPort::Drain SpectrometerPort::drainLateReply() {
   const auto quiet = [this] { return clock_->nowMs() - lastByteAt_ >= kReplySilenceMs; };
-  const auto begun = [this] { return lateBytes_ || !lateReply_.empty(); };
   const auto done = [&] {
     if (drainStopped_) return true;
     if (!quiet()) return false;
     if (lateReplyWhole()) return true;
-    return clock_->nowMs() >= (begun() ? lateBegunUntil_ : lateUntil_);
+    return clock_->nowMs() >= (lateReplyBegun() ? lateBegunUntil_ : lateUntil_);
   };
   draining_ = true;
   drainStopped_ = false;
@@ -236,6 +242,7 @@ SpectrometerPort::Drain SpectrometerPort::drainLateReply() {
   // waits for what is left of it.
   if (std::exchange(drainStopped_, false)) return Drain::Stopped;
   stale_ = false;
+  lateBegun_ = false;
   lateReply_.clear();
   return Drain::Drained;
 }

@@ -21,7 +21,8 @@
 // framing time and the slack of its wait, or its overall limit) and for the framing time of
 // quiet after it, so a late reply is not taken for the next command's. A late reply in several
 // records (a grating's move) is waited for until its device's rule finds it whole, the same rule
-// its parser judges by; once it has begun, it is waited for up to its command's overall limit.
+// its parser judges by; once it has begun (a progress line taken before the time-out counts), it
+// is waited for up to its command's overall limit.
 // After Stop the port is only left to fall quiet; a command stopped while it waits for the late
 // reply of another leaves that reply to be waited for by the next.
 //
@@ -106,6 +107,8 @@ class SpectrometerPort : public QObject {
   void timedOut();
   // The late reply so far is the whole of it.
   bool lateReplyWhole() const;
+  // Something of the late reply has come, before its command timed out or since.
+  bool lateReplyBegun() const;
   std::int16_t sendCommand(std::int32_t timeout, std::int16_t threshold, std::int32_t overallMs);
   void sendPosted();
 
@@ -122,6 +125,7 @@ class SpectrometerPort : public QObject {
   std::int64_t lastByteAt_ = 0;
   bool stale_ = false;      // the last command timed out: what comes is not a reply
   bool lateBytes_ = false;  // something came since
+  bool lateBegun_ = false;  // its reply had begun before the time-out (a progress line parsed)
   // Whose late reply it is, taken at the time-out (the exchange globals then belong to the next
   // command); device 0: a posted command's, whole at its first record; kMixedLateReplies: a
   // posted command's and an earlier one's not yet whole, waited for to the end of their windows.

@@ -732,6 +732,13 @@ class CheckLayers(unittest.TestCase):
                    '  if (held && d.ok()) { d.InitDiodeArray(); }\n}\n'
                    'void f(D& d) {\n  AcquisitionHold held;\n'
                    '  held = platform::TakeOutsideRuns(r, "x");\n  if (held) d.InitJ810();\n}\n'
+                   'void g(D& d) {\n  const platform::AcquisitionHold held(TakeOutsideRuns(r, "x"));\n'
+                   '  if (held) d.InitJ810();\n}\n'
+                   'void h(D& d) {\n  if (auto held = TakeOutsideRuns(r, "x")) {\n'
+                   '    d.InitZel250();\n  }\n}\n'
+                   'void k(D& d) {\n  AcquisitionHold held;\n  if (r) {\n'
+                   '    held = TakeOutsideRuns(*r, "x");\n    if (!held) return;\n  }\n'
+                   '  d.InitDiodeArray();\n}\n'
                    'const char* t = "InitZel250()";  // InitJ810() is the start\nvoid MyInitJ810();\n')
         self.assertNotIn('starts an instrument\'s link', self.run_check().stdout)
         self.assertEachFails([
@@ -753,6 +760,13 @@ class CheckLayers(unittest.TestCase):
             ('app/ui/panel.cpp', 'void c(D& d) {\n  platform::TakeOutsideRuns(r, "x");\n'
              '  d.InitJ810();\n}\n',
              'app/ui/panel.cpp:3: starts an instrument\'s link with InitJ810()'),
+            # A hold named in an if's condition lives only as long as that if.
+            ('app/ui/panel.cpp', 'void c(D& d) {\n  if (auto held = TakeOutsideRuns(r, "x"); !held)'
+             ' return;\n  d.InitJ810();\n}\n',
+             'app/ui/panel.cpp:3: starts an instrument\'s link with InitJ810()'),
+            ('app/ui/panel.cpp', 'void c(D& d) {\n  if (auto held = TakeOutsideRuns(r, "x")) {\n'
+             '    d.ok();\n  }\n  d.InitJ810();\n}\n',
+             'app/ui/panel.cpp:5: starts an instrument\'s link with InitJ810()'),
         ], 'outside StartInstrumentOutsideRuns')
 
     def test_a_window_judged_in_sight_outside_its_one_place_fails(self):
@@ -847,6 +861,13 @@ class CheckLayers(unittest.TestCase):
              'void e(W* w) {\n  if (!InSight(w)) {\n    w->showNormal();\n  } else {\n'
              '    away(w);\n  }\n}\n',
              'ucn/ui/jog_window.cpp:5: restores or minimises a window'),
+            # A member helper called through this, or declared noexcept.
+            ('programs/ui/ratio_window.cpp', 'void W::forward() {\n  showNormal();\n}\n'
+             'void W::e() {\n  if (isMinimized()) this->forward();\n  else showMinimized();\n}\n',
+             'programs/ui/ratio_window.cpp:5: restores or minimises a window'),
+            ('programs/ui/ratio_window.cpp', 'void W::away() noexcept {\n  showMinimized();\n}\n'
+             'void W::e() {\n  if (isMinimized()) showNormal();\n  else away();\n}\n',
+             'programs/ui/ratio_window.cpp:5: restores or minimises a window'),
         ], 'core::BringForwardOrMinimise')
 
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):

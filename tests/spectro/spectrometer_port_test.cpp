@@ -20,6 +20,7 @@
 #include "scripted_clock.h"
 #include "spectro/j810_driver.h"
 #include "spectro/serial_link.h"
+#include "spectro/zel250_driver.h"
 
 namespace {
 
@@ -404,6 +405,45 @@ TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateHoldsThePortUntilItsLastT
 TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateHoldsThePortUntilItsLastThoughACommandWaitingForItWasStopped) {
   const LateMove move = lateJ810MoveThenNext({{1000, "*\r"}, {4000, "Z00\r"}}, {}, true);
   EXPECT_LT(move.nextAt - move.lastRecordAt, 2000);
+}
+
+// A ZEL-250 go (2 s to wait after each line, a minute in all) whose progress line comes in time,
+// the grating then turning on past the go's time-out and its final line coming seconds later: the
+// reply had begun, so the next command goes only after that line, and does not take it for its
+// own reply.
+TEST_F(SpectrometerPortMendsTest, AZel250GoWhoseProgressLineCameInTimeHoldsThePortUntilItsFinalLine) {
+  useScriptedClock();
+  link.setParser(kSerialZel250, ParseZel250Reply);
+  gSerialDevice = kSerialZel250;
+  int linesSent = 0;
+  qint64 finalLineAt = -1, nextAt = -1;
+  const auto line = [&](int afterMs, std::string text) {
+    scripted.callAfter(afterMs, &link, [&, text] {
+      EXPECT_EQ(peer.received().find("crem"), std::string::npos)
+          << "the next command went out before the go's line " << text;
+      peer.send(text);
+      sent += static_cast<int>(text.size());
+      finalLineAt = now();
+      ++linesSent;
+    });
+  };
+  line(1000, "  4200 b\r\n");
+  line(8000, "  4200 r\r\n");
+  EXPECT_EQ(link::exchange("0 go", 7, 2000, 6, kZel250LongReplyCapMs), kSerialTimeOut);
+  std::function<void()> answer = [&] {
+    if (peer.received().find("crem") != std::string::npos) {
+      nextAt = now();
+      peer.send("  3220\r\n");
+      sent += 8;
+      return;
+    }
+    scripted.callAfter(50, &link, answer);
+  };
+  scripted.callAfter(50, &link, answer);
+  EXPECT_EQ(link::exchange("crem load p", 13, 2000), kSerialAccepted);
+  EXPECT_EQ(gSerialReply, "  3220");
+  EXPECT_TRUE(scripted.runUntil([&] { return linesSent == 2; }, 10000));
+  EXPECT_GE(nextAt, finalLineAt);
 }
 
 // The port deleted (its bench or its window gone) while a command waits in it: the command ends
