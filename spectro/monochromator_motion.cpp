@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/question_hold.h"
 #include "platform/msgbox.h"
 #include "spectro/driver_findings.h"
 #include "spectro/spectro_state.h"
@@ -128,6 +129,16 @@ void WhenMonochromatorsStill(MonochromatorMotion& motion, QObject* context,
         WhenMonochromatorsStill(motion, context, std::move(action));
       },
       static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+void WhenMonochromatorsStill(MonochromatorMotion& motion, core::QuestionHold& hold,
+                             std::function<void()> action) {
+  WhenMonochromatorsStill(motion, &hold.owner(), [&motion, &hold, action = std::move(action)] {
+    if (hold.held([&motion, &hold, action] { WhenMonochromatorsStill(motion, hold, action); }))
+      return;
+    const core::QuestionHold::Asking asking(hold);
+    action();
+  });
 }
 
 }  // namespace spectro
