@@ -12,7 +12,16 @@
 
 namespace {
 
-TEST(QuestionHold, WhatComesDuringNestedQuestionsGoesOnceQueuedAfterTheOutermost) {
+// What is sent goes through the event loop of an application.
+class QuestionHold : public ::testing::Test {
+ protected:
+  int argc = 1;
+  char name[5] = "test";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+};
+
+TEST_F(QuestionHold, WhatComesDuringNestedQuestionsGoesOnceQueuedAfterTheOutermost) {
   QObject owner;
   core::QuestionHold hold(owner);
   std::string went;
@@ -34,7 +43,7 @@ TEST(QuestionHold, WhatComesDuringNestedQuestionsGoesOnceQueuedAfterTheOutermost
   EXPECT_EQ(went, "ab") << "sent twice";
 }
 
-TEST(QuestionHold, WhatIsKeptIsDroppedOnceItNeedNotGo) {
+TEST_F(QuestionHold, WhatIsKeptIsDroppedOnceItNeedNotGo) {
   enum class End { OwnerClosed, OwnerDeleted, AnsweredByTheQuestion };
   for (const End end : {End::OwnerClosed, End::OwnerDeleted, End::AnsweredByTheQuestion}) {
     SCOPED_TRACE(static_cast<int>(end));

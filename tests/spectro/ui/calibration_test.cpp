@@ -384,7 +384,9 @@ TEST_F(CalibrationBesideAMoveTest, ResetClickedAfterOkDuringAMoveWaitsForOksQues
     EXPECT_EQ(gCalibrationOffset[0], c.offset);
     EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
     EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text().toStdString(), c.shown);
-    if (c.accepted) EXPECT_EQ(writtenOffset(0), c.offset);
+    if (c.accepted) {
+      EXPECT_EQ(writtenOffset(0), c.offset);
+    }
   }
 }
 
