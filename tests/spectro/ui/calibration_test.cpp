@@ -366,11 +366,11 @@ TEST_F(CalibrationBesideAMoveTest, ResetClickedAfterOkDuringAMoveWaitsForOksQues
     click(dialog, "Reset");
     QCoreApplication::processEvents();
     ASSERT_TRUE(answers.texts().empty()) << "asked inside the move";
-    // The question's own loop lets events run.
+    // The question's own loop delivers what was posted before it.
     std::string shownInside;
     platform::MsgHandler answer;
     answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
-      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents();
       shownInside = child<QLineEdit>(dialog, "TextCal")->text().toStdString();
       return answer(request);
     });
