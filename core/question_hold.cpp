@@ -29,4 +29,9 @@ void QuestionHold::close() {
   kept_.clear();
 }
 
+void QuestionHold::dropWaiting() {
+  ++round_;
+  kept_.clear();
+}
+
 }  // namespace core

@@ -8,6 +8,7 @@
 // it keeps is dropped once the owner has closed, or with the owner.
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -42,14 +43,21 @@ class QuestionHold {
   bool held(std::function<void()> again);
   // What was kept is answered by the question open now (the same click again): it is dropped.
   void dropKept() { kept_.clear(); }
-  // The owner has closed: what is kept, and whatever comes later, is dropped.
+  // The owner has closed for good: what is kept, and whatever comes later, is dropped.
   void close();
   bool closed() const { return closed_; }
+  // The owner has closed but may be shown again (a dialog): what is kept or waits now is
+  // dropped, and what is put off later goes as before.
+  void dropWaiting();
+  // Counts dropWaiting: what was put off in an earlier round is dropped.
+  std::uint64_t round() const { return round_; }
+  bool droppedSince(std::uint64_t round) const { return closed_ || round != round_; }
 
  private:
   QObject& owner_;
   int asked_ = 0;
   bool closed_ = false;
+  std::uint64_t round_ = 0;
   std::vector<std::function<void()>> kept_;
 };
 

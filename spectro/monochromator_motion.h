@@ -125,7 +125,8 @@ void WhenMonochromatorsStill(MonochromatorMotion& motion, QObject* context,
 
 // The same for a window or a dialog that asks questions of its own (its hold's owner is the
 // context): while one of them is open, or another action it put off runs, the action is kept
-// and asked again once that is over; dropped once the owner has closed. The action runs as a
+// and asked again once that is over; dropped once the owner has closed since it was put off
+// (QuestionHold::close, dropWaiting). The action runs as a
 // question of the owner, so that what it asks or shows holds the others in turn.
 void WhenMonochromatorsStill(MonochromatorMotion& motion, core::QuestionHold& hold,
                              std::function<void()> action);

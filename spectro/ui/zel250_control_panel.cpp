@@ -173,7 +173,7 @@ void CtrlZEL250::step(int index, int delta) {
 }
 
 void CtrlZEL250::done(int result) {
-  hold_.close();
+  hold_.dropWaiting();
   QDialog::done(result);
 }
 

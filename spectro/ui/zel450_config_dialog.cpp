@@ -195,7 +195,7 @@ void ConfigZEL450::measure() {
 }
 
 void ConfigZEL450::done(int result) {
-  hold_.close();
+  hold_.dropWaiting();
   QDialog::done(result);
 }
 

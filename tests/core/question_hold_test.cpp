@@ -44,8 +44,9 @@ TEST_F(QuestionHold, WhatComesDuringNestedQuestionsGoesOnceQueuedAfterTheOutermo
 }
 
 TEST_F(QuestionHold, WhatIsKeptIsDroppedOnceItNeedNotGo) {
-  enum class End { OwnerClosed, OwnerDeleted, AnsweredByTheQuestion };
-  for (const End end : {End::OwnerClosed, End::OwnerDeleted, End::AnsweredByTheQuestion}) {
+  enum class End { OwnerClosed, OwnerClosedForNow, OwnerDeleted, AnsweredByTheQuestion };
+  for (const End end : {End::OwnerClosed, End::OwnerClosedForNow, End::OwnerDeleted,
+                        End::AnsweredByTheQuestion}) {
     SCOPED_TRACE(static_cast<int>(end));
     auto owner = std::make_unique<QObject>();
     core::QuestionHold hold(*owner);
@@ -54,6 +55,7 @@ TEST_F(QuestionHold, WhatIsKeptIsDroppedOnceItNeedNotGo) {
       const core::QuestionHold::Asking asking(hold);
       ASSERT_TRUE(hold.held([&] { ++went; }));
       if (end == End::OwnerClosed) hold.close();
+      if (end == End::OwnerClosedForNow) hold.dropWaiting();
       if (end == End::AnsweredByTheQuestion) hold.dropKept();
     }
     if (end == End::OwnerDeleted) owner.reset();
@@ -61,6 +63,10 @@ TEST_F(QuestionHold, WhatIsKeptIsDroppedOnceItNeedNotGo) {
     EXPECT_EQ(went, 0);
     if (end == End::OwnerClosed) {
       EXPECT_TRUE(hold.held([&] { ++went; })) << "went after the owner closed";
+    }
+    if (end == End::OwnerClosedForNow) {
+      EXPECT_TRUE(hold.droppedSince(0)) << "what waited from before the close went";
+      EXPECT_FALSE(hold.held([&] { ++went; })) << "held after the owner was shown again";
     }
   }
 }
