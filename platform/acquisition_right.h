@@ -54,7 +54,7 @@ class AcquisitionRight {
 // it, and a run started inside its waits would meet the board half set up. While a run holds the
 // right, it is refused with "An acquisition is running: stop it before <doing>." (titled
 // `title`) and the hold answered is empty.
-AcquisitionHold TakeOutsideRuns(AcquisitionRight& right, const std::string& doing,
-                                const std::string& title = std::string());
+[[nodiscard]] AcquisitionHold TakeOutsideRuns(AcquisitionRight& right, const std::string& doing,
+                                              const std::string& title = std::string());
 
 }  // namespace platform

@@ -91,11 +91,18 @@ void SpectrometerPort::sendPosted() {
   for (auto& [text, replyMs] : std::exchange(posted_, {})) {
     if (!MSComm.Output(text)) continue;
     const std::int64_t now = clock_->nowMs();
+    // A late reply still awaited and not whole mixes with this one's: which record belongs to
+    // which cannot be told, so neither ends the wait before its window has passed.
+    const bool mixed = stale_ && !lateReplyWhole() &&
+                       now < (lateBytes_ || !lateReply_.empty() ? lateBegunUntil_ : lateUntil_);
     lateUntil_ = std::max(stale_ ? lateUntil_ : 0, now + replyMs);
+    lateBegunUntil_ = std::max(stale_ ? lateBegunUntil_ : 0, lateUntil_);
     stale_ = true;
-    lateBytes_ = false;
-    lateDevice_ = 0;
-    lateReply_.clear();
+    lateDevice_ = mixed ? kMixedLateReplies : 0;
+    if (!mixed) {
+      lateBytes_ = false;
+      lateReply_.clear();
+    }
   }
 }
 
@@ -192,10 +199,13 @@ void SpectrometerPort::timedOut() {
   // Its reply is waited for as long as it could take, counted from the sending; after Stop it
   // is not waited for: the port need only fall quiet.
   lateUntil_ = std::max(clock_->nowMs(), aborted_ ? 0 : sentAt_ + longestReplyMs_);
+  // A reply in several records that has begun may take its command's whole overall limit (a
+  // grating's long move answered after its go's time-out).
+  lateBegunUntil_ = std::max(lateUntil_, aborted_ ? 0 : sentAt_ + overallMs_);
 }
 
 bool SpectrometerPort::lateReplyWhole() const {
-  if (!lateBytes_) return false;
+  if (!lateBytes_ || lateDevice_ == kMixedLateReplies) return false;
   const bool known = lateDevice_ >= 1 && lateDevice_ < static_cast<std::int16_t>(replyEnds_.size());
   const ReplyEnds ends = known ? replyEnds_[lateDevice_] : nullptr;
   return !ends || ends(lateId_, lateReply_);
@@ -203,13 +213,18 @@ bool SpectrometerPort::lateReplyWhole() const {
 
 SpectrometerPort::Drain SpectrometerPort::drainLateReply() {
   const auto quiet = [this] { return clock_->nowMs() - lastByteAt_ >= kReplySilenceMs; };
+  const auto begun = [this] { return lateBytes_ || !lateReply_.empty(); };
   const auto done = [&] {
-    return drainStopped_ || (quiet() && (lateReplyWhole() || clock_->nowMs() >= lateUntil_));
+    if (drainStopped_) return true;
+    if (!quiet()) return false;
+    if (lateReplyWhole()) return true;
+    return clock_->nowMs() >= (begun() ? lateBegunUntil_ : lateUntil_);
   };
   draining_ = true;
   drainStopped_ = false;
   // A port that never falls quiet is given up on after the late reply's time and one framing.
-  const std::int64_t left = std::max<std::int64_t>(lateUntil_ - clock_->nowMs(), 0);
+  const std::int64_t left =
+      std::max<std::int64_t>(std::max(lateUntil_, lateBegunUntil_) - clock_->nowMs(), 0);
   if (life_.waitUntil(*clock_, done, static_cast<int>(left) + 2 * kReplySilenceMs) ==
       platform::RunWait::Gone) {
     return Drain::Gone;
@@ -217,9 +232,12 @@ SpectrometerPort::Drain SpectrometerPort::drainLateReply() {
   draining_ = false;
   Timer_rs1.stop();
   MSComm.setInBufferCount(0);
+  // Stop ends the command that waited, not the earlier command's reply: the next one still
+  // waits for what is left of it.
+  if (std::exchange(drainStopped_, false)) return Drain::Stopped;
   stale_ = false;
   lateReply_.clear();
-  return std::exchange(drainStopped_, false) ? Drain::Stopped : Drain::Drained;
+  return Drain::Drained;
 }
 
 void SpectrometerPort::restartReplyTimeout() {

@@ -21,7 +21,9 @@
 // framing time and the slack of its wait, or its overall limit) and for the framing time of
 // quiet after it, so a late reply is not taken for the next command's. A late reply in several
 // records (a grating's move) is waited for until its device's rule finds it whole, the same rule
-// its parser judges by. After Stop the port is only left to fall quiet.
+// its parser judges by; once it has begun, it is waited for up to its command's overall limit.
+// After Stop the port is only left to fall quiet; a command stopped while it waits for the late
+// reply of another leaves that reply to be waited for by the next.
 //
 // The port may be deleted (its window or bench gone) while a command waits in it: the command
 // ends with status 3 and the port is touched no more.
@@ -121,13 +123,18 @@ class SpectrometerPort : public QObject {
   bool stale_ = false;      // the last command timed out: what comes is not a reply
   bool lateBytes_ = false;  // something came since
   // Whose late reply it is, taken at the time-out (the exchange globals then belong to the next
-  // command); device 0: a posted command's, whole at its first record.
+  // command); device 0: a posted command's, whole at its first record; kMixedLateReplies: a
+  // posted command's and an earlier one's not yet whole, waited for to the end of their windows.
+  static constexpr std::int16_t kMixedLateReplies = -1;
   std::int16_t lateDevice_ = 0;
   std::int16_t lateId_ = 0;
   std::string lateReply_;  // what has come of it
   bool draining_ = false;
   bool drainStopped_ = false;        // Stop came while draining
   std::int64_t lateUntil_ = 0;       // when its late reply is no longer waited for
+  // When a late reply that has begun and is not whole is no longer waited for: its command's
+  // overall limit, each record of a reply in several keeping it going as it kept the command.
+  std::int64_t lateBegunUntil_ = 0;
   std::int64_t sentAt_ = 0;          // the last command's sending
   std::int64_t longestReplyMs_ = 0;  // how long its reply could take from then
   platform::Clock* clock_;

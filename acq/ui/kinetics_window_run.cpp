@@ -246,6 +246,9 @@ void Graph3::PlotAcquiredPoints(std::int32_t first, std::int32_t last) {
 // ----- Set-up ------------------------------------------------------------------------------------
 
 void Graph3::bSetup() {
+  // A Run put off behind a move waits for the dialog: its OK takes a new set-up, refused under a
+  // run, and the Run then starts on what the user gave.
+  QuestionAboutWork asking(*this);
   if (KineticsSourceKind(instruments_.installation()) == KineticsSource::Kind::Conductimeter) {
     gScopeSettings = Kinetics.ScopeCopy;
     platform::CallSeam("acq::gSetupDialogs.showCondSpectrum", gSetupDialogs.showCondSpectrum,

@@ -303,6 +303,12 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices,
     core::SetWaitCursor(false);
     if (found->driversGone) return;
   }
+  // The Peltier's set-point goes out on the board's lines while the board is still held: the
+  // ZEL-450's set-up panel lets go of it, and a run may start inside that panel.
+  if (core::gPeltierInstalled) {
+    InstalledPeltierOutputs outputs(platform::BoardInUse());
+    titrator::ResetPeltier(outputs);
+  }
   // Started: what the set-up panels do goes through the mover as any panel's.
   drive.reset();
   if (zel450Family) {
@@ -315,10 +321,6 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices,
     diodearray::DiodeArray().StartDiodeArray();
     core::SetWaitCursor(false);
     diodearray::DiodeArray().ShowConfigDAD();
-  }
-  if (core::gPeltierInstalled) {
-    InstalledPeltierOutputs outputs(platform::BoardInUse());
-    titrator::ResetPeltier(outputs);
   }
   if (core::gExternalDeviceInstalled) ReadChannelModes();
 

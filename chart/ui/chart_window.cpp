@@ -332,6 +332,9 @@ void Graph5::bSetup() {
     return;
   }
   gChartSettings = Settings;
+  // A Run put off behind a move waits for the dialog: its OK takes a new set-up, which would
+  // replace the settings and the plots of a run under way.
+  QuestionAboutWork asking(*this);
   ShowSetUpChart(*this, instruments_);
 }
 

@@ -745,7 +745,13 @@ bool LeaveTopLayer(QWidget* window, const QMdiArea* area) {
 bool InSight(const QWidget* window) {
   const QWindow* handle = window ? window->windowHandle() : nullptr;
   if (!handle || !handle->isExposed() || !window->isVisible()) return false;
-  const QWidget* over = QApplication::topLevelAt(window->mapToGlobal(window->rect().center()));
+  // The middle of what the screen shows of it: past the screen's edge no window is found, and
+  // one that covers all the rest would go unseen.
+  const QScreen* screen = window->screen();
+  const QRect shown = QRect(window->mapToGlobal(QPoint(0, 0)), window->size())
+                          .intersected(screen ? screen->geometry() : QRect());
+  if (shown.isEmpty()) return false;
+  const QWidget* over = QApplication::topLevelAt(shown.center());
   // Nothing of the program there, or a menu or tip for a moment: nothing of it hides the window.
   return !over || over == window->window() || over->windowType() == Qt::Popup ||
          over->windowType() == Qt::ToolTip;

@@ -127,8 +127,8 @@ void KeepClearOfControls(QWidget* window, QMdiArea* area);
 // of the area in sight it goes behind the main window (true), else it stays in front of it.
 bool LeaveTopLayer(QWidget* window, const QMdiArea* area);
 
-// The window is in sight: mapped on the screen and its middle under no other window of the
-// program. A window manager that keeps no window above the others (twm) lets any raise of the
+// The window is in sight: mapped on the screen and the middle of its part on the screen under no
+// other window of the program. A window manager that keeps no window above the others (twm) lets any raise of the
 // main window cover one kept on top, though its state still reads normal.
 bool InSight(const QWidget* window);
 

@@ -720,15 +720,18 @@ class CheckLayers(unittest.TestCase):
 
     def test_an_instrument_link_started_where_no_run_is_asked_fails(self):
         # The drivers' files, the program's start, the device installation, the start handed to
-        # StartInstrumentOutsideRuns and a start after TakeOutsideRuns in its function pass.
+        # StartInstrumentOutsideRuns and a start after TakeOutsideRuns in its function, its hold
+        # kept, pass.
         self.write('spectro/CMakeLists.txt', 'fluxora_subsystem(spectro LIBS core)\n')
         self.write('spectro/j810_driver.cpp', 'void InitJ810(H f) { OpenJ810Link(f); }\n')
         self.write('app/CMakeLists.txt', 'fluxora_subsystem(app LIBS spectro)\n')
         self.write('app/ui/install_device.cpp', 'void o() { d.InitZel250(); d.InitJ810(); }\n')
         self.write('app/ui/panel.cpp', 'void c(D& d) {\n  StartInstrumentOutsideRuns(b, "x",\n'
                    '    [&d] { d.InitJ810(); });\n}\n'
-                   'void e(D& d) {\n  if (!TakeOutsideRuns(r, "x")) return;\n'
-                   '  if (d.ok()) { d.InitDiodeArray(); }\n}\n'
+                   'void e(D& d) {\n  const auto held = TakeOutsideRuns(r, "x");\n'
+                   '  if (held && d.ok()) { d.InitDiodeArray(); }\n}\n'
+                   'void f(D& d) {\n  AcquisitionHold held;\n'
+                   '  held = platform::TakeOutsideRuns(r, "x");\n  if (held) d.InitJ810();\n}\n'
                    'const char* t = "InitZel250()";  // InitJ810() is the start\nvoid MyInitJ810();\n')
         self.assertNotIn('starts an instrument\'s link', self.run_check().stdout)
         self.assertEachFails([
@@ -743,6 +746,13 @@ class CheckLayers(unittest.TestCase):
             ('app/ui/panel.cpp', 'namespace app {\nvoid c(D& d) {\n'
              '  auto s = &spectro::StartZel250IfNeeded;\n  TakeOutsideRuns(r, "x");\n}\n}\n',
              'app/ui/panel.cpp:3: starts an instrument\'s link with StartZel250IfNeeded()'),
+            # A hold not kept gives the right back at once: the start runs with no run kept out.
+            ('app/ui/panel.cpp', 'void c(D& d) {\n  if (!TakeOutsideRuns(r, "x")) return;\n'
+             '  d.InitDiodeArray();\n}\n',
+             'app/ui/panel.cpp:3: starts an instrument\'s link with InitDiodeArray()'),
+            ('app/ui/panel.cpp', 'void c(D& d) {\n  platform::TakeOutsideRuns(r, "x");\n'
+             '  d.InitJ810();\n}\n',
+             'app/ui/panel.cpp:3: starts an instrument\'s link with InitJ810()'),
         ], 'outside StartInstrumentOutsideRuns')
 
     def test_a_window_judged_in_sight_outside_its_one_place_fails(self):
@@ -818,6 +828,25 @@ class CheckLayers(unittest.TestCase):
             ('graph/ui/graph_window.cpp',
              'void t(W* w) {\n  w->setWindowState(w->windowState() ^ Qt::WindowMinimized);\n}\n',
              'graph/ui/graph_window.cpp:2: restores or minimises a window'),
+            # The same choice spelt otherwise: the state set back to none, a switch on the state,
+            # a helper lambda or function that restores.
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  if (w->isMinimized()) w->setWindowState(Qt::WindowNoState);\n'
+             '  else w->setWindowState(Qt::WindowMinimized);\n}\n',
+             'programs/ui/ratio_window.cpp:2: restores or minimises a window'),
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  switch (w->windowState()) {\n    case Qt::WindowMinimized:\n'
+             '      w->showNormal();\n      break;\n    default:\n      w->showMinimized();\n'
+             '  }\n}\n',
+             'programs/ui/ratio_window.cpp:2: restores or minimises a window'),
+            ('programs/ui/ratio_window.cpp', 'void e(W* w) {\n'
+             '  auto forward = [w] { w->showNormal(); w->raise(); };\n'
+             '  if (w->isMinimized()) forward();\n  else w->showMinimized();\n}\n',
+             'programs/ui/ratio_window.cpp:3: restores or minimises a window'),
+            ('ucn/ui/jog_window.cpp', 'static void away(W* w) {\n  w->showMinimized();\n}\n'
+             'void e(W* w) {\n  if (!InSight(w)) {\n    w->showNormal();\n  } else {\n'
+             '    away(w);\n  }\n}\n',
+             'ucn/ui/jog_window.cpp:5: restores or minimises a window'),
         ], 'core::BringForwardOrMinimise')
 
     def test_a_modulator_level_worked_out_beside_the_detector_settings_fails(self):

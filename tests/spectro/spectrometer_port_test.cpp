@@ -191,10 +191,20 @@ class SpectrometerPortMendsTest : public SpectrometerPortTest {
   // A J-810 grating move ("JW": 30 s to its first byte, 60 s in all) that times out, its records
   // coming after that, then a status command whose own reply comes as soon as the peer has it.
   // The command must not go out before every late record has come, nor take one for its reply.
-  LateMove lateJ810MoveThenNext(const std::vector<LateRecord>& records) {
+  // `posted`, when given, is a command whose reply nobody waits for, written once the move has
+  // timed out (its reply among the records). With `stopInDrain`, a command asked first is
+  // stopped while it waits for the late reply, and sends nothing.
+  LateMove lateJ810MoveThenNext(const std::vector<LateRecord>& records,
+                                const std::string& posted = {}, bool stopInDrain = false) {
     useScriptedClock();
     gSerialDevice = kSerialJ810;
     EXPECT_EQ(link::exchange("JW420", 17, 30000, 1, kJ810MoveCapMs), kSerialTimeOut);
+    if (!posted.empty()) link.postCommand(posted, 2000);
+    if (stopInDrain) {
+      scripted.callAfter(500, &link, [] { AbortSerialCommand(); });
+      EXPECT_EQ(link::exchange("PW400", 16, 2000), kSerialTimeOut);
+      EXPECT_EQ(peer.received().find("PW"), std::string::npos);
+    }
     LateMove move{-1, -1};
     std::size_t recordsSent = 0;
     for (const LateRecord& record : records) {
@@ -378,6 +388,21 @@ TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInOneRecordDoesNotHoldThe
 // not taken for its reply.
 TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInTwoRecordsHoldsThePortUntilItsLast) {
   const LateMove move = lateJ810MoveThenNext({{1000, "*\r"}, {4000, "Z00\r"}});
+  EXPECT_LT(move.nextAt - move.lastRecordAt, 2000);
+}
+
+// The same move with a command posted after its time-out (a run that went sent the J-810 its
+// stop, "JB"), answered at once in a status record like the move's last: that record ends
+// neither the move's late reply nor the wait for it, and the next command goes only after the
+// move's last record.
+TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateHoldsThePortUntilItsLastThoughACommandWasPostedMeanwhile) {
+  lateJ810MoveThenNext({{100, "Z00\r"}, {1000, "*\r"}, {4000, "Z00\r"}}, "JB\r");
+}
+
+// The same move, a command asked meanwhile and stopped while it waited for the late reply: Stop
+// ends that command, not the move, whose last record the next command still waits for.
+TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateHoldsThePortUntilItsLastThoughACommandWaitingForItWasStopped) {
+  const LateMove move = lateJ810MoveThenNext({{1000, "*\r"}, {4000, "Z00\r"}}, {}, true);
   EXPECT_LT(move.nextAt - move.lastRecordAt, 2000);
 }
 

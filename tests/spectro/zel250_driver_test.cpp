@@ -313,28 +313,51 @@ TEST_F(Zel250Test, AMoveAnsweredAfterItsTimeOutRecordsWhereTheGratingStands) {
 
 // A go late past its time-out answers in two lines, its progress line then its final one. The
 // move's read-back and the command after it wait for the whole late reply: neither is sent on the
-// progress line alone, and none takes the final line, arriving later, for its own reply.
+// progress line alone, and none takes the final line, arriving later, for its own reply. The
+// final line may come long after the go's own time-out (the emission go's is 2 s): it comes
+// within the go's overall limit all the same.
 TEST_F(Zel250Test, ALateGosFinalLineIsNotTakenForTheReadBackNorTheNextCommand) {
   connect();
-  sim.setPosition(0, 3110);
-  sim.setPosition(1, 3220);
-  found.position().wavelengths() = {311, 322};
-  sim.setMoveMs(11000);  // progress line at 5.5 s, past the go's 5 s; final line at 11 s
-  std::int64_t goSentAt = -1;
-  int exchanges = 0;
-  const Zel250Road timed = [&](const std::function<void()>& exchange) {
-    if (++exchanges == 2) goSentAt = clock.nowMs();
-    exchange();
-    return true;
+  struct Case {
+    const char* what;
+    std::int16_t monochromator;
+    int moveMs;  // the progress line comes half-way, past the go's time-out
   };
-  EXPECT_NE(SetZel250ExcitationWavelength(found, 420, nullptr, timed), kSerialAccepted);
-  ASSERT_GE(goSentAt, 0);
-  EXPECT_EQ(found.position().wavelengths(), (std::array<float, 2>{420, 322}));
-  // The next command just before the go's final line comes.
-  const std::int64_t finalAt = goSentAt + 11000;
-  if (clock.nowMs() < finalAt - 20) clock.runFor(static_cast<int>(finalAt - 20 - clock.nowMs()));
-  EXPECT_EQ(ReadZel250Wavelength(1), 322) << "read at " << clock.nowMs() - goSentAt << " ms";
-  EXPECT_EQ(ReadZel250Wavelength(0), 420);
+  const Case cases[] = {
+      {"excitation, final line at 11 s", 0, 11000},
+      {"excitation, final line at 14 s", 0, 14000},
+      {"emission, final line at 8 s", 1, 8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.setPosition(0, 3110);
+    sim.setPosition(1, 3220);
+    found.position().wavelengths() = {311, 322};
+    sim.setMoveMs(c.moveMs);
+    std::int64_t goSentAt = -1;
+    int exchanges = 0;
+    const Zel250Road timed = [&](const std::function<void()>& exchange) {
+      // The emission move reads where it stands first: its go is the third exchange.
+      if (++exchanges == (c.monochromator == 0 ? 2 : 3)) goSentAt = clock.nowMs();
+      exchange();
+      return true;
+    };
+    EXPECT_NE(c.monochromator == 0 ? SetZel250ExcitationWavelength(found, 420, nullptr, timed)
+                                   : SetZel250EmissionWavelength(found, 530, nullptr, timed),
+              kSerialAccepted);
+    ASSERT_GE(goSentAt, 0);
+    EXPECT_EQ(found.position().wavelengths(),
+              c.monochromator == 0 ? (std::array<float, 2>{420, 322})
+                                   : (std::array<float, 2>{311, 530}));
+    // The next command just before the go's final line comes.
+    const std::int64_t finalAt = goSentAt + c.moveMs;
+    if (clock.nowMs() < finalAt - 20) clock.runFor(static_cast<int>(finalAt - 20 - clock.nowMs()));
+    const std::int16_t other = c.monochromator == 0 ? 1 : 0;
+    EXPECT_EQ(ReadZel250Wavelength(other), other == 0 ? 311 : 322)
+        << "read at " << clock.nowMs() - goSentAt << " ms";
+    EXPECT_EQ(ReadZel250Wavelength(c.monochromator), c.monochromator == 0 ? 420 : 530);
+    clock.runFor(2 * kZel250LongReplyCapMs);
+  }
 }
 
 TEST_F(Zel250Test, ReadBacksRemoveTheOffset) {

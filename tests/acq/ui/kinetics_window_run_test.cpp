@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "core/numeric.h"
 #include "daq/daq_state.h"
 #include "data/file_dialog_hooks.h"
+#include "graph/acquisition_window.h"
 #include "graph/display_units.h"
 #include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
@@ -163,10 +165,11 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     return w;
   }
 
-  // A Run clicked during a move waits for it; the window, a curve unsaved, is then closed, and
-  // the move ends while the close's question is up. `startedInside` says whether a run started
-  // inside that question; `w` is null if the window went.
-  void closeWithARunWaitingForAMove(bool& startedInside) {
+  // A Run clicked during a move waits for it, a curve left unsaved; `ask` then makes the window
+  // ask about that curve (its close, a new set-up), and the move ends while the question is up.
+  // `startedInside` says whether a run started inside that question; `w` is null if the window
+  // went.
+  void askWithARunWaitingForAMove(const std::function<void()>& ask, bool& startedInside) {
     RegisterKineticsWindow(instruments);
     ASSERT_TRUE(openSingleShotOffTheBoard());
     w->brun->click();
@@ -189,10 +192,13 @@ class Graph3RunTest : public fxtest::CatalogueTest {
       return answer(request);
     });
     const QPointer<Graph3> window(w);
-    w->close();
+    ask();
     platform::SetMsgHandler(answer);
     QCoreApplication::processEvents();
     if (!window) w = nullptr;
+  }
+  void closeWithARunWaitingForAMove(bool& startedInside) {
+    askWithARunWaitingForAMove([this] { w->close(); }, startedInside);
   }
 
   // A single shot of one channel, 20 points, on the instruments handed the window, with no
@@ -481,12 +487,23 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAn
 // set-up would empty the shots and the plots of a run under way.
 TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsQuestion) {
   MsgBoxAnswerer answers({platform::MsgResult::Yes, platform::MsgResult::Yes});
+  bool startedInside = false;
+  ASSERT_NO_FATAL_FAILURE(askWithARunWaitingForAMove([this] { w->InitDMA(0); }, startedInside));
+  ASSERT_FALSE(answers.texts().empty());
+  EXPECT_NE(answers.texts().back().find("acquisition parameters"), std::string::npos)
+      << answers.texts().back();
+  EXPECT_FALSE(startedInside) << "the Run started inside the new set-up's question";
+  EXPECT_EQ(answers.texts().size(), 1u) << "the Run asked its own question inside: "
+                                        << answers.texts().front();
+}
+
+// The same wait, Set-up then clicked: the move ends while its dialog is up. The Run must not
+// start inside the dialog, whose OK would then take the new set-up (and set the detector) under a
+// run under way; it starts once the dialog is closed, on the set-up the user gave.
+TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheSetUpDialog) {
+  MsgBoxAnswerer answers;
   RegisterKineticsWindow(instruments);
   ASSERT_TRUE(openSingleShotOffTheBoard());
-  w->brun->click();
-  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
-  ASSERT_TRUE(atRest());
-  instruments.source.calls.clear();
   std::optional<spectro::MonochromatorMotion::Move> move =
       instruments.spectrometers().findings()->beginMove();
   ASSERT_TRUE(move);
@@ -494,22 +511,24 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsQuestion)
   QCoreApplication::processEvents();
   ASSERT_TRUE(instruments.source.calls.empty());
   bool startedInside = false;
-  platform::MsgHandler answer;
-  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+  gSetupDialogs.showSetUp3 = [&](graph::GraphWindow& caller, KineticsInstruments&) {
+    // The dialog's own loop; then its OK, with 30 points.
     move.reset();
     QCoreApplication::processEvents();
-    startedInside = startedInside || !instruments.source.calls.empty();
-    return answer(request);
-  });
-  w->InitDMA(0);
-  platform::SetMsgHandler(answer);
+    startedInside = !instruments.source.calls.empty();
+    gScopeSettings.Points[1] = 30;
+    dynamic_cast<graph::AcquisitionWindow&>(caller).InitDMA(0);
+  };
+  w->bSetup();
+  gSetupDialogs = SetupDialogs{};
   QCoreApplication::processEvents();
-  ASSERT_FALSE(answers.texts().empty());
-  EXPECT_NE(answers.texts().back().find("acquisition parameters"), std::string::npos)
-      << answers.texts().back();
-  EXPECT_FALSE(startedInside) << "the Run started inside the new set-up's question";
-  EXPECT_EQ(answers.texts().size(), 1u) << "the Run asked its own question inside: "
-                                        << answers.texts().front();
+  EXPECT_FALSE(startedInside) << "the Run started inside the set-up dialog";
+  EXPECT_TRUE(answers.texts().empty()) << answers.texts().front();
+  EXPECT_EQ(w->Kinetics.ScopeCopy.Points[1], 30) << "the set-up given was not taken";
+  ASSERT_FALSE(instruments.source.calls.empty()) << "the Run clicked during the move was lost";
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+  EXPECT_EQ(w->state().Plots.Slot[1].PointCount, 30);
+  EXPECT_TRUE(atRest());
 }
 
 // The same wait, the new set-up then warning after its question (a titration whose measuring

@@ -599,3 +599,34 @@ TEST_F(InstallDeviceTest, ARunAskedToStartInsideTheInstallationStartsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ZEL-450's set-up panel, opened by OK once its drive has started, lets events run: a run
+// may start inside it (a stopped-flow shot fired by the autorun's timer). What the installation
+// still does after the panel (the Peltier's set-point, reset on the board's digital lines) is not
+// done under that run.
+TEST_F(InstallDeviceTest, ARunStartedInsideTheZel450SetUpPanelMeetsNothingOfTheInstallation) {
+  ArmedShot shot;
+  std::optional<acq::KineticsRun::StartResult> startedInside;
+  std::vector<std::string> boardAfterStart;
+  devices.clear();
+  spectro::gSpectrometerPanels.configZel450 = [&] {
+    devices.calls.push_back("ConfigZEL450");
+    startedInside = shot.start();
+    shot.board.clearLog();
+  };
+  auto d = open();
+  click(d->optdev[app::kBoxZel450]);
+  click(d->Cpelt);
+  ASSERT_TRUE(d->Cpelt->isChecked());
+  d->OK->click();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+  ASSERT_EQ(startedInside, acq::KineticsRun::StartResult::Started);
+  EXPECT_EQ(shot.run.state(), acq::KineticsRun::State::WaitingForTrigger);
+  EXPECT_EQ(shot.board.log(), std::vector<std::string>{})
+      << "the board was written under the run";
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <functional>
 #include <optional>
 
 #include "app/instrument_bench.h"
@@ -128,13 +129,13 @@ class Graph5Test : public fxtest::CatalogueTest {
   const data::DataSet& slot(int k) const {
     return w->state().Plots.Slot[static_cast<std::size_t>(k)];
   }
-  // A Run clicked during a move waits for it; the window, its curve unsaved, is then closed with
-  // the reply given (the answerer's own without one), and the move ends while the close's
-  // question is up. Says whether the Run started inside that question; `w` is null if the window
-  // went.
-  void closeWithARunWaitingForAMove(MsgBoxAnswerer& answers,
-                                    std::optional<platform::MsgResult> reply,
-                                    bool& startedInside) {
+  // A Run clicked during a move waits for it, a curve left unsaved; `ask` then makes the window
+  // ask about that curve (its close, a new set-up), answered with the reply given (the
+  // answerer's own without one), and the move ends while the question is up. Says whether the
+  // Run started inside that question; `w` is null if the window went.
+  void askWithARunWaitingForAMove(MsgBoxAnswerer& answers,
+                                  std::optional<platform::MsgResult> reply,
+                                  const std::function<void()>& ask, bool& startedInside) {
     RegisterChartWindow(instruments);
     ASSERT_TRUE(open(0.1f, 101, {1}));
     w->brun->click();
@@ -161,10 +162,15 @@ class Graph5Test : public fxtest::CatalogueTest {
       return answer(request);
     });
     const QPointer<Graph5> window(w);
-    w->close();
+    ask();
     platform::SetMsgHandler(answer);
     QCoreApplication::processEvents();
     if (!window) w = nullptr;
+  }
+  void closeWithARunWaitingForAMove(MsgBoxAnswerer& answers,
+                                    std::optional<platform::MsgResult> reply,
+                                    bool& startedInside) {
+    askWithARunWaitingForAMove(answers, reply, [this] { w->close(); }, startedInside);
   }
   // Hands the window another bench's drivers (a drive over a board of its own) before it opens:
   // the excitation at 350.5 nm, the emission at 420 nm and in use.
@@ -456,34 +462,42 @@ TEST_F(Graph5Test, ARunWaitingForAMoveStartsWhenTheClosingWindowsQuestionIsAnswe
 // would replace the settings and the plots of a run under way.
 TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsQuestion) {
   MsgBoxAnswerer answers;
+  bool startedInside = false;
+  ASSERT_NO_FATAL_FAILURE(askWithARunWaitingForAMove(
+      answers, std::nullopt, [this] { w->InitDMA(0); }, startedInside));
+  ASSERT_FALSE(answers.texts().empty());
+  EXPECT_FALSE(startedInside) << "the Run started inside the new set-up's question";
+  if (w->Acquisition->active()) w->bstop->click();
+}
+
+// The same wait, Set-up then clicked: the move ends while its dialog is up. The Run must not
+// start inside the dialog, whose OK would then be refused under a run under way; it starts once
+// the dialog is closed, on the set-up the user gave.
+TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheSetUpDialog) {
+  MsgBoxAnswerer answers;
   RegisterChartWindow(instruments);
-  ASSERT_TRUE(open(0.1f, 101, {1}));
-  w->brun->click();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(w->Acquisition->active());
-  blocks(1);
-  w->bstop->click();  // a curve left unsaved
-  ASSERT_TRUE(idle());
-  answers.clear();
-  spectro::SpectrometerServices& drive = *instruments.services;
-  std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+  ASSERT_TRUE(open(0.05f, 100, {1}));
+  std::optional<spectro::MonochromatorMotion::Move> move =
+      instruments.services->findings()->beginMove();
   ASSERT_TRUE(move);
   w->brun->click();
   QCoreApplication::processEvents();
   ASSERT_FALSE(w->Acquisition->active());
-  bool startedInside = false;
-  platform::MsgHandler answer;
-  answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+  bool startedInside = true;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<SetUpChart*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
     move.reset();
     QCoreApplication::processEvents();
-    startedInside = startedInside || w->Acquisition->active();
-    return answer(request);
+    startedInside = w->Acquisition->active();
+    d->TextPts->setText("1001");
+    d->bOK->click();
   });
-  w->InitDMA(0);
-  platform::SetMsgHandler(answer);
+  w->bSetup();
   QCoreApplication::processEvents();
-  ASSERT_FALSE(answers.texts().empty());
-  EXPECT_FALSE(startedInside) << "the Run started inside the new set-up's question";
+  EXPECT_FALSE(startedInside) << "the Run started inside the set-up dialog";
+  EXPECT_EQ(w->Settings.Points, 1010) << "the set-up given was not taken";  // whole blocks
+  EXPECT_TRUE(w->Acquisition->active()) << "the Run clicked during the move was lost";
   if (w->Acquisition->active()) w->bstop->click();
 }
 

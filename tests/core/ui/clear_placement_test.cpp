@@ -480,24 +480,30 @@ TEST_F(ClearPlacementTest, AWindowsCommandBringsForwardWhatTheUserCannotSeeAndSe
     std::function<void(QWidget&)> before;
     bool setBack;
     bool forward;
+    // The window's middle past the screen's right edge: what counts is the part on the screen.
+    bool middlePastTheEdge = false;
   } cases[] = {
       {"normal and in sight", [](QWidget&) {}, false, false},
       {"maximised, in sight", [](QWidget& w) { w.showMaximized(); }, false, true},
       {"a minimise left it in sight", [](QWidget& w) { w.showMinimized(); }, false, false},
       {"set back by its own doing", [](QWidget&) {}, true, true},
       {"covered by a window shown over it", {}, false, true},
+      {"in sight, its middle past the edge", [](QWidget&) {}, false, false, true},
+      {"its part on the screen covered, its middle past the edge", {}, false, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QWidget w(nullptr, Qt::Window);
-    w.setGeometry(300, 300, 240, 120);
+    const QRect screen = w.screen()->geometry();
+    w.setGeometry(c.middlePastTheEdge ? QRect(screen.right() - 80, 300, 240, 120)
+                                      : QRect(300, 300, 240, 120));
     w.show();
     settle();
     QWidget cover(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     if (c.before) {
       c.before(w);
     } else {
-      cover.setGeometry(w.frameGeometry().adjusted(-20, -20, 20, 20));
+      cover.setGeometry(w.frameGeometry().adjusted(-20, -20, 20, 20).intersected(screen));
       cover.show();
     }
     settle();
