@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/question_hold.h"
 #include "platform/msgbox.h"
 #include "spectro/driver_findings.h"
 #include "spectro/spectro_state.h"
@@ -128,6 +129,28 @@ void WhenMonochromatorsStill(MonochromatorMotion& motion, QObject* context,
         WhenMonochromatorsStill(motion, context, std::move(action));
       },
       static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+namespace {
+
+// Put off in `round` of the hold: dropped once the owner has closed since.
+void whenStillFor(MonochromatorMotion& motion, core::QuestionHold& hold, std::uint64_t round,
+                  std::function<void()> action) {
+  WhenMonochromatorsStill(
+      motion, &hold.owner(), [&motion, &hold, round, action = std::move(action)] {
+        if (hold.droppedSince(round)) return;
+        if (hold.held([&motion, &hold, round, action] { whenStillFor(motion, hold, round, action); }))
+          return;
+        const core::QuestionHold::Asking asking(hold);
+        action();
+      });
+}
+
+}  // namespace
+
+void WhenMonochromatorsStill(MonochromatorMotion& motion, core::QuestionHold& hold,
+                             std::function<void()> action) {
+  whenStillFor(motion, hold, hold.round(), std::move(action));
 }
 
 }  // namespace spectro

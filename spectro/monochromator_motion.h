@@ -22,6 +22,10 @@
 #include "platform/acquisition_right.h"
 #include "platform/signal_hub.h"
 
+namespace core {
+class QuestionHold;
+}
+
 namespace spectro {
 
 class MotionEvents : public platform::SignalHub {
@@ -117,6 +121,14 @@ inline constexpr const char* kMonochromatorsClaimedText =
 // exists. What the action moves still goes through the mover, which refuses it while a run has
 // the monochromators claimed.
 void WhenMonochromatorsStill(MonochromatorMotion& motion, QObject* context,
+                             std::function<void()> action);
+
+// The same for a window or a dialog that asks questions of its own (its hold's owner is the
+// context): while one of them is open, or another action it put off runs, the action is kept
+// and asked again once that is over; dropped once the owner has closed since it was put off
+// (QuestionHold::close, dropWaiting). The action runs as a
+// question of the owner, so that what it asks or shows holds the others in turn.
+void WhenMonochromatorsStill(MonochromatorMotion& motion, core::QuestionHold& hold,
                              std::function<void()> action);
 
 }  // namespace spectro

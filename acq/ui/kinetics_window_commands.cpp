@@ -210,6 +210,7 @@ void Graph3::connectDisplayCommands() {
     graph::ShowMainDialog(graph::MainDialog::Simulation);
   });
   connect(Menus.mPrintGraph, &QAction::triggered, this, [this] {
+    QuestionAboutWork asking(*this);  // printed as they stand, as mSave_Click
     const data::PlotSet view = viewSlotSet();
     graph::PrintSources sources;
     sources.Grid = GridShown != 0;

@@ -111,12 +111,11 @@ void Graph3::connectRun() {
 void Graph3::brun_Click() {
   // The run's comments store the wavelengths the main window's boxes show: a Run clicked while a
   // monochromator moves starts once the moves have ended, the boxes then on where it stands.
+  // Not inside one of the window's questions about its work (a close, a new set-up, a save):
+  // asked again once it is over, if the window stays.
   spectro::WhenMonochromatorsStill(
-      instruments_.spectrometers().findings()->motion(), this, [this] {
+      instruments_.spectrometers().findings()->motion(), questionHold(), [this] {
         if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
-        // Not inside one of the window's questions about its work (a close, a new set-up):
-        // asked again once it is over, if the window stays.
-        if (heldByQuestion([this] { brun_Click(); })) return;
         KineticsRun::StartRequest request;
         request.ExcitationText = MainBoxText(graph::MainPanel::TextWave0);
         request.EmissionText = MainBoxText(graph::MainPanel::TextWave1);

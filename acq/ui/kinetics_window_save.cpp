@@ -72,11 +72,15 @@ void Graph3::connectSaveCommands() {
 }
 
 void Graph3::mSave_Click() {
+  // Saved or printed as they stand when asked: a Run put off behind a move waits until the
+  // dialog and its questions are over.
+  QuestionAboutWork asking(*this);
   ViewSaveWindow view(*this, averagesShown());
   graph::SaveActiveTrace(view);
 }
 
 void Graph3::mSaveAs_Click() {
+  QuestionAboutWork asking(*this);  // as mSave_Click
   ViewSaveWindow view(*this, averagesShown());
   graph::ShowSaveAsDialog(view);
 }
@@ -108,6 +112,7 @@ void Graph3::SaveExternal() {
 }
 
 void Graph3::SavePlusKinetics(bool average, bool traces) {
+  QuestionAboutWork asking(*this);  // as mSave_Click
   // Nothing acquired since the set-up.
   if (state_.DataSaved) {
     platform::Beep();

@@ -71,6 +71,7 @@ void Graph5::connectMenus() {
   connect(Checktrace, &QCheckBox::toggled, this,
           [](bool on) { data::gSavePlus.AutoSaveTraces = on ? core::kTrue : core::kFalse; });
   connect(Menus.mPrintGraph, &QAction::triggered, this, [this] {
+    QuestionAboutWork asking(*this);  // printed as they stand, as mSaveAs_Click
     graph::PrintSources sources;
     sources.Grid = GridShown != 0;
     graph::PrintGraphWindow(graph::gPrintOptions, *this, sources);
@@ -84,6 +85,9 @@ void Graph5::connectMenus() {
 }
 
 void Graph5::mSaveAs_Click() {
+  // Saved or printed as they stand when asked: a Run put off behind a move waits until the
+  // dialog and its questions are over.
+  QuestionAboutWork asking(*this);
   ChartSaveWindow view(*this);
   graph::ShowSaveAsDialog(view);
 }
@@ -106,6 +110,7 @@ void Graph5::SaveExternal() {
 }
 
 void Graph5::SavePlusChart() {
+  QuestionAboutWork asking(*this);  // as mSaveAs_Click
   if (state_.DataSaved) {
     platform::Beep();
     return;

@@ -205,12 +205,11 @@ bool Graph5::recordingNow() const {
 void Graph5::brun_Click() {
   // The run's comment stores where the monochromators stand: a Run clicked while one moves
   // starts once the moves have ended, from where it then stands.
+  // Not inside one of the window's questions about its work (a close, a new set-up, a save):
+  // asked again once it is over, if the window stays.
   spectro::WhenMonochromatorsStill(
-      instruments_.spectrometers().findings()->motion(), this, [this] {
+      instruments_.spectrometers().findings()->motion(), questionHold(), [this] {
         if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
-        // Not inside one of the window's questions about its work (a close, a new set-up):
-        // asked again once it is over, if the window stays.
-        if (heldByQuestion([this] { brun_Click(); })) return;
         Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
         ChartAcquisition::StartRequest request;
         request.Record = RecordScan->isChecked();

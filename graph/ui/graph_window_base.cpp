@@ -286,20 +286,9 @@ void GraphWindowBase::closeEvent(QCloseEvent* event) {
     return;
   }
   unloaded_ = true;
+  questionHold_.close();
   Form_Unload();
   event->accept();
-}
-
-GraphWindowBase::QuestionAboutWork::QuestionAboutWork(GraphWindowBase& window) : window_(window) {
-  ++window_.questionsAsked_;
-}
-
-GraphWindowBase::QuestionAboutWork::~QuestionAboutWork() {
-  if (--window_.questionsAsked_ > 0) return;
-  std::function<void()> again = std::exchange(window_.afterQuestion_, {});
-  // Queued: the handler that asked finishes first; a window deleted meanwhile drops it.
-  if (again && !window_.unloaded_)
-    QMetaObject::invokeMethod(&window_, std::move(again), Qt::QueuedConnection);
 }
 
 void GraphWindowBase::confirmUnsavedCurves(std::int16_t& cancel, std::int16_t action,
@@ -309,14 +298,7 @@ void GraphWindowBase::confirmUnsavedCurves(std::int16_t& cancel, std::int16_t ac
   QuestionAboutWork asking(*this);
   ConfirmUnsavedData(cancel, action, state_.Plots, slotList, count,
                      platform::ToCp1252(windowTitle()), skip, slot);
-  if (action == kNewRunAction) afterQuestion_ = {};
-}
-
-bool GraphWindowBase::heldByQuestion(std::function<void()> again) {
-  if (unloaded_) return true;
-  if (questionsAsked_ == 0) return false;
-  afterQuestion_ = std::move(again);
-  return true;
+  if (action == kNewRunAction) questionHold_.dropKept();
 }
 
 bool GraphWindowBase::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "core/question_hold.h"
 #include "graph/graph_window.h"
 #include "graph/ui/graph_menu_bar.h"
 
@@ -130,27 +131,21 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   virtual void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
   // The window closes: the default gives its registry slot back (ReleaseGraphWindow).
   virtual void Form_Unload();
-  // Whether what the window put off until later (a Run that waits for the monochromators to
-  // stop) must not go now: true once the window has closed, and while it asks a question about
-  // its work and acts on the answer (a QuestionAboutWork lives). Asked then, `again` is kept and
-  // goes once the question is over and the window stays, so that a click taken before the
-  // question is not lost; the window closing drops it.
-  bool heldByQuestion(std::function<void()> again);
 
  protected:
+  // What the window put off until later (a Run that waits for the monochromators to stop) goes
+  // through this hold (spectro::WhenMonochromatorsStill with it): not while the window asks a
+  // question about its work and acts on the answer (a QuestionAboutWork lives), and never once
+  // the window has closed.
+  core::QuestionHold& questionHold() { return questionHold_; }
   // Lives while the window asks a question about its work and acts on the answer: whether it may
-  // close, take a new set-up, start a run over its curves, erase one. A modal question lets
-  // events run, and what was put off (heldByQuestion) would go inside it, then have its work
+  // close, take a new set-up, start a run over its curves, erase one, save or print them. A
+  // modal question lets events run, and what was put off would go inside it, then have its work
   // replaced under it by the answer. Nested ones hold until the outermost ends.
-  class QuestionAboutWork {
+  class QuestionAboutWork : public core::QuestionHold::Asking {
    public:
-    explicit QuestionAboutWork(GraphWindowBase& window);
-    ~QuestionAboutWork();
-    QuestionAboutWork(const QuestionAboutWork&) = delete;
-    QuestionAboutWork& operator=(const QuestionAboutWork&) = delete;
-
-   private:
-    GraphWindowBase& window_;
+    explicit QuestionAboutWork(GraphWindowBase& window)
+        : core::QuestionHold::Asking(window.questionHold_) {}
   };
   // The window's question about the curves it would lose (ConfirmUnsavedData over its plots,
   // titled with its caption), asked as a QuestionAboutWork: every such question of a window goes
@@ -181,8 +176,7 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   QPointer<QMdiArea> activationArea_;  // whose activation signal reaches Form_Activate
   bool active_ = false;                // between Form_Activate and Form_Deactivate
   bool unloaded_ = false;
-  int questionsAsked_ = 0;               // QuestionAboutWork alive, nested
-  std::function<void()> afterQuestion_;  // what heldByQuestion kept meanwhile
+  core::QuestionHold questionHold_{*this};
 };
 
 }  // namespace graph

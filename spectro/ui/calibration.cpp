@@ -106,7 +106,7 @@ Calibration::Calibration(SpectrometerServices& drivers, const core::Installation
   // Clicked while a monochromator moves (a run started while the dialog is open), Reset waits
   // until it stands: the position it sets is where the move left it.
   connect(reset, &QPushButton::clicked, this,
-          [this] { WhenMonochromatorsStill(found_->motion(), this, [this] { resetOffset(); }); });
+          [this] { WhenMonochromatorsStill(found_->motion(), hold_, [this] { resetOffset(); }); });
   connect(ok, &QPushButton::clicked, this, &Calibration::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -141,8 +141,8 @@ bool Calibration::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Calibration::resetOffset() {
-  // Closed while this waited (OK, Cancel), or drivers gone: nothing more.
-  if (closed_ || found_->driversGone) return;
+  // Drivers gone while this waited: nothing more.
+  if (found_->driversGone) return;
   if (!found_->motion().mayBegin()) return;
   model_.reset();
   UpdateWaveLengths(drivers_);
@@ -153,16 +153,15 @@ void Calibration::resetOffset() {
 void Calibration::accept() {
   // Clicked while a monochromator moves, OK waits until it stands, and stores where it stands
   // then.
-  WhenMonochromatorsStill(found_->motion(), this, [this] { confirm(); });
+  WhenMonochromatorsStill(found_->motion(), hold_, [this] { confirm(); });
 }
 
 void Calibration::done(int result) {
-  closed_ = true;
+  hold_.close();
   QDialog::done(result);
 }
 
 void Calibration::confirm() {
-  if (closed_) return;
   if (found_->driversGone) {
     QDialog::reject();
     return;
@@ -220,10 +219,10 @@ void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
   dialog.exec();
 }
 
-void ShowCalibrationWhenStill(QWidget* parent, std::int16_t monochromator,
+void ShowCalibrationWhenStill(QWidget* parent, core::QuestionHold& hold, std::int16_t monochromator,
                               SpectrometerServices& drivers, const core::Installation& installed) {
   // Deferred until a move ends, the drivers may have gone meanwhile: nothing is shown then.
-  WhenMonochromatorsStill(drivers.findings()->motion(), parent,
+  WhenMonochromatorsStill(drivers.findings()->motion(), hold,
                           [parent, monochromator, &drivers, installed,
                            found = HeldFindings(drivers.findings())] {
                             if (found->driversGone) return;

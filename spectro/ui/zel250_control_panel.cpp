@@ -97,7 +97,7 @@ CtrlZEL250::CtrlZEL250(AdaptorLink& adaptor, SpectrometerServices& drivers,
     // Clicked while Apply waits for the instrument to reach a wavelength, the calibration opens
     // once it has answered: a wavelength it refused is put back only then.
     connect(calibration, &QPushButton::clicked, this, [this, i] {
-      ShowCalibrationWhenStill(this, static_cast<std::int16_t>(i), drivers_, installed_);
+      ShowCalibrationWhenStill(this, hold_, static_cast<std::int16_t>(i), drivers_, installed_);
     });
     col->addWidget(calibration);
     monos->addWidget(frame);
@@ -172,7 +172,13 @@ void CtrlZEL250::step(int index, int delta) {
   TextWave[index]->setText(QString::number(StepZel250Wavelength(v, delta)));
 }
 
+void CtrlZEL250::done(int result) {
+  hold_.dropWaiting();
+  QDialog::done(result);
+}
+
 void CtrlZEL250::apply() {
+  const core::QuestionHold::Asking applying(hold_);
   Framebutton->setEnabled(false);
   {
     core::WaitCursorGuard hourglass;

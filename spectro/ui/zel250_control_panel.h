@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/installed_devices.h"
+#include "core/question_hold.h"
 #include "spectro/adaptor_link.h"
 
 class QLineEdit;
@@ -28,6 +29,7 @@ class CtrlZEL250 : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void done(int result) override;
 
  private:
   void step(int index, int delta);
@@ -40,6 +42,9 @@ class CtrlZEL250 : public QDialog {
   AdaptorLink& adaptor_;
   SpectrometerServices& drivers_;
   core::Installation installed_;
+  // A calibration put off behind Apply's move: not inside Apply's messages, nor once the panel
+  // has closed.
+  core::QuestionHold hold_{*this};
 };
 
 // Shows the panel modally.

@@ -87,12 +87,13 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
     row->addWidget(reference);
     // Clicked while a monochromator moves (a scan's step), the calibration and the search wait
     // until it stands: the calibration would show where it stood before, and the search would
-    // drive the motor inside the move.
+    // drive the motor inside the move. Both clicked during one move, the second waits until the
+    // first is over: a search inside the calibration would leave it showing the old position.
     connect(calibration, &QPushButton::clicked, this, [this, i] {
-      ShowCalibrationWhenStill(this, static_cast<std::int16_t>(i), drivers_, installed_);
+      ShowCalibrationWhenStill(this, hold_, static_cast<std::int16_t>(i), drivers_, installed_);
     });
     connect(reference, &QPushButton::clicked, this, [this, i] {
-      WhenMonochromatorsStill(drivers_.findings()->motion(), this, [this, i] {
+      WhenMonochromatorsStill(drivers_.findings()->motion(), hold_, [this, i] {
         core::WaitCursorGuard hourglass;
         core::ShowStatusMessage("Initialization in progress");
         SearchReferenceForReadiness(drivers_.board(), drivers_.findings(),
@@ -126,7 +127,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   layout->addWidget(ok);
   // OK may search the emission monochromator's reference: not inside another move either.
   connect(ok, &QPushButton::clicked, this, [this] {
-    WhenMonochromatorsStill(drivers_.findings()->motion(), this, [this] {
+    WhenMonochromatorsStill(drivers_.findings()->motion(), hold_, [this] {
       // Refused (the mover has said why), the dialog stays open to be confirmed again.
       if (ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
                             Framespeed->isVisibleTo(this), Textfactor->text().toStdString()))
@@ -159,6 +160,8 @@ void ConfigZEL450::showFactor(std::int16_t factor) {
 }
 
 void ConfigZEL450::measure() {
+  // The progress dialog lets events run, between the moves too: nothing put off goes inside it.
+  const core::QuestionHold::Asking measuring(hold_);
   // The moves step the monochromator on the board and let events run between them: the
   // measurement holds the board as a run does, to its last move.
   platform::AcquisitionHold hold;
@@ -189,6 +192,11 @@ void ConfigZEL450::measure() {
   showFactor(found->speedFactor());
   core::HideStatusMessage();
   gZel450AutoInit = 0;
+}
+
+void ConfigZEL450::done(int result) {
+  hold_.dropWaiting();
+  QDialog::done(result);
 }
 
 void ConfigZEL450::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "core/installed_devices.h"
+#include "core/question_hold.h"
 #include "platform/acquisition_right.h"
 
 class QCheckBox;
@@ -29,6 +30,7 @@ class ConfigZEL450 : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void done(int result) override;
 
  private:
   void measure();
@@ -41,6 +43,10 @@ class ConfigZEL450 : public QDialog {
   SpectrometerServices& drivers_;
   core::Installation installed_;
   platform::AcquisitionRight* right_ = nullptr;
+  // What waits for the monochromators to stop (a calibration, a reference search, OK): one at a
+  // time, none inside the calibration, the measurement or a question of another, and none once
+  // the dialog has closed.
+  core::QuestionHold hold_{*this};
 };
 
 // The motor-speed measurement asked for while an acquisition holds the board.

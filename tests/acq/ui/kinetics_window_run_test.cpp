@@ -30,6 +30,7 @@
 #include "core/installed_devices.h"
 #include "core/numeric.h"
 #include "daq/daq_state.h"
+#include "data/file_dialog_hooks.h"
 #include "graph/acquisition_window.h"
 #include "graph/display_units.h"
 #include "graph/main_controls.h"
@@ -563,6 +564,42 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsWarning) 
   EXPECT_EQ(w->AcqState->text(), "Running") << "the Run clicked during the move was lost";
   w->bstopnow->click();
   EXPECT_TRUE(atRest());
+}
+
+// Save As opened while a Run waits for a move, the move ending while the save dialog is up: the
+// Run waits until the dialog is over. Inside it, the Run's question about the unsaved curve would
+// come over the dialog, and Yes would empty the curve being saved.
+TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheSaveDialog) {
+  MsgBoxAnswerer answers({platform::MsgResult::Yes});
+  RegisterKineticsWindow(instruments);
+  ASSERT_TRUE(openSingleShotOffTheBoard());
+  w->brun->click();
+  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
+  ASSERT_TRUE(atRest());
+  instruments.source.calls.clear();
+  std::optional<spectro::MonochromatorMotion::Move> move =
+      instruments.spectrometers().findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(instruments.source.calls.empty());
+  bool shown = false;
+  bool startedInside = false;
+  std::size_t askedInside = 0;
+  // The dialog's own loop: the move ends while it is up.
+  data::gFileDialogs.showSaveDialog = [&](QObject*) {
+    shown = true;
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = !instruments.source.calls.empty();
+    askedInside = answers.texts().size();
+  };
+  w->Menus.mSaveAs->trigger();
+  ASSERT_TRUE(shown);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(startedInside) << "the Run started inside the save dialog";
+  EXPECT_EQ(askedInside, 0u) << "the Run asked over the save dialog: " << answers.texts().front();
+  EXPECT_FALSE(instruments.source.calls.empty()) << "the Run clicked during the move was lost";
 }
 
 // Run clicked twice during a move: the first click's Run asks about the unsaved curve, and the

@@ -501,6 +501,51 @@ TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheSetUpDialog) {
   if (w->Acquisition->active()) w->bstop->click();
 }
 
+// The same wait, the graph printed meanwhile: the move ends while the printing asks for its
+// file. The Run waits until the printing is over: inside it, the Run's question would come over
+// it, and Yes would empty the curve before it is on the page.
+TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideThePrinting) {
+  MsgBoxAnswerer answers;
+  RegisterChartWindow(instruments);
+  ASSERT_TRUE(open(0.1f, 101, {1}));
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w->Acquisition->active());
+  blocks(1);
+  w->bstop->click();  // a curve left unsaved
+  ASSERT_TRUE(idle());
+  answers.clear();
+  spectro::SpectrometerServices& drive = *instruments.services;
+  std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+  ASSERT_TRUE(move);
+  w->brun->click();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(w->Acquisition->active());
+  graph::gPrintToPdfOnly = true;
+  const QString pdf = QString::fromStdString((folder / "chart.pdf").string());
+  bool asked = false;
+  bool startedInside = false;
+  // The file dialog's own loop: the move ends while it is up.
+  graph::gAskPdfPath = [&](const QString&, const QString&) {
+    asked = true;
+    move.reset();
+    QCoreApplication::processEvents();
+    startedInside = w->Acquisition->active() || !answers.texts().empty();
+    return pdf;
+  };
+  QTimer::singleShot(0, [] {
+    if (auto* d = qobject_cast<graph::PrintG*>(QApplication::activeModalWidget())) d->bOK->click();
+  });
+  w->Menus.mPrintGraph->trigger();
+  graph::gPrintToPdfOnly = false;
+  graph::gAskPdfPath = nullptr;
+  ASSERT_TRUE(asked);
+  EXPECT_FALSE(startedInside) << "the Run started inside the printing";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->Acquisition->active()) << "the Run clicked during the move was lost";
+  if (w->Acquisition->active()) w->bstop->click();
+}
+
 // The graph's logarithmic axis reaches the run, and its end warning is shown.
 TEST_F(Graph5Test, OnALogarithmicAxisABadLogarithmEndsTheRunWithItsWarning) {
   board.setSignal(0, sim::SimSignal::Constant(-10.0));

@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -340,6 +342,52 @@ TEST_F(CalibrationBesideAMoveTest, AMonochromatorTheBoardStoppedPartWayIsNotCali
   EXPECT_EQ(gCalibrationOffset[0], 2.0f);
   EXPECT_NE(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(nothingWritten());
+}
+
+// OK then Reset clicked during one move: once it ends, OK asks first, and Reset waits until the
+// question has been answered. Inside it, Reset would put the offset back to none, which Yes
+// would then store. Yes closes the dialog and Reset goes no more; after No, Reset goes.
+TEST_F(CalibrationBesideAMoveTest, ResetClickedAfterOkDuringAMoveWaitsForOksQuestion) {
+  const struct {
+    MsgResult answer;
+    float offset;
+    bool accepted;
+    const char* shown;
+  } cases[] = {{MsgResult::Yes, 1.75f, true, "500.25"}, {MsgResult::No, 0.0f, false, "502"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accepted ? "Yes" : "No");
+    atFiveHundred();
+    fxtest::MsgBoxAnswerer answers({c.answer});
+    Calibration dialog{drivers, installed};
+    click(dialog, "waveupm_1");
+    std::optional<MonochromatorMotion::Move> move = drivers.findings()->beginMove();
+    ASSERT_TRUE(move);
+    click(dialog, "OK");
+    click(dialog, "Reset");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(answers.texts().empty()) << "asked inside the move";
+    // The question's own loop delivers what was posted before it.
+    std::string shownInside;
+    platform::MsgHandler answer;
+    answer = platform::SetMsgHandler([&](const platform::MsgRequest& request) {
+      QCoreApplication::sendPostedEvents();
+      shownInside = child<QLineEdit>(dialog, "TextCal")->text().toStdString();
+      return answer(request);
+    });
+    move.reset();
+    QCoreApplication::processEvents();
+    platform::SetMsgHandler(answer);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(shownInside, "500.25") << "Reset went inside OK's question";
+    EXPECT_EQ(answers.texts(), Texts{kConfirm});
+    EXPECT_EQ(gCalibrationOffset[0], c.offset);
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+    EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text().toStdString(), c.shown);
+    if (c.accepted) {
+      EXPECT_EQ(writtenOffset(0), c.offset);
+    }
+  }
 }
 
 }  // namespace

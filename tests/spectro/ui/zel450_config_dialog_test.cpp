@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/main_timers.h"
@@ -242,6 +244,48 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     if (!calibration) {
       EXPECT_EQ(gMonochromatorsReady, -1);
     }
+  }
+  EXPECT_TRUE(answers.texts().empty());
+}
+
+// The Calibration and then the Initialization, or OK, clicked during one move: once it ends the
+// calibration opens, and the other waits until it is closed. Inside it, the search would drive
+// the monochromator under a calibration showing where it stood before, and OK would apply and
+// close the dialog behind it.
+TEST_F(ConfigZel450Test, WhatIsClickedAfterTheCalibrationDuringAMoveWaitsUntilItCloses) {
+  using fxtest::ScreenUser;
+  const char* const seconds[] = {"reference_1", "OK"};
+  for (const char* second : seconds) {
+    SCOPED_TRACE(second);
+    board.setReferenceSwitch(1, 0);
+    board.setStepperPosition(1, 500 * 16);
+    gCurrentWavelengths = {300, 500};
+    gMonochromatorsReady = 0;
+    ConfigZEL450 dialog{drivers, installed};
+    dialog.show();
+    const auto went = [&] {
+      return std::string(second) == "OK" ? dialog.result() == QDialog::Accepted
+                                         : gMonochromatorsReady == -1;
+    };
+    bool wentInside = false;
+    bool shown = false;
+    ScreenUser user({{[] { return ScreenUser::shown("Calibration"); },
+                      [&] {
+                        shown = true;
+                        wentInside = went() || drivers.findings()->motion().moving();
+                        ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
+                      }}});
+    std::optional<MonochromatorMotion::Move> move = drivers.findings()->beginMove();
+    ASSERT_TRUE(move);
+    child<QPushButton>(dialog, "CalibrationButton_1")->click();
+    child<QPushButton>(dialog, second)->click();
+    move.reset();
+    timed.waits.runUntil(
+        [&] { return user.done() && !ScreenUser::shown("Calibration") && went(); }, 5000);
+
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(wentInside) << second << " went inside the calibration";
+    EXPECT_TRUE(went()) << second << " was lost";
   }
   EXPECT_TRUE(answers.texts().empty());
 }
