@@ -136,14 +136,19 @@ namespace {
 // Put off in `round` of the hold: dropped once the owner has closed since.
 void whenStillFor(MonochromatorMotion& motion, core::QuestionHold& hold, std::uint64_t round,
                   std::function<void()> action) {
-  WhenMonochromatorsStill(
-      motion, &hold.owner(), [&motion, &hold, round, action = std::move(action)] {
-        if (hold.droppedSince(round)) return;
-        if (hold.held([&motion, &hold, round, action] { whenStillFor(motion, hold, round, action); }))
-          return;
-        const core::QuestionHold::Asking asking(hold);
-        action();
-      });
+  WhenMonochromatorsStill(motion, &hold.owner(),
+                          [&motion, &hold, round, action = std::move(action)] {
+                            if (hold.droppedSince(round)) return;
+                            // Kept through a question, the mover may go meanwhile (with the last
+                            // bench over its board): nothing is asked of it then.
+                            QPointer<MotionEvents> events = &motion.events();
+                            if (hold.held([&motion, events, &hold, round, action] {
+                                  if (events) whenStillFor(motion, hold, round, action);
+                                }))
+                              return;
+                            const core::QuestionHold::Asking asking(hold);
+                            action();
+                          });
 }
 
 }  // namespace
