@@ -40,6 +40,7 @@ class QuestionHold {
   // Whether what was put off must not go now: true once the owner has closed (it is dropped),
   // and while a question is open, when `again` is kept to go once it is over, after what was
   // kept before it.
+  // Kept ones still to be sent hold what comes too: it goes after them, in the order it came.
   bool held(std::function<void()> again);
   // What was kept is answered by the question open now (the same click again): it is dropped.
   void dropKept() { kept_.clear(); }
@@ -58,7 +59,10 @@ class QuestionHold {
   int asked_ = 0;
   bool closed_ = false;
   std::uint64_t round_ = 0;
+  bool sending_ = false;  // what was kept is posted to be sent
   std::vector<std::function<void()>> kept_;
+
+  void sendKept();
 };
 
 }  // namespace core
