@@ -43,6 +43,22 @@ TEST_F(HeldBehindAMove, TwoClicksGoInTheOrderTheyWereTaken) {
   EXPECT_EQ(went, "AB");
 }
 
+// Two clicks kept through a question go in order after it; the first opens a question of its own
+// (a calibration), and a click kept during that one goes after the second, taken before it.
+TEST_F(HeldBehindAMove, AClickKeptByTheFirstOnesQuestionGoesAfterTheSecond) {
+  MonochromatorMotion motion;
+  {
+    const core::QuestionHold::Asking asking(hold);
+    spectro::WhenMonochromatorsStill(motion, hold, [this, &motion] {
+      went += "A";
+      spectro::WhenMonochromatorsStill(motion, hold, [this] { went += "C"; });
+    });
+    spectro::WhenMonochromatorsStill(motion, hold, [this] { went += "B"; });
+  }
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(went, "ABC");
+}
+
 // The mover goes with the last bench over its board (the drivers gone while the owner asked):
 // what the owner kept meanwhile is dropped, not asked of the mover that went.
 TEST_F(HeldBehindAMove, AMoverGoneWhileAClickWasKeptIsNotTouched) {
