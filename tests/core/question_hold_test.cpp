@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,45 @@ TEST_F(QuestionHold, WhatIsKeptIsDroppedOnceItNeedNotGo) {
       EXPECT_TRUE(hold.droppedSince(0)) << "what waited from before the close went";
       EXPECT_FALSE(hold.held([&] { ++went; })) << "held after the owner was shown again";
     }
+  }
+}
+
+// Sent together, the first of what was kept may drop the rest as a direct click would have: its
+// own question answers them (a Run asking about unsaved curves, clicked twice), it closes the
+// dialog, or it closes or deletes the window the hold lives in. The rest do not go then, nothing
+// touches the hold once gone, and a later click on a window that stays goes at once.
+TEST_F(QuestionHold, WhatTheFirstSentOneDropsDoesNotGoAfterIt) {
+  struct Window : QObject {
+    core::QuestionHold hold{*this};
+  };
+  enum class End { AnsweredByItsQuestion, ClosedForNow, Closed, Deleted };
+  for (const End end : {End::AnsweredByItsQuestion, End::ClosedForNow, End::Closed, End::Deleted}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    auto* window = new Window;
+    const QPointer<Window> alive = window;
+    std::string went;
+    {
+      const core::QuestionHold::Asking asking(window->hold);
+      ASSERT_TRUE(window->hold.held([&] {
+        went += "a";
+        if (end == End::Deleted) {
+          delete window;
+          return;
+        }
+        const core::QuestionHold::Asking itsQuestion(window->hold);
+        if (end == End::AnsweredByItsQuestion) window->hold.dropKept();
+        if (end == End::ClosedForNow) window->hold.dropWaiting();
+        if (end == End::Closed) window->hold.close();
+      }));
+      ASSERT_TRUE(window->hold.held([&] { went += "b"; }));
+    }
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(went, "a");
+    if (!alive) continue;
+    if (end != End::Closed) {
+      EXPECT_FALSE(window->hold.held([&] { went += "c"; })) << "the window is dead to clicks";
+    }
+    delete window;
   }
 }
 
