@@ -25,8 +25,10 @@ void QuestionHold::sendKept() {
   sending_ = false;
   std::vector<std::function<void()>> kept = std::exchange(kept_, {});
   const QPointer<QObject> owner = &owner_;  // one of them may delete it
+  const std::uint64_t drops = drops_;
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (!owner || closed_) return;
+    // One of them closed the owner or answered the rest with a question: they are dropped.
+    if (!owner || drops != drops_) return;
     // One of them asked a question that kept more, to be sent after it: the rest of these were
     // taken earlier and go first.
     if (sending_) {
@@ -46,14 +48,19 @@ bool QuestionHold::held(std::function<void()> again) {
   return true;
 }
 
+void QuestionHold::dropKept() {
+  ++drops_;
+  kept_.clear();
+}
+
 void QuestionHold::close() {
   closed_ = true;
-  kept_.clear();
+  dropKept();
 }
 
 void QuestionHold::dropWaiting() {
   ++round_;
-  kept_.clear();
+  dropKept();
 }
 
 }  // namespace core

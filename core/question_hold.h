@@ -43,7 +43,7 @@ class QuestionHold {
   // Kept ones still to be sent hold what comes too: it goes after them, in the order it came.
   bool held(std::function<void()> again);
   // What was kept is answered by the question open now (the same click again): it is dropped.
-  void dropKept() { kept_.clear(); }
+  void dropKept();
   // The owner has closed for good: what is kept, and whatever comes later, is dropped.
   void close();
   bool closed() const { return closed_; }
@@ -60,6 +60,8 @@ class QuestionHold {
   bool closed_ = false;
   std::uint64_t round_ = 0;
   bool sending_ = false;  // what was kept is posted to be sent
+  // Counts what dropped the kept ones: the rest of a send under way goes with them.
+  std::uint64_t drops_ = 0;
   std::vector<std::function<void()>> kept_;
 
   void sendKept();
