@@ -165,22 +165,33 @@ class Graph3RunTest : public fxtest::CatalogueTest {
     return w;
   }
 
+  // A shot run on the window, its curve left unsaved; the source's calls cleared.
+  void curveLeftUnsaved() {
+    RegisterKineticsWindow(instruments);
+    ASSERT_TRUE(openSingleShotOffTheBoard());
+    w->brun->click();
+    instruments.source.deliver(w->Kinetics.TotalScans, 1.5);
+    ASSERT_TRUE(atRest());
+    instruments.source.calls.clear();
+  }
+  // Run clicked during a move begun here, which the Run waits for (none if no move could begin).
+  std::optional<spectro::MonochromatorMotion::Move> runClickedDuringAMove() {
+    std::optional<spectro::MonochromatorMotion::Move> move =
+        instruments.spectrometers().findings()->beginMove();
+    if (!move) return move;
+    w->brun->click();
+    QCoreApplication::processEvents();
+    return move;
+  }
+
   // A Run clicked during a move waits for it, a curve left unsaved; `ask` then makes the window
   // ask about that curve (its close, a new set-up), and the move ends while the question is up.
   // `startedInside` says whether a run started inside that question; `w` is null if the window
   // went.
   void askWithARunWaitingForAMove(const std::function<void()>& ask, bool& startedInside) {
-    RegisterKineticsWindow(instruments);
-    ASSERT_TRUE(openSingleShotOffTheBoard());
-    w->brun->click();
-    instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
-    ASSERT_TRUE(atRest());
-    instruments.source.calls.clear();
-    std::optional<spectro::MonochromatorMotion::Move> move =
-        instruments.spectrometers().findings()->beginMove();
+    ASSERT_NO_FATAL_FAILURE(curveLeftUnsaved());
+    std::optional<spectro::MonochromatorMotion::Move> move = runClickedDuringAMove();
     ASSERT_TRUE(move);
-    w->brun->click();
-    QCoreApplication::processEvents();
     ASSERT_TRUE(instruments.source.calls.empty());
     // The question's own loop: the move ends while it is up.
     startedInside = false;
@@ -571,17 +582,9 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsWarning) 
 // come over the dialog, and Yes would empty the curve being saved.
 TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheSaveDialog) {
   MsgBoxAnswerer answers({platform::MsgResult::Yes});
-  RegisterKineticsWindow(instruments);
-  ASSERT_TRUE(openSingleShotOffTheBoard());
-  w->brun->click();
-  instruments.source.deliver(w->Kinetics.TotalScans, 1.5);  // a curve left unsaved
-  ASSERT_TRUE(atRest());
-  instruments.source.calls.clear();
-  std::optional<spectro::MonochromatorMotion::Move> move =
-      instruments.spectrometers().findings()->beginMove();
+  ASSERT_NO_FATAL_FAILURE(curveLeftUnsaved());
+  std::optional<spectro::MonochromatorMotion::Move> move = runClickedDuringAMove();
   ASSERT_TRUE(move);
-  w->brun->click();
-  QCoreApplication::processEvents();
   ASSERT_TRUE(instruments.source.calls.empty());
   bool shown = false;
   bool startedInside = false;

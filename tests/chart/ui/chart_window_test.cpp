@@ -129,6 +129,17 @@ class Graph5Test : public fxtest::CatalogueTest {
   const data::DataSet& slot(int k) const {
     return w->state().Plots.Slot[static_cast<std::size_t>(k)];
   }
+  // A run of one block on the window, stopped: its curve left unsaved.
+  void curveLeftUnsaved() {
+    RegisterChartWindow(instruments);
+    ASSERT_TRUE(open(0.1f, 101, {1}));
+    w->brun->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->Acquisition->active());
+    blocks(1);
+    w->bstop->click();
+    ASSERT_TRUE(idle());
+  }
   // A Run clicked during a move waits for it, a curve left unsaved; `ask` then makes the window
   // ask about that curve (its close, a new set-up), answered with the reply given (the
   // answerer's own without one), and the move ends while the question is up. Says whether the
@@ -136,14 +147,7 @@ class Graph5Test : public fxtest::CatalogueTest {
   void askWithARunWaitingForAMove(MsgBoxAnswerer& answers,
                                   std::optional<platform::MsgResult> reply,
                                   const std::function<void()>& ask, bool& startedInside) {
-    RegisterChartWindow(instruments);
-    ASSERT_TRUE(open(0.1f, 101, {1}));
-    w->brun->click();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->Acquisition->active());
-    blocks(1);
-    w->bstop->click();  // a curve left unsaved
-    ASSERT_TRUE(idle());
+    ASSERT_NO_FATAL_FAILURE(curveLeftUnsaved());
     answers.clear();
     if (reply) answers.answer(*reply);
     spectro::SpectrometerServices& drive = *instruments.services;
@@ -506,14 +510,7 @@ TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheSetUpDialog) {
 // it, and Yes would empty the curve before it is on the page.
 TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideThePrinting) {
   MsgBoxAnswerer answers;
-  RegisterChartWindow(instruments);
-  ASSERT_TRUE(open(0.1f, 101, {1}));
-  w->brun->click();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(w->Acquisition->active());
-  blocks(1);
-  w->bstop->click();  // a curve left unsaved
-  ASSERT_TRUE(idle());
+  ASSERT_NO_FATAL_FAILURE(curveLeftUnsaved());
   answers.clear();
   spectro::SpectrometerServices& drive = *instruments.services;
   std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
