@@ -516,7 +516,7 @@ bool AnySet(const double* flags, std::int32_t n) {
 // where the general merge would go another way (the points from there on are written over). No
 // branch: the compiler turns it into vector code, AVX2 where the processor has it.
 #define FX_STRETCH_VALUES(name, ratio, T)                                                \
-  FX_AVX2_CLONES void name(const T* __restrict p, const T* __restrict q, std::int32_t m, \
+  FX_VECTOR_CLONES void name(const T* __restrict p, const T* __restrict q, std::int32_t m, \
                            double tol, double a, double b, float* __restrict o,          \
                            double* __restrict off) {                                     \
     constexpr std::ptrdiff_t ys = kYs<T>;                                                \
@@ -831,7 +831,7 @@ struct GridCounts {
   std::uint32_t off = 0, runs = 0;
 };
 template <bool ratio>
-FX_AVX2_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const float* __restrict y1,
+FX_VECTOR_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const float* __restrict y1,
                                     const float* __restrict y2, std::int32_t m, double a, double b,
                                     double tol, float* __restrict o) {
   std::uint64_t off = 0, runs = 0;
@@ -846,8 +846,8 @@ FX_AVX2_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const floa
     // A zero divisor is the general merge's to report.
     const bool lagging =
         (p == q1) & ((run > tol) | (run == 0)) & !NotHeld(v) & !(ratio & (v2 == 0));
-    off += lagging ? 0u : 1u;
-    runs += run == 0 ? 1u : 0u;
+    off |= lagging ? 0u : 1u;
+    runs |= run == 0 ? 1u : 0u;
   }
   return {static_cast<std::uint32_t>(off), static_cast<std::uint32_t>(runs)};
 }

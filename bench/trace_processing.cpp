@@ -150,7 +150,12 @@ struct SumPair {
   // The sum and the ratio as the general merge makes them, with the second trace's points held
   // in memory: what every timed sum and ratio must give, to the byte.
   std::string expected, expectedRatio;
+  // The same with coefficients whose products round (0.3 and 1.7): a product fused into the sum
+  // by the vector loops would show there, where the coefficients of 1 round nothing.
+  std::string weighted, weightedRatio;
 };
+
+constexpr double kWeightA = 0.3, kWeightB = 1.7;
 
 // A file's points, 1-based; false when it cannot be read.
 bool ReadPoints(const std::string& path, std::vector<double>& X, std::vector<double>& Y) {
@@ -176,10 +181,15 @@ SumPair& sumPair(std::int32_t n, bool perPoint) {
   held.Header.FileKind = data::kInNoFile;
   held.PointCount = n;
   for (const auto op : {analysis::MathOp::Sum, analysis::MathOp::Ratio}) {
-    const analysis::MathResult r = analysis::CombineTwoTraces(p.first, held, op, 1, 1, {}, {});
-    if (!r.ok) std::abort();
-    (op == analysis::MathOp::Sum ? p.expected : p.expectedRatio) = ReadAll(r.trace.FileName);
-    std::remove(r.trace.FileName.c_str());
+    const bool sum = op == analysis::MathOp::Sum;
+    for (const bool weighted : {false, true}) {
+      const analysis::MathResult r = analysis::CombineTwoTraces(
+          p.first, held, op, weighted ? kWeightA : 1, weighted ? kWeightB : 1, {}, {});
+      if (!r.ok) std::abort();
+      (weighted ? (sum ? p.weighted : p.weightedRatio) : (sum ? p.expected : p.expectedRatio)) =
+          ReadAll(r.trace.FileName);
+      std::remove(r.trace.FileName.c_str());
+    }
   }
   return p;
 }
@@ -241,11 +251,15 @@ void TwoTraces(benchmark::State& state, analysis::MathOp op) {
     if (!checked) {
       state.PauseTiming();
       // Loudly, once per run: a result that is fast and wrong is no result.
-      if (ReadAll(r.trace.FileName) != expected) {
+      const analysis::MathResult w =
+          analysis::CombineTwoTraces(p.first, p.second, op, kWeightA, kWeightB, {}, {});
+      if (ReadAll(r.trace.FileName) != expected || !w.ok ||
+          ReadAll(w.trace.FileName) != (op == analysis::MathOp::Sum ? p.weighted : p.weightedRatio)) {
         std::fprintf(stderr, "%s/%d: the result differs from the general merge's\n",
                      analysis::OperationName(op).c_str(), static_cast<int>(state.range(0)));
         std::abort();
       }
+      std::remove(w.trace.FileName.c_str());
       checked = true;
       state.ResumeTiming();
     }

@@ -24,7 +24,7 @@ namespace {
 
 // The values as the file holds them, little-endian floats, in wide vectors where the processor
 // has them: at 10 us four signals hand over 400,000 values a second.
-FX_AVX2_CLONES void StoreFloats(const double* __restrict values, std::size_t n,
+FX_VECTOR_CLONES void StoreFloats(const double* __restrict values, std::size_t n,
                                 unsigned char* __restrict out) {
   for (std::size_t i = 0; i < n; ++i) {
     const auto v = static_cast<float>(values[i]);

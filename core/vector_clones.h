@@ -1,12 +1,14 @@
 #pragma once
-// Marks a function whose loops get a copy for x86-64 processors with AVX2 beside the portable
-// one, chosen at load time. AVX2 alone, without fused multiply-adds: both copies round every
-// step alike, so their results are the same to the bit.
+// Marks a function whose loops get copies for x86-64 processors with AVX-512 and with AVX2 beside
+// the portable one, chosen at load time. AVX-512 carries fused multiply-adds of its own, so
+// products are never fused into sums here: every copy rounds every step alike, and their results
+// are the same to the bit.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
-#define FX_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#define FX_VECTOR_CLONES \
+  __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
 #endif
 #endif
-#ifndef FX_AVX2_CLONES
-#define FX_AVX2_CLONES
+#ifndef FX_VECTOR_CLONES
+#define FX_VECTOR_CLONES
 #endif

@@ -47,7 +47,7 @@ typedef std::int32_t LaneInts __attribute__((vector_size(16)));
 // X of points base .. base + n - 1 of a constant step, as the file's readers compute them: in
 // double precision, then rounded to single. In wide vectors where the processor has them (no
 // fused multiply-add, which would round otherwise): a sum of huge traces computes an X per point.
-FX_AVX2_CLONES void StepXs(float* __restrict xs, std::int32_t n, double x0, double dx,
+FX_VECTOR_CLONES void StepXs(float* __restrict xs, std::int32_t n, double x0, double dx,
                            std::int32_t base) {
   for (std::int32_t i = 0; i < n; ++i)
     xs[i] = static_cast<float>(x0 + dx * static_cast<double>(base + i));

@@ -501,8 +501,8 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   for (const Pair& p : pairs) {
     for (MathOp op : {MathOp::Sum, MathOp::Ratio}) {
       SCOPED_TRACE(testing::Message() << p.name << (op == MathOp::Sum ? ", sum" : ", ratio"));
-      const MathResult given = CombineTwoTraces(p.a, p.b, op, 1.5, 0.5, {}, {});
-      const MathResult inMemory = CombineTwoTraces(p.ma, p.mb, op, 1.5, 0.5, {}, {});
+      const MathResult given = CombineTwoTraces(p.a, p.b, op, 0.3, 1.7, {}, {});
+      const MathResult inMemory = CombineTwoTraces(p.ma, p.mb, op, 0.3, 1.7, {}, {});
       ASSERT_TRUE(given.ok) << given.message;
       ASSERT_TRUE(inMemory.ok) << inMemory.message;
       EXPECT_GT(given.count, 35000);

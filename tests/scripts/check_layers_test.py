@@ -786,6 +786,27 @@ class CheckLayers(unittest.TestCase):
              'ucn/ui/jog_window.cpp:1: judges a window in sight by its exposure'),
         ], 'ask core::InSight')
 
+    def test_loops_copied_for_wider_processors_outside_the_one_mark_fail(self):
+        # The one mark, a copy for AVX2 alone and words that merely say so pass.
+        self.write('core/vector_clones.h', '#define FX_VECTOR_CLONES __attribute__(('
+                   'target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))\n')
+        self.write('data/binary_trace.cpp', 'FX_VECTOR_CLONES void StepXs(float* o) {}\n'
+                   '[[gnu::target("avx2")]] void Scan(const char* p) {}  // no target_clones\n'
+                   'const char* t = "target_clones";\n')
+        self.assertNotIn('copies its loops for wider processors', self.run_check().stdout)
+        self.assertEachFails([
+            ('data/binary_trace.cpp', 'void a() {}\n'
+             '__attribute__((target_clones("avx512f", "default"))) void StepXs(float* o) {}\n',
+             'data/binary_trace.cpp:2: copies its loops for wider processors itself'),
+            ('graph/replot.cpp', '[[gnu::target_clones("arch=x86-64-v3", "default")]] '
+             'void Points(float* x) {}\n',
+             'graph/replot.cpp:1: copies its loops for wider processors itself'),
+            ('ucn/poll.cpp', '__attribute__((target ( "avx2,fma"))) void S(double* v) {}\n',
+             'ucn/poll.cpp:1: copies its loops for wider processors itself'),
+            ('fit/simplex.cpp', '[[gnu::target("arch=x86-64-v4")]] double Slide() {}\n',
+             'fit/simplex.cpp:1: copies its loops for wider processors itself'),
+        ], 'mark it FX_VECTOR_CLONES')
+
     def test_a_windows_unsaved_curves_question_around_the_window_base_fails(self):
         # The question's own files, the window base and names that merely say so pass.
         self.write('graph/unsaved_data.cpp', 'void ConfirmUnsavedData(I& c, I a) { Ask(); }\n')
