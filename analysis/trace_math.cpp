@@ -821,12 +821,13 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
 // divisor counts as off: the general merge reports it. Each value is that of
 // the general merge, which takes File 2's own point t at File 1's X: the same arithmetic, in the
 // same order, without the tests that the grid makes needless. The
-// result counts in `off` the points not on one grid (File 1's X not File 2's), or not above the
-// one before them by more than tol and not at its X either, where the general merge would not
-// follow its lagging pattern, and in `runs` the points at the X of the one before them, whose
-// values SumRuns() sets. The tests are combined without a branch and counted in integers as wide
-// as the doubles compared, so that the compiler takes the whole loop in vectors (with narrower
-// counts, or a test that branches, it does not).
+// result is nonzero in `off` where a point is not on one grid (File 1's X not File 2's), or not
+// above the one before it by more than tol and not at its X either, where the general merge would
+// not follow its lagging pattern, and in `runs` where a point is at the X of the one before it,
+// whose value SumRuns() sets. The tests are combined without a branch and gathered by `|` in
+// integers as wide as the doubles compared, so that the compiler takes the whole loop in vectors
+// (with narrower integers, or a test that branches, it does not); a sum of them costs the vectors
+// a widening at every step.
 struct GridCounts {
   std::uint32_t off = 0, runs = 0;
 };
