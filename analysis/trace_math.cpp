@@ -859,34 +859,45 @@ inline double LaggingValue(const float* y2, std::int32_t t) {
   return y2[t];
 }
 
+// Points 1 .. m - 1 of a stretch as SumOnGrid() writes them, with File 2's value at point t
+// given in v2[t]: false where a value is not held or a divisor is zero (the general merge reports
+// it).
+template <bool ratio>
+FX_VECTOR_CLONES bool RunValues(const float* __restrict x1, const float* __restrict y1,
+                                const double* __restrict v2, std::int32_t m, double a, double b,
+                                float* __restrict o) {
+  std::uint64_t off = 0;
+  for (std::int32_t t = 1; t < m; ++t) {
+    const double v = ratio ? a * static_cast<double>(y1[t]) / v2[t]
+                           : a * static_cast<double>(y1[t]) + b * v2[t];
+    o[2 * t - 2] = x1[t];
+    o[2 * t - 1] = static_cast<float>(v);
+    off |= (NotHeld(v) | (ratio & (v2[t] == 0))) ? 1u : 0u;
+  }
+  return off == 0;
+}
+
 // The values of points 1 .. m - 1 of a stretch that SumOnGrid() wrote, where some are at the X
 // of the point before them. The general merge keeps File 2 where it stood for the first point of
-// such a run: every point of the run gets File 2's first point at the run's X. SumOnGrid() wrote the
-// others, so File 2's value is worked out again only where a run starts. `carry` is File 2's
-// value at point 0 of the stretch, and at point m - 1 on return.
+// such a run: every point of the run gets File 2's first point at the run's X, the others their
+// own point, as SumOnGrid() gave them. File 2's value at each point goes to `v2` first, one point
+// after the other without a branch (runs of a few points, as a fine step's single-precision X
+// make them, would mispredict a branch at each end), then every value is worked out again in
+// vectors, to the same bits where SumOnGrid() wrote it. `carry` is File 2's value at point 0 of
+// the stretch, and at point m - 1 on return. False where a value is not held or a divisor is
+// zero: the general merge reports it.
 template <bool ratio>
-bool SumRuns(const float* x2, const float* __restrict y1, const float* y2,
-             std::int32_t m, double a, double b, float* __restrict o, double& carry) {
-  double v2 = carry;
-  std::int32_t last = 0;  // the last point not at the X of the one before it, if not yet taken
+bool SumRuns(const float* x1, const float* x2, const float* __restrict y1, const float* y2,
+             std::int32_t m, double a, double b, float* __restrict o, double& carry,
+             double* __restrict v2) {
+  double v = carry;
   for (std::int32_t t = 1; t < m; ++t) {
-    if (static_cast<double>(x2[t]) - x2[t - 1] != 0) {
-      last = t;
-      continue;
-    }
-    if (last != 0) {
-      v2 = LaggingValue(y2, last);
-      last = 0;
-    }
-    if (ratio && v2 == 0) return false;
-    const double v =
-        ratio ? a * static_cast<double>(y1[t]) / v2 : a * static_cast<double>(y1[t]) + b * v2;
-    if (NotHeld(v)) return false;
-    o[2 * t - 1] = static_cast<float>(v);
+    const bool starts = static_cast<double>(x2[t]) - x2[t - 1] != 0;
+    v = starts ? LaggingValue(y2, t) : v;
+    v2[t] = v;
   }
-  if (last != 0) v2 = LaggingValue(y2, last);
-  carry = v2;
-  return true;
+  carry = v;
+  return RunValues<ratio>(x1, y1, v2, m, a, b, o);
 }
 
 // Both traces binary files with as many points, of one constant step from one first X (point k
@@ -920,6 +931,7 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
   const bool ownX = f2.step() == 0;
   std::vector<float> x(kGrid + 1), y1(kGrid + 1), y2(kGrid + 1);
   std::vector<float> x2own(ownX ? kGrid + 1 : 0);
+  std::vector<double> lagging;  // File 2's value at each point of a stretch with runs
   float* const x2 = ownX ? x2own.data() : x.data();
   if (f1.read(x.data(), y1.data(), 1) < 1 || f2.read(ownX ? x2 : nullptr, y2.data(), 1) < 1) {
     r = ReadFailureOf(s1, s2);
@@ -957,7 +969,9 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
           SumOnGrid<ratio>(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, tol, o);
       if (c.off != 0) return false;
       if (c.runs != 0) {
-        if (!SumRuns<ratio>(at2, y1.data() + t, y2.data() + t, k + 1, a, b, o, carry))
+        if (lagging.empty()) lagging.resize(kGrid + 1);
+        if (!SumRuns<ratio>(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, o, carry,
+                            lagging.data()))
           return false;
       } else {
         carry = LaggingValue(y2.data() + t, k);
