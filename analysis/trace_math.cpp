@@ -816,65 +816,92 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   return r;
 }
 
-// Points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid (x1 and x2 the X of the
-// traces, y1 and y2 their Y), X and value as the output holds them, to o from point 1 on. A zero
-// divisor counts as off: the general merge reports it. Each value is that of
-// the general merge, which takes File 2's own point t at File 1's X: the same arithmetic, in the
-// same order, without the tests that the grid makes needless. The
-// result is nonzero in `off` where a point is not on one grid (File 1's X not File 2's), or not
-// above the one before it by more than tol and not at its X either, where the general merge would
-// not follow its lagging pattern, and in `runs` where a point is at the X of the one before it,
-// whose value SumRuns() sets. The tests are combined without a branch and gathered by `|` in
-// integers as wide as the doubles compared, so that the compiler takes the whole loop in vectors
-// (with narrower integers, or a test that branches, it does not); a sum of them costs the vectors
-// a widening at every step.
+// The tests of the X of points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid (x1
+// and x2 the X of the traces): nonzero in `off` where a point is not on one grid (File 1's X not
+// File 2's), or not above the one before it by more than tol and not at its X either, where the
+// general merge would not follow its lagging pattern, and in `runs` where a point is at the X of
+// the one before it, whose value SumRuns() sets. The tests are combined without a branch and
+// gathered by `|` in integers as wide as the doubles compared, so that the compiler takes the
+// loop in vectors (with narrower integers, or a test that branches, it does not).
 struct GridCounts {
   std::uint32_t off = 0, runs = 0;
 };
-template <bool ratio>
-FX_VECTOR_CLONES GridCounts SumOnGrid(const float* x1, const float* x2, const float* __restrict y1,
-                                    const float* __restrict y2, std::int32_t m, double a, double b,
-                                    double tol, float* __restrict o) {
+FX_VECTOR_CLONES GridCounts GridOf(const float* x1, const float* x2, std::int32_t m, double tol) {
   std::uint64_t off = 0, runs = 0;
   for (std::int32_t t = 1; t < m; ++t) {
     const double p = x1[t], q0 = x2[t - 1], q1 = x2[t];
     const double run = q1 - q0;
-    const double v2 = y2[t];
-    const double v =
-        ratio ? a * static_cast<double>(y1[t]) / v2 : a * static_cast<double>(y1[t]) + b * v2;
-    o[2 * t - 2] = x1[t];
-    o[2 * t - 1] = static_cast<float>(v);
-    // A zero divisor is the general merge's to report.
-    const bool lagging =
-        (p == q1) & ((run > tol) | (run == 0)) & !NotHeld(v) & !(ratio & (v2 == 0));
-    off |= lagging ? 0u : 1u;
+    off |= ((p == q1) & ((run > tol) | (run == 0))) ? 0u : 1u;
     runs |= run == 0 ? 1u : 0u;
   }
   return {static_cast<std::uint32_t>(off), static_cast<std::uint32_t>(runs)};
+}
+
+// Points 1 .. m - 1 of a stretch, X and value as the output holds them, to o from point 1 on,
+// with File 2's value at point t in v2[t] (its own point, or the first of its run at one X): the
+// arithmetic of the general merge, in the same order. False where a value is not held or a
+// divisor is zero: the general merge reports it.
+template <bool ratio, typename V>
+FX_VECTOR_CLONES bool GridValues(const float* __restrict x1, const float* __restrict y1,
+                                 const V* __restrict v2, std::int32_t m, double a, double b,
+                                 float* __restrict o) {
+  std::uint64_t off = 0;
+  for (std::int32_t t = 1; t < m; ++t) {
+    const double w = v2[t];
+    const double v =
+        ratio ? a * static_cast<double>(y1[t]) / w : a * static_cast<double>(y1[t]) + b * w;
+    o[2 * t - 2] = x1[t];
+    o[2 * t - 1] = static_cast<float>(v);
+    off |= (NotHeld(v) | (ratio & (w == 0))) ? 1u : 0u;
+  }
+  return off == 0;
+}
+
+// The same with coefficients of 1 and File 2's own points, in single precision: y1 + y2 and
+// y1 / y2 rounded once to single are the double results rounded to single (a double holds more
+// than twice a single's digits, so its rounding never changes the single's), the same bits in
+// vectors twice as wide. NotHeld() of the double result, told from the single one: a sum of two
+// finite values, or a quotient of a finite value, that overflows single precision, or a
+// quotient that is not zero in double but is in single (a sum of singles never is).
+template <bool ratio>
+FX_VECTOR_CLONES bool UnitValues(const float* __restrict x1, const float* __restrict y1,
+                                 const float* __restrict y2, std::int32_t m,
+                                 float* __restrict o) {
+  constexpr float kMost = std::numeric_limits<float>::max();
+  std::uint32_t off = 0;
+  for (std::int32_t t = 1; t < m; ++t) {
+    const float p = y1[t], q = y2[t];
+    const float v = ratio ? p / q : p + q;
+    o[2 * t - 2] = x1[t];
+    o[2 * t - 1] = v;
+    const bool over = (std::fabs(v) > kMost) & (std::fabs(p) <= kMost) &
+                      (ratio ? (q == q) : (std::fabs(q) <= kMost));
+    const bool under = ratio & (v == 0) & (p != 0) & (std::fabs(q) <= kMost);
+    off |= (over | under | (ratio & (q == 0))) ? 1u : 0u;
+  }
+  return off == 0;
+}
+
+// Points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid (x1 and x2 the X of the
+// traces, y1 and y2 their Y), X and value as the output holds them, to o from point 1 on: each
+// value is that of the general merge, which takes File 2's own point t at File 1's X, without the
+// tests that the grid makes needless. A value not held or a zero divisor counts as off: the
+// general merge reports it.
+template <bool ratio>
+GridCounts SumOnGrid(const float* x1, const float* x2, const float* y1, const float* y2,
+                     std::int32_t m, double a, double b, double tol, float* o) {
+  GridCounts c = GridOf(x1, x2, m, tol);
+  if (c.off != 0) return c;
+  const bool held = a == 1 && (ratio || b == 1) ? UnitValues<ratio>(x1, y1, y2, m, o)
+                                                : GridValues<ratio>(x1, y1, y2, m, a, b, o);
+  c.off = held ? 0 : 1;
+  return c;
 }
 
 // File 2 as the general merge takes it at point t of a stretch, where point t starts a run of
 // points at one X (the first of them, or the only one): its own point t, at File 1's X.
 inline double LaggingValue(const float* y2, std::int32_t t) {
   return y2[t];
-}
-
-// Points 1 .. m - 1 of a stretch as SumOnGrid() writes them, with File 2's value at point t
-// given in v2[t]: false where a value is not held or a divisor is zero (the general merge reports
-// it).
-template <bool ratio>
-FX_VECTOR_CLONES bool RunValues(const float* __restrict x1, const float* __restrict y1,
-                                const double* __restrict v2, std::int32_t m, double a, double b,
-                                float* __restrict o) {
-  std::uint64_t off = 0;
-  for (std::int32_t t = 1; t < m; ++t) {
-    const double v = ratio ? a * static_cast<double>(y1[t]) / v2[t]
-                           : a * static_cast<double>(y1[t]) + b * v2[t];
-    o[2 * t - 2] = x1[t];
-    o[2 * t - 1] = static_cast<float>(v);
-    off |= (NotHeld(v) | (ratio & (v2[t] == 0))) ? 1u : 0u;
-  }
-  return off == 0;
 }
 
 // The values of points 1 .. m - 1 of a stretch that SumOnGrid() wrote, where some are at the X
@@ -897,7 +924,7 @@ bool SumRuns(const float* x1, const float* x2, const float* __restrict y1, const
     v2[t] = v;
   }
   carry = v;
-  return RunValues<ratio>(x1, y1, v2, m, a, b, o);
+  return GridValues<ratio>(x1, y1, v2, m, a, b, o);
 }
 
 // Both traces binary files with as many points, of one constant step from one first X (point k

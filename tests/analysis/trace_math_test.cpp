@@ -392,6 +392,82 @@ TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
   }
 }
 
+// With coefficients of 1 the sum and the ratio of two traces on one grid are worked out in single
+// precision: at the edges of what single precision holds (an overflow of finite values, a
+// quotient that is not zero but becomes 0, subnormals, infinities, values without a number, a
+// zero divisor) and over many values of every size, they give what the general merge gives with
+// File 2 in memory, to the byte, and say the same; other coefficients are not taken for 1.
+TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSinglePrecision) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf(""),
+              big = std::numeric_limits<float>::max(), tiny = std::numeric_limits<float>::denorm_min();
+  using Pairs = std::vector<std::pair<float, float>>;
+  // Values of either sign with their exponents (biased) between two bounds, from a fixed seed:
+  // sums of every size down to the subnormals, quotients of every size that single precision holds,
+  // and subnormal quotients. None goes beyond single precision, where the whole trace would take
+  // the general merge.
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto value = [&next](std::uint32_t lowest, std::uint32_t highest) {
+    const std::uint32_t exponent = lowest + next() % (highest - lowest + 1);
+    return std::bit_cast<float>((next() & 0x807fffffu) | exponent << 23);
+  };
+  auto spread = [&value](std::uint32_t p0, std::uint32_t p1, std::uint32_t q0, std::uint32_t q1) {
+    Pairs pairs;
+    for (int k = 0; k < 5000; ++k) pairs.emplace_back(value(p0, p1), value(q0, q1));
+    return pairs;
+  };
+  const struct {
+    const char* what;
+    MathOp op;
+    Pairs pairs;
+    double b = 1;
+  } cases[] = {
+      {"sum, overflow of finite values", MathOp::Sum, {{big, big}, {-big, -big / 2}, {big, -big}}},
+      {"sum, infinities and no number", MathOp::Sum, {{inf, 1}, {inf, -inf}, {nan, 1}, {1, -inf}}},
+      {"sum, subnormals", MathOp::Sum, {{tiny, tiny}, {tiny, -tiny}, {-0.0f, 0.0f}, {tiny, 1e-38f}}},
+      {"ratio, overflow", MathOp::Ratio, {{1e30f, 1e-30f}, {big, 0.5f}, {-3, tiny}}},
+      {"ratio, not zero but 0", MathOp::Ratio, {{1e-30f, 1e30f}, {tiny, 3}, {tiny, 2}, {tiny, 1.5f}}},
+      {"ratio, infinities and no number", MathOp::Ratio,
+       {{2, inf}, {inf, inf}, {inf, 3}, {nan, 1}, {1, nan}, {-0.0f, 5}, {inf, tiny}}},
+      {"ratio, a zero divisor", MathOp::Ratio, {{1, 3}, {2, 0.0f}}},
+      {"sum, many values", MathOp::Sum, spread(0, 200, 0, 200)},
+      {"ratio, many values", MathOp::Ratio, spread(70, 185, 70, 185)},
+      {"ratio, subnormal quotients", MathOp::Ratio, spread(1, 20, 127, 140)},
+      // Not coefficients of 1: the sum's b counts.
+      {"sum, b of 2", MathOp::Sum, {{1, 3}, {0.1f, 0.2f}, {tiny, tiny}}, 2},
+  };
+  int file = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Ones, with the case's pairs from point 3 on, every seventh point.
+    const int n = std::max<int>(300, 7 * static_cast<int>(c.pairs.size()) + 10);
+    data::DataSet f1 = Trace(0, 0.5, n, [](double) { return 1.0; }), f2 = f1;
+    for (std::size_t k = 0; k < c.pairs.size(); ++k) {
+      f1.Y[3 + 7 * k] = c.pairs[k].first;
+      f2.Y[3 + 7 * k] = c.pairs[k].second;
+    }
+    data::DataSet m2 = f2;  // File 2 in memory, as its file holds it
+    m2.Header.FileKind = data::kInNoFile;
+    makeHuge(f1, data::kBinaryTraceFile, ("u" + std::to_string(++file) + ".fxw").c_str());
+    makeHuge(f2, data::kBinaryTraceFile, ("v" + std::to_string(file) + ".fxw").c_str());
+    const MathResult given = CombineTwoTraces(f1, f2, c.op, 1, c.b, {}, {});
+    const MathResult general = CombineTwoTraces(f1, m2, c.op, 1, c.b, {}, {});
+    ASSERT_EQ(given.ok, general.ok) << given.message << " / " << general.message;
+    EXPECT_EQ(given.message, general.message);
+    if (!given.ok) continue;
+    EXPECT_EQ(given.notice, general.notice);
+    std::vector<double> X1, Y1, X2, Y2;
+    points(given.trace.FileName, X1, Y1);
+    points(general.trace.FileName, X2, Y2);
+    ASSERT_EQ(Y1.size(), Y2.size());
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    std::size_t same = 1;
+    while (same < Y1.size() && bits(X1[same]) == bits(X2[same]) && bits(Y1[same]) == bits(Y2[same]))
+      ++same;
+    EXPECT_EQ(same, Y1.size()) << "point " << same;
+  }
+}
+
 // Traces that stay in their files, longer than a read of their points, combine as the same
 // points held in memory do, to the byte: on grids of their own, on one grid (where the merge
 // takes runs of points at a time, and a sum from one first X goes straight through the files'
