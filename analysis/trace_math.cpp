@@ -396,9 +396,12 @@ class WriteBehind {
   }
 
  private:
+  // Blocks of a megabyte: with smaller ones the writer's calls and hand-overs fell behind the
+  // reads of a large trace (with a quarter of a megabyte the sum of 1e8 points took 1.3x-1.7x as
+  // long).
   static constexpr std::size_t kBlocks = 4;
-  static constexpr std::size_t kFloats = 2 * 32768;
-  static constexpr std::int64_t kThreadFrom = kBlocks * kFloats / 2;  // points
+  static constexpr std::size_t kFloats = 2 * 131072;
+  static constexpr std::int64_t kThreadFrom = 131072;  // points
 
   float* block(std::size_t k) { return blocks_.get() + k * kFloats; }
   // The block being filled goes to the writer; the next one is filled once the writer is done

@@ -521,15 +521,16 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   // turn, more than once round), not a multiple of them, its X run together from point 70001 on
   // across the blocks, a value of File 2 that is not a number among them.
   constexpr double kLong = 16777216.0 - 70000;
-  data::DataSet f14 = Trace(kLong, 1, 140001, [](double x) { return std::sin(x / 7); });
-  data::DataSet f15 = Trace(kLong, 1, 140001, [](double x) { return std::cos(x / 5); });
-  f15.Y[100001] = std::nan("");
+  constexpr int kRound = 600001;  // more than the four blocks of 131072 points the writer turns
+  data::DataSet f14 = Trace(kLong, 1, kRound, [](double x) { return std::sin(x / 7); });
+  data::DataSet f15 = Trace(kLong, 1, kRound, [](double x) { return std::cos(x / 5); });
+  f15.Y[100001] = f15.Y[560001] = std::nan("");
   makeHuge(f14, data::kBinaryTraceFile, "f14.fxw");
   makeHuge(f15, data::kBinaryTraceFile, "f15.fxw");
-  // An X per point over as many points, one X of File 2 off the grid after several blocks.
-  data::DataSet f16 = Trace(0, 0.001, 140001, [](double x) { return 2 + std::sin(40 * x); });
-  data::DataSet f17 = Trace(0, 0.001, 140001, [](double x) { return 1 + std::cos(9 * x); });
-  f17.X[120000] += 0.0004;
+  // An X per point over as many points, one X of File 2 off the grid after once round the blocks.
+  data::DataSet f16 = Trace(0, 0.001, kRound, [](double x) { return 2 + std::sin(40 * x); });
+  data::DataSet f17 = Trace(0, 0.001, kRound, [](double x) { return 1 + std::cos(9 * x); });
+  f17.X[550000] += 0.0004;
   makeHuge(f16, data::kBinaryTraceFile, "f16.fxw", true);
   makeHuge(f17, data::kBinaryTraceFile, "f17.fxw", true);
   // One step and as many points as f1, from a later first X: a sum point by point would add
