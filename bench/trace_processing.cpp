@@ -199,13 +199,20 @@ SumPair& sumPair(std::int32_t n, bool perPoint) {
 const std::vector<std::int64_t> kTwoTraceSizes = {10'000, 100'000, 1'000'000, 10'000'000,
                                                   100'000'000};
 
-// The yardstick of the sum: copies of both files.
+// The yardstick of the sum: copies of both files, each into a new file removed outside the timing,
+// as the sum's result is: removing a file of hundreds of megabytes whose pages the system has begun
+// to write back waits for them, and that wait fell on whichever came after the write-back began.
 void BM_PlainCopyOfBoth(benchmark::State& state) {
   const SumPair& p = sumPair(static_cast<std::int32_t>(state.range(0)), state.range(1) != 0);
   const std::string target = (source().dir / "copy.bin").string();
+  const std::string target2 = (source().dir / "copy2.bin").string();
   for (auto _ : state) {
-    PlainCopyToNewFile(p.first.FileName, target);
-    PlainCopyToNewFile(p.second.FileName, target);
+    PlainCopy(p.first.FileName, target);
+    PlainCopy(p.second.FileName, target2);
+    state.PauseTiming();
+    std::remove(target.c_str());
+    std::remove(target2.c_str());
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_PlainCopyOfBoth)
@@ -263,7 +270,9 @@ void TwoTraces(benchmark::State& state, analysis::MathOp op) {
       checked = true;
       state.ResumeTiming();
     }
+    state.PauseTiming();
     std::remove(r.trace.FileName.c_str());
+    state.ResumeTiming();
   }
 }
 
