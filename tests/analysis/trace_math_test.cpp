@@ -396,7 +396,8 @@ TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
 // precision: at the edges of what single precision holds (an overflow of finite values, a
 // quotient that is not zero but becomes 0, subnormals, infinities, values without a number, a
 // zero divisor) and over many values of every size, they give what the general merge gives with
-// File 2 in memory, to the byte, and say the same; other coefficients are not taken for 1.
+// File 2 in memory, to the byte, and say the same; other coefficients are not taken for 1, and
+// their products are never fused into the sum.
 TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSinglePrecision) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf(""),
               big = std::numeric_limits<float>::max(), tiny = std::numeric_limits<float>::denorm_min();
@@ -416,11 +417,25 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
     for (int k = 0; k < 5000; ++k) pairs.emplace_back(value(p0, p1), value(q0, q1));
     return pairs;
   };
+  // Values and their opposites: a.y + b.(-y) with a = b is 0 at every point where each product
+  // is rounded on its own, and the product's rounding error wherever one is fused into the sum.
+  auto opposites = [&value] {
+    Pairs pairs;
+    for (int k = 0; k < 2000; ++k) {
+      const float v = value(100, 160);
+      pairs.emplace_back(v, -v);
+    }
+    return pairs;
+  };
+  // Values without a number that differ in their sign and payload.
+  const float nanA = std::bit_cast<float>(0x7fc01234u), nanB = std::bit_cast<float>(0xffc00777u);
+  const float belowTwo = std::nextafter(2.0f, 0.0f), halfUlp = 0x1p103f;  // FLT_MAX's half ulp
   const struct {
     const char* what;
     MathOp op;
     Pairs pairs;
     double b = 1;
+    double a = 1;
   } cases[] = {
       {"sum, overflow of finite values", MathOp::Sum, {{big, big}, {-big, -big / 2}, {big, -big}}},
       {"sum, infinities and no number", MathOp::Sum, {{inf, 1}, {inf, -inf}, {nan, 1}, {1, -inf}}},
@@ -435,6 +450,22 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
       {"ratio, subnormal quotients", MathOp::Ratio, spread(1, 20, 127, 140)},
       // Not coefficients of 1: the sum's b counts.
       {"sum, b of 2", MathOp::Sum, {{1, 3}, {0.1f, 0.2f}, {tiny, tiny}}, 2},
+      // Right at the edges: FLT_MAX and half its ulp (a tie, which goes to the infinity) or just
+      // under it (held); quotients at and around half the smallest subnormal and a tie between
+      // two subnormals; zeros of either sign.
+      {"sum, at FLT_MAX's half ulp", MathOp::Sum,
+       {{big, std::nextafter(halfUlp, 0.0f)}, {-big, -std::nextafter(halfUlp, 0.0f)}, {big, halfUlp}}},
+      {"ratio, at FLT_MAX", MathOp::Ratio,
+       {{std::nextafter(big, 0.0f), std::nextafter(1.0f, 0.0f)}, {big, std::nextafter(1.0f, 0.0f)}}},
+      {"ratio, around half the smallest subnormal", MathOp::Ratio,
+       {{tiny, belowTwo}, {-tiny, belowTwo}, {3 * tiny, 2}, {tiny, -2}, {tiny, -inf}}},
+      {"sum, zeros of either sign", MathOp::Sum, {{-0.0f, -0.0f}, {-tiny, tiny}, {-0.0f, 0.0f}}},
+      {"sum, values without a number on both sides", MathOp::Sum,
+       {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, inf}}},
+      {"ratio, values without a number on both sides", MathOp::Ratio,
+       {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, -inf}}},
+      // Products that round, never fused into the sum by any copy of the loops.
+      {"sum, a = b = 0.1 of values and their opposites", MathOp::Sum, opposites(), 0.1, 0.1},
   };
   int file = 0;
   for (const auto& c : cases) {
@@ -450,8 +481,8 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
     m2.Header.FileKind = data::kInNoFile;
     makeHuge(f1, data::kBinaryTraceFile, ("u" + std::to_string(++file) + ".fxw").c_str());
     makeHuge(f2, data::kBinaryTraceFile, ("v" + std::to_string(file) + ".fxw").c_str());
-    const MathResult given = CombineTwoTraces(f1, f2, c.op, 1, c.b, {}, {});
-    const MathResult general = CombineTwoTraces(f1, m2, c.op, 1, c.b, {}, {});
+    const MathResult given = CombineTwoTraces(f1, f2, c.op, c.a, c.b, {}, {});
+    const MathResult general = CombineTwoTraces(f1, m2, c.op, c.a, c.b, {}, {});
     ASSERT_EQ(given.ok, general.ok) << given.message << " / " << general.message;
     EXPECT_EQ(given.message, general.message);
     if (!given.ok) continue;
