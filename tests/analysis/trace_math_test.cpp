@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 
 #include "data/binary_trace.h"
@@ -496,6 +500,85 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
     while (same < Y1.size() && bits(X1[same]) == bits(X2[same]) && bits(Y1[same]) == bits(Y2[same]))
       ++same;
     EXPECT_EQ(same, Y1.size()) << "point " << same;
+  }
+}
+
+// The sum on one grid at the lengths where its result's blocks fill up (one block written on the
+// calling thread, the writer's thread from one point more, the ring of four blocks filled to its
+// last point and one point beyond): the general merge's points, to the byte; and a result that
+// cannot be written whole (a file size limit partway, or on the first block) is refused as a
+// failed save, with no file left behind.
+TEST_F(TraceMath, SumOnOneGridAtTheEdgesOfItsWriteBlocks) {
+  constexpr std::int64_t kBlock = 131072;  // points of a block of the result
+  for (const std::int64_t n : {kBlock, kBlock + 1, 4 * kBlock, 4 * kBlock + 1}) {
+    SCOPED_TRACE(testing::Message() << n << " points");
+    const auto N = static_cast<int>(n);
+    data::DataSet f1 = Trace(0, 0.001, N, [](double x) { return std::sin(x); });
+    data::DataSet f2 = Trace(0, 0.001, N, [](double x) { return 2 + std::cos(3 * x); });
+    makeHuge(f1, data::kBinaryTraceFile, ("w" + std::to_string(n) + "a.fxw").c_str());
+    makeHuge(f2, data::kBinaryTraceFile, ("w" + std::to_string(n) + "b.fxw").c_str());
+    data::DataSet m2 = f2;  // File 2 in memory, as its file holds it
+    points(f2.FileName, m2.X, m2.Y);
+    for (double& x : m2.X) x = static_cast<float>(x);
+    m2.Header.FileKind = data::kInNoFile;
+    m2.Header.Decimation = 0;
+    f2.Header.FirstX = m2.Header.FirstX = static_cast<float>(m2.X[1]);
+    f2.Header.LastX = m2.Header.LastX = static_cast<float>(m2.X[n]);
+    const MathResult given = CombineTwoTraces(f1, f2, MathOp::Sum, 0.3, 1.7, {}, {});
+    const MathResult general = CombineTwoTraces(f1, m2, MathOp::Sum, 0.3, 1.7, {}, {});
+    ASSERT_TRUE(given.ok) << given.message;
+    ASSERT_TRUE(general.ok) << general.message;
+    EXPECT_EQ(given.count, N);
+    EXPECT_EQ(general.count, N);
+    {
+      const std::string a = fxtest::ReadBytes(given.trace.FileName),
+                        b = fxtest::ReadBytes(general.trace.FileName);
+      std::size_t same = 0;
+      while (same < a.size() && same < b.size() && a[same] == b[same]) ++same;
+      EXPECT_EQ(same, a.size()) << a.size() << " " << b.size();
+    }
+    std::filesystem::remove(given.trace.FileName);
+    std::filesystem::remove(general.trace.FileName);
+
+    // A limit within the second block (within the first where there is one); a write past it
+    // fails, which the sum must not take for a result.
+    const std::int64_t header = 2048;
+    for (const std::int64_t limit : {header + kBlock * 8 / 2, header + kBlock * 8 * 3 / 2}) {
+      if (limit >= header + n * 8) continue;
+      SCOPED_TRACE(testing::Message() << "limit " << limit);
+      rlimit before{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+      rlimit small = before;
+      small.rlim_cur = static_cast<rlim_t>(limit);
+      auto* handler = std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      const MathResult cut = CombineTwoTraces(f1, f2, MathOp::Sum, 0.3, 1.7, {}, {});
+      ::setrlimit(RLIMIT_FSIZE, &before);
+      std::signal(SIGXFSZ, handler);
+      EXPECT_FALSE(cut.ok);
+      EXPECT_EQ(cut.message, data::kSaveFailureText);
+      EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+    }
+  }
+}
+
+// The general merge writes its result a buffer of 8192 points at a time, and its last point
+// apart: where the points before it fill the buffer exactly, the last one goes after them.
+TEST_F(TraceMath, GeneralMergesLastPointAfterAFullBuffer) {
+  for (const int n : {8192, 8193, 16385}) {
+    for (const MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+      SCOPED_TRACE(testing::Message() << n << " points, " << OperationName(op));
+      const data::DataSet f1 = Trace(0, 1, n, [](double x) { return x; }),
+                          f2 = Trace(0, 1, n, [](double) { return 2.0; });
+      const MathResult r = CombineTwoTraces(f1, f2, op, 1, 1, {}, {});
+      ASSERT_TRUE(r.ok) << r.message;
+      EXPECT_EQ(r.count, n);
+      std::vector<double> X, Y;
+      points(r.trace.FileName, X, Y);
+      ASSERT_EQ(X.size(), static_cast<std::size_t>(n) + 1);
+      EXPECT_EQ(X[static_cast<std::size_t>(n)], n - 1);
+      EXPECT_EQ(Y[static_cast<std::size_t>(n)], op == MathOp::Sum ? n + 1 : (n - 1) / 2.0);
+    }
   }
 }
 
