@@ -582,6 +582,77 @@ TEST_F(TraceMath, GeneralMergesLastPointAfterAFullBuffer) {
   }
 }
 
+// Coefficients whose products round, of every size and sign, with values of many sizes, on one
+// grid whose X run together (one step, or an X per point with runs of a few points), or not,
+// across the reads: the one-grid road gives the general merge's bytes (File 2 in memory), its
+// notices and refusals. Values without a number and infinities here and there leave it on its
+// road; where values overflow or underflow single precision, or File 2 is 0, the general
+// merge takes over and must say the same.
+TEST_F(TraceMath, RoundingCoefficientsOnOneGridGiveTheGeneralMergesBytes) {
+  std::uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto value = [&next](std::uint32_t lowest, std::uint32_t highest) {
+    const std::uint32_t exponent = lowest + next() % (highest - lowest + 1);
+    return std::bit_cast<float>((next() & 0x807fffffu) | exponent << 23);
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const double coefficients[][2] = {{0.1, 1},  {1.0 / 3, -2.7}, {1e-30, 1e30},
+                                    {1, 0.1},  {-2.7, 1.0 / 3}, {1e30, 1e-30}};
+  constexpr int kN = 40000;
+  int file = 0;
+  for (const int grid : {0, 1, 2}) {  // one step run together, X per point with runs, without
+    for (const bool edges : {false, true}) {
+      data::DataSet f1 = Trace(grid == 0 ? 16777216.0 - 20000 : 0, grid == 0 ? 1 : 0.001, kN,
+                               [](double) { return 1.0; });
+      if (grid == 1) {
+        for (int k = 2; k <= kN; ++k) f1.X[k] = f1.X[k - 1] + (next() % 3 != 0 ? 0.001 : 0);
+      }
+      data::DataSet f2 = f1;
+      for (int k = 1; k <= kN; ++k) {
+        f1.Y[k] = value(110, 145);
+        f2.Y[k] = value(110, 145);
+        if (next() % 500 != 0) continue;
+        switch (next() % (edges ? 7 : 3)) {
+          case 0: f1.Y[k] = std::nanf(""); break;
+          case 1: f2.Y[k] = -inf; break;
+          case 2: f1.Y[k] = inf; break;
+          case 3: f2.Y[k] = 0; break;
+          case 4: f1.Y[k] = std::numeric_limits<float>::max(); break;
+          case 5: f2.Y[k] = value(1, 10); break;
+          default: f2.Y[k] = value(240, 254); break;
+        }
+      }
+      data::DataSet m2 = f2;  // File 2 in memory, as its file holds it
+      for (double& x : m2.X) x = static_cast<float>(x);
+      for (double& y : m2.Y) y = static_cast<float>(y);
+      m2.Header.FileKind = data::kInNoFile;
+      ++file;
+      makeHuge(f1, data::kBinaryTraceFile, ("c" + std::to_string(file) + "a.fxw").c_str(),
+               grid != 0);
+      makeHuge(f2, data::kBinaryTraceFile, ("c" + std::to_string(file) + "b.fxw").c_str(),
+               grid != 0);
+      f1.Header.FirstX = f2.Header.FirstX = m2.Header.FirstX = static_cast<float>(m2.X[1]);
+      f1.Header.LastX = f2.Header.LastX = m2.Header.LastX = static_cast<float>(m2.X[kN]);
+      for (const auto& c : coefficients) {
+        for (const MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+          SCOPED_TRACE(testing::Message() << "grid " << grid << (edges ? ", edges" : "") << ", a "
+                                          << c[0] << ", b " << c[1] << ", " << OperationName(op));
+          const MathResult given = CombineTwoTraces(f1, f2, op, c[0], c[1], {}, {});
+          const MathResult general = CombineTwoTraces(f1, m2, op, c[0], c[1], {}, {});
+          ASSERT_EQ(given.ok, general.ok) << given.message << " / " << general.message;
+          EXPECT_EQ(given.message, general.message);
+          EXPECT_EQ(given.notice, general.notice);
+          if (!given.ok) continue;
+          EXPECT_TRUE(fxtest::ReadBytes(given.trace.FileName) ==
+                      fxtest::ReadBytes(general.trace.FileName));
+          std::filesystem::remove(given.trace.FileName);
+          std::filesystem::remove(general.trace.FileName);
+        }
+      }
+    }
+  }
+}
+
 // Traces that stay in their files, longer than a read of their points, combine as the same
 // points held in memory do, to the byte: on grids of their own, on one grid (where the merge
 // takes runs of points at a time, and a sum from one first X goes straight through the files'
