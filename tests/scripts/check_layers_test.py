@@ -838,6 +838,8 @@ class CheckLayers(unittest.TestCase):
              'graph/replot.cpp:2: lets products fuse into sums'),
             ('graph/replot.cpp', '#pragma STDC FP_CONTRACT ON\n',
              'graph/replot.cpp:1: lets products fuse into sums'),
+            ('graph/replot.cpp', 'void P() {\n#pragma clang fp reassociate(on)\n}\n',
+             'graph/replot.cpp:2: lets products fuse into sums'),
             ('fit/CMakeLists.txt', 'fluxora_subsystem(fit LAYER 3 LIBS core)\n'
              'set_source_files_properties(s.cpp PROPERTIES COMPILE_OPTIONS "-mfma")\n',
              'fit/CMakeLists.txt:2: builds with -mfma'),
@@ -846,6 +848,14 @@ class CheckLayers(unittest.TestCase):
             ('CMakeLists.txt', 'add_compile_options(-ffp-contract=off)\n'
              'target_compile_options(fit PRIVATE -ffp-contract=fast)\n',
              'CMakeLists.txt:2: builds with -ffp-contract=fast'),
+            # A mark the build defines for the code, which the code shows only by its name.
+            ('graph/CMakeLists.txt', TREE['graph/CMakeLists.txt'] +
+             'target_compile_definitions(graph PRIVATE\n'
+             '  "WIDE=__attribute__((__target_clones__(\\"avx512f\\",\\"default\\")))")\n',
+             'graph/CMakeLists.txt:4: builds with __target_clones__'),
+            ('graph/CMakeLists.txt', TREE['graph/CMakeLists.txt'] +
+             'add_compile_definitions("F=[[gnu::target(\\"avx2,fma\\")]]")\n',
+             'graph/CMakeLists.txt:3: builds with target(\\"avx2,fma'),
         ], 'no product is fused into a sum')
 
     def test_a_windows_unsaved_curves_question_around_the_window_base_fails(self):
