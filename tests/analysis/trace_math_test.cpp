@@ -468,6 +468,10 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
        {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, inf}}},
       {"ratio, values without a number on both sides", MathOp::Ratio,
        {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, -inf}}},
+      {"sum of 0.3 and 1.7 times values without a number on both sides", MathOp::Sum,
+       {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, inf}}, 1.7, 0.3},
+      {"ratio of 0.3 times values without a number on both sides", MathOp::Ratio,
+       {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, -inf}}, 1, 0.3},
       // Products that round, never fused into the sum by any copy of the loops.
       {"sum, a = b = 0.1 of values and their opposites", MathOp::Sum, opposites(), 0.1, 0.1},
   };
