@@ -433,7 +433,8 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
   };
   // Values without a number that differ in their sign and payload.
   const float nanA = std::bit_cast<float>(0x7fc01234u), nanB = std::bit_cast<float>(0xffc00777u);
-  const float belowTwo = std::nextafter(2.0f, 0.0f), halfUlp = 0x1p103f;  // FLT_MAX's half ulp
+  const float belowOne = std::nextafter(1.0f, 0.0f), belowTwo = std::nextafter(2.0f, 0.0f);
+  const float halfUlp = 0x1p103f, underHalfUlp = std::nextafter(halfUlp, 0.0f);  // FLT_MAX's
   const struct {
     const char* what;
     MathOp op;
@@ -458,9 +459,9 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
       // under it (held); quotients at and around half the smallest subnormal and a tie between
       // two subnormals; zeros of either sign.
       {"sum, at FLT_MAX's half ulp", MathOp::Sum,
-       {{big, std::nextafter(halfUlp, 0.0f)}, {-big, -std::nextafter(halfUlp, 0.0f)}, {big, halfUlp}}},
+       {{big, underHalfUlp}, {-big, -underHalfUlp}, {big, halfUlp}}},
       {"ratio, at FLT_MAX", MathOp::Ratio,
-       {{std::nextafter(big, 0.0f), std::nextafter(1.0f, 0.0f)}, {big, std::nextafter(1.0f, 0.0f)}}},
+       {{std::nextafter(big, 0.0f), belowOne}, {big, belowOne}}},
       {"ratio, around half the smallest subnormal", MathOp::Ratio,
        {{tiny, belowTwo}, {-tiny, belowTwo}, {3 * tiny, 2}, {tiny, -2}, {tiny, -inf}}},
       {"sum, zeros of either sign", MathOp::Sum, {{-0.0f, -0.0f}, {-tiny, tiny}, {-0.0f, 0.0f}}},
