@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <bit>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -551,15 +548,12 @@ TEST_F(TraceMath, SumOnOneGridAtTheEdgesOfItsWriteBlocks) {
     for (const std::int64_t limit : {header + kBlock * 8 / 2, header + kBlock * 8 * 3 / 2}) {
       if (limit >= header + n * 8) continue;
       SCOPED_TRACE(testing::Message() << "limit " << limit);
-      rlimit before{};
-      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-      rlimit small = before;
-      small.rlim_cur = static_cast<rlim_t>(limit);
-      auto* handler = std::signal(SIGXFSZ, SIG_IGN);
-      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-      const MathResult cut = CombineTwoTraces(f1, f2, MathOp::Sum, 0.3, 1.7, {}, {});
-      ::setrlimit(RLIMIT_FSIZE, &before);
-      std::signal(SIGXFSZ, handler);
+      MathResult cut;
+      {
+        const fxtest::FileSizeLimit limited(limit);
+        ASSERT_TRUE(limited.set());
+        cut = CombineTwoTraces(f1, f2, MathOp::Sum, 0.3, 1.7, {}, {});
+      }
       EXPECT_FALSE(cut.ok);
       EXPECT_EQ(cut.message, data::kSaveFailureText);
       EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
