@@ -265,13 +265,14 @@ class NewGridFile {
   }
 
  public:
+  // A buffer left full by settle() is written first: the point goes after it.
   [[gnu::always_inline]] void write(double x, double y) {
+    if (used_ == kFloats) flush();
     float* b = buffer_ + used_;
     b[0] = narrow(x, count_ + 1, true);
     b[1] = narrow(y, count_ + 1);
     used_ += 2;
     ++count_;
-    if (used_ == kFloats) flush();
   }
   // Every value of the result goes into single precision here, which counts what it cannot
   // hold; the fast ways leave such points to the general merge.

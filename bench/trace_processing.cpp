@@ -150,8 +150,10 @@ struct SumPair {
   // The sum and the ratio as the general merge makes them, with the second trace's points held
   // in memory: what every timed sum and ratio must give, to the byte.
   std::string expected, expectedRatio;
-  // The same with coefficients whose products round (0.3 and 1.7): a product fused into the sum
-  // by the vector loops would show there, where the coefficients of 1 round nothing.
+  // The same with coefficients whose products round (0.3 and 1.7), which the coefficients of 1
+  // never do. A product fused into the sum moves the double result by an ulp at most, which
+  // shows in its single-precision value only now and then: the trace math's tests of values
+  // and their opposites, whose rounded products cancel to 0, show it at every point.
   std::string weighted, weightedRatio;
 };
 

@@ -5,8 +5,15 @@
 // are the same to the bit.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
+// clang has no optimize attribute, and fuses the products of one expression by default where
+// the processor can: contraction is turned off for the rest of the file that marks its loops.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#define FX_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
 #define FX_VECTOR_CLONES \
   __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+#endif
 #endif
 #endif
 #ifndef FX_VECTOR_CLONES

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 
 #include "data/binary_trace.h"
@@ -396,7 +397,8 @@ TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
 // precision: at the edges of what single precision holds (an overflow of finite values, a
 // quotient that is not zero but becomes 0, subnormals, infinities, values without a number, a
 // zero divisor) and over many values of every size, they give what the general merge gives with
-// File 2 in memory, to the byte, and say the same; other coefficients are not taken for 1.
+// File 2 in memory, to the byte, and say the same; other coefficients are not taken for 1, and
+// their products are never fused into the sum.
 TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSinglePrecision) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf(""),
               big = std::numeric_limits<float>::max(), tiny = std::numeric_limits<float>::denorm_min();
@@ -416,11 +418,26 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
     for (int k = 0; k < 5000; ++k) pairs.emplace_back(value(p0, p1), value(q0, q1));
     return pairs;
   };
+  // Values and their opposites: a.y + b.(-y) with a = b is 0 at every point where each product
+  // is rounded on its own, and the product's rounding error wherever one is fused into the sum.
+  auto opposites = [&value] {
+    Pairs pairs;
+    for (int k = 0; k < 2000; ++k) {
+      const float v = value(100, 160);
+      pairs.emplace_back(v, -v);
+    }
+    return pairs;
+  };
+  // Values without a number that differ in their sign and payload.
+  const float nanA = std::bit_cast<float>(0x7fc01234u), nanB = std::bit_cast<float>(0xffc00777u);
+  const float belowOne = std::nextafter(1.0f, 0.0f), belowTwo = std::nextafter(2.0f, 0.0f);
+  const float halfUlp = 0x1p103f, underHalfUlp = std::nextafter(halfUlp, 0.0f);  // FLT_MAX's
   const struct {
     const char* what;
     MathOp op;
     Pairs pairs;
     double b = 1;
+    double a = 1;
   } cases[] = {
       {"sum, overflow of finite values", MathOp::Sum, {{big, big}, {-big, -big / 2}, {big, -big}}},
       {"sum, infinities and no number", MathOp::Sum, {{inf, 1}, {inf, -inf}, {nan, 1}, {1, -inf}}},
@@ -435,6 +452,26 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
       {"ratio, subnormal quotients", MathOp::Ratio, spread(1, 20, 127, 140)},
       // Not coefficients of 1: the sum's b counts.
       {"sum, b of 2", MathOp::Sum, {{1, 3}, {0.1f, 0.2f}, {tiny, tiny}}, 2},
+      // Right at the edges: FLT_MAX and half its ulp (a tie, which goes to the infinity) or just
+      // under it (held); quotients at and around half the smallest subnormal and a tie between
+      // two subnormals; zeros of either sign.
+      {"sum, at FLT_MAX's half ulp", MathOp::Sum,
+       {{big, underHalfUlp}, {-big, -underHalfUlp}, {big, halfUlp}}},
+      {"ratio, at FLT_MAX", MathOp::Ratio,
+       {{std::nextafter(big, 0.0f), belowOne}, {big, belowOne}}},
+      {"ratio, around half the smallest subnormal", MathOp::Ratio,
+       {{tiny, belowTwo}, {-tiny, belowTwo}, {3 * tiny, 2}, {tiny, -2}, {tiny, -inf}}},
+      {"sum, zeros of either sign", MathOp::Sum, {{-0.0f, -0.0f}, {-tiny, tiny}, {-0.0f, 0.0f}}},
+      {"sum, values without a number on both sides", MathOp::Sum,
+       {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, inf}}},
+      {"ratio, values without a number on both sides", MathOp::Ratio,
+       {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, -inf}}},
+      {"sum of 0.3 and 1.7 times values without a number on both sides", MathOp::Sum,
+       {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, inf}}, 1.7, 0.3},
+      {"ratio of 0.3 times values without a number on both sides", MathOp::Ratio,
+       {{nanA, nanB}, {nanB, nanA}, {nanA, 1}, {2, nanB}, {nanA, -inf}}, 1, 0.3},
+      // Products that round, never fused into the sum by any copy of the loops.
+      {"sum, a = b = 0.1 of values and their opposites", MathOp::Sum, opposites(), 0.1, 0.1},
   };
   int file = 0;
   for (const auto& c : cases) {
@@ -450,8 +487,8 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
     m2.Header.FileKind = data::kInNoFile;
     makeHuge(f1, data::kBinaryTraceFile, ("u" + std::to_string(++file) + ".fxw").c_str());
     makeHuge(f2, data::kBinaryTraceFile, ("v" + std::to_string(file) + ".fxw").c_str());
-    const MathResult given = CombineTwoTraces(f1, f2, c.op, 1, c.b, {}, {});
-    const MathResult general = CombineTwoTraces(f1, m2, c.op, 1, c.b, {}, {});
+    const MathResult given = CombineTwoTraces(f1, f2, c.op, c.a, c.b, {}, {});
+    const MathResult general = CombineTwoTraces(f1, m2, c.op, c.a, c.b, {}, {});
     ASSERT_EQ(given.ok, general.ok) << given.message << " / " << general.message;
     EXPECT_EQ(given.message, general.message);
     if (!given.ok) continue;
@@ -465,6 +502,153 @@ TEST_F(TraceMath, CoefficientsOfOneGiveTheGeneralMergesResultAtTheEdgesOfSingleP
     while (same < Y1.size() && bits(X1[same]) == bits(X2[same]) && bits(Y1[same]) == bits(Y2[same]))
       ++same;
     EXPECT_EQ(same, Y1.size()) << "point " << same;
+  }
+}
+
+// The sum on one grid at the lengths where its result's blocks fill up (one block written on the
+// calling thread, the writer's thread from one point more, the ring of four blocks filled to its
+// last point and one point beyond): the general merge's points, to the byte; and a result that
+// cannot be written whole (a file size limit partway, or on the first block) is refused as a
+// failed save, with no file left behind.
+TEST_F(TraceMath, SumOnOneGridAtTheEdgesOfItsWriteBlocks) {
+  constexpr std::int64_t kBlock = 131072;  // points of a block of the result
+  for (const std::int64_t n : {kBlock, kBlock + 1, 4 * kBlock, 4 * kBlock + 1}) {
+    SCOPED_TRACE(testing::Message() << n << " points");
+    const auto N = static_cast<int>(n);
+    data::DataSet f1 = Trace(0, 0.001, N, [](double x) { return std::sin(x); });
+    data::DataSet f2 = Trace(0, 0.001, N, [](double x) { return 2 + std::cos(3 * x); });
+    makeHuge(f1, data::kBinaryTraceFile, ("w" + std::to_string(n) + "a.fxw").c_str());
+    makeHuge(f2, data::kBinaryTraceFile, ("w" + std::to_string(n) + "b.fxw").c_str());
+    data::DataSet m2 = f2;  // File 2 in memory, as its file holds it
+    points(f2.FileName, m2.X, m2.Y);
+    for (double& x : m2.X) x = static_cast<float>(x);
+    m2.Header.FileKind = data::kInNoFile;
+    m2.Header.Decimation = 0;
+    f2.Header.FirstX = m2.Header.FirstX = static_cast<float>(m2.X[1]);
+    f2.Header.LastX = m2.Header.LastX = static_cast<float>(m2.X[n]);
+    const MathResult given = CombineTwoTraces(f1, f2, MathOp::Sum, 0.3, 1.7, {}, {});
+    const MathResult general = CombineTwoTraces(f1, m2, MathOp::Sum, 0.3, 1.7, {}, {});
+    ASSERT_TRUE(given.ok) << given.message;
+    ASSERT_TRUE(general.ok) << general.message;
+    EXPECT_EQ(given.count, N);
+    EXPECT_EQ(general.count, N);
+    {
+      const std::string a = fxtest::ReadBytes(given.trace.FileName),
+                        b = fxtest::ReadBytes(general.trace.FileName);
+      std::size_t same = 0;
+      while (same < a.size() && same < b.size() && a[same] == b[same]) ++same;
+      EXPECT_EQ(same, a.size()) << a.size() << " " << b.size();
+    }
+    std::filesystem::remove(given.trace.FileName);
+    std::filesystem::remove(general.trace.FileName);
+
+    // A limit within the second block (within the first where there is one); a write past it
+    // fails, which the sum must not take for a result.
+    const std::int64_t header = 2048;
+    for (const std::int64_t limit : {header + kBlock * 8 / 2, header + kBlock * 8 * 3 / 2}) {
+      if (limit >= header + n * 8) continue;
+      SCOPED_TRACE(testing::Message() << "limit " << limit);
+      MathResult cut;
+      {
+        const fxtest::FileSizeLimit limited(limit);
+        ASSERT_TRUE(limited.set());
+        cut = CombineTwoTraces(f1, f2, MathOp::Sum, 0.3, 1.7, {}, {});
+      }
+      EXPECT_FALSE(cut.ok);
+      EXPECT_EQ(cut.message, data::kSaveFailureText);
+      EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+    }
+  }
+}
+
+// The general merge writes its result a buffer of 8192 points at a time, and its last point
+// apart: where the points before it fill the buffer exactly, the last one goes after them.
+TEST_F(TraceMath, GeneralMergesLastPointAfterAFullBuffer) {
+  for (const int n : {8192, 8193, 16385}) {
+    for (const MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+      SCOPED_TRACE(testing::Message() << n << " points, " << OperationName(op));
+      const data::DataSet f1 = Trace(0, 1, n, [](double x) { return x; }),
+                          f2 = Trace(0, 1, n, [](double) { return 2.0; });
+      const MathResult r = CombineTwoTraces(f1, f2, op, 1, 1, {}, {});
+      ASSERT_TRUE(r.ok) << r.message;
+      EXPECT_EQ(r.count, n);
+      std::vector<double> X, Y;
+      points(r.trace.FileName, X, Y);
+      ASSERT_EQ(X.size(), static_cast<std::size_t>(n) + 1);
+      EXPECT_EQ(X[static_cast<std::size_t>(n)], n - 1);
+      EXPECT_EQ(Y[static_cast<std::size_t>(n)], op == MathOp::Sum ? n + 1 : (n - 1) / 2.0);
+    }
+  }
+}
+
+// Coefficients whose products round, of every size and sign, with values of many sizes, on one
+// grid whose X run together (one step, or an X per point with runs of a few points), or not,
+// across the reads: the one-grid road gives the general merge's bytes (File 2 in memory), its
+// notices and refusals. Values without a number and infinities here and there leave it on its
+// road; where values overflow or underflow single precision, or File 2 is 0, the general
+// merge takes over and must say the same.
+TEST_F(TraceMath, RoundingCoefficientsOnOneGridGiveTheGeneralMergesBytes) {
+  std::uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto value = [&next](std::uint32_t lowest, std::uint32_t highest) {
+    const std::uint32_t exponent = lowest + next() % (highest - lowest + 1);
+    return std::bit_cast<float>((next() & 0x807fffffu) | exponent << 23);
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const double coefficients[][2] = {{0.1, 1},  {1.0 / 3, -2.7}, {1e-30, 1e30},
+                                    {1, 0.1},  {-2.7, 1.0 / 3}, {1e30, 1e-30}};
+  constexpr int kN = 40000;
+  int file = 0;
+  for (const int grid : {0, 1, 2}) {  // one step run together, X per point with runs, without
+    for (const bool edges : {false, true}) {
+      data::DataSet f1 = Trace(grid == 0 ? 16777216.0 - 20000 : 0, grid == 0 ? 1 : 0.001, kN,
+                               [](double) { return 1.0; });
+      if (grid == 1) {
+        for (int k = 2; k <= kN; ++k) f1.X[k] = f1.X[k - 1] + (next() % 3 != 0 ? 0.001 : 0);
+      }
+      data::DataSet f2 = f1;
+      for (int k = 1; k <= kN; ++k) {
+        f1.Y[k] = value(110, 145);
+        f2.Y[k] = value(110, 145);
+        if (next() % 500 != 0) continue;
+        switch (next() % (edges ? 7 : 3)) {
+          case 0: f1.Y[k] = std::nanf(""); break;
+          case 1: f2.Y[k] = -inf; break;
+          case 2: f1.Y[k] = inf; break;
+          case 3: f2.Y[k] = 0; break;
+          case 4: f1.Y[k] = std::numeric_limits<float>::max(); break;
+          case 5: f2.Y[k] = value(1, 10); break;
+          default: f2.Y[k] = value(240, 254); break;
+        }
+      }
+      data::DataSet m2 = f2;  // File 2 in memory, as its file holds it
+      for (double& x : m2.X) x = static_cast<float>(x);
+      for (double& y : m2.Y) y = static_cast<float>(y);
+      m2.Header.FileKind = data::kInNoFile;
+      ++file;
+      makeHuge(f1, data::kBinaryTraceFile, ("c" + std::to_string(file) + "a.fxw").c_str(),
+               grid != 0);
+      makeHuge(f2, data::kBinaryTraceFile, ("c" + std::to_string(file) + "b.fxw").c_str(),
+               grid != 0);
+      f1.Header.FirstX = f2.Header.FirstX = m2.Header.FirstX = static_cast<float>(m2.X[1]);
+      f1.Header.LastX = f2.Header.LastX = m2.Header.LastX = static_cast<float>(m2.X[kN]);
+      for (const auto& c : coefficients) {
+        for (const MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+          SCOPED_TRACE(testing::Message() << "grid " << grid << (edges ? ", edges" : "") << ", a "
+                                          << c[0] << ", b " << c[1] << ", " << OperationName(op));
+          const MathResult given = CombineTwoTraces(f1, f2, op, c[0], c[1], {}, {});
+          const MathResult general = CombineTwoTraces(f1, m2, op, c[0], c[1], {}, {});
+          ASSERT_EQ(given.ok, general.ok) << given.message << " / " << general.message;
+          EXPECT_EQ(given.message, general.message);
+          EXPECT_EQ(given.notice, general.notice);
+          if (!given.ok) continue;
+          EXPECT_TRUE(fxtest::ReadBytes(given.trace.FileName) ==
+                      fxtest::ReadBytes(general.trace.FileName));
+          std::filesystem::remove(given.trace.FileName);
+          std::filesystem::remove(general.trace.FileName);
+        }
+      }
+    }
   }
 }
 

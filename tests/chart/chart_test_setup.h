@@ -3,15 +3,13 @@
 // signals shown, each measured on its own board input (signal n on input n; signals 5..7 are
 // computed), sampled every period into a strip of points.
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdint>
 #include <initializer_list>
 
 #include "chart/chart_settings.h"
 #include "core/app_state.h"
 #include "sim/sim_board.h"
+#include "test_paths.h"
 
 namespace chart {
 
@@ -43,18 +41,9 @@ inline void SetShownSignals(ChartSettings& s, float period, std::int16_t points,
 // False when the limit could not be set.
 template <typename Fn>
 bool WithFileSizeLimit(std::int64_t bytes, Fn&& fn) {
-  rlimit before{};
-  if (::getrlimit(RLIMIT_FSIZE, &before) != 0) return false;
-  rlimit small = before;
-  small.rlim_cur = static_cast<rlim_t>(bytes);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  if (::setrlimit(RLIMIT_FSIZE, &small) != 0) {
-    std::signal(SIGXFSZ, oldHandler);
-    return false;
-  }
+  const fxtest::FileSizeLimit limit(bytes);
+  if (!limit.set()) return false;
   fn();
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, oldHandler);
   return true;
 }
 

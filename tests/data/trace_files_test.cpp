@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -684,25 +682,6 @@ TEST(OpenAsciiTraceAt, WantsTheWholeMagicLineAndAStepLine) {
 
 // --- Writers never lose the old file --------------------------------------------------------
 
-// Makes every write beyond `bytes` fail, as a full disk does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit{bytes, previous_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 class FailedWrite : public ::testing::TestWithParam<Form> {};
 
 TEST_P(FailedWrite, LeavesTheOldFileAndReportsIt) {
@@ -714,7 +693,7 @@ TEST_P(FailedWrite, LeavesTheOldFileAndReportsIt) {
   for (int i = 0; i < 32767; ++i) big.add(i * (1 + (i % 2) * 0.01), std::sin(i * 0.01));
   data::TraceWriteResult r;
   {
-    FileSizeLimit limit(4096);
+    fxtest::FileSizeLimit limit(4096);
     r = Write(GetParam(), path, big);
   }
   EXPECT_EQ(r.error, TraceFileError::WriteFailed);

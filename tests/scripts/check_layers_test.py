@@ -805,7 +805,58 @@ class CheckLayers(unittest.TestCase):
              'ucn/poll.cpp:1: copies its loops for wider processors itself'),
             ('fit/simplex.cpp', '[[gnu::target("arch=x86-64-v4")]] double Slide() {}\n',
              'fit/simplex.cpp:1: copies its loops for wider processors itself'),
+            # The spellings the compiler takes as well: the names between double underscores,
+            # a feature in a later string of the list, the pragmas with or without brackets and
+            # made by _Pragma.
+            ('graph/replot.cpp', '[[gnu::__target_clones__("avx512f", "default")]] void P() {}\n',
+             'graph/replot.cpp:1: copies its loops for wider processors itself'),
+            ('graph/replot.cpp', '__attribute__((__target__("avx2,fma"))) void P() {}\n',
+             'graph/replot.cpp:1: copies its loops for wider processors itself'),
+            ('graph/replot.cpp', 'int a;\n__attribute__((target("avx2", "fma"))) void P() {}\n',
+             'graph/replot.cpp:2: copies its loops for wider processors itself'),
+            ('graph/replot.cpp', '#pragma GCC push_options\n#pragma GCC target "avx512f"\n',
+             'graph/replot.cpp:2: copies its loops for wider processors itself'),
+            ('graph/replot.cpp', '_Pragma("GCC target(\\"fma\\")") void P() {}\n',
+             'graph/replot.cpp:1: copies its loops for wider processors itself'),
+            ('graph/replot.cpp', '__attribute__((target("avx10.1"))) void P() {}\n',
+             'graph/replot.cpp:1: copies its loops for wider processors itself'),
         ], 'mark it FX_VECTOR_CLONES')
+        # Products let fuse into sums again, in the code or by the build's options for the tree
+        # or for one file; options that keep them apart pass.
+        self.write('CMakeLists.txt', 'add_compile_options(-ffp-contract=off -fno-fast-math)  '
+                   '# never -mfma\n')
+        self.write('graph/replot.cpp', '#pragma GCC optimize("fp-contract=off")\n'
+                   'const char* s = "GCC target(\\"fma\\")";\n'
+                   '_Pragma("GCC diagnostic ignored \\"-Wall\\"")\n')
+        self.assertNotIn('fuse', self.run_check().stdout)
+        self.assertEachFails([
+            ('graph/replot.cpp', '#pragma GCC optimize ("fp-contract=fast")\nvoid P() {}\n',
+             'graph/replot.cpp:1: lets products fuse into sums'),
+            ('graph/replot.cpp', '__attribute__((optimize("O3", "fast-math"))) void P() {}\n',
+             'graph/replot.cpp:1: lets products fuse into sums'),
+            ('graph/replot.cpp', 'void P() {}\n#pragma clang fp contract(fast)\n',
+             'graph/replot.cpp:2: lets products fuse into sums'),
+            ('graph/replot.cpp', '#pragma STDC FP_CONTRACT ON\n',
+             'graph/replot.cpp:1: lets products fuse into sums'),
+            ('graph/replot.cpp', 'void P() {\n#pragma clang fp reassociate(on)\n}\n',
+             'graph/replot.cpp:2: lets products fuse into sums'),
+            ('fit/CMakeLists.txt', 'fluxora_subsystem(fit LAYER 3 LIBS core)\n'
+             'set_source_files_properties(s.cpp PROPERTIES COMPILE_OPTIONS "-mfma")\n',
+             'fit/CMakeLists.txt:2: builds with -mfma'),
+            ('cmake/flags.cmake', 'add_compile_options(-O2 -march=native)\n',
+             'cmake/flags.cmake:1: builds with -march=native'),
+            ('CMakeLists.txt', 'add_compile_options(-ffp-contract=off)\n'
+             'target_compile_options(fit PRIVATE -ffp-contract=fast)\n',
+             'CMakeLists.txt:2: builds with -ffp-contract=fast'),
+            # A mark the build defines for the code, which the code shows only by its name.
+            ('graph/CMakeLists.txt', TREE['graph/CMakeLists.txt'] +
+             'target_compile_definitions(graph PRIVATE\n'
+             '  "WIDE=__attribute__((__target_clones__(\\"avx512f\\",\\"default\\")))")\n',
+             'graph/CMakeLists.txt:4: builds with __target_clones__'),
+            ('graph/CMakeLists.txt', TREE['graph/CMakeLists.txt'] +
+             'add_compile_definitions("F=[[gnu::target(\\"avx2,fma\\")]]")\n',
+             'graph/CMakeLists.txt:3: builds with target(\\"avx2,fma'),
+        ], 'no product is fused into a sum')
 
     def test_a_windows_unsaved_curves_question_around_the_window_base_fails(self):
         # The question's own files, the window base and names that merely say so pass.

@@ -1,5 +1,6 @@
 #include "test_paths.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -86,6 +87,19 @@ std::string FixturePath(std::string_view name) {
 
 std::string BinPath(std::string_view name) {
   return (std::filesystem::path(FLUXORA_BIN_DIR) / name).string();
+}
+
+FileSizeLimit::FileSizeLimit(std::int64_t bytes) {
+  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  if (::getrlimit(RLIMIT_FSIZE, &previous_) != 0) return;
+  rlimit limit = previous_;
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  if (set_) ::setrlimit(RLIMIT_FSIZE, &previous_);
+  std::signal(SIGXFSZ, previousHandler_);
 }
 
 }  // namespace fxtest

@@ -2,6 +2,7 @@
 // A fresh temporary folder per test, removed afterwards.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -44,5 +45,22 @@ std::int64_t BytesReadSoFar();
 std::string FixturePath(std::string_view name);
 // A file of the build's program folder (the program, the libraries, the test programs).
 std::string BinPath(std::string_view name);
+
+// While it lives, no file may grow beyond `bytes`: a write past it fails (EFBIG), as on a full
+// disk, and the signal it raises is ignored, as the program ignores it. Both are put back after.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::int64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  // False when the limit could not be set.
+  bool set() const { return set_; }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+  bool set_ = false;
+};
 
 }  // namespace fxtest
