@@ -869,6 +869,8 @@ class CheckLayers(unittest.TestCase):
              'graph/replot.cpp:2: lets products fuse into sums'),
             ('graph/replot.cpp', 'void P() {\n#pragma float_control(precise, off, push)\n}\n',
              'graph/replot.cpp:2: lets products fuse into sums'),
+            ('graph/replot.cpp', '#define FUSED _Pragma(\\\n  "clang fp contract(fast)")\n',
+             'graph/replot.cpp:2: lets products fuse into sums'),
             # A mark the build defines for the code, which the code shows only by its name.
             ('graph/CMakeLists.txt', TREE['graph/CMakeLists.txt'] +
              'target_compile_definitions(graph PRIVATE\n'
