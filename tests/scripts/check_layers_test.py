@@ -863,6 +863,12 @@ class CheckLayers(unittest.TestCase):
              'CMakeLists.txt:1: builds with -fassociative-math'),
             ('CMakeLists.txt', 'add_compile_options(-mfma4)\n',
              'CMakeLists.txt:1: builds with -mfma4'),
+            # A developer's own presets and a file the build configures are the build's too.
+            ('CMakeUserPresets.json', '{"configurePresets": [{"name": "mine",\n'
+             '  "cacheVariables": {"CMAKE_CXX_FLAGS": "-O2 -ffast-math"}}]}\n',
+             'CMakeUserPresets.json:2: builds with -ffast-math'),
+            ('cmake/flags.cmake.in', 'set(EXTRA_FLAGS "-mfma")\n',
+             'cmake/flags.cmake.in:1: builds with -mfma'),
             ('graph/replot.cpp', '__attribute__((optimize("associative-math"))) void P() {}\n',
              'graph/replot.cpp:1: lets products fuse into sums'),
             ('graph/replot.cpp', 'void P() {\n#pragma clang fp exceptions(ignore) contract(fast)\n}\n',
