@@ -832,8 +832,11 @@ class CheckLayers(unittest.TestCase):
                    '__attribute__((optimize("no-associative-math"))) void Q() {}\n')
         # A bracket comment says what it likes over several lines.
         self.write('cmake/flags.cmake', '#[[ Never -ffast-math:\n  nor -mfma here. ]]\n'
-                   'add_compile_options(-O2)\n')
-        self.assertNotIn('fuse', self.run_check().stdout)
+                   'add_compile_options(-O2)\n'
+                   'message(STATUS "Built without -ffast-math (see\n  -ffp-contract=fast)")\n')
+        passed = self.run_check().stdout
+        self.assertNotIn('fuse', passed)
+        self.assertNotIn('copies its loops', passed)
         self.assertEachFails([
             ('graph/replot.cpp', '#pragma GCC optimize ("fp-contract=fast")\nvoid P() {}\n',
              'graph/replot.cpp:1: lets products fuse into sums'),
