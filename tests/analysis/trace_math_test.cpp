@@ -581,6 +581,52 @@ TEST_F(TraceMath, GeneralMergesLastPointAfterAFullBuffer) {
   }
 }
 
+// Point counts that leave a buffer of the result exactly full before a write, on every road of
+// the sum and the ratio from files: one grid of one step, one grid of an X per point with runs
+// at one X, and grids apart (the general merge, from the files' blocks). Each gives the bytes of
+// the general merge with File 2 in memory, and no failed save.
+TEST_F(TraceMath, FileRoadsAtTheEdgesOfTheResultsBuffers) {
+  enum class Road { OneStep, RunsOfOneX, GridsApart };
+  int file = 0;
+  for (const int n : {8192, 8193, 16384, 16385, 131072, 131073}) {
+    for (const Road road : {Road::OneStep, Road::RunsOfOneX, Road::GridsApart}) {
+      data::DataSet f1 = Trace(0, 0.001, n, [](double x) { return std::sin(x); });
+      data::DataSet f2 = Trace(road == Road::GridsApart ? 0.00025 : 0, 0.001, n,
+                               [](double x) { return 2 + std::cos(3 * x); });
+      if (road == Road::RunsOfOneX) {
+        for (int k = 2; k <= n; ++k) f1.X[k] = f2.X[k] = f1.X[k - 1] + (k % 3 != 0 ? 0.001 : 0);
+      }
+      const bool xPerPoint = road == Road::RunsOfOneX;
+      ++file;
+      makeHuge(f1, data::kBinaryTraceFile, ("e" + std::to_string(file) + "a.fxw").c_str(),
+               xPerPoint);
+      makeHuge(f2, data::kBinaryTraceFile, ("e" + std::to_string(file) + "b.fxw").c_str(),
+               xPerPoint);
+      data::DataSet m2 = f2;  // File 2 in memory, as its file holds it
+      points(f2.FileName, m2.X, m2.Y);
+      for (double& x : m2.X) x = static_cast<float>(x);
+      m2.Header.FileKind = data::kInNoFile;
+      m2.Header.Decimation = 0;
+      f2.Header.FirstX = m2.Header.FirstX = static_cast<float>(m2.X[1]);
+      f2.Header.LastX = m2.Header.LastX = static_cast<float>(m2.X[n]);
+      for (const MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+        SCOPED_TRACE(testing::Message() << n << " points, road " << static_cast<int>(road)
+                                        << ", " << OperationName(op));
+        const MathResult given = CombineTwoTraces(f1, f2, op, 0.3, 1.7, {}, {});
+        const MathResult general = CombineTwoTraces(f1, m2, op, 0.3, 1.7, {}, {});
+        ASSERT_TRUE(given.ok) << given.message;
+        ASSERT_TRUE(general.ok) << general.message;
+        EXPECT_EQ(given.count, general.count);
+        EXPECT_GE(given.count, n - 1);
+        EXPECT_TRUE(fxtest::ReadBytes(given.trace.FileName) ==
+                    fxtest::ReadBytes(general.trace.FileName));
+        std::filesystem::remove(given.trace.FileName);
+        std::filesystem::remove(general.trace.FileName);
+      }
+    }
+  }
+}
+
 // Coefficients whose products round, of every size and sign, with values of many sizes, on one
 // grid whose X run together (one step, or an X per point with runs of a few points), or not,
 // across the reads: the one-grid road gives the general merge's bytes (File 2 in memory), its

@@ -5,7 +5,6 @@
 #include "chart/chart_record.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "data/binary_trace.h"
 #include "data/le_bytes.h"
 #include "platform/safe_write.h"
+#include "test_paths.h"
 
 namespace chart {
 namespace {
@@ -175,20 +175,17 @@ TEST_F(ChartRecordTest, AWriteFailureKeepsEveryWholeValue) {
   }
   ASSERT_TRUE(files.flush(error));
 
-  // Files may not grow beyond 1039 + 4 x 10 + 2 bytes from now on.
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  rlimit small = before;
-  small.rlim_cur = 1039 + 4 * 10 + 2;
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  for (int i = 0; i < 10; ++i) {
-    files.append(1, 3.0f);
-    files.append(2, 4.0f);
+  // Files may not grow beyond 1039 + 4 x 10 + 2 bytes while the values are flushed.
+  bool flushed = true;
+  {
+    const fxtest::FileSizeLimit limit(1039 + 4 * 10 + 2);
+    ASSERT_TRUE(limit.set());
+    for (int i = 0; i < 10; ++i) {
+      files.append(1, 3.0f);
+      files.append(2, 4.0f);
+    }
+    flushed = files.flush(error);
   }
-  const bool flushed = files.flush(error);
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, oldHandler);
 
   ASSERT_FALSE(flushed);
   EXPECT_NE(error.find(a), std::string::npos) << error;

@@ -827,8 +827,16 @@ class CheckLayers(unittest.TestCase):
                    '# never -mfma\n')
         self.write('graph/replot.cpp', '#pragma GCC optimize("fp-contract=off")\n'
                    'const char* s = "GCC target(\\"fma\\")";\n'
-                   '_Pragma("GCC diagnostic ignored \\"-Wall\\"")\n')
-        self.assertNotIn('fuse', self.run_check().stdout)
+                   '_Pragma("GCC diagnostic ignored \\"-Wall\\"")\n'
+                   '#pragma GCC optimize("no-fast-math", "-fno-unsafe-math-optimizations")\n'
+                   '__attribute__((optimize("no-associative-math"))) void Q() {}\n')
+        # A bracket comment says what it likes over several lines.
+        self.write('cmake/flags.cmake', '#[[ Never -ffast-math:\n  nor -mfma here. ]]\n'
+                   'add_compile_options(-O2)\n'
+                   'message(STATUS "Built without -ffast-math (see\n  -ffp-contract=fast)")\n')
+        passed = self.run_check().stdout
+        self.assertNotIn('fuse', passed)
+        self.assertNotIn('copies its loops', passed)
         self.assertEachFails([
             ('graph/replot.cpp', '#pragma GCC optimize ("fp-contract=fast")\nvoid P() {}\n',
              'graph/replot.cpp:1: lets products fuse into sums'),
@@ -848,6 +856,30 @@ class CheckLayers(unittest.TestCase):
             ('CMakeLists.txt', 'add_compile_options(-ffp-contract=off)\n'
              'target_compile_options(fit PRIVATE -ffp-contract=fast)\n',
              'CMakeLists.txt:2: builds with -ffp-contract=fast'),
+            # Options that imply contraction or reassociation, and fused products of another
+            # instruction set; a pragma that turns contraction on after another option.
+            ('CMakeLists.txt', 'add_compile_options(-ffp-model=fast)\n',
+             'CMakeLists.txt:1: builds with -ffp-model=fast'),
+            ('cmake/flags.cmake', 'add_compile_options(-ffp-model=aggressive)\n',
+             'cmake/flags.cmake:1: builds with -ffp-model=aggressive'),
+            ('CMakeLists.txt', 'add_compile_options(-fassociative-math)\n',
+             'CMakeLists.txt:1: builds with -fassociative-math'),
+            ('CMakeLists.txt', 'add_compile_options(-mfma4)\n',
+             'CMakeLists.txt:1: builds with -mfma4'),
+            # A developer's own presets and a file the build configures are the build's too.
+            ('CMakeUserPresets.json', '{"configurePresets": [{"name": "mine",\n'
+             '  "cacheVariables": {"CMAKE_CXX_FLAGS": "-O2 -ffast-math"}}]}\n',
+             'CMakeUserPresets.json:2: builds with -ffast-math'),
+            ('cmake/flags.cmake.in', 'set(EXTRA_FLAGS "-mfma")\n',
+             'cmake/flags.cmake.in:1: builds with -mfma'),
+            ('graph/replot.cpp', '__attribute__((optimize("associative-math"))) void P() {}\n',
+             'graph/replot.cpp:1: lets products fuse into sums'),
+            ('graph/replot.cpp', 'void P() {\n#pragma clang fp exceptions(ignore) contract(fast)\n}\n',
+             'graph/replot.cpp:2: lets products fuse into sums'),
+            ('graph/replot.cpp', 'void P() {\n#pragma float_control(precise, off, push)\n}\n',
+             'graph/replot.cpp:2: lets products fuse into sums'),
+            ('graph/replot.cpp', '#define FUSED _Pragma(\\\n  "clang fp contract(fast)")\n',
+             'graph/replot.cpp:2: lets products fuse into sums'),
             # A mark the build defines for the code, which the code shows only by its name.
             ('graph/CMakeLists.txt', TREE['graph/CMakeLists.txt'] +
              'target_compile_definitions(graph PRIVATE\n'

@@ -89,8 +89,14 @@ std::string BinPath(std::string_view name) {
   return (std::filesystem::path(FLUXORA_BIN_DIR) / name).string();
 }
 
+// The handling is saved and put back whole by sigaction(): signal() would put back a handler
+// without its flags and mask, and one that takes the signal's details as one that does not.
 FileSizeLimit::FileSizeLimit(std::int64_t bytes) {
-  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (::sigaction(SIGXFSZ, &ignore, &previousHandling_) != 0) return;
+  handled_ = true;
   if (::getrlimit(RLIMIT_FSIZE, &previous_) != 0) return;
   rlimit limit = previous_;
   limit.rlim_cur = static_cast<rlim_t>(bytes);
@@ -99,7 +105,7 @@ FileSizeLimit::FileSizeLimit(std::int64_t bytes) {
 
 FileSizeLimit::~FileSizeLimit() {
   if (set_) ::setrlimit(RLIMIT_FSIZE, &previous_);
-  std::signal(SIGXFSZ, previousHandler_);
+  if (handled_) ::sigaction(SIGXFSZ, &previousHandling_, nullptr);
 }
 
 }  // namespace fxtest

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <csignal>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -59,7 +61,8 @@ class FileSizeLimit {
 
  private:
   rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
+  struct sigaction previousHandling_ {};
+  bool handled_ = false;  // the signal ignored, its handling to be put back
   bool set_ = false;
 };
 
