@@ -518,7 +518,7 @@ bool AnySet(const double* flags, std::int32_t n) {
 // branch, which the compiler turns into vector code.
 // Points 0 .. m - 1 of a lagging stretch, X and value as the output holds them, to o, and 1 in off
 // where the general merge would go another way (the points from there on are written over). No
-// branch: the compiler turns it into vector code, AVX2 where the processor has it.
+// branch: the compiler turns it into vector code, AVX-512 or AVX2 where the processor has it.
 #define FX_STRETCH_VALUES(name, ratio, T)                                                \
   FX_VECTOR_CLONES void name(const T* __restrict p, const T* __restrict q, std::int32_t m, \
                            double tol, double a, double b, float* __restrict o,          \
@@ -824,7 +824,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
 // and x2 the X of the traces): nonzero in `off` where a point is not on one grid (File 1's X not
 // File 2's), or not above the one before it by more than tol and not at its X either, where the
 // general merge would not follow its lagging pattern, and in `runs` where a point is at the X of
-// the one before it, whose value SumRuns() sets. The tests are combined without a branch and
+// the one before it, whose values SumRuns() sets. The tests are combined without a branch and
 // gathered by `|` in integers as wide as the doubles compared, so that the compiler takes the
 // loop in vectors (with narrower integers, or a test that branches, it does not).
 struct GridCounts {
@@ -886,20 +886,16 @@ FX_VECTOR_CLONES bool UnitValues(const float* __restrict x1, const float* __rest
   return off == 0;
 }
 
-// Points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid (x1 and x2 the X of the
-// traces, y1 and y2 their Y), X and value as the output holds them, to o from point 1 on: each
-// value is that of the general merge, which takes File 2's own point t at File 1's X, without the
-// tests that the grid makes needless. A value not held or a zero divisor counts as off: the
-// general merge reports it.
+// Points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid whose X GridOf() found
+// without runs (x1 File 1's X, y1 and y2 the traces' Y), X and value as the output holds them, to
+// o from point 1 on: each value is that of the general merge, which takes File 2's own point t
+// at File 1's X, without the tests that the grid makes needless. False where a value is not held
+// or a divisor is zero: the general merge reports it.
 template <bool ratio>
-GridCounts SumOnGrid(const float* x1, const float* x2, const float* y1, const float* y2,
-                     std::int32_t m, double a, double b, double tol, float* o) {
-  GridCounts c = GridOf(x1, x2, m, tol);
-  if (c.off != 0) return c;
-  const bool held = a == 1 && (ratio || b == 1) ? UnitValues<ratio>(x1, y1, y2, m, o)
-                                                : GridValues<ratio>(x1, y1, y2, m, a, b, o);
-  c.off = held ? 0 : 1;
-  return c;
+bool StretchOnGrid(const float* x1, const float* y1, const float* y2, std::int32_t m, double a,
+                   double b, float* o) {
+  return a == 1 && (ratio || b == 1) ? UnitValues<ratio>(x1, y1, y2, m, o)
+                                     : GridValues<ratio>(x1, y1, y2, m, a, b, o);
 }
 
 // File 2 as the general merge takes it at point t of a stretch, where point t starts a run of
@@ -908,15 +904,14 @@ inline double LaggingValue(const float* y2, std::int32_t t) {
   return y2[t];
 }
 
-// The values of points 1 .. m - 1 of a stretch that SumOnGrid() wrote, where some are at the X
-// of the point before them. The general merge keeps File 2 where it stood for the first point of
-// such a run: every point of the run gets File 2's first point at the run's X, the others their
-// own point, as SumOnGrid() gave them. File 2's value at each point goes to `v2` first, one point
-// after the other without a branch (runs of a few points, as a fine step's single-precision X
-// make them, would mispredict a branch at each end), then every value is worked out again in
-// vectors, to the same bits where SumOnGrid() wrote it. `carry` is File 2's value at point 0 of
-// the stretch, and at point m - 1 on return. False where a value is not held or a divisor is
-// zero: the general merge reports it.
+// Points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid where some are at the X
+// of the point before them, as StretchOnGrid() writes the others. The general merge keeps File 2
+// where it stood for the first point of such a run: every point of the run gets File 2's first
+// point at the run's X, the others their own point. File 2's value at each point goes to `v2`
+// first, one point after the other without a branch (runs of a few points, as a fine step's
+// single-precision X make them, would mispredict a branch at each end), then the values are
+// worked out in vectors. `carry` is File 2's value at point 0 of the stretch, and at point m - 1
+// on return. False where a value is not held or a divisor is zero: the general merge reports it.
 template <bool ratio>
 bool SumRuns(const float* x1, const float* x2, const float* __restrict y1, const float* y2,
              std::int32_t m, double a, double b, float* __restrict o, double& carry,
@@ -996,8 +991,7 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
           static_cast<std::int32_t>(std::min<std::ptrdiff_t>(m - t, (out.limit() - o) / 2));
       const float* const at1 = x.data() + t;
       const float* const at2 = x2 + t;
-      const GridCounts c =
-          SumOnGrid<ratio>(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, tol, o);
+      const GridCounts c = GridOf(at1, at2, k + 1, tol);
       if (c.off != 0) return false;
       if (c.runs != 0) {
         if (lagging.empty()) lagging.resize(kGrid + 1);
@@ -1005,6 +999,8 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
                             lagging.data()))
           return false;
       } else {
+        if (!StretchOnGrid<ratio>(at1, y1.data() + t, y2.data() + t, k + 1, a, b, o))
+          return false;
         carry = LaggingValue(y2.data() + t, k);
       }
       out.settle(o + 2 * k, k);
