@@ -73,6 +73,19 @@ class TraceMath : public ::testing::Test {
     d.Header.FileKind = kind;
     d.Header.Decimation = 1;
   }
+  // A huge trace's points held in memory as its file holds them (a point from the file is a
+  // float), both traces' ends set to the file's first and last X.
+  data::DataSet heldInMemory(data::DataSet& f) {
+    data::DataSet m = f;
+    points(f.FileName, m.X, m.Y);
+    for (double& x : m.X) x = static_cast<float>(x);
+    m.Header.Decimation = 0;
+    m.Header.FileKind = data::kInNoFile;
+    f.Header.FirstX = m.Header.FirstX = static_cast<float>(m.X[1]);
+    f.Header.LastX = m.Header.LastX =
+        static_cast<float>(m.X[static_cast<std::size_t>(m.PointCount)]);
+    return m;
+  }
   fxtest::TempDir dir;
 };
 
@@ -519,13 +532,7 @@ TEST_F(TraceMath, SumOnOneGridAtTheEdgesOfItsWriteBlocks) {
     data::DataSet f2 = Trace(0, 0.001, N, [](double x) { return 2 + std::cos(3 * x); });
     makeHuge(f1, data::kBinaryTraceFile, ("w" + std::to_string(n) + "a.fxw").c_str());
     makeHuge(f2, data::kBinaryTraceFile, ("w" + std::to_string(n) + "b.fxw").c_str());
-    data::DataSet m2 = f2;  // File 2 in memory, as its file holds it
-    points(f2.FileName, m2.X, m2.Y);
-    for (double& x : m2.X) x = static_cast<float>(x);
-    m2.Header.FileKind = data::kInNoFile;
-    m2.Header.Decimation = 0;
-    f2.Header.FirstX = m2.Header.FirstX = static_cast<float>(m2.X[1]);
-    f2.Header.LastX = m2.Header.LastX = static_cast<float>(m2.X[n]);
+    const data::DataSet m2 = heldInMemory(f2);  // File 2 in memory
     const MathResult given = CombineTwoTraces(f1, f2, MathOp::Sum, 0.3, 1.7, {}, {});
     const MathResult general = CombineTwoTraces(f1, m2, MathOp::Sum, 0.3, 1.7, {}, {});
     ASSERT_TRUE(given.ok) << given.message;
@@ -602,13 +609,7 @@ TEST_F(TraceMath, FileRoadsAtTheEdgesOfTheResultsBuffers) {
                xPerPoint);
       makeHuge(f2, data::kBinaryTraceFile, ("e" + std::to_string(file) + "b.fxw").c_str(),
                xPerPoint);
-      data::DataSet m2 = f2;  // File 2 in memory, as its file holds it
-      points(f2.FileName, m2.X, m2.Y);
-      for (double& x : m2.X) x = static_cast<float>(x);
-      m2.Header.FileKind = data::kInNoFile;
-      m2.Header.Decimation = 0;
-      f2.Header.FirstX = m2.Header.FirstX = static_cast<float>(m2.X[1]);
-      f2.Header.LastX = m2.Header.LastX = static_cast<float>(m2.X[n]);
+      const data::DataSet m2 = heldInMemory(f2);  // File 2 in memory
       for (const MathOp op : {MathOp::Sum, MathOp::Ratio}) {
         SCOPED_TRACE(testing::Message() << n << " points, road " << static_cast<int>(road)
                                         << ", " << OperationName(op));
@@ -768,17 +769,7 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
   data::DataSet f18 = Trace(0.0025, 0.001, 40000, [](double x) { return 1 + std::cos(9 * x); });
   makeHuge(f18, data::kBinaryTraceFile, "f18.fxw");
   // The same points in memory, as the files hold them.
-  auto held = [this](data::DataSet& f) {
-    data::DataSet m = f;
-    points(f.FileName, m.X, m.Y);
-    for (double& x : m.X) x = static_cast<float>(x);  // a point from the file is a float
-    m.Header.Decimation = 0;
-    m.Header.FileKind = data::kInNoFile;
-    f.Header.FirstX = m.Header.FirstX = static_cast<float>(m.X[1]);
-    f.Header.LastX = m.Header.LastX =
-        static_cast<float>(m.X[static_cast<std::size_t>(m.PointCount)]);
-    return m;
-  };
+  auto held = [this](data::DataSet& f) { return heldInMemory(f); };
   const data::DataSet m1 = held(f1), m2 = held(f2), m3 = held(f3), m4 = held(f4), m5 = held(f5),
                       m6 = held(f6), m7 = held(f7), m8 = held(f8), m9 = held(f9), m10 = held(f10),
                       m11 = held(f11), m12 = held(f12), m13 = held(f13), m14 = held(f14),
