@@ -15,7 +15,8 @@ WRAPPER = sys.argv[1] if len(sys.argv) > 1 else ''
 XVFB = sys.argv[2] if len(sys.argv) > 2 else ''
 
 # Run on the display: opens a connection to it with the cookie the authority file holds for it
-# (the server refuses any other), prints the display's number and ends with the status asked.
+# (the server refuses any other), prints the display's number, the answer and its socket's
+# identity, and ends with the status asked.
 CLIENT = r'''
 import os, socket, struct, subprocess, sys
 number = os.environ["DISPLAY"].lstrip(":")
@@ -26,7 +27,8 @@ pad = lambda b: b + b"\0" * (-len(b) % 4)
 s = socket.socket(socket.AF_UNIX)
 s.connect("/tmp/.X11-unix/X" + number)
 s.sendall(struct.pack("<cxHHHHxx", b"l", 11, 0, len(name), len(data)) + pad(name) + pad(data))
-print(number, "in" if s.recv(1) == b"\1" else "refused")
+print(number, "in" if s.recv(1) == b"\1" else "refused",
+      "%d.%d" % (lambda st: (st.st_ino, st.st_ctime_ns))(os.stat("/tmp/.X11-unix/X" + number)))
 sys.exit(int(sys.argv[1]))
 '''
 
@@ -51,16 +53,25 @@ class XvfbRun(unittest.TestCase):
         statuses = [0, 3, 0, 0, 5, 0]
         runs = [self.start('-s', '-screen 0 320x200x24', sys.executable, '-c', CLIENT, str(s))
                 for s in statuses]
-        numbers = []
+        numbers, sockets = [], []
         for run, status in zip(runs, statuses):
             out, err = run.communicate(timeout=60)
             self.assertEqual(run.returncode, status, err)
-            number, answer = out.split()
+            number, answer, socket_id = out.split()
             self.assertEqual(answer, 'in', err)
             numbers.append(number)
+            sockets.append(socket_id)
         self.assertEqual(len(set(numbers)), len(numbers), numbers)
-        for number in numbers:
-            self.assertFalse(os.path.exists('/tmp/.X11-unix/X' + number), 'display ' + number)
+        # Each run's own display is gone; a display of another program started meanwhile may
+        # have taken its number (the tests run side by side), with a socket of its own.
+        for number, socket_id in zip(numbers, sockets):
+            path = '/tmp/.X11-unix/X' + number
+            try:
+                st = os.stat(path)
+                now = '%d.%d' % (st.st_ino, st.st_ctime_ns)
+            except FileNotFoundError:
+                now = None
+            self.assertNotEqual(now, socket_id, 'display ' + number)
         self.assertEqual(os.listdir(self.work), [])
         self.assertEqual(os.listdir(self.env['TMPDIR']), [])
 
