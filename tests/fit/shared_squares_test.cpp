@@ -112,17 +112,20 @@ TEST_F(SharedSquaresTest, AFitStoppedOrCalledOffWhileHelpersServe) {
   EXPECT_GT(fit::testing::HelperBlocks(), helped);
 }
 
-// A helper that holds a block and does not work it out (as one that lost its processor) keeps
-// no evaluation waiting: the caller takes the block back, and the fit takes the same steps to the
-// same bits; the helper let go later writes nothing.
-TEST_F(SharedSquaresTest, ABlockHeldByAHelperIsTakenBack) {
+// A helper that holds a block and does not work it out, or holds the sum of its run of blocks
+// and does not publish it (as one that lost its processor), keeps no evaluation waiting: the
+// caller takes the block or the sum back, and the fit takes the same steps to the same bits; the
+// helper let go later writes nothing.
+TEST_F(SharedSquaresTest, ABlockOrASumHeldByAHelperIsTakenBack) {
   const auto& set = Set("three_exp_1000");
   const auto alone = start(set, "Exponential", 1);
   platform::ResetProcessParts();  // no helper still serving from the run alone
   fit::testing::HoldHelpers(true);
   const std::size_t helped = fit::testing::HelperBlocks();
+  const std::size_t sumsTakenBack = fit::testing::SumsTakenBack();
   const auto shared = start(set, "Exponential", 3);
   EXPECT_EQ(fit::testing::HelperBlocks(), helped);
+  EXPECT_GT(fit::testing::SumsTakenBack(), sumsTakenBack) << "no sum taken back";
   fit::testing::HoldHelpers(false);
   EXPECT_EQ(shared.EvalCount, alone.EvalCount);
   EXPECT_EQ(Bits(shared.Params), Bits(alone.Params));
