@@ -335,6 +335,7 @@ void Serving::run() {
         OrderedSum mine;
         bool summing = false;
         std::size_t ready = 0;  // its lane's blocks done from the first on
+        unsigned waits = 0;
         const auto extend = [&] {
           if (!summing) {
             const LaneSum& before = crew.laneSum[own - 1];
@@ -385,7 +386,9 @@ void Serving::run() {
               break;
             }
           }
+          // Its processor may be the one that the thread adding the lanes before it needs.
           Pause();
+          if (++waits % 1024 == 0) std::this_thread::yield();
         }
         crew.helperBlocks.fetch_add(worked, std::memory_order_relaxed);
         crew.inside.fetch_sub(1, std::memory_order_release);
