@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -35,12 +37,44 @@ constexpr auto kIdleCountKept = std::chrono::milliseconds(50);
 // How long the caller waits for a block a helper holds before it works the block out itself: a
 // few blocks' time, while a helper that lost its processor may hold it for milliseconds.
 constexpr auto kTakeOver = std::chrono::microseconds(5);
+// How long, beyond kTakeOver, the caller waits for a helper's additions once they could begin,
+// for each point they add: several times what the additions take.
+constexpr auto kTakeOverPerPoint = std::chrono::nanoseconds(4);
 
-// The state of a block, with the evaluation's serial above it: taken by a helper, being
-// copied into place by it, done, or taken back by the caller.
-enum BlockPhase : std::uint64_t { kHeld = 1, kCopying = 2, kDone = 3, kTakenBack = 0 };
-constexpr std::uint64_t Phase(std::uint32_t serial, BlockPhase phase) {
-  return std::uint64_t{serial} << 2 | phase;
+// The points are cut in runs of blocks, one for each thread, the caller's first (lanes). A thread
+// works out the blocks of its own lane, the same from one evaluation to the next, so that their
+// points and squares stay in its processor's cache: a block whose points another processor read
+// last costs half as much again, and squares read from another processor's cache cost as much
+// again to write there the next time. A thread that has finished its lane takes the blocks left
+// in the others', the first lane's first. The squares of a lane are added, in their order, by the
+// thread whose lane it is, from the sum of the lanes before it; the caller takes over a lane whose
+// helper has not come or is late.
+constexpr unsigned kMostLanes = 1 + kMostHelpers;
+// A block's additions, 256 squares in their chain, against its own work (the built-in model).
+constexpr double kAddsShare = 0.2;
+
+// The state of a block, with the evaluation's serial above it: being copied into place by the
+// helper that worked it out, done, or taken back by the caller. A block taken from its lane and
+// not yet in any of these keeps the state of an earlier evaluation.
+enum BlockPhase : std::uint64_t { kCopying = 2, kDone = 3, kTakenBack = 0 };
+// The state of a lane's additions, likewise: taken by its helper, its sum being published, summed,
+// or taken back by the caller.
+enum SumPhase : std::uint64_t { kAdding = 1, kPublishing = 2, kSummed = 3, kSumTakenBack = 0 };
+constexpr std::uint64_t Phase(std::uint64_t serial, std::uint64_t phase) {
+  return serial << 2 | phase;
+}
+constexpr std::uint64_t SerialOf(std::uint64_t phase) {
+  return phase >> 2;
+}
+
+// A lane's word: the evaluation's serial (its low bits), then the lane's next block and the end of
+// those not taken, counted from the lane's first block. A helper is never more than one evaluation
+// behind the caller (the caller returns only once none is in its blocks), so the low bits tell.
+constexpr unsigned kLaneBits = 20;
+constexpr std::uint64_t kLaneMask = (std::uint64_t{1} << kLaneBits) - 1;
+constexpr std::uint64_t kSerialMask = (std::uint64_t{1} << (64 - 2 * kLaneBits)) - 1;
+constexpr std::uint64_t LaneWord(std::uint64_t serial, std::uint64_t front, std::uint64_t end) {
+  return (serial & kSerialMask) << (2 * kLaneBits) | front << kLaneBits | end;
 }
 
 inline void Pause() {
@@ -48,6 +82,34 @@ inline void Pause() {
   _mm_pause();
 #endif
 }
+
+// A lock that waits by spinning: helpers come for the next evaluation's job together, and a
+// mutex would put all but one to sleep, to wake tens of microseconds later.
+// Helpers only read what it guards, together.
+class SpinLock {
+ public:
+  void lock() {
+    for (int free = 0; !state_.compare_exchange_weak(free, -1, std::memory_order_acquire); free = 0)
+      Pause();
+  }
+  void unlock() { state_.store(0, std::memory_order_release); }
+  void lock_shared() {
+    for (int readers = state_.load(std::memory_order_relaxed);;) {
+      if (readers >= 0 && state_.compare_exchange_weak(readers, readers + 1,
+                                                       std::memory_order_acquire,
+                                                       std::memory_order_relaxed))
+        return;
+      if (readers < 0) {
+        Pause();
+        readers = state_.load(std::memory_order_relaxed);
+      }
+    }
+  }
+  void unlock_shared() { state_.fetch_sub(1, std::memory_order_release); }
+
+ private:
+  std::atomic<int> state_{0};  // -1: the caller writes; else the helpers reading
+};
 
 // Threads the next evaluations use, set by a test (0: as the machine and the points say).
 std::atomic<unsigned> gThreadsByTest{0};
@@ -71,18 +133,44 @@ class Serving final : public platform::KeptWork {
   std::atomic<bool> off_{false};
 };
 
+// Each on a cache line of its own: the thread that takes from a lane or adds it does not wait for
+// the line that another thread looks at.
+struct alignas(64) Lane {
+  std::atomic<std::uint64_t> word{0};
+};
+struct alignas(64) LaneSum {
+  std::atomic<std::uint64_t> phase{0};
+  std::atomic<double> sum{0};
+};
+
+// Where one evaluation's lanes begin, as every thread copies it.
+struct Lanes {
+  unsigned count = 0;
+  std::array<std::size_t, kMostLanes + 1> start{};  // in blocks; start[count] = the blocks
+  // Lane l's first point and the point after its last, of `points`.
+  std::size_t firstPoint(unsigned l, std::size_t points) const {
+    return std::min(start[l] * kFormulaBlock, points);
+  }
+  std::size_t endPoint(unsigned l, std::size_t points) const {
+    return std::min(start[l + 1] * kFormulaBlock, points);
+  }
+};
+
 struct Crew {
   // One shared evaluation at a time.
   std::mutex inUse;
   // Under jobLock: the job as the helpers copy it, and where its blocks go.
-  std::mutex jobLock;
+  SpinLock jobLock;
   SquaresJob job;
   BlockSquares work = nullptr;
-  std::uint32_t serial = 0;
+  std::uint64_t serial = 0;
+  Lanes lanes;
   double* squares = nullptr;
   std::atomic<std::uint64_t>* done = nullptr;  // each block's phase
-  // The current evaluation's serial (high half) and its next block not taken (low half).
-  std::atomic<std::uint64_t> claim{0};
+  // The current evaluation's serial, which helpers look for.
+  std::atomic<std::uint64_t> published{0};
+  std::array<Lane, kMostLanes> lane;
+  std::array<LaneSum, kMostLanes> laneSum;
   // Helpers in an evaluation's blocks: the caller returns only once none is, since a helper whose
   // block was taken back may still read the points, the blocks' phases and its formula's copy.
   std::atomic<unsigned> inside{0};
@@ -98,6 +186,7 @@ struct Crew {
   std::shared_ptr<Serving> latest;
   std::atomic<std::size_t> helperBlocks{0};
   std::atomic<std::size_t> blocksTakenBack{0};
+  std::atomic<std::size_t> sumsTakenBack{0};
   // The idle processors counted last, and when.
   unsigned idleCounted = 1;
   std::chrono::steady_clock::time_point idleCountedAt{};
@@ -106,22 +195,88 @@ struct Crew {
   platform::KeptThreads helpers{kMostHelpers, platform::KeptPriority::Helping};
 };
 
+// The job's fields that are in use, each written only where it differs: the lines that the
+// helpers read and that do not change stay in their caches from one evaluation to the next.
+void CopyJob(SquaresJob& to, const SquaresJob& from) {
+  const auto put = [](auto& field, const auto& value) {
+    if (std::memcmp(&field, &value, sizeof field) != 0) field = value;
+  };
+  put(to.formula, from.formula);
+  put(to.x, from.x);
+  put(to.y, from.y);
+  put(to.points, from.points);
+  put(to.scale, from.scale);
+  put(to.count, from.count);
+  put(to.valueCount, from.valueCount);
+  put(to.indexCount, from.indexCount);
+  for (std::size_t i = 0; i < from.valueCount; ++i) put(to.values[i], from.values[i]);
+  for (std::size_t i = 0; i < from.indexCount; ++i) put(to.index[i], from.index[i]);
+}
+
 Crew& TheCrew() {
   static Crew crew;
   return crew;
 }
 
-// Takes the blocks of evaluation `serial` that are left, one at a time; false once none is.
-inline bool TakeBlock(Crew& crew, std::uint32_t serial, std::size_t blocks, std::size_t& b) {
-  std::uint64_t v = crew.claim.load(std::memory_order_acquire);
+// Takes the first block of evaluation `serial` left in lane l; false once none is, or once the
+// lane serves another evaluation.
+inline bool TakeFromLane(Crew& crew, const Lanes& lanes, unsigned l, std::uint64_t serial,
+                         std::size_t& b) {
+  std::atomic<std::uint64_t>& word = crew.lane[l].word;
+  std::uint64_t v = word.load(std::memory_order_acquire);
   for (;;) {
-    if ((v >> 32) != serial || (v & 0xffffffffu) >= blocks) return false;
-    if (crew.claim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel,
-                                         std::memory_order_acquire)) {
-      b = static_cast<std::size_t>(v & 0xffffffffu);
+    const std::uint64_t front = v >> kLaneBits & kLaneMask, end = v & kLaneMask;
+    if ((v >> (2 * kLaneBits)) != (serial & kSerialMask) || front >= end) return false;
+    if (word.compare_exchange_weak(v, LaneWord(serial, front + 1, end), std::memory_order_acq_rel,
+                                   std::memory_order_acquire)) {
+      b = lanes.start[l] + static_cast<std::size_t>(front);
       return true;
     }
   }
+}
+
+// Lane `own` first, then the first block left in the others, in the points' order.
+inline bool TakeBlock(Crew& crew, const Lanes& lanes, unsigned own, std::uint64_t serial,
+                      std::size_t& b) {
+  if (own < lanes.count && TakeFromLane(crew, lanes, own, serial, b)) return true;
+  for (unsigned l = 0; l < lanes.count; ++l) {
+    if (l != own && TakeFromLane(crew, lanes, l, serial, b)) return true;
+  }
+  return false;
+}
+
+// The squares of lane l added in their order to the sum of the lanes before it.
+inline double AddLane(const Lanes& lanes, const double* squares, std::size_t points, unsigned l,
+                      double from) {
+  OrderedSum sum;
+  sum.sum = from;
+  sum.next = squares + lanes.firstPoint(l, points);
+  sum.left = lanes.endPoint(l, points) - lanes.firstPoint(l, points);
+  sum.addAll();
+  return sum.sum;
+}
+
+// Publishes lane l's sum, where its additions are still the taker's (`taken`, its phase when it
+// took them); false where the caller took them back meanwhile.
+inline bool PublishLane(Crew& crew, unsigned l, std::uint64_t serial, std::uint64_t taken,
+                        double sum) {
+  LaneSum& ls = crew.laneSum[l];
+  if (!ls.phase.compare_exchange_strong(taken, Phase(serial, kPublishing),
+                                        std::memory_order_acq_rel))
+    return false;
+  ls.sum.store(sum, std::memory_order_relaxed);
+  ls.phase.store(Phase(serial, kSummed), std::memory_order_release);
+  return true;
+}
+
+// Whether every block of lane l is done, from `from` on (which it moves past those done).
+inline bool LaneBlocksDone(const std::atomic<std::uint64_t>* done, const Lanes& lanes, unsigned l,
+                           std::uint64_t serial, std::size_t& from) {
+  from = std::max(from, lanes.start[l]);
+  while (from < lanes.start[l + 1] &&
+         done[from].load(std::memory_order_acquire) == Phase(serial, kDone))
+    ++from;
+  return from == lanes.start[l + 1];
 }
 
 void Serving::run() {
@@ -129,7 +284,7 @@ void Serving::run() {
   waiting.fetch_sub(1);
   if (off()) return;
   crew.serving.fetch_add(1);
-  // A slot of its own for the formula's copy.
+  // A slot of its own for the formula's copy; its lane is the one after the caller's.
   unsigned slot = kMostHelpers;
   for (unsigned taken = crew.slotsTaken.load(); slot == kMostHelpers;) {
     unsigned i = 0;
@@ -138,54 +293,104 @@ void Serving::run() {
     if (crew.slotsTaken.compare_exchange_weak(taken, taken | 1u << i)) slot = i;
   }
   if (slot < kMostHelpers) {
-    std::uint32_t seen = 0;
+    const unsigned own = slot + 1;
+    std::uint64_t seen = 0;
     SquaresJob job;
     BlockSquares work = nullptr;
     double* squares = nullptr;
     std::atomic<std::uint64_t>* done = nullptr;
-    double own[kFormulaBlock];
+    Lanes lanes;
+    double block[kFormulaBlock];
     auto idleSince = std::chrono::steady_clock::now();
     unsigned spins = 0;
     OrderedSum none;
     while (!off()) {
-      const auto serial =
-          static_cast<std::uint32_t>(crew.claim.load(std::memory_order_acquire) >> 32);
+      const std::uint64_t serial = crew.published.load(std::memory_order_acquire);
       if (serial != seen) {
         crew.inside.fetch_add(1);
         // Pairs with the caller's fence: an evaluation that saw no helper inside has no block left
         // for one that comes in after.
         std::atomic_thread_fence(std::memory_order_seq_cst);
         {
-          std::lock_guard lock(crew.jobLock);
-          job = crew.job;
+          std::shared_lock lock(crew.jobLock);
+          CopyJob(job, crew.job);
           work = crew.work;
           seen = crew.serial;
+          lanes = crew.lanes;
           squares = crew.squares;
           done = crew.done;
         }
-        std::size_t b;
-        const std::size_t blocks = job.blocks();
-        while (!off() && TakeBlock(crew, seen, blocks, b)) {
-          // The block is worked out aside and copied into place only if the caller has not
-          // taken it back meanwhile.
-          std::uint64_t was = done[b].load(std::memory_order_acquire);
-          if (was >> 2 == seen ||
-              !done[b].compare_exchange_strong(was, Phase(seen, kHeld), std::memory_order_acq_rel))
-            continue;
-          while (gHelpersHeld.load() && !off() &&
-                 done[b].load(std::memory_order_acquire) == Phase(seen, kHeld))
-            Pause();
-          work(job, crew.codes[slot], b, own, none);
-          std::uint64_t held = Phase(seen, kHeld);
-          if (!done[b].compare_exchange_strong(held, Phase(seen, kCopying),
-                                               std::memory_order_acq_rel))
-            continue;
-          const std::size_t first = b * kFormulaBlock;
-          std::copy(own, own + std::min<std::size_t>(kFormulaBlock, job.points - first),
-                    squares + first);
-          done[b].store(Phase(seen, kDone), std::memory_order_release);
-          crew.helperBlocks.fetch_add(1, std::memory_order_relaxed);
+        // Its lane's additions first, so that the caller knows that it has come.
+        std::uint64_t adding = 0;
+        if (own < lanes.count) {
+          std::uint64_t was = crew.laneSum[own].phase.load(std::memory_order_acquire);
+          if (SerialOf(was) < seen &&
+              crew.laneSum[own].phase.compare_exchange_strong(was, Phase(seen, kAdding),
+                                                              std::memory_order_acq_rel))
+            adding = Phase(seen, kAdding);
         }
+        std::size_t worked = 0;
+        // Once the lanes before its own are summed, its lane's squares are added beside the
+        // blocks it works out, as far as they are done in their order.
+        OrderedSum mine;
+        bool summing = false;
+        std::size_t ready = 0;  // its lane's blocks done from the first on
+        unsigned waits = 0;
+        const auto extend = [&] {
+          if (!summing) {
+            const LaneSum& before = crew.laneSum[own - 1];
+            if (before.phase.load(std::memory_order_acquire) != Phase(seen, kSummed)) return;
+            summing = true;
+            mine.sum = before.sum.load(std::memory_order_relaxed);
+            ready = lanes.start[own];
+            mine.next = squares + ready * kFormulaBlock;
+          }
+          while (ready < lanes.start[own + 1] &&
+                 done[ready].load(std::memory_order_acquire) == Phase(seen, kDone))
+            ++ready;
+          const std::size_t end = std::min(ready * kFormulaBlock, job.points);
+          mine.left = end - static_cast<std::size_t>(mine.next - squares);
+        };
+        for (;;) {
+          std::size_t b;
+          if (adding != 0) extend();
+          if (!off() && TakeBlock(crew, lanes, own, seen, b)) {
+            // The block is worked out aside and copied into place only if the caller has not
+            // taken it back meanwhile.
+            std::uint64_t was = done[b].load(std::memory_order_acquire);
+            if (SerialOf(was) >= seen) continue;
+            while (gHelpersHeld.load() && !off() && done[b].load(std::memory_order_acquire) == was)
+              Pause();
+            work(job, crew.codes[slot], b, block, summing ? mine : none);
+            if (!done[b].compare_exchange_strong(was, Phase(seen, kCopying),
+                                                 std::memory_order_acq_rel))
+              continue;
+            const std::size_t first = b * kFormulaBlock;
+            std::copy(block, block + std::min<std::size_t>(kFormulaBlock, job.points - first),
+                      squares + first);
+            done[b].store(Phase(seen, kDone), std::memory_order_release);
+            ++worked;
+            continue;
+          }
+          if (adding == 0 || off()) break;
+          // No block left to take: its lane's sum once the lanes before it are summed and its
+          // blocks (some perhaps another thread's) are done, unless the caller took it back.
+          if (crew.laneSum[own].phase.load(std::memory_order_acquire) != adding) break;
+          if (summing) {
+            mine.addAll();
+            if (ready == lanes.start[own + 1]) {
+              while (gHelpersHeld.load() && !off() &&
+                     crew.laneSum[own].phase.load(std::memory_order_acquire) == adding)
+                Pause();
+              PublishLane(crew, own, seen, adding, mine.sum);
+              break;
+            }
+          }
+          // Its processor may be the one that the thread adding the lanes before it needs.
+          Pause();
+          if (++waits % 1024 == 0) std::this_thread::yield();
+        }
+        crew.helperBlocks.fetch_add(worked, std::memory_order_relaxed);
         crew.inside.fetch_sub(1, std::memory_order_release);
         idleSince = std::chrono::steady_clock::now();
         spins = 0;
@@ -236,15 +441,17 @@ unsigned SquaresThreadsFor(std::size_t points) {
 bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& code, unsigned threads,
                       double& sum) {
   const std::size_t blocks = job.blocks();
-  if (threads < 2 || blocks < 2) return false;
+  // A lane counts its blocks in kLaneBits: more points than that go alone.
+  if (threads < 2 || blocks < 2 || blocks > kLaneMask) return false;
   Crew& crew = TheCrew();
   std::unique_lock inUse(crew.inUse, std::try_to_lock);
   if (!inUse) return false;
   const unsigned helpers = std::min<unsigned>(threads - 1, kMostHelpers);
   if (crew.helpers.start(helpers) == 0) return false;
-  std::uint32_t serial;
+  std::uint64_t serial;
   double* squares;
   std::atomic<std::uint64_t>* done;
+  Lanes lanes;
   {
     std::lock_guard lock(crew.jobLock);
     if (crew.squaresBuffer.size() < blocks * kFormulaBlock)
@@ -262,63 +469,124 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
           c = code;
       }
     }
-    serial = crew.serial + 1;
-    if (serial == 0) {  // a serial of 0 is that of blocks never taken
-      for (std::size_t b = 0; b < crew.doneSize; ++b) crew.doneBuffer[b] = 0;
-      serial = 1;
-    }
-    crew.serial = serial;
-    crew.job = job;
+    serial = ++crew.serial;
+    CopyJob(crew.job, job);
     crew.work = work;
     crew.squares = squares = crew.squaresBuffer.data();
     crew.done = done = crew.doneBuffer.get();
+    // The caller's lane first. Each lane's additions begin when the lanes before it are summed
+    // and then go beside its blocks' work: each lane is longer than the one before it by as much
+    // as lets its work end with its additions.
+    lanes.count = std::min<unsigned>(helpers + 1, static_cast<unsigned>(blocks));
+    std::array<double, kMostLanes + 1> upTo{};
+    double length = 1;
+    for (unsigned l = 0; l < lanes.count; ++l) {
+      upTo[l + 1] = upTo[l] + length;
+      length = (l == 0 ? 1 + kAddsShare : length) / (1 - kAddsShare);
+    }
+    for (unsigned l = 0; l <= lanes.count; ++l)
+      lanes.start[l] = static_cast<std::size_t>(static_cast<double>(blocks) * upTo[l] / upTo[lanes.count] + 0.5);
+    crew.lanes = lanes;
+    for (unsigned l = 0; l < kMostLanes; ++l) {
+      const std::size_t length = l < lanes.count ? lanes.start[l + 1] - lanes.start[l] : 0;
+      crew.lane[l].word.store(LaneWord(serial, 0, length), std::memory_order_relaxed);
+    }
+    crew.laneSum[0].phase.store(Phase(serial, kAdding), std::memory_order_relaxed);
   }
-  crew.claim.store(std::uint64_t{serial} << 32, std::memory_order_release);
+  crew.published.store(serial, std::memory_order_release);
   Muster(crew, helpers);
 
-  // The caller takes blocks as the helpers do, and adds the squares of those done, in their
-  // order, beside its own blocks' work.
+  // The caller works out the blocks of its own lane, adding their squares beside the next one's.
   OrderedSum ordered;
   ordered.next = squares;
-  std::size_t ready = 0;  // blocks done from the first on
+  std::size_t ready = 0;  // blocks done from the first on, in the caller's lane
   const auto extend = [&] {
-    while (ready < blocks && done[ready].load(std::memory_order_acquire) == Phase(serial, kDone))
+    while (ready < lanes.start[1] &&
+           done[ready].load(std::memory_order_acquire) == Phase(serial, kDone))
       ++ready;
     const std::size_t end = std::min(ready * kFormulaBlock, job.points);
     ordered.left = end - static_cast<std::size_t>(ordered.next - squares);
   };
-  std::size_t b;
-  while (TakeBlock(crew, serial, blocks, b)) {
+  const auto workOut = [&](std::size_t b) {
     extend();
     work(job, code, b, squares + b * kFormulaBlock, ordered);
     done[b].store(Phase(serial, kDone), std::memory_order_release);
-  }
-  // The blocks helpers still work out, in their order; one a helper holds too long (it may have
-  // lost its processor) the caller takes back and works out itself.
-  for (std::size_t next = ready; next < blocks; ++next) {
-    const auto since = std::chrono::steady_clock::now();
-    for (unsigned spins = 1;; ++spins) {
-      std::uint64_t now = done[next].load(std::memory_order_acquire);
-      if (now == Phase(serial, kDone)) break;
-      if (now != Phase(serial, kCopying) && spins % 16 == 0 &&
-          std::chrono::steady_clock::now() - since > kTakeOver &&
-          done[next].compare_exchange_strong(now, Phase(serial, kTakenBack),
-                                             std::memory_order_acq_rel)) {
-        crew.blocksTakenBack.fetch_add(1, std::memory_order_relaxed);
-        extend();
-        work(job, code, next, squares + next * kFormulaBlock, ordered);
-        done[next].store(Phase(serial, kDone), std::memory_order_release);
-        break;
+  };
+  std::size_t b;
+  while (TakeFromLane(crew, lanes, 0, serial, b)) workOut(b);
+
+  // Then each lane's sum in turn: the caller takes the blocks left, takes back a block a helper
+  // holds too long (it may have lost its processor), and adds a lane whose helper has not come,
+  // or whose additions are late, itself.
+  using Clock = std::chrono::steady_clock;
+  unsigned l = 0;
+  std::size_t checked = 0;         // blocks of lane l seen done
+  std::size_t waitingFor = blocks;  // the block the caller waits for, and since when
+  Clock::time_point blockSince{};
+  bool laneReady = false;  // lane l's additions could begin, since then
+  Clock::time_point laneSince{};
+  for (unsigned spins = 0; l < lanes.count;) {
+    LaneSum& ls = crew.laneSum[l];
+    if (l == 0) {
+      extend();
+      ordered.addAll();
+      if (ready == lanes.start[1]) {
+        PublishLane(crew, 0, serial, Phase(serial, kAdding), ordered.sum);
+        ++l;
+        continue;
       }
-      Pause();
-      if (spins % 1024 == 0) std::this_thread::yield();
+    } else if (ls.phase.load(std::memory_order_acquire) == Phase(serial, kSummed)) {
+      ++l;
+      checked = 0;
+      laneReady = false;
+      continue;
     }
-    extend();
-    ordered.addAll();
+    if (TakeBlock(crew, lanes, lanes.count, serial, b)) {
+      workOut(b);
+      continue;
+    }
+    if (!LaneBlocksDone(done, lanes, l, serial, checked)) {
+      // A block of lane l that a helper holds.
+      if (waitingFor != checked) {
+        waitingFor = checked;
+        blockSince = Clock::now();
+        spins = 0;
+      }
+      std::uint64_t now = done[checked].load(std::memory_order_acquire);
+      if (now != Phase(serial, kCopying) && ++spins % 16 == 0 &&
+          Clock::now() - blockSince > kTakeOver &&
+          done[checked].compare_exchange_strong(now, Phase(serial, kTakenBack),
+                                                std::memory_order_acq_rel)) {
+        crew.blocksTakenBack.fetch_add(1, std::memory_order_relaxed);
+        workOut(checked);
+        continue;
+      }
+    } else if (l > 0) {
+      // Lane l's additions could begin: the caller's where no helper took them, or where the
+      // helper that did is late.
+      if (!laneReady) {
+        laneReady = true;
+        laneSince = Clock::now();
+        spins = 0;
+      }
+      std::uint64_t now = ls.phase.load(std::memory_order_acquire);
+      const std::size_t points = lanes.endPoint(l, job.points) - lanes.firstPoint(l, job.points);
+      const bool late = ++spins % 16 == 0 &&
+                        Clock::now() - laneSince > kTakeOver + kTakeOverPerPoint * points;
+      if ((SerialOf(now) < serial || (now == Phase(serial, kAdding) && late)) &&
+          ls.phase.compare_exchange_strong(now, Phase(serial, kSumTakenBack),
+                                           std::memory_order_acq_rel)) {
+        if (SerialOf(now) == serial) crew.sumsTakenBack.fetch_add(1, std::memory_order_relaxed);
+        const double from = crew.laneSum[l - 1].sum.load(std::memory_order_relaxed);
+        PublishLane(crew, l, serial, Phase(serial, kSumTakenBack),
+                    AddLane(lanes, squares, job.points, l, from));
+        continue;
+      }
+    }
+    Pause();
+    if (spins % 1024 == 0) std::this_thread::yield();
   }
-  extend();
-  ordered.addAll();
-  sum = ordered.sum;
+  sum = crew.laneSum[lanes.count - 1].sum.load(std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   for (unsigned spins = 1; crew.inside.load(std::memory_order_acquire) != 0; ++spins) {
     Pause();
@@ -339,6 +607,9 @@ void HoldHelpers(bool held) {
 }
 std::size_t BlocksTakenBack() {
   return TheCrew().blocksTakenBack.load();
+}
+std::size_t SumsTakenBack() {
+  return TheCrew().sumsTakenBack.load();
 }
 }  // namespace testing
 

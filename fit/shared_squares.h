@@ -1,17 +1,18 @@
 #pragma once
 // An objective's squared residuals shared among helper threads kept for the process's life: the
 // points go in blocks of kFormulaBlock, each block worked out whole by one thread into a buffer,
-// and the caller adds the squares one after the other in the points' order, as a single thread
-// adds them. Each block's values do not hang on the thread that works it out, so the sum is the
-// same to the bit whatever the number of helpers.
+// and the squares are added one after the other in the points' order, as a single thread adds
+// them: each thread adds the squares of its own run of blocks (its lane) to the sum of the runs
+// before it. Each block's values and each addition do not hang on the thread that does them, so
+// the sum is the same to the bit whatever the number of helpers.
 //
 // Helpers pay only where processors are idle (platform::IdleProcessors) and the points are many:
 // waking one and handing it its blocks costs microseconds. A helper that has begun serves the
 // evaluations that follow, looking for the next rather than sleeping, and goes back to its pool
 // after a millisecond without one. A helper that has not begun takes no part: the caller works
-// out every block that no helper took, and takes back one that a helper holds too long; it
-// returns once no helper is left in its blocks, since one that lost its processor there may
-// still read the points.
+// out every block that no helper took and adds every run that no helper took, and takes back a
+// block or a run that a helper holds too long; it returns once no helper is left in its blocks,
+// since one that lost its processor there may still read the points.
 
 #include <array>
 #include <cstddef>
@@ -63,11 +64,14 @@ namespace testing {
 void SetObjectiveThreads(unsigned threads);
 // Blocks worked out by helpers, and put in place, since the process started.
 std::size_t HelperBlocks();
-// Helpers hold each block they take without working it out (as a helper that lost its
-// processor), until the caller takes it back, or they are called off or let go.
+// Helpers hold each block they take without working it out, and the sum of their run of blocks
+// without publishing it (as a helper that lost its processor), until the caller takes it back,
+// or they are called off or let go.
 void HoldHelpers(bool held);
-// Blocks the caller took back from a helper, since the process started.
+// Blocks, and sums of a helper's run of blocks, the caller took back from a helper, since the
+// process started.
 std::size_t BlocksTakenBack();
+std::size_t SumsTakenBack();
 }  // namespace testing
 
 }  // namespace fit

@@ -112,17 +112,20 @@ TEST_F(SharedSquaresTest, AFitStoppedOrCalledOffWhileHelpersServe) {
   EXPECT_GT(fit::testing::HelperBlocks(), helped);
 }
 
-// A helper that holds a block and does not work it out (as one that lost its processor) keeps
-// no evaluation waiting: the caller takes the block back, and the fit takes the same steps to the
-// same bits; the helper let go later writes nothing.
-TEST_F(SharedSquaresTest, ABlockHeldByAHelperIsTakenBack) {
+// A helper that holds a block and does not work it out, or holds the sum of its run of blocks
+// and does not publish it (as one that lost its processor), keeps no evaluation waiting: the
+// caller takes the block or the sum back, and the fit takes the same steps to the same bits; the
+// helper let go later writes nothing.
+TEST_F(SharedSquaresTest, ABlockOrASumHeldByAHelperIsTakenBack) {
   const auto& set = Set("three_exp_1000");
   const auto alone = start(set, "Exponential", 1);
   platform::ResetProcessParts();  // no helper still serving from the run alone
   fit::testing::HoldHelpers(true);
   const std::size_t helped = fit::testing::HelperBlocks();
+  const std::size_t sumsTakenBack = fit::testing::SumsTakenBack();
   const auto shared = start(set, "Exponential", 3);
   EXPECT_EQ(fit::testing::HelperBlocks(), helped);
+  EXPECT_GT(fit::testing::SumsTakenBack(), sumsTakenBack) << "no sum taken back";
   fit::testing::HoldHelpers(false);
   EXPECT_EQ(shared.EvalCount, alone.EvalCount);
   EXPECT_EQ(Bits(shared.Params), Bits(alone.Params));
@@ -254,6 +257,76 @@ TEST_F(SharedSquaresTest, NoHelpersOnOneProcessor) {
   ASSERT_EQ(sched_setaffinity(0, sizeof was, &was), 0);
   fit::testing::SetObjectiveThreads(1);
   EXPECT_EQ(sum, fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0));
+}
+
+// The runs of blocks, one for each thread, begin and end where the counts of points and threads
+// say: two to five blocks (with four threads the second run has none), a last block short or
+// whole. Each gives the sum of the caller alone to the bit, whether the helpers serve or hold
+// their blocks and sums until the caller takes them back, and the caller never waits forever
+// for a run that no helper adds.
+TEST_F(SharedSquaresTest, EveryRunOfBlocksGivesTheSameSumWhetherHelpersServeOrHold) {
+  const std::vector<double> three{0.02, 0, 0.5, 8, 0.3, 2, 0.2, 0.4};
+  std::vector<std::int16_t> index(9);
+  for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
+  for (const std::string_view model : {"Exponential", "Custom"}) {
+    if (model == "Custom") UseThreeExponentialFormula();
+    for (const int points : {512, 513, 768, 769, 1024, 1025, 1281, 4097}) {
+      const auto set = fxtest::ExponentialSet("runs", points, three, 0.003);
+      fit::testing::SetObjectiveThreads(1);
+      const double alone = fit::SumOfSquares(set.Start, index, 8, set.Data, model, 0);
+      for (const bool held : {false, true}) {
+        for (const unsigned threads : {2u, 3u, 4u}) {
+          SCOPED_TRACE(std::string(model) + " " + std::to_string(points) + " points, " +
+                       std::to_string(threads) + " threads" + (held ? ", helpers holding" : ""));
+          fit::testing::HoldHelpers(held);
+          fit::testing::SetObjectiveThreads(threads);
+          // A few times: the helpers come at different moments.
+          for (int again = 0; again < 3; ++again) {
+            const double shared = fit::SumOfSquares(set.Start, index, 8, set.Data, model, 0);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(shared), std::bit_cast<std::uint64_t>(alone));
+          }
+          fit::testing::HoldHelpers(false);
+        }
+      }
+    }
+  }
+}
+
+// Evaluations one after the other with the helpers serving them, while between two of them the
+// threads change (runs that a helper of the last one no longer has), the points grow or shrink
+// (the squares and the blocks' states regrown) and the model has fewer or more exponentials:
+// each sum is that of the caller alone.
+TEST_F(SharedSquaresTest, ThreadsPointsAndTermsChangingBetweenEvaluations) {
+  const std::vector<double> five{0.02, 0.001, 0.5, 8, 0.3, 2, 0.2, 0.4, 0.1, 0.05, 0.05, 0.01};
+  std::vector<std::int16_t> index(five.size() + 1);
+  for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
+  std::vector<fxtest::FitDataSet> sets;
+  for (const int points : {600, 5000, 1100, 20000, 777})
+    sets.push_back(fxtest::ExponentialSet("changing", points, five, 0.003));
+  const std::int16_t counts[] = {2, 4, 8, 12, 6};  // the line, then one to five exponentials
+  std::vector<double> alone;
+  fit::testing::SetObjectiveThreads(1);
+  for (const auto& set : sets) {
+    for (const std::int16_t count : counts)
+      alone.push_back(fit::SumOfSquares(set.Start, index, count, set.Data, "Exponential", 0));
+  }
+  const unsigned threads[] = {2, 4, 2, 3, 4, 3, 16};
+  std::size_t evaluation = 0;
+  for (int round = 0; round < 12; ++round) {
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      for (std::size_t c = 0; c < std::size(counts); ++c, ++evaluation) {
+        fit::testing::SetObjectiveThreads(threads[evaluation % std::size(threads)]);
+        fit::testing::HoldHelpers(round % 4 == 3 && evaluation % 3 == 0);
+        const double sum =
+            fit::SumOfSquares(sets[s].Start, index, counts[c], sets[s].Data, "Exponential", 0);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(sum),
+                  std::bit_cast<std::uint64_t>(alone[s * std::size(counts) + c]))
+            << "round " << round << ", " << sets[s].Data.PointCount << " points, " << counts[c]
+            << " parameters, " << threads[evaluation % std::size(threads)] << " threads";
+      }
+    }
+  }
+  fit::testing::HoldHelpers(false);
 }
 
 }  // namespace
