@@ -14,6 +14,12 @@
 // AVX-512 (a fit's objective takes about two thirds of the time there), beside the portable one.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
+// clang does not fuse products into sums alike in every loop that does the same operations, so
+// that one point and a block of points would round apart: under clang every copy rounds every
+// step, for the rest of the file.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
 #define FIT_VECTOR_CLONES \
   __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
