@@ -124,9 +124,21 @@ TEST_F(SharedSquaresTest, ABlockOrASumHeldByAHelperIsTakenBack) {
   const std::size_t helped = fit::testing::HelperBlocks();
   const std::size_t sumsTakenBack = fit::testing::SumsTakenBack();
   const auto shared = start(set, "Exponential", 3);
+  // As many evaluations more as it takes a helper to come and hold a sum: on a busy processor
+  // the caller may add every run of many evaluations before a helper runs.
+  std::vector<std::int16_t> index(9);
+  for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<std::int16_t>(k);
+  fit::testing::SetObjectiveThreads(3);
+  double held = fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0);
+  for (int i = 0; i < 100000 && fit::testing::SumsTakenBack() == sumsTakenBack; ++i)
+    held = fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0);
   EXPECT_EQ(fit::testing::HelperBlocks(), helped);
   EXPECT_GT(fit::testing::SumsTakenBack(), sumsTakenBack) << "no sum taken back";
   fit::testing::HoldHelpers(false);
+  fit::testing::SetObjectiveThreads(1);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(held),
+            std::bit_cast<std::uint64_t>(
+                fit::SumOfSquares(set.Start, index, 8, set.Data, "Exponential", 0)));
   EXPECT_EQ(shared.EvalCount, alone.EvalCount);
   EXPECT_EQ(Bits(shared.Params), Bits(alone.Params));
   const auto again = start(set, "Exponential", 3);
