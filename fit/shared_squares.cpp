@@ -83,9 +83,9 @@ inline void Pause() {
 #endif
 }
 
-// A lock that waits by spinning: helpers come for the next evaluation's job together, and a
-// mutex would put all but one to sleep, to wake tens of microseconds later.
-// Helpers only read what it guards, together.
+// A lock that waits by spinning, which the helpers hold together to read the next evaluation's
+// job: they come for it at once, and a mutex would put all but one to sleep, to wake tens of
+// microseconds later.
 class SpinLock {
  public:
   void lock() {
@@ -113,7 +113,8 @@ class SpinLock {
 
 // Threads the next evaluations use, set by a test (0: as the machine and the points say).
 std::atomic<unsigned> gThreadsByTest{0};
-// Set by a test: helpers hold the block they took without working it out.
+// Set by a test: helpers hold the block they took without working it out, and the sum of their
+// lane without publishing it.
 std::atomic<bool> gHelpersHeld{false};
 
 struct Crew;
@@ -147,6 +148,25 @@ struct alignas(64) LaneSum {
 struct Lanes {
   unsigned count = 0;
   std::array<std::size_t, kMostLanes + 1> start{};  // in blocks; start[count] = the blocks
+
+  // `threads` lanes of `blocks`, the caller's first. Each lane's additions begin when the lanes
+  // before it are summed and then go beside its blocks' work: each lane is longer than the one
+  // before it by as much as lets its work end with its additions.
+  static Lanes Cut(std::size_t blocks, unsigned threads) {
+    Lanes lanes;
+    lanes.count = std::min<unsigned>(threads, static_cast<unsigned>(blocks));
+    std::array<double, kMostLanes + 1> upTo{};
+    double length = 1;
+    for (unsigned l = 0; l < lanes.count; ++l) {
+      upTo[l + 1] = upTo[l] + length;
+      length = (l == 0 ? 1 + kAddsShare : length) / (1 - kAddsShare);
+    }
+    for (unsigned l = 0; l <= lanes.count; ++l) {
+      lanes.start[l] = static_cast<std::size_t>(
+          static_cast<double>(blocks) * upTo[l] / upTo[lanes.count] + 0.5);
+    }
+    return lanes;
+  }
   // Lane l's first point and the point after its last, of `points`.
   std::size_t firstPoint(unsigned l, std::size_t points) const {
     return std::min(start[l] * kFormulaBlock, points);
@@ -245,17 +265,6 @@ inline bool TakeBlock(Crew& crew, const Lanes& lanes, unsigned own, std::uint64_
   return false;
 }
 
-// The squares of lane l added in their order to the sum of the lanes before it.
-inline double AddLane(const Lanes& lanes, const double* squares, std::size_t points, unsigned l,
-                      double from) {
-  OrderedSum sum;
-  sum.sum = from;
-  sum.next = squares + lanes.firstPoint(l, points);
-  sum.left = lanes.endPoint(l, points) - lanes.firstPoint(l, points);
-  sum.addAll();
-  return sum.sum;
-}
-
 // Publishes lane l's sum, where its additions are still the taker's (`taken`, its phase when it
 // took them); false where the caller took them back meanwhile.
 inline bool PublishLane(Crew& crew, unsigned l, std::uint64_t serial, std::uint64_t taken,
@@ -269,15 +278,37 @@ inline bool PublishLane(Crew& crew, unsigned l, std::uint64_t serial, std::uint6
   return true;
 }
 
-// Whether every block of lane l is done, from `from` on (which it moves past those done).
-inline bool LaneBlocksDone(const std::atomic<std::uint64_t>* done, const Lanes& lanes, unsigned l,
-                           std::uint64_t serial, std::size_t& from) {
-  from = std::max(from, lanes.start[l]);
-  while (from < lanes.start[l + 1] &&
-         done[from].load(std::memory_order_acquire) == Phase(serial, kDone))
-    ++from;
-  return from == lanes.start[l + 1];
+// The first block from `from` on, short of `end`, not done in evaluation `serial`.
+inline std::size_t FirstNotDone(const std::atomic<std::uint64_t>* done, std::uint64_t serial,
+                                std::size_t from, std::size_t end) {
+  while (from < end && done[from].load(std::memory_order_acquire) == Phase(serial, kDone)) ++from;
+  return from;
 }
+
+// A lane's squares added in the points' order onto the sum of the lanes before it, as far as its
+// blocks are done: a few at a time beside other work (`sum`), the rest by addAll().
+struct LaneAdder {
+  OrderedSum sum;
+  std::size_t ready = 0;  // the lane's blocks done from its first on
+  std::size_t end = 0;    // the block after its last
+
+  void begin(const Lanes& lanes, unsigned l, const double* squares, std::size_t points,
+             double from) {
+    sum.sum = from;
+    sum.next = squares + lanes.firstPoint(l, points);
+    sum.left = 0;
+    ready = lanes.start[l];
+    end = lanes.start[l + 1];
+  }
+  // Takes in the squares of the blocks done since; true once every block of the lane is.
+  bool extend(const std::atomic<std::uint64_t>* done, std::uint64_t serial, const double* squares,
+              std::size_t points) {
+    ready = FirstNotDone(done, serial, ready, end);
+    const auto nextPoint = static_cast<std::size_t>(sum.next - squares);
+    sum.left = std::min(ready * kFormulaBlock, points) - nextPoint;
+    return ready == end;
+  }
+};
 
 void Serving::run() {
   Crew& crew = crew_;
@@ -332,28 +363,22 @@ void Serving::run() {
         std::size_t worked = 0;
         // Once the lanes before its own are summed, its lane's squares are added beside the
         // blocks it works out, as far as they are done in their order.
-        OrderedSum mine;
+        LaneAdder mine;
         bool summing = false;
-        std::size_t ready = 0;  // its lane's blocks done from the first on
         unsigned waits = 0;
         const auto extend = [&] {
           if (!summing) {
             const LaneSum& before = crew.laneSum[own - 1];
-            if (before.phase.load(std::memory_order_acquire) != Phase(seen, kSummed)) return;
+            if (before.phase.load(std::memory_order_acquire) != Phase(seen, kSummed)) return false;
             summing = true;
-            mine.sum = before.sum.load(std::memory_order_relaxed);
-            ready = lanes.start[own];
-            mine.next = squares + ready * kFormulaBlock;
+            mine.begin(lanes, own, squares, job.points,
+                       before.sum.load(std::memory_order_relaxed));
           }
-          while (ready < lanes.start[own + 1] &&
-                 done[ready].load(std::memory_order_acquire) == Phase(seen, kDone))
-            ++ready;
-          const std::size_t end = std::min(ready * kFormulaBlock, job.points);
-          mine.left = end - static_cast<std::size_t>(mine.next - squares);
+          return mine.extend(done, seen, squares, job.points);
         };
         for (;;) {
           std::size_t b;
-          if (adding != 0) extend();
+          const bool allDone = adding != 0 && extend();
           if (!off() && TakeBlock(crew, lanes, own, seen, b)) {
             // The block is worked out aside and copied into place only if the caller has not
             // taken it back meanwhile.
@@ -361,7 +386,7 @@ void Serving::run() {
             if (SerialOf(was) >= seen) continue;
             while (gHelpersHeld.load() && !off() && done[b].load(std::memory_order_acquire) == was)
               Pause();
-            work(job, crew.codes[slot], b, block, summing ? mine : none);
+            work(job, crew.codes[slot], b, block, summing ? mine.sum : none);
             if (!done[b].compare_exchange_strong(was, Phase(seen, kCopying),
                                                  std::memory_order_acq_rel))
               continue;
@@ -377,12 +402,12 @@ void Serving::run() {
           // blocks (some perhaps another thread's) are done, unless the caller took it back.
           if (crew.laneSum[own].phase.load(std::memory_order_acquire) != adding) break;
           if (summing) {
-            mine.addAll();
-            if (ready == lanes.start[own + 1]) {
+            mine.sum.addAll();
+            if (allDone) {
               while (gHelpersHeld.load() && !off() &&
                      crew.laneSum[own].phase.load(std::memory_order_acquire) == adding)
                 Pause();
-              PublishLane(crew, own, seen, adding, mine.sum);
+              PublishLane(crew, own, seen, adding, mine.sum.sum);
               break;
             }
           }
@@ -474,19 +499,7 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
     crew.work = work;
     crew.squares = squares = crew.squaresBuffer.data();
     crew.done = done = crew.doneBuffer.get();
-    // The caller's lane first. Each lane's additions begin when the lanes before it are summed
-    // and then go beside its blocks' work: each lane is longer than the one before it by as much
-    // as lets its work end with its additions.
-    lanes.count = std::min<unsigned>(helpers + 1, static_cast<unsigned>(blocks));
-    std::array<double, kMostLanes + 1> upTo{};
-    double length = 1;
-    for (unsigned l = 0; l < lanes.count; ++l) {
-      upTo[l + 1] = upTo[l] + length;
-      length = (l == 0 ? 1 + kAddsShare : length) / (1 - kAddsShare);
-    }
-    for (unsigned l = 0; l <= lanes.count; ++l)
-      lanes.start[l] = static_cast<std::size_t>(static_cast<double>(blocks) * upTo[l] / upTo[lanes.count] + 0.5);
-    crew.lanes = lanes;
+    crew.lanes = lanes = Lanes::Cut(blocks, helpers + 1);
     for (unsigned l = 0; l < kMostLanes; ++l) {
       const std::size_t length = l < lanes.count ? lanes.start[l + 1] - lanes.start[l] : 0;
       crew.lane[l].word.store(LaneWord(serial, 0, length), std::memory_order_relaxed);
@@ -497,19 +510,12 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
   Muster(crew, helpers);
 
   // The caller works out the blocks of its own lane, adding their squares beside the next one's.
-  OrderedSum ordered;
-  ordered.next = squares;
-  std::size_t ready = 0;  // blocks done from the first on, in the caller's lane
-  const auto extend = [&] {
-    while (ready < lanes.start[1] &&
-           done[ready].load(std::memory_order_acquire) == Phase(serial, kDone))
-      ++ready;
-    const std::size_t end = std::min(ready * kFormulaBlock, job.points);
-    ordered.left = end - static_cast<std::size_t>(ordered.next - squares);
-  };
+  LaneAdder ordered;
+  ordered.begin(lanes, 0, squares, job.points, 0);
+  const auto extend = [&] { return ordered.extend(done, serial, squares, job.points); };
   const auto workOut = [&](std::size_t b) {
     extend();
-    work(job, code, b, squares + b * kFormulaBlock, ordered);
+    work(job, code, b, squares + b * kFormulaBlock, ordered.sum);
     done[b].store(Phase(serial, kDone), std::memory_order_release);
   };
   std::size_t b;
@@ -528,10 +534,10 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
   for (unsigned spins = 0; l < lanes.count;) {
     LaneSum& ls = crew.laneSum[l];
     if (l == 0) {
-      extend();
-      ordered.addAll();
-      if (ready == lanes.start[1]) {
-        PublishLane(crew, 0, serial, Phase(serial, kAdding), ordered.sum);
+      const bool allDone = extend();
+      ordered.sum.addAll();
+      if (allDone) {
+        PublishLane(crew, 0, serial, Phase(serial, kAdding), ordered.sum.sum);
         ++l;
         continue;
       }
@@ -545,7 +551,8 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
       workOut(b);
       continue;
     }
-    if (!LaneBlocksDone(done, lanes, l, serial, checked)) {
+    checked = FirstNotDone(done, serial, std::max(checked, lanes.start[l]), lanes.start[l + 1]);
+    if (checked < lanes.start[l + 1]) {
       // A block of lane l that a helper holds.
       if (waitingFor != checked) {
         waitingFor = checked;
@@ -577,9 +584,12 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
           ls.phase.compare_exchange_strong(now, Phase(serial, kSumTakenBack),
                                            std::memory_order_acq_rel)) {
         if (SerialOf(now) == serial) crew.sumsTakenBack.fetch_add(1, std::memory_order_relaxed);
-        const double from = crew.laneSum[l - 1].sum.load(std::memory_order_relaxed);
-        PublishLane(crew, l, serial, Phase(serial, kSumTakenBack),
-                    AddLane(lanes, squares, job.points, l, from));
+        LaneAdder adder;
+        adder.begin(lanes, l, squares, job.points,
+                    crew.laneSum[l - 1].sum.load(std::memory_order_relaxed));
+        adder.extend(done, serial, squares, job.points);
+        adder.sum.addAll();
+        PublishLane(crew, l, serial, Phase(serial, kSumTakenBack), adder.sum.sum);
         continue;
       }
     }
