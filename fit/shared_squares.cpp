@@ -83,6 +83,13 @@ inline void Pause() {
 #endif
 }
 
+// One turn of a wait that may be long (`turns` counts them): the processor is given up now and
+// then, since the thread waited for may need it.
+inline void WaitTurn(unsigned turns) {
+  Pause();
+  if (turns % 1024 == 0) std::this_thread::yield();
+}
+
 // A lock that waits by spinning, which the helpers hold together to read the next evaluation's
 // job: they come for it at once, and a mutex would put all but one to sleep, to wake tens of
 // microseconds later.
@@ -412,8 +419,7 @@ void Serving::run() {
             }
           }
           // Its processor may be the one that the thread adding the lanes before it needs.
-          Pause();
-          if (++waits % 1024 == 0) std::this_thread::yield();
+          WaitTurn(++waits);
         }
         crew.helperBlocks.fetch_add(worked, std::memory_order_relaxed);
         crew.inside.fetch_sub(1, std::memory_order_release);
@@ -593,15 +599,12 @@ bool SharedSquaresSum(const SquaresJob& job, BlockSquares work, FormulaCode& cod
         continue;
       }
     }
-    Pause();
-    if (spins % 1024 == 0) std::this_thread::yield();
+    WaitTurn(spins);
   }
   sum = crew.laneSum[lanes.count - 1].sum.load(std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  for (unsigned spins = 1; crew.inside.load(std::memory_order_acquire) != 0; ++spins) {
-    Pause();
-    if (spins % 1024 == 0) std::this_thread::yield();
-  }
+  for (unsigned spins = 1; crew.inside.load(std::memory_order_acquire) != 0; ++spins)
+    WaitTurn(spins);
   return true;
 }
 
