@@ -153,6 +153,7 @@ void CheckPointsEntry(TimeBaseRows& rows, ScopeSettings& work, int row) {
 void EndTimeToPoints(TimeBaseRows& rows, ScopeSettings& work, int row) {
   if (row < 1 || row > kScopeMaxTimeBases) return;
   TimeBaseRow& r = rows.Row[static_cast<std::size_t>(row)];
+  if (daq::ShowsTotalAcquisitionTime(r.End, static_cast<std::int16_t>(row), work)) return;
   const auto end = static_cast<float>(number(r.End));
   const auto start = static_cast<float>(number(r.Start));
   std::int32_t n = 0;

@@ -68,7 +68,8 @@ void PeriodClick(TimeBaseRows& rows, ScopeSettings& work, int row);
 // Points typed (Enter or leaving the box): brought into 10..8000, then the end time.
 void CheckPointsEntry(TimeBaseRows& rows, ScopeSettings& work, int row);
 // End time typed: the points it needs at the row's period, kept within 10..8000 (then the end
-// time is recomputed, else it stays as typed).
+// time is recomputed, else it stays as typed). The end the row's points give, as the box shows
+// it, keeps them.
 void EndTimeToPoints(TimeBaseRows& rows, ScopeSettings& work, int row);
 // The count option n (1..3): rows 2 and 3 shown up to n, then recomputed.
 void CountOptionClick(TimeBaseRows& rows, ScopeSettings& work, std::int16_t n);

@@ -107,6 +107,8 @@ void ApplyTimeWindow(ChartTimeBase& tb) {
     tb.Window.clear();
     return;
   }
+  // The window its points give, as the box shows it (rounded), keeps them.
+  if (tb.Window == FormatTimeWindow(PointsValue(tb.Points), periodOf(tb))) return;
   const auto window = static_cast<float>(core::TypedValue(tb.Window));
   std::int32_t n = 0;
   if (window > 0) {

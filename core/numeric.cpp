@@ -313,6 +313,10 @@ double TypedValue(std::string_view text) {
   return ParseNumberPrefix(WithDotMark(text));
 }
 
+double TypedOrKept(std::string_view text, std::string_view shown, double kept) {
+  return !shown.empty() && text == shown ? kept : TypedValue(text);
+}
+
 bool IsNumericAnySeparator(std::string_view text) {
   const std::string& mark = gDecimalSeparator;
   const char other = mark == "," ? '.' : ',';

@@ -63,6 +63,11 @@ std::string WithDotMark(std::string_view typed);
 // of a double, the largest number of its sign), with "." and "," alike as the decimal mark. A
 // second mark ends the number: 2,5 and 2.5 read 2.5, 1,5.7 reads 1.5.
 double TypedValue(std::string_view text);
+// The number a box gives back that shows a value the program keeps, often rounded ("0", four
+// significant digits): the kept value itself while the box holds the text shown for it, so that
+// a box nobody changed never moves the value; any other text is the number typed (TypedValue).
+// An empty shown text keeps nothing.
+double TypedOrKept(std::string_view text, std::string_view shown, double kept);
 
 // 1-based arrays: the step when X[p..q] is evenly spaced (to 0.1 %), else 0.
 float FindConstantStep(const std::vector<double>& X, std::int32_t p, std::int32_t q);

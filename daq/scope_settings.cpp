@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/numeric.h"
 #include "core/vb_text.h"
 
 namespace daq {
@@ -18,6 +19,11 @@ double TotalAcquisitionTime(std::int16_t n, const ScopeSettings& setup) {
   const double duration =
       sum - setup.Period[1] / 2.0 - setup.Period[static_cast<std::size_t>(m)] / 2.0;
   return core::RoundHalfEven(duration * 10000) * 0.0001;
+}
+
+bool ShowsTotalAcquisitionTime(std::string_view text, std::int16_t n, const ScopeSettings& setup) {
+  const double end = TotalAcquisitionTime(n, setup);
+  return text == core::ShownEndTime(static_cast<float>(end)) || text == core::ShownNumber(end);
 }
 
 }  // namespace daq

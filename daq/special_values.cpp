@@ -41,22 +41,26 @@ SpecialValues SpecialDefaults(const core::Installation& installed) {
 }
 
 SpecialCheck ApplySpecialValues(const SpecialValues& values, CdCalibration& cd) {
+  // A box still showing the calibration's own value (six significant digits) keeps it whole:
+  // read back, its text would move a value nobody changed.
+  const SpecialValues shown = SpecialValuesOf(cd);
+  const double tolerance = core::TypedOrKept(values.Tolerance, shown.Tolerance, cd.Tolerance);
+  const double maxOK = core::TypedOrKept(values.MaxOK, shown.MaxOK, cd.VOKmax);
+  const double minOK = core::TypedOrKept(values.MinOK, shown.MinOK, cd.VOKmin);
   struct Bound {
     SpecialBox box;
     const char* name;
-    const std::string* text;
+    double value;
   };
-  const Bound bounds[] = {{SpecialBox::Tolerance, "Tolerance", &values.Tolerance},
-                          {SpecialBox::MaxOK, "Max. OK", &values.MaxOK},
-                          {SpecialBox::MinOK, "Min. OK", &values.MinOK}};
+  const Bound bounds[] = {{SpecialBox::Tolerance, "Tolerance", tolerance},
+                          {SpecialBox::MaxOK, "Max. OK", maxOK},
+                          {SpecialBox::MinOK, "Min. OK", minOK}};
   for (const Bound& b : bounds) {
-    const double v = number(*b.text);
-    if (!(v >= 0 && v <= 10)) return {b.box, std::string(b.name) + " must be within [0, 10]"};
+    if (!(b.value >= 0 && b.value <= 10))
+      return {b.box, std::string(b.name) + " must be within [0, 10]"};
   }
-  const auto tolerance = static_cast<float>(number(values.Tolerance));
-  const auto maxOK = static_cast<float>(number(values.MaxOK));
-  const auto minOK = static_cast<float>(number(values.MinOK));
-  if (!(minOK < maxOK && maxOK <= tolerance)) {
+  if (!(static_cast<float>(minOK) < static_cast<float>(maxOK) &&
+        static_cast<float>(maxOK) <= static_cast<float>(tolerance))) {
     return {SpecialBox::MinOK,
             "V2 bounds must be set such as :\r\n Min. OK < Max. OK <= Tolerance "};
   }
@@ -66,9 +70,12 @@ SpecialCheck ApplySpecialValues(const SpecialValues& values, CdCalibration& cd) 
     const char* name;
     double value;
   } factors[] = {
-      {SpecialBox::KDac0, "Calibration (V/nm)", number(values.KDac0)},
-      {SpecialBox::HVCalibration, "HV calibration", number(values.HVCalibration)},
-      {SpecialBox::Etalonnage, "CD calibration", number(values.Etalonnage)},
+      {SpecialBox::KDac0, "Calibration (V/nm)",
+       core::TypedOrKept(values.KDac0, shown.KDac0, cd.kDac0)},
+      {SpecialBox::HVCalibration, "HV calibration",
+       core::TypedOrKept(values.HVCalibration, shown.HVCalibration, cd.HVCalibration)},
+      {SpecialBox::Etalonnage, "CD calibration",
+       core::TypedOrKept(values.Etalonnage, shown.Etalonnage, cd.Etalonnage)},
   };
   for (const auto& f : factors) {
     if (!(f.value > 0) || !std::isfinite(f.value)) {
@@ -76,15 +83,16 @@ SpecialCheck ApplySpecialValues(const SpecialValues& values, CdCalibration& cd) 
     }
   }
 
-  cd.Tolerance = tolerance;
-  cd.VOKmax = maxOK;
-  cd.VOKmin = minOK;
-  cd.kDac0 = static_cast<float>(number(values.KDac0));
+  cd.Tolerance = static_cast<float>(tolerance);
+  cd.VOKmax = static_cast<float>(maxOK);
+  cd.VOKmin = static_cast<float>(minOK);
+  cd.kDac0 = static_cast<float>(factors[0].value);
   for (std::size_t i = 1; i <= kCdGainCount; ++i) {
-    cd.V1Offset[i] = static_cast<float>(number(values.Offset[i])) * 0.001f;
+    if (values.Offset[i] != shown.Offset[i])
+      cd.V1Offset[i] = static_cast<float>(number(values.Offset[i])) * 0.001f;
   }
-  cd.HVCalibration = static_cast<float>(number(values.HVCalibration));
-  cd.Etalonnage = number(values.Etalonnage);
+  cd.HVCalibration = static_cast<float>(factors[1].value);
+  cd.Etalonnage = factors[2].value;
   return {};
 }
 

@@ -110,6 +110,20 @@ std::string IntegrationBoundsMessage(double minMs) {
   return "Integration time out of bounds : " + plain(minMs) + " - " + plain(32) + " ms";
 }
 
+SetupWindowTexts WindowTextsOf(const DiodeArrayState& s) {
+  SetupWindowTexts out;
+  if (s.PixelWavelengths.empty()) return out;
+  const std::int32_t first = s.SpecPara.FirstPixel;
+  out.from = core::ShownNumber(PixelWavelength(first), "0.00");
+  if (const double from = ReadTypedNumber(out.from); from < PixelWavelength(0))
+    out.from = core::ShownNumber(from + 0.01, "0.00");
+  const float end = PixelWavelength(first + s.SpecPara.PixelCount);
+  out.to = core::ShownNumber(end, "0.00");
+  if (const double to = ReadTypedNumber(out.to); to > end)
+    out.to = core::ShownNumber(to - 0.01, "0.00");
+  return out;
+}
+
 SetupCheck CheckSetup(const SetupForm& f, const DiodeArrayState& s) {
   SetupCheck out;
   SetupValues& v = out.values;
@@ -126,8 +140,13 @@ SetupCheck CheckSetup(const SetupForm& f, const DiodeArrayState& s) {
                   core::ShownNumber(last) + " nm");
   if (!(static_cast<float>(from + 10.0) < to))
     return refuse("Spectrum must be at least " + plain(10) + " nm");
-  v.firstPixel = FindPixelIndex(from, 0);
-  v.pixelCount = FindPixelIndex(to, -1) - v.firstPixel;
+  const SetupWindowTexts shown = WindowTextsOf(s);
+  v.firstPixel =
+      !shown.from.empty() && f.from == shown.from ? s.SpecPara.FirstPixel : FindPixelIndex(from, 0);
+  const std::int32_t lastPixel = !shown.to.empty() && f.to == shown.to
+                                     ? s.SpecPara.FirstPixel + s.SpecPara.PixelCount
+                                     : FindPixelIndex(to, -1);
+  v.pixelCount = lastPixel - v.firstPixel;
 
   const double minMs = s.HardwareInfo.MinIntegrationUs / 1000.0;
   const double t = ReadTypedNumber(f.integration);

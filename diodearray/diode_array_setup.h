@@ -33,6 +33,14 @@ std::string TotalTimeText(double totalMs);
 std::int32_t MaxSpectra(std::int32_t capacity);
 std::string IntegrationBoundsMessage(double minMs);
 
+// The wavelength window as the set-up dialog shows it: the wavelengths of its first and last
+// pixel to the hundredth, each brought back by 0.01 nm where the rounding took it below the
+// detector's first pixel or above the window's last. Empty without a wavelength table.
+struct SetupWindowTexts {
+  std::string from, to;
+};
+SetupWindowTexts WindowTextsOf(const DiodeArrayState& state);
+
 // What the set-up dialog holds when OK is pressed.
 struct SetupForm {
   std::string from, to, integration, delay;
@@ -50,7 +58,9 @@ struct SetupValues {
   std::int16_t timeBases = 1, mode = 0, shutterMode = 1, delayTenths = 0;
   std::int32_t triggerMode = 0;
 };
-// Checks in the dialog's order; the first refusal's message, or the values to store.
+// Checks in the dialog's order; the first refusal's message, or the values to store. A
+// wavelength box still holding the window's own text (WindowTextsOf) keeps that end's pixel:
+// read back, a first wavelength named the pixel below it, and each OK widened the window.
 struct SetupCheck {
   std::string message;  // empty when accepted
   SetupValues values;

@@ -22,8 +22,11 @@ struct SliceState {
 };
 
 // The index the "At" text selects on the axis of the option: spectrum mode (true) on the times,
-// else on the wavelengths; the typed value is clamped to the axis. -1 for an empty axis.
-std::int32_t SliceIndexForText(const std::string& text, bool spectrumMode, const data::Data3D& set);
+// else on the wavelengths; the typed value is clamped to the axis. -1 for an empty axis. A text
+// that still shows the slice's own position `shown` (to three or four significant digits, as the
+// window writes it) selects that position: read back, "12.34" for 12.344 s named another spectrum.
+std::int32_t SliceIndexForText(const std::string& text, bool spectrumMode, const data::Data3D& set,
+                               float shown);
 // The index a step button leads to (step -1, -10, +1 or +10), or -1 when it does nothing.
 std::int32_t StepSliceIndex(std::int32_t k, std::int32_t last, int step);
 

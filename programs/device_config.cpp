@@ -16,6 +16,35 @@ std::string CustomDescription(const CustomSyringeValues& v) {
          core::FormatWithDot(v.screwPitchMm, "0.00") + " mm";
 }
 
+namespace {
+
+bool customSlot(int k) {
+  return k >= 0 && k < std::clamp<int>(ucn::gCustomSyringeCount, 0, ucn::kMaxCustomSyringes);
+}
+
+// The values a custom slot was made of: its volume from the travel it was given.
+CustomSyringeValues slotValues(int k) {
+  const ucn::SyringeType& t = ucn::gSyringeTypes[ucn::kBuiltinSyringeCount + k];
+  return {static_cast<double>(t.ulPerMicrostep) * t.travel * 0.001, t.diameter, t.screwPitch};
+}
+
+}  // namespace
+
+CustomSyringeTexts CustomSyringeTextsOf(int k) {
+  if (!customSlot(k)) return {};
+  const ucn::SyringeType& t = ucn::gSyringeTypes[ucn::kBuiltinSyringeCount + k];
+  return {core::ShownNumber(slotValues(k).maxVolumeMl, "0.0##"), core::ShownNumber(t.diameter),
+          core::ShownNumber(t.screwPitch)};
+}
+
+CustomSyringeValues CustomSyringeValuesOf(const CustomSyringeTexts& boxes, int k) {
+  const CustomSyringeTexts shown = CustomSyringeTextsOf(k);
+  const CustomSyringeValues kept = customSlot(k) ? slotValues(k) : CustomSyringeValues{};
+  return {core::TypedOrKept(boxes.maxVolumeMl, shown.maxVolumeMl, kept.maxVolumeMl),
+          core::TypedOrKept(boxes.diameterMm, shown.diameterMm, kept.diameterMm),
+          core::TypedOrKept(boxes.screwPitchMm, shown.screwPitchMm, kept.screwPitchMm)};
+}
+
 ucn::SyringeType CustomSyringeType(const CustomSyringeValues& v) {
   ucn::SyringeType t;
   const double r = v.diameterMm / 2;

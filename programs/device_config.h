@@ -17,6 +17,17 @@ struct CustomSyringeValues {
 };
 // "1.5 ml / 10.00 mm / 0.50 mm" ("." whatever the locale).
 std::string CustomDescription(const CustomSyringeValues& v);
+
+// The custom editor's three boxes: as it shows custom slot k (0-based), the volume in ml to the
+// microlitre ("0.0##"), the diameter and the pitch whole.
+struct CustomSyringeTexts {
+  std::string maxVolumeMl, diameterMm, screwPitchMm;
+};
+CustomSyringeTexts CustomSyringeTextsOf(int k);
+// The values of the boxes: a box that still holds the text shown for custom slot k gives the
+// slot's own value, which its text may show rounded (the volume read back from "4.383" would
+// give the type another travel); any other text is the number typed. k = -1: none shown.
+CustomSyringeValues CustomSyringeValuesOf(const CustomSyringeTexts& boxes, int k);
 ucn::SyringeType CustomSyringeType(const CustomSyringeValues& v);
 
 enum class CustomEdit { Done, BadValue, TooMany, NoSuchType };

@@ -33,10 +33,13 @@ bool cellUsable(const ucn::PhaseCells& cells, int r, int p) {
   return std::isfinite(v) && v >= -2147483648.0 && v <= 2147483647.0;
 }
 
-float cellNumber(const ucn::PhaseCells& cells, int r, int p) {
+// A usable cell's number whole: the read-outs add cells in double precision, in which every
+// whole number a cell can hold, and every sum of them, is exact (a single-precision sum showed a
+// typed 16777217 as 16777216).
+double cellNumber(const ucn::PhaseCells& cells, int r, int p) {
   if (r < 1 || r > ucn::kProgramRows || p < 1 || p > ucn::kPhaseCount) return 0;
   if (!cellUsable(cells, r, p)) return 0;
-  return static_cast<float>(ucn::PhaseCellValue(cells[r][p]));
+  return ucn::PhaseCellValue(cells[r][p]);
 }
 
 // The duration and the syringe cells of phase p hold usable numbers.
@@ -80,11 +83,11 @@ PhasePanel PhasePanelTexts(const ucn::PhaseCells& cells, int r, int c, int gridC
   PhasePanel out;
   const int n = SyringeCountN();
   out.phase = " Phase : " + core::ShownNumber(c, "0") + "/" + std::to_string(gridCols - 1);
-  const float d = cellNumber(cells, 1, c);
+  const double d = cellNumber(cells, 1, c);
   const bool timeUsable = cellUsable(cells, 1, c);
   if (r >= 2 && r <= n + 1) {
     bool usable = timeUsable && cellUsable(cells, r, c);
-    float v = cellNumber(cells, r, c);
+    double v = cellNumber(cells, r, c);
     if (model() == 5 && r == 6) {
       v = 0;
       usable = timeUsable;
@@ -112,7 +115,7 @@ PhasePanel PhasePanelTexts(const ucn::PhaseCells& cells, int r, int c, int gridC
     out.flow = " Total Flow Rate : * ml/s";
     return out;
   }
-  float t = 0;
+  double t = 0;
   for (int k = 2; k <= m; ++k) t += cellNumber(cells, k, c);
   out.volume = " Total Volume : " + core::ShownNumber(t) + microlitres();
   out.flow = " Total Flow Rate : " + core::ShownNumber(std::fabs(t) / d, "0.0##") + " ml/s";
@@ -120,7 +123,7 @@ PhasePanel PhasePanelTexts(const ucn::PhaseCells& cells, int r, int c, int gridC
 }
 
 std::array<std::string, 6> TotalVolumeTexts(const ucn::PhaseCells& cells, int gridCols) {
-  std::array<float, 6> t{};
+  std::array<double, 6> t{};
   std::array<bool, 6> usable{true, true, true, true, true, true};
   const int n = SyringeCountN();
   for (int p = 1; p <= lastPhase(gridCols); ++p) {
@@ -138,7 +141,7 @@ std::array<std::string, 6> TotalVolumeTexts(const ucn::PhaseCells& cells, int gr
             usable[5] = usable[5] && cellUsable(cells, r, p);
           }
       } else {
-        t[at(k)] += static_cast<float>(rounded(cells, k + 1, p));
+        t[at(k)] += rounded(cells, k + 1, p);
         usable[at(k)] = usable[at(k)] && cellUsable(cells, k + 1, p);
       }
     }

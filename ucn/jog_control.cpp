@@ -119,6 +119,9 @@ std::string JogSpeedText(ShotController& shots) {
 
 bool SetVolumeLimitFromText(std::int16_t k, const std::string& text) {
   if (!valid(k)) return false;
+  // The box shows the limit to the whole microlitre: its own text given back keeps the limit,
+  // which read back from that rounded text would move by up to half a microlitre.
+  if (text == VolumeLimitText(k)) return true;
   const float step = SyringeStepVolume(k);
   const double v = step > 0 ? core::TypedValue(text) / step : 0;
   // A limit below the empty syringe is refused like one beyond its travel.

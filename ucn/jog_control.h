@@ -33,7 +33,8 @@ SyringeLevel SyringeLevelOf(ShotController& shots, std::int16_t k);
 // The speed read-out of the current level and syringe: "12.3 µl/s" or "1.1 ml/s".
 std::string JogSpeedText(ShotController& shots);
 
-// The volume limit typed in µl: false (and a beep) when below 0 or above the travel.
+// The volume limit typed in µl: false (and a beep) when below 0 or above the travel. The text the
+// box shows for the limit (VolumeLimitText) keeps the limit as it is.
 bool SetVolumeLimitFromText(std::int16_t k, const std::string& text);
 // Marker top for a limit, and the limit for a marker top, between the marker's bounds.
 int MarkerTopForLimit(std::int16_t k, int topMin, int topMax);

@@ -429,20 +429,21 @@ void Graph5::colourOverviewRect() {
 
 // ----- Display members ---------------------------------------------------------------------------
 
+void Graph5::rereadRecordedRange(const data::AxisRange& previous) {
+  graph::GraphWidget& g = *CWGraph1;
+  data::RereadHugeSlots(state_.Plots, g.axisLog(graph::GraphWidget::kXAxis), false, false,
+                        state_.Current, previous, [&g](int position, const data::DataSet& slot) {
+                          graph::DrawPlotAt(g, position, slot.X, slot.Y, slot.PointCount, true);
+                        });
+}
+
 void Graph5::bChgeScale() {
   const data::AxisRange& c = state_.Current;
   const data::AxisRange& p = state_.Previous;
   const bool xChanged = c.XMin != p.XMin || c.XMax != p.XMax;
   const bool yChanged = c.YMin != p.YMin || c.YMax != p.YMax;
   if (!xChanged && !yChanged) return;
-  if (xChanged) {
-    // Decimated recorded runs read the new X range again from their files.
-    graph::GraphWidget& g = *CWGraph1;
-    data::RereadHugeSlots(state_.Plots, g.axisLog(graph::GraphWidget::kXAxis), false, false, c, p,
-                          [&g](int position, const data::DataSet& slot) {
-                            graph::DrawPlotAt(g, position, slot.X, slot.Y, slot.PointCount, true);
-                          });
-  }
+  if (xChanged) rereadRecordedRange(p);
   if (xChanged && DisplayInfo->isChecked() && !dragging_ && !Acquisition->active()) {
     UpdateChartFileInfo(Acquisition->counters().Acquired, "X",
                         static_cast<double>(Settings.Period) * Acquisition->counters().Acquired);

@@ -167,6 +167,9 @@ class Graph5 : public graph::GraphWindowBase,
   void connectRunControls();
   void connectGraphEvents();
   void drawStrip(const ChartStripView& view);
+  // Decimated recorded runs read the shown X range again from their files (previous: the range
+  // they were read for) and are redrawn.
+  void rereadRecordedRange(const data::AxisRange& previous);
   void drawRunMarkers();
   ChartStripView stripShown() const;
   // The window's traces as a run shows them: the measured points at their times.

@@ -349,6 +349,9 @@ void Graph5::showRunEnd(std::int32_t acquired, bool readBack) {
   }
   if (readBack) {
     graph::ReadAxisRange(state_.Current, *CWGraph1);
+    // Read back, the run is its whole record thinned out: the strip shown is read again at full
+    // resolution, whether or not the limit boxes below give another range.
+    rereadRecordedRange(state_.Current);
     if (Markers.Count > 0) drawMarkerPlot();
   }
   // Points were acquired: the traces are the window's data, whether or not a redraw came.

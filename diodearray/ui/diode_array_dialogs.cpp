@@ -176,13 +176,9 @@ void SetupDAD::load() {
       q("[ " + core::ShownNumber(s.HardwareInfo.MinIntegrationUs / 1000.0, "0.0") + " - 32 ms ]"));
   Textinttime->setText(q(core::ShownNumber(integrationMs_)));
   if (!s.PixelWavelengths.empty()) {
-    Textwavefrom->setText(q(core::ShownNumber(PixelWavelength(s.SpecPara.FirstPixel), "0.00")));
-    double from = ReadTypedNumber(text(Textwavefrom));
-    if (from < PixelWavelength(0)) Textwavefrom->setText(q(core::ShownNumber(from + 0.01, "0.00")));
-    const float end = PixelWavelength(s.SpecPara.FirstPixel + s.SpecPara.PixelCount);
-    Textwaveto->setText(q(core::ShownNumber(end, "0.00")));
-    double to = ReadTypedNumber(text(Textwaveto));
-    if (to > end) Textwaveto->setText(q(core::ShownNumber(to - 0.01, "0.00")));
+    const SetupWindowTexts window = WindowTextsOf(s);
+    Textwavefrom->setText(q(window.from));
+    Textwaveto->setText(q(window.to));
   }
   Optionbt[nbBasetime_ == 3 ? 3 : nbBasetime_ == 2 ? 2 : 1]->setChecked(true);
   if (nbBasetime_ < 1 || nbBasetime_ > 3) nbBasetime_ = 1;

@@ -86,7 +86,8 @@ void GraphDAD::ExtractSliceAtBox() {
   if (d.SpectraPresent == 0) return;
   const bool spectrum = Optiontime->isChecked();
   const std::int32_t index =
-      SliceIndexForText(platform::ToCp1252(Text2dfrom->text()), spectrum, d.Spectra);
+      SliceIndexForText(platform::ToCp1252(Text2dfrom->text()), spectrum, d.Spectra,
+                        spectrum ? Slice.SliceTime : Slice.SliceWavelength);
   if (index < 0) return;
   (spectrum ? Slice.SliceTimeBand : Slice.SliceWaveBand) = {index, index};
   ExtractSlice(index, index, spectrum);

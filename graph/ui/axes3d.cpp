@@ -37,6 +37,15 @@ double BoxNumber(const QLineEdit& box) {
   return AxisLimitValue(box.text().toStdString());
 }
 
+// A limit box read at Enter: one still showing the axis's own limit keeps it whole (its four
+// digits read back would move a limit the user did not touch, and hide the first or last
+// wavelength or time of the data).
+double BoxNumber(const QLineEdit& box, const Graph3D& graph, int axis, bool minimum) {
+  if (axis == 0) return BoxNumber(box);
+  const double limit = minimum ? graph.axisMinimum(axis) : graph.axisMaximum(axis);
+  return core::TypedOrKept(box.text().toStdString(), Axis3DLimitText(limit).toStdString(), limit);
+}
+
 int AxisOfBox(const QString& name) {
   const QString n = name.toLower();
   if (n == QLatin1String("xmin") || n == QLatin1String("xmax")) return Graph3D::kTimeAxis;
@@ -93,8 +102,8 @@ void Apply3DAxisLimits(int& key, const QString& boxName, QLineEdit& minBox, QLin
   {
     StatusText status(true, "Processing data.");
     const int axis = AxisOfBox(boxName);
-    const double lo = BoxNumber(minBox);
-    const double hi = BoxNumber(maxBox);
+    const double lo = BoxNumber(minBox, graph, axis, true);
+    const double hi = BoxNumber(maxBox, graph, axis, false);
     if (axis != 0 && hi > lo) {
       graph.setAxisMaximum(axis, hi);
       graph.setAxisMinimum(axis, lo);

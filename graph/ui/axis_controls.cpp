@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "core/numeric.h"
 #include "graph/axis_ticks.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
@@ -47,6 +48,12 @@ QCursor ZoomPointer() {
 
 double BoxValue(const QLineEdit& box) {
   return AxisLimitValue(box.text().toStdString());
+}
+
+// A limit box read at Enter: one still showing the axis's own limit keeps it whole (its four
+// digits read back would move a limit the user did not touch, and cut a point at the edge).
+double BoxValue(const QLineEdit& box, double limit) {
+  return core::TypedOrKept(box.text().toStdString(), AxisLimitText(limit), limit);
 }
 
 void ApplyBoxes(GraphWindow& window, GraphWidget& graph, data::AxisRange& current,
@@ -159,8 +166,9 @@ void AxisLimitKeyPress(int& key, const QString& boxName, QLineEdit& minBox, QLin
   ZoomModeOff(window, graph);
   const bool xAxis = boxName.compare(QLatin1String("Xmin"), Qt::CaseInsensitive) == 0 ||
                      boxName.compare(QLatin1String("Xmax"), Qt::CaseInsensitive) == 0;
-  const double lo = BoxValue(minBox);
-  const double hi = BoxValue(maxBox);
+  const int axis = xAxis ? GraphWidget::kXAxis : GraphWidget::kYAxis;
+  const double lo = BoxValue(minBox, graph.axisMinimum(axis));
+  const double hi = BoxValue(maxBox, graph.axisMaximum(axis));
   if (hi > lo) {
     if (xAxis) {
       current.XMin = lo;

@@ -342,10 +342,7 @@ Custom::Custom(ConfDev* owner) : QDialog(owner), owner_(owner) {
   connect(bClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(bAdd, &QPushButton::clicked, this, [this] {
     if (!checkFields()) return;
-    const CustomSyringeValues v{core::TypedValue(s(tMaxVol->text())),
-                                core::TypedValue(s(tDiameter->text())),
-                                core::TypedValue(s(tScrewPitch->text()))};
-    if (AddCustomSyringe(v) == CustomEdit::TooMany) {
+    if (AddCustomSyringe(values()) == CustomEdit::TooMany) {
       platform::Beep();
       platform::MsgBox("Can not define more than 10 custom syringes", platform::MsgButtons::Ok,
                        platform::MsgIcon::Exclamation, s(windowTitle()));
@@ -359,10 +356,7 @@ Custom::Custom(ConfDev* owner) : QDialog(owner), owner_(owner) {
   });
   connect(bModify, &QPushButton::clicked, this, [this] {
     if (!checkFields()) return;
-    const CustomSyringeValues v{core::TypedValue(s(tMaxVol->text())),
-                                core::TypedValue(s(tDiameter->text())),
-                                core::TypedValue(s(tScrewPitch->text()))};
-    ModifyCustomSyringe(VScroll1->value(), v);
+    ModifyCustomSyringe(VScroll1->value(), values());
     afterChange();
   });
   connect(bSuppr, &QPushButton::clicked, this, [this] {
@@ -397,11 +391,13 @@ bool Custom::checkFields() {
   return ok;
 }
 
+CustomSyringeValues Custom::values() const {
+  return CustomSyringeValuesOf({s(tMaxVol->text()), s(tDiameter->text()), s(tScrewPitch->text())},
+                               shownEntry_);
+}
+
 void Custom::updateDescription() {
-  const CustomSyringeValues v{core::TypedValue(s(tMaxVol->text())),
-                              core::TypedValue(s(tDiameter->text())),
-                              core::TypedValue(s(tScrewPitch->text()))};
-  setWindowTitle(q("Custom Syringe - " + CustomDescription(v)));
+  setWindowTitle(q("Custom Syringe - " + CustomDescription(values())));
 }
 
 void Custom::showEntry() {
@@ -409,6 +405,7 @@ void Custom::showEntry() {
   bSuppr->setEnabled(count > 0);
   // Modify needs a type to modify.
   bModify->setEnabled(count > 0);
+  shownEntry_ = -1;
   if (count <= 0) {
     pNumber->setText("0/0");
     setWindowTitle("Custom Syringe");
@@ -419,12 +416,13 @@ void Custom::showEntry() {
   }
   const int i = std::clamp(VScroll1->value(), 0, count - 1);
   pNumber->setText(QString("%1/%2").arg(i + 1).arg(VScroll1->maximum() - VScroll1->minimum() + 1));
-  const ucn::SyringeType& t = ucn::gSyringeTypes[ucn::kBuiltinSyringeCount + i];
-  tMaxVol->setText(
-      q(core::ShownNumber(static_cast<double>(t.ulPerMicrostep) * t.travel * 0.001, "0.0##")));
-  tDiameter->setText(q(core::ShownNumber(t.diameter)));
-  tScrewPitch->setText(q(core::ShownNumber(t.screwPitch)));
-  setWindowTitle(q("Custom Syringe - " + t.description));
+  const CustomSyringeTexts texts = CustomSyringeTextsOf(i);
+  tMaxVol->setText(q(texts.maxVolumeMl));
+  tDiameter->setText(q(texts.diameterMm));
+  tScrewPitch->setText(q(texts.screwPitchMm));
+  shownEntry_ = i;
+  setWindowTitle(
+      q("Custom Syringe - " + ucn::gSyringeTypes[ucn::kBuiltinSyringeCount + i].description));
 }
 
 bool Custom::eventFilter(QObject* watched, QEvent* event) {

@@ -88,8 +88,11 @@ class Custom : public QDialog {
   void updateDescription();
   bool checkFields();
   void afterChange();
+  // The three boxes' values; a box still showing the entry's own value gives that value whole.
+  CustomSyringeValues values() const;
 
   ConfDev* owner_;
+  int shownEntry_ = -1;  // the custom slot the boxes were filled from, -1 none
 };
 
 // The main window's "S&topped flow config".

@@ -301,6 +301,9 @@ void Setupgk::ComboPeriod_Click(int i) {
 }
 
 void Setupgk::EndTimeEdited(int i) {
+  if (daq::ShowsTotalAcquisitionTime(TextT1[i]->text().toStdString(), static_cast<std::int16_t>(i),
+                                     DialogSetup))
+    return;
   const float e = Number(TextT1[i]);
   const float s = core::TextToSingle(LabelT0[i]->text().toStdString());
   const int index = ComboPeriod[i]->currentIndex();

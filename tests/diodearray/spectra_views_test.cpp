@@ -44,9 +44,11 @@ TEST(DiodeArraySlices, TypedValuesSelectAnExistingPoint) {
       {"0.0405xyz", true, 3}, {"399", false, 0}, {"400.74", false, 1},
       {"400.96", false, 2},   {"1e3", true, 4},  {"", false, 0},
   };
+  // The slice stands elsewhere (0.5 s, 0.5 nm): every text is read as typed.
   for (const auto& c : cases)
-    EXPECT_EQ(diodearray::SliceIndexForText(c.text, c.spectrum, s.Spectra), c.index) << c.text;
-  EXPECT_EQ(diodearray::SliceIndexForText("1", true, data::Data3D{}), -1);
+    EXPECT_EQ(diodearray::SliceIndexForText(c.text, c.spectrum, s.Spectra, 0.5f), c.index)
+        << c.text;
+  EXPECT_EQ(diodearray::SliceIndexForText("1", true, data::Data3D{}, 0.5f), -1);
 }
 
 TEST(DiodeArraySlices, StepButtonsStopAtBothEnds) {

@@ -131,6 +131,25 @@ TEST_F(ReadoutsTest, ModelFiveWasteRow) {
   EXPECT_EQ(programs::TotalVolumeTexts(cells(), 6)[5], " -100");
 }
 
+// Whole numbers beyond single precision, in the totals, the phase panel and the waste row of
+// model 5: what the cells hold, added whole.
+TEST_F(ReadoutsTest, LargeWholeNumbersAddUpWhole) {
+  phase(1, {"10", "16777217", "2147483647", "1"});
+  phase(2, {"10", "1", "-2147483648", "16777217"});
+  const auto t = programs::TotalVolumeTexts(cells(), 6);
+  EXPECT_EQ(t[1], " 16777218");
+  EXPECT_EQ(t[2], " -1");
+  EXPECT_EQ(t[3], " 16777218");
+  EXPECT_EQ(programs::PhasePanelTexts(cells(), 1, 1, 6).volume, " Total Volume : 2164260865 \xB5l");
+  EXPECT_EQ(programs::PhasePanelTexts(cells(), 2, 1, 6).volume, " Volume : 16777217 \xB5l");
+
+  useModel(5);
+  programs::ResetProgramModel();
+  phase(1, {"10", "16777217", "2", "0", "0", "Waste"});
+  EXPECT_EQ(programs::TotalVolumeTexts(cells(), 6)[5], " -16777219");
+  EXPECT_EQ(programs::PhasePanelTexts(cells(), 6, 1, 6).volume, " Volume : -16777219 \xB5l");
+}
+
 TEST_F(ReadoutsTest, CuvetteDeadTime) {
   struct Case {
     std::int16_t qlx;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/dialog_helpers.h"
@@ -53,6 +54,19 @@ std::string boxText(const QLineEdit* box) {
   return core::WithDotMark(platform::ToCp1252(box->text()));
 }
 
+// A stored value shown in its box, whole: the box's length limits what the user types, never what
+// the window shows (cut, "-10.25" would read back as -10.2). `shown` keeps the text.
+void showValue(QLineEdit* box, const QString& value, int typedLength, QString& shown) {
+  box->setMaxLength(std::max<int>(typedLength, static_cast<int>(value.size())));
+  box->setText(value);
+  shown = box->text();
+}
+
+// The characters the set-point, duration and temperature boxes take from the keyboard.
+constexpr int kSetPointLength = 6;
+constexpr int kDurationLength = 6;
+constexpr int kTemperatureLength = 5;
+
 const QColor kRunningPhase(255, 255, 192);
 const QColor kOtherPhase(224, 224, 224);
 
@@ -70,7 +84,7 @@ TempReg::TempReg(PeltierLink& link, QWidget* parent) : QMainWindow(parent), link
   buildMenus();
   buildControls();
 
-  tref->setText(celsius(gPeltierSetPoint));
+  showSetPoint(celsius(gPeltierSetPoint));
   OutputPeltierSetPoint(link_, gPeltierSetPoint);
   Sequence.NewSequence();
   Sequence.SequenceFileName.clear();
@@ -158,7 +172,7 @@ void TempReg::buildControls() {
   auto* c = new QGridLayout(control);
   c->addWidget(new QLabel(QStringLiteral("Reference"), control), 0, 0);
   tref = Named(new QLineEdit(control), "tref");
-  tref->setMaxLength(6);
+  tref->setMaxLength(kSetPointLength);
   platform::WideEnoughFor(*tref, 6);
   tref->setToolTip(QStringLiteral("Enter the temperature and hit return"));
   tref->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 192)"));
@@ -195,9 +209,9 @@ void TempReg::buildControls() {
     phnb[k]->setReadOnly(true);
     phnb[k]->setFocusPolicy(Qt::NoFocus);
     time[k] = Named(new QLineEdit(Framesq), "time_" + std::to_string(r));
-    time[k]->setMaxLength(6);
+    time[k]->setMaxLength(kDurationLength);
     Temper[k] = Named(new QLineEdit(Framesq), "Temper_" + std::to_string(r));
-    Temper[k]->setMaxLength(5);
+    Temper[k]->setMaxLength(kTemperatureLength);
     // As wide as what they hold: the window then leaves room beside it on a small screen.
     platform::WideEnoughFor(*phnb[k], 4);
     platform::WideEnoughFor(*time[k], 6);
@@ -294,8 +308,10 @@ void TempReg::ShowSequenceRows() {
     const std::int32_t p = Sequence.TopPhase + r;
     const bool held = p <= Sequence.SequenceCount;
     phnb[k]->setText(held ? QString::number(p) : QString());
-    time[k]->setText(held ? text(core::ShownNumber(Sequence.phase(p).Duration)) : QString());
-    Temper[k]->setText(held ? text(core::ShownNumber(Sequence.phase(p).Temperature)) : QString());
+    showValue(time[k], held ? text(core::ShownNumber(Sequence.phase(p).Duration)) : QString(),
+              kDurationLength, durationShown_[k]);
+    showValue(Temper[k], held ? text(core::ShownNumber(Sequence.phase(p).Temperature)) : QString(),
+              kTemperatureLength, temperatureShown_[k]);
     time[k]->setEnabled(held);
     Temper[k]->setEnabled(held);
   }
@@ -312,16 +328,20 @@ void TempReg::HighlightRunningPhase(bool on) {
 
 void TempReg::StoreTemperatureCell(int r) {
   const std::int32_t p = Sequence.TopPhase + r;
-  if (p > Sequence.SequenceCount) return;
-  Sequence.phase(p).Temperature = SequenceNumber(boxText(Temper[static_cast<std::size_t>(r)]));
-  Temper[static_cast<std::size_t>(r)]->setText(celsius(Sequence.phase(p).Temperature));
+  const std::size_t k = static_cast<std::size_t>(r);
+  if (p > Sequence.SequenceCount || Temper[k]->text() == temperatureShown_[k]) return;
+  Sequence.phase(p).Temperature = SequenceNumber(boxText(Temper[k]));
+  showValue(Temper[k], celsius(Sequence.phase(p).Temperature), kTemperatureLength,
+            temperatureShown_[k]);
 }
 
 void TempReg::StoreDurationCell(int r) {
   const std::int32_t p = Sequence.TopPhase + r;
-  if (p > Sequence.SequenceCount) return;
-  Sequence.phase(p).Duration = SequenceNumber(boxText(time[static_cast<std::size_t>(r)]));
-  time[static_cast<std::size_t>(r)]->setText(text(core::ShownNumber(Sequence.phase(p).Duration)));
+  const std::size_t k = static_cast<std::size_t>(r);
+  if (p > Sequence.SequenceCount || time[k]->text() == durationShown_[k]) return;
+  Sequence.phase(p).Duration = SequenceNumber(boxText(time[k]));
+  showValue(time[k], text(core::ShownNumber(Sequence.phase(p).Duration)), kDurationLength,
+            durationShown_[k]);
 }
 
 bool TempReg::eventFilter(QObject* watched, QEvent* event) {
@@ -368,14 +388,18 @@ bool TempReg::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void TempReg::showSetPoint(const QString& shown) {
+  showValue(tref, shown, kSetPointLength, setPointShown_);
+}
+
 void TempReg::tref_Enter() {
   const std::string typed = boxText(tref);
   if (typed.empty()) return;
-  const float t = SequenceNumber(typed);
+  const float t = tref->text() == setPointShown_ ? gPeltierSetPoint : SequenceNumber(typed);
   if (t >= kPeltierMinCelsius && t <= kPeltierMaxCelsius) {
     gPeltierSetPoint = t;
     OutputPeltierSetPoint(link_, gPeltierSetPoint);
-    tref->setText(celsius(gPeltierSetPoint));
+    showSetPoint(celsius(gPeltierSetPoint));
   } else {
     platform::MsgBox("Temperature out of bounds", platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, platform::ToCp1252(windowTitle()));
@@ -400,7 +424,7 @@ void TempReg::brun_Click() {
   ShowSequenceRows();
   HighlightRunningPhase(true);
   lockEditing(true);
-  tref->setText(celsius(gPeltierSetPoint));
+  showSetPoint(celsius(gPeltierSetPoint));
   Labelstate->setText(QStringLiteral("Running"));
 }
 
@@ -434,7 +458,7 @@ void TempReg::tick() {
   if (changed) {
     if (Sequence.TopPhase != top) ShowSequenceRows();
     HighlightRunningPhase(true);
-    tref->setText(text(core::ShownNumber(gPeltierSetPoint, "##0.#")));
+    showSetPoint(text(core::ShownNumber(gPeltierSetPoint, "##0.#")));
   }
   labelph->setText(text(Sequence.PhaseLabel()));
 }

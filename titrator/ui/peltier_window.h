@@ -4,6 +4,7 @@
 // saved, loaded and printed.
 
 #include <QMainWindow>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <string>
@@ -96,6 +97,13 @@ class TempReg : public QMainWindow {
   void showMessage(const SequenceMessage& m);
   void setSequenceCaption(const std::string& prefix, const std::string& path);
   std::string askFile(bool save);
+  void showSetPoint(const QString& shown);
+
+  // What the window last wrote into the set-point box and into each row's duration and
+  // temperature boxes: a box still holding it keeps the value it shows rounded (to the hundredth
+  // or the tenth), which read back would be another.
+  QString setPointShown_;
+  std::array<QString, kEditorRows> durationShown_{}, temperatureShown_{};
 };
 
 // Opens the window over link, or brings the open one to the front; returns it.

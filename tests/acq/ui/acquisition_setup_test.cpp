@@ -188,6 +188,32 @@ TEST_F(SetUp3Test, PointAndEndTimeEntriesAreKeptInRange) {
   EXPECT_EQ(d.TextT1[1]->text(), "0.009");
 }
 
+// At 10 µs, 1234 points end at 0.01233 s, shown 0.0123: Enter in that box, or leaving it, keeps
+// the 1234 points (read back, 0.0123 s gave 1231), in the first row and in the next, which
+// starts where the first ends; an end typed is read as typed.
+TEST_F(SetUp3Test, AnEndTimeBoxNobodyChangedKeepsThePoints) {
+  SetUp3& d = open();
+  d.SamplingPeriodOpt[2]->click();
+  select(d.ComboPeriod[1], 0);  // 10 µs
+  select(d.ComboPeriod[2], 0);
+  for (int row : {1, 2}) {
+    d.TextPts[row]->setText("1234");
+    press(d.TextPts[row], Qt::Key_Return, "\r");
+  }
+  ASSERT_EQ(d.TextT1[1]->text(), "0.0123");
+  ASSERT_EQ(d.TextT1[2]->text(), "0.0247");
+  for (int row : {1, 2}) {
+    press(d.TextT1[row], Qt::Key_Return, "\r");
+    leave(d.TextT1[row]);
+  }
+  EXPECT_EQ(d.TextPts[1]->text(), "1234");
+  EXPECT_EQ(d.TextPts[2]->text(), "1234");
+  EXPECT_EQ(d.workingCopy().Points[1], 1234);
+  EXPECT_EQ(d.workingCopy().Points[2], 1234);
+  type(d.TextT1[1], "0.01230");
+  EXPECT_EQ(d.TextPts[1]->text(), "1231");
+}
+
 // Each refusal of OK: its message, and the set-up left as it was with the dialog open.
 // "7,3" typed for the points: the decimal mark is refused, and so are the decimals after it,
 // which would make 73 of 7.3. Another key (Backspace) ends the refusal.

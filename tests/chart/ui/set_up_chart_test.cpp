@@ -181,6 +181,24 @@ TEST_F(SetUpChartTest, TimeBaseBoxesFilterKeysAndClampOnEnter) {
   EXPECT_EQ(d.TextT1->text(), "0.9");
 }
 
+// At 10 µs, 1234 points span 0.01233 s, shown 0.0123: Enter in that box, or leaving it, keeps the
+// 1234 points (read back, 0.0123 s gave 1231), and so does OK; a window typed is read as typed.
+TEST_F(SetUpChartTest, AWindowBoxNobodyChangedKeepsThePoints) {
+  SetUpChart& d = open();
+  d.ComboPeriod->setCurrentIndex(0);  // 10 µs
+  d.TextPts->setText("1234");
+  press(d.TextPts, Qt::Key_Return, "\r");
+  ASSERT_EQ(d.TextT1->text(), "0.0123");
+  press(d.TextT1, Qt::Key_Return, "\r");
+  EXPECT_EQ(d.TextPts->text(), "1234");
+  leave(d.TextT1);
+  EXPECT_EQ(d.TextPts->text(), "1234");
+  EXPECT_EQ(d.TextT1->text(), "0.0123");
+  d.TextT1->setText("0.01230");
+  press(d.TextT1, Qt::Key_Return, "\r");
+  EXPECT_EQ(d.TextPts->text(), "1231");
+}
+
 TEST_F(SetUpChartTest, FirstChannelOfASetCopiesToTheSecondUnderReferenceCdAndAnisotropy) {
   struct Case {
     const char* what;

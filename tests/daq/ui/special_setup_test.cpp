@@ -67,6 +67,30 @@ TEST_F(SpecialTest, LoadShowsTheCalibrationAndDefaultResetsTheBoxes) {
   EXPECT_DOUBLE_EQ(gCdCalibration.Etalonnage, 1.25);  // nothing stored before OK
 }
 
+// The boxes show six significant digits. A calibration of 0.002123457 V/nm (as typed and kept in
+// the settings) shows 0.00212346: OK with its box unchanged keeps it (read back it became
+// 0.00212346), and so for the other boxes; a value typed is taken as typed.
+TEST_F(SpecialTest, OkKeepsTheValuesOfBoxesNobodyChanged) {
+  gCdCalibration.kDac0 = 0.002123457f;
+  gCdCalibration.HVCalibration = 1.0000004f;
+  gCdCalibration.V1Offset[3] = 0.0123456789f;
+  const CdCalibration before = gCdCalibration;
+  {
+    Special d(installed);
+    ASSERT_EQ(d.tKDac0->text(), "0.00212346");
+    d.bOK->click();
+  }
+  EXPECT_EQ(gCdCalibration.kDac0, before.kDac0);
+  EXPECT_EQ(gCdCalibration.HVCalibration, before.HVCalibration);
+  EXPECT_EQ(gCdCalibration.V1Offset[3], before.V1Offset[3]);
+  Special d(installed);
+  d.tKDac0->selectAll();
+  QKeyEvent six(QEvent::KeyPress, Qt::Key_6, Qt::NoModifier, QStringLiteral("6"));
+  QCoreApplication::sendEvent(d.tKDac0, &six);
+  d.bOK->click();
+  EXPECT_EQ(gCdCalibration.kDac0, 6.0f);
+}
+
 TEST_F(SpecialTest, OkRefusesBadValuesAndStoresNothing) {
   struct Case {
     QLineEdit* Special::*box;

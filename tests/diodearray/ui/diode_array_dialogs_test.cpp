@@ -154,6 +154,28 @@ TEST_F(SetupDADTest, OkStoresEverythingCallsInitAcqAndWritesTheProfile) {
   EXPECT_NE(profile.find("Triggermode=1"), std::string::npos) << profile;
 }
 
+// The window of pixels 400 .. 600 shows 400.00 .. 500.00 nm. OK with those boxes unchanged keeps
+// the pixels (read back, 400.00 named the pixel below, and each OK took one pixel more), dialog
+// after dialog; a wavelength typed names its pixel as the set-up always did.
+TEST_F(SetupDADTest, OkWithTheWindowUnchangedKeepsItsPixels) {
+  for (int turn = 1; turn <= 2; ++turn) {
+    SCOPED_TRACE(turn);
+    diodearray::SetupDAD d(driver, nullptr, &caller);
+    ASSERT_EQ(d.Textwavefrom->text(), "400.00");
+    ASSERT_EQ(d.Textwaveto->text(), "500.00");
+    d.bOK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(gDad.SpecPara.FirstPixel, 400);
+    EXPECT_EQ(gDad.SpecPara.PixelCount, 200);
+  }
+  diodearray::SetupDAD d(driver, nullptr, &caller);
+  d.Textwavefrom->setText("400");
+  d.bOK->click();
+  EXPECT_EQ(gDad.SpecPara.FirstPixel, 399);
+  EXPECT_EQ(gDad.SpecPara.PixelCount, 201);
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
 // A profile that holds no diode-array settings yet (a fresh folder): the set-up's OK accepts
 // what it opens with, whichever number of time bases is chosen.
 TEST_F(SetupDADTest, AFreshProfileIsAcceptedAsItOpens) {

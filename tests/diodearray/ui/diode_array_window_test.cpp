@@ -526,6 +526,29 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   EXPECT_NEAR(w.state().Current.XMax, 0.04, 0.005);
 }
 
+// Spectra 2 ms apart at 12.340 .. 12.348 s: the box shows the slice at 12.344 s as 12.34. Enter on
+// that unchanged box keeps the slice (read back, 12.34 named the spectrum at 12.340 s); a time
+// typed selects the spectrum at or before it.
+TEST_F(GraphDADTest, EnterOnAnUnchangedSliceBoxKeepsTheSlice) {
+  GraphDAD& w = open();
+  completeRun(w);
+  std::vector<double>& times = w.Data().Spectra.Times;
+  ASSERT_EQ(times.size(), 5u);
+  for (std::size_t k = 0; k < times.size(); ++k) times[k] = 12.340 + 0.002 * static_cast<double>(k);
+  click(w, "CommandD");
+  ASSERT_EQ(w.Display3D, 0);
+  click(w, "d2right1");
+  click(w, "d2right1");
+  ASSERT_EQ(w.Text2dfrom->text(), QStringLiteral("12.34"));
+  ASSERT_EQ(w.Slice.SliceTimeBand[0], 2);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(w.Text2dfrom, &enter);
+  EXPECT_EQ(w.Slice.SliceTimeBand[0], 2);
+  EXPECT_DOUBLE_EQ(w.state().Plots.Slot[1].Y[1], 1000 + 200 + 2);  // spectrum 3, pixel 2
+  typeEnter(w.Text2dfrom, QStringLiteral("12.347"));
+  EXPECT_EQ(w.Slice.SliceTimeBand[0], 3);
+}
+
 // The Y limit boxes of the maximised window show every digit of their limits (0.02634 once
 // read "02634" in a box too narrow for it).
 TEST_F(GraphDADTest, LimitBoxesShowEveryDigit) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "core/app_state.h"
@@ -275,6 +276,41 @@ TEST_F(AutoscaleTest, EndOfZoomKeepsTheDraggedRangeWithRoundedTicks) {
   Controls().setButtonChecked(MainButton::MouseCursor, true);
   ApplyZoomedRange(*w.CWGraph1, w.state().Current, w, w.state().Previous);
   EXPECT_EQ(w.cursor().shape(), Qt::CrossCursor);
+}
+
+// After a zoom the minimum 1.23456 shows as 1.235. A maximum typed into its box, Enter, leaves
+// the minimum where the zoom put it (read back from its box it moved to 1.235), and Enter on a
+// box nobody changed changes nothing; a minimum typed is taken as typed.
+TEST_F(AutoscaleTest, EnterKeepsALimitWhoseBoxIsUnchanged) {
+  TraceWindow w;
+  w.addTrace(1, {0, 10}, {0, 10}, "/data/a.fxw");
+  ZoomModeOn(*w.CWGraph1, w);
+  w.CWGraph1->setAxisRange(GraphWidget::kXAxis, 1.23456, 7.891);
+  Controls().setButtonChecked(MainButton::Zoom, false);
+  ApplyZoomedRange(*w.CWGraph1, w.state().Current, w, w.state().Previous);
+  const GraphWidget& g = *w.CWGraph1;
+  ASSERT_EQ(w.TextXmin->text(), "1.235");
+  const auto typeLimit = [](QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    for (const QChar c : text) {
+      const int code = c == QLatin1Char('.') ? Qt::Key_Period : Qt::Key_0 + (c.unicode() - '0');
+      QKeyEvent key(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &key);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(box, &enter);
+  };
+  typeLimit(w.TextXmax, "7");
+  EXPECT_EQ(g.axisMaximum(GraphWidget::kXAxis), 7);
+  EXPECT_EQ(g.axisMinimum(GraphWidget::kXAxis), 1.23456);
+  EXPECT_EQ(w.state().Current.XMin, 1.23456);
+  EXPECT_EQ(w.TextXmin->text(), "1.235");
+  typeLimit(w.TextXmin, "1.235");
+  EXPECT_EQ(g.axisMinimum(GraphWidget::kXAxis), 1.23456);
+  typeLimit(w.TextXmin, "1.2350");
+  EXPECT_EQ(g.axisMinimum(GraphWidget::kXAxis), 1.235);
+  EXPECT_EQ(g.axisMaximum(GraphWidget::kXAxis), 7);
 }
 
 // The user drags rectangles with the Zoom ribbon down: the boxes, the ticks and the window follow

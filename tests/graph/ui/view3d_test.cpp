@@ -435,6 +435,29 @@ TEST_F(View3DTest, TypedLimitsSetTheAxesWithRoundedTicks) {
   EXPECT_EQ(g.axisMinimum(Graph3D::kValueAxis), 1e-41);
 }
 
+// Fitted to wavelengths 250.37 .. 749.62 nm the boxes show 250.4 and 749.6. A maximum typed with
+// Enter keeps the data's first wavelength on the axis (read back from its box the minimum moved
+// to 250.4 and hid it); a box nobody changed keeps its limit.
+TEST_F(View3DTest, EnterKeepsALimitWhoseBoxIsUnchanged) {
+  TestGraphWindow w(kDiodeArrayWindow);
+  View3DControls c = Create3DViewControls(w);
+  Graph3D& g = *c.CWGraph3D1;
+  w.state().View3D = -1;
+  std::vector<double> wavelengths;
+  for (int k = 0; k < 20; ++k) wavelengths.push_back(250.37 + (749.62 - 250.37) * k / 19);
+  Scale3DYAxisToData(g, w, wavelengths, false);
+  ASSERT_EQ(c.textY3dmin->text(), "250.4");
+  ASSERT_EQ(c.textY3dmax->text(), "749.6");
+  c.textY3dmax->selectAll();
+  for (const int digit : {7, 0, 0}) Type(c.textY3dmax, Qt::Key_0 + digit, QString::number(digit));
+  Type(c.textY3dmax, Qt::Key_Return);
+  EXPECT_EQ(g.axisMaximum(Graph3D::kWavelengthAxis), 700);
+  EXPECT_EQ(g.axisMinimum(Graph3D::kWavelengthAxis), 250.37);
+  Type(c.textY3dmin, Qt::Key_Return);
+  EXPECT_EQ(g.axisMinimum(Graph3D::kWavelengthAxis), 250.37);
+  EXPECT_EQ(g.axisMaximum(Graph3D::kWavelengthAxis), 700);
+}
+
 TEST_F(View3DTest, AxesFittedToTheDataAndTitles) {
   TestGraphWindow w(kAnalysisWindow);
   View3DControls c = Create3DViewControls(w);

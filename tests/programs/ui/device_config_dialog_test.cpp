@@ -199,6 +199,39 @@ TEST_F(ConfDevTest, CancelUndoesTheCustomEditor) {
   }
 }
 
+// The editor shows a type's volume to the microlitre. A type of 1.23456 ml shows 1.235: Modify
+// with that box unchanged keeps the type's travel (read back from "1.235" it grew), and a pitch
+// typed alone gives the travel of the volume the type holds. A volume typed is taken as typed.
+TEST_F(ConfDevTest, TheCustomEditorKeepsAVolumeItShowsRounded) {
+  ASSERT_EQ(programs::AddCustomSyringe({1.23456, 10, 0.5}), programs::CustomEdit::Done);
+  const ucn::SyringeType before = ucn::gSyringeTypes[17];
+  ConfDev d{fxtest::InstalledController()};
+  Custom c(&d);
+  ASSERT_EQ(c.tMaxVol->text(), "1.235");
+  auto typeInto = [](QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    for (const QChar ch : text) {
+      QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(box, &e);
+    }
+  };
+  c.bModify->click();
+  EXPECT_EQ(ucn::gSyringeTypes[17].travel, before.travel);
+  EXPECT_EQ(ucn::gSyringeTypes[17].description, before.description);
+
+  typeInto(c.tScrewPitch, "1");
+  c.bModify->click();
+  const double held = static_cast<double>(before.ulPerMicrostep) * before.travel * 0.001;
+  EXPECT_EQ(ucn::gSyringeTypes[17].travel, programs::CustomSyringeType({held, 10, 1}).travel);
+  EXPECT_NE(ucn::gSyringeTypes[17].travel, programs::CustomSyringeType({1.235, 10, 1}).travel);
+
+  typeInto(c.tMaxVol, "1,235");
+  c.bModify->click();
+  EXPECT_EQ(ucn::gSyringeTypes[17].travel, programs::CustomSyringeType({1.235, 10, 1}).travel);
+  EXPECT_EQ(beeps, 0);
+}
+
 TEST_F(ConfDevTest, OkKeepsTheCustomTypes) {
   {
     ConfDev d{fxtest::InstalledController()};

@@ -1099,6 +1099,38 @@ TEST_F(ProgramEditorTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
   }
 }
 
+// The totals beside the grid give back the whole numbers the cells hold: 16777217 typed in a
+// syringe cell, and 2147483647 read from a program file (longer than the cell box takes), are
+// not the single-precision sums 16777216 and 2147483648.
+TEST_F(ProgramEditorTest, TotalsGiveBackTheWholeNumbersOfTheCells) {
+  ProgramEditor* e = open();
+  ASSERT_NE(e, nullptr);
+  enter(e, 1, 1, "10");
+  enter(e, 2, 1, "16777217");
+  EXPECT_EQ(e->PanelVolTot[1]->text(), " 16777217");
+  e->SetGridCell(1, 1);
+  EXPECT_EQ(e->Panelvolume->text().toStdString(), " Total Volume : 16777217 \xC2\xB5l");
+  e->SetGridCell(2, 1);
+  EXPECT_EQ(e->Panelvolume->text().toStdString(), " Volume : 16777217 \xC2\xB5l");
+  enter(e, 1, 2, "10");
+  enter(e, 2, 2, "1");
+  EXPECT_EQ(e->PanelVolTot[1]->text(), " 16777218");
+
+  gSavePath = gOpenPath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  std::string file = fxtest::ReadBytes(gOpenPath);
+  const std::size_t at = file.find("16777217");
+  ASSERT_NE(at, std::string::npos);
+  file.replace(at, 8, "2147483647");
+  fxtest::WriteBytes(gOpenPath, file);
+  e->bloadclassic->click();
+  ASSERT_EQ(cell(e, 2, 1), "2147483647");
+  EXPECT_EQ(e->PanelVolTot[1]->text(), " 2147483648");
+  e->SetGridCell(2, 2);
+  key(e->Grid1, Qt::Key_Delete);
+  EXPECT_EQ(e->PanelVolTot[1]->text(), " 2147483647");
+}
+
 // The close and New questions guard a change: a program as it was read, saved or started anew,
 // even once a cell has been typed over with its own value, has nothing to lose. The window's
 // close (the title bar's, while shot mode greys Close) and New then ask nothing.

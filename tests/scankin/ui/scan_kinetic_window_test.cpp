@@ -823,6 +823,37 @@ TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
   EXPECT_EQ(daq::gScopeSettings.Points[1], 1000);
 }
 
+// At 10 µs, 1234 points end at 0.01233 s, shown 0.0123: Enter in that box keeps the 1234 points
+// (read back, 0.0123 s gave 1231), and OK stores them; an end typed is read as typed.
+TEST_F(GraphgkTest, AnEndTimeBoxNobodyChangedKeepsThePoints) {
+  Graphgk* w = open();
+  SetSetupgkShower([](QWidget* parent, graph::GraphWindow& caller, daq::ModeInstruments& handed) {
+    Setupgk d(handed, parent, &caller);
+    const auto enter = [](QLineEdit* box) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      QCoreApplication::sendEvent(box, &key);
+    };
+    d.ComboPeriod[1]->setCurrentIndex(0);  // 10 µs
+    d.TextPts[1]->setText(QStringLiteral("1234"));
+    enter(d.TextPts[1]);
+    ASSERT_EQ(d.TextT1[1]->text(), "0.0123");
+    enter(d.TextT1[1]);
+    EXPECT_EQ(d.TextPts[1]->text(), "1234");
+    d.TextT1[1]->setText(QStringLiteral("0.01230"));
+    enter(d.TextT1[1]);
+    EXPECT_EQ(d.TextPts[1]->text(), "1231");
+    d.TextPts[1]->setText(QStringLiteral("1234"));
+    enter(d.TextPts[1]);
+    enter(d.TextT1[1]);
+    MsgBoxAnswerer boxes;
+    d.bOK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  });
+  w->bSetup();
+  SetSetupgkShower(nullptr);
+  EXPECT_EQ(daq::gScopeSettings.Points[1], 1234);
+}
+
 // "7,3" typed for the step: the decimal mark and the decimals after it are refused, so the step
 // is not 73; a step that does not divide the range moves the end, and OK says why.
 TEST_F(GraphgkTest, AWholeNumberBoxKeepsDecimalsOutAndAMovedEndIsExplained) {

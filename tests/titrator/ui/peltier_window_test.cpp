@@ -144,6 +144,44 @@ TEST_F(TempRegTest, RampRunsOnTheClockWithPauseAndStop) {
   EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 30);
 }
 
+// A ramp from -10 °C by -0.25 °C: its second phase, -10.25 °C, shows whole in its five-character
+// box (cut, it read back -10.2 when the box lost the focus), and a box left or entered unchanged
+// keeps its value. Running, the set-point box shows -10.25 to the tenth: Enter on it keeps the
+// set-point (read back from its text it became -10.3); a set-point typed is taken as typed.
+TEST_F(TempRegTest, ABoxNobodyChangedKeepsTheValueItShows) {
+  window->tstart->setText("-10");
+  window->tstop->setText("-11");
+  window->tstep->setText("-0.25");
+  window->tdur->setText("5");
+  window->Commandok_Click();
+  ASSERT_EQ(window->Sequence.SequenceCount, 5);
+  QLineEdit* temperature = window->Temper[1];
+  EXPECT_EQ(temperature->text(), "-10.25");
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(temperature, &out);
+  EXPECT_FLOAT_EQ(window->Sequence.phase(2).Temperature, -10.25f);
+  emit temperature->returnPressed();
+  EXPECT_FLOAT_EQ(window->Sequence.phase(2).Temperature, -10.25f);
+  EXPECT_EQ(window->Temper[1]->text(), "-10.25");
+
+  window->brun_Click();
+  for (int i = 0; i < 5; ++i) window->tick();
+  ASSERT_FLOAT_EQ(titrator::gPeltierSetPoint, -10.25f);
+  ASSERT_EQ(window->tref->text(), "-10.3");
+  const double volts = lastVolts();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(window->tref, &enter);
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, -10.25f);
+  EXPECT_DOUBLE_EQ(lastVolts(), volts);
+  window->tref->selectAll();
+  for (const char* c : {"-", "1", "0", ".", "3"}) {
+    QKeyEvent key(QEvent::KeyPress, c[0], Qt::NoModifier, QString::fromLatin1(c));
+    QCoreApplication::sendEvent(window->tref, &key);
+  }
+  QCoreApplication::sendEvent(window->tref, &enter);
+  EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, -10.3f);
+}
+
 // The duration boxes hold whole seconds: a decimal mark, and the decimals typed after it, are
 // refused with a beep as in every whole-number box; other keys are dropped silently.
 TEST_F(TempRegTest, DurationBoxesRefuseADecimalMarkWithABeep) {

@@ -208,6 +208,63 @@ TEST_F(JogWindowTest, AVolumeLimitOutsideTheSyringeIsRefused) {
   }
 }
 
+// The box shows the limit to the whole microlitre. With a syringe of 0.19635 µl per microstep a
+// limit typed 2.5 µl is 13 microsteps, shown 3: Enter on that unchanged box keeps 13 (read back
+// from "3" it became 15), and so does Enter on the box of the 1000 microsteps shown 196 (998).
+// A text the user changes is read as typed.
+class JogLimitTextTest : public JogWindowTest {
+ protected:
+  void SetUp() override {
+    JogWindowTest::SetUp();
+    // Connected once, so that the window opened below keeps this syringe's step volume.
+    ASSERT_NE(open(), nullptr);
+    ucn::UnloadJogWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ucn::gSyringeTypes[ucn::gSyringeAtPosition[1]].ulPerMicrostep = ucn::StepVolumeOf(20, 4, 6400);
+    ucn::gVolumeLimits[1] = 1000;
+    w = open();
+    ASSERT_NE(w, nullptr);
+  }
+  // The keys of the text typed, then Enter, into the limit box of syringe 1.
+  void typeLimit(const QString& text) {
+    QLineEdit* box = w->tVlim[1];
+    box->setFocus();
+    box->selectAll();
+    for (const QChar c : text) {
+      QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(box, &e);
+    }
+    enter();
+  }
+  void enter() {
+    w->tVlim[1]->setFocus();
+    key(w->tVlim[1], Qt::Key_Return, true);
+  }
+  ucn::Manual* w = nullptr;
+};
+
+TEST_F(JogLimitTextTest, EnterOnTheUnchangedBoxKeepsTheLimit) {
+  EXPECT_NEAR(ucn::SyringeStepVolume(1), 0.19635, 1e-6);
+  EXPECT_EQ(w->tVlim[1]->text(), "196");
+  enter();
+  EXPECT_EQ(ucn::gVolumeLimits[1], 1000);
+  EXPECT_EQ(w->tVlim[1]->text(), "196");
+  for (const char* typed : {"2,5", "2.5"}) {
+    SCOPED_TRACE(typed);
+    typeLimit(QString::fromLatin1(typed));
+    EXPECT_EQ(ucn::gVolumeLimits[1], 13);
+    EXPECT_EQ(w->tVlim[1]->text(), "3");
+    enter();
+    enter();
+    EXPECT_EQ(ucn::gVolumeLimits[1], 13);
+    EXPECT_EQ(w->tVlim[1]->text(), "3");
+  }
+  // Changed, the text is read as typed: 3 µl is 15 microsteps.
+  typeLimit("03");
+  EXPECT_EQ(ucn::gVolumeLimits[1], 15);
+  EXPECT_EQ(beeps, 0);
+}
+
 TEST_F(JogWindowTest, RunningInStopsWithEsc) {
   model([](sim::UcnControllerModel& m) {
     for (int k = 1; k <= 5; ++k) m.setPosition(k, 0);
