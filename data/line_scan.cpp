@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -82,14 +83,20 @@ struct Block {
   std::uint64_t judge;
 };
 
-// What a data pass carries from one block to the next: the kinds of the block's last byte, the
-// carries of its sums, and the line the pass is in.
-struct PassState {
-  explicit PassState(const char* p) : lineStart(p) {}
+// What a kernel that works on the masks of the kinds carries from one block to the next: the
+// kinds of the block's last byte and the carries of its sums.
+struct MaskCarry {
   Kinds before{0, 0, 0, 0, 0, 0, 1};  // the pass begins in a line, as after a line feed
   std::uint64_t flagCarry = 0, tabCarry = 0, afterMarkCarry = 0, afterExponentCarry = 0;
+};
+
+// What a data pass carries from one block to the next: its kernel's carry, and the line the pass
+// is in.
+template <class Carry>
+struct PassState {
+  explicit PassState(const char* p) : lineStart(p) {}
+  Carry carry;
   const char* lineStart;
-  bool firstLine = true;  // no line end passed yet: the line the pass began in is not looked at
 };
 
 // a + b + carry, the carry out left in carry.
@@ -118,7 +125,7 @@ inline std::uint64_t LinesHolding(std::uint64_t lf, std::uint64_t bits, std::uin
 }
 
 // The block at p whose bytes are of kinds k, p[64] the byte after it.
-inline Block JudgedBlock(const Kinds& k, char afterBlock, PassState& st, DataFields fields) {
+inline Block JudgedBlock(const Kinds& k, char afterBlock, MaskCarry& st, DataFields fields) {
   const Kinds n = KindsOfByte(afterBlock), b = st.before;
   const auto next = [](std::uint64_t m, std::uint64_t after) { return m >> 1 | after << 63; };
   const auto prev = [](std::uint64_t m, std::uint64_t before) { return m << 1 | before; };
@@ -150,10 +157,6 @@ inline Block JudgedBlock(const Kinds& k, char afterBlock, PassState& st, DataFie
   // An X and its Y: a line without a TAB is looked at (its columns may be separated by blanks).
   const std::uint64_t tabbed = LinesHolding(k.lf, k.tab, st.tabCarry);
   if (fields == DataFields::XY) judge |= k.lf & ~tabbed;
-  if (st.firstLine && k.lf != 0) {
-    judge &= (k.lf - 1) & k.lf;  // not the line the pass began in
-    st.firstLine = false;
-  }
   st.before = {k.digit >> 63, k.point >> 63, k.sign >> 63, k.exponent >> 63,
                k.tab >> 63,   k.cr >> 63,    k.lf >> 63};
   return {k.lf, judge};
@@ -195,8 +198,8 @@ class Stops {
 // One block of a data pass at p, whose line ends before it number `passed`. False when the
 // pass ends in it (`out` then says how).
 template <class M>
-bool passBlock(const char* p, const Block& b, PassState& st, std::int64_t& passed, Stops& stops,
-               DataFields fields, DataPass& out) {
+bool passBlock(const char* p, const Block& b, PassState<typename M::Carry>& st,
+               std::int64_t& passed, Stops& stops, DataFields fields, DataPass& out) {
   if (b.judge == 0) {
     const int k = std::popcount(b.lf);
     while (passed + k >= stops.next()) {
@@ -233,9 +236,9 @@ bool passBlock(const char* p, const Block& b, PassState& st, std::int64_t& passe
 // A block of a pass: with kJudge its lines to look at, else (the lines known to be data) its line
 // feeds alone. Reads one byte beyond the block.
 template <class M, bool kJudge>
-Block passedBlock(const char* p, PassState& st, DataFields fields) {
+Block passedBlock(const char* p, PassState<typename M::Carry>& st, DataFields fields) {
   if constexpr (kJudge) {
-    return JudgedBlock(M::kinds(p), p[64], st, fields);
+    return M::judged(p, st.carry, fields);
   } else {
     return {M::lineFeeds(p), 0};
   }
@@ -245,7 +248,16 @@ template <class M, bool kJudge = true>
 DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields) {
   std::int64_t passed = 0;
   DataPass out;
-  PassState st(p);
+  if constexpr (kJudge) {
+    // The line the pass begins in is known to be data: the blocks are looked at from the line
+    // after it, as after a line feed.
+    const void* first = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+    if (!first) return {e, 0, DataPass::NeedMoreInLine};
+    p = static_cast<const char*>(first) + 1;
+    passed = 1;
+    if (stops.next() == 1 && stops.note(p)) return {p, 1, DataPass::Reached};
+  }
+  PassState<typename M::Carry> st(p);
   // Four blocks at a time; when neither a wanted line nor a line to look at is near, at once.
   while (e - p >= 4 * 64 + 2) {
     Block b[4];
@@ -277,15 +289,14 @@ DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields)
   // The last bytes one by one, every line that ends in them looked at whole.
   for (; p < e; ++p) {
     if (*p != '\n') continue;
-    if (kJudge && !st.firstLine && !LineIsData(st.lineStart, p, fields))
+    if (kJudge && !LineIsData(st.lineStart, p, fields))
       return {st.lineStart, passed, DataPass::EmptyLine};
-    st.firstLine = false;
     st.lineStart = p + 1;
     if (++passed == stops.next() && stops.note(st.lineStart))
       return {st.lineStart, passed, DataPass::Reached};
   }
-  // A line begun in the pass goes on beyond e: the caller looks at it whole.
-  if (kJudge && !st.firstLine) return {st.lineStart, passed, DataPass::NeedMoreAtStart};
+  // A line begun after the one the pass began in goes on beyond e: the caller looks at it whole.
+  if (kJudge) return {st.lineStart, passed, DataPass::NeedMoreAtStart};
   return {e, passed, DataPass::NeedMoreInLine};
 }
 
@@ -380,6 +391,10 @@ struct PortableMask {
     for (int i = 0; i < 64; ++i) m |= static_cast<std::uint64_t>(p[i] == '\n') << i;
     return m;
   }
+  using Carry = MaskCarry;
+  static Block judged(const char* p, Carry& c, DataFields fields) {
+    return JudgedBlock(kinds(p), p[64], c, fields);
+  }
   static Kinds kinds(const char* p) {
     Kinds k{0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 64; ++i) {
@@ -408,6 +423,10 @@ struct Sse2Mask {
            << (16 * i);
     }
     return m;
+  }
+  using Carry = MaskCarry;
+  static Block judged(const char* p, Carry& c, DataFields fields) {
+    return JudgedBlock(kinds(p), p[64], c, fields);
   }
   // The bytes of a quarter-block that m marks, at their place in the block.
   static std::uint64_t bits(__m128i m, int i) {
@@ -444,6 +463,10 @@ struct Avx2Mask {
     const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
     return lo | static_cast<std::uint64_t>(hi) << 32;
   }
+  using Carry = MaskCarry;
+  [[gnu::target("avx2")]] static Block judged(const char* p, Carry& c, DataFields fields) {
+    return JudgedBlock(kinds(p), p[64], c, fields);
+  }
   // The bytes of a half-block that m marks, at their place in the block.
   [[gnu::target("avx2")]] static std::uint64_t bits(__m256i m, int i) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m)))
@@ -476,18 +499,141 @@ struct Avx512Mask {
   [[gnu::target("avx512f,avx512bw")]] static std::uint64_t lineFeeds(const char* p) {
     return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8('\n'));
   }
-  [[gnu::target("avx512f,avx512bw")]] static Kinds kinds(const char* p) {
-    const __m512i v = _mm512_loadu_si512(p);
-    const __m512i c = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
-    return {
-        _mm512_cmple_epu8_mask(c, _mm512_set1_epi8(9)),
-        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('.')),
-        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('-')) |
-            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('+')),
-        _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('e')),
-        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\t')),
-        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
-        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'))};
+  using Carry = MaskCarry;  // its passes that look at lines are those of Avx512VbmiMask
+};
+
+// The AVX-512 kernel of a data pass, with the byte permutes of VBMI: the kind of every byte, and of
+// the pair it makes with the byte before it, are looked up in tables 64 bytes at a time. A block
+// where a pair is not a plain number's, or where a field holds a second point or exponent, has
+// every line that ends in it looked at, and the first one that ends after it.
+struct Avx512VbmiMask : Avx512Mask {
+  // The kinds' codes: the line feed's is 0, so that the zeros that start a pass stand for the line
+  // feed before it.
+  enum : char { kLf, kDigit, kPoint, kSign, kExponent, kTab, kCr, kOther };
+  struct Carry {
+    __m512i kindsBefore{};  // the kinds of the block before, its last byte's in lane 63
+    // The last point, exponent, TAB or line feed before the block: a point or an exponent, an
+    // exponent.
+    bool markPointOrExponent = false, markExponent = false;
+    bool tabInLine = false;  // the line that goes on from before holds a TAB
+    bool pending = false;    // a line that goes on after the block before may not be plain
+  };
+
+  // The marks whose nearest mark before them is one of `from` (the block's own; the first mark
+  // of the block when the last one before it was, `fromBefore`).
+  static std::uint64_t marksAfter(std::uint64_t marks, std::uint64_t from, bool fromBefore) {
+    const std::uint64_t gaps = ~marks, after = from << 1;
+    const std::uint64_t arrivals = ((gaps + (after & gaps)) & marks) | (after & marks);
+    return fromBefore ? arrivals | (marks & (0 - marks)) : arrivals;
+  }
+
+  // The bits of a pair of kinds (the kind before * 8 + the kind): those that are in no plain data
+  // line, and those that a plain line holds seldom, which make the block's lines looked at too;
+  // and the kind itself.
+  static constexpr char kBadPair = 1, kPointAtFieldStart = 2, kAfterPointNoDigit = 4,
+                        kAfterSignNoDigit = 8, kPointOrExponent = 16, kExponentKind = 32;
+  static constexpr char kMark =
+      static_cast<char>(0x80);  // a point, an exponent, a TAB, a line feed
+  struct Tables {
+    alignas(64) char kinds[128];  // the kind of each byte below 128; every other byte is none
+    alignas(64) char pairs[64];
+  };
+  static constexpr Tables kTables = [] {
+    Tables t{};
+    for (int c = 0; c < 128; ++c) {
+      char k = kOther;
+      if (c >= '0' && c <= '9') k = kDigit;
+      if (c == '.') k = kPoint;
+      if (c == '-' || c == '+') k = kSign;
+      if (c == 'e' || c == 'E') k = kExponent;
+      if (c == '\t') k = kTab;
+      if (c == '\r') k = kCr;
+      if (c == '\n') k = kLf;
+      t.kinds[c] = k;
+    }
+    const auto in = [](int k, std::initializer_list<int> set) {
+      for (int s : set)
+        if (k == s) return true;
+      return false;
+    };
+    for (int a = 0; a < 8; ++a) {
+      for (int b = 0; b < 8; ++b) {
+        const bool bad =
+            a == kOther || b == kOther ||                      // any other byte
+            (a == kTab && in(b, {kTab, kCr, kLf})) ||          // an empty field
+            (a == kSign && !in(b, {kDigit, kPoint})) ||        // a sign before no number
+            (b == kSign && !in(a, {kTab, kLf, kExponent})) ||  // a sign in a field
+            (b == kExponent && !in(a, {kDigit, kPoint})) ||    // an exponent first
+            (a == kExponent && !in(b, {kDigit, kSign})) ||     // an exponent before no digit
+            (a == kCr && b != kLf) ||                          // a CR inside a line
+            (a == kLf && !in(b, {kDigit, kSign, kPoint})) ||   // no number first
+            (a == kPoint && b == kPoint);                      // two points
+        int bits = bad ? kBadPair : 0;
+        if (in(a, {kSign, kTab, kLf}) && b == kPoint) bits |= kPointAtFieldStart;
+        if (a == kPoint && b != kDigit) bits |= kAfterPointNoDigit;
+        if (a == kSign && b != kDigit) bits |= kAfterSignNoDigit;
+        if (in(b, {kPoint, kExponent})) bits |= kPointOrExponent;
+        if (b == kExponent) bits |= kExponentKind;
+        if (in(b, {kPoint, kExponent, kTab, kLf})) bits |= 0x80;
+        t.pairs[a * 8 + b] = static_cast<char>(bits);
+      }
+    }
+    return t;
+  }();
+
+  // The kinds of 64 bytes.
+  [[gnu::target("avx512f,avx512bw,avx512vbmi")]] static __m512i kindsOf(__m512i v) {
+    const __m512i k = _mm512_permutex2var_epi8(_mm512_load_si512(kTables.kinds), v,
+                                               _mm512_load_si512(kTables.kinds + 64));
+    return _mm512_mask_mov_epi8(k, _mm512_movepi8_mask(v), _mm512_set1_epi8(kOther));
+  }
+
+  [[gnu::target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2")]] static Block judged(
+      const char* p, Carry& c, DataFields fields) {
+    alignas(64) static constexpr std::array<char, 64> kBefore = [] {
+      std::array<char, 64> a{};
+      for (int i = 0; i < 64; ++i) a[static_cast<std::size_t>(i)] = static_cast<char>(63 + i);
+      return a;
+    }();
+    const __m512i kinds = kindsOf(_mm512_loadu_si512(p));
+    // Lane i: the kind of the byte before * 8 + the kind of byte i (kinds below 8: no carry).
+    const __m512i before =
+        _mm512_permutex2var_epi8(c.kindsBefore, _mm512_load_si512(kBefore.data()), kinds);
+    c.kindsBefore = kinds;
+    const __m512i bits = _mm512_permutexvar_epi8(
+        _mm512_or_si512(_mm512_slli_epi16(before, 3), kinds), _mm512_load_si512(kTables.pairs));
+    bool any =
+        _mm512_test_epi8_mask(bits, _mm512_set1_epi8(kBadPair | kPointAtFieldStart |
+                                                     kAfterPointNoDigit | kAfterSignNoDigit)) != 0;
+    // A second point or exponent in a field: a point whose nearest mark before it is a point or
+    // an exponent, an exponent whose nearest mark is an exponent.
+    const std::uint64_t marks = _mm512_movepi8_mask(bits),
+                        pointOrExponent =
+                            _mm512_test_epi8_mask(bits, _mm512_set1_epi8(kPointOrExponent)),
+                        exponent = _mm512_test_epi8_mask(bits, _mm512_set1_epi8(kExponentKind));
+    any |=
+        ((pointOrExponent & ~exponent & marksAfter(marks, pointOrExponent, c.markPointOrExponent)) |
+         (exponent & marksAfter(marks, exponent, c.markExponent))) != 0;
+    if (marks != 0) {
+      const int last = 63 - std::countl_zero(marks);
+      c.markPointOrExponent = ((pointOrExponent >> last) & 1) != 0;
+      c.markExponent = ((exponent >> last) & 1) != 0;
+    }
+    const std::uint64_t lf = _mm512_cmpeq_epi8_mask(kinds, _mm512_setzero_si512());
+    std::uint64_t judge = any ? lf : 0;
+    if (c.pending) judge |= lf & (0 - lf);
+    c.pending = any || (c.pending && lf == 0);
+    // An X and its Y: a line without a TAB is looked at (its columns may be separated by blanks).
+    if (fields == DataFields::XY) {
+      const std::uint64_t tab = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kTab));
+      const std::uint64_t inLine = ~lf;
+      std::uint64_t tabbed = (inLine + (tab & inLine)) & lf;
+      if (c.tabInLine) tabbed |= lf & (0 - lf);
+      judge |= lf & ~tabbed;
+      const int last = 63 - std::countl_zero(lf | 1);
+      c.tabInLine = lf == 0 ? c.tabInLine || tab != 0 : last < 63 && (tab >> (last + 1)) != 0;
+    }
+    return {lf, judge};
   }
 };
 
@@ -611,10 +757,6 @@ template <class M,
       const char* p, const char* e, std::int64_t n, std::int64_t& seen) {                          \
     return findBody<Mask>(p, e, n, seen);                                                          \
   }                                                                                                \
-  [[gnu::target(isa), gnu::flatten]] DataPass pass##suffix(const char* p, const char* e,           \
-                                                           Stops& stops, DataFields fields) {      \
-    return passBody<Mask>(p, e, stops, fields);                                                    \
-  }                                                                                                \
   [[gnu::target(isa), gnu::flatten]] DataPass passLines##suffix(const char* p, const char* e,      \
                                                                 Stops& stops, DataFields fields) { \
     return passBody<Mask, false>(p, e, stops, fields);                                             \
@@ -623,6 +765,17 @@ template <class M,
 FX_LINESCAN_VARIANT(Avx512Mask, Avx512, "avx512f,avx512bw,popcnt,bmi,bmi2")
 FX_LINESCAN_VARIANT(Avx2Mask, Avx2, "avx2,popcnt,bmi")
 #undef FX_LINESCAN_VARIANT
+
+// The passes that look at the lines.
+[[gnu::target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), gnu::flatten]] DataPass passAvx512(
+    const char* p, const char* e, Stops& stops, DataFields fields) {
+  return passBody<Avx512VbmiMask>(p, e, stops, fields);
+}
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] DataPass passAvx2(const char* p, const char* e,
+                                                                   Stops& stops,
+                                                                   DataFields fields) {
+  return passBody<Avx2Mask>(p, e, stops, fields);
+}
 
 [[gnu::target("avx2,popcnt,bmi")]] bool largestAvx2(const char* p, const char* e, std::int64_t n,
                                                     double& largest, std::int64_t& lines,
@@ -848,7 +1001,8 @@ Kernels kernelsOf(int width) {
   if (width == 512) {
     k.count = countAvx512;
     k.find = findAvx512;
-    k.pass = passAvx512;
+    // The permutes of bytes look at the lines; without them, the kernel of the next width.
+    k.pass = __builtin_cpu_supports("avx512vbmi") ? passAvx512 : passAvx2;
     k.passLines = passLinesAvx512;
     // The compress of bytes finds the line starts; without it, the kernel of the next width.
     k.largest = __builtin_cpu_supports("avx512vbmi2") ? largestAvx512 : largestAvx2;
