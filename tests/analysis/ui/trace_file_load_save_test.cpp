@@ -130,7 +130,8 @@ TEST_F(TraceFileLoadSaveTest, TextAfterTheDataIsNeitherAPointNorSaved) {
   const struct {
     const char* what;
     std::string tail;
-    std::string said;  // after "...end after n points: the "
+    std::string said;            // after "...end after n points: the "
+    bool xPerPointOnly = false;  // a Y alone where the file has a step
   } tails[] = {
       {"one NUL byte", std::string(1, '\0'), "line after them is not data and was not read."},
       {"a NUL tail", std::string(4096, '\0'), "line after them is not data and was not read."},
@@ -145,13 +146,20 @@ TEST_F(TraceFileLoadSaveTest, TextAfterTheDataIsNeitherAPointNorSaved) {
       {"a dash", "-\r\n", "line after them is not data and was not read."},
       {"stars", "*****\r\n", "line after them is not data and was not read."},
       {"a word beginning as NaN", "None\r\n", "line after them is not data and was not read."},
-      {"a word beginning as Inf", "Index\t3\r\n",
+      {"a word beginning as Inf", "Index\t3\r\n", "line after them is not data and was not read."},
+      // What other programs write after their data: words that begin as "Inf" and "NaN" do.
+      {"a note beginning as Info", "Info: exported by another program\r\n",
        "line after them is not data and was not read."},
+      {"a count in words", "INFO 12 points\r\n", "line after them is not data and was not read."},
+      {"a word beginning as NaN, then data", "NaN-free data above\r\n5\t7\r\n",
+       "2 lines after them are not data and were not read."},
+      {"an X without its Y", "Infinity\r\n", "line after them is not data and was not read.", true},
   };
   Graph1* w = nullptr;
   for (const int n : {1000, 20000}) {
     for (const bool xPerPoint : {false, true}) {
       for (const auto& t : tails) {
+        if (t.xPerPointOnly && !xPerPoint) continue;
         SCOPED_TRACE(std::to_string(n) + (xPerPoint ? " points with X, " : " points, ") + t.what);
         const std::string path = writeAscii(dir.file("t.fxa"), n, xPerPoint, t.tail);
         MsgBoxAnswerer boxes;
