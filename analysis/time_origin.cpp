@@ -218,7 +218,10 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
         if (!end.empty()) eol = std::string(end);
         std::string_view key, value;
         data::SplitKeyValue(body, key, value);
-        step = static_cast<float>(data::ReadDataNumber(value));
+        // The load read the step: one that holds no number is not the file loaded.
+        double read = 0;
+        if (!data::ReadDataNumber(value, read)) return false;
+        step = static_cast<float>(read);
         if (!put(line)) return false;
         continue;
       }
@@ -240,7 +243,10 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
     }
     // The data end at the first line that is not data, as every reader sees them: what follows
     // is copied as it stands.
-    dataEnded = dataEnded || !data::linescan::IsDataLine(body.data(), body.data() + body.size());
+    const data::linescan::DataFields fields =
+        step != 0 ? data::linescan::DataFields::Y : data::linescan::DataFields::XY;
+    dataEnded =
+        dataEnded || !data::linescan::IsDataLine(body.data(), body.data() + body.size(), fields);
     if (step != 0 || dataEnded) {
       if (!put(line)) return false;
       continue;
@@ -249,7 +255,7 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
     std::string_view key, value;
     data::SplitKeyValue(data::linescan::DataLineBody(body), key, value);
     std::size_t used = 0;
-    const double x = data::ReadDataNumber(key, used);
+    const double x = data::ReadLeadingNumber(key, used);
     const std::size_t at = static_cast<std::size_t>(key.data() - body.data());
     if (!put(std::string(body.substr(0, at)) + data::AsciiNumberText(x - t0) +
              std::string(body.substr(at + used)) + std::string(end)))

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -21,24 +22,59 @@ inline std::string_view StripQuotes(std::string_view text) {
   return text;
 }
 
-// The one reading of a number in a data file, its data lines and its key lines alike: after
-// blanks (spaces, TABs), an optionally signed decimal number ("." or "," as its mark, an
-// optional exponent of E or e and an optionally signed whole number), or "NaN", "Inf", "-Inf"
-// as the writers put them for values without a number, in any case and sign ("nan", "+inf",
-// "-Infinity"). What follows the number is not part of it: blanks inside a field end it. Text
-// that begins no number gives 0; a number too large for a double gives the largest one of its
-// sign (and sets *outOfRange when given), one too small gives 0.
-double ReadDataNumber(std::string_view text, bool* outOfRange = nullptr);
-// The same, with the count of characters up to the number's end (its blanks before it included)
-// in `used`: 0 when the text begins no number. For a rewrite that changes the number alone.
-double ReadDataNumber(std::string_view text, std::size_t& used);
+// Which numbers a text may hold. Every form takes an optionally signed decimal number (digits
+// with at most one decimal mark, an optional exponent of E or e and an optionally signed whole
+// number); each adds its own.
+enum class NumberForm {
+  // A data file's: "," as a decimal mark too, and "NaN", "Inf", "Infinity" as the writers put
+  // them for values without a number, in any case and sign ("nan", "+inf", "-Infinity").
+  DataFile,
+  // The text import's: a data file's, with an exponent of D or d too (as Fortran programs write
+  // it) and the whole numbers of "&H" (hexadecimal) and "&O" (octal), as typed constants are
+  // read (four hexadecimal digits at most, or an octal value up to &O177777, give a 16-bit value).
+  Import,
+  // A number typed into a dialog box: "." as the only mark, an exponent of E or D, "&H" and "&O",
+  // no word; line feeds before it count as blanks.
+  Typed,
+};
 
-// The X and Y of an "X TAB Y" data line: ReadDataNumber of the key and of the value that
-// SplitKeyValue gives. A plain X followed by its TAB and a plain Y that fills the rest of the
-// line are read as they stand, without splitting the line. A line without a TAB whose X is
-// followed by blanks and a number (columns separated by blanks, as other programs write them)
-// gives that number as its Y.
-void ReadDataPair(std::string_view line, double& x, double& y);
+// The one reading of a number in a data file's field, its data lines and its key lines alike:
+// the field holds one number of `form` and nothing else but blanks (spaces, TABs) and a double
+// quote on either side of it. "NaN", "Inf" and "Infinity" are numbers only where the field ends
+// after them ("Info", "nancy" are none). False, with value NaN, for a field that holds no number
+// or more than one ("", "abc", "N/A", "--4", "0x10", "1 5", "12abc"). A number too large for a
+// double gives the largest one of its sign (and sets *outOfRange when given), one too small
+// gives 0.
+bool ReadDataNumber(std::string_view field, double& value, NumberForm form = NumberForm::DataFile,
+                    bool* outOfRange = nullptr);
+// The number a text begins with, after blanks, by the same reading; `used` receives the count of
+// characters up to its end (the blanks before it included), 0 with value NaN when the text
+// begins no number. For a rewrite that changes the number alone, and for typed numbers, which
+// are read from the start of the text.
+double ReadLeadingNumber(std::string_view text, std::size_t& used,
+                         NumberForm form = NumberForm::DataFile, bool* outOfRange = nullptr);
+
+// The fields of a data line, the blanks (spaces, TABs) that lead and end it aside: the texts
+// between its TABs where it holds one, else the texts between its runs of blanks (columns that
+// blanks separate, as other programs write them). A TAB before the first number is no empty
+// field; one between two TABs is.
+class DataLineFields {
+ public:
+  explicit DataLineFields(std::string_view line);
+  // The next field; false when none is left.
+  bool next(std::string_view& field);
+
+ private:
+  std::string_view rest_;
+  bool tabs_ = false;
+  bool done_ = false;
+};
+
+// The X and Y of an "X TAB Y" data line: ReadDataNumber of its first two fields (further fields
+// are not read). False, with NaN for what is not a number, when it has no two such fields. A
+// plain X followed by its TAB and a plain Y that fills the rest of the line are read as they
+// stand.
+bool ReadDataPair(std::string_view line, double& x, double& y);
 
 // Splits one line: the key is the text before the first TAB that is not the line's last
 // character, the value the text after it (further TABs stay in it). Without such a TAB the key
@@ -107,28 +143,31 @@ inline bool ReadPlainDecimal(const char* p, const char* end, const char*& stop, 
   return true;
 }
 
-// The X of an "X TAB Y" data line, as ReadDataPair reads it: ReadDataNumber of the key that
-// SplitKeyValue gives for the line without the blanks that lead it. A plain number followed by a
-// TAB that does not end the line is the key as it stands, read without splitting the line; any
-// other line goes the long way.
+// The number of a data line's first field (NaN when it holds none): its X, as ReadDataPair reads
+// it, or its Y where it holds the Y alone. A plain number followed by a TAB that does not end the
+// line is read as it stands, without splitting the line; any other line goes the long way.
 inline double ReadKeyNumber(std::string_view line) {
   const char* end = line.data() + line.size();
   const char* stop = nullptr;
   double value = 0;
   if (ReadPlainDecimal(line.data(), end, stop, value) && end - stop > 1 && *stop == '\t')
     return value;
-  std::string_view key, rest;
-  SplitKeyValue(linescan::DataLineBody(line), key, rest);
-  return ReadDataNumber(key);
+  std::string_view field;
+  DataLineFields fields(line);
+  if (!fields.next(field)) return std::numeric_limits<double>::quiet_NaN();
+  ReadDataNumber(field, value);  // NaN when the field holds no number
+  return value;
 }
 
 // Reads the next line and splits it; key and value are empty at the end of the file or for an
 // empty line. False when no line was left.
 bool ReadKeyValueLine(TextLineReader& in, std::string& key, std::string& value);
 
-// Called with the key of the line just read: when it starts with "_DATA", counts the non-empty
-// lines that follow up to the end of the file or the first empty line, and leaves the reader on
-// the first of them. 0 when the key is not a data key or no data line follows.
-std::int64_t CountDataLines(TextLineReader& in, std::string_view key);
+// Called with the key of the line just read: when it starts with "_DATA", counts the data lines
+// that follow (linescan::IsDataLine with `fields`), up to the end of the file or the first line
+// that is not data, and leaves the reader on the first of them; `dataEnd`, when given, receives
+// where the data end. 0 when the key is not a data key or no data line follows.
+std::int64_t CountDataLines(TextLineReader& in, std::string_view key, linescan::DataFields fields,
+                            std::int64_t* dataEnd = nullptr);
 
 }  // namespace data

@@ -297,7 +297,7 @@ AsciiTraceFile::AsciiTraceFile(std::size_t chunkSize) : in_(chunkSize) {}
 
 TraceFileError AsciiTraceFile::open(const std::string& path) {
   if (TraceFileError e = openKeys(path); e != TraceFileError::None) return e;
-  const std::int64_t n = CountDataLines(in_, "_DATA");
+  const std::int64_t n = CountDataLines(in_, "_DATA", dataFields());
   if (in_.failed()) {
     in_.close();
     return TraceFileError::Unreadable;
@@ -401,12 +401,15 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   if (key != "_UNITY") return fail(TraceFileError::MissingYUnit);
   header_.YUnit = value;
 
+  // A marker, the step and the first X are numbers, or the header is damaged.
+  double number = 0;
   readOn();
   std::int16_t marks = 0;
   while (key == "_MARK") {
+    if (!ReadDataNumber(value, number)) return fail(TraceFileError::BadHeader);
     if (marks < kMaxMarkers) {
       ++marks;
-      markers_.X[static_cast<std::size_t>(marks)] = ToSingle(ReadDataNumber(value));
+      markers_.X[static_cast<std::size_t>(marks)] = ToSingle(number);
     }
     readOn();
   }
@@ -415,12 +418,12 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
 
   const bool stepLine = key == "_DELTAT" || key == "_DELTAX";
   if (stepLine) {
-    step_ = ReadDataNumber(value);
+    if (!ReadDataNumber(value, step_)) return fail(TraceFileError::BadHeader);
     readOn();
   }
   header_.XStep = step_;
   if (key == "_FIRSTX") {
-    firstX_ = ReadDataNumber(value);
+    if (!ReadDataNumber(value, firstX_)) return fail(TraceFileError::BadHeader);
     readOn();
   }
 
@@ -467,9 +470,10 @@ bool AsciiTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::in
     if (!in_.next(line)) return false;
     const std::int64_t index = nextLine_;
     ++nextLine_;
+    // The counted lines are data: every field the point needs holds a number.
     if (constant) {
       X[static_cast<std::size_t>(j)] = firstX_ + step_ * static_cast<double>(index - 1);
-      Y[static_cast<std::size_t>(j)] = ReadDataNumber(line);
+      Y[static_cast<std::size_t>(j)] = ReadKeyNumber(line);
     } else {
       ReadDataPair(line, X[static_cast<std::size_t>(j)], Y[static_cast<std::size_t>(j)]);
     }
@@ -483,9 +487,8 @@ namespace {
 // gigabytes of zeros at a file's end, which the load need not read to tell of them.
 constexpr std::int64_t kCountedTail = 16 << 20;
 
-// What the load says of the text after the data of an ASCII trace of n points, from offset `from`
-// of the open file to its end: the lines that hold anything (an empty line or two at the end
-// say nothing), or the bytes when there are too many to count. Empty when there is nothing.
+}  // namespace
+
 std::string TextAfterDataNotice(const std::string& path, TextLineReader& in, std::int64_t from,
                                 std::int64_t points) {
   const std::int64_t size = IdentityOfOpenFile(in.descriptor()).Size;
@@ -519,8 +522,6 @@ std::string TextAfterDataNotice(const std::string& path, TextLineReader& in, std
          " not data and " + (lines == 1 ? "was" : "were") + " not read.";
 }
 
-}  // namespace
-
 TraceReadResult ReadAsciiTrace(const std::string& path) {
   // Large reads: a huge file is passed whole once.
   AsciiTraceFile file(kLoadChunk);
@@ -544,12 +545,13 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
     }
     if (step != 0) {
       t.X[j] = firstX + step * static_cast<double>(k * sample.factor);
-      t.Y[j] = ReadDataNumber(line);
+      t.Y[j] = ReadKeyNumber(line);
     } else {
       ReadDataPair(line, t.X[j], t.Y[j]);
     }
   };
-  if (!SampleDataLines(file.reader(), kMaxWholePoints, kDecimatedPoints, step == 0, keep, sample))
+  if (!SampleDataLines(file.reader(), file.dataFields(), kMaxWholePoints, kDecimatedPoints,
+                       step == 0, keep, sample))
     return ReadFailure(TraceFileError::Unreadable, path);
   if (sample.lines == 0) return ReadFailure(TraceFileError::MissingData, path);
   if (sample.lines > std::numeric_limits<std::int32_t>::max())
@@ -672,7 +674,10 @@ bool OpenAsciiTraceAt(const std::string& path, std::int32_t line, TextLineReader
   double step = 0;
   while (ReadKeyValueLine(in, key, value)) {
     if (key == "_DELTAT" || key == "_DELTAX") {
-      step = ReadDataNumber(value);
+      if (!ReadDataNumber(value, step)) {
+        in.close();
+        return false;
+      }
       break;
     }
   }

@@ -46,6 +46,10 @@ class AsciiTraceFile {
   const MarkerList& markers() const { return markers_; }
   double step() const { return step_; }
   double firstX() const { return firstX_; }
+  // What a data line holds: its Y alone with a step, else its X and its Y.
+  linescan::DataFields dataFields() const {
+    return step_ != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
+  }
   std::int32_t dataLineCount() const { return lines_; }
 
   // Data lines first, first + factor, ... (count of them) into X[1..count] and Y[1..count]; the
@@ -98,9 +102,17 @@ TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<doubl
                                 const DataSetHeader& header, const MarkerList& markers,
                                 bool forceXY, const FileIdentity& replaces = {});
 
+// What a load says of the text after the data of a file of `points` points (or rows), from
+// offset `from` of the open file to its end: the lines that hold anything (an empty line or two
+// at the end say nothing), or the bytes when there are too many to count. Empty when there is
+// nothing.
+std::string TextAfterDataNotice(const std::string& path, TextLineReader& in, std::int64_t from,
+                                std::int64_t points);
+
 // Opens a single or multi-column ASCII trace file so that the next line read is data line
 // `line`; deltaX receives the file's step. False (reader closed) for a missing or empty file, a
-// first line that is not exactly a magic line, no step line before the end, or fewer data lines.
+// first line that is not exactly a magic line, no step line before the end, a step that is not
+// a number, or fewer data lines.
 bool OpenAsciiTraceAt(const std::string& path, std::int32_t line, TextLineReader& in,
                       float& deltaX);
 

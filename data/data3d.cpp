@@ -688,7 +688,24 @@ bool readTextHeader(TextLineReader& in, DataSetHeader& header, std::string& time
   return !in.failed();
 }
 
-bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::string& valueUnit) {
+// The fields of a text set's lines that held no number: their values are NaN, and the load says
+// so, naming the first.
+struct UnreadFields {
+  std::int64_t count = 0;
+  std::int64_t firstLine = 0;  // data line of the first (1-based)
+
+  std::string notice(const std::string& path) const {
+    if (count == 0) return {};
+    return "The file " + path + " holds " +
+           (count == 1 ? std::string("a field") : std::to_string(count) + " fields") + " that " +
+           (count == 1 ? "is" : "are") + " not a number (the first on data line " +
+           std::to_string(firstLine) + "): " + (count == 1 ? "its value is" : "their values are") +
+           " NaN.";
+  }
+};
+
+bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::string& valueUnit,
+              UnreadFields& unread) {
   Data3D d;
   std::string tUnit, vUnit;
   if (!readTextHeader(in, d.Header, tUnit, vUnit)) return false;
@@ -703,20 +720,28 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
   std::size_t inBlock = 0;
   double blockWavelength = 0;
   bool blankSeen = false;
+  std::int64_t dataLine = 0;
+  // A field that holds no number is NaN, never 0: the set has no end of data to stop at.
+  auto number = [&](std::string_view field) {
+    double v = 0;
+    if (!ReadDataNumber(field, v) && unread.count++ == 0) unread.firstLine = dataLine;
+    return v;
+  };
   while (in.next(line)) {
     if (line.empty()) {
       blankSeen = true;  // only blank lines may follow
       continue;
     }
     if (blankSeen) return false;
+    ++dataLine;
     line = linescan::DataLineBody(line);
     const std::size_t tab1 = line.find('\t');
     if (tab1 == std::string_view::npos) return false;
     const std::size_t tab2 = line.find('\t', tab1 + 1);
     if (tab2 == std::string_view::npos) return false;
-    const double w = ReadDataNumber(line.substr(0, tab1));
-    const double t = ReadDataNumber(line.substr(tab1 + 1, tab2 - tab1 - 1));
-    const double v = ReadDataNumber(line.substr(tab2 + 1));
+    const double w = number(line.substr(0, tab1));
+    const double t = number(line.substr(tab1 + 1, tab2 - tab1 - 1));
+    const double v = number(line.substr(tab2 + 1));
     if (d.Wavelengths.empty() || w != blockWavelength) {
       if (d.Wavelengths.size() == 1) timesPerBlock = inBlock;
       if (d.Wavelengths.size() > 1 && inBlock != timesPerBlock) return false;  // short block
@@ -838,7 +863,8 @@ bool Save3DFile(const std::string& path, const Data3D& data, const std::string& 
 namespace {
 // Read3DFile, telling how far the values of a binary file have come in `percent` when given.
 bool Read3D(const std::string& path, Data3D& data, std::string& timeUnit, std::string& valueUnit,
-            std::atomic<int>* percent) {
+            std::string* notice, std::atomic<int>* percent) {
+  if (notice) notice->clear();
   InputFile in(path);
   if (!in.isOpen()) return false;
   // The identity is that of the file as opened, its digest taken from the read's own bytes: a
@@ -851,15 +877,17 @@ bool Read3D(const std::string& path, Data3D& data, std::string& timeUnit, std::s
     return true;
   }
   TextLineReader text;
-  if (!text.open(path) || !readText(text, data, timeUnit, valueUnit)) return false;
+  UnreadFields unread;
+  if (!text.open(path) || !readText(text, data, timeUnit, valueUnit, unread)) return false;
   data.Header.Source = text.kept();
+  if (notice) *notice = unread.notice(path);
   return true;
 }
 }  // namespace
 
 bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
-                std::string& valueUnit) {
-  return Read3D(path, data, timeUnit, valueUnit, nullptr);
+                std::string& valueUnit, std::string* notice) {
+  return Read3D(path, data, timeUnit, valueUnit, notice, nullptr);
 }
 
 namespace {
@@ -875,7 +903,7 @@ class WholeRead final : public platform::KeptWork {
  public:
   explicit WholeRead(std::string path) : path_(std::move(path)) {}
   void run() override {
-    const bool ok = Read3D(path_, data, timeUnit, valueUnit, &percent);
+    const bool ok = Read3D(path_, data, timeUnit, valueUnit, &notice, &percent);
     std::lock_guard<std::mutex> lock(mutex_);
     read = ok;
     ended_ = true;
@@ -888,7 +916,7 @@ class WholeRead final : public platform::KeptWork {
   }
 
   Data3D data;
-  std::string timeUnit, valueUnit;
+  std::string timeUnit, valueUnit, notice;
   bool read = false;
   std::atomic<int> percent{0};
 
@@ -902,10 +930,11 @@ class WholeRead final : public platform::KeptWork {
 }  // namespace
 
 bool Read3DFileWaiting(const std::string& path, Data3D& data, std::string& timeUnit,
-                       std::string& valueUnit, const std::function<void(int percent)>& waiting) {
+                       std::string& valueUnit, const std::function<void(int percent)>& waiting,
+                       std::string* notice) {
   if (WholeReads().start(1) == 0) {
     if (waiting) waiting(0);
-    return Read3DFile(path, data, timeUnit, valueUnit);
+    return Read3DFile(path, data, timeUnit, valueUnit, notice);
   }
   auto work = std::make_shared<WholeRead>(path);
   WholeReads().hand(work);
@@ -916,6 +945,7 @@ bool Read3DFileWaiting(const std::string& path, Data3D& data, std::string& timeU
   data = std::move(work->data);
   timeUnit = std::move(work->timeUnit);
   valueUnit = std::move(work->valueUnit);
+  if (notice) *notice = std::move(work->notice);
   return true;
 }
 

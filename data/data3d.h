@@ -111,9 +111,10 @@ bool Save3DFile(const std::string& path, const Data3D& data, const std::string& 
 // Reads either form. On success `data` and the two units are replaced, and the header's Source
 // is the file as it was read; on failure (a file of
 // neither form, a damaged file, a read error) nothing is changed and the caller shows
-// kOpen3DFailedMessage.
+// kOpen3DFailedMessage. A field of the text form that holds no number reads NaN; `notice` (when
+// given) then receives how many there are, for the caller to say (empty when there are none).
 bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
-                std::string& valueUnit);
+                std::string& valueUnit, std::string* notice = nullptr);
 // As Read3DFile, on a thread the reader keeps, while the calling thread calls `waiting` as the read
 // starts and then about every kWaitingEveryMs milliseconds until it ends, with how far the values
 // of a binary file have come (0 to 100; a text file stays at 0): a window runs its events there
@@ -121,7 +122,8 @@ bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
 // started it), the read runs on the calling thread after one call of `waiting`.
 inline constexpr int kWaitingEveryMs = 50;
 bool Read3DFileWaiting(const std::string& path, Data3D& data, std::string& timeUnit,
-                       std::string& valueUnit, const std::function<void(int percent)>& waiting);
+                       std::string& valueUnit, const std::function<void(int percent)>& waiting,
+                       std::string* notice = nullptr);
 // The units of a 3-D file without reading its values: false for a file of neither form.
 bool Get3DFileUnits(const std::string& path, std::string& timeUnit, std::string& valueUnit);
 

@@ -180,7 +180,8 @@ class Refetch {
 
 }  // namespace
 
-bool SampleDataLines(TextLineReader& in, std::int64_t wholeUpTo, std::int64_t kept, bool withLast,
+bool SampleDataLines(TextLineReader& in, linescan::DataFields fields, std::int64_t wholeUpTo,
+                     std::int64_t kept, bool withLast,
                      const std::function<void(std::int64_t, std::string_view)>& onKept,
                      DataLineSample& out) {
   out = DataLineSample{};
@@ -216,9 +217,9 @@ bool SampleDataLines(TextLineReader& in, std::int64_t wholeUpTo, std::int64_t ke
     }
     bool ended = false;
     if (wanted.empty())
-      line += in.skipDataLines(review - line, ended);
+      line += in.skipDataLines(review - line, ended, fields);
     else
-      line = in.readDataLines(line, wanted.data(), wanted.size(), note, ended);
+      line = in.readDataLines(line, wanted.data(), wanted.size(), note, ended, fields);
     if (ended || in.failed()) break;
   }
   if (in.failed()) return false;

@@ -25,16 +25,17 @@ struct DataLineSample {
   // the kept lines).
   std::vector<std::int64_t> offsets;
   std::string lastLine;  // the last data line, when asked for
-  // Where the data end: the start of the line that ended them (empty, or no data), or the end of
-  // the file.
+  // Where the data end: the start of the line that ended them (no data), or the end of the file.
   std::int64_t end = 0;
 };
 
-// From the start of data line 1: counts the data lines, which end before the first empty line
-// or at the end of the file. When there are more than wholeUpTo of them, calls onKept (k, text)
-// for k = 0 .. kept - 1 in order with data line 1 + k x factor, and keeps the last data line
-// when withLast is set. The reader is left anywhere. False on a read error.
-bool SampleDataLines(TextLineReader& in, std::int64_t wholeUpTo, std::int64_t kept, bool withLast,
+// From the start of data line 1: counts the data lines (linescan::IsDataLine with `fields`),
+// which end before the first line that is no data or at the end of the file. When there are more
+// than wholeUpTo of them, calls onKept (k, text) for k = 0 .. kept - 1 in order with data line 1 +
+// k x factor, and keeps the last data line when withLast is set. The reader is left anywhere. False
+// on a read error.
+bool SampleDataLines(TextLineReader& in, linescan::DataFields fields, std::int64_t wholeUpTo,
+                     std::int64_t kept, bool withLast,
                      const std::function<void(std::int64_t, std::string_view)>& onKept,
                      DataLineSample& out);
 

@@ -46,7 +46,9 @@ std::int16_t readError(const TextLineReader& in) {
 
 // Column count of a multi-column file, as its reader takes it: 1 to 10.
 bool columnCount(std::string_view value, std::int32_t& n) {
-  const double v = core::RoundHalfEven(ReadDataNumber(value));
+  double v = 0;
+  if (!ReadDataNumber(value, v)) return false;
+  v = core::RoundHalfEven(v);
   if (!(v >= 1 && v <= 10)) return false;
   n = static_cast<std::int32_t>(v);
   return true;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "core/numeric.h"
@@ -174,7 +176,8 @@ class DataLines {
       const std::int64_t count = held > 0 ? held : 1;
       for (std::int64_t k = 0; k < count; ++k) {
         std::string_view text;
-        if (!in_.next(text) || !linescan::IsDataLine(text.data(), text.data() + text.size())) {
+        if (!in_.next(text) || !linescan::IsDataLine(text.data(), text.data() + text.size(),
+                                                     linescan::DataFields::XY)) {
           ended = true;
           break;
         }
@@ -342,7 +345,8 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
     std::string key, value;
     while (ReadKeyValueLine(in, key, value)) {
       if (key == "_DELTAT" || key == "_DELTAX") {
-        step = ReadDataNumber(value);
+        // The load read the step: a file whose step holds no number is not the file loaded.
+        if (!ReadDataNumber(value, step)) return RereadResult::NothingRead;
         break;
       }
       if (key == "_DATA") {
@@ -364,6 +368,8 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
     idx = &DataLineIndexes().put(std::move(fresh));
   }
   const double step = idx->step;
+  const linescan::DataFields fields =
+      step != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
   DataLines lines(in, *idx);
 
   std::int32_t first = 1, last = n;
@@ -427,7 +433,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
   auto keep = [&](std::int32_t j, std::int64_t k, std::string_view text) {
     if (step != 0) {
       x[static_cast<std::size_t>(j)] = firstX + step * static_cast<double>(k - 1);
-      y[static_cast<std::size_t>(j)] = ReadDataNumber(text);
+      y[static_cast<std::size_t>(j)] = ReadKeyNumber(text);
     } else {
       ReadDataPair(text, x[static_cast<std::size_t>(j)], y[static_cast<std::size_t>(j)]);
     }
@@ -473,7 +479,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       bool ended = false;
       // The open counted the data lines of the file as it is: each of them holds text.
       from.readDataLines(b0 * stride + 1, wanted.data() + j0, static_cast<std::size_t>(j1 - j0),
-                         visitor, ended, true);
+                         visitor, ended, fields, true);
       return !ended && !from.failed() && visitor.j == j1;
     };
     if (!ShareParts(parts, path, in, part))
@@ -501,16 +507,15 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
 
 namespace {
 
-// Field k (0-based) of a TAB-separated row, the blanks that lead the row aside; empty when the
-// row has fewer.
-std::string_view rowField(std::string_view row, std::size_t k) {
-  row = linescan::DataLineBody(row);
-  for (; k > 0; --k) {
-    const std::size_t tab = row.find('\t');
-    if (tab == std::string_view::npos) return {};
-    row.remove_prefix(tab + 1);
-  }
-  return row.substr(0, row.find('\t'));
+// The number of field k (0-based) of a row, as the load reads it: 0 for a column the row lacks.
+double rowNumber(std::string_view row, std::size_t k) {
+  DataLineFields fields(row);
+  std::string_view field;
+  for (std::size_t i = 0; i <= k; ++i)
+    if (!fields.next(field)) return 0;
+  double value = 0;
+  ReadDataNumber(field, value);  // the load counted the row as data: it holds numbers
+  return value;
 }
 
 // The reader of a multi-column file placed on its first data row; the step and first X of its
@@ -522,8 +527,8 @@ bool openMultiYRows(const std::string& path, TextLineReader& in, double& step, d
   step = firstX = 0;
   while (key.rfind("_DATA", 0) != 0) {
     if (!ReadKeyValueLine(in, key, value)) return false;
-    if (key == "_DELTAX") step = ReadDataNumber(value);
-    if (key == "_FIRSTX") firstX = ReadDataNumber(value);
+    if (key == "_DELTAX" && !ReadDataNumber(value, step)) return false;
+    if (key == "_FIRSTX" && !ReadDataNumber(value, firstX)) return false;
   }
   return true;
 }
@@ -555,7 +560,7 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
       // X per row, in order: the rows around the range, found in one pass.
       first = 0;
       for (std::int32_t k = 1; k <= n && in.next(line); ++k) {
-        const double x = ReadDataNumber(rowField(line, xField));
+        const double x = rowNumber(line, xField);
         if (x < range.XMin) first = k;
         if (x > range.XMax) {
           last = k;
@@ -575,9 +580,9 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
     read = in.next(line);
     if (!read) break;
     const std::int64_t row = first + static_cast<std::int64_t>(take.factor) * (j - 1);
-    x[static_cast<std::size_t>(j)] = step != 0 ? firstX + step * static_cast<double>(row - 1)
-                                               : ReadDataNumber(rowField(line, xField));
-    y[static_cast<std::size_t>(j)] = ReadDataNumber(rowField(line, yField));
+    x[static_cast<std::size_t>(j)] =
+        step != 0 ? firstX + step * static_cast<double>(row - 1) : rowNumber(line, xField);
+    y[static_cast<std::size_t>(j)] = rowNumber(line, yField);
     if (j < take.count) read = in.skip(take.factor - 1) == take.factor - 1;
   }
   // Written over while it was read.
@@ -717,65 +722,72 @@ TraceWriteResult changedSinceLoaded(const std::string& source) {
 }
 
 // Counts the data lines of an ASCII trace as the bytes of its file pass, from the offset where
-// its first data line starts: up to an empty line, a line that is no data or the end of the
-// file.
+// its first data line starts, as the load counts them: up to a line that is no data or the end
+// of the file.
 class DataLineCounter {
  public:
-  explicit DataLineCounter(std::int64_t dataStart) : dataStart_(dataStart) {}
+  DataLineCounter(std::int64_t dataStart, linescan::DataFields fields)
+      : dataStart_(dataStart), fields_(fields) {}
 
   void feed(std::int64_t offset, std::string_view bytes) {
     if (ended_) return;
     const std::int64_t skip =
         std::clamp<std::int64_t>(dataStart_ - offset, 0, static_cast<std::int64_t>(bytes.size()));
-    for (char c : bytes.substr(static_cast<std::size_t>(skip))) {
-      // A line that begins no number ends the data, as the load's count ends there: its first
-      // bytes are kept until they tell.
-      if (deciding_ && c != '\n') {
-        start_.push_back(c);
-        const linescan::LineStart s =
-            linescan::DataLineStart(start_.data(), start_.data() + start_.size());
-        if (s == linescan::LineStart::NoData) {
+    const char* p = bytes.data() + skip;
+    const char* const e = bytes.data() + bytes.size();
+    while (p < e) {
+      // The line begun before: its bytes up to its line feed, then looked at whole.
+      const char* lf =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+      hold(p, lf ? lf : e);
+      if (!lf) {
+        // A line whose first bytes begin no number ends the data at once, however long.
+        if (linescan::DataLineAt(line_.data(), line_.data() + line_.size(), false, fields_) ==
+            linescan::LineStart::NoData)
           ended_ = true;
-          return;
-        }
-        if (s == linescan::LineStart::Data) {
-          deciding_ = false;
-          start_.clear();
-        }
-      } else if (deciding_ && length_ > 0) {
-        // The line ended before its bytes told: blanks or a sign alone are no data.
-        ended_ = true;
         return;
       }
-      if (c != '\n') {
-        ++length_;
-        endsWithCr_ = c == '\r';
-        continue;
-      }
-      if (empty()) {
+      if (!heldIsData()) {
         ended_ = true;
         return;
       }
       ++lines_;
-      length_ = 0;
-      endsWithCr_ = false;
-      deciding_ = true;
+      line_.clear();
+      // The lines after it, as the load's pass passes them: from its line feed, which the pass
+      // counts.
+      const linescan::DataPass r =
+          linescan::PassDataLines(lf, e, std::numeric_limits<std::int64_t>::max(), fields_);
+      lines_ += r.passed - 1;
+      if (r.stop == linescan::DataPass::EmptyLine) {
+        ended_ = true;
+        return;
+      }
+      p = r.at;
     }
   }
-  // The count, a last line without its end included (when it begins a number).
-  std::int64_t lines() const { return lines_ + (!ended_ && !empty() && !deciding_ ? 1 : 0); }
+  // The count, a last line without its end included (when it is data).
+  std::int64_t lines() const {
+    return lines_ + (!ended_ && !line_.empty() && heldIsData() ? 1 : 0);
+  }
 
  private:
-  // The line read so far holds nothing (a CR alone is a line end).
-  bool empty() const { return length_ == 0 || (length_ == 1 && endsWithCr_); }
+  // Keeps the bytes of the line being read, as much of it as a reader gives.
+  void hold(const char* from, const char* to) {
+    const std::size_t room =
+        TextLineReader::kMaxLineLength - std::min(line_.size(), TextLineReader::kMaxLineLength);
+    line_.append(from, std::min(static_cast<std::size_t>(to - from), room));
+  }
+  bool heldIsData() const {
+    std::size_t n = line_.size();
+    if (n > 0 && line_[n - 1] == '\r') --n;
+    return linescan::IsDataLine(line_.data(), line_.data() + n, fields_);
+  }
 
   std::int64_t dataStart_;
+  linescan::DataFields fields_;
   std::int64_t lines_ = 0;
-  std::int64_t length_ = 0;
-  bool endsWithCr_ = false;
   bool ended_ = false;
-  bool deciding_ = true;  // at the first bytes of a line, which do not yet tell whether it is data
-  std::string start_;     // those bytes
+  std::string line_;  // the line whose end is still to come
 };
 
 // The source file as it is, through a temporary file renamed over the target. With `lines`
@@ -829,16 +841,19 @@ bool copyBinaryPoints(BinaryTraceFile& in, TracePointWriter& out, std::int32_t f
 // end of the data. The number of points copied.
 std::int64_t copyAsciiPoints(TextLineReader& in, float step, TracePointWriter& out,
                              std::int32_t first, std::int32_t last, float headerFirstX) {
+  const linescan::DataFields fields =
+      step != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
   std::string_view line;
   std::int64_t copied = 0;
   for (std::int64_t k = first; k <= last; ++k) {
-    if (!in.next(line) || !linescan::IsDataLine(line.data(), line.data() + line.size())) break;
+    if (!in.next(line) || !linescan::IsDataLine(line.data(), line.data() + line.size(), fields))
+      break;
     // The values as the text gives them: a text copy keeps them, a binary one narrows them
     // through its writer, which counts what it cannot hold.
     double x = 0, y = 0;
     if (step != 0) {
       x = static_cast<double>(headerFirstX) + static_cast<double>(step) * static_cast<double>(k - 1);
-      y = ReadDataNumber(line);
+      y = ReadKeyNumber(line);
     } else {
       ReadDataPair(line, x, y);
     }
@@ -927,7 +942,7 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
     const bool xToAdd = targetKind == kAsciiTraceFile && forceXY && keys.step() != 0;
     if (whole && !xToAdd) {
       if (multiColumn) return copyWholeFile(src.fd, source, target, before, nullptr, 0);
-      DataLineCounter lines(keys.dataStart());
+      DataLineCounter lines(keys.dataStart(), keys.dataFields());
       return copyWholeFile(src.fd, source, target, before, &lines, header.PointCount);
     }
     keys.close();

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -52,15 +53,120 @@ const char* findBody(const char* p, const char* e, std::int64_t n, std::int64_t&
   return nullptr;
 }
 
-// A block of 64 bytes as a data pass sees it: its line feeds, and those of them followed by a
-// byte other than a digit. Every line feed that an empty line or a line that is no data follows
-// ("\n\n", "\n\r\n", "\n\0", "\ngarbage", "\n# end") is among the latter, whose lines are looked
-// at byte by byte (DataLineStart); most data lines start with a digit. Reads one byte beyond
-// the block.
+// The bytes of 64 that a data pass looks at, a bit each: digits, decimal points, signs, the
+// exponent's letter (E or e), TABs, CRs and line feeds. Every other byte (a blank, a letter, a
+// quote, a comma, a NUL) is in no plain data line.
+struct Kinds {
+  std::uint64_t digit, point, sign, exponent, tab, cr, lf;
+};
+
+// The kinds of one byte, in bit 0.
+inline Kinds KindsOfByte(char c) {
+  auto is = [](bool b) { return static_cast<std::uint64_t>(b); };
+  return {is(c >= '0' && c <= '9'),
+          is(c == '.'),
+          is(c == '-' || c == '+'),
+          is((c | 0x20) == 'e'),
+          is(c == '\t'),
+          is(c == '\r'),
+          is(c == '\n')};
+}
+
+// A block of 64 bytes as a data pass sees it: its line feeds, and those of them that end a line
+// to be looked at (IsDataLine). A line is looked at unless its bytes show it to be plain data:
+// fields of plain decimal numbers ([sign] digits [point digits] [E [sign] digits], a digit
+// beside every point) between single TABs, a line feed or CR LF at its end, and a TAB where
+// its X and its Y are asked for. Every line that is not data (an empty one, one that begins
+// with a word, "# end", a field that holds no number or more than one) is among those looked at.
 struct Block {
   std::uint64_t lf;
-  std::uint64_t close;
+  std::uint64_t judge;
 };
+
+// What a kernel that works on the masks of the kinds carries from one block to the next: the
+// kinds of the block's last byte and the carries of its sums.
+struct MaskCarry {
+  Kinds before{0, 0, 0, 0, 0, 0, 1};  // the pass begins in a line, as after a line feed
+  std::uint64_t flagCarry = 0, tabCarry = 0, afterMarkCarry = 0, afterExponentCarry = 0;
+};
+
+// What a data pass carries from one block to the next: its kernel's carry, and the line the pass
+// is in.
+template <class Carry>
+struct PassState {
+  explicit PassState(const char* p) : lineStart(p) {}
+  Carry carry;
+  const char* lineStart;
+};
+
+// a + b + carry, the carry out left in carry.
+inline std::uint64_t AddCarrying(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
+  std::uint64_t sum = 0;
+  const bool first = __builtin_add_overflow(a, b, &sum);
+  const bool second = __builtin_add_overflow(sum, carry, &sum);
+  carry = static_cast<std::uint64_t>(first || second);
+  return sum;
+}
+
+// The bits of `marks` whose nearest mark before them (in this block or an earlier one) is one of
+// `from`: from each mark of `from` the sum carries through the bytes that are no mark to the next
+// mark. `fromBefore` is whether the byte before the block is one of `from`.
+inline std::uint64_t NextMarks(std::uint64_t marks, std::uint64_t from, std::uint64_t fromBefore,
+                               std::uint64_t& carry) {
+  const std::uint64_t gaps = ~marks;
+  const std::uint64_t after = from << 1 | fromBefore;
+  return (AddCarrying(gaps, after & gaps, carry) & marks) | (after & marks);
+}
+
+// The line feeds that end a line holding one of `bits` (the line feed itself may be one).
+inline std::uint64_t LinesHolding(std::uint64_t lf, std::uint64_t bits, std::uint64_t& carry) {
+  const std::uint64_t inLine = ~lf;
+  return (AddCarrying(inLine, bits & inLine, carry) & lf) | (bits & lf);
+}
+
+// The block at p whose bytes are of kinds k, p[64] the byte after it.
+inline Block JudgedBlock(const Kinds& k, char afterBlock, MaskCarry& st, DataFields fields) {
+  const Kinds n = KindsOfByte(afterBlock), b = st.before;
+  const auto next = [](std::uint64_t m, std::uint64_t after) { return m >> 1 | after << 63; };
+  const auto prev = [](std::uint64_t m, std::uint64_t before) { return m << 1 | before; };
+  const std::uint64_t nextDigit = next(k.digit, n.digit), nextPoint = next(k.point, n.point),
+                      nextSign = next(k.sign, n.sign),
+                      nextEnd = next(k.tab | k.cr | k.lf, n.tab | n.cr | n.lf),
+                      nextLf = next(k.lf, n.lf);
+  const std::uint64_t prevDigit = prev(k.digit, b.digit), prevPoint = prev(k.point, b.point),
+                      prevExponent = prev(k.exponent, b.exponent),
+                      prevSplit = prev(k.tab | k.lf, b.tab | b.lf), prevLf = prev(k.lf, b.lf);
+  std::uint64_t flags =
+      ~(k.digit | k.point | k.sign | k.exponent | k.tab | k.cr | k.lf) |  // any other byte
+      (k.tab & nextEnd) |                        // an empty field, or a TAB at the line's end
+      (k.sign & ~(nextDigit | nextPoint)) |      // a sign before no number
+      (k.sign & ~(prevSplit | prevExponent)) |   // a sign inside a field
+      (k.sign & prevExponent & ~nextDigit) |     // an exponent's sign before no digit
+      (k.exponent & ~(prevDigit | prevPoint)) |  // an exponent after no digit
+      (k.exponent & ~(nextDigit | nextSign)) |   // an exponent before no digit
+      (k.point & ~prevDigit & ~nextDigit) |      // a point beside no digit
+      (k.cr & ~nextLf) |                         // a CR inside a line
+      (prevLf & ~(k.digit | k.sign | k.point));  // a line that begins no plain number
+  // A second point or exponent in a field: a point whose nearest mark before it is a point or an
+  // exponent, an exponent whose nearest mark is an exponent.
+  const std::uint64_t marks = k.point | k.exponent | k.tab | k.lf;
+  flags |=
+      k.point & NextMarks(marks, k.point | k.exponent, b.point | b.exponent, st.afterMarkCarry);
+  flags |= k.exponent & NextMarks(marks, k.exponent, b.exponent, st.afterExponentCarry);
+  std::uint64_t judge = LinesHolding(k.lf, flags, st.flagCarry);
+  // An X and its Y: a line without a TAB is looked at (its columns may be separated by blanks).
+  const std::uint64_t tabbed = LinesHolding(k.lf, k.tab, st.tabCarry);
+  if (fields == DataFields::XY) judge |= k.lf & ~tabbed;
+  st.before = {k.digit >> 63, k.point >> 63, k.sign >> 63, k.exponent >> 63,
+               k.tab >> 63,   k.cr >> 63,    k.lf >> 63};
+  return {k.lf, judge};
+}
+
+// The line that began at `start` and ends at the line feed lf, a CR before it aside.
+inline bool LineIsData(const char* start, const char* lf, DataFields fields) {
+  const char* end = lf > start && lf[-1] == '\r' ? lf - 1 : lf;
+  return IsDataLine(start, end, fields);
+}
 
 // Where the lines wanted by a data pass begin.
 class Stops {
@@ -92,9 +198,9 @@ class Stops {
 // One block of a data pass at p, whose line ends before it number `passed`. False when the
 // pass ends in it (`out` then says how).
 template <class M>
-bool passBlock(const char* p, const char* e, const Block& b, std::int64_t& passed, Stops& stops,
-               DataPass& out) {
-  if (b.close == 0) {
+bool passBlock(const char* p, const Block& b, PassState<typename M::Carry>& st,
+               std::int64_t& passed, Stops& stops, DataFields fields, DataPass& out) {
+  if (b.judge == 0) {
     const int k = std::popcount(b.lf);
     while (passed + k >= stops.next()) {
       const std::int64_t to = stops.next();
@@ -108,67 +214,89 @@ bool passBlock(const char* p, const char* e, const Block& b, std::int64_t& passe
       }
     }
     passed += k;
+    if (b.lf != 0) st.lineStart = p + (64 - std::countl_zero(b.lf));
     return true;
   }
-  // Byte by byte; the two bytes after the block are there to look at.
-  for (const char* q = p; q < p + 64; ++q) {
-    if (*q != '\n') continue;
-    if (++passed == stops.next() && stops.note(q + 1)) {
-      out = {q + 1, passed, DataPass::Reached};
+  // Line by line, each looked at that its bytes ask for.
+  for (std::uint64_t m = b.lf; m != 0; m &= m - 1) {
+    const int at = std::countr_zero(m);
+    if (((b.judge >> at) & 1) != 0 && !LineIsData(st.lineStart, p + at, fields)) {
+      out = {st.lineStart, passed, DataPass::EmptyLine};
       return false;
     }
-    // An empty line, a CR at a line's start, or anything else that begins no number.
-    if (const LineStart start = DataLineStart(q + 1, e); start != LineStart::Data) {
-      out = {q + 1, passed,
-             start == LineStart::NoData ? DataPass::EmptyLine : DataPass::NeedMoreAtStart};
+    st.lineStart = p + at + 1;
+    if (++passed == stops.next() && stops.note(st.lineStart)) {
+      out = {st.lineStart, passed, DataPass::Reached};
       return false;
     }
   }
   return true;
 }
 
-// A block of a pass whose lines are known to hold text: its line feeds alone.
-template <class M, bool kEnds>
-Block passedBlock(const char* p) {
-  if constexpr (kEnds) {
-    return M::block(p);
+// A block of a pass: with kJudge its lines to look at, else (the lines known to be data) its line
+// feeds alone. Reads one byte beyond the block.
+template <class M, bool kJudge>
+Block passedBlock(const char* p, PassState<typename M::Carry>& st, DataFields fields) {
+  if constexpr (kJudge) {
+    return M::judged(p, st.carry, fields);
   } else {
     return {M::lineFeeds(p), 0};
   }
 }
 
-template <class M, bool kEnds = true>
-DataPass passBody(const char* p, const char* e, Stops& stops) {
+template <class M, bool kJudge = true>
+DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields) {
   std::int64_t passed = 0;
   DataPass out;
-  // Four blocks at a time; when neither a wanted line nor an empty line is near, at once.
+  if constexpr (kJudge) {
+    // The line the pass begins in is known to be data: the blocks are looked at from the line
+    // after it, as after a line feed.
+    const void* first = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+    if (!first) return {e, 0, DataPass::NeedMoreInLine};
+    p = static_cast<const char*>(first) + 1;
+    passed = 1;
+    if (stops.next() == 1 && stops.note(p)) return {p, 1, DataPass::Reached};
+  }
+  PassState<typename M::Carry> st(p);
+  // Four blocks at a time; when neither a wanted line nor a line to look at is near, at once.
   while (e - p >= 4 * 64 + 2) {
-    const Block b0 = passedBlock<M, kEnds>(p), b1 = passedBlock<M, kEnds>(p + 64),
-                b2 = passedBlock<M, kEnds>(p + 128), b3 = passedBlock<M, kEnds>(p + 192);
-    const int k =
-        std::popcount(b0.lf) + std::popcount(b1.lf) + std::popcount(b2.lf) + std::popcount(b3.lf);
-    if ((b0.close | b1.close | b2.close | b3.close) == 0 && passed + k < stops.next()) {
+    Block b[4];
+    int k = 0;
+    std::uint64_t judge = 0;
+    for (int i = 0; i < 4; ++i) {
+      b[i] = passedBlock<M, kJudge>(p + 64 * i, st, fields);
+      k += std::popcount(b[i].lf);
+      judge |= b[i].judge;
+    }
+    if (judge == 0 && passed + k < stops.next()) {
       passed += k;
+      for (int i = 3; i >= 0; --i) {
+        if (b[i].lf == 0) continue;
+        st.lineStart = p + 64 * i + (64 - std::countl_zero(b[i].lf));
+        break;
+      }
       p += 256;
       continue;
     }
-    // The masks again, one block at a time (the bytes are at hand).
     for (int i = 0; i < 4; ++i, p += 64) {
-      if (!passBlock<M>(p, e, passedBlock<M, kEnds>(p), passed, stops, out)) return out;
+      if (!passBlock<M>(p, b[i], st, passed, stops, fields, out)) return out;
     }
   }
   for (; e - p >= 64 + 2; p += 64) {
-    if (!passBlock<M>(p, e, passedBlock<M, kEnds>(p), passed, stops, out)) return out;
+    if (!passBlock<M>(p, passedBlock<M, kJudge>(p, st, fields), st, passed, stops, fields, out))
+      return out;
   }
+  // The last bytes one by one, every line that ends in them looked at whole.
   for (; p < e; ++p) {
     if (*p != '\n') continue;
-    const char* s = p + 1;
-    if (++passed == stops.next() && stops.note(s)) return {s, passed, DataPass::Reached};
-    if (!kEnds) continue;
-    if (const LineStart start = DataLineStart(s, e); start != LineStart::Data)
-      return {s, passed,
-              start == LineStart::NoData ? DataPass::EmptyLine : DataPass::NeedMoreAtStart};
+    if (kJudge && !LineIsData(st.lineStart, p, fields))
+      return {st.lineStart, passed, DataPass::EmptyLine};
+    st.lineStart = p + 1;
+    if (++passed == stops.next() && stops.note(st.lineStart))
+      return {st.lineStart, passed, DataPass::Reached};
   }
+  // A line begun after the one the pass began in goes on beyond e: the caller looks at it whole.
+  if (kJudge) return {st.lineStart, passed, DataPass::NeedMoreAtStart};
   return {e, passed, DataPass::NeedMoreInLine};
 }
 
@@ -204,7 +332,9 @@ int KeyChars(std::uint64_t key, char* text) {
 double KeyValue(std::uint64_t key) {
   char text[16];
   const int n = KeyChars(key, text);
-  return ReadDataNumber(std::string_view(text, static_cast<std::size_t>(n)));
+  double value = 0;
+  ReadDataNumber(std::string_view(text, static_cast<std::size_t>(n)), value);  // a plain decimal
+  return value;
 }
 
 // The key of the line at s, or 0 when its X is not plain (or the line is empty).
@@ -261,12 +391,23 @@ struct PortableMask {
     for (int i = 0; i < 64; ++i) m |= static_cast<std::uint64_t>(p[i] == '\n') << i;
     return m;
   }
-  static Block block(const char* p) {
-    std::uint64_t low = 0;
-    for (int i = 0; i < 64; ++i)
-      low |= static_cast<std::uint64_t>(p[i + 1] < '0' || p[i + 1] > '9') << i;
-    const std::uint64_t lf = lineFeeds(p);
-    return {lf, lf & low};
+  using Carry = MaskCarry;
+  static Block judged(const char* p, Carry& c, DataFields fields) {
+    return JudgedBlock(kinds(p), p[64], c, fields);
+  }
+  static Kinds kinds(const char* p) {
+    Kinds k{0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 64; ++i) {
+      const Kinds one = KindsOfByte(p[i]);
+      k.digit |= one.digit << i;
+      k.point |= one.point << i;
+      k.sign |= one.sign << i;
+      k.exponent |= one.exponent << i;
+      k.tab |= one.tab << i;
+      k.cr |= one.cr << i;
+      k.lf |= one.lf << i;
+    }
+    return k;
   }
 };
 #else
@@ -283,24 +424,31 @@ struct Sse2Mask {
     }
     return m;
   }
-  static Block block(const char* p) {
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i lo = _mm_set1_epi8('0'), hi = _mm_set1_epi8('9');
-    Block b{0, 0};
+  using Carry = MaskCarry;
+  static Block judged(const char* p, Carry& c, DataFields fields) {
+    return JudgedBlock(kinds(p), p[64], c, fields);
+  }
+  // The bytes of a quarter-block that m marks, at their place in the block.
+  static std::uint64_t bits(__m128i m, int i) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m))) << (16 * i);
+  }
+  static Kinds kinds(const char* p) {
+    Kinds k{0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-      const char* q = p + 16 * i;
-      const __m128i at = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), lf);
-      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-      // Line starts other than a digit are looked at one by one.
-      const __m128i inside = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(after, lo), after),
-                                           _mm_cmpeq_epi8(_mm_min_epu8(after, hi), after));
-      b.lf |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(at)))
-              << (16 * i);
-      b.close |= static_cast<std::uint64_t>(
-                     static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_andnot_si128(inside, at))))
-                 << (16 * i);
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i c = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+      k.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(9)), c), i);
+      k.point |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), i);
+      k.sign |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('+'))),
+                     i);
+      k.exponent |=
+          bits(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')), i);
+      k.tab |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), i);
+      k.cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), i);
+      k.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), i);
     }
-    return b;
+    return k;
   }
 };
 
@@ -315,24 +463,32 @@ struct Avx2Mask {
     const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
     return lo | static_cast<std::uint64_t>(hi) << 32;
   }
-  [[gnu::target("avx2")]] static Block block(const char* p) {
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i lo = _mm256_set1_epi8('0'), hi = _mm256_set1_epi8('9');
-    Block b{0, 0};
+  using Carry = MaskCarry;
+  [[gnu::target("avx2")]] static Block judged(const char* p, Carry& c, DataFields fields) {
+    return JudgedBlock(kinds(p), p[64], c, fields);
+  }
+  // The bytes of a half-block that m marks, at their place in the block.
+  [[gnu::target("avx2")]] static std::uint64_t bits(__m256i m, int i) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m)))
+           << (32 * i);
+  }
+  [[gnu::target("avx2")]] static Kinds kinds(const char* p) {
+    Kinds k{0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 2; ++i) {
-      const char* q = p + 32 * i;
-      const __m256i here =
-          _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), lf);
-      const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
-      const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(after, lo), after),
-                                              _mm256_cmpeq_epi8(_mm256_min_epu8(after, hi), after));
-      const __m256i close = _mm256_andnot_si256(inside, here);
-      b.lf |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(here)))
-              << (32 * i);
-      b.close |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(close)))
-                 << (32 * i);
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+      const __m256i c = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+      k.digit |= bits(_mm256_cmpeq_epi8(_mm256_min_epu8(c, _mm256_set1_epi8(9)), c), i);
+      k.point |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')), i);
+      k.sign |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')),
+                                     _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+'))),
+                     i);
+      k.exponent |= bits(
+          _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e')), i);
+      k.tab |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')), i);
+      k.cr |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), i);
+      k.lf |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')), i);
     }
-    return b;
+    return k;
   }
 };
 
@@ -343,13 +499,141 @@ struct Avx512Mask {
   [[gnu::target("avx512f,avx512bw")]] static std::uint64_t lineFeeds(const char* p) {
     return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8('\n'));
   }
-  [[gnu::target("avx512f,avx512bw")]] static Block block(const char* p) {
-    const __m512i lf = _mm512_set1_epi8('\n');
-    const __mmask64 here = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), lf);
-    const __m512i after = _mm512_loadu_si512(p + 1);
-    const __mmask64 close = _mm512_mask_cmplt_epu8_mask(here, after, _mm512_set1_epi8('0')) |
-                            _mm512_mask_cmpgt_epu8_mask(here, after, _mm512_set1_epi8('9'));
-    return {here, close};
+  using Carry = MaskCarry;  // its passes that look at lines are those of Avx512VbmiMask
+};
+
+// The AVX-512 kernel of a data pass, with the byte permutes of VBMI: the kind of every byte, and of
+// the pair it makes with the byte before it, are looked up in tables 64 bytes at a time. A block
+// where a pair is not a plain number's, or where a field holds a second point or exponent, has
+// every line that ends in it looked at, and the first one that ends after it.
+struct Avx512VbmiMask : Avx512Mask {
+  // The kinds' codes: the line feed's is 0, so that the zeros that start a pass stand for the line
+  // feed before it.
+  enum : char { kLf, kDigit, kPoint, kSign, kExponent, kTab, kCr, kOther };
+  struct Carry {
+    __m512i kindsBefore{};  // the kinds of the block before, its last byte's in lane 63
+    // The last point, exponent, TAB or line feed before the block: a point or an exponent, an
+    // exponent.
+    bool markPointOrExponent = false, markExponent = false;
+    bool tabInLine = false;  // the line that goes on from before holds a TAB
+    bool pending = false;    // a line that goes on after the block before may not be plain
+  };
+
+  // The marks whose nearest mark before them is one of `from` (the block's own; the first mark
+  // of the block when the last one before it was, `fromBefore`).
+  static std::uint64_t marksAfter(std::uint64_t marks, std::uint64_t from, bool fromBefore) {
+    const std::uint64_t gaps = ~marks, after = from << 1;
+    const std::uint64_t arrivals = ((gaps + (after & gaps)) & marks) | (after & marks);
+    return fromBefore ? arrivals | (marks & (0 - marks)) : arrivals;
+  }
+
+  // The bits of a pair of kinds (the kind before * 8 + the kind): those that are in no plain data
+  // line, and those that a plain line holds seldom, which make the block's lines looked at too;
+  // and the kind itself.
+  static constexpr char kBadPair = 1, kPointAtFieldStart = 2, kAfterPointNoDigit = 4,
+                        kAfterSignNoDigit = 8, kPointOrExponent = 16, kExponentKind = 32;
+  static constexpr char kMark =
+      static_cast<char>(0x80);  // a point, an exponent, a TAB, a line feed
+  struct Tables {
+    alignas(64) char kinds[128];  // the kind of each byte below 128; every other byte is none
+    alignas(64) char pairs[64];
+  };
+  static constexpr Tables kTables = [] {
+    Tables t{};
+    for (int c = 0; c < 128; ++c) {
+      char k = kOther;
+      if (c >= '0' && c <= '9') k = kDigit;
+      if (c == '.') k = kPoint;
+      if (c == '-' || c == '+') k = kSign;
+      if (c == 'e' || c == 'E') k = kExponent;
+      if (c == '\t') k = kTab;
+      if (c == '\r') k = kCr;
+      if (c == '\n') k = kLf;
+      t.kinds[c] = k;
+    }
+    const auto in = [](int k, std::initializer_list<int> set) {
+      for (int s : set)
+        if (k == s) return true;
+      return false;
+    };
+    for (int a = 0; a < 8; ++a) {
+      for (int b = 0; b < 8; ++b) {
+        const bool bad =
+            a == kOther || b == kOther ||                      // any other byte
+            (a == kTab && in(b, {kTab, kCr, kLf})) ||          // an empty field
+            (a == kSign && !in(b, {kDigit, kPoint})) ||        // a sign before no number
+            (b == kSign && !in(a, {kTab, kLf, kExponent})) ||  // a sign in a field
+            (b == kExponent && !in(a, {kDigit, kPoint})) ||    // an exponent first
+            (a == kExponent && !in(b, {kDigit, kSign})) ||     // an exponent before no digit
+            (a == kCr && b != kLf) ||                          // a CR inside a line
+            (a == kLf && !in(b, {kDigit, kSign, kPoint})) ||   // no number first
+            (a == kPoint && b == kPoint);                      // two points
+        int bits = bad ? kBadPair : 0;
+        if (in(a, {kSign, kTab, kLf}) && b == kPoint) bits |= kPointAtFieldStart;
+        if (a == kPoint && b != kDigit) bits |= kAfterPointNoDigit;
+        if (a == kSign && b != kDigit) bits |= kAfterSignNoDigit;
+        if (in(b, {kPoint, kExponent})) bits |= kPointOrExponent;
+        if (b == kExponent) bits |= kExponentKind;
+        if (in(b, {kPoint, kExponent, kTab, kLf})) bits |= 0x80;
+        t.pairs[a * 8 + b] = static_cast<char>(bits);
+      }
+    }
+    return t;
+  }();
+
+  // The kinds of 64 bytes.
+  [[gnu::target("avx512f,avx512bw,avx512vbmi")]] static __m512i kindsOf(__m512i v) {
+    const __m512i k = _mm512_permutex2var_epi8(_mm512_load_si512(kTables.kinds), v,
+                                               _mm512_load_si512(kTables.kinds + 64));
+    return _mm512_mask_mov_epi8(k, _mm512_movepi8_mask(v), _mm512_set1_epi8(kOther));
+  }
+
+  [[gnu::target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2")]] static Block judged(
+      const char* p, Carry& c, DataFields fields) {
+    alignas(64) static constexpr std::array<char, 64> kBefore = [] {
+      std::array<char, 64> a{};
+      for (int i = 0; i < 64; ++i) a[static_cast<std::size_t>(i)] = static_cast<char>(63 + i);
+      return a;
+    }();
+    const __m512i kinds = kindsOf(_mm512_loadu_si512(p));
+    // Lane i: the kind of the byte before * 8 + the kind of byte i (kinds below 8: no carry).
+    const __m512i before =
+        _mm512_permutex2var_epi8(c.kindsBefore, _mm512_load_si512(kBefore.data()), kinds);
+    c.kindsBefore = kinds;
+    const __m512i bits = _mm512_permutexvar_epi8(
+        _mm512_or_si512(_mm512_slli_epi16(before, 3), kinds), _mm512_load_si512(kTables.pairs));
+    bool any =
+        _mm512_test_epi8_mask(bits, _mm512_set1_epi8(kBadPair | kPointAtFieldStart |
+                                                     kAfterPointNoDigit | kAfterSignNoDigit)) != 0;
+    // A second point or exponent in a field: a point whose nearest mark before it is a point or
+    // an exponent, an exponent whose nearest mark is an exponent.
+    const std::uint64_t marks = _mm512_movepi8_mask(bits),
+                        pointOrExponent =
+                            _mm512_test_epi8_mask(bits, _mm512_set1_epi8(kPointOrExponent)),
+                        exponent = _mm512_test_epi8_mask(bits, _mm512_set1_epi8(kExponentKind));
+    any |=
+        ((pointOrExponent & ~exponent & marksAfter(marks, pointOrExponent, c.markPointOrExponent)) |
+         (exponent & marksAfter(marks, exponent, c.markExponent))) != 0;
+    if (marks != 0) {
+      const int last = 63 - std::countl_zero(marks);
+      c.markPointOrExponent = ((pointOrExponent >> last) & 1) != 0;
+      c.markExponent = ((exponent >> last) & 1) != 0;
+    }
+    const std::uint64_t lf = _mm512_cmpeq_epi8_mask(kinds, _mm512_setzero_si512());
+    std::uint64_t judge = any ? lf : 0;
+    if (c.pending) judge |= lf & (0 - lf);
+    c.pending = any || (c.pending && lf == 0);
+    // An X and its Y: a line without a TAB is looked at (its columns may be separated by blanks).
+    if (fields == DataFields::XY) {
+      const std::uint64_t tab = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kTab));
+      const std::uint64_t inLine = ~lf;
+      std::uint64_t tabbed = (inLine + (tab & inLine)) & lf;
+      if (c.tabInLine) tabbed |= lf & (0 - lf);
+      judge |= lf & ~tabbed;
+      const int last = 63 - std::countl_zero(lf | 1);
+      c.tabInLine = lf == 0 ? c.tabInLine || tab != 0 : last < 63 && (tab >> (last + 1)) != 0;
+    }
+    return {lf, judge};
   }
 };
 
@@ -465,26 +749,33 @@ template <class M,
   return whole;
 }
 
-#define FX_LINESCAN_VARIANT(Mask, suffix, isa)                                                  \
-  [[gnu::target(isa), gnu::flatten]] std::int64_t count##suffix(const char* p, const char* e) { \
-    return countBody<Mask>(p, e);                                                               \
-  }                                                                                             \
-  [[gnu::target(isa), gnu::flatten]] const char* find##suffix(                                  \
-      const char* p, const char* e, std::int64_t n, std::int64_t& seen) {                       \
-    return findBody<Mask>(p, e, n, seen);                                                       \
-  }                                                                                             \
-  [[gnu::target(isa), gnu::flatten]] DataPass pass##suffix(const char* p, const char* e,        \
-                                                           Stops& stops) {                      \
-    return passBody<Mask>(p, e, stops);                                                         \
-  }                                                                                             \
-  [[gnu::target(isa), gnu::flatten]] DataPass passLines##suffix(const char* p, const char* e,   \
-                                                                Stops& stops) {                 \
-    return passBody<Mask, false>(p, e, stops);                                                  \
+#define FX_LINESCAN_VARIANT(Mask, suffix, isa)                                                     \
+  [[gnu::target(isa), gnu::flatten]] std::int64_t count##suffix(const char* p, const char* e) {    \
+    return countBody<Mask>(p, e);                                                                  \
+  }                                                                                                \
+  [[gnu::target(isa), gnu::flatten]] const char* find##suffix(                                     \
+      const char* p, const char* e, std::int64_t n, std::int64_t& seen) {                          \
+    return findBody<Mask>(p, e, n, seen);                                                          \
+  }                                                                                                \
+  [[gnu::target(isa), gnu::flatten]] DataPass passLines##suffix(const char* p, const char* e,      \
+                                                                Stops& stops, DataFields fields) { \
+    return passBody<Mask, false>(p, e, stops, fields);                                             \
   }
 
 FX_LINESCAN_VARIANT(Avx512Mask, Avx512, "avx512f,avx512bw,popcnt,bmi,bmi2")
 FX_LINESCAN_VARIANT(Avx2Mask, Avx2, "avx2,popcnt,bmi")
 #undef FX_LINESCAN_VARIANT
+
+// The passes that look at the lines.
+[[gnu::target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), gnu::flatten]] DataPass passAvx512(
+    const char* p, const char* e, Stops& stops, DataFields fields) {
+  return passBody<Avx512VbmiMask>(p, e, stops, fields);
+}
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] DataPass passAvx2(const char* p, const char* e,
+                                                                   Stops& stops,
+                                                                   DataFields fields) {
+  return passBody<Avx2Mask>(p, e, stops, fields);
+}
 
 [[gnu::target("avx2,popcnt,bmi")]] bool largestAvx2(const char* p, const char* e, std::int64_t n,
                                                     double& largest, std::int64_t& lines,
@@ -666,18 +957,18 @@ const char* findPortable(const char* p, const char* e, std::int64_t n, std::int6
   return findBody<PortableMask>(p, e, n, seen);
 #endif
 }
-DataPass passPortable(const char* p, const char* e, Stops& stops) {
+DataPass passPortable(const char* p, const char* e, Stops& stops, DataFields fields) {
 #if FX_LINESCAN_X86
-  return passBody<Sse2Mask>(p, e, stops);
+  return passBody<Sse2Mask>(p, e, stops, fields);
 #else
-  return passBody<PortableMask>(p, e, stops);
+  return passBody<PortableMask>(p, e, stops, fields);
 #endif
 }
-DataPass passLinesPortable(const char* p, const char* e, Stops& stops) {
+DataPass passLinesPortable(const char* p, const char* e, Stops& stops, DataFields fields) {
 #if FX_LINESCAN_X86
-  return passBody<Sse2Mask, false>(p, e, stops);
+  return passBody<Sse2Mask, false>(p, e, stops, fields);
 #else
-  return passBody<PortableMask, false>(p, e, stops);
+  return passBody<PortableMask, false>(p, e, stops, fields);
 #endif
 }
 bool largestPortable(const char* p, const char* e, std::int64_t n, double& largest,
@@ -698,8 +989,8 @@ bool largestPortable(const char* p, const char* e, std::int64_t n, double& large
 struct Kernels {
   std::int64_t (*count)(const char*, const char*) = countPortable;
   const char* (*find)(const char*, const char*, std::int64_t, std::int64_t&) = findPortable;
-  DataPass (*pass)(const char*, const char*, Stops&) = passPortable;
-  DataPass (*passLines)(const char*, const char*, Stops&) = passLinesPortable;
+  DataPass (*pass)(const char*, const char*, Stops&, DataFields) = passPortable;
+  DataPass (*passLines)(const char*, const char*, Stops&, DataFields) = passLinesPortable;
   bool (*largest)(const char*, const char*, std::int64_t, double&, std::int64_t&,
                   const char*&) = largestPortable;
 };
@@ -710,7 +1001,8 @@ Kernels kernelsOf(int width) {
   if (width == 512) {
     k.count = countAvx512;
     k.find = findAvx512;
-    k.pass = passAvx512;
+    // The permutes of bytes look at the lines; without them, the kernel of the next width.
+    k.pass = __builtin_cpu_supports("avx512vbmi") ? passAvx512 : passAvx2;
     k.passLines = passLinesAvx512;
     // The compress of bytes finds the line starts; without it, the kernel of the next width.
     k.largest = __builtin_cpu_supports("avx512vbmi2") ? largestAvx512 : largestAvx2;
@@ -759,24 +1051,55 @@ const char* FindLineEnd(const char* p, const char* e, std::int64_t n, std::int64
   return kernels().find(p, e, n, seen);
 }
 
-DataPass PassDataLines(const char* p, const char* e, std::int64_t n) {
+DataPass PassDataLines(const char* p, const char* e, std::int64_t n, DataFields fields) {
   if (n < 1) return {p, 0, DataPass::Reached};
   if (p >= e) return {p, 0, DataPass::NeedMoreInLine};
   const char* start = nullptr;
   Stops stops(&n, 1, &start, nullptr);
-  return kernels().pass(p, e, stops);
+  return kernels().pass(p, e, stops, fields);
 }
 
 DataPass PassDataLinesNoting(const char* p, const char* e, const std::int64_t* ends,
                              std::size_t count, const char** starts, const char** lineEnds,
-                             std::size_t& noted, bool linesHoldText) {
+                             std::size_t& noted, DataFields fields, bool linesHoldText) {
   noted = 0;
   if (count == 0 || ends[0] < 1) return {p, 0, DataPass::Reached};
   if (p >= e) return {p, 0, DataPass::NeedMoreInLine};
   Stops stops(ends, count, starts, lineEnds);
-  const DataPass r = linesHoldText ? kernels().passLines(p, e, stops) : kernels().pass(p, e, stops);
+  const DataPass r = linesHoldText ? kernels().passLines(p, e, stops, fields)
+                                   : kernels().pass(p, e, stops, fields);
   noted = stops.noted();
   return r;
+}
+
+bool IsDataLine(const char* p, const char* e, DataFields fields) {
+  DataLineFields split(std::string_view(p, static_cast<std::size_t>(e - p)));
+  std::string_view field;
+  int count = 0;
+  double value = 0;
+  while (split.next(field)) {
+    if (!ReadDataNumber(field, value)) return false;
+    ++count;
+  }
+  return count >= (fields == DataFields::XY ? 2 : 1);
+}
+
+LineStart DataLineAt(const char* p, const char* e, bool lineEndsAtE, DataFields fields) {
+  // The first bytes of its first field: blanks, a quote, blanks and a sign may lead a number, a
+  // digit, a decimal mark or the first letter of "NaN" or "Inf" begin it.
+  const char* q = SkipLeadingBlanks(p, e);
+  if (q < e && *q == '"') q = SkipLeadingBlanks(q + 1, e);
+  if (q < e && (*q == '+' || *q == '-')) ++q;
+  if (q < e) {
+    const char c = *q, letter = static_cast<char>(c | 0x20);
+    if (!((c >= '0' && c <= '9') || c == '.' || c == ',' || letter == 'n' || letter == 'i'))
+      return LineStart::NoData;
+  }
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+  if (!lf && !lineEndsAtE) return LineStart::Unknown;
+  const char* end = lf ? static_cast<const char*>(lf) : e;
+  if (end > p && end[-1] == '\r') --end;
+  return IsDataLine(p, end, fields) ? LineStart::Data : LineStart::NoData;
 }
 
 bool LargestKey(const char* p, const char* e, std::int64_t n, double& largest, std::int64_t& lines,

@@ -1,7 +1,7 @@
 #pragma once
 // Finding line ends in a block of text as fast as the processor allows: counting them, finding
-// the n-th, and passing the lines of a data block, which ends at its first empty line. The
-// widest vector unit present is chosen once, at the first call.
+// the n-th, and passing the lines of a data block, which ends at its first line that is not
+// data. The widest vector unit present is chosen once, at the first call.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +17,26 @@ std::int64_t CountLineEnds(const char* p, const char* e);
 // many there are.
 const char* FindLineEnd(const char* p, const char* e, std::int64_t n, std::int64_t& seen);
 
-// How a line stands that begins at p, from its bytes up to e: a line of data begins with a
-// number, after blanks (spaces, TABs) and the double quote of a quoted field if any: an
-// optionally signed digit, or a decimal mark followed by a digit, or the "NaN", "Inf" and "-Inf"
-// that the writers put for values without a number, in any case ("nan", "+inf", "Infinity"). Anything else (an empty line, a CR, a NUL
-// that a crash left, a word, "# end of data", a lone sign) is no data. Unknown when the bytes up
-// to e end before they tell; at a line's own end that is no data.
+// How many fields a data line holds at least: a Y alone (a file with an X step), or an X and a
+// Y.
+enum class DataFields { Y, XY };
+
+// Whether a whole line (without its line end) is a line of data: split into fields as
+// data::DataLineFields splits it (at its TABs where it holds one, else at its runs of blanks,
+// the blanks that lead and end it aside), every field holds a number as data::ReadDataNumber
+// reads it, and there are at least as many as `fields` asks. Anything else (an empty line, a
+// CR, a NUL that a crash left, a word, "# end of data", "Info: ...", "NaN-free", a lone sign, a
+// field "N/A", "abc", "0x10", "1 5", an empty field between two TABs, an X without its Y) is no
+// data.
+bool IsDataLine(const char* p, const char* e, DataFields fields);
+
+// How a line stands that begins at p, from its bytes up to e: the line is the bytes up to its
+// line feed (a CR before it is its end too), or up to e when `lineEndsAtE`. Unknown when the
+// bytes up to e do not tell yet; a line whose first bytes begin no number is no data at once,
+// wherever its end lies.
 enum class LineStart { Data, NoData, Unknown };
+LineStart DataLineAt(const char* p, const char* e, bool lineEndsAtE, DataFields fields);
+
 // The first byte after the blanks (spaces, TABs) that may lead a line of data.
 inline const char* SkipLeadingBlanks(const char* p, const char* e) {
   while (p < e && (*p == ' ' || *p == '\t')) ++p;
@@ -35,61 +48,40 @@ inline std::string_view DataLineBody(std::string_view line) {
   const char* p = SkipLeadingBlanks(line.data(), line.data() + line.size());
   return line.substr(static_cast<std::size_t>(p - line.data()));
 }
-inline LineStart DataLineStart(const char* p, const char* e) {
-  p = SkipLeadingBlanks(p, e);
-  if (p < e && *p == '"') ++p;
-  if (p < e && (*p == '+' || *p == '-')) ++p;
-  if (p == e) return LineStart::Unknown;
-  const char c = *p;
-  if (c >= '0' && c <= '9') return LineStart::Data;
-  if (c == '.' || c == ',') {
-    if (p + 1 == e) return LineStart::Unknown;
-    return p[1] >= '0' && p[1] <= '9' ? LineStart::Data : LineStart::NoData;
-  }
-  const char lower = static_cast<char>(c | 0x20);
-  const char* word = lower == 'n' ? "nan" : lower == 'i' ? "inf" : nullptr;
-  if (word == nullptr) return LineStart::NoData;
-  for (int k = 1; k < 3; ++k) {
-    if (p + k == e) return LineStart::Unknown;
-    if (static_cast<char>(p[k] | 0x20) != word[k]) return LineStart::NoData;
-  }
-  return LineStart::Data;
-}
-// Whether a whole line (without its line end) is a line of data.
-inline bool IsDataLine(const char* p, const char* e) {
-  return DataLineStart(p, e) == LineStart::Data;
-}
 
-// Passing data lines. Every line whose end is met counts; the line that begins after it is
-// looked at before going on: an empty one ("\n", "\r\n"), or one that is no data
-// (DataLineStart), ends the data block.
+// Passing data lines. Every line whose end is met counts once it is known to be data
+// (IsDataLine with the pass's `fields`); the first one that is not ends the data block there.
+// The line the pass begins in is known to be data (the caller looked at it, or the pass begins
+// inside it): it is not looked at again.
 struct DataPass {
   enum Stop {
     Reached,          // `passed` reached n; `at` is the start of the line after the last passed
     EmptyLine,        // `at` is the start of an empty line or of one that is not data: the data
                       // block ends there
-    NeedMoreAtStart,  // `at` is a line start whose first bytes are not in the block yet
-    NeedMoreInLine,   // the block ended inside a line; `at` is the end of the block
+    NeedMoreAtStart,  // `at` is the start of a line that goes on beyond the block: it is still
+                      // to be looked at whole
+    NeedMoreInLine,   // the block ended inside the line the pass began in; `at` is the end of
+                      // the block
   };
   const char* at = nullptr;
   std::int64_t passed = 0;
   Stop stop = Reached;
 };
 
-// Passes up to n (>= 1) lines from p, which is not the start of an empty line (inside a line, or
-// at the start of a line known to hold text).
-DataPass PassDataLines(const char* p, const char* e, std::int64_t n);
+// Passes up to n (>= 1) lines from p, which is inside a line of data or at its start.
+DataPass PassDataLines(const char* p, const char* e, std::int64_t n, DataFields fields);
 
 // The same pass, noting where wanted lines begin on the way: ends[0..count) are strictly
 // increasing numbers (>= 1) of line ends to pass before each of them. starts[i] receives where the
 // line after the ends[i]-th line end begins, and lineEnds[i] its line feed when the pass saw it at
 // once (else nullptr), for the first `noted` of them; the pass goes on after each and ends as
-// PassDataLines with n = ends[count - 1]. A noted line may turn out to be empty (then the pass
-// stops there with EmptyLine) or to go on beyond e. When the caller knows that every line up to
-// the last wanted one holds text, linesHoldText spares the looks for an empty line.
+// PassDataLines with n = ends[count - 1]. A noted line is noted before it is looked at: it may
+// turn out to be no data (the pass then stops there with EmptyLine, or the caller finds it so)
+// or to go on beyond e. When the caller knows that every line up to the last wanted one is data,
+// linesHoldText spares the looks at them.
 DataPass PassDataLinesNoting(const char* p, const char* e, const std::int64_t* ends,
                              std::size_t count, const char** starts, const char** lineEnds,
-                             std::size_t& noted, bool linesHoldText = false);
+                             std::size_t& noted, DataFields fields, bool linesHoldText = false);
 
 // The largest X of at most n (>= 1) "X TAB Y" data lines from p, each read as ReadKeyNumber reads
 // it: the lines end with line feeds, the last of them just before e, and none is longer than a

@@ -162,24 +162,12 @@ bool nonEmptyFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-// The next TAB-separated field of a row; false when none is left.
-bool nextField(std::string_view& rest, std::string_view& field) {
-  if (rest.data() == nullptr) return false;
-  const std::size_t tab = rest.find('\t');
-  if (tab == std::string_view::npos) {
-    field = rest;
-    rest = std::string_view();
-  } else {
-    field = rest.substr(0, tab);
-    rest = rest.substr(tab + 1);
-  }
-  return true;
-}
-
 }  // namespace
 
-std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerList& markers) {
+std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerList& markers,
+                            std::string* notice) {
   constexpr std::int16_t kNotMulti = 0, kMalformed = -1;
+  if (notice) notice->clear();
   if (!nonEmptyFile(path)) return kNotMulti;
   TextLineReader in;
   std::string_view line;
@@ -192,7 +180,10 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   const std::string xUnit = value;
   ReadKeyValueLine(in, key, value);
   if (key != "_NBY") return kMalformed;
-  const double columns = core::RoundHalfEven(ReadDataNumber(value));
+  // A key line's number that holds none leaves the file malformed.
+  double number = 0;
+  if (!ReadDataNumber(value, number)) return kMalformed;
+  const double columns = core::RoundHalfEven(number);
   if (!(columns >= 1)) return kMalformed;  // a file of no trace
 
   // Room: free slots in slot order, as many as there are columns.
@@ -217,10 +208,9 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   readMarkers.Count = 0;
   ReadKeyValueLine(in, key, value);
   while (key == "_MARK") {
-    if (readMarkers.Count >= kMaxMarkers) return kMalformed;
+    if (readMarkers.Count >= kMaxMarkers || !ReadDataNumber(value, number)) return kMalformed;
     ++readMarkers.Count;
-    readMarkers.X[static_cast<std::size_t>(readMarkers.Count)] =
-        static_cast<float>(ReadDataNumber(value));
+    readMarkers.X[static_cast<std::size_t>(readMarkers.Count)] = static_cast<float>(number);
     ReadKeyValueLine(in, key, value);
   }
   for (std::size_t k = 0; k < n; ++k) {
@@ -234,15 +224,18 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
       ReadKeyValueLine(in, key, value);
     }
   }
-  if (key != "_DELTAX") return kMalformed;
-  const double step = ReadDataNumber(value);
-  double firstX = 0;
+  double step = 0, firstX = 0;
+  if (key != "_DELTAX" || !ReadDataNumber(value, step)) return kMalformed;
   ReadKeyValueLine(in, key, value);
   if (key == "_FIRSTX") {
-    firstX = ReadDataNumber(value);
+    if (!ReadDataNumber(value, firstX)) return kMalformed;
     ReadKeyValueLine(in, key, value);
   }
-  const std::int64_t rows = CountDataLines(in, key);
+  // A row holds its Y values, after its X where there is no step.
+  const linescan::DataFields fields =
+      step != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
+  std::int64_t dataEnd = 0;
+  const std::int64_t rows = CountDataLines(in, key, fields, &dataEnd);
   if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max() || in.failed()) return kMalformed;
   const std::int64_t factor = rows > kMaxWholePoints ? rows / kDecimatedPoints : 1;
   const std::int32_t loaded =
@@ -251,20 +244,26 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   std::vector<double> X(static_cast<std::size_t>(loaded) + 1, 0.0);
   for (Column& c : cols) c.Y.assign(static_cast<std::size_t>(loaded) + 1, 0.0);
   std::string lastRow;
+  // The counted rows are data: each of their fields holds a number.
   for (std::int32_t j = 1; j <= loaded; ++j) {
     if (!in.next(line)) return kMalformed;
-    std::string_view rest = linescan::DataLineBody(line), field;
+    DataLineFields row(line);
+    std::string_view field;
     double x = 0;
     if (step != 0) {
       x = step * static_cast<double>(factor) * (j - 1) + firstX;
     } else {
-      nextField(rest, field);
-      x = ReadDataNumber(field);
+      row.next(field);
+      ReadDataNumber(field, x);
       if (j == 1) firstX = x;
     }
     X[static_cast<std::size_t>(j)] = x;
-    for (Column& c : cols)
-      c.Y[static_cast<std::size_t>(j)] = nextField(rest, field) ? ReadDataNumber(field) : 0.0;
+    // A column the row lacks reads 0.
+    for (Column& c : cols) {
+      double y = 0;
+      if (row.next(field)) ReadDataNumber(field, y);
+      c.Y[static_cast<std::size_t>(j)] = y;
+    }
     if (j == loaded) {
       lastRow.assign(line);
     } else if (in.skip(factor - 1) != factor - 1) {
@@ -276,13 +275,13 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     lastX = static_cast<double>(rows - 1) * step + firstX;
   } else {
     // The X of the last data row, which a decimated load has not read yet.
-    while (in.next(line) && linescan::IsDataLine(line.data(), line.data() + line.size()))
+    while (in.next(line) && linescan::IsDataLine(line.data(), line.data() + line.size(), fields))
       lastRow.assign(line);
-    std::string_view rest = linescan::DataLineBody(lastRow), field;
-    nextField(rest, field);
-    lastX = ReadDataNumber(field);
+    lastX = ReadKeyNumber(lastRow);
   }
   if (in.failed()) return kMalformed;
+  // What followed the rows, which their count left out.
+  if (notice) *notice = TextAfterDataNotice(path, in, dataEnd, rows);
 
   const FileIdentity source = in.kept();
   // Everything read: give the columns their slots.

@@ -55,7 +55,11 @@ TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& se
 // empty or not a multi-column file; -1 for a malformed file (no column, a missing key line,
 // more than 50 markers, no data row, a read error) or when the window lacks room (then with
 // the message "Impossible to load more than 10 plots in the same window."). Anything but a
-// success leaves the set and the markers as they were. The recent files are the caller's.
-std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerList& markers);
+// success leaves the set and the markers as they were. The recent files are the caller's. The
+// rows end at the first line that is not data (a field that holds no number among them); on a
+// success `notice` (when given) receives what the load has to tell of the lines after them, as
+// a trace's load tells it.
+std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerList& markers,
+                            std::string* notice = nullptr);
 
 }  // namespace data

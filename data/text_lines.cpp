@@ -265,13 +265,14 @@ std::int64_t TextLineReader::skip(std::int64_t n) {
   return done;
 }
 
-int TextLineReader::dataEndsHere() {
+int TextLineReader::dataEndsHere(linescan::DataFields fields) {
   if (begin_ == end_ && !fill()) return failed_ ? -1 : 1;
-  // An empty line, a CR at the line's start, or a line that begins no number; more of the line
-  // is read while its first bytes do not tell (blanks, a sign).
+  // More of the line is read while its bytes do not tell: up to its end, or as much of it as
+  // next() gives of a longer one.
   for (;;) {
     const char* at = buf_.get() + begin_;
-    switch (linescan::DataLineStart(at, buf_.get() + end_)) {
+    const std::size_t held = std::min(end_ - begin_, kMaxLineLength);
+    switch (linescan::DataLineAt(at, at + held, held == kMaxLineLength, fields)) {
       case linescan::LineStart::Data:
         return 0;
       case linescan::LineStart::NoData:
@@ -279,18 +280,26 @@ int TextLineReader::dataEndsHere() {
       case linescan::LineStart::Unknown:
         break;
     }
-    // The file ends inside the line's first bytes: it begins no number.
-    if (!fill()) return failed_ ? -1 : 1;
+    if (!fill()) {
+      if (failed_) return -1;
+      // The file ends inside the line: the line is what there is of it.
+      const char* last = buf_.get() + begin_;
+      return linescan::DataLineAt(last, buf_.get() + end_, true, fields) ==
+                     linescan::LineStart::Data
+                 ? 0
+                 : 1;
+    }
   }
 }
 
-std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended) {
+std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended,
+                                           linescan::DataFields fields) {
   ended = false;
   std::int64_t done = 0;
   bool atStart = true;  // on a line start not looked at yet
   while (done < n) {
     if (atStart) {
-      if (dataEndsHere() != 0) {
+      if (dataEndsHere(fields) != 0) {
         ended = true;
         return done;
       }
@@ -303,7 +312,8 @@ std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended) {
       return done;
     }
     const char* buf = buf_.get();
-    const linescan::DataPass r = linescan::PassDataLines(buf + begin_, buf + end_, n - done);
+    const linescan::DataPass r =
+        linescan::PassDataLines(buf + begin_, buf + end_, n - done, fields);
     done += r.passed;
     begin_ = static_cast<std::size_t>(r.at - buf);
     switch (r.stop) {
@@ -324,7 +334,7 @@ std::int64_t TextLineReader::skipDataLines(std::int64_t n, bool& ended) {
 
 std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t* wanted,
                                            std::size_t count, LineVisitor& visitor, bool& ended,
-                                           bool linesHoldText) {
+                                           linescan::DataFields fields, bool linesHoldText) {
   ended = false;
   constexpr std::size_t kBatch = 64;
   std::int64_t ends[kBatch];
@@ -335,7 +345,7 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
   while (next < count && wanted[next] < line) ++next;
   while (next < count) {
     if (atStart) {
-      if (dataEndsHere() != 0) {
+      if (dataEndsHere(fields) != 0) {
         ended = true;
         return line;
       }
@@ -365,7 +375,7 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
     char* const buf = buf_.get();
     std::size_t noted = 0;
     const linescan::DataPass r = linescan::PassDataLinesNoting(
-        buf + begin_, buf + end_, ends, batch, starts, lineEnds, noted, linesHoldText);
+        buf + begin_, buf + end_, ends, batch, starts, lineEnds, noted, fields, linesHoldText);
     // The wanted lines passed: each but maybe the last ends within the buffer.
     for (std::size_t i = 0; i < noted; ++i) {
       const char* s = starts[i];
@@ -383,7 +393,7 @@ std::int64_t TextLineReader::readDataLines(std::int64_t line, const std::int64_t
       std::size_t len = static_cast<std::size_t>(static_cast<const char*>(lf) - s);
       if (len > 0 && s[len - 1] == '\r') --len;
       len = std::min(len, kMaxLineLength);  // as next() cuts it
-      if (!linescan::IsDataLine(s, s + len)) {
+      if (!linesHoldText && !linescan::IsDataLine(s, s + len, fields)) {
         // An empty line, or one that is no data: the data block ends there.
         begin_ = static_cast<std::size_t>(s - buf);
         ended = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/line_scan.h"
 #include "platform/file_identity.h"
 
 namespace data {
@@ -66,10 +67,10 @@ class TextLineReader {
   // Skips up to n lines; returns how many were there.
   std::int64_t skip(std::int64_t n);
   // From the start of a line: skips up to n lines of a data block, which ends before its first
-  // empty line or line that is no data (linescan::DataLineStart), or at the end of the file.
+  // line that is no data (linescan::IsDataLine with `fields`), or at the end of the file.
   // Returns how many were skipped; `ended` tells whether the block ended first (the reader is
   // then on the line that ended it, or at the end of the file).
-  std::int64_t skipDataLines(std::int64_t n, bool& ended);
+  std::int64_t skipDataLines(std::int64_t n, bool& ended, linescan::DataFields fields);
   // Receives wanted lines from readDataLines().
   class LineVisitor {
    public:
@@ -85,7 +86,8 @@ class TextLineReader {
   // caller knows the block to hold every wanted line (linesHoldText), the lines passed are not
   // looked at for its end.
   std::int64_t readDataLines(std::int64_t line, const std::int64_t* wanted, std::size_t count,
-                             LineVisitor& visitor, bool& ended, bool linesHoldText = false);
+                             LineVisitor& visitor, bool& ended, linescan::DataFields fields,
+                             bool linesHoldText = false);
   // True when no byte is left to read.
   bool atEnd();
   bool failed() const { return failed_; }
@@ -104,9 +106,10 @@ class TextLineReader {
   bool nextSlow(std::string_view& line);
   // Reads more bytes behind those not yet consumed; false when none came.
   bool fill();
-  // At the start of a line: 1 when the data block ends here (an empty line, a line that is no
-  // data or the end of the file), 0 when the line may be data, -1 on a read error.
-  int dataEndsHere();
+  // At the start of a line: 1 when the data block ends here (a line that is no data, or the end
+  // of the file), 0 when the line is data, -1 on a read error. The line is read whole to tell,
+  // as much of it as next() gives.
+  int dataEndsHere(linescan::DataFields fields);
 
   // The buffer, ours or the shared large one (see text_lines.cpp).
   struct BufferRelease {

@@ -30,7 +30,8 @@ enum class TraceFileError {
   WrongMagic,      // not a file of the format asked for
   Not3DFile,       // 3-D data asked for: neither form of 3-D data file
   BadHeader,       // binary: point count not a whole number from 1 to 2^31 - 1, or the X step
-                   // or the stored first X not a finite number
+                   // or the stored first X not a finite number; ASCII: a marker, the X step or
+                   // the first X that is not a number
   ShortFile,       // the file ends before the points its header announces
   LengthMismatch,  // the file holds more bytes than its header announces
   MissingYUnit,    // ASCII: no "_UNITY" line where it belongs

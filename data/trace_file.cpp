@@ -125,10 +125,14 @@ bool TracePointReader::readPoint(std::int32_t n, float firstX, float& x, float& 
   if (!text_) return false;
   std::string_view line;
   if (!text_->next(line)) return false;
+  // A line that is not data holds no point: the data ended before point n.
+  const linescan::DataFields fields =
+      step_ != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
+  if (!linescan::IsDataLine(line.data(), line.data() + line.size(), fields)) return false;
   if (step_ != 0) {
     x = static_cast<float>(static_cast<double>(firstX) +
                            static_cast<double>(step_) * static_cast<double>(n - 1));
-    y = static_cast<float>(ReadDataNumber(line));
+    y = static_cast<float>(ReadKeyNumber(line));
   } else {
     double px = 0, py = 0;
     ReadDataPair(line, px, py);

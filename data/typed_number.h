@@ -1,7 +1,8 @@
 #pragma once
 // Numbers typed into dialog boxes (the fields of data files are read by ReadDataNumber): the
 // longest leading part of the text that forms a number gives the value, "." being the decimal
-// mark whatever the locale.
+// mark whatever the locale. They are read by the one reading of numbers
+// (data::ReadLeadingNumber) in its typed form.
 
 #include <string_view>
 

@@ -1,15 +1,20 @@
 // Any bytes given to the ASCII trace reader: no crash, no endless search, the same result
-// whatever the size of the read buffer; what it accepts is written and read back.
+// whatever the size of the read buffer; what it accepts is written and read back. The bytes as a
+// data block: the pass over them counts the lines that the line rule, line by line, calls data,
+// with every vector unit.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
+#include "data/line_scan.h"
+#include "data/text_lines.h"
 #include "data/trace_file.h"
 #include "fuzz_input.h"
 
@@ -65,6 +70,30 @@ void CheckRead(const std::string& in, std::size_t chunk, std::int32_t line, bool
   fuzz::Check(b.ok() && b.trace.Header.PointCount == t.Count);
 }
 
+// The file's lines as a data block, from its start: the pass (any vector width, a small buffer)
+// stops where the line rule, one line at a time, finds the first line that is not data.
+void CheckDataLineCount(const std::string& in, std::size_t chunk) {
+  for (data::linescan::DataFields fields :
+       {data::linescan::DataFields::Y, data::linescan::DataFields::XY}) {
+    data::TextLineReader one;
+    if (!one.open(in)) return;
+    std::int64_t want = 0;
+    std::string_view line;
+    while (one.next(line) &&
+           data::linescan::IsDataLine(line.data(), line.data() + line.size(), fields))
+      ++want;
+    for (int width : data::linescan::VectorWidths()) {
+      data::linescan::UseVectorWidth(width);
+      data::TextLineReader pass(chunk * 64);
+      fuzz::Check(pass.open(in));
+      bool ended = false;
+      fuzz::Check(pass.skipDataLines(std::numeric_limits<std::int64_t>::max(), ended, fields) ==
+                  want);
+    }
+    data::linescan::UseVectorWidth(data::linescan::VectorWidths().front());
+  }
+}
+
 // The input with its last line repeated past 8000 data lines: the huge-trace load, out of reach
 // of small inputs. Only for a short last line, to keep the file small.
 bool HugeVariant(const std::uint8_t* bytes, std::size_t size, std::string& out) {
@@ -92,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::int32_t line = size > 1 ? 1 + bytes[1] % 8 : 1;
   fuzz::WriteInput(in, bytes, size);
   CheckRead(in, chunk, line, size % 2 == 0);
+  CheckDataLineCount(in, chunk);
   std::string huge;
   // One input in eight also goes through the (slower) huge load.
   if (size > 2 && bytes[2] % 8 == 0 && HugeVariant(bytes, size, huge)) {

@@ -259,9 +259,12 @@ std::vector<int> ReadListedFiles(ListedFilesTarget& target) {
   };
 
   const std::string first = data::JoinPath(data::gFilePath, listed(1));
-  const std::int16_t columns = ReadMultiYFile(first, set, target.SharedMarkers);
+  std::string notice;
+  const std::int16_t columns = ReadMultiYFile(first, set, target.SharedMarkers, &notice);
   if (columns == -1) return filled;
   if (columns > 0) {
+    // Loaded, with what the file held beyond its rows told.
+    if (!notice.empty()) warn(notice, mainCaption());
     AddRecentFile(first, data::gLastFiles, target.Menu);
     for (int i = set.PlotCount - columns + 1; i <= set.PlotCount; ++i) {
       const int k = set.SlotOrder[static_cast<std::size_t>(i)];

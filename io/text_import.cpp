@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/numeric.h"
@@ -186,31 +187,42 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
     text = std::string(data::StripQuotes(text));
     data::CommaToPoint(text);
   };
+  // A field that holds no number is NaN, never 0; the rows that held one are counted.
+  std::int32_t unread = 0;
+  int firstUnreadRow = 0;
+  bool beyond = false;
+  auto read = [&](std::string_view field, double& value, int row) {
+    if (data::ReadDataNumber(field, value, data::NumberForm::Import, &beyond)) return;
+    if (unread++ == 0) firstUnreadRow = row;
+  };
   bool ascending = true;
   for (int i = f; i <= l; ++i) {
     const std::size_t a = static_cast<std::size_t>(i - f + 1);
     std::string& y = rows.Y[static_cast<std::size_t>(i)];
     clean(y);
-    // A field is read as every number of a data file is; one beyond a double is refused.
-    bool beyond = false;
-    t.Y[a] = data::ReadDataNumber(y, &beyond);
+    if (xy) {
+      // The Y column is the Y text's first: blanks before it are no separator.
+      const std::string_view text(y);
+      const std::size_t from = std::min(text.find_first_not_of(" \t"), text.size());
+      read(text.substr(0, text.find(request.Separator, from)), t.Y[a], i);
+      std::string& x = rows.X[static_cast<std::size_t>(i)];
+      clean(x);
+      read(x, t.X[a], i);
+      if (a > 1 && !(t.X[a] >= t.X[a - 1])) ascending = false;
+    } else {
+      read(y, t.Y[a], i);
+      t.X[a] = static_cast<double>(i - f) * stepX + firstX;
+    }
     if (beyond) {
       result.message = "Incorrect data format";
       return result;
     }
-    if (xy) {
-      std::string& x = rows.X[static_cast<std::size_t>(i)];
-      clean(x);
-      t.X[a] = data::ReadDataNumber(x, &beyond);
-      if (beyond) {
-        result.message = "Incorrect data format";
-        return result;
-      }
-      if (a > 1 && t.X[a] < t.X[a - 1]) ascending = false;
-    } else {
-      t.X[a] = static_cast<double>(i - f) * stepX + firstX;
-    }
   }
+  if (unread > 0)
+    result.notice = (unread == 1 ? std::string("1 field") : std::to_string(unread) + " fields") +
+                    " of the rows kept " + (unread == 1 ? "is" : "are") +
+                    " not a number (the first in row " + std::to_string(firstUnreadRow) +
+                    "): " + (unread == 1 ? "its value is" : "their values are") + " NaN.";
   data::DataSetHeader& h = t.Header;
   h.XUnit = request.UnitX;
   h.YUnit = request.UnitY;

@@ -60,6 +60,7 @@ bool IsRowCut(const CutRows& cuts, int row);
 
 struct TextImportRequest {
   ImportLayout Layout = ImportLayout::YOnly;
+  char Separator = '\t';  // X-Y layout: further columns after the Y text's first one are not read
   bool Clipboard = false;
   std::string UnitX = "s";
   std::string UnitY = "Volt";
@@ -71,10 +72,16 @@ struct TextImportRequest {
 struct TextImportResult {
   bool ok = false;
   std::string message;  // on failure
+  std::string notice;   // on success: the fields that held no number, for the dialog to say
   ImportedTrace trace;
 };
 
-// Reads the kept rows into the trace (the cleaned texts are stored back into rows).
+// Reads the kept rows into the trace (the cleaned texts are stored back into rows). A field is
+// read by the data files' one reading in the import's form (data::NumberForm::Import: an
+// exponent of E or D, "&H" and "&O"): the X text, and the Y text up to the next separator (its
+// further columns are not read), or the whole line in Y-only layout. A field that holds no
+// number, or more than one, is NaN, and the notice counts them; a number beyond the range of a
+// double refuses the import with "Incorrect data format".
 TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
                                  const TextImportRequest& request);
 

@@ -514,7 +514,7 @@ constexpr std::uintmax_t kProgressFromBytes = 8u << 20;
 
 void Graph1::read3DFile(const std::string& path) {
   data::Data3D set;
-  std::string timeUnit, valueUnit;
+  std::string timeUnit, valueUnit, notice;
   bool read = false;
   {
     // The windows go on drawing while the set is read, and a large one shows a progress bar
@@ -537,18 +537,25 @@ void Graph1::read3DFile(const std::string& path) {
     // A small set is read at once, as before: running events there only lets what was queued
     // meanwhile act on a window whose contents are not in yet.
     if (progress)
-      read = data::Read3DFileWaiting(path, set, timeUnit, valueUnit, [&progress](int percent) {
-        progress->setValue(percent);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, data::kWaitingEveryMs);
-      });
+      read = data::Read3DFileWaiting(
+          path, set, timeUnit, valueUnit,
+          [&progress](int percent) {
+            progress->setValue(percent);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
+                                            data::kWaitingEveryMs);
+          },
+          &notice);
     else
-      read = data::Read3DFile(path, set, timeUnit, valueUnit);
+      read = data::Read3DFile(path, set, timeUnit, valueUnit, &notice);
   }
   if (!read) {
     platform::MsgBox(data::kOpen3DFailedMessage);
     // Nothing was read: the window stays an empty trace window.
     return;
   }
+  // Loaded, with the fields that held no number told.
+  if (!notice.empty())
+    platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, caption());
   Fields.Data = std::move(set);
   Fields.Data.Header.XUnit = timeUnit;
   Fields.Data.Header.YUnit = valueUnit;

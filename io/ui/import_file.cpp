@@ -168,6 +168,10 @@ bool ImportFile::clipboard() const {
   return data::gImportFromClipboard != 0;
 }
 
+char ImportFile::separator() const {
+  return ColumnSeparator(platform::ToCp1252(ComboSepCol->currentText()));
+}
+
 ImportLayout ImportFile::layout() const {
   return XYOption->isChecked() ? ImportLayout::XY : ImportLayout::YOnly;
 }
@@ -209,8 +213,7 @@ void ImportFile::ReadTextFileLines() {
     path = joined;
   }
   core::WaitCursorGuard wait;
-  const char separator = ColumnSeparator(platform::ToCp1252(ComboSepCol->currentText()));
-  if (!ReadTextFileRows(path, layout(), separator, Rows)) return;
+  if (!ReadTextFileRows(path, layout(), separator(), Rows)) return;
   LoadedSource = path;
   VScroll1->setRange(1, std::max<int>(1, Rows.LineCount));
   VScroll1->setValue(1);
@@ -231,8 +234,7 @@ void ImportFile::ReadClipboardLines() {
     return;
   }
   core::WaitCursorGuard wait;
-  const char separator = ColumnSeparator(platform::ToCp1252(ComboSepCol->currentText()));
-  Rows = SplitImportText(text, layout(), separator, false);
+  Rows = SplitImportText(text, layout(), separator(), false);
   VScroll1->setRange(1, std::max<int>(1, Rows.LineCount));
   VScroll1->setValue(1);
   if (Rows.Truncated) warn(TooManyRowsText());
@@ -298,6 +300,7 @@ void ImportFile::bOK_Click() {
   data::gFilePath = pTextFile->folder();
   TextImportRequest request;
   request.Layout = layout();
+  request.Separator = separator();
   request.Clipboard = clipboard();
   request.UnitX = platform::ToCp1252(ComboUnitX->currentText());
   request.UnitY = platform::ToCp1252(ComboUnitY->currentText());
@@ -309,6 +312,8 @@ void ImportFile::bOK_Click() {
     warn(r.message);
     return;
   }
+  // Imported, with the fields that held no number told.
+  if (!r.notice.empty()) warn(r.notice);
   std::vector<ImportedTrace> traces;
   traces.push_back(std::move(r.trace));
   PutInPlotExchange(std::move(traces));

@@ -66,6 +66,8 @@ class ImportFile : public QDialog {
 
  private:
   bool clipboard() const;
+  // The separator of the separator box.
+  char separator() const;
   ImportLayout layout() const;
   void readSource();
   void ReadTextFileLines();

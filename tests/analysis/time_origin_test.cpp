@@ -163,8 +163,8 @@ TEST_F(Rewrite, AsciiFilesChangeOnlyTheirX) {
 }
 
 // Data lines as the readers take them: an X led by blanks is a point's X and shifts with the
-// others; the data end at the first line that is not data, and what follows it is copied as it
-// stands, numbers included.
+// others; the data end at the first line that is not data (a field that holds no number, an X
+// without its Y), and what follows it is copied as it stands, numbers included.
 TEST_F(Rewrite, AsciiDataLinesAreTheOnesTheReadersRead) {
   const std::vector<double> x = {0, 0.25, 1, 4};
   const std::string tail = "# end of data\r\n5\t7\r\n\r\n6\t8\r\n";
@@ -178,6 +178,11 @@ TEST_F(Rewrite, AsciiDataLinesAreTheOnesTheReadersRead) {
       {"a decimal comma", "\n1\t", "\n1,0\t", ""},
       {"a comment after the data", "", "", tail},
       {"an empty line after the data", "", "", "\r\n5\t7\r\n"},
+      // Lines that begin as data does, whose fields are not all numbers.
+      {"a Y that holds no number after the data", "", "", "5\tN/A\r\n6\t8\r\n"},
+      {"a word beginning as Inf after the data", "", "",
+       "Info: exported by another program\r\n5\t7\r\n"},
+      {"an X without its Y after the data", "", "", "Infinity\r\n5\t7\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

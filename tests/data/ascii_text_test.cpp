@@ -19,71 +19,127 @@
 
 namespace {
 
+using data::NumberForm;
 using data::ReadDataNumber;
-
-struct NumberCase {
-  const char* text;
-  double expected;
-};
-
-class DataNumber : public ::testing::TestWithParam<NumberCase> {};
-
-TEST_P(DataNumber, ReadsTheNumberTheFieldBeginsWith) {
-  const NumberCase& c = GetParam();
-  const double got = ReadDataNumber(c.text);
-  EXPECT_TRUE(got == c.expected || (std::isnan(got) && std::isnan(c.expected)))
-      << '"' << c.text << "\": " << got;
-}
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNone = -12345;  // the field holds no number
+
+bool same(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// One field by the one rule, in a data file and in the text import: the number it holds, or
+// none; a field that holds no number reads NaN, never 0.
+struct FieldCase {
+  const char* text;
+  double dataFile;
+  double import;  // the import's own forms
+};
+
+class DataNumber : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(DataNumber, AFieldIsOneNumberOrNone) {
+  const FieldCase& c = GetParam();
+  for (const auto& [form, want] :
+       {std::pair{NumberForm::DataFile, c.dataFile}, std::pair{NumberForm::Import, c.import}}) {
+    double got = 7;
+    const bool number = ReadDataNumber(c.text, got, form);
+    EXPECT_EQ(number, want != kNone) << '"' << c.text << '"';
+    EXPECT_TRUE(same(got, number ? want : kNaN)) << '"' << c.text << "\": " << got;
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, DataNumber,
-    ::testing::Values(NumberCase{"12abc", 12}, NumberCase{"1.5e3", 1500}, NumberCase{"1.5E3", 1500},
-                      NumberCase{"-2.5e-1", -0.25}, NumberCase{"+3", 3}, NumberCase{".5", 0.5},
-                      NumberCase{"7.", 7},
-                      // Blanks before the number; a blank inside a field ends it.
-                      NumberCase{"  3.25e1", 32.5}, NumberCase{"\t-4", -4},
-                      NumberCase{"0.7 2.5", 0.7}, NumberCase{" - 1 2 . 5\t", 0},
-                      NumberCase{"1 e 2", 1},
-                      // A decimal comma reads as a point.
-                      NumberCase{"1,5", 1.5}, NumberCase{"3,25x", 3.25}, NumberCase{"1.2.3", 1.2},
-                      NumberCase{"1,2.3", 1.2},
-                      // An exponent without digits is not part of the number.
-                      NumberCase{"1e", 1}, NumberCase{"2e+", 2}, NumberCase{"4E-x", 4},
-                      // What the writers put for values without a number, and the forms other
-                      // programs write.
-                      NumberCase{"NaN", kNaN}, NumberCase{"nan", kNaN}, NumberCase{"-nan", kNaN},
-                      NumberCase{" NAN", kNaN}, NumberCase{"Inf", kInf}, NumberCase{"inf", kInf},
-                      NumberCase{"+Inf", kInf}, NumberCase{"-Inf", -kInf},
-                      NumberCase{"-inf", -kInf}, NumberCase{"\tInfinity", kInf},
-                      NumberCase{"-INFINITY", -kInf},
-                      // No number at the start.
-                      NumberCase{"", 0}, NumberCase{"abc", 0}, NumberCase{"-", 0},
-                      NumberCase{".", 0}, NumberCase{"in", 0}, NumberCase{"na", 0},
-                      NumberCase{"\"1.5\"", 0}, NumberCase{"--1", 0}, NumberCase{"# 5", 0},
-                      // Beyond the range of a double.
-                      NumberCase{"1e400", std::numeric_limits<double>::max()},
-                      NumberCase{"-1e400", -std::numeric_limits<double>::max()},
-                      NumberCase{"1e-400", 0}, NumberCase{"0e999999999999", 0}));
+    ::testing::Values(
+        FieldCase{"1.5e3", 1500, 1500}, FieldCase{"1.5E3", 1500, 1500},
+        FieldCase{"-2.5e-1", -0.25, -0.25}, FieldCase{"+3", 3, 3}, FieldCase{".5", 0.5, 0.5},
+        FieldCase{"7.", 7, 7},
+        // Blanks and a double quote on either side; a decimal comma reads as a point.
+        FieldCase{"  3.25e1 ", 32.5, 32.5}, FieldCase{"\t-4\t", -4, -4},
+        FieldCase{"\"1.5\"", 1.5, 1.5}, FieldCase{" \" 2 \" ", 2, 2}, FieldCase{"1,5", 1.5, 1.5},
+        // What the writers put for values without a number, and the forms other programs
+        // write: numbers where the field ends after them.
+        FieldCase{"NaN", kNaN, kNaN}, FieldCase{"-nan", kNaN, kNaN}, FieldCase{" NAN", kNaN, kNaN},
+        FieldCase{"inf", kInf, kInf}, FieldCase{"+Inf", kInf, kInf},
+        FieldCase{"-inf", -kInf, -kInf}, FieldCase{"Infinity", kInf, kInf},
+        FieldCase{"-INFINITY", -kInf, -kInf}, FieldCase{"\"Inf\"", kInf, kInf},
+        // Words that begin as those do, and fields that hold no number or more than one.
+        FieldCase{"Info", kNone, kNone}, FieldCase{"Information", kNone, kNone},
+        FieldCase{"INFO 12", kNone, kNone}, FieldCase{"nancy", kNone, kNone},
+        FieldCase{"Infinite", kNone, kNone}, FieldCase{"", kNone, kNone},
+        FieldCase{"  ", kNone, kNone}, FieldCase{"abc", kNone, kNone},
+        FieldCase{"N/A", kNone, kNone}, FieldCase{"--4", kNone, kNone},
+        FieldCase{"0x10", kNone, kNone}, FieldCase{"1 5", kNone, kNone},
+        FieldCase{"12abc", kNone, kNone}, FieldCase{"1.2.3", kNone, kNone},
+        FieldCase{"1,2.3", kNone, kNone}, FieldCase{"1e", kNone, kNone},
+        FieldCase{"4E-x", kNone, kNone}, FieldCase{"-", kNone, kNone}, FieldCase{".", kNone, kNone},
+        FieldCase{"# 5", kNone, kNone}, FieldCase{"\"", kNone, kNone},
+        FieldCase{"&H", kNone, kNone}, FieldCase{"&HG", kNone, kNone},
+        // The import's own forms: an exponent of D, hexadecimal and octal whole numbers.
+        FieldCase{"1.5D+03", kNone, 1500}, FieldCase{"2d-1", kNone, 0.2},
+        FieldCase{"&H10", kNone, 16}, FieldCase{"&hff", kNone, 255}, FieldCase{"&HFFFF", kNone, -1},
+        FieldCase{"&H10000", kNone, 65536}, FieldCase{"&O17", kNone, 15},
+        FieldCase{" &H10 ", kNone, 16}, FieldCase{"&H10x", kNone, kNone},
+        FieldCase{"&O8", kNone, kNone}, FieldCase{"1.5D", kNone, kNone},
+        // Beyond the range of a double.
+        FieldCase{"1e400", std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
+        FieldCase{"-1e400", -std::numeric_limits<double>::max(),
+                  -std::numeric_limits<double>::max()},
+        FieldCase{"1e-400", 0, 0}, FieldCase{"0e999999999999", 0, 0}));
+
+TEST(DataNumber, OutOfRangeIsSaid) {
+  double v = 0;
+  bool beyond = false;
+  EXPECT_TRUE(ReadDataNumber("-1e400", v, NumberForm::DataFile, &beyond));
+  EXPECT_TRUE(beyond);
+  beyond = false;
+  EXPECT_TRUE(ReadDataNumber("1D999", v, NumberForm::Import, &beyond));
+  EXPECT_TRUE(beyond);
+  beyond = false;
+  EXPECT_TRUE(ReadDataNumber("1e-400", v, NumberForm::DataFile, &beyond));
+  EXPECT_FALSE(beyond);
+}
 
 TEST(DataNumber, LongDigitStrings) {
-  EXPECT_EQ(ReadDataNumber(std::string(400, '9')), std::numeric_limits<double>::max());
-  EXPECT_DOUBLE_EQ(ReadDataNumber("0." + std::string(200, '0') + "1e200"), 1e-1);
-  EXPECT_DOUBLE_EQ(ReadDataNumber(std::string(100, '0') + "42"), 42);
+  double v = 0;
+  ASSERT_TRUE(ReadDataNumber(std::string(400, '9'), v));
+  EXPECT_EQ(v, std::numeric_limits<double>::max());
+  ASSERT_TRUE(ReadDataNumber("0." + std::string(200, '0') + "1e200", v));
+  EXPECT_DOUBLE_EQ(v, 1e-1);
+  ASSERT_TRUE(ReadDataNumber(std::string(100, '0') + "42", v));
+  EXPECT_DOUBLE_EQ(v, 42);
+}
+
+// The leading number of a text (a rewrite that changes the number alone; a typed number): where
+// it ends, and none where the text begins no number.
+TEST(DataNumber, LeadingNumberAndWhereItEnds) {
+  const struct {
+    const char* text;
+    double value;
+    std::size_t used;
+  } cases[] = {{"12abc", 12, 2}, {"  1.5\t2", 1.5, 5}, {"-Inf\t3", -kInf, 4}, {"Info", kNaN, 0},
+               {"abc", kNaN, 0}, {"1e\t", 1, 1},       {"\"1.5\"", kNaN, 0},  {"", kNaN, 0}};
+  for (const auto& c : cases) {
+    std::size_t used = 99;
+    const double got = data::ReadLeadingNumber(c.text, used);
+    EXPECT_TRUE(same(got, c.value)) << c.text << ": " << got;
+    EXPECT_EQ(used, c.used) << c.text;
+  }
 }
 
 // Plain decimals, with or without an exponent, take a shorter way than other numbers; it must
 // give what from_chars gives, to the last bit, on both sides of the limits of that way (2^53, 19
-// digits, a power of ten beyond 10^22 either way, exponents of many digits).
+// digits, a power of ten beyond 10^22 either way, exponents of many digits), and a field that
+// holds more than the number holds none.
 TEST(DataNumber, PlainDecimalsReadAsFromCharsReadsThem) {
   auto fromChars = [](const std::string& text) {
     double v = 0;
     std::from_chars(text.data(), text.data() + text.size(), v);
     return v;
   };
-  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   std::vector<std::string> numbers = {"9007199254740992",
                                       "9007199254740993",
                                       "-9007199254740993",
@@ -127,23 +183,30 @@ TEST(DataNumber, PlainDecimalsReadAsFromCharsReadsThem) {
     numbers.push_back(t);
   }
   for (const std::string& t : numbers) {
-    // Whatever follows: blanks end the number as any other character does.
-    for (const char* after : {"", "x", "\"", "\tx", "e", "E+", "e-x", " 5", "\t5", "e 5"}) {
-      const double got = ReadDataNumber(t + after);
-      ASSERT_TRUE(same(got, fromChars(t))) << t << after << ": " << got;
+    const double want = fromChars(t);
+    double got = 0;
+    for (const char* around : {"", " ", "\t", "\""}) {
+      ASSERT_TRUE(ReadDataNumber(around + t + around, got)) << around << t;
+      ASSERT_TRUE(same(got, want)) << t << ": " << got;
+    }
+    // Whatever follows the number, which a field holding it alone does not hold.
+    for (const char* after : {"x", "\tx", "e", "E+", "e-x", " 5", "\t5", "e 5", "D3", ",x"}) {
+      ASSERT_FALSE(ReadDataNumber(t + after, got)) << t << after;
+      std::size_t used = 0;
+      ASSERT_TRUE(same(data::ReadLeadingNumber(t + after, used), want)) << t << after;
     }
   }
 }
 
-// An "X TAB Y" line is read at once where X and Y are plain; every other form must give what the
-// split and ReadDataNumber of each side give.
-TEST(DataPair, ReadsWhatTheSplitAndEachValueGive) {
-  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  auto bySplit = [](const std::string& line, double& x, double& y) {
-    std::string_view k, v;
-    data::SplitKeyValue(data::linescan::DataLineBody(line), k, v);
-    x = data::ReadDataNumber(k);
-    y = data::ReadDataNumber(v);
+// An "X TAB Y" line is read at once where X and Y are plain; every other form must give what its
+// first two fields give, each read alone.
+TEST(DataPair, ReadsItsFirstTwoFields) {
+  auto byFields = [](const std::string& line, double& x, double& y) {
+    data::DataLineFields fields(line);
+    std::string_view first, second;
+    if (fields.next(first)) fields.next(second);
+    const bool xRead = ReadDataNumber(first, x);
+    return ReadDataNumber(second, y) && xRead;
   };
   std::vector<std::string> lines = {"1.5\t2.5",
                                     "-0\t-0.0",
@@ -171,11 +234,15 @@ TEST(DataPair, ReadsWhatTheSplitAndEachValueGive) {
                                     "NaN\tInf",
                                     "-Inf\t-Inf",
                                     "1.5\t-Inf",
+                                    "1.5\tInformation",
+                                    "1.5\tnancy",
                                     "1e400\t-1e400",
                                     "1e-400\t5",
                                     "1e12345\t1e12345",
                                     "9007199254740993\t9007199254740993",
                                     "12345678901234567890\t0.12345678901234567890",
+                                    "1.5 2.5",
+                                    "1.5   2.5  7",
                                     "1.5\t2\r",
                                     "1.5\r\t2",
                                     "1.5\t2\x13",
@@ -192,33 +259,35 @@ TEST(DataPair, ReadsWhatTheSplitAndEachValueGive) {
     return t;
   };
   for (int i = 0; i < 20000; ++i) {
-    static const char* const tabs[] = {"\t", "\t", "\t", "\t\t", " \t", "\t ", ""};
+    static const char* const tabs[] = {"\t", "\t", "\t", "\t\t", " \t", "\t ", "", " "};
     static const char* const ends[] = {"", "", "", "x", "e", "\t", "\"", ","};
-    lines.push_back(number() + tabs[rng() % 7] + number() + ends[rng() % 8]);
+    lines.push_back(number() + tabs[rng() % 8] + number() + ends[rng() % 8]);
   }
   for (const std::string& line : lines) {
     double x = 1, y = 1, wantX = 2, wantY = 2;
-    data::ReadDataPair(line, x, y);
-    bySplit(line, wantX, wantY);
-    ASSERT_TRUE(same(x, wantX) || (std::isnan(x) && std::isnan(wantX))) << line << ": " << x;
-    ASSERT_TRUE(same(y, wantY) || (std::isnan(y) && std::isnan(wantY))) << line << ": " << y;
+    const bool read = data::ReadDataPair(line, x, y);
+    ASSERT_EQ(read, byFields(line, wantX, wantY)) << line;
+    ASSERT_TRUE(same(x, wantX)) << line << ": " << x;
+    ASSERT_TRUE(same(y, wantY)) << line << ": " << y;
   }
 }
 
 // Blanks or TABs before the X lead the line, as the rule telling data lines says: the X is the
-// first number, never an empty field before a TAB.
+// first number, never an empty field before a TAB; an X without its Y is no pair.
 TEST(DataPair, BlanksLeadingTheLineAreNoField) {
   const struct {
     const char* line;
+    bool pair;
     double x, y;
-  } cases[] = {{"\t1\t-2", 1, -2},      {" \t1\t-2", 1, -2},  {"\t\t1\t-2", 1, -2},
-               {"  3.25e1\t4", 32.5, 4}, {"\t1 -2", 1, -2},    {"\t-1.5", -1.5, 0},
-               {"\tNaN\t2", std::nan(""), 2}};
+  } cases[] = {
+      {"\t1\t-2", true, 1, -2},       {" \t1\t-2", true, 1, -2},       {"\t\t1\t-2", true, 1, -2},
+      {"  3.25e1\t4", true, 32.5, 4}, {"\t1 -2", true, 1, -2},         {"\tNaN\t2", true, kNaN, 2},
+      {"\t-1.5", false, -1.5, kNaN},  {"Infinity", false, kInf, kNaN}, {"1\t\t2", false, 1, kNaN}};
   for (const auto& c : cases) {
     double x = 7, y = 7;
-    data::ReadDataPair(c.line, x, y);
-    EXPECT_TRUE(x == c.x || (std::isnan(x) && std::isnan(c.x))) << c.line << ": " << x;
-    EXPECT_EQ(y, c.y) << c.line;
+    EXPECT_EQ(data::ReadDataPair(c.line, x, y), c.pair) << c.line;
+    EXPECT_TRUE(same(x, c.x)) << c.line << ": " << x;
+    EXPECT_TRUE(same(y, c.y)) << c.line << ": " << y;
   }
 }
 
@@ -315,19 +384,25 @@ TEST(LineReader, RefusesWhatIsNotARegularFile) {
   EXPECT_FALSE(in.open(dir.path().string()));
 }
 
-TEST(CountDataLines, StopsAtTheFirstEmptyLineAndRewinds) {
+TEST(CountDataLines, StopsAtTheFirstLineThatIsNotDataAndRewinds) {
   fxtest::TempDir dir;
   const std::string path = dir.file("data.txt");
-  fxtest::WriteBytes(path, "\"_DATA\"\r\n1\r\n2\r\n3\r\n\r\n4\r\n");
+  fxtest::WriteBytes(path, "\"_DATA\"\r\n1\t1\r\n2\t4\r\n3\r\n\r\n4\r\n");
   data::TextLineReader in(3);
   ASSERT_TRUE(in.open(path));
   std::string key, value;
   ASSERT_TRUE(data::ReadKeyValueLine(in, key, value));
-  EXPECT_EQ(data::CountDataLines(in, "_NOTDATA"), 0);
-  EXPECT_EQ(data::CountDataLines(in, key), 3);
+  const std::int64_t start = in.tell();
+  EXPECT_EQ(data::CountDataLines(in, "_NOTDATA", data::linescan::DataFields::Y), 0);
+  std::int64_t end = 0;
+  // Y alone: the empty line ends the data; X and Y: the line "3" without its Y does.
+  EXPECT_EQ(data::CountDataLines(in, key, data::linescan::DataFields::Y, &end), 3);
+  EXPECT_EQ(end, start + 13);
+  EXPECT_EQ(data::CountDataLines(in, key, data::linescan::DataFields::XY, &end), 2);
+  EXPECT_EQ(end, start + 10);
   std::string_view line;
   ASSERT_TRUE(in.next(line));
-  EXPECT_EQ(line, "1");
+  EXPECT_EQ(line, "1\t1");
 }
 
 }  // namespace

@@ -68,10 +68,13 @@ std::vector<std::string> fileLines(const std::string& path) {
   return lines;
 }
 
+// The X of a data line, as its first field gives it (NaN when that holds no number).
 double keyNumber(const std::string& line) {
-  std::string_view k, v;
-  data::SplitKeyValue(data::linescan::DataLineBody(line), k, v);
-  return data::ReadDataNumber(k);
+  data::DataLineFields fields(line);
+  std::string_view first;
+  double x = std::nan("");
+  if (fields.next(first)) data::ReadDataNumber(first, x);
+  return x;
 }
 
 // The zoom as the plain reading gives it: the step from the first step line, the first and last
@@ -85,7 +88,9 @@ Zoomed referenceZoom(const std::vector<std::string>& lines, const AxisRange& ran
   for (; i < lines.size(); ++i) {
     std::string_view k, v;
     data::SplitKeyValue(lines[i], k, v);
-    if (k == "_DELTAX" || k == "_DELTAT") step = data::ReadDataNumber(v);
+    if (k == "_DELTAX" || k == "_DELTAT") {
+      EXPECT_TRUE(data::ReadDataNumber(v, step));
+    }
     if (lines[i] == "\"_DATA\"") break;
   }
   std::vector<std::string> dataLines;
@@ -131,12 +136,9 @@ Zoomed referenceZoom(const std::vector<std::string>& lines, const AxisRange& ran
     const std::string& line = dataLines[static_cast<std::size_t>(k - 1)];
     if (step != 0) {
       z.X[j] = static_cast<double>(h.FirstX) + step * static_cast<double>(k - 1);
-      z.Y[j] = data::ReadDataNumber(line);
+      z.Y[j] = data::ReadKeyNumber(line);
     } else {
-      std::string_view kx, vy;
-      data::SplitKeyValue(data::linescan::DataLineBody(line), kx, vy);
-      z.X[j] = data::ReadDataNumber(kx);
-      z.Y[j] = data::ReadDataNumber(vy);
+      EXPECT_TRUE(data::ReadDataPair(line, z.X[j], z.Y[j])) << line;
     }
   }
   z.result = RereadResult::Read;
@@ -184,7 +186,7 @@ double xOf(Shape shape, std::int32_t k) {
   }
 }
 
-// Y of line k in such forms: quoted, decimal comma, a blank or a lone E after it, a TAB and more
+// Y of line k in such forms: quoted, decimal comma, a blank after or before it, a TAB and more
 // after it, many digits, an exponent, or plain.
 std::string oddY(std::int32_t k) {
   const std::string y = std::to_string(k);
@@ -196,7 +198,7 @@ std::string oddY(std::int32_t k) {
     case 2:
       return y + " ";
     case 3:
-      return y + "e";
+      return " " + y;
     case 4:
       return y + "\t" + y;
     case 5:
@@ -208,8 +210,8 @@ std::string oddY(std::int32_t k) {
   }
 }
 
-// Line k in the forms a file from elsewhere may hold: quoted, decimal comma, blanks inside the
-// number, an exponent, no TAB, a TAB at the end, an X out of order, and plain lines between.
+// Line k in the forms a file from elsewhere may hold: quoted, decimal comma, blanks around the
+// number, an exponent, columns that blanks separate, an X out of order, and plain lines between.
 std::string oddLine(std::int32_t k) {
   const std::string x = data::AsciiNumberText(xOf(Shape::Up, k));
   const std::string y = oddY(k);
@@ -221,11 +223,11 @@ std::string oddLine(std::int32_t k) {
     case 2:
       return comma + "\t" + y;
     case 3:
-      return " " + x.substr(0, 1) + " " + x.substr(1) + "\t" + y;
+      return "  " + x + " \t" + y;
     case 4:
       return data::AsciiNumberText(xOf(Shape::Up, k) / 1000) + "e3\t" + y;
     case 5:
-      return k % 2 ? x : x + "\t";
+      return x + (k % 2 ? " " : "   ") + std::to_string(k);
     case 6:
       return k % 900 == 6 ? "0\t" + y : "-" + x + "\t" + y;
     default:
@@ -714,8 +716,10 @@ TEST(ReadKeyNumber, AgreesWithSplitAndDataNumber) {
       "17\x13",
       "",
   };
-  for (const char* line : lines)
-    EXPECT_EQ(data::ReadKeyNumber(line), keyNumber(line)) << '"' << line << '"';
+  for (const char* line : lines) {
+    const double fast = data::ReadKeyNumber(line), slow = keyNumber(line);
+    EXPECT_TRUE(fast == slow || (std::isnan(fast) && std::isnan(slow))) << '"' << line << '"';
+  }
 }
 
 }  // namespace

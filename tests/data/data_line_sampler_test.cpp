@@ -82,7 +82,7 @@ TEST_P(DataLineSampler, TakesWhatCountingThenTakingTakes) {
     std::vector<std::string> kept;
     data::DataLineSample s;
     ASSERT_TRUE(data::SampleDataLines(
-        in, kWholeUpTo, kKept, true,
+        in, data::linescan::DataFields::Y, kWholeUpTo, kKept, true,
         [&](std::int64_t k, std::string_view t) {
           EXPECT_EQ(k, static_cast<std::int64_t>(kept.size()));
           kept.emplace_back(t);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,9 @@ TEST_P(LineScan, SkipLandsWhereReadingWould) {
   }
 }
 
-// A data block ends before its first empty line ("\n", "\r\n", or a CR alone at the end of the
-// file) or at the end of the file.
+// A data block ends before its first line that is not data (an empty one, "\n", "\r\n", or a CR
+// alone at the end of the file; a word; a field that holds no number; an X without its Y) or at
+// the end of the file.
 struct Block {
   const char* name;
   std::string text;
@@ -91,8 +93,20 @@ std::vector<Block> blocks() {
       s += std::to_string(i * 37 % 1000) + "." + std::to_string(i) + eol;
     return s;
   };
+  // X TAB Y lines, some of them with a field of `field` at `at` and after.
+  auto pairs = [](int n, const char* eol, const char* field = nullptr, int at = 0) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) {
+      s += std::to_string(i) + "." + std::to_string(i % 7) + "\t";
+      s += field && i >= at ? std::string(field) : "-" + std::to_string(i * 13 % 997) + "e-3";
+      s += eol;
+    }
+    return s;
+  };
   std::vector<Block> b;
   b.push_back({"CrLf", numbers(3000, "\r\n")});
+  b.push_back({"PairsCrLf", pairs(3000, "\r\n")});
+  b.push_back({"PairsLf", pairs(3000, "\n")});
   b.push_back({"Lf", numbers(3000, "\n")});
   b.push_back({"EmptyLineThenMore", numbers(1234, "\r\n") + "\r\n" + numbers(50, "\r\n")});
   b.push_back({"EmptyLineThenMoreLf", numbers(1234, "\n") + "\n" + numbers(50, "\n")});
@@ -138,6 +152,40 @@ std::vector<Block> blocks() {
   b.push_back({"SignAtTheEnd", numbers(900, "\n") + "-"});
   b.push_back({"NaNAndInfStayData",
                numbers(300, "\r\n") + "NaN\r\nInf\r\n-Inf\r\n" + numbers(300, "\r\n")});
+  // Lines after the data that other programs write, and fields among the data that hold no
+  // number, or more than one: each ends the data there. "Infinity" alone is a Y, but no X and
+  // Y.
+  for (const char* notData : {"Info: exported by another program",
+                              "INFO 12 points",
+                              "Infinity",
+                              "NaN-free data above",
+                              "Information",
+                              "nancy",
+                              "1.2.3",
+                              "1e5e5",
+                              "1e5.5",
+                              "1-2",
+                              "--4",
+                              "0x10",
+                              "1.5D+03",
+                              "&H10",
+                              "1 5\t3",
+                              "5\t",
+                              "5\t\t6",
+                              "e5",
+                              ".e5",
+                              "5e",
+                              "5.\t.",
+                              "+",
+                              "1\r2"}) {
+    b.push_back({notData, pairs(1300, "\r\n") + notData + "\r\n" + pairs(20, "\r\n")});
+    b.push_back({notData, numbers(1300, "\n") + notData + "\n" + numbers(20, "\n")});
+  }
+  for (const char* field : {"Information", "nancy", "abc", "N/A", "--4", "0x10", "", "1 5", "1.2.3",
+                            "Inf", "-nan", "12abc", "5e+", "7.5e3.2", "+.5", "-."}) {
+    b.push_back({field, pairs(1400, "\r\n", field, 1201)});
+    b.push_back({field, pairs(1400, "\n", field, 77)});
+  }
   b.push_back({"Nothing", ""});
   return b;
 }
@@ -148,14 +196,14 @@ struct Line {
 };
 
 // Data lines as reading one line at a time finds them.
-std::vector<Line> dataLines(const std::string& path) {
+std::vector<Line> dataLines(const std::string& path, data::linescan::DataFields fields) {
   std::vector<Line> lines;
   data::TextLineReader in;
   EXPECT_TRUE(in.open(path));
   for (;;) {
     const std::int64_t at = in.tell();
     std::string_view l;
-    if (!in.next(l) || !data::linescan::IsDataLine(l.data(), l.data() + l.size())) break;
+    if (!in.next(l) || !data::linescan::IsDataLine(l.data(), l.data() + l.size(), fields)) break;
     lines.push_back({at, std::string(l)});
   }
   return lines;
@@ -175,51 +223,122 @@ class Collect final : public data::TextLineReader::LineVisitor {
 
 TEST_P(LineScan, DataBlocksEndWhereLineByLineReadingEnds) {
   for (const Block& b : blocks()) {
-    const std::string path = dir.file("block.txt");
-    fxtest::WriteBytes(path, b.text);
-    const std::vector<Line> lines = dataLines(path);
-    const auto n = static_cast<std::int64_t>(lines.size());
-    for (std::size_t chunk : {std::size_t{5}, std::size_t{4099}, std::size_t{256 * 1024}}) {
-      SCOPED_TRACE(std::string(b.name) + " chunk " + std::to_string(chunk));
-      // Passing the whole block, and passing it in steps that end on the lines before its end.
-      for (std::int64_t step : {std::int64_t{1} << 40, std::int64_t{7}, n > 1 ? n - 1 : 1}) {
+    for (const auto fields : {data::linescan::DataFields::Y, data::linescan::DataFields::XY}) {
+      const std::string path = dir.file("block.txt");
+      fxtest::WriteBytes(path, b.text);
+      const std::vector<Line> lines = dataLines(path, fields);
+      const auto n = static_cast<std::int64_t>(lines.size());
+      for (std::size_t chunk : {std::size_t{5}, std::size_t{4099}, std::size_t{256 * 1024}}) {
+        SCOPED_TRACE(std::string(b.name) +
+                     (fields == data::linescan::DataFields::XY ? " X Y" : " Y") + " chunk " +
+                     std::to_string(chunk));
+        // Passing the whole block, and passing it in steps that end on the lines before its end.
+        for (std::int64_t step : {std::int64_t{1} << 40, std::int64_t{7}, n > 1 ? n - 1 : 1}) {
+          data::TextLineReader in(chunk);
+          ASSERT_TRUE(in.open(path));
+          std::int64_t line = 1;
+          bool ended = false;
+          while (!ended) {
+            const std::int64_t got = in.skipDataLines(step, ended, fields);
+            line += got;
+            ASSERT_TRUE(ended || got == step);
+            if (!ended && line <= n) {
+              ASSERT_EQ(in.tell(), lines[static_cast<std::size_t>(line - 1)].offset);
+            }
+          }
+          ASSERT_EQ(line - 1, n) << "step " << step;
+        }
+        // Taking every 7th line and the last ones, and lines beyond the block.
+        std::vector<std::int64_t> wanted;
+        for (std::int64_t l = 1; l <= n + 3; l += 7) wanted.push_back(l);
+        for (std::int64_t l = std::max<std::int64_t>(n - 2, wanted.back() + 1); l <= n + 2; ++l)
+          wanted.push_back(l);
+        data::TextLineReader in(chunk);
+        ASSERT_TRUE(in.open(path));
+        Collect got;
+        bool ended = false;
+        const std::int64_t at =
+            in.readDataLines(1, wanted.data(), wanted.size(), got, ended, fields);
+        std::size_t k = 0;
+        for (std::int64_t l : wanted) {
+          if (l > n) break;
+          ASSERT_LT(k, got.seen.size()) << "line " << l;
+          EXPECT_EQ(got.seen[k].line, l);
+          EXPECT_EQ(got.seen[k].offset, lines[static_cast<std::size_t>(l - 1)].offset)
+              << "line " << l;
+          EXPECT_EQ(got.seen[k].text, lines[static_cast<std::size_t>(l - 1)].text) << "line " << l;
+          ++k;
+        }
+        EXPECT_EQ(got.seen.size(), k);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(at, n + 1);
+      }
+    }
+  }
+}
+
+// Lines of random bytes drawn mostly from those of numbers, and of every length around the
+// kernels' blocks: the pass ends the data where the line rule, one line at a time, finds its
+// first line that is not data, with either count of fields. Each text holds many such ends: the
+// pass starts again after each.
+TEST_P(LineScan, RandomLinesEndWhereLineByLineReadingEnds) {
+  std::mt19937 rng(20261216);
+  static const char kBytes[] =
+      "0123456789012345678901234567890123456789..--+eE\t\t\t\r ,\"nNiIfaxD&";
+  const std::string path = dir.file("random.txt");
+  for (int trial = 0; trial < 60; ++trial) {
+    std::string text;
+    for (int line = 0; line < 400; ++line) {
+      // Mostly plain pairs; now and then a byte changed, dropped or put in.
+      std::string l = std::to_string(rng() % 100000) + "." + std::to_string(rng() % 1000);
+      if (rng() % 3 == 0) l += "e" + std::string(rng() % 2 ? "-" : "") + std::to_string(rng() % 40);
+      if (rng() % 4 != 0)
+        l += "\t" + std::string(rng() % 3 == 0 ? "-" : "") + std::to_string(rng() % 999);
+      for (unsigned m = rng() % 40 == 0 ? 1 + rng() % 3 : 0; m > 0; --m) {
+        const std::size_t at = rng() % (l.size() + 1);
+        const char c = kBytes[rng() % (sizeof kBytes - 1)];
+        switch (rng() % 3) {
+          case 0:
+            l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), c);
+            break;
+          case 1:
+            if (at < l.size()) l[at] = c;
+            break;
+          default:
+            if (at < l.size()) l.erase(at, 1);
+        }
+      }
+      if (rng() % 50 == 0) l = std::string(rng() % 200, '7');  // long lines, empty ones
+      text += l + (rng() % 2 ? "\r\n" : "\n");
+    }
+    fxtest::WriteBytes(path, text);
+    for (const auto fields : {data::linescan::DataFields::Y, data::linescan::DataFields::XY}) {
+      // Every end of the data, line by line: the lines that are not data.
+      std::vector<std::int64_t> ends;
+      {
+        data::TextLineReader in;
+        ASSERT_TRUE(in.open(path));
+        std::string_view l;
+        for (std::int64_t k = 1; in.next(l); ++k)
+          if (!data::linescan::IsDataLine(l.data(), l.data() + l.size(), fields)) ends.push_back(k);
+      }
+      for (std::size_t chunk : {std::size_t{3}, std::size_t{97}, std::size_t{64 * 1024}}) {
         data::TextLineReader in(chunk);
         ASSERT_TRUE(in.open(path));
         std::int64_t line = 1;
-        bool ended = false;
-        while (!ended) {
-          const std::int64_t got = in.skipDataLines(step, ended);
-          line += got;
-          ASSERT_TRUE(ended || got == step);
-          if (!ended && line <= n) {
-            ASSERT_EQ(in.tell(), lines[static_cast<std::size_t>(line - 1)].offset);
-          }
+        std::string_view l;
+        for (std::size_t e = 0;; ++e) {
+          bool ended = false;
+          line += in.skipDataLines(std::int64_t{1} << 40, ended, fields);
+          ASSERT_TRUE(ended);
+          const std::int64_t want = e < ends.size() ? ends[e] : -1;
+          if (want < 0) break;
+          ASSERT_EQ(line, want) << "trial " << trial << " chunk " << chunk;
+          ASSERT_TRUE(in.next(l));  // the line that ended the data
+          ++line;
         }
-        ASSERT_EQ(line - 1, n) << "step " << step;
+        ASSERT_TRUE(in.atEnd()) << "trial " << trial << " chunk " << chunk;
       }
-      // Taking every 7th line and the last ones, and lines beyond the block.
-      std::vector<std::int64_t> wanted;
-      for (std::int64_t l = 1; l <= n + 3; l += 7) wanted.push_back(l);
-      for (std::int64_t l = std::max<std::int64_t>(n - 2, wanted.back() + 1); l <= n + 2; ++l)
-        wanted.push_back(l);
-      data::TextLineReader in(chunk);
-      ASSERT_TRUE(in.open(path));
-      Collect got;
-      bool ended = false;
-      const std::int64_t at = in.readDataLines(1, wanted.data(), wanted.size(), got, ended);
-      std::size_t k = 0;
-      for (std::int64_t l : wanted) {
-        if (l > n) break;
-        ASSERT_LT(k, got.seen.size()) << "line " << l;
-        EXPECT_EQ(got.seen[k].line, l);
-        EXPECT_EQ(got.seen[k].offset, lines[static_cast<std::size_t>(l - 1)].offset)
-            << "line " << l;
-        EXPECT_EQ(got.seen[k].text, lines[static_cast<std::size_t>(l - 1)].text) << "line " << l;
-        ++k;
-      }
-      EXPECT_EQ(got.seen.size(), k);
-      EXPECT_TRUE(ended);
-      EXPECT_EQ(at, n + 1);
     }
   }
 }

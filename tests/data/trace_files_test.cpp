@@ -618,7 +618,8 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_EQ(t.X[2], 2.5);
               EXPECT_EQ(t.Header.LastX, 2.5f);
             }},
-        AsciiCase{"FiftyOneMarksKeepFifty", AsciiFile("\"_UNITY\"\t\"V\"\r\n" + Marks(51), "1\r\n"),
+        AsciiCase{"FiftyOneMarksKeepFifty",
+                  AsciiFile("\"_UNITY\"\t\"V\"\r\n" + Marks(51), "1\t1\r\n"),
                   [](const data::TraceData& t) {
                     EXPECT_EQ(t.Markers.Count, 50);
                     EXPECT_EQ(t.Markers.X[50], 50.0f);
@@ -639,12 +640,13 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(t.Header.XStep, 0.5);
                     EXPECT_EQ(t.Y[1], 1.5);
                   }},
-        AsciiCase{"LineWithoutTabIsXAlone",
-                  AsciiFile("\"_UNITY\"\t\"V\"\r\n\"_DELTAX\"\t0\r\n", "7\r\n8\t9\r\n"),
+        // An X without its Y holds no point: the data end there, no Y is read as 0.
+        AsciiCase{"AnXWithoutItsYEndsTheData",
+                  AsciiFile("\"_UNITY\"\t\"V\"\r\n\"_DELTAX\"\t0\r\n", "1\t2\r\n7\r\n8\t9\r\n"),
                   [](const data::TraceData& t) {
-                    EXPECT_EQ(t.X[1], 7);
-                    EXPECT_EQ(t.Y[1], 0);
-                    EXPECT_EQ(t.Header.LastX, 8.0f);
+                    EXPECT_EQ(t.Count, 1);
+                    EXPECT_EQ(t.Y[1], 2);
+                    EXPECT_EQ(t.Header.LastX, 1.0f);
                   }},
         AsciiCase{"MagicWithMoreCharactersAndLineFeedsOnly",
                   "\"FLUX-ORA ASCII FILE\" v2\n\"_UNITY\"\t\"V\"\n\"_DATA\"\n1\t2\n",
@@ -652,13 +654,14 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(t.Header.XStep, 0);
                     EXPECT_EQ(t.Y[1], 2);
                   }},
-        AsciiCase{"TwoHvxLinesFromOlderFiles",
-                  AsciiFile("\"_HVX\"\t\"T\"\r\n\"_HVX\"\t\"C\"\r\n\"_UNITY\"\t\"V\"\r\n", "1\r\n"),
-                  [](const data::TraceData& t) {
-                    EXPECT_EQ(t.Header.SfTitle, "T");
-                    EXPECT_EQ(t.Header.SfSequence, "C");
-                    EXPECT_EQ(t.Header.SfConfig, "C");
-                  }}),
+        AsciiCase{
+            "TwoHvxLinesFromOlderFiles",
+            AsciiFile("\"_HVX\"\t\"T\"\r\n\"_HVX\"\t\"C\"\r\n\"_UNITY\"\t\"V\"\r\n", "1\t1\r\n"),
+            [](const data::TraceData& t) {
+              EXPECT_EQ(t.Header.SfTitle, "T");
+              EXPECT_EQ(t.Header.SfSequence, "C");
+              EXPECT_EQ(t.Header.SfConfig, "C");
+            }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenAsciiTraceAt, WantsTheWholeMagicLineAndAStepLine) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "data/typed_number.h"
 #include "test_paths.h"
 
@@ -62,36 +65,61 @@ TEST(TextImportRows, Separators) {
   EXPECT_EQ(io::ColumnSeparator("|x"), '|');
 }
 
-// Ten rows of the same line after a first one, imported in X-Y layout: (X, Y) of row 1.
-std::pair<double, double> firstPoint(const std::string& line, char sep) {
+// Ten rows of the same line after a first one, imported in X-Y layout: (X, Y) of row 1, and
+// what the import says.
+struct FirstPoint {
+  double x, y;
+  std::string notice;
+};
+FirstPoint firstPoint(const std::string& line, char sep) {
   std::string text = line + "\r\n";
   for (int i = 0; i < 9; ++i) text += "9" + std::string(1, sep) + "9\r\n";
   ImportRows rows = io::SplitImportText(text, ImportLayout::XY, sep, false);
   TextImportRequest request;
   request.Layout = ImportLayout::XY;
+  request.Separator = sep;
   const io::TextImportResult r = io::BuildTextImport(rows, CutRows{}, request);
   EXPECT_TRUE(r.ok) << line << r.message;
-  return {r.trace.X[1], r.trace.Y[1]};
+  return {r.trace.X[1], r.trace.Y[1], r.notice};
 }
 
 TEST(TextImportBuild, ColumnsAndNumbers) {
+  const double none = std::nan("");
   struct Case {
     const char* line;
     char sep;
     double x, y;
+    int unread;  // fields that hold no number
   };
   const Case cases[] = {
-      {"1,5;2,25", ';', 1.5, 2.25}, {"\"3.5\"\t\"4.5\"", '\t', 3.5, 4.5},
-      {"1  2", ' ', 1, 2},   // blanks at the start of the Y text are skipped
-      {"1;;2", ';', 1, 0},   // a doubled separator reads 0
-      {"17", ';', 17, 0},    // no separator
-      {"1 2 3", ' ', 1, 2},  // the third column is not glued onto the second
-      {"1\t2\t3", '\t', 1, 2},
+      {"1,5;2,25", ';', 1.5, 2.25, 0},
+      {"\"3.5\"\t\"4.5\"", '\t', 3.5, 4.5, 0},
+      {"1  2", ' ', 1, 2, 0},     // blanks at the start of the Y text are skipped
+      {"1;;2", ';', 1, none, 1},  // a doubled separator: an empty field, no 0
+      {"17", ';', 17, none, 1},   // no separator: no Y
+      {"1 2 3", ' ', 1, 2, 0},    // the third column is not glued onto the second
+      {"1\t2\t3", '\t', 1, 2, 0},
+      {"1;2;x", ';', 1, 2, 0},
+      {"1\t2 3", '\t', 1, none, 1},    // two numbers in one field
+      {"t;Info", ';', none, none, 2},  // a word as X, a word beginning as Inf as Y
+      {"1.5D+03;&H10", ';', 1500, 16, 0},
+      {"&O17;1d-2", ';', 15, 0.01, 0},
+      {"Infinity;-nan", ';', std::numeric_limits<double>::infinity(), none, 0},
   };
   for (const Case& c : cases) {
-    const auto [x, y] = firstPoint(c.line, c.sep);
-    EXPECT_DOUBLE_EQ(x, c.x) << c.line;
-    EXPECT_DOUBLE_EQ(y, c.y) << c.line;
+    const FirstPoint p = firstPoint(c.line, c.sep);
+    EXPECT_TRUE(p.x == c.x || (std::isnan(p.x) && std::isnan(c.x))) << c.line << ": " << p.x;
+    EXPECT_TRUE(p.y == c.y || (std::isnan(p.y) && std::isnan(c.y))) << c.line << ": " << p.y;
+    if (c.unread == 0) {
+      EXPECT_EQ(p.notice, "") << c.line;
+    } else {
+      EXPECT_EQ(p.notice, (c.unread == 1 ? std::string("1 field of the rows kept is not a number "
+                                                       "(the first in row 1): its value is NaN.")
+                                         : std::to_string(c.unread) +
+                                               " fields of the rows kept are not a number (the "
+                                               "first in row 1): their values are NaN."))
+          << c.line;
+    }
   }
 }
 

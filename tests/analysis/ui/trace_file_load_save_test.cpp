@@ -15,6 +15,7 @@
 #include "analysis/ui/analysis_window.h"
 #include "data/ascii_text.h"
 #include "data/binary_trace.h"
+#include "data/data3d.h"
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/loaded_file.h"
@@ -129,7 +130,8 @@ TEST_F(TraceFileLoadSaveTest, TextAfterTheDataIsNeitherAPointNorSaved) {
   const struct {
     const char* what;
     std::string tail;
-    std::string said;  // after "...end after n points: the "
+    std::string said;            // after "...end after n points: the "
+    bool xPerPointOnly = false;  // a Y alone where the file has a step
   } tails[] = {
       {"one NUL byte", std::string(1, '\0'), "line after them is not data and was not read."},
       {"a NUL tail", std::string(4096, '\0'), "line after them is not data and was not read."},
@@ -144,13 +146,20 @@ TEST_F(TraceFileLoadSaveTest, TextAfterTheDataIsNeitherAPointNorSaved) {
       {"a dash", "-\r\n", "line after them is not data and was not read."},
       {"stars", "*****\r\n", "line after them is not data and was not read."},
       {"a word beginning as NaN", "None\r\n", "line after them is not data and was not read."},
-      {"a word beginning as Inf", "Index\t3\r\n",
+      {"a word beginning as Inf", "Index\t3\r\n", "line after them is not data and was not read."},
+      // What other programs write after their data: words that begin as "Inf" and "NaN" do.
+      {"a note beginning as Info", "Info: exported by another program\r\n",
        "line after them is not data and was not read."},
+      {"a count in words", "INFO 12 points\r\n", "line after them is not data and was not read."},
+      {"a word beginning as NaN, then data", "NaN-free data above\r\n5\t7\r\n",
+       "2 lines after them are not data and were not read."},
+      {"an X without its Y", "Infinity\r\n", "line after them is not data and was not read.", true},
   };
   Graph1* w = nullptr;
   for (const int n : {1000, 20000}) {
     for (const bool xPerPoint : {false, true}) {
       for (const auto& t : tails) {
+        if (t.xPerPointOnly && !xPerPoint) continue;
         SCOPED_TRACE(std::to_string(n) + (xPerPoint ? " points with X, " : " points, ") + t.what);
         const std::string path = writeAscii(dir.file("t.fxa"), n, xPerPoint, t.tail);
         MsgBoxAnswerer boxes;
@@ -263,6 +272,119 @@ TEST_F(TraceFileLoadSaveTest, ForeignFormsOfDataLinesAreReadAsWritten) {
       fs::remove(dir.file("part.fxa"));
     }
   }
+}
+
+// One rule for what a field is, in every text file the window loads: "NaN", "Inf" and "Infinity"
+// are numbers where the field ends after them; any other field that holds no number (a word that
+// begins as they do, "N/A", an empty field, a word, the import's own forms) is no value. A text
+// trace and a multi-column file end their data at the line that holds it, and the load says so;
+// a 3-D text file, which has no end of data, reads it as NaN and says how many it could not read.
+TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* field;
+    double value;  // NaN where the field holds no number, or "NaN"
+    bool number;
+  } fields[] = {{"Info", std::nan(""), false},    {"Information", std::nan(""), false},
+                {"Infinity", inf, true},          {"inf", inf, true},
+                {"-nan", std::nan(""), true},     {"N/A", std::nan(""), false},
+                {"", std::nan(""), false},        {"abc", std::nan(""), false},
+                {"1.5D+03", std::nan(""), false}, {"&H10", std::nan(""), false}};
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  // The field in place of `value` where the data lines hold it between `before` and `after`.
+  auto put = [](std::string& bytes, const std::string& before, const std::string& value,
+                const std::string& after, const std::string& field) {
+    const std::size_t k = bytes.find(before + value + after, bytes.find("\"_DATA\""));
+    ASSERT_NE(k, std::string::npos) << before << value << after;
+    bytes.replace(k + before.size(), value.size(), field);
+  };
+  enum class Kind { Pairs, Values, HugePairs, Columns, Set3D };
+  const struct {
+    const char* what;
+    Kind kind;
+    int n, at;
+  } files[] = {{"a text trace with X per point", Kind::Pairs, 1000, 501},
+               {"a text trace of Y values", Kind::Values, 1000, 501},
+               {"a huge text trace", Kind::HugePairs, 20000, 10001},
+               {"a multi-column file", Kind::Columns, 1000, 501},
+               {"a 3-D text file", Kind::Set3D, 100, 51}};
+  Graph1* w = nullptr;
+  for (const auto& f : files) {
+    for (const auto& c : fields) {
+      SCOPED_TRACE(std::string(f.what) + ", field \"" + c.field + "\"");
+      const bool set3D = f.kind == Kind::Set3D;
+      const std::string path = dir.file(set3D ? "s.fx3a" : "f.fxa");
+      const std::string at = std::to_string(f.at - 1);
+      std::string bytes;
+      if (f.kind == Kind::Columns) {
+        bytes =
+            "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n"
+            "\"_UNITY1\"\t\"Volts\"\r\n\"_UNITY2\"\t\"Volts\"\r\n\"_DELTAX\"\t0\r\n\"_DATA\"\r\n";
+        for (int i = 0; i < f.n; ++i)
+          bytes +=
+              std::to_string(i) + "\t" + std::to_string(i) + "\t" + std::to_string(2 * i) + "\r\n";
+        put(bytes, "\t", at, "\t" + std::to_string(2 * (f.at - 1)) + "\r", c.field);
+      } else if (set3D) {
+        // One wavelength, times 0 .. n - 1, the value at each time its number.
+        data::Data3D d;
+        d.Wavelengths = {500};
+        for (int i = 0; i < f.n; ++i) d.Times.push_back(i), d.Values.push_back(i);
+        ASSERT_TRUE(data::Write3DTextFile(path, d, "s", "UA"));
+        bytes = fxtest::ReadBytes(path);
+        put(bytes, "\t" + at + "\t", at, "\r", c.field);
+      } else {
+        writeAscii(path, f.n, f.kind != Kind::Values, "");
+        bytes = fxtest::ReadBytes(path);
+        put(bytes, f.kind == Kind::Values ? "\n" : "\t", at, "\r", c.field);
+      }
+      fxtest::WriteBytes(path, bytes);
+      data::gSaveOptions.Save3D = set3D ? -1 : 0;
+      MsgBoxAnswerer boxes;
+      w = load(set3D ? "s.fx3a" : "f.fxa", w);
+      ASSERT_NE(w, nullptr);
+      if (set3D) {
+        ASSERT_NE(w->Fields.Is3D, 0);
+        ASSERT_EQ(w->Fields.Data.Values.size(), static_cast<std::size_t>(f.n));
+        EXPECT_TRUE(same(w->Fields.Data.Values[static_cast<std::size_t>(f.at - 1)], c.value))
+            << w->Fields.Data.Values[static_cast<std::size_t>(f.at - 1)];
+        if (c.number) {
+          EXPECT_THAT(boxes.texts(), ElementsAre());
+        } else {
+          EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path +
+                                                 " holds a field that is not a number (the first "
+                                                 "on data line " +
+                                                 std::to_string(f.at) + "): its value is NaN."));
+        }
+      } else {
+        // Every trace the file holds.
+        const data::PlotSet& set = w->Plots();
+        ASSERT_EQ(set.PlotCount, f.kind == Kind::Columns ? 2 : 1);
+        const int kept = c.number ? f.n : f.at - 1;
+        for (int k = 1; k <= set.PlotCount; ++k) {
+          const data::DataSet& d =
+              set.Slot[static_cast<std::size_t>(set.SlotOrder[static_cast<std::size_t>(k)])];
+          EXPECT_EQ(d.Header.PointCount, kept);
+          if (c.number && k == 1 && f.kind != Kind::HugePairs) {
+            ASSERT_EQ(d.PointCount, f.n);
+            EXPECT_TRUE(same(d.Y[static_cast<std::size_t>(f.at)], c.value))
+                << d.Y[static_cast<std::size_t>(f.at)];
+          }
+        }
+        if (c.number) {
+          EXPECT_THAT(boxes.texts(), ElementsAre());
+        } else {
+          // An empty line after the data says nothing of itself.
+          const int after = f.n - kept - (f.kind == Kind::Values && *c.field == '\0' ? 1 : 0);
+          EXPECT_THAT(boxes.texts(),
+                      ElementsAre("The data of " + path + " end after " + std::to_string(kept) +
+                                  " points: the " + std::to_string(after) +
+                                  " lines after them are not data and were not read."));
+        }
+      }
+      fs::remove(path);
+    }
+  }
+  data::gSaveOptions.Save3D = 0;
 }
 
 // Gigabytes of zeros after the data (a file whose length was set but never written) are told of

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -152,14 +153,65 @@ TEST_F(ImportDialogsTest, TypedFileNameIsReadAtOk) {
   }
   dialog.pTextFile->setNameText("rows.txt");
   dialog.XYOption->click();
-  dialog.bOK_Click();  // read first, imported without cuts: the title row reads 0
+  {
+    // Read first, imported without cuts: the title row holds no number, which is said.
+    MsgBoxAnswerer boxes;
+    dialog.bOK_Click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"2 fields of the rows kept are not a number "
+                                                      "(the first in row 1): their values are "
+                                                      "NaN."});
+  }
   const graph::PlotExchange& x = graph::gPlotExchange;
   ASSERT_EQ(x.PlotCount, 1);
   EXPECT_EQ(x.Slot[1].PointCount, 13);
   EXPECT_EQ(x.Slot[1].FileName, "rows.txt");
+  EXPECT_TRUE(std::isnan(x.Slot[1].X[1]) && std::isnan(x.Slot[1].Y[1]));
   EXPECT_DOUBLE_EQ(x.Slot[1].Y[13], 121);
-  EXPECT_EQ(x.Slot[1].Header.XAscending, -1);
+  EXPECT_EQ(x.Slot[1].Header.XAscending, 0);  // no X comes before the first one's NaN
   EXPECT_EQ(data::gFilePath, dir.path().string());
+}
+
+// The import reads a field by its own rule through the data files' one reading: an exponent of
+// D and the "&H" and "&O" numbers as well; "NaN", "Inf" and "Infinity" where the field ends after
+// them. Any other field holds no number: NaN, never 0, and the import says how many.
+TEST_F(ImportDialogsTest, AFieldIsReadByTheImportsOwnRule) {
+  const double none = std::nan("");
+  const struct {
+    const char* field;
+    double value;
+    bool number;
+  } fields[] = {{"Info", none, false},   {"Information", none, false}, {"Infinity", HUGE_VAL, true},
+                {"inf", HUGE_VAL, true}, {"-nan", none, true},         {"N/A", none, false},
+                {"", none, false},       {"abc", none, false},         {"1.5D+03", 1500, true},
+                {"&H10", 16, true}};
+  for (const auto& c : fields) {
+    SCOPED_TRACE(std::string("field \"") + c.field + "\"");
+    std::string text;
+    for (int i = 1; i <= 12; ++i)
+      text += std::to_string(i) + ";" + (i == 6 ? std::string(c.field) : std::to_string(2 * i)) +
+              "\r\n";
+    fxtest::WriteBytes(dir.file("rows.txt"), text);
+    graph::ClearPlotExchange();
+    data::gImportFromClipboard = 0;
+    io::ImportFile dialog;
+    dialog.XYOption->click();
+    dialog.ComboSepCol->setCurrentText(";");
+    click(dialog.pTextFile, "rows.txt");
+    MsgBoxAnswerer boxes;
+    dialog.bOK_Click();
+    const graph::PlotExchange& x = graph::gPlotExchange;
+    ASSERT_EQ(x.PlotCount, 1);
+    ASSERT_EQ(x.Slot[1].PointCount, 12);
+    const double y = x.Slot[1].Y[6];
+    EXPECT_TRUE(y == c.value || (std::isnan(y) && std::isnan(c.value))) << y;
+    EXPECT_DOUBLE_EQ(x.Slot[1].Y[7], 14);
+    if (c.number) {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"1 field of the rows kept is not a number "
+                                                        "(the first in row 6): its value is NaN."});
+    }
+  }
 }
 
 class SpectrumWindow : public fxtest::StubAnalysisWindow {
