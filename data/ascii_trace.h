@@ -12,6 +12,7 @@
 #include "data/data_set_header.h"
 #include "data/text_lines.h"
 #include "data/trace_data.h"
+#include "platform/safe_write.h"
 
 namespace data {
 
@@ -91,12 +92,12 @@ std::string AsciiHeaderText(const DataSetHeader& header, const MarkerList& marke
                             float deltaX, bool forceXY);
 
 // Writes points first..last of X and Y (1-based) as a complete file, replacing any file of that
-// name only once the new one is complete. With forceXY every line holds X and Y. A known
-// `replaces` is the only file it may replace (TracePointWriter::open).
+// name only once the new one is complete. With forceXY every line holds X and Y. `replaces` says
+// what it may replace: a known file only, or nothing at all (TracePointWriter::open).
 TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<double>& X,
                                 const std::vector<double>& Y, std::int32_t first, std::int32_t last,
                                 const DataSetHeader& header, const MarkerList& markers,
-                                bool forceXY, const FileIdentity& replaces = {});
+                                bool forceXY, const platform::MayReplace& replaces = {});
 
 // Opens a single or multi-column ASCII trace file so that the next line read is data line
 // `line`; deltaX receives the file's step. False (reader closed) for a missing or empty file, a
