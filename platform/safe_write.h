@@ -143,14 +143,14 @@ class SafeFileWriter {
 class MayReplace {
  public:
   MayReplace() = default;
-  // A known file only; an unknown identity is the default.
-  MayReplace(const FileIdentity& only) : only_(only) {}  // NOLINT(google-explicit-constructor)
+  // A known file only; an unknown identity is the default. Not explicit: every writer that took
+  // the identity of the file it may replace takes the rule in its place.
+  MayReplace(const FileIdentity& only) : only_(only) {}
   static MayReplace Nothing() {
     MayReplace rule;
     rule.nothing_ = true;
     return rule;
   }
-  bool nothing() const { return nothing_; }
   // Sets the rule on a writer, before its open().
   void setOn(SafeFileWriter& writer) const {
     if (nothing_) {
