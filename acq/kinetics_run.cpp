@@ -252,19 +252,19 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   if (active() || starting_) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
   turns_.next();
-  const std::optional<bool> refused = refusesStart();
-  if (!refused) return StartResult::Refused;
-  if (*refused) {
-    hold_.release();
-    return StartResult::Refused;
-  }
   // The potentiostat library refuses a call while another waits (one of a poll that Stop Now
-  // left behind): the run would start and fail at once.
+  // left behind): the run would start and fail at once. Said before any question.
   KineticsSource& source = instruments_.kineticsSource();
   if (ProtocolChannel* channel = source.protocolChannel(); channel && channel->waits()) {
     hold_.release();
     (void)say(kLibraryWaitsMessage, MessageKind::Refusal);
     return StartResult::Busy;
+  }
+  const std::optional<bool> refused = refusesStart();
+  if (!refused) return StartResult::Refused;
+  if (*refused) {
+    hold_.release();
+    return StartResult::Refused;
   }
   // The window's handlers of these may show a box: the run may go in them.
   if (acquisition_.ScopeCopy.TitrationMode && !life_.call([&] { emit setUpAgain(); }))
@@ -328,15 +328,11 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
 }
 
 std::optional<bool> KineticsRun::refusesStart() {
-  // The run replaces the curves.
-  if (confirmDiscardUnsaved) {
-    const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
-    if (!discard) return std::nullopt;
-    if (!*discard) return true;
-  }
-  // A titration follows its sequence, point by point with the titrator.
-  if (!acquisition_.ScopeCopy.TitrationMode) return false;
-  const char* refusal = !titrator::gAutoTitration.Defined
+  // What refuses the run is said before any question: a Yes would lead to nothing else. A
+  // titration follows its sequence, point by point with the titrator.
+  const bool titration = acquisition_.ScopeCopy.TitrationMode != 0;
+  const char* refusal = !titration ? nullptr
+                        : !titrator::gAutoTitration.Defined
                             ? "Titration sequence is not defined. Impossible to run !"
                         : !titrator::gTitratorRunOpen ? "Titrator must be ready for shots"
                                                       : nullptr;
@@ -344,7 +340,17 @@ std::optional<bool> KineticsRun::refusesStart() {
     if (!say(refusal, MessageKind::Refusal)) return std::nullopt;
     return true;
   }
-  if (!titrator::gTitrationCut || !confirmRunAfterCut) return false;
+  if (!instruments_.kineticsSource().delivers()) {
+    if (!say(kNoAcquisitionSourceMessage, MessageKind::NoSource)) return std::nullopt;
+    return true;
+  }
+  // The run replaces the curves.
+  if (confirmDiscardUnsaved) {
+    const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
+    if (!discard) return std::nullopt;
+    if (!*discard) return true;
+  }
+  if (!titration || !titrator::gTitrationCut || !confirmRunAfterCut) return false;
   const std::optional<bool> runAnyway = life_.call([&] { return confirmRunAfterCut(); });
   if (!runAnyway) return std::nullopt;
   return !*runAnyway;

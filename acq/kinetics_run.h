@@ -103,7 +103,8 @@ class KineticsRun : public QObject {
   enum class StartResult {
     Busy,          // an acquisition runs (here or in another window), or the conductimeter's
                    // library still waits on a call: nothing happens
-    Refused,       // unsaved curves kept, or a titration that cannot run: nothing changed
+    Refused,       // unsaved curves kept, a titration that cannot run, or no source to
+                   // acquire from: nothing changed
     SourceFailed,  // the board or the J-810 could not be armed: the window is at rest again
     Started,       // the run started (and may have ended at once, which it reported)
   };
@@ -250,8 +251,8 @@ class KineticsRun : public QObject {
   bool startBoard();
   void hear(KineticsSource& source);
   void stopHearing();
-  // The refusals of Run once the right is taken: true after the message; empty when the run
-  // went in a question or a message.
+  // The refusals of Run once the right is taken, each said before any question: true after the
+  // message or a No; empty when the run went in a question or a message.
   std::optional<bool> refusesStart();
   // The run's message; false when the run went in its box.
   [[nodiscard]] bool say(const std::string& text, MessageKind kind);

@@ -68,6 +68,8 @@ class KineticsSource : public QObject {
 
   virtual Kind kind() const = 0;
 
+  // Whether the source can give a run data at all, asked before the run asks anything.
+  virtual bool delivers() const { return true; }
   // Sets the source up for the run of `k` (its sampling, scans and trigger) and starts hearing
   // it. False once `failed` has told why.
   virtual bool prepare(KineticsAcquisition& k) = 0;
@@ -148,6 +150,8 @@ class J810KineticsSource : public KineticsSource {
   J810KineticsSource(spectro::SpectrometerServices& driver, std::function<bool()> connected,
                      QObject* parent = nullptr);
   Kind kind() const override { return Kind::J810; }
+  // Only while the J-810 is connected.
+  bool delivers() const override { return connected_ && connected_(); }
   // Sends the run's sampling, number of points and trigger; while another exchange holds the
   // port (Run pressed during a reading) they go with the first start instead.
   bool prepare(KineticsAcquisition& k) override;

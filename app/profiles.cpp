@@ -190,16 +190,28 @@ bool CreateProfile(const std::string& name, const std::string& dialogCaption) {
     return false;
   }
   const std::string target = ProfilePathOf(file);
-  if (data::FileExists(target)) {
+  const bool replaceChosen = data::FileExists(target);
+  if (replaceChosen) {
     auto answer =
         platform::MsgBox(file + " file already exists.\r\nDo you really want to overwrite it ?",
                          platform::MsgButtons::YesNo, platform::MsgIcon::None, " Warning");
     if (answer != platform::MsgResult::Yes) return false;
   }
-  // Failures from here on are ignored. The copy replaces the target only once it is complete.
+  // Failures from here on are ignored. The copy replaces the target only once it is complete,
+  // and only a file the user let go: a file another program made under a name that was free is
+  // neither replaced nor taken for the new profile, whose settings would go over it at Exit.
   if (std::ifstream in{core::gProfilePath, std::ios::binary}) {
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.bad()) platform::WriteFileReplacing(target, bytes);
+    if (!in.bad()) {
+      platform::SafeFileWriter out(target);
+      if (!replaceChosen) out.replaceNothing();
+      if (!(out.open() && out.write(bytes) && out.commit()) &&
+          out.error() == platform::kErrNameTaken) {
+        platform::MsgBox(platform::WriteFailureDetail(target, platform::kErrNameTaken),
+                         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, dialogCaption);
+        return false;
+      }
+    }
   }
   core::gProfileList.push_back(core::gProfileName);
   ++core::gProfileCount;

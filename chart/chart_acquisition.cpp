@@ -135,23 +135,32 @@ ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& reques
     hold_.release();
     return StartResult::Refused;
   };
+  ChartSettings& s = settings_;
+  // What refuses the run is said before the question about the displayed traces: a Yes there
+  // would lead to nothing else. The board must take the set-up before anything changes; its
+  // refusal's box lets events run.
+  ChartTiming timing;
+  const std::optional<bool> timed = life_.call([&] {
+    return ComputeChartTiming(board().analogInput(), s.Period, s.Points, gChartShutterMode, timing);
+  });
+  if (!timed) return StartResult::Refused;
+  if (!*timed) return refuse();
+  run_.RecordFailure = core::kFalse;
+  if (request.Record) {
+    const std::optional<bool> usable = recordFolderUsable();
+    if (!usable) return StartResult::Refused;
+    if (!*usable) return refuse();
+  }
   if (confirmDiscardUnsaved) {
     const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
     if (!discard) return StartResult::Refused;
     if (!*discard) return refuse();
-  }
-  ChartSettings& s = settings_;
-  // The board must take the set-up before anything changes.
-  ChartTiming timing;
-  if (!ComputeChartTiming(board().analogInput(), s.Period, s.Points, gChartShutterMode, timing)) {
-    return refuse();
   }
   run_.Timing = timing;
 
   // The record files first: a refusal leaves the strips, the detectors and the board as they
   // were.
   recording_ = request.Record;
-  run_.RecordFailure = core::kFalse;
   if (recording_) {
     const std::optional<bool> opened = openRecordFiles(request.Comment);
     if (!opened) return StartResult::Refused;
@@ -382,22 +391,24 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
 
 // ----- Record files ------------------------------------------------------------------------------
 
+std::optional<bool> ChartAcquisition::recordFolderUsable() {
+  const std::string folder = data::gTempFolder;
+  if (data::EnsureTempFolder(folder)) return true;
+  if (!life_.call([&] {
+        emit message("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
+                     MessageKind::Warning);
+      }))
+    return std::nullopt;
+  run_.RecordFailure = core::kTrue;
+  return false;
+}
+
 std::optional<bool> ChartAcquisition::openRecordFiles(const std::string& comment) {
   const ChartSettings& s = settings_;
   run_.RecordFailure = core::kFalse;
   const std::string folder = data::gTempFolder;
   // The messages and the overwrite question let events run: a run gone in one of them is not
   // touched again (its caller sees it gone).
-  if (!data::EnsureTempFolder(folder)) {
-    if (!life_.call([&] {
-          emit message(
-              "The temporary folder " + folder + " cannot be used: nothing can be recorded.",
-              MessageKind::Warning);
-        }))
-      return std::nullopt;
-    run_.RecordFailure = core::kTrue;
-    return false;
-  }
   std::int16_t counter = data::gTempFiles.Number;
   std::array<std::string, 8> names;
   bool refused = false;

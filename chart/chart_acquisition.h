@@ -120,6 +120,9 @@ class ChartAcquisition : public QObject {
 
  private:
   void setState(State s);
+  // The folder of the record files is there or made: false when it cannot be (its message
+  // shown); empty when the run went during the message.
+  std::optional<bool> recordFolderUsable();
   // False when refused (its message shown); empty when the run went during a message or the
   // overwrite question.
   std::optional<bool> openRecordFiles(const std::string& comment);

@@ -638,7 +638,7 @@ std::string AsciiHeaderText(const DataSetHeader& header, const MarkerList& marke
 TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<double>& X,
                                 const std::vector<double>& Y, std::int32_t first, std::int32_t last,
                                 const DataSetHeader& header, const MarkerList& markers,
-                                bool forceXY, const FileIdentity& replaces) {
+                                bool forceXY, const platform::MayReplace& replaces) {
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);

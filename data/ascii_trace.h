@@ -12,6 +12,7 @@
 #include "data/data_set_header.h"
 #include "data/text_lines.h"
 #include "data/trace_data.h"
+#include "platform/safe_write.h"
 
 namespace data {
 
@@ -95,12 +96,12 @@ std::string AsciiHeaderText(const DataSetHeader& header, const MarkerList& marke
                             float deltaX, bool forceXY);
 
 // Writes points first..last of X and Y (1-based) as a complete file, replacing any file of that
-// name only once the new one is complete. With forceXY every line holds X and Y. A known
-// `replaces` is the only file it may replace (TracePointWriter::open).
+// name only once the new one is complete. With forceXY every line holds X and Y. `replaces` says
+// what it may replace: a known file only, or nothing at all (TracePointWriter::open).
 TraceWriteResult WriteAsciiData(const std::string& path, const std::vector<double>& X,
                                 const std::vector<double>& Y, std::int32_t first, std::int32_t last,
                                 const DataSetHeader& header, const MarkerList& markers,
-                                bool forceXY, const FileIdentity& replaces = {});
+                                bool forceXY, const platform::MayReplace& replaces = {});
 
 // What a load says of the text after the data of a file of `points` points (or rows), from
 // offset `from` of the open file to its end: the lines that hold anything (an empty line or two

@@ -522,7 +522,7 @@ std::string SingleNarrowing::text(const std::string& holder) const {
 TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<double>& X,
                                  const std::vector<double>& Y, std::int32_t first,
                                  std::int32_t last, const DataSetHeader& header,
-                                 const MarkerList& markers, const FileIdentity& replaces) {
+                                 const MarkerList& markers, const platform::MayReplace& replaces) {
   if (first < 1 || last < first || static_cast<std::size_t>(last) >= X.size() ||
       static_cast<std::size_t>(last) >= Y.size())
     return WriteFailure(TraceFileError::BadRange);

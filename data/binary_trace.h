@@ -12,6 +12,7 @@
 
 #include "data/data_set_header.h"
 #include "data/trace_data.h"
+#include "platform/safe_write.h"
 
 namespace data {
 
@@ -138,11 +139,12 @@ class SingleNarrowing {
 };
 
 // Writes points first..last of X and Y (1-based) as a complete file, replacing any file of that
-// name only once the new one is complete. A known `replaces` is the only file it may replace
-// (TracePointWriter::open).
+// name only once the new one is complete. `replaces` says what it may replace: a known file only,
+// or nothing at all (TracePointWriter::open).
 TraceWriteResult WriteBinaryData(const std::string& path, const std::vector<double>& X,
                                  const std::vector<double>& Y, std::int32_t first,
                                  std::int32_t last, const DataSetHeader& header,
-                                 const MarkerList& markers, const FileIdentity& replaces = {});
+                                 const MarkerList& markers,
+                                 const platform::MayReplace& replaces = {});
 
 }  // namespace data

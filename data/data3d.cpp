@@ -170,8 +170,8 @@ std::string localeNumber(double x) {
 
 class BufferedSafeWriter {
  public:
-  BufferedSafeWriter(const std::string& path, const FileIdentity& replaces) : out_(path) {
-    if (replaces.known()) out_.replaceOnly(replaces);
+  BufferedSafeWriter(const std::string& path, const platform::MayReplace& replaces) : out_(path) {
+    replaces.setOn(out_);
   }
   bool open() { return out_.open(); }
   void put(std::string_view bytes) {
@@ -777,7 +777,7 @@ std::string oneLine(std::string text) {
 
 bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
                      const std::string& valueUnit, std::string* detail,
-                     const FileIdentity& replaces, FileIdentity* written) {
+                     const platform::MayReplace& replaces, FileIdentity* written) {
   if (!data.isConsistent()) return false;
   BufferedSafeWriter out(path, replaces);
   if (!out.open()) return out.done(false, detail);
@@ -822,7 +822,7 @@ bool Write3DTextFile(const std::string& path, const Data3D& data, const std::str
 
 bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit,
                        std::string* detail, std::string* notice,
-                       const FileIdentity& replaces, FileIdentity* identity) {
+                       const platform::MayReplace& replaces, FileIdentity* identity) {
   if (!data.isConsistent()) return false;
   BufferedSafeWriter out(path, replaces);
   if (!out.open()) return out.done(false, detail);
@@ -853,7 +853,7 @@ bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::s
 
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
                 const std::string& valueUnit, std::string* detail, std::string* notice,
-                const FileIdentity& replaces, FileIdentity* written) {
+                const platform::MayReplace& replaces, FileIdentity* written) {
   if (notice) notice->clear();
   return gSaveOptions.SaveAsAscii3D != 0
              ? Write3DTextFile(path, data, timeUnit, valueUnit, detail, replaces, written)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/data_set_header.h"
+#include "platform/safe_write.h"
 
 namespace data {
 
@@ -89,23 +90,24 @@ inline constexpr const char* kOpen3DFailedMessage = "Impossible to open 3D file.
 // The text form: numbers in the user's decimal mark (gDecimalSeparator). False when the file
 // could not be written; an existing file is then left as it was, and `detail` (when given)
 // receives which file and why (platform::WriteFailureDetail). A known `replaces` is the only
-// file it may replace (MayReplaceKnownFile); `written` (when given) receives the identity of the
-// file as written (SafeFileWriter::written); the same for the binary form.
+// file it may replace (MayReplaceKnownFile), and MayReplace::Nothing() replaces none (a name
+// taken is refused with platform::kErrNameTaken's detail); `written` (when given) receives the
+// identity of the file as written (SafeFileWriter::written); the same for the binary form.
 bool Write3DTextFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
                      const std::string& valueUnit, std::string* detail = nullptr,
-                     const FileIdentity& replaces = {}, FileIdentity* written = nullptr);
+                     const platform::MayReplace& replaces = {}, FileIdentity* written = nullptr);
 // The binary form: 32-bit floats; keeps neither the time unit nor the separate stopped-flow
 // texts. The value unit only tells "UA" from anything else. `notice` (when given) receives what
 // its single precision could not hold (SingleNarrowing), empty when it holds every value.
 bool Write3DBinaryFile(const std::string& path, const Data3D& data, const std::string& valueUnit,
                        std::string* detail = nullptr, std::string* notice = nullptr,
-                       const FileIdentity& replaces = {}, FileIdentity* written = nullptr);
+                       const platform::MayReplace& replaces = {}, FileIdentity* written = nullptr);
 // The save of a 3-D window: the text form when the save option SaveAsAscii3D is set, else the
 // binary form. True on success; shows no message: `notice` receives what the binary form could
 // not hold, for the caller to say.
 bool Save3DFile(const std::string& path, const Data3D& data, const std::string& timeUnit,
                 const std::string& valueUnit, std::string* detail = nullptr,
-                std::string* notice = nullptr, const FileIdentity& replaces = {},
+                std::string* notice = nullptr, const platform::MayReplace& replaces = {},
                 FileIdentity* written = nullptr);
 
 // Reads either form. On success `data` and the two units are replaced, and the header's Source

@@ -794,9 +794,10 @@ class DataLineCounter {
 // the data lines are counted on the way, and the copy must hold `expectedLines` of them.
 TraceWriteResult copyWholeFile(int fd, const std::string& source, const std::string& target,
                                const FileIdentity& before, DataLineCounter* lines,
-                               std::int64_t expectedLines) {
+                               std::int64_t expectedLines, const platform::MayReplace& replaces) {
   platform::SafeFileWriter out(target);
-  if (!out.open()) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
+  replaces.setOn(out);
+  if (!out.open()) return WriterFailure(out);
   std::vector<char> buffer(1 << 20);
   std::int64_t offset = 0;
   for (;;) {
@@ -813,7 +814,7 @@ TraceWriteResult copyWholeFile(int fd, const std::string& source, const std::str
   if (offset != before.Size || IdentityOfOpenFile(fd) != before ||
       (lines && lines->lines() != expectedLines))
     return changedSinceLoaded(source);
-  if (!out.commit()) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
+  if (!out.commit()) return WriterFailure(out);
   TraceWriteResult r;
   r.written = out.written();
   return r;
@@ -876,7 +877,8 @@ struct OwnedFd {
 TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& target,
                                std::int16_t targetKind, std::int32_t first, std::int32_t last,
                                double firstX, const DataSetHeader& header,
-                               const MarkerList& markers, bool forceXY) {
+                               const MarkerList& markers, bool forceXY,
+                               const platform::MayReplace& replaces) {
   const std::int16_t sourceKind = header.FileKind;
   if (!isTraceKind(sourceKind) || !isTraceKind(targetKind) || first < 1 || last < first)
     return WriteFailure(TraceFileError::BadRange);
@@ -919,10 +921,10 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
     // A whole copy is of the file as it is: it must hold the points the loaded header counts.
     if (whole) {
       if (in.pointCount() != header.PointCount) return changedSinceLoaded(source);
-      return copyWholeFile(src.fd, source, target, before, nullptr, 0);
+      return copyWholeFile(src.fd, source, target, before, nullptr, 0, replaces);
     }
-    TraceWriteResult opened =
-        out.open(target, targetKind, header, markers, count, in.step(), firstX, forceXY);
+    TraceWriteResult opened = out.open(target, targetKind, header, markers, count, in.step(),
+                                       firstX, forceXY, platform::Durability::Flushed, replaces);
     if (!opened.ok()) return opened;
     if (!copyBinaryPoints(in, out, first, last))
       return unchanged() ? sourceFailure(source, TraceFileError::Unreadable)
@@ -941,9 +943,9 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
     // Force XY writes X on every line of a trace whose file holds Y alone.
     const bool xToAdd = targetKind == kAsciiTraceFile && forceXY && keys.step() != 0;
     if (whole && !xToAdd) {
-      if (multiColumn) return copyWholeFile(src.fd, source, target, before, nullptr, 0);
+      if (multiColumn) return copyWholeFile(src.fd, source, target, before, nullptr, 0, replaces);
       DataLineCounter lines(keys.dataStart(), keys.dataFields());
-      return copyWholeFile(src.fd, source, target, before, &lines, header.PointCount);
+      return copyWholeFile(src.fd, source, target, before, &lines, header.PointCount, replaces);
     }
     keys.close();
     TextLineReader in;
@@ -952,8 +954,8 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
       return header.Source.known() ? changedSinceLoaded(source)
                                    : sourceFailure(source, TraceFileError::WrongMagic);
     if (IdentityOfOpenFile(in.descriptor()) != before) return changedSinceLoaded(source);
-    TraceWriteResult opened =
-        out.open(target, targetKind, header, markers, count, step, firstX, forceXY);
+    TraceWriteResult opened = out.open(target, targetKind, header, markers, count, step, firstX,
+                                       forceXY, platform::Durability::Flushed, replaces);
     if (!opened.ok()) return opened;
     if (copyAsciiPoints(in, step, out, first, last, header.FirstX) != count || in.failed())
       return unchanged() ? sourceFailure(source, TraceFileError::ShortFile)

@@ -16,6 +16,7 @@
 #include "data/data_set_header.h"
 #include "data/plot_set.h"
 #include "data/trace_data.h"
+#include "platform/safe_write.h"
 
 namespace data {
 
@@ -117,13 +118,15 @@ inline constexpr const char* kCopyOntoSourceText =
 // Points first..last of the source file (whose kind is the header's FileKind) go to the target
 // in the kind asked for; the whole file of the same kind is copied byte for byte. firstX is the
 // X of the first saved point; forceXY writes an ASCII target with X on every line. The target
-// is replaced only once it is complete. A failure (source missing or not of its kind, an
-// unknown kind, the target equal to the source, a write error) is returned, never reported as
-// done; the target equal to the source with the file and kCopyOntoSourceText.
+// is replaced only once it is complete, and only as `replaces` lets it (TracePointWriter::open).
+// A failure (source missing or not of its kind, an unknown kind, the target equal to the source,
+// a write error) is returned, never reported as done; the target equal to the source with the
+// file and kCopyOntoSourceText.
 TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& target,
                                std::int16_t targetKind, std::int32_t first, std::int32_t last,
                                double firstX, const DataSetHeader& header,
-                               const MarkerList& markers, bool forceXY);
+                               const MarkerList& markers, bool forceXY,
+                               const platform::MayReplace& replaces = {});
 TraceWriteResult CopyHugeAsciiToAscii(const std::string& source, const std::string& target,
                                       std::int32_t first, std::int32_t last, double firstX,
                                       const DataSetHeader& header, const MarkerList& markers,

@@ -39,6 +39,8 @@ enum class TraceFileError {
   TooManyLines,    // ASCII: more data lines than a 32-bit count holds
   BadRange,        // writer: first..last is not a range of the arrays
   WriteFailed,     // writer: the new file could not be made complete; the old one is unchanged
+  NameTaken,       // writer: a new file that may replace nothing found its name taken; nothing
+                   // was written there
   SourceChanged,   // copy of a huge trace: its file is no longer the one, or not as, loaded
 };
 

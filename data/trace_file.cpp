@@ -46,6 +46,8 @@ std::string_view TraceFileErrorReason(TraceFileError error) {
       return "The points asked for are not in the trace.";
     case TraceFileError::WriteFailed:
       return "The file could not be written.";
+    case TraceFileError::NameTaken:
+      return "A file of that name is there already.";
     case TraceFileError::SourceChanged:
       return "The file changed since it was loaded.";
   }
@@ -178,6 +180,12 @@ struct TracePointWriter::Impl {
   }
 };
 
+TraceWriteResult WriterFailure(const platform::SafeFileWriter& file) {
+  return WriteFailure(file.error() == platform::kErrNameTaken ? TraceFileError::NameTaken
+                                                              : TraceFileError::WriteFailed,
+                      file.failureDetail());
+}
+
 TracePointWriter::TracePointWriter() = default;
 TracePointWriter::~TracePointWriter() = default;
 
@@ -185,16 +193,15 @@ TraceWriteResult TracePointWriter::open(const std::string& path, std::int16_t ki
                                         const DataSetHeader& header, const MarkerList& markers,
                                         std::int32_t pointCount, float step, double firstX,
                                         bool forceXY, platform::Durability durability,
-                                        const FileIdentity& replaces) {
+                                        const platform::MayReplace& replaces) {
   impl_.reset();
   written_ = 0;
   if (kind != kBinaryTraceFile && kind != kAsciiTraceFile)
     return WriteFailure(TraceFileError::BadRange);
   if (kind == kBinaryTraceFile && pointCount < 1) return WriteFailure(TraceFileError::BadRange);
   auto impl = std::make_unique<Impl>(path, durability);
-  if (replaces.known()) impl->file.replaceOnly(replaces);
-  if (!impl->file.open())
-    return WriteFailure(TraceFileError::WriteFailed, impl->file.failureDetail());
+  replaces.setOn(impl->file);
+  if (!impl->file.open()) return WriterFailure(impl->file);
   impl->kind = kind;
   impl->path = path;
   impl->pointCount = pointCount;
@@ -279,7 +286,7 @@ TraceWriteResult TracePointWriter::commit() {
     return WriteFailure(TraceFileError::WriteFailed);
   }
   if (!w->buffer.empty()) w->file.write(w->buffer);
-  if (!w->file.commit()) return WriteFailure(TraceFileError::WriteFailed, w->file.failureDetail());
+  if (!w->file.commit()) return WriterFailure(w->file);
   TraceWriteResult r;
   r.notice = w->narrow.text("The file " + w->path);
   r.written = w->file.written();

@@ -53,6 +53,10 @@ class TracePointReader {
   std::unique_ptr<TextLineReader> text_;
 };
 
+// A failed open or commit of a trace file's writer: NameTaken where a file that may replace
+// nothing found its name taken, WriteFailed otherwise, with which file and why.
+TraceWriteResult WriterFailure(const platform::SafeFileWriter& file);
+
 // Writes a trace file point by point. Nothing replaces the target until commit() succeeds; a
 // writer destroyed without commit() leaves the target as it was.
 class TracePointWriter {
@@ -67,12 +71,14 @@ class TracePointWriter {
   // step is written as 0 when forceXY is set). step 0 means X per point.
   // A file the program can make again (a temporary result) is written Rebuildable: renamed whole
   // into place, never forced to the disk. A known `replaces` (MayReplaceKnownFile) is the only
-  // file the writer may replace: another one there, or a change meanwhile, fails the write.
+  // file the writer may replace: another one there, or a change meanwhile, fails the write. With
+  // MayReplace::Nothing() the file is written only where its name is free, to the end: a name
+  // taken fails it as TraceFileError::NameTaken.
   TraceWriteResult open(const std::string& path, std::int16_t kind, const DataSetHeader& header,
                         const MarkerList& markers, std::int32_t pointCount, float step,
                         double firstX, bool forceXY,
                         platform::Durability durability = platform::Durability::Flushed,
-                        const FileIdentity& replaces = {});
+                        const platform::MayReplace& replaces = {});
   // The next point. With a non-zero step the binary file stores Y alone and an ASCII file Y
   // alone, or (forceXY) X = firstX + step x (n - 1), TAB, Y; with step 0 X and Y.
   void writePoint(double x, double y);

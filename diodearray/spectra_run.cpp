@@ -246,6 +246,11 @@ bool SpectraRun::run(bool darkRecordable) {
     return false;
   };
   // The questions and the handlers let events run: a run gone in one of them is not touched.
+  // What refuses the run is said before any question: a Yes would lead to nothing else.
+  if ((gDad.Mode == 1 || gDad.Mode == 2) && data.ReferenceSpectrum.Present != kTrue) {
+    if (!life_.call([] { platform::MsgBox(kNoReferenceMessage); })) return false;
+    return refuse();
+  }
   if (data.DarkSpectrum.Present != kTrue && darkRecordable && gDad.Mode != 0) {
     const std::optional<platform::MsgResult> answer = life_.call([] {
       return platform::MsgBox(kNoDarkQuestion, platform::MsgButtons::YesNo,
@@ -253,10 +258,6 @@ bool SpectraRun::run(bool darkRecordable) {
     });
     if (!answer) return false;
     if (*answer == platform::MsgResult::No) return refuse();
-  }
-  if ((gDad.Mode == 1 || gDad.Mode == 2) && data.ReferenceSpectrum.Present != kTrue) {
-    if (!life_.call([] { platform::MsgBox(kNoReferenceMessage); })) return false;
-    return refuse();
   }
   if (confirmDiscardUnsaved) {
     const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(7); });

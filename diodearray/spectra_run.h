@@ -149,8 +149,10 @@ class SpectraRun : public QObject {
   bool waitingForDelay() const { return waitingForDelay_; }
 
   // The Run button. False when refused (nothing started), also while another acquisition runs.
-  // Without a dark spectrum the user is asked whether to go on only where the window offers to
-  // record one (darkRecordable), and never in ADC counts: raw counts need no dark.
+  // A run that would be refused (transmittance or absorbance without a reference) is refused
+  // before any question. Without a dark spectrum the user is asked whether to go on only where
+  // the window offers to record one (darkRecordable), and never in ADC counts: raw counts need
+  // no dark.
   bool run(bool darkRecordable = true);
   // The Stop now button.
   void stopNow() { stopNow_ = true; }

@@ -8,6 +8,7 @@
 #include "data/loaded_file.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
+#include "platform/safe_write.h"
 
 namespace diodearray {
 namespace {
@@ -18,15 +19,21 @@ int nextNumber(int n) {
   return n >= kNumbers - 1 || n < 0 ? 0 : n + 1;
 }
 
+enum class Written { Yes, NameTaken, No };
+
 // The set written to path. Over the set's own file (`name`, as this program last saved it)
 // another program's work is not lost unseen; the set then knows its file (the path, when it
-// `renames` the set) as written.
-bool writeSet(data::Data3D& set, const std::string& name, bool renames,
-              const data::DataSetHeader& header, const std::string& path,
-              const std::string& xUnit, const std::string& yUnit) {
-  data::FileIdentity replaces;
-  if (!data::MayReplaceKnownFile(path, name, set.Header.Source, std::string(), replaces))
-    return false;
+// `renames` the set) as written. With replaceNothing the file is written only where nothing has
+// its name: a name taken is said to the caller, not to the user.
+Written writeSet(data::Data3D& set, const std::string& name, bool renames,
+                 const data::DataSetHeader& header, const std::string& path,
+                 const std::string& xUnit, const std::string& yUnit, bool replaceNothing = false) {
+  data::FileIdentity known;
+  if (!replaceNothing &&
+      !data::MayReplaceKnownFile(path, name, set.Header.Source, std::string(), known))
+    return Written::No;
+  const platform::MayReplace replaces =
+      replaceNothing ? platform::MayReplace::Nothing() : platform::MayReplace(known);
   data::Data3D copy;
   const data::Data3D* out = &set;
   if (&set.Header != &header) {
@@ -43,15 +50,17 @@ bool writeSet(data::Data3D& set, const std::string& name, bool renames,
     if (renames || data::SameFile(path, name)) set.Header.Source = written;
     if (!notice.empty())
       platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
-    return true;
+    return Written::Yes;
   }
+  if (detail == platform::WriteFailureDetail(path, platform::kErrNameTaken))
+    return Written::NameTaken;
   // The reason is the second line of the detail ("File: <path>" CR <reason>).
   const std::size_t cr = detail.find('\r');
   platform::MsgBox(std::string(kSpectraSaveFailedMessage) + path +
                        (cr == std::string::npos ? std::string() : detail.substr(cr)),
                    platform::MsgButtons::Ok,
                    platform::MsgIcon::Exclamation);
-  return false;
+  return Written::No;
 }
 
 }  // namespace
@@ -98,24 +107,28 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
   };
   const bool keptNumber = average && plus.AverageNumber != -1;
   int number = keptNumber ? plus.AverageNumber : plus.Counter;
-  if (!keptNumber && plus.ConfirmOverwrite == 0) {
-    // An automatic save never replaces a file unseen: the first number whose file is free.
-    int tries = 0;
-    while (tries < kNumbers && data::FileExists(pathOf(number))) {
-      number = nextNumber(number);
-      ++tries;
-    }
-    if (tries == kNumbers) {
-      platform::MsgBox(kSavePlusNamesTakenMessage, platform::MsgButtons::Ok,
-                       platform::MsgIcon::Exclamation);
-      return SaveResult::Failed;
-    }
-  }
-  const std::string path = pathOf(number);
+  // An automatic save never replaces a file: the first number whose file is free, its file
+  // written only while the name still is, and the next free number where another program took
+  // it meanwhile.
+  const bool replaceNothing = !keptNumber && plus.ConfirmOverwrite == 0;
   data::Data3D& set = average ? s.Average : s.Spectra;
-  if (!writeSet(set, average ? s.AverageName : s.DataName, true, s.Spectra.Header, path, xUnit,
-                yUnit))
+  Written written = Written::NameTaken;
+  for (int tries = 0; tries < kNumbers && written == Written::NameTaken; ++tries) {
+    if (replaceNothing && data::FileExists(pathOf(number))) {
+      number = nextNumber(number);
+      continue;
+    }
+    written = writeSet(set, average ? s.AverageName : s.DataName, true, s.Spectra.Header,
+                       pathOf(number), xUnit, yUnit, replaceNothing);
+    if (written == Written::NameTaken) number = nextNumber(number);
+  }
+  if (written == Written::NameTaken) {
+    platform::MsgBox(kSavePlusNamesTakenMessage, platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
     return SaveResult::Failed;
+  }
+  if (written == Written::No) return SaveResult::Failed;
+  const std::string path = pathOf(number);
   s.DataSaved = -1;
   if (average) {
     s.AverageName = path;
@@ -131,8 +144,8 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
 bool SaveShownSet(DiodeArraySpectra& s, const std::string& path, const std::string& xUnit,
                   const std::string& yUnit, bool rename) {
   const bool average = s.AverageShown == -1;
-  if (!writeSet(average ? s.Average : s.Spectra, average ? s.AverageName : s.DataName, rename,
-                s.Spectra.Header, path, xUnit, yUnit))
+  if (writeSet(average ? s.Average : s.Spectra, average ? s.AverageName : s.DataName, rename,
+               s.Spectra.Header, path, xUnit, yUnit) != Written::Yes)
     return false;
   s.DataSaved = -1;
   if (rename) (average ? s.AverageName : s.DataName) = path;

@@ -28,9 +28,11 @@ std::string SavePlusSpectraName(const std::string& prefix, int number, bool aver
 enum class SaveResult { Saved, Nothing, Failed };
 
 // Save + of the window (SavePlusSpectra): the average when wanted or shown, unless the spectra
-// are forced. While the overwrite question is off (the automatic saves) a number whose file
-// exists is skipped, except the average series' own; with every number taken, a message and no
-// file. Nothing (a beep) before any run. A failed write reports and keeps the names and flags.
+// are forced. While the overwrite question is off (the automatic saves) nothing is replaced,
+// except the average series' own file: a number whose file exists, or whose name another
+// program takes while the file is written, is skipped; with every number taken, a message and
+// no file. Nothing (a beep) before any run. A failed write reports and keeps the names and
+// flags.
 SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectraForced,
                            const std::string& xUnit, const std::string& yUnit,
                            data::SavePlusSettings& plus, std::string* savedPath = nullptr);

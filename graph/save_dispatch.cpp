@@ -66,7 +66,7 @@ std::vector<int> selectedSlots(const data::PlotSet& set) {
 // (a huge trace) copied from its file.
 data::TraceWriteResult saveOneTrace(const std::string& target, bool text, TraceSaveWindow& window,
                                     int slot, const data::MarkerList& markers,
-                                    const data::FileIdentity& replaces) {
+                                    const platform::MayReplace& replaces) {
   data::PlotSet& set = window.saveTraces();
   data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
   const bool huge = s.Header.Decimation != 0;
@@ -89,7 +89,8 @@ data::TraceWriteResult saveOneTrace(const std::string& target, bool text, TraceS
 
   if (huge) {
     return CopyHugeTrace(s.FileName, target, text ? data::kAsciiTraceFile : data::kBinaryTraceFile,
-                         range.First, range.Last, range.FirstX, s.Header, markers, forceXY);
+                         range.First, range.Last, range.FirstX, s.Header, markers, forceXY,
+                         replaces);
   }
   if (text) {
     return WriteAsciiData(target, X, Y, range.First, range.Last, s.Header, markers, forceXY,
@@ -130,7 +131,7 @@ std::string SavePlusFileName(const std::string& prefix, int slot, int number, bo
 
 data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool graphArea,
                                      TraceSaveWindow& window, int slot,
-                                     const data::MarkerList& markers) {
+                                     const data::MarkerList& markers, bool replaceNothing) {
   data::PlotSet& set = window.saveTraces();
   if (!graph::IsSlotNumber(slot)) return data::WriteFailure(data::TraceFileError::BadRange);
   data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
@@ -158,15 +159,17 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
     return w.Header.Source.known() && data::SameFile(w.FileName, target);
   });
   data::FileIdentity replaces;
-  if (known != written.end()) {
+  if (known != written.end() && !replaceNothing) {
     const data::DataSet& w = set.Slot[static_cast<std::size_t>(*known)];
     if (!data::MayReplaceKnownFile(target, w.FileName, w.Header.Source, window.saveCaption(),
                                    replaces))
       return data::TraceWriteResult{data::TraceFileError::WriteFailed, kChangedFileKeptText, {},
                                     {}};
   }
+  const platform::MayReplace rule =
+      replaceNothing ? platform::MayReplace::Nothing() : platform::MayReplace(replaces);
   data::TraceWriteResult r = multi ? SaveMultiYFile(target, set, slot, markers, replaces)
-                                   : saveOneTrace(target, text, window, slot, markers, replaces);
+                                   : saveOneTrace(target, text, window, slot, markers, rule);
   // A file with other names was told so by its writer.
   if (!r.ok()) return r;
   // Read back, the file would give other values than the trace's without a word: whatever the
@@ -206,8 +209,9 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
 
 data::TraceWriteResult SaveWindowTraces(const std::string& target, bool text, bool graphArea,
                                         TraceSaveWindow& window, int slot,
-                                        const data::MarkerList& markers) {
-  data::TraceWriteResult r = SaveTraceFile(target, text, graphArea, window, slot, markers);
+                                        const data::MarkerList& markers, bool replaceNothing) {
+  data::TraceWriteResult r =
+      SaveTraceFile(target, text, graphArea, window, slot, markers, replaceNothing);
   if (!r.ok() || window.AreaOnly == -1) return r;
   data::PlotSet& set = window.saveTraces();
   if (data::gSaveOptions.SelectedCount < 2) {
@@ -292,11 +296,15 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
     return data::JoinPath(plus.Folder,
                           SavePlusFileName(plus.Prefix, k, number, averageSeries, text));
   };
-  // Without the overwrite question an existing file would be replaced unseen (after the counter
-  // wrapped, or with files left by another run): take the next number whose files are all free.
+  // An average series goes on under the number it took, over its own files.
+  const bool keptNumber = averageSeries && plus.AverageNumber != -1;
+  // Without the overwrite question nothing is replaced: not a file of an earlier run (the
+  // counter wrapped), nor one another program saves into the folder at the same moment. Each
+  // file takes its name only where none has it, and a number whose names are taken, before or
+  // meanwhile, is passed over for the next one whose files are all free.
+  const bool replaceNothing = plus.ConfirmOverwrite == 0 && !keptNumber;
   auto firstFreeNumber = [&](int from, int& number) {
     number = from;
-    if (plus.ConfirmOverwrite != 0) return true;
     for (int tries = 0; tries < kSavePlusNumbers; ++tries) {
       const bool taken = std::any_of(slotList.begin(), slotList.end(), [&](int k) {
         return graph::IsSlotNumber(k) && data::FileExists(pathOf(k, number));
@@ -306,38 +314,85 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
     }
     return false;
   };
+  const auto allTaken = [&] {
+    return fail("Folder: " + plus.Folder + "\rEvery Save + number is taken.");
+  };
 
-  const bool advance = !(averageSeries && plus.AverageNumber != -1);
-  int number = 0;
-  if (averageSeries && plus.AverageNumber != -1) {
-    number = plus.AverageNumber;
-  } else {
-    if (!firstFreeNumber(plus.Counter, number))
-      return fail("Folder: " + plus.Folder + "\rEvery Save + number is taken.");
-    if (averageSeries) plus.AverageNumber = number;
-  }
-
-  for (int k : slotList) {
-    const std::string path = pathOf(k, number);
-    if (data::FileExists(path) && plus.ConfirmOverwrite != 0) {
-      const auto answer = platform::MsgBox(kSavePlusOverwriteText, platform::MsgButtons::YesNo,
-                                           platform::MsgIcon::Question, window.saveCaption());
-      if (answer != platform::MsgResult::Yes) continue;
+  // One file a slot under `number`. A name taken meanwhile takes back what this number's files
+  // changed (the files themselves, while still as written, the slots' names and the recent
+  // files), so that the set moves whole to another number.
+  enum class Outcome { Written, NameTaken, Failed };
+  SaveOutcome failure;
+  auto writeUnder = [&](int number) {
+    struct Published {
+      std::string path;
+      data::FileIdentity written;
+      int slot;
+      std::string fileName;
+      std::int16_t fileKind, multiYColumn;
+      data::FileIdentity source;
+    };
+    std::vector<Published> published;
+    const data::RecentFileList lastFiles = data::gLastFiles;
+    for (int k : slotList) {
+      const std::string path = pathOf(k, number);
+      if (plus.ConfirmOverwrite != 0 && data::FileExists(path)) {
+        const auto answer = platform::MsgBox(kSavePlusOverwriteText, platform::MsgButtons::YesNo,
+                                             platform::MsgIcon::Question, window.saveCaption());
+        if (answer != platform::MsgResult::Yes) continue;
+      }
+      data::gSaveOptions.SelectedCount = 1;
+      graph::gPlotExchange.ActiveSlot = static_cast<std::int16_t>(k);
+      if (!graph::IsSlotNumber(k)) continue;
+      window.AreaOnly = 0;
+      data::DataSet& d = window.saveTraces().Slot[static_cast<std::size_t>(k)];
+      Published before{path,           {}, k, d.FileName, d.Header.FileKind, d.Header.MultiYColumn,
+                       d.Header.Source};
+      const data::MarkerList markers = d.Markers;
+      const data::TraceWriteResult r =
+          SaveWindowTraces(path, text, false, window, k, markers, replaceNothing);
+      if (r.error == data::TraceFileError::NameTaken) {
+        for (auto it = published.rbegin(); it != published.rend(); ++it) {
+          if (platform::StillAsKnown(it->written, it->path)) std::filesystem::remove(it->path, ec);
+          data::DataSet& back = window.saveTraces().Slot[static_cast<std::size_t>(it->slot)];
+          back.FileName = it->fileName;
+          back.Header.FileKind = it->fileKind;
+          back.Header.MultiYColumn = it->multiYColumn;
+          back.Header.Source = it->source;
+        }
+        data::gLastFiles = lastFiles;
+        window.refreshSavedLegend();
+        return Outcome::NameTaken;
+      }
+      if (!r.ok() && !alreadyReported(r)) {
+        const std::size_t cr = r.message.find('\r');
+        failure = fail(cr == std::string::npos ? std::string() : r.message.substr(cr + 1));
+        return Outcome::Failed;
+      }
+      if (r.ok()) {
+        before.written = r.written;
+        published.push_back(std::move(before));
+      }
     }
-    data::gSaveOptions.SelectedCount = 1;
-    graph::gPlotExchange.ActiveSlot = static_cast<std::int16_t>(k);
-    if (!graph::IsSlotNumber(k)) continue;
-    window.AreaOnly = 0;
-    const data::MarkerList markers = window.saveTraces().Slot[static_cast<std::size_t>(k)].Markers;
-    const data::TraceWriteResult r = SaveWindowTraces(path, text, false, window, k, markers);
-    if (!r.ok() && !alreadyReported(r)) {
-      const std::size_t cr = r.message.find('\r');
-      return fail(cr == std::string::npos ? std::string() : r.message.substr(cr + 1));
+    return Outcome::Written;
+  };
+
+  int number = keptNumber ? plus.AverageNumber : plus.Counter;
+  if (replaceNothing && !firstFreeNumber(number, number)) return allTaken();
+  for (int tries = 0; tries < kSavePlusNumbers; ++tries) {
+    if (averageSeries && !keptNumber) plus.AverageNumber = number;
+    switch (writeUnder(number)) {
+      case Outcome::Failed:
+        return failure;
+      case Outcome::Written:
+        if (!keptNumber) plus.Counter = static_cast<std::int16_t>(nextSavePlusNumber(number));
+        return {true, {}};
+      case Outcome::NameTaken:
+        if (!firstFreeNumber(nextSavePlusNumber(number), number)) return allTaken();
+        break;
     }
   }
-
-  if (advance) plus.Counter = static_cast<std::int16_t>(nextSavePlusNumber(number));
-  return {true, {}};
+  return allTaken();
 }
 
 int FirstSelectedSlot(const data::PlotSet& set, int positions) {

@@ -114,27 +114,34 @@ inline constexpr const char* kNoTraceSelectedText = "No trace selected: nothing 
 
 // Save +: slotList[0..] written one file each to the Save + folder, as prefix_ch<k>_<nnn> (or, in
 // an average series, prefix_avg<k-4>_<nnn>), then the counter advances once. With the overwrite
-// question off, a number whose files already exist is passed over for the next free one.
+// question off nothing is replaced (an average series going on under its number aside, over its
+// own files): each file takes its name only where none has it, and a number whose files exist,
+// or whose names another program takes meanwhile, is passed over for the next free one, the
+// whole set under one number.
 SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& window,
                            bool averageSeries);
 
 // The body of every window's SaveExternal and of each Save + file: writes, then (unless only
 // the displayed part was written) gives the saved slot, or every selected slot of a
 // multi-column file, the target's name and rebuilds the legend. Does not report a failure.
+// replaceNothing as SaveTraceFile takes it.
 data::TraceWriteResult SaveWindowTraces(const std::string& target, bool text, bool graphArea,
                                         TraceSaveWindow& window, int slot,
-                                        const data::MarkerList& markers);
+                                        const data::MarkerList& markers,
+                                        bool replaceNothing = false);
 
 // The dispatcher. Refuses (with its message) to write a huge trace onto its own file. A target
 // that is the file a written trace was read from, or last saved to, is replaced only as the
 // trace knows it: changed since, the user is asked (data::MayReplaceKnownFile), and a No keeps
 // it (kChangedFileKeptText). On success, unless only the displayed part was written, the target
 // goes to the top of the recent files and the saved slots take the file kind of the format
-// written; a slot whose file the target now is knows it as written. Does not report a write
+// written; a slot whose file the target now is knows it as written. With replaceNothing (one
+// trace) the file is written only where nothing has the target's name, to the end: a name
+// taken fails as data::TraceFileError::NameTaken, with nothing changed. Does not report a write
 // failure.
 data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool graphArea,
                                      TraceSaveWindow& window, int slot,
-                                     const data::MarkerList& markers);
+                                     const data::MarkerList& markers, bool replaceNothing = false);
 
 // Shows a write failure that its writer did not show itself (the title: the window's caption).
 void ReportSaveFailure(const data::TraceWriteResult& result, const std::string& title);

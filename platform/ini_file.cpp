@@ -280,14 +280,29 @@ IniDoc* docToChange(const std::string& path, IniDoc& own) {
   return own.state == IniDoc::State::Unreadable ? nullptr : &own;
 }
 
-// Stores the changed file: held by the batch, or written at once through a temporary file.
+// Whether the file holds these very bytes now. Writing them again would change nothing but the
+// file itself: a new file in its place, which leaves its other names (hard links) behind with the
+// old one, and new times for everything that watches it.
+bool holdsAlready(const std::string& path, std::string_view bytes) {
+  const std::shared_ptr<IniDoc> now = cachedRead(path);
+  return now->state == IniDoc::State::Read && !now->texts.empty() && *now->texts.front() == bytes;
+}
+
+// Writes the file's new bytes through a temporary file, unless it holds them already.
+bool writeChanged(const std::string& path, const IniDoc& doc, int* error = nullptr) {
+  const std::string bytes = doc.bom + joinLines(doc.lines);
+  if (holdsAlready(path, bytes)) return true;
+  return WriteFileReplacing(path, bytes, error);
+}
+
+// Stores the changed file: held by the batch, or written at once.
 bool store(const std::string& path, IniDoc& doc) {
   doc.state = IniDoc::State::Read;
   if (gBatch) {
     gBatch->files[path].changed = true;
     return true;
   }
-  return WriteFileReplacing(path, doc.bom + joinLines(doc.lines));
+  return writeChanged(path, doc);
 }
 
 }  // namespace
@@ -485,7 +500,7 @@ bool IniWriteBatch::commit() {
   for (auto& [path, held] : own_->files) {
     if (!held.changed) continue;
     int error = 0;
-    if (!WriteFileReplacing(path, held.doc.bom + joinLines(held.doc.lines), &error)) {
+    if (!writeChanged(path, held.doc, &error)) {
       failed_.push_back(path);
       details_.push_back(WriteFailureDetail(path, error));
       unread_.push_back(false);

@@ -27,8 +27,9 @@ std::size_t GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::size_t bufferSize = kIniBufferSize);
 
 // Writes key=value into the section. Returns false when the file could not be written, or when
-// it exists but cannot be read; the old file is then left as it was. Inside an IniWriteBatch
-// the write is held and its file written by the batch.
+// it exists but cannot be read; the old file is then left as it was. A file that holds the value
+// already is not written again. Inside an IniWriteBatch the write is held and its file written
+// by the batch.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
 
@@ -65,8 +66,10 @@ struct BatchState;
 
 // Holds every settings write made while it lives (on this thread) and writes each file that
 // changed once, at commit() or at the end of its scope, through a temporary file and a rename:
-// the bytes are those the writes one by one would have left. Reads in the scope see the held
-// writes. A batch made while another is active joins it: the outermost one writes.
+// the bytes are those the writes one by one would have left. A file that holds those very bytes
+// already is not written at all, so that writes that change nothing leave the file as it is,
+// with its other names (hard links) and its times. Reads in the scope see the held writes. A
+// batch made while another is active joins it: the outermost one writes.
 class IniWriteBatch {
  public:
   IniWriteBatch();

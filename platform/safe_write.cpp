@@ -340,6 +340,17 @@ std::string ownerChange(const struct stat& was, const struct stat& is) {
          " and now belongs to " + of(is) + ".";
 }
 
+// Gives the complete temporary file `temp` the name `path` only where nothing has that name: 0,
+// or the errno (EEXIST for a name taken).
+int publishWithoutReplacing(const std::string& temp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without that rename: a second name, then the first one goes.
+  if (::link(temp.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(temp.c_str());
+  return 0;
+}
+
 void flushFolder(const std::string& folder) {
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
@@ -402,6 +413,8 @@ std::string WriteErrorReason(int error) {
       return "Permission denied: the folder does not allow this user to make files in it.";
     case kErrTargetChanged:
       return "The file changed since it was read, or another program is writing it.";
+    case kErrNameTaken:
+      return "A file of that name is there already: it was left as it is.";
     case kErrStickyFolder:
       return "Permission denied: the file belongs to another user, and the folder's sticky bit "
              "lets only its owner replace it.";
@@ -441,8 +454,16 @@ bool SafeFileWriter::open() {
   lostOwner_.clear();
   otherNames_ = 0;
   target_ = path_;
-  // A link that leads nowhere would be replaced itself, and the file it was meant to reach kept.
-  if (!followLinks(target_)) return fail(ELOOP);
+  if (newOnly_) {
+    // Whatever has the name already, a link included, is not this writer's to replace.
+    struct stat taken {};
+    if (::lstat(target_.c_str(), &taken) == 0) return fail(kErrNameTaken);
+    if (errno != ENOENT) return fail(FolderCreateError(errno));
+  } else if (!followLinks(target_)) {
+    // A link that leads nowhere would be replaced itself, and the file it was meant to reach
+    // kept.
+    return fail(ELOOP);
+  }
 
   struct stat st {};
   const bool exists = ::stat(target_.c_str(), &st) == 0;
@@ -531,7 +552,13 @@ bool SafeFileWriter::commit() {
     // Another program that wrote over the file, or put another in its place, without the lock.
     if (expected_.known() && !StillAsKnown(expected_, target_)) err = kErrTargetChanged;
   }
-  if (err == 0 && ::rename(tempPath_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err == 0) {
+    if (!newOnly_) {
+      if (::rename(tempPath_.c_str(), target_.c_str()) != 0) err = errno;
+    } else if (const int taken = publishWithoutReplacing(tempPath_, target_); taken != 0) {
+      err = taken == EEXIST ? kErrNameTaken : taken;
+    }
+  }
   if (err != 0) {
     discard();
     return fail(err);
@@ -618,11 +645,9 @@ int CreateFileHolding(const std::string& path, std::string_view bytes, mode_t mo
   if (ok) {
     step(SafeWriteStep::BeforeRename);
     // Published under its name only if no file has that name by now.
-    ok = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
-    if (!ok && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system without that rename: a second name, then the first one goes.
-      ok = ::link(temp.c_str(), path.c_str()) == 0;
-      if (ok) ::unlink(temp.c_str());
+    if (const int published = publishWithoutReplacing(temp, path); published != 0) {
+      errno = published;
+      ok = false;
     }
   }
   if (!ok) {

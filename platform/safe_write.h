@@ -38,6 +38,8 @@ inline constexpr int kErrStickyFolder = -1004;
 // A rewrite of a file the caller read found another file there, or the file changed, or another
 // rewrite of it under way.
 inline constexpr int kErrTargetChanged = -1005;
+// A new file that may replace nothing found its name taken (a file, a folder, a link).
+inline constexpr int kErrNameTaken = -1006;
 // A refused creation or look-up (`err`, an errno) as the writer reports it: no right is the
 // folder's refusal.
 inline int FolderCreateError(int err) {
@@ -92,6 +94,11 @@ class SafeFileWriter {
   // a file that is not the one expected or that another rewrite holds; commit() compares once
   // more right before the rename. The refusal is kErrTargetChanged. Set before open().
   void replaceOnly(const FileIdentity& expected) { expected_ = expected; }
+  // A new file that replaces nothing: open() refuses a name that something has already, and
+  // commit() gives the file its name only where nothing has it by then (a name taken meanwhile,
+  // by another program or another writer, is left as it is). The refusal is kErrNameTaken. Set
+  // before open().
+  void replaceNothing() { newOnly_ = true; }
 
   bool open();
   bool write(std::string_view bytes);
@@ -120,6 +127,7 @@ class SafeFileWriter {
   std::string lostOwner_;                    // what became of the owner that was not kept
   int otherNames_ = 0;                       // the old file's other names (hard links)
   FileIdentity expected_;                    // the file a rewrite replaces (unknown: any)
+  bool newOnly_ = false;                     // replaces nothing at all
   FileIdentity written_;                     // the file committed
   ContentsDigest digest_;                    // of the bytes written
   int targetLock_ = -1;                      // the expected file, locked while it is rewritten
@@ -127,6 +135,34 @@ class SafeFileWriter {
   int fd_ = -1;
   bool failed_ = false;
   int error_ = 0;
+};
+
+// What a write may put its new file in place of: whatever has the name (the default), only the
+// file a rewrite read (a known identity: SafeFileWriter::replaceOnly), or nothing at all
+// (Nothing(): SafeFileWriter::replaceNothing).
+class MayReplace {
+ public:
+  MayReplace() = default;
+  // A known file only; an unknown identity is the default. Not explicit: every writer that took
+  // the identity of the file it may replace takes the rule in its place.
+  MayReplace(const FileIdentity& only) : only_(only) {}
+  static MayReplace Nothing() {
+    MayReplace rule;
+    rule.nothing_ = true;
+    return rule;
+  }
+  // Sets the rule on a writer, before its open().
+  void setOn(SafeFileWriter& writer) const {
+    if (nothing_) {
+      writer.replaceNothing();
+    } else if (only_.known()) {
+      writer.replaceOnly(only_);
+    }
+  }
+
+ private:
+  FileIdentity only_;
+  bool nothing_ = false;
 };
 
 // Creates the file `path`, which must not exist, already holding `bytes`: they are written under

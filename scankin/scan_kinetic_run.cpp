@@ -146,6 +146,15 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
     (void)life_.call([&] { emit message(*refusal, MessageKind::Refusal); });
     return StartResult::Refused;
   }
+  // Asked once nothing refuses the run: a Yes is then honoured.
+  if (confirmDiscardUnsaved) {
+    const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
+    if (!discard) return StartResult::Refused;
+    if (!*discard) {
+      hold_.release();
+      return StartResult::Refused;
+    }
+  }
   setup_ = request.Setup;
   reference_ = UsesReference(setup_) ? request.Reference : ReferenceSpectrum{};
   // The window's handler leaves the board to the run; the run may go in it.

@@ -14,7 +14,9 @@
 // reference recording to its end.
 
 #include <QObject>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -114,12 +116,16 @@ class ScanKineticRun : public QObject {
   // The run hears the board's events.
   bool hearsBoard() const { return boardEvents_.listening(); }
 
-  // Run: the controller, reference and shot checks, then the sampling, the board sized for one
-  // shot, the detectors, the headers, the fixed monochromator and the first shot; the board is
-  // then started and waits for the shot's trigger. Busy and Refused change nothing (a program
-  // without a syringe controller is refused as one whose controller is not ready);
-  // BoardRefused (the board would not take the set-up) starts nothing but leaves the traces
-  // prepared.
+  // True: the scan the window holds may go (none unsaved, or the user let it go). Asked once
+  // the checks of Run have passed. Unset: true.
+  std::function<bool()> confirmDiscardUnsaved;
+
+  // Run: the controller, reference and shot checks, the question about an unsaved scan, then
+  // the sampling, the board sized for one shot, the detectors, the headers, the fixed
+  // monochromator and the first shot; the board is then started and waits for the shot's
+  // trigger. Busy and Refused change nothing (a program without a syringe controller is refused
+  // as one whose controller is not ready); BoardRefused (the board would not take the set-up)
+  // starts nothing but leaves the traces prepared.
   StartResult start(const StartRequest& request);
   // The next shot is due (the controller poll, once the controller is ready): the scanned
   // monochromator moves to the current wavelength and one shot is asked for.

@@ -138,7 +138,10 @@ void Export::OK_Click() {
                      platform::MsgIcon::Exclamation, caption());
     return;
   }
-  if (data::FileExists(path) &&
+  // Only a file the user was asked about may be replaced: a name free when looked at is taken
+  // only while it still is, and a file another program makes there meanwhile stays.
+  const bool replaceChosen = data::FileExists(path);
+  if (replaceChosen &&
       platform::MsgBox(DicroprotOverwriteText(path), platform::MsgButtons::YesNo,
                        platform::MsgIcon::Question, caption()) != platform::MsgResult::Yes) {
     return;
@@ -148,9 +151,10 @@ void Export::OK_Click() {
   auto* traces = dynamic_cast<graph::AnalysisWindow*>(source_);
   if (!traces || !traces->GetExportParam(x, y, n)) return;
   const std::string text = DicroprotFileText(gDicroprotParams, check.concentrationUM, x, y, n);
-  int error = 0;
-  if (!platform::WriteFileReplacing(path, text, &error)) {
-    platform::MsgBox(data::CannotCreateFileText(path, error), platform::MsgButtons::Ok,
+  platform::SafeFileWriter out(path);
+  if (!replaceChosen) out.replaceNothing();
+  if (!(out.open() && out.write(text) && out.commit())) {
+    platform::MsgBox(data::CannotCreateFileText(path, out.error()), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, caption());
     return;
   }

@@ -61,6 +61,12 @@ void Graphgk::connectRun() {
     graph::CallMainWindow("graph::gMainWindowHooks.deactivateVoltmeter",
                           graph::gMainWindowHooks.deactivateVoltmeter);
   });
+  // A scan not yet handed to an analysis window is asked about once the run's checks passed.
+  Acquisition->confirmDiscardUnsaved = [this] {
+    return !Data3DReady || analysisTookData_ ||
+           platform::MsgBox(kDataNotSavedQuestion, platform::MsgButtons::YesNo) ==
+               platform::MsgResult::Yes;
+  };
   connect(Acquisition, &ScanKineticRun::stateChanged, this, &Graphgk::showRunState);
   connect(Acquisition, &ScanKineticRun::progress, this,
           [this](float wavelength, float averageIndex, std::int32_t shotNumber) {
@@ -106,12 +112,6 @@ void Graphgk::connectRun() {
 void Graphgk::brun_Click() {
   // Another acquisition runs: nothing to ask.
   if (instruments_.acquisitionRight().held()) return;
-  if (Data3DReady && !analysisTookData_) {
-    if (platform::MsgBox(kDataNotSavedQuestion, platform::MsgButtons::YesNo) !=
-        platform::MsgResult::Yes) {
-      return;
-    }
-  }
   ScanKineticRun::StartRequest request;
   request.Setup = WindowSetup;
   request.Scan = gGlobalModeSettings;

@@ -839,18 +839,55 @@ TEST_F(KineticsRunTest, RunFromInsideItsOwnQuestionLeavesTheRightWithTheFirst) {
   EXPECT_TRUE(atRest());
 }
 
-TEST_F(KineticsRunTest, WithoutBoardOrConnectedJ810TheRunSaysSo) {
-  setUp({1}, {{1e-3f, 200}}, true);
+// A run that will be refused says so before it asks whether the unsaved curves may go: a Yes
+// there would lead to nothing else. Nothing is touched.
+TEST_F(KineticsRunTest, WhatRefusesTheRunIsSaidBeforeTheUnsavedCurvesQuestion) {
   fxtest::BoardServices driver;
   J810KineticsSource notConnected{driver, [] { return false; }};
-  instruments.handedSource = &notConnected;
-  EXPECT_EQ(start(), Result::SourceFailed);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, kNoAcquisitionSourceMessage);
-  EXPECT_EQ(shown[0].kind, Kind::NoSource);
-  EXPECT_TRUE(atRest());
-  EXPECT_EQ(started, 0);
-  EXPECT_TRUE(board.log().empty());
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* text;
+    Kind kind;
+  } cases[] = {
+      {"without board or connected J-810", [&] { instruments.handedSource = &notConnected; },
+       kNoAcquisitionSourceMessage, Kind::NoSource},
+      {"a titration without its sequence",
+       [&] {
+         k.ScopeCopy.TitrationMode = core::kTrue;
+         titrator::gAutoTitration.Defined = 0;
+       },
+       "Titration sequence is not defined. Impossible to run !", Kind::Refusal},
+      {"a titration without the titrator's run window",
+       [&] {
+         k.ScopeCopy.TitrationMode = core::kTrue;
+         titrator::gAutoTitration.Defined = -1;
+         titrator::gTitratorRunOpen = core::kFalse;
+       },
+       "Titrator must be ready for shots", Kind::Refusal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setUp({1}, {{1e-3f, 200}}, true);
+    k.ScopeCopy.TitrationMode = core::kFalse;
+    instruments.handedSource = &source;
+    shown.clear();
+    window.DataSaved = core::kFalse;
+    int asked = 0;
+    run.confirmDiscardUnsaved = [&] {
+      ++asked;
+      return true;
+    };
+    c.arrange();
+    EXPECT_EQ(start(), Result::Refused);
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, c.text);
+    EXPECT_EQ(shown[0].kind, c.kind);
+    EXPECT_TRUE(atRest());
+    EXPECT_EQ(started, 0);
+    EXPECT_TRUE(board.log().empty());
+  }
 }
 
 TEST_F(KineticsRunTest, TitrationMakesOnePointPerShotAndAsksTheTitratorForTheNext) {

@@ -9,6 +9,7 @@
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/ini_file.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace {
@@ -250,6 +251,32 @@ TEST_F(ProfilesTest, NewProfileRefusals) {
     EXPECT_TRUE(answers.shown().empty());
   }
   EXPECT_FALSE(std::filesystem::exists(core::gSystemSettingsPath));
+}
+
+// Another program makes the new profile's file while its copy is written, under a name that
+// was free: that file stays, and the profile is not made, the current one staying current.
+std::string gMadeMeanwhile;
+void MakeTheFileAtItsRename(platform::SafeWriteStep step) {
+  if (step != platform::SafeWriteStep::BeforeRename || gMadeMeanwhile.empty()) return;
+  fxtest::WriteBytes(gMadeMeanwhile, "another program's");
+  gMadeMeanwhile.clear();
+}
+
+TEST_F(ProfilesTest, NewProfileLeavesAFileMadeMeanwhile) {
+  fxtest::WriteBytes(core::gProfilePath, "[Files]\r\n");
+  setList({"anna.ini"});
+  const std::string target = core::gSettingsFolder + "/lab3.ini";
+  gMadeMeanwhile = target;
+  platform::testing::SetStepFunction(MakeTheFileAtItsRename);
+  fxtest::MsgBoxAnswerer answers;
+  const bool made = CreateProfile("lab3", " Create new user's profile");
+  platform::testing::SetStepFunction(nullptr);
+  EXPECT_FALSE(made);
+  EXPECT_THAT(answers.texts(),
+              ElementsAre(platform::WriteFailureDetail(target, platform::kErrNameTaken)));
+  EXPECT_EQ(fxtest::ReadBytes(target), "another program's");
+  EXPECT_EQ(core::gProfileName, "fluxora.ini");
+  EXPECT_THAT(list(), ElementsAre("anna.ini"));
 }
 
 TEST_F(ProfilesTest, OverwriteQuestionForAFileThatIsNotListed) {

@@ -348,32 +348,42 @@ TEST_F(ChartAcquisitionTest, AKeptUnsavedTraceOrABusyBoardStartsNothing) {
 }
 
 // Every way Run refuses gives the right back: no later Run of any window is refused as Busy for
-// a run that never started.
+// a run that never started. A refusal is said once, before the question about unsaved traces,
+// whose Yes would lead to nothing else.
 TEST_F(ChartAcquisitionTest, EveryRefusalGivesTheRightBack) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
     bool record;
+    bool said;  // a message says why
   };
   const Case cases[] = {
-      {"the curves kept", [this] { run.confirmDiscardUnsaved = [] { return false; }; }, false},
-      {"a period the board cannot time", [this] { settings.Period = 0; }, false},
+      {"the curves kept", [this] { run.confirmDiscardUnsaved = [] { return false; }; }, false,
+       false},
+      {"a period the board cannot time", [this] { settings.Period = 0; }, false, true},
       {"no record file",
        [this] {
          const fs::path file = folder / "not-a-folder";
          std::ofstream(file) << "x";
          data::gTempFolder = file.string();
        },
-       true},
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setUp(0.05f, 100, {1});
-    run.confirmDiscardUnsaved = nullptr;
     data::gTempFolder = folder.string();
+    shown.clear();
+    bool asked = false;
+    run.confirmDiscardUnsaved = [&asked] {
+      asked = true;
+      return true;
+    };
     c.arrange();
     fxtest::MsgBoxAnswerer boxes;
     EXPECT_FALSE(start(c.record));
+    EXPECT_FALSE(asked) << "asked about the traces before the refusal";
+    EXPECT_EQ(boxes.shown().size() + shown.size(), c.said ? 1u : 0u);
     EXPECT_FALSE(instruments.right.held());
     EXPECT_TRUE(atRest());
   }
@@ -617,7 +627,16 @@ TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThr
 // and gives the right back: its questions, its record files' messages, the board's refusals, the
 // handlers of its points, its end's warnings and its end.
 TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
-  enum class At { Discard, FolderMessage, BoardRefusal, Points, Progress, EndWarning, Ended };
+  enum class At {
+    Discard,
+    TimingBox,
+    FolderMessage,
+    BoardRefusal,
+    Points,
+    Progress,
+    EndWarning,
+    Ended
+  };
   struct Case {
     const char* name;
     At at;
@@ -626,6 +645,7 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   };
   const Case cases[] = {
       {"the unsaved-curves question", At::Discard, false},
+      {"the box refusing a period the board cannot time", At::TimingBox, false},
       {"the unusable temporary folder's message", At::FolderMessage, true},
       {"the board's refusal to configure", At::BoardRefusal, false, "ai.configure"},
       {"the board's refusal to start", At::BoardRefusal, true, "ai.start"},
@@ -647,12 +667,20 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
       std::ofstream(file) << "x";
       data::gTempFolder = file.string();
     }
+    if (c.at == At::TimingBox) settings.Period = 0;
     QObject peer;
     auto* doomed = new ChartAcquisition{instruments, settings, plots, markers};
     doomed->setClock(&clock);
     const auto closeAt = [&](At where) {
       if (where == c.at && doomed) delete std::exchange(doomed, nullptr);
     };
+    // The board's refusal of the period is the one box a run shows itself.
+    const platform::MsgHandler previous =
+        c.at != At::TimingBox ? platform::MsgHandler()
+                              : platform::SetMsgHandler([&](const platform::MsgRequest&) {
+                                  closeAt(At::TimingBox);
+                                  return platform::MsgResult::Ok;
+                                });
     doomed->confirmDiscardUnsaved = [&] {
       closeAt(At::Discard);
       return true;
@@ -675,6 +703,7 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     doomed->start(request);
     for (int i = 0; i < 3 && doomed; ++i) board.deliverBlock();
     if (doomed) doomed->stop();
+    if (c.at == At::TimingBox) platform::SetMsgHandler(previous);
     EXPECT_EQ(doomed, nullptr);
     EXPECT_FALSE(instruments.right.held());
     clock.runFor(3000);

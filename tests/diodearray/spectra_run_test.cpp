@@ -301,10 +301,26 @@ TEST_F(SpectraRunTest, RunRefusals) {
        [this] {
          gDad.Mode = 1;
          run.data.DarkSpectrum.Present = 0;
+         run.data.ReferenceSpectrum.Present = -1;
        },
        {MsgResult::No},
        diodearray::kNoDarkQuestion},
-      {"absorbance without reference", [] { gDad.Mode = 2; }, {}, diodearray::kNoReferenceMessage},
+      {"absorbance without reference",
+       [this] {
+         gDad.Mode = 2;
+         run.data.ReferenceSpectrum.Present = 0;
+       },
+       {},
+       diodearray::kNoReferenceMessage},
+      // Nothing is asked whose Yes the missing reference would refuse.
+      {"transmittance without dark or reference",
+       [this] {
+         gDad.Mode = 1;
+         run.data.DarkSpectrum.Present = 0;
+         run.data.ReferenceSpectrum.Present = 0;
+       },
+       {MsgResult::Yes},
+       diodearray::kNoReferenceMessage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

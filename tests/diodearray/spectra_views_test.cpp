@@ -13,6 +13,7 @@
 #include "diodearray/spectra_saving.h"
 #include "diodearray/spectra_views.h"
 #include "msgbox_answerer.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace {
@@ -227,6 +228,36 @@ TEST_F(DiodeArraySavePlus, AutomaticSavesSkipNamesInUse) {
   EXPECT_EQ(boxes.shown()[0].text, diodearray::kSavePlusNamesTakenMessage);
   EXPECT_EQ(s.DataName, "Spectrum");
   EXPECT_EQ(s.DataSaved, 0);
+}
+
+// Another program takes the name as the automatic save's file is about to take it: that file
+// stays as it is, and the spectra go to the next free number.
+std::string gNameToTake;
+void TakeTheNameAtItsRename(platform::SafeWriteStep step) {
+  if (step != platform::SafeWriteStep::BeforeRename || gNameToTake.empty()) return;
+  std::ofstream(gNameToTake) << "another program's";
+  gNameToTake.clear();
+}
+
+TEST_F(DiodeArraySavePlus, AutomaticSavesReplaceNoNameTakenMeanwhile) {
+  DiodeArraySpectra s = SmallSet();
+  plus.ConfirmOverwrite = 0;
+  const std::filesystem::path taken = folder / "run_007.dat";
+  gNameToTake = taken.string();
+  platform::testing::SetStepFunction(TakeTheNameAtItsRename);
+  const diodearray::SaveResult saved = diodearray::SavePlusSpectra(s, false, true, "s", "UA", plus);
+  platform::testing::SetStepFunction(nullptr);
+  ASSERT_EQ(saved, diodearray::SaveResult::Saved);
+  EXPECT_TRUE(boxes.shown().empty());
+  std::ifstream kept(taken);
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "another program's");
+  EXPECT_EQ(s.DataName, (folder / "run_008.dat").string());
+  EXPECT_EQ(plus.Counter, 9);
+  data::Data3D back;
+  std::string t, v;
+  EXPECT_TRUE(data::Read3DFile(s.DataName, back, t, v));
 }
 
 TEST_F(DiodeArraySavePlus, FailedWriteKeepsNameAndSavedFlag) {

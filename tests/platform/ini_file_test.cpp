@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "msgbox_answerer.h"
 #include "plain_user.h"
+#include "platform/safe_write.h"
 #include "test_paths.h"
 
 namespace {
@@ -206,6 +208,44 @@ TEST_F(IniFileTest, ABatchReportsTheFilesItCouldNotWrite) {
   EXPECT_EQ(batch.failedDetails(),
             std::vector<std::string>{"File: " + lost + "\rThe folder does not exist."});
   EXPECT_EQ(fxtest::ReadBytes(path), "[S]\r\nk=v\r\n");
+}
+
+// Writes that leave every byte as it was write no file: a settings file with another name (a
+// hard link) keeps it, and is left unchanged, whether written in a batch or key by key. A write
+// that changes a byte replaces the file under this name, as every save does.
+TEST_F(IniFileTest, WritesThatChangeNoByteLeaveTheFileAndItsOtherNames) {
+  namespace fs = std::filesystem;
+  const std::string start = "[Files]\r\nDataPath=/data\r\nLastFile1=\r\n[Colors]\r\nBack=7\r\n";
+  const std::string linked = dir.file("mine.ini");
+  fxtest::WriteBytes(path, start);
+  fs::create_hard_link(path, linked);
+  const auto sameFile = [&] {
+    return fs::equivalent(path, linked) && fs::hard_link_count(path) == 2;
+  };
+  {
+    platform::IniWriteBatch batch;
+    WritePrivateProfileString("Files", "DataPath", "/data", path);
+    WritePrivateProfileString("files", "LastFile1", "", path);
+    // Changed and changed back within the batch: no byte differs at the end.
+    WritePrivateProfileString("Colors", "Back", "8", path);
+    WritePrivateProfileString("Colors", "Back", "7", path);
+    EXPECT_TRUE(batch.commit());
+  }
+  EXPECT_TRUE(sameFile());
+  EXPECT_TRUE(WritePrivateProfileString("Colors", "Back", "7", path));
+  EXPECT_TRUE(sameFile());
+  EXPECT_EQ(fxtest::ReadBytes(path), start);
+
+  {
+    fxtest::MsgBoxAnswerer boxes;
+    platform::IniWriteBatch batch;
+    WritePrivateProfileString("Colors", "Back", "9", path);
+    EXPECT_TRUE(batch.commit());
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{platform::HardLinksSplitText(path, 1)});
+  }
+  EXPECT_FALSE(fs::equivalent(path, linked));
+  EXPECT_EQ(get("Colors", "Back"), "9");
+  EXPECT_EQ(fxtest::ReadBytes(linked), start);
 }
 
 // Reads keep each file parsed; a file changed on the disk since is read again.

@@ -239,6 +239,55 @@ TEST_F(SafeWriteTest, AFileIsCreatedHoldingItsFirstBytesOrNotAtAll) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// A writer that may replace nothing takes a free name, and leaves whatever has the name, before
+// its open or while it writes, as it is, with the reason. Nothing of its own is left behind.
+std::string gTakeAtRename;
+void TakeTheNameAtRename(SafeWriteStep s) {
+  if (s == SafeWriteStep::BeforeRename) fxtest::WriteBytes(gTakeAtRename, "theirs");
+}
+
+TEST_F(SafeWriteTest, AWriterThatMayReplaceNothingLeavesATakenNameAsItIs) {
+  const std::string target = dir.file("run_ch1_007.fxa");
+  const auto write = [&](const std::string& bytes) {
+    platform::SafeFileWriter w(target);
+    w.replaceNothing();
+    const bool ok = w.open() && w.write(bytes) && w.commit();
+    return ok ? 0 : w.error();
+  };
+  EXPECT_EQ(write("mine"), 0);
+  EXPECT_EQ(fxtest::ReadBytes(target), "mine");
+
+  const auto theirs = [&] { return fxtest::ReadBytes(target) == "theirs"; };
+  struct Case {
+    const char* name;
+    std::function<void()> take;
+    std::function<bool()> left;  // what took the name is there as it was
+  } cases[] = {
+      {"a file", [&] { fxtest::WriteBytes(target, "theirs"); }, theirs},
+      {"a link that leads nowhere", [&] { fs::create_symlink(dir.file("nowhere"), target); },
+       [&] { return fs::is_symlink(target) && !fs::exists(dir.file("nowhere")); }},
+      {"a folder", [&] { fs::create_directory(target); },
+       [&] { return fs::is_directory(target) && fs::is_empty(target); }},
+      {"a file made while the writer wrote",
+       [&] {
+         gTakeAtRename = target;
+         platform::testing::SetStepFunction(TakeTheNameAtRename);
+       },
+       theirs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(target);
+    c.take();
+    EXPECT_EQ(write("mine"), platform::kErrNameTaken);
+    platform::testing::SetStepFunction(nullptr);
+    EXPECT_TRUE(c.left());
+    EXPECT_TRUE(leftovers().empty());
+  }
+  EXPECT_EQ(platform::WriteFailureDetail(target, platform::kErrNameTaken),
+            "File: " + target + "\rA file of that name is there already: it was left as it is.");
+}
+
 // Names up to the longest a folder takes can be saved: the temporary name is cut to fit, and the
 // next save of the same file still finds its leftovers.
 TEST_F(SafeWriteTest, NamesOfAnyLegalLengthCanBeSaved) {

@@ -327,16 +327,18 @@ TEST_F(ScanKineticRunTest, ARunDeletedDuringAMoveIsNotTouchedAgain) {
 }
 
 // A run deleted (its window closed) in a handler that shows a box or saves is not touched again,
-// and leaves the board at rest and the right free: the start's handler, the board's refusal to
-// start, the autosave of a wavelength's shots, a board error's message and the end.
+// and leaves the board at rest and the right free: the question about an unsaved scan, the
+// start's handler, the board's refusal to start, the autosave of a wavelength's shots, a board
+// error's message and the end.
 TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
-  enum class At { Starting, BoardRefusal, Autosave, BoardMessage, Ended };
+  enum class At { Discard, Starting, BoardRefusal, Autosave, BoardMessage, Ended };
   struct Case {
     const char* name;
     At at;
     const char* failing = "";  // the board call that refuses Run
   };
-  const Case cases[] = {{"the start's handler", At::Starting},
+  const Case cases[] = {{"the question about an unsaved scan", At::Discard},
+                        {"the start's handler", At::Starting},
                         {"the board's refusal to configure", At::BoardRefusal, "ai.configure"},
                         {"the board's refusal to start", At::BoardRefusal, "ai.start"},
                         {"the autosave of a wavelength", At::Autosave},
@@ -354,6 +356,10 @@ TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
     auto* doomed = new ScanKineticRun(installed, instruments, scan, plots);
     const auto closeAt = [&](At where) {
       if (where == c.at && doomed) delete std::exchange(doomed, nullptr);
+    };
+    doomed->confirmDiscardUnsaved = [&] {
+      closeAt(At::Discard);
+      return true;
     };
     QObject::connect(doomed, &ScanKineticRun::starting, &window, [&] { closeAt(At::Starting); });
     QObject::connect(doomed, &ScanKineticRun::message, &window,

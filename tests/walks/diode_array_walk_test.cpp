@@ -1,5 +1,6 @@
 // The README's untriggered diode-array series, walked as a user walks it: in ADC counts Run asks
-// nothing and the spectra show; in transmittance, without a dark spectrum, Run asks first.
+// nothing and the spectra show; in transmittance, without a dark spectrum, Run asks first, and
+// without a reference it asks nothing and says why it cannot run.
 
 #include <gtest/gtest.h>
 
@@ -69,21 +70,26 @@ void RunSeries(User& u) {
   u.waitFor([] { return !Running(); }, "the series to end", Wait::Instrument);
 }
 
+// The ORVEX diode array installed alone and its window opened, in the 2-D view where the dark
+// and reference spectra are recorded.
+void OpenDiodeArrayIn2D(User& u) {
+  Install(u, {"ORVEX diode array"}, false);
+  // The spectrometer's configuration opens after the installation: its defaults are the bench's.
+  u.click(Named("OK", "ConfigDAD"));
+  u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
+  u.menu({"&Device", "&Diode Array Spectrometer"});
+  u.waitForControl(Named("brun", "GraphDAD"), Wait::Instrument);
+  u.click(Named("CommandD", "GraphDAD"));
+  u.waitForControl(Named("CommandRdark", "GraphDAD"), Wait::Moment);
+}
+
 // The ORVEX diode array without a trigger, in the 2-D view where a dark spectrum can be
 // recorded: in ADC counts (the set-up's default unit) Run asks no question and the series of 10
 // spectra shows; in transmittance Run asks whether to go on without a dark spectrum: No starts
 // nothing, Yes runs, and the spectra show against the reference just recorded (about 100 %).
 TEST_F(BenchWalk, DiodeArray) {
   run({}, [&](User& u) {
-    Install(u, {"ORVEX diode array"}, false);
-    // The spectrometer's configuration opens after the installation: its defaults are the
-    // bench's.
-    u.click(Named("OK", "ConfigDAD"));
-    u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
-    u.menu({"&Device", "&Diode Array Spectrometer"});
-    u.waitForControl(Named("brun", "GraphDAD"), Wait::Instrument);
-    u.click(Named("CommandD", "GraphDAD"));
-    u.waitForControl(Named("CommandRdark", "GraphDAD"), Wait::Moment);
+    OpenDiodeArrayIn2D(u);
 
     // A fresh folder's set-up: ADC Counts, and its OK takes what it opens with.
     u.click(Named("scanbutton"));
@@ -137,6 +143,28 @@ TEST_F(BenchWalk, DiodeArray) {
     }
     EXPECT_NEAR(sum / transmittance.y.size(), 100, 2) << "the mean transmittance";
     EXPECT_LT(worst, 10) << "a point far from 100 %";
+  });
+}
+
+// Transmittance with neither a dark nor a reference spectrum: Run says at once that it cannot
+// run without the reference, and asks nothing about the dark, whose Yes would lead to that same
+// refusal. Once a reference is recorded, the question about the dark is asked.
+TEST_F(BenchWalk, DiodeArrayRunWithoutReferenceAsksNothing) {
+  run({}, [&](User& u) {
+    OpenDiodeArrayIn2D(u);
+    SetUpSeries(u, "Transmittance", "10");
+    u.click(Named("brun", "GraphDAD"));
+    EXPECT_EQ(u.answer("OK").toStdString(), diodearray::kNoReferenceMessage);
+    u.settle();
+    EXPECT_EQ(u.boxesShown().size(), 1u) << "asked before the refusal, or told twice";
+    EXPECT_FALSE(Gui<bool>(Running)) << "the run started without a reference";
+
+    u.click(Named("Commandrref", "GraphDAD"));
+    u.waitForControl(Named("Commandshref", "GraphDAD"), Wait::Step);
+    u.click(Named("brun", "GraphDAD"));
+    EXPECT_EQ(u.answer("No").toStdString(), diodearray::kNoDarkQuestion);
+    u.settle();
+    EXPECT_FALSE(Gui<bool>(Running)) << "No started the series";
   });
 }
 

@@ -26,6 +26,7 @@
 #include "io/ui/tramsel_import_dialog.h"
 #include "msgbox_answerer.h"
 #include "plain_user.h"
+#include "platform/safe_write.h"
 #include "stub_analysis_window.h"
 #include "test_paths.h"
 
@@ -250,6 +251,62 @@ TEST_F(ImportDialogsTest, DicroprotExportWritesAndAsksBeforeReplacing) {
   EXPECT_NE(boxes.texts()[0].find(" file already exist .\r\nDo you want to rewrite file ?"),
             std::string::npos);
   EXPECT_EQ(fxtest::ReadBytes(dir.file("cd1.dic")), "old");
+}
+
+// Another program makes the file while the export writes under a name that was free: it stays,
+// and the export says why it did not write. A file the user was asked about and let go is
+// replaced.
+std::string gMadeMeanwhile;
+void MakeTheFileAtItsRename(platform::SafeWriteStep step) {
+  if (step != platform::SafeWriteStep::BeforeRename || gMadeMeanwhile.empty()) return;
+  fxtest::WriteBytes(gMadeMeanwhile, "another program's");
+  gMadeMeanwhile.clear();
+}
+
+TEST_F(ImportDialogsTest, DicroprotExportReplacesOnlyAFileTheUserLetGo) {
+  io::gExportKind = 1;
+  io::gDicroprotParams = {"Name", 1, 100, 10, 10000, 0};
+  SpectrumWindow window;
+  io::Export dialog(&window);
+  const std::string path = dir.file("cd3.dic");
+  const std::string exported =
+      "Name\r\n 3 \r\nEllipticities\r\n250,10000\r\n251,-5000\r\n252,0\r\n";
+  const struct {
+    const char* name;
+    bool there;          // a file has the name when OK is clicked
+    bool madeMeanwhile;  // another program makes it while the export writes
+    std::vector<std::string> said;
+    std::string left;
+  } cases[] = {
+      {"made meanwhile",
+       false,
+       true,
+       {"Can not write file " + path + "\r" + platform::WriteErrorReason(platform::kErrNameTaken)},
+       "another program's"},
+      {"there and let go", true, false, {}, exported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    if (c.there) fxtest::WriteBytes(path, "old");
+    if (c.madeMeanwhile) gMadeMeanwhile = path;
+    platform::testing::SetStepFunction(MakeTheFileAtItsRename);
+    dialog.picker->setNameText("cd3");
+    MsgBoxAnswerer boxes({platform::MsgResult::Yes});
+    dialog.OK_Click();
+    platform::testing::SetStepFunction(nullptr);
+    std::vector<std::string> said = boxes.texts();
+    if (c.there) {
+      ASSERT_FALSE(said.empty());
+      said.erase(said.begin());  // the question
+    }
+    if (c.said.empty()) {
+      EXPECT_EQ(said, std::vector<std::string>{"Dicroprot file has been successfully created."});
+    } else {
+      EXPECT_EQ(said, c.said);
+    }
+    EXPECT_EQ(fxtest::ReadBytes(path), c.left);
+  }
 }
 
 // A file that cannot be made says which and why, once, rather than a syntax error.

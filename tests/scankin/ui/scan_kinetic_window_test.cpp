@@ -266,7 +266,8 @@ TEST_F(GraphgkTest, AWholeScanFillsEveryRowFromTheMonochromatorsWavelength) {
 }
 
 // Each refusal is the run's (its own tests); here the window hands it the controller, its set-up
-// and the reference, and shows what it says.
+// and the reference, and shows what it says. A scan the window holds unsaved is not asked about
+// first: a Yes would lead to the refusal all the same.
 TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
   Graphgk* w = open();
   struct Case {
@@ -280,22 +281,26 @@ TEST_F(GraphgkTest, RunRefusalsAreShownAndChangeNothing) {
        kUcnNotReadyMessage},
       {"no reference", [] { daq::gScopeSettings.Mode1 = 2; }, kNoReferenceMessage},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 100;
-    daq::gScopeSettings.Mode1 = 0;
-    c.arrange();
-    w->InitDMA(1);
-    MsgBoxAnswerer boxes;
-    w->brun->click();
-    ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(boxes.texts()[0], c.message);
-    EXPECT_FALSE(w->Acquisition->active());
-    EXPECT_FALSE(instruments.right.held());
-    EXPECT_EQ(shotRequests, 0);
-    EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
+  for (const bool unsaved : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (unsaved ? ", a scan unsaved" : ""));
+      ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+      ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 100;
+      daq::gScopeSettings.Mode1 = 0;
+      c.arrange();
+      w->InitDMA(1);
+      w->Data3DReady = unsaved ? core::kTrue : core::kFalse;
+      MsgBoxAnswerer boxes({MsgResult::Yes});
+      w->brun->click();
+      ASSERT_EQ(boxes.texts().size(), 1u);
+      EXPECT_EQ(boxes.texts()[0], c.message);
+      EXPECT_FALSE(w->Acquisition->active());
+      EXPECT_FALSE(instruments.right.held());
+      EXPECT_EQ(shotRequests, 0);
+      EXPECT_EQ(board.simAnalogInput().state(), platform::AnalogInput::State::Idle);
+    }
   }
+  w->Data3DReady = core::kFalse;
 }
 
 TEST_F(GraphgkTest, StopKeepsTheFilledRowsAndEndsThePendingShot) {
