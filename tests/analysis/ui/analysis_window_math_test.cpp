@@ -540,5 +540,118 @@ TEST_F(Graph1MathTest, MathDialogStartsAtOneAndMinusOneAndCancelKeepsValues) {
   EXPECT_EQ(fit::gProcessingParams.MathA, 25);
 }
 
+// Loads the binary traces `names` of the test's folder, written beforehand, into a new window as
+// the user does; the window, or null.
+Graph1* LoadInNewWindow(const fxtest::TempDir& dir, const std::vector<std::string>& names) {
+  data::gFilePath = dir.path().string();
+  data::gLoadList.Names = {""};
+  data::gLoadList.Names.insert(data::gLoadList.Names.end(), names.begin(), names.end());
+  data::gLoadList.Count = static_cast<std::int16_t>(names.size());
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(names.front()), 0, nullptr,
+                             data::gLoadInNewWindow);
+  const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+  return windows.empty() ? nullptr : dynamic_cast<Graph1*>(windows.back().second);
+}
+
+// Writes a binary trace of an X per point.
+void WriteXY(const std::string& path, const std::vector<double>& x, const std::vector<double>& y) {
+  data::DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "Volts";
+  data::TracePointWriter out;
+  ASSERT_TRUE(out.open(path, data::kBinaryTraceFile, h, {}, static_cast<std::int32_t>(x.size()),
+                       0.0f, 0, true)
+                  .ok());
+  for (std::size_t i = 0; i < x.size(); ++i) out.writePoint(x[i], y[i]);
+  ASSERT_TRUE(out.commit().ok());
+}
+
+// The Y of every point of a result's file.
+std::vector<double> ResultY(const std::string& path) {
+  data::BinaryTraceFile result;
+  std::vector<double> X(1, 0.0), Y(1, 0.0);
+  if (result.open(path) != data::TraceFileError::None ||
+      !result.readPoints(1, 1, result.pointCount(), X, Y))
+    ADD_FAILURE() << "cannot read " << path;
+  return Y;
+}
+
+// Both traces with several points at one X, through the Math menu: each point of File 1's run
+// meets File 2's point of the same rank in its run. Traces held by the window (X 0 1 1 1 2, File
+// 1 all 1, File 2 1 1 5 9 1), and huge traces loaded from files of an X per point whose
+// single-precision X run together (X = 1000 + 1e-5 i), File 2's Y its point's number.
+TEST_F(Graph1MathTest, RunsAtOneXMeetPointByPoint) {
+  const std::vector<double> x = {0, 1, 1, 1, 2};
+  putTrace(1, x, {1, 1, 1, 1, 1});
+  putTrace(2, x, {1, 1, 5, 9, 1});
+  Graph1* w = show(2, 0, 2);
+  data::PlotSet& set = w->Plots();
+  const struct {
+    QAction* item;
+    const char* b;
+    std::vector<double> want;
+  } operations[] = {{w->maF1pbF2, "1", {2, 2, 6, 10, 2}},
+                    {w->maF1dF2, "0", {1, 1, 1.0 / 5, 1.0 / 9, 1}}};
+  for (const auto& o : operations) {
+    SCOPED_TRACE(o.item->text().toStdString());
+    set.ActiveSlot = 1;
+    set.SecondSlot = 2;
+    AnswerMath(QStringLiteral("1"), QString::fromLatin1(o.b));
+    o.item->trigger();
+    ASSERT_NE(set.ActiveSlot, 1);
+    const data::DataSet& r = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
+    ASSERT_EQ(r.PointCount, 5);
+    for (int i = 1; i <= 5; ++i)
+      EXPECT_EQ(r.Y[static_cast<std::size_t>(i)], static_cast<float>(o.want[i - 1])) << i;
+  }
+
+  constexpr int kN = 10000;
+  std::vector<double> hx, ones(kN, 1.0), own;
+  for (int i = 0; i < kN; ++i) {
+    hx.push_back(1000 + 1e-5 * i);
+    own.push_back(i + 1);
+  }
+  WriteXY(dir.file("r1.fxw"), hx, ones);
+  WriteXY(dir.file("r2.fxw"), hx, own);
+  Graph1* huge = LoadInNewWindow(dir, {"r1.fxw", "r2.fxw"});
+  ASSERT_NE(huge, nullptr);
+  data::PlotSet& hs = huge->Plots();
+  ASSERT_GT(hs.Slot[2].Header.Decimation, 1) << "not a huge trace";
+  hs.ActiveSlot = 1;
+  hs.SecondSlot = 2;
+  MsgBoxAnswerer boxes;
+  AnswerMath(QStringLiteral("1"), QStringLiteral("1"));
+  huge->maF1pbF2->trigger();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+  ASSERT_EQ(hs.ActiveSlot, 3);
+  const std::vector<double> y = ResultY(hs.Slot[3].FileName);
+  ASSERT_EQ(y.size(), static_cast<std::size_t>(kN) + 1);
+  int wrong = 0;
+  for (int i = 1; i <= kN; ++i)
+    if (y[static_cast<std::size_t>(i)] != 1.0 + i && ++wrong <= 3)
+      ADD_FAILURE() << "point " << i << ": " << y[static_cast<std::size_t>(i)] << " for " << 1 + i;
+  EXPECT_EQ(wrong, 0);
+}
+
+// File 2 on X 0.0005 .. 4.0005 beside File 1 on X 0 .. 4: half the merge tolerance (a thousandth
+// of the step) apart. The sum through the Math menu takes File 2's own point with File 1's first,
+// then File 2 interpolated at each X of File 1 (File 2 = X + 0.0005 on its own X).
+TEST_F(Graph1MathTest, FileTwoWithinTheToleranceIsInterpolatedAtFileOnesX) {
+  putTrace(1, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0});
+  putTrace(2, {0.0005, 1.0005, 2.0005, 3.0005, 4.0005}, {0.001, 1.001, 2.001, 3.001, 4.001});
+  Graph1* w = show(2, 0, 4);
+  data::PlotSet& set = w->Plots();
+  set.ActiveSlot = 1;
+  set.SecondSlot = 2;
+  AnswerMath(QStringLiteral("1"), QStringLiteral("1"));
+  w->maF1pbF2->trigger();
+  ASSERT_EQ(set.ActiveSlot, 3);
+  const data::DataSet& r = set.Slot[3];
+  ASSERT_EQ(r.PointCount, 5);
+  EXPECT_NEAR(r.Y[1], 0.001, 1e-9);
+  for (int i = 2; i <= 5; ++i)
+    EXPECT_NEAR(r.Y[static_cast<std::size_t>(i)], i - 1 + 0.0005, 1e-6) << i;
+}
+
 }  // namespace
 }  // namespace analysis
