@@ -653,5 +653,60 @@ TEST_F(Graph1MathTest, FileTwoWithinTheToleranceIsInterpolatedAtFileOnesX) {
     EXPECT_NEAR(r.Y[static_cast<std::size_t>(i)], i - 1 + 0.0005, 1e-6) << i;
 }
 
+// A time origin that single precision cannot hold, or that would put X beyond it, is refused
+// with its reason before anything moves: the X held, the headers, and the file of a huge trace,
+// which keeps every byte. Typed in s, and in ms where the axis shows ms.
+TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
+  std::vector<double> hx, hy;
+  for (int i = 0; i < 20000; ++i) {
+    hx.push_back(i * 0.001);
+    hy.push_back(i);
+  }
+  WriteXY(dir.file("h.fxw"), hx, hy);
+  const std::string bytes = fxtest::ReadBytes(dir.file("h.fxw"));
+  const std::string beyond = "The time origin lies beyond the range of single-precision numbers.";
+  const struct {
+    const char* typed;
+    bool milli;
+    double lastX;  // of the trace held in memory beside the huge one
+    bool xBeyond;  // else the time origin itself
+  } cases[] = {
+      {"1e39", false, 10, false}, {"-1e39", false, 10, false},  {"1e-50", false, 10, false},
+      {"1e39", true, 10, false},  {"-1e38", false, 3e38, true}, {"3e38", false, -1e38, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.milli ? " ms" : " s"));
+    WriteXY(dir.file("m.fxw"), {0, c.lastX}, {1, 2});
+    Graph1* w = LoadInNewWindow(dir, {"h.fxw", "m.fxw"});
+    ASSERT_NE(w, nullptr);
+    data::PlotSet& set = w->Plots();
+    ASSERT_GT(set.Slot[1].Header.Decimation, 1) << "not a huge trace";
+    ASSERT_EQ(set.Slot[2].Header.Decimation, 0);
+    if (c.milli) {
+      w->mMilliUnitX->trigger();
+      ASSERT_NE(set.XMilli, 0);
+    }
+    const std::vector<double> hugeX = set.Slot[1].X, heldX = set.Slot[2].X;
+    const data::DataSetHeader hugeHeader = set.Slot[1].Header, heldHeader = set.Slot[2].Header;
+    MsgBoxAnswerer boxes;
+    AnswerMath(QString(), QString::fromLatin1(c.typed));
+    w->mChangeT0->trigger();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                                 c.xBeyond ? "The time origin puts X of " + dir.file("m.fxw") +
+                                                 " beyond the range of single-precision "
+                                                 "numbers."
+                                           : beyond});
+    for (int k : {1, 2}) {
+      const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+      EXPECT_EQ(d.X, k == 1 ? hugeX : heldX);
+      EXPECT_EQ(d.Header.FirstX, (k == 1 ? hugeHeader : heldHeader).FirstX);
+      EXPECT_EQ(d.Header.LastX, (k == 1 ? hugeHeader : heldHeader).LastX);
+    }
+    EXPECT_TRUE(fxtest::ReadBytes(dir.file("h.fxw")) == bytes);
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+  }
+}
+
 }  // namespace
 }  // namespace analysis
