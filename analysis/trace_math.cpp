@@ -748,6 +748,7 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
   if (!w.ok()) return Failure(w.message);
   t.FileName = path;
   t.Header.XStep = in.step();
+  r.narrowing = narrow;
   r.notice = narrow.text("The result of " + OperationName(MathOp::Linear));
   r.ok = true;
   return r;
@@ -841,6 +842,7 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   if (zero) return Failure("Division by zero.");
   if (!out.finish()) return Failure(std::string(data::kSaveFailureText));
   MathResult r = Written(path, h, out.count());
+  r.narrowing = out.narrowing();
   r.notice = out.narrowing().text("The result of " + OperationName(op));
   return r;
 }
@@ -1003,6 +1005,7 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     return true;
   }
   r = Written(path, h, file.count());
+  r.narrowing = file.narrowing();
   r.notice = file.narrowing().text("The result of " +
                                     OperationName(ratio ? MathOp::Ratio : MathOp::Sum));
   return true;
@@ -1067,5 +1070,9 @@ AverageSteps PlanAverage(const data::PlotSet& set) {
   return steps;
 }
 
+std::string AverageSteps::holder(int i) const {
+  return std::string(RunningMean ? "The mean" : "The sum") + " of traces 1 to " +
+         std::to_string(i) + " of the average";
+}
 
 }  // namespace analysis

@@ -708,5 +708,30 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
   }
 }
 
+// The average of three traces of 1e-300 each: single precision, which holds each step's sum,
+// holds none of their values; the average says so, step by step, once it is shown.
+TEST_F(Graph1MathTest, AverageSaysWhatSinglePrecisionCouldNotHold) {
+  std::vector<double> x;
+  for (int i = 0; i < 11; ++i) x.push_back(i);
+  for (int k = 1; k <= 3; ++k) putTrace(k, x, std::vector<double>(11, 1e-300));
+  Graph1* w = show(3, 0, 10);
+  MsgBoxAnswerer boxes;
+  w->mAverage->trigger();
+  data::PlotSet& set = w->Plots();
+  ASSERT_EQ(set.ActiveSlot, 4);
+  EXPECT_EQ(set.Slot[4].Y[1], 0);
+  const std::string cannot =
+      " holds its values in single precision, which cannot hold 11 of them, "
+      "among which: ";
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{
+                "The sum of traces 1 to 2 of the average" + cannot +
+                "2e-300 (point 1) became 0, 2e-300 (point 2) became 0, 2e-300 (point 3) became "
+                "0.\rThe sum of traces 1 to 3 of the average" +
+                cannot +
+                "1e-300 (point 1) became 0, 1e-300 (point 2) became 0, 1e-300 (point 3) became "
+                "0."});
+}
+
 }  // namespace
 }  // namespace analysis
