@@ -13,21 +13,27 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
+#include "data/binary_trace.h"
 #include "data/data_state.h"
+#include "data/trace_file.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
+#include "graph/load_dispatch.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
+#include "test_paths.h"
 
 namespace analysis {
 namespace {
@@ -286,6 +292,65 @@ TEST_F(Graph1ProcessingTest, DifferenceOfTwoBaseLinesAndTheDialogGoesWithItsWind
   EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
   EXPECT_TRUE(owned.isNull());
   EXPECT_EQ(fit::gDiffOpen, 0);
+}
+
+// A base line taken off a huge trace through the Baseline dialog, that takes a value beyond
+// single precision: the result's file holds an infinity at that point, and the window says so
+// once the trace is shown; a base line that keeps every value says nothing.
+TEST_F(Graph1ProcessingTest, BaseLineOffAHugeTraceSaysWhatSinglePrecisionCouldNotHold) {
+  fxtest::TempDir dir;
+  data::gTempFolder = dir.file("tmp");
+  const std::string path = dir.file("h.fxw");
+  {
+    data::DataSetHeader h;
+    h.XUnit = "s";
+    h.YUnit = "Volts";
+    data::TracePointWriter out;
+    ASSERT_TRUE(out.open(path, data::kBinaryTraceFile, h, {}, 20000, 0.001f, 0, false).ok());
+    for (int i = 1; i <= 20000; ++i) out.writePoint((i - 1) * 0.001, i == 5 ? 3e38 : 1);
+    ASSERT_TRUE(out.commit().ok());
+  }
+  data::gFilePath = dir.path().string();
+  data::gLoadList.Names = {"", "h.fxw"};
+  data::gLoadList.Count = 1;
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, path, 0, nullptr, data::gLoadInNewWindow);
+  const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+  ASSERT_FALSE(windows.empty());
+  auto* w = dynamic_cast<Graph1*>(windows.back().second);
+  ASSERT_NE(w, nullptr);
+  data::PlotSet& set = w->Plots();
+  ASSERT_GT(set.Slot[1].Header.Decimation, 1) << "not a huge trace";
+  w->BaselineCompute->trigger();
+  BaselineDialog* d = BaselineDialogWindow();
+  ASSERT_NE(d, nullptr);
+  const struct {
+    const char* offset;
+    std::string said;
+  } cases[] = {{"1", ""},
+               {"-1e38",
+                "The trace without its base line holds its values in single precision, which "
+                "cannot hold 1 of them: 4e38 (point 5) became Inf."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    d->BLParametersOpt->setChecked(true);
+    d->TextBLSlope->setText(QStringLiteral("0"));
+    d->TextBLOffset->setText(QString::fromLatin1(c.offset));
+    d->Compute->click();
+    MsgBoxAnswerer boxes;
+    d->DoBLSubstract->click();
+    EXPECT_EQ(boxes.texts(),
+              c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    data::BinaryTraceFile result;
+    ASSERT_EQ(result.open(set.Slot[1].FileName), data::TraceFileError::None);
+    std::vector<double> X(1, 0.0), Y(1, 0.0);
+    ASSERT_TRUE(result.readPoints(1, 1, 6, X, Y));
+    if (!c.said.empty()) {
+      EXPECT_EQ(Y[5], std::numeric_limits<double>::infinity());
+    }
+    EXPECT_EQ(Y[6], static_cast<float>(1 - std::strtod(c.offset, nullptr)));
+    d->UndoBLSubstract->click();
+  }
+  data::gTempFolder.clear();
 }
 
 }  // namespace
