@@ -31,6 +31,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
+#include "loaded_traces.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "platform/ui/colors.h"
@@ -540,32 +541,6 @@ TEST_F(Graph1MathTest, MathDialogStartsAtOneAndMinusOneAndCancelKeepsValues) {
   EXPECT_EQ(fit::gProcessingParams.MathA, 25);
 }
 
-// Loads the binary traces `names` of the test's folder, written beforehand, into a new window as
-// the user does; the window, or null.
-Graph1* LoadInNewWindow(const fxtest::TempDir& dir, const std::vector<std::string>& names) {
-  data::gFilePath = dir.path().string();
-  data::gLoadList.Names = {""};
-  data::gLoadList.Names.insert(data::gLoadList.Names.end(), names.begin(), names.end());
-  data::gLoadList.Count = static_cast<std::int16_t>(names.size());
-  graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(names.front()), 0, nullptr,
-                             data::gLoadInNewWindow);
-  const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
-  return windows.empty() ? nullptr : dynamic_cast<Graph1*>(windows.back().second);
-}
-
-// Writes a binary trace of an X per point.
-void WriteXY(const std::string& path, const std::vector<double>& x, const std::vector<double>& y) {
-  data::DataSetHeader h;
-  h.XUnit = "s";
-  h.YUnit = "Volts";
-  data::TracePointWriter out;
-  ASSERT_TRUE(out.open(path, data::kBinaryTraceFile, h, {}, static_cast<std::int32_t>(x.size()),
-                       0.0f, 0, true)
-                  .ok());
-  for (std::size_t i = 0; i < x.size(); ++i) out.writePoint(x[i], y[i]);
-  ASSERT_TRUE(out.commit().ok());
-}
-
 // The Y of every point of a result's file.
 std::vector<double> ResultY(const std::string& path) {
   data::BinaryTraceFile result;
@@ -611,9 +586,9 @@ TEST_F(Graph1MathTest, RunsAtOneXMeetPointByPoint) {
     hx.push_back(1000 + 1e-5 * i);
     own.push_back(i + 1);
   }
-  WriteXY(dir.file("r1.fxw"), hx, ones);
-  WriteXY(dir.file("r2.fxw"), hx, own);
-  Graph1* huge = LoadInNewWindow(dir, {"r1.fxw", "r2.fxw"});
+  fxtest::WriteBinaryTrace(dir.file("r1.fxw"), hx, ones);
+  fxtest::WriteBinaryTrace(dir.file("r2.fxw"), hx, own);
+  Graph1* huge = fxtest::LoadInNewWindow(dir, {"r1.fxw", "r2.fxw"});
   ASSERT_NE(huge, nullptr);
   data::PlotSet& hs = huge->Plots();
   ASSERT_GT(hs.Slot[2].Header.Decimation, 1) << "not a huge trace";
@@ -662,7 +637,7 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
     hx.push_back(i * 0.001);
     hy.push_back(i);
   }
-  WriteXY(dir.file("h.fxw"), hx, hy);
+  fxtest::WriteBinaryTrace(dir.file("h.fxw"), hx, hy);
   const std::string bytes = fxtest::ReadBytes(dir.file("h.fxw"));
   const std::string beyond = "The time origin lies beyond the range of single-precision numbers.";
   const struct {
@@ -676,8 +651,8 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + (c.milli ? " ms" : " s"));
-    WriteXY(dir.file("m.fxw"), {0, c.lastX}, {1, 2});
-    Graph1* w = LoadInNewWindow(dir, {"h.fxw", "m.fxw"});
+    fxtest::WriteBinaryTrace(dir.file("m.fxw"), {0, c.lastX}, {1, 2});
+    Graph1* w = fxtest::LoadInNewWindow(dir, {"h.fxw", "m.fxw"});
     ASSERT_NE(w, nullptr);
     data::PlotSet& set = w->Plots();
     ASSERT_GT(set.Slot[1].Header.Decimation, 1) << "not a huge trace";

@@ -23,14 +23,13 @@
 #include "core/app_state.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
-#include "data/trace_file.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
-#include "graph/load_dispatch.h"
 #include "graph/plot_transfer.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
+#include "loaded_traces.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "test_paths.h"
@@ -300,23 +299,13 @@ TEST_F(Graph1ProcessingTest, DifferenceOfTwoBaseLinesAndTheDialogGoesWithItsWind
 TEST_F(Graph1ProcessingTest, BaseLineOffAHugeTraceSaysWhatSinglePrecisionCouldNotHold) {
   fxtest::TempDir dir;
   data::gTempFolder = dir.file("tmp");
-  const std::string path = dir.file("h.fxw");
-  {
-    data::DataSetHeader h;
-    h.XUnit = "s";
-    h.YUnit = "Volts";
-    data::TracePointWriter out;
-    ASSERT_TRUE(out.open(path, data::kBinaryTraceFile, h, {}, 20000, 0.001f, 0, false).ok());
-    for (int i = 1; i <= 20000; ++i) out.writePoint((i - 1) * 0.001, i == 5 ? 3e38 : 1);
-    ASSERT_TRUE(out.commit().ok());
+  std::vector<double> x, y;
+  for (int i = 0; i < 20000; ++i) {
+    x.push_back(i * 0.001);
+    y.push_back(i == 4 ? 3e38 : 1);  // point 5
   }
-  data::gFilePath = dir.path().string();
-  data::gLoadList.Names = {"", "h.fxw"};
-  data::gLoadList.Count = 1;
-  graph::DispatchLoadCommand(graph::kLoadFileCommand, path, 0, nullptr, data::gLoadInNewWindow);
-  const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
-  ASSERT_FALSE(windows.empty());
-  auto* w = dynamic_cast<Graph1*>(windows.back().second);
+  fxtest::WriteBinaryTrace(dir.file("h.fxw"), x, y, 0.001f);
+  Graph1* w = fxtest::LoadInNewWindow(dir, {"h.fxw"});
   ASSERT_NE(w, nullptr);
   data::PlotSet& set = w->Plots();
   ASSERT_GT(set.Slot[1].Header.Decimation, 1) << "not a huge trace";
