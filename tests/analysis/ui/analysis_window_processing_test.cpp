@@ -176,6 +176,41 @@ TEST_F(Graph1ProcessingTest, LogSamplingStoresSecondsAndRefusesNullCounts) {
   EXPECT_LT(set.Slot[2].PointCount, 30);
 }
 
+// The time boxes show the stored times in ms to six significant digits: OK on boxes still
+// showing them keeps the times as stored (read back, 12.3456789 ms shown 12.3457 became
+// 12.3457 ms), while a box typed anew gives what was typed.
+TEST_F(Graph1ProcessingTest, LogSamplingBoxesStillShowingTheirTimesKeepThem) {
+  Graph1* w = open(1000, [](double x) { return std::exp(-x); });
+  MsgBoxAnswerer boxes;
+  fit::ProcessingParams& p = fit::gProcessingParams;
+  const struct {
+    float stop, dead;
+    const char* dead2;  // typed into the dead-time box, or nothing
+    float wantDead;
+  } cases[] = {{0.0123456789f, 1.23456789e-4f, nullptr, 1.23456789e-4f},
+               {0.0123456789f, 1.23456789e-4f, "0.5", 0.0005f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dead2 ? c.dead2 : "unchanged");
+    p.StopTime = c.stop;
+    p.DeadTime = c.dead;
+    p.PointsPerDecade = 5;
+    QString shownStop, shownDead;
+    WhenShown<LogSamplingDialog>([&](LogSamplingDialog* d) {
+      shownStop = d->tStopTime->text();
+      shownDead = d->tDeadTime->text();
+      if (c.dead2) d->tDeadTime->setText(QString::fromLatin1(c.dead2));
+      d->bOK->click();
+    });
+    w->Plots().ActiveSlot = 1;
+    w->mLogSampling->trigger();
+    EXPECT_EQ(shownStop, "12.3457");
+    EXPECT_EQ(shownDead, "0.123457");
+    EXPECT_EQ(p.StopTime, c.stop);
+    EXPECT_EQ(p.DeadTime, c.wantDead);
+  }
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+}
+
 TEST_F(Graph1ProcessingTest, BaseLineComputedSubtractedAndAddedBack) {
   Graph1* w = open(101, [](double x) { return 2 * x + 1; });
   w->BaselineCompute->trigger();
