@@ -911,14 +911,16 @@ TEST_F(TraceMath, RunsAtOneXMeetPointByPoint) {
 }
 
 // File 2's X beside File 1's by half the merge tolerance (a thousandth of the step): the first
-// points meet with their own values, then File 2 is interpolated at each X of File 1 (Y = X +
-// 0.0005 on File 2's X gives X + 0.0005 at File 1's X, not File 2's own X + 0.001); in memory,
-// and with both traces in their files of one step (the general merge from the files).
+// points meet with their own values, then File 2 is interpolated at each X of File 1, a long
+// trace over (File 2 of 0 and 1 in turn gives 0.9995 and 0.0005 at File 1's X, not its own 1 and
+// 0); in memory, and with both traces in their files of one step (the general merge from the
+// files, in stretches of many points at a time).
 TEST_F(TraceMath, FileTwoWithinTheToleranceIsInterpolatedAtFileOnesX) {
+  constexpr int kN = 3000;
   for (const bool huge : {false, true}) {
     SCOPED_TRACE(huge ? "in their files" : "in memory");
-    data::DataSet f1 = Trace(0, 1, 5, [](double) { return 0.0; });
-    data::DataSet f2 = Trace(0.0005, 1, 5, [](double x) { return x + 0.0005; });
+    data::DataSet f1 = Trace(0, 1, kN, [](double) { return 0.0; });
+    data::DataSet f2 = Trace(0.0005, 1, kN, [](double x) { return std::lround(x) % 2; });
     if (huge) {
       makeHuge(f1, data::kBinaryTraceFile, "t1.fxw");
       makeHuge(f2, data::kBinaryTraceFile, "t2.fxw");
@@ -927,12 +929,17 @@ TEST_F(TraceMath, FileTwoWithinTheToleranceIsInterpolatedAtFileOnesX) {
     ASSERT_TRUE(r.ok) << r.message;
     std::vector<double> X, Y;
     points(r.trace.FileName, X, Y);
-    ASSERT_EQ(r.count, 5);
-    EXPECT_NEAR(Y[1], 0.001, 1e-7);
-    for (int k = 2; k <= 5; ++k) {
+    ASSERT_EQ(r.count, kN);
+    EXPECT_EQ(Y[1], 0);
+    int wrong = 0;
+    for (int k = 2; k <= kN; ++k) {
       EXPECT_EQ(X[static_cast<std::size_t>(k)], k - 1);
-      EXPECT_NEAR(Y[static_cast<std::size_t>(k)], k - 1 + 0.0005, 1e-6) << "point " << k;
+      const double below = (k - 2) % 2, above = (k - 1) % 2;
+      const double want = below + 0.9995 * (above - below);
+      if (std::fabs(Y[static_cast<std::size_t>(k)] - want) > 1e-4 && ++wrong <= 3)
+        ADD_FAILURE() << "point " << k << ": " << Y[static_cast<std::size_t>(k)] << " for " << want;
     }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
