@@ -87,6 +87,16 @@ std::int32_t SliceIndexAt(const data::Data3D& set, float typed, bool kinetic) {
   return clampIndex(axisIndex(axis, clampToAxis(axis, typed), kinetic, false), axis.size());
 }
 
+std::string SlicePositionText(float position, int digits) {
+  return core::FormatSignificant(position, digits, true);
+}
+
+float SlicePositionOfText(std::string_view text, float kept) {
+  for (const int digits : {4, 3})
+    if (text == SlicePositionText(kept, digits)) return kept;
+  return core::TextToSingle(text);
+}
+
 std::optional<std::int32_t> SteppedSliceIndex(std::int32_t index, std::int32_t count, int step) {
   const std::int32_t last = count - 1;
   if (step < 0 && index <= 0) return std::nullopt;

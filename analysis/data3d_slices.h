@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/data3d.h"
@@ -23,6 +24,15 @@ data::DataSet BuildSliceTrace(const data::Data3D& set, std::int32_t first, std::
 // The index of the slice at a typed value: clamped to the axis (wavelengths for a kinetic
 // slice, times for a spectrum), then the axis value at or just below it. 0 on an empty axis.
 std::int32_t SliceIndexAt(const data::Data3D& set, float typed, bool kinetic);
+
+// The slice's position as the slice box shows it: to `digits` significant digits, a time of
+// next to nothing (the first point of an acquired kinetic, 1e-300) as 0.
+std::string SlicePositionText(float position, int digits);
+// The position the slice box's text names: `kept`, the slice's own position, while the box still
+// shows it as the window writes it (SlicePositionText to four or three digits), else the number
+// typed ("." or "," as the decimal mark, 0 for text that is not a number). Read back from its
+// rounded text, the slice would move to the axis value at or below the rounded one.
+float SlicePositionOfText(std::string_view text, float kept);
 
 // A step of `step` (±1 or ±10) from index on an axis of `count` values: none when a step down
 // starts at 0 or below or a step up at the last index or beyond; otherwise cut at the ends.

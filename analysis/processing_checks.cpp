@@ -22,6 +22,10 @@ std::optional<std::int16_t> ToInt16(double v) {
 
 }  // namespace
 
+std::string LogSamplingTimeText(float seconds) {
+  return core::FormatSignificant(seconds * 1000.0, 6, true);
+}
+
 std::optional<std::string> AcceptLogSampling(std::string_view stopMs, std::string_view deadMs,
                                              std::string_view perDecade,
                                              fit::ProcessingParams& params) {
@@ -30,8 +34,13 @@ std::optional<std::string> AcceptLogSampling(std::string_view stopMs, std::strin
   const auto count = ToInt16(p);
   if (!count) return std::string("Overflow");
   if (*count < 1) return std::string("The number of point per decade must be at least 1");
-  params.StopTime = static_cast<float>(LeadingNumber(stopMs) * 0.001);
-  params.DeadTime = static_cast<float>(LeadingNumber(deadMs) * 0.001);
+  // Read back from its six digits, a time the box still shows would move.
+  auto seconds = [](std::string_view typed, float kept) {
+    return typed == LogSamplingTimeText(kept) ? kept
+                                              : static_cast<float>(LeadingNumber(typed) * 0.001);
+  };
+  params.StopTime = seconds(stopMs, params.StopTime);
+  params.DeadTime = seconds(deadMs, params.DeadTime);
   params.PointsPerDecade = *count;
   return std::nullopt;
 }

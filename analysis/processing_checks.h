@@ -16,8 +16,11 @@ namespace analysis {
 // core::TypedValue), 0 when it starts with none.
 double LeadingNumber(std::string_view text);
 
+// A time of the LogSampling dialog (stored in s) as its box shows it: in ms, to six significant
+// digits.
+std::string LogSamplingTimeText(float seconds);
 // LogSampling OK: times typed in ms are stored in s. A refusal returns its text and stores
-// nothing.
+// nothing. A box still showing its stored time (LogSamplingTimeText) keeps that time.
 std::optional<std::string> AcceptLogSampling(std::string_view stopMs, std::string_view deadMs,
                                              std::string_view perDecade,
                                              fit::ProcessingParams& params);

@@ -8,6 +8,8 @@
 #include "analysis/analysis_traces.h"
 #include "analysis/moving_mean.h"
 #include "analysis/point_stream.h"
+#include "core/vector_clones.h"
+#include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
@@ -70,6 +72,23 @@ struct ResultFile {
 StreamResult Finish(TracePointStream& in, ResultFile& out, const data::DataSet& slot) {
   if (!in.stillAsLoaded()) return Failure(OpenFailure(in, slot));
   return out.commit();
+}
+
+// The values value(j) of points from + 1 .. from + m into single precision, to o: in one pass
+// that the compiler takes in vectors where single precision holds every one of them (the tests
+// gathered by `|` in an integer as wide as the doubles: with a narrower one, or a bool, it does
+// not), else again through the narrowing point by point, which counts what it cannot hold.
+template <typename Value>
+FX_VECTOR_CLONES void Narrowed(std::int32_t m, std::int64_t from, data::SingleNarrowing& narrow,
+                               float* __restrict o, const Value& value) {
+  std::uint64_t lost = 0;
+  for (std::int32_t j = 0; j < m; ++j) {
+    const double v = value(j);
+    o[j] = static_cast<float>(v);
+    lost |= data::SingleNarrowing::Loses(v) ? 1u : 0u;
+  }
+  if (lost == 0) return;
+  for (std::int32_t j = 0; j < m; ++j) o[j] = narrow(value(j), from + j + 1);
 }
 
 // The smoothing's points and means, kept from one smoothing to the next: the widest windows
@@ -183,30 +202,35 @@ StreamResult ApplyLineToHugeTrace(const data::DataSet& slot, const StraightLine&
   if (!out.open(slot.Header, slot.Markers, N, in.step(), firstX).ok())
     return Failure(std::string(data::kSaveFailureText));
   constexpr std::int32_t kBlock = TracePointStream::kBlockPoints;
-  std::vector<float> bx(kBlock), by(kBlock);
+  std::vector<float> bx(kBlock), by(kBlock), oy(kBlock);
+  data::SingleNarrowing narrow;
   // The line is in display units; the file keeps its own.
   const double slope = line.Slope, offset = line.Offset;
   for (std::int32_t done = 0; done < N;) {
     const std::int32_t m = std::min(kBlock, N - done);
     if (in.read(bx.data(), by.data(), m) < m) return Failure(OpenFailure(in, slot));
-    float* __restrict y = by.data();
+    const float* __restrict y = by.data();
     const float* __restrict x = bx.data();
     if (scale.wavenumber) {
-      for (std::int32_t j = 0; j < m; ++j) {
+      Narrowed(m, done, narrow, oy.data(), [&](std::int32_t j) {
         const double shown = slope * scale.x(x[j]) + offset;
-        y[j] = static_cast<float>(y[j] + sign * shown / scale.fy);
-      }
+        return y[j] + sign * shown / scale.fy;
+      });
     } else {
       const double fx = scale.fx, fy = scale.fy;
-      for (std::int32_t j = 0; j < m; ++j) {
+      Narrowed(m, done, narrow, oy.data(), [&](std::int32_t j) {
         const double shown = slope * (x[j] * fx) + offset;
-        y[j] = static_cast<float>(y[j] + sign * shown / fy);
-      }
+        return y[j] + sign * shown / fy;
+      });
     }
-    out.writer.writePoints(x, y, m);
+    out.writer.writePoints(x, oy.data(), m);
     done += m;
   }
-  return Finish(in, out, slot);
+  StreamResult r = Finish(in, out, slot);
+  if (r.ok)
+    r.notice = narrow.text(sign < 0 ? "The trace without its base line"
+                                    : "The trace with its base line added back");
+  return r;
 }
 
 namespace {

@@ -19,7 +19,10 @@ std::string NewTemporaryTracePath();
 struct StreamResult {
   bool ok = false;
   std::string message;  // the text of the failure
-  std::string path;     // the temporary file written
+  // What the result's single precision could not hold, said once it is shown; empty when it
+  // holds every value.
+  std::string notice;
+  std::string path;  // the temporary file written
   std::int32_t count = 0;
 };
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "analysis/line_ranges.h"
+#include "analysis/point_stream.h"
+#include "analysis/trace_processing.h"
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
@@ -64,6 +66,63 @@ double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool a
 
 std::string ValueCaption(bool asAverage, bool linesOn) {
   return std::string(asAverage ? "Average" : "Integral") + (linesOn ? " (1-2)" : "");
+}
+
+namespace {
+
+// Whether single precision holds v: the test of the narrowing every stored value goes through.
+bool Held(double v) {
+  return !data::SingleNarrowing::Loses(v);
+}
+
+// Whether X of a file (finite singles, or not numbers at all) lowered by t0 (file units) may
+// leave single precision, as far as t0 tells. Below 2^102 a difference stays under the largest
+// single plus a quarter of its last place, which rounds (once to double, then to single) to the
+// largest single, not to an infinity. From 2^-90 on a difference that is not 0 is at least
+// 2^-149 (the X near t0 and t0 itself are multiples of a unit of their exponents' last place,
+// at least 2^-143 there), which single precision holds; a t0 that is itself a single gives
+// differences of singles, never below 2^-149 either. So only a file of an X per point read
+// whole tells, and only for such a t0.
+bool FileXMayLeave(double t0) {
+  const double m = std::fabs(t0);
+  return m >= 0x1p102 || (m != 0 && m < 0x1p-90);
+}
+
+std::string BeyondText(const std::string& name) {
+  return "The time origin puts X of " + name + " beyond the range of single-precision numbers.";
+}
+
+// Whether some X of a huge trace's file with an X per point is lost (above) once lowered by t0.
+// A file that cannot be read tells nothing here: the rewrite says why.
+bool FileXLost(const data::DataSet& d, double t0) {
+  TracePointStream in;
+  if (!in.open(d.FileName, d.Header) || in.step() != 0) return false;
+  float x = 0, y = 0;
+  while (in.next(x, y))
+    if (Held(x) && !Held(x - t0)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string TimeOriginRefusal(const data::PlotSet& set, double typed, TimeOrigin& t0) {
+  data::SingleNarrowing narrow;
+  t0.shown = narrow(typed, 1);
+  if (narrow.lost() != 0)
+    return "The time origin lies beyond the range of single-precision numbers.";
+  // Headers and files hold X in the file's unit (s); the window may show ms.
+  const double perFile = set.XMilli != 0 && set.XUnit != "nm" ? 1000 : 1;
+  t0.file = t0.shown / perFile;
+  for (int i = 1; i <= set.PlotCount && i <= data::kMaxSlots; ++i) {
+    const int s = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (!graph::IsSlotNumber(s)) continue;
+    const data::DataSet& d = set.Slot[static_cast<std::size_t>(s)];
+    // The markers keep their X.
+    if (MoveLeavesSinglePrecision(d, -static_cast<double>(t0.shown), 0, perFile, 1, false) ||
+        (d.Header.Decimation != 0 && FileXMayLeave(t0.file) && FileXLost(d, t0.file)))
+      return BeyondText(d.FileName);
+  }
+  return {};
 }
 
 namespace {
@@ -160,15 +219,17 @@ class TargetFile {
   std::string buffer_;
 };
 
-// Binary: the bytes copied, the first X (constant step) or every X (pairs) lowered.
+// Binary: the bytes copied, the first X (constant step) or every X (pairs) lowered; `lost` set
+// where single precision cannot hold one (the narrowing's test, gathered without a branch).
 bool RewriteBinary(SourceFile& in, TargetFile& out, float step, std::int32_t pointCount,
-                   double newFirstX, double t0) {
+                   double newFirstX, double t0, bool& lost) {
   std::vector<char> block(kBlock);  // a multiple of 8: pairs never split
   const std::size_t head = data::fxw::kHeaderSize;
   if (in.read(block.data(), head) != head || !out.put(std::string_view(block.data(), head)))
     return false;
   if (step != 0) {
     unsigned char b[4];
+    lost = lost || !Held(newFirstX);
     data::StoreF32(b, static_cast<float>(newFirstX));
     if (in.read(block.data(), 4) != 4 || !out.put(std::string_view(reinterpret_cast<char*>(b), 4)))
       return false;
@@ -180,10 +241,13 @@ bool RewriteBinary(SourceFile& in, TargetFile& out, float step, std::int32_t poi
   for (std::size_t n; (n = in.read(block.data(), block.size())) > 0;) {
     auto* p = reinterpret_cast<unsigned char*>(block.data());
     const std::int64_t pairs = std::min<std::int64_t>(left, static_cast<std::int64_t>(n / 8));
+    std::uint64_t beyond = 0;
     for (std::int64_t j = 0; j < pairs; ++j) {
-      const float x = data::LoadF32(p + 8 * j);
-      data::StoreF32(p + 8 * j, static_cast<float>(x - t0));
+      const double x = data::LoadF32(p + 8 * j) - t0;
+      data::StoreF32(p + 8 * j, static_cast<float>(x));
+      beyond |= data::SingleNarrowing::Loses(x) ? 1u : 0u;
     }
+    lost = lost || beyond != 0;
     left -= pairs;
     if (!out.put(std::string_view(block.data(), n))) return false;
   }
@@ -202,12 +266,17 @@ std::string_view LineEnd(std::string_view line) {
   return "";
 }
 
-bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) {
+// ASCII: the X written as text; `lost` set where single precision, in which the readers take
+// them, held one before and cannot hold it now.
+bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0, bool& lost) {
   bool inData = false, dataEnded = false, stepSeen = false, firstXDone = false;
   float step = 0;
   std::string eol = "\r\n";
   auto put = [&out](std::string_view s) { return out.put(s); };
-  auto firstXLine = [&] { return "\"_FIRSTX\"\t" + data::AsciiNumberText(newFirstX) + eol; };
+  auto firstXLine = [&] {
+    lost = lost || !Held(newFirstX);
+    return "\"_FIRSTX\"\t" + data::AsciiNumberText(newFirstX) + eol;
+  };
   std::string_view line;
   while (in.line(line)) {
     const std::string_view end = LineEnd(line);
@@ -256,6 +325,7 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0) 
     data::SplitKeyValue(data::linescan::DataLineBody(body), key, value);
     std::size_t used = 0;
     const double x = data::ReadLeadingNumber(key, used);
+    lost = lost || (Held(x) && !Held(x - t0));
     const std::size_t at = static_cast<std::size_t>(key.data() - body.data());
     if (!put(std::string(body.substr(0, at)) + data::AsciiNumberText(x - t0) +
              std::string(body.substr(at + used)) + std::string(end)))
@@ -296,11 +366,19 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
   // One rewrite at a time: another one of the same file (this program's or another's) and a
   // change made meanwhile are refused, so no shift is lost while both say they were done.
   if (source && source->known()) out.replaceOnly(*source);
-  const bool written = out.open() && (fileKind == data::kBinaryTraceFile
-                                          ? RewriteBinary(in, out, step, pointCount, newFirstX, t0)
-                                          : RewriteAscii(in, out, newFirstX, t0));
+  bool lost = false;  // an X that single precision cannot hold
+  const bool written =
+      out.open() && (fileKind == data::kBinaryTraceFile
+                         ? RewriteBinary(in, out, step, pointCount, newFirstX, t0, lost)
+                         : RewriteAscii(in, out, newFirstX, t0, lost));
   if (written) data::HugeTraceReadPassed();
   if (written && !asLoaded()) return changed();
+  // The new file is abandoned: the trace keeps its X.
+  if (written && lost) {
+    RewriteResult r;
+    r.message = BeyondText(path);
+    return r;
+  }
   const bool ok = written && out.commit();
   if (!ok && out.error() == platform::kErrTargetChanged) return changed();
   // The program's own rewrite is the file the trace is read from now.

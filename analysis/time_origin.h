@@ -21,6 +21,21 @@ double ValueBetweenLines(const data::PlotSet& set, bool subtractBaseline, bool a
 // "Integral (1-2)", "Average", ...
 std::string ValueCaption(bool asAverage, bool linesOn);
 
+// The typed time origin as the traces take it: in the unit the X axis shows, in single
+// precision (the X held in memory are lowered by it), and in the unit of the headers and of the
+// files of huge traces (s where the axis shows ms).
+struct TimeOrigin {
+  float shown = 0;
+  double file = 0;
+};
+
+// Why the traces of the window cannot have their time origin moved to `typed` (the Math
+// dialog's b), said before anything moves: a t0 that single precision cannot hold, or an X it
+// would give (a header's first or last X, a point held in memory, a point of a huge trace's file)
+// that single precision cannot hold where it held the X before. Empty when every value is held;
+// `t0` is then the origin to apply.
+std::string TimeOriginRefusal(const data::PlotSet& set, double typed, TimeOrigin& t0);
+
 struct RewriteResult {
   bool ok = false;
   std::string message;
@@ -30,7 +45,7 @@ struct RewriteResult {
 // step gets only its first X; with an X per point every X; an ASCII file with a step gets its
 // "_FIRSTX" line replaced (inserted after the step line when missing, removed for a new first X
 // of 0); with an X per point every X field. Nothing else changes, and the old file stays as it
-// was when the new one cannot be completed.
+// was when the new one cannot be completed, or would hold an X beyond single precision.
 //
 // With `source`, the file is rewritten only while it is still the file the trace was loaded from
 // (when `source` knows it), as it was, from the first byte read to the last; once rewritten,

@@ -215,13 +215,14 @@ struct Cursor {
   const T* end = nullptr;
 };
 
-// A trace's value at x, from its points a and b around it: a point's own value where x is at its
-// X (within the merge's tolerance), else interpolated between the two. Interpolating at a
-// point's own X would give its value only in exact arithmetic, and would spread a NaN, an
-// infinity or a spike of its neighbour to it.
-double ValueAt(const Pt& a, const Pt& b, double x, double tol) {
-  if (std::fabs(x - a.x) < tol) return a.y;
-  if (std::fabs(x - b.x) < tol) return b.y;
+// A trace's value at x, from its points a and b around it: a point's own value where x is its X,
+// else interpolated between the two (also where x is within the merge's tolerance of one of
+// them: only the points at one X are taken as they are). Interpolating at a point's own X would
+// give its value only in exact arithmetic, and would spread a NaN, an infinity or a spike of its
+// neighbour to it.
+double ValueAt(const Pt& a, const Pt& b, double x) {
+  if (x == a.x) return a.y;
+  if (x == b.x) return b.y;
   if (b.x == a.x) return (a.y + b.y) / 2;
   return a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
 }
@@ -463,14 +464,27 @@ class WriteBehind {
 };
 
 // Whether single precision cannot hold v (SingleNarrowing would count it), without a branch, for
-// the vector loops: they leave such a point to the general merge, which counts it. Every test is
-// joined by `&` or `|`: a `&&` here is a branch, and the compiler then leaves the loops that call
-// this unvectorised.
+// the vector loops: they leave such a point to the general merge, which counts it.
 inline bool NotHeld(double v) {
-  const double held = static_cast<float>(v);
-  return ((std::fabs(v) <= std::numeric_limits<double>::max()) &
-          (std::fabs(held) > std::numeric_limits<float>::max())) |
-         ((v != 0) & (held == 0));
+  return data::SingleNarrowing::Loses(v);
+}
+
+// File 1's next point is at the X of the one before it (a run at one X): File 2 takes one step
+// along its own run at that X, so that the k-th point of File 1's run meets the k-th of File 2's
+// (the last of File 2's where it is shorter). Where File 2 stands at that X (within the
+// tolerance), it goes on to its next point if that one is at the same X. Where its next point is
+// at that X, it goes there, and on to the one after if that is at the same X too; the point it
+// stands on then meets File 1's with its own value. Where File 2 has no point at that X, it stays,
+// and every point of the run gets the same value.
+template <typename Step>
+[[gnu::always_inline]] inline void RunStep(const Pt& A1, const Pt& A2, const Pt& B2, std::int32_t j,
+                                           std::int32_t N2, double tol, Step&& step2) {
+  if (std::fabs(A1.x - A2.x) < tol) {
+    if (j + 1 <= N2 && B2.x == A2.x) step2();
+  } else if (j + 1 <= N2 && std::fabs(B2.x - A1.x) < tol) {
+    step2();
+    if (j + 1 <= N2 && B2.x == A2.x) step2();
+  }
 }
 
 // Where a merge stands: File 1 at point i (A1) with point i + 1 next (B1), File 2 likewise at
@@ -528,7 +542,7 @@ bool AnySet(const double* flags, std::int32_t n) {
       const double x = p[t], q0 = q[t], q1 = q[t + 1], y0 = q[t + ys];                   \
       const double d = x - q0, next = p[t + 1], run = q1 - q0;                           \
       const double y1n = q[t + 1 + ys];                                                  \
-      const double v2 = std::fabs(x - q1) < tol ? y1n : y0 + d * (y1n - y0) / run;        \
+      const double v2 = x == q1 ? y1n : y0 + d * (y1n - y0) / run;                       \
       const bool other = (std::fabs(d) < tol) | (x < q0) | !(next - q1 > tol) |          \
                          (next - q[t + 2] > tol) | (run == 0) | ((ratio) && v2 == 0);    \
       const double y1 = p[t + ys];                                                       \
@@ -590,7 +604,8 @@ template <bool kRatio, typename T>
   const std::int32_t from = i;
   std::int32_t untilStretch = 0;
   MergeEnd end = MergeEnd::Done;
-  while (i < N1 && j < N2) {
+  // File 2 at its last point goes on for File 1's points at its X: the rest of a run.
+  while (i < N1 && (j < N2 || std::fabs(A1.x - A2.x) < tol)) {
     // A stretch in the lagging pattern, when both blocks still hold the points of the state
     // and the stretch: it takes the steps below at once.
     if (untilStretch > 0) {
@@ -624,12 +639,12 @@ template <bool kRatio, typename T>
       v2 = A2.y;
     } else if (A1.x < A2.x) {
       x = A2.x;
-      v1 = ValueAt(A1, B1, A2.x, tol);
+      v1 = ValueAt(A1, B1, A2.x);
       v2 = A2.y;
     } else {
       x = A1.x;
       v1 = A1.y;
-      v2 = ValueAt(A2, B2, A1.x, tol);
+      v2 = ValueAt(A2, B2, A1.x);
     }
     double v = 0;
     if constexpr (kRatio) {
@@ -647,12 +662,18 @@ template <bool kRatio, typename T>
     o[1] = out.narrow(v, point);
     o += 2;
     ++i;
+    const double before = A1.x;
     A1 = B1;
     bool readOk = true;
-    while (A1.x - B2.x > tol && j + 1 <= N2) {
+    auto step2 = [&] {
       ++j;
       A2 = B2;
       if (j + 1 <= N2) readOk = NextPoint(c2, at2, end2, B2) && readOk;
+    };
+    if (A1.x == before) {
+      RunStep(A1, A2, B2, j, N2, tol, step2);
+    } else {
+      while (A1.x - B2.x > tol && j + 1 <= N2) step2();
     }
     if (i + 1 <= N1) readOk = NextPoint(c1, at1, end1, B1) && readOk;
     if (!readOk) {
@@ -727,6 +748,7 @@ MathResult TransformTraceY(const data::DataSet& source, double a, double b,
   if (!w.ok()) return Failure(w.message);
   t.FileName = path;
   t.Header.XStep = in.step();
+  r.narrowing = narrow;
   r.notice = narrow.text("The result of " + OperationName(MathOp::Linear));
   r.ok = true;
   return r;
@@ -764,21 +786,25 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   bool readOk = true;
   auto next1 = [&] { readOk = c1.next(B1) && readOk; };
   auto next2 = [&] { readOk = c2.next(B2) && readOk; };
-  // The trace that starts earlier goes to its last point before the other's first one.
+  // The trace that starts earlier goes to its last point before the other's first one; or to
+  // the first point of a run at the other's first X, whose points meet the other's in turn.
+  auto runAt = [tol](const Pt& a, const Pt& b, const Pt& other) {
+    return b.x == a.x && std::fabs(other.x - a.x) < tol;
+  };
   if (A1.x < A2.x) {
-    while (A2.x + tol > B1.x && i + 1 < N1) {
+    while (A2.x + tol > B1.x && i + 1 < N1 && !runAt(A1, B1, A2)) {
       ++i;
       A1 = B1;
       next1();
     }
-    if (A2.x + tol > B1.x) return Failure(CommonAbscissaMessage(op));
+    if (A2.x + tol > B1.x && !runAt(A1, B1, A2)) return Failure(CommonAbscissaMessage(op));
   } else if (A2.x < A1.x) {
-    while (A1.x + tol > B2.x && j + 1 < N2) {
+    while (A1.x + tol > B2.x && j + 1 < N2 && !runAt(A2, B2, A1)) {
       ++j;
       A2 = B2;
       next2();
     }
-    if (A1.x + tol > B2.x) return Failure(CommonAbscissaMessage(op));
+    if (A1.x + tol > B2.x && !runAt(A2, B2, A1)) return Failure(CommonAbscissaMessage(op));
   }
 
   const data::DataSetHeader h = MergedHeader(file1);
@@ -809,45 +835,41 @@ MathResult MergeSources(PointSource& s1, PointSource& s2, std::int32_t N1, std::
   if (std::fabs(A1.x - A2.x) < tol) {
     out.write(A1.x, value(A1.y, A2.y));
   } else if (A1.x < A2.x) {
-    if (i < N1) out.write(A2.x, value(ValueAt(A1, B1, A2.x, tol), A2.y));
+    if (i < N1) out.write(A2.x, value(ValueAt(A1, B1, A2.x), A2.y));
   } else {
-    if (j < N2) out.write(A1.x, value(A1.y, ValueAt(A2, B2, A1.x, tol)));
+    if (j < N2) out.write(A1.x, value(A1.y, ValueAt(A2, B2, A1.x)));
   }
   if (zero) return Failure("Division by zero.");
   if (!out.finish()) return Failure(std::string(data::kSaveFailureText));
   MathResult r = Written(path, h, out.count());
+  r.narrowing = out.narrowing();
   r.notice = out.narrowing().text("The result of " + OperationName(op));
   return r;
 }
 
-// The tests of the X of points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid (x1
-// and x2 the X of the traces): nonzero in `off` where a point is not on one grid (File 1's X not
-// File 2's), or not above the one before it by more than tol and not at its X either, where the
-// general merge would not follow its lagging pattern, and in `runs` where a point is at the X of
-// the one before it, whose values SumRuns() sets. The tests are combined without a branch and
-// gathered by `|` in integers as wide as the doubles compared, so that the compiler takes the
-// loop in vectors (with narrower integers, or a test that branches, it does not).
-struct GridCounts {
-  std::uint32_t off = 0, runs = 0;
-};
-FX_VECTOR_CLONES GridCounts GridOf(const float* x1, const float* x2, std::int32_t m, double tol) {
-  std::uint64_t off = 0, runs = 0;
+// Whether points 1 .. m - 1 of a stretch of the sum, or the ratio, are on one grid (x1 and x2 the
+// X of the traces): each at the X of File 2's point of the same number, and above the one before
+// it by more than tol or at its X. There the general merge takes File 2's own point at each
+// point of File 1, a run of points at one X meeting File 2's run point by point. The tests are
+// combined without a branch and gathered by `|` in an integer as wide as the doubles compared,
+// so that the compiler takes the loop in vectors (with a narrower integer, or a test that
+// branches, it does not).
+FX_VECTOR_CLONES bool OnGrid(const float* x1, const float* x2, std::int32_t m, double tol) {
+  std::uint64_t off = 0;
   for (std::int32_t t = 1; t < m; ++t) {
     const double p = x1[t], q0 = x2[t - 1], q1 = x2[t];
     const double run = q1 - q0;
     off |= ((p == q1) & ((run > tol) | (run == 0))) ? 0u : 1u;
-    runs |= run == 0 ? 1u : 0u;
   }
-  return {static_cast<std::uint32_t>(off), static_cast<std::uint32_t>(runs)};
+  return off == 0;
 }
 
 // Points 1 .. m - 1 of a stretch, X and value as the output holds them, to o from point 1 on,
-// with File 2's value at point t in v2[t] (its own point, or the first of its run at one X): the
-// arithmetic of the general merge, in the same order. False where a value is not held or a
-// divisor is zero: the general merge reports it.
-template <bool ratio, typename V>
+// with File 2's own value at point t in v2[t]: the arithmetic of the general merge, in the same
+// order. False where a value is not held or a divisor is zero: the general merge reports it.
+template <bool ratio>
 FX_VECTOR_CLONES bool GridValues(const float* __restrict x1, const float* __restrict y1,
-                                 const V* __restrict v2, std::int32_t m, double a, double b,
+                                 const float* __restrict v2, std::int32_t m, double a, double b,
                                  float* __restrict o) {
   std::uint64_t off = 0;
   for (std::int32_t t = 1; t < m; ++t) {
@@ -886,44 +908,16 @@ FX_VECTOR_CLONES bool UnitValues(const float* __restrict x1, const float* __rest
   return off == 0;
 }
 
-// Points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid whose X GridOf() found
-// without runs (x1 File 1's X, y1 and y2 the traces' Y), X and value as the output holds them, to
-// o from point 1 on: each value is that of the general merge, which takes File 2's own point t
-// at File 1's X, without the tests that the grid makes needless. False where a value is not held
-// or a divisor is zero: the general merge reports it.
+// Points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid (OnGrid(); x1 File 1's
+// X, y1 and y2 the traces' Y), X and value as the output holds them, to o from point 1 on: each
+// value is that of the general merge, which takes File 2's own point t at File 1's X, without
+// the tests that the grid makes needless. False where a value is not held or a divisor is zero:
+// the general merge reports it.
 template <bool ratio>
 bool StretchOnGrid(const float* x1, const float* y1, const float* y2, std::int32_t m, double a,
                    double b, float* o) {
   return a == 1 && (ratio || b == 1) ? UnitValues<ratio>(x1, y1, y2, m, o)
                                      : GridValues<ratio>(x1, y1, y2, m, a, b, o);
-}
-
-// File 2 as the general merge takes it at point t of a stretch, where point t starts a run of
-// points at one X (the first of them, or the only one): its own point t, at File 1's X.
-inline double LaggingValue(const float* y2, std::int32_t t) {
-  return y2[t];
-}
-
-// Points 1 .. m - 1 of a stretch of the sum, or the ratio, on one grid where some are at the X
-// of the point before them, as StretchOnGrid() writes the others. The general merge keeps File 2
-// where it stood for the first point of such a run: every point of the run gets File 2's first
-// point at the run's X, the others their own point. File 2's value at each point goes to `v2`
-// first, one point after the other without a branch (runs of a few points, as a fine step's
-// single-precision X make them, would mispredict a branch at each end), then the values are
-// worked out in vectors. `carry` is File 2's value at point 0 of the stretch, and at point m - 1
-// on return. False where a value is not held or a divisor is zero: the general merge reports it.
-template <bool ratio>
-bool SumRuns(const float* x1, const float* x2, const float* __restrict y1, const float* y2,
-             std::int32_t m, double a, double b, float* __restrict o, double& carry,
-             double* __restrict v2) {
-  double v = carry;
-  for (std::int32_t t = 1; t < m; ++t) {
-    const bool starts = static_cast<double>(x2[t]) - x2[t - 1] != 0;
-    v = starts ? LaggingValue(y2, t) : v;
-    v2[t] = v;
-  }
-  carry = v;
-  return GridValues<ratio>(x1, y1, v2, m, a, b, o);
 }
 
 // Both traces binary files with as many points, of one constant step from one first X (point k
@@ -950,14 +944,14 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
                   MathResult& r) {
   if (!(tol > 0)) return false;
   constexpr std::int32_t kGrid = 1 << 14;
-  // Slot 0 holds the point before the block: File 2 is interpolated from it. File 2's X are read
-  // where each point has its own; a constant step gives both traces the same.
+  // Slot 0 holds the X of the point before the block, for the step to the block's first point.
+  // File 2's X are read where each point has its own; a constant step gives both traces the
+  // same.
   TracePointStream& f1 = s1.file();
   TracePointStream& f2 = s2.file();
   const bool ownX = f2.step() == 0;
   std::vector<float> x(kGrid + 1), y1(kGrid + 1), y2(kGrid + 1);
   std::vector<float> x2own(ownX ? kGrid + 1 : 0);
-  std::vector<double> lagging;  // File 2's value at each point of a stretch with runs
   float* const x2 = ownX ? x2own.data() : x.data();
   if (f1.read(x.data(), y1.data(), 1) < 1 || f2.read(ownX ? x2 : nullptr, y2.data(), 1) < 1) {
     r = ReadFailureOf(s1, s2);
@@ -972,11 +966,11 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     return true;
   }
   WriteBehind out(file, N);
-  // Point 1 is at both traces' first X, and so File 2's value for the points at that X.
-  double carry = y2[0];
-  if (ratio && carry == 0) return false;
-  out.write(x[0], ratio ? a * static_cast<double>(y1[0]) / carry
-                        : a * static_cast<double>(y1[0]) + b * carry);
+  // Point 1 is at both traces' first X.
+  const double first2 = y2[0];
+  if (ratio && first2 == 0) return false;
+  out.write(x[0], ratio ? a * static_cast<double>(y1[0]) / first2
+                        : a * static_cast<double>(y1[0]) + b * first2);
   for (std::int32_t done = 1; done < N;) {
     const std::int32_t m = std::min(kGrid, N - done);
     if (f1.read(x.data() + 1, y1.data() + 1, m) < m ||
@@ -991,24 +985,14 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
           static_cast<std::int32_t>(std::min<std::ptrdiff_t>(m - t, (out.limit() - o) / 2));
       const float* const at1 = x.data() + t;
       const float* const at2 = x2 + t;
-      const GridCounts c = GridOf(at1, at2, k + 1, tol);
-      if (c.off != 0) return false;
-      if (c.runs != 0) {
-        if (lagging.empty()) lagging.resize(kGrid + 1);
-        if (!SumRuns<ratio>(at1, at2, y1.data() + t, y2.data() + t, k + 1, a, b, o, carry,
-                            lagging.data()))
-          return false;
-      } else {
-        if (!StretchOnGrid<ratio>(at1, y1.data() + t, y2.data() + t, k + 1, a, b, o))
-          return false;
-        carry = LaggingValue(y2.data() + t, k);
-      }
+      if (!OnGrid(at1, at2, k + 1, tol) ||
+          !StretchOnGrid<ratio>(at1, y1.data() + t, y2.data() + t, k + 1, a, b, o))
+        return false;
       out.settle(o + 2 * k, k);
       t += k;
     }
     x[0] = x[static_cast<std::size_t>(m)];
     x2[0] = x2[m];
-    y2[0] = y2[static_cast<std::size_t>(m)];
     done += m;
   }
   // A file written over while it was read: the result would hold points of two files.
@@ -1021,6 +1005,7 @@ bool SumOnOneGrid(PointSource& s1, PointSource& s2, std::int32_t N, double tol,
     return true;
   }
   r = Written(path, h, file.count());
+  r.narrowing = file.narrowing();
   r.notice = file.narrowing().text("The result of " +
                                     OperationName(ratio ? MathOp::Ratio : MathOp::Sum));
   return true;
@@ -1083,6 +1068,11 @@ AverageSteps PlanAverage(const data::PlotSet& set) {
     steps.RunningMean = n >= 2 && largest * n > kSingleMax;
   }
   return steps;
+}
+
+std::string AverageSteps::holder(int i) const {
+  return std::string(RunningMean ? "The mean" : "The sum") + " of traces 1 to " +
+         std::to_string(i) + " of the average";
 }
 
 }  // namespace analysis

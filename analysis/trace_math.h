@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/temp_results.h"
+#include "data/binary_trace.h"
 #include "data/plot_set.h"
 
 namespace analysis {
@@ -21,9 +22,11 @@ std::string OperationName(MathOp op);
 struct MathResult {
   bool ok = false;
   std::string message;  // the text of the failure
-  // What the result's single precision could not hold (data::SingleNarrowing), said once it is
-  // shown; empty when it holds every value.
+  // What the result's single precision could not hold, said once it is shown; empty when it
+  // holds every value. The notice names the operation; a caller that makes the result for an
+  // operation of its own names it from the narrowing.
   std::string notice;
+  data::SingleNarrowing narrowing;
   data::DataSet trace;  // in memory: the result; from a file: FileName is its path
   std::int32_t count = 0;
 };
@@ -46,6 +49,9 @@ MathResult CombineTwoTraces(const data::DataSet& file1, const data::DataSet& fil
 struct AverageSteps {
   bool RunningMean = false;
   std::string Refusal;  // empty: the average can be taken
+  // What holds the sum, or the running mean, of legend positions 1..i: the name under which
+  // what its single precision could not hold is said.
+  std::string holder(int i) const;
 };
 AverageSteps PlanAverage(const data::PlotSet& set);
 

@@ -7,6 +7,7 @@
 #include "analysis/moving_mean.h"
 #include "core/numeric.h"
 #include "core/running_mean.h"
+#include "data/binary_trace.h"
 #include "graph/plot_slots.h"
 
 namespace analysis {
@@ -25,6 +26,34 @@ std::int32_t Held(const std::vector<double>& a, std::int32_t n) {
 
 void MarkChanged(data::DataSet& trace) {
   trace.Header.FileKind = data::kInNoFile;
+}
+
+bool MoveLeavesSinglePrecision(const data::DataSet& trace, double dx, double dy, double perFileX,
+                               double perFileY, bool withMarkers) {
+  using data::SingleNarrowing;
+  // A value held before and lost after.
+  auto lost = [](double before, double after) {
+    return !SingleNarrowing::Loses(before) && SingleNarrowing::Loses(after);
+  };
+  const data::DataSetHeader& h = trace.Header;
+  const double dxFile = dx / perFileX;
+  if (lost(h.FirstX, h.FirstX + dxFile) || lost(h.LastX, h.LastX + dxFile)) return true;
+  if (withMarkers) {
+    const int markers =
+        std::clamp<int>(trace.Markers.Count, 0, static_cast<int>(trace.Markers.X.size()) - 1);
+    for (int i = 1; i <= markers; ++i) {
+      const double m = trace.Markers.X[at(i)];
+      if (lost(m, m + dxFile)) return true;
+    }
+  }
+  const std::int32_t n = std::min(Held(trace.X, trace.PointCount), Held(trace.Y, trace.PointCount));
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double x = trace.X[at(i)], y = trace.Y[at(i)];
+    if ((dx != 0 && lost(x / perFileX, (x + dx) / perFileX)) ||
+        (dy != 0 && lost(y / perFileY, (y + dy) / perFileY)))
+      return true;
+  }
+  return false;
 }
 
 std::optional<std::string> SmoothingRefusal(std::int32_t n) {

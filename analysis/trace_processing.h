@@ -20,6 +20,13 @@ namespace analysis {
 // format.
 void MarkChanged(data::DataSet& trace);
 
+// Whether moving a trace's X by dx and its Y by dy (display units, which are the files' times
+// perFileX and perFileY) would take a value that single precision held beyond what it holds:
+// the header's first and last X, the markers' X (withMarkers), a point held in memory (which a
+// save stores in single precision).
+bool MoveLeavesSinglePrecision(const data::DataSet& trace, double dx, double dy, double perFileX,
+                               double perFileY, bool withMarkers);
+
 // --- Smoothing --------------------------------------------------------------------------------
 // The refusal of a smoothing over n points (n odd, n div 2 at least 1), else nothing.
 std::optional<std::string> SmoothingRefusal(std::int32_t n);

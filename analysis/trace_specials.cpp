@@ -5,6 +5,7 @@
 
 #include "analysis/trace_processing.h"
 #include "core/numeric.h"
+#include "data/binary_trace.h"
 
 namespace analysis {
 
@@ -118,19 +119,27 @@ std::optional<std::string> TranslateRefusal(const data::DataSet& d) {
   return std::nullopt;
 }
 
-void TranslateTrace(data::DataSet& d, double dx, double dy, double dxFile) {
+std::optional<std::string> TranslateTrace(data::DataSet& d, double dx, double dy, double perFileX,
+                                          double perFileY) {
+  if (MoveLeavesSinglePrecision(d, dx, dy, perFileX, perFileY, true))
+    return std::string(
+        "The translation puts the trace beyond the range of single-precision numbers.");
   const std::int32_t n = Held(d);
   for (std::int32_t i = 1; i <= n; ++i) {
     d.X[static_cast<std::size_t>(i)] += dx;
     d.Y[static_cast<std::size_t>(i)] += dy;
   }
+  // Every value is held (above): the narrowing loses nothing here.
+  data::SingleNarrowing held;
+  const double dxFile = dx / perFileX;
   const int markers = std::clamp<int>(d.Markers.Count, 0, static_cast<int>(d.Markers.X.size()) - 1);
   for (int i = 1; i <= markers; ++i)
     d.Markers.X[static_cast<std::size_t>(i)] =
-        static_cast<float>(d.Markers.X[static_cast<std::size_t>(i)] + dxFile);
-  d.Header.FirstX = static_cast<float>(d.Header.FirstX + dxFile);
-  d.Header.LastX = static_cast<float>(d.Header.LastX + dxFile);
+        held(d.Markers.X[static_cast<std::size_t>(i)] + dxFile, i, true);
+  d.Header.FirstX = held(d.Header.FirstX + dxFile, 1, true);
+  d.Header.LastX = held(d.Header.LastX + dxFile, d.Header.PointCount, true);
   MarkChanged(d);
+  return std::nullopt;
 }
 
 }  // namespace analysis

@@ -32,8 +32,11 @@ std::optional<std::string> FindThermalPair(const data::PlotSet& set, ThermalPair
 // Why the active trace cannot be translated (multi-column or huge), or none.
 std::optional<std::string> TranslateRefusal(const data::DataSet& d);
 
-// Moves points 1..PointCount by dx, dy and the stored markers (file units) by dxFile; FirstX and
-// LastX follow dxFile.
-void TranslateTrace(data::DataSet& d, double dx, double dy, double dxFile);
+// Moves points 1..PointCount by dx, dy (display units, which are the file's times perFileX and
+// perFileY) and the stored markers (file units) by dx / perFileX; FirstX and LastX follow. A move
+// that would take a value single precision held beyond what it holds is refused, nothing moved:
+// the refusal's text.
+std::optional<std::string> TranslateTrace(data::DataSet& d, double dx, double dy, double perFileX,
+                                          double perFileY);
 
 }  // namespace analysis

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,10 +123,18 @@ class SingleNarrowing {
  public:
   // v as the file stores it; `point` (1-based) and whether it is an X name it in the text.
   float operator()(double v, std::int64_t point, bool isX = false) {
-    const auto f = static_cast<float>(v);
-    if ((std::isfinite(v) && !std::isfinite(f)) || (v != 0 && f == 0)) [[unlikely]]
-      note(v, f, point, isX);
-    return f;
+    if (Loses(v)) [[unlikely]]
+      note(v, static_cast<float>(v), point, isX);
+    return static_cast<float>(v);
+  }
+  // Whether single precision cannot hold v: a finite v that becomes an infinity, or one that is
+  // not 0 and becomes 0. Without a branch (every test joined by `&` or `|`), so that a loop of
+  // values that calls it can be taken in vectors, and leave what it cannot hold to the narrowing.
+  static bool Loses(double v) {
+    const double f = static_cast<float>(v);
+    return ((std::fabs(v) <= std::numeric_limits<double>::max()) &
+            (std::fabs(f) > std::numeric_limits<float>::max())) |
+           ((v != 0) & (f == 0));
   }
   std::int64_t lost() const { return lost_; }
   // What `holder` ("The file <path>", "The result of ...") could not hold: how many values, and

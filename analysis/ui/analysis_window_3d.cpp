@@ -53,6 +53,10 @@ QString Significant(double v, int digits) {
   return QString::fromStdString(core::FormatSignificant(v, digits, true));
 }
 
+QString SliceText(float position, int digits) {
+  return QString::fromStdString(SlicePositionText(position, digits));
+}
+
 }  // namespace
 
 void Graph1::build3DControls() {
@@ -140,9 +144,11 @@ void Graph1::prepare3DSet() {
   redraw3D();
   Optionwave->setChecked(true);
   Labelat->setText(QStringLiteral("nm"));
-  Text2dfrom->setText(Fields.Data.Wavelengths.empty()
-                          ? QString()
-                          : Significant(Fields.Data.Wavelengths.front(), 4));
+  // The slice of the first wavelength: the box's text names it.
+  Fields.SliceWavelength =
+      Fields.Data.Wavelengths.empty() ? 0 : static_cast<float>(Fields.Data.Wavelengths.front());
+  Text2dfrom->setText(Fields.Data.Wavelengths.empty() ? QString()
+                                                      : SliceText(Fields.SliceWavelength, 4));
   ShowSliceAt(true);
 }
 
@@ -178,7 +184,9 @@ void Graph1::BuildSlice(std::int32_t first, std::int32_t last, bool spectrum) {
 
 void Graph1::ShowSliceAt(bool kinetic) {
   if (Fields.Is3D == 0) return;
-  const float typed = core::TextToSingle(Text2dfrom->text().toStdString());
+  // A box still showing the slice's position keeps that slice.
+  const float typed = SlicePositionOfText(Text2dfrom->text().toStdString(),
+                                          kinetic ? Fields.SliceWavelength : Fields.SliceTime);
   const std::int32_t index = SliceIndexAt(Fields.Data, typed, kinetic);
   double value = 0;
   if (kinetic) {
@@ -194,7 +202,7 @@ void Graph1::ShowSliceAt(bool kinetic) {
     value = Fields.Data.Times.empty() ? 0 : Fields.Data.Times[static_cast<std::size_t>(index)];
     Fields.SliceTime = static_cast<float>(value);
   }
-  Text2dfrom->setText(Significant(value, 4));
+  Text2dfrom->setText(SliceText(static_cast<float>(value), 4));
 }
 
 void Graph1::StepSlice(int step) {
@@ -209,7 +217,7 @@ void Graph1::StepSlice(int step) {
   BuildSlice(index, index, spectrum);
   const double value = axis[static_cast<std::size_t>(index)];
   (spectrum ? Fields.SliceTime : Fields.SliceWavelength) = static_cast<float>(value);
-  Text2dfrom->setText(Significant(value, 4));
+  Text2dfrom->setText(SliceText(static_cast<float>(value), 4));
 }
 
 void Graph1::AdjustSliceAxis() {
@@ -227,14 +235,14 @@ void Graph1::AdjustSliceAxis() {
 }
 
 void Graph1::Optiontime_Click() {
-  Text2dfrom->setText(Significant(Fields.SliceTime, 3));
+  Text2dfrom->setText(SliceText(Fields.SliceTime, 3));
   Labelat->setText(QStringLiteral("s"));
   ShowSliceAt(false);
   AdjustSliceAxis();
 }
 
 void Graph1::Optionwave_Click() {
-  Text2dfrom->setText(Significant(Fields.SliceWavelength, 3));
+  Text2dfrom->setText(SliceText(Fields.SliceWavelength, 3));
   Labelat->setText(QStringLiteral("nm"));
   ShowSliceAt(true);
   AdjustSliceAxis();

@@ -206,7 +206,10 @@ bool Graph1::TextVL_KeyPress(int i, int& KeyAscii) {
   if (KeyAscii == 13) {
     KeyAscii = 0;
     VertLine& line = Fields.VertLines[at];
-    line.X = core::TypedValue(platform::ToCp1252(TextVL[at]->text()));
+    // The box shows the line to four significant digits: its own text given back keeps the line
+    // where it is, which read back would move it onto the rounded value.
+    line.X = core::TypedOrKept(platform::ToCp1252(TextVL[at]->text()),
+                               platform::ToCp1252(LineText(line.X)), line.X);
     CWGraph1->moveCursorTo(i + 1, line.X, 0);
     graph::Controls().setPanelText(graph::MainPanel::CoordX,
                                    QStringLiteral("X = ") + LineText(line.X) + ' ');

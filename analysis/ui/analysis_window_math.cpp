@@ -23,6 +23,7 @@
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
+#include "data/binary_trace.h"
 #include "data/trace_arrays.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -295,6 +296,12 @@ void Graph1::mAverage_Click() {
     return;
   }
   data::DataSet sum;
+  // What the single precision of each step's sum, and of the average, could not hold.
+  std::string notice;
+  auto note = [&notice](const data::SingleNarrowing& lost, const std::string& holder) {
+    if (lost.lost() == 0) return;
+    notice += (notice.empty() ? "" : "\r") + lost.text(holder);
+  };
   {
     Hourglass wait;
     sum = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
@@ -319,6 +326,7 @@ void Graph1::mAverage_Click() {
       }
       sum = std::move(scratch.Slot[1]);
       Fields.SharedMarkers = sum.Markers;
+      note(r.narrowing, steps.holder(i));
     }
   }
   MathResult avg = TransformTraceY(sum, steps.RunningMean ? 1.0 : 1.0 / n, 0, Fields.SharedMarkers);
@@ -326,6 +334,7 @@ void Graph1::mAverage_Click() {
     warn(avg.message);
     return;
   }
+  note(avg.narrowing, "The average of " + std::to_string(n) + " files");
   // Ten traces: the one in slot 10 gives way, as Erase does, once the average is ready.
   std::int16_t k = 0;
   if (full) {
@@ -345,6 +354,7 @@ void Graph1::mAverage_Click() {
   set.ActiveSlot = k;
   refreshLegend();
   if (Overview.DisplayInfo->isChecked()) graph::UpdateOverviewBar(Overview, set, *CWGraph1);
+  if (!notice.empty()) warn(notice);
 }
 
 // ----- Integral and average value ---------------------------------------------------------------
@@ -386,38 +396,41 @@ void Graph1::ChangeTimeOrigin() {
   if (!ShowMathDialog("Change Time Origin", false)) return;
   data::PlotSet& set = state_.Plots;
   Hourglass wait;
-  const auto t0 = static_cast<float>(fit::gProcessingParams.MathB);
-  // Headers and files hold X in the file's unit (s); the window may show ms.
-  const double t0File = set.XMilli != 0 && set.XUnit != "nm" ? t0 / 1000.0 : t0;
+  // Refused before any trace or file moves: X that single precision cannot hold would be lost
+  // for good in the files of huge traces.
+  TimeOrigin t0;
+  if (const std::string why = TimeOriginRefusal(set, fit::gProcessingParams.MathB, t0);
+      !why.empty()) {
+    warn(why);
+    return;
+  }
+  // Every X stored is held (above): the narrowing loses nothing here.
+  data::SingleNarrowing held;
   const int n = set.PlotCount;
   for (int i = 1; i <= n; ++i) {
     const int s = set.SlotOrder[static_cast<std::size_t>(i)];
     if (!graph::IsSlotNumber(s)) continue;
     data::DataSet& d = set.Slot[static_cast<std::size_t>(s)];
-    const float newFirst = static_cast<float>(d.Header.FirstX - t0File);
+    const float newFirst = held(d.Header.FirstX - t0.file, 1, true);
     // Any Decimation marks a trace whose points stay in its file, 1 (a zoom read every point
     // of its range) included.
     if (d.Header.Decimation != 0) {
       const RewriteResult r = RewriteTimeOrigin(d.FileName, d.Header.FileKind, d.Header.PointCount,
-                                                newFirst, t0File, &d.Header.Source);
+                                                newFirst, t0.file, &d.Header.Source);
       if (!r.ok) {
         // Nothing of this trace moved; those before it keep their new origin.
         warn(r.message);
         return;
       }
-      d.Header.FirstX = newFirst;
-      d.Header.LastX = static_cast<float>(d.Header.LastX - t0File);
-      // The points held are points of the file: they move with it.
-      for (std::int32_t j = 1; j <= d.PointCount && static_cast<std::size_t>(j) < d.X.size(); ++j)
-        d.X[static_cast<std::size_t>(j)] -= t0;
     } else {
       // Only the points held move: the file keeps the old origin.
-      d.Header.FirstX = newFirst;
-      d.Header.LastX = static_cast<float>(d.Header.LastX - t0File);
       MarkChanged(d);
-      for (std::int32_t j = 1; j <= d.PointCount && static_cast<std::size_t>(j) < d.X.size(); ++j)
-        d.X[static_cast<std::size_t>(j)] -= t0;
     }
+    d.Header.FirstX = newFirst;
+    d.Header.LastX = held(d.Header.LastX - t0.file, d.Header.PointCount, true);
+    // The points held of a huge trace are points of its file: they move with it.
+    for (std::int32_t j = 1; j <= d.PointCount && static_cast<std::size_t>(j) < d.X.size(); ++j)
+      d.X[static_cast<std::size_t>(j)] -= t0.shown;
     graph::DrawSlotPlot(*CWGraph1, set, s, d.X, d.Y, d.PointCount);
   }
   if (Overview.DisplayInfo->isChecked()) graph::UpdateOverviewBar(Overview, set, *CWGraph1);

@@ -379,6 +379,7 @@ void Graph1::DoBLSubstract() {
   data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
   const StraightLine line{Fields.BaselineSlope[1], Fields.BaselineOffset[1]};
   Hourglass wait;
+  std::string notice;  // what the result's single precision could not hold
   if (slot.Header.Decimation != 0) {
     const StreamResult r = ApplyLineToHugeTrace(slot, line, -1, ScaleOf(set));
     if (!r.ok) {
@@ -392,6 +393,7 @@ void Graph1::DoBLSubstract() {
     Fields.Subtracted.Line[static_cast<std::size_t>(k)] = line;
     ++Fields.Subtracted.Count;
     refreshLegend();
+    notice = r.notice;
   } else {
     SubtractLine(set, Fields.Subtracted, line);
   }
@@ -400,6 +402,7 @@ void Graph1::DoBLSubstract() {
     dialog->UndoBLSubstract->setEnabled(true);
     dialog->DoBLSubstract->setEnabled(Fields.Subtracted.Count < set.PlotCount);
   }
+  if (!notice.empty()) warn(notice);
 }
 
 void Graph1::UndoBLSubstract() {
@@ -412,6 +415,7 @@ void Graph1::UndoBLSubstract() {
   }
   data::DataSet& slot = set.Slot[static_cast<std::size_t>(k)];
   Hourglass wait;
+  std::string notice;  // what the result's single precision could not hold
   if (slot.Header.Decimation != 0) {
     const StreamResult r = ApplyLineToHugeTrace(
         slot, Fields.Subtracted.Line[static_cast<std::size_t>(k)], +1, ScaleOf(set));
@@ -425,6 +429,7 @@ void Graph1::UndoBLSubstract() {
     Fields.Subtracted.Subtracted[static_cast<std::size_t>(k)] = 0;
     Fields.Subtracted.Count = static_cast<std::int16_t>(std::max(0, Fields.Subtracted.Count - 1));
     refreshLegend();
+    notice = r.notice;
   } else {
     UndoSubtractLine(set, Fields.Subtracted);
   }
@@ -433,6 +438,7 @@ void Graph1::UndoBLSubstract() {
     dialog->UndoBLSubstract->setEnabled(Fields.Subtracted.Count > 0);
     dialog->DoBLSubstract->setEnabled(true);
   }
+  if (!notice.empty()) warn(notice);
 }
 
 void Graph1::CheckShowBaseLine(int Value) {

@@ -198,8 +198,11 @@ void Graph1::mTranslate_Click() {
   const double dy = p.NewOriginY - p.CurrentOriginY;
   // Stored markers and the header are in file units: the shift is taken back from ms. (The
   // command is not offered on a wavelength axis.)
-  const double dxFile = set.XMilli != 0 ? dx / 1000 : dx;
-  TranslateTrace(d, dx, dy, dxFile);
+  if (const auto refusal =
+          TranslateTrace(d, dx, dy, set.XMilli != 0 ? 1000 : 1, set.YMilli != 0 ? 1000 : 1)) {
+    warn(*refusal);
+    return;
+  }
   if (ShowMarkerOpt->isChecked()) ShowActiveMarkers(-1);
   graph::MoveCursorTo(p.NewOriginX, p.NewOriginY, *CWGraph1);
   redrawSlot(set.ActiveSlot);

@@ -72,10 +72,6 @@ void FixedFrame(QDialog* d, const char* name, const char* caption) {
                     Qt::WindowCloseButtonHint);
 }
 
-QString Significant(double v, int digits) {
-  return QString::fromStdString(core::FormatSignificant(v, digits, true));
-}
-
 }  // namespace
 
 // ----- LogSampling ------------------------------------------------------------------------------
@@ -97,8 +93,8 @@ LogSamplingDialog::LogSamplingDialog(QWidget* parent) : QDialog(parent) {
   grid->addWidget(bOK, 3, 0);
   grid->addWidget(bCancel, 3, 1);
   const fit::ProcessingParams& p = fit::gProcessingParams;
-  tStopTime->setText(Significant(p.StopTime * 1000.0, 6));
-  tDeadTime->setText(Significant(p.DeadTime * 1000.0, 6));
+  tStopTime->setText(QString::fromStdString(LogSamplingTimeText(p.StopTime)));
+  tDeadTime->setText(QString::fromStdString(LogSamplingTimeText(p.DeadTime)));
   tNbPtsDec->setText(QString::number(p.PointsPerDecade));
   connect(bOK, &QPushButton::clicked, this, &LogSamplingDialog::bOK_Click);
   connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -141,6 +141,39 @@ TEST_P(HugeSource, BaseLineInDisplayUnitsKeepsTheMarkers) {
   EXPECT_NEAR(set.Slot[3].X[2], 1000 * x[1 + set.Slot[3].Header.Decimation], 1e-3);
 }
 
+// A base line taken off, or added back, that takes a value beyond single precision: the result
+// holds what single precision makes of it (an infinity), and says so; the values it holds are
+// those of the line's arithmetic.
+TEST_P(HugeSource, BaseLineBeyondSinglePrecisionIsSaid) {
+  data::DataSet big = slot;
+  big.FileName = dir.file(GetParam() == data::kBinaryTraceFile ? "big.fxw" : "big.txt");
+  std::vector<double> by = y;
+  by[5] = 3e38;
+  const auto w =
+      GetParam() == data::kBinaryTraceFile
+          ? data::WriteBinaryData(big.FileName, x, by, 1, kN, big.Header, big.Markers)
+          : data::WriteAsciiData(big.FileName, x, by, 1, kN, big.Header, big.Markers, false);
+  ASSERT_TRUE(w.ok()) << w.message;
+  for (const int sign : {-1, 1}) {
+    SCOPED_TRACE(sign);
+    // 3e38 and a line of 1e38 more (taken off a line of -1e38, or added back).
+    const StreamResult r = ApplyLineToHugeTrace(big, {0, sign * 1e38f}, sign, {});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.notice, std::string(sign < 0 ? "The trace without its base line"
+                                             : "The trace with its base line added back") +
+                            " holds its values in single precision, which cannot hold 1 of "
+                            "them: 4e38 (point 5) became Inf.");
+    std::vector<double> X, Y;
+    std::int32_t n = 0;
+    readAll(r.path, X, Y, n);
+    ASSERT_EQ(n, kN);
+    EXPECT_EQ(Y[5], std::numeric_limits<double>::infinity());
+    EXPECT_EQ(Y[6], static_cast<float>(static_cast<float>(y[6]) + static_cast<double>(1e38f)));
+  }
+  // A line that keeps every value says nothing.
+  EXPECT_EQ(ApplyLineToHugeTrace(slot, {2, 4}, -1, {}).notice, "");
+}
+
 TEST_P(HugeSource, ResamplingsWriteANewGrid) {
   StreamResult r = LinearSampleHugeTrace(slot, 4);
   ASSERT_TRUE(r.ok) << r.message;

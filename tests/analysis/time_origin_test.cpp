@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -248,6 +249,40 @@ TEST_F(Rewrite, AFileThatCannotBeReadIsLeftAsItWas) {
   std::filesystem::create_symlink("a", dir.file("c/b"));
   EXPECT_EQ(RewriteTimeOrigin(dir.file("c/a"), data::kAsciiTraceFile, 3, 0, 1).message,
             "Can not open " + dir.file("c/a") + " as Fluxora ascii file\rToo many symbolic links.");
+}
+
+// A new X that single precision cannot hold, where the file held the old one, leaves the file as
+// it was: every kind of file, an X of a point or the first X of a step, beyond the largest single
+// or not 0 and below the smallest.
+TEST_F(Rewrite, AnXBeyondSinglePrecisionLeavesTheFileAsItWas) {
+  const struct {
+    const char* what;
+    std::int16_t kind;
+    bool xPerPoint;
+    std::vector<double> x;
+    double t0;
+  } cases[] = {
+      {"binary, X per point", data::kBinaryTraceFile, true, {0, 3e38, 1}, -1e38},
+      {"binary, first X of a step", data::kBinaryTraceFile, false, {3e38, 3e38 + 1e32}, -1e38},
+      {"ascii, X per point", data::kAsciiTraceFile, true, {0, 3e38, 1}, -1e38},
+      {"ascii, first X of a step", data::kAsciiTraceFile, false, {3e38, 3e38 + 1e32}, -1e38},
+      {"ascii, X per point not 0 and below the smallest",
+       data::kAsciiTraceFile,
+       true,
+       {0, 1e-30, 2},
+       std::nextafter(1e-30, 0.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = write("s.dat", c.kind, c.x, c.xPerPoint);
+    const std::string bytes = fxtest::ReadBytes(path);
+    const RewriteResult r =
+        RewriteTimeOrigin(path, c.kind, static_cast<std::int32_t>(c.x.size()), c.x[0] - c.t0, c.t0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "The time origin puts X of " + path +
+                             " beyond the range of single-precision numbers.");
+    EXPECT_TRUE(fxtest::ReadBytes(path) == bytes);
+  }
 }
 
 // A change of time origin killed half-way leaves the trace as it was and a partial copy beside

@@ -193,8 +193,8 @@ TEST_F(TraceMath, RefusalsLeaveNoTrace) {
 
 // The ratio of two traces in their files on one grid (one step, or an X per point) meets a zero
 // of File 2 as the general merge meets it with File 2 in memory, wherever it lies: refused at the
-// first point and deep in the file, nothing left behind; inside a run of points at one X, where
-// the general merge divides by one point of the run only, the same result to the byte.
+// first point, deep in the file and at any point of a run of points at one X (each point of the
+// run divided by its own), nothing left behind; without a zero, the same result to the byte.
 TEST_F(TraceMath, ARatioOnOneGridMeetsAZeroDivisorAsTheGeneralMerge) {
   constexpr double kCrowded = 16777216.0 - 20000;  // X run together from point 20000 on
   const struct {
@@ -207,8 +207,9 @@ TEST_F(TraceMath, ARatioOnOneGridMeetsAZeroDivisorAsTheGeneralMerge) {
       {"first point", 0, false, 1, true},
       {"deep in the file", 0, false, 35000, true},
       {"X per point, deep in the file", 0, true, 35000, true},
-      {"inside a run at one X", kCrowded, false, 30001, false},
+      {"the second point of a run at one X", kCrowded, false, 30001, true},
       {"two points of a run at one X", kCrowded, false, 30000, true},
+      {"none", kCrowded, false, 0, false},
   };
   int file = 0;
   for (const auto& c : cases) {
@@ -216,8 +217,8 @@ TEST_F(TraceMath, ARatioOnOneGridMeetsAZeroDivisorAsTheGeneralMerge) {
     const double step = c.first == 0 ? 0.001 : 1;
     data::DataSet f1 = Trace(c.first, step, 40000, [](double) { return 2.0; });
     data::DataSet f2 = Trace(c.first, step, 40000, [](double) { return 4.0; });
-    f2.Y[static_cast<std::size_t>(c.zeroAt)] = 0;
-    if (c.refused && c.first != 0) f2.Y[static_cast<std::size_t>(c.zeroAt) + 1] = 0;
+    if (c.zeroAt > 0) f2.Y[static_cast<std::size_t>(c.zeroAt)] = 0;
+    if (c.zeroAt == 30000) f2.Y[static_cast<std::size_t>(c.zeroAt) + 1] = 0;
     // File 2 in memory at the X its file holds, which run together as single precision.
     data::DataSet held = f2;
     for (double& x : held.X) x = static_cast<float>(x);
@@ -703,8 +704,8 @@ TEST_F(TraceMath, RoundingCoefficientsOnOneGridGiveTheGeneralMergesBytes) {
 // points held in memory do, to the byte: on grids of their own, on one grid (where the merge
 // takes runs of points at a time, and a sum from one first X goes straight through the files'
 // reads, also with an X per point), on one grid whose single-precision X run together from point
-// 20000 on (points at one X, whose values the general merge takes from File 2 where it stood for
-// the first of them), the same over many of the blocks the sum writes at once, with an X per point
+// 20000 on (runs of points at one X, which meet point by point), the same over many of the blocks
+// the sum writes at once, with an X per point
 // that runs together from the first point on and across the reads, with an X per point of which one
 // is off the grid (also after many blocks written) or goes back, two of one step and length from
 // different first X, and one trace in its file with the other in memory.
@@ -816,6 +817,129 @@ TEST_F(TraceMath, HugeFilesCombineAsTheirPointsInMemory) {
         ++same;
       EXPECT_EQ(same, X1.size()) << "point " << same;
     }
+  }
+}
+
+// Traces of several points at one X: the k-th point of File 1's run meets the k-th of File 2's
+// run at that X (the last of File 2's where it is shorter), also where one trace starts earlier
+// and the other starts with a run, and where both end with one. In memory, with both traces in
+// their files (the general merge from the files' blocks, or the sum on one grid where both hold
+// the same X) and with File 1 in its file and File 2 in memory, for the sum and the ratio.
+TEST_F(TraceMath, RunsAtOneXMeetPointByPoint) {
+  using Points = std::vector<std::pair<double, double>>;  // X, Y
+  struct Case {
+    const char* what;
+    Points f1, f2;
+    Points met;  // at each point of the result, File 1's Y and File 2's Y that meet there
+    std::vector<double> x;
+  };
+  const Case cases[] = {
+      {"runs of one length",
+       {{0, 1}, {1, 1}, {1, 1}, {1, 1}, {2, 1}},
+       {{0, 1}, {1, 1}, {1, 5}, {1, 9}, {2, 1}},
+       {{1, 1}, {1, 1}, {1, 5}, {1, 9}, {1, 1}},
+       {0, 1, 1, 1, 2}},
+      {"File 2's run shorter",
+       {{0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}},
+       {{0, 1}, {1, 5}, {1, 9}, {2, 1}},
+       {{1, 1}, {2, 5}, {3, 9}, {4, 9}, {1, 1}},
+       {0, 1, 1, 1, 2}},
+      {"File 2's run longer",
+       {{0, 1}, {1, 2}, {1, 3}, {2, 1}},
+       {{0, 1}, {1, 5}, {1, 9}, {1, 7}, {2, 1}},
+       {{1, 1}, {2, 5}, {3, 9}, {1, 1}},
+       {0, 1, 1, 2}},
+      {"File 2 earlier, both with a run at File 1's first X",
+       {{0, 2}, {0, 3}, {1, 1}, {2, 1}},
+       {{-1, 3}, {0, 5}, {0, 9}, {1, 1}, {2, 1}},
+       {{2, 5}, {3, 9}, {1, 1}, {1, 1}},
+       {0, 0, 1, 2}},
+      {"File 1 earlier, both with a run at File 2's first X",
+       {{-1, 1}, {0, 2}, {0, 3}, {1, 1}, {2, 1}},
+       {{0, 5}, {0, 9}, {1, 1}, {2, 1}},
+       {{2, 5}, {3, 9}, {1, 1}, {1, 1}},
+       {0, 0, 1, 2}},
+      {"runs at the first X",
+       {{0, 2}, {0, 3}, {0, 4}, {1, 1}},
+       {{0, 5}, {0, 6}, {0, 7}, {1, 1}},
+       {{2, 5}, {3, 6}, {4, 7}, {1, 1}},
+       {0, 0, 0, 1}},
+      {"runs at the last X",
+       {{0, 1}, {1, 1}, {2, 2}, {2, 3}},
+       {{0, 1}, {1, 1}, {2, 5}, {2, 9}},
+       {{1, 1}, {1, 1}, {2, 5}, {3, 9}},
+       {0, 1, 2, 2}},
+  };
+  auto trace = [](const Points& points) {
+    data::DataSet d = Trace(0, 1, 0, [](double) { return 0.0; });
+    for (const auto& [x, y] : points) {
+      d.X.push_back(x);
+      d.Y.push_back(y);
+    }
+    d.PointCount = d.Header.PointCount = static_cast<std::int32_t>(points.size());
+    d.Header.FirstX = static_cast<float>(points.front().first);
+    d.Header.LastX = static_cast<float>(points.back().first);
+    return d;
+  };
+  enum class Road { InMemory, InFiles, File1InFile };
+  int file = 0;
+  for (const Case& c : cases) {
+    for (const Road road : {Road::InMemory, Road::InFiles, Road::File1InFile}) {
+      data::DataSet f1 = trace(c.f1), f2 = trace(c.f2);
+      ++file;
+      if (road != Road::InMemory)
+        makeHuge(f1, data::kBinaryTraceFile, ("r" + std::to_string(file) + "a.fxw").c_str(), true);
+      if (road == Road::InFiles)
+        makeHuge(f2, data::kBinaryTraceFile, ("r" + std::to_string(file) + "b.fxw").c_str(), true);
+      for (const MathOp op : {MathOp::Sum, MathOp::Ratio}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.what << ", road " << static_cast<int>(road) << ", " << OperationName(op));
+        const MathResult r = CombineTwoTraces(f1, f2, op, 1, 1, {}, {});
+        ASSERT_TRUE(r.ok) << r.message;
+        std::vector<double> X, Y;
+        points(r.trace.FileName, X, Y);
+        ASSERT_EQ(r.count, static_cast<std::int32_t>(c.x.size()));
+        for (std::size_t k = 0; k < c.x.size(); ++k) {
+          const auto [y1, y2] = c.met[k];
+          EXPECT_EQ(X[k + 1], c.x[k]) << "point " << k + 1;
+          EXPECT_EQ(Y[k + 1], static_cast<float>(op == MathOp::Sum ? y1 + y2 : y1 / y2))
+              << "point " << k + 1;
+        }
+      }
+    }
+  }
+}
+
+// File 2's X beside File 1's by half the merge tolerance (a thousandth of the step): the first
+// points meet with their own values, then File 2 is interpolated at each X of File 1, a long
+// trace over (File 2 of 0 and 1 in turn gives 0.9995 and 0.0005 at File 1's X, not its own 1 and
+// 0); in memory, and with both traces in their files of one step (the general merge from the
+// files, in stretches of many points at a time).
+TEST_F(TraceMath, FileTwoWithinTheToleranceIsInterpolatedAtFileOnesX) {
+  constexpr int kN = 3000;
+  for (const bool huge : {false, true}) {
+    SCOPED_TRACE(huge ? "in their files" : "in memory");
+    data::DataSet f1 = Trace(0, 1, kN, [](double) { return 0.0; });
+    data::DataSet f2 = Trace(0.0005, 1, kN, [](double x) { return std::lround(x) % 2; });
+    if (huge) {
+      makeHuge(f1, data::kBinaryTraceFile, "t1.fxw");
+      makeHuge(f2, data::kBinaryTraceFile, "t2.fxw");
+    }
+    const MathResult r = CombineTwoTraces(f1, f2, MathOp::Sum, 1, 1, {}, {});
+    ASSERT_TRUE(r.ok) << r.message;
+    std::vector<double> X, Y;
+    points(r.trace.FileName, X, Y);
+    ASSERT_EQ(r.count, kN);
+    EXPECT_EQ(Y[1], 0);
+    int wrong = 0;
+    for (int k = 2; k <= kN; ++k) {
+      EXPECT_EQ(X[static_cast<std::size_t>(k)], k - 1);
+      const double below = (k - 2) % 2, above = (k - 1) % 2;
+      const double want = below + 0.9995 * (above - below);
+      if (std::fabs(Y[static_cast<std::size_t>(k)] - want) > 1e-4 && ++wrong <= 3)
+        ADD_FAILURE() << "point " << k << ": " << Y[static_cast<std::size_t>(k)] << " for " << want;
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

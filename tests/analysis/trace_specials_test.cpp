@@ -99,12 +99,33 @@ TEST(Translate, MovesPointsMarkersAndLimits) {
   data::DataSet d = Trace("Volts", {1, 2, 3});
   d.Markers.Count = 1;
   d.Markers.X[1] = 0.5f;
-  TranslateTrace(d, 1000, -1, 1);  // X shown in ms: markers and limits move in seconds
+  // X shown in ms: markers and limits move in seconds.
+  EXPECT_EQ(TranslateTrace(d, 1000, -1, 1000, 1), std::nullopt);
   EXPECT_EQ(d.X[3], 1002);
   EXPECT_EQ(d.Y[1], 0);
   EXPECT_FLOAT_EQ(d.Markers.X[1], 1.5f);
   EXPECT_FLOAT_EQ(d.Header.FirstX, 1);
   EXPECT_FLOAT_EQ(d.Header.LastX, 3);
+
+  // A move that would take X, Y, a marker or the header's X beyond single precision moves
+  // nothing.
+  const struct {
+    const char* what;
+    double dx, dy, perFileX, perFileY;
+  } beyond[] = {{"X", 4e38, 0, 1, 1},
+                {"Y", 0, -4e38, 1, 1},
+                {"X shown in ms", 4e41, 0, 1000, 1},
+                {"Y not 0 and below the smallest", 0, 1e-50, 1, 1}};
+  for (const auto& c : beyond) {
+    SCOPED_TRACE(c.what);
+    data::DataSet moved = d;
+    EXPECT_EQ(TranslateTrace(moved, c.dx, c.dy, c.perFileX, c.perFileY),
+              "The translation puts the trace beyond the range of single-precision numbers.");
+    EXPECT_EQ(moved.X, d.X);
+    EXPECT_EQ(moved.Y, d.Y);
+    EXPECT_EQ(moved.Header.FirstX, d.Header.FirstX);
+    EXPECT_EQ(moved.Markers.X[1], d.Markers.X[1]);
+  }
 
   data::DataSet multi = Trace("V", {1});
   multi.Header.FromMultiY = -1;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -373,6 +374,50 @@ TEST_F(Graph13DTest, TypedValueIsClampedAndStepsStopAtTheEnds) {
   EXPECT_EQ(w->Fields.SliceTimeIndex, 9);
   w->d2left1->click();
   EXPECT_EQ(w->Fields.SliceTimeIndex, 8);
+}
+
+// The slice box shows the slice's wavelength or time to four significant digits (three after a
+// switch of kind): Enter on a box still showing it, and a switch of kind and back, keep the slice
+// (read back, a kinetic at 500.09 nm shown 500.1 took the one at 500.11 nm, a spectrum at
+// 12.306 s shown 12.31 the one at 12.310 s, and a switch back took the first of each).
+TEST_F(Graph13DTest, ABoxStillShowingTheSliceKeepsIt) {
+  Graph1* w = open3D([](data::Data3D& d) {
+    for (std::size_t i = 0; i < 10; ++i) {
+      d.Wavelengths[i] = 500.01 + 0.02 * double(i);
+      d.Times[i] = 12.3 + 0.002 * double(i);
+    }
+    // A kinetic's first value is ten times its wavelength's index, a spectrum's its time's.
+    for (std::size_t wave = 0; wave < 10; ++wave)
+      for (std::size_t t = 0; t < 10; ++t) d.value(wave, t) = 10.0 * double(wave) + double(t);
+  });
+  ASSERT_NE(w, nullptr);
+  w->CommandD_Click();
+  auto enter = [w] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w->Text2dfrom, &press);
+  };
+  auto shows = [w](bool kinetic, std::int32_t index, const char* text) {
+    EXPECT_EQ(kinetic ? w->Fields.SliceWavelengthIndex : w->Fields.SliceTimeIndex, index);
+    EXPECT_EQ(w->Plots().Slot[1].Y[1], kinetic ? 10.0 * index : double(index));
+    EXPECT_EQ(w->Text2dfrom->text().toStdString(), text);
+  };
+  for (int i = 0; i < 4; ++i) w->d2right1->click();
+  shows(true, 4, "500.1");
+  enter();
+  shows(true, 4, "500.1");
+  w->Optiontime->click();
+  for (int i = 0; i < 3; ++i) w->d2right1->click();
+  shows(false, 3, "12.31");
+  enter();
+  shows(false, 3, "12.31");
+  w->Optionwave->click();
+  shows(true, 4, "500.1");
+  w->Optiontime->click();
+  shows(false, 3, "12.31");
+  // A text typed anew names the slice at or below it.
+  w->Text2dfrom->setText(QStringLiteral("12,311"));
+  enter();
+  shows(false, 5, "12.31");
 }
 
 // The first time of an acquired set is 1e-300 (a kinetic's first point): the slice box and the

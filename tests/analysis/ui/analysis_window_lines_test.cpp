@@ -118,9 +118,9 @@ TEST_F(Graph1LinesTest, TypedPositionsMoveTheLineAndFilterKeys) {
   w->show();
   w->bVertLines();
   QLineEdit* box = w->TextVL[0];
-  box->setText(QStringLiteral("0.3333"));
+  box->setText(QStringLiteral("0.25"));
   Key(box, Qt::Key_Return, QStringLiteral("\r"));
-  EXPECT_DOUBLE_EQ(w->Fields.VertLines[0].X, 0.3333);
+  EXPECT_DOUBLE_EQ(w->Fields.VertLines[0].X, 0.25);
   EXPECT_EQ(w->Fields.VertLines[0].EdgeState, 0);  // typed: no longer at an edge
   box->setText(QStringLiteral("10"));
   Key(box, Qt::Key_Return, QStringLiteral("\r"));
@@ -140,6 +140,36 @@ TEST_F(Graph1LinesTest, TypedPositionsMoveTheLineAndFilterKeys) {
   Type(box, QStringLiteral("1x2"));
   EXPECT_EQ(box->text(), QStringLiteral("12"));
   EXPECT_EQ(beeps, before + 1);
+}
+
+// A line box shows its line to four significant digits: Enter on a box still showing it, the
+// first time or again after the line was typed, keeps the line where it is (read back from its
+// text, the line at 1/3 went to 0.3333 and the one at 29/3 to 9.667); a new text moves it.
+TEST_F(Graph1LinesTest, EnterOnABoxStillShowingTheLineKeepsIt) {
+  Graph1* w = open("s");
+  w->show();
+  w->bVertLines();
+  const struct {
+    int line;
+    const char* shown;
+    double at;
+  } lines[] = {{0, "0.3333", 1.0 / 3}, {2, "9.667", 10 - 1.0 / 3}};
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.line);
+    QLineEdit* box = w->TextVL[static_cast<std::size_t>(l.line)];
+    ASSERT_EQ(box->text(), QString::fromLatin1(l.shown));
+    for (int enter = 1; enter <= 2; ++enter) {
+      Key(box, Qt::Key_Return, QStringLiteral("\r"));
+      EXPECT_EQ(w->Fields.VertLines[static_cast<std::size_t>(l.line)].X, l.at) << enter;
+      EXPECT_EQ(w->CWGraph1->cursorX(l.line + 1), l.at) << enter;
+      EXPECT_EQ(box->text(), QString::fromLatin1(l.shown));
+    }
+  }
+  QLineEdit* box = w->TextVL[0];
+  box->clear();
+  Type(box, QStringLiteral("0.33333"));
+  Key(box, Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_EQ(w->Fields.VertLines[0].X, 0.33333);
 }
 
 TEST_F(Graph1LinesTest, GetDXBetweenLinesZeroAndTwo) {

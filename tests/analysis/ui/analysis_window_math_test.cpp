@@ -31,6 +31,7 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
+#include "loaded_traces.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "platform/ui/colors.h"
@@ -538,6 +539,173 @@ TEST_F(Graph1MathTest, MathDialogStartsAtOneAndMinusOneAndCancelKeepsValues) {
   again.OK->click();
   EXPECT_EQ(core::gDialogResult, 0);
   EXPECT_EQ(fit::gProcessingParams.MathA, 25);
+}
+
+// The Y of every point of a result's file.
+std::vector<double> ResultY(const std::string& path) {
+  data::BinaryTraceFile result;
+  std::vector<double> X(1, 0.0), Y(1, 0.0);
+  if (result.open(path) != data::TraceFileError::None ||
+      !result.readPoints(1, 1, result.pointCount(), X, Y))
+    ADD_FAILURE() << "cannot read " << path;
+  return Y;
+}
+
+// Both traces with several points at one X, through the Math menu: each point of File 1's run
+// meets File 2's point of the same rank in its run. Traces held by the window (X 0 1 1 1 2, File
+// 1 all 1, File 2 1 1 5 9 1), and huge traces loaded from files of an X per point whose
+// single-precision X run together (X = 1000 + 1e-5 i), File 2's Y its point's number.
+TEST_F(Graph1MathTest, RunsAtOneXMeetPointByPoint) {
+  const std::vector<double> x = {0, 1, 1, 1, 2};
+  putTrace(1, x, {1, 1, 1, 1, 1});
+  putTrace(2, x, {1, 1, 5, 9, 1});
+  Graph1* w = show(2, 0, 2);
+  data::PlotSet& set = w->Plots();
+  const struct {
+    QAction* item;
+    const char* b;
+    std::vector<double> want;
+  } operations[] = {{w->maF1pbF2, "1", {2, 2, 6, 10, 2}},
+                    {w->maF1dF2, "0", {1, 1, 1.0 / 5, 1.0 / 9, 1}}};
+  for (const auto& o : operations) {
+    SCOPED_TRACE(o.item->text().toStdString());
+    set.ActiveSlot = 1;
+    set.SecondSlot = 2;
+    AnswerMath(QStringLiteral("1"), QString::fromLatin1(o.b));
+    o.item->trigger();
+    ASSERT_NE(set.ActiveSlot, 1);
+    const data::DataSet& r = set.Slot[static_cast<std::size_t>(set.ActiveSlot)];
+    ASSERT_EQ(r.PointCount, 5);
+    for (int i = 1; i <= 5; ++i)
+      EXPECT_EQ(r.Y[static_cast<std::size_t>(i)], static_cast<float>(o.want[i - 1])) << i;
+  }
+
+  constexpr int kN = 10000;
+  std::vector<double> hx, ones(kN, 1.0), own;
+  for (int i = 0; i < kN; ++i) {
+    hx.push_back(1000 + 1e-5 * i);
+    own.push_back(i + 1);
+  }
+  fxtest::WriteBinaryTrace(dir.file("r1.fxw"), hx, ones);
+  fxtest::WriteBinaryTrace(dir.file("r2.fxw"), hx, own);
+  Graph1* huge = fxtest::LoadInNewWindow(dir, {"r1.fxw", "r2.fxw"});
+  ASSERT_NE(huge, nullptr);
+  data::PlotSet& hs = huge->Plots();
+  ASSERT_GT(hs.Slot[2].Header.Decimation, 1) << "not a huge trace";
+  hs.ActiveSlot = 1;
+  hs.SecondSlot = 2;
+  MsgBoxAnswerer boxes;
+  AnswerMath(QStringLiteral("1"), QStringLiteral("1"));
+  huge->maF1pbF2->trigger();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+  ASSERT_EQ(hs.ActiveSlot, 3);
+  const std::vector<double> y = ResultY(hs.Slot[3].FileName);
+  ASSERT_EQ(y.size(), static_cast<std::size_t>(kN) + 1);
+  int wrong = 0;
+  for (int i = 1; i <= kN; ++i)
+    if (y[static_cast<std::size_t>(i)] != 1.0 + i && ++wrong <= 3)
+      ADD_FAILURE() << "point " << i << ": " << y[static_cast<std::size_t>(i)] << " for " << 1 + i;
+  EXPECT_EQ(wrong, 0);
+}
+
+// File 2 on X 0.0005 .. 4.0005 beside File 1 on X 0 .. 4: half the merge tolerance (a thousandth
+// of the step) apart. The sum through the Math menu takes File 2's own point with File 1's first,
+// then File 2 interpolated at each X of File 1 (File 2 = X + 0.0005 on its own X).
+TEST_F(Graph1MathTest, FileTwoWithinTheToleranceIsInterpolatedAtFileOnesX) {
+  putTrace(1, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0});
+  putTrace(2, {0.0005, 1.0005, 2.0005, 3.0005, 4.0005}, {0.001, 1.001, 2.001, 3.001, 4.001});
+  Graph1* w = show(2, 0, 4);
+  data::PlotSet& set = w->Plots();
+  set.ActiveSlot = 1;
+  set.SecondSlot = 2;
+  AnswerMath(QStringLiteral("1"), QStringLiteral("1"));
+  w->maF1pbF2->trigger();
+  ASSERT_EQ(set.ActiveSlot, 3);
+  const data::DataSet& r = set.Slot[3];
+  ASSERT_EQ(r.PointCount, 5);
+  EXPECT_NEAR(r.Y[1], 0.001, 1e-9);
+  for (int i = 2; i <= 5; ++i)
+    EXPECT_NEAR(r.Y[static_cast<std::size_t>(i)], i - 1 + 0.0005, 1e-6) << i;
+}
+
+// A time origin that single precision cannot hold, or that would put X beyond it, is refused
+// with its reason before anything moves: the X held, the headers, and the file of a huge trace,
+// which keeps every byte. Typed in s, and in ms where the axis shows ms.
+TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
+  std::vector<double> hx, hy;
+  for (int i = 0; i < 20000; ++i) {
+    hx.push_back(i * 0.001);
+    hy.push_back(i);
+  }
+  fxtest::WriteBinaryTrace(dir.file("h.fxw"), hx, hy);
+  const std::string bytes = fxtest::ReadBytes(dir.file("h.fxw"));
+  const std::string beyond = "The time origin lies beyond the range of single-precision numbers.";
+  const struct {
+    const char* typed;
+    bool milli;
+    double lastX;  // of the trace held in memory beside the huge one
+    bool xBeyond;  // else the time origin itself
+  } cases[] = {
+      {"1e39", false, 10, false}, {"-1e39", false, 10, false},  {"1e-50", false, 10, false},
+      {"1e39", true, 10, false},  {"-1e38", false, 3e38, true}, {"3e38", false, -1e38, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.milli ? " ms" : " s"));
+    fxtest::WriteBinaryTrace(dir.file("m.fxw"), {0, c.lastX}, {1, 2});
+    Graph1* w = fxtest::LoadInNewWindow(dir, {"h.fxw", "m.fxw"});
+    ASSERT_NE(w, nullptr);
+    data::PlotSet& set = w->Plots();
+    ASSERT_GT(set.Slot[1].Header.Decimation, 1) << "not a huge trace";
+    ASSERT_EQ(set.Slot[2].Header.Decimation, 0);
+    if (c.milli) {
+      w->mMilliUnitX->trigger();
+      ASSERT_NE(set.XMilli, 0);
+    }
+    const std::vector<double> hugeX = set.Slot[1].X, heldX = set.Slot[2].X;
+    const data::DataSetHeader hugeHeader = set.Slot[1].Header, heldHeader = set.Slot[2].Header;
+    MsgBoxAnswerer boxes;
+    AnswerMath(QString(), QString::fromLatin1(c.typed));
+    w->mChangeT0->trigger();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                                 c.xBeyond ? "The time origin puts X of " + dir.file("m.fxw") +
+                                                 " beyond the range of single-precision "
+                                                 "numbers."
+                                           : beyond});
+    for (int k : {1, 2}) {
+      const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
+      EXPECT_EQ(d.X, k == 1 ? hugeX : heldX);
+      EXPECT_EQ(d.Header.FirstX, (k == 1 ? hugeHeader : heldHeader).FirstX);
+      EXPECT_EQ(d.Header.LastX, (k == 1 ? hugeHeader : heldHeader).LastX);
+    }
+    EXPECT_TRUE(fxtest::ReadBytes(dir.file("h.fxw")) == bytes);
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+  }
+}
+
+// The average of three traces of 1e-300 each: single precision, which holds each step's sum,
+// holds none of their values; the average says so, step by step, once it is shown.
+TEST_F(Graph1MathTest, AverageSaysWhatSinglePrecisionCouldNotHold) {
+  std::vector<double> x;
+  for (int i = 0; i < 11; ++i) x.push_back(i);
+  for (int k = 1; k <= 3; ++k) putTrace(k, x, std::vector<double>(11, 1e-300));
+  Graph1* w = show(3, 0, 10);
+  MsgBoxAnswerer boxes;
+  w->mAverage->trigger();
+  data::PlotSet& set = w->Plots();
+  ASSERT_EQ(set.ActiveSlot, 4);
+  EXPECT_EQ(set.Slot[4].Y[1], 0);
+  const std::string cannot =
+      " holds its values in single precision, which cannot hold 11 of them, "
+      "among which: ";
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{
+                "The sum of traces 1 to 2 of the average" + cannot +
+                "2e-300 (point 1) became 0, 2e-300 (point 2) became 0, 2e-300 (point 3) became "
+                "0.\rThe sum of traces 1 to 3 of the average" +
+                cannot +
+                "1e-300 (point 1) became 0, 1e-300 (point 2) became 0, 1e-300 (point 3) became "
+                "0."});
 }
 
 }  // namespace

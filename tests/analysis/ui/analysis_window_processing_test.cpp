@@ -13,12 +13,15 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 
 #include "analysis/analysis_state.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
+#include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -26,8 +29,10 @@
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/window_registry.h"
+#include "loaded_traces.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
+#include "test_paths.h"
 
 namespace analysis {
 namespace {
@@ -171,6 +176,41 @@ TEST_F(Graph1ProcessingTest, LogSamplingStoresSecondsAndRefusesNullCounts) {
   EXPECT_LT(set.Slot[2].PointCount, 30);
 }
 
+// The time boxes show the stored times in ms to six significant digits: OK on boxes still
+// showing them keeps the times as stored (read back, 12.3456789 ms shown 12.3457 became
+// 12.3457 ms), while a box typed anew gives what was typed.
+TEST_F(Graph1ProcessingTest, LogSamplingBoxesStillShowingTheirTimesKeepThem) {
+  Graph1* w = open(1000, [](double x) { return std::exp(-x); });
+  MsgBoxAnswerer boxes;
+  fit::ProcessingParams& p = fit::gProcessingParams;
+  const struct {
+    float stop, dead;
+    const char* dead2;  // typed into the dead-time box, or nothing
+    float wantDead;
+  } cases[] = {{0.0123456789f, 1.23456789e-4f, nullptr, 1.23456789e-4f},
+               {0.0123456789f, 1.23456789e-4f, "0.5", 0.0005f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dead2 ? c.dead2 : "unchanged");
+    p.StopTime = c.stop;
+    p.DeadTime = c.dead;
+    p.PointsPerDecade = 5;
+    QString shownStop, shownDead;
+    WhenShown<LogSamplingDialog>([&](LogSamplingDialog* d) {
+      shownStop = d->tStopTime->text();
+      shownDead = d->tDeadTime->text();
+      if (c.dead2) d->tDeadTime->setText(QString::fromLatin1(c.dead2));
+      d->bOK->click();
+    });
+    w->Plots().ActiveSlot = 1;
+    w->mLogSampling->trigger();
+    EXPECT_EQ(shownStop, "12.3457");
+    EXPECT_EQ(shownDead, "0.123457");
+    EXPECT_EQ(p.StopTime, c.stop);
+    EXPECT_EQ(p.DeadTime, c.wantDead);
+  }
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+}
+
 TEST_F(Graph1ProcessingTest, BaseLineComputedSubtractedAndAddedBack) {
   Graph1* w = open(101, [](double x) { return 2 * x + 1; });
   w->BaselineCompute->trigger();
@@ -286,6 +326,55 @@ TEST_F(Graph1ProcessingTest, DifferenceOfTwoBaseLinesAndTheDialogGoesWithItsWind
   EXPECT_FALSE(graph::WindowSlotInUse(graph::kAnalysisWindow, 1));
   EXPECT_TRUE(owned.isNull());
   EXPECT_EQ(fit::gDiffOpen, 0);
+}
+
+// A base line taken off a huge trace through the Baseline dialog, that takes a value beyond
+// single precision: the result's file holds an infinity at that point, and the window says so
+// once the trace is shown; a base line that keeps every value says nothing.
+TEST_F(Graph1ProcessingTest, BaseLineOffAHugeTraceSaysWhatSinglePrecisionCouldNotHold) {
+  fxtest::TempDir dir;
+  data::gTempFolder = dir.file("tmp");
+  std::vector<double> x, y;
+  for (int i = 0; i < 20000; ++i) {
+    x.push_back(i * 0.001);
+    y.push_back(i == 4 ? 3e38 : 1);  // point 5
+  }
+  fxtest::WriteBinaryTrace(dir.file("h.fxw"), x, y, 0.001f);
+  Graph1* w = fxtest::LoadInNewWindow(dir, {"h.fxw"});
+  ASSERT_NE(w, nullptr);
+  data::PlotSet& set = w->Plots();
+  ASSERT_GT(set.Slot[1].Header.Decimation, 1) << "not a huge trace";
+  w->BaselineCompute->trigger();
+  BaselineDialog* d = BaselineDialogWindow();
+  ASSERT_NE(d, nullptr);
+  const struct {
+    const char* offset;
+    std::string said;
+  } cases[] = {{"1", ""},
+               {"-1e38",
+                "The trace without its base line holds its values in single precision, which "
+                "cannot hold 1 of them: 4e38 (point 5) became Inf."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    d->BLParametersOpt->setChecked(true);
+    d->TextBLSlope->setText(QStringLiteral("0"));
+    d->TextBLOffset->setText(QString::fromLatin1(c.offset));
+    d->Compute->click();
+    MsgBoxAnswerer boxes;
+    d->DoBLSubstract->click();
+    EXPECT_EQ(boxes.texts(),
+              c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    data::BinaryTraceFile result;
+    ASSERT_EQ(result.open(set.Slot[1].FileName), data::TraceFileError::None);
+    std::vector<double> X(1, 0.0), Y(1, 0.0);
+    ASSERT_TRUE(result.readPoints(1, 1, 6, X, Y));
+    if (!c.said.empty()) {
+      EXPECT_EQ(Y[5], std::numeric_limits<double>::infinity());
+    }
+    EXPECT_EQ(Y[6], static_cast<float>(1 - std::strtod(c.offset, nullptr)));
+    d->UndoBLSubstract->click();
+  }
+  data::gTempFolder.clear();
 }
 
 }  // namespace

@@ -220,6 +220,33 @@ TEST_F(Graph1SpecialsTest, TranslationMovesTraceMarkersAndCursor) {
   EXPECT_NEAR(d.X[2], 2, 1e-12);
 }
 
+// A translation that would take the trace's X, or its Y, beyond single precision is refused with
+// its reason: nothing moves, the header keeps its first and last X.
+TEST_F(Graph1SpecialsTest, TranslationBeyondSinglePrecisionIsRefused) {
+  Graph1* w = windowWith({{"Shot", "Volts"}});
+  ASSERT_NE(w, nullptr);
+  cursorMode();
+  data::DataSet& d = w->Plots().Slot[1];
+  for (const bool inX : {true, false}) {
+    SCOPED_TRACE(inX ? "X" : "Y");
+    graph::MoveCursorTo(1, 2, *w->CWGraph1);
+    AnswerTranslate([inX](Translate& t) {
+      QLineEdit* box = inX ? t.tX : t.tY;
+      box->setText("4e38");
+      box->setModified(true);
+      t.bOK->click();
+    });
+    MsgBoxAnswerer boxes;
+    w->mTranslate->trigger();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The translation puts the trace beyond the "
+                                                      "range of single-precision numbers."});
+    EXPECT_EQ(d.X, (std::vector<double>{0, 0, 1, 2}));
+    EXPECT_EQ(d.Y, (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(d.Header.FirstX, 0);
+    EXPECT_EQ(d.Header.LastX, 2);
+  }
+}
+
 TEST_F(Graph1SpecialsTest, ExportHandsOverOnlyThePointsHeld) {
   Graph1* w = windowWith({{"Big", "Volts"}});
   ASSERT_NE(w, nullptr);

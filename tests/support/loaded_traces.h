@@ -1,0 +1,48 @@
+#pragma once
+// Binary trace files written for a test and loaded into a new analysis window as the user loads
+// them (through the load command), so that a long one is a huge trace read from its file.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/ui/analysis_window.h"
+#include "data/data_state.h"
+#include "data/trace_file.h"
+#include "graph/load_dispatch.h"
+#include "graph/window_registry.h"
+#include "test_paths.h"
+
+namespace fxtest {
+
+// A binary trace of these points, X in s and Y in volts: of one step from the first X, or with an
+// X per point (step 0).
+inline void WriteBinaryTrace(const std::string& path, const std::vector<double>& x,
+                             const std::vector<double>& y, float step = 0) {
+  data::DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "Volts";
+  data::TracePointWriter out;
+  ASSERT_TRUE(out.open(path, data::kBinaryTraceFile, h, {}, static_cast<std::int32_t>(x.size()),
+                       step, x.front(), step == 0)
+                  .ok());
+  for (std::size_t i = 0; i < x.size(); ++i) out.writePoint(x[i], y[i]);
+  ASSERT_TRUE(out.commit().ok());
+}
+
+// The files `names` of `dir` loaded into a new analysis window: the window, or null.
+inline analysis::Graph1* LoadInNewWindow(const TempDir& dir,
+                                         const std::vector<std::string>& names) {
+  data::gFilePath = dir.path().string();
+  data::gLoadList.Names = {""};
+  data::gLoadList.Names.insert(data::gLoadList.Names.end(), names.begin(), names.end());
+  data::gLoadList.Count = static_cast<std::int16_t>(names.size());
+  graph::DispatchLoadCommand(graph::kLoadFileCommand, dir.file(names.front()), 0, nullptr,
+                             data::gLoadInNewWindow);
+  const auto windows = graph::OpenWindowsOfMode(graph::kAnalysisWindow);
+  return windows.empty() ? nullptr : dynamic_cast<analysis::Graph1*>(windows.back().second);
+}
+
+}  // namespace fxtest
