@@ -513,6 +513,71 @@ TEST_F(J810BenchRunTest, StopThenRunInsideTheMeasurementsWaitLeavesTheNewRunItsO
   EXPECT_FALSE(j810.sim.measuring());
 }
 
+// Stop Now, then Run at once, while the message of a measurement given up on a silent instrument
+// is shown: the stopped start, back from its message, does not end the new run, which measures
+// its shots.
+TEST_F(J810BenchRunTest, StopThenRunInsideTheMessageOfAMeasurementGivenUpLeavesTheNewRunItsOwn) {
+  Configure(k, window, {2}, 10, false);
+  j810.sim.setSilent(true);
+  QObject peerLine;
+  std::optional<Result> again;
+  QObject::connect(&run, &KineticsRun::message, &peerLine, [&](const std::string& text, Kind) {
+    if (text != kJ810MeasurementFailedText || again) return;
+    j810.sim.setSilent(false);
+    run.stopNow();
+    again = run.start({});
+  });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Started);
+  ASSERT_TRUE(run.active()) << "the stopped start's message ended the new run";
+  ASSERT_EQ(peer.shown.size(), 1u);
+  // The series goes on with its next shots.
+  const auto starts = [this] {
+    const std::vector<std::string> commands = j810.sim.commands();
+    return std::count(commands.begin(), commands.end(), "JS");
+  };
+  const auto startsBefore = starts();
+  ASSERT_TRUE(clock.runUntil([&] { return starts() > startsBefore; }, 10000));
+  EXPECT_TRUE(run.active());
+  EXPECT_EQ(peer.shown.size(), 1u);
+  run.stopNow();
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_TRUE(clock.runUntil([this] { return !j810.sim.measuring(); }, 2000));
+}
+
+// Stop Now between two shots of a series waits for the instrument's answer to its stop; Stop Now
+// again and Run pressed in that wait: the first Stop, back from its wait, does not end the new
+// run, which measures its own shots.
+TEST_F(J810BenchRunTest, StopThenRunWhileStopNowWaitsForTheInstrumentLeavesTheNewRunItsOwn) {
+  Configure(k, window, {2}, 10, false);
+  const auto sent = [this](const char* command) {
+    const std::vector<std::string> commands = j810.sim.commands();
+    return std::count(commands.begin(), commands.end(), command);
+  };
+  ASSERT_EQ(run.start({}), Result::Started);  // holds until the first shot has ended
+  ASSERT_EQ(run.state(), State::Pending);
+  QObject peerLine;
+  std::optional<Result> again;
+  const auto stopsBefore = sent("JB");
+  std::function<void()> inside = [&] {
+    if (sent("JB") == stopsBefore) return clock.callAfter(1, &peerLine, inside);
+    run.stopNow();
+    again = run.start({});
+  };
+  clock.callAfter(1, &peerLine, inside);
+  run.stopNow();
+  ASSERT_TRUE(again.has_value()) << "Stop Now did not wait for the instrument";
+  EXPECT_EQ(*again, Result::Started);
+  ASSERT_TRUE(run.active()) << "the first Stop ended the new run";
+  const auto startsBefore = sent("JS");
+  ASSERT_TRUE(clock.runUntil([&] { return sent("JS") > startsBefore; }, 10000));
+  EXPECT_TRUE(run.active());
+  for (const Shown& m : peer.shown) ADD_FAILURE() << "shown: " << m.text;
+  run.stopNow();
+  EXPECT_FALSE(instruments.right.held());
+}
+
 // The restart timer of a J-810 series starts the next shot's measurement, which holds until the
 // measurement ends; Stop Now and the window's close delete the run while it streams. Nothing of
 // the deleted run is read afterwards (the sanitizer would say so), and the instrument stops.
@@ -1028,6 +1093,45 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
     EXPECT_EQ(sentByStop, 0u);
     if (!c.silent) sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
     sim_->setLateReplyMs(0);
+  }
+}
+
+// Stop Now, then Run at once, while a poll's library call waits for the instrument: the library
+// refuses a call inside that wait, so the Run is refused and says why; the tick touches nothing
+// of the run afterwards, the channel's stop follows the call, and a Run then measures.
+TEST_F(VorlexRunTest, StopThenRunDuringAPollsWaitIsRefusedUntilTheCallReturns) {
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "late");
+    cond::gConductimetrySettings.Vorlexrepeat = 20;
+    window.DataSaved = core::kTrue;
+    peer.shown.clear();
+    ASSERT_EQ(run.start({}), Result::Started);
+    run.protocolTick();
+    sim_->clearReceived();
+    if (silent) {
+      sim_->setSilent(true);
+    } else {
+      sim_->setLateReplyMs(100);
+    }
+    std::optional<Result> again;
+    QTimer::singleShot(0, &peer.object, [&] {
+      ASSERT_TRUE(sim_->waitReceived(1, 10000)) << "the poll never reached the simulator";
+      run.stopNow();
+      again = run.start({});
+    });
+    run.protocolTick();
+    sim_->setSilent(false);
+    sim_->setLateReplyMs(0);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, Result::Busy);
+    ASSERT_FALSE(peer.shown.empty());
+    EXPECT_EQ(peer.shown.back().text, kLibraryWaitsMessage);
+    EXPECT_TRUE(atRest());
+    if (!silent) sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+    ASSERT_EQ(run.start({}), Result::Started);
+    EXPECT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
+    run.stopNow();
+    EXPECT_TRUE(atRest());
   }
 }
 
