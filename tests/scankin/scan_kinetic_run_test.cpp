@@ -326,25 +326,28 @@ TEST_F(ScanKineticRunTest, ARunDeletedDuringAMoveIsNotTouchedAgain) {
   }
 }
 
-// A run deleted (its window closed) in a handler that shows a box or saves is not touched again,
-// and leaves the board at rest and the right free: the start's handler, the board's refusal to
-// start, the autosave of a wavelength's shots, a board error's message and the end.
+// The handlers of a run's signals that show a box or save: the start's handler, the board's
+// refusal to start, the autosave of a wavelength's shots, a board error's message and the end.
+enum class At { Starting, BoardRefusal, Autosave, BoardMessage, Ended };
+struct HandlerWait {
+  const char* name;
+  At at;
+  const char* failing = "";  // the board call that refuses Run
+};
+const HandlerWait kHandlerWaits[] = {
+    {"the start's handler", At::Starting},
+    {"the board's refusal to configure", At::BoardRefusal, "ai.configure"},
+    {"the board's refusal to start", At::BoardRefusal, "ai.start"},
+    {"the autosave of a wavelength", At::Autosave},
+    {"a board error's message", At::BoardMessage},
+    {"the handler of the end", At::Ended}};
+
+// A run deleted (its window closed) in any of those handlers is not touched again, and leaves
+// the board at rest and the right free.
 TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
-  enum class At { Starting, BoardRefusal, Autosave, BoardMessage, Ended };
-  struct Case {
-    const char* name;
-    At at;
-    const char* failing = "";  // the board call that refuses Run
-  };
-  const Case cases[] = {{"the start's handler", At::Starting},
-                        {"the board's refusal to configure", At::BoardRefusal, "ai.configure"},
-                        {"the board's refusal to start", At::BoardRefusal, "ai.start"},
-                        {"the autosave of a wavelength", At::Autosave},
-                        {"a board error's message", At::BoardMessage},
-                        {"the handler of the end", At::Ended}};
   data::gSavePlus.AutoSaveTraces = core::kTrue;
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
-  for (const Case& c : cases) {
+  for (const HandlerWait& c : kHandlerWaits) {
     SCOPED_TRACE(c.name);
     board.restart();
     board.setManualClock(true);
@@ -373,6 +376,76 @@ TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
     EXPECT_FALSE(installed.right.held());
     EXPECT_EQ(board.simAnalogInput().state(), BoardState::Idle);
     delete doomed;
+    board.clearFailures();
+    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
+  }
+  data::gSavePlus.AutoSaveTraces = core::kFalse;
+}
+
+// Stop then Run pressed in any of those handlers: what the stopped run does after the handler
+// touches nothing of the new run (its board, its right, its shots, its end), which asks for its
+// own first shot and takes it. In the start's handler nothing has started: Stop ends nothing, Run
+// is refused as busy with the start under way, and that start goes on.
+TEST_F(ScanKineticRunTest, StopThenRunInAHandlerOfItsSignalsLeavesTheNewRunItsOwn) {
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  for (const HandlerWait& c : kHandlerWaits) {
+    SCOPED_TRACE(c.name);
+    board.restart();
+    board.setManualClock(true);
+    board.setAutoTriggerDelayMs(-1);
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+    shots = served = 0;
+    ends.clear();
+    shown.clear();
+    bool pressed = false;
+    std::optional<Result> again;
+    std::size_t logAtRestart = 0, endsAtRestart = 0;
+    int shotsBeforeRestart = 0;
+    const auto pressAt = [&](At where) {
+      if (where != c.at || std::exchange(pressed, true)) return;
+      run.stop();
+      board.clearFailures();
+      ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
+      ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+      served = shotsBeforeRestart = shots;
+      again = run.start(request);
+      logAtRestart = board.log().size();
+      endsAtRestart = ends.size();
+    };
+    QObject window;
+    QObject::connect(&run, &ScanKineticRun::starting, &window, [&] { pressAt(At::Starting); });
+    QObject::connect(&run, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
+      pressAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
+    });
+    QObject::connect(&run, &ScanKineticRun::autoSaveDue, &window, [&] { pressAt(At::Autosave); });
+    QObject::connect(&run, &ScanKineticRun::ended, &window, [&](End) { pressAt(At::Ended); });
+    if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
+    const Result first = run.start(request);
+    for (int i = 0; !pressed && i < 2 && fireShot(); ++i) {
+    }
+    if (!pressed && board.trigger()) board.injectError(platform::kBoardOverrun, "test");
+    if (!pressed) run.stop();
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(again.has_value());
+    if (c.at == At::Starting) {
+      EXPECT_EQ(*again, Result::Busy);
+      EXPECT_EQ(first, Result::Started);
+      logAtRestart = board.log().size();
+    } else {
+      EXPECT_EQ(*again, Result::Started);
+    }
+    EXPECT_EQ(run.state(), State::WaitingForShot) << "the stopped run ended the new one";
+    EXPECT_TRUE(installed.right.held()) << "the stopped run gave the new one's right back";
+    EXPECT_EQ(ends.size(), endsAtRestart) << "the stopped run ended the new one";
+    EXPECT_EQ(shots, shotsBeforeRestart + 1) << "not the new run's one shot asked for";
+    for (std::size_t i = logAtRestart; i < board.log().size(); ++i)
+      ADD_FAILURE() << "the stopped run called the new run's board: " << board.log()[i];
+    EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
+    // The new run's own shot.
+    EXPECT_TRUE(fireShot());
+    run.stop();
+    EXPECT_TRUE(atRest());
     board.clearFailures();
     ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   }
