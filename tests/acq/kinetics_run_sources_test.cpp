@@ -1219,6 +1219,92 @@ TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain)
   }
 }
 
+// Stop Now, then Run at once, while a library call of the series waits for a late reply (a
+// poll's read, or the load of the series' next run when its timer fires), or the spectrum's STOP,
+// then Get Spectrum, while one of an impedance spectrum's does (its protocol's load, a poll's
+// read): Run is refused, as busy with the run whose end waits for the call, or because the library
+// refuses a call inside that wait (and says so); nothing of the stopped run goes on after the
+// call, the channel stops, and Run then measures.
+TEST_F(VorlexRunTest, StopThenRunDuringALibraryCallsWaitIsRefusedUntilItReturns) {
+  enum class In { PollsRead, NextRunsLoad, SpectrumsLoad, SpectrumsPoll };
+  const std::pair<const char*, In> cases[] = {{"a poll's read", In::PollsRead},
+                                              {"the next run's load", In::NextRunsLoad},
+                                              {"a spectrum's load", In::SpectrumsLoad},
+                                              {"a spectrum's poll", In::SpectrumsPoll}};
+  for (const auto& [name, in] : cases) {
+    SCOPED_TRACE(name);
+    cond::gConductimetrySettings.Vorlexrepeat = 20;
+    window.DataSaved = core::kTrue;
+    peer.shown.clear();
+    fxtest::ScriptedClock timers;  // the poll's timer fires when the test moves it on
+    run.setClock(&timers);
+    int runsDone = 0;
+    QObject line;
+    QObject::connect(&run, &KineticsRun::vorlexRunDone, &line, [&] { ++runsDone; });
+    const bool spectrum = in == In::SpectrumsLoad || in == In::SpectrumsPoll;
+    std::optional<Result> again;
+    bool endedAtStop = false;
+    // Once the call's request has reached the simulator, while the call waits for the reply.
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, &line, [&] {
+      if (sim_->received().empty()) return;
+      watcher.stop();
+      if (spectrum) {
+        (void)run.stopProtocol();
+        endedAtStop = run.state() == State::Idle;
+        again = run.startImpedanceSpectrum() ? Result::Started : Result::Busy;
+      } else {
+        run.stopNow();
+        endedAtStop = !run.active();
+        again = run.start({});
+      }
+    });
+    const auto late = [&] {
+      sim_->clearReceived();
+      sim_->setLateReplyMs(100);
+      watcher.start();
+    };
+    if (in == In::SpectrumsLoad) {
+      late();
+      EXPECT_FALSE(run.startImpedanceSpectrum());
+    } else if (spectrum) {
+      ASSERT_TRUE(run.startImpedanceSpectrum());
+      late();
+      run.protocolTick();
+    } else {
+      ASSERT_EQ(run.start({}), Result::Started);
+      const int poll = run.protocolTimer().interval();
+      timers.runFor(poll);  // a first tick, answered at once
+      for (int n = 0; in == In::NextRunsLoad && n < 200 && runsDone == 0; ++n) timers.runFor(poll);
+      ASSERT_EQ(runsDone, in == In::NextRunsLoad ? 1 : 0);
+      late();
+      timers.runFor(poll);  // the tick whose call waits
+    }
+    watcher.stop();
+    sim_->setLateReplyMs(0);
+    ASSERT_TRUE(again.has_value()) << "the call never waited";
+    EXPECT_EQ(*again, Result::Busy);
+    // A run the Stop ended at once: Run says why it is refused (a spectrum, that its protocol
+    // could not be loaded); one whose end waits for the call (the next run's load) is still the
+    // run under way.
+    if (endedAtStop) {
+      ASSERT_FALSE(peer.shown.empty());
+      if (!spectrum) {
+        EXPECT_EQ(peer.shown.back().text, kLibraryWaitsMessage);
+      }
+    }
+    EXPECT_TRUE(atRest());
+    QCoreApplication::processEvents();
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+    run.setClock(&clock);
+    ASSERT_EQ(run.start({}), Result::Started);
+    EXPECT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
+    run.stopNow();
+    EXPECT_TRUE(atRest());
+  }
+}
+
 // The window's close deletes a run while the channel's start, after the protocol's load, waits
 // for a late reply that refuses the start: nothing of the deleted run is touched afterwards (the
 // sanitizer would say so), its refusal is not told, and the right goes back.

@@ -724,6 +724,29 @@ TEST_F(KineticsRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
   k.AverageCount = 0;
 }
 
+// Stop Now, then Run at once, while the detectors are prepared for a start (the ZEL-250
+// adaptor's exchange lets events run): the start under way refuses Run as busy and ends stopped,
+// at rest; Run then starts and fills its shot.
+TEST_F(KineticsRunTest, StopThenRunWhileTheDetectorsArePreparedEndsTheStartStopped) {
+  setUp({1}, {{1e-3f, 1200}}, true);
+  std::optional<Result> again;
+  run.prepareDetectors = [&](double) {
+    if (again) return;
+    run.stopNow();
+    again = start();
+  };
+  EXPECT_EQ(start(), Result::SourceFailed);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Busy);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(ended, 1);
+  ASSERT_EQ(start(), Result::Started);
+  shot();
+  pass(1.5);
+  EXPECT_EQ(kept, 1);
+  run.prepareDetectors = nullptr;
+}
+
 // A run deleted while it starts or measures (while the detectors are prepared for it, armed for
 // its trigger, or in the middle of a shot) leaves the board at rest and no longer heard, and the
 // right free: the next Run starts and fills its shot.

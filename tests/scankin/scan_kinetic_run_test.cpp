@@ -806,17 +806,21 @@ class ReferenceRecordingTest : public ScanKineticRunTest {
   int turns = 0;
 };
 
-// A run deleted (its window closed) while it records its reference returns without touching
-// itself again and gives the right back: the emission monochromator's move, a move of the sweep,
+// The waits of a reference recording: the emission monochromator's move, a move of the sweep,
 // the wavelength shown, a point drawn, and the events served during a point's window.
+enum class SweepAt { EmissionMove, SweepMove, Wavelength, Point, Window };
+const std::pair<const char*, SweepAt> kSweepWaits[] = {
+    {"the emission move", SweepAt::EmissionMove},
+    {"a move of the sweep", SweepAt::SweepMove},
+    {"the wavelength shown", SweepAt::Wavelength},
+    {"a point drawn", SweepAt::Point},
+    {"a point's window", SweepAt::Window}};
+
+// A run deleted (its window closed) while it records its reference returns without touching
+// itself again and gives the right back.
 TEST_F(ReferenceRecordingTest, ARunDeletedDuringItsSweepIsNotTouchedAgain) {
-  enum class At { EmissionMove, SweepMove, Wavelength, Point, Window };
-  const std::pair<const char*, At> cases[] = {{"the emission move", At::EmissionMove},
-                                              {"a move of the sweep", At::SweepMove},
-                                              {"the wavelength shown", At::Wavelength},
-                                              {"a point drawn", At::Point},
-                                              {"a point's window", At::Window}};
-  for (const auto& [name, at] : cases) {
+  using At = SweepAt;
+  for (const auto& [name, at] : kSweepWaits) {
     SCOPED_TRACE(name);
     QObject window;
     auto* doomed = new ScanKineticRun(installed, instruments, scan, plots);
@@ -840,6 +844,49 @@ TEST_F(ReferenceRecordingTest, ARunDeletedDuringItsSweepIsNotTouchedAgain) {
     EXPECT_EQ(ref.RefPointCount, 0) << "a sweep cut by the close records nothing";
     instruments.onMove = nullptr;
     instruments.onReferenceMove = nullptr;
+  }
+}
+
+// Stop then Run pressed in any of those waits: the recording is no scan that Stop ends, and Run
+// is refused as busy with it; the reference is recorded whole, and Run then starts.
+TEST_F(ReferenceRecordingTest, StopThenRunDuringItsSweepIsRefusedUntilTheReferenceIsRecorded) {
+  using At = SweepAt;
+  for (const auto& [name, at] : kSweepWaits) {
+    SCOPED_TRACE(name);
+    QObject window;
+    bool pressed = false;
+    std::optional<Result> again;
+    const auto pressAt = [&, at = at](At where) {
+      if (where != at || std::exchange(pressed, true)) return;
+      run.stop();
+      again = run.start(request);
+    };
+    instruments.onMove = [&](std::size_t) { pressAt(At::EmissionMove); };
+    instruments.onReferenceMove = [&](float nm) {
+      if (nm == 301) pressAt(At::SweepMove);
+    };
+    QObject::connect(&run, &ScanKineticRun::referenceWavelength, &window,
+                     [&](std::int16_t) { pressAt(At::Wavelength); });
+    QObject::connect(&run, &ScanKineticRun::referencePoint, &window,
+                     [&](const ReferenceSpectrum&, std::int32_t) { pressAt(At::Point); });
+    if (at == At::Window) QTimer::singleShot(0, &window, [&] { pressAt(At::Window); });
+    ReferenceSpectrum ref;
+    EXPECT_TRUE(run.recordReference(ref, 300, 302, 0, 450.f));
+    instruments.onMove = nullptr;
+    instruments.onReferenceMove = nullptr;
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, Result::Busy);
+    EXPECT_EQ(ref.RefPointCount, 3) << "the reference not recorded whole";
+    EXPECT_TRUE(ends.empty());
+    EXPECT_EQ(run.state(), State::Idle);
+    EXPECT_FALSE(installed.right.held());
+    request.ReferenceAvailable = true;
+    request.Reference = ref;
+    ASSERT_EQ(run.start(request), Result::Started);
+    run.stop();
+    EXPECT_TRUE(atRest());
+    ends.clear();
   }
 }
 

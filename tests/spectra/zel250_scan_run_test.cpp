@@ -358,6 +358,58 @@ TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunE
   }
 }
 
+// Stop, then Run at once, while a set-up command is on the line (the commands of the deletion
+// table above): the Run is refused, nothing more of the set-up goes out after the command, and
+// the run ends stopped, once; a Run then sweeps.
+TEST_F(Zel250ScanRunTest, StopThenRunInsideASetUpCommandIsRefusedAndSendsNothingMore) {
+  const auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  for (const char* onTheLine : {" wlsx set", "crem load p", " wlsm set"}) {
+    SCOPED_TRACE(onTheLine);
+    QObject peer;
+    Zel250ScanRun stopped{data, sweep, setup, port, instruments.acquisitionRight()};
+    stopped.setClock(&clock);
+    std::vector<std::pair<Zel250RunEnd, bool>> ends;
+    QObject::connect(
+        &stopped, &Zel250ScanRun::ended, &peer,
+        [&](Zel250RunEnd how, bool wasStopped) { ends.emplace_back(how, wasStopped); });
+    QObject::connect(&stopped, &Zel250ScanRun::sweepStarting, &peer,
+                     [&](int, int) { targetSweep(stopped); });
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &peer,
+                     [&](const platform::VoltBlock& b) {
+                       if (!stopped.onData(b)) board.analogInput().stop();
+                     });
+    zel.clearCommands();
+    Zel250RunRequest request;
+    request.baseLineFound = true;
+    std::optional<Zel250RunEnd> again;
+    std::size_t sentAtStop = 0;
+    std::function<void()> watch = [&] {
+      const std::vector<std::string> sent = zel.commands();
+      if (!sent.empty() && endsWith(sent.back(), onTheLine)) {
+        sentAtStop = sent.size();
+        stopped.stop();
+        again = stopped.start(request, board.analogInput());
+        return;
+      }
+      clock.callAfter(1, &peer, watch);
+    };
+    clock.callAfter(1, &peer, watch);
+    EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
+    ASSERT_TRUE(again.has_value()) << "the command never went";
+    EXPECT_EQ(*again, Zel250RunEnd::Refused);
+    clock.runFor(3000);
+    EXPECT_EQ(zel.commands().size(), sentAtStop) << "the set-up went on after the Stop";
+    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, true}}));
+    EXPECT_FALSE(instruments.right.held());
+    ends.clear();
+    EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
+    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, false}}));
+    board.analogInput().stop();
+  }
+}
+
 // A run deleted while the instrument sweeps (its window closed) cannot wait for the reply to
 // "stop ", but the instrument is told all the same, and stops sweeping; its late reply is not
 // taken for the next command's.
