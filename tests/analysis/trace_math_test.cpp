@@ -364,9 +364,9 @@ TEST_F(TraceMath, FileTwosOwnValueAtEqualX) {
 }
 
 // The results are stored in single precision: what it cannot hold is counted and said, whichever
-// way the value went into the result (in memory, on one grid from the files, its first point
-// there, through the general merge of the files, its last point there, a.(File 1) + b of a huge
-// trace of either kind), and a result it holds says nothing.
+// way the value went into the result (in memory, its last point, an X there; on one grid from the
+// files, its first point there; through the general merge of the files, its last point there;
+// a.(File 1) + b of a huge trace of either kind), and a result it holds says nothing.
 TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
   constexpr int kN = 300;
   using Points = std::vector<std::pair<int, double>>;  // point, value
@@ -389,6 +389,7 @@ TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
     double a;
     Points at;  // File 1's values, ones elsewhere
     std::string said;
+    double firstX = 0;  // File 1's first X
   } cases[] = {
       {"in memory",
        false,
@@ -404,6 +405,14 @@ TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
        1,
        {{kN, 1e300}},
        sum + "1 of them: 1e300 (point 300) became Inf."},
+      {"in memory, an X",
+       false,
+       data::kBinaryTraceFile,
+       MathOp::Sum,
+       1,
+       {},
+       sum + "1 of them: 1e-50 (X of point 1) became 0.",
+       1e-50},
       {"in files, one grid",
        true,
        data::kBinaryTraceFile,
@@ -455,6 +464,7 @@ TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     data::DataSet f1 = trace(c.at), f2 = trace({});
+    f1.X[1] = c.firstX;
     if (c.huge) {
       const char* ext = c.kind == data::kAsciiTraceFile ? ".fxa" : ".fxw";
       ++file;
