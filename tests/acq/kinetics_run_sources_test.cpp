@@ -1219,15 +1219,25 @@ TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain)
   }
 }
 
-// Stop Now, then Run at once, while a library call of the series waits for a late reply (a
-// poll's read, or the load of the series' next run when its timer fires), or the spectrum's STOP,
-// then Get Spectrum, while one of an impedance spectrum's does (its protocol's load, a poll's
-// read): Run is refused, as busy with the run whose end waits for the call, or because the library
-// refuses a call inside that wait (and says so); nothing of the stopped run goes on after the
-// call, the channel stops, and Run then measures.
+// Stop Now, then Run at once, while a library call of the series waits for a late reply (the
+// first run's load or its channel's start inside Run, a poll's read, or the load of the series'
+// next run when its timer fires), or the spectrum's STOP, then Get Spectrum, while one of an
+// impedance spectrum's does (its protocol's load, a poll's read): Run is refused, as busy with the
+// run whose end waits for the call, or because the library refuses a call inside that wait (and
+// says so); nothing of the stopped run goes on after the call, the channel stops, and Run then
+// measures.
 TEST_F(VorlexRunTest, StopThenRunDuringALibraryCallsWaitIsRefusedUntilItReturns) {
-  enum class In { PollsRead, NextRunsLoad, SpectrumsLoad, SpectrumsPoll };
-  const std::pair<const char*, In> cases[] = {{"a poll's read", In::PollsRead},
+  enum class In {
+    FirstRunsLoad,
+    ChannelsStart,
+    PollsRead,
+    NextRunsLoad,
+    SpectrumsLoad,
+    SpectrumsPoll
+  };
+  const std::pair<const char*, In> cases[] = {{"the first run's load", In::FirstRunsLoad},
+                                              {"the channel's start", In::ChannelsStart},
+                                              {"a poll's read", In::PollsRead},
                                               {"the next run's load", In::NextRunsLoad},
                                               {"a spectrum's load", In::SpectrumsLoad},
                                               {"a spectrum's poll", In::SpectrumsPoll}};
@@ -1248,7 +1258,7 @@ TEST_F(VorlexRunTest, StopThenRunDuringALibraryCallsWaitIsRefusedUntilItReturns)
     QTimer watcher;
     watcher.setInterval(1);
     QObject::connect(&watcher, &QTimer::timeout, &line, [&] {
-      if (sim_->received().empty()) return;
+      if (in == In::ChannelsStart ? startsReceived() == 0 : sim_->received().empty()) return;
       watcher.stop();
       if (spectrum) {
         (void)run.stopProtocol();
@@ -1268,6 +1278,9 @@ TEST_F(VorlexRunTest, StopThenRunDuringALibraryCallsWaitIsRefusedUntilItReturns)
     if (in == In::SpectrumsLoad) {
       late();
       EXPECT_FALSE(run.startImpedanceSpectrum());
+    } else if (in == In::FirstRunsLoad || in == In::ChannelsStart) {
+      late();
+      (void)run.start({});  // the Run whose call waits
     } else if (spectrum) {
       ASSERT_TRUE(run.startImpedanceSpectrum());
       late();
