@@ -251,7 +251,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   }
   if (active() || starting_) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
-  turns_.next();
+  const platform::RunTurns::Turn mine = turns_.next();
   // The potentiostat library refuses a call while another waits (one of a poll that Stop Now
   // left behind): the run would start and fail at once. Said before any question.
   KineticsSource& source = instruments_.kineticsSource();
@@ -303,6 +303,8 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   copyShotTextsToHeaders();
   setState(State::Pending);
   if (!life_.call([&] { emit started(); })) return StartResult::Started;
+  // Stopped in the handler, and perhaps run again: the new start has armed its own source.
+  if (!turns_.still(mine)) return StartResult::Started;
 
   // Start, once everything of the shot is ready for its first data event.
   if (conductimeter) {
@@ -395,10 +397,13 @@ bool KineticsRun::startBoard() {
 
 void KineticsRun::sourceFailed(const std::string& text, KineticsSource::Failure kind) {
   switch (kind) {
-    case KineticsSource::Failure::Event:
-      // The message first; the window may have ended the run meanwhile.
-      if (say(text, MessageKind::Notice)) boardError();
+    case KineticsSource::Failure::Event: {
+      // The message first; the window may have ended the run meanwhile, and Stop then Run may
+      // have begun another whose source this error is not.
+      const platform::RunTurns::Turn shown = turns_.current();
+      if (say(text, MessageKind::Notice) && turns_.still(shown)) boardError();
       break;
+    }
     case KineticsSource::Failure::BoardCall:
       (void)say(text, MessageKind::BoardFailure);
       break;

@@ -95,14 +95,19 @@ void ChartAcquisition::stopTimer() {
   timer_.stop();
 }
 
+bool ChartAcquisition::tell(const std::string& text, MessageKind kind) {
+  const platform::RunTurns::Turn before = turns_.current();
+  return life_.call([&] { emit message(text, kind); }) && turns_.still(before);
+}
+
 void ChartAcquisition::boardEvent(const std::string& text) {
-  // The message first; the window may have ended the run meanwhile.
-  if (life_.call([&] { emit message(text, MessageKind::BoardEvent); })) boardError();
+  // The message first; the window may have ended the run meanwhile, or begun another.
+  if (tell(text, MessageKind::BoardEvent)) boardError();
 }
 
 bool ChartAcquisition::reportBoard(platform::BoardStatus status, const char* context) {
   const std::string text = std::string(context) + " : " + board().deviceTools().errorText(status);
-  return life_.call([&] { emit message(text, MessageKind::BoardError); });
+  return tell(text, MessageKind::BoardError);
 }
 
 // ----- Set-up ------------------------------------------------------------------------------------
@@ -305,10 +310,9 @@ void ChartAcquisition::stop() {
   boardEvents_.stop();
   setState(State::Idle);
 
-  // Each message lets events run (its box): the run may go in any of them.
-  const auto warn = [this](const std::string& text) {
-    return life_.call([&] { emit message(text, MessageKind::Warning); });
-  };
+  // Each message lets events run (its box): the run may go in any of them, or Run begin another,
+  // whose curves and record files are its own from then on.
+  const auto warn = [this](const std::string& text) { return tell(text, MessageKind::Warning); };
   if (run_.Saturation && !warn("WARNING : saturation on analogic input.")) return;
   if (run_.BadValue && !warn("Flux-Ora has found bad input values on one channel")) return;
   if (run_.BadLog && !warn("Scan stop : bad Log value")) return;
@@ -468,8 +472,7 @@ bool ChartAcquisition::closeRecordFiles() {
     if (!records_.isOpen(k)) continue;
     std::string error;
     const std::string& comment = plots_.Slot[static_cast<std::size_t>(k)].Header.Comment;
-    if (!records_.complete(k, comment, markers, error) &&
-        !life_.call([&] { emit message(error, MessageKind::Warning); }))
+    if (!records_.complete(k, comment, markers, error) && !tell(error, MessageKind::Warning))
       return false;
   }
   records_.closeAll();
@@ -485,7 +488,7 @@ bool ChartAcquisition::readBackRecordFiles() {
     if (!back) continue;
     data::TraceReadResult& r = *back;
     if (!r.ok()) {
-      if (!life_.call([&] { emit message(r.message, MessageKind::Warning); })) return false;
+      if (!tell(r.message, MessageKind::Warning)) return false;
       continue;
     }
     d.X = std::move(r.trace.X);

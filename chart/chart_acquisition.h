@@ -126,10 +126,13 @@ class ChartAcquisition : public QObject {
   // False when refused (its message shown); empty when the run went during a message or the
   // overwrite question.
   std::optional<bool> openRecordFiles(const std::string& comment);
-  // False: the run was deleted during a message.
+  // False: the run was deleted during a message, or another began there.
   bool closeRecordFiles();
   bool readBackRecordFiles();
-  // The board's refusal shown; false when the run went in its box.
+  // Shows a message (its box lets events run): false when the run went in it, or a Stop or Run
+  // there began another turn, so that what follows goes no further.
+  [[nodiscard]] bool tell(const std::string& text, MessageKind kind);
+  // The board's refusal shown; false as tell() is.
   [[nodiscard]] bool reportBoard(platform::BoardStatus status, const char* context);
   void boardEvent(const std::string& text);
   void startTimer(int ms);

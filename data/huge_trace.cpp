@@ -585,6 +585,7 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
     y[static_cast<std::size_t>(j)] = rowNumber(line, yField);
     if (j < take.count) read = in.skip(take.factor - 1) == take.factor - 1;
   }
+  HugeTraceReadPassed();
   // Written over while it was read.
   if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
   if (!read || in.failed()) return RereadResult::NothingRead;

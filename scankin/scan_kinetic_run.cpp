@@ -209,9 +209,14 @@ void ScanKineticRun::startBoard() {
   if (status == platform::kBoardOk) return;
   const std::string text =
       daq::RunBoardFailureMessage(status, context, board().deviceTools().errorText(status));
-  // The message first; the window may have closed and deleted the run meanwhile.
-  if (life_.call([&] { emit message(text, MessageKind::BoardError); }))
-    (void)finish(End::BoardError);
+  // The message first; the window may have closed and deleted the run meanwhile, or Stop then
+  // Run begun another, which this refusal does not end.
+  if (told(text, MessageKind::BoardError)) (void)finish(End::BoardError);
+}
+
+bool ScanKineticRun::told(const std::string& text, MessageKind kind) {
+  const platform::RunTurns::Turn shown = turns_.current();
+  return life_.call([&] { emit message(text, kind); }) && turns_.still(shown);
 }
 
 bool ScanKineticRun::shotDue() {
@@ -255,10 +260,12 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   copyShotTexts();
   const ShotEndOutcome end = EndScanShot(run_, plots_);
   if (end.WavelengthDone && data::gSavePlus.AutoSaveTraces) {
+    const platform::RunTurns::Turn mine = turns_.current();
     data::gSavePlus.ConfirmOverwrite = core::kFalse;
     const bool stayed = life_.call([&] { emit autoSaveDue(); });
     data::gSavePlus.ConfirmOverwrite = core::kTrue;
-    if (!stayed) return;
+    // Stopped during the autosave, and perhaps run again: the shot's end goes no further.
+    if (!stayed || !turns_.still(mine)) return;
   }
   if (end.ScanComplete) {
     (void)finish(End::Completed);
@@ -285,8 +292,8 @@ void ScanKineticRun::boardError() {
 }
 
 void ScanKineticRun::boardEvent(const std::string& text) {
-  // The message first; the window may have ended the run meanwhile.
-  if (life_.call([&] { emit message(text, MessageKind::BoardEvent); })) boardError();
+  // The message first; the window may have ended the run meanwhile, or begun another.
+  if (told(text, MessageKind::BoardEvent)) boardError();
 }
 
 bool ScanKineticRun::finish(End how) {

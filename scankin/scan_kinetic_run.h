@@ -181,6 +181,9 @@ class ScanKineticRun : public QObject {
   [[nodiscard]] bool finish(End how);
   void copyShotTexts();
   void boardEvent(const std::string& text);
+  // Shows a message (its box lets events run): false when the run went in it, or Stop (and Run)
+  // there ended its turn, so that what follows goes no further.
+  [[nodiscard]] bool told(const std::string& text, MessageKind kind);
   // Empty when the run went during the sweep.
   std::optional<bool> sweepReference(ReferenceSpectrum& ref, std::int16_t begin, std::int16_t end,
                                      std::int16_t signalInput, std::optional<float> emissionWave,

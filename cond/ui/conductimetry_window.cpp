@@ -28,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 
 namespace cond {
 
@@ -172,8 +173,11 @@ condspectrum::condspectrum(QWidget* parent, graph::GraphWindow* caller)
   Labelmess = Named(new QLabel(QStringLiteral("message"), this), "Labelmess");
   Command1->hide();
   Labelmess->hide();
-  // The dialog is as large as the frame it shows, in either mode and at any font.
+  // The dialog is as large as the frame it shows, in either mode and at any font, and scrolls it
+  // on a screen too small for it.
   top->setSizeConstraint(QLayout::SetFixedSize);
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Optionki, &QRadioButton::clicked, this, &condspectrum::Optionki_Click);
   connect(Optionsp, &QRadioButton::clicked, this, &condspectrum::Optionsp_Click);
@@ -239,12 +243,15 @@ void condspectrum::Form_Load() {
 void condspectrum::Optionki_Click() {
   Frame2->show();
   Frame1->hide();
+  // The dialog takes the frame's size at once, through its scroll area.
+  platform::SettleLayouts(*this);
   gConductimetrySettings.KineticsMode = 1;
 }
 
 void condspectrum::Optionsp_Click() {
   Frame1->show();
   Frame2->hide();
+  platform::SettleLayouts(*this);
   gConductimetrySettings.KineticsMode = 0;
 }
 

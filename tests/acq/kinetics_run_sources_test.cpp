@@ -513,6 +513,71 @@ TEST_F(J810BenchRunTest, StopThenRunInsideTheMeasurementsWaitLeavesTheNewRunItsO
   EXPECT_FALSE(j810.sim.measuring());
 }
 
+// Stop Now, then Run at once, while the message of a measurement given up on a silent instrument
+// is shown: the stopped start, back from its message, does not end the new run, which measures
+// its shots.
+TEST_F(J810BenchRunTest, StopThenRunInsideTheMessageOfAMeasurementGivenUpLeavesTheNewRunItsOwn) {
+  Configure(k, window, {2}, 10, false);
+  j810.sim.setSilent(true);
+  QObject peerLine;
+  std::optional<Result> again;
+  QObject::connect(&run, &KineticsRun::message, &peerLine, [&](const std::string& text, Kind) {
+    if (text != kJ810MeasurementFailedText || again) return;
+    j810.sim.setSilent(false);
+    run.stopNow();
+    again = run.start({});
+  });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Started);
+  ASSERT_TRUE(run.active()) << "the stopped start's message ended the new run";
+  ASSERT_EQ(peer.shown.size(), 1u);
+  // The series goes on with its next shots.
+  const auto starts = [this] {
+    const std::vector<std::string> commands = j810.sim.commands();
+    return std::count(commands.begin(), commands.end(), "JS");
+  };
+  const auto startsBefore = starts();
+  ASSERT_TRUE(clock.runUntil([&] { return starts() > startsBefore; }, 10000));
+  EXPECT_TRUE(run.active());
+  EXPECT_EQ(peer.shown.size(), 1u);
+  run.stopNow();
+  EXPECT_FALSE(instruments.right.held());
+  EXPECT_TRUE(clock.runUntil([this] { return !j810.sim.measuring(); }, 2000));
+}
+
+// Stop Now between two shots of a series waits for the instrument's answer to its stop; Stop Now
+// again and Run pressed in that wait: the first Stop, back from its wait, does not end the new
+// run, which measures its own shots.
+TEST_F(J810BenchRunTest, StopThenRunWhileStopNowWaitsForTheInstrumentLeavesTheNewRunItsOwn) {
+  Configure(k, window, {2}, 10, false);
+  const auto sent = [this](const char* command) {
+    const std::vector<std::string> commands = j810.sim.commands();
+    return std::count(commands.begin(), commands.end(), command);
+  };
+  ASSERT_EQ(run.start({}), Result::Started);  // holds until the first shot has ended
+  ASSERT_EQ(run.state(), State::Pending);
+  QObject peerLine;
+  std::optional<Result> again;
+  const auto stopsBefore = sent("JB");
+  std::function<void()> inside = [&] {
+    if (sent("JB") == stopsBefore) return clock.callAfter(1, &peerLine, inside);
+    run.stopNow();
+    again = run.start({});
+  };
+  clock.callAfter(1, &peerLine, inside);
+  run.stopNow();
+  ASSERT_TRUE(again.has_value()) << "Stop Now did not wait for the instrument";
+  EXPECT_EQ(*again, Result::Started);
+  ASSERT_TRUE(run.active()) << "the first Stop ended the new run";
+  const auto startsBefore = sent("JS");
+  ASSERT_TRUE(clock.runUntil([&] { return sent("JS") > startsBefore; }, 10000));
+  EXPECT_TRUE(run.active());
+  for (const Shown& m : peer.shown) ADD_FAILURE() << "shown: " << m.text;
+  run.stopNow();
+  EXPECT_FALSE(instruments.right.held());
+}
+
 // The restart timer of a J-810 series starts the next shot's measurement, which holds until the
 // measurement ends; Stop Now and the window's close delete the run while it streams. Nothing of
 // the deleted run is read afterwards (the sanitizer would say so), and the instrument stops.
@@ -1031,6 +1096,45 @@ TEST_F(VorlexRunTest, StopNowAndTheWindowClosedDuringAPollsWait) {
   }
 }
 
+// Stop Now, then Run at once, while a poll's library call waits for the instrument: the library
+// refuses a call inside that wait, so the Run is refused and says why; the tick touches nothing
+// of the run afterwards, the channel's stop follows the call, and a Run then measures.
+TEST_F(VorlexRunTest, StopThenRunDuringAPollsWaitIsRefusedUntilTheCallReturns) {
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "late");
+    cond::gConductimetrySettings.Vorlexrepeat = 20;
+    window.DataSaved = core::kTrue;
+    peer.shown.clear();
+    ASSERT_EQ(run.start({}), Result::Started);
+    run.protocolTick();
+    sim_->clearReceived();
+    if (silent) {
+      sim_->setSilent(true);
+    } else {
+      sim_->setLateReplyMs(100);
+    }
+    std::optional<Result> again;
+    QTimer::singleShot(0, &peer.object, [&] {
+      ASSERT_TRUE(sim_->waitReceived(1, 10000)) << "the poll never reached the simulator";
+      run.stopNow();
+      again = run.start({});
+    });
+    run.protocolTick();
+    sim_->setSilent(false);
+    sim_->setLateReplyMs(0);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, Result::Busy);
+    ASSERT_FALSE(peer.shown.empty());
+    EXPECT_EQ(peer.shown.back().text, kLibraryWaitsMessage);
+    EXPECT_TRUE(atRest());
+    if (!silent) sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+    ASSERT_EQ(run.start({}), Result::Started);
+    EXPECT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
+    run.stopNow();
+    EXPECT_TRUE(atRest());
+  }
+}
+
 // The poll's own timer fires into a run that Stop Now and the window's close delete while the
 // tick's library call waits for a late reply: a poll's read, or the load of the series' next run.
 // Nothing of the deleted run is read afterwards (the sanitizer would say so), and the channel's
@@ -1112,6 +1216,105 @@ TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain)
     EXPECT_EQ(doomed, nullptr);
     EXPECT_FALSE(instruments.right.held());
     delete doomed;
+  }
+}
+
+// Stop Now, then Run at once, while a library call of the series waits for a late reply (the
+// first run's load or its channel's start inside Run, a poll's read, or the load of the series'
+// next run when its timer fires), or the spectrum's STOP, then Get Spectrum, while one of an
+// impedance spectrum's does (its protocol's load, a poll's read): Run is refused, as busy with the
+// run whose end waits for the call, or because the library refuses a call inside that wait (and
+// says so); nothing of the stopped run goes on after the call, the channel stops, and Run then
+// measures.
+TEST_F(VorlexRunTest, StopThenRunDuringALibraryCallsWaitIsRefusedUntilItReturns) {
+  enum class In {
+    FirstRunsLoad,
+    ChannelsStart,
+    PollsRead,
+    NextRunsLoad,
+    SpectrumsLoad,
+    SpectrumsPoll
+  };
+  const std::pair<const char*, In> cases[] = {{"the first run's load", In::FirstRunsLoad},
+                                              {"the channel's start", In::ChannelsStart},
+                                              {"a poll's read", In::PollsRead},
+                                              {"the next run's load", In::NextRunsLoad},
+                                              {"a spectrum's load", In::SpectrumsLoad},
+                                              {"a spectrum's poll", In::SpectrumsPoll}};
+  for (const auto& [name, in] : cases) {
+    SCOPED_TRACE(name);
+    cond::gConductimetrySettings.Vorlexrepeat = 20;
+    window.DataSaved = core::kTrue;
+    peer.shown.clear();
+    fxtest::ScriptedClock timers;  // the poll's timer fires when the test moves it on
+    run.setClock(&timers);
+    int runsDone = 0;
+    QObject line;
+    QObject::connect(&run, &KineticsRun::vorlexRunDone, &line, [&] { ++runsDone; });
+    const bool spectrum = in == In::SpectrumsLoad || in == In::SpectrumsPoll;
+    std::optional<Result> again;
+    bool endedAtStop = false;
+    // Once the call's request has reached the simulator, while the call waits for the reply.
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, &line, [&] {
+      if (in == In::ChannelsStart ? startsReceived() == 0 : sim_->received().empty()) return;
+      watcher.stop();
+      if (spectrum) {
+        (void)run.stopProtocol();
+        endedAtStop = run.state() == State::Idle;
+        again = run.startImpedanceSpectrum() ? Result::Started : Result::Busy;
+      } else {
+        run.stopNow();
+        endedAtStop = !run.active();
+        again = run.start({});
+      }
+    });
+    const auto late = [&] {
+      sim_->clearReceived();
+      sim_->setLateReplyMs(100);
+      watcher.start();
+    };
+    if (in == In::SpectrumsLoad) {
+      late();
+      EXPECT_FALSE(run.startImpedanceSpectrum());
+    } else if (in == In::FirstRunsLoad || in == In::ChannelsStart) {
+      late();
+      (void)run.start({});  // the Run whose call waits
+    } else if (spectrum) {
+      ASSERT_TRUE(run.startImpedanceSpectrum());
+      late();
+      run.protocolTick();
+    } else {
+      ASSERT_EQ(run.start({}), Result::Started);
+      const int poll = run.protocolTimer().interval();
+      timers.runFor(poll);  // a first tick, answered at once
+      for (int n = 0; in == In::NextRunsLoad && n < 200 && runsDone == 0; ++n) timers.runFor(poll);
+      ASSERT_EQ(runsDone, in == In::NextRunsLoad ? 1 : 0);
+      late();
+      timers.runFor(poll);  // the tick whose call waits
+    }
+    watcher.stop();
+    sim_->setLateReplyMs(0);
+    ASSERT_TRUE(again.has_value()) << "the call never waited";
+    EXPECT_EQ(*again, Result::Busy);
+    // A run the Stop ended at once: Run says why it is refused (a spectrum, that its protocol
+    // could not be loaded); one whose end waits for the call (the next run's load) is still the
+    // run under way.
+    if (endedAtStop) {
+      ASSERT_FALSE(peer.shown.empty());
+      if (!spectrum) {
+        EXPECT_EQ(peer.shown.back().text, kLibraryWaitsMessage);
+      }
+    }
+    EXPECT_TRUE(atRest());
+    QCoreApplication::processEvents();
+    sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+    run.setClock(&clock);
+    ASSERT_EQ(run.start({}), Result::Started);
+    EXPECT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
+    run.stopNow();
+    EXPECT_TRUE(atRest());
   }
 }
 

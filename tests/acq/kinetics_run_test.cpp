@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -552,36 +553,39 @@ TEST_F(KineticsRunTest, BoardErrorsAndWarningsEndTheRunWithTheirMessage) {
   EXPECT_EQ(run.state(), State::WaitingForTrigger);
 }
 
+// The waits of a run on the board: its question, the handlers of its start, the autosaves at the
+// end of a shot and the controller's stop after it, a board error's message, the handlers of its
+// end.
+enum class At {
+  Question,
+  Starting,
+  Started,
+  AverageAdded,
+  AveragesAutosave,
+  ShotsAutosave,
+  BoardMessage,
+  Ended,
+  ControllerStop
+};
+const std::pair<const char*, At> kRunWaits[] = {
+    {"the unsaved-curves question", At::Question},
+    {"the start's first handler", At::Starting},
+    {"the started handler", At::Started},
+    {"the handler of an average added", At::AverageAdded},
+    {"the autosave of the averages", At::AveragesAutosave},
+    {"the autosave of a kept shot", At::ShotsAutosave},
+    {"a board error's message", At::BoardMessage},
+    {"the handler of the end", At::Ended},
+    {"the controller's stop at the end", At::ControllerStop}};
+
 // A run deleted (its window closed) in any of its waits returns without touching itself again
-// and gives the right back: its question, the handlers of its start, the autosaves at the end of
-// a shot, a board error's message, the handlers of its end.
+// and gives the right back.
 TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
-  enum class At {
-    Question,
-    Starting,
-    Started,
-    AverageAdded,
-    AveragesAutosave,
-    ShotsAutosave,
-    BoardMessage,
-    Ended,
-    ControllerStop
-  };
-  const std::pair<const char*, At> cases[] = {
-      {"the unsaved-curves question", At::Question},
-      {"the start's first handler", At::Starting},
-      {"the started handler", At::Started},
-      {"the handler of an average added", At::AverageAdded},
-      {"the autosave of the averages", At::AveragesAutosave},
-      {"the autosave of a kept shot", At::ShotsAutosave},
-      {"a board error's message", At::BoardMessage},
-      {"the handler of the end", At::Ended},
-      {"the controller's stop at the end", At::ControllerStop}};
   setUp({1}, {{1e-3f, 200}}, true);
   data::gSavePlus.AutoSaveAverages = core::kTrue;
   data::gSavePlus.AutoSaveTraces = core::kTrue;
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
-  for (const auto& [name, at] : cases) {
+  for (const auto& [name, at] : kRunWaits) {
     SCOPED_TRACE(name);
     QObject window;
     k.AverageCount = 0;
@@ -628,6 +632,119 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   data::gSavePlus.AutoSaveTraces = core::kFalse;
   k.AverageCount = 0;
   ASSERT_EQ(start(), Result::Started);
+}
+
+// Stop Now, then Run at once, in any of the run's waits: what the stopped turn does after the
+// wait touches nothing of the new run (its board, its right, its end, the controller), and the new
+// run takes its own shot. In the question and the start's first handler nothing has started yet:
+// Run is refused as busy with the start under way, and that start goes on; in the handler of the
+// end the end still holds the right: Run is refused, and starts once the end is over.
+TEST_F(KineticsRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+  setUp({1}, {{1e-3f, 200}}, true);
+  data::gSavePlus.AutoSaveAverages = core::kTrue;
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  run.setAutoAdd(true);
+  for (const auto& [name, at] : kRunWaits) {
+    SCOPED_TRACE(name);
+    k.AverageCount = 0;
+    k.AveragesAutosaved = 0;
+    bool pressed = false;
+    std::optional<Result> again;
+    std::size_t logAtRestart = 0;
+    int endedAtRestart = 0, stopsAtRestart = 0, keptAtRestart = 0;
+    const auto pressAt = [&, at = at](At where) {
+      if (where != at || std::exchange(pressed, true)) return;
+      run.stopNow();
+      again = start();
+      logAtRestart = board.log().size();
+      endedAtRestart = ended;
+      stopsAtRestart = controllerStops;
+      keptAtRestart = kept;
+    };
+    QObject line;
+    run.confirmDiscardUnsaved = [&] {
+      pressAt(At::Question);
+      return true;
+    };
+    QObject::connect(&run, &KineticsRun::starting, &line, [&] { pressAt(At::Starting); });
+    QObject::connect(&run, &KineticsRun::started, &line, [&] { pressAt(At::Started); });
+    QObject::connect(&run, &KineticsRun::averageAdded, &line,
+                     [&](std::int16_t) { pressAt(At::AverageAdded); });
+    QObject::connect(&run, &KineticsRun::autoSaveDue, &line, [&](bool averages) {
+      pressAt(averages ? At::AveragesAutosave : At::ShotsAutosave);
+    });
+    QObject::connect(&run, &KineticsRun::message, &line,
+                     [&](const std::string&, Kind) { pressAt(At::BoardMessage); });
+    QObject::connect(&run, &KineticsRun::ended, &line, [&] { pressAt(At::Ended); });
+    QObject::connect(&run, &KineticsRun::controllerStopDue, &line,
+                     [&] { pressAt(At::ControllerStop); });
+    const Result first = start();
+    if (!pressed) {
+      ASSERT_EQ(first, Result::Started);
+      shot();
+    }
+    if (!pressed) board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(again.has_value());
+    if (at == At::Question || at == At::Starting) {
+      EXPECT_EQ(*again, Result::Busy);
+      EXPECT_EQ(first, Result::Started);
+      logAtRestart = board.log().size();
+    } else if (at == At::Ended) {
+      // The end holds the right until its last step: Run is refused, and then starts.
+      EXPECT_EQ(*again, Result::Busy);
+      EXPECT_TRUE(atRest());
+      ASSERT_EQ(start(), Result::Started);
+      logAtRestart = board.log().size();
+      endedAtRestart = ended;
+      stopsAtRestart = controllerStops;
+      keptAtRestart = kept;
+    } else {
+      EXPECT_EQ(*again, Result::Started);
+    }
+    EXPECT_TRUE(run.active()) << "the stopped turn ended the new run";
+    EXPECT_EQ(run.state(), State::WaitingForTrigger);
+    EXPECT_TRUE(instruments.right.held()) << "the stopped turn gave the new run's right back";
+    EXPECT_TRUE(run.hearsBoard());
+    EXPECT_EQ(ended, endedAtRestart);
+    EXPECT_EQ(controllerStops, stopsAtRestart) << "the stopped turn told the controller to stop";
+    for (std::size_t i = logAtRestart; i < board.log().size(); ++i)
+      ADD_FAILURE() << "the stopped turn called the new run's board: " << board.log()[i];
+    // The new run's own shot.
+    shot();
+    EXPECT_EQ(kept, keptAtRestart + 1);
+    run.confirmDiscardUnsaved = nullptr;
+    if (run.active()) run.stopNow();
+    EXPECT_TRUE(atRest());
+    pass(1.0);
+  }
+  data::gSavePlus.AutoSaveAverages = core::kFalse;
+  data::gSavePlus.AutoSaveTraces = core::kFalse;
+  k.AverageCount = 0;
+}
+
+// Stop Now, then Run at once, while the detectors are prepared for a start (the ZEL-250
+// adaptor's exchange lets events run): the start under way refuses Run as busy and ends stopped,
+// at rest; Run then starts and fills its shot.
+TEST_F(KineticsRunTest, StopThenRunWhileTheDetectorsArePreparedEndsTheStartStopped) {
+  setUp({1}, {{1e-3f, 1200}}, true);
+  std::optional<Result> again;
+  run.prepareDetectors = [&](double) {
+    if (again) return;
+    run.stopNow();
+    again = start();
+  };
+  EXPECT_EQ(start(), Result::SourceFailed);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Busy);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(ended, 1);
+  ASSERT_EQ(start(), Result::Started);
+  shot();
+  pass(1.5);
+  EXPECT_EQ(kept, 1);
+  run.prepareDetectors = nullptr;
 }
 
 // A run deleted while it starts or measures (while the detectors are prepared for it, armed for

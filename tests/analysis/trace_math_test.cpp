@@ -365,43 +365,118 @@ TEST_F(TraceMath, FileTwosOwnValueAtEqualX) {
 }
 
 // The results are stored in single precision: what it cannot hold is counted and said, whichever
-// way the merge went (in memory, on one grid from the files, through the general merge of the
-// files), and a result it holds says nothing.
+// way the value went into the result (in memory, its last point, an X there; on one grid from the
+// files, its first point there; through the general merge of the files, its last point there;
+// a.(File 1) + b of a huge trace of either kind), and a result it holds says nothing.
 TEST_F(TraceMath, TheResultSaysWhatSinglePrecisionCouldNotHold) {
   constexpr int kN = 300;
-  auto trace = [](double at5, double at200) {
+  using Points = std::vector<std::pair<int, double>>;  // point, value
+  auto trace = [](const Points& at) {
     data::DataSet d = Trace(0, 0.25, kN, [](double) { return 1.0; });
-    d.Y[5] = at5;
-    d.Y[200] = at200;
+    for (const auto& [point, v] : at) d.Y[static_cast<std::size_t>(point)] = v;
     return d;
   };
+  const std::string sum =
+      "The result of a.(File 1) + b.(File 2) holds its values in single "
+      "precision, which cannot hold ";
+  const std::string linear =
+      "The result of a.(File 1) + b holds its values in single "
+      "precision, which cannot hold ";
   const struct {
     const char* what;
     bool huge;
+    std::int16_t kind;  // of the huge files
     MathOp op;
-    double a, at5, at200;
+    double a;
+    Points at;  // File 1's values, ones elsewhere
     std::string said;
+    double firstX = 0;  // File 1's first X
   } cases[] = {
-      {"in memory", false, MathOp::Sum, 1, 1e300, 1e-50,
-       "The result of a.(File 1) + b.(File 2) holds its values in single precision, which cannot "
-       "hold 2 of them, among which: 1e300 (point 5) became Inf, 1e-50 (point 200) became 0."},
-      {"in files, one grid", true, MathOp::Sum, 1e30, 1e10, 1,
-       "The result of a.(File 1) + b.(File 2) holds its values in single precision, which cannot "
-       "hold 1 of them: 1e40 (point 5) became Inf."},
-      {"in files, ratio", true, MathOp::Ratio, 1e-30, 1e-20, 1,
+      {"in memory",
+       false,
+       data::kBinaryTraceFile,
+       MathOp::Sum,
+       1,
+       {{5, 1e300}, {200, 1e-50}},
+       sum + "2 of them, among which: 1e300 (point 5) became Inf, 1e-50 (point 200) became 0."},
+      {"in memory, the last point",
+       false,
+       data::kBinaryTraceFile,
+       MathOp::Sum,
+       1,
+       {{kN, 1e300}},
+       sum + "1 of them: 1e300 (point 300) became Inf."},
+      {"in memory, an X",
+       false,
+       data::kBinaryTraceFile,
+       MathOp::Sum,
+       1,
+       {},
+       sum + "1 of them: 1e-50 (X of point 1) became 0.",
+       1e-50},
+      {"in files, one grid",
+       true,
+       data::kBinaryTraceFile,
+       MathOp::Sum,
+       1e30,
+       {{5, 1e10}},
+       sum + "1 of them: 1e40 (point 5) became Inf."},
+      {"in files, one grid, the first point",
+       true,
+       data::kBinaryTraceFile,
+       MathOp::Sum,
+       1e30,
+       {{1, 1e10}},
+       sum + "1 of them: 1e40 (point 1) became Inf."},
+      {"in files, ratio",
+       true,
+       data::kBinaryTraceFile,
+       MathOp::Ratio,
+       1e-30,
+       {{5, 1e-20}},
        "The result of a.(File 1) / (File 2) holds its values in single precision, which cannot "
        "hold 1 of them: 1e-50 (point 5) became 0."},
-      {"held", true, MathOp::Sum, 1, 2, 3, ""},
+      {"in files, general merge, the last point",
+       true,
+       data::kAsciiTraceFile,
+       MathOp::Sum,
+       1e30,
+       {{kN, 1e10}},
+       sum + "1 of them: 1e40 (point 300) became Inf."},
+      {"held", true, data::kBinaryTraceFile, MathOp::Sum, 1, {{5, 2}, {200, 3}}, ""},
+      {"a.(File 1) + b of a huge binary trace",
+       true,
+       data::kBinaryTraceFile,
+       MathOp::Linear,
+       1e30,
+       {{5, 1e10}, {200, -1e10}},
+       linear + "2 of them, among which: 1e40 (point 5) became Inf, "
+                "-1e40 (point 200) became -Inf."},
+      {"a.(File 1) + b of a huge text trace",
+       true,
+       data::kAsciiTraceFile,
+       MathOp::Linear,
+       1e-30,
+       {{5, 1e-20}},
+       linear + "1 of them: 1e-50 (point 5) became 0."},
+      {"a.(File 1) + b held", true, data::kBinaryTraceFile, MathOp::Linear, 1e30, {{5, 1e-20}}, ""},
   };
   int file = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    data::DataSet f1 = trace(c.at5, c.at200), f2 = trace(1, 1);
+    data::DataSet f1 = trace(c.at), f2 = trace({});
+    f1.X[1] = c.firstX;
     if (c.huge) {
-      makeHuge(f1, data::kBinaryTraceFile, ("p" + std::to_string(++file) + ".fxw").c_str());
-      makeHuge(f2, data::kBinaryTraceFile, ("q" + std::to_string(file) + ".fxw").c_str());
+      const char* ext = c.kind == data::kAsciiTraceFile ? ".fxa" : ".fxw";
+      ++file;
+      // Text traces are summed by the general merge, binary ones on one grid.
+      makeHuge(f1, c.kind, ("p" + std::to_string(file) + ext).c_str());
+      makeHuge(f2, c.kind, ("q" + std::to_string(file) + ext).c_str());
     }
-    const MathResult r = CombineTwoTraces(f1, f2, c.op, c.a, c.op == MathOp::Sum ? 0 : 1, {}, {});
+    const MathResult r =
+        c.op == MathOp::Linear
+            ? TransformTraceY(f1, c.a, 0, {})
+            : CombineTwoTraces(f1, f2, c.op, c.a, c.op == MathOp::Sum ? 0 : 1, {}, {});
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.notice, c.said);
   }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -623,38 +624,50 @@ TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThr
   }
 }
 
+// The waits of a run: its questions, the box refusing its period, its record files' messages, the
+// board's refusals, the handlers of its points, a board error's message, its end's warnings and
+// its end.
+enum class At {
+  Discard,
+  TimingBox,
+  FolderMessage,
+  BoardRefusal,
+  Points,
+  Progress,
+  BoardMessage,
+  EndWarning,
+  Ended
+};
+struct RunWait {
+  const char* name;
+  At at;
+  bool record;
+  const char* failing = "";  // the board call that refuses Run
+};
+const RunWait kRunWaits[] = {
+    {"the unsaved-curves question", At::Discard, false},
+    {"the box refusing a period the board cannot time", At::TimingBox, false},
+    {"the unusable temporary folder's message", At::FolderMessage, true},
+    {"the board's refusal to configure", At::BoardRefusal, false, "ai.configure"},
+    {"the board's refusal to start", At::BoardRefusal, true, "ai.start"},
+    {"the points' handler", At::Points, false},
+    {"the progress' handler", At::Progress, true},
+    {"a board error's message", At::BoardMessage, true},
+    {"the saturation warning at the end", At::EndWarning, true},
+    {"the handler of the end", At::Ended, true},
+};
+// Where a message's box is: which wait of the table it is.
+At MessageWait(const std::string& text, ChartAcquisition::MessageKind kind) {
+  using Kind = ChartAcquisition::MessageKind;
+  if (kind == Kind::BoardError) return At::BoardRefusal;
+  if (kind == Kind::BoardEvent) return At::BoardMessage;
+  return text.rfind("WARNING", 0) == 0 ? At::EndWarning : At::FolderMessage;
+}
+
 // A run deleted (its window closed) in any of its waits returns without touching itself again
-// and gives the right back: its questions, its record files' messages, the board's refusals, the
-// handlers of its points, its end's warnings and its end.
+// and gives the right back.
 TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
-  enum class At {
-    Discard,
-    TimingBox,
-    FolderMessage,
-    BoardRefusal,
-    Points,
-    Progress,
-    EndWarning,
-    Ended
-  };
-  struct Case {
-    const char* name;
-    At at;
-    bool record;
-    const char* failing = "";  // the board call that refuses Run
-  };
-  const Case cases[] = {
-      {"the unsaved-curves question", At::Discard, false},
-      {"the box refusing a period the board cannot time", At::TimingBox, false},
-      {"the unusable temporary folder's message", At::FolderMessage, true},
-      {"the board's refusal to configure", At::BoardRefusal, false, "ai.configure"},
-      {"the board's refusal to start", At::BoardRefusal, true, "ai.start"},
-      {"the points' handler", At::Points, false},
-      {"the progress' handler", At::Progress, true},
-      {"the saturation warning at the end", At::EndWarning, true},
-      {"the handler of the end", At::Ended, true},
-  };
-  for (const Case& c : cases) {
+  for (const RunWait& c : kRunWaits) {
     SCOPED_TRACE(c.name);
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -686,11 +699,7 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
       return true;
     };
     QObject::connect(doomed, &ChartAcquisition::message, &peer,
-                     [&](const std::string& text, Kind kind) {
-                       closeAt(kind == Kind::BoardError           ? At::BoardRefusal
-                               : text.rfind("WARNING", 0) == 0 ? At::EndWarning
-                                                                 : At::FolderMessage);
-                     });
+                     [&](const std::string& text, Kind kind) { closeAt(MessageWait(text, kind)); });
     QObject::connect(doomed, &ChartAcquisition::ended, &peer,
                      [&](std::int32_t, bool) { closeAt(At::Ended); });
     if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
@@ -702,6 +711,8 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     request.Record = c.record;
     doomed->start(request);
     for (int i = 0; i < 3 && doomed; ++i) board.deliverBlock();
+    if (doomed && c.at == At::BoardMessage)
+      board.injectError(platform::kBoardOverrun, "Analog input acquisition");
     if (doomed) doomed->stop();
     if (c.at == At::TimingBox) platform::SetMsgHandler(previous);
     EXPECT_EQ(doomed, nullptr);
@@ -710,6 +721,113 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     delete doomed;
     board.clearFailures();
     board.analogInput().stop();
+  }
+}
+
+// Stop, then Run at once, in any of the run's waits: what the stopped run does after the wait
+// touches nothing of the new run (its board, its right, its record files, its end), and the new
+// run takes its own points. In the question the run has not started: Stop ends nothing, and Run
+// is refused as busy with the start under way, which goes on.
+TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+  for (const RunWait& c : kRunWaits) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    data::gTempFolder = folder.string();
+    data::gTempFiles.Number = 7;
+    board.setSignal(0, sim::SimSignal::Constant(10.0));  // saturated: a warning at the end
+    setUp(0.5f, 100, {1});
+    if (c.at == At::FolderMessage) {
+      const fs::path file = folder / "not-a-folder";
+      std::ofstream(file) << "x";
+      data::gTempFolder = file.string();
+    }
+    if (c.at == At::TimingBox) settings.Period = 0;
+    bool pressed = false;
+    std::optional<ChartAcquisition::StartResult> again;
+    std::size_t logAtRestart = 0, endsAtRestart = 0, shownAtRestart = 0;
+    const auto pressAt = [&](At where) {
+      if (where != c.at || std::exchange(pressed, true)) return;
+      run.stop();
+      // The new run finds a board, a period and a folder that serve it.
+      board.clearFailures();
+      settings.Period = 0.5f;
+      data::gTempFolder = folder.string();
+      board.setSignal(0, sim::SimSignal::Constant(1.0));
+      ChartAcquisition::StartRequest request;
+      request.Record = c.record;
+      again = run.start(request);
+      logAtRestart = board.log().size();
+      endsAtRestart = ends.size();
+      shownAtRestart = shown.size();
+    };
+    QObject peer;
+    // The board's refusal of the period is the one box a run shows itself.
+    const platform::MsgHandler previous =
+        c.at != At::TimingBox ? platform::MsgHandler()
+                              : platform::SetMsgHandler([&](const platform::MsgRequest&) {
+                                  pressAt(At::TimingBox);
+                                  return platform::MsgResult::Ok;
+                                });
+    run.confirmDiscardUnsaved = [&] {
+      pressAt(At::Discard);
+      return true;
+    };
+    QObject::connect(&run, &ChartAcquisition::message, &peer,
+                     [&](const std::string& text, Kind kind) { pressAt(MessageWait(text, kind)); });
+    QObject::connect(&run, &ChartAcquisition::ended, &peer,
+                     [&](std::int32_t, bool) { pressAt(At::Ended); });
+    QObject::connect(&run, &ChartAcquisition::pointsAdded, &peer,
+                     [&](std::int32_t, bool) { pressAt(At::Points); });
+    QObject::connect(&run, &ChartAcquisition::progress, &peer,
+                     [&](std::int32_t, double) { pressAt(At::Progress); });
+    if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
+    ChartAcquisition::StartRequest request;
+    request.Record = c.record;
+    const ChartAcquisition::StartResult first = run.start(request);
+    for (int i = 0; i < 3 && !pressed; ++i) board.deliverBlock();
+    if (!pressed && c.at == At::BoardMessage)
+      board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+    if (!pressed) run.stop();
+    if (c.at == At::TimingBox) platform::SetMsgHandler(previous);
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(again.has_value());
+    if (c.at == At::Discard || c.at == At::TimingBox || c.at == At::FolderMessage) {
+      // Inside the start, before the run runs: the start goes on (a period the board cannot time
+      // or a folder that cannot record refuses it), and Run again then starts.
+      EXPECT_EQ(*again, ChartAcquisition::StartResult::Busy);
+      if (c.at == At::Discard) {
+        EXPECT_EQ(first, ChartAcquisition::StartResult::Started);
+      } else {
+        EXPECT_EQ(first, ChartAcquisition::StartResult::Refused);
+        EXPECT_TRUE(atRest());
+        ASSERT_EQ(run.start(request), ChartAcquisition::StartResult::Started);
+      }
+      logAtRestart = board.log().size();
+      endsAtRestart = ends.size();
+      shownAtRestart = shown.size();
+    } else {
+      EXPECT_EQ(*again, ChartAcquisition::StartResult::Started);
+    }
+    for (std::size_t i = shownAtRestart; i < shown.size(); ++i)
+      ADD_FAILURE() << "shown after the Run: " << shown[i].text;
+    EXPECT_EQ(run.state(), State::Running) << "the stopped run ended the new one";
+    EXPECT_TRUE(instruments.right.held()) << "the stopped run gave the new one's right back";
+    EXPECT_EQ(board.analogInput().state(), BoardState::Running);
+    EXPECT_EQ(ends.size(), endsAtRestart) << "the stopped run ended the new one";
+    for (std::size_t i = logAtRestart; i < board.log().size(); ++i)
+      ADD_FAILURE() << "the stopped run called the new run's board: " << board.log()[i];
+    // The new run's own points.
+    const std::int32_t acquired = run.counters().Acquired;
+    blocks(1);
+    EXPECT_GT(run.counters().Acquired, acquired);
+    run.confirmDiscardUnsaved = nullptr;
+    run.stop();
+    EXPECT_TRUE(atRest());
+    clock.runFor(3000);
+    board.clearFailures();
+    board.analogInput().stop();
+    shown.clear();
   }
 }
 
@@ -787,12 +905,15 @@ TEST_F(ChartAcquisitionTest, StopThenRunInsideAShutterWaitLeavesTheNewRunItsOwn)
     std::function<void()> intoTheWait;    // runs the old run's wait, and the Stop and Run in it
     State newState;
     std::function<void(std::size_t logAtRestart)> check;
+    bool slow = true;  // points a few seconds apart, else many a second
   };
   QObject ctx;
   const auto boardRunning = [&](std::size_t) {
     EXPECT_EQ(board.analogInput().state(), BoardState::Running);
   };
   const std::vector<Case> cases = {
+      {"the fast start's wait", 0, false, [] {}, [&] { ASSERT_TRUE(start()); }, State::Running,
+       boardRunning, false},
       {"the start's wait, shutter opened once", 0, false, [] {}, [&] { ASSERT_TRUE(start()); },
        State::Running, boardRunning},
       {"the start's wait, shutter opened for each point", 1, false, [] {},
@@ -833,8 +954,12 @@ TEST_F(ChartAcquisitionTest, StopThenRunInsideAShutterWaitLeavesTheNewRunItsOwn)
     SCOPED_TRACE(c.name);
     gChartShutterMode = c.shutterMode;
     shown.clear();
-    setUp(5.0f, 10, {1}, c.trigger);
-    ASSERT_TRUE(run.timing().Slow);
+    if (c.slow) {
+      setUp(5.0f, 10, {1}, c.trigger);
+    } else {
+      setUp(0.05f, 100, {1}, c.trigger);
+    }
+    ASSERT_EQ(run.timing().Slow, c.slow);
     c.beforeTheWait();
     spectro::SetDriverClock(&clock);
     bool again = false;

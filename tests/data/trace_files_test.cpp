@@ -750,7 +750,7 @@ TEST(PointWriter, NothingReplacesTheTargetWithoutCommit) {
 // Every writer of numbers in data files, and its reader, with values without a number and values
 // that single precision cannot hold: a text form gives back each value as written (a part of a
 // huge text trace copied as text included); a single-precision form stores what that precision
-// holds and says, through its result, which values it could not hold.
+// holds and says, through its result, which values it could not hold, an X among them.
 TEST(EveryWriter, GivesBackItsValuesOrSaysWhatItLost) {
   using namespace data;
   fxtest::TempDir dir;
@@ -869,6 +869,30 @@ TEST(EveryWriter, GivesBackItsValuesOrSaysWhatItLost) {
                                                 << back.Values[i];
       }
     }
+  }
+
+  // X beyond single precision: a binary trace's X of each point, a 3-D data set's wavelengths
+  // and times.
+  {
+    const std::vector<double> x = {0, 0.5, 1, 1.5, 1e39}, y = {0, 1, 2, 3, 4};
+    const std::string binary = dir.file("x.fxw");
+    const TraceWriteResult w = WriteBinaryData(binary, x, y, 1, 4, h, {});
+    ASSERT_TRUE(w.ok()) << w.message;
+    EXPECT_EQ(w.notice, "The file " + binary +
+                            " holds its values in single precision, which cannot hold 1 of them: "
+                            "1e39 (X of point 4) became Inf.");
+    Data3D d;
+    d.Wavelengths = {400, 1e39};
+    d.Times = {1e-50, 1};
+    d.Values.assign(4, 1.0);
+    const std::string set = dir.file("x.dat");
+    std::string detail, notice;
+    ASSERT_TRUE(Write3DBinaryFile(set, d, "V", &detail, &notice)) << detail;
+    // The wavelengths are points 1 and 2, the values 3 to 6, the times 7 and 8.
+    EXPECT_EQ(notice, "The file " + set +
+                          " holds its values in single precision, which cannot hold 2 of them, "
+                          "among which: 1e39 (X of point 2) became Inf, 1e-50 (X of point 7) "
+                          "became 0.");
   }
 }
 

@@ -800,6 +800,117 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
   }
 }
 
+// Stop, alone or followed at once by Run, in any of the waits of the table above (monitoring's
+// Stop ends monitoring, a recording's asks it to stop): what the stopped wait does when it comes
+// back touches nothing of a new run; a Run refused because the recording stopped has not ended
+// yet leaves nothing running once it has; a Run taken is its own and records its data set.
+TEST_F(SpectraRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+  enum class In { SpectrumWait, Shutter, ServedEvents, AverageAutosave, SpectraAutosave };
+  struct Case {
+    const char* name;
+    In in;
+    std::int16_t shutterMode;
+    std::function<void(SpectraRun&)> wait;
+  };
+  std::vector<double> X(1), Y(1);
+  const auto dark = [](SpectraRun& r) { r.recordReference(true, "nm", "Counts"); };
+  const auto reference = [](SpectraRun& r) { r.recordReference(false, "nm", "Counts"); };
+  const auto recorded = [this](SpectraRun& r) {
+    ASSERT_TRUE(r.run());
+    driver.spectraTaken = 7;
+    driver.recInfo.Recorded = 7;
+    r.tick();
+  };
+  const auto monitored = [&](SpectraRun& r) {
+    if (r.startMonitoring() && r.monitoring()) r.monitoringTick(X, Y);
+  };
+  const Case cases[] = {
+      {"dark", In::SpectrumWait, 0, dark},
+      {"reference", In::SpectrumWait, 0, reference},
+      {"monitoring", In::SpectrumWait, 0, monitored},
+      {"the dark's shutter", In::Shutter, 0, dark},
+      {"the reference's shutter", In::Shutter, 1, reference},
+      {"monitoring's shutter", In::Shutter, 1, monitored},
+      {"a recording's shutter", In::Shutter, 1, [](SpectraRun& r) { r.run(); }},
+      {"a recording serving events", In::ServedEvents, 0,
+       [](SpectraRun& r) {
+         ASSERT_TRUE(r.run());
+         r.tick();
+       }},
+      {"the average's autosave", In::AverageAutosave, 0, recorded},
+      {"the spectra's autosave", In::SpectraAutosave, 0, recorded},
+  };
+  data::gSavePlus.AutoSaveAverages = -1;
+  data::gSavePlus.AutoSaveTraces = -1;
+  run.setAutoAdd(true);
+  for (const Case& c : cases) {
+    for (const bool thenRun : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (thenRun ? ", Stop then Run" : ", Stop"));
+      SetUp();
+      gDad.ShutterMode = c.shutterMode;
+      driver.spectraTaken = 0;  // the spectrum still being taken: the run waits
+      driver.calls.clear();
+      bool pressed = false, again = false;
+      std::size_t callsAtReturn = 0;
+      const auto press = [&] {
+        if (std::exchange(pressed, true)) return;
+        if (run.monitoring()) {
+          run.stopMonitoring();
+        } else {
+          run.stopNow();
+        }
+        if (thenRun) {
+          driver.spectraTaken = 0;
+          again = run.run(false);
+        }
+        // The new run's own calls end here.
+        callsAtReturn = driver.calls.size();
+      };
+      QObject peer;
+      if (c.in == In::SpectrumWait) clock.onEvents = press;
+      // In the shutter's settling wait, once its command has gone.
+      platform::Clock* driverClock = spectro::SetDriverClock(&clock);
+      if (c.in == In::Shutter) {
+        driver.onCall = [&](const std::string& call) {
+          if (call == "Shutter" && !pressed) clock.onEvents = press;
+        };
+      }
+      if (c.in == In::ServedEvents) QTimer::singleShot(0, &peer, press);
+      QObject::connect(&run, &SpectraRun::autoSaveDue, &peer, [&](bool average) {
+        if (c.in == (average ? In::AverageAutosave : In::SpectraAutosave)) press();
+      });
+      c.wait(run);
+      clock.onEvents = nullptr;
+      driver.onCall = nullptr;
+      spectro::SetDriverClock(driverClock);
+      ASSERT_TRUE(pressed) << "the run never waited";
+      EXPECT_FALSE(run.monitoring()) << "the stopped monitoring went on";
+      if (again) {
+        EXPECT_EQ(driver.calls.size(), callsAtReturn) << "the stopped wait touched the instrument";
+        EXPECT_TRUE(run.runActive());
+        EXPECT_FALSE(run.stopRequested()) << "the new run is stopped";
+        EXPECT_TRUE(instruments.right.held());
+        EXPECT_TRUE(host.timerOn());
+        const int processed = host.processed;
+        driver.spectraTaken = gDad.TotalSpectra;
+        driver.recInfo.Recorded = gDad.TotalSpectra;
+        tickUntilIdle();
+        EXPECT_EQ(host.processed, processed + 1) << "the new run was not its own";
+      }
+      // A recording stopped by the Stop ends at its next tick.
+      tickUntilIdle();
+      EXPECT_FALSE(run.runActive());
+      EXPECT_FALSE(instruments.right.held());
+      EXPECT_FALSE(host.timerOn());
+      if (c.shutterMode == 1) {
+        EXPECT_EQ(driver.shutterOpen, 0) << "the shutter left open";
+      }
+    }
+  }
+  data::gSavePlus.AutoSaveAverages = 0;
+  data::gSavePlus.AutoSaveTraces = 0;
+}
+
 TEST_F(SpectraRunTest, RecordingsAndTheirShutter) {
   struct Case {
     const char* name;

@@ -1,12 +1,8 @@
 #include "io/jasco_import.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -363,11 +359,9 @@ TEST_F(ForeignImports, ALinkOrADeviceSaysWhatIsThere) {
 // imports say that it cannot be read.
 TEST_F(ForeignImports, ASocketIsSaidToBeNoFileAsTheTraceReadersSayIt) {
   const std::string socketPath = dir.file("socket.jws");
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int fd = fxtest::BindSocketAt(socketPath);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(std::filesystem::is_socket(socketPath)) << "no socket at " << socketPath;
   expectSaid(socketPath, data::TraceFileError::NotRegular);
   ::close(fd);
 }

@@ -326,27 +326,30 @@ TEST_F(ScanKineticRunTest, ARunDeletedDuringAMoveIsNotTouchedAgain) {
   }
 }
 
-// A run deleted (its window closed) in a handler that shows a box or saves is not touched again,
-// and leaves the board at rest and the right free: the question about an unsaved scan, the
-// start's handler, the board's refusal to start, the autosave of a wavelength's shots, a board
+// The handlers of a run's signals that show a box or save: the question about an unsaved scan,
+// the start's handler, the board's refusal to start, the autosave of a wavelength's shots, a board
 // error's message and the end.
+enum class At { Discard, Starting, BoardRefusal, Autosave, BoardMessage, Ended };
+struct HandlerWait {
+  const char* name;
+  At at;
+  const char* failing = "";  // the board call that refuses Run
+};
+const HandlerWait kHandlerWaits[] = {
+    {"the question about an unsaved scan", At::Discard},
+    {"the start's handler", At::Starting},
+    {"the board's refusal to configure", At::BoardRefusal, "ai.configure"},
+    {"the board's refusal to start", At::BoardRefusal, "ai.start"},
+    {"the autosave of a wavelength", At::Autosave},
+    {"a board error's message", At::BoardMessage},
+    {"the handler of the end", At::Ended}};
+
+// A run deleted (its window closed) in any of those handlers is not touched again, and leaves
+// the board at rest and the right free.
 TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
-  enum class At { Discard, Starting, BoardRefusal, Autosave, BoardMessage, Ended };
-  struct Case {
-    const char* name;
-    At at;
-    const char* failing = "";  // the board call that refuses Run
-  };
-  const Case cases[] = {{"the question about an unsaved scan", At::Discard},
-                        {"the start's handler", At::Starting},
-                        {"the board's refusal to configure", At::BoardRefusal, "ai.configure"},
-                        {"the board's refusal to start", At::BoardRefusal, "ai.start"},
-                        {"the autosave of a wavelength", At::Autosave},
-                        {"a board error's message", At::BoardMessage},
-                        {"the handler of the end", At::Ended}};
   data::gSavePlus.AutoSaveTraces = core::kTrue;
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
-  for (const Case& c : cases) {
+  for (const HandlerWait& c : kHandlerWaits) {
     SCOPED_TRACE(c.name);
     board.restart();
     board.setManualClock(true);
@@ -379,6 +382,81 @@ TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
     EXPECT_FALSE(installed.right.held());
     EXPECT_EQ(board.simAnalogInput().state(), BoardState::Idle);
     delete doomed;
+    board.clearFailures();
+    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
+  }
+  data::gSavePlus.AutoSaveTraces = core::kFalse;
+}
+
+// Stop then Run pressed in any of those handlers: what the stopped run does after the handler
+// touches nothing of the new run (its board, its right, its shots, its end), which asks for its
+// own first shot and takes it. In the question and the start's handler nothing has started: Stop
+// ends nothing, Run is refused as busy with the start under way, and that start goes on.
+TEST_F(ScanKineticRunTest, StopThenRunInAHandlerOfItsSignalsLeavesTheNewRunItsOwn) {
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  for (const HandlerWait& c : kHandlerWaits) {
+    SCOPED_TRACE(c.name);
+    board.restart();
+    board.setManualClock(true);
+    board.setAutoTriggerDelayMs(-1);
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+    shots = served = 0;
+    ends.clear();
+    shown.clear();
+    bool pressed = false;
+    std::optional<Result> again;
+    std::size_t logAtRestart = 0, endsAtRestart = 0;
+    int shotsBeforeRestart = 0;
+    const auto pressAt = [&](At where) {
+      if (where != c.at || std::exchange(pressed, true)) return;
+      run.stop();
+      board.clearFailures();
+      ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
+      ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+      served = shotsBeforeRestart = shots;
+      again = run.start(request);
+      logAtRestart = board.log().size();
+      endsAtRestart = ends.size();
+    };
+    QObject window;
+    run.confirmDiscardUnsaved = [&] {
+      pressAt(At::Discard);
+      return true;
+    };
+    QObject::connect(&run, &ScanKineticRun::starting, &window, [&] { pressAt(At::Starting); });
+    QObject::connect(&run, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
+      pressAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
+    });
+    QObject::connect(&run, &ScanKineticRun::autoSaveDue, &window, [&] { pressAt(At::Autosave); });
+    QObject::connect(&run, &ScanKineticRun::ended, &window, [&](End) { pressAt(At::Ended); });
+    if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
+    const Result first = run.start(request);
+    for (int i = 0; !pressed && i < 2 && fireShot(); ++i) {
+    }
+    if (!pressed && board.trigger()) board.injectError(platform::kBoardOverrun, "test");
+    if (!pressed) run.stop();
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(again.has_value());
+    if (c.at == At::Discard || c.at == At::Starting) {
+      EXPECT_EQ(*again, Result::Busy);
+      EXPECT_EQ(first, Result::Started);
+      logAtRestart = board.log().size();
+    } else {
+      EXPECT_EQ(*again, Result::Started);
+    }
+    EXPECT_EQ(run.state(), State::WaitingForShot) << "the stopped run ended the new one";
+    EXPECT_TRUE(installed.right.held()) << "the stopped run gave the new one's right back";
+    EXPECT_EQ(ends.size(), endsAtRestart) << "the stopped run ended the new one";
+    EXPECT_EQ(shots, shotsBeforeRestart + 1) << "not the new run's one shot asked for";
+    for (std::size_t i = logAtRestart; i < board.log().size(); ++i)
+      ADD_FAILURE() << "the stopped run called the new run's board: " << board.log()[i];
+    EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
+    // The new run's own shot.
+    EXPECT_TRUE(fireShot());
+    run.confirmDiscardUnsaved = nullptr;
+    run.stop();
+    EXPECT_TRUE(atRest());
     board.clearFailures();
     ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   }
@@ -739,17 +817,21 @@ class ReferenceRecordingTest : public ScanKineticRunTest {
   int turns = 0;
 };
 
-// A run deleted (its window closed) while it records its reference returns without touching
-// itself again and gives the right back: the emission monochromator's move, a move of the sweep,
+// The waits of a reference recording: the emission monochromator's move, a move of the sweep,
 // the wavelength shown, a point drawn, and the events served during a point's window.
+enum class SweepAt { EmissionMove, SweepMove, Wavelength, Point, Window };
+const std::pair<const char*, SweepAt> kSweepWaits[] = {
+    {"the emission move", SweepAt::EmissionMove},
+    {"a move of the sweep", SweepAt::SweepMove},
+    {"the wavelength shown", SweepAt::Wavelength},
+    {"a point drawn", SweepAt::Point},
+    {"a point's window", SweepAt::Window}};
+
+// A run deleted (its window closed) while it records its reference returns without touching
+// itself again and gives the right back.
 TEST_F(ReferenceRecordingTest, ARunDeletedDuringItsSweepIsNotTouchedAgain) {
-  enum class At { EmissionMove, SweepMove, Wavelength, Point, Window };
-  const std::pair<const char*, At> cases[] = {{"the emission move", At::EmissionMove},
-                                              {"a move of the sweep", At::SweepMove},
-                                              {"the wavelength shown", At::Wavelength},
-                                              {"a point drawn", At::Point},
-                                              {"a point's window", At::Window}};
-  for (const auto& [name, at] : cases) {
+  using At = SweepAt;
+  for (const auto& [name, at] : kSweepWaits) {
     SCOPED_TRACE(name);
     QObject window;
     auto* doomed = new ScanKineticRun(installed, instruments, scan, plots);
@@ -773,6 +855,49 @@ TEST_F(ReferenceRecordingTest, ARunDeletedDuringItsSweepIsNotTouchedAgain) {
     EXPECT_EQ(ref.RefPointCount, 0) << "a sweep cut by the close records nothing";
     instruments.onMove = nullptr;
     instruments.onReferenceMove = nullptr;
+  }
+}
+
+// Stop then Run pressed in any of those waits: the recording is no scan that Stop ends, and Run
+// is refused as busy with it; the reference is recorded whole, and Run then starts.
+TEST_F(ReferenceRecordingTest, StopThenRunDuringItsSweepIsRefusedUntilTheReferenceIsRecorded) {
+  using At = SweepAt;
+  for (const auto& [name, at] : kSweepWaits) {
+    SCOPED_TRACE(name);
+    QObject window;
+    bool pressed = false;
+    std::optional<Result> again;
+    const auto pressAt = [&, at = at](At where) {
+      if (where != at || std::exchange(pressed, true)) return;
+      run.stop();
+      again = run.start(request);
+    };
+    instruments.onMove = [&](std::size_t) { pressAt(At::EmissionMove); };
+    instruments.onReferenceMove = [&](float nm) {
+      if (nm == 301) pressAt(At::SweepMove);
+    };
+    QObject::connect(&run, &ScanKineticRun::referenceWavelength, &window,
+                     [&](std::int16_t) { pressAt(At::Wavelength); });
+    QObject::connect(&run, &ScanKineticRun::referencePoint, &window,
+                     [&](const ReferenceSpectrum&, std::int32_t) { pressAt(At::Point); });
+    if (at == At::Window) QTimer::singleShot(0, &window, [&] { pressAt(At::Window); });
+    ReferenceSpectrum ref;
+    EXPECT_TRUE(run.recordReference(ref, 300, 302, 0, 450.f));
+    instruments.onMove = nullptr;
+    instruments.onReferenceMove = nullptr;
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, Result::Busy);
+    EXPECT_EQ(ref.RefPointCount, 3) << "the reference not recorded whole";
+    EXPECT_TRUE(ends.empty());
+    EXPECT_EQ(run.state(), State::Idle);
+    EXPECT_FALSE(installed.right.held());
+    request.ReferenceAvailable = true;
+    request.Reference = ref;
+    ASSERT_EQ(run.start(request), Result::Started);
+    run.stop();
+    EXPECT_TRUE(atRest());
+    ends.clear();
   }
 }
 

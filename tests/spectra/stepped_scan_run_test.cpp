@@ -650,16 +650,18 @@ TEST_F(SteppedScanRunTest, EventsOutsideThePointsAreNotTakenAndSaturationIsSeen)
   EXPECT_FALSE(run.onData(block));
 }
 
-// A run deleted (its window closed) in any of its calls that let events run returns without
-// touching itself again and gives the right back: the range checks, the detectors' settings, each
-// move and the shutter, and the handlers of its signals.
+// The calls of a run that let events run: the range checks, the detectors' settings, each move
+// and the shutter, and the handlers of its signals.
+const char* const kRunWaits[] = {
+    "range 402",    "range 300",    "detectors",     "gain 7",    "planReady",     "move 0 300.0",
+    "scanStarting", "move 1 400.0", "open shutter",  "scanReady", "move 1 400.5",  "pointStored",
+    "pointTaken",   "scanEnded",    "lastScanEnded", "closing",   "close shutter",
+};
+
+// A run deleted (its window closed) in any of its waits returns without touching itself again
+// and gives the right back.
 TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
-  const char* const waits[] = {
-      "range 402",    "range 300",    "detectors",     "gain 7",    "planReady",     "move 0 300.0",
-      "scanStarting", "move 1 400.0", "open shutter",  "scanReady", "move 1 400.5",  "pointStored",
-      "pointTaken",   "scanEnded",    "lastScanEnded", "closing",   "close shutter",
-  };
-  for (const char* at : waits) {
+  for (const char* at : kRunWaits) {
     SCOPED_TRACE(at);
     plots = {};
     instrument.calls.clear();
@@ -707,6 +709,66 @@ TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     clock.runFor(2000);
     instrument.onCall = nullptr;
     delete doomed;
+  }
+}
+
+// Stop, then Run at once, in any of the run's waits: a run that a Stop has not ended yet refuses
+// the Run and ends stopped at its next step, once; a Run taken is its own: what the stopped run
+// does after the wait touches nothing of it, and it scans its five points. Either way the board
+// ends stopped, the shutter closed and the right free, and a Run then scans whole.
+TEST_F(SteppedScanRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+  for (const std::string at : kRunWaits) {
+    SCOPED_TRACE(at);
+    plots = {};
+    points = 0;
+    instrument.calls.clear();
+    bool pressed = false, again = false;
+    int endingsAtPress = 0, pointsAtPress = 0;
+    const auto pressAt = [&](const std::string& where) {
+      if (where != at || std::exchange(pressed, true)) return;
+      endingsAtPress = endings;
+      run.stop();
+      again = start();
+      pointsAtPress = points;
+    };
+    instrument.onCall = pressAt;
+    QObject peer;
+    QObject::connect(&run, &SteppedScanRun::planReady, &peer, [&] { pressAt("planReady"); });
+    QObject::connect(&run, &SteppedScanRun::scanStarting, &peer,
+                     [&](int, int) { pressAt("scanStarting"); });
+    QObject::connect(&run, &SteppedScanRun::scanReady, &peer,
+                     [&](std::int32_t) { pressAt("scanReady"); });
+    QObject::connect(&run, &SteppedScanRun::pointStored, &peer,
+                     [&](std::int32_t, double, int) { pressAt("pointStored"); });
+    QObject::connect(&run, &SteppedScanRun::pointTaken, &peer, [&] { pressAt("pointTaken"); });
+    QObject::connect(&run, &SteppedScanRun::scanEnded, &peer, [&] { pressAt("scanEnded"); });
+    QObject::connect(&run, &SteppedScanRun::lastScanEnded, &peer,
+                     [&](bool) { pressAt("lastScanEnded"); });
+    QObject::connect(&run, &SteppedScanRun::closing, &peer, [&](bool) { pressAt("closing"); });
+    const bool first = start();
+    if (pressed && !first) {
+      // Refused in its checks: the run never started.
+    } else {
+      ASSERT_TRUE(drive());
+    }
+    instrument.onCall = nullptr;
+    ASSERT_TRUE(pressed);
+    if (again) {
+      EXPECT_EQ(points - pointsAtPress, 5) << "the new run did not scan its own points";
+      EXPECT_EQ(endings, endingsAtPress + 2) << "the stopped run and the new one end once each";
+    } else {
+      EXPECT_EQ(endings, endingsAtPress + 1) << "the stopped run does not end once";
+    }
+    EXPECT_FALSE(run.active());
+    EXPECT_FALSE(right.held());
+    EXPECT_EQ(instrument.calls.back(), "close shutter");
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    // A Run now scans whole.
+    plots = {};
+    points = 0;
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(drive());
+    EXPECT_EQ(points, 5);
   }
 }
 

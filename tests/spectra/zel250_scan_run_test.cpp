@@ -232,30 +232,32 @@ class TellingZel250 final : public Zel250Instrument {
 // its loop, during the trigger's wait and during the sweep's. Deleted in a set-up exchange, none
 // of its further commands goes out. Deleted while it measures, it leaves the board stopped, and
 // the right is taken again.
+// The waits of a run: its range checks and each set-up exchange before its loop, the trigger's
+// wait and the sweep's.
+struct RunWait {
+  const char* name;
+  bool trigger;
+  State waitingIn;
+  const char* call;  // the instrument call in which the run waits, or the state it waits in
+};
+const RunWait kRunWaits[] = {
+    {"the trigger's wait", true, State::WaitingForTrigger, nullptr},
+    {"the sweep's wait", false, State::Sweeping, nullptr},
+    {"a range check", false, State::Idle, "range"},
+    {"the excitation slit", false, State::Idle, "excitation slit"},
+    {"the emission slit", false, State::Idle, "emission slit"},
+    {"the excitation's move to the start", false, State::Idle, "excitation to start"},
+    {"the emission's move to the start", false, State::Idle, "emission to start"},
+    {"the adaptor", false, State::Idle, "adaptor"},
+    {"the speed", false, State::Idle, "speed"},
+    {"the mode", false, State::Idle, "mode"},
+    {"the fixed wavelength", false, State::Idle, "fixed"},
+    {"the start wavelength", false, State::Idle, "start wavelength"},
+    {"the end wavelength", false, State::Idle, "end wavelength"},
+    {"the measurement command", false, State::Idle, "start scan"}};
+
 TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
-  struct Case {
-    const char* name;
-    bool trigger;
-    State waitingIn;
-    const char* call;  // the instrument call in which the run goes, or during the state's wait
-  };
-  const Case cases[] = {{"the trigger's wait", true, State::WaitingForTrigger, nullptr},
-                        {"the sweep's wait", false, State::Sweeping, nullptr},
-                        {"a range check", false, State::Idle, "range"},
-                        {"the excitation slit", false, State::Idle, "excitation slit"},
-                        {"the emission slit", false, State::Idle, "emission slit"},
-                        {"the excitation's move to the start", false, State::Idle,
-                         "excitation to start"},
-                        {"the emission's move to the start", false, State::Idle,
-                         "emission to start"},
-                        {"the adaptor", false, State::Idle, "adaptor"},
-                        {"the speed", false, State::Idle, "speed"},
-                        {"the mode", false, State::Idle, "mode"},
-                        {"the fixed wavelength", false, State::Idle, "fixed"},
-                        {"the start wavelength", false, State::Idle, "start wavelength"},
-                        {"the end wavelength", false, State::Idle, "end wavelength"},
-                        {"the measurement command", false, State::Idle, "start scan"}};
-  for (const Case& c : cases) {
+  for (const RunWait& c : kRunWaits) {
     SCOPED_TRACE(c.name);
     QObject peer;
     TellingZel250 telling(port);
@@ -296,6 +298,114 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
         EXPECT_EQ(sent[i].rfind("stop", 0), 0u) << "sent for the deleted run: " << sent[i];
       }
     }
+    board.analogInput().stop();
+  }
+}
+
+// Stop, then Run at once, in any of the run's waits: the stopped run has not ended yet, so the
+// Run is refused, and the run ends stopped at the end of its wait, once, with the instrument and
+// the board at rest and the right free. A Run then sweeps whole.
+TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunEnds) {
+  for (const RunWait& c : kRunWaits) {
+    SCOPED_TRACE(c.name);
+    QObject peer;
+    TellingZel250 telling(port);
+    Zel250ScanRun stopped{data, sweep, setup, telling, instruments.acquisitionRight()};
+    stopped.setClock(&clock);
+    Zel250RunRequest request;
+    request.baseLineFound = true;
+    request.trigger = c.trigger;
+    bool pressed = false;
+    std::optional<Zel250RunEnd> again;
+    const auto press = [&] {
+      if (std::exchange(pressed, true)) return;
+      stopped.stop();
+      again = stopped.start(request, board.analogInput());
+    };
+    telling.onCall = [&](const std::string& call) {
+      if (c.call && call == c.call) press();
+    };
+    std::vector<std::pair<Zel250RunEnd, bool>> ends;
+    QObject::connect(
+        &stopped, &Zel250ScanRun::ended, &peer,
+        [&](Zel250RunEnd how, bool wasStopped) { ends.emplace_back(how, wasStopped); });
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &peer,
+                     [&](const platform::VoltBlock& b) {
+                       if (!stopped.onData(b)) board.analogInput().stop();
+                     });
+    QObject::connect(&stopped, &Zel250ScanRun::sweepStarting, &peer,
+                     [&](int, int) { targetSweep(stopped); });
+    QObject::connect(&stopped, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
+      if (!c.call && s == c.waitingIn) clock.callAfter(1, &peer, press);
+    });
+    EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, Zel250RunEnd::Refused) << "a Run taken inside the stopped run";
+    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, true}}));
+    EXPECT_EQ(stopped.state(), State::Idle);
+    EXPECT_FALSE(instruments.right.held());
+    EXPECT_TRUE(clock.runUntil([&] { return !zel.scanning(); }, 2000)) << "still sweeping";
+    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+    // The next Run sweeps.
+    telling.onCall = nullptr;
+    ends.clear();
+    request.trigger = false;
+    EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
+    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, false}}));
+    EXPECT_FALSE(instruments.right.held());
+    board.analogInput().stop();
+  }
+}
+
+// Stop, then Run at once, while a set-up command is on the line (the commands of the deletion
+// table above): the Run is refused, nothing more of the set-up goes out after the command, and
+// the run ends stopped, once; a Run then sweeps.
+TEST_F(Zel250ScanRunTest, StopThenRunInsideASetUpCommandIsRefusedAndSendsNothingMore) {
+  const auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  for (const char* onTheLine : {" wlsx set", "crem load p", " wlsm set"}) {
+    SCOPED_TRACE(onTheLine);
+    QObject peer;
+    Zel250ScanRun stopped{data, sweep, setup, port, instruments.acquisitionRight()};
+    stopped.setClock(&clock);
+    std::vector<std::pair<Zel250RunEnd, bool>> ends;
+    QObject::connect(
+        &stopped, &Zel250ScanRun::ended, &peer,
+        [&](Zel250RunEnd how, bool wasStopped) { ends.emplace_back(how, wasStopped); });
+    QObject::connect(&stopped, &Zel250ScanRun::sweepStarting, &peer,
+                     [&](int, int) { targetSweep(stopped); });
+    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &peer,
+                     [&](const platform::VoltBlock& b) {
+                       if (!stopped.onData(b)) board.analogInput().stop();
+                     });
+    zel.clearCommands();
+    Zel250RunRequest request;
+    request.baseLineFound = true;
+    std::optional<Zel250RunEnd> again;
+    std::size_t sentAtStop = 0;
+    std::function<void()> watch = [&] {
+      const std::vector<std::string> sent = zel.commands();
+      if (!sent.empty() && endsWith(sent.back(), onTheLine)) {
+        sentAtStop = sent.size();
+        stopped.stop();
+        again = stopped.start(request, board.analogInput());
+        return;
+      }
+      clock.callAfter(1, &peer, watch);
+    };
+    clock.callAfter(1, &peer, watch);
+    EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
+    ASSERT_TRUE(again.has_value()) << "the command never went";
+    EXPECT_EQ(*again, Zel250RunEnd::Refused);
+    clock.runFor(3000);
+    EXPECT_EQ(zel.commands().size(), sentAtStop) << "the set-up went on after the Stop";
+    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, true}}));
+    EXPECT_FALSE(instruments.right.held());
+    ends.clear();
+    EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
+    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, false}}));
     board.analogInput().stop();
   }
 }

@@ -20,6 +20,7 @@
 #include "scripted_clock.h"
 #include "spectro/j810_driver.h"
 #include "spectro/serial_link.h"
+#include "spectro/spectro_state.h"
 #include "spectro/zel250_driver.h"
 
 namespace {
@@ -328,6 +329,79 @@ TEST_F(SpectrometerPortMendsTest, ACommandAskedForWhileAnotherDrainsSendsNothing
   EXPECT_EQ(peer.received(), "WL?\rEM?\r");
   EXPECT_EQ(gSerialReply, "600\r\n");
   EXPECT_FALSE(gSerialBusy);
+}
+
+// A stop posted (a run that went stops its instrument without waiting) while a command waits for
+// the late reply of the one before it: nothing goes out in the middle of that wait, and the stop
+// follows the waiting command's exchange. The J-810's stop posted while its measurement's start
+// waits there ends that start instead: the start is not sent, the stop is.
+TEST_F(SpectrometerPortMendsTest, AStopPostedWhileAnotherCommandDrainsGoesAfterIt) {
+  const std::shared_ptr<DriverFindings> record = DriverFindings::Make(DriveOwner::Program);
+  DriverFindings& found = *record;
+  found.j810Connected() = kTrue;
+  gZel250Connected = kTrue;
+  const struct {
+    const char* what;
+    std::function<void()> post;
+    std::string posted;  // as it goes on the wire
+    bool endsTheWaiting;
+  } cases[] = {
+      {"the J-810's stop", [&] { PostJ810Stop(found); }, "JB\r", false},
+      {"the J-810's stop while its measurement's start waits",
+       [&] {
+         found.j810MeasurementWaits = true;
+         PostJ810Stop(found);
+       },
+       "JB\r", true},
+      {"the ZEL-250's stop", [] { PostZel250Stop(); }, "stop \r", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    found.j810MeasurementWaits = false;
+    const std::size_t earlier = peer.received().size();
+    gSerialCommand = "WL?\r";
+    EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
+    // Posted 20 ms into the next command's wait for the late reply, and looked at 100 ms later,
+    // still within that wait.
+    bool waited = false, stillWaiting = false;
+    std::string sentInTheWait;
+    QTimer::singleShot(20, [&] {
+      waited = link.exchangeWaiting();
+      c.post();
+    });
+    QTimer::singleShot(120, [&] {
+      stillWaiting = link.exchangeWaiting();
+      sentInTheWait = peer.received().substr(earlier);
+    });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (peer.received().find("EM?", earlier) != std::string::npos) {
+        answer.stop();
+        peer.send("600\r\n");
+      }
+    });
+    answer.start(5);
+    gSerialCommand = "EM?\r";
+    const std::int16_t st = SendSerialCommand(1000, 1);
+    answer.stop();
+    fxtest::RunEventsFor(200);
+    EXPECT_TRUE(waited) << "the command was not waiting for the late reply";
+    EXPECT_EQ(stillWaiting, !c.endsTheWaiting);
+    if (c.endsTheWaiting) {
+      EXPECT_EQ(st, kSerialTimeOut);
+      EXPECT_EQ(peer.received().substr(earlier), "WL?\r" + c.posted);
+    } else {
+      EXPECT_EQ(sentInTheWait, "WL?\r") << "sent in the middle of the wait for the late reply";
+      EXPECT_EQ(st, kSerialAccepted);
+      EXPECT_EQ(gSerialReply, "600\r\n");
+      EXPECT_EQ(peer.received().substr(earlier), "WL?\rEM?\r" + c.posted);
+    }
+    EXPECT_FALSE(gSerialBusy);
+    // The instrument answers its stop: the next case's command does not wait out the stop's time.
+    peer.send("\r\n");
+  }
+  found.j810MeasurementWaits = false;
+  gZel250Connected = kFalse;
 }
 
 // A typed J-810 wavelength asked for while another command holds the port: waiting for its reply,

@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace fxtest {
@@ -70,6 +72,27 @@ bool WriteOverKeepingTimes(const std::string& path, std::string_view bytes) {
   WriteBytes(path, bytes);
   const timespec times[2] = {st.st_atim, st.st_mtim};
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+int BindSocketAt(const std::string& path) {
+  const std::filesystem::path p(path);
+  const int folder = ::open(p.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return -1;
+  // The folder named by its descriptor: a short name that leads there.
+  const std::string name = "/proc/self/fd/" + std::to_string(folder) + "/" + p.filename().string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  int fd = -1;
+  if (name.size() < sizeof address.sun_path) {
+    name.copy(address.sun_path, name.size());
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::close(folder);
+  return fd;
 }
 
 std::int64_t BytesReadSoFar() {

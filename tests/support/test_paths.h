@@ -43,6 +43,10 @@ bool WriteOverKeepingTimes(const std::string& path, std::string_view bytes);
 // Bytes this process has read from files so far (what the system counts for it), -1 when the
 // system does not say.
 std::int64_t BytesReadSoFar();
+// A Unix socket bound at `path`: its descriptor, for the caller to close, or -1.
+// A socket's name holds 107 bytes and a path under the temporary folder may be longer, so the
+// socket is bound through its folder's descriptor, whatever the path's length.
+int BindSocketAt(const std::string& path);
 // A fixture file from tests/fixtures.
 std::string FixturePath(std::string_view name);
 // A file of the build's program folder (the program, the libraries, the test programs).

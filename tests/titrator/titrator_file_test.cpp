@@ -2,11 +2,8 @@
 // the reader on a file made for it.
 
 #include <gmock/gmock.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "core/app_state.h"
@@ -332,11 +329,9 @@ class NotAFileTest : public TitratorFileTest {
     const std::string toPipe = dir.file("to-pipe.x");
     fs::create_symlink(pipe, toPipe);
     const std::string socketPath = dir.file("socket.x");
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int fd = fxtest::BindSocketAt(socketPath);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(fs::is_socket(socketPath)) << "no socket at " << socketPath;
     sockets_.push_back(fd);
     return {
         {"a link to a folder", toFolder, data::TraceFileError::Folder},

@@ -364,12 +364,13 @@ TEST_F(RunTest, WithoutAControllerTheFirstShotSaysSoAndTheRunStops) {
   EXPECT_EQ(alone.statusCaption, kReadyCaption);
 }
 
-// A run deleted (its window closed) in any of its waits returns without touching itself again:
-// the editor's and the panels' handlers, the download and the wait after it, the status' repaint,
-// and Stop's wait for a running shot.
+// The waits of a run: the editor's and the panels' handlers, a line's download and the wait after
+// it, the status' repaint (each as a tick meets them), and Stop's wait for a running shot.
+const char* const kRunWaits[] = {"select line", "panels", "compile", "wait", "status", "stop"};
+
+// A run deleted (its window closed) in any of its waits returns without touching itself again.
 TEST_F(RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
-  const char* const waits[] = {"select line", "panels", "compile", "wait", "status", "stop"};
-  for (const std::string at : waits) {
+  for (const std::string at : kRunWaits) {
     SCOPED_TRACE(at);
     line(1, "50");
     gTitratorLineCount = 1;
@@ -404,6 +405,103 @@ TEST_F(RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     ucn::LinkOf(ucn::Shots()).UcnStopRequest = 0;
     ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest = 0;
     ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
+  }
+}
+
+// Stop, then Run at once, in any of the run's waits, at the first line's tick and at a later
+// line's: the stopped turn goes no further after the wait (no line of it is fired), and the new
+// run starts at its own line 1, which its first tick fires. Inside Stop's own wait Run is refused
+// and the run ends at rest.
+TEST_F(RunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+  ucn::UcnLinkState& link = ucn::LinkOf(ucn::Shots());
+  const auto fixtureCompile = run.compile;
+  const auto fixtureStatus = run.statusChanged;
+  for (const bool laterLine : {false, true}) {
+    for (const std::string at : kRunWaits) {
+      if (laterLine && at == "stop") continue;  // Stop's wait is the same at any line
+      SCOPED_TRACE(at + (laterLine ? ", line 2" : ", line 1"));
+      line(1, "10");
+      line(2, "10");
+      grid().at(2, 1) = "1:30";
+      gTitratorLineCount = 2;
+      link.UcnRunning = link.UcnAutoMode = link.UcnFireRequest = 0;
+      link.UcnStopRequest = link.UcnLeaveAutoRequest = 0;
+      run.runClick(true);
+      if (laterLine) {
+        ticks(1);  // line 1 shot
+        ASSERT_EQ(run.CurLine, 2);
+      }
+      bool pressed = false;
+      const auto pressAt = [&](const std::string& where) {
+        if (where != at || std::exchange(pressed, true)) return;
+        run.stop();
+        run.runClick(true);
+        // What the stopped turn fired before the Stop is not looked for.
+        link.UcnFireRequest = 0;
+        fired.clear();
+      };
+      run.selectLine = [&](int) { pressAt("select line"); };
+      run.panelsChanged = [&] { pressAt("panels"); };
+      run.statusChanged = [&] {
+        fixtureStatus();
+        pressAt("status");
+      };
+      run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
+        const bool loaded = fixtureCompile(c, r, k);
+        pressAt("compile");  // at the end of the download
+        return loaded;
+      };
+      run.waitTenths = [&](std::int16_t) { pressAt("wait"); };
+      if (at == "stop") {
+        run.tick();
+        poll();
+        ASSERT_NE(link.UcnRunning, 0);
+        QTimer::singleShot(0, [&] {
+          pressAt("stop");
+          link.UcnRunning = 0;
+        });
+        run.stop();
+        ASSERT_TRUE(pressed);
+        EXPECT_FALSE(run.TimerEnabled) << "Run inside Stop's wait was taken";
+        EXPECT_EQ(run.statusCaption, kReadyCaption);
+      } else {
+        // Until the line is due: a later line's waits come only at its time.
+        run.tick();
+        for (int n = 0; n < 400 && !pressed; ++n) {
+          clock.runFor(500);
+          poll();
+          run.tick();
+        }
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(link.UcnFireRequest, 0) << "the stopped run's line was fired";
+        EXPECT_TRUE(fired.empty()) << "the stopped run's line was downloaded";
+        EXPECT_EQ(run.CurLine, 1) << "the new run does not start at its own line 1";
+        EXPECT_EQ(run.RepeatLine, 1);
+        EXPECT_TRUE(run.TimerEnabled);
+        EXPECT_FALSE(run.TimerBusy);
+        // The controller leaves the stopped run's automatic mode; the new run's first tick then
+        // fires its line 1.
+        run.selectLine = nullptr;
+        run.panelsChanged = nullptr;
+        run.statusChanged = fixtureStatus;
+        run.compile = fixtureCompile;
+        poll();
+        poll();
+        run.tick();
+        EXPECT_EQ(fired.size(), 1u);
+        EXPECT_NE(link.UcnFireRequest, 0);
+        EXPECT_EQ(run.CurLine, 2);
+      }
+      run.selectLine = nullptr;
+      run.panelsChanged = nullptr;
+      run.statusChanged = fixtureStatus;
+      run.compile = fixtureCompile;
+      run.waitTenths = [](std::int16_t) {};
+      run.stop();
+      poll();
+      poll();
+      fired.clear();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // File > Exit with work never saved (a mixing program, a ratio program, a temperature sequence),
 // walked as a user walks it, and the walker's own promise: a click lands only where a user's
-// would, on the control under that point of the screen.
+// would, on the control under that point of the screen, and only on a control a user could read
+// and hit.
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,52 @@ TEST_F(BenchWalk, PlantedWindowStopsAClick) {
     OnGui([&] {
       if (plant) plant->close();
     });
+    u.click(ok);
+    u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
+  });
+}
+
+// The installation's OK button squeezed so that a user could not read it, or could not hit it:
+// the walk stops there, saying why; given back its width, OK is clicked.
+TEST_F(BenchWalk, UnfitControlStopsAClick) {
+  run({}, [&](User& u) {
+    u.menu({"&Option", "&Install", "&Device..."});
+    const Find ok = Named("OK", "InstallDevice");
+    u.waitForControl(ok);
+    // A width of 0 gives the button back the width its layout gives it.
+    const auto squeeze = [](int width) {
+      OnGui([width] {
+        QWidget* button = Locate(Find::Named("OK", "InstallDevice"));
+        if (!button) return;
+        button->setMinimumWidth(width);
+        button->setMaximumWidth(width > 0 ? width : QWIDGETSIZE_MAX);
+      });
+    };
+    const struct {
+      const char* what;
+      int width;
+      const char* said;
+    } cases[] = {
+        {"its caption cut", 14, " px, has "},
+        {"a sliver", 6, "a user can hit"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      squeeze(c.width);
+      bool stopped = false;
+      try {
+        u.click(ok);
+      } catch (const WalkStopped& e) {
+        stopped = true;
+        const std::string why = e.what();
+        EXPECT_NE(why.find("unfit for a user's click"), std::string::npos) << why;
+        EXPECT_NE(why.find(c.said), std::string::npos) << why;
+      }
+      EXPECT_TRUE(stopped) << "a click landed on a button " << c.width << " px wide";
+      EXPECT_TRUE(Gui<bool>([] { return Locate(Find::Named("InstallDevice")) != nullptr; }))
+          << "the installation closed";
+    }
+    squeeze(0);
     u.click(ok);
     u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
   });

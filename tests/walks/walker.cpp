@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -43,6 +44,7 @@
 #include <qcustomplot.h>
 
 #include "app/ui/main_window.h"
+#include "layout_faults.h"
 
 namespace walk {
 namespace {
@@ -184,6 +186,32 @@ QString unreachable(QWidget* w, QPoint at) {
   if (!hit) return QStringLiteral("no window of the program");
   if (hit == w || w->isAncestorOf(hit)) return {};
   return describe(hit);
+}
+
+// Why a user could not hit or read the control: a side shorter than a check box's box, the least
+// the style asks a user to hit, or its caption, or what its box shows, cut by its width (the
+// window tests' rule). Empty when it is fit for a click.
+QString unfit(QWidget* w) {
+  const QStyle* style = w->style();
+  const int least = std::min(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w),
+                             style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, w));
+  if (w->width() < least || w->height() < least)
+    return QStringLiteral("%1 x %2 px, less than the %3 px a user can hit")
+        .arg(w->width())
+        .arg(w->height())
+        .arg(least);
+  std::vector<std::string> cut;
+  fxtest::layout_detail::CutCaptions(w, cut);
+  return cut.empty() ? QString() : QString::fromStdString(cut.front());
+}
+
+// Stops the walk at a control a user could not read or hit.
+void requireFit(const std::function<QWidget*()>& control, const std::string& what) {
+  const QString why = Gui<QString>([&] {
+    QWidget* w = control();
+    return w ? unfit(w) : QString();
+  });
+  if (!why.isEmpty()) Stop(what + " is unfit for a user's click: " + why.toStdString());
 }
 
 // The click itself, on what lies under that point of the screen (checked to be the control).
@@ -688,6 +716,7 @@ void User::click(const Find& f, std::source_location at) {
   const Doing doing(at, "click " + f.describe());
   waitForControl(f);
   reach([f] { return Locate(f); }, centre, f.describe());
+  requireFit([f] { return Locate(f); }, f.describe());
   Post([f] {
     if (QWidget* w = Locate(f)) clickAt(w, centre(w));
   });
@@ -703,6 +732,7 @@ void User::doubleClick(const Find& f, std::source_location at) {
   const Doing doing(at, "double-click " + f.describe());
   waitForControl(f);
   reach([f] { return Locate(f); }, centre, f.describe());
+  requireFit([f] { return Locate(f); }, f.describe());
   Post([f] {
     if (QWidget* w = Locate(f)) clickAt(w, centre(w), true);
   });
@@ -919,6 +949,7 @@ QString User::answer(const QString& button, Wait kind, std::source_location at) 
     return nullptr;
   };
   reach(buttonOf, centre, "the button " + button.toStdString() + " of the message box");
+  requireFit(buttonOf, "the button " + button.toStdString() + " of the message box");
   Post([buttonOf] {
     if (QWidget* b = buttonOf()) clickAt(b, centre(b));
   });

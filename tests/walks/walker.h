@@ -122,7 +122,9 @@ class User {
   void tick(const Find& f, bool on = true,
             std::source_location at = std::source_location::current());
   // Clicks, double-clicks, ticks and choices land only where the control lies under the point
-  // clicked on the screen, under no other window; keys go where a click put the focus.
+  // clicked on the screen, under no other window; keys go where a click put the focus. A control
+  // whose caption (or what its box shows) its width cuts, or that is smaller than a user can hit,
+  // stops the walk.
   // Types into a box: clicks it, selects what it holds (End, Shift+Home), types text, then Enter
   // when asked.
   void type(const Find& f, const QString& text, bool enter = false,

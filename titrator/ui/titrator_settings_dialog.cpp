@@ -14,6 +14,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/screen_fit.h"
 #include "titrator/step_config.h"
 #include "titrator/titrator_state.h"
 #include "titrator/ui/titrator_editor.h"
@@ -93,6 +94,8 @@ conftitrator::conftitrator(QWidget* parent) : QDialog(parent) {
   Command1 = new QPushButton("OK", this);
   Command1->setObjectName("Command1");
   top->addWidget(Command1);
+  // Ten steps and the frames below them outgrow a small screen at a large font: they scroll.
+  platform::ScrollContentWithinScreen(this, platform::kTitleBarAndFrame);
 
   // Load.
   ShowTitratorSteps();

@@ -23,6 +23,7 @@
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/huge_trace.h"
+#include "data/multi_y_file.h"
 #include "data/trace_file.h"
 #include "fit/fit_state.h"
 #include "graph/load_dispatch.h"
@@ -42,15 +43,35 @@ using ::testing::ElementsAre;
 
 constexpr int kPoints = 20000;
 
-// A trace file of kPoints points with a constant step of 1 ms: Y = 2 i + shift.
-void writeHuge(const std::string& path, std::int16_t kind, double shift = 0) {
+// A trace file of kPoints points with a constant step (1 ms unless said): Y = 2 i + shift.
+void writeHuge(const std::string& path, std::int16_t kind, double shift = 0, double step = 0.001) {
   data::DataSetHeader h;
   h.XUnit = "s";
   h.YUnit = "Volts";
   data::TracePointWriter out;
-  ASSERT_TRUE(out.open(path, kind, h, {}, kPoints, 0.001f, 0, false).ok());
-  for (int i = 0; i < kPoints; ++i) out.writePoint(i * 0.001, 2.0 * i + shift);
+  ASSERT_TRUE(out.open(path, kind, h, {}, kPoints, static_cast<float>(step), 0, false).ok());
+  for (int i = 0; i < kPoints; ++i) out.writePoint(i * step, 2.0 * i + shift);
   ASSERT_TRUE(out.commit().ok());
+}
+
+// A multi-column file of kPoints rows with a constant step of 1 ms and two columns, 2 i + shift
+// and 4 i + shift: a shift of 1 keeps every row's length (neither column reaches a power of ten).
+void writeTwoColumns(const std::string& path, double shift) {
+  std::string text =
+      std::string(data::kMultiYMagicLine) +
+      "\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n\"_UNITY1\"\t\"Volts\"\r\n"
+      "\"_UNITY2\"\t\"Volts\"\r\n\"_DELTAX\"\t0.001\r\n\"_FIRSTX\"\t0\r\n\"_DATA\"\r\n";
+  const auto s = static_cast<int>(shift);
+  for (int i = 0; i < kPoints; ++i)
+    text += std::to_string(2 * i + s) + "\t" + std::to_string(4 * i + s) + "\r\n";
+  fxtest::WriteBytes(path, text);
+}
+
+// Writes a file of one form at a path, its values shifted by the amount given.
+using Writer = std::function<void(const std::string&, double)>;
+Writer traceOf(std::int16_t kind, double step = 0.001) {
+  return
+      [kind, step](const std::string& path, double shift) { writeHuge(path, kind, shift, step); };
 }
 
 // Sets the file's modification time to `seconds` and `nanoseconds`.
@@ -133,6 +154,59 @@ class HugeTraceFileTest : public ::testing::Test {
     w.mSaveAs_Click();
   }
 
+  // The file through Add File, into the window beside what it holds.
+  void add(const std::string& name, Graph1& w) {
+    data::gFilePath = dir.path().string();
+    data::gLoadList.Names = {"", name};
+    data::gLoadList.Count = 1;
+    graph::DispatchLoadCommand(graph::kAddFileCommand, dir.file(name), -1, &w,
+                               data::gLoadInNewWindow);
+  }
+
+  // What another program does to a file loaded with a modification time of whole second T +
+  // 0.1 s: the file at a path changed, its new content made by a writer of its form.
+  struct Change {
+    const char* what;
+    std::function<void(HugeTraceFileTest&, const std::string&, const Writer&, time_t)> change;
+  };
+  static const std::vector<Change>& changes() {
+    // The file at path written over by another of the same length, within the second of the
+    // load.
+    static const auto writeOver = [](HugeTraceFileTest& t, const std::string& path,
+                                     const Writer& write, time_t second) {
+      write(t.dir.file("other"), 1);
+      const std::string bytes = fxtest::ReadBytes(t.dir.file("other"));
+      ASSERT_EQ(bytes.size(), fs::file_size(path));
+      fxtest::WriteBytes(path, bytes);  // the same file, the same length
+      setModified(path, second, 600000000);
+      fs::remove(t.dir.file("other"));
+    };
+    static const std::vector<Change> all = {
+        {"replaced by another file",
+         [](HugeTraceFileTest& t, const std::string& path, const Writer& write, time_t) {
+           write(t.dir.file("other"), 1);
+           fs::rename(t.dir.file("other"), path);
+         }},
+        {"written over within the second of the load", writeOver},
+        // Once the reader has read points of the file: the check made before the read passes.
+        {"written over in the middle of the read",
+         [](HugeTraceFileTest& t, const std::string& path, const Writer& write, time_t second) {
+           data::testing::SetHugeTraceReadHook([&t, path, write, second, done = false]() mutable {
+             if (!std::exchange(done, true)) writeOver(t, path, write, second);
+           });
+         }},
+        // Only the change time, which no program can set, tells this one from the loaded file.
+        {"written over, its time put back",
+         [](HugeTraceFileTest& t, const std::string& path, const Writer& write, time_t second) {
+           write(t.dir.file("other"), 1);
+           fxtest::WriteBytes(path, fxtest::ReadBytes(t.dir.file("other")));
+           setModified(path, second, 100000000);
+           fs::remove(t.dir.file("other"));
+         }},
+    };
+    return all;
+  }
+
   fxtest::TempDir dir;
 
  private:
@@ -191,43 +265,6 @@ TEST_F(HugeTraceFileTest, AfterAChangeOfTimeOriginTheTraceIsSavedAndZoomed) {
 // over while the reader had read part of it, says so, and makes nothing of the other file's
 // points.
 TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
-  // The file at path written over by another of the same length, within the second of the load.
-  static const auto writeOver = [](HugeTraceFileTest& t, const std::string& path, std::int16_t kind,
-                                   time_t second) {
-    writeHuge(t.dir.file("other"), kind, 1);
-    const std::string bytes = fxtest::ReadBytes(t.dir.file("other"));
-    ASSERT_EQ(bytes.size(), fs::file_size(path));
-    fxtest::WriteBytes(path, bytes);  // the same file, the same length
-    setModified(path, second, 600000000);
-    fs::remove(t.dir.file("other"));
-  };
-  const struct {
-    const char* what;
-    // Changes the file at path, loaded with a modification time of whole second T + 0.1 s.
-    std::function<void(HugeTraceFileTest&, const std::string&, std::int16_t, time_t)> change;
-  } changes[] = {
-      {"replaced by another file",
-       [](HugeTraceFileTest& t, const std::string& path, std::int16_t kind, time_t) {
-         writeHuge(t.dir.file("other"), kind, 1);
-         fs::rename(t.dir.file("other"), path);
-       }},
-      {"written over within the second of the load", writeOver},
-      // Once the reader has read points of the file: the check made before the read passes.
-      {"written over in the middle of the read",
-       [](HugeTraceFileTest& t, const std::string& path, std::int16_t kind, time_t second) {
-         data::testing::SetHugeTraceReadHook([&t, path, kind, second, done = false]() mutable {
-           if (!std::exchange(done, true)) writeOver(t, path, kind, second);
-         });
-       }},
-      // Only the change time, which no program can set, tells this one from the loaded file.
-      {"written over, its time put back",
-       [](HugeTraceFileTest& t, const std::string& path, std::int16_t kind, time_t second) {
-         writeHuge(t.dir.file("other"), kind, 1);
-         fxtest::WriteBytes(path, fxtest::ReadBytes(t.dir.file("other")));
-         setModified(path, second, 100000000);
-         fs::remove(t.dir.file("other"));
-       }},
-  };
   const struct {
     const char* what;
     // Reads the file through the window; what the refusal must say (the file's name follows).
@@ -249,6 +286,16 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
        [](HugeTraceFileTest&, Graph1& w) {
          WhenShown<LinSamplingDialog>([](LinSamplingDialog* d) {
            d->tRedFact->setText(QStringLiteral("4"));
+           d->bOK->click();
+         });
+         w.mLinearSampling->trigger();
+       },
+       ""},
+      // Groups wider than a block's quarter are read point by point.
+      {"linear sampling by wide groups",
+       [](HugeTraceFileTest&, Graph1& w) {
+         WhenShown<LinSamplingDialog>([](LinSamplingDialog* d) {
+           d->tRedFact->setText(QStringLiteral("2000"));
            d->bOK->click();
          });
          w.mLinearSampling->trigger();
@@ -298,7 +345,7 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
   };
   Graph1* w = nullptr;
   for (const std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
-    for (const auto& c : changes) {
+    for (const auto& c : changes()) {
       for (const auto& r : readers) {
         SCOPED_TRACE(std::string(kind == data::kAsciiTraceFile ? "fxa, " : "fxw, ") + c.what +
                      ", " + r.what);
@@ -315,7 +362,7 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
         writeHuge(dir.file("changed"), kind, 1);
         const std::string changed = fxtest::ReadBytes(dir.file("changed"));
         fs::remove(dir.file("changed"));
-        c.change(*this, path, kind, second);
+        c.change(*this, path, traceOf(kind), second);
 
         MsgBoxAnswerer boxes;
         r.read(*this, *w);
@@ -329,6 +376,99 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
         EXPECT_FALSE(fs::exists(dir.file("copy.fxw")));
         fs::remove(path);
       }
+    }
+  }
+}
+
+// A huge multi-column file changed since its load, or while a zoom reads one of its columns:
+// each column's zoom refuses it and says so, and every column keeps the points of the file
+// loaded.
+TEST_F(HugeTraceFileTest, AZoomIntoAMultiColumnFileRefusesAFileChangedSinceTheLoad) {
+  Graph1* w = nullptr;  // each file is loaded into the one window, in place of the last
+  for (const auto& c : changes()) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("two.fxa");
+    writeTwoColumns(path, 0);
+    const time_t second = ::time(nullptr) - 100;
+    setModified(path, second, 100000000);
+    w = load("two.fxa", w);
+    ASSERT_NE(w, nullptr);
+    const data::PlotSet& set = w->Plots();
+    ASSERT_EQ(set.PlotCount, 2);
+    for (int k = 1; k <= 2; ++k) {
+      ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.MultiYColumn, 0);
+      ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.Decimation, 0);
+    }
+    const std::vector<double> held[] = {set.Slot[1].Y, set.Slot[2].Y};
+    writeTwoColumns(dir.file("changed"), 1);
+    const std::string changed = fxtest::ReadBytes(dir.file("changed"));
+    fs::remove(dir.file("changed"));
+    c.change(*this, path, writeTwoColumns, second);
+
+    MsgBoxAnswerer boxes;
+    zoom(*w);
+    data::testing::SetHugeTraceReadHook(nullptr);
+    const std::string said = "The file " + path + " changed since it was loaded.";
+    EXPECT_THAT(boxes.texts(), ElementsAre(said, said));  // one for each column
+    EXPECT_EQ(set.Slot[1].Y, held[0]);
+    EXPECT_EQ(set.Slot[2].Y, held[1]);
+    EXPECT_EQ(fxtest::ReadBytes(path), changed);
+    fs::remove(path);
+  }
+}
+
+// The sum of two huge traces reads File 2 as it reads File 1: File 2 changed since its load, or
+// while the sum reads it, is refused and named, and nothing is made of its points. File 2 on
+// File 1's grid (two binary files: summed point by point) or on another one (merged).
+TEST_F(HugeTraceFileTest, TheSumRefusesASecondTraceChangedSinceTheLoad) {
+  const struct {
+    const char* what;
+    std::int16_t kind;
+    double step2;  // File 2's step; File 1's is 1 ms
+  } pairs[] = {
+      {"fxw on one grid", data::kBinaryTraceFile, 0.001},
+      {"fxw on two grids", data::kBinaryTraceFile, 0.0015},
+      {"fxa on one grid", data::kAsciiTraceFile, 0.001},
+      {"fxa on two grids", data::kAsciiTraceFile, 0.0015},
+  };
+  Graph1* w = nullptr;  // each pair is loaded into the one window, in place of the last
+  for (const auto& p : pairs) {
+    for (const auto& c : changes()) {
+      SCOPED_TRACE(std::string(p.what) + ", " + c.what);
+      const std::string ext = p.kind == data::kAsciiTraceFile ? ".fxa" : ".fxw";
+      const std::string path1 = dir.file("one" + ext), path2 = dir.file("two" + ext);
+      const Writer write2 = traceOf(p.kind, p.step2);
+      writeHuge(path1, p.kind);
+      write2(path2, 0);
+      const time_t second = ::time(nullptr) - 100;
+      setModified(path2, second, 100000000);
+      w = load("one" + ext, w);
+      ASSERT_NE(w, nullptr);
+      add("two" + ext, *w);
+      data::PlotSet& set = w->Plots();
+      ASSERT_EQ(set.PlotCount, 2);
+      ASSERT_EQ(set.Slot[2].FileName, path2);
+      ASSERT_NE(set.Slot[2].Header.Decimation, 0);
+      set.ActiveSlot = 1;
+      set.SecondSlot = 2;
+      const std::vector<double> held[] = {set.Slot[1].Y, set.Slot[2].Y};
+      write2(dir.file("changed"), 1);
+      const std::string changed = fxtest::ReadBytes(dir.file("changed"));
+      fs::remove(dir.file("changed"));
+      c.change(*this, path2, write2, second);
+
+      MsgBoxAnswerer boxes;
+      AnswerMath(QStringLiteral("1"));
+      w->maF1pbF2->trigger();
+      data::testing::SetHugeTraceReadHook(nullptr);
+      EXPECT_THAT(boxes.texts(),
+                  ElementsAre("The file " + path2 + " changed since it was loaded."));
+      EXPECT_EQ(set.PlotCount, 2) << "a sum was made";
+      EXPECT_EQ(set.Slot[1].Y, held[0]);
+      EXPECT_EQ(set.Slot[2].Y, held[1]);
+      EXPECT_EQ(fxtest::ReadBytes(path2), changed);
+      fs::remove(path1);
+      fs::remove(path2);
     }
   }
 }

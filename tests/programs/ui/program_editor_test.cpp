@@ -33,12 +33,8 @@
 #include <string>
 #include <tuple>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 #include "changed_file_save.h"
 #include "core/app_state.h"
@@ -62,6 +58,7 @@
 #include "programs/programs_state.h"
 #include "programs/ui/program_editor.h"
 #include "scaled_font.h"
+#include "test_paths.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/catalogues.h"
 #include "ucn/link_state.h"
@@ -1281,11 +1278,9 @@ TEST_F(ProgramEditorTest, ASocketGivenAsAProgramIsSaidToBeNoFile) {
   cells()[1][1] = "25";
   e->SetupProgramGrid();
   const std::string socketPath = dir.file("socket.HV3");
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int fd = fxtest::BindSocketAt(socketPath);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(std::filesystem::is_socket(socketPath)) << "no socket at " << socketPath;
   boxes.clear();
   programs::ReadProgramFile(socketPath, "p.HV3", fxtest::InstalledController());
   EXPECT_THAT(boxes.texts(), ::testing::ElementsAre(std::string(

@@ -193,18 +193,25 @@ class ConfigZel450Test : public ::testing::Test {
 // 450 nm, its motor settling the new direction): the Calibration and the Initialization clicked
 // meanwhile wait until the monochromator stands. Inside the move's wait the calibration would
 // show where it stood before, and the search would drive the motor in the middle of the move.
-// Where the handler whose move the click waited for starts another as soon as that one ends (the
-// scan stepping the excitation monochromator next), the Calibration asked for at the first stop
-// waits for the second move too.
+// Where a second move follows the first (the scan stepping the excitation monochromator next),
+// the Calibration asked for at the first stop waits for the second move too: one started once
+// the first move's call has returned, and one started by a handler of the first move's end,
+// inside that end.
 TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntilItStands) {
   using fxtest::ScreenUser;
+  enum class Second { None, AfterTheFirst, FromTheFirstsEnd };
   const struct {
     const char* button;
-    bool secondMove;
-  } cases[] = {
-      {"CalibrationButton_1", false}, {"reference_1", false}, {"CalibrationButton_1", true}};
+    Second second;
+  } cases[] = {{"CalibrationButton_1", Second::None},
+               {"reference_1", Second::None},
+               {"CalibrationButton_1", Second::AfterTheFirst},
+               {"CalibrationButton_1", Second::FromTheFirstsEnd}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.button) + (c.secondMove ? ", a second move" : ""));
+    SCOPED_TRACE(std::string(c.button) + (c.second == Second::AfterTheFirst ? ", a second move"
+                                          : c.second == Second::FromTheFirstsEnd
+                                              ? ", a second move from the first's end"
+                                              : ""));
     board.setReferenceSwitch(1, 0);
     board.setStepperPosition(0, 300 * 16);
     board.setStepperPosition(1, 500 * 16);
@@ -214,19 +221,34 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     dialog.show();
     std::string calibrationShown = "(not shown)";
     bool movingWhenShown = false;
+    int movesEnded = 0, movesEndedWhenShown = -1;
     ScreenUser user(
         {{[] { return ScreenUser::shown("Calibration"); },
           [&] {
             movingWhenShown = drivers.findings()->motion().moving();
+            movesEndedWhenShown = movesEnded;
             calibrationShown =
                 ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
             ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
           }}});
-    timed.waits.callAfter(100, &dialog, [&] { child<QPushButton>(dialog, c.button)->click(); });
-    MoveMonochromator(timed, drivers.findings(), 1, 450);
-    if (c.secondMove) {
-      ASSERT_EQ(calibrationShown, "(not shown)") << "opened inside the first move";
+    const auto secondMove = [&] {
       MoveMonochromator(timed, drivers.findings(), 0, 250);
+      ++movesEnded;
+    };
+    QObject handler;
+    timed.waits.callAfter(100, &dialog, [&] {
+      child<QPushButton>(dialog, c.button)->click();
+      // Connected after what the click waits for, as a handler that comes later: it moves again
+      // inside the first move's end, before the click is asked again.
+      if (c.second == Second::FromTheFirstsEnd)
+        QObject::connect(&drivers.findings()->motion().events(), &MotionEvents::stopped, &handler,
+                         secondMove, Qt::SingleShotConnection);
+    });
+    MoveMonochromator(timed, drivers.findings(), 1, 450);
+    ++movesEnded;
+    if (c.second == Second::AfterTheFirst) {
+      ASSERT_EQ(calibrationShown, "(not shown)") << "opened inside the first move";
+      secondMove();
     }
     const bool calibration = std::string(c.button) == "CalibrationButton_1";
     timed.waits.runUntil(
@@ -236,11 +258,16 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
         },
         5000);
 
+    const int moves = c.second == Second::None ? 1 : 2;
+    EXPECT_EQ(movesEnded, moves);
     EXPECT_EQ(calibrationShown, calibration ? "450" : "(not shown)");
     EXPECT_FALSE(movingWhenShown) << "opened while a move was under way";
+    if (calibration) {
+      EXPECT_EQ(movesEndedWhenShown, moves) << "opened before the moves ended";
+    }
     EXPECT_EQ(board.stepperPosition(1), 450 * 16);
     EXPECT_EQ(gCurrentWavelengths[1], 450.0f);
-    EXPECT_EQ(gCurrentWavelengths[0], c.secondMove ? 250.0f : 300.0f);
+    EXPECT_EQ(gCurrentWavelengths[0], c.second == Second::None ? 300.0f : 250.0f);
     if (!calibration) {
       EXPECT_EQ(gMonochromatorsReady, -1);
     }
