@@ -760,38 +760,45 @@ TEST_F(StartupWindowTest, ARelativePathOnTheCommandLineIsMadeWhole) {
   }
 }
 
-TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplash) {
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(QString::fromStdString(dir.path().string()));
-  fxtest::WriteBytes(dir.file("k.fxw"), "x");
-  bool called = false;
-  graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
-    called = true;
-    return nullptr;
-  });
-  const bool started = Main(bench, options("k.fxw"));
-  QDir::setCurrent(previous);
-  ASSERT_TRUE(started);
-  EXPECT_FALSE(called);
-  EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+// A name without a folder, as a terminal types it in the folder that holds the file, whatever its
+// length: the file of that name in the folder the program started in, loaded as its whole path.
+TEST_F(StartupWindowTest, ANameWithoutAFolderIsTheFileInTheFolderStartedIn) {
+  const std::string trace = fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw"));
+  for (const char* named : {"t.fxw", "ab", "k"}) {
+    fxtest::WriteBytes(dir.file(named), trace);
+    for (const bool argument : {false, true}) {
+      SCOPED_TRACE(std::string(named) + (argument ? " as an argument" : " as the command line"));
+      LoadSeen seen;
+      graph::RegisterWindowFactory(
+          graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+            seen = {true, data::gFilePath, data::gLoadList.Names[1], data::gLoadList.Count};
+            return nullptr;
+          });
+      fxtest::MsgBoxAnswerer answers;
+      StartupOptions own = options(named);
+      if (argument) own.commandLine.reset();
+      ASSERT_TRUE(argument ? StartProgram(bench, {"fxqtr200", named}, own) : Main(bench, own));
+      EXPECT_TRUE(seen.called);
+      EXPECT_EQ(seen.folder, dir.path().string());
+      EXPECT_EQ(seen.name, named);
+      EXPECT_EQ(seen.count, 1);
+      EXPECT_THAT(answers.texts(), ::testing::IsEmpty());
+      EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());  // closed at once
+      EndSession();
+    }
+  }
 }
 
-// A path too short to be one is ignored; a file that is not there is said, as the load road
-// says it: the user who opened it from a file manager would otherwise see nothing happen.
-TEST_F(StartupWindowTest, CommandLineOfAMissingOrShortPathKeepsTheSplash) {
-  const struct {
-    const char* line;
-    std::vector<std::string> said;
-  } cases[] = {
-      {"ab", {}},
-      {"/no/such/file.fxw", {"Can not read file /no/such/file.fxw\rNo such file."}},
-  };
-  for (const auto& c : cases) {
+// A file that is not there is said, as the load road says it, however short its name: the user
+// who named it would otherwise see nothing happen. The splash stays as without a file.
+TEST_F(StartupWindowTest, CommandLineOfAMissingFileSaysSoAndKeepsTheSplash) {
+  for (const std::string& line : {std::string("ab"), std::string("/no/such/file.fxw")}) {
+    const std::string whole = line.front() == '/' ? line : dir.file(line);
     fxtest::MsgBoxAnswerer answers;
-    ASSERT_TRUE(Main(bench, options(c.line)));
-    EXPECT_EQ(answers.texts(), c.said) << c.line;
-    ASSERT_NE(SplashWindow(), nullptr) << c.line;
-    EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << c.line;
+    ASSERT_TRUE(Main(bench, options(line)));
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{missingFileText(whole)}) << line;
+    ASSERT_NE(SplashWindow(), nullptr) << line;
+    EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << line;
     EndSession();
   }
 }
