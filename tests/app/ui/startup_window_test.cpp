@@ -936,7 +936,8 @@ TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
 // Every change of the titrator's lines that no file holds is asked about at Exit, as traces are:
 // lines typed, a line's cell cleared, a sequence made by Create Sequence, and a load whose
 // automatic sequence made the lines again otherwise than the file has them. Cancel keeps the
-// program running, and so does a Yes whose save wrote nothing; No lets it end.
+// program running, and so does a Yes whose save wrote nothing (its file dialog cancelled, or the
+// file another program changed kept); No lets it end.
 TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
@@ -1022,6 +1023,17 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   ASSERT_TRUE(editor);
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
   EXPECT_EQ(fxtest::ReadBytes(saved), theirs);
+
+  // Yes, then the file dialog cancelled: the lines stay, as the program editor keeps its program.
+  titrator::gEditorSeams.chooseFileToSave = [](const std::string&) { return std::string(); };
+  answers.clear();
+  answers.answer(MsgResult::Yes);
+  window->close();
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"Save Titrator sequence lines before exiting ?"});
+  EXPECT_EQ(processEnds, 0);
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
 
   answers.clear();
   answers.answer(MsgResult::No);
