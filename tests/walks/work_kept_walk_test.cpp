@@ -83,7 +83,7 @@ TEST_F(BenchWalk, ExitKeepsARampWhoseSaveWasCancelled) {
     u.menu({"&File", "E&xit"});
     EXPECT_EQ(u.answer("Yes").toStdString(), "Save sequence before exiting ?");
     u.waitForControl(Named("fileNameEdit"));
-    u.type(Named("fileNameEdit"), QString::fromStdString(file("ramp.tpr")), true);
+    u.type(Named("fileNameEdit"), "ramp.tpr", true);
     u.waitFor(ProgramEnds, "the program to end", Wait::Step);
     const std::string written = fxtest::ReadBytes(file("ramp.tpr"));
     EXPECT_EQ(written.rfind("Temperature Regulator File\r\n60\t20\r\n", 0), 0u) << written;
