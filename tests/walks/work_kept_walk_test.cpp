@@ -92,8 +92,8 @@ TEST_F(BenchWalk, ExitKeepsARampWhoseSaveWasCancelled) {
 
 // A chart recorded, sent to an analysis window, whose Simplex fit window stays open. File > Exit
 // says first that the fit window must be closed, asking nothing and closing nothing: the chart
-// window keeps its record. Once the fit window is closed, Exit asks about the chart's record and
-// the analysis window's trace, and Yes to both ends the program.
+// window keeps its record. Once the fit window is closed and the analysis window's trace saved,
+// Exit asks about the chart's record; No keeps the program and its windows, Yes ends it.
 TEST_F(BenchWalk, ExitWithAFitWindowOpen) {
   run({}, [&](User& u) {
     Install(u, {"External device"});
@@ -118,8 +118,14 @@ TEST_F(BenchWalk, ExitWithAFitWindowOpen) {
 
     u.click(Named("bClose", "Simplex"));
     u.waitFor([] { return !Locate(Find::Named("Simplex")); }, "the fit window to close");
+    SaveActiveTrace(*this, u, "fit.fxw", "Sa&ve As...");
     u.menu({"&File", "E&xit"});
-    EXPECT_TRUE(u.answer("Yes").contains("Do you still want to exit ?"));
+    EXPECT_TRUE(u.answer("No").contains("Do you still want to exit ?"));
+    u.settle();
+    EXPECT_FALSE(Gui<bool>(ProgramEnds));
+    EXPECT_TRUE(u.visible(Named("brun", "Graph5"))) << "the chart window closed";
+    EXPECT_TRUE(u.visible(Named("FilesName_1", "Graph1"))) << "the analysis window closed";
+    u.menu({"&File", "E&xit"});
     EXPECT_TRUE(u.answer("Yes").contains("Do you still want to exit ?"));
     u.waitFor(ProgramEnds, "the program to end", Wait::Step);
   });
