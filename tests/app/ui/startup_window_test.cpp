@@ -789,6 +789,29 @@ TEST_F(StartupWindowTest, ANameWithoutAFolderIsTheFileInTheFolderStartedIn) {
   }
 }
 
+// A name that is there but cannot be loaded (a folder, a file that is no trace) is said by the load
+// road, named by its whole path; no window opens.
+TEST_F(StartupWindowTest, ANameThatCannotBeLoadedIsSaid) {
+  std::filesystem::create_directory(dir.file("da"));
+  fxtest::WriteBytes(dir.file("x"), "x");
+  for (const char* named : {"da", "x"}) {
+    SCOPED_TRACE(named);
+    bool opened = false;
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+      opened = true;
+      return nullptr;
+    });
+    fxtest::MsgBoxAnswerer answers;
+    ASSERT_TRUE(Main(bench, options(named)));
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(answers.texts().size(), 1u);
+    EXPECT_THAT(answers.texts()[0],
+                ::testing::StartsWith("Can not read file " +
+                                      data::ShortenPath(dir.file(named), kBoxPathWidth)));
+    EndSession();
+  }
+}
+
 // A file that is not there is said, as the load road says it, however short its name: the user
 // who named it would otherwise see nothing happen. The splash stays as without a file.
 TEST_F(StartupWindowTest, CommandLineOfAMissingFileSaysSoAndKeepsTheSplash) {
