@@ -35,7 +35,6 @@ class UnsavedWork {
   std::optional<MsgRequest> refusal() const;
 
  private:
-  friend bool MayAllUnsavedWorkGo();
   friend void LetAllUnsavedWorkGo();
   friend void KeepAllUnsavedWork();
   std::function<bool()> ask_;
