@@ -34,6 +34,9 @@ void ResetSharedFitState();
 
 // True while one of the fit windows is open: then no analysis window closes.
 bool AnyFitWindowOpen();
+// What the program's exit says while a fit window is open, which every analysis window waits for.
+inline constexpr const char* kFitWindowStillOpenText =
+    "A fit window is still open,\r\nyou must close the fit window\r\nbefore exiting.";
 
 // Asks before a window whose 3-D data set is in no file goes away; true to go on.
 bool ConfirmUnsaved3D(const AnalysisFields& fields, const std::string& action);

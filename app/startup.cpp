@@ -501,7 +501,7 @@ std::string CommandLinePath(std::string_view commandLine) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!commandLine.empty() && blank(commandLine.front())) commandLine.remove_prefix(1);
   while (!commandLine.empty() && blank(commandLine.back())) commandLine.remove_suffix(1);
-  if (commandLine.size() < 3) return {};
+  if (commandLine.empty()) return {};
   if (commandLine.front() == '"') commandLine.remove_prefix(1);
   if (!commandLine.empty() && commandLine.back() == '"') commandLine.remove_suffix(1);
   return std::string(commandLine);

@@ -139,8 +139,8 @@ void SaveAllSettings();
 // nothing was missing.
 std::string CompleteProfile();
 
-// The command line as a data-file path: trimmed, empty when shorter than 3 characters, then a
-// leading and a trailing double quote each removed.
+// The command line as a data-file path: trimmed, then a leading and a trailing double quote each
+// removed. A name of one or two letters is a name like any other.
 std::string CommandLinePath(std::string_view commandLine);
 
 // True for the Chinese (Taiwan), Japanese, Korean and Chinese (PRC) locales.

@@ -142,12 +142,13 @@ void ResetChannelFileNames(const std::array<std::int16_t, kScopeMaxChannels + 1>
   }
 }
 
-bool RefuseCloseWhileAcquiring(std::int16_t running, const std::string& caption, bool windowOnly) {
-  if (!running) return false;
-  platform::MsgBox(std::string("Acquisition is still running,\n\ryou must stop acquisition\n\r") +
-                       (windowOnly ? "before closing window." : "before exiting."),
-                   platform::MsgButtons::Ok, platform::MsgIcon::None, caption);
-  return true;
+std::optional<platform::MsgRequest> StillAcquiringRefusal(bool running, const std::string& caption,
+                                                          bool windowOnly) {
+  if (!running) return std::nullopt;
+  return platform::MsgRequest{
+      std::string("Acquisition is still running,\n\ryou must stop acquisition\n\r") +
+          (windowOnly ? "before closing window." : "before exiting."),
+      platform::MsgButtons::Ok, platform::MsgIcon::None, caption};
 }
 
 }  // namespace daq

@@ -15,6 +15,7 @@
 #include "daq/scope_settings.h"
 #include "data/data_set_header.h"
 #include "data/plot_set.h"
+#include "platform/msgbox.h"
 #include "titrator/titration_sequence.h"
 
 namespace daq {
@@ -112,11 +113,11 @@ void BuildTitrationAxis(std::vector<double>& X, std::vector<double>& Y, std::int
 void ResetChannelFileNames(const std::array<std::int16_t, kScopeMaxChannels + 1>& channels,
                            std::int16_t count, data::PlotSet& set);
 
-// When an acquisition runs, shows "Acquisition is still running," / "you must stop
-// acquisition" / "before exiting." (titled `caption`) and returns true: the window must stay
-// open. False otherwise. A window the user closes by itself says "before closing window." in
-// place of the last line.
-bool RefuseCloseWhileAcquiring(std::int16_t running, const std::string& caption,
-                               bool windowOnly = false);
+// While an acquisition runs, the window must stay open: the message that says so, "Acquisition
+// is still running," / "you must stop acquisition" / "before exiting." (titled `caption`). A
+// window the user closes by itself says "before closing window." in place of the last line.
+// Nothing while no acquisition runs.
+std::optional<platform::MsgRequest> StillAcquiringRefusal(bool running, const std::string& caption,
+                                                          bool windowOnly = false);
 
 }  // namespace daq

@@ -59,6 +59,26 @@ void TemperatureSequence::NewSequence() {
   SelectedRow = 1;
 }
 
+void TemperatureSequence::ReplaceByNewSequence() {
+  const std::vector<TemperaturePhase> before = Phases;
+  NewSequence();
+  if (Phases != before) SequenceSaved = false;
+}
+
+bool TemperatureSequence::SetDuration(std::int32_t p, float seconds) {
+  if (p < 1 || p > SequenceCount || phase(p).Duration == seconds) return false;
+  phase(p).Duration = seconds;
+  SequenceSaved = false;
+  return true;
+}
+
+bool TemperatureSequence::SetTemperature(std::int32_t p, float celsius) {
+  if (p < 1 || p > SequenceCount || phase(p).Temperature == celsius) return false;
+  phase(p).Temperature = celsius;
+  SequenceSaved = false;
+  return true;
+}
+
 void TemperatureSequence::InsertPhase() {
   const std::int32_t q = std::clamp(SelectedRow + TopPhase - 1, 1, SequenceCount + 1);
   Phases.insert(Phases.begin() + q, TemperaturePhase{});
@@ -80,6 +100,7 @@ void TemperatureSequence::RemovePhase() {
 void TemperatureSequence::AppendPhase() {
   Phases.push_back(TemperaturePhase{});
   ++SequenceCount;
+  SequenceSaved = false;
 }
 
 void TemperatureSequence::ScrollUp() {
@@ -107,7 +128,7 @@ bool TemperatureSequence::create_seq(float start, float stop, float step, std::i
   } else if (stop < start) {
     if (!(stop - start <= step && step < 0)) return incorrect();
   }
-  NewSequence();
+  ReplaceByNewSequence();
   const double count =
       std::abs(core::RoundHalfEven(static_cast<double>((start - stop) / step))) + 1;
   if (count >= kMaxRampPhases + 1) {

@@ -49,6 +49,8 @@ class TemperatureSequence {
   std::int32_t SelectedRow = 1;
   std::int32_t CurrentPhase = 1;
   std::int32_t PhaseSeconds = 0;
+  // No change since the sequence was made new, read or saved: every change of a phase, its count
+  // or its values clears it, so that the window's close and the program's exit ask first.
   bool SequenceSaved = true;
   std::string SequenceFileName;
   // That file as it was read or last saved: a save over it asks first when another program
@@ -59,9 +61,14 @@ class TemperatureSequence {
 
   // One phase of 60 s at 20 °C, first row shown and selected.
   void NewSequence();
+  // The same, in place of phases the user may have made (a ramp refused after the sequence was
+  // cleared, a file of its title line alone): unsaved when the phases differed.
+  void ReplaceByNewSequence();
   TemperaturePhase& phase(std::int32_t p) { return Phases[static_cast<std::size_t>(p)]; }
 
-  // Editor.
+  // Editor. A value typed into a phase's box: true when it changed the phase.
+  bool SetDuration(std::int32_t p, float seconds);
+  bool SetTemperature(std::int32_t p, float celsius);
   void InsertPhase();
   void RemovePhase();
   // Enter in the temperature box of the phase: a 0 s, 0 °C phase after the last one.

@@ -381,14 +381,17 @@ void Graph3::Filesname_MouseDown(int Index, int Shift) {
 
 // ----- Closing -----------------------------------------------------------------------------------
 
-void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
+std::optional<platform::MsgRequest> Graph3::closeRefusal(std::int16_t reason) const {
   // The impedance window closed by itself (its close box or menu, or from code), not with the
   // program nor for a new set-up.
   const bool windowOnly =
       instruments_.kineticsSource().kind() == KineticsSource::Kind::Conductimeter &&
-      (UnloadMode == graph::kCloseBoxAction || UnloadMode == graph::kUnloadFromCodeAction);
-  if (RefuseCloseWhileAcquiring(Acquisition->measuring() ? core::kTrue : core::kFalse, caption(),
-                                windowOnly)) {
+      (reason == graph::kCloseBoxAction || reason == graph::kUnloadFromCodeAction);
+  return StillAcquiringRefusal(Acquisition->measuring(), caption(), windowOnly);
+}
+
+void Graph3::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
+  if (refusesToClose(UnloadMode)) {
     Cancel = core::kTrue;
     return;
   }

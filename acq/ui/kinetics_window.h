@@ -98,6 +98,7 @@ class Graph3 : public graph::GraphWindowBase,
   // Cancel := -1 keeps the window: while acquiring (a message), or when the user keeps unsaved
   // curves. UnloadMode 0..4 are the unload reasons, 5 a new set-up (graph::UnsavedDataAction).
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  std::optional<platform::MsgRequest> closeRefusal(std::int16_t reason) const override;
   void Form_Unload() override;
   // A key reaching the window before its controls: KeyCode as the platform numbers keys (letters
   // upper case, 37..40 arrows, 46 Delete), Shift bits 1 Shift, 2 Ctrl, 4 Alt. True when the key

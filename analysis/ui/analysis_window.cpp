@@ -50,6 +50,7 @@
 #include "graph/ui/slot_plots.h"
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_keys.h"
+#include "graph/unsaved_data.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "platform/missing_seam.h"
@@ -759,8 +760,17 @@ void Graph1::FilesName_MouseDown(int Index, int Shift) {
 
 // ----- Closing ---------------------------------------------------------------------------------
 
+std::optional<platform::MsgRequest> Graph1::closeRefusal(std::int16_t reason) const {
+  if (!AnyFitWindowOpen()) return std::nullopt;
+  // The window's own close is refused without a word; the program's exit says why, before it
+  // asks anything or closes any window.
+  if (reason != graph::kMainWindowClosingAction) return platform::MsgRequest{};
+  return platform::MsgRequest{kFitWindowStillOpenText, platform::MsgButtons::Ok,
+                              platform::MsgIcon::Exclamation, caption()};
+}
+
 void Graph1::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (AnyFitWindowOpen()) {
+  if (refusesToClose(UnloadMode)) {
     Cancel = -1;
     return;
   }

@@ -116,6 +116,7 @@ class Graph1 : public graph::GraphWindowBase,
   void Form_Activate() override;
   // Cancel := -1 keeps the window: a fit window is open, or the user keeps unsaved data.
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  std::optional<platform::MsgRequest> closeRefusal(std::int16_t reason) const override;
   void Form_Unload() override;
   // KeyCode as the platform numbers keys (letters upper case, 37..40 arrows, 46 Delete),
   // Shift bits 1 Shift, 2 Ctrl, 4 Alt. True when the key is taken.

@@ -359,23 +359,26 @@ void startMDI::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // Every window beside the main one that holds unsaved work is asked first, as its own close
-  // asks: a Cancel keeps the program running with nothing lost. Then the child windows close;
-  // any of them may refuse, which cancels the exit.
+  // Every window that holds work (the graph windows, and those beside the main one) is asked
+  // first whether it would close at all, then what its own close asks, before any of them
+  // closes: a window that refuses says why, a Cancel keeps the program running, and in both
+  // nothing is lost. Then the windows close without asking again; a child window that refuses
+  // still cancels the exit.
   if (!platform::MayAllUnsavedWorkGo()) {
     event->ignore();
     return;
   }
+  platform::LetAllUnsavedWorkGo();
   core::gMainWindowClosing = core::kTrue;
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
     if (!sub->close()) {
       core::gMainWindowClosing = core::kFalse;
+      platform::KeepAllUnsavedWork();
       event->ignore();
       return;
     }
   }
   core::gMainWindowClosing = core::kFalse;
-  platform::LetAllUnsavedWorkGo();
   MDIForm_Unload();
   event->accept();
 }

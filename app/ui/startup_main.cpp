@@ -93,14 +93,22 @@ void tellDamagedSettings(const std::vector<std::string>& paths) {
   }
 }
 
-// One file named on the command line goes to the load road. True when a file of that name
-// exists (the splash then closes, whether or not anything could be loaded).
-bool loadCommandLineFile(const std::string& named, startMDI* window) {
-  // Too short to be a path.
-  if (named.size() < 3) return false;
+// One file named on the command line goes to the load road. A name that does not start at the
+// root is the file's name in the folder the program was started in (`startFolder`), as a terminal
+// types it, whatever its length. True when a file of that name exists (the splash then closes,
+// whether or not anything could be loaded).
+bool loadCommandLineFile(const std::string& named, const std::string& startFolder,
+                         startMDI* window) {
+  if (named.empty()) return false;
   core::gCommandLinePath = named;
   std::string path = core::gCommandLinePath;
   core::gCommandLinePath.clear();
+  // Made whole: the folder the file dialogs open on and the trace's own name must not depend on
+  // the folder the program later stands in.
+  if (!data::IsAbsolutePath(path)) {
+    while (path.rfind("./", 0) == 0) path.erase(0, 2);
+    path = data::JoinPath(startFolder, path);
+  }
   if (!data::FileExists(path)) {
     // Said, as the load road says it: the user who opened the file from a file manager would
     // otherwise see nothing happen.
@@ -110,18 +118,7 @@ bool loadCommandLineFile(const std::string& named, startMDI* window) {
     return false;
   }
   std::string folder, name;
-  if (!data::SplitPath(path, folder, name)) {
-    data::gFilePath.clear();
-    data::gLoadList.Names[1].clear();
-    return true;
-  }
-  // A path relative to the folder the program was started from is kept whole: the folder the
-  // file dialogs open on and the trace's own name must not depend on that folder later.
-  if (!data::IsAbsolutePath(path)) {
-    while (path.rfind("./", 0) == 0) path.erase(0, 2);
-    path = data::JoinPath(CurrentFolder(), path);
-    data::SplitPath(path, folder, name);
-  }
+  data::SplitPath(path, folder, name);
   data::gFilePath = folder;
   data::gLoadList.Names[1] = name;
   data::gLoadList.Count = 1;
@@ -130,9 +127,11 @@ bool loadCommandLineFile(const std::string& named, startMDI* window) {
 }
 
 // Each file named on the command line, in order. True when one of them exists.
-bool handleCommandLine(const std::vector<std::string>& files, startMDI* window) {
+bool handleCommandLine(const std::vector<std::string>& files, const std::string& startFolder,
+                       startMDI* window) {
   bool named = false;
-  for (const std::string& file : files) named = loadCommandLineFile(file, window) || named;
+  for (const std::string& file : files)
+    named = loadCommandLineFile(file, startFolder, window) || named;
   return named;
 }
 
@@ -185,7 +184,8 @@ bool start(daq::ModeInstruments& instruments, const StartupOptions& options,
   }
 
   // Settings folder, first start, profile.
-  SetSettingsPaths(options.currentDir ? *options.currentDir : CurrentFolder());
+  const std::string startFolder = options.currentDir ? *options.currentDir : CurrentFolder();
+  SetSettingsPaths(startFolder);
   const SettingsFolderOutcome folder = PrepareSettingsFolder();
   if (folder.folder != SettingsFolderOutcome::Folder::Ready) {
     platform::MsgBox(SettingsFolderReport(folder), platform::MsgButtons::Ok,
@@ -250,7 +250,8 @@ bool start(daq::ModeInstruments& instruments, const StartupOptions& options,
 
   core::gEastAsianLocale = IsEastAsianLocale() ? core::kTrue : core::kFalse;
 
-  const bool fileNamed = handleCommandLine(commandLineFiles(options, files), s.window.get());
+  const bool fileNamed =
+      handleCommandLine(commandLineFiles(options, files), startFolder, s.window.get());
   if (fileNamed) {
     if (s.splash) s.splash->close();
   } else if (s.splash) {

@@ -302,9 +302,12 @@ void Graph5::Form_Activate() {
   millivoltPending_ = core::kFalse;
 }
 
+std::optional<platform::MsgRequest> Graph5::closeRefusal(std::int16_t) const {
+  return daq::StillAcquiringRefusal(Acquisition->active(), caption());
+}
+
 void Graph5::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (daq::RefuseCloseWhileAcquiring(Acquisition->active() ? core::kTrue : core::kFalse,
-                                     caption())) {
+  if (refusesToClose(UnloadMode)) {
     Cancel = core::kTrue;
     return;
   }

@@ -97,6 +97,7 @@ class Graph5 : public graph::GraphWindowBase,
   void Form_Activate() override;
   bool acquiring() const override { return Acquisition->active(); }
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  std::optional<platform::MsgRequest> closeRefusal(std::int16_t reason) const override;
   void Form_Unload() override;
   // KeyCode as the platform numbers keys (letters upper case, 38/40 Up/Down), Shift bits 1
   // Shift, 2 Ctrl, 4 Alt. True when the key goes no further.

@@ -58,6 +58,7 @@
 #include "graph/ui/window_keys.h"
 #include "graph/ui/window_menus.h"
 #include "graph/ui/window_save_view.h"
+#include "graph/unsaved_data.h"
 #include "graph/window_events.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
@@ -501,10 +502,12 @@ void GraphDAD::graphMove(double x, double y) {
   graph::ShowCursorReadout(x, y, state_.ReferenceX, state_.ReferenceY);
 }
 
+std::optional<platform::MsgRequest> GraphDAD::closeRefusal(std::int16_t) const {
+  return daq::StillAcquiringRefusal(Run.runActive(), platform::ToCp1252(windowTitle()));
+}
+
 bool GraphDAD::closeCheck() {
-  if (daq::RefuseCloseWhileAcquiring(Run.runActive() ? kTrue : kFalse,
-                                     platform::ToCp1252(windowTitle())))
-    return false;
+  if (refusesToClose(graph::kCloseBoxAction)) return false;
   return ConfirmUnsavedSpectra(2);
 }
 

@@ -110,6 +110,7 @@ class GraphDAD : public graph::GraphWindowBase,
   void SaveExternal() override;
   void Form_Activate() override;
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  std::optional<platform::MsgRequest> closeRefusal(std::int16_t reason) const override;
   void Form_Unload() override;
 
   // ===== Run (diode_array_window_run.cpp) ==================================================

@@ -23,6 +23,7 @@
 #include "graph/ui/window_activation.h"
 #include "graph/ui/window_keys.h"
 #include "graph/unsaved_data.h"
+#include "platform/msgbox.h"
 #include "platform/text_codec.h"
 
 namespace graph {
@@ -265,6 +266,29 @@ void GraphWindowBase::Form_QueryUnload(std::int16_t& Cancel, std::int16_t Unload
   confirmUnsavedCurves(Cancel, UnloadMode, set.SlotOrder, set.PlotCount, 0, set.ActiveSlot);
 }
 
+std::optional<platform::MsgRequest> GraphWindowBase::closeRefusal(std::int16_t) const {
+  return std::nullopt;
+}
+
+bool GraphWindowBase::refusesToClose(std::int16_t reason) {
+  const std::optional<platform::MsgRequest> why = closeRefusal(reason);
+  if (!why) return false;
+  if (!why->text.empty())
+    platform::MsgBox(why->text, why->buttons, why->icon, why->title, why->defaultButton);
+  return true;
+}
+
+std::optional<platform::MsgRequest> GraphWindowBase::exitRefusal() const {
+  return closeRefusal(kMainWindowClosingAction);
+}
+
+bool GraphWindowBase::mayLoseWorkAtExit() {
+  QuestionAboutWork asking(*this);
+  std::int16_t cancel = 0;
+  Form_QueryUnload(cancel, kMainWindowClosingAction);
+  return cancel == 0;
+}
+
 void GraphWindowBase::Form_Unload() {
   ReleaseGraphWindow(mode_, CWGraph1, state_.WindowIndex);
 }
@@ -276,14 +300,17 @@ void GraphWindowBase::closeEvent(QCloseEvent* event) {
   }
   // What waits for the answer goes if the window stays, once the close event is over.
   QuestionAboutWork asking(*this);
-  std::int16_t cancel = 0;
-  const std::int16_t reason = core::gMainWindowClosing ? kMainWindowClosingAction
-                              : event->spontaneous()   ? kCloseBoxAction
-                                                       : kUnloadFromCodeAction;
-  Form_QueryUnload(cancel, reason);
-  if (cancel) {
-    event->ignore();
-    return;
+  // The program's exit has asked already, before any window closed.
+  if (!unsavedWork_.letGo()) {
+    std::int16_t cancel = 0;
+    const std::int16_t reason = core::gMainWindowClosing ? kMainWindowClosingAction
+                                : event->spontaneous()   ? kCloseBoxAction
+                                                         : kUnloadFromCodeAction;
+    Form_QueryUnload(cancel, reason);
+    if (cancel) {
+      event->ignore();
+      return;
+    }
   }
   unloaded_ = true;
   questionHold_.close();

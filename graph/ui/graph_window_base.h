@@ -10,12 +10,15 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/question_hold.h"
 #include "graph/graph_window.h"
 #include "graph/ui/graph_menu_bar.h"
+#include "platform/msgbox.h"
+#include "platform/ui/unsaved_work.h"
 
 class QAbstractButton;
 class QAction;
@@ -127,8 +130,14 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   void CommentsOK() override;
   // Before the window closes: Cancel := -1 keeps it open. UnloadMode is the reason (0 close
   // box, 1 closed from code, 4 the main window closes, core::gMainWindowClosing). The default asks
-  // about unsaved traces of the legend (confirmUnsavedCurves).
+  // about unsaved traces of the legend (confirmUnsavedCurves). A window that may refuse whatever
+  // the user answers says so first (refusesToClose).
   virtual void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode);
+  // Whether the window would refuse to close for that reason whatever the user answers (a run
+  // under way), found without asking or changing anything: the message that says why, its text
+  // empty for a refusal kept silent. Nothing when it would close. The program's exit asks every
+  // window this before it asks any question or closes any window.
+  virtual std::optional<platform::MsgRequest> closeRefusal(std::int16_t reason) const;
   // The window closes: the default gives its registry slot back (ReleaseGraphWindow).
   virtual void Form_Unload();
 
@@ -154,6 +163,8 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   void confirmUnsavedCurves(std::int16_t& cancel, std::int16_t action,
                             std::span<const std::int16_t> slotList, std::int16_t count,
                             std::int16_t skip, std::int16_t slot);
+  // True when the window refuses to close for that reason (closeRefusal), said as it says it.
+  bool refusesToClose(std::int16_t reason);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -177,6 +188,11 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   bool active_ = false;                // between Form_Activate and Form_Deactivate
   bool unloaded_ = false;
   core::QuestionHold questionHold_{*this};
+  // The program's exit asks them as the window's close does, with the main window closing.
+  bool mayLoseWorkAtExit();
+  std::optional<platform::MsgRequest> exitRefusal() const;
+  platform::UnsavedWork unsavedWork_{[this] { return mayLoseWorkAtExit(); },
+                                     [this] { return exitRefusal(); }};
 };
 
 }  // namespace graph

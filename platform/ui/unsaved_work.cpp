@@ -1,6 +1,7 @@
 #include "platform/ui/unsaved_work.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,33 @@ std::vector<UnsavedWork*>& registered() {
 const bool gRegistryReset = RegisterResettable("platform::UnsavedWork registry", kResetWindows,
                                                [] { registered().clear(); });
 
+// Calls `fn` on every work registered, in the order the windows opened, until it answers true;
+// true then. A question or a message runs events, in which another window may close and go: one
+// gone meanwhile is passed over.
+bool anyOfTheWork(const std::function<bool(UnsavedWork&)>& fn) {
+  const std::vector<UnsavedWork*> asked = registered();
+  for (UnsavedWork* work : asked) {
+    const std::vector<UnsavedWork*>& now = registered();
+    if (std::find(now.begin(), now.end(), work) == now.end()) continue;
+    if (fn(*work)) return true;
+  }
+  return false;
+}
+
+// The first window that would not close says why: true when one would not.
+bool oneRefuses() {
+  return anyOfTheWork([](UnsavedWork& work) {
+    const std::optional<MsgRequest> why = work.refusal();
+    if (!why) return false;
+    MsgBox(why->text, why->buttons, why->icon, why->title, why->defaultButton);
+    return true;
+  });
+}
+
 }  // namespace
 
-UnsavedWork::UnsavedWork(std::function<bool()> ask) : ask_(std::move(ask)) {
+UnsavedWork::UnsavedWork(std::function<bool()> ask, Refusal refusal)
+    : ask_(std::move(ask)), refusal_(std::move(refusal)) {
   registered().push_back(this);
 }
 
@@ -35,19 +60,24 @@ bool UnsavedWork::mayGo() {
   return letGo_ || !ask_ || ask_();
 }
 
+std::optional<MsgRequest> UnsavedWork::refusal() const {
+  if (!refusal_) return std::nullopt;
+  return refusal_();
+}
+
 bool MayAllUnsavedWorkGo() {
-  // A question runs events, in which another window may close and go.
-  const std::vector<UnsavedWork*> asked = registered();
-  for (UnsavedWork* work : asked) {
-    const std::vector<UnsavedWork*>& now = registered();
-    if (std::find(now.begin(), now.end(), work) == now.end()) continue;
-    if (!work->mayGo()) return false;
-  }
-  return true;
+  if (oneRefuses()) return false;
+  if (anyOfTheWork([](UnsavedWork& work) { return !work.mayGo(); })) return false;
+  // The questions ran events: a window may have come to refuse meanwhile (a run started).
+  return !oneRefuses();
 }
 
 void LetAllUnsavedWorkGo() {
   for (UnsavedWork* work : registered()) work->letGo_ = true;
+}
+
+void KeepAllUnsavedWork() {
+  for (UnsavedWork* work : registered()) work->letGo_ = false;
 }
 
 }  // namespace platform

@@ -211,8 +211,11 @@ Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
   top->addLayout(buttons);
 
   connect(Textstop, &QLineEdit::textChanged, this, [this] {
+    const std::int16_t before = prg().timeBeforeStop;
     prg().timeBeforeStop = static_cast<std::int16_t>(
         std::clamp(core::RoundHalfEven(LeadingNumber(s(Textstop->text()))), 0.0, 99.0));
+    // The file holds it: a time typed is a change of the program.
+    if (!filling_ && prg().timeBeforeStop != before) prg().modified = -1;
   });
   connect(checkatstop, &QRadioButton::clicked, this, [this] {
     prg().startAtStop = -1;
@@ -245,11 +248,13 @@ Mix1::Mix1(ucn::ShotController* shots, QWidget* parent)
     if (prg().fluxMaxTotal > 1) flowStep(-0.5f);
   });
   connect(Command1, &QPushButton::clicked, this, [this] {
+    const float before = prg().fluxMaxTotal;
     prg().fluxMaxTotal =
         ucn::gCuvettes[std::clamp<int>(ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1)]
             .defaultTotalFlow;
     buildTable();
     lmaxflow->setText(maxFlowText());
+    if (prg().fluxMaxTotal != before) prg().modified = -1;
   });
   connect(Command2, &QPushButton::clicked, this, [] {
     platform::MsgBox(

@@ -372,9 +372,12 @@ void Graphgk::Form_Activate() {
   }
 }
 
+std::optional<platform::MsgRequest> Graphgk::closeRefusal(std::int16_t) const {
+  return daq::StillAcquiringRefusal(Acquisition->active(), caption());
+}
+
 void Graphgk::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (daq::RefuseCloseWhileAcquiring(Acquisition->active() ? core::kTrue : core::kFalse,
-                                     caption())) {
+  if (refusesToClose(UnloadMode)) {
     Cancel = core::kTrue;
     return;
   }

@@ -120,6 +120,7 @@ class Graphgk : public graph::GraphWindowBase,
   // ===== Life cycle ==========================================================================
   void Form_Activate() override;
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  std::optional<platform::MsgRequest> closeRefusal(std::int16_t reason) const override;
   void Form_Unload() override;
   // Ctrl+R, R in shot mode, Ctrl+Alt+S; true when handled.
   bool Form_KeyDown(int KeyCode, int Shift);

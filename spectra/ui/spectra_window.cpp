@@ -378,8 +378,12 @@ void GraphSP::Form_Activate() {
   firstActivation_ = core::kFalse;
 }
 
+std::optional<platform::MsgRequest> GraphSP::closeRefusal(std::int16_t) const {
+  return daq::StillAcquiringRefusal(acquiring(), caption());
+}
+
 void GraphSP::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
-  if (daq::RefuseCloseWhileAcquiring(acquiring() ? core::kTrue : core::kFalse, caption())) {
+  if (refusesToClose(UnloadMode)) {
     Cancel = core::kTrue;
     return;
   }

@@ -222,6 +222,7 @@ class GraphSP : public graph::GraphWindowBase,
   void Form_Activate() override;
   // Refused while a run goes on; else the question about unsaved plots.
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+  std::optional<platform::MsgRequest> closeRefusal(std::int16_t reason) const override;
   // Keeps the blank and base-line colours and the display options, releases the window; the
   // last spectra window writes the scan set-up.
   void Form_Unload() override;

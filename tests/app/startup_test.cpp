@@ -40,8 +40,8 @@ TEST(StartupTest, CommandLinePath) {
     const char* path;
   } cases[] = {
       {"", ""},
-      {"ab", ""},
-      {"  ab  ", ""},
+      {"a", "a"},
+      {"  ab  ", "ab"},
       {"abc", "abc"},
       {"  /data/k 1.fxw\t", "/data/k 1.fxw"},
       {"\"/data/k 1.fxw\"", "/data/k 1.fxw"},

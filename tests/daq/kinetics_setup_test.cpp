@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-#include "msgbox_answerer.h"
-
 namespace daq {
 namespace {
 
@@ -183,14 +181,22 @@ TEST(ChannelNamesTest, ChannelSlotsAreNamedAndMarkedUnsaved) {
 }
 
 TEST(RefuseCloseTest, OnlyWhileAcquiring) {
-  fxtest::MsgBoxAnswerer answers;
-  EXPECT_FALSE(RefuseCloseWhileAcquiring(0, "Acquire Kinetics 1"));
-  EXPECT_TRUE(answers.shown().empty());
-  EXPECT_TRUE(RefuseCloseWhileAcquiring(-1, "Acquire Kinetics 1"));
-  ASSERT_EQ(answers.shown().size(), 1u);
-  EXPECT_EQ(answers.shown()[0].text,
-            "Acquisition is still running,\n\ryou must stop acquisition\n\rbefore exiting.");
-  EXPECT_EQ(answers.shown()[0].title, "Acquire Kinetics 1");
+  EXPECT_FALSE(StillAcquiringRefusal(false, "Acquire Kinetics 1"));
+  const struct {
+    bool windowOnly;
+    const char* text;
+  } cases[] = {
+      {false, "Acquisition is still running,\n\ryou must stop acquisition\n\rbefore exiting."},
+      {true,
+       "Acquisition is still running,\n\ryou must stop acquisition\n\rbefore closing window."},
+  };
+  for (const auto& c : cases) {
+    const std::optional<platform::MsgRequest> why =
+        StillAcquiringRefusal(true, "Acquire Kinetics 1", c.windowOnly);
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->text, c.text);
+    EXPECT_EQ(why->title, "Acquire Kinetics 1");
+  }
 }
 
 }  // namespace

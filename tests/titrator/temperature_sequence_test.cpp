@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,8 +61,10 @@ TEST(TemperatureRamps, BuildsAndRefuses) {
     SequenceMessage m;
     const bool ok = s.create_seq(c.start, c.stop, c.step, 60, m);
     EXPECT_EQ(ok, std::string(c.message).empty()) << c.start << " " << c.stop << " " << c.step;
-    // A ramp made is work not saved yet (Exit asks about it); a refused one changes nothing.
-    EXPECT_EQ(s.SequenceSaved, !ok) << c.start << " " << c.stop << " " << c.step;
+    // A ramp made is work not saved yet (Exit asks about it); a refused one changes nothing,
+    // unless it had cleared the phases before it was refused.
+    EXPECT_EQ(s.SequenceSaved, !ok && temperatures(s) == std::vector<float>{5})
+        << c.start << " " << c.stop << " " << c.step;
     EXPECT_EQ(m.text, c.message);
     if (!c.temps.empty()) {
       EXPECT_EQ(temperatures(s), c.temps) << c.start << " " << c.stop << " " << c.step;
@@ -70,6 +73,48 @@ TEST(TemperatureRamps, BuildsAndRefuses) {
       EXPECT_EQ(temperatures(s), std::vector<float>{5});  // unchanged
     }
   }
+}
+
+// Every change of the phases is work the user has not saved (the window's close and the exit ask
+// about it): a value typed that differs from the phase's, a phase appended by Enter, the default
+// sequence put in place of other phases. What leaves the phases as they were changes nothing.
+TEST(TemperatureEditor, EveryChangeOfThePhasesIsUnsaved) {
+  struct Case {
+    const char* what;
+    std::function<void(TemperatureSequence&)> change;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"a duration typed", [](TemperatureSequence& s) { s.SetDuration(2, 90); }, true},
+      {"a temperature typed", [](TemperatureSequence& s) { s.SetTemperature(1, 35); }, true},
+      {"a duration typed as it was", [](TemperatureSequence& s) { s.SetDuration(2, 30); }, false},
+      {"a temperature typed as it was", [](TemperatureSequence& s) { s.SetTemperature(1, 25); },
+       false},
+      {"a value typed in a row past the last phase",
+       [](TemperatureSequence& s) { s.SetTemperature(3, 35); }, false},
+      {"a phase appended", [](TemperatureSequence& s) { s.AppendPhase(); }, true},
+      {"the default in place of other phases",
+       [](TemperatureSequence& s) { s.ReplaceByNewSequence(); }, true},
+      {"a ramp refused once it had cleared the phases",
+       [](TemperatureSequence& s) {
+         SequenceMessage m;
+         s.create_seq(20, 30, 0.01f, 60, m);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemperatureSequence s;
+    s.Phases = {{}, {60, 25}, {30, 40}};
+    s.SequenceCount = 2;
+    s.SequenceSaved = true;
+    c.change(s);
+    EXPECT_EQ(s.SequenceSaved, !c.changes);
+  }
+  // The default put in place of itself changes nothing.
+  TemperatureSequence fresh;
+  fresh.ReplaceByNewSequence();
+  EXPECT_TRUE(fresh.SequenceSaved);
 }
 
 TEST(TemperatureEditor, InsertRemoveAndScroll) {

@@ -40,9 +40,16 @@ void PrintProgramThread() {
 
 void BenchWalk::run(const std::vector<std::string>& options,
                     const std::function<void(User&)>& script) {
+  run(options, nullptr, script);
+}
+
+void BenchWalk::run(const std::vector<std::string>& options,
+                    const std::function<void(const std::string& folder)>& prepare,
+                    const std::function<void(User&)>& script) {
   namespace fs = std::filesystem;
   fxtest::TempDir dir, lockDir;
   folder_ = dir.path().string();
+  if (prepare) prepare(folder_);
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path());
 

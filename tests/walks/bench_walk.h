@@ -22,6 +22,11 @@ class BenchWalk : public ::testing::Test {
   // Starts the program with `fxqtr200 --sim-bench` and the options, runs the script, then ends
   // the session (unless the script ended the program).
   void run(const std::vector<std::string>& options, const std::function<void(User&)>& script);
+  // The same, with `prepare` given the fresh folder before the program starts in it (a file its
+  // command line names).
+  void run(const std::vector<std::string>& options,
+           const std::function<void(const std::string& folder)>& prepare,
+           const std::function<void(User&)>& script);
   // The fresh folder the program started in.
   std::string folder() const { return folder_; }
 

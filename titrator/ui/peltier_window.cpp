@@ -330,7 +330,7 @@ void TempReg::StoreTemperatureCell(int r) {
   const std::int32_t p = Sequence.TopPhase + r;
   const std::size_t k = static_cast<std::size_t>(r);
   if (p > Sequence.SequenceCount || Temper[k]->text() == temperatureShown_[k]) return;
-  Sequence.phase(p).Temperature = SequenceNumber(boxText(Temper[k]));
+  Sequence.SetTemperature(p, SequenceNumber(boxText(Temper[k])));
   showValue(Temper[k], celsius(Sequence.phase(p).Temperature), kTemperatureLength,
             temperatureShown_[k]);
 }
@@ -339,7 +339,7 @@ void TempReg::StoreDurationCell(int r) {
   const std::int32_t p = Sequence.TopPhase + r;
   const std::size_t k = static_cast<std::size_t>(r);
   if (p > Sequence.SequenceCount || time[k]->text() == durationShown_[k]) return;
-  Sequence.phase(p).Duration = SequenceNumber(boxText(time[k]));
+  Sequence.SetDuration(p, SequenceNumber(boxText(time[k])));
   showValue(time[k], text(core::ShownNumber(Sequence.phase(p).Duration)), kDurationLength,
             durationShown_[k]);
 }
@@ -496,27 +496,27 @@ void TempReg::setSequenceCaption(const std::string& prefix, const std::string& p
 }
 
 bool TempReg::mSave_Click() {
-  return save(false) == SequenceSave::Written;
+  return save(false);
 }
 
 bool TempReg::SaveSequenceAs() {
-  return saveAs(false) == SequenceSave::Written;
+  return saveAs(false);
 }
 
-TempReg::SequenceSave TempReg::save(bool sayWhyNotWritten) {
+bool TempReg::save(bool sayWhyNotWritten) {
   if (Sequence.SequenceFileName.empty()) return saveAs(sayWhyNotWritten);
   SequenceMessage m;
   if (!SaveTemperatureSequence(Sequence.SequenceFileName, Sequence, m)) {
     // No message: the user kept another program's file.
     if (!m.text.empty()) showMessage(m);
-    return notWritten(m);
+    return false;
   }
-  return SequenceSave::Written;
+  return true;
 }
 
-TempReg::SequenceSave TempReg::saveAs(bool sayWhyNotWritten) {
+bool TempReg::saveAs(bool sayWhyNotWritten) {
   const std::string path = askFile(true);
-  if (path.empty()) return SequenceSave::NotChosen;
+  if (path.empty()) return false;
   SequenceMessage m;
   if (!SaveTemperatureSequence(path, Sequence, m)) {
     // The menu's Save As reports only the empty sequence; a file that cannot be written ends
@@ -524,19 +524,13 @@ TempReg::SequenceSave TempReg::saveAs(bool sayWhyNotWritten) {
     if (m.text == "Can not save an empty sequence" || (sayWhyNotWritten && !m.text.empty())) {
       showMessage(m);
     }
-    return notWritten(m);
+    return false;
   }
   Sequence.SequenceFileName = path;
   setSequenceCaption("Sequence  (", path);
   std::string folder, name;
   if (data::SplitPath(path, folder, name)) gSequenceFolder = folder;
-  return SequenceSave::Written;
-}
-
-TempReg::SequenceSave TempReg::notWritten(const SequenceMessage& m) {
-  // An empty sequence has nothing worth keeping.
-  return m.text == "Can not save an empty sequence" ? SequenceSave::NotChosen
-                                                    : SequenceSave::NotWritten;
+  return true;
 }
 
 bool TempReg::ITLoadFile() {
@@ -544,8 +538,9 @@ bool TempReg::ITLoadFile() {
     const platform::MsgResult a =
         platform::MsgBox("Save previous sequence before load ?", platform::MsgButtons::YesNoCancel);
     if (a == platform::MsgResult::Cancel) return false;
-    // A save that wrote nothing keeps the sequence: no load over it.
-    if (a == platform::MsgResult::Yes && save(true) == SequenceSave::NotWritten) return false;
+    // A save that wrote nothing (its dialog cancelled included) keeps the sequence: no load over
+    // it.
+    if (a == platform::MsgResult::Yes && !save(true)) return false;
   }
   const std::string path = askFile(false);
   if (path.empty()) return false;
@@ -558,7 +553,7 @@ bool TempReg::ITLoadFile() {
     std::error_code ec;
     // A title line alone: the editor has already started a new sequence.
     if (r == TprRead::Empty && std::filesystem::file_size(path, ec) > 0) {
-      Sequence.NewSequence();
+      Sequence.ReplaceByNewSequence();
       ShowSequenceRows();
     }
     const std::string message = TprReadMessage(r);
@@ -599,8 +594,9 @@ bool TempReg::askToSaveSequence() {
       platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNo,
                        platform::MsgIcon::None,
                        kTemperatureControllerTitle) == platform::MsgResult::Yes) {
-    // A cancelled dialog lets the sequence go; a chosen file left unwritten keeps it.
-    return saveAs(true) != SequenceSave::NotWritten;
+    // The user wants the sequence kept: unless it was written, it stays (a cancelled dialog
+    // included), as the program editor keeps its program.
+    return saveAs(true);
   }
   return true;
 }

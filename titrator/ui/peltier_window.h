@@ -76,17 +76,14 @@ class TempReg : public QMainWindow {
 
  private:
   PeltierLink& link_;
-  // An unsaved sequence: "Save sequence before exiting ?", Yes saving it; false when a file was
-  // chosen and nothing written. Its close and the program's exit ask it.
+  // An unsaved sequence: "Save sequence before exiting ?", Yes saving it; false when Yes wrote
+  // no file (no file chosen, the user kept another program's change, the write failed). Its
+  // close and the program's exit ask it.
   bool askToSaveSequence();
-  // What became of a save: the file written; no file chosen (or an empty sequence, which is not
-  // worth keeping); or a file chosen and nothing written (the user kept another program's
-  // change, or the write failed).
-  enum class SequenceSave { Written, NotChosen, NotWritten };
-  // sayWhyNotWritten: a write that failed is reported (the menu's Save As ends quietly).
-  SequenceSave save(bool sayWhyNotWritten);
-  SequenceSave saveAs(bool sayWhyNotWritten);
-  static SequenceSave notWritten(const SequenceMessage& m);
+  // True when the file was written. sayWhyNotWritten: a write that failed is reported (the
+  // menu's Save As ends quietly).
+  bool save(bool sayWhyNotWritten);
+  bool saveAs(bool sayWhyNotWritten);
   platform::UnsavedWork unsavedWork_{[this] { return askToSaveSequence(); }};
   void buildMenus();
   void buildControls();

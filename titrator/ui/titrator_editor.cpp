@@ -676,8 +676,9 @@ bool askToSaveLines() {
                                                  platform::MsgButtons::YesNoCancel,
                                                  platform::MsgIcon::Question, ucn::MixerName());
   if (r == platform::MsgResult::Cancel) return false;
-  // A cancelled dialog lets the lines go; a chosen file left unwritten keeps them.
-  if (r == platform::MsgResult::Yes) return SaveTitratorAs() != LinesSave::NotWritten;
+  // The user wants the lines kept: unless they were written, they stay (a cancelled dialog
+  // included), as the program editor keeps its program.
+  if (r == platform::MsgResult::Yes) return SaveTitratorAs();
   return true;
 }
 
@@ -699,11 +700,11 @@ void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots) {
   }
 }
 
-LinesSave SaveTitratorAs() {
+bool SaveTitratorAs() {
   const std::string start = ucn::gProgramSaveFolder;
   std::string path = platform::CallSeam("titrator::gEditorSeams.chooseFileToSave",
                                         gEditorSeams.chooseFileToSave, start);
-  if (path.empty()) return LinesSave::NotChosen;
+  if (path.empty()) return false;
   std::string folder, name;
   data::SplitPath(path, folder, name);
   if (data::FileExtension(name).empty()) {
@@ -712,11 +713,11 @@ LinesSave SaveTitratorAs() {
   }
   ucn::gProgramSaveFolder = folder;
   // The caption names the file the lines are in: unchanged when nothing was written.
-  if (!SaveTitratorFile(path)) return LinesSave::NotWritten;
+  if (!SaveTitratorFile(path)) return false;
   gTitratorCaption = "Titrator - " + name;
   if (Titrator* w = gWindow.data()) w->setWindowTitle(platform::ShownText(gTitratorCaption));
   ucn::gMixingProgram.filePath = path;
-  return LinesSave::Written;
+  return true;
 }
 
 void PrintTitratorLines() {

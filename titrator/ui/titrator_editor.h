@@ -133,11 +133,10 @@ Titrator* TitratorWindow();
 // loaded; else with isNew the lines are cleared; else restored and focused when minimised,
 // minimised otherwise.
 void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots);
-// What became of a Save As: the lines written; no file chosen; or a file chosen and nothing
-// written (the user kept another program's change, or the write failed and said why).
-enum class LinesSave { Written, NotChosen, NotWritten };
-// The titrator branch of the program Save As: the dialog, the file, then the caption.
-LinesSave SaveTitratorAs();
+// The titrator branch of the program Save As: the dialog, the file, then the caption. True when
+// the lines were written; false when no file was chosen, or nothing written (the user kept
+// another program's change, or the write failed and said why).
+bool SaveTitratorAs();
 // Prints the lines when the editor is loaded.
 void PrintTitratorLines();
 // Enables the editor's Ready (the mixing windows locked during shots and runs).

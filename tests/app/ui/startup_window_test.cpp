@@ -760,38 +760,68 @@ TEST_F(StartupWindowTest, ARelativePathOnTheCommandLineIsMadeWhole) {
   }
 }
 
-TEST_F(StartupWindowTest, CommandLineWithoutAFolderLoadsNothingButClosesTheSplash) {
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(QString::fromStdString(dir.path().string()));
-  fxtest::WriteBytes(dir.file("k.fxw"), "x");
-  bool called = false;
-  graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
-    called = true;
-    return nullptr;
-  });
-  const bool started = Main(bench, options("k.fxw"));
-  QDir::setCurrent(previous);
-  ASSERT_TRUE(started);
-  EXPECT_FALSE(called);
-  EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());
+// A name without a folder, as a terminal types it in the folder that holds the file, whatever its
+// length: the file of that name in the folder the program started in, loaded as its whole path.
+TEST_F(StartupWindowTest, ANameWithoutAFolderIsTheFileInTheFolderStartedIn) {
+  const std::string trace = fxtest::ReadBytes(fxtest::FixturePath("kinetic_step.fxw"));
+  for (const char* named : {"t.fxw", "ab", "k"}) {
+    fxtest::WriteBytes(dir.file(named), trace);
+    for (const bool argument : {false, true}) {
+      SCOPED_TRACE(std::string(named) + (argument ? " as an argument" : " as the command line"));
+      LoadSeen seen;
+      graph::RegisterWindowFactory(
+          graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+            seen = {true, data::gFilePath, data::gLoadList.Names[1], data::gLoadList.Count};
+            return nullptr;
+          });
+      fxtest::MsgBoxAnswerer answers;
+      StartupOptions own = options(named);
+      if (argument) own.commandLine.reset();
+      ASSERT_TRUE(argument ? StartProgram(bench, {"fxqtr200", named}, own) : Main(bench, own));
+      EXPECT_TRUE(seen.called);
+      EXPECT_EQ(seen.folder, dir.path().string());
+      EXPECT_EQ(seen.name, named);
+      EXPECT_EQ(seen.count, 1);
+      EXPECT_THAT(answers.texts(), ::testing::IsEmpty());
+      EXPECT_TRUE(!SplashWindow() || !SplashWindow()->isVisible());  // closed at once
+      EndSession();
+    }
+  }
 }
 
-// A path too short to be one is ignored; a file that is not there is said, as the load road
-// says it: the user who opened it from a file manager would otherwise see nothing happen.
-TEST_F(StartupWindowTest, CommandLineOfAMissingOrShortPathKeepsTheSplash) {
-  const struct {
-    const char* line;
-    std::vector<std::string> said;
-  } cases[] = {
-      {"ab", {}},
-      {"/no/such/file.fxw", {"Can not read file /no/such/file.fxw\rNo such file."}},
-  };
-  for (const auto& c : cases) {
+// A name that is there but cannot be loaded (a folder, a file that is no trace) is said by the load
+// road, named by its whole path; no window opens.
+TEST_F(StartupWindowTest, ANameThatCannotBeLoadedIsSaid) {
+  std::filesystem::create_directory(dir.file("da"));
+  fxtest::WriteBytes(dir.file("x"), "x");
+  for (const char* named : {"da", "x"}) {
+    SCOPED_TRACE(named);
+    bool opened = false;
+    graph::RegisterWindowFactory(graph::kAnalysisWindow, [&](std::int16_t) -> graph::GraphWindow* {
+      opened = true;
+      return nullptr;
+    });
     fxtest::MsgBoxAnswerer answers;
-    ASSERT_TRUE(Main(bench, options(c.line)));
-    EXPECT_EQ(answers.texts(), c.said) << c.line;
-    ASSERT_NE(SplashWindow(), nullptr) << c.line;
-    EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << c.line;
+    ASSERT_TRUE(Main(bench, options(named)));
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(answers.texts().size(), 1u);
+    EXPECT_THAT(answers.texts()[0],
+                ::testing::StartsWith("Can not read file " +
+                                      data::ShortenPath(dir.file(named), kBoxPathWidth)));
+    EndSession();
+  }
+}
+
+// A file that is not there is said, as the load road says it, however short its name: the user
+// who named it would otherwise see nothing happen. The splash stays as without a file.
+TEST_F(StartupWindowTest, CommandLineOfAMissingFileSaysSoAndKeepsTheSplash) {
+  for (const std::string& line : {std::string("ab"), std::string("/no/such/file.fxw")}) {
+    const std::string whole = line.front() == '/' ? line : dir.file(line);
+    fxtest::MsgBoxAnswerer answers;
+    ASSERT_TRUE(Main(bench, options(line)));
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{missingFileText(whole)}) << line;
+    ASSERT_NE(SplashWindow(), nullptr) << line;
+    EXPECT_TRUE(SplashWindow()->Timer1()->isActive()) << line;
     EndSession();
   }
 }
@@ -929,7 +959,8 @@ TEST_F(StartupWindowTest, AChildWindowThatRefusesToCloseCancelsTheExit) {
 // Every change of the titrator's lines that no file holds is asked about at Exit, as traces are:
 // lines typed, a line's cell cleared, a sequence made by Create Sequence, and a load whose
 // automatic sequence made the lines again otherwise than the file has them. Cancel keeps the
-// program running, and so does a Yes whose save wrote nothing; No lets it end.
+// program running, and so does a Yes whose save wrote nothing (its file dialog cancelled, or the
+// file another program changed kept); No lets it end.
 TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   ASSERT_TRUE(Main(bench, options()));
   startMDI* window = startMDI::instance();
@@ -1015,6 +1046,17 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   ASSERT_TRUE(editor);
   EXPECT_EQ(ucn::gMixingProgram.modified, -1);
   EXPECT_EQ(fxtest::ReadBytes(saved), theirs);
+
+  // Yes, then the file dialog cancelled: the lines stay, as the program editor keeps its program.
+  titrator::gEditorSeams.chooseFileToSave = [](const std::string&) { return std::string(); };
+  answers.clear();
+  answers.answer(MsgResult::Yes);
+  window->close();
+  EXPECT_EQ(answers.texts(),
+            std::vector<std::string>{"Save Titrator sequence lines before exiting ?"});
+  EXPECT_EQ(processEnds, 0);
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
 
   answers.clear();
   answers.answer(MsgResult::No);

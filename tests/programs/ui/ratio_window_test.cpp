@@ -12,11 +12,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -368,6 +372,64 @@ TEST_F(RatioWindowTest, ClosesWithNoControllerInstalled) {
   }
   EXPECT_EQ(Mix1::instance(), nullptr);
   EXPECT_EQ(programs::gMix1Open, 0);
+}
+
+// Every change of what the ratio program's file holds is asked about at the window's close: a
+// ratio, a syringe's content or concentration typed, where the acquisition starts and how long
+// before the stop, the volume, the total flow and its Default. Cancel keeps the window. Default
+// over the default flow, or a time typed as it stood, changes nothing: no question.
+TEST_F(RatioWindowTest, EveryChangeOfTheProgramIsAskedAboutAtTheClose) {
+  const float defaultFlow = ucn::gCuvettes[static_cast<std::size_t>(std::clamp<int>(
+                                               ucn::gSelectedCuvette, 0, ucn::kCuvetteCount - 1))]
+                                .defaultTotalFlow;
+  const struct {
+    const char* what;
+    std::function<void(Mix1&)> make;
+    bool asked;
+  } changes[] = {
+      {"a ratio typed", [](Mix1& w) { w.Textratio[2]->setText("3"); }, true},
+      {"a content typed", [](Mix1& w) { w.tcontent[1]->setText("buffer"); }, true},
+      {"a concentration typed", [](Mix1& w) { w.tiniconc[1]->setText("10mM"); }, true},
+      {"At stop", [](Mix1& w) { w.checkatstop->click(); }, true},
+      {"the time before the stop typed", [](Mix1& w) { w.Textstop->setText("5"); }, true},
+      {"more volume", [](Mix1& w) { w.volplus->click(); }, true},
+      {"more flow", [](Mix1& w) { w.flowplus->click(); }, true},
+      {"Default over another flow",
+       [&](Mix1& w) {
+         ucn::gMixingProgram.fluxMaxTotal = defaultFlow + 1;
+         w.Command1->click();
+       },
+       true},
+      {"Default over the default flow",
+       [&](Mix1& w) {
+         ucn::gMixingProgram.fluxMaxTotal = defaultFlow;
+         w.Command1->click();
+       },
+       false},
+      {"the time before the stop typed as it stood",
+       [](Mix1& w) { w.Textstop->setText("0" + w.Textstop->text()); }, false},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    QPointer<Mix1> w = open();
+    ASSERT_NE(w, nullptr);
+    ucn::gMixingProgram.modified = 0;
+    c.make(*w);
+    boxes.clear();
+    if (c.asked) boxes.answer(platform::MsgResult::Cancel);
+    w->close();
+    QApplication::processEvents();
+    if (c.asked) {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Do you want to save program file ?"});
+      EXPECT_FALSE(w.isNull());
+      EXPECT_EQ(Mix1::instance(), w.data());
+      programs::CloseRatioWindow();
+      QApplication::processEvents();
+    } else {
+      EXPECT_THAT(boxes.texts(), ::testing::IsEmpty());
+      EXPECT_EQ(Mix1::instance(), nullptr);
+    }
+  }
 }
 
 // Kept above the other windows, the ratio window opens clear of the main window's menus and

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -316,8 +317,8 @@ TEST_F(TempRegTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
 }
 
 // An unsaved sequence whose save, asked for before a load or at the close, wrote nothing (the
-// user kept the file another program changed, or the write failed and said why) stays: the load
-// does not go on and the window stays open, the sequence still unsaved.
+// user cancelled the file dialog, kept the file another program changed, or the write failed and
+// said why) stays: the load does not go on and the window stays open, the sequence still unsaved.
 TEST_F(TempRegTest, AnUnsavedSequenceStaysWhenItsSaveWroteNothing) {
   window->show();
   const std::string path = dir.file("seq.tpr");
@@ -346,6 +347,8 @@ TEST_F(TempRegTest, AnUnsavedSequenceStaysWhenItsSaveWroteNothing) {
        data::ChangedOnDiskQuestion(path)},
       {"close, a write into a folder that is gone", true, gone, platform::MsgResult::Ok,
        "Can not write file " + gone + "\rThe folder does not exist."},
+      {"load, the file dialog cancelled", false, "", platform::MsgResult::Ok, ""},
+      {"close, the file dialog cancelled", true, "", platform::MsgResult::Ok, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -361,16 +364,83 @@ TEST_F(TempRegTest, AnUnsavedSequenceStaysWhenItsSaveWroteNothing) {
     } else {
       EXPECT_FALSE(window->ITLoadFile());
     }
-    EXPECT_EQ(boxes.texts(),
-              (std::vector<std::string>{c.close ? "Save sequence before exiting ?"
-                                                : "Save previous sequence before load ?",
-                                        c.secondText}));
+    std::vector<std::string> asked = {c.close ? "Save sequence before exiting ?"
+                                              : "Save previous sequence before load ?"};
+    if (!c.secondText.empty()) asked.push_back(c.secondText);
+    EXPECT_EQ(boxes.texts(), asked);
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Sequence.SequenceCount, 2);
     EXPECT_FALSE(window->Sequence.SequenceSaved);
     EXPECT_EQ(window->Framesq->title(), "Sequence  (seq.tpr)");
     EXPECT_EQ(fxtest::ReadBytes(path), theirs);
+  }
+}
+
+// Every change a user makes to a sequence read from its file is asked about at the window's close:
+// a value typed into a box (Enter, or the focus leaving the box), a phase appended by Enter in the
+// last temperature, Insert and Remove, a ramp. A Yes whose file dialog is cancelled keeps the
+// window and the sequence. A box left as it was, or a value typed as it stood, changes nothing:
+// the window closes without a question.
+TEST_F(TempRegTest, EveryChangeOfTheSequenceIsAskedAboutAtTheClose) {
+  window->show();
+  const std::string path = dir.file("seq.tpr");
+  fxtest::WriteBytes(path, "Temperature Regulator File\r\n60\t20\r\n30\t40\r\n");
+  window->chooseFile = [&](bool save) { return save ? std::string() : path; };
+  const auto leave = [](QLineEdit* box) {
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(box, &out);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool asked;
+  } changes[] = {
+      {"a temperature typed", [&] { type(window->Temper[0], "35"); }, true},
+      {"a duration typed", [&] { type(window->time[1], "45"); }, true},
+      {"a value typed, the focus leaving its box",
+       [&] {
+         window->Temper[0]->setText("36");
+         leave(window->Temper[0]);
+       },
+       true},
+      {"a phase appended by Enter in the last temperature", [&] { type(window->Temper[1], "40"); },
+       true},
+      {"Insert phase", [&] { window->mInsertPhase->trigger(); }, true},
+      {"Remove phase", [&] { window->mRemovePhase->trigger(); }, true},
+      {"a ramp",
+       [&] {
+         window->tstart->setText("20");
+         window->tstop->setText("30");
+         window->tstep->setText("2");
+         window->tdur->setText("60");
+         window->Commandok_Click();
+       },
+       true},
+      {"a box left as it was, a value typed as it stood",
+       [&] {
+         leave(window->Temper[0]);
+         type(window->time[0], "60");
+       },
+       false},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    window->Sequence.SequenceSaved = true;
+    ASSERT_TRUE(window->ITLoadFile());
+    c.make();
+    MsgBoxAnswerer boxes({platform::MsgResult::Yes});
+    window->close();
+    QApplication::processEvents();
+    if (!c.asked) {
+      EXPECT_TRUE(boxes.texts().empty());
+      EXPECT_TRUE(window.isNull() || !window->isVisible());
+      break;
+    }
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save sequence before exiting ?"});
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->Sequence.SequenceSaved);
   }
 }
 

@@ -366,7 +366,8 @@ TEST_F(EditorTest, ClosingAsksWhenModifiedAndOnlyMinimisesDuringARun) {
   EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
   EXPECT_EQ(gTitratorFormLoaded, -1);
 
-  // Yes runs Save As; the window closes also when its dialog is cancelled.
+  // Yes runs Save As; its dialog cancelled keeps the window and the lines, as the program editor
+  // keeps its program. No closes it.
   int saves = 0;
   gEditorSeams.chooseFileToSave = [&](const std::string&) {
     ++saves;
@@ -376,6 +377,12 @@ TEST_F(EditorTest, ClosingAsksWhenModifiedAndOnlyMinimisesDuringARun) {
   w->close();
   QApplication::processEvents();
   EXPECT_EQ(saves, 1);
+  EXPECT_EQ(gTitratorFormLoaded, -1);
+  ASSERT_FALSE(w.isNull());
+  EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+  boxes.answer(MsgResult::No);
+  w->close();
+  QApplication::processEvents();
   EXPECT_EQ(gTitratorFormLoaded, 0);
   EXPECT_TRUE(w.isNull() || !w->isVisible());
 }
