@@ -21,6 +21,7 @@
 #include "core/installed_devices.h"
 #include "platform/board.h"
 #include "spectro/adaptor_words.h"
+#include "spectro/spectro_state.h"
 #include "spectro/high_voltage_outputs.h"
 
 namespace daq {

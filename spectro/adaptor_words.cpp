@@ -1,4 +1,5 @@
 #include "spectro/adaptor_words.h"
+#include "spectro/spectro_state.h"
 
 namespace spectro {
 

@@ -15,9 +15,6 @@ struct AdaptorWords {
   std::array<std::int16_t, 4> dac{};
 };
 
-// What the adaptor holds.
-inline AdaptorWords gAdaptorWords;
-
 // The adaptor words as the ZEL-250 start-up leaves them: configuration 33 (routing 0, no filter,
 // offset off, gain code 0) and every DAC channel at full scale (10000).
 void ResetAdaptorCaches();

@@ -28,9 +28,6 @@ struct HighVoltageState {
   std::array<double, 2> lastRegulatedReading{};
 };
 
-// The high voltages as the board's outputs were last given them.
-inline HighVoltageState gHighVoltage;
-
 // hv (V) on analog output "0", the high voltage of detector set 1.
 platform::BoardStatus SetHighVoltageSet1(platform::Board& board, double hv);
 // hv (V) on analog output "1", the high voltage of detector set 2.

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "spectro/adaptor_words.h"
 #include "spectro/driver_record.h"
+#include "spectro/high_voltage_outputs.h"
 #include "spectro/scan_setup.h"
 #include "spectro/wave_pulse_table.h"
 
@@ -70,5 +72,10 @@ void ResetSpectroState();
 // The main window's serial port to the spectrometers (null while there is none). Not part of the
 // reset: whoever installs one (SetCurrentSpectrometerPort) puts the previous one back.
 inline SpectrometerPort* gCurrentSpectrometerPort = nullptr;
+
+// What the adaptor holds.
+inline AdaptorWords gAdaptorWords;
+// The high voltages as the board's outputs were last given them.
+inline HighVoltageState gHighVoltage;
 
 }  // namespace spectro

@@ -10,6 +10,7 @@
 #include "msgbox_answerer.h"
 #include "spectro/high_voltage_outputs.h"
 #include "test_paths.h"
+#include "spectro/spectro_state.h"
 
 namespace {
 

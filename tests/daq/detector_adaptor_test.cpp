@@ -12,6 +12,7 @@
 #include "daq/setup_form.h"
 #include "graph/graph_window.h"
 #include "spectro/panel_events.h"
+#include "spectro/spectro_state.h"
 
 namespace daq {
 namespace {

@@ -18,6 +18,7 @@
 #include "spectro/adaptor_words.h"
 #include "msgbox_answerer.h"
 #include "tests/daq/board_fixture.h"
+#include "spectro/spectro_state.h"
 
 namespace {
 
