@@ -24,7 +24,7 @@
 #include "graph/graph_window.h"
 #include "platform/clock.h"
 #include "platform/run_life.h"
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace acq {
 

@@ -131,7 +131,7 @@ void ReadDeviceSettings() {
 
   // Motor, scan roles, trigger and display options.
   // The speed factor measured on the program's drive.
-  app::Spectrometers().findings()->speedFactor() =
+  app::Spectrometers().findings().speedFactor() =
       core::ReadIniInt16(kSpectrometer, "Speedmotor", 10, s);
   scan.Reference = core::ReadIniInt16(kSpectrometer, "Reference", 0, p);
   scan.ScannigMonochromator = core::ReadIniInt16(kSpectrometer, "ScannigMonochromator", 0, p);
@@ -139,7 +139,7 @@ void ReadDeviceSettings() {
   applyMonochromatorPairRule(scan.ScannigMonochromator, scan.FixedMonochromator);
   scan.Trigger = asFlag(core::ReadIniInt16(kSpectrometer, "Trigger", 0, p));
   spectra::gSpectraFormParam = core::ReadIniInt16(kSpectrometer, "FormParam", 0, p);
-  app::Spectrometers().findings()->emissionMonoInUse =
+  app::Spectrometers().findings().emissionMonoInUse =
       core::ReadIniInt16(kSpectrometer, "UseEmissionMonochromator", 0, s);
 
   // Step durations of the stepped scans.

@@ -23,16 +23,12 @@ class SpectrometerServices;
 namespace app {
 
 // The spectrometer drivers the program uses: those a test installed, else those of the program's
-// bench (the first bench built, over its board), else drivers over no board (settings read and
-// written before any bench exists; every board call refused). The bench hands them to the runs
-// and windows; the rest of app/ reaches them here.
+// bench, else drivers over no board (settings read and written while no bench exists; every
+// board call refused). The bench hands them to the runs and windows; the rest of app/ reaches
+// them here.
 spectro::SpectrometerServices& Spectrometers();
 // Installs services (null: the program's own) and returns the previous ones (null for its own).
 spectro::SpectrometerServices* SetSpectrometers(spectro::SpectrometerServices* services);
-
-// The board's right to acquire: the one every bench over the board hands its runs, so that work
-// on the board outside a run (platform::TakeOutsideRuns) sees a run of any bench over it.
-daq::AcquisitionRight AcquisitionRightOf(platform::Board& board);
 
 // Starts an instrument whose link is down (`start`: its connection sends the instrument its
 // set-up, and the ZEL-250's writes the board's lines), unless a run holds the board's right: then
@@ -52,15 +48,13 @@ class InstalledPeltierOutputs : public titrator::PeltierLink {
   platform::Board& board_;
 };
 
-struct BoardShared;
-
 class InstrumentBench : public acq::KineticsInstruments, public diodearray::DiodeArrayInstruments {
  public:
-  // Over the board in use, the spectrometer driver and the potentiostat library.
+  // Over the board in use, the spectrometer driver and the potentiostat library. The program
+  // builds one, at start-up.
   InstrumentBench();
-  // Over the board given, which outlives the bench. The bench's spectrometer drivers work on
-  // that board, and the right to acquire is that board's: every bench over one board hands out
-  // the same right.
+  // Over the board given, which outlives the bench: the bench's spectrometer drivers work on that
+  // board, and the right to acquire is that board's.
   explicit InstrumentBench(platform::Board& board);
   ~InstrumentBench() override;
   InstrumentBench(const InstrumentBench&) = delete;
@@ -72,7 +66,7 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
   platform::Board& board() override { return *board_; }
   // The controller the program installed; null before it has one.
   ucn::ShotController* shotController() override;
-  daq::AcquisitionRight& acquisitionRight() override { return right_; }
+  daq::AcquisitionRight& acquisitionRight() override { return board_->acquisitionRight(); }
   // The ZEL-250 adaptor's and the ZEL-450 detector sets' kinetics set-up, for those installed.
   void prepareKineticsDetectors(double samplePeriod) override;
   // The detector adaptor in use: the bench's own unless a test installs its own (null: the
@@ -102,10 +96,6 @@ class InstrumentBench : public acq::KineticsInstruments, public diodearray::Diod
 
  private:
   platform::Board* board_;
-  // What the benches over the board share, which the board keeps; held here too, so that a bench
-  // that goes after its board (a test's fixture) leaves it safely.
-  std::shared_ptr<BoardShared> shared_;
-  daq::AcquisitionRight right_;
   std::unique_ptr<spectro::SpectrometerServices> services_;
   acq::BoardKineticsSource boardSource_;
   acq::J810KineticsSource j810_;

@@ -81,7 +81,7 @@ void Process(benchmark::State& state, Shot shot) {
   long long allocations = 0;
   const core::Installation installed;  // the board alone
   sim::SimBoard board;
-  spectro::SpectrometerServices detectors(board, spectro::DriveOwner::Own);
+  spectro::SpectrometerServices detectors(board);
   for (auto _ : state) {
     const long long before = gAllocations.load(std::memory_order_relaxed);
     for (const daq::AcquiredBlock& block : shot.blocks) {

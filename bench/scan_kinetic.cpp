@@ -74,7 +74,7 @@ void BM_ScanBlocks(benchmark::State& state) {
   double cpu = 0;
   const core::Installation installed;  // the board alone
   sim::SimBoard board;
-  spectro::SpectrometerServices detectors(board, spectro::DriveOwner::Own);
+  spectro::SpectrometerServices detectors(board);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (const platform::VoltBlock& b : blocks) {

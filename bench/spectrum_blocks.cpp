@@ -152,7 +152,7 @@ class StillInstrument final : public spectra::SteppedInstrument {
   void setDetectorGain(std::int16_t) override {}
   bool readInput(std::int16_t, double&) override { return false; }
 
-  spectro::MonochromatorPosition drive{spectro::DriveOwner::Own};
+  spectro::MonochromatorPosition drive;
 };
 
 // One stepped run of the window per iteration: its steps up to the points, every point's event

@@ -57,7 +57,7 @@ BoardStatus setUpBoard(platform::Board& board, const core::Installation& install
     outputs.setChannels("0,1");
     outputs.setUpperLimit(10.0);
     if ((s = outputs.configure()) < 0) return s;
-    const spectro::HighVoltageState& hv = spectro::HighVoltageOf(board);
+    const spectro::HighVoltageState& hv = spectro::gHighVoltage;
     if ((s = spectro::SetHighVoltageSet1(board, hv.volts[0])) < 0) return s;
     if ((s = spectro::SetHighVoltageSet2(board, hv.volts[1])) < 0) return s;
   }
@@ -105,7 +105,7 @@ std::string MissingBoardQuestion(BoardStatus status, const std::string& boardTex
 }
 
 void InitDAQBoard(platform::Board& board, const core::Installation& installed) {
-  spectro::HighVoltageOf(board).volts[0] = 0;
+  spectro::gHighVoltage.volts[0] = 0;
   if (!installed.useBoard) {
     core::gBoardPresent = core::kFalse;
     return;

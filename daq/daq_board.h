@@ -16,7 +16,7 @@
 #include "core/installed_devices.h"
 #include "data/plot_set.h"
 #include "platform/board.h"
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace core {
 struct Installation;

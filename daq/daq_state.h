@@ -34,8 +34,8 @@ inline double gAnisotropyGFactor = 0;
 inline std::string gJ810Pending;
 
 // --- Voltmeter panel ----------------------------------------------------------------------------
-// (The words each board's adaptor was last sent, and its high voltages with their regulation, are
-// the board's: spectro::AdaptorWordsOf, spectro::HighVoltageOf.)
+// (The words the adaptor was last sent, and the high voltages with their regulation, are
+// spectro::gAdaptorWords and spectro::gHighVoltage.)
 // The voltmeter shows the channels of an acquisition mode (flag); what it shows, and its panel.
 inline std::int16_t gVoltmeterActive = 0;
 inline VoltmeterState gVoltmeter;

@@ -62,7 +62,7 @@ platform::BoardStatus WriteAdaptorConfig(platform::Board& board, std::int16_t mo
                                          std::int16_t offset10V) {
   if (!adaptorReachable()) return platform::kBoardOk;
   const std::int32_t value = AdaptorConfigValue(mode, gain, filter, offset10V);
-  std::int16_t& held = spectro::AdaptorWordsOf(board).config;
+  std::int16_t& held = spectro::gAdaptorWords.config;
   if (value == held) return platform::kBoardOk;
   const platform::BoardStatus status = platform::ShiftOutWord(board, value * 8);
   if (status < 0) return status;
@@ -75,7 +75,7 @@ platform::BoardStatus WriteAdaptorDac(platform::Board& board, std::int16_t chann
                                       std::int16_t value, std::int16_t) {
   if (channel < 0 || channel >= kAdaptorDacChannels) return platform::kBoardBadChannel;
   if (!adaptorReachable()) return platform::kBoardOk;
-  std::int16_t& held = spectro::AdaptorWordsOf(board).dac[static_cast<std::size_t>(channel)];
+  std::int16_t& held = spectro::gAdaptorWords.dac[static_cast<std::size_t>(channel)];
   if (value == held) return platform::kBoardOk;
   const platform::BoardStatus status =
       platform::ShiftOutWord(board, AdaptorDacWord(channel, value));

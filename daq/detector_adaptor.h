@@ -11,9 +11,8 @@
 // 3 or 4; 32 10 V offset off; 64 routing mode 2 or 3; 128 x (8 - gain index) the photodiode gain
 // code (gain index 1..8; 0 gives code 0).
 //
-// The last configuration value and the last value of each DAC channel sent to a board's adaptor
-// are that board's (spectro::AdaptorWordsOf): a word is sent only when it differs from what that
-// board's adaptor holds. Nothing is sent unless the ZEL-250 is connected or its factory test
+// The last configuration value and the last value of each DAC channel sent to the adaptor are
+// kept (spectro::gAdaptorWords): a word is sent only when it differs from what the adaptor holds. Nothing is sent unless the ZEL-250 is connected or its factory test
 // window is open.
 
 #include <array>
@@ -22,6 +21,7 @@
 #include "core/installed_devices.h"
 #include "platform/board.h"
 #include "spectro/adaptor_words.h"
+#include "spectro/spectro_state.h"
 #include "spectro/high_voltage_outputs.h"
 
 namespace daq {
@@ -71,16 +71,15 @@ void GetAdaptorChannels(const AcquisitionSetupForm& form, std::int16_t& count,
 // object and hand it to what drives it; tests hand their own to see what is asked of it.
 class DetectorAdaptor {
  public:
-  // The adaptor wired to the board given, which outlives it: its words go there and nowhere
-  // else, so that a bench over its own board drives its own adaptor.
+  // The adaptor wired to the board given, which outlives it: its words go there.
   explicit DetectorAdaptor(platform::Board& board) : board_(board) {}
   virtual ~DetectorAdaptor() = default;
   // The board its words go to.
   platform::Board& board() const { return board_; }
   // The high voltages of that board, the adaptor's regulation among them.
-  spectro::HighVoltageState& highVoltage() const { return spectro::HighVoltageOf(board_); }
+  spectro::HighVoltageState& highVoltage() const { return spectro::gHighVoltage; }
   // The words that board's adaptor was last sent.
-  spectro::AdaptorWords& words() const { return spectro::AdaptorWordsOf(board_); }
+  spectro::AdaptorWords& words() const { return spectro::gAdaptorWords; }
   // configure = 1 writes the configuration for the kind of window that acquires (spectra:
   // routing 2, no filter, offset off; chart recorder: routing 0, the filter of its period, its
   // offset option; any other: routing 0, the filter of the kinetics set-up's first period, its

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace daq {
 struct AcquisitionSetupForm;

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace core {
 struct Installation;

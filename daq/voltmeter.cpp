@@ -139,10 +139,7 @@ void j810Display(spectro::SpectrometerServices& j810) {
   VoltmeterState& vm = gVoltmeter;
   VoltmeterPanel& p = gVoltmeterPanel;
   p.UntickMillivolts = true;
-  // The read waits for the J-810's reply: drivers gone meanwhile are asked nothing more.
-  const spectro::HeldFindings found = j810.findings();
   j810.ReadJ810Meters();
-  if (found->driversGone) return;
   update_VM_colors(false, vm.ChannelNb, vm.ChannelList);
   const double cd = spectro::gJ810Meters[0];
   const double dc = spectro::gJ810Meters[1];

@@ -1,9 +1,9 @@
 #pragma once
-// The right to acquire: one acquisition at a time in the whole program, whichever window runs
-// it. The program's instrument bench owns it and hands it to the runs of every mode. A run
-// takes the right before anything of its start that lets events run (a question, a parameter
-// exchange), keeps it to its end, and only the run that holds it gives it back: when it ends,
-// when its start fails, or when the run goes.
+// The right to acquire: one acquisition at a time on the board, whichever window runs it. The
+// board owns it (Board::acquisitionRight); the program's instrument bench hands it to the runs of
+// every mode. A run takes the right before anything of its start that lets events run (a
+// question, a parameter exchange), keeps it to its end, and only the run that holds it gives it
+// back: when it ends, when its start fails, or when the run goes.
 
 #include <memory>
 #include <string>
@@ -12,8 +12,9 @@ namespace platform {
 
 class AcquisitionRight;
 
-// The right held. Move-only; it gives the right back when released or destroyed. It may outlive
-// the bench: it then gives back nothing.
+// The right held. Move-only; it gives the right back when released or destroyed. The right is the
+// board's, not the bench's: a hold that outlives the bench keeps the board's right taken until it
+// is released or destroyed, and then gives it back to the board.
 class AcquisitionHold {
  public:
   AcquisitionHold() = default;
@@ -37,7 +38,7 @@ class AcquisitionHold {
   std::shared_ptr<bool> held_;
 };
 
-// A copy is the same right (the benches over one board share it).
+// A copy is the same right.
 class AcquisitionRight {
  public:
   // The right, or an empty hold while another holds it.

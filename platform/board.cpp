@@ -96,12 +96,11 @@ std::optional<std::vector<int>> ParseChannelText(std::string_view text) {
 
 namespace {
 
-// The board in use outlives the tests: what the layers above kept for it goes before each.
-const bool kBoardRecordsReset =
-    RegisterResettable("platform::Board records of the board in use", kResetPlatform, [] {
-      if (Board* board = current()) {
-        board->forgetRecords();
-      }
+// The board in use outlives the tests: its right to acquire starts free before each, whatever
+// hold a test left behind.
+const bool kBoardRightReset =
+    RegisterResettable("platform::Board right of the board in use", kResetPlatform, [] {
+      if (Board* board = current()) board->acquisitionRight() = AcquisitionRight();
     });
 
 }  // namespace

@@ -20,9 +20,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <typeinfo>
 #include <vector>
+
+#include "platform/acquisition_right.h"
 
 namespace platform {
 
@@ -272,20 +272,6 @@ class DeviceTools {
   virtual std::string errorText(BoardStatus status) { return BoardStatusText(status); }
 };
 
-// Whether a board still exists, for what may outlive it (a move under way whose wait lets the
-// board go). Tied to no board: never gone.
-class BoardLife {
- public:
-  BoardLife() = default;
-  bool gone() const { return tied_ && alive_.expired(); }
-
- private:
-  friend class Board;
-  explicit BoardLife(std::weak_ptr<const bool> alive) : alive_(std::move(alive)), tied_(true) {}
-  std::weak_ptr<const bool> alive_;
-  bool tied_ = false;
-};
-
 class Board {
  public:
   Board() = default;
@@ -293,21 +279,8 @@ class Board {
   Board& operator=(const Board&) = delete;
   virtual ~Board() = default;
 
-  // What the layers above keep for this board: one record of each type, made by `make` at the
-  // first ask and kept as long as the board, so that everything over the board shares it (its
-  // right to acquire, its monochromators, what its detector words carry) and a board built
-  // later, at whatever address, starts with records of its own. A holder may keep a record past
-  // the board (a move under way ends on it); it asks life() before it touches the board again.
-  template <class T, class Make>
-  std::shared_ptr<T> record(Make make) {
-    std::shared_ptr<void>& slot = records_[std::type_index(typeid(T))];
-    if (!slot) slot = std::shared_ptr<T>(make());
-    return std::static_pointer_cast<T>(slot);
-  }
-  BoardLife life() const { return BoardLife(alive_); }
-  // Drops the records (the process reset of a board that outlives the tests); their holders keep
-  // theirs.
-  void forgetRecords() { records_.clear(); }
+  // The right to acquire on this board: one acquisition at a time, whichever mode runs it.
+  AcquisitionRight& acquisitionRight() { return right_; }
 
   virtual AnalogInput& analogInput() = 0;
   virtual AnalogInputPoint& analogInputPoint() = 0;
@@ -318,8 +291,7 @@ class Board {
   virtual DeviceTools& deviceTools() = 0;
 
  private:
-  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
-  std::map<std::type_index, std::shared_ptr<void>> records_;
+  AcquisitionRight right_;
 };
 
 // Installs the board the program uses (not owned; nullptr: none) and returns the previous one.

@@ -55,15 +55,14 @@ bool InstalledSpectrometer::moveMonochromator(std::int16_t monochromator, float 
   spectro::SpectrometerServices& drivers = instruments_.spectrometers();
   const bool scanning = instruments_.installation().scanningSpectrometer();
   const bool emission = drivers.emissionMonochromatorInUse();
-  // The move lets events run: what it recorded is read from the drivers' record, held.
-  const spectro::HeldFindings found = drivers.findings();
+  spectro::DriverRecord& found = drivers.findings();
   const bool moved = drivers.MoveMonochromator(monochromator, nm, claim_);
   if (!scanning) return true;
   const std::size_t m = monochromator == 1 ? 1 : 0;
   // A move that failed, or was refused while another stands in its wait (the record still says
   // where that one started), would record the shot at the wrong wavelength.
   return moved && (!(m == 0 || emission) ||
-                   found->position().wavelengths()[m] == nm);
+                   found.position().wavelengths()[m] == nm);
 }
 
 void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
@@ -82,7 +81,7 @@ bool InstalledSpectrometer::moveForReference(float nm) {
 }
 
 spectro::MonochromatorMotion* InstalledSpectrometer::motion() {
-  return &instruments_.spectrometers().findings()->motion();
+  return &instruments_.spectrometers().findings().motion();
 }
 
 void InstalledSpectrometer::setReferenceGain() {

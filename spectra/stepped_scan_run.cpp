@@ -51,30 +51,30 @@ bool SteppedInstrumentOnBoard::moveMonochromator(std::int16_t monochromator, flo
                                     claim_);
 }
 float SteppedInstrumentOnBoard::wavelength(std::int16_t monochromator) {
-  return drivers_.findings()->position().wavelength(monochromator);
+  return drivers_.findings().position().wavelength(monochromator);
 }
 spectro::MonochromatorMotion* SteppedInstrumentOnBoard::motion() {
-  return &drivers_.findings()->motion();
+  return &drivers_.findings().motion();
 }
 void SteppedInstrumentOnBoard::openShutter() {
-  const spectro::HeldFindings found = drivers_.findings();
+  spectro::DriverRecord& found = drivers_.findings();
   spectro::OpenZel450Shutter(drivers_.board(), found, core::kTrue);
 }
 void SteppedInstrumentOnBoard::closeShutter() {
-  const spectro::HeldFindings found = drivers_.findings();
-  spectro::CloseZel450Shutter(drivers_.board(), *found);
+  spectro::DriverRecord& found = drivers_.findings();
+  spectro::CloseZel450Shutter(drivers_.board(), found);
 }
 void SteppedInstrumentOnBoard::setDetectors(bool autoHv) {
   std::int16_t noRewrite = 0;
-  const spectro::HeldFindings found = drivers_.findings();
-  spectro::ApplyDetectorSettings(drivers_.board(), *found, graph::kSpectraWindow, -1, -1,
+  spectro::DriverRecord& found = drivers_.findings();
+  spectro::ApplyDetectorSettings(drivers_.board(), found, graph::kSpectraWindow, -1, -1,
                                  autoHv ? -1 : 0, noRewrite, 0, 0, 0);
   // Regulating sets drive the board's high voltage: it is on.
   if (autoHv) drivers_.highVoltage().on = core::kTrue;
 }
 void SteppedInstrumentOnBoard::setDetectorGain(std::int16_t code) {
-  const spectro::HeldFindings found = drivers_.findings();
-  spectro::ApplyDetectorGain(drivers_.board(), *found, code);
+  spectro::DriverRecord& found = drivers_.findings();
+  spectro::ApplyDetectorGain(drivers_.board(), found, code);
 }
 bool SteppedInstrumentOnBoard::readInput(std::int16_t index, double& volts) {
   return daq::ReadInputVoltage(board_.analogInputPoint(), index, volts) >= 0;

@@ -55,7 +55,7 @@ bool SerialZel250::wavelengthAllowed(std::int32_t nm, std::int16_t monochromator
 }
 
 spectro::MonochromatorMotion* SerialZel250::motion() {
-  return &instruments_.spectrometers().findings()->motion();
+  return &instruments_.spectrometers().findings().motion();
 }
 
 const spectro::Zel250Road& SerialZel250::road() const {
@@ -72,7 +72,7 @@ void SerialZel250::setSlit(std::int16_t monochromator) {
 }
 
 bool SerialZel250::moveToStart(std::int16_t monochromator, std::int16_t nm) {
-  const spectro::HeldFindings found = instruments_.spectrometers().findings();
+  spectro::DriverRecord& found = instruments_.spectrometers().findings();
   // The instrument's own failures are not judged here (the sweep's pulses tell); a move the
   // driver refused ends the run.
   if (monochromator == 0) {

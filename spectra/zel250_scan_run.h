@@ -22,7 +22,7 @@
 #include "platform/run_life.h"
 #include "spectra/spectra_data.h"
 #include "spectra/zel250_sweep.h"
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/scan_setup.h"
 #include "spectro/zel250_driver.h"

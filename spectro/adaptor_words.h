@@ -1,13 +1,9 @@
 #pragma once
-// The words one board's ZEL-250 detector adaptor was last sent. Each adaptor is a box on its own
-// board's lines, so what it holds is that board's: the board keeps the record
-// (platform::Board::record) for as long as it lives, beside its high voltages, and a word asked
-// over one board is compared with what that board's adaptor holds and nothing else.
+// The words the ZEL-250 detector adaptor was last sent: a word asked is compared with what the
+// adaptor holds, and sent only when it differs.
 
 #include <array>
 #include <cstdint>
-
-#include "platform/board.h"
 
 namespace spectro {
 
@@ -19,11 +15,8 @@ struct AdaptorWords {
   std::array<std::int16_t, 4> dac{};
 };
 
-// The adaptor words of this board (made at the first ask).
-AdaptorWords& AdaptorWordsOf(platform::Board& board);
-
-// This board's adaptor words as the ZEL-250 start-up leaves them: configuration 33 (routing 0, no
-// filter, offset off, gain code 0) and every DAC channel at full scale (10000).
-void ResetAdaptorCaches(platform::Board& board);
+// The adaptor words as the ZEL-250 start-up leaves them: configuration 33 (routing 0, no filter,
+// offset off, gain code 0) and every DAC channel at full scale (10000).
+void ResetAdaptorCaches();
 
 }  // namespace spectro

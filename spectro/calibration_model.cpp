@@ -2,7 +2,7 @@
 
 #include "core/installed_devices.h"
 #include "core/vb_text.h"
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 #include "spectro/spectro_settings_file.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"

@@ -40,7 +40,7 @@ std::int16_t cdGainEntry() {
 // The DEK-450's modulator level follows where the excitation stands: kDac0 mV per nm for CD,
 // twice that for polarisation; no level for a plain signal, nor for an excitation whose stepper a
 // board failure stopped part-way (the record says where its move began).
-void writeModulatorLevel(platform::Board& board, const DriverFindings& found) {
+void writeModulatorLevel(platform::Board& board, DriverRecord& found) {
   const DekControl& c = found.dekControl();
   if (found.dekSets.Dek450OnSet1 != kTrue || (c.SignalKind != 2 && c.SignalKind != 3)) return;
   if (!found.position().known(0)) return;
@@ -52,26 +52,6 @@ void writeModulatorLevel(platform::Board& board, const DriverFindings& found) {
 }
 
 }  // namespace
-
-DekControl& DekControlState::control() {
-  return program ? gDekControl : own;
-}
-
-const DekControl& DekControlState::control() const {
-  return program ? gDekControl : own;
-}
-
-void DekControlState::becomeProgramBoard() {
-  if (program) return;
-  gDekControl = own;
-  program = true;
-}
-
-void DekControlState::leaveProgramBoard() {
-  if (!program) return;
-  own = gDekControl;
-  program = false;
-}
 
 std::int32_t Dek450ControlWord(const DekControl& c) {
   std::int32_t word = 0;
@@ -118,7 +98,7 @@ platform::BoardStatus WriteDekDac(platform::Board& board, std::int16_t channel,
   return platform::ShiftOutWord(board, DekDacWord(channel, millivolts));
 }
 
-void ApplyDetectorGain(platform::Board& board, const DriverFindings& found, std::int16_t code) {
+void ApplyDetectorGain(platform::Board& board, DriverRecord& found, std::int16_t code) {
   const DekSetPresence& dek = found.dekSets;
   DekControl& c = found.dekControl();
   if (dek.Dek250OnSet1 == kTrue) {
@@ -135,7 +115,7 @@ void ApplyDetectorGain(platform::Board& board, const DriverFindings& found, std:
   }
 }
 
-void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
+void ApplyDetectorSettings(platform::Board& board, DriverRecord& found,
                            std::int16_t windowKind, std::int16_t applySignalKind,
                            std::int16_t applyAutoHv1, std::int16_t autoHv1,
                            std::int16_t& rewriteHv1, std::int16_t applyAutoHv2,
@@ -171,7 +151,7 @@ void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
       c.PMx10 = found.pmGainX10() == kTrue ? kTrue : std::int16_t{0};
     }
     if (applyAutoHv1 != 0) {
-      if (autoHv1 == 0 && c.AutoHV == kTrue && HighVoltageOf(board).on == kTrue) rewriteHv1 = kTrue;
+      if (autoHv1 == 0 && c.AutoHV == kTrue && gHighVoltage.on == kTrue) rewriteHv1 = kTrue;
       c.AutoHV = autoHv1;
     }
     if (applySignalKind != 0 || applyAutoHv1 != 0) {
@@ -183,26 +163,21 @@ void ApplyDetectorSettings(platform::Board& board, const DriverFindings& found,
     } else {
       // Inside a move's wait the record still says where the move began: the level goes once
       // the moves have ended, for where they left the excitation, with the signal kind then set.
-      // Drivers or a board gone meanwhile are sent nothing.
       WhenMonochromatorsStill(found.motion(), &found.motion().events(),
-                              [&board, life = board.life(), held = found.weak_from_this()] {
-                                const std::shared_ptr<const DriverFindings> record = held.lock();
-                                if (!record || record->driversGone || life.gone()) return;
-                                writeModulatorLevel(board, *record);
-                              });
+                              [&board, &found] { writeModulatorLevel(board, found); });
     }
   }
   if (dek.Dek250OnSet1 == kTrue && applyAutoHv1 != 0) c.Set1AutoHV = autoHv1;
   if (dek.Dek250OnSet2 != 0 && applyAutoHv2 != 0) c.Set2AutoHV = autoHv2;
-  if (rewriteHv1 != 0 && c.AutoHV != kTrue) setHv(1, HighVoltageOf(board).volts[0]);
-  if (rewriteHv2 != 0 && dek.Dek250OnSet2 == kTrue) setHv(2, HighVoltageOf(board).volts[1]);
+  if (rewriteHv1 != 0 && c.AutoHV != kTrue) setHv(1, gHighVoltage.volts[0]);
+  if (rewriteHv2 != 0 && dek.Dek250OnSet2 == kTrue) setHv(2, gHighVoltage.volts[1]);
 }
 
 std::int16_t GetZel450SignalChannel(const DekSetPresence& sets) {
   return sets.Dek250OnSet1 != 0 ? 4 : 1;
 }
 
-void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
+void MapSignalsToChannels(DriverRecord& found, std::int16_t windowKind,
                           std::array<double, 9>& values, const std::array<std::int16_t, 9>& codes,
                           std::int16_t count, std::int16_t signalType, std::int16_t refToSlot2,
                           std::int16_t refToSlot4) {
@@ -238,14 +213,14 @@ void MapSignalsToChannels(const DriverFindings& found, std::int16_t windowKind,
   if (swap) std::swap(values[1], values[2]);
 }
 
-void OpenZel450Shutter(platform::Board& board, HeldFindings found, std::int16_t wait) {
-  DekControl& c = found->dekControl();
+void OpenZel450Shutter(platform::Board& board, DriverRecord& found, std::int16_t wait) {
+  DekControl& c = found.dekControl();
   c.ShutterClosed = 0;
   WriteDek450Control(board, c);
   if (wait == kTrue) DriverWait(kShutterSettleMs);
 }
 
-void CloseZel450Shutter(platform::Board& board, const DriverFindings& found) {
+void CloseZel450Shutter(platform::Board& board, DriverRecord& found) {
   DekControl& c = found.dekControl();
   c.ShutterClosed = 1;
   WriteDek450Control(board, c);

@@ -1,7 +1,5 @@
 #include "spectro/high_voltage_outputs.h"
 
-#include <memory>
-
 #include "platform/board.h"
 
 namespace spectro {
@@ -14,10 +12,6 @@ platform::BoardStatus writeOutput(platform::Board& board, const char* channel, d
 }
 
 }  // namespace
-
-HighVoltageState& HighVoltageOf(platform::Board& board) {
-  return *board.record<HighVoltageState>([] { return std::make_shared<HighVoltageState>(); });
-}
 
 platform::BoardStatus SetHighVoltageSet1(platform::Board& board, double hv) {
   return writeOutput(board, "0", hv);

@@ -1,7 +1,7 @@
 #pragma once
 // The photomultiplier high voltages of the ZEL-450/200 detector sets, on the board's two analog
-// outputs: 0 to 10 V for 0 to 1000 V, on the board the drivers are handed; and what one board's
-// high voltages stand at.
+// outputs: 0 to 10 V for 0 to 1000 V, on the board the drivers are handed; and what the high
+// voltages stand at.
 
 #include <array>
 #include <cstdint>
@@ -10,10 +10,8 @@
 
 namespace spectro {
 
-// The high voltages of one board's photomultipliers and what goes with them. The board keeps it
-// (platform::Board::record) for as long as it lives, so that every bench, window and driver over
-// the board shows, stores and sends the same voltages, and one over another board never changes
-// them nor what the program's panel shows. Flags are -1 and 0.
+// The high voltages of the photomultipliers and what goes with them, which every window and
+// driver shows, stores and sends. Flags are -1 and 0.
 struct HighVoltageState {
   // PM1 (detector set 1, or the ZEL-250 adaptor's photomultiplier) and PM2 (set 2), V, 0..1000:
   // what the board was last given.
@@ -29,9 +27,6 @@ struct HighVoltageState {
   // steps in proportion only on two steady readings of the same board.
   std::array<double, 2> lastRegulatedReading{};
 };
-
-// The high-voltage state of this board (made at the first ask).
-HighVoltageState& HighVoltageOf(platform::Board& board);
 
 // hv (V) on analog output "0", the high voltage of detector set 1.
 platform::BoardStatus SetHighVoltageSet1(platform::Board& board, double hv);

@@ -59,19 +59,17 @@ struct SelfCheck {
 
 // Every lamp command goes out here: the state the instrument acknowledged is the one kept, whoever
 // switched it (the panel, or the connect's own self-check).
-std::int16_t switchLamp(DriverFindings& found, std::int16_t state) {
+std::int16_t switchLamp(DriverRecord& found, std::int16_t state) {
   const std::int16_t st = exchange("SJ" + link::dotText(state), 3, 10000);
   if (st == kSerialAccepted) found.j810Lamp() = state;
   return st;
 }
 
-void connectAndCheck(DriverFindings& found) {
+void connectAndCheck(DriverRecord& found) {
   while (true) {
     core::ShowStatusMessage("CONNECTING J810");
     const std::int16_t st = exchange("AZ", 1, 2000);
     core::HideStatusMessage();
-    // The drivers went while the instrument was asked: nobody is left to retry for.
-    if (found.driversGone) break;
     platform::MsgResult answer;
     if (st != kSerialAccepted) {
       answer = platform::MsgBox("J810 doesn't respond. Check the serial link.",
@@ -83,10 +81,9 @@ void connectAndCheck(DriverFindings& found) {
       found.j810Connected() = core::kTrue;
       break;
     }
-    // Gone while the box was up, the drivers are not connected again whatever the answer.
-    if (answer != platform::MsgResult::Retry || found.driversGone) break;
+    if (answer != platform::MsgResult::Retry) break;
   }
-  if (found.j810Connected() && !found.driversGone) {
+  if (found.j810Connected()) {
     const SelfCheck checks[] = {
         {"CHECKING LAMP", kLampOn.data(), 3, 10000, "", {{"A0", "Lamp burned out."}}},
         {"", "AE", 2, 2000, "", {}},
@@ -121,7 +118,6 @@ void connectAndCheck(DriverFindings& found) {
         {"", "PR1", 25, 2000, "", {}},
     };
     for (const SelfCheck& c : checks) {
-      if (found.driversGone) break;
       if (*c.status) core::ShowStatusMessage(c.status);
       const std::int16_t st = kLampOn == c.command ? switchLamp(found, 1)
                                                    : exchange(c.command, c.replyId, c.timeoutMs);
@@ -137,7 +133,7 @@ void connectAndCheck(DriverFindings& found) {
   core::HideStatusMessage();
 }
 
-std::int16_t runOperation(DriverFindings& found, std::int16_t code, double value,
+std::int16_t runOperation(DriverRecord& found, std::int16_t code, double value,
                           const std::string& text) {
   const std::string number = link::dotText(value);
   switch (code) {
@@ -202,14 +198,14 @@ std::int16_t runOperation(DriverFindings& found, std::int16_t code, double value
   }
 }
 
-std::optional<float> readValue(DriverFindings& found, std::int16_t code) {
+std::optional<float> readValue(DriverRecord& found, std::int16_t code) {
   if (SendJ810Command(found, code, 0) != kSerialAccepted) return std::nullopt;
   const auto v = link::readNumber(core::gSerialReply);
   if (!v) return std::nullopt;
   return static_cast<float>(*v);
 }
 
-std::optional<std::int16_t> readFlag(DriverFindings& found, std::int16_t code) {
+std::optional<std::int16_t> readFlag(DriverRecord& found, std::int16_t code) {
   const auto v = readValue(found, code);
   if (!v || std::fabs(*v) > 32767) return std::nullopt;
   return static_cast<std::int16_t>(core::RoundHalfEven(*v));
@@ -222,15 +218,15 @@ std::string inner(const std::string& s) {
 
 }  // namespace
 
-std::int16_t SendJ810Command(HeldFindings found, std::int16_t code, std::int16_t connect,
+std::int16_t SendJ810Command(DriverRecord& found, std::int16_t code, std::int16_t connect,
                              double value, const std::string& text) {
   if (link::exchangeWaiting()) return core::kSerialPortBusy;
   core::gSerialDevice = core::kSerialJ810;
-  if (connect == 1 || !found->j810Connected()) connectAndCheck(*found);
-  if (!found->j810Connected()) {
+  if (connect == 1 || !found.j810Connected()) connectAndCheck(found);
+  if (!found.j810Connected()) {
     return core::gSerialStatus == kSerialAccepted ? kSerialBadReply : core::gSerialStatus;
   }
-  const std::int16_t st = runOperation(*found, code, value, text);
+  const std::int16_t st = runOperation(found, code, value, text);
   core::HideStatusMessage();
   return st;
 }
@@ -298,49 +294,45 @@ void ParseJ810Reply() {
   }
 }
 
-std::int16_t SetJ810HighVoltage(HeldFindings found, double volts) {
+std::int16_t SetJ810HighVoltage(DriverRecord& found, double volts) {
   return SendJ810Command(found, 3, 0, volts);
 }
-std::int16_t SetJ810Bandwidth(HeldFindings found) {
+std::int16_t SetJ810Bandwidth(DriverRecord& found) {
   return SendJ810Command(found, 4, 0, gScanSettings.J810Bandwidth);
 }
-std::int16_t SetJ810Shutter(HeldFindings found, std::int16_t state) {
+std::int16_t SetJ810Shutter(DriverRecord& found, std::int16_t state) {
   return SendJ810Command(found, 6, 0, state);
 }
-std::int16_t SetJ810Sensitivity(HeldFindings found, std::int16_t gainCode) {
+std::int16_t SetJ810Sensitivity(DriverRecord& found, std::int16_t gainCode) {
   return SendJ810Command(found, 11, 0, gainCode);
 }
-std::int16_t SetJ810Lamp(HeldFindings found, std::int16_t state) {
+std::int16_t SetJ810Lamp(DriverRecord& found, std::int16_t state) {
   return SendJ810Command(found, 13, 0, state);
 }
-std::int16_t SetJ810DataChannels(HeldFindings found, const std::string& channels) {
+std::int16_t SetJ810DataChannels(DriverRecord& found, const std::string& channels) {
   return SendJ810Command(found, 21, 0, 0, channels);
 }
-std::int16_t SetJ810PgValue(HeldFindings found, std::int16_t value) {
+std::int16_t SetJ810PgValue(DriverRecord& found, std::int16_t value) {
   return SendJ810Command(found, 22, 0, value);
 }
-std::int16_t StartJ810Measurement(HeldFindings found, J810RecordSink records) {
+std::int16_t StartJ810Measurement(DriverRecord& found, J810RecordSink records) {
   // A command refused because another waits must not take that one's records away.
   if (link::exchangeWaiting()) return core::kSerialPortBusy;
   gMeasurementRecords = std::move(records);
-  found->j810MeasurementWaits = true;
+  found.j810MeasurementWaits = true;
   gStopAfterMeasurement = false;
   const std::int16_t st = SendJ810Command(found, 18, 0);
-  found->j810MeasurementWaits = false;
+  found.j810MeasurementWaits = false;
   gMeasurementRecords = nullptr;
   if (std::exchange(gStopAfterMeasurement, false)) SendJ810Command(found, 19, 0);
   return st;
 }
-bool J810MeasurementWaits(HeldFindings found) {
-  return found->j810MeasurementWaits;
+bool J810MeasurementWaits(DriverRecord& found) {
+  return found.j810MeasurementWaits;
 }
 
-void EndJ810MeasurementOfDriversGone(DriverFindings& found) {
-  if (found.j810MeasurementWaits) PostJ810Stop(found);
-}
-
-std::int16_t StopJ810Measurement(HeldFindings found) {
-  if (found->j810MeasurementWaits) {
+std::int16_t StopJ810Measurement(DriverRecord& found) {
+  if (found.j810MeasurementWaits) {
     gStopAfterMeasurement = true;
     AbortSerialCommand();
     return core::kSerialWaiting;
@@ -348,7 +340,7 @@ std::int16_t StopJ810Measurement(HeldFindings found) {
   return SendJ810Command(found, 19, 0);
 }
 
-void PostJ810Stop(DriverFindings& found) {
+void PostJ810Stop(DriverRecord& found) {
   // Connecting would ask questions: a J-810 that never answered is measuring nothing.
   if (!found.j810Connected()) return;
   if (found.j810MeasurementWaits) {
@@ -360,7 +352,7 @@ void PostJ810Stop(DriverFindings& found) {
   PostSerialCommand("JB\r", 2 * kStopTimeoutMs);
 }
 
-std::int16_t SetJ810AcquisitionParams(HeldFindings found, double period, std::int32_t points,
+std::int16_t SetJ810AcquisitionParams(DriverRecord& found, double period, std::int32_t points,
                                       std::int16_t trigger, const std::function<bool()>& goesOn) {
   gJ810MeasurementPeriod = period;
   gJ810MeasurementPoints = points;
@@ -370,26 +362,26 @@ std::int16_t SetJ810AcquisitionParams(HeldFindings found, double period, std::in
   std::int16_t st = kSerialAccepted;
   for (const auto& [code, value] : steps) {
     st = SendJ810Command(found, code, 0, value);
-    if (st != kSerialAccepted || found->driversGone || (goesOn && !goesOn())) break;
+    if (st != kSerialAccepted || (goesOn && !goesOn())) break;
   }
   return st;
 }
 
-std::optional<float> ReadJ810Wavelength(HeldFindings found) {
-  const std::optional<float> nm = readValue(*found, 7);
-  if (nm) found->j810WavelengthKnown() = true;
+std::optional<float> ReadJ810Wavelength(DriverRecord& found) {
+  const std::optional<float> nm = readValue(found, 7);
+  if (nm) found.j810WavelengthKnown() = true;
   return nm;
 }
 
-J810Move MoveJ810Wavelength(HeldFindings found, float& nm) {
-  if (found->j810MeasurementWaits) {
+J810Move MoveJ810Wavelength(DriverRecord& found, float& nm) {
+  if (found.j810MeasurementWaits) {
     platform::MsgBox(kMonochromatorsClaimedText, platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
     return J810Move::Refused;
   }
   // The command, the read-back of a move not acknowledged and the record are one move: no other
   // move begins before where the grating stands is known and recorded.
-  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove();
   if (!move) return J810Move::Refused;
   const std::int16_t st = SendJ810Command(found, 5, 0, nm);
   if (st == core::kSerialPortBusy) {
@@ -398,25 +390,19 @@ J810Move MoveJ810Wavelength(HeldFindings found, float& nm) {
     return J810Move::Refused;
   }
   if (st == core::kSerialAccepted) {
-    found->j810WavelengthKnown() = true;
-    found->position().wavelengths()[0] = nm;
+    found.j810WavelengthKnown() = true;
+    found.position().wavelengths()[0] = nm;
     return J810Move::Taken;
   }
   // The link could not be opened: nothing went out.
-  if (!found->j810Connected()) return J810Move::Refused;
-  // The drivers went inside the move's wait (their bench closed, the program quitting): nobody is
-  // left to learn where the grating stands, and the instrument is asked nothing more for them.
-  if (found->driversGone) {
-    found->j810WavelengthKnown() = false;
-    return J810Move::Unknown;
-  }
+  if (!found.j810Connected()) return J810Move::Refused;
   const std::optional<float> at = ReadJ810Wavelength(found);
   if (!at) {
-    found->j810WavelengthKnown() = false;
+    found.j810WavelengthKnown() = false;
     return J810Move::Unknown;
   }
   nm = *at;
-  found->position().wavelengths()[0] = nm;
+  found.position().wavelengths()[0] = nm;
   return J810Move::Unconfirmed;
 }
 
@@ -430,22 +416,22 @@ void SayJ810Move(J810Move move, float nm) {
                      platform::MsgIcon::Exclamation);
   }
 }
-std::optional<float> ReadJ810HighVoltage(HeldFindings found) {
-  return readValue(*found, 8);
+std::optional<float> ReadJ810HighVoltage(DriverRecord& found) {
+  return readValue(found, 8);
 }
-std::optional<float> ReadJ810Bandwidth(HeldFindings found) {
-  return readValue(*found, 9);
+std::optional<float> ReadJ810Bandwidth(DriverRecord& found) {
+  return readValue(found, 9);
 }
-std::optional<std::int16_t> ReadJ810Shutter(HeldFindings found) {
-  return readFlag(*found, 10);
+std::optional<std::int16_t> ReadJ810Shutter(DriverRecord& found) {
+  return readFlag(found, 10);
 }
-std::optional<std::int16_t> ReadJ810LampState(HeldFindings found) {
-  const std::optional<std::int16_t> lamp = readFlag(*found, 12);
-  if (lamp) found->j810Lamp() = *lamp;
+std::optional<std::int16_t> ReadJ810LampState(DriverRecord& found) {
+  const std::optional<std::int16_t> lamp = readFlag(found, 12);
+  if (lamp) found.j810Lamp() = *lamp;
   return lamp;
 }
 
-bool ReadJ810Meters(HeldFindings found) {
+bool ReadJ810Meters(DriverRecord& found) {
   if (SendJ810Command(found, 20, 0) != kSerialAccepted) return false;
   const std::string& body = core::gSerialReply;
   std::array<float, 3> m{GetJ810HexField(body, 1), GetJ810HexField(body, 2),
@@ -483,25 +469,25 @@ void ShowJ810Alarms(const std::string& reply) {
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, " Warning");
 }
 
-void OpenJ810Link(HeldFindings found) {
+void OpenJ810Link(DriverRecord& found) {
   if (!link::openPort(gScanSettings.ComNumber, "38400,n,8,2")) {
     platform::MsgBox("Unable to open serial port. J-810 initialization canceled");
     return;
   }
   SendJ810Command(found, 1, 1);
-  if (!found->j810Connected() || found->driversGone) return;
+  if (!found.j810Connected()) return;
   SetJ810PgValue(found, 3);
   SetJ810DataChannels(found, "CD,DC,HT,AUX1");
   if (const auto bw = ReadJ810Bandwidth(found)) gScanSettings.J810Bandwidth = *bw;
-  if (const auto nm = ReadJ810Wavelength(found)) found->position().wavelengths()[0] = *nm;
+  if (const auto nm = ReadJ810Wavelength(found)) found.position().wavelengths()[0] = *nm;
   if (const auto shutter = ReadJ810Shutter(found)) gScanSettings.J810Shutter = *shutter;
 }
 
-void InitJ810(HeldFindings found) {
+void InitJ810(DriverRecord& found) {
   OpenJ810Link(found);
 }
 
-void ReadJ810Settings(DriverFindings& found, bool boardPresent) {
+void ReadJ810Settings(DriverRecord& found, bool boardPresent) {
   using core::ReadIniInt16;
   const std::string& p = core::gProfilePath;
   gWavelengthStep = 1;

@@ -34,7 +34,7 @@ bool sendSetting(T& stored, T value, const std::function<std::int16_t()>& send) 
 
 }  // namespace
 
-float ApplyJ810Panel(HeldFindings found, const J810PanelValues& values) {
+float ApplyJ810Panel(DriverRecord& found, const J810PanelValues& values) {
   float shown = values.wavelength;
   const bool bandwidthOk = CheckJ810Bandwidth(values.bandwidth);
   const bool wavelengthOk = CheckJ810Wavelength(values.wavelength);
@@ -49,13 +49,13 @@ float ApplyJ810Panel(HeldFindings found, const J810PanelValues& values) {
     if (link::exchangeWaiting()) return false;
     // Refused by the mover the instrument was not asked: the mover's message says why, and the
     // panel shows where the monochromator stands.
-    if (!found->motion().mayBegin()) return true;
+    if (!found.motion().mayBegin()) return true;
     // The typed box's road: a move the instrument did not acknowledge shows where it then says
     // it stands, or says that nobody knows.
     // The move records where the monochromator stands.
     float nm = values.wavelength;
     const J810Move move = MoveJ810Wavelength(found, nm);
-    shown = found->position().wavelength(0);
+    shown = found.position().wavelength(0);
     SayJ810Move(move, nm);
     return true;
   };
@@ -86,10 +86,10 @@ float ApplyJ810Panel(HeldFindings found, const J810PanelValues& values) {
   }
   if (bandwidthOk && wavelengthOk) {
     // Until the wavelength goes, the box shows where the monochromator stands.
-    if (found->j810Connected()) shown = found->position().wavelength(0);
+    if (found.j810Connected()) shown = found.position().wavelength(0);
     for (std::size_t i = 0; i < settings.size(); ++i) {
       // The bandwidth's command connects when the link is down; the others go only over a link.
-      if (i > 0 && !found->j810Connected()) break;
+      if (i > 0 && !found.j810Connected()) break;
       if (settings[i].send()) continue;
       std::vector<std::string> unsent;
       for (std::size_t j = i; j < settings.size(); ++j) unsent.emplace_back(settings[j].name);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace spectro {
 
@@ -39,6 +39,6 @@ inline constexpr const char* kJ810LampUnknownText =
 // every setting after it are left as they were and named in one message, and nothing is stored
 // that the instrument was not sent.
 // Gives the wavelength the box should show afterwards.
-float ApplyJ810Panel(HeldFindings found, const J810PanelValues& values);
+float ApplyJ810Panel(DriverRecord& found, const J810PanelValues& values);
 
 }  // namespace spectro

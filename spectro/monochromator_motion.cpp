@@ -6,39 +6,29 @@
 
 #include "core/question_hold.h"
 #include "platform/msgbox.h"
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 #include "spectro/spectro_state.h"
 
 namespace spectro {
 
 std::array<float, 2>& MonochromatorPosition::wavelengths() {
-  return program ? gCurrentWavelengths : ownWavelengths;
+  return gCurrentWavelengths;
 }
 
 const std::array<float, 2>& MonochromatorPosition::wavelengths() const {
-  return program ? gCurrentWavelengths : ownWavelengths;
+  return gCurrentWavelengths;
 }
 
 std::int16_t& MonochromatorPosition::ready() {
-  return program ? gMonochromatorsReady : ownReady;
+  return gMonochromatorsReady;
 }
 
 std::int16_t MonochromatorPosition::ready() const {
-  return program ? gMonochromatorsReady : ownReady;
+  return gMonochromatorsReady;
 }
 
-void MonochromatorPosition::becomeProgramDrive() {
-  if (program) return;
-  gCurrentWavelengths = ownWavelengths;
-  gMonochromatorsReady = ownReady;
-  program = true;
-}
-
-void MonochromatorPosition::leaveProgramDrive() {
-  if (!program) return;
-  ownWavelengths = gCurrentWavelengths;
-  ownReady = gMonochromatorsReady;
-  program = false;
+DekControl& DriverRecord::dekControl() const {
+  return gDekControl;
 }
 
 MotionClaim::MotionClaim(MonochromatorMotion* motion, const platform::AcquisitionHold& hold)
@@ -62,13 +52,12 @@ MonochromatorMotion::~MonochromatorMotion() {
   for (MotionClaim* claim : claims_) claim->motion_ = nullptr;
 }
 
-MonochromatorMotion::Move::Move(MonochromatorMotion& motion, std::shared_ptr<const void> keep)
-    : motion_(&motion), keep_(std::move(keep)) {
+MonochromatorMotion::Move::Move(MonochromatorMotion& motion) : motion_(&motion) {
   ++motion.movesUnderWay_;
 }
 
 MonochromatorMotion::Move::Move(Move&& other) noexcept
-    : motion_(std::exchange(other.motion_, nullptr)), keep_(std::move(other.keep_)) {}
+    : motion_(std::exchange(other.motion_, nullptr)) {}
 
 MonochromatorMotion::Move::~Move() {
   if (motion_) motion_->ended();
@@ -99,10 +88,9 @@ bool MonochromatorMotion::mayBegin(const MotionClaim* by) {
   return true;
 }
 
-std::optional<MonochromatorMotion::Move> MonochromatorMotion::begin(
-    const MotionClaim* by, std::shared_ptr<const void> keep) {
+std::optional<MonochromatorMotion::Move> MonochromatorMotion::begin(const MotionClaim* by) {
   if (!mayBegin(by)) return std::nullopt;
-  return Move(*this, std::move(keep));
+  return Move(*this);
 }
 
 void MonochromatorMotion::reset() {
@@ -139,8 +127,8 @@ void whenStillFor(MonochromatorMotion& motion, core::QuestionHold& hold, std::ui
   WhenMonochromatorsStill(motion, &hold.owner(),
                           [&motion, &hold, round, action = std::move(action)] {
                             if (hold.droppedSince(round)) return;
-                            // Kept through a question, the mover may go meanwhile (with the last
-                            // bench over its board): nothing is asked of it then.
+                            // Kept through a question, the mover may go meanwhile (with the
+                            // drivers that own it): nothing is asked of it then.
                             QPointer<MotionEvents> events = &motion.events();
                             if (hold.held([&motion, events, &hold, round, action] {
                                   if (events) whenStillFor(motion, hold, round, action);

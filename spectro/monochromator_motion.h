@@ -9,9 +9,7 @@
 // ended (WhenMonochromatorsStill). A run that scans claims the monochromators for as long as it
 // holds the right to acquire: meanwhile only its own moves go, and a calibration is refused.
 //
-// The driver record (DriverFindings) holds one with the position it guards (Monochromators): the
-// board's, shared by every bench over that board, so that benches over two boards move
-// independently and benches over one board never move its steppers at once.
+// The driver record (DriverRecord) holds one with the position it guards (Monochromators).
 
 #include <QObject>
 #include <functional>
@@ -40,9 +38,8 @@ class MonochromatorMotion;
 
 // A run's claim on the monochromators of a driver's mover, in force while the run's hold holds
 // the right to acquire. Registered with the mover for the claim's lifetime; the hold is the run's
-// own. The run may keep its claim after the last bench over the board went, taking the board's
-// mover with it: the mover lets its claims go when it goes, and a claim on no mover (null: an
-// instrument without one, or a mover gone) claims nothing.
+// own. The mover lets its claims go when it goes, and a claim on no mover (null: an instrument
+// without one, or a mover gone) claims nothing.
 class MotionClaim {
  public:
   MotionClaim(MonochromatorMotion* motion, const platform::AcquisitionHold& hold);
@@ -81,17 +78,14 @@ class MonochromatorMotion {
 
    private:
     friend class MonochromatorMotion;
-    Move(MonochromatorMotion& motion, std::shared_ptr<const void> keep);
+    explicit Move(MonochromatorMotion& motion);
     MonochromatorMotion* motion_;
-    // What holds the mover (the board's record of its monochromators): the move keeps it alive
-    // to its end, whoever else lets it go during its waits.
-    std::shared_ptr<const void> keep_;
   };
 
   // Begins a move asked for by `by` (the claim of the run that asks, or null): refused, with a
   // message, while another move is under way or while a run other than `by` has the
-  // monochromators claimed. The move keeps `keep` (what holds this mover) until it ends.
-  std::optional<Move> begin(const MotionClaim* by = nullptr, std::shared_ptr<const void> keep = {});
+  // monochromators claimed.
+  std::optional<Move> begin(const MotionClaim* by = nullptr);
   // Whether a move or a change of where the monochromators stand (a calibration) may begin now:
   // false, after the same message, when begin() would refuse.
   bool mayBegin(const MotionClaim* by = nullptr);

@@ -2,8 +2,8 @@
 // The acquisition's set-up records that the drivers and their panels read and write: the
 // kinetics and chart set-ups (the instrument settings readers limit their channel modes), the
 // CD calibration and the ZEL-250 adaptor settings that the detector words use. The acquisition
-// owns them and lends them here once, at start-up. (The words each board's adaptor was last sent
-// are that board's, spectro::AdaptorWordsOf.)
+// owns them and lends them here once, at start-up. (The words the adaptor was last sent are in
+// spectro::gAdaptorWords.)
 
 #include "spectro/calibration.h"
 #include "spectro/chart_settings.h"

@@ -14,10 +14,10 @@ void WriteSpectrometerOffsets() {
   core::WriteIniValue("ZEL-250", "COM Number", gScanSettings.ComNumber, s);
 }
 
-void WriteMotorSettings(HeldFindings found) {
+void WriteMotorSettings(DriverRecord& found) {
   const std::string& s = core::gSystemSettingsPath;
-  core::WriteIniValue("Spectrometer", "UseEmissionMonochromator", found->emissionMonoInUse, s);
-  core::WriteIniValue("Spectrometer", "Speedmotor", found->speedFactor(), s);
+  core::WriteIniValue("Spectrometer", "UseEmissionMonochromator", found.emissionMonoInUse, s);
+  core::WriteIniValue("Spectrometer", "Speedmotor", found.speedFactor(), s);
   core::WriteIniValue("Spectrometer", "WavelengthByStep",
                       core::FormatNumber(gWavelengthStep, "0.0#"), s);
 }

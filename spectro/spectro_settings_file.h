@@ -1,7 +1,7 @@
 #pragma once
 // The spectrometers' keys of the system settings file fxsys.ini that their panels change.
 
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace spectro {
 
@@ -9,6 +9,6 @@ namespace spectro {
 void WriteSpectrometerOffsets();
 // Spectrometer UseEmissionMonochromator (as found holds it), Speedmotor (the speed factor of
 // found's drive), WavelengthByStep.
-void WriteMotorSettings(HeldFindings found);
+void WriteMotorSettings(DriverRecord& found);
 
 }  // namespace spectro

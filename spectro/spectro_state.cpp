@@ -1,6 +1,8 @@
 #include "spectro/spectro_state.h"
 #include "platform/process_reset.h"
+#include "spectro/adaptor_words.h"
 #include "spectro/driver_wait.h"
+#include "spectro/high_voltage_outputs.h"
 #include "spectro/panel_events.h"
 #include "spectro/spectrometer_services.h"
 
@@ -26,6 +28,8 @@ void ResetSpectroState() {
   gCalibrationNegative = 0;
   gFactoryTestOpen = 0;
   gJ810Meters = {};
+  gHighVoltage = HighVoltageState{};
+  gAdaptorWords = AdaptorWords{};
 }
 
 }  // namespace spectro

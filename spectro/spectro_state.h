@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "spectro/driver_findings.h"
+#include "spectro/adaptor_words.h"
+#include "spectro/driver_record.h"
+#include "spectro/high_voltage_outputs.h"
 #include "spectro/scan_setup.h"
 #include "spectro/wave_pulse_table.h"
 
@@ -15,8 +17,7 @@ class SpectrometerPort;
 // --- Scan set-up and instrument settings (filled by the settings readers) ------------------
 inline ScanSetup gScanSettings;
 inline std::array<float, 2> gCalibrationOffset{};  // wavelength offset of monochromator 0, 1, nm
-// Where each monochromator of the program's own drivers stands, nm: the storage of their
-// MonochromatorPosition::wavelengths, read and written through that record only.
+// Where each monochromator stands, nm (MonochromatorPosition::wavelengths).
 inline std::array<float, 2> gCurrentWavelengths{};
 inline float gWavelengthStep = 0;  // wavelength step of spectra, nm (1 or 0.5)
 inline std::array<float, kAcquisitionDurationCount> gAcquisitionDurations{};  // s, 0..8
@@ -27,15 +28,13 @@ inline std::int16_t gZel450ShutterMode = 0;         // 0 "Always open", 1 "Open 
 inline std::int16_t gZel250Connected = 0;  // the ZEL-250 answered its connection sequence
 
 // --- Detector regulation, J-810 link and ZEL-450 start-up ---------------------------------------
-// The DEK control state of the program's own board: the storage of its DekControlState, read and
-// written through that record only.
+// What the DEK control words carry (DriverRecord::dekControl).
 inline DekControl gDekControl;
 inline std::int16_t gZel450AutoInit = 0;  // ConfigZEL450 initialises itself when it next opens
 
 // --- ZEL-450/200 monochromator drive ------------------------------------------------------------
-// The reference search of the program's own drive has succeeded: the storage of its
-// MonochromatorPosition::ready, read and written through that record only (the step counts are
-// the drive's own).
+// The reference search has succeeded (MonochromatorPosition::ready; the step counts are the
+// drive's own).
 inline std::int16_t gMonochromatorsReady = 0;
 inline std::int16_t gCalibrationNegative = 0;  // the offset move after the search goes down
 
@@ -54,7 +53,7 @@ struct ChannelReferences {
   float G = 1.0f;                // G factor of the T-format anisotropy
 };
 // Channel references of the acquisition set-ups: the acquisition and the drivers both use them.
-// (The photomultipliers' high voltages are the board's, spectro::HighVoltageOf.)
+// (The photomultipliers' high voltages are spectro::gHighVoltage.)
 inline ChannelReferences gChannelReferences;
 
 // The J-810's last kinetics parameters (period in s, points), which bound its measurement's wait.
@@ -73,5 +72,10 @@ void ResetSpectroState();
 // The main window's serial port to the spectrometers (null while there is none). Not part of the
 // reset: whoever installs one (SetCurrentSpectrometerPort) puts the previous one back.
 inline SpectrometerPort* gCurrentSpectrometerPort = nullptr;
+
+// What the adaptor holds.
+inline AdaptorWords gAdaptorWords;
+// The high voltages as the board's outputs were last given them.
+inline HighVoltageState gHighVoltage;
 
 }  // namespace spectro

@@ -29,17 +29,11 @@ void OpenPanel(SpectrometerServices& drivers, std::function<void()> Spectrometer
   // Asked for while a monochromator moves (from the main window during a typed wavelength's
   // move), the panel opens once the move has ended: it shows and works on where the
   // monochromator then stands.
-  WhenMonochromatorsStill(drivers.findings()->motion(), &drivers.findings()->motion().events(),
+  WhenMonochromatorsStill(drivers.findings().motion(), &drivers.findings().motion().events(),
                           [panel] {
                             if (const std::function<void()>& open = gSpectrometerPanels.*panel)
                               open();
                           });
-}
-
-SpectrometerServices::~SpectrometerServices() {
-  findings_->driversGone = true;
-  // Armed for its trigger, the start would wait on for a shot nobody is left to take.
-  spectro::EndJ810MeasurementOfDriversGone(*findings_);
 }
 
 void SpectrometerServices::ReadZel250Modes() {
@@ -64,7 +58,7 @@ bool SpectrometerServices::j810Connected() const {
 }
 
 void SpectrometerServices::InitJ810() {
-  spectro::InitJ810(findings_);
+  spectro::InitJ810(*findings_);
 }
 
 std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
@@ -72,9 +66,8 @@ std::int16_t SpectrometerServices::ReadZel250Wavelength(std::int16_t& index) {
 }
 
 float SpectrometerServices::ReadJ810Wavelength() {
-  // These services may go while the instrument answers: the record is read through the hold.
-  const HeldFindings found = findings_;
-  return spectro::ReadJ810Wavelength(found).value_or(found->position().wavelength(0));
+  DriverRecord& found = *findings_;
+  return spectro::ReadJ810Wavelength(found).value_or(found.position().wavelength(0));
 }
 
 bool SpectrometerServices::CheckZel250Wavelength(std::int16_t value, std::int16_t index,
@@ -89,16 +82,16 @@ void SpectrometerServices::ConfigureZel250EmissionSlit() {
   spectro::ConfigureZel250EmissionSlit();
 }
 bool SpectrometerServices::SetZel250ExcitationWavelength(std::int16_t& nm) {
-  return spectro::SetZel250ExcitationWavelength(findings_, nm) == core::kSerialAccepted;
+  return spectro::SetZel250ExcitationWavelength(*findings_, nm) == core::kSerialAccepted;
 }
 bool SpectrometerServices::SetZel250EmissionWavelength(std::int16_t& nm) {
-  return spectro::SetZel250EmissionWavelength(findings_, nm) == core::kSerialAccepted;
+  return spectro::SetZel250EmissionWavelength(*findings_, nm) == core::kSerialAccepted;
 }
 J810Move SpectrometerServices::SetJ810Wavelength(float& nm) {
-  return spectro::MoveJ810Wavelength(findings_, nm);
+  return spectro::MoveJ810Wavelength(*findings_, nm);
 }
 bool SpectrometerServices::SetJ810HighVoltage(double& volts) {
-  const std::int16_t status = spectro::SetJ810HighVoltage(findings_, volts);
+  const std::int16_t status = spectro::SetJ810HighVoltage(*findings_, volts);
   if (status != core::kSerialPortBusy) return true;
   link::SayFailure(status, "J-810", "high voltage");
   return false;
@@ -106,19 +99,19 @@ bool SpectrometerServices::SetJ810HighVoltage(double& volts) {
 std::int16_t SpectrometerServices::SetJ810AcquisitionParams(double period, std::int32_t scans,
                                                             std::int16_t trigger,
                                                             const std::function<bool()>& goesOn) {
-  return spectro::SetJ810AcquisitionParams(findings_, period, scans, trigger, goesOn);
+  return spectro::SetJ810AcquisitionParams(*findings_, period, scans, trigger, goesOn);
 }
 std::int16_t SpectrometerServices::StartJ810Measurement(J810RecordSink records) {
-  return spectro::StartJ810Measurement(findings_, std::move(records));
+  return spectro::StartJ810Measurement(*findings_, std::move(records));
 }
 void SpectrometerServices::StopJ810Measurement() {
-  spectro::StopJ810Measurement(findings_);
+  spectro::StopJ810Measurement(*findings_);
 }
 void SpectrometerServices::PostJ810Stop() {
   spectro::PostJ810Stop(*findings_);
 }
 void SpectrometerServices::ReadJ810Meters() {
-  spectro::ReadJ810Meters(findings_);
+  spectro::ReadJ810Meters(*findings_);
 }
 double SpectrometerServices::ComputeJ810CD(double cd, double dc) {
   return spectro::ComputeJ810CD(static_cast<float>(cd), static_cast<float>(dc));
@@ -134,13 +127,13 @@ bool SpectrometerServices::CheckJ810Wavelength(float value) {
 }
 
 bool SpectrometerServices::MoveMonochromator(std::int16_t index, float nm, const MotionClaim* by) {
-  return spectro::MoveMonochromator(board(), findings_, index, nm, by);
+  return spectro::MoveMonochromator(board(), *findings_, index, nm, by);
 }
 
 float SpectrometerServices::ReadJ810HighVoltage() {
-  // Read before the wait: these services may go while the instrument answers.
+  // The value last known, for a read that fails.
   const auto known = static_cast<float>(highVoltage().volts[0]);
-  return spectro::ReadJ810HighVoltage(findings_).value_or(known);
+  return spectro::ReadJ810HighVoltage(*findings_).value_or(known);
 }
 
 void SpectrometerServices::ApplyDetectorSettings(std::int16_t windowKind,
@@ -177,10 +170,10 @@ void SpectrometerServices::ReadZel450Settings() {
   spectro::ReadZel450Settings(*findings_);
 }
 void SpectrometerServices::InitZel450() {
-  spectro::InitZel450(board(), findings_);
+  spectro::InitZel450(board(), *findings_);
 }
 void SpectrometerServices::InitZel200() {
-  spectro::InitZel200(board(), findings_);
+  spectro::InitZel200(board(), *findings_);
 }
 
 void SpectrometerServices::SetHighVoltageSet1(double& volts) {
@@ -192,7 +185,7 @@ void SpectrometerServices::SetHighVoltageSet2(double& volts) {
 }
 
 void SpectrometerServices::OpenZel450Shutter(std::int16_t& wait) {
-  spectro::OpenZel450Shutter(board(), findings_, wait);
+  spectro::OpenZel450Shutter(board(), *findings_, wait);
 }
 
 void SpectrometerServices::CloseZel450Shutter() {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/j810_driver.h"
 #include "spectro/spectro_state.h"
@@ -30,13 +30,12 @@ namespace spectro {
 class SpectrometerServices {
  public:
   // Over the board that carries the ZEL-450/200's monochromators, DEK sets and shutter, the
-  // photomultiplier high voltages and the ZEL-250 adaptor's lines; it outlives the services. The
-  // owner says whether they drive the program's own monochromators and DEK words.
-  SpectrometerServices(platform::Board& board, DriveOwner owner)
-      : board_(&board), findings_(DriverFindings::Make(owner)) {}
-  // A call that holds the record across a wait learns that these drivers went, and a J-810
-  // measurement they started that still waits ends as Stop ends it.
-  virtual ~SpectrometerServices();
+  // photomultiplier high voltages and the ZEL-250 adaptor's lines; it outlives the services.
+  explicit SpectrometerServices(platform::Board& board)
+      : board_(&board), findings_(std::make_unique<DriverRecord>()) {}
+  virtual ~SpectrometerServices() = default;
+  SpectrometerServices(const SpectrometerServices&) = delete;
+  SpectrometerServices& operator=(const SpectrometerServices&) = delete;
   // The board the drivers work on.
   platform::Board& board() const { return *board_; }
   void setBoard(platform::Board& board) { board_ = &board; }
@@ -59,24 +58,17 @@ class SpectrometerServices {
   virtual DekSetPresence detectorSets() const;
   // The J-810 answered its connection sequence.
   virtual bool j810Connected() const;
-  // The record these come from, which the driver functions are handed: the services own it and
-  // hand out a hold on it, never a reference, so that what a caller keeps across a wait stays
-  // when these drivers go inside it.
-  HeldFindings findings() const { return findings_; }
-  // Where the monochromators these drivers move stand: every reader or writer of a wavelength or
-  // of the readiness goes through it, so that a window handed another bench's drivers shows and
-  // stores that bench's drive.
+  // The record these come from, which the driver functions are handed.
+  DriverRecord& findings() const { return *findings_; }
+  // Where the monochromators these drivers move stand.
   MonochromatorPosition& position() const { return findings_->position(); }
-  // What the DEK words of this board carry: every reader and writer of a shutter, filter or
-  // regulation state goes through it, so that a bench over another board never changes the
-  // program's words nor what its main window shows.
+  // What the DEK words carry.
   DekControl& dekControl() const { return findings_->dekControl(); }
-  // "PM gain x 10" as the set-ups over this board chose it: each set-up shows and stores it here.
+  // "PM gain x 10" as the set-ups chose it: each set-up shows and stores it here.
   std::int16_t& pmGainX10() const { return findings_->pmGainX10(); }
-  // The high voltages of the board these drivers work on, whether it is switched on, its
-  // regulation and the reference diode's level: every reader and writer goes through it, so that
-  // a bench over another board never changes the program's voltages nor what its panel shows.
-  HighVoltageState& highVoltage() const { return HighVoltageOf(*board_); }
+  // The photomultipliers' high voltages, whether they are switched on, their regulation and the
+  // reference diode's level.
+  HighVoltageState& highVoltage() const { return gHighVoltage; }
 
   // --- Wavelengths ------------------------------------------------------------------------------
   // Whole nanometres, the calibration offset removed, within 200..1010; 200 while not connected.
@@ -154,9 +146,7 @@ class SpectrometerServices {
 
  private:
   platform::Board* board_;
-  // Held by a call under way through these drivers, which outlives them when they go during its
-  // waits (a bench that goes) and records what it found in it.
-  std::shared_ptr<DriverFindings> findings_;
+  std::unique_ptr<DriverRecord> findings_;
 };
 
 // The DEK time-constant code for a sampling period in seconds: below 75 us 3, below 150 us 4,

@@ -305,13 +305,12 @@ std::int16_t refusedWhenBusy(std::int16_t status, const char* what) {
 }
 
 // The one place a ZEL-250 move records where the monochromator stands: once the instrument took
-// it, before the move ends, on the record as it stands after the wait (the storage behind it may
-// have changed hands meanwhile). A move refused or not acknowledged leaves the record as it was; one
+// it, before the move ends, after the wait. A move refused or not acknowledged leaves the record as it was; one
 // acknowledged is recorded even when its caller stopped during it, since the grating went there.
-std::int16_t recordTaken(const HeldFindings& found, const Steps& steps, std::int16_t status,
+std::int16_t recordTaken(DriverRecord& found, const Steps& steps, std::int16_t status,
                          std::int16_t monochromator, std::int16_t nm) {
   if (steps.moveTaken()) {
-    found->position().wavelengths()[monochromator != 0 ? 1 : 0] = static_cast<float>(nm);
+    found.position().wavelengths()[monochromator != 0 ? 1 : 0] = static_cast<float>(nm);
   }
   return status;
 }
@@ -320,15 +319,15 @@ std::int16_t recordTaken(const HeldFindings& found, const Steps& steps, std::int
 // reply late or garbled) may still have turned the grating, so where the instrument then says it
 // stands is read, inside the move, and recorded, whether or not its caller still wants the
 // command; a read that fails leaves the record as it was.
-std::int16_t recordGo(const HeldFindings& found, Steps& steps, std::int16_t status,
+std::int16_t recordGo(DriverRecord& found, Steps& steps, std::int16_t status,
                       std::int16_t monochromator, std::int16_t nm) {
-  if (steps.moveSent() && !steps.moveTaken() && !found->driversGone) {
+  if (steps.moveSent() && !steps.moveTaken()) {
     // A caller that stopped (or went) during the go ended its run, not the grating's move: the
     // read is the record's own, and goes by no caller's road.
     Steps own(kEveryExchange);
     Steps& reading = steps.ended() ? own : steps;
     if (const std::optional<std::int16_t> at = readStanding(reading, monochromator))
-      found->position().wavelengths()[monochromator != 0 ? 1 : 0] = static_cast<float>(*at);
+      found.position().wavelengths()[monochromator != 0 ? 1 : 0] = static_cast<float>(*at);
     // The move's outcome is the go's, for the callers that look at the link's status too.
     core::gSerialStatus = status;
     return status;
@@ -414,24 +413,24 @@ std::int16_t ConfigureZel250EmissionSlit(const Zel250Road& road) {
 std::int16_t ConfigureZel250ExcitationSlit(const Zel250Road& road) {
   return SendZel250Command(kZelExcitationSlit, 0, 0, road);
 }
-std::int16_t SetZel250EmissionWavelength(HeldFindings found, std::int16_t nm,
+std::int16_t SetZel250EmissionWavelength(DriverRecord& found, std::int16_t nm,
                                          const MotionClaim* by, const Zel250Road& road) {
-  const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return kZel250MoveRefused;
   // The read, the target and the go are one command: a caller gone in the read sends neither.
   Steps steps(road);
   const std::int16_t current = readWavelength(steps, 1);
   if (steps.ended()) return kZel250CommandEnded;
   if (nm == 0 && current == 0) {
-    found->position().wavelengths()[1] = 0;
+    found.position().wavelengths()[1] = 0;
     return kSerialAccepted;
   }
   const std::int16_t st = sendCommand(steps, kZelEmissionWavelength, 0, nm);
   return recordGo(found, steps, refusedWhenBusy(st, "emission wavelength"), 1, nm);
 }
-std::int16_t SetZel250ExcitationWavelength(HeldFindings found, std::int16_t nm,
+std::int16_t SetZel250ExcitationWavelength(DriverRecord& found, std::int16_t nm,
                                            const MotionClaim* by, const Zel250Road& road) {
-  const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return kZel250MoveRefused;
   Steps steps(road);
   const std::int16_t st = sendCommand(steps, kZelExcitationWavelength, 0, nm);
@@ -443,10 +442,10 @@ std::int16_t SetZel250ScanSpeed(std::int16_t speed, const Zel250Road& road) {
 std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator, const Zel250Road& road) {
   return SendZel250Command(kZelScanMode, 0, fixedMonochromator, road);
 }
-std::int16_t SetZel250FixedWavelength(HeldFindings found, std::int16_t fixedMonochromator,
+std::int16_t SetZel250FixedWavelength(DriverRecord& found, std::int16_t fixedMonochromator,
                                       std::int16_t nm, const MotionClaim* by,
                                       const Zel250Road& road) {
-  const std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return kZel250MoveRefused;
   const bool emission = fixedMonochromator == 1;
   Steps steps(road);
@@ -528,14 +527,14 @@ void OpenZel250Link() {
 }
 
 void InitZel250(platform::Board& board) {
-  ResetAdaptorCaches(board);
+  ResetAdaptorCaches();
   platform::DigitalIO& dio = board.digitalIO();
   for (int line = 0; line <= 2; ++line) dio.writeLine(0, line, 0);
   OpenZel250Link();
   LoadWavePulseTable();
 }
 
-void ReadZel250Modes(DriverFindings& found) {
+void ReadZel250Modes(DriverRecord& found) {
   using core::ReadIniInt16;
   const std::string& p = core::gProfilePath;
   gWavelengthStep = 1;

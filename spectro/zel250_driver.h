@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace platform {
 class Board;
@@ -60,12 +60,11 @@ enum Zel250CommandCode : std::int16_t {
 using Zel250Road = std::function<bool(const std::function<void()>& exchange)>;
 inline constexpr std::int16_t kZel250CommandEnded = 6;
 
-// Resets the adaptor words of the board the drivers are handed (ResetAdaptorCaches), clears its
-// lines 0..2, opens the link, fills the wavelength-to-pulse table.
+// Resets the adaptor words (ResetAdaptorCaches), clears the board's lines 0..2, opens the link, fills the wavelength-to-pulse table.
 void InitZel250(platform::Board& board);
 void OpenZel250Link();
 // The ZEL-250's set-ups from the profile; its emission monochromator is in use (found).
-void ReadZel250Modes(DriverFindings& found);
+void ReadZel250Modes(DriverRecord& found);
 
 // The dispatcher: connects first when asked (connect 1) or not connected, then sends the
 // operation's texts. Returns the outcome (gSerialStatus of the last exchange); a command asked
@@ -93,15 +92,15 @@ inline constexpr std::int16_t kZel250MoveRefused = 4;
 // The result must be looked at: a run or a panel that went on after a refused move would record
 // a wavelength the monochromator never reached.
 // The emission move reads where the monochromator stands first: that read goes by `road` too.
-[[nodiscard]] std::int16_t SetZel250EmissionWavelength(HeldFindings found, std::int16_t nm,
+[[nodiscard]] std::int16_t SetZel250EmissionWavelength(DriverRecord& found, std::int16_t nm,
                                                        const MotionClaim* by = nullptr,
                                                        const Zel250Road& road = {});
-[[nodiscard]] std::int16_t SetZel250ExcitationWavelength(HeldFindings found, std::int16_t nm,
+[[nodiscard]] std::int16_t SetZel250ExcitationWavelength(DriverRecord& found, std::int16_t nm,
                                                          const MotionClaim* by = nullptr,
                                                          const Zel250Road& road = {});
 std::int16_t SetZel250ScanSpeed(std::int16_t speed, const Zel250Road& road = {});
 std::int16_t SetZel250ScanMode(std::int16_t fixedMonochromator, const Zel250Road& road = {});
-[[nodiscard]] std::int16_t SetZel250FixedWavelength(HeldFindings found,
+[[nodiscard]] std::int16_t SetZel250FixedWavelength(DriverRecord& found,
                                                     std::int16_t fixedMonochromator,
                                                     std::int16_t nm,
                                                     const MotionClaim* by = nullptr,

@@ -27,13 +27,12 @@ struct Step {
   std::int16_t status = core::kSerialAccepted;
 };
 
-// Moves one monochromator; on a refused or unanswered command the stored wavelength stays. The
-// drivers may go while the instrument answers: their record is held.
-Step moveMonochromator(HeldFindings found, std::int16_t index, std::int32_t nm) {
+// Moves one monochromator; on a refused or unanswered command the stored wavelength stays.
+Step moveMonochromator(DriverRecord& found, std::int16_t index, std::int32_t nm) {
   if (!CheckZel250Wavelength(nm, index, 0, 1)) return {Step::Refused};
   // Refused by the mover (another move under way, a run's claim) the instrument was not asked:
   // the mover's message says why, not "did not answer".
-  if (!found->motion().mayBegin()) return {Step::Refused};
+  if (!found.motion().mayBegin()) return {Step::Refused};
   // Held by another command: the instrument is not asked (the Apply's message names the move).
   if (link::exchangeWaiting()) return {Step::Failed, core::kSerialPortBusy};
   const auto value = static_cast<std::int16_t>(nm);
@@ -71,7 +70,7 @@ std::int32_t StepZel250Wavelength(double current, int step) {
   return next >= kLowNm ? next : 0;
 }
 
-Zel250PanelValues ApplyZel250Panel(HeldFindings found, const Zel250PanelValues& values) {
+Zel250PanelValues ApplyZel250Panel(DriverRecord& found, const Zel250PanelValues& values) {
   // The settings in order; the first one the instrument does not acknowledge ends the Apply,
   // so that a silent or switched-off instrument costs one time-out and one message (none after
   // the user cancelled the connection question).
@@ -112,8 +111,8 @@ Zel250PanelValues ApplyZel250Panel(HeldFindings found, const Zel250PanelValues& 
     break;
   }
   Zel250PanelValues result;
-  result.excitation = static_cast<std::int32_t>(std::lround(found->position().wavelength(0)));
-  result.emission = static_cast<std::int32_t>(std::lround(found->position().wavelength(1)));
+  result.excitation = static_cast<std::int32_t>(std::lround(found.position().wavelength(0)));
+  result.emission = static_cast<std::int32_t>(std::lround(found.position().wavelength(1)));
   result.excitationSlit = gScanSettings.SlitState[1];
   result.emissionSlit = gScanSettings.SlitState[0];
   result.busy = busy;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace spectro {
 
@@ -30,6 +30,6 @@ struct Zel250PanelValues {
 // user gave up on ends it without a further message. One refused because another command holds
 // the port (a run) ends it too: it and every setting after it are named in one message. The values are given back as they stand
 // afterwards (what the panel should show).
-Zel250PanelValues ApplyZel250Panel(HeldFindings found, const Zel250PanelValues& values);
+Zel250PanelValues ApplyZel250Panel(DriverRecord& found, const Zel250PanelValues& values);
 
 }  // namespace spectro

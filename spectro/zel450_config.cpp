@@ -38,28 +38,28 @@ int CalibrationRoundsLeft(int faster, int slower) {
 
 }  // namespace
 
-void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
+void CalibrateMotorSpeed(platform::Board& board, DriverRecord& found,
                          const CalibrationProgress& progress) {
-  // One move from the first search to the last return to 0 nm, on the drivers' record held: the
-  // drivers may go during its waits. The factor is that drive's, the one measured.
-  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
+  // One move from the first search to the last return to 0 nm. The factor is that drive's, the
+  // one measured.
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove();
   if (!move) return;
-  std::int16_t& speed = found->speedFactor();
+  std::int16_t& speed = found.speedFactor();
   const std::int16_t before = speed;
-  CloseZel450Shutter(board, *found);
-  found->position().wavelengths()[0] = 0;
+  CloseZel450Shutter(board, found);
+  found.position().wavelengths()[0] = 0;
   speed = 5;
-  if (!FindMonochromatorReferenceWithin(*move, board, *found, 0)) return;
+  if (!FindMonochromatorReferenceWithin(*move, board, found, 0)) return;
 
   // One 0 -> 100 nm move at the factor, from 0 nm; nothing when the board failed.
   const auto timedMove = [&](int factor) -> std::optional<std::int64_t> {
     speed = static_cast<std::int16_t>(factor);
-    if (!MoveMonochromatorWithin(*move, board, *found, 0, 0)) return std::nullopt;
-    found->position().wavelengths()[0] = 0;
+    if (!MoveMonochromatorWithin(*move, board, found, 0, 0)) return std::nullopt;
+    found.position().wavelengths()[0] = 0;
     const std::int64_t t0 = nowMs();
-    const bool moved = MoveMonochromatorWithin(*move, board, *found, 0, 100);
+    const bool moved = MoveMonochromatorWithin(*move, board, found, 0, 100);
     const std::int64_t elapsed = nowMs() - t0;
-    found->position().wavelengths()[0] = 100;
+    found.position().wavelengths()[0] = 100;
     if (!moved) return std::nullopt;
     return elapsed;
   };
@@ -88,9 +88,7 @@ void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
     } else {
       faster = factor;
     }
-    // Drivers gone stop it as a Cancel would: nobody is left to take the factor.
-    if (found->driversGone ||
-        (progress && !progress(round, round + CalibrationRoundsLeft(faster, slower)))) {
+    if (progress && !progress(round, round + CalibrationRoundsLeft(faster, slower))) {
       stopped = true;
     }
   };
@@ -115,21 +113,18 @@ void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
       speed = static_cast<std::int16_t>(factor);
     }
   }
-  if (found->boardGone()) return;
-  MoveMonochromatorWithin(*move, board, *found, 0, 0);
-  found->position().wavelengths()[0] = 0;
+  MoveMonochromatorWithin(*move, board, found, 0, 0);
+  found.position().wavelengths()[0] = 0;
 }
 
-bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmission,
+bool ApplyZel450Config(platform::Board& board, DriverRecord& found, bool useEmission,
                        bool speedShown, const std::string& factorText) {
-  // The search lets events run: the drivers may go meanwhile, and what is stored after it is read
-  // from their record held.
   // Put in use after the reference search left it out, the emission monochromator stands where
   // nobody knows: it is searched now, or the next acquisition window searches both. The search
   // is begun before anything is applied: refused by the mover (a run's claim, another move), the
   // whole OK is refused with the mover's message, so that nothing claims a search that never ran.
-  const bool wasInUse = found->emissionMonoInUse != 0;
-  const bool searchEmission = useEmission && !wasInUse && found->position().ready() == -1;
+  const bool wasInUse = found.emissionMonoInUse != 0;
+  const bool searchEmission = useEmission && !wasInUse && found.position().ready() == -1;
   // The typed factor, when the speed frame is shown and it is one the drive can take.
   std::optional<std::int16_t> typedFactor;
   bool badFactor = false;
@@ -143,16 +138,16 @@ bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmiss
   // steps move, and how fast the motor steps. Not under a run that has the monochromators
   // claimed, nor inside a move: refused with the mover's message, nothing applied.
   const bool changesDrive =
-      useEmission != wasInUse || (typedFactor && *typedFactor != found->speedFactor());
-  if (!searchEmission && changesDrive && !found->motion().mayBegin()) return false;
+      useEmission != wasInUse || (typedFactor && *typedFactor != found.speedFactor());
+  if (!searchEmission && changesDrive && !found.motion().mayBegin()) return false;
   std::optional<MonochromatorMotion::Move> search =
-      searchEmission ? found->beginMove() : std::nullopt;
+      searchEmission ? found.beginMove() : std::nullopt;
   if (searchEmission && !search) return false;
-  found->emissionMonoInUse = useEmission ? -1 : 0;
+  found.emissionMonoInUse = useEmission ? -1 : 0;
   if (search) {
     core::WaitCursorGuard hourglass;
     core::ShowStatusMessage("Emission initialization in progress");
-    SearchReferenceForReadinessWithin(*search, board, *found, 1);
+    SearchReferenceForReadinessWithin(*search, board, found, 1);
     core::HideStatusMessage();
     search.reset();
   }
@@ -160,7 +155,7 @@ bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmiss
     platform::MsgBox("Bad motor speed value", platform::MsgButtons::Ok, platform::MsgIcon::None,
                      "Error");
   else if (typedFactor)
-    found->speedFactor() = *typedFactor;
+    found.speedFactor() = *typedFactor;
   WriteMotorSettings(found);
   gZel450AutoInit = 0;
   // The main window's frame opens or greys its emission box now, not at the next window.

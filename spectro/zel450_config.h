@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace platform {
 class Board;
@@ -31,7 +31,7 @@ using CalibrationProgress = std::function<bool(int done, int expected)>;
 // One move of the driver's mover from the first search to the last return: refused, with the
 // mover's message and nothing changed, while another move is under way or a run claims them.
 // Ends with the monochromator at 0 nm. On the board given.
-void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
+void CalibrateMotorSpeed(platform::Board& board, DriverRecord& found,
                          const CalibrationProgress& progress = {});
 
 // OK: the emission monochromator setting, the typed factor when the speed frame is shown (0 or
@@ -42,7 +42,7 @@ void CalibrateMotorSpeed(platform::Board& board, HeldFindings found,
 // drive does (the emission monochromator's use, the motor's factor) asks the mover as a move
 // does: when it refuses (a move under way, a run's claim) nothing is applied, after the mover's
 // message: false.
-bool ApplyZel450Config(platform::Board& board, HeldFindings found, bool useEmission,
+bool ApplyZel450Config(platform::Board& board, DriverRecord& found, bool useEmission,
                        bool speedShown, const std::string& factorText);
 
 }  // namespace spectro

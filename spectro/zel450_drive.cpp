@@ -88,16 +88,7 @@ bool boardFailed(MonochromatorPosition& at, std::int16_t m, platform::BoardStatu
   return true;
 }
 
-// False, and the position no longer known, when the board went during a wait of the move: the
-// move ends there and touches the board no more.
-bool boardWent(const DriverFindings& found, std::int16_t m) {
-  if (!found.boardGone()) return false;
-  found.position().ready() = 0;
-  found.position().lost[m == 0 ? 0 : 1] = true;
-  return true;
-}
-
-bool setDirection(platform::Board& board, const DriverFindings& found, std::int16_t m, int mode,
+bool setDirection(platform::Board& board, DriverRecord& found, std::int16_t m, int mode,
                   std::int16_t level) {
   MonochromatorPosition& at = found.position();
   platform::PulseGenerator& pulse = board.pulseGenerator();
@@ -111,7 +102,6 @@ bool setDirection(platform::Board& board, const DriverFindings& found, std::int1
   if (current != level) {
     current = level;
     DriverWait(kDirectionSettleMs);
-    if (boardWent(found, m)) return false;
   }
   return true;
 }
@@ -137,7 +127,7 @@ void syncSteps(MonochromatorPosition& at, std::int16_t m) {
 }
 
 // Down n + backlash, then up by the backlash: n steps down, reached from below.
-bool downFromBelow(platform::Board& board, const DriverFindings& found, std::int16_t m,
+bool downFromBelow(platform::Board& board, DriverRecord& found, std::int16_t m,
                    std::int32_t n) {
   return SetMotorDirectionDown(board, found, m) && StepMotor(board, found, m, n + kBacklashSteps) &&
          SetMotorDirectionUp(board, found, m) && StepMotor(board, found, m, kBacklashSteps);
@@ -149,15 +139,15 @@ std::int32_t WavelengthToSteps(float a, float b) {
   return static_cast<std::int32_t>(std::floor(std::fabs(double{a} - double{b}) * kStepsPerNm));
 }
 
-bool SetMotorDirectionDown(platform::Board& board, const DriverFindings& found, std::int16_t m) {
+bool SetMotorDirectionDown(platform::Board& board, DriverRecord& found, std::int16_t m) {
   return setDirection(board, found, m, 1, 1);
 }
 
-bool SetMotorDirectionUp(platform::Board& board, const DriverFindings& found, std::int16_t m) {
+bool SetMotorDirectionUp(platform::Board& board, DriverRecord& found, std::int16_t m) {
   return setDirection(board, found, m, 2, 0);
 }
 
-bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t m,
+bool StepMotor(platform::Board& board, DriverRecord& found, std::int16_t m,
                std::int32_t n) {
   MonochromatorPosition& at = found.position();
   platform::DigitalIO& dio = board.digitalIO();
@@ -174,7 +164,7 @@ bool StepMotor(platform::Board& board, const DriverFindings& found, std::int16_t
 }
 
 bool MoveMonochromatorWithin(const MonochromatorMotion::Move&, platform::Board& board,
-                             const DriverFindings& found, std::int16_t m, float nm) {
+                             DriverRecord& found, std::int16_t m, float nm) {
   if (m == 1 && found.emissionMonoInUse != kTrue) return true;
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
   MonochromatorPosition& at = found.position();
@@ -205,19 +195,19 @@ std::string PositionUnknownText(std::int16_t m) {
          "advanced settings) before moving it.";
 }
 
-bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t m, float nm,
+bool MoveMonochromator(platform::Board& board, DriverRecord& found, std::int16_t m, float nm,
                        const MotionClaim* by) {
-  if (m == 1 && found->emissionMonoInUse != kTrue) return true;
-  std::optional<MonochromatorMotion::Move> move = found->beginMove(by);
+  if (m == 1 && found.emissionMonoInUse != kTrue) return true;
+  std::optional<MonochromatorMotion::Move> move = found.beginMove(by);
   if (!move) return false;
-  if (!found->position().known(m)) {
+  if (!found.position().known(m)) {
     // Refused before a step: the box lets events run, and the mover is free meanwhile.
     move.reset();
     platform::MsgBox(PositionUnknownText(m), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
     return false;
   }
-  const bool moved = MoveMonochromatorWithin(*move, board, *found, m, nm);
+  const bool moved = MoveMonochromatorWithin(*move, board, found, m, nm);
   move.reset();
   // Stopped part-way, wherever the move came from (a box, a panel, a run's step): the boxes show
   // that nobody knows where the monochromator stands.
@@ -225,15 +215,15 @@ bool MoveMonochromator(platform::Board& board, HeldFindings found, std::int16_t 
   return moved;
 }
 
-void SetMonochromatorPosition(HeldFindings found, std::int16_t m, float nm) {
+void SetMonochromatorPosition(DriverRecord& found, std::int16_t m, float nm) {
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
-  MonochromatorPosition& at = found->position();
+  MonochromatorPosition& at = found.position();
   at.wavelengths()[i] = nm;
   at.steps[i] = static_cast<std::int32_t>(std::floor(nm * kStepsPerNm));
   at.lost[i] = false;
 }
 
-bool ApplyReferenceOffset(platform::Board& board, const DriverFindings& found, std::int16_t m) {
+bool ApplyReferenceOffset(platform::Board& board, DriverRecord& found, std::int16_t m) {
   const std::int32_t n = WavelengthToSteps(0, gCalibrationOffset[m == 0 ? 0 : 1]);
   if (gCalibrationNegative == kTrue) return downFromBelow(board, found, m, n);
   return SetMotorDirectionUp(board, found, m) && StepMotor(board, found, m, n);
@@ -251,7 +241,7 @@ void reportReferenceNotFound() {
 }
 
 ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform::Board& board,
-                                const DriverFindings& found, std::int16_t m) {
+                                DriverRecord& found, std::int16_t m) {
   SetHighVoltageSet1(board, 0);
   SetHighVoltageSet2(board, 0);
   const auto i = static_cast<std::size_t>(m == 0 ? 0 : 1);
@@ -279,7 +269,6 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
       }
     }
   }
-  if (found.boardGone()) return ReferenceSearch::BoardFailed;
   ReferenceSearch result = failed ? ReferenceSearch::BoardFailed : ReferenceSearch::NotFound;
   // Its rounds stepped the motor down with no edge to count from: nobody knows where it stands.
   if (!failed && !atReference) at.lost[i] = true;
@@ -291,8 +280,7 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
     result = MoveMonochromatorWithin(move, board, found, m, w) ? ReferenceSearch::Found
                                                                : ReferenceSearch::BoardFailed;
   }
-  if (found.boardGone()) return ReferenceSearch::BoardFailed;
-  const HighVoltageState& hv = HighVoltageOf(board);
+  const HighVoltageState& hv = gHighVoltage;
   SetHighVoltageSet1(board, hv.volts[0]);
   SetHighVoltageSet2(board, hv.volts[1]);
   return result;
@@ -301,30 +289,29 @@ ReferenceSearch searchReference(const MonochromatorMotion::Move& move, platform:
 }  // namespace
 
 bool FindMonochromatorReferenceWithin(const MonochromatorMotion::Move& move, platform::Board& board,
-                                      const DriverFindings& found, std::int16_t m) {
+                                      DriverRecord& found, std::int16_t m) {
   const ReferenceSearch result = searchReference(move, board, found, m);
   if (result == ReferenceSearch::NotFound) reportReferenceNotFound();
   return result == ReferenceSearch::Found;
 }
 
-bool FindMonochromatorReference(platform::Board& board, HeldFindings found, std::int16_t m) {
-  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
-  return move && FindMonochromatorReferenceWithin(*move, board, *found, m);
+bool FindMonochromatorReference(platform::Board& board, DriverRecord& found, std::int16_t m) {
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove();
+  return move && FindMonochromatorReferenceWithin(*move, board, found, m);
 }
 
 void SearchReferenceForReadinessWithin(const MonochromatorMotion::Move& move,
-                                       platform::Board& board, const DriverFindings& found,
+                                       platform::Board& board, DriverRecord& found,
                                        std::int16_t m) {
   found.position().ready() = FindMonochromatorReferenceWithin(move, board, found, m) ? kTrue : 0;
 }
 
-void SearchReferenceForReadiness(platform::Board& board, HeldFindings found, std::int16_t m) {
-  const std::optional<MonochromatorMotion::Move> move = found->beginMove();
-  if (move) SearchReferenceForReadinessWithin(*move, board, *found, m);
+void SearchReferenceForReadiness(platform::Board& board, DriverRecord& found, std::int16_t m) {
+  const std::optional<MonochromatorMotion::Move> move = found.beginMove();
+  if (move) SearchReferenceForReadinessWithin(*move, board, found, m);
 }
 
-void InitMonochromators(platform::Board& board, HeldFindings held) {
-  const DriverFindings& found = *held;
+void InitMonochromators(platform::Board& board, DriverRecord& found) {
   const MonochromatorPosition& at = found.position();
   // A stepper lost since the readiness was last set (the advanced settings search one
   // monochromator) is searched again too.
@@ -336,7 +323,7 @@ void InitMonochromators(platform::Board& board, HeldFindings held) {
   core::ShowStatusMessage("Excitation initialization in progress");
   const ReferenceSearch r0 = searchReference(*move, board, found, 0);
   ReferenceSearch r1 = ReferenceSearch::Found;
-  if (found.emissionMonoInUse == kTrue && !found.boardGone()) {
+  if (found.emissionMonoInUse == kTrue) {
     core::ShowStatusMessage("Emission initialization in progress");
     r1 = searchReference(*move, board, found, 1);
   }
@@ -360,7 +347,7 @@ bool CheckZel450Wavelength(std::int32_t value, std::int16_t m, std::int16_t addO
   return false;
 }
 
-void ReadZel450Settings(DriverFindings& found) {
+void ReadZel450Settings(DriverRecord& found) {
   using core::ReadIniInt16;
   const std::string& p = core::gProfilePath;
   const std::string& s = core::gSystemSettingsPath;
@@ -393,8 +380,7 @@ void ReadZel450Settings(DriverFindings& found) {
   found.dekControl().RefDiodeGain = gain;
 }
 
-void ResetBoardAndDetectDek(platform::Board& board, HeldFindings held) {
-  DriverFindings& found = *held;
+void ResetBoardAndDetectDek(platform::Board& board, DriverRecord& found) {
   platform::PulseGenerator& pulse = board.pulseGenerator();
   pulse.setSetting(13, 0);
   pulse.selectCounter(1);
@@ -418,12 +404,7 @@ void ResetBoardAndDetectDek(platform::Board& board, HeldFindings held) {
   tick.setClock(clock);
   tick.setInterval(kDetectionTickMs);
   int step = 0;
-  // A board that goes inside the wait is read no more.
   QObject::connect(&tick, &platform::ClockTimer::timeout, [&] {
-    if (found.boardGone()) {
-      step = kDetectionReadings;
-      return;
-    }
     step = detectionReading(found.dekSets, counter, step);
     if (step < kDetectionReadings) tick.start();
   });
@@ -433,12 +414,10 @@ void ResetBoardAndDetectDek(platform::Board& board, HeldFindings held) {
   found.dekDetectionTicks = static_cast<std::int16_t>(step);
 }
 
-void InitZel450(platform::Board& board, HeldFindings held) {
-  DriverFindings& found = *held;
+void InitZel450(platform::Board& board, DriverRecord& found) {
   ReadZel450Settings(found);
   WriteDek250Set2Control(board, found.dekControl());
-  ResetBoardAndDetectDek(board, held);
-  if (found.boardGone()) return;
+  ResetBoardAndDetectDek(board, found);
   const DekSetPresence& dek = found.dekSets;
   auto& scope = Records().scope;
   auto& chart = Records().chart;
@@ -468,10 +447,9 @@ void InitZel450(platform::Board& board, HeldFindings held) {
   OpenZel450Shutter(board, found, 0);
 }
 
-void InitZel200(platform::Board& board, HeldFindings held) {
-  DriverFindings& found = *held;
+void InitZel200(platform::Board& board, DriverRecord& found) {
   ReadZel450Settings(found);
-  ResetBoardAndDetectDek(board, held);
+  ResetBoardAndDetectDek(board, found);
   if (found.dekSets.Dek250OnSet1 == kTrue) {
     const SetupRecords& records = Records();
     if (records.scope.Mode1 > 2) records.scope.Mode1 = 0;

@@ -13,11 +13,11 @@
 
 namespace spectro {
 
-bool MoveZel450To(SpectrometerServices& drivers, HeldFindings found, std::int16_t monochromator,
+bool MoveZel450To(SpectrometerServices& drivers, DriverRecord& found, std::int16_t monochromator,
                   float nm) {
   if (!drivers.MoveMonochromator(monochromator, nm)) return false;
-  if (monochromator == 1 && found->emissionMonoInUse != core::kTrue)
-    found->position().wavelengths()[1] = nm;
+  if (monochromator == 1 && found.emissionMonoInUse != core::kTrue)
+    found.position().wavelengths()[1] = nm;
   return true;
 }
 
@@ -41,11 +41,9 @@ float StepZel450Target(float current, float step) {
 
 bool MoveZel450ByStep(SpectrometerServices& drivers, std::int16_t monochromator, float target,
                       std::int16_t windowKind) {
-  const HeldFindings found = drivers.findings();
+  DriverRecord& found = drivers.findings();
   const bool moved = MoveZel450To(drivers, found, monochromator, target);
   UpdateSpectrometerPanel();
-  // Drivers gone inside the move have no detector to set.
-  if (found->driversGone) return moved;
   std::int16_t derive = 1, none1 = 0, none2 = 0, none3 = 0, none4 = 0, none5 = 0, none6 = 0;
   drivers.ApplyDetectorSettings(windowKind, derive, none1, none2, none3, none4, none5, none6);
   return moved;

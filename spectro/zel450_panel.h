@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 namespace spectro {
 
@@ -18,7 +18,7 @@ inline constexpr float kZel450HighNm = 820;
 // wavelength snapped and checked: the drive records where the stepper stands, on the record as it is when the
 // move ends; a failed move records nothing (the drive has said why). An emission monochromator
 // the drive does not turn keeps the wavelength typed.
-bool MoveZel450To(SpectrometerServices& drivers, HeldFindings found, std::int16_t monochromator,
+bool MoveZel450To(SpectrometerServices& drivers, DriverRecord& found, std::int16_t monochromator,
                   float nm);
 
 // A typed wavelength: snapped, checked (the range message when refused), moved and stored.

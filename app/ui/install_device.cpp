@@ -209,7 +209,7 @@ void InstallDevice::OK_Click() {
   // Clicked again while it waits, or Cancel meanwhile: applied once, or not at all.
   if (okWaits_) return;
   okWaits_ = true;
-  spectro::WhenMonochromatorsStill(app::Spectrometers().findings()->motion(), this, [this] {
+  spectro::WhenMonochromatorsStill(app::Spectrometers().findings().motion(), this, [this] {
     okWaits_ = false;
     if (!closed_) applyChoice();
   });
@@ -221,7 +221,7 @@ void InstallDevice::done(int result) {
 }
 
 platform::AcquisitionHold InstallDevice::takeBoardOutsideRuns() {
-  daq::AcquisitionRight right = AcquisitionRightOf(platform::BoardInUse());
+  daq::AcquisitionRight& right = platform::BoardInUse().acquisitionRight();
   return platform::TakeOutsideRuns(right, "changing the installed devices", " Error");
 }
 
@@ -235,11 +235,11 @@ void InstallDevice::applyChoice() {
   // run starts on a board half set up.
   platform::AcquisitionHold outsideRuns = takeBoardOutsideRuns();
   if (!outsideRuns) return;
-  const spectro::HeldFindings found = app::Spectrometers().findings();
+  spectro::DriverRecord& found = app::Spectrometers().findings();
   // Held as a move from the board's reset to the end of the instruments' starts, whose waits let
   // events run: nothing moves the monochromators inside them. Refused, nothing is applied and the
   // dialog stays open.
-  std::optional<spectro::MonochromatorMotion::Move> drive = found->beginMove();
+  std::optional<spectro::MonochromatorMotion::Move> drive = found.beginMove();
   if (!drive) return;
 
   // The new mask; every instrument link counts as down until it is opened again.
@@ -248,7 +248,7 @@ void InstallDevice::applyChoice() {
   core::gUseBoard = choice.useBoard;
   diodearray::gOrvexConnected = 0;
   spectro::gZel250Connected = 0;
-  app::Spectrometers().findings()->j810Connected() = 0;
+  app::Spectrometers().findings().j810Connected() = 0;
 
   spectro::gScanSettings.ComNumber = form_.SpectroPort;
   ucn::gUcnPortNumber = form_.SFPort;
@@ -279,18 +279,13 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices,
   }
 
   auto& drivers = app::Spectrometers();
-  // Each start lets events run, and the drivers may go meanwhile (the program quitting): drivers
-  // gone are asked nothing more.
-  const spectro::HeldFindings found = drivers.findings();
   if (core::gZel250Installed) {
     drivers.ReadZel250Modes();
     drivers.InitZel250();
-    if (found->driversGone) return;
   }
   if (core::gJ810Installed) {
     drivers.ReadJ810Settings(core::gBoardPresent != 0);
     drivers.InitJ810();
-    if (found->driversGone) return;
   }
   const bool zel450Family = core::gZel450Installed || core::gZel200Installed;
   if (zel450Family) {
@@ -301,7 +296,6 @@ void InstallDevice::initialiseNewDevices(std::int32_t devices,
       drivers.InitZel200();
     }
     core::SetWaitCursor(false);
-    if (found->driversGone) return;
   }
   // The Peltier's set-point goes out on the board's lines while the board is still held: the
   // ZEL-450's set-up panel lets go of it, and a run may start inside that panel.

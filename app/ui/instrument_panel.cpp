@@ -224,7 +224,7 @@ bool InstrumentPanel::eventFilter(QObject* watched, QEvent* event) {
           // move inside the other's wait would start from where that one began), as typed: the
           // move under way shows its own wavelength in the box when it ends.
           spectro::WhenMonochromatorsStill(
-              app::Spectrometers().findings()->motion(), this, [this, wave, typed = box->text()] {
+              app::Spectrometers().findings().motion(), this, [this, wave, typed = box->text()] {
                 TextWave[static_cast<std::size_t>(wave)]->setText(typed);
                 TextWave_Enter(wave);
               });
@@ -343,7 +343,7 @@ void InstrumentPanel::UpdateSpectrometerPanel() {
 
 void InstrumentPanel::showWavelength(int index) {
   if (index == 0 && core::gJ810Installed &&
-      !app::Spectrometers().findings()->j810WavelengthKnown()) {
+      !app::Spectrometers().findings().j810WavelengthKnown()) {
     TextWave[0]->clear();
     return;
   }
@@ -361,10 +361,7 @@ void InstrumentPanel::showWavelength(int index) {
 void InstrumentPanel::TextWave_Enter(int index) {
   if (index != 0 && index != 1) return;
   auto& drivers = app::Spectrometers();
-  // The commands and moves let events run, and the drivers may go meanwhile (the program's bench
-  // with the program quitting): what a move records goes into their record, held, and drivers
-  // gone are asked nothing more.
-  const spectro::HeldFindings found = drivers.findings();
+  spectro::DriverRecord& found = drivers.findings();
   const std::string text = boxText(TextWave[static_cast<std::size_t>(index)]);
   const std::int16_t i = static_cast<std::int16_t>(index);
 
@@ -374,13 +371,12 @@ void InstrumentPanel::TextWave_Enter(int index) {
   if (spectro::gZel250Connected) {
     std::int16_t n = wholeNm(core::TextToSingle(text));
     // The slit goes only with a move the mover lets begin: a refused one sends nothing.
-    if (drivers.CheckZel250Wavelength(n, i, 0, 1) && found->motion().mayBegin()) {
+    if (drivers.CheckZel250Wavelength(n, i, 0, 1) && found.motion().mayBegin()) {
       if (index == 0) {
         drivers.ConfigureZel250ExcitationSlit();
       } else {
         drivers.ConfigureZel250EmissionSlit();
       }
-      if (found->driversGone) return;
       // The move records where the monochromator stands once the instrument took it; refused or
       // unanswered it leaves the record as it was: the box shows the record either way.
       if (index == 0) {
@@ -388,7 +384,6 @@ void InstrumentPanel::TextWave_Enter(int index) {
       } else {
         drivers.SetZel250EmissionWavelength(n);
       }
-      if (found->driversGone) return;
     }
     showWavelength(index);
   }
@@ -402,7 +397,6 @@ void InstrumentPanel::TextWave_Enter(int index) {
     if (drivers.CheckJ810Wavelength(n)) {
       // The move records where the instrument stands (taken, or read back when unconfirmed).
       const spectro::J810Move move = drivers.SetJ810Wavelength(n);
-      if (found->driversGone) return;
       // The box first: the message lets events run, and what waited for the move (a Run whose
       // comments store the box) goes inside it.
       showWavelength(0);
@@ -416,14 +410,13 @@ void InstrumentPanel::TextWave_Enter(int index) {
     // the drive knows the stepper; failed on the board, or refused since one failed (the drive
     // has said that the monochromator must be searched again), it shows nothing.
     if (drivers.CheckZel450Wavelength(wholeNm(v), i, 0, 1)) {
-      if (!found->motion().mayBegin()) {
+      if (!found.motion().mayBegin()) {
         showWavelength(index);
         return;
       }
       core::SetWaitCursor(true);
       spectro::MoveZel450To(drivers, found, i, v);
       core::SetWaitCursor(false);
-      if (found->driversGone) return;
       showWavelength(index);
       applyDetector(1, 0, 0, 0, 0, 0, 0);
     }
@@ -643,16 +636,12 @@ void InstrumentPanel::Commandshutter_Click() {
 
 void DeviceButtonClick() {
   auto& drivers = app::Spectrometers();
-  // Each start lets events run, and the drivers may go meanwhile (the program quitting): drivers
-  // gone are asked nothing more.
-  const spectro::HeldFindings found = drivers.findings();
   // A link that is down is started first, never under a run: the start sets the instrument up.
   platform::Board& board = drivers.board();
   if (core::gZel250Installed) {
     if (!spectro::gZel250Connected)
       StartInstrumentOutsideRuns(board, "connecting the spectrometer",
                                  [&drivers] { drivers.InitZel250(); });
-    if (found->driversGone) return;
     if (spectro::gZel250Connected) {
       // The adaptor the main window's panel drives; the program always has that panel.
       if (InstrumentPanel* panel = InstrumentPanel::current()) {
@@ -665,7 +654,6 @@ void DeviceButtonClick() {
     if (!drivers.j810Connected())
       StartInstrumentOutsideRuns(board, "connecting the spectrometer",
                                  [&drivers] { drivers.InitJ810(); });
-    if (found->driversGone) return;
     if (drivers.j810Connected())
       spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlJ810);
   }

@@ -208,7 +208,7 @@ void Graph5::brun_Click() {
   // Not inside one of the window's questions about its work (a close, a new set-up, a save):
   // asked again once it is over, if the window stays.
   spectro::WhenMonochromatorsStill(
-      instruments_.spectrometers().findings()->motion(), questionHold(), [this] {
+      instruments_.spectrometers().findings().motion(), questionHold(), [this] {
         if (!brun->isEnabled()) return;  // a run started meanwhile, by an earlier click
         Acquisition->setLogY(CWGraph1->axisLog(graph::GraphWidget::kYAxis));
         ChartAcquisition::StartRequest request;

@@ -294,7 +294,7 @@ void GraphSP::buildControlPanel() {
   // wavelength: once a move has ended (queued: after what moved has returned) they follow where
   // the move left it.
   connect(
-      &instruments_.spectrometers().findings()->motion().events(), &spectro::MotionEvents::stopped,
+      &instruments_.spectrometers().findings().motion().events(), &spectro::MotionEvents::stopped,
       this,
       [this] {
         if (daq::gVoltmeterActive != 0 && daq::gVoltmeter.WindowKind == graph::kSpectraWindow &&

@@ -444,15 +444,15 @@ bool SetL250::StoreScanSetup() {
     drivers.pmGainX10() = Checkpmx10->isChecked() ? core::kTrue : core::kFalse;
     setup.RecordHV = CheckRecordHV->isChecked() ? core::kTrue : core::kFalse;
     std::int16_t no = 0;
-    const spectro::HeldFindings found = drivers.findings();
-    spectro::ApplyDetectorSettings(drivers.board(), *found, graph::kSpectraWindow, -1, 0, 0, no,
+    spectro::DriverRecord& found = drivers.findings();
+    spectro::ApplyDetectorSettings(drivers.board(), found, graph::kSpectraWindow, -1, 0, 0, no,
                                    0, 0, 0);
   }
   if (installed.scanningSpectrometer()) {
     spectro::SpectrometerServices& drivers = instruments_.spectrometers();
-    const spectro::HeldFindings found = drivers.findings();
+    spectro::DriverRecord& found = drivers.findings();
     if (spectro::gZel450ShutterMode != 0) {
-      spectro::CloseZel450Shutter(drivers.board(), *found);
+      spectro::CloseZel450Shutter(drivers.board(), found);
     } else {
       spectro::OpenZel450Shutter(drivers.board(), found, 0);
     }
@@ -507,8 +507,8 @@ void SetL250::OK_Click() {
     } else if (installed.scanningSpectrometer()) {
       std::int16_t no = 0;
       spectro::SpectrometerServices& drivers = instruments_.spectrometers();
-      const spectro::HeldFindings found = drivers.findings();
-      spectro::ApplyDetectorSettings(drivers.board(), *found, graph::kSpectraWindow, -1, 0, 0, no,
+      spectro::DriverRecord& found = drivers.findings();
+      spectro::ApplyDetectorSettings(drivers.board(), found, graph::kSpectraWindow, -1, 0, 0, no,
                                      0, 0, 0);
     }
   }

@@ -33,7 +33,7 @@ Calibration::Calibration(SpectrometerServices& drivers, const core::Installation
     : QDialog(parent),
       drivers_(drivers),
       found_(drivers.findings()),
-      model_(found_->position(), installed) {
+      model_(found_.position(), installed) {
   setObjectName("Calibration");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   setWindowTitle(" Calibration");
@@ -106,7 +106,7 @@ Calibration::Calibration(SpectrometerServices& drivers, const core::Installation
   // Clicked while a monochromator moves (a run started while the dialog is open), Reset waits
   // until it stands: the position it sets is where the move left it.
   connect(reset, &QPushButton::clicked, this,
-          [this] { WhenMonochromatorsStill(found_->motion(), hold_, [this] { resetOffset(); }); });
+          [this] { WhenMonochromatorsStill(found_.motion(), hold_, [this] { resetOffset(); }); });
   connect(ok, &QPushButton::clicked, this, &Calibration::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -141,19 +141,17 @@ bool Calibration::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Calibration::resetOffset() {
-  // Drivers gone while this waited: nothing more.
-  if (found_->driversGone) return;
-  if (!found_->motion().mayBegin()) return;
+  if (!found_.motion().mayBegin()) return;
   model_.reset();
   UpdateWaveLengths(drivers_);
-  TextCal->setText(dotted(found_->position().wavelengths()[model_.monochromator()], ""));
+  TextCal->setText(dotted(found_.position().wavelengths()[model_.monochromator()], ""));
   showValues();
 }
 
 void Calibration::accept() {
   // Clicked while a monochromator moves, OK waits until it stands, and stores where it stands
   // then.
-  WhenMonochromatorsStill(found_->motion(), hold_, [this] { confirm(); });
+  WhenMonochromatorsStill(found_.motion(), hold_, [this] { confirm(); });
 }
 
 void Calibration::done(int result) {
@@ -162,10 +160,6 @@ void Calibration::done(int result) {
 }
 
 void Calibration::confirm() {
-  if (found_->driversGone) {
-    QDialog::reject();
-    return;
-  }
   // Not between two steps of a run that scans: refused before anything is asked.
   if (!mayStore()) return;
   // The buttons keep the delta within the limits; a typed one is held to them here.
@@ -182,12 +176,7 @@ void Calibration::confirm() {
                          " Warning") != platform::MsgResult::Yes)
       return;
   }
-  // The question let events run: the drivers may have gone, a move or a run's claim begun
-  // meanwhile.
-  if (found_->driversGone) {
-    QDialog::reject();
-    return;
-  }
+  // The question let events run: a move or a run's claim may have begun meanwhile.
   if (!mayStore()) return;
   model_.store();
   UpdateWaveLengths(drivers_);
@@ -195,7 +184,7 @@ void Calibration::confirm() {
 }
 
 bool Calibration::mayStore() {
-  if (!found_->motion().mayBegin()) return false;
+  if (!found_.motion().mayBegin()) return false;
   // A run's move the board stopped part-way while the dialog was open: no offset now.
   if (model_.positionKnown()) return true;
   platform::MsgBox(PositionUnknownText(static_cast<std::int16_t>(model_.monochromator())),
@@ -221,14 +210,11 @@ void ShowCalibration(QWidget* parent, SpectrometerServices& drivers,
 
 void ShowCalibrationWhenStill(QWidget* parent, core::QuestionHold& hold, std::int16_t monochromator,
                               SpectrometerServices& drivers, const core::Installation& installed) {
-  // Deferred until a move ends, the drivers may have gone meanwhile: nothing is shown then.
-  WhenMonochromatorsStill(drivers.findings()->motion(), hold,
-                          [parent, monochromator, &drivers, installed,
-                           found = HeldFindings(drivers.findings())] {
-                            if (found->driversGone) return;
+  WhenMonochromatorsStill(drivers.findings().motion(), hold,
+                          [parent, monochromator, &drivers, installed] {
                             // It sets where the monochromator stands: not between two steps of a
                             // run that scans.
-                            if (!found->motion().mayBegin()) return;
+                            if (!drivers.findings().motion().mayBegin()) return;
                             gCalibrationMonochromator = monochromator;
                             ShowCalibration(parent, drivers, installed);
                           });

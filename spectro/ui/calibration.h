@@ -10,7 +10,7 @@
 #include "core/installed_devices.h"
 #include "core/question_hold.h"
 #include "spectro/calibration_model.h"
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 class QLabel;
 class QLineEdit;
@@ -41,9 +41,8 @@ class Calibration : public QDialog {
   void resetOffset();
 
   SpectrometerServices& drivers_;
-  // The drivers' record, held: the drivers may go while the dialog waits (a move, the question),
-  // and the position the model works on stays until the dialog goes.
-  const HeldFindings found_;
+  // The drivers' record, whose position the model works on.
+  DriverRecord& found_;
   CalibrationModel model_;
   // What waited for the monochromators (OK, Reset): held while the other asks, dropped once OK
   // or Cancel has closed the dialog.

@@ -120,7 +120,7 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
 
   // Load.
   Textband->setText(QString::number(gScanSettings.J810Bandwidth));
-  if (drivers_.findings()->j810WavelengthKnown())
+  if (drivers_.findings().j810WavelengthKnown())
     TextWave->setText(QString::number(drivers_.position().wavelength(0)));
   (gScanSettings.J810Shutter == 1 ? optshutter[0] : optshutter[1])->setChecked(true);
   const struct {
@@ -132,11 +132,10 @@ CtrlJ810::CtrlJ810(SpectrometerServices& drivers, QWidget* parent)
     item->setData(Qt::UserRole, g.code);
     if (g.code == gScanSettings.CDGain) Listgain->setCurrentItem(item);
   }
-  // Another command holding the port (a run's measurement) leaves the state last known. The
-  // drivers may go while the instrument answers: their record is read through the hold.
-  const HeldFindings found = drivers_.findings();
+  // Another command holding the port (a run's measurement) leaves the state last known.
+  DriverRecord& found = drivers_.findings();
   std::optional<std::int16_t> lampState = ReadJ810LampState(found);
-  if (!lampState) lampState = found->j810Lamp();
+  if (!lampState) lampState = found.j810Lamp();
   if (lampState) (*lampState == 1 ? optlamp[1] : optlamp[0])->setChecked(true);
   setFixedSize(sizeHint());
   if (!lampState)
@@ -174,11 +173,10 @@ void CtrlJ810::apply() {
       values.sensitivity = static_cast<std::int16_t>(item->data(Qt::UserRole).toInt());
     if (optlamp[0]->isChecked() || optlamp[1]->isChecked())
       values.lampOn = optlamp[1]->isChecked() ? 1 : 0;
-    // The drivers may go while the instrument answers: their record is read through the hold.
-    const HeldFindings found = drivers_.findings();
+    DriverRecord& found = drivers_.findings();
     const float shown = ApplyJ810Panel(found, values);
     // Where nobody knows where the monochromator stands, the box shows no wavelength.
-    if (!found->j810WavelengthKnown())
+    if (!found.j810WavelengthKnown())
       TextWave->clear();
     else if (shown != values.wavelength)
       TextWave->setText(QString::number(shown));

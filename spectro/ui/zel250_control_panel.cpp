@@ -194,10 +194,7 @@ void CtrlZEL250::apply() {
     values.emission = static_cast<std::int32_t>(
         std::lround(core::TextToSingle(TextWave[1]->text().toStdString())));
     values.emissionSlit = selected(1);
-    // The drivers may go while the instrument answers (their bench with them): their record is
-    // held, and what went with them is left alone.
-    const HeldFindings found = drivers_.findings();
-    const Zel250PanelValues after = ApplyZel250Panel(found, values);
+    const Zel250PanelValues after = ApplyZel250Panel(drivers_.findings(), values);
     TextWave[0]->setText(QString::number(after.excitation));
     TextWave[1]->setText(QString::number(after.emission));
     // The slits as the instrument holds them: a slit it did not acknowledge shows the old one.
@@ -206,7 +203,7 @@ void CtrlZEL250::apply() {
       if (shown[i] >= 0 && shown[i] <= 3) slits[i][shown[i]]->setChecked(true);
     }
     // Refused as busy, the user was told the setting is unchanged: the adaptor too stays.
-    if (!after.busy && !found->driversGone) {
+    if (!after.busy) {
       Records().adaptor.PhotodiodeGain = static_cast<std::int16_t>(RefDiodeGain->currentIndex());
       adaptor_.applySettings(1, 0);
     }

@@ -93,7 +93,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
       ShowCalibrationWhenStill(this, hold_, static_cast<std::int16_t>(i), drivers_, installed_);
     });
     connect(reference, &QPushButton::clicked, this, [this, i] {
-      WhenMonochromatorsStill(drivers_.findings()->motion(), hold_, [this, i] {
+      WhenMonochromatorsStill(drivers_.findings().motion(), hold_, [this, i] {
         core::WaitCursorGuard hourglass;
         core::ShowStatusMessage("Initialization in progress");
         SearchReferenceForReadiness(drivers_.board(), drivers_.findings(),
@@ -127,7 +127,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   layout->addWidget(ok);
   // OK may search the emission monochromator's reference: not inside another move either.
   connect(ok, &QPushButton::clicked, this, [this] {
-    WhenMonochromatorsStill(drivers_.findings()->motion(), hold_, [this] {
+    WhenMonochromatorsStill(drivers_.findings().motion(), hold_, [this] {
       // Refused (the mover has said why), the dialog stays open to be confirmed again.
       if (ApplyZel450Config(drivers_.board(), drivers_.findings(), Checkmono->isChecked(),
                             Framespeed->isVisibleTo(this), Textfactor->text().toStdString()))
@@ -144,7 +144,7 @@ ConfigZEL450::ConfigZEL450(SpectrometerServices& drivers, const core::Installati
   if (dek.Dek250OnSet1) ms1->setText("DEK-250");
   if (dek.Dek250OnSet2) ms2->setText("DEK-250");
   Framespeed->hide();
-  showFactor(drivers_.findings()->speedFactor());
+  showFactor(drivers_.findings().speedFactor());
   core::SetWindowTopmost(true, this);
 }
 
@@ -181,15 +181,15 @@ void ConfigZEL450::measure() {
   progress.setMinimumDuration(0);
   progress.setAutoReset(false);
   progress.setValue(0);
-  // The factor shown is the one measured, on the drive held across the measurement's waits.
-  const HeldFindings found = drivers_.findings();
+  // The factor shown is the one measured.
+  DriverRecord& found = drivers_.findings();
   CalibrateMotorSpeed(drivers_.board(), found, [&progress](int done, int expected) {
     progress.setMaximum(expected);
     progress.setValue(done);
     return !progress.wasCanceled();
   });
   progress.close();
-  showFactor(found->speedFactor());
+  showFactor(found.speedFactor());
   core::HideStatusMessage();
   gZel450AutoInit = 0;
 }

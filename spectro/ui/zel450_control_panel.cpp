@@ -89,7 +89,7 @@ CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& 
         const float target = StepZel450Target(v, step);
         TextWave[i]->setText(QString::fromStdString(core::ShownNumber(target)));
         b->setEnabled(false);
-        const HeldFindings found = drivers_.findings();
+        DriverRecord& found = drivers_.findings();
         // The detector words follow the acquisition window in front.
         if (!MoveZel450ByStep(drivers_, static_cast<std::int16_t>(i), target,
                               core::gActiveWindowMode))
@@ -202,7 +202,7 @@ bool CtrlZEL450::eventFilter(QObject* watched, QEvent* event) {
 
 void CtrlZEL450::typed(int index) {
   core::WaitCursorGuard hourglass;
-  const HeldFindings found = drivers_.findings();
+  DriverRecord& found = drivers_.findings();
   const float value = core::TextToSingle(TextWave[index]->text().toStdString());
   if (const auto reached =
           ApplyTypedZel450Wavelength(drivers_, static_cast<std::int16_t>(index), value)) {
@@ -212,20 +212,17 @@ void CtrlZEL450::typed(int index) {
   }
 }
 
-void CtrlZEL450::clearIfLost(const HeldFindings& found, int index) {
-  if (!found->position().known(static_cast<std::int16_t>(index))) TextWave[index]->clear();
+void CtrlZEL450::clearIfLost(DriverRecord& found, int index) {
+  if (!found.position().known(static_cast<std::int16_t>(index))) TextWave[index]->clear();
 }
 
 void CtrlZEL450::apply() {
   Framebutton->setEnabled(false);
   {
     core::WaitCursorGuard hourglass;
-    // Each move lets events run, and the drivers may go meanwhile (their bench with them): drivers
-    // gone are asked nothing more.
-    const HeldFindings found = drivers_.findings();
     typed(0);
-    if (!found->driversGone && drivers_.emissionMonochromatorInUse()) typed(1);
-    if (!found->driversGone) ApplyZel450RefDiodeGain(drivers_, RefDiodeGain->currentIndex());
+    if (drivers_.emissionMonochromatorInUse()) typed(1);
+    ApplyZel450RefDiodeGain(drivers_, RefDiodeGain->currentIndex());
     UpdateSpectrometerPanel();
   }
   Framebutton->setEnabled(true);

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "core/installed_devices.h"
-#include "spectro/driver_findings.h"
+#include "spectro/driver_record.h"
 
 class QComboBox;
 class QFrame;
@@ -29,9 +29,8 @@ class CtrlZEL450 : public QDialog {
  private:
   void typed(int index);
   // Empties the box of a monochromator whose stepper a board failure stopped part-way: nobody
-  // knows where it stands until its reference is searched again. Read from the drivers' record
-  // held across the move, which the drivers may have left inside it.
-  void clearIfLost(const HeldFindings& found, int index);
+  // knows where it stands until its reference is searched again.
+  void clearIfLost(DriverRecord& found, int index);
   void apply();
   void showDiode();
 

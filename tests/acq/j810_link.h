@@ -31,14 +31,14 @@ class J810Link {
     clock.settleOn(port.MSComm, sim);
     previous_ = spectro::SetCurrentSpectrometerPort(&port);
     spectro::OpenJ810Link(drivers.findings());
-    ASSERT_EQ(drivers.findings()->j810Connected(), core::kTrue);
+    ASSERT_EQ(drivers.findings().j810Connected(), core::kTrue);
   }
   void close() {
     port.MSComm.close();
     if (clock_) clock_->setSettled({});
     spectro::SetCurrentSpectrometerPort(previous_);
     unsetenv("FLUXORA_COM3");
-    if (drivers_) drivers_->findings()->j810Connected() = core::kFalse;
+    if (drivers_) drivers_->findings().j810Connected() = core::kFalse;
   }
 
   sim::J810Sim sim;

@@ -69,13 +69,13 @@ TEST_F(DeviceSettingsTest, DefaultsOnMissingFiles) {
     EXPECT_FLOAT_EQ(spectro::gCurrentWavelengths[n], 1);
     EXPECT_EQ(scan.Speed[n], 1);
   }
-  EXPECT_EQ(app::Spectrometers().findings()->speedFactor(), 10);
+  EXPECT_EQ(app::Spectrometers().findings().speedFactor(), 10);
   EXPECT_EQ(scan.ScannigMonochromator, 0);
   EXPECT_EQ(scan.FixedMonochromator, 1);
   EXPECT_EQ(scan.Reference, 0);
   EXPECT_EQ(scan.Trigger, 0);
   EXPECT_EQ(spectra::gSpectraFormParam, 0);
-  EXPECT_EQ(app::Spectrometers().findings()->emissionMonoInUse, 0);
+  EXPECT_EQ(app::Spectrometers().findings().emissionMonoInUse, 0);
   EXPECT_FLOAT_EQ(spectro::gAcquisitionDurations[0], 0.05f);
   EXPECT_FLOAT_EQ(spectro::gAcquisitionDurations[8], 20);
   EXPECT_EQ(scan.ComNumber, 1);
@@ -267,7 +267,7 @@ TEST_F(DeviceSettingsTest, WavelengthsWrittenInsideAMoveThatFailsAreWhereTheySta
   spectro::SpectrometerServices& drivers = app::Spectrometers();
   drivers.position().wavelengths() = {350, 450};  // an earlier move, taken
   {
-    const std::optional<spectro::MonochromatorMotion::Move> move = drivers.findings()->beginMove();
+    const std::optional<spectro::MonochromatorMotion::Move> move = drivers.findings().beginMove();
     ASSERT_TRUE(move);
     app::WriteDeviceSettings();
   }  // not taken: the record stays
@@ -436,8 +436,8 @@ TEST_F(DeviceSettingsTest, SettingsAreReadAndWrittenWithoutAnyBoard) {
 }
 
 TEST_F(DeviceSettingsTest, MotorSettings) {
-  app::Spectrometers().findings()->emissionMonoInUse = -1;
-  app::Spectrometers().findings()->speedFactor() = 12;
+  app::Spectrometers().findings().emissionMonoInUse = -1;
+  app::Spectrometers().findings().speedFactor() = 12;
   spectro::gWavelengthStep = 1;
   spectro::WriteMotorSettings(app::Spectrometers().findings());
   EXPECT_EQ(fxtest::ReadBytes(sys),

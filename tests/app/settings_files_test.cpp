@@ -59,8 +59,8 @@ void changeEveryWrittenValue() {
   spectra::gSpectraFormParam = 576;
   spectro::gZel450ShutterMode = 1;
   spectro::gCalibrationOffset = {2, -1.5f};
-  app::Spectrometers().findings()->emissionMonoInUse = -1;
-  app::Spectrometers().findings()->speedFactor() = 12;
+  app::Spectrometers().findings().emissionMonoInUse = -1;
+  app::Spectrometers().findings().speedFactor() = 12;
   spectro::gWavelengthStep = 0.5f;
 
   auto& scope = daq::gScopeSettings;

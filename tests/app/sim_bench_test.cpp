@@ -90,7 +90,7 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
                         {"ZEL-250", &core::gZel250Installed}};
   for (const Case& c : cases) {
     core::ResetInstalledDevices();
-    spectro::ResetAdaptorCaches(board);
+    spectro::ResetAdaptorCaches();
     spectro::gZel250Connected = -1;
     core::gPeltierInstalled = -1;
     *c.device = -1;
@@ -113,7 +113,6 @@ TEST(SimBench, PeltierFollowsTheSetPointOfTheInstalledDevices) {
   EXPECT_TRUE(std::isnan(app::SimBenchPeltierTemperature()));
   EXPECT_EQ(board.signal(3).at(0), sim::DefaultShotSignals()[3].at(0));
   core::ResetInstalledDevices();
-  board.forgetRecords();  // the simulated board stays installed for the next tests
   spectro::gZel250Connected = 0;
   titrator::ResetTitratorState();
   board.digitalIO().setLineDirections(0, 0);

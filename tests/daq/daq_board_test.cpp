@@ -10,6 +10,7 @@
 #include "msgbox_answerer.h"
 #include "spectro/high_voltage_outputs.h"
 #include "test_paths.h"
+#include "spectro/spectro_state.h"
 
 namespace {
 
@@ -95,12 +96,12 @@ TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
     const core::Installation installed = core::InstallationFromProfile();
     core::SetInstalledDevices(0);
     core::gUseBoard = core::kFalse;
-    spectro::HighVoltageOf(board).volts = {800,
+    spectro::gHighVoltage.volts = {800,
                                            750};  // PM1 goes to 0 at every start-up, PM2 is kept
     daq::InitDAQBoard(platform::BoardInUse(), installed);
     EXPECT_EQ(board.log(), c.expected) << c.device;
     EXPECT_EQ(core::gBoardPresent, core::kTrue) << c.device;
-    EXPECT_EQ(spectro::HighVoltageOf(board).volts[0], 0) << c.device;
+    EXPECT_EQ(spectro::gHighVoltage.volts[0], 0) << c.device;
   }
   // The monochromator lines end low and stay outputs for the step pulses.
   EXPECT_EQ(board.lineDirections(0), 87);
@@ -111,11 +112,11 @@ TEST_F(DaqBoardTest, InitDAQBoardConfiguresTheBoardForTheInstalledDevice) {
 TEST_F(DaqBoardTest, InitDAQBoardWithoutTheBoardTouchesNothing) {
   core::gUseBoard = core::kTrue;
   core::gBoardPresent = core::kTrue;
-  spectro::HighVoltageOf(board).volts[0] = 600;
+  spectro::gHighVoltage.volts[0] = 600;
   daq::InitDAQBoard(platform::BoardInUse(), core::Installation{});
   EXPECT_TRUE(board.log().empty());
   EXPECT_EQ(core::gBoardPresent, core::kFalse);
-  EXPECT_EQ(spectro::HighVoltageOf(board).volts[0], 0);
+  EXPECT_EQ(spectro::gHighVoltage.volts[0], 0);
 }
 
 class MissingBoardTest : public DaqBoardTest {

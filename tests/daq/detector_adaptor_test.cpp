@@ -12,6 +12,7 @@
 #include "daq/setup_form.h"
 #include "graph/graph_window.h"
 #include "spectro/panel_events.h"
+#include "spectro/spectro_state.h"
 
 namespace daq {
 namespace {
@@ -27,11 +28,11 @@ class AdaptorTest : public fxtest::BoardFixture {
     InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
     // As the ZEL-250's start-up leaves the adaptor.
     spectro::gZel250Connected = core::kTrue;
-    spectro::ResetAdaptorCaches(board);
+    spectro::ResetAdaptorCaches();
     board.clearLog();
   }
 
-  spectro::AdaptorWords& held() { return spectro::AdaptorWordsOf(board); }
+  spectro::AdaptorWords& held() { return spectro::gAdaptorWords; }
 
   Words sent() {
     Words words = ReceivedWords(board.lineWrites());
@@ -92,7 +93,7 @@ TEST_F(AdaptorTest, ConfigurationGoesOutOnlyWhenItChanges) {
   EXPECT_EQ(sent(), Words{7944});
 
   // The start-up value itself is not sent again.
-  spectro::ResetAdaptorCaches(board);
+  spectro::ResetAdaptorCaches();
   WriteAdaptorConfig(board, 0, 0, 0, 0);  // value 33
   EXPECT_TRUE(board.lineWrites().empty());
 }
@@ -161,7 +162,7 @@ TEST_F(AdaptorTest, ApplyAdaptorSettingsFollowsTheWindowKindItIsGiven) {
   core::gActiveWindowMode = graph::kAnalysisWindow;
   DetectorAdaptor adaptor{board};
   for (const Case& c : cases) {
-    spectro::ResetAdaptorCaches(board);
+    spectro::ResetAdaptorCaches();
     ApplyAdaptorSettings(adaptor, c.kind, 1, 0);
     EXPECT_EQ(sent(), Words{c.value * 8}) << c.kind;
   }

@@ -55,7 +55,7 @@ class VoltmeterTest : public fxtest::BoardFixture {
   }
 
   // The detector sets the drivers found.
-  spectro::DekSetPresence& sets() { return instruments.services->findings()->dekSets; }
+  spectro::DekSetPresence& sets() { return instruments.services->findings().dekSets; }
   void tick() { VoltmeterTick(instruments); }
 
   fxtest::FakeInstruments instruments;
@@ -149,27 +149,27 @@ TEST_F(VoltmeterTest, SaturationCutsTheHighVoltageInQuarterSteps) {
   instruments.installed.zel450 = true;
   sets().Dek250OnSet1 = core::kTrue;
   start();
-  spectro::HighVoltageOf(board).volts[0] = 600;
+  spectro::gHighVoltage.volts[0] = 600;
   input(4, 9.991);
 
   tick();
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 450);
-  EXPECT_EQ(spectro::HighVoltageOf(board).protectionActive[0], core::kTrue);
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).saved[0], 600);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[0], 450);
+  EXPECT_EQ(spectro::gHighVoltage.protectionActive[0], core::kTrue);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.saved[0], 600);
   EXPECT_EQ(gVoltmeterPanel.HvText[0], "450");
   EXPECT_TRUE(gVoltmeterPanel.HvRed[0]);
   EXPECT_EQ(line(1).Value, "Satur.");
 
   tick();
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 337);  // Int(337.5)
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).saved[0], 600);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[0], 337);  // Int(337.5)
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.saved[0], 600);
   EXPECT_FALSE(gVoltmeterPanel.HvRed[0]);  // blinking
   EXPECT_EQ(pm1Outputs(), (std::vector<double>{4.5, 3.37}));
 
   // Back in range: the HV stays where the protection left it.
   input(4, 2.0);
   tick();
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 337);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[0], 337);
   EXPECT_EQ(pm1Outputs().size(), 2u);
   EXPECT_EQ(line(1).Value, "2000");
 }
@@ -198,23 +198,23 @@ TEST_F(VoltmeterTest, TheReferenceDiodeVoltageIsStoredForTheZel450Panel) {
   start();
   input(6, -1.25);
   tick();
-  EXPECT_NEAR(spectro::HighVoltageOf(board).refDiodeVoltage, 1.25, 0.005);
+  EXPECT_NEAR(spectro::gHighVoltage.refDiodeVoltage, 1.25, 0.005);
   input(6, 0.5);
   tick();
-  EXPECT_NEAR(spectro::HighVoltageOf(board).refDiodeVoltage, 0.5, 0.005);
+  EXPECT_NEAR(spectro::gHighVoltage.refDiodeVoltage, 0.5, 0.005);
 }
 
 TEST_F(VoltmeterTest, ShotModeShowsSaturationWithoutTouchingTheHighVoltage) {
   instruments.installed.zel450 = true;
   sets().Dek250OnSet1 = core::kTrue;
   start();
-  spectro::HighVoltageOf(board).volts[0] = 600;
+  spectro::gHighVoltage.volts[0] = 600;
   ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
   input(4, 10);
   tick();
   EXPECT_EQ(line(1).Value, "Satur.");
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 600);
-  EXPECT_FALSE(spectro::HighVoltageOf(board).protectionActive[0]);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[0], 600);
+  EXPECT_FALSE(spectro::gHighVoltage.protectionActive[0]);
   EXPECT_TRUE(board.analogWrites().empty());
 }
 
@@ -222,11 +222,11 @@ TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
   instruments.installed.zel450 = true;
   sets().Dek450OnSet1 = core::kTrue;
   start();
-  spectro::HighVoltageOf(board).volts[0] = 800;
+  spectro::gHighVoltage.volts[0] = 800;
   input(1, 10);
   input(2, -10);
   tick();
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 600);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[0], 600);
   EXPECT_EQ(pm1Outputs(), std::vector<double>{6.0});
   EXPECT_EQ(line(1).Label, "V1");
   EXPECT_EQ(line(2).Label, "V2");
@@ -237,7 +237,7 @@ TEST_F(VoltmeterTest, TwoSaturatedInputsOfTheDek450LowerPm1Once) {
   input(5, 7.254);
   board.clearLog();
   tick();
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 600);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[0], 600);
   EXPECT_TRUE(board.analogWrites().empty());
   EXPECT_EQ(gVoltmeterPanel.HvText[0], "725");
 }
@@ -247,14 +247,14 @@ TEST_F(VoltmeterTest, RegulationSteersTheDek250TowardsFiveVolts) {
   sets().Dek250OnSet2 = core::kTrue;
   spectro::gDekControl.Set2AutoHV = core::kTrue;
   start();
-  spectro::HighVoltageOf(board).volts[1] = 500;
+  spectro::gHighVoltage.volts[1] = 500;
   input(3, 2.5);
   tick();  // first reading: nothing steady yet
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[1], 500);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[1], 500);
   tick();
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[1], 556);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[1], 556);
   EXPECT_EQ(gVoltmeterPanel.HvText[1], "556");
-  EXPECT_FALSE(spectro::HighVoltageOf(board).protectionActive[1]);  // regulation is not protection
+  EXPECT_FALSE(spectro::gHighVoltage.protectionActive[1]);  // regulation is not protection
   ASSERT_FALSE(board.analogWrites().empty());
   EXPECT_EQ(board.analogWrites().back(), (sim::AnalogWrite{1, 5.56}));
 }
@@ -277,22 +277,22 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   instruments.adaptor = &handed;
   start();
   spectro::gZel250Connected = core::kTrue;
-  spectro::ResetAdaptorCaches(board);
-  spectro::AdaptorWordsOf(board).config = 33 + 64;  // routing 2
+  spectro::ResetAdaptorCaches();
+  spectro::gAdaptorWords.config = 33 + 64;  // routing 2
   input(1, 10);
 
   // An HV of 0 is not protected.
   tick();
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 0);
-  EXPECT_FALSE(spectro::HighVoltageOf(board).protectionActive[0]);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[0], 0);
+  EXPECT_FALSE(spectro::gHighVoltage.protectionActive[0]);
   EXPECT_TRUE(ReceivedWords(board.lineWrites()).empty());
   EXPECT_EQ(line(1).Value, "Satur.");
   EXPECT_EQ(line(2).Unit, "Diode");
   EXPECT_EQ(line(3).Unit, "Top");
 
-  spectro::HighVoltageOf(board).volts[0] = 600;
+  spectro::gHighVoltage.volts[0] = 600;
   tick();
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 450);
+  EXPECT_DOUBLE_EQ(spectro::gHighVoltage.volts[0], 450);
   EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{AdaptorDacWord(0, 4500)});
   EXPECT_EQ(handed.highVoltagesWritten, 1) << "through the adaptor the voltmeter is handed";
 
@@ -302,37 +302,6 @@ TEST_F(VoltmeterTest, Zel250ProtectionGoesThroughTheAdaptor) {
   tick();
   EXPECT_EQ(line(1).Value, "");
   EXPECT_TRUE(board.log().empty());
-}
-
-// Another board's adaptor, driven by a bench over that board, was last given the very HV word
-// and the routing that the program's adaptor is now to take: the program's photomultiplier is cut
-// all the same, and its lines are named by its own adaptor's routing.
-TEST_F(VoltmeterTest, AnotherBoardsAdaptorWordsLeaveTheProgramsProtectionAndNamesAlone) {
-  instruments.installed.zel250 = true;
-  DetectorAdaptor own{board};
-  instruments.adaptor = &own;
-  start();
-  spectro::gZel250Connected = core::kTrue;
-  spectro::ResetAdaptorCaches(board);
-  WriteAdaptorConfig(board, kAdaptorRouting0, 1, 0, core::kTrue);
-  spectro::HighVoltageOf(board).volts[0] = 600;
-
-  sim::SimBoard other;
-  other.digitalIO().setLineDirections(0, 0x07);
-  DetectorAdaptor elsewhere{other};
-  spectro::HighVoltageOf(other).volts[0] = 450;
-  ApplyAdaptorSettings(elsewhere, graph::kSpectraWindow, 1, 1);  // routing 2, 450 V
-  ASSERT_EQ(ReceivedWords(other.lineWrites()).size(), 2u);
-  board.clearLog();
-
-  input(1, 10);
-  tick();
-  EXPECT_DOUBLE_EQ(spectro::HighVoltageOf(board).volts[0], 450);
-  EXPECT_EQ(ReceivedWords(board.lineWrites()), std::vector<std::int32_t>{AdaptorDacWord(0, 4500)})
-      << "the program's photomultiplier left at 600 V while its box says 450";
-  EXPECT_EQ(line(2).Unit, "Diode");
-  EXPECT_EQ(line(3).Unit, "Ext1") << "named by the other board's routing";
-  EXPECT_EQ(line(4).Unit, "Ext2");
 }
 
 TEST_F(VoltmeterTest, PhysicalUnitsOfTheKineticsSetUp) {
@@ -415,7 +384,7 @@ TEST_F(VoltmeterTest, WithoutTheBoardTheJ810ShowsItsMeters) {
   J810Meters j810;
   instruments.services = &j810;
   instruments.installed.j810 = true;
-  j810.findings()->j810Connected() = core::kTrue;
+  j810.findings().j810Connected() = core::kTrue;
   gScopeSettings.Mode1 = kSignalCD;
   active_VM(instruments.installed, graph::kKineticsWindow);
   j810.meters = {100, 8192, 10};  // HT below 16.384 raw units

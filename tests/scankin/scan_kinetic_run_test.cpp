@@ -770,10 +770,10 @@ TEST(InstalledSpectrometerTest, AMoveRefusedInsideAnotherIsNotTakenForAMoveDone)
   board.setNoiseEnabled(false);
   board.digitalIO().setLineDirections(0, 87);
   fxtest::BoardServices drivers(board);
-  drivers.findings()->speedFactor() = 1;
+  drivers.findings().speedFactor() = 1;
   spectro::SetMonochromatorPosition(drivers.findings(), 0, 400);
   board.setStepperPosition(0, 400 * 16);
-  drivers.findings()->position().direction = {0, 0};  // last moved upwards
+  drivers.findings().position().direction = {0, 0};  // last moved upwards
   fxtest::FakeInstruments handed;
   handed.services = &drivers;
   handed.installed.zel450 = true;

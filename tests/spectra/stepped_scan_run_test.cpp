@@ -66,7 +66,7 @@ class RecordingInstrument final : public SteppedInstrument {
   }
 
   // The program's drive (gCurrentWavelengths), as the run's window would be handed.
-  spectro::MonochromatorPosition drive{spectro::DriveOwner::Program};
+  spectro::MonochromatorPosition drive;
   std::string failingMove;  // the move whose drive fails
   std::int32_t refusedNm = -1;
   std::int16_t refusedMonochromator = 0;
@@ -933,7 +933,7 @@ TEST_F(SteppedScanRunTest, AScanAfterAMoveTheBoardStoppedPartWayStepsOnlyAfterAS
     points = 0;
     spectro::SetMonochromatorPosition(drivers.findings(), 0, 350);
     board.setStepperPosition(0, kReference + 350 * 16);
-    drivers.findings()->position().direction = {0, 0};
+    drivers.findings().position().direction = {0, 0};
     QObject context;
     clock.callAfter(400, &context, [&] { board.failOn("dio.write", platform::kBoardBadLine, 1); });
     ASSERT_FALSE(spectro::MoveMonochromator(board, drivers.findings(), 0, 300));

@@ -450,9 +450,9 @@ TEST_F(Zel250ScanRunTest, ARunDeletedMidSweepStopsTheInstrument) {
 // move has ended, the next run goes.
 TEST_F(Zel250ScanRunTest, ARunWhoseMoveTheMoverRefusesEndsWithItsMessage) {
   fxtest::MsgBoxAnswerer answers;
-  const spectro::HeldFindings found = instruments.spectrometers().findings();
-  found->position().wavelengths() = {321.0f, 654.0f};
-  const std::array<float, 2> before = found->position().wavelengths();
+  spectro::DriverRecord& found = instruments.spectrometers().findings();
+  found.position().wavelengths() = {321.0f, 654.0f};
+  const std::array<float, 2> before = found.position().wavelengths();
   ASSERT_NE(before[1], setup.LowerEnd[1]);
   ASSERT_NE(before[0], setup.FixedWavelength[0]);
   std::optional<Zel250RunEnd> end;
@@ -466,7 +466,7 @@ TEST_F(Zel250ScanRunTest, ARunWhoseMoveTheMoverRefusesEndsWithItsMessage) {
   EXPECT_NE(data.RunRefused, 0);
   EXPECT_FALSE(sent("meas "));
   EXPECT_TRUE(sweeps.empty());
-  EXPECT_EQ(found->position().wavelengths(), (std::array<float, 2>{500.0f, before[1]}));
+  EXPECT_EQ(found.position().wavelengths(), (std::array<float, 2>{500.0f, before[1]}));
   expectIdleInstrumentAndBoard();
 
   answers.clear();
@@ -992,7 +992,7 @@ TEST_F(Zel250ScanRunTest, StopDuringASetUpMoveLeavesTheRecordWhereTheGratingsSta
       {"the emission's target, before its go", " 4400 wlsm set"},
       {"the emission's go", "goem"},
   };
-  const spectro::HeldFindings found = instruments.spectrometers().findings();
+  spectro::DriverRecord& found = instruments.spectrometers().findings();
   const auto standing = [this] {
     return std::array<float, 2>{zel.position(0) / 10.0f, zel.position(1) / 10.0f};
   };
@@ -1000,7 +1000,7 @@ TEST_F(Zel250ScanRunTest, StopDuringASetUpMoveLeavesTheRecordWhereTheGratingsSta
     SCOPED_TRACE(c.name);
     zel.setPosition(0, 3000);
     zel.setPosition(1, 6000);
-    found->position().wavelengths() = standing();
+    found.position().wavelengths() = standing();
     zel.clearCommands();
     QObject peer;
     bool stopped = false;
@@ -1018,7 +1018,7 @@ TEST_F(Zel250ScanRunTest, StopDuringASetUpMoveLeavesTheRecordWhereTheGratingsSta
     ASSERT_TRUE(stopped) << "Stop never came";
     clock.runFor(3000);
     EXPECT_TRUE(sweeps.empty());
-    EXPECT_EQ(found->position().wavelengths(), standing());
+    EXPECT_EQ(found.position().wavelengths(), standing());
   }
 }
 

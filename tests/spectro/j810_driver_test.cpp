@@ -24,7 +24,6 @@
 #include "msgbox_answerer.h"
 #include "scripted_clock.h"
 #include "sim/j810_sim.h"
-#include "sim/sim_board.h"
 #include "spectro/j810_panel.h"
 #include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
@@ -92,8 +91,8 @@ class J810Test : public ::testing::Test {
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
   // What the driver found: its link state.
-  const std::shared_ptr<DriverFindings> record = DriverFindings::Make(DriveOwner::Program);
-  DriverFindings& found = *record;
+  const std::unique_ptr<DriverRecord> record = std::make_unique<DriverRecord>();
+  DriverRecord& found = *record;
 };
 
 TEST_F(J810Test, LinkStartRunsTheChecksThenReadsTheInstrument) {
@@ -174,8 +173,8 @@ TEST_F(J810Test, ConnectFailuresAskToRetry) {
 // seen it answer connects before its first command, and a connected one sends the command alone.
 TEST_F(J810Test, ARecordThatHasNotSeenTheLinkConnectsFirst) {
   connect();
-  const std::shared_ptr<DriverFindings> freshRecord = DriverFindings::Make(DriveOwner::Program);
-  DriverFindings& fresh = *freshRecord;
+  const std::unique_ptr<DriverRecord> freshRecord = std::make_unique<DriverRecord>();
+  DriverRecord& fresh = *freshRecord;
   EXPECT_EQ(SetJ810Shutter(fresh, 1), kSerialAccepted);
   EXPECT_EQ(fresh.j810Connected(), core::kTrue);
   Commands expected = kStartUp;
@@ -421,9 +420,9 @@ TEST(J810Settings, ASensitivityCodeOtherThan200_10Or1ReadsAs10) {
        std::vector<std::pair<std::string, int>>{{"0", 10}, {"5", 10}, {"200", 200}, {"1", 1}}) {
     std::ofstream(path, std::ios::binary) << "[J810]\r\nCDGain=" << text << "\r\n";
     core::gProfilePath = path;
-    const std::shared_ptr<spectro::DriverFindings> record =
-        spectro::DriverFindings::Make(spectro::DriveOwner::Program);
-    spectro::DriverFindings& found = *record;
+    const std::unique_ptr<spectro::DriverRecord> record =
+        std::make_unique<spectro::DriverRecord>();
+    spectro::DriverRecord& found = *record;
     found.emissionMonoInUse = core::kTrue;
     spectro::ReadJ810Settings(found, false);
     EXPECT_EQ(spectro::gScanSettings.CDGain, expected) << text;
@@ -517,37 +516,6 @@ TEST_F(J810Test, APanelRefusedDuringAMeasurementShowsTheWavelengthThatStandsThen
   EXPECT_TRUE(answers.texts().empty());
 }
 
-// The drivers whose panel is applied go inside the wait of its first command (their bench
-// closed): the Apply goes on to its end on the record it holds, what its move learnt is kept in
-// the monochromators that record shares, and the record goes once the Apply has ended. The
-// drivers own their record shared, as the services do. Run apart, since the fault it looks for
-// ends the program under the sanitizers.
-TEST_F(J810Test, APanelWhoseDriversGoInsideItsWaitEndsOnTheRecordItWasHanded) {
-  connect();
-  EXPECT_EXIT(
-      {
-        // Another bench's drivers over the same monochromators, with what these found.
-        std::shared_ptr<DriverFindings> drivers = DriverFindings::Make(DriveOwner::Program);
-        drivers->found() = found.found();
-        drivers->monochromators = found.monochromators;
-        drivers->dek = found.dek;
-        const std::weak_ptr<DriverFindings> record = drivers;
-        J810PanelValues values;
-        values.bandwidth = gScanSettings.J810Bandwidth == 2.0f ? 4.0f : 2.0f;
-        values.wavelength = found.position().wavelength(0) + 20;
-        values.shutterClosed = 0;
-        QObject context;
-        clock.callAfter(50, &context, [&] { drivers.reset(); });
-        const float shown = ApplyJ810Panel(*drivers, values);
-        const bool kept = !drivers && shown == values.wavelength &&
-                          found.position().wavelength(0) == values.wavelength &&
-                          sim.wavelength() == values.wavelength && found.j810WavelengthKnown() &&
-                          record.expired();
-        std::_Exit(kept ? 0 : 3);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
 // A wavelength typed while another command waits for its reply is refused as busy and the known
 // wavelength stays; once that command has ended, the next typed one goes out and is kept.
 TEST_F(J810Test, ATypedWavelengthAfterABusyRefusalGoesOutOnceThePortIsFree) {
@@ -575,129 +543,6 @@ TEST_F(J810Test, ATypedWavelengthAfterABusyRefusalGoesOutOnceThePortIsFree) {
   EXPECT_EQ(MoveJ810Wavelength(found, typed), J810Move::Taken);
   EXPECT_EQ(sim.wavelength(), nm + 20);
   EXPECT_TRUE(answers.texts().empty());
-}
-
-// The drivers go while the connection's "doesn't respond" box is up (their bench closed) and the
-// user answers Retry: nobody is left to connect for, so nothing more is sent nor asked.
-TEST_F(J810Test, DriversGoneWhileTheRetryBoxIsUpAreNotConnectedAgain) {
-  sim.setSilent(true);
-  sim::SimBoard board;
-  auto drivers = std::make_unique<SpectrometerServices>(board, DriveOwner::Own);
-  int boxes = 0;
-  const platform::MsgHandler previousHandler =
-      platform::SetMsgHandler([&](const platform::MsgRequest&) {
-        ++boxes;
-        drivers.reset();
-        return MsgResult::Retry;
-      });
-  OpenJ810Link(drivers->findings());
-  platform::SetMsgHandler(previousHandler);
-  EXPECT_FALSE(drivers);
-  EXPECT_EQ(boxes, 1);
-  EXPECT_EQ(sim.commands(), Commands{"AZ"});
-}
-
-// The drivers a J-810 routine was handed go while it waits for the instrument (their bench
-// closed, the program quitting), their board with them. A wavelength command ends without
-// touching what went with them, through the panel's Apply as through a typed wavelength, and the
-// J-810 stands where it was sent. A measurement, armed for its trigger or measuring, does not wait
-// on for a shot or an end nobody is left to take: it ends as Stop ends it, the instrument told to
-// stop, and nothing more goes out. Run apart, since the fault it looks for ends the program under
-// the sanitizers.
-TEST_F(J810Test, DriversGoneWhileARoutineWaitsAreLeftAlone) {
-  // A wait left running is ended a minute on, so that the case ends all the same.
-  constexpr std::int64_t kLeftWaitingMs = 60000;
-  const auto measures = [this](std::int16_t trigger) {
-    return [this, trigger](SpectrometerServices& drivers) {
-      // A 1000 s run, or one armed for a shot that does not come.
-      if (SetJ810AcquisitionParams(drivers.findings(), 1, 1000, trigger) != kSerialAccepted)
-        std::_Exit(5);
-      sim.clearCommands();
-      QObject context;
-      clock.callAfter(kLeftWaitingMs, &context, [] { AbortSerialCommand(); });
-      drivers.StartJ810Measurement([](const std::string&) {});
-    };
-  };
-  const auto measurementEnded = [this] {
-    clock.runFor(5000);
-    QCoreApplication::processEvents();
-    return clock.nowMs() < kLeftWaitingMs && !sim.measuring() &&
-           !sim.waitsForTrigger() && sim.commands() == Commands{"JS", "JB"} &&
-           answers.shown().empty();
-  };
-  struct Case {
-    const char* what;
-    std::function<void(SpectrometerServices&)> send;
-    // The routine waits: the drivers go now.
-    std::function<bool(const SpectrometerServices&)> waits;
-    std::function<bool()> kept;
-  };
-  const auto moving = [](const SpectrometerServices& drivers) {
-    return drivers.findings()->motion().moving();
-  };
-  const auto measuring = [](const SpectrometerServices& drivers) {
-    return J810MeasurementWaits(drivers.findings());
-  };
-  const auto at420 = [this] { return sim.wavelength() == 420.0f; };
-  const Case cases[] = {
-      {"the panel's Apply",
-       [](SpectrometerServices& drivers) {
-         J810PanelValues values;
-         values.bandwidth = gScanSettings.J810Bandwidth;
-         values.wavelength = 420;
-         ApplyJ810Panel(drivers.findings(), values);
-       },
-       moving, at420},
-      {"a typed wavelength",
-       [](SpectrometerServices& drivers) {
-         float nm = 420;
-         drivers.SetJ810Wavelength(nm);
-       },
-       moving, at420},
-      // Not acknowledged in time: nobody is left to learn where the grating stands.
-      {"a typed wavelength not acknowledged",
-       [this](SpectrometerServices& drivers) {
-         sim.setMoveMs(70000);
-         sim.clearCommands();
-         float nm = 420;
-         drivers.SetJ810Wavelength(nm);
-       },
-       moving,
-       [this] {
-         clock.runFor(80000);
-         QCoreApplication::processEvents();
-         return sim.commands() == Commands{"PW420", "JW420"} && answers.shown().empty();
-       }},
-      {"a measurement armed for its trigger", measures(1), measuring, measurementEnded},
-      {"a measurement under way", measures(0), measuring, measurementEnded},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EXIT(
-        {
-          auto board = std::make_unique<sim::SimBoard>();
-          auto drivers = std::make_unique<SpectrometerServices>(*board, DriveOwner::Own);
-          OpenJ810Link(drivers->findings());
-          if (!drivers->j810Connected()) std::_Exit(2);
-          answers.clear();
-          // Once the routine waits, the drivers and their board go.
-          QObject context;
-          std::function<void()> watch = [&] {
-            if (drivers && c.waits(*drivers)) {
-              drivers.reset();
-              board.reset();
-              return;
-            }
-            if (drivers) clock.callAfter(5, &context, watch);
-          };
-          clock.callAfter(5, &context, watch);
-          c.send(*drivers);
-          QCoreApplication::processEvents();
-          if (drivers) std::_Exit(3);
-          std::_Exit(c.kept() ? 0 : 4);
-        },
-        ::testing::ExitedWithCode(0), "");
-  }
 }
 
 }  // namespace

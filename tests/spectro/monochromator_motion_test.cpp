@@ -59,8 +59,8 @@ TEST_F(HeldBehindAMove, AClickKeptByTheFirstOnesQuestionGoesAfterTheSecond) {
   EXPECT_EQ(went, "ABC");
 }
 
-// The mover goes with the last bench over its board (the drivers gone while the owner asked):
-// what the owner kept meanwhile is dropped, not asked of the mover that went.
+// The mover goes with its drivers while the owner asked: what the owner kept meanwhile is
+// dropped, not asked of the mover that went.
 TEST_F(HeldBehindAMove, AMoverGoneWhileAClickWasKeptIsNotTouched) {
   auto motion = std::make_unique<MonochromatorMotion>();
   {

@@ -418,8 +418,8 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
       EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
       sentBefore = "WL?\r";
     }
-    const std::shared_ptr<DriverFindings> record = DriverFindings::Make(DriveOwner::Program);
-    DriverFindings& found = *record;
+    const std::unique_ptr<DriverRecord> record = std::make_unique<DriverRecord>();
+    DriverRecord& found = *record;
     found.j810Connected() = kTrue;
     found.j810WavelengthKnown() = true;
     found.position().wavelengths()[0] = 420.0f;

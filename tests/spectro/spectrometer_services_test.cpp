@@ -21,41 +21,6 @@
 
 namespace {
 
-template <typename Hold>
-concept HandsOutItsRecord = requires(Hold held) { *std::forward<Hold>(held); };
-
-// The drivers' record is made only shared, never copied, and handed out only held: a copy would
-// keep what a call learns apart from the drivers, and a reference taken from a hold that is a
-// temporary would outlive it. A hold keeps the record when its drivers go inside a wait.
-TEST(DriversRecord, IsMadeOnlySharedAndHandedOutHeld) {
-  using spectro::DriverFindings;
-  using spectro::HeldFindings;
-  static_assert(!std::is_copy_constructible_v<DriverFindings>);
-  static_assert(!std::is_copy_assignable_v<DriverFindings>);
-  static_assert(!std::is_move_constructible_v<DriverFindings>);
-  static_assert(!std::is_move_assignable_v<DriverFindings>);
-  static_assert(!std::is_constructible_v<DriverFindings, spectro::DriveOwner>);
-  static_assert(!std::is_default_constructible_v<DriverFindings>);
-  static_assert(std::is_same_v<
-                decltype(std::declval<const spectro::SpectrometerServices&>().findings()),
-                HeldFindings>);
-  static_assert(HandsOutItsRecord<HeldFindings&> && HandsOutItsRecord<const HeldFindings&>);
-  static_assert(!HandsOutItsRecord<HeldFindings> && !HandsOutItsRecord<HeldFindings&&>);
-
-  std::optional<spectro::SpectrometerServices> drivers;
-  drivers.emplace(fxtest::AbsentBoard(), spectro::DriveOwner::Own);
-  const HeldFindings held = drivers->findings();
-  held->emissionMonoInUse = core::kTrue;
-  const HeldFindings again = drivers->findings();
-  EXPECT_EQ(&*again, &*held) << "a second hold is of another record";
-  drivers.reset();
-  EXPECT_TRUE(held->driversGone);
-  EXPECT_EQ(held->emissionMonoInUse, core::kTrue);
-  // A hold taken from the record itself shares its owner.
-  const HeldFindings fromRecord(*held);
-  EXPECT_EQ(&*fromRecord, &*held);
-}
-
 TEST(SnapToQuarterNm, RoundsEachFractionToItsNearestQuarter) {
   const std::pair<float, float> cases[] = {
       {250.0f, 250.0f},   {250.12f, 250.0f}, {250.125f, 250.25f}, {250.37f, 250.25f},
@@ -78,7 +43,7 @@ class DriverSeams : public ::testing::Test {
 
 TEST_F(DriverSeams, CallsWithNothingInstalledAreReported) {
   fxtest::MissingSeams missing;
-  spectro::SpectrometerServices drivers(fxtest::AbsentBoard(), spectro::DriveOwner::Program);
+  spectro::SpectrometerServices drivers(fxtest::AbsentBoard());
   spectro::OpenPanel(drivers, &spectro::SpectrometerPanels::ctrlZel450);
   lent = spectro::LendSetupRecords(nullptr);
   spectro::Records().scope.Mode1 = 4;

@@ -73,9 +73,9 @@ class Zel250Test : public ::testing::Test {
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
   // The driver's record, its mover with it.
-  const std::shared_ptr<spectro::DriverFindings> record =
-      spectro::DriverFindings::Make(spectro::DriveOwner::Program);
-  spectro::DriverFindings& found = *record;
+  const std::unique_ptr<spectro::DriverRecord> record =
+      std::make_unique<spectro::DriverRecord>();
+  spectro::DriverRecord& found = *record;
 };
 
 TEST_F(Zel250Test, ConnectPaths) {
@@ -470,20 +470,16 @@ TEST_F(Zel250Test, RangeCheck) {
                                       "Detection wavelength out of range [0,200...1010]"}));
 }
 
-// The start-up also takes the adaptor words of the board it is handed as the adaptor's own
-// (configuration 33, every DAC at full scale), and another board's adaptor words stay as they were.
-TEST_F(Zel250Test, InitialisationFillsTheWavelengthTableAndSetsItsBoardsAdaptorWords) {
-  sim::SimBoard own;
-  sim::SimBoard other;
-  AdaptorWordsOf(own).dac[0] = 4500;
-  AdaptorWordsOf(other) = AdaptorWords{897, {4500, 0, 0, 2000}};
-  InitZel250(own);
+// The start-up also takes the adaptor words as the adaptor's own (configuration 33, every DAC at
+// full scale), whatever they were.
+TEST_F(Zel250Test, InitialisationFillsTheWavelengthTableAndSetsTheAdaptorWords) {
+  sim::SimBoard board;
+  gAdaptorWords = AdaptorWords{897, {4500, 0, 0, 2000}};
+  InitZel250(board);
   EXPECT_EQ(gZel250Connected, core::kTrue);
   EXPECT_EQ(gWavePulseTable[0].PulseIndex, 200);
-  EXPECT_EQ(AdaptorWordsOf(own).config, 33);
-  EXPECT_EQ(AdaptorWordsOf(own).dac, (std::array<std::int16_t, 4>{10000, 10000, 10000, 10000}));
-  EXPECT_EQ(AdaptorWordsOf(other).config, 897);
-  EXPECT_EQ(AdaptorWordsOf(other).dac, (std::array<std::int16_t, 4>{4500, 0, 0, 2000}));
+  EXPECT_EQ(gAdaptorWords.config, 33);
+  EXPECT_EQ(gAdaptorWords.dac, (std::array<std::int16_t, 4>{10000, 10000, 10000, 10000}));
 }
 
 }  // namespace
@@ -514,9 +510,9 @@ class SpectrometerBenchTest : public ::testing::Test {
   spectro::SpectrometerPort* previous = nullptr;
   fxtest::MsgBoxAnswerer answers;
   // What the J-810 driver found.
-  const std::shared_ptr<spectro::DriverFindings> record =
-      spectro::DriverFindings::Make(spectro::DriveOwner::Program);
-  spectro::DriverFindings& found = *record;
+  const std::unique_ptr<spectro::DriverRecord> record =
+      std::make_unique<spectro::DriverRecord>();
+  spectro::DriverRecord& found = *record;
 };
 
 TEST_F(SpectrometerBenchTest, TheZel250DriverConnectsToTheBenchSimulator) {
@@ -560,39 +556,6 @@ TEST_F(SpectrometerBenchTest, TheBenchJ810StreamsAKineticsMeasurement) {
     ++points;
   EXPECT_EQ(points, 5) << records;
   port.MSComm.close();
-}
-
-// The drivers a ZEL-250 panel was handed go while its excitation move waits for the instrument
-// (their bench closed, the program quitting), their board with them: the Apply ends without
-// touching what went with them. Run apart, since the fault it looks for ends the program under the
-// sanitizers.
-TEST_F(Zel250Test, DriversGoneWhileAPanelsMoveWaitsAreLeftAlone) {
-  EXPECT_EXIT(
-      {
-        connect();
-        auto board = std::make_unique<sim::SimBoard>();
-        auto drivers = std::make_unique<SpectrometerServices>(*board, DriveOwner::Own);
-        const MonochromatorMotion& motion = drivers->findings()->motion();
-        QObject context;
-        std::function<void()> watch = [&] {
-          if (drivers && motion.moving()) {
-            drivers.reset();
-            board.reset();
-            return;
-          }
-          if (drivers) clock.callAfter(5, &context, watch);
-        };
-        clock.callAfter(5, &context, watch);
-        Zel250PanelValues values;
-        values.excitationSlit = gScanSettings.SlitState[1];
-        values.emissionSlit = gScanSettings.SlitState[0];
-        values.excitation = 420;
-        values.emission = 430;
-        ApplyZel250Panel(drivers->findings(), values);
-        QCoreApplication::processEvents();
-        std::_Exit(drivers ? 3 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ class Zel450Test : public ::testing::Test {
   platform::Board* previousBoard = nullptr;
   fxtest::MsgBoxAnswerer answers;
   // What the drivers found and were configured with.
-  const std::shared_ptr<DriverFindings> record = DriverFindings::Make(DriveOwner::Program);
-  DriverFindings& found = *record;
+  const std::unique_ptr<DriverRecord> record = std::make_unique<DriverRecord>();
+  DriverRecord& found = *record;
 };
 
 TEST_F(Zel450Test, ControlWordsAreBitExactOnTheLines) {
@@ -286,8 +286,8 @@ TEST_F(Zel450Test, ABoardFailureStopsTheMoveAndAsksForANewSearch) {
 // A move the board stops part-way leaves its stepper where no step count says: the next move of
 // that monochromator, computed from where the record still says it stands, would land anywhere.
 // It is refused, saying so, and nothing steps, until a reference search (any of the three roads)
-// finds the reference again; then a move reaches its target exactly. The other monochromator and
-// a drive over another board move on meanwhile.
+// finds the reference again; then a move reaches its target exactly. The other monochromator
+// moves on meanwhile.
 TEST_F(Zel450Test, AMoveTheBoardStoppedPartWayIsFollowedOnlyByASearch) {
   const std::function<void()> none;
   struct Case {
@@ -348,14 +348,6 @@ TEST_F(Zel450Test, AMoveTheBoardStoppedPartWayIsFollowedOnlyByASearch) {
     answers.clear();
     ASSERT_TRUE(MoveMonochromator(board, found, 1, 450));
     EXPECT_EQ(board.stepperPosition(1), kReference + 450 * 16);
-    sim::SimBoard other;
-    other.setNoiseEnabled(false);
-    other.digitalIO().setLineDirections(0, 87);
-    const std::shared_ptr<DriverFindings> otherRecord = DriverFindings::Make(DriveOwner::Own);
-    SetMonochromatorPosition(*otherRecord, 0, 350);
-    other.setStepperPosition(0, 350 * 16);
-    ASSERT_TRUE(MoveMonochromator(other, *otherRecord, 0, 400));
-    EXPECT_EQ(other.stepperPosition(0), 400 * 16);
     EXPECT_TRUE(answers.texts().empty());
   }
 }
@@ -520,45 +512,6 @@ TEST_F(Zel450Test, ThePmGainTheSetUpsStoreReachesTheDek450Word) {
   }
 }
 
-// "PM gain x 10" is chosen by the set-ups over one board: ticked through the program board's
-// set-up and left unticked through another board's, in either order, each board's next DEK-450
-// word carries its own choice, and a record of the same board shares it.
-TEST_F(Zel450Test, EachBoardsWordCarriesThePmGainItsOwnSetUpsChose) {
-  sim::SimBoard other;
-  other.setNoiseEnabled(false);
-  other.digitalIO().setLineDirections(0, 87);
-  for (const bool programFirst : {true, false}) {
-    SCOPED_TRACE(programFirst ? "the program's set-up first" : "the other board's set-up first");
-    const std::shared_ptr<DriverFindings> programRecord = DriverFindings::Make(DriveOwner::Program);
-    const std::shared_ptr<DriverFindings> otherRecord = DriverFindings::Make(DriveOwner::Own);
-    DriverFindings& programBoard = *programRecord;
-    DriverFindings& otherBoard = *otherRecord;
-    for (DriverFindings* f : {&programBoard, &otherBoard}) f->dekSets.Dek450OnSet1 = core::kTrue;
-    const auto tick = [&](DriverFindings& f, std::int16_t chosen) { f.pmGainX10() = chosen; };
-    if (programFirst) {
-      tick(programBoard, core::kTrue);
-      tick(otherBoard, core::kFalse);
-    } else {
-      tick(otherBoard, core::kFalse);
-      tick(programBoard, core::kTrue);
-    }
-    board.clearLog();
-    other.clearLog();
-    std::int16_t no = 0;
-    // Each set-up's next word: the signal kind of the chart set-up.
-    ApplyDetectorSettings(other, otherBoard, graph::kChartWindow, core::kTrue, 0, 0, no, 0, 0, 0);
-    ApplyDetectorSettings(board, programBoard, graph::kChartWindow, core::kTrue, 0, 0, no, 0, 0, 0);
-    ASSERT_FALSE(words().empty());
-    ASSERT_FALSE(wordsOn(other).empty());
-    EXPECT_EQ(words().front() & (1 << 4), 1 << 4) << "the program board's word lost its gain";
-    EXPECT_EQ(wordsOn(other).front() & (1 << 4), 0) << "the other board's word took the gain";
-    // Another bench's record of the board shares its DEK state.
-    const std::shared_ptr<DriverFindings> sameBoard = DriverFindings::Make(DriveOwner::Own);
-    sameBoard->dek = programBoard.dek;
-    EXPECT_EQ(sameBoard->pmGainX10(), core::kTrue);
-  }
-}
-
 // The DEK-450's modulator level is set for where the excitation stands: detector settings applied
 // inside a move's wait (a set-up's OK while the motor settles a new direction) set it once the
 // move has ended, for where the move left the excitation, and by the signal kind then set; never
@@ -599,13 +552,6 @@ TEST_F(Zel450Test, TheModulatorLevelFollowsWhereAMoveLeavesTheExcitation) {
          apply(0);
        },
        {}},
-      {"CD inside the wait, its drivers gone in it",
-       true,
-       [&] {
-         apply(4);
-         found.driversGone = true;
-       },
-       {}},
       {"CD set inside the wait of a move the board stopped", true, [&] { apply(4); }, {}, true},
       {"CD set after a move the board stopped", false, [&] { apply(4); }, {}, true},
   };
@@ -635,77 +581,7 @@ TEST_F(Zel450Test, TheModulatorLevelFollowsWhereAMoveLeavesTheExcitation) {
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(levels(), c.levels);
-    found.driversGone = false;
   }
-  EXPECT_TRUE(answers.texts().empty());
-}
-
-// A drive or a board's DEK state is the program's only when its maker says so: drivers made over a
-// board of their own (a benchmark's, another bench's) move its steppers and send its words, and the
-// program's drive and words stay as they were.
-TEST_F(Zel450Test, DriversMadeForABoardOfTheirOwnLeaveTheProgramsDriveAndWords) {
-  static_assert(!std::is_default_constructible_v<MonochromatorPosition>);
-  static_assert(!std::is_default_constructible_v<DekControlState>);
-  static_assert(!std::is_default_constructible_v<Monochromators>);
-  static_assert(!std::is_default_constructible_v<DriverFindings>);
-  static_assert(!std::is_constructible_v<SpectrometerServices, platform::Board&>);
-  SpectrometerServices own(board, DriveOwner::Own);
-  own.findings()->dekSets.Dek450OnSet1 = core::kTrue;
-  gCurrentWavelengths = {111, 222};
-  gMonochromatorsReady = core::kTrue;
-  gDekControl.ShutterClosed = 0;
-  board.clearLog();
-  ASSERT_TRUE(own.MoveMonochromator(0, 400));
-  own.CloseZel450Shutter();
-  EXPECT_EQ(board.stepperPosition(0), 400 * 16);
-  EXPECT_EQ(words(), std::vector<std::int32_t>{1 << 12}) << "the shutter closed on its board";
-  EXPECT_FLOAT_EQ(own.position().wavelength(0), 400);
-  EXPECT_EQ(own.dekControl().ShutterClosed, 1);
-  EXPECT_EQ(gCurrentWavelengths, (std::array<float, 2>{111, 222}));
-  EXPECT_EQ(gMonochromatorsReady, core::kTrue);
-  EXPECT_EQ(gDekControl.ShutterClosed, 0);
-}
-
-// The moves under way and the positions are the driver's: a second driver over a board of its
-// own (another bench's) moves the same monochromator while the first one waits, each stepper goes
-// where its driver was asked from where that driver left it, and what waits on the first one's
-// monochromators runs once they stand, asked again then.
-TEST_F(Zel450Test, TwoDriversOverTwoBoardsMoveAtOnce) {
-  sim::SimBoard other;
-  other.setNoiseEnabled(false);
-  other.digitalIO().setLineDirections(0, 87);
-  // Not the program's bench.
-  const std::shared_ptr<DriverFindings> otherRecord = DriverFindings::Make(DriveOwner::Own);
-  DriverFindings& otherFound = *otherRecord;
-  otherFound.emissionMonoInUse = core::kTrue;
-  SetMonochromatorPosition(found, 0, 400);
-  board.setStepperPosition(0, 400 * 16);
-  SetMonochromatorPosition(otherFound, 0, 300);
-  other.setStepperPosition(0, 300 * 16);
-  QObject context;
-  bool otherMoved = false;
-  bool otherStillAtOnce = false;
-  int firstStill = 0;
-  clock.callAfter(50, &context, [&] {
-    WhenMonochromatorsStill(otherFound.motion(), &context, [&] { otherStillAtOnce = true; });
-    WhenMonochromatorsStill(found.motion(), &context, [&] { ++firstStill; });
-    otherMoved = MoveMonochromator(other, otherFound, 0, 350);
-  });
-  ASSERT_TRUE(MoveMonochromator(board, found, 0, 200));
-  EXPECT_TRUE(otherStillAtOnce);
-  EXPECT_TRUE(otherMoved);
-  EXPECT_EQ(other.stepperPosition(0), 350 * 16);
-  EXPECT_EQ(board.stepperPosition(0), 200 * 16);
-  EXPECT_FLOAT_EQ(found.position().wavelength(0), 200);
-  EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 200) << "the program's drive";
-  EXPECT_FLOAT_EQ(otherFound.position().wavelength(0), 350);
-  ASSERT_TRUE(MoveMonochromator(other, otherFound, 0, 500));
-  EXPECT_EQ(other.stepperPosition(0), 500 * 16);
-  EXPECT_EQ(board.stepperPosition(0), 200 * 16);
-  EXPECT_FLOAT_EQ(gCurrentWavelengths[0], 200);
-  EXPECT_EQ(firstStill, 0) << "the first driver's move was under way";
-  QCoreApplication::processEvents();
-  EXPECT_EQ(firstStill, 1);
   EXPECT_TRUE(answers.texts().empty());
 }
 
@@ -824,40 +700,6 @@ TEST_F(Zel450Test, AnEmissionMonochromatorPutInUseIsReferencedAtOnce) {
   EXPECT_EQ(pulses(6), 0);
   sim::RemoveZel450Optics(board);
   core::gSystemSettingsPath.clear();
-}
-
-// The drivers whose configuration's OK searches the emission monochromator go inside the search's
-// wait, and their board right after them (the order of a bench that holds both): the OK ends
-// without touching either again. The drivers own their record shared, as the services do. Run
-// apart, since the fault it looks for ends the program under the sanitizers.
-TEST_F(Zel450Test, AConfigurationWhoseDriversAndBoardGoInsideItsSearchEndsThere) {
-  EXPECT_EXIT(
-      {
-        fxtest::TempDir settings;
-        core::gSystemSettingsPath = settings.file("fxsys.ini");
-        auto own = std::make_unique<sim::SimBoard>();
-        own->setNoiseEnabled(false);
-        own->digitalIO().setLineDirections(0, 87);
-        std::shared_ptr<DriverFindings> drivers = DriverFindings::Make(DriveOwner::Own);
-        drivers->monochromators = std::make_shared<Monochromators>(DriveOwner::Own, own->life());
-        drivers->emissionMonoInUse = 0;
-        drivers->position().ready() = core::kTrue;
-        drivers->position().direction.fill(0);
-        SetMonochromatorPosition(*drivers, 1, 300);
-        own->setStepperPosition(1, 300 * 16);
-        own->setReferenceSwitch(1, 1000);
-        QObject context;
-        bool went = false;
-        clock.callAfter(50, &context, [&] {
-          drivers.reset();
-          own.reset();
-          went = true;
-        });
-        ApplyZel450Config(*own, *drivers, true, false, "");
-        QCoreApplication::processEvents();
-        std::_Exit(went ? 0 : 3);
-      },
-      ::testing::ExitedWithCode(0), "");
 }
 
 // Installed in a session that used a ZEL-250 (which puts its emission monochromator in use) or a

@@ -10,7 +10,7 @@ namespace fxtest {
 struct BoardServices : spectro::SpectrometerServices {
   BoardServices() : BoardServices(platform::BoardInUse()) {}
   explicit BoardServices(platform::Board& board)
-      : SpectrometerServices(board, spectro::DriveOwner::Program) {}
+      : SpectrometerServices(board) {}
 };
 
 }  // namespace fxtest

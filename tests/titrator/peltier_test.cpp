@@ -117,7 +117,7 @@ TEST_F(PeltierTest, ThermalModelFollowsEveryKindOfSetPointOutput) {
                         {{.adaptorDac3 = true}, sim::PeltierSetPointInput::AdaptorDac3}};
   for (const Case& c : cases) {
     core::ResetInstalledDevices();
-    spectro::ResetAdaptorCaches(board);
+    spectro::ResetAdaptorCaches();
     spectro::gZel250Connected = -1;
     fxtest::FakePeltierLink link(c.outputs);
     titrator::ResetPeltier(link);

@@ -749,7 +749,7 @@ TEST_F(SetUp3WithKineticsWindow, ActivationSetsTheAdaptorUpForKinetics) {
   core::gZel250Installed = core::kTrue;
   InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   spectro::gZel250Connected = core::kTrue;
-  spectro::ResetAdaptorCaches(board);
+  spectro::ResetAdaptorCaches();
   gZel250Settings.PhotodiodeGain = 1;
   gZel250Settings.Offset10VKinetics = core::kFalse;
   bench->spectrometers().highVoltage().volts[0] = 500;

@@ -436,14 +436,14 @@ class Graph3J810ThreadBenchTest : public Graph3AverageSaveTest {
     spectro::gScanSettings.ComNumber = 3;
     previousPort = spectro::SetCurrentSpectrometerPort(&port);
     spectro::OpenJ810Link(drivers().findings());
-    ASSERT_EQ(drivers().findings()->j810Connected(), core::kTrue);
+    ASSERT_EQ(drivers().findings().j810Connected(), core::kTrue);
   }
   void TearDown() override {
     if (w && w->Acquisition->measuring()) w->bstopnow_Click();
     port.MSComm.close();
     spectro::SetCurrentSpectrometerPort(previousPort);
     unsetenv("FLUXORA_COM3");
-    drivers().findings()->j810Connected() = core::kFalse;
+    drivers().findings().j810Connected() = core::kFalse;
     Graph3AverageSaveTest::TearDown();
   }
   // Runs `during` every few milliseconds while Run holds the window.

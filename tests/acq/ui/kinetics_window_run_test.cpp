@@ -177,7 +177,7 @@ class Graph3RunTest : public fxtest::CatalogueTest {
   // Run clicked during a move begun here, which the Run waits for (none if no move could begin).
   std::optional<spectro::MonochromatorMotion::Move> runClickedDuringAMove() {
     std::optional<spectro::MonochromatorMotion::Move> move =
-        instruments.spectrometers().findings()->beginMove();
+        instruments.spectrometers().findings().beginMove();
     if (!move) return move;
     w->brun->click();
     QCoreApplication::processEvents();
@@ -447,7 +447,7 @@ TEST_F(Graph3RunTest, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresTheBoxT
   graph::Controls().setPanelText(graph::MainPanel::TextWave0, QStringLiteral("350"));
   {
     const std::optional<spectro::MonochromatorMotion::Move> move =
-        instruments.spectrometers().findings()->beginMove();
+        instruments.spectrometers().findings().beginMove();
     ASSERT_TRUE(move);
     w->brun->click();
     w->brun->click();  // clicked again while it waits: one run all the same
@@ -516,7 +516,7 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheSetUpDialog) {
   RegisterKineticsWindow(instruments);
   ASSERT_TRUE(openSingleShotOffTheBoard());
   std::optional<spectro::MonochromatorMotion::Move> move =
-      instruments.spectrometers().findings()->beginMove();
+      instruments.spectrometers().findings().beginMove();
   ASSERT_TRUE(move);
   w->brun->click();
   QCoreApplication::processEvents();
@@ -552,7 +552,7 @@ TEST_F(Graph3RunTest, ARunWaitingForAMoveDoesNotStartInsideTheNewSetUpsWarning) 
   ASSERT_TRUE(open({1}, {{1e-3f, 10}}, false));
   MsgBoxAnswerer answers;
   std::optional<spectro::MonochromatorMotion::Move> move =
-      bench->spectrometers().findings()->beginMove();
+      bench->spectrometers().findings().beginMove();
   ASSERT_TRUE(move);
   w->brun->click();
   QCoreApplication::processEvents();
@@ -617,7 +617,7 @@ TEST_F(Graph3RunTest, ARunClickedTwiceDuringAMoveAsksItsOwnQuestionOnce) {
   MsgBoxAnswerer answers({platform::MsgResult::No, platform::MsgResult::No});
   {
     const std::optional<spectro::MonochromatorMotion::Move> move =
-        instruments.spectrometers().findings()->beginMove();
+        instruments.spectrometers().findings().beginMove();
     ASSERT_TRUE(move);
     w->brun->click();
     w->brun->click();

@@ -352,7 +352,7 @@ TEST_F(InstallDeviceTest, AnUnchangedChoiceSavesAndDisconnectsButInitialisesNoth
   core::gUseBoard = -1;
   spectro::gCalibrationOffset = {2, 3};
   spectro::gZel250Connected = diodearray::gOrvexConnected = -1;
-  devices.findings()->j810Connected() = -1;
+  devices.findings().j810Connected() = -1;
   daq::gScopeSettings.Mode1 = 4;
 
   auto d = open();
@@ -360,7 +360,7 @@ TEST_F(InstallDeviceTest, AnUnchangedChoiceSavesAndDisconnectsButInitialisesNoth
   EXPECT_TRUE(answers.texts().empty());  // no calibration question
   EXPECT_TRUE(devices.calls.empty());
   EXPECT_EQ(spectro::gZel250Connected, 0);
-  EXPECT_EQ(devices.findings()->j810Connected(), 0);
+  EXPECT_EQ(devices.findings().j810Connected(), 0);
   EXPECT_EQ(diodearray::gOrvexConnected, 0);
   EXPECT_EQ(daq::gScopeSettings.Mode1, 4);
   EXPECT_EQ(core::ReadIniInt32("Install", "Devices", -1, prof), core::kZel250Device);
@@ -435,7 +435,7 @@ TEST_F(InstallDeviceTest, OkWaitsForAMoveAndIsRefusedUnderARunsClaim) {
     std::optional<bool> moved;
     void InitZel450() override {
       RecordingDevices::InitZel450();
-      moved = findings()->beginMove().has_value();
+      moved = findings().beginMove().has_value();
     }
   };
   const struct {
@@ -451,9 +451,9 @@ TEST_F(InstallDeviceTest, OkWaitsForAMoveAndIsRefusedUnderARunsClaim) {
     MoveAskedInStart drivers;
     platform::AcquisitionRight right;
     platform::AcquisitionHold runHold;
-    const spectro::MotionClaim claim(&drivers.findings()->motion(), runHold);
+    const spectro::MotionClaim claim(&drivers.findings().motion(), runHold);
     std::optional<spectro::MonochromatorMotion::Move> move =
-        c.move ? drivers.findings()->beginMove() : std::nullopt;
+        c.move ? drivers.findings().beginMove() : std::nullopt;
     if (!c.move) {
       ASSERT_TRUE(runHold.take(right));
     }
@@ -482,7 +482,7 @@ TEST_F(InstallDeviceTest, OkWaitsForAMoveAndIsRefusedUnderARunsClaim) {
     EXPECT_EQ(core::gInstalledDevices, core::kZel450Device);
     EXPECT_EQ(drivers.moved, false) << "a move began inside the start";
     EXPECT_EQ(answers.texts(), Calls{spectro::kMoveUnderWayText});
-    EXPECT_FALSE(drivers.findings()->motion().moving());
+    EXPECT_FALSE(drivers.findings().motion().moving());
     answers.clear();
   }
 }
@@ -541,7 +541,7 @@ TEST_F(InstallDeviceTest, OkIsRefusedWhileARunHoldsTheRightToAcquire) {
     devices.clear();
     ArmedShot shot;
     std::optional<spectro::MonochromatorMotion::Move> move =
-        c.startedDuringAMove ? devices.findings()->beginMove() : std::nullopt;
+        c.startedDuringAMove ? devices.findings().beginMove() : std::nullopt;
     if (c.startedDuringAMove) {
       ASSERT_TRUE(move);
     } else {

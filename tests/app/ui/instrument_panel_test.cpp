@@ -90,7 +90,7 @@ class InstrumentPanelTest : public ::testing::Test {
   void installZel450Moving(fxtest::ScriptedClock& clock) {
     clockBefore = spectro::SetDriverClock(&clock);
     clockSet = true;
-    devices.findings()->emissionMonoInUse = -1;
+    devices.findings().emissionMonoInUse = -1;
     gCurrentWavelengths = {350, 500};
     install(core::kZel450Device);
     core::gUseBoard = core::kTrue;
@@ -101,7 +101,7 @@ class InstrumentPanelTest : public ::testing::Test {
   void install(std::int32_t mask, bool connected = false) {
     core::SetInstalledDevices(mask);
     spectro::gZel250Connected = connected && core::gZel250Installed ? -1 : 0;
-    devices.findings()->j810Connected() = connected && core::gJ810Installed ? -1 : 0;
+    devices.findings().j810Connected() = connected && core::gJ810Installed ? -1 : 0;
     panel.UpdateSpectrometerPanel();
     devices.clear();
   }
@@ -215,7 +215,7 @@ TEST_F(InstrumentPanelTest, BoxesTakeOnlyDigitsAndBeepAtAnyOtherKey) {
 }
 
 TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRange) {
-  devices.findings()->dekSets.Dek250OnSet2 = -1;
+  devices.findings().dekSets.Dek250OnSet2 = -1;
   spectro::gDekControl.Set2AutoHV = -1;
   install(core::kZel450Device);
   ASSERT_FALSE(panel.TextHT2->isHidden());
@@ -254,7 +254,7 @@ class WavelengthBox : public InstrumentPanelTest,
 
 TEST_P(WavelengthBox, ChecksTheRangeOfTheModelAndSendsWhatItAccepts) {
   const WavelengthCase& c = GetParam();
-  devices.findings()->emissionMonoInUse = -1;
+  devices.findings().emissionMonoInUse = -1;
   gCurrentWavelengths = {300, 400};
   install(c.mask, true);
   // A ZEL-450 or ZEL-200 steps its monochromators through the board's lines, which the board's
@@ -346,7 +346,7 @@ TEST_F(InstrumentPanelTest, Zel450MovesToTheNearestQuarterNanometre) {
 }
 
 TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) {
-  devices.findings()->emissionMonoInUse = 0;
+  devices.findings().emissionMonoInUse = 0;
   gCurrentWavelengths = {300, 400};
   install(core::kJ810Device, true);
   EXPECT_FALSE(panel.TextWave[1]->isEnabled());
@@ -361,7 +361,7 @@ TEST_F(InstrumentPanelTest, J810HasNoSecondWavelengthAndSetsTheFirstFromEither) 
 }
 
 TEST_F(InstrumentPanelTest, AWavelengthIsShownInTheDigitsOfASingle) {
-  devices.findings()->emissionMonoInUse = 0;
+  devices.findings().emissionMonoInUse = 0;
   gCurrentWavelengths = {350.1f, 400};
   install(core::kJ810Device, true);
   EXPECT_EQ(panel.TextWave[0]->text(), "350.1");
@@ -385,7 +385,7 @@ TEST_F(InstrumentPanelTest, LeavingAWavelengthBoxDropsUnconfirmedTextExceptWithT
 // --- Switching and regulation ---------------------------------------------------------------
 
 TEST_F(InstrumentPanelTest, HVOffAndOnAgainBringsBackBothVoltagesOfTheZel450) {
-  devices.findings()->dekSets.Dek250OnSet2 = -1;
+  devices.findings().dekSets.Dek250OnSet2 = -1;
   devices.highVoltage().volts = {600, 700};
   devices.highVoltage().on = -1;
   install(core::kZel450Device);
@@ -443,7 +443,7 @@ TEST_F(InstrumentPanelTest, Zel250RegulationRefusedWithAClosedSlitAndRestoresThe
 TEST_F(InstrumentPanelTest, TheEmissionBoxFollowsTheZel450ConfigurationAtOnce) {
   fxtest::TempDir dir;
   core::gSystemSettingsPath = dir.file("fxsys.ini");
-  devices.findings()->emissionMonoInUse = 0;
+  devices.findings().emissionMonoInUse = 0;
   install(core::kZel450Device);
   ASSERT_FALSE(panel.TextWave[1]->isEnabled());
 
@@ -463,7 +463,7 @@ TEST_F(InstrumentPanelTest, TheEmissionBoxFollowsTheZel450ConfigurationAtOnce) {
 }
 
 TEST_F(InstrumentPanelTest, Dek450RegulationTakesTheBoxAwayAndGivesItBack) {
-  devices.findings()->dekSets.Dek450OnSet1 = -1;
+  devices.findings().dekSets.Dek450OnSet1 = -1;
   daq::gCdCalibration.HTZEL450 = 5;
   devices.highVoltage().volts[0] = 600;
   install(core::kZel450Device);
@@ -608,8 +608,7 @@ TEST_F(InstrumentPanelTest, DeviceButtonStartsNoInstrumentUnderARun) {
     diodearray::gOrvexConnected = 0;
     install(c.mask);
     devices.instrumentsAnswer = true;
-    daq::AcquisitionRight right = app::AcquisitionRightOf(platform::BoardInUse());
-    platform::AcquisitionHold run = right.take();
+    platform::AcquisitionHold run = platform::BoardInUse().acquisitionRight().take();
     ASSERT_TRUE(run);
 
     app::DeviceButtonClick();
@@ -774,7 +773,7 @@ TEST_F(InstrumentPanelTest, Zel450WavelengthTypedAfterAFailedMoveIsReachedOrRefu
     SCOPED_TRACE(road.what);
     spectro::SetMonochromatorPosition(devices.findings(), 0, 350);
     board.setStepperPosition(0, kReference + 350 * 16);
-    devices.findings()->position().direction = {0, 0};
+    devices.findings().position().direction = {0, 0};
     panel.UpdateSpectrometerPanel();
     device = std::make_unique<spectro::CtrlZEL450>(devices, core::InstallationFromProfile());
     QObject context;
@@ -814,7 +813,7 @@ TEST_F(InstrumentPanelTest, Zel450DetectionWavelengthTheDriveDoesNotTurnIsKeptAs
   fxtest::ScriptedClock clock;
   installZel450Moving(clock);
   sim::SimBoard& board = sim::InstallSimulatedBoard();
-  devices.findings()->emissionMonoInUse = 1;
+  devices.findings().emissionMonoInUse = 1;
   panel.UpdateSpectrometerPanel();
   struct Road {
     const char* what;
@@ -879,7 +878,7 @@ TEST_F(InstrumentPanelTest, Zel450TypedWavelengthWaitsForNoRunButIsRefusedDuring
   board.setStepperPosition(0, 350 * 16);
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const spectro::MotionClaim claim(&devices.findings()->motion(), hold);
+  const spectro::MotionClaim claim(&devices.findings().motion(), hold);
   ASSERT_TRUE(hold.take(right));
 
   typeAndEnter(panel.TextWave[0], "360");
@@ -904,7 +903,7 @@ TEST_F(InstrumentPanelTest, Zel250TypedWavelengthRefusedByTheMoverSendsNoSlit) {
   install(core::kZel250Device, true);
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const spectro::MotionClaim claim(&devices.findings()->motion(), hold);
+  const spectro::MotionClaim claim(&devices.findings().motion(), hold);
   ASSERT_TRUE(hold.take(right));
   devices.clear();
 
@@ -953,7 +952,7 @@ struct J810OnThePort {
   }
   J810OnThePort(const J810OnThePort&) = delete;
   J810OnThePort& operator=(const J810OnThePort&) = delete;
-  bool connected() const { return drivers.findings()->j810Connected() == core::kTrue; }
+  bool connected() const { return drivers.findings().j810Connected() == core::kTrue; }
 
   fxtest::ScriptedClock clock;
   sim::J810Sim sim;
@@ -973,7 +972,7 @@ TEST_F(InstrumentPanelTest, J810TypedWavelengthRefusedDuringARunShowsWhereItStan
 
   platform::AcquisitionRight right;
   platform::AcquisitionHold hold;
-  const spectro::MotionClaim claim(&j810.drivers.findings()->motion(), hold);
+  const spectro::MotionClaim claim(&j810.drivers.findings().motion(), hold);
   ASSERT_TRUE(hold.take(right));
   const float standing = j810.sim.wavelength();
   typeAndEnter(panel.TextWave[0], "360");
@@ -1112,8 +1111,8 @@ TEST_F(InstrumentPanelTest, J810TypedWavelengthUnknownEmptiesTheBoxBeforeSayingS
   // A Run clicked while the move waits: it goes once the moves have ended.
   QObject context;
   j810.clock.callAfter(1, &context, [&] {
-    ASSERT_TRUE(j810.drivers.findings()->motion().moving());
-    spectro::WhenMonochromatorsStill(j810.drivers.findings()->motion(), &context, [&] {
+    ASSERT_TRUE(j810.drivers.findings().motion().moving());
+    spectro::WhenMonochromatorsStill(j810.drivers.findings().motion(), &context, [&] {
       boxDuringMessage = panel.TextWave[0]->text().toStdString();
     });
   });
@@ -1160,336 +1159,6 @@ TEST_F(InstrumentPanelTest, DriversRefreshTheNewestPanelWhileItExists) {
   EXPECT_EQ(app::InstrumentPanel::current(), nullptr);
   spectro::UpdateSpectrometerPanel();
   EXPECT_EQ(panel.CommandHV->text(), "HV on");
-}
-
-// Two benches over two simulated boards, the first the program's: what the second's shutter,
-// time constant or regulation sets goes on its own board's DEK word only. The program's board
-// gets its own state in its next word, and the main window's frame, which shows the program's
-// board, still shows it.
-TEST(InstrumentPanelBenches, AnotherBoardsDekChangeLeavesTheProgramsWordAndFrame) {
-  struct Case {
-    const char* what;
-    std::function<void(spectro::SpectrometerServices&)> change;
-  };
-  const Case cases[] = {
-      {"shutter opened",
-       [](spectro::SpectrometerServices& d) {
-         std::int16_t noWait = 0;
-         d.OpenZel450Shutter(noWait);
-       }},
-      {"time constant", [](spectro::SpectrometerServices& d) { d.ApplyDetectorGain(7); }},
-      {"automatic HV",
-       [](spectro::SpectrometerServices& d) {
-         std::int16_t kind = 0, set1 = -1, auto1 = -1, hv1 = 0, set2 = 0, auto2 = 0, hv2 = 0;
-         d.ApplyDetectorSettings(core::kKineticsWindow, kind, set1, auto1, hv1, set2, auto2, hv2);
-       }},
-  };
-  // The DEK-450 word with the shutter closed (bit 12) and time-constant code 3 (0011 at bit 5).
-  constexpr std::int32_t kProgramWord = 4096 | 3 << 5;
-  const auto lastWord = [](const sim::SimBoard& board) {
-    const std::vector<std::int32_t> words = fxtest::ReceivedWords(board.lineWrites());
-    return words.empty() ? -1 : words.back();
-  };
-  core::SetInstalledDevices(core::kZel450Device);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    sim::SimBoard own;
-    sim::SimBoard other;
-    for (sim::SimBoard* board : {&own, &other}) {
-      board->setNoiseEnabled(false);
-      board->digitalIO().setLineDirections(0, 0x07);  // the DEK's serial lines
-    }
-    app::InstrumentBench program(own);
-    app::InstrumentBench second(other);
-    for (app::InstrumentBench* bench : {&program, &second})
-      bench->spectrometers().findings()->dekSets.Dek450OnSet1 = core::kTrue;
-    QWidget main;
-    app::InstrumentPanel panel(&main);
-
-    spectro::SpectrometerServices& drivers = program.spectrometers();
-    drivers.CloseZel450Shutter();
-    drivers.ApplyDetectorGain(3);
-    ASSERT_EQ(lastWord(own), kProgramWord);
-    panel.UpdateSpectrometerPanel();
-    ASSERT_EQ(core::BackColorOf(panel.Commandshutter), core::kFunctionOffColor);
-    ASSERT_TRUE(panel.TextHT->isEnabled());
-
-    c.change(second.spectrometers());
-    EXPECT_NE(lastWord(other), -1);
-    EXPECT_NE(lastWord(other), kProgramWord);
-    panel.UpdateSpectrometerPanel();
-    EXPECT_EQ(core::BackColorOf(panel.Commandshutter), core::kFunctionOffColor);
-    EXPECT_TRUE(panel.TextHT->isEnabled());
-    EXPECT_EQ(core::BackColorOf(panel.CommandRegHT), core::kFunctionOffColor);
-    // The program's regulation switched off, as it was: its next word carries what it set.
-    own.clearLog();
-    std::int16_t kind = 0, set1 = -1, auto1 = 0, hv1 = 0, set2 = 0, auto2 = 0, hv2 = 0;
-    drivers.ApplyDetectorSettings(core::kKineticsWindow, kind, set1, auto1, hv1, set2, auto2, hv2);
-    EXPECT_EQ(lastWord(own), kProgramWord);
-  }
-}
-
-// The program's bench goes while a typed wavelength's move waits (the program quitting), its board
-// staying: the move ends where it was going, on the board's record, and the frame asks nothing
-// more of the drivers that went with the bench. Run apart, since the fault it looks for ends the
-// program under the sanitizers.
-TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideATypedMoveIsLeftAlone) {
-  EXPECT_EXIT(
-      {
-        fxtest::ScriptedClock clock;
-        spectro::SetDriverClock(&clock);
-        core::SetInstalledDevices(core::kZel450Device);
-        sim::SimBoard own;
-        own.setNoiseEnabled(false);
-        own.digitalIO().setLineDirections(0, 87);  // the step lines among the outputs
-        own.setStepperPosition(0, 350 * 16);
-        auto program = std::make_unique<app::InstrumentBench>(own);
-        spectro::SpectrometerServices& drivers = program->spectrometers();
-        spectro::SetMonochromatorPosition(drivers.findings(), 0, 350);
-        drivers.position().direction.fill(0);  // last up: the way down lets the motor settle
-        QWidget main;
-        app::InstrumentPanel panel(&main);
-        panel.UpdateSpectrometerPanel();
-        clock.callAfter(100, &panel, [&] { program.reset(); });
-        panel.TextWave[0]->setText("300");
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(panel.TextWave[0], &enter);
-        if (program) std::_Exit(2);  // the move never waited
-        std::_Exit(own.stepperPosition(0) == 300 * 16 ? 0 : 3);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-// Two benches over one board, the first the program's, and the ZEL-450 panel over the second: a
-// typed move waits, and inside the wait the program's bench goes and the program's next bench is
-// built over another board. What the move records goes to the drive that moved, whether the move
-// ends or the board fails under it; the new bench's drive, whose stepper never turned, keeps where
-// it stands.
-TEST(InstrumentPanelBenches, ATypedMoveRecordsOnItsOwnDriveWhenTheProgramsBenchChangesInItsWait) {
-  struct Case {
-    const char* what;
-    bool boardFails;
-    float moved;  // where the moving drive then stands
-  } const cases[] = {{"move ends", false, 300}, {"board fails", true, 350}};
-  core::SetInstalledDevices(core::kZel450Device);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fxtest::ScriptedClock clock;
-    platform::Clock* const clockBefore = spectro::SetDriverClock(&clock);
-    fxtest::MsgBoxAnswerer answers;
-    sim::SimBoard own;
-    sim::SimBoard other;
-    for (sim::SimBoard* board : {&own, &other}) {
-      board->setNoiseEnabled(false);
-      board->digitalIO().setLineDirections(0, 87);  // the step lines among the outputs
-    }
-    own.setStepperPosition(0, 350 * 16);
-    other.setStepperPosition(0, 500 * 16);
-    auto program = std::make_unique<app::InstrumentBench>(own);
-    app::InstrumentBench beside(own);
-    spectro::SpectrometerServices& drivers = beside.spectrometers();
-    spectro::SetMonochromatorPosition(drivers.findings(), 0, 350);
-    drivers.position().direction.fill(0);  // last up: the way down lets the motor settle
-    std::unique_ptr<app::InstrumentBench> next;
-    {
-      spectro::CtrlZEL450 panel(drivers, core::Installation{});
-      clock.callAfter(100, &panel, [&] {
-        program.reset();
-        next = std::make_unique<app::InstrumentBench>(other);
-        spectro::SetMonochromatorPosition(next->spectrometers().findings(), 0, 500);
-        if (c.boardFails) own.failOn("dio.write", platform::kBoardBadLine, 1000);
-      });
-      auto* box = panel.findChild<QLineEdit*>("TextWave_0");
-      ASSERT_NE(box, nullptr);
-      box->setText("300");
-      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-      QApplication::sendEvent(box, &enter);
-    }
-    ASSERT_NE(next, nullptr) << "the move never waited";
-    EXPECT_EQ(next->spectrometers().position().wavelength(0), 500.0f);
-    EXPECT_EQ(gCurrentWavelengths[0], 500.0f);
-    EXPECT_EQ(other.stepperPosition(0), 500 * 16);
-    EXPECT_EQ(drivers.position().wavelength(0), c.moved);
-    if (!c.boardFails) {
-      EXPECT_EQ(own.stepperPosition(0), 300 * 16);
-    }
-    next.reset();
-    spectro::SetDriverClock(clockBefore);
-  }
-}
-
-// Two benches over one board, the first the program's, and a ZEL-250 call on the second's drivers
-// that waits for the instrument: inside the wait the program's bench goes and the program's next
-// bench is built over another board. What the call records goes to the drive it was made on, a
-// move the instrument did not acknowledge recording where the instrument then says it stands; the
-// new bench's drive keeps where it stands.
-// Run apart, as the serial port and the instrument are the process's.
-TEST(InstrumentPanelBenches, AZel250CallRecordsOnItsOwnDriveWhenTheProgramsBenchChangesInItsWait) {
-  struct Case {
-    const char* what;
-    bool moveStalls;
-    const char* switchAfter;  // the instrument command whose wait sees the change
-    std::function<void(spectro::SpectrometerServices&)> call;
-    std::array<float, 2> recorded;  // where the calling drive then stands
-  };
-  const Case cases[] = {
-      {"wavelengths read",
-       false,
-       "",
-       [](spectro::SpectrometerServices& d) { spectro::UpdateWaveLengths(d); },
-       {300, 400}},
-      {"panel's move not taken",
-       true,
-       "goex",
-       [](spectro::SpectrometerServices& d) {
-         spectro::Zel250PanelValues values;
-         values.excitation = 350;
-         values.emission = 450;
-         spectro::ApplyZel250Panel(d.findings(), values);
-       },
-       {300, 260}},
-  };
-  // Exit codes: 0 as it should be, 2 the call never waited, 3 the new bench's drive changed, 4 the
-  // calling drive not where the call leaves it, 5 and 6 the instrument not there.
-  const auto run = [](const Case& c) -> int {
-    fxtest::ScriptedClock clock;
-    fxtest::MsgBoxAnswerer answers;
-    sim::Zel250Sim zel250;
-    if (!zel250.ok()) return 6;
-    setenv("FLUXORA_COM3", zel250.device().c_str(), 1);
-    spectro::gScanSettings.ComNumber = 3;
-    zel250.setMoveMs(200);
-    zel250.setPosition(0, 3000);
-    zel250.setPosition(1, 4000);
-    spectro::SpectrometerPort port;
-    port.setClock(&clock);
-    zel250.setClock(&clock);
-    clock.settleOn(port.MSComm, zel250);
-    spectro::SetCurrentSpectrometerPort(&port);
-    spectro::SetDriverClock(&clock);
-    core::SetInstalledDevices(core::kZel250Device);
-    spectro::OpenZel250Link();
-    if (spectro::gZel250Connected != core::kTrue) return 5;
-    zel250.setMoveStalls(c.moveStalls);
-    zel250.clearCommands();
-    sim::SimBoard own;
-    sim::SimBoard other;
-    auto program = std::make_unique<app::InstrumentBench>(own);
-    app::InstrumentBench beside(own);
-    spectro::SpectrometerServices& drivers = beside.spectrometers();
-    drivers.position().wavelengths() = {250, 260};
-    std::unique_ptr<app::InstrumentBench> next;
-    QObject context;
-    std::function<void()> watch = [&] {
-      const std::vector<std::string> sent = zel250.commands();
-      if (spectro::link::exchangeWaiting() &&
-          (!*c.switchAfter || std::find(sent.begin(), sent.end(), c.switchAfter) != sent.end())) {
-        program.reset();
-        next = std::make_unique<app::InstrumentBench>(other);
-        next->spectrometers().position().wavelengths() = {500, 600};
-        return;
-      }
-      clock.callAfter(5, &context, watch);
-    };
-    clock.callAfter(5, &context, watch);
-    c.call(drivers);
-    if (!next) return 2;  // the call never waited
-    if (next->spectrometers().position().wavelengths() != std::array<float, 2>{500, 600}) return 3;
-    if (drivers.position().wavelengths() != c.recorded) return 4;
-    return 0;
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EXIT(std::_Exit(run(c)), ::testing::ExitedWithCode(0), "");
-  }
-}
-
-// A J-810 on its link beside a ZEL-450 on the board: the program's bench goes while the typed
-// wavelength's J-810 move waits (the program quitting). The frame asks nothing more of the drivers
-// that went with the bench, the ZEL-450's part of the same Enter included. Run apart, since the
-// fault it looks for ends the program under the sanitizers.
-TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideAJ810TypedMoveIsLeftAlone) {
-  EXPECT_EXIT(
-      {
-        fxtest::ScriptedClock clock;
-        sim::J810Sim j810;
-        if (!j810.ok()) std::_Exit(6);
-        setenv("FLUXORA_COM3", j810.device().c_str(), 1);
-        spectro::gScanSettings.ComNumber = 3;
-        j810.setMoveMs(300);
-        spectro::SpectrometerPort port;
-        port.setClock(&clock);
-        j810.setClock(&clock);
-        clock.settleOn(port.MSComm, j810);
-        spectro::SetCurrentSpectrometerPort(&port);
-        spectro::SetDriverClock(&clock);
-        sim::SimBoard own;
-        own.setNoiseEnabled(false);
-        own.digitalIO().setLineDirections(0, 87);
-        own.setStepperPosition(0, 350 * 16);
-        auto program = std::make_unique<app::InstrumentBench>(own);
-        spectro::SpectrometerServices& drivers = program->spectrometers();
-        spectro::OpenJ810Link(drivers.findings());
-        if (!drivers.j810Connected()) std::_Exit(5);
-        core::SetInstalledDevices(core::kJ810Device | core::kZel450Device);
-        QWidget main;
-        app::InstrumentPanel panel(&main);
-        panel.UpdateSpectrometerPanel();
-        std::function<void()> watch = [&] {
-          if (program && spectro::link::exchangeWaiting()) {
-            program.reset();
-            return;
-          }
-          if (program) clock.callAfter(5, &panel, watch);
-        };
-        clock.callAfter(5, &panel, watch);
-        panel.TextWave[0]->setText("300");
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(panel.TextWave[0], &enter);
-        if (program) std::_Exit(2);  // the move never waited
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-// A ZEL-250 and a J-810 installed, the ZEL-250 not yet connected: the device button starts its
-// link, and the program's bench goes inside that start's wait (the program quitting). The button
-// asks nothing more of the drivers that went with the bench. Run apart, since the fault it looks
-// for ends the program under the sanitizers.
-TEST(InstrumentPanelBenches, TheProgramsBenchGoneInsideTheDeviceButtonsStartIsLeftAlone) {
-  EXPECT_EXIT(
-      {
-        fxtest::ScriptedClock clock;
-        sim::Zel250Sim zel250;
-        if (!zel250.ok()) std::_Exit(6);
-        setenv("FLUXORA_COM3", zel250.device().c_str(), 1);
-        spectro::gScanSettings.ComNumber = 3;
-        spectro::SpectrometerPort port;
-        port.setClock(&clock);
-        zel250.setClock(&clock);
-        clock.settleOn(port.MSComm, zel250);
-        spectro::SetCurrentSpectrometerPort(&port);
-        spectro::SetDriverClock(&clock);
-        sim::SimBoard own;
-        own.setNoiseEnabled(false);
-        auto program = std::make_unique<app::InstrumentBench>(own);
-        core::SetInstalledDevices(core::kZel250Device | core::kJ810Device);
-        spectro::gZel250Connected = 0;
-        QWidget main;
-        app::InstrumentPanel panel(&main);
-        std::function<void()> watch = [&] {
-          if (program && spectro::link::exchangeWaiting()) {
-            program.reset();
-            return;
-          }
-          if (program) clock.callAfter(5, &panel, watch);
-        };
-        clock.callAfter(5, &panel, watch);
-        app::DeviceButtonClick();
-        if (program) std::_Exit(2);  // the start never waited
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ class MainWindowCommandsTest : public ::testing::Test {
     main.reset();
     platform::SetBeepHandler(previousBeep);
     graph::gMainWindowServices = graph::MainWindowServices{};
-    app::Spectrometers().findings()->j810Connected() = 0;
+    app::Spectrometers().findings().j810Connected() = 0;
   }
 
   // An analysis window, active, with the toolbar enabled as the window's activation leaves it.

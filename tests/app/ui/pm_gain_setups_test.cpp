@@ -1,5 +1,5 @@
-// "PM gain x 10" through the set-ups that show and store it, over two boards: each set-up shows
-// the choice of the board its bench is over and stores it there.
+// "PM gain x 10" through the set-ups that show and store it: each set-up shows the choice the
+// bench's drivers hold and stores it there.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,6 @@
 #include "msgbox_answerer.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/scan_kinetic_setup.h"
-#include "sim/sim_board.h"
 #include "spectra/ui/zel250_scan_setup.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
@@ -50,15 +49,11 @@ QPushButton* OkButton(QDialog& dialog) {
   return nullptr;
 }
 
-TEST(PmGainSetUps, EachSetUpShowsAndStoresTheChoiceOfItsOwnBoard) {
+TEST(PmGainSetUps, EachSetUpShowsAndStoresTheChoiceOfTheBench) {
   core::SetInstalledDevices(core::kZel450Device);
   fxtest::MsgBoxAnswerer answers;
-  sim::SimBoard other;
   app::InstrumentBench program;  // over the board in use
-  app::InstrumentBench elsewhere(other);
-  for (app::InstrumentBench* bench : {&program, &elsewhere}) {
-    bench->spectrometers().findings()->dekSets.Dek450OnSet1 = core::kTrue;
-  }
+  program.spectrometers().findings().dekSets.Dek450OnSet1 = core::kTrue;
   const SetUpCase cases[] = {
       {"kinetics", [](app::InstrumentBench& b) -> QDialog* { return new acq::SetUp3(b); },
        SelectFirstChannel},
@@ -97,18 +92,14 @@ TEST(PmGainSetUps, EachSetUpShowsAndStoresTheChoiceOfItsOwnBoard) {
   };
   for (const SetUpCase& c : cases) {
     SCOPED_TRACE(c.what);
-    program.spectrometers().pmGainX10() = 0;
-    elsewhere.spectrometers().pmGainX10() = core::kTrue;
-    for (app::InstrumentBench* bench : {&program, &elsewhere}) {
-      std::unique_ptr<QDialog> dialog(c.make(*bench));
-      QCheckBox* box = PmGainBox(*dialog);
+    for (const std::int16_t stored : {core::kTrue, std::int16_t{0}}) {
+      program.spectrometers().pmGainX10() = stored;
+      std::unique_ptr<QDialog> shown(c.make(program));
+      QCheckBox* box = PmGainBox(*shown);
       ASSERT_NE(box, nullptr);
-      EXPECT_EQ(box->isChecked(), bench == &elsewhere)
-          << (bench == &elsewhere ? "the other board's set-up" : "the program's set-up");
+      EXPECT_EQ(box->isChecked(), stored != 0);
     }
-    // Ticked through the program's set-up and confirmed: the program's board takes it, the
-    // other board keeps its own.
-    elsewhere.spectrometers().pmGainX10() = 0;
+    // Ticked and confirmed: the bench's drivers take it.
     std::unique_ptr<QDialog> dialog(c.make(program));
     c.complete(*dialog);
     PmGainBox(*dialog)->setChecked(true);
@@ -117,7 +108,6 @@ TEST(PmGainSetUps, EachSetUpShowsAndStoresTheChoiceOfItsOwnBoard) {
     ok->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted) << (answers.texts().empty() ? "" : answers.texts().front());
     EXPECT_EQ(program.spectrometers().pmGainX10(), core::kTrue);
-    EXPECT_EQ(elsewhere.spectrometers().pmGainX10(), 0);
     answers.clear();
   }
   core::ResetInstalledDevices();

@@ -64,7 +64,7 @@ class RecordingDevices : public fxtest::BoardServices,
   }
   void InitJ810() override {
     calls.push_back("InitJ810");
-    if (instrumentsAnswer) findings()->j810Connected() = -1;
+    if (instrumentsAnswer) findings().j810Connected() = -1;
   }
   void InitZel450() override { calls.push_back("InitZel450"); }
   void InitZel200() override { calls.push_back("InitZel200"); }

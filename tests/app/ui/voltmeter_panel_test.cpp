@@ -77,7 +77,7 @@ class VoltmeterPanelTest : public fxtest::CatalogueTest {
 TEST_F(VoltmeterPanelTest, ProtectionCutsTheHighVoltageAndThePanelRestoresIt) {
   core::gZel450Installed = core::kTrue;
   core::gUseBoard = core::kTrue;
-  bench.spectrometers().findings()->dekSets.Dek250OnSet1 = core::kTrue;
+  bench.spectrometers().findings().dekSets.Dek250OnSet1 = core::kTrue;
   InitDAQBoard(platform::BoardInUse(), core::InstallationFromProfile());
   core::gActiveWindowMode = graph::kKineticsWindow;
   main->active_VM();

@@ -151,7 +151,7 @@ class Graph5Test : public fxtest::CatalogueTest {
     answers.clear();
     if (reply) answers.answer(*reply);
     spectro::SpectrometerServices& drive = *instruments.services;
-    std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+    std::optional<spectro::MonochromatorMotion::Move> move = drive.findings().beginMove();
     ASSERT_TRUE(move);
     w->brun->click();
     QCoreApplication::processEvents();
@@ -176,15 +176,14 @@ class Graph5Test : public fxtest::CatalogueTest {
                                     bool& startedInside) {
     askWithARunWaitingForAMove(answers, reply, [this] { w->close(); }, startedInside);
   }
-  // Hands the window another bench's drivers (a drive over a board of its own) before it opens:
-  // the excitation at 350.5 nm, the emission at 420 nm and in use.
+  // Hands the window drivers over a board of the test's (the drive's) before it opens: the
+  // excitation at 350.5 nm, the emission at 420 nm and in use.
   spectro::SpectrometerServices& handADrive(sim::SimBoard& driveBoard,
-                                            app::InstrumentBench& driveBench) {
+                                            spectro::SpectrometerServices& drive) {
     driveBoard.digitalIO().setLineDirections(0, 87);  // the drive's lines
-    spectro::SpectrometerServices& drive = driveBench.spectrometers();
     drive.position().ready() = core::kTrue;
     drive.position().wavelengths() = {350.5f, 420};
-    drive.findings()->emissionMonoInUse = core::kTrue;
+    drive.findings().emissionMonoInUse = core::kTrue;
     instruments.installed = core::InstallationFromProfile();
     instruments.installed.zel450 = true;
     instruments.services = &drive;
@@ -372,27 +371,13 @@ TEST_F(Graph5Test, TheRunsCommentNamesTheSpectrometerOfTheInstrumentsHanded) {
       << slot(1).Header.Comment;
 }
 
-// Handed another bench's drivers (a drive over a board of its own), the window's runs give in
-// their comment where that drive stands, not where the program's drive does.
-TEST_F(Graph5Test, TheRunsCommentGivesWhereTheDriveHandedStands) {
-  sim::SimBoard otherBoard;
-  app::InstrumentBench other(otherBoard);
-  bench->spectrometers().position().wavelengths() = {111, 222};
-  handADrive(otherBoard, other);
-  ASSERT_TRUE(open(0.1f, 101, {1}));
-  const std::string comment = w->SampleComment();
-  EXPECT_NE(comment.find("Excitation at 350.5 nm, Emission at 420 nm"), std::string::npos)
-      << comment;
-  instruments.services = &instruments.plainServices;
-}
-
 // The board stopped a move of the excitation monochromator part-way after the window opened (a
 // typed wavelength's move): nobody knows where it stands until a search, and the record still
 // says where it stood before. A run's comment, stored with its traces, does not give that
 // wavelength as where the excitation stood; the emission, still known, is given.
 TEST_F(Graph5Test, TheRunsCommentGivesNoWavelengthForAnExcitationWhosePositionIsUnknown) {
   sim::SimBoard otherBoard;
-  app::InstrumentBench other(otherBoard);
+  spectro::SpectrometerServices other(otherBoard);
   spectro::SpectrometerServices& drive = handADrive(otherBoard, other);
   ASSERT_TRUE(open(0.1f, 101, {1}));
   drive.position().lost[0] = true;  // as the board's failure left it
@@ -409,11 +394,11 @@ TEST_F(Graph5Test, TheRunsCommentGivesNoWavelengthForAnExcitationWhosePositionIs
 TEST_F(Graph5Test, ARunClickedDuringAMoveStartsOnceItHasEndedAndStoresWhereItLeftTheDrive) {
   MsgBoxAnswerer answers;
   sim::SimBoard otherBoard;
-  app::InstrumentBench other(otherBoard);
+  spectro::SpectrometerServices other(otherBoard);
   spectro::SpectrometerServices& drive = handADrive(otherBoard, other);
   ASSERT_TRUE(open(0.1f, 101, {1}));
   {
-    const std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+    const std::optional<spectro::MonochromatorMotion::Move> move = drive.findings().beginMove();
     ASSERT_TRUE(move);
     w->brun->click();
     w->brun->click();  // clicked again while it waits: one run all the same
@@ -482,7 +467,7 @@ TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideTheSetUpDialog) {
   RegisterChartWindow(instruments);
   ASSERT_TRUE(open(0.05f, 100, {1}));
   std::optional<spectro::MonochromatorMotion::Move> move =
-      instruments.services->findings()->beginMove();
+      instruments.services->findings().beginMove();
   ASSERT_TRUE(move);
   w->brun->click();
   QCoreApplication::processEvents();
@@ -513,7 +498,7 @@ TEST_F(Graph5Test, ARunWaitingForAMoveDoesNotStartInsideThePrinting) {
   ASSERT_NO_FATAL_FAILURE(curveLeftUnsaved());
   answers.clear();
   spectro::SpectrometerServices& drive = *instruments.services;
-  std::optional<spectro::MonochromatorMotion::Move> move = drive.findings()->beginMove();
+  std::optional<spectro::MonochromatorMotion::Move> move = drive.findings().beginMove();
   ASSERT_TRUE(move);
   w->brun->click();
   QCoreApplication::processEvents();

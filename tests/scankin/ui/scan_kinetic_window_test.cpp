@@ -673,7 +673,7 @@ TEST_F(GraphgkTest, RecordPutsTheEmissionMonochromatorWhereTheShotsWillHaveIt) {
     ~ProgramDrivers() { app::SetSpectrometers(previous); }
     spectro::SpectrometerServices* previous;
   } programDrivers(instruments.plainServices);
-  instruments.services->findings()->emissionMonoInUse = core::kTrue;
+  instruments.services->findings().emissionMonoInUse = core::kTrue;
   core::SetInstalledDevices(core::kZel450Device);
   spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 1, 330);
   board.setStepperPosition(1, 330 * 16);

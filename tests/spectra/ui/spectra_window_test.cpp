@@ -261,7 +261,7 @@ TEST_F(GraphSPTest, TheVoltmetersBlankFollowsAMoveOnceItHasEnded) {
   w->bUpdateVMData();
   EXPECT_EQ(daq::gMeterBlankValue, 13);
   {
-    const std::optional<spectro::MonochromatorMotion::Move> move = drivers.findings()->beginMove();
+    const std::optional<spectro::MonochromatorMotion::Move> move = drivers.findings().beginMove();
     ASSERT_TRUE(move);
     drivers.position().wavelengths()[1] = 350;  // where the move leaves the emission
   }
@@ -398,8 +398,8 @@ TEST_F(GraphSPTest, ATriggerEventOnlyEndsTheWait) {
 TEST_F(GraphSPTest, OpeningTheWindowSearchesTheMonochromatorReferenceUntilItSucceeds) {
   instruments.installed.zel450 = true;
   core::gZel450Installed = -1;  // the reference search below the window reads the profile
-  instruments.plainServices.findings()->emissionMonoInUse = 0;
-  instruments.plainServices.findings()->speedFactor() = 1;
+  instruments.plainServices.findings().emissionMonoInUse = 0;
+  instruments.plainServices.findings().speedFactor() = 1;
   spectro::gCalibrationOffset = {0, 0};
   board.digitalIO().setLineDirections(0, 87);
   spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 0, 350);
@@ -675,8 +675,8 @@ class SteppedRunTest : public GraphSPTest {
     if (!w) return nullptr;
     instruments.installed.zel450 = true;
     core::gZel450Installed = -1;  // the drives and board inputs below the window read the profile
-    instruments.plainServices.findings()->emissionMonoInUse = -1;
-    instruments.plainServices.findings()->speedFactor() = 1;
+    instruments.plainServices.findings().emissionMonoInUse = -1;
+    instruments.plainServices.findings().speedFactor() = 1;
     spectro::gWavelengthStep = 0.5f;
     board.digitalIO().setLineDirections(0, 87);
     spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 0, 300);
@@ -741,7 +741,7 @@ class SteppedRunTest : public GraphSPTest {
   // On a board with the bench's ZEL-450 optics: the reference searches, then an emission scan
   // of 430..470 nm at the excitation peak gives the sample's emission band, peaking at 450 nm.
   void scanBenchOptics(GraphSP* w) {
-    instruments.plainServices.findings()->dekSets = {-1, 0, -1};
+    instruments.plainServices.findings().dekSets = {-1, 0, -1};
     ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
                                                     instruments.plainServices.findings(), 0));
     ASSERT_TRUE(spectro::FindMonochromatorReference(instruments.spectrometers().board(),
@@ -820,37 +820,6 @@ TEST_F(SteppedRunTest, RunGivesTheGridsPointsWithTheSimulatedSpectrum) {
   }
 }
 
-// A window handed the drivers of another bench (a drive that keeps its position to itself) shows,
-// stores and compares with where that drive stands: the wavelength box during the scan, the
-// spectrum's comment and the voltmeter's blank value; the program's drive stays where it is.
-TEST_F(SteppedRunTest, AWindowOverAnotherBenchsDriveUsesThatDrive) {
-  instruments.plainServices.position().program = false;
-  GraphSP* w = prepare();
-  ASSERT_NE(w, nullptr);
-  spectro::gCurrentWavelengths = {111, 222};  // the program's drive
-  auto* em = main->findChild<QLineEdit*>(QStringLiteral("TextWave_1"));
-  ASSERT_NE(em, nullptr);
-  std::vector<QString> shown;
-  QObject::connect(&w->SteppedRun, &SteppedScanRun::pointStored, w,
-                   [&] { shown.push_back(em->text()); });
-  w->gRun->click();
-  drive(w);
-  ASSERT_FALSE(w->acquiring());
-  EXPECT_EQ(shown, (std::vector<QString>{"400.5", "401", "401.5", "402", "402"}));
-  const std::string comment = w->set_comments_ZEL450_spectrum();
-  EXPECT_NE(comment.find("Excitation wavelength =  300 nm"), std::string::npos) << comment;
-
-  w->UseAsBlank->click();
-  ASSERT_EQ(w->Data.BlankCount, 5);
-  ASSERT_EQ(w->Data.BlankX[5], 402);
-  daq::gVoltmeterActive = -1;
-  w->bUpdateVMData();
-  daq::gVoltmeterActive = 0;
-  EXPECT_EQ(daq::gMeterBlankValue, w->Data.BlankY[5]);
-  EXPECT_EQ(spectro::gCurrentWavelengths, (std::array<float, 2>{111, 222}));
-  closeUnsaved(w);
-}
-
 // Enter in the main window's Ex box, then Run of a ZEL-450 scan within the typed move's wait: the
 // scan's first move (100 ms after Run) comes while the motor still settles its new direction.
 // The driver refuses it with a message and the scan ends, giving the right back; the typed move
@@ -864,7 +833,7 @@ TEST_F(SteppedRunTest, RunWithinATypedMovesWaitMovesNothingInsideIt) {
   // The main window's boxes drive the drivers the window was handed, as on the program's bench.
   spectro::SpectrometerServices* before = app::SetSpectrometers(&instruments.plainServices);
   board.setStepperPosition(0, 300 * 16);
-  instruments.plainServices.findings()->position().direction = {0, 0};
+  instruments.plainServices.findings().position().direction = {0, 0};
   spectro::UpdateSpectrometerPanel();
   auto* ex = main->findChild<QLineEdit*>(QStringLiteral("TextWave_0"));
   ASSERT_NE(ex, nullptr);
@@ -918,7 +887,7 @@ TEST_F(SteppedRunTest, AWavelengthTypedWithinARunsFirstMovesMovesNothingUnderIt)
     // first move to 400 nm changes its direction.
     spectro::SetMonochromatorPosition(instruments.plainServices.findings(), 1, 410);
     board.setStepperPosition(1, zeroSteps + 410 * 16);
-    instruments.plainServices.findings()->position().direction = {0, 0};
+    instruments.plainServices.findings().position().direction = {0, 0};
     spectro::UpdateSpectrometerPanel();
     auto* ex = main->findChild<QLineEdit*>(QStringLiteral("TextWave_0"));
     ASSERT_NE(ex, nullptr);
@@ -939,7 +908,7 @@ TEST_F(SteppedRunTest, AWavelengthTypedWithinARunsFirstMovesMovesNothingUnderIt)
     clock.runUntil([&] { return typed; }, 1000);
     ASSERT_TRUE(typed);
     drive(w);
-    clock.runUntil([&] { return !instruments.plainServices.findings()->motion().moving(); }, 2000);
+    clock.runUntil([&] { return !instruments.plainServices.findings().motion().moving(); }, 2000);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
@@ -981,7 +950,7 @@ TEST_F(SteppedRunTest, TheBenchOpticsShowTheBandWhereTheSimulatorPutsIt) {
   sim::InstallZel450Optics(board);
   scanBenchOptics(w);
   sim::RemoveZel450Optics(board);
-  instruments.plainServices.findings()->dekSets = {};
+  instruments.plainServices.findings().dekSets = {};
   closeUnsaved(w);
 }
 
@@ -1294,7 +1263,7 @@ TEST_F(Zel250RunTest, TheWavelengthBoxesFollowTheSweepsLastPosition) {
   ASSERT_TRUE(ex && em);
   // The main window's frame shows the ZEL-250's two boxes, as its start-up leaves them.
   core::gZel250Installed = core::kTrue;
-  app::Spectrometers().findings()->emissionMonoInUse = core::kTrue;
+  app::Spectrometers().findings().emissionMonoInUse = core::kTrue;
   spectro::gScanSettings.FixedWavelength[0] = 350;
   CheckSweep(w, 300, 600, 2);
   EXPECT_EQ(zel.position(1), 6000);
@@ -1366,7 +1335,7 @@ TEST_F(BenchSpectrometersTest, AZel450ScanAfterAZel250SweepShowsTheBand) {
   ASSERT_NE(w, nullptr);
   scanBenchOptics(w);
   sim::RemoveZel450Optics(board);
-  instruments.plainServices.findings()->dekSets = {};
+  instruments.plainServices.findings().dekSets = {};
   closeUnsaved(w);
 }
 
@@ -2023,7 +1992,7 @@ class SetL250Test : public GraphSPTest {
     instruments.installed.zel450 = true;
     core::gZel450Installed = -1;         // the detector settings below the dialog read the profile
     spectro::gMonochromatorsReady = -1;  // referenced when the program started
-    instruments.plainServices.findings()->emissionMonoInUse = -1;
+    instruments.plainServices.findings().emissionMonoInUse = -1;
     board.digitalIO().setLineDirections(0, 87);
     spectro::ScanSetup& s = spectro::gScanSettings;
     s.Mode = 0;
@@ -2218,7 +2187,7 @@ TEST_F(SetL250Test, TheStoredScanIsTheOneTheDialogShows) {
   MsgBoxAnswerer none;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    instruments.plainServices.findings()->emissionMonoInUse = c.emissionInUse;
+    instruments.plainServices.findings().emissionMonoInUse = c.emissionInUse;
     spectro::gScanSettings.ScannigMonochromator = c.stored;
     spectro::gScanSettings.FixedMonochromator = static_cast<std::int16_t>(1 - c.stored);
     SetL250 d(instruments, w);
@@ -2258,7 +2227,7 @@ TEST_F(SetL250Test, TheDialogOffersWhatItsInstrumentsHave) {
       {"ZEL-450 alone", {.zel450 = true}, false, false, false, 3, false, true},
       {"ZEL-200/M", {.zel200 = true}, true, false, false, 3, true, false},
   };
-  instruments.plainServices.findings()->dekSets.Dek450OnSet1 = -1;
+  instruments.plainServices.findings().dekSets.Dek450OnSet1 = -1;
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   Drivers drivers;

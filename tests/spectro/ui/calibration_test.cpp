@@ -161,37 +161,6 @@ TEST_F(CalibrationTest, ResetClearsTheOffsetInMemoryOnly) {
   EXPECT_TRUE(nothingWritten());
 }
 
-// Over the drivers of another bench (a drive that keeps its position to itself), the dialog
-// shows, corrects and resets where that drive stands; the program's drive stays where it is.
-TEST_F(CalibrationTest, OverAnotherBenchsDriveItCalibratesThatDrive) {
-  installed.zel450 = true;
-  gCalibrationMonochromator = 1;
-  gCurrentWavelengths = {111.0f, 222.0f};  // the program's drive
-  MonochromatorPosition& drive = drivers.position();
-  drive.program = false;
-  drive.ownWavelengths = {300.0f, 500.0f};
-  fxtest::MsgBoxAnswerer answers({MsgResult::Yes});
-  {
-    Calibration dialog{drivers, installed};
-    EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "500");
-    click(dialog, "wavedownm_1", 3);
-    click(dialog, "OK");
-    EXPECT_EQ(writtenOffset(1), 0.75f);
-    EXPECT_EQ(drive.wavelength(1), 499.25f);
-  }
-  {
-    Calibration dialog{drivers, installed};
-    EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "499.25");
-    EXPECT_EQ(child<QLabel>(dialog, "lcorwave")->text(), "500 nm");
-    click(dialog, "Reset");
-    EXPECT_EQ(child<QLineEdit>(dialog, "TextCal")->text(), "500");
-    EXPECT_EQ(drive.wavelength(1), 500.0f);
-    click(dialog, "Cancel");
-  }
-  EXPECT_EQ(gCurrentWavelengths, (std::array<float, 2>{111.0f, 222.0f}));
-  EXPECT_EQ(answers.texts(), (Texts{kConfirm}));
-}
-
 // The excitation monochromator of a ZEL-450 on the simulated board at 500 nm, calibrated 2 nm
 // off, its drive's waits on a scripted clock: a move down to 450 nm lets events run for 250 ms
 // while its motor settles the new direction.
@@ -209,7 +178,7 @@ class CalibrationBesideAMoveTest : public CalibrationTest {
   }
   void atFiveHundred() {
     board.setStepperPosition(0, 500 * 16);
-    drivers.findings()->position().direction = {0, 0};  // last stepped up
+    drivers.findings().position().direction = {0, 0};  // last stepped up
     gCurrentWavelengths = {500.0f, 0.0f};
     gCalibrationOffset = {2.0f, 0.0f};
     fxtest::WriteBytes(sys, "");
@@ -253,7 +222,7 @@ TEST_F(CalibrationBesideAMoveTest, OkAndResetDuringAMoveStoreWhereTheMoveLeftIt)
                           Calibration& dialog) {
     bool clickedMoving = false;
     clock.callAfter(100, &dialog, [&] {
-      clickedMoving = drivers.findings()->motion().moving();
+      clickedMoving = drivers.findings().motion().moving();
       click(dialog, c.button);
     });
     ASSERT_TRUE(MoveMonochromator(board, drivers.findings(), 0, 450));
@@ -283,7 +252,7 @@ TEST_F(CalibrationBesideAMoveTest, OkAndResetAreRefusedWhileARunClaimsTheMonochr
                           Calibration& dialog) {
     platform::AcquisitionRight right;
     platform::AcquisitionHold runHold;
-    const MotionClaim claim(&drivers.findings()->motion(), runHold);
+    const MotionClaim claim(&drivers.findings().motion(), runHold);
     ASSERT_TRUE(runHold.take(right));
 
     click(dialog, c.button);
@@ -312,7 +281,7 @@ TEST_F(CalibrationBesideAMoveTest, AMonochromatorTheBoardStoppedPartWayIsNotCali
     QObject context;
     clock.callAfter(400, &context, [&] { board.failOn("dio.write", platform::kBoardBadLine, 1); });
     ASSERT_FALSE(MoveMonochromator(board, drivers.findings(), 0, 450));
-    ASSERT_FALSE(drivers.findings()->position().known(0));
+    ASSERT_FALSE(drivers.findings().position().known(0));
   };
   {
     fxtest::MsgBoxAnswerer answers({MsgResult::Ok});
@@ -360,7 +329,7 @@ TEST_F(CalibrationBesideAMoveTest, ResetClickedAfterOkDuringAMoveWaitsForOksQues
     fxtest::MsgBoxAnswerer answers({c.answer});
     Calibration dialog{drivers, installed};
     click(dialog, "waveupm_1");
-    std::optional<MonochromatorMotion::Move> move = drivers.findings()->beginMove();
+    std::optional<MonochromatorMotion::Move> move = drivers.findings().beginMove();
     ASSERT_TRUE(move);
     click(dialog, "OK");
     click(dialog, "Reset");

@@ -44,7 +44,7 @@ class CtrlJ810Test : public ::testing::Test {
     clock.settleOn(port.MSComm, sim);
     previous = SetCurrentSpectrometerPort(&port);
     OpenJ810Link(drivers.findings());
-    ASSERT_EQ(drivers.findings()->j810Connected(), core::kTrue);
+    ASSERT_EQ(drivers.findings().j810Connected(), core::kTrue);
     sim.clearCommands();
   }
   void TearDown() override {
@@ -172,7 +172,7 @@ TEST_F(CtrlJ810Test, UnansweredMoveClaimsNoWavelength) {
   }
   sim.setGarbage(false);
   spectro::UpdateWaveLengths(drivers);
-  EXPECT_TRUE(drivers.findings()->j810WavelengthKnown());
+  EXPECT_TRUE(drivers.findings().j810WavelengthKnown());
   CtrlJ810 again{drivers};
   EXPECT_EQ(box(again, "TextWave")->text(), QString::number(gCurrentWavelengths[0]));
   EXPECT_NE(box(again, "TextWave")->text(), "");
@@ -193,7 +193,7 @@ TEST_F(CtrlJ810Test, APanelOpenedWhileThePortIsHeldShowsTheLampAsLastKnownOrSays
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fxtest::BoardServices own;
-    own.findings()->j810Connected() = core::kTrue;
+    own.findings().j810Connected() = core::kTrue;
     if (c.readBefore) CtrlJ810 first{own};
     answers.clear();
     sim.setSilent(true);
@@ -238,10 +238,10 @@ TEST_F(CtrlJ810Test, TheLampLitByAReconnectIsShownAsOn) {
     child<QRadioButton>(panel, "optlamp_0")->click();
     click(panel, "apply");
   }
-  ASSERT_EQ(drivers.findings()->j810Lamp(), std::optional<std::int16_t>(0));
+  ASSERT_EQ(drivers.findings().j810Lamp(), std::optional<std::int16_t>(0));
   sim.clearCommands();
   OpenJ810Link(drivers.findings());
-  ASSERT_EQ(drivers.findings()->j810Connected(), core::kTrue);
+  ASSERT_EQ(drivers.findings().j810Connected(), core::kTrue);
   const Commands sent = sim.commands();
   ASSERT_EQ(std::count(sent.begin(), sent.end(), "SJ1"), 1) << "no lamp check at connect";
   answers.clear();

@@ -18,6 +18,7 @@
 #include "spectro/adaptor_words.h"
 #include "msgbox_answerer.h"
 #include "tests/daq/board_fixture.h"
+#include "spectro/spectro_state.h"
 
 namespace {
 
@@ -91,17 +92,17 @@ TEST_F(TestDeviceTest, OutputsWriteTheirValueAndRefuseOutOfRangeBeforeTheAdaptor
   sent();
   for (const Case& c : cases) {
     answers.clear();
-    const std::int16_t before = spectro::AdaptorWordsOf(board).dac[c.channel];
+    const std::int16_t before = spectro::gAdaptorWords.dac[c.channel];
     child<QLineEdit>(window, c.box)->setText(c.text);
     child<QPushButton>(window, c.button)->click();
     if (c.written < 0) {
       EXPECT_EQ(answers.texts().size(), 1u) << c.text;
       EXPECT_TRUE(sent().empty()) << c.text;
-      EXPECT_EQ(spectro::AdaptorWordsOf(board).dac[c.channel], before) << c.text;
+      EXPECT_EQ(spectro::gAdaptorWords.dac[c.channel], before) << c.text;
     } else {
       EXPECT_TRUE(answers.texts().empty()) << c.text;
       EXPECT_EQ(sent().size(), 1u) << c.text;
-      EXPECT_EQ(spectro::AdaptorWordsOf(board).dac[c.channel], c.written) << c.text;
+      EXPECT_EQ(spectro::gAdaptorWords.dac[c.channel], c.written) << c.text;
       child<QPushButton>(window, c.button)->click();  // unchanged: nothing more
       EXPECT_TRUE(sent().empty()) << c.text;
     }

@@ -126,7 +126,7 @@ TEST_F(CtrlZel250Test, LoadShowsWavelengthsSlitsAndGain) {
 // monochromators or a move is under way: nothing is asked of the instrument in the middle of
 // their exchanges and the record is left as it stands. Once they are free, the read goes.
 TEST_F(CtrlZel250Test, WavelengthsAreNotReadWhileAMoveOrARunHoldsTheMonochromators) {
-  const HeldFindings found = drivers.findings();
+  DriverRecord& found = drivers.findings();
   ASSERT_EQ(SetZel250ExcitationWavelength(found, 300), core::kSerialAccepted);
   ASSERT_EQ(SetZel250EmissionWavelength(found, 400), core::kSerialAccepted);
   const std::array<float, 2> recorded{321.0f, 654.0f};
@@ -136,27 +136,27 @@ TEST_F(CtrlZel250Test, WavelengthsAreNotReadWhileAMoveOrARunHoldsTheMonochromato
   } const cases[] = {{"a run's claim", true}, {"a move under way", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    found->position().wavelengths() = recorded;
+    found.position().wavelengths() = recorded;
     sim.clearCommands();
     {
       platform::AcquisitionRight right;
       platform::AcquisitionHold hold;
-      const MotionClaim claim(&found->motion(), hold);
+      const MotionClaim claim(&found.motion(), hold);
       if (c.claimed) {
         ASSERT_TRUE(hold.take(right));
       }
       const std::optional<MonochromatorMotion::Move> move =
-          c.claimed ? std::nullopt : found->beginMove();
+          c.claimed ? std::nullopt : found.beginMove();
       if (!c.claimed) {
         ASSERT_TRUE(move.has_value());
       }
       UpdateWaveLengths(drivers);
       EXPECT_EQ(sim.commands(), Commands{});
-      EXPECT_EQ(found->position().wavelengths(), recorded);
+      EXPECT_EQ(found.position().wavelengths(), recorded);
     }
     UpdateWaveLengths(drivers);
     EXPECT_FALSE(sim.commands().empty());
-    EXPECT_EQ(found->position().wavelengths(), (std::array<float, 2>{300.0f, 400.0f}));
+    EXPECT_EQ(found.position().wavelengths(), (std::array<float, 2>{300.0f, 400.0f}));
   }
   EXPECT_TRUE(answers.texts().empty());
 }

@@ -138,7 +138,7 @@ class ConfigZel450Test : public ::testing::Test {
     board.digitalIO().setLineDirections(0, 87);
     speed() = 1;
     timed.factor = [this] { return speed(); };
-    drivers.findings()->emissionMonoInUse = core::kTrue;
+    drivers.findings().emissionMonoInUse = core::kTrue;
     core::gSystemSettingsPath = sys;
   }
   void TearDown() override {
@@ -182,7 +182,7 @@ class ConfigZel450Test : public ::testing::Test {
     child<QPushButton>(dialog, "OK")->click();
   }
   // The speed factor of the drive the dialog works on.
-  std::int16_t& speed() { return drivers.findings()->speedFactor(); }
+  std::int16_t& speed() { return drivers.findings().speedFactor(); }
   // A motor key of the system settings file; -99 when not written.
   std::int16_t written(const char* key) const {
     return core::ReadIniInt16("Spectrometer", key, -99, sys);
@@ -216,7 +216,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     board.setStepperPosition(0, 300 * 16);
     board.setStepperPosition(1, 500 * 16);
     gCurrentWavelengths = {300, 500};
-    drivers.findings()->position().direction = {0, 0};
+    drivers.findings().position().direction = {0, 0};
     ConfigZEL450 dialog{drivers, installed};
     dialog.show();
     std::string calibrationShown = "(not shown)";
@@ -225,7 +225,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     ScreenUser user(
         {{[] { return ScreenUser::shown("Calibration"); },
           [&] {
-            movingWhenShown = drivers.findings()->motion().moving();
+            movingWhenShown = drivers.findings().motion().moving();
             movesEndedWhenShown = movesEnded;
             calibrationShown =
                 ScreenUser::control<QLineEdit>("Calibration", "TextCal")->text().toStdString();
@@ -253,7 +253,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
     const bool calibration = std::string(c.button) == "CalibrationButton_1";
     timed.waits.runUntil(
         [&] {
-          return !drivers.findings()->motion().moving() && (!calibration || user.done()) &&
+          return !drivers.findings().motion().moving() && (!calibration || user.done()) &&
                  !ScreenUser::shown("Calibration");
         },
         5000);
@@ -299,10 +299,10 @@ TEST_F(ConfigZel450Test, WhatIsClickedAfterTheCalibrationDuringAMoveWaitsUntilIt
     ScreenUser user({{[] { return ScreenUser::shown("Calibration"); },
                       [&] {
                         shown = true;
-                        wentInside = went() || drivers.findings()->motion().moving();
+                        wentInside = went() || drivers.findings().motion().moving();
                         ScreenUser::control<QPushButton>("Calibration", "Cancel")->click();
                       }}});
-    std::optional<MonochromatorMotion::Move> move = drivers.findings()->beginMove();
+    std::optional<MonochromatorMotion::Move> move = drivers.findings().beginMove();
     ASSERT_TRUE(move);
     child<QPushButton>(dialog, "CalibrationButton_1")->click();
     child<QPushButton>(dialog, second)->click();
@@ -474,9 +474,9 @@ TEST_F(ConfigZel450Test, OkWhoseSearchTheMoverRefusesAppliesNothing) {
   board.setReferenceSwitch(1, 0);
   board.setStepperPosition(1, 500 * 16);
   gCurrentWavelengths = {300, 500};
-  drivers.findings()->emissionMonoInUse = core::kFalse;
+  drivers.findings().emissionMonoInUse = core::kFalse;
   gMonochromatorsReady = core::kTrue;
-  RunClaim run{drivers.findings()->motion()};
+  RunClaim run{drivers.findings().motion()};
   ASSERT_TRUE(run.hold.take(run.right));
 
   ConfigZEL450 dialog{drivers, installed};
@@ -486,14 +486,14 @@ TEST_F(ConfigZel450Test, OkWhoseSearchTheMoverRefusesAppliesNothing) {
   child<QPushButton>(dialog, "OK")->click();
   expectRefusedUnderTheClaim(dialog);
   EXPECT_EQ(timed.stepWrites, writes);
-  EXPECT_EQ(drivers.findings()->emissionMonoInUse, core::kFalse);
+  EXPECT_EQ(drivers.findings().emissionMonoInUse, core::kFalse);
   EXPECT_EQ(gMonochromatorsReady, core::kTrue);
   EXPECT_EQ(written("UseEmissionMonochromator"), -99);
 
   okAgainOnceTheRunHasEnded(dialog, run);
   EXPECT_TRUE(answers.texts().empty());
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(drivers.findings()->emissionMonoInUse, core::kTrue);
+  EXPECT_EQ(drivers.findings().emissionMonoInUse, core::kTrue);
   EXPECT_EQ(gMonochromatorsReady, core::kTrue);
   EXPECT_EQ(board.stepperPosition(1), 500 * 16) << "searched and back where it stood";
   EXPECT_EQ(written("UseEmissionMonochromator"), -1);
@@ -520,9 +520,9 @@ TEST_F(ConfigZel450Test, OkThatChangesTheDriveWithoutASearchIsRefusedUnderARunsC
     SCOPED_TRACE(c.name);
     fxtest::WriteBytes(sys, "");
     speed() = 7;
-    drivers.findings()->emissionMonoInUse = c.inUse;
-    drivers.findings()->position().ready() = 0;
-    RunClaim run{drivers.findings()->motion()};
+    drivers.findings().emissionMonoInUse = c.inUse;
+    drivers.findings().position().ready() = 0;
+    RunClaim run{drivers.findings().motion()};
     ASSERT_TRUE(run.hold.take(run.right));
 
     ConfigZEL450 dialog{drivers, installed};
@@ -536,7 +536,7 @@ TEST_F(ConfigZel450Test, OkThatChangesTheDriveWithoutASearchIsRefusedUnderARunsC
     child<QPushButton>(dialog, "OK")->click();
     if (c.refused) {
       expectRefusedUnderTheClaim(dialog);
-      EXPECT_EQ(drivers.findings()->emissionMonoInUse, c.inUse);
+      EXPECT_EQ(drivers.findings().emissionMonoInUse, c.inUse);
       EXPECT_EQ(speed(), 7);
       EXPECT_EQ(written("UseEmissionMonochromator"), -99);
       okAgainOnceTheRunHasEnded(dialog, run);
@@ -544,10 +544,10 @@ TEST_F(ConfigZel450Test, OkThatChangesTheDriveWithoutASearchIsRefusedUnderARunsC
     EXPECT_TRUE(answers.texts().empty());
     EXPECT_FALSE(dialog.isVisible());
     const std::int16_t inUse = c.ticked ? core::kTrue : core::kFalse;
-    EXPECT_EQ(drivers.findings()->emissionMonoInUse, inUse);
+    EXPECT_EQ(drivers.findings().emissionMonoInUse, inUse);
     EXPECT_EQ(written("UseEmissionMonochromator"), inUse);
     EXPECT_EQ(speed(), c.factor ? std::atoi(c.factor) : 7);
-    EXPECT_EQ(drivers.findings()->position().ready(), 0) << "nothing searched";
+    EXPECT_EQ(drivers.findings().position().ready(), 0) << "nothing searched";
   }
 }
 
@@ -573,7 +573,7 @@ TEST_F(ConfigZel450Test, CtrlTOrCtrlF5ShowsTheSpeedFrame) {
 TEST_F(ConfigZel450Test, TheEmissionButtonsFollowUseEmissionMonochromator) {
   for (const std::int16_t inUse : {core::kFalse, core::kTrue}) {
     SCOPED_TRACE(inUse ? "in use" : "unused");
-    drivers.findings()->emissionMonoInUse = inUse;
+    drivers.findings().emissionMonoInUse = inUse;
     ConfigZEL450 dialog{drivers, installed};
     auto* box = child<QCheckBox>(dialog, "Checkmono");
     const std::vector<QPushButton*> emission{child<QPushButton>(dialog, "CalibrationButton_1"),
@@ -601,7 +601,7 @@ TEST_F(ConfigZel450Test, OkRefusesAZeroFactorAndStillSavesTheRest) {
   child<QPushButton>(dialog, "OK")->click();
   EXPECT_EQ(answers.texts(), std::vector<std::string>{"Bad motor speed value"});
   EXPECT_EQ(speed(), 7);
-  EXPECT_EQ(drivers.findings()->emissionMonoInUse, 0);
+  EXPECT_EQ(drivers.findings().emissionMonoInUse, 0);
   EXPECT_EQ(written("UseEmissionMonochromator"), 0);
   EXPECT_EQ(written("Speedmotor"), 7);
 

@@ -42,8 +42,8 @@ class CtrlZel450Test : public ::testing::Test {
     spectro::SetDriverClock(&driverClock);
     board.setNoiseEnabled(false);
     board.digitalIO().setLineDirections(0, 87);
-    drivers.findings()->speedFactor() = 1;
-    drivers.findings()->emissionMonoInUse = core::kTrue;
+    drivers.findings().speedFactor() = 1;
+    drivers.findings().emissionMonoInUse = core::kTrue;
     standAt(0, 400);
     standAt(1, 500);
   }
@@ -118,7 +118,7 @@ TEST_F(CtrlZel450Test, StepButtonsClampToTheRangeAndMove) {
 }
 
 TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndTheGain) {
-  drivers.findings()->emissionMonoInUse = 0;
+  drivers.findings().emissionMonoInUse = 0;
   CtrlZEL450 panel{drivers, installed};
   EXPECT_FALSE(child<QLineEdit>(panel, "TextWave_1")->isEnabled());
   EXPECT_TRUE(child<QLineEdit>(panel, "TextWave_1")->text().isEmpty());
@@ -134,23 +134,6 @@ TEST_F(CtrlZel450Test, ApplyWithoutEmissionMonochromatorSetsOnlyExcitationAndThe
   EXPECT_TRUE(child<QWidget>(panel, "Framebutton")->isEnabled());
 }
 
-// Over the drivers of another bench (a drive that keeps its position to itself), the panel shows
-// where that drive stands and a typed move is that drive's; the program's drive stays put.
-TEST_F(CtrlZel450Test, OverAnotherBenchsDriveItShowsAndMovesThatDrive) {
-  drivers.position().program = false;
-  standAt(0, 420);
-  standAt(1, 520);
-  gCurrentWavelengths = {111.0f, 222.0f};  // the program's drive
-  CtrlZEL450 panel{drivers, installed};
-  EXPECT_EQ(child<QLineEdit>(panel, "TextWave_0")->text(), "420");
-  EXPECT_EQ(child<QLineEdit>(panel, "TextWave_1")->text(), "520");
-  enter(panel, "TextWave_1", "530");
-  EXPECT_EQ(drivers.position().wavelength(1), 530.0f);
-  EXPECT_EQ(board.stepperPosition(1), 530 * kStepsPerNm);
-  EXPECT_EQ(gCurrentWavelengths, (std::array<float, 2>{111.0f, 222.0f}));
-  EXPECT_TRUE(answers.texts().empty());
-}
-
 // A move the board does not carry out leaves the stored wavelength as it was.
 TEST_F(CtrlZel450Test, FailedMoveKeepsThePreviousWavelength) {
   CtrlZEL450 panel{drivers, installed};
@@ -161,8 +144,8 @@ TEST_F(CtrlZel450Test, FailedMoveKeepsThePreviousWavelength) {
 }
 
 TEST_F(CtrlZel450Test, ShowsDetectedSetsAndReadsTheDiodeEveryHalfSecond) {
-  drivers.findings()->dekSets.Dek450OnSet1 = -1;
-  drivers.findings()->dekSets.Dek250OnSet2 = -1;
+  drivers.findings().dekSets.Dek450OnSet1 = -1;
+  drivers.findings().dekSets.Dek250OnSet2 = -1;
   drivers.highVoltage().refDiodeVoltage = 1.234;
   CtrlZEL450 panel{drivers, installed};
   EXPECT_EQ(child<QLabel>(panel, "Labelms1")->text(), "Measurement set N°1 : DEK-450");
