@@ -27,6 +27,7 @@
 #include "core/settings_access.h"
 #include "daq/daq_state.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
 #include "screen_user.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
