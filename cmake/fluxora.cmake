@@ -156,9 +156,11 @@ function(fluxora_check_layers)
         list(REMOVE_ITEM stray ${expected})
         set(missing ${expected})
         list(REMOVE_ITEM missing ${linked})
+        list(JOIN stray ", " stray)
+        list(JOIN missing ", " missing)
         message(FATAL_ERROR "${lib} links what its fluxora_subsystem does not declare "
-                            "(${property}): links ${stray}, declared but not linked ${missing}; a "
-                            "library links only what it declares")
+                            "(${property}): linked beside it [${stray}], declared and not linked "
+                            "[${missing}]; a library links only what it declares")
       endif()
     endforeach()
     get_property(folder GLOBAL PROPERTY FLUXORA_FOLDER_${lib})
