@@ -8,6 +8,7 @@
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "platform/msgbox.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/shot_controller.h"
 
 namespace app {

@@ -1,6 +1,7 @@
 #include "app/board_back_end.h"
 
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "sim/sim_board.h"
 
 namespace app {

@@ -7,11 +7,11 @@
 #include "core/installed_devices.h"
 #include "daq/detector_adaptor.h"
 #include "graph/graph_window.h"
-#include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "platform/process_reset.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
-#include "ucn/shot_controller.h"
+#include "ucn/controller_in_use.h"
 
 namespace app {
 

@@ -23,6 +23,7 @@
 #include "bench/allocation_count.h"
 #include "core/installed_devices.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "sim/sim_board.h"
 #include "spectra/scan_grid.h"
 #include "spectra/spectra_state.h"

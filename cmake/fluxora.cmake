@@ -7,10 +7,14 @@
 #   fluxora_subsystem(acq LAYER 6 UI_LAYER 7 LIBS spectro ucn UI_LIBS graph_ui)
 #
 # LAYER and UI_LAYER are the layers of the logic and of the windows; LIBS are what the logic uses;
-# UI_LIBS what the windows use besides the folder's own logic and its LIBS. Dependencies run one
-# way, from platform at the bottom to app at the top: a declared cycle, or a use of a library that
-# is not on a lower layer, stops the configuration (fluxora_check_layers), and
-# scripts/check_layers holds every include to the declared graph.
+# UI_LIBS what the windows use besides the folder's own logic and its LIBS; SYSTEM_LIBS the system
+# libraries the logic links (-l<name>). Dependencies run one way, from platform at the bottom to app
+# at the top. fluxora_check_layers stops the configuration on a declared cycle, on a use of a
+# library that is not on a lower layer, on a layer that is not one above the highest it uses, and
+# on a library linked with anything its declaration does not name (a target_link_libraries of its
+# own elsewhere). It writes the declarations to <build>/fluxora_libraries.json, against which
+# scripts/check_layers holds every header each library's compile read, as the compiler's
+# dependency files give them, after the build.
 
 # Qt modules that logic may use, and those that windows add.
 set(FLUXORA_LOGIC_QT Qt6::Core Qt6::SerialPort Qt6::Network)
@@ -24,15 +28,37 @@ endif()
 
 set_property(GLOBAL PROPERTY FLUXORA_LIBRARIES "")
 
-# Records a library, its layer and the libraries it declares, for the layer check.
-function(_fluxora_declare lib layer)
+set_property(GLOBAL PROPERTY FLUXORA_PRIVATE_HEADERS "")
+
+# Records a library, its layer, its folder, what it links besides the declared libraries and the
+# libraries it declares, for the layer check.
+function(_fluxora_declare lib layer folder links)
   set_property(GLOBAL APPEND PROPERTY FLUXORA_LIBRARIES ${lib})
   set_property(GLOBAL PROPERTY FLUXORA_LAYER_${lib} "${layer}")
+  set_property(GLOBAL PROPERTY FLUXORA_FOLDER_${lib} "${folder}")
+  set_property(GLOBAL PROPERTY FLUXORA_LINKS_${lib} "${links}")
   set_property(GLOBAL PROPERTY FLUXORA_USES_${lib} ${ARGN})
 endfunction()
 
+# A header of the calling folder that only that folder's libraries, and those of the folders
+# ALSO names, may read, whatever reaches it:
+#
+#   fluxora_private_header(board_in_use.h ALSO app sim)
+#
+# scripts/check_layers refuses it in the compile of any other library.
+function(fluxora_private_header header)
+  cmake_parse_arguments(ARG "" "" "ALSO" ${ARGN})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    message(FATAL_ERROR "fluxora_private_header: ${folder}/${header} does not exist")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY FLUXORA_PRIVATE_HEADERS "${folder}/${header}")
+  set_property(GLOBAL PROPERTY FLUXORA_READERS_${folder}/${header} ${folder} ${ARG_ALSO})
+endfunction()
+
 function(fluxora_subsystem name)
-  cmake_parse_arguments(ARG "" "LAYER;UI_LAYER" "LIBS;UI_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAYER;UI_LAYER" "LIBS;UI_LIBS;SYSTEM_LIBS" ${ARGN})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB logic_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB logic_hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER logic_src EXCLUDE REGEX "/main\\.cpp$")
@@ -40,9 +66,10 @@ function(fluxora_subsystem name)
   if(logic_src)
     add_library(${name} STATIC ${logic_src} ${logic_hdr})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${FLUXORA_LOGIC_QT} ${ARG_LIBS})
-    _fluxora_declare(${name} "${ARG_LAYER}" ${ARG_LIBS})
-    set(ui_uses ${name} ${ARG_UI_LIBS})
+    target_link_libraries(${name} PUBLIC ${FLUXORA_LOGIC_QT} ${ARG_SYSTEM_LIBS} ${ARG_LIBS})
+    _fluxora_declare(${name} "${ARG_LAYER}" "${folder}" "${FLUXORA_LOGIC_QT};${ARG_SYSTEM_LIBS}"
+                     ${ARG_LIBS})
+    set(ui_uses ${name} ${ARG_LIBS} ${ARG_UI_LIBS})
   endif()
   file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
   file(GLOB ui_hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
@@ -52,7 +79,8 @@ function(fluxora_subsystem name)
     add_library(${name}_ui STATIC ${ui_src} ${ui_hdr} ${ui_forms} ${ui_res})
     target_include_directories(${name}_ui PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name}_ui PUBLIC ${FLUXORA_LOGIC_QT} ${FLUXORA_UI_QT} ${ui_uses})
-    _fluxora_declare(${name}_ui "${ARG_UI_LAYER}" ${ui_uses})
+    _fluxora_declare(${name}_ui "${ARG_UI_LAYER}" "${folder}/ui"
+                     "${FLUXORA_LOGIC_QT};${FLUXORA_UI_QT}" ${ui_uses})
   endif()
 endfunction()
 
@@ -78,11 +106,14 @@ function(_fluxora_visit lib path)
   set_property(GLOBAL APPEND PROPERTY FLUXORA_VISITED ${lib})
 endfunction()
 
-# Refuses a cycle among the declared libraries, and a use of a library that is not on a lower
-# layer than the user's.
+# Refuses a cycle among the declared libraries, a use of a library that is not on a lower layer
+# than the user's, a layer that is not one above the highest layer the library uses (1 for one
+# that uses none), and a library linked with anything its declaration does not name; then writes
+# the declarations for scripts/check_layers.
 function(fluxora_check_layers)
   set_property(GLOBAL PROPERTY FLUXORA_VISITED "")
   get_property(libs GLOBAL PROPERTY FLUXORA_LIBRARIES)
+  set(json "")
   foreach(lib IN LISTS libs)
     _fluxora_visit(${lib} "")
     get_property(layer GLOBAL PROPERTY FLUXORA_LAYER_${lib})
@@ -90,14 +121,74 @@ function(fluxora_check_layers)
       message(FATAL_ERROR "${lib} declares no layer (LAYER or UI_LAYER in fluxora_subsystem)")
     endif()
     get_property(uses GLOBAL PROPERTY FLUXORA_USES_${lib})
+    set(highest 0)
+    set(quoted "")
     foreach(dep IN LISTS uses)
       get_property(dep_layer GLOBAL PROPERTY FLUXORA_LAYER_${dep})
-      if(dep_layer MATCHES "^[0-9]+$" AND NOT dep_layer LESS layer)
+      if(NOT dep_layer MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "${lib} uses ${dep}, which is no library of a fluxora_subsystem")
+      endif()
+      if(NOT dep_layer LESS layer)
         message(FATAL_ERROR "${lib} (layer ${layer}) uses ${dep} (layer ${dep_layer}): a library "
                             "uses only libraries on a lower layer")
       endif()
+      if(dep_layer GREATER highest)
+        set(highest ${dep_layer})
+      endif()
+      list(APPEND quoted "\"${dep}\"")
     endforeach()
+    math(EXPR lifted "${highest} + 1")
+    if(NOT layer EQUAL lifted)
+      message(FATAL_ERROR "${lib} is declared on layer ${layer}, but what it uses puts it on "
+                          "layer ${lifted}")
+    endif()
+    # What it links: the declared libraries and the Qt and system libraries of its kind, no more.
+    # (qt_add_resources adds its own object library to the interface.)
+    get_property(links GLOBAL PROPERTY FLUXORA_LINKS_${lib})
+    set(expected ${links} ${uses})
+    list(SORT expected)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(linked ${lib} ${property})
+      list(FILTER linked EXCLUDE REGEX "^${lib}_resources_[0-9]+$|TARGET_NAME:${lib}_resources_")
+      list(SORT linked)
+      if(NOT linked STREQUAL expected)
+        set(stray ${linked})
+        list(REMOVE_ITEM stray ${expected})
+        set(missing ${expected})
+        list(REMOVE_ITEM missing ${linked})
+        list(JOIN stray ", " stray)
+        list(JOIN missing ", " missing)
+        message(FATAL_ERROR "${lib} links what its fluxora_subsystem does not declare "
+                            "(${property}): linked beside it [${stray}], declared and not linked "
+                            "[${missing}]; a library links only what it declares")
+      endif()
+    endforeach()
+    get_property(folder GLOBAL PROPERTY FLUXORA_FOLDER_${lib})
+    list(JOIN quoted ", " quoted)
+    list(APPEND json
+         "    \"${lib}\": {\"folder\": \"${folder}\", \"layer\": ${layer}, \"uses\": [${quoted}]}")
   endforeach()
+  get_property(headers GLOBAL PROPERTY FLUXORA_PRIVATE_HEADERS)
+  set(private "")
+  foreach(header IN LISTS headers)
+    get_property(readers GLOBAL PROPERTY FLUXORA_READERS_${header})
+    list(TRANSFORM readers REPLACE "(.+)" "\"\\1\"")
+    list(JOIN readers ", " readers)
+    list(APPEND private "    \"${header}\": [${readers}]")
+  endforeach()
+  string(REPLACE ";" ",\n" json "${json}")
+  string(REPLACE ";" ",\n" private "${private}")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fluxora_libraries.json CONTENT
+"{
+  \"source_dir\": \"${CMAKE_SOURCE_DIR}\",
+  \"libraries\": {
+${json}
+  },
+  \"private_headers\": {
+${private}
+  }
+}
+" @ONLY)
 endfunction()
 
 # The modules (MODULE libraries in bin/) that a library's code loads by name at run time:

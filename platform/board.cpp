@@ -4,18 +4,10 @@
 
 #include <charconv>
 
-#include "platform/missing_seam.h"
-#include "platform/process_reset.h"
-
 namespace platform {
 namespace {
 
 constexpr int kMaxChannelNumber = 255;
-
-Board*& current() {
-  static Board* board = nullptr;
-  return board;
-}
 
 std::optional<int> parseNumber(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -92,36 +84,6 @@ std::optional<std::vector<int>> ParseChannelText(std::string_view text) {
     text.remove_prefix(comma + 1);
   }
   return out;
-}
-
-namespace {
-
-// The board in use outlives the tests: its right to acquire starts free before each, whatever
-// hold a test left behind.
-const bool kBoardRightReset =
-    RegisterResettable("platform::Board right of the board in use", kResetPlatform, [] {
-      if (Board* board = current()) board->acquisitionRight() = AcquisitionRight();
-    });
-
-}  // namespace
-
-Board* SetCurrentBoard(Board* board) {
-  Board* previous = current();
-  current() = board;
-  return previous;
-}
-
-namespace {
-BoardBackEnd& backEnd() {
-  static BoardBackEnd b;
-  return b;
-}
-}  // namespace
-
-BoardBackEnd SetBoardBackEnd(BoardBackEnd next) {
-  BoardBackEnd previous = std::move(backEnd());
-  backEnd() = std::move(next);
-  return previous;
 }
 
 namespace {
@@ -205,16 +167,6 @@ class Absent final : public Board {
 
 std::unique_ptr<Board> MakeAbsentBoard() {
   return std::make_unique<Absent>();
-}
-
-Board& BoardInUse() {
-  if (Board* board = current()) return *board;
-  if (!backEnd()) {
-    ReportMissingSeam("platform::BoardInUse (no acquisition board back end installed)");
-    static Absent absent;
-    return absent;
-  }
-  return backEnd()();
 }
 
 BoardStatus ShiftOutWord(Board& board, std::int32_t word) {

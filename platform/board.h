@@ -8,13 +8,13 @@
 // the control and checked when it is configured, as on the hardware.
 //
 // Board inputs are named by channel texts: "3", "0,1", "0:7" (a range), or a mix "0:3,6".
-// The board in use is installed once with SetCurrentBoard; on a machine without hardware it is
-// the simulator of sim/.
+// Code is handed the board it works on (a Board&). Which board the program uses is for app/ to
+// choose and hand on (platform/board_in_use.h); on a machine without hardware it is the simulator
+// of sim/.
 
 #include <QObject>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -294,19 +294,6 @@ class Board {
   AcquisitionRight right_;
 };
 
-// Installs the board the program uses (not owned; nullptr: none) and returns the previous one.
-// BoardInUse() below is the one way to the installed board.
-Board* SetCurrentBoard(Board* board);
-
-// Where the board comes from when none is installed yet: the program chooses the back end at
-// start-up (the vendor's board or the simulated one); it installs its board and returns it.
-using BoardBackEnd = std::function<Board&()>;
-// Sets the back end and returns the previous one.
-BoardBackEnd SetBoardBackEnd(BoardBackEnd backEnd);
-// The current board; without one, the back end's. Without either (a fault of the program's
-// wiring, reported as a missing seam) the absent board: every call refused as kBoardNotFound,
-// which the callers report as they report any board failure.
-Board& BoardInUse();
 // A board that is not there: every call returns kBoardNotFound and acquires nothing.
 std::unique_ptr<Board> MakeAbsentBoard();
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/board_in_use.h"
+
 namespace sim {
 
 using platform::BoardStatus;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "sim/sim_signal.h"
 
 namespace sim {
@@ -265,8 +266,9 @@ class SimBoard : public QObject, public platform::Board {
   std::vector<AnalogWrite> analogWrites_;
 };
 
-// The simulated board of this machine, created and installed as the current board on first
-// use (it lives until the program ends).
+// The simulated board of this machine, created and installed as the board in use on first use
+// (it lives until the program ends). Whoever may install it may reach the board in use, so this
+// header brings platform/board_in_use.h with it.
 SimBoard& InstallSimulatedBoard();
 
 // Default signals of a stopped-flow shot: input 0 a first-order rise, input 2 a two-step

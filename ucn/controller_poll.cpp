@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/app_state.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/data_download.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"

@@ -8,6 +8,7 @@
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"

@@ -11,6 +11,7 @@
 #include "platform/path_bytes.h"
 #include "platform/safe_write.h"
 #include "ucn/catalogues.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"

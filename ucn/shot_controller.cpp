@@ -1,13 +1,9 @@
 #include "ucn/shot_controller.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <utility>
-
 #include "core/app_state.h"
-#include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "ucn/catalogues.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_mode.h"
@@ -23,10 +19,6 @@ constexpr int kCountdownTickMs = 200;
 // Status colours of the shot control while a program is downloaded, and back at rest.
 constexpr std::int32_t kLoadingColor = 8438015;  // light orange
 constexpr std::int32_t kReadyColor = 12632256;   // grey
-
-// The program's controller, built and installed by the program at start-up (tests install
-// their own).
-ShotController* gInstalled = nullptr;
 
 const MixingWindows*& mixingWindows() {
   static const MixingWindows* windows = nullptr;
@@ -51,7 +43,7 @@ ShotController::ShotController(QObject* parent)
 }
 
 ShotController::~ShotController() {
-  if (gInstalled == this) gInstalled = nullptr;
+  if (ShotControllerInstalled() && &Shots() == this) InstallShotController(nullptr);
 }
 
 ShotController::ControllerState ShotController::controllerState() const {
@@ -186,29 +178,6 @@ void ShotController::showEndAndAutorun(bool enabled) {
 void ShotController::setRunEnabled(bool enabled) {
   runEnabled_ = enabled;
   emit runEnabledChanged(enabled);
-}
-
-ShotController& Shots() {
-  if (gInstalled) return *gInstalled;
-  platform::ReportMissingSeam("ucn::Shots");
-  std::fprintf(stderr, "No shot controller is installed\n");
-  std::abort();
-}
-
-ShotController* InstallShotController(ShotController* controller) {
-  return std::exchange(gInstalled, controller);
-}
-
-bool ShotControllerInstalled() {
-  return gInstalled != nullptr;
-}
-
-UcnLinkState& LinkOf(ShotController& shots) {
-  return shots.link_;
-}
-
-ShotControlState& ShotControlOf(ShotController& shots) {
-  return shots.control_;
 }
 
 void SetMixingWindows(const MixingWindows* windows) {

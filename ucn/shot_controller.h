@@ -7,8 +7,8 @@
 // used) by signals, which the windows connect to in order to paint their own controls. Nothing
 // is shown while nothing is connected (tests).
 //
-// The program builds one at start-up and installs it (InstallShotController); Shots() is that
-// one. Only this library writes its state.
+// The program builds one at start-up, installs it (ucn/controller_in_use.h) and hands it to what
+// it builds. Only this library writes its state.
 
 #include <QObject>
 #include <QTimer>
@@ -267,15 +267,6 @@ class ShotController : public QObject {
   std::function<void()> pollPass_;
   int tickDepth_ = 0;  // ticks running below the current call
 };
-
-// The controller the program installed: the one way to it. Called with none installed it
-// reports the missing seam and ends the process: nothing can stand in for the controller.
-ShotController& Shots();
-// Whether a controller is installed (Shots() then answers it).
-bool ShotControllerInstalled();
-// Installs the controller (null: none) and returns the previous one. A controller being
-// destroyed takes itself out.
-ShotController* InstallShotController(ShotController* controller);
 
 // What the shot description needs of the mixing windows open above this library: the program
 // editor open for shots (its grid's row and column counts) and the ratio window (the total

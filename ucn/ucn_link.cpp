@@ -7,6 +7,7 @@
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "platform/serial_port.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/mixing_program.h"
 #include "ucn/poll_wait.h"

@@ -1,6 +1,7 @@
 #include "ucn/ucn_state.h"
 
 #include "platform/process_reset.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/mixing_program.h"
 #include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"

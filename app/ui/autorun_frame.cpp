@@ -18,6 +18,7 @@
 #include "platform/ui/colors.h"
 #include "platform/ui/key_filter.h"
 #include "platform/ui/screen_fit.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
 

@@ -25,6 +25,7 @@
 #include "graph/ui/main_window_link.h"
 #include "platform/acquisition_right.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "platform/msgbox.h"
 #include "scankin/scankin_settings_file.h"
 #include "spectro/monochromator_motion.h"

@@ -52,6 +52,7 @@
 #include "spectro/spectrometer_startup.h"
 #include "titrator/titrator_startup.h"
 #include "titrator/ui/titrator_editor.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_state.h"

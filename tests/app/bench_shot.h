@@ -17,6 +17,7 @@
 #include "platform/serial_port.h"
 #include "test_paths.h"
 #include "tests/ucn/ucn_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_controller.h"

@@ -7,6 +7,7 @@
 #include "app/instrument_bench.h"
 #include "catalogue_fixture.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "platform/missing_seam.h"
 #include "spectro/monochromator_motion.h"
 #include "spectro/spectrometer_services.h"

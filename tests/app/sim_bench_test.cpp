@@ -21,6 +21,7 @@
 #include "daq/detector_adaptor.h"
 #include "data/temp_folder.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
 #include "sim/sim_board.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"

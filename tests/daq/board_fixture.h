@@ -11,6 +11,7 @@
 #include "core/installed_devices.h"
 #include "daq/daq_state.h"
 #include "platform/beep.h"
+#include "platform/board_in_use.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 

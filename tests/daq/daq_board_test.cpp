@@ -8,6 +8,7 @@
 #include "core/installed_devices.h"
 #include "core/settings_access.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
 #include "spectro/high_voltage_outputs.h"
 #include "test_paths.h"
 #include "spectro/spectro_state.h"

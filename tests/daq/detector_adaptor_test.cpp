@@ -11,6 +11,7 @@
 #include "daq/daq_board.h"
 #include "daq/setup_form.h"
 #include "graph/graph_window.h"
+#include "platform/board_in_use.h"
 #include "spectro/panel_events.h"
 #include "spectro/spectro_state.h"
 

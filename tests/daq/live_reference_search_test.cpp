@@ -9,6 +9,7 @@
 #include "board_fixture.h"
 #include "daq/daq_board.h"
 #include "daq/live_reference.h"
+#include "platform/board_in_use.h"
 
 namespace daq {
 namespace {

@@ -9,6 +9,7 @@
 #include "core/numeric.h"
 #include "daq/daq_board.h"
 #include "daq/setup_form.h"
+#include "platform/board_in_use.h"
 
 namespace daq {
 namespace {

@@ -15,11 +15,13 @@
 #include "graph/graph_window.h"
 #include "installed_shots.h"
 #include "nothing_installed.h"
+#include "platform/board_in_use.h"
 #include "spectro/high_voltage_outputs.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/ucn_state.h"
 

@@ -16,6 +16,7 @@
 #include "core_app.h"
 #include "missing_seams.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
 #include "test_paths.h"

@@ -13,6 +13,7 @@
 #include "programs/program_events.h"
 #include "programs/program_files.h"
 #include "programs_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/program_compiler.h"
 #include "ucn/ucn_state.h"
 

@@ -22,6 +22,7 @@
 #include "fake_instruments.h"
 #include "msgbox_answerer.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "sim/sim_signal.h"

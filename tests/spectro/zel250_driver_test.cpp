@@ -17,6 +17,7 @@
 #include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "sim/spectrometer_bench.h"
@@ -26,8 +27,8 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_port.h"
 #include "spectro/spectrometer_services.h"
-#include "spectro/zel250_panel.h"
 #include "spectro/wave_pulse_table.h"
+#include "spectro/zel250_panel.h"
 
 namespace {
 

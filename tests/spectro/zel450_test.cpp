@@ -18,6 +18,7 @@
 #include "daq/daq_state.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
 #include "scripted_clock.h"
 #include "sim/scan_kinetic_signal.h"
 #include "sim/sim_board.h"

@@ -2,6 +2,7 @@
 // use before a test installs one, as the program does. Every test starts on that board as new;
 // a test that installs a board of its own puts the simulated one back.
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
 

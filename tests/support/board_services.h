@@ -3,6 +3,7 @@
 // words are the program's): over the board in use for it, unless given another.
 
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "spectro/spectrometer_services.h"
 
 namespace fxtest {

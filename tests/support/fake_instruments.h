@@ -8,10 +8,11 @@
 #include "daq/acquisition_right.h"
 #include "daq/detector_adaptor.h"
 #include "daq/mode_instruments.h"
+#include "installed_controller.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "spectro/spectrometer_services.h"
 #include "ucn/shot_controller.h"
-#include "installed_controller.h"
 
 namespace fxtest {
 

@@ -3,6 +3,7 @@
 // the board the test hands (the one in use unless it hands its own).
 
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "titrator/peltier.h"
 
 namespace fxtest {

@@ -5,6 +5,7 @@
 
 #include "core/app_state.h"
 #include "installed_controller.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 

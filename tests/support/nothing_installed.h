@@ -6,9 +6,11 @@
 
 #include <utility>
 
-#include "platform/board.h"
-#include "ucn/shot_controller.h"
 #include "installed_controller.h"
+#include "platform/board.h"
+#include "platform/board_in_use.h"
+#include "ucn/controller_in_use.h"
+#include "ucn/shot_controller.h"
 
 namespace fxtest {
 

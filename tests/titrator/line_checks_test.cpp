@@ -10,6 +10,7 @@
 #include "nothing_installed.h"
 #include "titrator/line_checks.h"
 #include "titrator_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"

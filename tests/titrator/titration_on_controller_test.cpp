@@ -14,6 +14,7 @@
 #include "titrator/line_checks.h"
 #include "titrator/titrator_run.h"
 #include "titrator/titrator_state.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_controller.h"

@@ -8,16 +8,17 @@
 #include <utility>
 
 #include "core_app.h"
+#include "installed_controller.h"
 #include "msgbox_answerer.h"
 #include "nothing_installed.h"
 #include "scripted_clock.h"
 #include "titrator/line_checks.h"
 #include "titrator/titrator_run.h"
 #include "titrator_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
-#include "installed_controller.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "link_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_mode.h"

@@ -12,6 +12,7 @@
 #include "platform/serial_port.h"
 #include "scripted_clock.h"
 #include "sim/ucn_controller.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/poll_wait.h"
 #include "ucn/shot_controller.h"

@@ -9,6 +9,7 @@
 
 #include "core/app_state.h"
 #include "link_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/jog_control.h"
 #include "ucn/link_state.h"
 #include "ucn/program_launch.h"

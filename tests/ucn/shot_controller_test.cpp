@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "link_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_mode.h"
 

@@ -14,6 +14,7 @@
 #include "installed_shots.h"
 #include "msgbox_answerer.h"
 #include "ucn/catalogues.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"

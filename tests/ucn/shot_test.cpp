@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "link_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/data_download.h"
 #include "ucn/link_state.h"
 

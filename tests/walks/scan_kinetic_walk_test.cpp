@@ -15,6 +15,7 @@
 #include "bench_walk.h"
 #include "data/data3d.h"
 #include "recipe_steps.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 

@@ -42,6 +42,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/board_in_use.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "scaled_font.h"

@@ -33,6 +33,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/board_in_use.h"
 #include "platform/event_wait.h"
 #include "platform/process_reset.h"
 #include "scripted_clock.h"

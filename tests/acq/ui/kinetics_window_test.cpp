@@ -51,6 +51,7 @@
 #include "tests/app/catalogue_fixture.h"
 #include "tests/graph/ui/dialog_fixture.h"
 #include "titrator/titrator_state.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"

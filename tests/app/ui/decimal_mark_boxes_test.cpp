@@ -39,6 +39,7 @@
 #include "installed_shots.h"
 #include "msgbox_answerer.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "platform/process_reset.h"
 #include "programs/program_model.h"
 #include "programs/programs_state.h"

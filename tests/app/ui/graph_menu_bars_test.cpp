@@ -26,6 +26,7 @@
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
 #include "program_session.h"
 #include "test_paths.h"
 #include "titrator/ui/peltier_window.h"

@@ -36,6 +36,7 @@
 #include "msgbox_answerer.h"
 #include "platform/acquisition_right.h"
 #include "platform/beep.h"
+#include "platform/board_in_use.h"
 #include "recording_devices.h"
 #include "screen_user.h"
 #include "scripted_clock.h"

@@ -41,6 +41,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "stub_analysis_window.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"

@@ -6,6 +6,7 @@
 
 #include "app/instrument_bench.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "titrator/ui/peltier_window.h"
 
 namespace fxtest {

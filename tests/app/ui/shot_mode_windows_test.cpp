@@ -20,6 +20,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"
 

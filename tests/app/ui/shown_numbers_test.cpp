@@ -34,6 +34,7 @@
 #include "installed_shots.h"
 #include "msgbox_answerer.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "programs/programs_state.h"
 #include "programs/ui/program_editor.h"
 #include "sim/sim_board.h"

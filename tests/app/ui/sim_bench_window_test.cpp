@@ -18,6 +18,7 @@
 #include "msgbox_answerer.h"
 #include "sim/sim_board.h"
 #include "test_paths.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/program_launch.h"
 #include "ucn/shot_controller.h"

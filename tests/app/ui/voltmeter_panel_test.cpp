@@ -24,6 +24,7 @@
 #include "daq/voltmeter.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
 #include "sim/sim_board.h"
 #include "spectro/spectrometer_services.h"
 #include "tests/app/catalogue_fixture.h"

@@ -34,10 +34,12 @@
 #include "fake_instruments.h"
 #include "graph/graph_window.h"
 #include "graph/window_registry.h"
+#include "installed_controller.h"
 #include "io/ui/export_dialog.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "platform/board.h"
+#include "platform/board_in_use.h"
 #include "program_session.h"
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/ratio_window.h"
@@ -52,7 +54,6 @@
 #include "titrator/ui/peltier_window.h"
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/shot_controller.h"
-#include "installed_controller.h"
 
 namespace {
 

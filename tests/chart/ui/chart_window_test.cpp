@@ -50,6 +50,7 @@
 #include "graph/window_registry.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/board_in_use.h"
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "spectro/monochromator_motion.h"

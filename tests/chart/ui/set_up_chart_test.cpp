@@ -31,6 +31,7 @@
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "platform/beep.h"
+#include "platform/board_in_use.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
 #include "tests/app/catalogue_fixture.h"

@@ -51,6 +51,7 @@
 #include "test_paths.h"
 #include "tests/diodearray/fake_diode_array_instruments.h"
 #include "tests/diodearray/fake_orvex_driver.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/ucn_state.h"
 
 namespace {

@@ -61,6 +61,7 @@
 #include "test_paths.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/catalogues.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"

@@ -40,6 +40,7 @@
 #include "programs/ui/ratio_window_link.h"
 #include "tests/ucn/link_fixture.h"
 #include "ucn/catalogues.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/shot_mode.h"

@@ -3,6 +3,7 @@
 // refusals of Run, Stop, a deferred shot, a board error, the status panel, keys, the reference
 // display, Save +, closing and the hand-over to analysis.
 
+#include "platform/board_in_use.h"
 #include "scankin/ui/scan_kinetic_window.h"
 #include "app/instrument_bench.h"
 
@@ -58,6 +59,7 @@
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel450_drive.h"
 #include "tests/app/catalogue_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"

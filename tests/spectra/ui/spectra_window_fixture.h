@@ -22,6 +22,7 @@
 #include "graph/load_dispatch.h"
 #include "graph/window_registry.h"
 #include "graph/window_services.h"
+#include "platform/board_in_use.h"
 #include "platform/process_reset.h"
 #include "sim/sim_board.h"
 #include "spectra/spectra_state.h"

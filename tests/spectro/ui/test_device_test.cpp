@@ -15,8 +15,9 @@
 #include "daq/daq_state.h"
 #include "daq/detector_adaptor.h"
 #include "fake_instruments.h"
-#include "spectro/adaptor_words.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
+#include "spectro/adaptor_words.h"
 #include "tests/daq/board_fixture.h"
 #include "spectro/spectro_state.h"
 

@@ -27,6 +27,7 @@
 #include "core/settings_access.h"
 #include "daq/daq_state.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
 #include "screen_user.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
@@ -241,7 +242,7 @@ TEST_F(ConfigZel450Test, CalibrationAndInitializationClickedDuringAMoveWaitUntil
       // Connected after what the click waits for, as a handler that comes later: it moves again
       // inside the first move's end, before the click is asked again.
       if (c.second == Second::FromTheFirstsEnd)
-        QObject::connect(&drivers.findings()->motion().events(), &MotionEvents::stopped, &handler,
+        QObject::connect(&drivers.findings().motion().events(), &MotionEvents::stopped, &handler,
                          secondMove, Qt::SingleShotConnection);
     });
     MoveMonochromator(timed, drivers.findings(), 1, 450);

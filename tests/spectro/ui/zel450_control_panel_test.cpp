@@ -18,9 +18,11 @@
 #include <QTimer>
 
 #include "app/main_timers.h"
+#include "board_services.h"
 #include "core/app_state.h"
 #include "daq/daq_state.h"
 #include "msgbox_answerer.h"
+#include "platform/board_in_use.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "spectro/driver_wait.h"
@@ -28,7 +30,6 @@
 #include "spectro/spectrometer_services.h"
 #include "spectro/zel450_drive.h"
 #include "spectro/zel450_panel.h"
-#include "board_services.h"
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include "pdf_answerer.h"
 #include "pdf_words.h"
 #include "platform/beep.h"
+#include "platform/board_in_use.h"
 #include "scaled_font.h"
 #include "test_paths.h"
 #include "tests/daq/board_fixture.h"

@@ -10,13 +10,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "installed_controller.h"
 #include "nothing_installed.h"
 #include "platform/beep.h"
 #include "tests/titrator/titrator_fixture.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"
-#include "installed_controller.h"
 
 namespace {
 

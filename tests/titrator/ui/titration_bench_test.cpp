@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include "app/instrument_bench.h"
+#include "platform/board_in_use.h"
 #include "platform/clock.h"
 
 #include "acq/kinetics_run.h"
@@ -26,6 +27,7 @@
 #include "daq/daq_state.h"
 #include "daq/kinetics_setup.h"
 #include "graph/window_registry.h"
+#include "installed_controller.h"
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "platform/serial_port.h"
@@ -39,13 +41,13 @@
 #include "titrator/ui/run_titrator.h"
 #include "titrator/ui/titrator_editor.h"
 #include "ucn/catalogues.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/mixing_program.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_link.h"
 #include "ucn/ucn_settings.h"
 #include "ucn/ucn_state.h"
-#include "installed_controller.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "titrator/titrator_run.h"
 #include "titrator/ui/titrator_settings_dialog.h"
 #include "ucn/catalogues.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/link_state.h"
 #include "ucn/shot_controller.h"
 #include "ucn/ucn_state.h"

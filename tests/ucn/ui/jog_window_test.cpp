@@ -21,12 +21,13 @@
 
 #include "../link_fixture.h"
 #include "graph/ui/main_window_link.h"
+#include "nothing_installed.h"
 #include "platform/beep.h"
+#include "ucn/controller_in_use.h"
 #include "ucn/jog_control.h"
 #include "ucn/link_state.h"
-#include "ucn/ui/jog_window.h"
-#include "nothing_installed.h"
 #include "ucn/shot_controller.h"
+#include "ucn/ui/jog_window.h"
 
 namespace {
 
