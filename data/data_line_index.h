@@ -13,7 +13,8 @@
 //
 // The cache is one per process, under one lock (DataLineIndexCache::mutex()) that a zoom holds
 // while it reads and a load takes to keep what it noted. Nothing takes that lock around a fork:
-// a child forked while another thread holds it waits for ever at its first such load or zoom.
+// a child forked while another thread holds it waits for ever at its first load or zoom of a
+// long trace.
 
 #include <chrono>
 #include <cstdint>
