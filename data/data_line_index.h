@@ -10,6 +10,11 @@
 // position. After the load has shown the trace, a scan on a thread of its own reads the X of
 // every line once and notes them (StartXScan); a zoom that needs them before the scan has come
 // so far scans beside it, up to its range.
+//
+// The cache is one per process, under one lock (DataLineIndexCache::mutex()) that a zoom holds
+// while it reads and a load takes to keep what it noted. Nothing takes that lock around a fork:
+// a child forked while another thread holds it waits for ever at its first load or zoom of a
+// long trace.
 
 #include <chrono>
 #include <cstdint>

@@ -8,7 +8,11 @@
 //   that work while no one waits for them also run below the thread that started them;
 // - absent from a process forked from the one that started them (the child has none of the
 //   threads, and a lock may belong to one of them): there they count as none, take no work,
-//   and the caller does the work itself;
+//   and the caller does the work itself. That keeps the pool safe in the child, not the library
+//   that uses it: no library takes its own locks around a fork, so a lock another thread of the
+//   parent held at the fork (a zoom's hold on the line-index cache, data::DataLineIndexes())
+//   stays held in the child for ever. A process forks only while no other thread is inside
+//   such a library;
 // - at exit, in the process that started them, their work is called off and they are joined; a
 //   forked child leaves them alone.
 

@@ -2,6 +2,10 @@
 // A call through a seam that nobody installed (a window factory, the records the acquisition
 // lends to the drivers): a fault in the program's wiring, never a user's. The program logs it
 // and the call does nothing; the tests install a handler that fails the test that made it.
+//
+// Two kinds of hook answer without a report, on purpose: the main window's hooks while there is
+// no main window (graph::CallMainWindow: a window shown on its own), and the editors' file
+// dialogs (programs::gProgramFileDialogs), a test's hook in front of Qt's own dialogs.
 
 #include <functional>
 #include <string>

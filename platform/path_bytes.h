@@ -2,6 +2,13 @@
 // The bytes of a path that a window holds as text. Qt turns the bytes of a file name that are not
 // UTF-8 into U+FFFD, so a path chosen in a file dialog may no longer name the file or folder the
 // user chose ("caf\xE9" comes back as "caf\uFFFD").
+//
+// A path is the bytes of its names everywhere in the program: never lower-cased, never passed
+// through Windows-1252 (platform/text_codec.h is for the text of files and instruments). Where a
+// name is shown (message boxes, captions, legends, menus) it goes through ShownText; on a widget
+// that gives it back, through platform/ui/name_box.h; to Qt's own file dialogs and to the Qt
+// objects handed a path (a library, a serial port), through PathText here, and back through
+// PathBytes. The command line is read as bytes (app/ui/startup_main.cpp).
 
 #include <QString>
 #include <string>

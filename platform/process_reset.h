@@ -6,6 +6,12 @@
 //
 // A part may also say what a test left installed (a hook still set, a factory still
 // registered): the tests fail the test that left it.
+//
+// Where a part registers: a folder's module state (its *_state.h) from its *_state.cpp, in the
+// object named fluxora_resets_<library> that every test program linking the library links too;
+// a hook or a registry kept in a file of its own, beside it, in that file. Each at its layer's
+// constant below. A weak pointer to a window chosen or handed in is state like any other; a
+// window's pointer to itself, which forgets it when it goes, needs no reset.
 
 #include <cstddef>
 #include <functional>

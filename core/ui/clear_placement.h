@@ -1,6 +1,13 @@
 #pragma once
 // The window side of core/window_spot: what a window kept above the main window must leave
 // uncovered, and moving it clear of that.
+//
+// Every window the program places goes through here (PlaceClearOfControls, CentreOnScreen,
+// PutBack), never by a move or a geometry of its own: placed by hand, it may land beyond the
+// screen or over the controls it must leave uncovered. The main window's first place (the
+// screen's room) and platform::HiddenWhile, which shows a window again where it was, are the
+// exceptions. A window is judged in the user's sight by InSight alone (one another covers reads
+// as shown).
 
 #include <QMargins>
 #include <QPoint>
