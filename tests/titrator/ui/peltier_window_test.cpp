@@ -444,9 +444,9 @@ TEST_F(TempRegTest, EveryChangeOfTheSequenceIsAskedAboutAtTheClose) {
   }
 }
 
-// A value still being typed when the frame's close box (or Exit) comes is a change like one ended by
-// Enter: no focus leaves the box, yet the question is asked and the value is in the sequence. A Yes
-// whose file dialog is cancelled keeps the window; a No lets it close.
+// A value still being typed when the frame's close box (or Exit) comes is a change like one ended
+// by Enter: no focus leaves the box, yet the question is asked and the value is in the sequence. A
+// Yes whose file dialog is cancelled keeps the window; a No lets it close.
 TEST_F(TempRegTest, AValueStillBeingTypedIsAskedAboutAtTheClose) {
   window->show();
   window->chooseFile = [](bool) { return std::string(); };
