@@ -818,6 +818,8 @@ TEST_F(Zel250ScanRunTest, StopDuringTheSetUpSendsNothingMoreOfIt) {
       {"the read before the emission's move", "crem load p", nullptr},
       {"the emission's go", "goem", nullptr},
       {"the first of the start's two ends", " 4400 emst set", nullptr},
+      // Nothing of the set-up follows it: the run's turn is judged once it has returned.
+      {"the last of the set-up, the end's second", " 4500 exed set", nullptr},
       {"the adaptor", nullptr, "adaptor"},
   };
   for (const Case& c : cases) {
