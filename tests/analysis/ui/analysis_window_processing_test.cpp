@@ -257,9 +257,18 @@ TEST_F(Graph1ProcessingTest, TypedBaseLineBelowSinglePrecisionIsRefused) {
   w->Fields.VertLines[2].X = 6;
   d->Compute->click();
   ASSERT_FLOAT_EQ(w->Fields.BaselineSlope[1], 2);
+  // An origin away from 0, where the offset typed there is moved to X = 0 before it is kept.
+  w->Fields.VertLines[0].X = 0.25;
+  w->Fields.VertLines[0].EdgeState = 0;
   const struct {
     const char *slope, *offset;
-  } cases[] = {{"1e-50", "1"}, {"2", "-1e-50"}, {"1e-46", "0"}};
+  } cases[] = {{"1e-50", "1"},
+               {"2", "-1e-50"},
+               {"1e-46", "0"},
+               // Each held alone, but the offset at X = 0 is not 0 and below the smallest...
+               {"3e-45", "0"},
+               // ... or beyond the largest.
+               {"3e38", "-3e38"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.slope) + " / " + c.offset);
     MsgBoxAnswerer boxes;
