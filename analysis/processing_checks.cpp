@@ -4,6 +4,7 @@
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "data/binary_trace.h"
 
 namespace analysis {
 
@@ -34,13 +35,20 @@ std::optional<std::string> AcceptLogSampling(std::string_view stopMs, std::strin
   const auto count = ToInt16(p);
   if (!count) return std::string("Overflow");
   if (*count < 1) return std::string("The number of point per decade must be at least 1");
-  // Read back from its six digits, a time the box still shows would move.
-  auto seconds = [](std::string_view typed, float kept) {
-    return typed == LogSamplingTimeText(kept) ? kept
-                                              : static_cast<float>(LeadingNumber(typed) * 0.001);
+  // Read back from its six digits, a time the box still shows would move. A typed time goes into
+  // single precision through the narrowing stored values take: one it cannot hold is refused.
+  auto seconds = [](std::string_view typed, float kept) -> std::optional<float> {
+    if (typed == LogSamplingTimeText(kept)) return kept;
+    const double s = LeadingNumber(typed) * 0.001;
+    if (data::SingleNarrowing::Loses(s)) return std::nullopt;
+    return static_cast<float>(s);
   };
-  params.StopTime = seconds(stopMs, params.StopTime);
-  params.DeadTime = seconds(deadMs, params.DeadTime);
+  const auto stop = seconds(stopMs, params.StopTime);
+  if (!stop) return std::string("The stop time lies beyond the range of single-precision numbers.");
+  const auto dead = seconds(deadMs, params.DeadTime);
+  if (!dead) return std::string("The dead time lies beyond the range of single-precision numbers.");
+  params.StopTime = *stop;
+  params.DeadTime = *dead;
   params.PointsPerDecade = *count;
   return std::nullopt;
 }

@@ -258,8 +258,8 @@ std::optional<std::string> BaselineRangeRefusal(const std::vector<double>& X,
   return std::string("The base line lies beyond the range of single-precision numbers.");
 }
 
-float OffsetAtZero(float slope, float typedOffset, double origin) {
-  return static_cast<float>(static_cast<double>(typedOffset) - static_cast<double>(slope) * origin);
+double OffsetAtZero(float slope, float typedOffset, double origin) {
+  return static_cast<double>(typedOffset) - static_cast<double>(slope) * origin;
 }
 
 float NormalizedSquareError(const std::vector<double>& X, const std::vector<double>& Y,

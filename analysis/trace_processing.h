@@ -105,8 +105,9 @@ StraightLine LineThroughEnds(const std::vector<double>& X, const std::vector<dou
 std::optional<std::string> BaselineRangeRefusal(const std::vector<double>& X,
                                                 const std::vector<double>& Y, std::int32_t f,
                                                 std::int32_t l, const StraightLine& line);
-// The offset at X = 0 of a line whose offset was typed at the X origin.
-float OffsetAtZero(float slope, float typedOffset, double origin);
+// The offset at X = 0 of a line whose offset was typed at the X origin, before it is narrowed to
+// single precision (which may not hold it).
+double OffsetAtZero(float slope, float typedOffset, double origin);
 // sum (Y - slope X - offset)^2 / (n spread^2) over f..l; -1 for an empty range.
 float NormalizedSquareError(const std::vector<double>& X, const std::vector<double>& Y,
                             std::int32_t f, std::int32_t l, float slope, float offset);

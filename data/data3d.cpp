@@ -741,7 +741,10 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
     if (tab2 == std::string_view::npos) return false;
     const double w = number(line.substr(0, tab1));
     const double t = number(line.substr(tab1 + 1, tab2 - tab1 - 1));
-    const double v = number(line.substr(tab2 + 1));
+    // The value is the third field; fields after it are ignored, as a trace's after its Y.
+    const std::size_t tab3 = line.find('\t', tab2 + 1);
+    const double v = number(line.substr(
+        tab2 + 1, tab3 == std::string_view::npos ? std::string_view::npos : tab3 - tab2 - 1));
     if (d.Wavelengths.empty() || w != blockWavelength) {
       if (d.Wavelengths.size() == 1) timesPerBlock = inBlock;
       if (d.Wavelengths.size() > 1 && inBlock != timesPerBlock) return false;  // short block

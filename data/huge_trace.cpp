@@ -507,15 +507,15 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
 
 namespace {
 
-// The number of field k (0-based) of a row, as the load reads it: 0 for a column the row lacks.
-double rowNumber(std::string_view row, std::size_t k) {
+// The number of field k (0-based) of a row, as the load reads it. False for a row that lacks
+// it or holds no number there: the load ended its data before such a row, so the file is not
+// the one it counted.
+bool rowNumber(std::string_view row, std::size_t k, double& value) {
   DataLineFields fields(row);
   std::string_view field;
   for (std::size_t i = 0; i <= k; ++i)
-    if (!fields.next(field)) return 0;
-  double value = 0;
-  ReadDataNumber(field, value);  // the load counted the row as data: it holds numbers
-  return value;
+    if (!fields.next(field)) return false;
+  return ReadDataNumber(field, value);
 }
 
 // The reader of a multi-column file placed on its first data row; the step and first X of its
@@ -560,7 +560,8 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
       // X per row, in order: the rows around the range, found in one pass.
       first = 0;
       for (std::int32_t k = 1; k <= n && in.next(line); ++k) {
-        const double x = rowNumber(line, xField);
+        double x = 0;
+        if (!rowNumber(line, xField, x)) return RereadResult::NothingRead;
         if (x < range.XMin) first = k;
         if (x > range.XMax) {
           last = k;
@@ -580,9 +581,11 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
     read = in.next(line);
     if (!read) break;
     const std::int64_t row = first + static_cast<std::int64_t>(take.factor) * (j - 1);
-    x[static_cast<std::size_t>(j)] =
-        step != 0 ? firstX + step * static_cast<double>(row - 1) : rowNumber(line, xField);
-    y[static_cast<std::size_t>(j)] = rowNumber(line, yField);
+    double& xj = x[static_cast<std::size_t>(j)];
+    xj = firstX + step * static_cast<double>(row - 1);
+    read = (step != 0 || rowNumber(line, xField, xj)) &&
+           rowNumber(line, yField, y[static_cast<std::size_t>(j)]);
+    if (!read) break;
     if (j < take.count) read = in.skip(take.factor - 1) == take.factor - 1;
   }
   HugeTraceReadPassed();

@@ -156,7 +156,9 @@ inline Block JudgedBlock(const Kinds& k, char afterBlock, MaskCarry& st, DataFie
   std::uint64_t judge = LinesHolding(k.lf, flags, st.flagCarry);
   // An X and its Y: a line without a TAB is looked at (its columns may be separated by blanks).
   const std::uint64_t tabbed = LinesHolding(k.lf, k.tab, st.tabCarry);
-  if (fields == DataFields::XY) judge |= k.lf & ~tabbed;
+  if (fields.least() >= 2) judge |= k.lf & ~tabbed;
+  // More columns than the bytes can vouch for: every line is looked at.
+  if (fields.least() > 2) judge = k.lf;
   st.before = {k.digit >> 63, k.point >> 63, k.sign >> 63, k.exponent >> 63,
                k.tab >> 63,   k.cr >> 63,    k.lf >> 63};
   return {k.lf, judge};
@@ -624,7 +626,9 @@ struct Avx512VbmiMask : Avx512Mask {
     if (c.pending) judge |= lf & (0 - lf);
     c.pending = any || (c.pending && lf == 0);
     // An X and its Y: a line without a TAB is looked at (its columns may be separated by blanks).
-    if (fields == DataFields::XY) {
+    if (fields.least() > 2) {
+      judge = lf;  // more columns than the bytes can vouch for: every line is looked at
+    } else if (fields == DataFields::XY) {
       const std::uint64_t tab = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kTab));
       const std::uint64_t inLine = ~lf;
       std::uint64_t tabbed = (inLine + (tab & inLine)) & lf;
@@ -1081,7 +1085,7 @@ bool IsDataLine(const char* p, const char* e, DataFields fields) {
     if (!ReadDataNumber(field, value)) return false;
     ++count;
   }
-  return count >= (fields == DataFields::XY ? 2 : 1);
+  return count >= fields.least();
 }
 
 LineStart DataLineAt(const char* p, const char* e, bool lineEndsAtE, DataFields fields) {

@@ -17,9 +17,24 @@ std::int64_t CountLineEnds(const char* p, const char* e);
 // many there are.
 const char* FindLineEnd(const char* p, const char* e, std::int64_t n, std::int64_t& seen);
 
-// How many fields a data line holds at least: a Y alone (a file with an X step), or an X and a
-// Y.
-enum class DataFields { Y, XY };
+// How many fields a data line holds at least: a Y alone (a file with an X step), an X and a Y,
+// or every column of a multi-column file (after its X where it has no step). A row that lacks
+// one of them is no data: none of its values reads as one nobody gave.
+class DataFields {
+ public:
+  static const DataFields Y, XY;
+  static constexpr DataFields Columns(int yColumns, bool withX) {
+    return DataFields(yColumns + (withX ? 1 : 0));
+  }
+  constexpr int least() const { return least_; }
+  friend constexpr bool operator==(DataFields, DataFields) = default;
+
+ private:
+  explicit constexpr DataFields(int least) : least_(least) {}
+  int least_;
+};
+inline constexpr DataFields DataFields::Y{1};
+inline constexpr DataFields DataFields::XY{2};
 
 // Whether a whole line (without its line end) is a line of data: split into fields as
 // data::DataLineFields splits it (at its TABs where it holds one, else at its runs of blanks,

@@ -231,9 +231,10 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
     if (!ReadDataNumber(value, firstX)) return kMalformed;
     ReadKeyValueLine(in, key, value);
   }
-  // A row holds its Y values, after its X where there is no step.
+  // A row holds a Y for every column, after its X where there is no step; one that lacks a
+  // column ends the data as a field that holds no number does.
   const linescan::DataFields fields =
-      step != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
+      linescan::DataFields::Columns(static_cast<int>(n), step == 0);
   std::int64_t dataEnd = 0;
   const std::int64_t rows = CountDataLines(in, key, fields, &dataEnd);
   if (rows < 1 || rows > std::numeric_limits<std::int32_t>::max() || in.failed()) return kMalformed;
@@ -258,10 +259,10 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
       if (j == 1) firstX = x;
     }
     X[static_cast<std::size_t>(j)] = x;
-    // A column the row lacks reads 0.
     for (Column& c : cols) {
       double y = 0;
-      if (row.next(field)) ReadDataNumber(field, y);
+      row.next(field);  // counted as data: the row holds every column
+      ReadDataNumber(field, y);
       c.Y[static_cast<std::size_t>(j)] = y;
     }
     if (j == loaded) {

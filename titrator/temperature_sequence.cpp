@@ -128,13 +128,14 @@ bool TemperatureSequence::create_seq(float start, float stop, float step, std::i
   } else if (stop < start) {
     if (!(stop - start <= step && step < 0)) return incorrect();
   }
-  ReplaceByNewSequence();
+  // Every refusal comes before the sequence is replaced: a refused ramp leaves it as it was.
   const double count =
       std::abs(core::RoundHalfEven(static_cast<double>((start - stop) / step))) + 1;
   if (count >= kMaxRampPhases + 1) {
     message.text = "Too many phases (Max : " + joined(kMaxRampPhases) + ")";
     return false;
   }
+  ReplaceByNewSequence();
   const auto n = static_cast<std::int32_t>(count);
   Phases.assign(static_cast<std::size_t>(n) + 1, TemperaturePhase{});
   Phases[1] = {static_cast<float>(duration), start};

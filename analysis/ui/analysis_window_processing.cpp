@@ -21,6 +21,7 @@
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
+#include "data/binary_trace.h"
 #include "data/file_paths.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
@@ -347,11 +348,19 @@ void Graph1::BLCompute(int mode) {
     LinearRegression(slot.X, slot.Y, f, l, line.Slope, line.Offset);
   } else if (BaselineDialog* dialog = BaselineDialogWindow()) {
     // The typed offset is the line's value at the X origin, where it is shown.
-    line.Slope = static_cast<float>(LeadingNumber(platform::ToCp1252(dialog->TextBLSlope->text())));
-    line.Offset = OffsetAtZero(
-        line.Slope,
-        static_cast<float>(LeadingNumber(platform::ToCp1252(dialog->TextBLOffset->text()))),
-        fit::gFitOrigin);
+    const double slope = LeadingNumber(platform::ToCp1252(dialog->TextBLSlope->text()));
+    const double offset = LeadingNumber(platform::ToCp1252(dialog->TextBLOffset->text()));
+    // A typed value single precision cannot hold, too small as well as too large, is refused, and
+    // so is the offset at X = 0 it gives when the origin moves it out of that range.
+    const double atZero =
+        OffsetAtZero(static_cast<float>(slope), static_cast<float>(offset), fit::gFitOrigin);
+    if (data::SingleNarrowing::Loses(slope) || data::SingleNarrowing::Loses(offset) ||
+        data::SingleNarrowing::Loses(atZero)) {
+      warn("The typed base line lies beyond the range of single-precision numbers.");
+      return;
+    }
+    line.Slope = static_cast<float>(slope);
+    line.Offset = static_cast<float>(atZero);
   }
   if (const auto refusal = BaselineRangeRefusal(slot.X, slot.Y, f, l, line)) {
     warn(*refusal);

@@ -8,6 +8,7 @@
 
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
+#include "data/binary_trace.h"
 #include "data/huge_trace.h"
 #include "data/trace_arrays.h"
 #include "graph/ui/autoscale.h"
@@ -111,6 +112,24 @@ void Graph1::hideBaseline(int n) {
   if (n == 1) BaselineShow->setChecked(false);
 }
 
+namespace {
+
+// Whether the base lines, their slopes and offsets taken into a new unit, would hold a value
+// single precision cannot: a change of unit that would is refused before anything moves.
+bool BaseLinesLeaveSinglePrecision(const std::array<float, 3>& slope,
+                                   const std::array<float, 3>& offset, double fx, double fy) {
+  for (std::size_t i = 1; i <= 2; ++i)
+    if (data::SingleNarrowing::Loses(slope[i] * fy / fx) ||
+        data::SingleNarrowing::Loses(offset[i] * fy))
+      return true;
+  return false;
+}
+
+constexpr char kBaseLineUnitRefusal[] =
+    "The change of unit puts the base line beyond the range of single-precision numbers.";
+
+}  // namespace
+
 void Graph1::ScaleWindowExtras(const std::string& Axis, double Factor) {
   const double fx = Axis == "X" ? Factor : 1;
   const double fy = Axis == "X" ? 1 : Factor;
@@ -132,6 +151,12 @@ void Graph1::changeXUnit(bool milli) {
   const std::int16_t before = set.XMilli;
   mUnitX->setChecked(before == 0);
   mMilliUnitX->setChecked(before != 0);
+  if ((before != 0) != milli && state_.Plots.XUnit != "nm" &&
+      BaseLinesLeaveSinglePrecision(Fields.BaselineSlope, Fields.BaselineOffset,
+                                    milli ? 1000.0 : 0.001, 1)) {
+    warn(kBaseLineUnitRefusal);
+    return;
+  }
   graph::SetXDisplayUnit(milli ? graph::kSetMilliUnit : graph::kSetUnits, *this);
   if (set.XMilli == before) return;  // refused or already so: nothing follows
   graph::ReadAxisRange(state_.Current, *CWGraph1);
@@ -162,6 +187,12 @@ void Graph1::changeYUnit(bool milli) {
   const std::int16_t before = set.YMilli;
   mUnitY->setChecked(before == 0);
   mMilliUnitY->setChecked(before != 0);
+  if ((before != 0) != milli &&
+      BaseLinesLeaveSinglePrecision(Fields.BaselineSlope, Fields.BaselineOffset, 1,
+                                    milli ? 1000.0 : 0.001)) {
+    warn(kBaseLineUnitRefusal);
+    return;
+  }
   graph::SetYDisplayUnit(milli ? graph::kSetMilliUnit : graph::kSetUnits, *this);
   if (set.YMilli == before) return;
   graph::ReadAxisRange(state_.Current, *CWGraph1);

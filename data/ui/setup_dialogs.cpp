@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <algorithm>
 #include <filesystem>
 
@@ -244,11 +246,19 @@ SetupTmp::SetupTmp(QWidget* parent, const QMdiArea* area)
   connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  core::PlaceClearOfControls(this, area, QPoint(TwipsToPixels(3330), TwipsToPixels(2475)));
-  core::SetWindowTopmost(true, this);
-  pTmpPath->setText(QLatin1Char(' ') + platform::ShownText(gTempFolder));
+  // A long temporary folder would widen the dialog beyond the screen: its middle gives way, the
+  // whole path in the tip.
+  const QString path = QLatin1Char(' ') + platform::ShownText(gTempFolder);
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  const int room = shown ? shown->availableGeometry().width() * 2 / 3 : 0;
+  const int most = std::max(pTmpPath->minimumWidth(), room);
+  pTmpPath->setText(pTmpPath->fontMetrics().elidedText(path, Qt::ElideMiddle, most));
+  pTmpPath->setToolTip(path.trimmed());
   ClearTmpFilesCheck->setChecked(gTempFiles.ClearAtExit != 0);
   platform::ShowFileName(*tTmp2Letters, gTempFiles.Letters);
+  // Placed at the size its path gives it.
+  core::PlaceClearOfControls(this, area, QPoint(TwipsToPixels(3330), TwipsToPixels(2475)));
+  core::SetWindowTopmost(true, this);
 }
 
 bool SetupTmp::eventFilter(QObject* watched, QEvent* event) {

@@ -79,6 +79,23 @@ class ChartAcquisitionTest : public ::testing::Test {
     fs::remove_all(folder);
   }
 
+  // One pass of a table of the run's waits: a clean record folder and a saturated signal (a
+  // warning at the end); a file for the folder where the folder's message is the wait, a period
+  // the board cannot time where its box is.
+  void prepareWait(bool folderMessage, bool timingBox) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    data::gTempFolder = folder.string();
+    data::gTempFiles.Number = 7;
+    board.setSignal(0, sim::SimSignal::Constant(10.0));
+    setUp(0.5f, 100, {1});
+    if (folderMessage) {
+      const fs::path file = folder / "not-a-folder";
+      std::ofstream(file) << "x";
+      data::gTempFolder = file.string();
+    }
+    if (timingBox) settings.Period = 0;
+  }
   void setUp(float period, std::int16_t points, std::initializer_list<std::int16_t> shownSignals,
              bool trigger = false) {
     SetShownSignals(settings, period, points, shownSignals, trigger);
@@ -669,18 +686,7 @@ At MessageWait(const std::string& text, ChartAcquisition::MessageKind kind) {
 TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   for (const RunWait& c : kRunWaits) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    data::gTempFolder = folder.string();
-    data::gTempFiles.Number = 7;
-    board.setSignal(0, sim::SimSignal::Constant(10.0));  // saturated: a warning at the end
-    setUp(0.5f, 100, {1});
-    if (c.at == At::FolderMessage) {
-      const fs::path file = folder / "not-a-folder";
-      std::ofstream(file) << "x";
-      data::gTempFolder = file.string();
-    }
-    if (c.at == At::TimingBox) settings.Period = 0;
+    prepareWait(c.at == At::FolderMessage, c.at == At::TimingBox);
     QObject peer;
     auto* doomed = new ChartAcquisition{instruments, settings, plots, markers};
     doomed->setClock(&clock);
@@ -731,18 +737,7 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
 TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
   for (const RunWait& c : kRunWaits) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    data::gTempFolder = folder.string();
-    data::gTempFiles.Number = 7;
-    board.setSignal(0, sim::SimSignal::Constant(10.0));  // saturated: a warning at the end
-    setUp(0.5f, 100, {1});
-    if (c.at == At::FolderMessage) {
-      const fs::path file = folder / "not-a-folder";
-      std::ofstream(file) << "x";
-      data::gTempFolder = file.string();
-    }
-    if (c.at == At::TimingBox) settings.Period = 0;
+    prepareWait(c.at == At::FolderMessage, c.at == At::TimingBox);
     bool pressed = false;
     std::optional<ChartAcquisition::StartResult> again;
     std::size_t logAtRestart = 0, endsAtRestart = 0, shownAtRestart = 0;

@@ -140,10 +140,12 @@ TEST_F(MultiY, HugeReferenceTraceIsRefused) {
 }
 
 TEST_F(MultiY, RowsGoToFreeSlotsInOrder) {
-  // Eight columns with an X column, one row short of fields; slots 1 and 3 are taken.
+  // Eight columns with an X column, the last row short of fields (it ends the data, no column
+  // reads 0 for it); slots 1 and 3 are taken.
   std::string text = kMagic + "\"_UNITX\"\t\"nm\"\r\n\"_NBY\"\t8\r\n";
   for (int k = 1; k <= 8; ++k) text += "\"_UNITY" + std::to_string(k) + "\"\t\"u\"\r\n";
-  text += "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n400\t1\t2\t3\t4\t5\t6\t7\t8\r\n401,5\t9\t10\r\n";
+  text += "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n400\t1\t2\t3\t4\t5\t6\t7\t8\r\n"
+          "401,5\t9\t10\t11\t12\t13\t14\t15\t16\r\n402\t17\t18\r\n";
   const std::string path = dir.file("eight.fxa");
   fxtest::WriteBytes(path, text);
   PlotSet set;
@@ -160,7 +162,8 @@ TEST_F(MultiY, RowsGoToFreeSlotsInOrder) {
   EXPECT_EQ(set.Slot[2].X, (std::vector<double>{0, 400, 401.5}));
   EXPECT_EQ(set.Slot[2].Y, (std::vector<double>{0, 1, 9}));
   EXPECT_EQ(set.Slot[4].Y, (std::vector<double>{0, 2, 10}));
-  EXPECT_EQ(set.Slot[10].Y, (std::vector<double>{0, 8, 0}));  // missing field
+  EXPECT_EQ(set.Slot[10].Y, (std::vector<double>{0, 8, 16}));
+  EXPECT_EQ(set.Slot[10].Header.PointCount, 2);
   EXPECT_FLOAT_EQ(set.Slot[10].Header.FirstX, 400);
   EXPECT_FLOAT_EQ(set.Slot[10].Header.LastX, 401.5f);
   EXPECT_EQ(markers.Count, 0);

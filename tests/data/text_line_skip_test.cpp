@@ -105,6 +105,17 @@ std::vector<Block> blocks() {
   };
   std::vector<Block> b;
   b.push_back({"CrLf", numbers(3000, "\r\n")});
+  // Rows of three columns, one of them short of its last (as a multi-column file may hold),
+  // or with a TAB in place of it.
+  const std::string triples = [] {
+    std::string s;
+    for (int i = 1; i <= 2500; ++i)
+      s += std::to_string(i) + "\t" + std::to_string(i % 97) + ".5\t-" + std::to_string(i) + "\n";
+    return s;
+  }();
+  b.push_back({"TriplesThenAShortRow", triples + "7\t8\n" + triples});
+  b.push_back({"TriplesThenATabForALastColumn", triples + "7\t8\t\r\n" + triples});
+  b.push_back({"TriplesThenBlankSeparated", triples + "7 8 9\n7 8\n" + triples});
   b.push_back({"PairsCrLf", pairs(3000, "\r\n")});
   b.push_back({"PairsLf", pairs(3000, "\n")});
   b.push_back({"Lf", numbers(3000, "\n")});
@@ -223,14 +234,15 @@ class Collect final : public data::TextLineReader::LineVisitor {
 
 TEST_P(LineScan, DataBlocksEndWhereLineByLineReadingEnds) {
   for (const Block& b : blocks()) {
-    for (const auto fields : {data::linescan::DataFields::Y, data::linescan::DataFields::XY}) {
+    for (const auto fields : {data::linescan::DataFields::Y, data::linescan::DataFields::XY,
+                              data::linescan::DataFields::Columns(2, true)}) {
       const std::string path = dir.file("block.txt");
       fxtest::WriteBytes(path, b.text);
       const std::vector<Line> lines = dataLines(path, fields);
       const auto n = static_cast<std::int64_t>(lines.size());
       for (std::size_t chunk : {std::size_t{5}, std::size_t{4099}, std::size_t{256 * 1024}}) {
         SCOPED_TRACE(std::string(b.name) +
-                     (fields == data::linescan::DataFields::XY ? " X Y" : " Y") + " chunk " +
+                     " fields " + std::to_string(fields.least()) + " chunk " +
                      std::to_string(chunk));
         // Passing the whole block, and passing it in steps that end on the lines before its end.
         for (std::int64_t step : {std::int64_t{1} << 40, std::int64_t{7}, n > 1 ? n - 1 : 1}) {
@@ -312,7 +324,8 @@ TEST_P(LineScan, RandomLinesEndWhereLineByLineReadingEnds) {
       text += l + (rng() % 2 ? "\r\n" : "\n");
     }
     fxtest::WriteBytes(path, text);
-    for (const auto fields : {data::linescan::DataFields::Y, data::linescan::DataFields::XY}) {
+    for (const auto fields : {data::linescan::DataFields::Y, data::linescan::DataFields::XY,
+                              data::linescan::DataFields::Columns(2, true)}) {
       // Every end of the data, line by line: the lines that are not data.
       std::vector<std::int64_t> ends;
       {

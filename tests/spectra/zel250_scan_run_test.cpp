@@ -366,11 +366,14 @@ TEST_F(Zel250ScanRunTest, StopThenRunInsideASetUpCommandIsRefusedAndSendsNothing
   const auto endsWith = [](const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
   };
-  for (const char* onTheLine : {" wlsx set", "crem load p", " wlsm set"}) {
+  // The last, " 4500 exed set": nothing of the set-up follows it, and no plot is opened.
+  for (const char* onTheLine : {" wlsx set", "crem load p", " wlsm set", " 4500 exed set"}) {
     SCOPED_TRACE(onTheLine);
     QObject peer;
     Zel250ScanRun stopped{data, sweep, setup, port, instruments.acquisitionRight()};
     stopped.setClock(&clock);
+    int plans = 0;
+    QObject::connect(&stopped, &Zel250ScanRun::planReady, &peer, [&] { ++plans; });
     std::vector<std::pair<Zel250RunEnd, bool>> ends;
     QObject::connect(
         &stopped, &Zel250ScanRun::ended, &peer,
@@ -402,6 +405,7 @@ TEST_F(Zel250ScanRunTest, StopThenRunInsideASetUpCommandIsRefusedAndSendsNothing
     EXPECT_EQ(*again, Zel250RunEnd::Refused);
     clock.runFor(3000);
     EXPECT_EQ(zel.commands().size(), sentAtStop) << "the set-up went on after the Stop";
+    EXPECT_EQ(plans, 0) << "a plot opened for the stopped run";
     EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, true}}));
     EXPECT_FALSE(instruments.right.held());
     ends.clear();
@@ -819,6 +823,8 @@ TEST_F(Zel250ScanRunTest, StopDuringTheSetUpSendsNothingMoreOfIt) {
       {"the read before the emission's move", "crem load p", nullptr},
       {"the emission's go", "goem", nullptr},
       {"the first of the start's two ends", " 4400 emst set", nullptr},
+      // Nothing of the set-up follows it: the run's turn is judged once it has returned.
+      {"the last of the set-up, the end's second", " 4500 exed set", nullptr},
       {"the adaptor", nullptr, "adaptor"},
   };
   for (const Case& c : cases) {

@@ -336,8 +336,8 @@ TEST_F(SpectrometerPortMendsTest, ACommandAskedForWhileAnotherDrainsSendsNothing
 // follows the waiting command's exchange. The J-810's stop posted while its measurement's start
 // waits there ends that start instead: the start is not sent, the stop is.
 TEST_F(SpectrometerPortMendsTest, AStopPostedWhileAnotherCommandDrainsGoesAfterIt) {
-  const std::shared_ptr<DriverFindings> record = DriverFindings::Make(DriveOwner::Program);
-  DriverFindings& found = *record;
+  const std::unique_ptr<DriverRecord> record = std::make_unique<DriverRecord>();
+  DriverRecord& found = *record;
   found.j810Connected() = kTrue;
   gZel250Connected = kTrue;
   const struct {

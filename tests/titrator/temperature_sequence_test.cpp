@@ -52,7 +52,7 @@ TEST(TemperatureRamps, BuildsAndRefuses) {
        "Temperature out of bounds  [ -40 \xB0"
        "C /  110 \xB0"
        "C ]"},
-      {20, 30, 0.01f, {20}, "Too many phases (Max :  999)"},  // the default sequence remains
+      {20, 30, 0.01f, {}, "Too many phases (Max :  999)"},  // refused before any phase goes
   };
   for (const Case& c : cases) {
     TemperatureSequence s;
@@ -61,8 +61,7 @@ TEST(TemperatureRamps, BuildsAndRefuses) {
     SequenceMessage m;
     const bool ok = s.create_seq(c.start, c.stop, c.step, 60, m);
     EXPECT_EQ(ok, std::string(c.message).empty()) << c.start << " " << c.stop << " " << c.step;
-    // A ramp made is work not saved yet (Exit asks about it); a refused one changes nothing,
-    // unless it had cleared the phases before it was refused.
+    // A ramp made is work not saved yet (Exit asks about it); a refused one changes nothing.
     EXPECT_EQ(s.SequenceSaved, !ok && temperatures(s) == std::vector<float>{5})
         << c.start << " " << c.stop << " " << c.step;
     EXPECT_EQ(m.text, c.message);
@@ -95,12 +94,12 @@ TEST(TemperatureEditor, EveryChangeOfThePhasesIsUnsaved) {
       {"a phase appended", [](TemperatureSequence& s) { s.AppendPhase(); }, true},
       {"the default in place of other phases",
        [](TemperatureSequence& s) { s.ReplaceByNewSequence(); }, true},
-      {"a ramp refused once it had cleared the phases",
+      {"a ramp refused for its length",
        [](TemperatureSequence& s) {
          SequenceMessage m;
          s.create_seq(20, 30, 0.01f, 60, m);
        },
-       true},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -139,6 +139,7 @@ void TempReg::buildMenus() {
     ShowSequenceRows();
   });
   connect(mNew, &QAction::triggered, this, [this] {
+    if (!mayReplaceSequence()) return;
     Sequence.SequenceFileName.clear();
     Framesq->setTitle(QStringLiteral("Sequence"));
     Sequence.NewSequence();
@@ -344,6 +345,13 @@ void TempReg::StoreDurationCell(int r) {
             durationShown_[k]);
 }
 
+void TempReg::StoreTypedCells() {
+  for (int r = 0; r < kEditorRows; ++r) {
+    StoreDurationCell(r);
+    StoreTemperatureCell(r);
+  }
+}
+
 bool TempReg::eventFilter(QObject* watched, QEvent* event) {
   for (int r = 0; r < kEditorRows; ++r) {
     const std::size_t k = static_cast<std::size_t>(r);
@@ -533,15 +541,19 @@ bool TempReg::saveAs(bool sayWhyNotWritten) {
   return true;
 }
 
+bool TempReg::mayReplaceSequence() {
+  StoreTypedCells();
+  if (Sequence.SequenceSaved) return true;
+  const platform::MsgResult a =
+      platform::MsgBox("Save previous sequence before load ?", platform::MsgButtons::YesNoCancel);
+  if (a == platform::MsgResult::Cancel) return false;
+  // A save that wrote nothing (its dialog cancelled included) keeps the sequence: nothing
+  // replaces it.
+  return a != platform::MsgResult::Yes || save(true);
+}
+
 bool TempReg::ITLoadFile() {
-  if (!Sequence.SequenceSaved) {
-    const platform::MsgResult a =
-        platform::MsgBox("Save previous sequence before load ?", platform::MsgButtons::YesNoCancel);
-    if (a == platform::MsgResult::Cancel) return false;
-    // A save that wrote nothing (its dialog cancelled included) keeps the sequence: no load over
-    // it.
-    if (a == platform::MsgResult::Yes && !save(true)) return false;
-  }
+  if (!mayReplaceSequence()) return false;
   const std::string path = askFile(false);
   if (path.empty()) return false;
   std::string folder, name;
@@ -590,6 +602,7 @@ bool TempReg::PrintSequence(QPagedPaintDevice& device) {
 }
 
 bool TempReg::askToSaveSequence() {
+  StoreTypedCells();
   if (!Sequence.SequenceSaved &&
       platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNo,
                        platform::MsgIcon::None,

@@ -90,6 +90,11 @@ class TempReg : public QMainWindow {
   void HighlightRunningPhase(bool on);
   void StoreTemperatureCell(int r);
   void StoreDurationCell(int r);
+  // Every box holds what Enter would have stored: a value still being typed when the sequence is
+  // asked about (a frame close sends no focus change) is part of it.
+  void StoreTypedCells();
+  // Before the sequence is replaced: false when it stays (Cancel, or a save that wrote nothing).
+  bool mayReplaceSequence();
   void lockEditing(bool running);
   void showMessage(const SequenceMessage& m);
   void setSequenceCaption(const std::string& prefix, const std::string& path);

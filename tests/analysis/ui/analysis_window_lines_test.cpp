@@ -275,3 +275,42 @@ TEST_F(Graph1LinesTest, ScaleChangeOfYAloneLeavesTheLines) {
 
 }  // namespace
 }  // namespace analysis
+
+namespace analysis {
+namespace {
+
+// A change of unit that would take a base line's slope or offset beyond single precision (too
+// large for it, or not 0 and too small) is refused before the traces, the axis or the line move.
+TEST_F(Graph1LinesTest, UnitChangeRefusedWhereTheBaseLineLeavesSinglePrecision) {
+  const struct {
+    const char* name;
+    bool xAxis;
+    float slope, offset;
+  } cases[] = {{"mV, slope", false, 3e38f, 1},
+               {"mV, offset", false, 1, -3e38f},
+               {"ms, slope", true, 1e-44f, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Graph1* w = open("s");
+    w->Fields.BaselineSlope[1] = c.slope;
+    w->Fields.BaselineOffset[1] = c.offset;
+    w->Fields.BaselineShown[1] = -1;
+    const std::vector<double> x = w->Plots().Slot[1].X, y = w->Plots().Slot[1].Y;
+    fxtest::MsgBoxAnswerer boxes;
+    (c.xAxis ? w->mMilliUnitX : w->mMilliUnitY)->trigger();
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"The change of unit puts the base line beyond the range of "
+                                       "single-precision numbers."});
+    EXPECT_EQ(w->Plots().XMilli, 0);
+    EXPECT_EQ(w->Plots().YMilli, 0);
+    EXPECT_TRUE((c.xAxis ? w->mUnitX : w->mUnitY)->isChecked());
+    EXPECT_FALSE((c.xAxis ? w->mMilliUnitX : w->mMilliUnitY)->isChecked());
+    EXPECT_EQ(w->Fields.BaselineSlope[1], c.slope);
+    EXPECT_EQ(w->Fields.BaselineOffset[1], c.offset);
+    EXPECT_EQ(w->Plots().Slot[1].X, x);
+    EXPECT_EQ(w->Plots().Slot[1].Y, y);
+  }
+}
+
+}  // namespace
+}  // namespace analysis

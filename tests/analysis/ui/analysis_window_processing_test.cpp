@@ -211,6 +211,79 @@ TEST_F(Graph1ProcessingTest, LogSamplingBoxesStillShowingTheirTimesKeepThem) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
 }
 
+// A typed stop or dead time single precision cannot hold (beyond its range, or not 0 and below
+// its smallest) is refused before any time is stored or any trace sampled.
+TEST_F(Graph1ProcessingTest, LogSamplingRefusesTimesBeyondSinglePrecision) {
+  Graph1* w = open(1000, [](double x) { return std::exp(-x); });
+  fit::ProcessingParams& p = fit::gProcessingParams;
+  const struct {
+    const char *stop, *dead;
+    std::string said;
+  } cases[] = {
+      {"1e42", "0", "The stop time lies beyond the range of single-precision numbers."},
+      {"1e-45", "0", "The stop time lies beyond the range of single-precision numbers."},
+      {"100", "-1e42", "The dead time lies beyond the range of single-precision numbers."},
+      {"100", "1e-50", "The dead time lies beyond the range of single-precision numbers."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stop) + " / " + c.dead);
+    p.StopTime = 0.25f;
+    p.DeadTime = 0.002f;
+    p.PointsPerDecade = 5;
+    MsgBoxAnswerer boxes;
+    WhenShown<LogSamplingDialog>([&](LogSamplingDialog* d) {
+      d->tStopTime->setText(QString::fromLatin1(c.stop));
+      d->tDeadTime->setText(QString::fromLatin1(c.dead));
+      d->bOK->click();
+      d->bCancel->click();
+    });
+    w->Plots().ActiveSlot = 1;
+    w->mLogSampling->trigger();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.said});
+    EXPECT_EQ(p.StopTime, 0.25f);
+    EXPECT_EQ(p.DeadTime, 0.002f);
+    EXPECT_EQ(w->Plots().PlotCount, 1);
+  }
+}
+
+// A typed slope or offset that single precision cannot hold is refused as one beyond its range
+// is: 1e-50 would become a line of slope 0 nobody typed.
+TEST_F(Graph1ProcessingTest, TypedBaseLineBelowSinglePrecisionIsRefused) {
+  Graph1* w = open(101, [](double x) { return 2 * x + 1; });
+  w->BaselineCompute->trigger();
+  BaselineDialog* d = BaselineDialogWindow();
+  ASSERT_NE(d, nullptr);
+  w->Fields.VertLines[1].X = 2;
+  w->Fields.VertLines[2].X = 6;
+  d->Compute->click();
+  ASSERT_FLOAT_EQ(w->Fields.BaselineSlope[1], 2);
+  // An origin away from 0, where the offset typed there is moved to X = 0 before it is kept.
+  w->Fields.VertLines[0].X = 0.25;
+  w->Fields.VertLines[0].EdgeState = 0;
+  const struct {
+    const char *slope, *offset;
+  } cases[] = {{"1e-50", "1"},
+               {"2", "-1e-50"},
+               {"1e-46", "0"},
+               // Each held alone, but the offset at X = 0 is not 0 and below the smallest...
+               {"3e-45", "0"},
+               // ... or beyond the largest.
+               {"3e38", "-3e38"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.slope) + " / " + c.offset);
+    MsgBoxAnswerer boxes;
+    d->BLParametersOpt->setChecked(true);
+    d->TextBLSlope->setText(QString::fromLatin1(c.slope));
+    d->TextBLOffset->setText(QString::fromLatin1(c.offset));
+    d->Compute->click();
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{
+                  "The typed base line lies beyond the range of single-precision numbers."});
+    EXPECT_FLOAT_EQ(w->Fields.BaselineSlope[1], 2);
+    EXPECT_FLOAT_EQ(w->Fields.BaselineOffset[1], 1);
+  }
+}
+
 TEST_F(Graph1ProcessingTest, BaseLineComputedSubtractedAndAddedBack) {
   Graph1* w = open(101, [](double x) { return 2 * x + 1; });
   w->BaselineCompute->trigger();

@@ -417,59 +417,84 @@ TEST_F(HugeTraceFileTest, AZoomIntoAMultiColumnFileRefusesAFileChangedSinceTheLo
   }
 }
 
+// Two huge traces to sum: File 1's step is 1 ms, File 2's is `step2`, so that File 2 is on File
+// 1's grid (two binary files: summed point by point) or on another one (merged).
+struct SumPair {
+  const char* what;
+  std::int16_t kind;
+  double step2;
+};
+constexpr SumPair kSumPairs[] = {
+    {"fxw on one grid", data::kBinaryTraceFile, 0.001},
+    {"fxw on two grids", data::kBinaryTraceFile, 0.0015},
+    {"fxa on one grid", data::kAsciiTraceFile, 0.001},
+    {"fxa on two grids", data::kAsciiTraceFile, 0.0015},
+};
+
+// Loads File 1 and adds File 2 of the pair into one window (in place of what `w` holds), makes
+// `c` of File `changed`, and asks for the sum: it is refused, the changed file named, and nothing
+// is made of either file's points.
+void SumAfterAChange(HugeTraceFileTest& t, Graph1*& w, const SumPair& p, int changed,
+                     const HugeTraceFileTest::Change& c) {
+  const std::string ext = p.kind == data::kAsciiTraceFile ? ".fxa" : ".fxw";
+  const std::string path1 = t.dir.file("one" + ext), path2 = t.dir.file("two" + ext);
+  const Writer writers[] = {traceOf(p.kind), traceOf(p.kind, p.step2)};
+  writers[0](path1, 0);
+  writers[1](path2, 0);
+  const std::string& path = changed == 1 ? path1 : path2;
+  const Writer& write = writers[changed - 1];
+  const time_t second = ::time(nullptr) - 100;
+  setModified(path, second, 100000000);
+  w = t.load("one" + ext, w);
+  ASSERT_NE(w, nullptr);
+  t.add("two" + ext, *w);
+  data::PlotSet& set = w->Plots();
+  ASSERT_EQ(set.PlotCount, 2);
+  ASSERT_EQ(set.Slot[2].FileName, path2);
+  ASSERT_NE(set.Slot[1].Header.Decimation, 0);
+  ASSERT_NE(set.Slot[2].Header.Decimation, 0);
+  set.ActiveSlot = 1;
+  set.SecondSlot = 2;
+  const std::vector<double> held[] = {set.Slot[1].Y, set.Slot[2].Y};
+  write(t.dir.file("changed"), 1);
+  const std::string changedBytes = fxtest::ReadBytes(t.dir.file("changed"));
+  fs::remove(t.dir.file("changed"));
+  c.change(t, path, write, second);
+
+  MsgBoxAnswerer boxes;
+  AnswerMath(QStringLiteral("1"));
+  w->maF1pbF2->trigger();
+  data::testing::SetHugeTraceReadHook(nullptr);
+  EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path + " changed since it was loaded."));
+  EXPECT_EQ(set.PlotCount, 2) << "a sum was made";
+  EXPECT_EQ(set.Slot[1].Y, held[0]);
+  EXPECT_EQ(set.Slot[2].Y, held[1]);
+  EXPECT_EQ(fxtest::ReadBytes(path), changedBytes);
+  fs::remove(path1);
+  fs::remove(path2);
+}
+
 // The sum of two huge traces reads File 2 as it reads File 1: File 2 changed since its load, or
-// while the sum reads it, is refused and named, and nothing is made of its points. File 2 on
-// File 1's grid (two binary files: summed point by point) or on another one (merged).
+// while the sum reads it, is refused and named, and nothing is made of its points.
 TEST_F(HugeTraceFileTest, TheSumRefusesASecondTraceChangedSinceTheLoad) {
-  const struct {
-    const char* what;
-    std::int16_t kind;
-    double step2;  // File 2's step; File 1's is 1 ms
-  } pairs[] = {
-      {"fxw on one grid", data::kBinaryTraceFile, 0.001},
-      {"fxw on two grids", data::kBinaryTraceFile, 0.0015},
-      {"fxa on one grid", data::kAsciiTraceFile, 0.001},
-      {"fxa on two grids", data::kAsciiTraceFile, 0.0015},
-  };
   Graph1* w = nullptr;  // each pair is loaded into the one window, in place of the last
-  for (const auto& p : pairs) {
+  for (const auto& p : kSumPairs) {
     for (const auto& c : changes()) {
       SCOPED_TRACE(std::string(p.what) + ", " + c.what);
-      const std::string ext = p.kind == data::kAsciiTraceFile ? ".fxa" : ".fxw";
-      const std::string path1 = dir.file("one" + ext), path2 = dir.file("two" + ext);
-      const Writer write2 = traceOf(p.kind, p.step2);
-      writeHuge(path1, p.kind);
-      write2(path2, 0);
-      const time_t second = ::time(nullptr) - 100;
-      setModified(path2, second, 100000000);
-      w = load("one" + ext, w);
-      ASSERT_NE(w, nullptr);
-      add("two" + ext, *w);
-      data::PlotSet& set = w->Plots();
-      ASSERT_EQ(set.PlotCount, 2);
-      ASSERT_EQ(set.Slot[2].FileName, path2);
-      ASSERT_NE(set.Slot[2].Header.Decimation, 0);
-      set.ActiveSlot = 1;
-      set.SecondSlot = 2;
-      const std::vector<double> held[] = {set.Slot[1].Y, set.Slot[2].Y};
-      write2(dir.file("changed"), 1);
-      const std::string changed = fxtest::ReadBytes(dir.file("changed"));
-      fs::remove(dir.file("changed"));
-      c.change(*this, path2, write2, second);
-
-      MsgBoxAnswerer boxes;
-      AnswerMath(QStringLiteral("1"));
-      w->maF1pbF2->trigger();
-      data::testing::SetHugeTraceReadHook(nullptr);
-      EXPECT_THAT(boxes.texts(),
-                  ElementsAre("The file " + path2 + " changed since it was loaded."));
-      EXPECT_EQ(set.PlotCount, 2) << "a sum was made";
-      EXPECT_EQ(set.Slot[1].Y, held[0]);
-      EXPECT_EQ(set.Slot[2].Y, held[1]);
-      EXPECT_EQ(fxtest::ReadBytes(path2), changed);
-      fs::remove(path1);
-      fs::remove(path2);
+      SumAfterAChange(*this, w, p, 2, c);
     }
+  }
+}
+
+// File 1 written over while the sum reads it, File 2 left as loaded: the check after the read
+// must look at File 1 too, on one grid and in the general merge alike.
+TEST_F(HugeTraceFileTest, TheSumRefusesAFirstTraceWrittenOverWhileItIsRead) {
+  const Change& midRead = changes()[2];
+  ASSERT_STREQ(midRead.what, "written over in the middle of the read");
+  Graph1* w = nullptr;
+  for (const auto& p : kSumPairs) {
+    SCOPED_TRACE(p.what);
+    SumAfterAChange(*this, w, p, 1, midRead);
   }
 }
 

@@ -387,6 +387,143 @@ TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
   data::gSaveOptions.Save3D = 0;
 }
 
+// A row of a multi-column file is data only where it holds every column the file names: a row
+// that lacks one (the last column missing, a TAB at its end, its columns in blanks, a Y alone in
+// a file with a step) ends the data there, as a field that holds no number does, and the load
+// says so; no column reads 0 for it. A huge file's zoom reads the rows the load counted, each
+// column its own value.
+TEST_F(TraceFileLoadSaveTest, AMultiColumnRowLackingAColumnEndsTheData) {
+  const struct {
+    const char* what;
+    bool step;        // Y alone on each row
+    const char* sep;  // between the X and the first column of the short row
+    const char* end;  // after the first column of the short row
+  } rows[] = {{"the last column missing", false, "\t", ""},
+              {"a TAB after the first column", false, "\t", "\t"},
+              {"columns in blanks", false, " ", ""},
+              {"a step file, one column", true, "", ""},
+              {"a step file, a TAB after the column", true, "", "\t"}};
+  const struct {
+    int n, at;  // rows, and the one that lacks a column
+  } sizes[] = {{5, 5}, {8, 5}, {20000, 15001}};
+  Graph1* w = nullptr;
+  for (const auto& size : sizes) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(r.what) + ", row " + std::to_string(size.at) + " of " +
+                   std::to_string(size.n));
+      // Row i (from 0) at X = i ms; column c holds c * 100000 + i.
+      std::string bytes =
+          "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t2\r\n"
+          "\"_UNITY1\"\t\"Volts\"\r\n\"_UNITY2\"\t\"Volts\"\r\n";
+      bytes += r.step ? "\"_DELTAX\"\t0.001\r\n\"_DATA\"\r\n" : "\"_DELTAX\"\t0\r\n\"_DATA\"\r\n";
+      for (int i = 0; i < size.n; ++i) {
+        const std::string x = r.step ? "" : std::to_string(i * 0.001);
+        if (i == size.at - 1) {
+          bytes += x + r.sep + std::to_string(100000 + i) + r.end + "\r\n";
+        } else {
+          bytes += x + (r.step ? "" : "\t") + std::to_string(100000 + i) + "\t" +
+                   std::to_string(200000 + i) + "\r\n";
+        }
+      }
+      const std::string path = dir.file("m.fxa");
+      fxtest::WriteBytes(path, bytes);
+      MsgBoxAnswerer boxes;
+      w = load("m.fxa", w);
+      ASSERT_NE(w, nullptr);
+      const int kept = size.at - 1, after = size.n - kept;
+      EXPECT_THAT(boxes.texts(),
+                  ElementsAre("The data of " + path + " end after " + std::to_string(kept) +
+                              " points: the " +
+                              (after == 1 ? std::string("line after them is not data and was "
+                                                        "not read.")
+                                          : std::to_string(after) +
+                                                " lines after them are not data and were not "
+                                                "read.")));
+      const data::PlotSet& set = w->Plots();
+      ASSERT_EQ(set.PlotCount, 2);
+      auto column = [&](int k) -> data::DataSet& {
+        return w->Plots().Slot[static_cast<std::size_t>(set.SlotOrder[static_cast<std::size_t>(k)])];
+      };
+      // Each point of column 2 lies 100000 above the same point of column 1.
+      auto pointsPaired = [&] {
+        const data::DataSet &one = column(1), &two = column(2);
+        ASSERT_EQ(one.PointCount, two.PointCount);
+        for (std::int32_t j = 1; j <= one.PointCount; ++j) {
+          const double y = one.Y[static_cast<std::size_t>(j)];
+          ASSERT_GE(y, 100000) << "point " << j;
+          ASSERT_LE(y, 100000 + kept - 1) << "point " << j;
+          ASSERT_EQ(two.Y[static_cast<std::size_t>(j)], y + 100000) << "point " << j;
+        }
+      };
+      for (int k = 1; k <= 2; ++k) EXPECT_EQ(column(k).Header.PointCount, kept);
+      pointsPaired();
+      if (size.n <= 1000) {
+        EXPECT_EQ(column(1).PointCount, kept);
+        continue;
+      }
+      // A zoom across the end of the data reads each column again, up to the row the load kept.
+      double allMax = size.n * 0.001, allMin = 0;
+      graph::SetXAxisRange(*w->CWGraph1, allMax, allMin);
+      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+      w->state().Previous = w->state().Current;
+      double xMax = (size.at + 20) * 0.001, xMin = (size.at - 30) * 0.001;
+      graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+      w->bChgeScale();
+      for (int k = 1; k <= 2; ++k) EXPECT_EQ(column(k).Header.Decimation, 1);
+      ASSERT_GE(column(1).PointCount, 20);
+      pointsPaired();
+      EXPECT_EQ(column(1).Y[static_cast<std::size_t>(column(1).PointCount)], 100000 + kept - 1);
+    }
+  }
+}
+
+// A line of a 3-D text file holds its wavelength, its time and its value in its first three
+// fields; fields after the value are ignored, as a trace's after its Y. A value field that holds
+// no number is NaN, and the load says so.
+TEST_F(TraceFileLoadSaveTest, A3DTextLineReadsItsValueFromTheThirdField) {
+  const struct {
+    const char* line;  // in place of data line 6, "450.12\t0.001\t3.25"
+    double value;      // NaN: no number, told
+  } cases[] = {{"450.12\t0.001\t3.25\t9", 3.25},
+               {"450.12\t0.001\t3.25\t", 3.25},
+               {"450.12\t0.001\t3.25\tnote\t7", 3.25},
+               {"450.12\t0.001\t-2e3\tN/A", -2000},
+               {"450.12\t0.001\tabc\t9", std::nan("")},
+               {"450.12\t0.001\t\t9", std::nan("")}};
+  const std::string fixture = fxtest::ReadBytes(fxtest::FixturePath("set_3x4.fx3a"));
+  const std::string original = "450.12\t0.001\t3.25";
+  ASSERT_NE(fixture.find(original), std::string::npos);
+  Graph1* w = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string bytes = fixture;
+    bytes.replace(bytes.find(original), original.size(), c.line);
+    const std::string path = dir.file("s.fx3a");
+    fxtest::WriteBytes(path, bytes);
+    data::gSaveOptions.Save3D = -1;
+    MsgBoxAnswerer boxes;
+    w = load("s.fx3a", w);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Fields.Is3D, 0);
+    const data::Data3D& d = w->Fields.Data;
+    ASSERT_EQ(d.Wavelengths.size(), 3u);
+    ASSERT_EQ(d.Values.size(), 12u);
+    EXPECT_DOUBLE_EQ(d.Times[1], 0.001);
+    EXPECT_DOUBLE_EQ(d.Values[6], 100);  // the line after it
+    if (std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(d.Values[5])) << d.Values[5];
+      EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path +
+                                             " holds a field that is not a number (the first on "
+                                             "data line 6): its value is NaN."));
+    } else {
+      EXPECT_EQ(d.Values[5], c.value);
+      EXPECT_THAT(boxes.texts(), ElementsAre());
+    }
+  }
+  data::gSaveOptions.Save3D = 0;
+}
+
 // Gigabytes of zeros after the data (a file whose length was set but never written) are told of
 // by their size: the load does not read them.
 TEST_F(TraceFileLoadSaveTest, AHugeTailIsToldOfWithoutBeingRead) {

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <filesystem>
 
 #include <unistd.h>
@@ -228,6 +230,24 @@ TEST_F(SetupDialogsTest, TheBeginningsOfMadeNamesAreTheBytesOfNames) {
     gFileDialogs.showTempFilesSetup();
     EXPECT_EQ(gTempFiles.Letters, l.kept);
   }
+}
+
+// A temporary folder deep in the tree (TMPDIR may be long) still leaves the dialog within the
+// screen; its middle gives way, the whole path in the tip.
+TEST_F(SetupDialogsTest, ALongTemporaryFolderKeepsTheDialogWithinTheScreen) {
+  const std::string folder = "/tmp/a folder with a space/" + std::string(200, 'd') + "/end";
+  gTempFolder = folder;
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  fxtest::OnModal<SetupTmp>([&](SetupTmp& d) {
+    EXPECT_LE(d.frameGeometry().width(), room.width());
+    EXPECT_TRUE(room.contains(d.frameGeometry())) << d.frameGeometry().x();
+    const QString shown = d.pTmpPath->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral(" /tmp/a folder"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/end"))) << shown.toStdString();
+    EXPECT_EQ(d.pTmpPath->toolTip().toStdString(), folder);
+    d.Cancel->click();
+  });
+  gFileDialogs.showTempFilesSetup();
 }
 
 TEST_F(SetupDialogsTest, TemporaryFilesSetupChangesWhatTheProfileKeeps) {

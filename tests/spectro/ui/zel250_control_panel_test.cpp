@@ -123,31 +123,52 @@ TEST_F(CtrlZel250Test, LoadShowsWavelengthsSlitsAndGain) {
 }
 
 // The wavelengths read back (on a window's activation, a set-up's OK) while a run holds the
-// monochromators or a move is under way: nothing is asked of the instrument in the middle of
-// their exchanges and the record is left as it stands. Once they are free, the read goes.
+// monochromators, a move is under way or another command waits for the port to drain a late
+// reply: nothing is asked of the instrument in the middle of their exchanges (a refused read
+// would be recorded as the lowest wavelength) and the record is left as it stands. Once they are
+// free, the read goes.
 TEST_F(CtrlZel250Test, WavelengthsAreNotReadWhileAMoveOrARunHoldsTheMonochromators) {
   DriverRecord& found = drivers.findings();
   ASSERT_EQ(SetZel250ExcitationWavelength(found, 300), core::kSerialAccepted);
   ASSERT_EQ(SetZel250EmissionWavelength(found, 400), core::kSerialAccepted);
   const std::array<float, 2> recorded{321.0f, 654.0f};
+  enum class Holder { RunClaim, Move, Drain };
   struct Case {
     const char* what;
-    bool claimed;  // a run's claim in force, else a move under way
-  } const cases[] = {{"a run's claim", true}, {"a move under way", false}};
+    Holder holder;
+  } const cases[] = {{"a run's claim", Holder::RunClaim},
+                     {"a move under way", Holder::Move},
+                     {"a command draining a late reply", Holder::Drain}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     found.position().wavelengths() = recorded;
     sim.clearCommands();
-    {
+    if (c.holder == Holder::Drain) {
+      // A read times out and its reply comes 3 s after; the next read waits for it, and the
+      // update is asked for during that wait.
+      sim.setReplyDelayMs(5000);
+      EXPECT_EQ(ReadZel250Wavelength(0), 200);
+      sim.setReplyDelayMs(0);
+      sim.clearCommands();
+      bool draining = false;
+      clock.callAfter(500, &port, [&] {
+        draining = port.exchangeWaiting();
+        UpdateWaveLengths(drivers);
+      });
+      EXPECT_EQ(ReadZel250Wavelength(1), 400);
+      EXPECT_TRUE(draining);
+      EXPECT_EQ(sim.commands().size(), 1u);
+      EXPECT_EQ(found.position().wavelengths(), recorded);
+    } else {
       platform::AcquisitionRight right;
       platform::AcquisitionHold hold;
       const MotionClaim claim(&found.motion(), hold);
-      if (c.claimed) {
+      if (c.holder == Holder::RunClaim) {
         ASSERT_TRUE(hold.take(right));
       }
       const std::optional<MonochromatorMotion::Move> move =
-          c.claimed ? std::nullopt : found.beginMove();
-      if (!c.claimed) {
+          c.holder == Holder::Move ? found.beginMove() : std::nullopt;
+      if (c.holder == Holder::Move) {
         ASSERT_TRUE(move.has_value());
       }
       UpdateWaveLengths(drivers);

@@ -445,6 +445,106 @@ TEST_F(TempRegTest, EveryChangeOfTheSequenceIsAskedAboutAtTheClose) {
   }
 }
 
+// A value still being typed when the frame's close box (or Exit) comes is a change like one ended
+// by Enter: no focus leaves the box, yet the question is asked and the value is in the sequence. A
+// Yes whose file dialog is cancelled keeps the window; a No lets it close.
+TEST_F(TempRegTest, AValueStillBeingTypedIsAskedAboutAtTheClose) {
+  window->show();
+  window->chooseFile = [](bool) { return std::string(); };
+  const struct {
+    const char* what;
+    QLineEdit* box;
+    const char* typed;
+    float titrator::TemperaturePhase::*field;
+  } cells[] = {
+      {"a temperature", window->Temper[0], "35", &titrator::TemperaturePhase::Temperature},
+      {"a duration", window->time[0], "45", &titrator::TemperaturePhase::Duration},
+  };
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.what);
+    QLineEdit* box = c.box;
+    box->setFocus();
+    box->setText(QString::fromLatin1(c.typed));  // no Enter
+    {
+      MsgBoxAnswerer boxes({platform::MsgResult::Yes});
+      window->close();
+      QApplication::processEvents();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save sequence before exiting ?"});
+    }
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->Sequence.SequenceSaved);
+    EXPECT_FLOAT_EQ(window->Sequence.phase(1).*c.field, std::stof(c.typed));
+    window->Sequence.NewSequence();
+    window->ShowSequenceRows();
+    window->Sequence.SequenceSaved = true;
+  }
+  window->Temper[0]->setText("35");
+  MsgBoxAnswerer boxes({platform::MsgResult::No});
+  window->close();
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save sequence before exiting ?"});
+  EXPECT_TRUE(window.isNull() || !window->isVisible());
+}
+
+// A ramp refused for its length leaves the typed sequence as it was.
+TEST_F(TempRegTest, ARampWithTooManyPhasesKeepsTheSequence) {
+  window->show();
+  type(window->Temper[0], "35");
+  ASSERT_EQ(window->Sequence.SequenceCount, 2);
+  window->mcreate->trigger();
+  window->tstart->setText("20");
+  window->tstop->setText("80");
+  window->tstep->setText("0.01");
+  window->tdur->setText("60");
+  MsgBoxAnswerer boxes;
+  window->Commandok->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Too many phases (Max :  999)"});
+  EXPECT_EQ(window->Sequence.SequenceCount, 2);
+  EXPECT_FLOAT_EQ(window->Sequence.phase(1).Temperature, 35);
+  EXPECT_EQ(window->Temper[0]->text(), "35");
+  EXPECT_EQ(window->phnb[1]->text(), "2");
+  EXPECT_FALSE(window->Sequence.SequenceSaved);
+}
+
+// Sequence > New over a sequence never saved asks the question a load asks. Cancel, or a Yes whose
+// file dialog is cancelled, keeps the sequence; a Yes that wrote it, or a No, starts the new one.
+TEST_F(TempRegTest, NewOverAnUnsavedSequenceAsksFirst) {
+  window->show();
+  const std::string path = dir.file("seq.tpr");
+  std::string saveTo;
+  window->chooseFile = [&](bool) { return saveTo; };
+  const struct {
+    const char* what;
+    platform::MsgResult answer;
+    std::string saveTo;
+    bool kept;
+  } cases[] = {
+      {"Cancel", platform::MsgResult::Cancel, "", true},
+      {"Yes, the file dialog cancelled", platform::MsgResult::Yes, "", true},
+      {"No", platform::MsgResult::No, "", false},
+      {"Yes, written", platform::MsgResult::Yes, path, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->Sequence.SequenceSaved = true;
+    window->mNew->trigger();
+    type(window->Temper[0], "35");
+    saveTo = c.saveTo;
+    MsgBoxAnswerer boxes({c.answer});
+    window->mNew->trigger();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save previous sequence before load ?"});
+    EXPECT_EQ(window->Sequence.SequenceCount, c.kept ? 2 : 1);
+    EXPECT_EQ(window->Temper[0]->text(), c.kept ? "35" : "20");
+    EXPECT_EQ(window->Sequence.SequenceSaved, !c.kept);
+  }
+  EXPECT_NE(fxtest::ReadBytes(path).find("\t35\r\n"), std::string::npos);
+  // A sequence with nothing unsaved is replaced without a question.
+  MsgBoxAnswerer boxes;
+  window->mNew->trigger();
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
 // File > Print without a printer: the PDF named replaces the file there only once it is complete,
 // and a file that cannot be replaced (write-protected) is kept as it was and named in a message.
 TEST_F(TempRegTest, PrintReplacesAPdfOnlyWhenItIsWritten) {
