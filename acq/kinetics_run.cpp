@@ -251,7 +251,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   }
   if (active() || starting_) return StartResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return StartResult::Busy;
-  const platform::RunTurns::Turn mine = turns_.next();
+  life_.next();
   // The potentiostat library refuses a call while another waits (one of a poll that Stop Now
   // left behind): the run would start and fail at once. Said before any question.
   KineticsSource& source = instruments_.kineticsSource();
@@ -302,9 +302,8 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   if (conductimeter) s.Trigger = core::kTrue;
   copyShotTextsToHeaders();
   setState(State::Pending);
-  if (!life_.call([&] { emit started(); })) return StartResult::Started;
   // Stopped in the handler, and perhaps run again: the new start has armed its own source.
-  if (!turns_.still(mine)) return StartResult::Started;
+  if (!life_.call([&] { emit started(); })) return StartResult::Started;
 
   // Start, once everything of the shot is ready for its first data event.
   if (conductimeter) {
@@ -400,8 +399,7 @@ void KineticsRun::sourceFailed(const std::string& text, KineticsSource::Failure 
     case KineticsSource::Failure::Event: {
       // The message first; the window may have ended the run meanwhile, and Stop then Run may
       // have begun another whose source this error is not.
-      const platform::RunTurns::Turn shown = turns_.current();
-      if (say(text, MessageKind::Notice) && turns_.still(shown)) boardError();
+      if (say(text, MessageKind::Notice)) boardError();
       break;
     }
     case KineticsSource::Failure::BoardCall:
@@ -427,11 +425,11 @@ void KineticsRun::stopNow() {
   }
   if (!active()) return;
   // The instrument's stop may wait: a Stop and a Run meanwhile ended this turn already.
-  const platform::RunTurns::Turn mine = turns_.current();
+  const platform::RunLife::Turn mine = life_.turn();
   const bool stopped = source_->kind() == KineticsSource::Kind::Conductimeter
                            ? stopProtocol()
                            : life_.call([&] { source_->stop(); });
-  if (!stopped || !turns_.still(mine) || !end()) return;
+  if (!stopped || !mine || !end()) return;
   emit interrupted();
 }
 
@@ -450,7 +448,7 @@ bool KineticsRun::endStoppedStart(bool channelStarted) {
 bool KineticsRun::end() {
   // Only an acquisition in progress ends.
   if (!active()) return true;
-  turns_.next();
+  life_.next();
   source_->release();
   stopHearing();
   j810Restart_.stop();
@@ -556,8 +554,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
     const std::optional<bool> next = nextShotFollows();
     if (!next) return;
     if (*next) {
-      const platform::RunTurns::Turn mine = turns_.current();
-      if (!life_.call([&] { emit controllerStopDue(); }) || !turns_.still(mine)) return;
+      if (!life_.call([&] { emit controllerStopDue(); })) return;
       if (!restartInput()) return;
     }
   }
@@ -573,11 +570,9 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 void KineticsRun::startJ810Measurement() {
   // A restart due after the end of the acquisition starts nothing.
   if (!active()) return;
-  const platform::RunTurns::Turn mine = turns_.current();
+  // Stopped during the start's wait, and perhaps run again: a new start arms on its own.
   const std::optional<KineticsSource::ArmResult> armed = life_.call([&] { return source_->arm(); });
   if (!armed) return;
-  // Stopped during the start's wait, and perhaps run again: a new start arms on its own.
-  if (!turns_.still(mine)) return;
   // Another exchange (a reading of the meters between two shots) holds the port: the start
   // follows it.
   if (*armed == KineticsSource::ArmResult::Deferred) {
@@ -589,8 +584,7 @@ void KineticsRun::startJ810Measurement() {
   // record or the end of the shot already did.
   if (*armed == KineticsSource::ArmResult::Armed || !active()) return;
   // Stop, or Stop then Run, while the message is shown has ended this turn already.
-  const platform::RunTurns::Turn shown = turns_.current();
-  if (say(kJ810MeasurementFailedText, MessageKind::Notice) && turns_.still(shown)) (void)end();
+  if (say(kJ810MeasurementFailedText, MessageKind::Notice)) (void)end();
 }
 
 void KineticsRun::acquireddata_J810(const std::string& recep) {
@@ -610,8 +604,7 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
   if (newPoints) resetChannelFileNames();
 
   if (r.End == J810ShotEnd::Error) {
-    const platform::RunTurns::Turn shown = turns_.current();
-    if (!say("Measurement error.", MessageKind::Notice) || !turns_.still(shown) || !end()) return;
+    if (!say("Measurement error.", MessageKind::Notice) || !end()) return;
   } else if (r.End == J810ShotEnd::Normal) {
     setState(State::Pending);
     const std::optional<bool> next = nextShotFollows();
@@ -630,10 +623,8 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
 
 std::optional<bool> KineticsRun::nextShotFollows() {
   const ScopeSettings& s = acquisition_.ScopeCopy;
-  const platform::RunTurns::Turn mine = turns_.current();
-  if ((acquisition_.StopAtEnd || s.Trigger) && !keepEndedShot()) return std::nullopt;
   // Stopped during the autosave, and perhaps run again: the shot's end goes no further.
-  if (!turns_.still(mine)) return std::nullopt;
+  if ((acquisition_.StopAtEnd || s.Trigger) && !keepEndedShot()) return std::nullopt;
   if (acquisition_.StopAtEnd) {
     if (!end()) return std::nullopt;
     return false;

@@ -291,7 +291,8 @@ class KineticsRun : public QObject {
   KineticsInstruments& instruments_;
   // The source of the run in progress, or of the last one; heard only while the right is held.
   KineticsSource* source_ = nullptr;
-  // Every call that lets events run goes through it: the run may be deleted there.
+  // Every call that lets events run goes through it: the run may be deleted there, or stopped
+  // and started anew. Each start and each end is a turn.
   platform::RunLife life_;
   daq::AcquisitionHold hold_;
   KineticsAcquisition& acquisition_;
@@ -310,10 +311,6 @@ class KineticsRun : public QObject {
   // meanwhile is kept for its end.
   bool starting_ = false;
   bool stopWhileStarting_ = false;
-  // A turn for each start and each end: a caller back from a wait (the J-810's measurement, a
-  // shot's autosave, the controller's stop) tells by it a Stop then Run meanwhile, whose new
-  // start it must leave alone.
-  platform::RunTurns turns_;
   bool titrationComplete_ = false;  // the titration's last point came
 };
 

@@ -125,7 +125,7 @@ J810KineticsSource::J810KineticsSource(spectro::SpectrometerServices& driver,
 bool J810KineticsSource::prepare(KineticsAcquisition& k) {
   gJ810Pending.clear();
   due_.reset();
-  const platform::RunTurns::Turn mine = started_ = turns_.next();
+  const platform::RunLife::Turn mine = started_ = life_.next();
   if (!connected_ || !connected_()) {
     emit failed(kNoAcquisitionSourceMessage, Failure::NoSource);
     return false;
@@ -136,21 +136,20 @@ bool J810KineticsSource::prepare(KineticsAcquisition& k) {
   // and the instrument would measure as the previous run told it, without waiting for a trigger.
   // The first start sends them once the port is free.
   if (core::gSerialBusy) return true;
-  const platform::RunTurns::Turn outer = std::exchange(preparing_, mine);
+  const platform::RunLife::Turn outer = std::exchange(preparing_, mine);
   const QPointer<J810KineticsSource> self(this);
   const bool goes = sendSettings(mine);
   if (self) preparing_ = outer;
   return goes;
 }
 
-bool J810KineticsSource::sendSettings(platform::RunTurns::Turn mine) {
+bool J810KineticsSource::sendSettings(platform::RunLife::Turn mine) {
   const Settings s = *due_;
   due_.reset();
-  const QPointer<J810KineticsSource> self(this);
   // A run stopped or gone between two of the commands sends nothing more.
   const std::int16_t status = driver_().SetJ810AcquisitionParams(
-      s.period, s.points, s.trigger, [self, mine] { return self && self->goesOn(mine); });
-  if (!self || !goesOn(mine)) return false;
+      s.period, s.points, s.trigger, [mine] { return static_cast<bool>(mine); });
+  if (!mine) return false;
   if (status == core::kSerialPortBusy) due_ = s;
   return true;
 }
@@ -159,7 +158,7 @@ KineticsSource::ArmResult J810KineticsSource::arm() {
   // Another exchange (a reading of the meters between two shots) holds the port.
   if (core::gSerialBusy) return ArmResult::Deferred;
   const QPointer<J810KineticsSource> self(this);
-  const platform::RunTurns::Turn mine = started_;
+  const platform::RunLife::Turn mine = started_;
   if (due_) {
     // Stopped while the settings went, or its run gone and another prepared: nothing is started.
     if (!sendSettings(mine)) return ArmResult::Failed;
@@ -167,7 +166,7 @@ KineticsSource::ArmResult J810KineticsSource::arm() {
     if (due_) return ArmResult::Deferred;
   }
   emit measurementStarts();
-  if (!self || !goesOn(mine)) return ArmResult::Failed;
+  if (!mine) return ArmResult::Failed;
   const std::int16_t status = driver_().StartJ810Measurement([self](const std::string& records) {
     if (self) emit self->recordsArrived(records);
   });
@@ -176,20 +175,20 @@ KineticsSource::ArmResult J810KineticsSource::arm() {
 }
 
 void J810KineticsSource::stop() {
-  turns_.next();
+  life_.next();
   driver_().StopJ810Measurement();
 }
 
 void J810KineticsSource::abandon() {
   // Only the preparation that sends now, and only while it is the last: one that another run's
   // preparation followed has ended already, and that run's turn is not this one's to end.
-  if (preparing_ == 0 || !turns_.still(preparing_)) return;
-  turns_.next();
+  if (!preparing_) return;
+  life_.next();
   due_.reset();
 }
 
 void J810KineticsSource::stopWithoutWaiting() {
-  turns_.next();
+  life_.next();
   driver_().PostJ810Stop();
 }
 

@@ -170,22 +170,20 @@ class J810KineticsSource : public KineticsSource {
     std::int32_t points;
     std::int16_t trigger;
   };
-  // Sends the settings due, command by command while the start `mine` goes on; false when it was
-  // stopped or followed by another meanwhile. Refused because another command holds the port,
-  // they stay due.
-  bool sendSettings(platform::RunTurns::Turn mine);
-  // True while the start `mine` is the source's last and no stop came since.
-  bool goesOn(platform::RunTurns::Turn mine) const { return turns_.still(mine); }
+  // Sends the settings due, command by command while the start `mine` goes on (true while it is
+  // the source's last and no stop came since); false when it was stopped or followed by another
+  // meanwhile. Refused because another command holds the port, they stay due.
+  bool sendSettings(platform::RunLife::Turn mine);
   Driver driver_;
   std::function<bool()> connected_;
   std::optional<Settings> due_;  // the run's settings, not sent yet
   // The source is shared by the runs: each preparation is a turn, and so is each stop. A run's
   // exchange that returns after its start was stopped, or after another run's preparation, goes
   // no further.
-  platform::RunTurns turns_;
-  platform::RunTurns::Turn started_ = turns_.next();  // the last preparation's turn
-  // The turn whose preparation sends its settings now (0: none).
-  platform::RunTurns::Turn preparing_ = 0;
+  platform::RunLife life_;
+  platform::RunLife::Turn started_ = life_.next();  // the last preparation's turn
+  // The turn whose preparation sends its settings now (none: no turn).
+  platform::RunLife::Turn preparing_;
 };
 
 // The conductimeter's Vorlex protocol, over the potentiostat library's channel in the settings.

@@ -63,7 +63,7 @@ void ChartAcquisition::setClock(platform::Clock* clock) {
 }
 
 void ChartAcquisition::setState(State s) {
-  turns_.next();
+  life_.next();
   const State previous = std::exchange(state_, s);
   emit stateChanged(s, previous);
 }
@@ -74,10 +74,8 @@ void ChartAcquisition::setState(State s) {
 // state has not changed since, so that what follows the opening may go on.
 bool ChartAcquisition::openShutter() {
   if (!instruments_.installation().zel450) return true;
-  const platform::RunTurns::Turn before = turns_.current();
   std::int16_t wait = core::kTrue;
-  if (!life_.call([&] { instruments_.spectrometers().OpenZel450Shutter(wait); })) return false;
-  return turns_.still(before);
+  return life_.call([&] { instruments_.spectrometers().OpenZel450Shutter(wait); });
 }
 
 void ChartAcquisition::closeShutter() {
@@ -96,8 +94,7 @@ void ChartAcquisition::stopTimer() {
 }
 
 bool ChartAcquisition::tell(const std::string& text, MessageKind kind) {
-  const platform::RunTurns::Turn before = turns_.current();
-  return life_.call([&] { emit message(text, kind); }) && turns_.still(before);
+  return life_.call([&] { emit message(text, kind); });
 }
 
 void ChartAcquisition::boardEvent(const std::string& text) {

@@ -143,7 +143,9 @@ class ChartAcquisition : public QObject {
   platform::Board& board() { return instruments_.board(); }
 
   daq::ModeInstruments& instruments_;
-  // Every call that lets events run goes through it: the run may be deleted there.
+  // Every call that lets events run goes through it: the run may be deleted there. A turn for
+  // each change of state (a start, a stop, a pause or a resume): a wait that lets events run
+  // tells by it its own run from one stopped and started again meanwhile.
   platform::RunLife life_;
   daq::AcquisitionHold hold_;
   ChartSettings& settings_;
@@ -153,9 +155,6 @@ class ChartAcquisition : public QObject {
   ChartRunState run_;
   ChartRecordFiles records_;
   State state_ = State::Idle;
-  // A turn for each change of state: a start, a stop, a pause or a resume. A wait that lets
-  // events run tells by it its own run from one stopped and started again meanwhile.
-  platform::RunTurns turns_;
   bool recording_ = false;
   bool logY_ = false;
   bool timerRunning_ = false;        // the slow mode's timer is to keep firing

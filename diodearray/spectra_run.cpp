@@ -704,8 +704,8 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
   // A Stop of monitoring ends its turn and the recording with it, and a new start may clear
   // stopNow_ before this wait comes back: the turn ends the wait as Stop now does.
-  const platform::RunTurns::Turn mine = turns_.current();
-  const auto stopped = [&] { return stopNow_ || !turns_.still(mine); };
+  const platform::RunLife::Turn mine = life_.turn();
+  const auto stopped = [&] { return stopNow_ || !mine; };
   while (!stopped()) {
     if (!poll(0, spectraDone)) {
       result = WaitResult::Failed;
@@ -720,7 +720,7 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
     const platform::RunWait waited = life_.waitUntil(clock, stopped, kPollMs);
     if (waited == platform::RunWait::Gone) return WaitResult::Gone;
   }
-  if (!turns_.still(mine)) return WaitResult::Stopped;
+  if (!mine) return WaitResult::Stopped;
   if (stopNow_ && result == WaitResult::Done) result = WaitResult::Stopped;
   std::int32_t ignored = 0;
   if (result != WaitResult::Failed && !poll(1, ignored) && result == WaitResult::Done)
@@ -819,10 +819,11 @@ bool SpectraRun::startMonitoring() {
   lastError_.clear();
   stopNow_ = false;
   monitoring_ = true;
-  const platform::RunTurns::Turn mine = turns_.next();
-  // Stopped while the shutter settled: monitoring is over already, as the Stop showed.
-  if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return false;
-  if (!turns_.still(mine)) return true;
+  life_.next();
+  // Stopped while the shutter settled: monitoring is over already, as the Stop showed. The
+  // window is told false only when it closed meanwhile.
+  const platform::RunLife::Alive here = life_.alive();
+  if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return static_cast<bool>(here);
   setTimer(1000, true);
   return true;
 }
@@ -848,7 +849,7 @@ void SpectraRun::leaveMonitoredInstrument() {
 }
 
 void SpectraRun::endMonitoring() {
-  turns_.next();
+  life_.next();
   monitoring_ = false;
   setTimer(1000, false);
   leaveMonitoredInstrument();
@@ -862,12 +863,14 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
     endMonitoring();
     return MonitorTick::Ended;
   }
-  // The tick ends here, unless the run was deleted during its wait.
-  inTick_ = true;
-  const std::optional<MonitorTick> read = life_.call([&] { return monitoringReading(X, Y); });
-  if (!read) return MonitorTick::Gone;
-  inTick_ = false;
-  return *read;
+  // The tick ends here, unless the run was deleted during its wait: the window that owns it is
+  // told so.
+  const platform::RunLife::Alive here = life_.alive();
+  const MonitorTick read = [&] {
+    const platform::RunLife::Busy busy = life_.busy(inTick_);
+    return monitoringReading(X, Y);
+  }();
+  return here ? read : MonitorTick::Gone;
 }
 
 SpectraRun::MonitorTick SpectraRun::monitoringReading(std::vector<double>& X,
@@ -875,13 +878,13 @@ SpectraRun::MonitorTick SpectraRun::monitoringReading(std::vector<double>& X,
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
   if (!stopNow_) {
-    const platform::RunTurns::Turn mine = turns_.current();
+    const platform::RunLife::Turn mine = life_.turn();
     StartSingleSpectrum(driver_, kFalse, kTrue, kFalse);
     showStatus("Monitoring");
     result = linkOk(1) ? HandleFastScan(accumulationMs(1) + kWaitMarginMs) : WaitResult::Failed;
-    if (result == WaitResult::Gone) return MonitorTick::Gone;
-    // Stopped during the wait: Stop ended the recording and left the instrument.
-    if (!turns_.still(mine)) return MonitorTick::Ended;
+    // Stopped during the wait (Stop ended the recording and left the instrument), or gone: the
+    // tick tells its window which.
+    if (result == WaitResult::Gone || !mine) return MonitorTick::Ended;
   }
   if (result == WaitResult::Done) {
     if (ReadSingleFastScan(X, Y, s.SpecPara.FirstPixel, pixelsRead())) {

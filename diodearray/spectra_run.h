@@ -274,7 +274,9 @@ class SpectraRun : public QObject {
 
   DiodeArrayInstruments& instruments_;
   OrvexDriver& driver_;
-  // Every call that lets events run goes through it: the run may be deleted there.
+  // Every call that lets events run goes through it: the run may be deleted there. Each start
+  // of monitoring and each end of it is a turn: a reading back from its wait goes no further once
+  // monitoring was stopped meanwhile, even when a new start followed.
   platform::RunLife life_;
   daq::AcquisitionHold hold_;
   platform::Clock* clock_ = nullptr;
@@ -286,9 +288,6 @@ class SpectraRun : public QObject {
   bool runActive_ = false;
   bool stopNow_ = false;
   bool monitoring_ = false;
-  // Each start of monitoring and each end of it: a reading back from its wait goes no further
-  // once monitoring was stopped meanwhile, even when a new start followed.
-  platform::RunTurns turns_;
   bool delayedSeries_ = false;
   bool waitingForDelay_ = false;
   std::int32_t delayTicksLeft_ = 0;

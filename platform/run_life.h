@@ -1,11 +1,16 @@
 #pragma once
 // How a run lives through the calls that let events run. A run (a scan, a recording, a
 // titration) waits in many places where events run: a question in a message box, a wait on its
-// clock, an instrument exchange that pumps events, a signal whose handler shows a box. The window
-// that owns the run may close meanwhile and delete it. Every such call of a run goes through the
-// run's `RunLife`, which answers whether the run is still there after it: a run never touches
-// itself after one of these calls without that answer, and a wait on the clock ends as soon as
-// the run goes, without asking the run's own condition again.
+// clock, an instrument exchange that pumps events, a signal whose handler shows a box. Meanwhile
+// the window that owns the run may close and delete it, or Stop (and Run again) may end the turn
+// the caller works for. Every such call of a run goes through the run's `RunLife`, which gives one
+// answer after it: whether the caller still has its turn (the run is there, and no start or end
+// came since). A run never goes on after one of these calls without that answer, and a wait on
+// the clock ends as soon as the turn is over, without asking the run's own condition again.
+//
+// A run's signal whose handlers may let events run takes a last `RunLife::Emit`, which only
+// `RunLife` makes and hands to the function it calls: such a signal is sent through `call` or
+// not at all.
 
 #include <cstdint>
 #include <functional>
@@ -18,76 +23,129 @@
 
 namespace platform {
 
-// How a run's wait on its clock ended.
+// How a run's wait on its clock ended: Gone when the run went or its turn ended.
 enum class RunWait { Done, TimedOut, Gone };
 
 class RunLife {
+  struct State {
+    bool alive = true;
+    std::uint64_t turn = 1;
+  };
+
  public:
   RunLife() = default;
-  ~RunLife() { *alive_ = false; }
+  ~RunLife() { state_->alive = false; }
   RunLife(const RunLife&) = delete;
   RunLife& operator=(const RunLife&) = delete;
 
-  // What the run's code keeps on its stack across several calls: true while the run exists.
-  class Alive {
+  // The last parameter of a run's signal whose handlers may let events run: made only here, so
+  // the signal is sent only from a function `call` runs.
+  class Emit {
+   private:
+    friend class RunLife;
+    Emit() = default;
+  };
+
+  // What a caller keeps across the calls that let events run: true while the run is there and
+  // still in the turn it was taken in. A Turn made by default is no turn: false.
+  class Turn {
    public:
-    explicit operator bool() const { return *alive_; }
+    Turn() = default;
+    explicit operator bool() const { return state_ && state_->alive && state_->turn == turn_; }
 
    private:
     friend class RunLife;
-    explicit Alive(std::shared_ptr<const bool> alive) : alive_(std::move(alive)) {}
-    std::shared_ptr<const bool> alive_;
+    Turn(std::shared_ptr<const State> state, std::uint64_t turn)
+        : state_(std::move(state)), turn_(turn) {}
+    std::shared_ptr<const State> state_;
+    std::uint64_t turn_ = 0;
   };
-  Alive alive() const { return Alive(alive_); }
+
+  // A flag of the run's that says one of its calls is under way (a tick, a reading), so that
+  // another does not begin inside it: set now, and cleared when the call returns, however it
+  // ends, unless the run has gone meanwhile.
+  class Busy {
+   public:
+    ~Busy() {
+      if (state_->alive) *flag_ = false;
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    friend class RunLife;
+    Busy(std::shared_ptr<const State> state, bool& flag) : state_(std::move(state)), flag_(&flag) {
+      *flag_ = true;
+    }
+    std::shared_ptr<const State> state_;
+    bool* flag_;
+  };
+  [[nodiscard]] Busy busy(bool& flag) const { return Busy(state_, flag); }
+
+  // What a run hands back to its owner, whose own call may have deleted it (the window that
+  // closed while its tick read): true while the run exists. Never what tells the run whether it
+  // goes on; its turn does.
+  class Alive {
+   public:
+    explicit operator bool() const { return state_->alive; }
+
+   private:
+    friend class RunLife;
+    explicit Alive(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+    std::shared_ptr<const State> state_;
+  };
+  Alive alive() const { return Alive(state_); }
+
+  // A start or an end (a Stop, a failure, the end of a series): whatever began before goes no
+  // further. The new turn.
+  Turn next() {
+    ++state_->turn;
+    return turn();
+  }
+  // The turn now.
+  Turn turn() const { return Turn(state_, state_->turn); }
 
   // A condition handed to a helper whose waits the run may not outlive (a download the run asked
-  // the controller for): asks `still` while the run is there, and answers false, without asking
-  // it, once the run has gone.
-  [[nodiscard]] std::function<bool()> whileHere(std::function<bool()> still) const {
-    return [alive = alive(), still = std::move(still)] {
-      return static_cast<bool>(alive) && still();
+  // the controller for): asks `still` while the turn it was made in holds, and answers false,
+  // without asking it, once that turn is over.
+  [[nodiscard]] std::function<bool()> whileHere(std::function<bool()> still = {}) const {
+    return [mine = turn(), still = std::move(still)] {
+      return static_cast<bool>(mine) && (!still || still());
     };
   }
 
-  // Calls fn, which may let events run. Without a result: true when the run outlived the call.
-  // With one: the result, or nothing when the run went during the call.
+  // Calls fn, which may let events run; fn may take an Emit to send the run's signals. Without
+  // a result: true when the caller's turn outlived the call. With one: the result, or nothing
+  // when the run went or its turn ended during the call.
   template <typename Fn>
   [[nodiscard]] auto call(Fn&& fn) {
-    const Alive alive(alive_);
-    using Result = std::invoke_result_t<Fn>;
+    const Turn mine = turn();
+    using Result = decltype(invoke(std::forward<Fn>(fn)));
     if constexpr (std::is_void_v<Result>) {
-      std::forward<Fn>(fn)();
-      return static_cast<bool>(alive);
+      invoke(std::forward<Fn>(fn));
+      return static_cast<bool>(mine);
     } else {
-      std::optional<Result> result(std::forward<Fn>(fn)());
-      if (!alive) return std::optional<Result>();
+      std::optional<Result> result(invoke(std::forward<Fn>(fn)));
+      if (!mine) return std::optional<Result>();
       return result;
     }
   }
 
   // Lets events run on clock until done() or ms have passed (Clock::waitUntil); Gone at once
-  // when the run goes, and done() is never asked again after that.
+  // when the run goes or its turn ends, and done() is never asked again after that.
   [[nodiscard]] RunWait waitUntil(Clock& clock, const std::function<bool()>& done, int ms,
                                   bool userInput = true);
 
  private:
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
+  template <typename Fn>
+  static decltype(auto) invoke(Fn&& fn) {
+    if constexpr (std::is_invocable_v<Fn, Emit>)
+      return std::forward<Fn>(fn)(Emit());
+    else
+      return std::forward<Fn>(fn)();
+  }
 
-// Which of a run's turns a caller works for. The run counts each start and each end (a Stop, a
-// failure, the end of a series); a caller back from a call that let events run goes on only
-// while the run is still in the turn it began under: a Stop, or a Stop and another start,
-// meanwhile is another turn, whatever the run's flags read by then.
-class RunTurns {
- public:
-  using Turn = std::uint64_t;
-  // A start or an end: whatever began before goes no further. The new turn.
-  Turn next() { return ++turn_; }
-  Turn current() const { return turn_; }
-  bool still(Turn turn) const { return turn == turn_; }
-
- private:
-  Turn turn_ = 0;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace platform

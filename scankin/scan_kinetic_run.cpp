@@ -135,7 +135,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   // Another run may have been made over the same spectrometer since: this one moves under its
   // own claim.
   spectrometer_.moveUnder(&claim_);
-  turns_.next();
+  life_.next();
   const ucn::ShotController* shots = instruments_.shotController();
   ControllerReadiness controller;
   if (shots) controller = {shots->shotReady(), shots->shotModeOn(), shots->shotsLeft()};
@@ -189,10 +189,9 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
                      &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
   // The moves let events run: the run may be deleted during them, or stopped and started anew.
-  const platform::RunTurns::Turn start = turns_.current();
   const std::optional<bool> fixed = life_.call(
       [&] { return spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave); });
-  if (!fixed || !turns_.still(start)) return StartResult::Started;
+  if (!fixed) return StartResult::Started;
   if (!*fixed) {
     (void)finish(End::MonochromatorFailed);
     return StartResult::Started;
@@ -214,16 +213,14 @@ void ScanKineticRun::startBoard() {
 }
 
 bool ScanKineticRun::told(const std::string& text, MessageKind kind) {
-  const platform::RunTurns::Turn shown = turns_.current();
-  return life_.call([&] { emit message(text, kind); }) && turns_.still(shown);
+  return life_.call([&] { emit message(text, kind); });
 }
 
 bool ScanKineticRun::shotDue() {
   if (!scanning()) return true;
-  const platform::RunTurns::Turn start = turns_.current();
   const std::optional<bool> moved = life_.call(
       [&] { return spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength); });
-  if (!moved || !turns_.still(start)) return false;
+  if (!moved) return false;
   if (!*moved) return finish(End::MonochromatorFailed);
   if (!life_.call(
           [&] { emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber); }))
@@ -259,12 +256,11 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   copyShotTexts();
   const ShotEndOutcome end = EndScanShot(run_, plots_);
   if (end.WavelengthDone && data::gSavePlus.AutoSaveTraces) {
-    const platform::RunTurns::Turn mine = turns_.current();
     data::gSavePlus.ConfirmOverwrite = core::kFalse;
     const bool stayed = life_.call([&] { emit autoSaveDue(); });
     data::gSavePlus.ConfirmOverwrite = core::kTrue;
     // Stopped during the autosave, and perhaps run again: the shot's end goes no further.
-    if (!stayed || !turns_.still(mine)) return;
+    if (!stayed) return;
   }
   if (end.ScanComplete) {
     (void)finish(End::Completed);
@@ -297,7 +293,7 @@ void ScanKineticRun::boardEvent(const std::string& text) {
 
 bool ScanKineticRun::finish(End how) {
   if (!scanning()) return true;
-  turns_.next();
+  life_.next();
   // No block may reach the run once it is at rest.
   if (instruments_.installation().boardPresent) board().analogInput().stop();
   platform::Beep();

@@ -191,7 +191,8 @@ class ScanKineticRun : public QObject {
 
   platform::Board& board() { return instruments_.board(); }
 
-  // Every call that lets events run goes through it: the run may be deleted there.
+  // Every call that lets events run goes through it: the run may be deleted there, or stopped
+  // and started anew. Each start and each end is a turn.
   platform::RunLife life_;
   daq::ModeInstruments& instruments_;
   daq::AcquisitionHold hold_;
@@ -205,9 +206,6 @@ class ScanKineticRun : public QObject {
   spectro::ScopeSettings setup_;
   ReferenceSpectrum reference_;
   State state_ = State::Idle;
-  // A turn for each start and each end: a caller back from a wait that let events run goes on
-  // only while its run is the one it began under (a Stop then Run meanwhile is another).
-  platform::RunTurns turns_;
   bool logY_ = false;
   daq::BoardListener boardEvents_{*this};
   QMetaObject::Connection shotDue_;

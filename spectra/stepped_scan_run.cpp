@@ -137,6 +137,7 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
   // Another run may have been made over the same instrument since: this one moves under its own
   // claim.
   instrument_->moveUnder(&*claim_);
+  life_.next();
   board_ = &board;
   request_ = request;
   stop_ = false;
@@ -504,6 +505,7 @@ void SteppedScanRun::finish(bool report) {
   hold_.release();
   if (!life_.call([&] { emit closing(report); })) return;
   setState(SteppedScanState::Idle);
+  life_.next();
   (void)life_.call([&] { emit ended(); });
 }
 

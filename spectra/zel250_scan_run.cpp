@@ -169,7 +169,7 @@ Zel250ScanRun::Zel250ScanRun(SpectraData& data, SweepState& sweep, spectro::Scan
       setup_(setup),
       road_([this](const std::function<void()>& exchange) {
         // A set-up that a Stop has ended sends nothing more, not even the rest of its command.
-        const auto goesOn = [this] { return !settingUp_ || turns_.still(turn_); };
+        const auto goesOn = [this] { return !settingUp_ || !stop_; };
         return goesOn() && life_.call(exchange) && goesOn();
       }),
       instrument_(instrument),
@@ -210,7 +210,6 @@ void Zel250ScanRun::stop() {
   if (!active()) return;
   stop_ = true;
   data_.ScanDone = core::kTrue;
-  turns_.next();
 }
 
 void Zel250ScanRun::boardFailed() {
@@ -228,7 +227,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
   if (!hold_.take(right_)) return Zel250RunEnd::Refused;
   useInstrument();
   board_ = &board;
-  turn_ = turns_.next();
+  life_.next();
   stop_ = false;
   refused_ = false;
   noSweep_ = false;
@@ -351,18 +350,18 @@ bool Zel250ScanRun::check(const Zel250RunRequest& request) {
 }
 
 Zel250ScanRun::SetUp Zel250ScanRun::setUpStep(const std::function<bool()>& call) {
-  if (!turns_.still(turn_)) return SetUp::Stopped;
+  if (stop_) return SetUp::Stopped;
   settingUp_ = true;
   const std::optional<bool> done = life_.call(call);
   if (!done) return SetUp::Gone;
   settingUp_ = false;
   if (!*done) return SetUp::Refused;
-  return turns_.still(turn_) ? SetUp::Done : SetUp::Stopped;
+  return stop_ ? SetUp::Stopped : SetUp::Done;
 }
 
 Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
   // Stopped in the checks: nothing of the set-up is touched.
-  if (!turns_.still(turn_)) return SetUp::Stopped;
+  if (stop_) return SetUp::Stopped;
   const std::int16_t s = setup_.ScannigMonochromator == 1 ? 1 : 0;
   const std::int16_t f = setup_.FixedMonochromator == 1 ? 1 : 0;
   const float offset = spectro::gCalibrationOffset[At(s)];
@@ -578,7 +577,9 @@ Zel250RunEnd Zel250ScanRun::finish(Zel250RunEnd how) {
   // The board is left stopped whatever ended the run.
   if (board_) board_->stop();
   hold_.release();
-  if (setState(Zel250RunState::Idle)) (void)life_.call([&] { emit ended(how, stop_); });
+  if (!setState(Zel250RunState::Idle)) return how;
+  life_.next();
+  (void)life_.call([&] { emit ended(how, stop_); });
   return how;
 }
 

@@ -262,13 +262,11 @@ class Zel250ScanRun : public QObject {
   SpectraData& data_;
   SweepState& sweep_;
   spectro::ScanSetup& setup_;
-  // Every call that lets events run goes through it: the run may be deleted there.
+  // Every call that lets events run goes through it: the run may be deleted there. Each start
+  // is a turn. A Stop is the run's own to honour (it stops the sweep and ends with its spectra):
+  // it ends no turn, and a set-up goes on only while no Stop came.
   platform::RunLife life_;
-  // Each start is a turn, and each Stop: a set-up goes on only while the turn of its run's start
-  // lasts.
-  platform::RunTurns turns_;
-  platform::RunTurns::Turn turn_ = 0;  // the turn of the run's start
-  bool settingUp_ = false;             // a set-up call is under way
+  bool settingUp_ = false;  // a set-up call is under way
   // Each exchange of an instrument command goes through life_ on its own: a run deleted inside
   // one exchange sends nothing more of that command, nor a set-up stopped inside one.
   const spectro::Zel250Road road_;

@@ -36,11 +36,9 @@ TitratorRun::TitratorRun(ucn::ShotController* shots) : shots_(shots) {
   compile = [this](const ucn::PhaseCells& cells, std::int16_t rows, std::int16_t cols) {
     // The line's download goes on only while the run's turn lasts: after a Stop (or once the run
     // has gone) nothing more of it is sent.
-    const platform::RunTurns::Turn mine = turns_.current();
-    return shots_ && ucn::CompileAndLoadProgram(
-                         *shots_, cells, rows, cols, ucn::ProgramGridView{}, "1(1:20)",
-                         core::kTrue, core::kFalse,
-                         life_.whileHere([this, mine] { return turns_.still(mine); }));
+    return shots_ && ucn::CompileAndLoadProgram(*shots_, cells, rows, cols,
+                                                ucn::ProgramGridView{}, "1(1:20)", core::kTrue,
+                                                core::kFalse, life_.whileHere());
   };
   waitTenths = [](std::int16_t n) { ucn::WaitTenths(n); };
 }
@@ -118,17 +116,14 @@ bool TitratorRun::ShotLine(std::int16_t L) {
   if (shots_->running())
     return warn("The UCN is still running (previous line shot not finished) !");
   const int N = std::clamp<int>(ucn::gSyringeCount, 1, ucn::kMaxPositions);
-  const platform::RunTurns::Turn mine = turns_.current();
-  // The download and the wait after it let events run: the run may go in them (false, and the
-  // caller sees it gone).
+  // The download and the wait after it let events run: the run may go in them, or be stopped
+  // (false: nothing is fired, and the tick sees its turn over).
   const std::optional<bool> compiled = life_.call([&] {
     return compile(cells, static_cast<std::int16_t>(N + 4),
                    static_cast<std::int16_t>(gTitratorSteps.StepCount + 1));
   });
   if (!compiled || !*compiled) return false;
   if (!life_.call([&] { waitTenths(6); })) return false;
-  // Stopped during the download: nothing is fired (the tick sees the turn over).
-  if (!turns_.still(mine)) return false;
   if (!shots_->autoMode()) {
     return warn("Line " + MsgNumber(L) + ": can not switch to Automatic mode !");
   }
@@ -181,15 +176,9 @@ void TitratorRun::shotFailed() {
 
 void TitratorRun::tick() {
   if (TimerBusy) return;
-  TimerBusy = true;
   // Stop, or Stop then Run, while a call below lets events run: the tick ends there, and the
   // new run's ticks take its lines from the first.
-  const platform::RunTurns::Turn mine = turns_.current();
-  const auto over = [&] {
-    if (turns_.still(mine)) return false;
-    TimerBusy = false;
-    return true;
-  };
+  const platform::RunLife::Busy busy = life_.busy(TimerBusy);
   // The window's handlers, the shot's download and its messages let events run: the window may
   // close and delete the run in any of them.
   const auto shown = [this](const std::function<void()>& handler) {
@@ -200,15 +189,13 @@ void TitratorRun::tick() {
       pCurLine = "1";
       pRepeat = "1";
       if (selectLine && !life_.call([&] { selectLine(1); })) return;
-      if (over()) return;
       pRunTime = "0:0:0";
       ElapsedSeconds = 0;
       clockOriginMs_ = nowMs();
       HalfSecondToggle = false;
       if (!shown(panelsChanged)) return;
-      if (over()) return;
       const std::optional<bool> shot = life_.call([&] { return ShotLine(1); });
-      if (!shot || over()) return;
+      if (!shot) return;
       if (!*shot) return shotFailed();
       IncCurLine();
     }
@@ -222,7 +209,6 @@ void TitratorRun::tick() {
     const auto whole = static_cast<long long>(ElapsedSeconds);
     pRunTime = number(whole / 3600) + ":" + number((whole % 3600) / 60) + ":" + number(whole % 60);
     if (!shown(panelsChanged)) return;
-    if (over()) return;
     if (!controllerBusy()) {
       if (PauseRequested) Paused = true;
       if (Paused) {
@@ -234,9 +220,8 @@ void TitratorRun::tick() {
         pRepeat = number(RepeatLine);
         if (!shown(panelsChanged)) return;
         if (selectLine && !life_.call([&] { selectLine(CurLine); })) return;
-        if (over()) return;
         const std::optional<bool> shot = life_.call([&] { return ShotLine(CurLine); });
-        if (!shot || over()) return;
+        if (!shot) return;
         if (!*shot) return shotFailed();
         IncCurLine();
       }
@@ -248,8 +233,7 @@ void TitratorRun::tick() {
       }
     }
   }
-  if (!updateStatus()) return;
-  TimerBusy = false;
+  (void)updateStatus();
 }
 
 bool TitratorRun::updateStatus() {
@@ -299,7 +283,7 @@ void TitratorRun::runClick(bool value) {
     PauseRequested = false;
     return;
   }
-  turns_.next();
+  life_.next();
   CurLine = 1;
   RepeatLine = 1;
   TimerEnabled = true;
@@ -328,7 +312,7 @@ void TitratorRun::startAgain() {
 void TitratorRun::stop() {
   // Stop pressed again while Stop waits for the shot: the first one ends the run.
   if (Stopping) return;
-  turns_.next();
+  life_.next();
   TimerEnabled = false;
   if (ucn::ShotController* shots = shots_) {
     if (shots->running()) {

@@ -113,11 +113,10 @@ class TitratorRun {
   bool controllerBusy() const;
   std::int64_t nowMs() const;
 
-  // Every call that lets events run goes through it: the window may delete the run there.
+  // Every call that lets events run goes through it: the window may delete the run there. A turn
+  // for each Run and each Stop: a tick back from a line's download goes no further once the run
+  // was stopped meanwhile, even when Run came after the Stop.
   platform::RunLife life_;
-  // A turn for each Run and each Stop: a tick back from a line's download goes no further once
-  // the run was stopped meanwhile, even when Run came after the Stop.
-  platform::RunTurns turns_;
   ucn::ShotController* shots_;
   platform::Clock* clock_ = nullptr;
   // The time the run clock reads 0, moved on by the time spent paused. The clock follows the

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "scripted_clock.h"
 
@@ -92,6 +93,91 @@ TEST(RunLifeTest, AConditionHandedOnIsNotAskedOnceTheRunHasGone) {
   life.reset();
   EXPECT_FALSE(wanted());
   EXPECT_EQ(asked, 2);
+}
+
+// A Stop, or a Stop and another start, during a call, a wait or a handed condition's helper is
+// another turn: each answers false (Gone) though the run is still there, as it does once the run
+// has gone; with nothing meanwhile, each goes on.
+TEST(RunLifeTest, ACallAWaitAndAHandedConditionAnswerWhetherTheCallerStillHasItsTurn) {
+  enum class Meanwhile { Nothing, NextTurn, Deleted };
+  struct Case {
+    const char* name;
+    Meanwhile meanwhile;
+    bool holds;
+  };
+  const Case cases[] = {{"nothing", Meanwhile::Nothing, true},
+                        {"a stop or a start", Meanwhile::NextTurn, false},
+                        {"the run goes", Meanwhile::Deleted, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto happen = [&](std::unique_ptr<platform::RunLife>& life) {
+      if (c.meanwhile == Meanwhile::NextTurn) life->next();
+      if (c.meanwhile == Meanwhile::Deleted) life.reset();
+    };
+    auto life = std::make_unique<platform::RunLife>();
+    EXPECT_EQ(life->call([&] { happen(life); }), c.holds);
+
+    life = std::make_unique<platform::RunLife>();
+    EXPECT_EQ(life->call([&] {
+      happen(life);
+      return 7;
+    }),
+              c.holds ? std::optional<int>(7) : std::nullopt);
+
+    life = std::make_unique<platform::RunLife>();
+    const platform::RunLife::Turn kept = life->turn();
+    const std::function<bool()> wanted = life->whileHere([] { return true; });
+    happen(life);
+    EXPECT_EQ(static_cast<bool>(kept), c.holds);
+    EXPECT_EQ(wanted(), c.holds);
+
+    life = std::make_unique<platform::RunLife>();
+    fxtest::ScriptedClock clock;
+    QObject context;
+    bool happened = false;
+    clock.callAfter(50, &context, [&] {
+      happen(life);
+      happened = true;
+    });
+    int askedAfter = 0;
+    platform::RunLife* raw = life.get();
+    const platform::RunWait waited = raw->waitUntil(
+        clock,
+        [&] {
+          askedAfter += happened;
+          return false;
+        },
+        200);
+    EXPECT_EQ(waited, c.holds ? platform::RunWait::TimedOut : platform::RunWait::Gone);
+    if (!c.holds) {
+      EXPECT_EQ(askedAfter, 0);
+    }
+  }
+}
+
+// A flag that says one of the run's calls is under way is cleared however the call ends, and
+// left alone once the run has gone with it.
+TEST(RunLifeTest, ABusyFlagIsClearedWhenItsCallEndsUnlessTheRunHasGone) {
+  struct Run {
+    platform::RunLife life;
+    bool busy = false;
+  };
+  auto run = std::make_unique<Run>();
+  {
+    const platform::RunLife::Busy held = run->life.busy(run->busy);
+    EXPECT_TRUE(run->busy);
+    run->life.next();
+  }
+  EXPECT_FALSE(run->busy);
+
+  bool outside = false;
+  auto life = std::make_unique<platform::RunLife>();
+  {
+    const platform::RunLife::Busy held = life->busy(outside);
+    life.reset();
+    outside = true;  // what a deleted run's flag would hold: never written again
+  }
+  EXPECT_TRUE(outside);
 }
 
 }  // namespace

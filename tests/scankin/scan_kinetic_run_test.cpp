@@ -464,6 +464,58 @@ TEST_F(ScanKineticRunTest, StopThenRunInAHandlerOfItsSignalsLeavesTheNewRunItsOw
   data::gSavePlus.AutoSaveTraces = core::kFalse;
 }
 
+// Stop alone pressed in a handler of the running scan's signals: the run ends there, once, and
+// acquires nothing after its Stop (no move to the next wavelength, no shot asked for, no call of
+// the board).
+TEST_F(ScanKineticRunTest, StopInAHandlerOfItsSignalsEndsTheRunAndAcquiresNothingAfter) {
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  for (const HandlerWait& c : kHandlerWaits) {
+    // Nothing has started in the question and the start's handler: Stop ends nothing there.
+    if (c.at == At::Discard || c.at == At::Starting) continue;
+    SCOPED_TRACE(c.name);
+    board.restart();
+    board.setManualClock(true);
+    board.setAutoTriggerDelayMs(-1);
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+    shots = served = 0;
+    ends.clear();
+    instruments.moves.clear();
+    bool pressed = false;
+    std::size_t logAtStop = 0, movesAtStop = 0;
+    int shotsAtStop = 0;
+    QObject window;
+    const auto pressAt = [&](At where) {
+      if (where != c.at || std::exchange(pressed, true)) return;
+      run.stop();
+      logAtStop = board.log().size();
+      movesAtStop = instruments.moves.size();
+      shotsAtStop = shots;
+    };
+    QObject::connect(&run, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
+      pressAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
+    });
+    QObject::connect(&run, &ScanKineticRun::autoSaveDue, &window, [&] { pressAt(At::Autosave); });
+    QObject::connect(&run, &ScanKineticRun::ended, &window, [&](End) { pressAt(At::Ended); });
+    if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
+    (void)run.start(request);
+    for (int i = 0; !pressed && i < 2 && fireShot(); ++i) {
+    }
+    if (!pressed && board.trigger()) board.injectError(platform::kBoardOverrun, "test");
+    if (!pressed) run.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(ends.size(), 1u) << "the run ended more than once";
+    EXPECT_TRUE(atRest());
+    EXPECT_EQ(instruments.moves.size(), movesAtStop) << "a monochromator moved after the Stop";
+    EXPECT_EQ(shots, shotsAtStop) << "a shot was asked for after the Stop";
+    for (std::size_t i = logAtStop; i < board.log().size(); ++i)
+      ADD_FAILURE() << "the board was called after the Stop: " << board.log()[i];
+    board.clearFailures();
+    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
+  }
+  data::gSavePlus.AutoSaveTraces = core::kFalse;
+}
+
 TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
   // Shots of 1 s come in two events: a run is in AcquiringShot between them.
   request.Setup.Points[1] = 1000;
