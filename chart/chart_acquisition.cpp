@@ -94,7 +94,7 @@ void ChartAcquisition::stopTimer() {
 }
 
 bool ChartAcquisition::tell(const std::string& text, MessageKind kind) {
-  return life_.call([&] { emit message(text, kind); });
+  return life_.call([&](platform::RunLife::Emit e) { emit message(text, kind, e); });
 }
 
 void ChartAcquisition::boardEvent(const std::string& text) {
@@ -316,7 +316,7 @@ void ChartAcquisition::stop() {
   if (run_.Acquired == 0) {
     if (!closeRecordFiles()) return;
     recording_ = false;
-    (void)life_.call([&] { emit ended(0, false); });
+    (void)life_.call([&](platform::RunLife::Emit e) { emit ended(0, false, e); });
     return;
   }
   const bool readBack = recording_ && !run_.RecordFailure;
@@ -335,7 +335,7 @@ void ChartAcquisition::stop() {
     }
   }
   recording_ = false;
-  (void)life_.call([&] { emit ended(run_.Acquired, readBack); });
+  (void)life_.call([&](platform::RunLife::Emit e) { emit ended(run_.Acquired, readBack, e); });
 }
 
 // ----- Data events -------------------------------------------------------------------------------
@@ -374,14 +374,19 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   std::string failure;
   if (recording_ && !records_.flush(failure)) writeFailure_ = failure;
 
-  if (out.Redraw && !life_.call([&] {
-        emit progress(run_.Acquired, static_cast<double>(settings_.Period) * run_.Acquired);
+  if (out.Redraw && !life_.call([&](platform::RunLife::Emit e) {
+        emit progress(run_.Acquired, static_cast<double>(settings_.Period) * run_.Acquired, e);
       }))
     return;
-  if (!life_.call([&] { emit pointsAdded(out.NewPoints, out.Redraw); })) return;
+  if (!life_.call(
+          [&](platform::RunLife::Emit e) { emit pointsAdded(out.NewPoints, out.Redraw, e); }))
+    return;
   // A record file that could not be written ends the run at once; what the files hold stays.
   if (!writeFailure_.empty()) {
-    if (life_.call([&] { emit message(writeFailure_, MessageKind::WriteError); })) stop();
+    if (life_.call([&](platform::RunLife::Emit e) {
+          emit message(writeFailure_, MessageKind::WriteError, e);
+        }))
+      stop();
     return;
   }
   if (out.Beep) platform::Beep();
@@ -395,9 +400,9 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
 std::optional<bool> ChartAcquisition::recordFolderUsable() {
   const std::string folder = data::gTempFolder;
   if (data::EnsureTempFolder(folder)) return true;
-  if (!life_.call([&] {
+  if (!life_.call([&](platform::RunLife::Emit e) {
         emit message("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
-                     MessageKind::Warning);
+                     MessageKind::Warning, e);
       }))
     return std::nullopt;
   run_.RecordFailure = core::kTrue;
@@ -435,7 +440,9 @@ std::optional<bool> ChartAcquisition::openRecordFiles(const std::string& comment
     header.Comment = comment;
     std::string error;
     if (!records_.open(k, path, header, s.Period, error)) {
-      if (!life_.call([&] { emit message(error, MessageKind::Warning); })) return std::nullopt;
+      if (!life_.call(
+              [&](platform::RunLife::Emit e) { emit message(error, MessageKind::Warning, e); }))
+        return std::nullopt;
       refused = true;
     }
   }

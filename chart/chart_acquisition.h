@@ -45,8 +45,8 @@ class ChartAcquisition : public QObject {
   enum class MessageKind { BoardError, WriteError, Warning, BoardEvent };
 
   // The run works on the window's instruments, set-up, strips and markers; they outlive it.
-  ChartAcquisition(daq::ModeInstruments& instruments, ChartSettings& settings,
-                   data::PlotSet& plots, ChartMarkers& markers, QObject* parent = nullptr);
+  ChartAcquisition(daq::ModeInstruments& instruments, ChartSettings& settings, data::PlotSet& plots,
+                   ChartMarkers& markers, QObject* parent = nullptr);
   ~ChartAcquisition() override;
 
   // Null: the steady clock.
@@ -108,15 +108,16 @@ class ChartAcquisition : public QObject {
   void recordsOpened();
   // A data event added points to the strips; with redraw the strips are to be drawn and the
   // read-outs refreshed.
-  void pointsAdded(std::int32_t newPoints, bool redraw);
+  void pointsAdded(std::int32_t newPoints, bool redraw, platform::RunLife::Emit);
   // Progress of the run at a redraw, before its points: points acquired and the time they
   // span, s.
-  void progress(std::int32_t acquired, double seconds);
-  void message(const std::string& text, chart::ChartAcquisition::MessageKind kind);
+  void progress(std::int32_t acquired, double seconds, platform::RunLife::Emit);
+  void message(const std::string& text, chart::ChartAcquisition::MessageKind kind,
+               platform::RunLife::Emit);
   // After the end: acquired = 0 when no point came (the strips are as they were); otherwise the
   // slots hold the run (read back from the record files, or the trimmed strips). readBack tells
   // which.
-  void ended(std::int32_t acquired, bool readBack);
+  void ended(std::int32_t acquired, bool readBack, platform::RunLife::Emit);
 
  private:
   void setState(State s);

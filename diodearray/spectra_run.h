@@ -216,36 +216,36 @@ class SpectraRun : public QObject {
   // Handlers run no events.
   void stateChanged(diodearray::SpectraRun::State state);
   // Run: the 3-D view is to be emptied and the window locked, before anything is sent.
-  void started();
+  void started(platform::RunLife::Emit);
   // The average is shown: the window goes back to the last data set first.
-  void leaveAverageView();
+  void leaveAverageView(platform::RunLife::Emit);
   // The trigger came: average and save commands off; the average view dropped (not redrawn).
-  void triggered();
+  void triggered(platform::RunLife::Emit);
   // The end of the acquisition: controls back, lock released.
-  void ended();
+  void ended(platform::RunLife::Emit);
   // Handlers run no events.
   void averageControlsEnabled(bool enabled, bool addEnabled);
   // Handlers run no events.
   void saveCommandsEnabled(bool enabled);
   // A data set is in `data` (end of a run or of a series): its surface and axes are drawn; the
   // average and the autosave follow, then dataSetShown.
-  void spectraProcessed();
+  void spectraProcessed(platform::RunLife::Emit);
   // After the end-of-run processing: the active name (3-D view) or the slice (2-D view).
-  void dataSetShown();
+  void dataSetShown(platform::RunLife::Emit);
   // The average holds `count` data sets now (Add, or Auto Add at the end of a run).
-  void averageAdded(std::int16_t count);
+  void averageAdded(std::int16_t count, platform::RunLife::Emit);
   // Add refused a data set of another shape.
-  void averageRefused();
+  void averageRefused(platform::RunLife::Emit);
   // Save + of the average (or of the data set) is due, with the overwrite question off while
   // this is emitted.
-  void autoSaveDue(bool average);
+  void autoSaveDue(bool average, platform::RunLife::Emit);
   // A delayed series took the spectrum of this column (the first of the series: first); the
   // 2-D view shows it as the live trace. Handlers run no events.
   void liveColumn(std::int32_t column, bool first);
   // The recording of a run is over: the syringe controller may stop.
-  void recordingOver();
+  void recordingOver(platform::RunLife::Emit);
   // A monitoring tick is due (the window reads and draws it through monitoringTick).
-  void monitoringDue();
+  void monitoringDue(platform::RunLife::Emit);
 
  private:
   void setState(State s);

@@ -61,8 +61,7 @@ bool InstalledSpectrometer::moveMonochromator(std::int16_t monochromator, float 
   const std::size_t m = monochromator == 1 ? 1 : 0;
   // A move that failed, or was refused while another stands in its wait (the record still says
   // where that one started), would record the shot at the wrong wavelength.
-  return moved && (!(m == 0 || emission) ||
-                   found.position().wavelengths()[m] == nm);
+  return moved && (!(m == 0 || emission) || found.position().wavelengths()[m] == nm);
 }
 
 void InstalledSpectrometer::setUpDetectors(double samplePeriod) {
@@ -142,7 +141,8 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   if (auto refusal = RunRefusal(request.Scan, request.Setup, controller, request.ReferenceAvailable,
                                 request.Reference)) {
     hold_.release();
-    (void)life_.call([&] { emit message(*refusal, MessageKind::Refusal); });
+    (void)life_.call(
+        [&](platform::RunLife::Emit e) { emit message(*refusal, MessageKind::Refusal, e); });
     return StartResult::Refused;
   }
   // Asked once nothing refuses the run: a Yes is then honoured.
@@ -157,7 +157,8 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   setup_ = request.Setup;
   reference_ = UsesReference(setup_) ? request.Reference : ReferenceSpectrum{};
   // The window's handler leaves the board to the run; the run may go in it.
-  if (!life_.call([&] { emit starting(); })) return StartResult::Refused;
+  if (!life_.call([&](platform::RunLife::Emit e) { emit starting(e); }))
+    return StartResult::Refused;
 
   PrepareScanRun(run_, setup_, request.Scan, plots_);
   platform::AnalogInput& ai = board().analogInput();
@@ -189,8 +190,9 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
                      &ScanKineticRun::shotDue);
   setState(State::WaitingForShot);
   // The moves let events run: the run may be deleted during them, or stopped and started anew.
-  const std::optional<bool> fixed = life_.call(
-      [&] { return spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave); });
+  const std::optional<bool> fixed = life_.call([&] {
+    return spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
+  });
   if (!fixed) return StartResult::Started;
   if (!*fixed) {
     (void)finish(End::MonochromatorFailed);
@@ -213,7 +215,7 @@ void ScanKineticRun::startBoard() {
 }
 
 bool ScanKineticRun::told(const std::string& text, MessageKind kind) {
-  return life_.call([&] { emit message(text, kind); });
+  return life_.call([&](platform::RunLife::Emit e) { emit message(text, kind, e); });
 }
 
 bool ScanKineticRun::shotDue() {
@@ -222,8 +224,9 @@ bool ScanKineticRun::shotDue() {
       [&] { return spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength); });
   if (!moved) return false;
   if (!*moved) return finish(End::MonochromatorFailed);
-  if (!life_.call(
-          [&] { emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber); }))
+  if (!life_.call([&](platform::RunLife::Emit e) {
+        emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber, e);
+      }))
     return false;
   // V0 of this wavelength; Run made sure that the reference has it.
   if (UsesReference(setup_)) {
@@ -257,7 +260,7 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   const ShotEndOutcome end = EndScanShot(run_, plots_);
   if (end.WavelengthDone && data::gSavePlus.AutoSaveTraces) {
     data::gSavePlus.ConfirmOverwrite = core::kFalse;
-    const bool stayed = life_.call([&] { emit autoSaveDue(); });
+    const bool stayed = life_.call([&](platform::RunLife::Emit e) { emit autoSaveDue(e); });
     data::gSavePlus.ConfirmOverwrite = core::kTrue;
     // Stopped during the autosave, and perhaps run again: the shot's end goes no further.
     if (!stayed) return;
@@ -303,7 +306,7 @@ bool ScanKineticRun::finish(End how) {
   boardEvents_.stop();
   disconnect(shotDue_);
   setState(State::Idle);
-  return life_.call([&] { emit ended(how); });
+  return life_.call([&](platform::RunLife::Emit e) { emit ended(how, e); });
 }
 
 void ScanKineticRun::copyShotTexts() {
@@ -361,7 +364,8 @@ std::optional<bool> ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::
     return moved.value_or(false);
   };
   ports.showWavelength = [this, &gone](std::int16_t nm) {
-    if (!gone) gone = !life_.call([&] { emit referenceWavelength(nm); });
+    if (!gone)
+      gone = !life_.call([&](platform::RunLife::Emit e) { emit referenceWavelength(nm, e); });
   };
   ports.applyDetectorGain = [this, &gone] {
     if (!gone) spectrometer_.setReferenceGain();
@@ -389,7 +393,8 @@ std::optional<bool> ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::
     return true;
   };
   ports.pointRecorded = [this, &gone](const ReferenceSpectrum& partial, std::int32_t k) {
-    if (!gone) gone = !life_.call([&] { emit referencePoint(partial, k); });
+    if (!gone)
+      gone = !life_.call([&](platform::RunLife::Emit e) { emit referencePoint(partial, k, e); });
   };
   const bool recorded = RecordReferenceSpectrum(ref, begin, end, ports, why);
   if (gone) return std::nullopt;

@@ -203,7 +203,7 @@ void Zel250ScanRun::setClock(platform::Clock* clock) {
 bool Zel250ScanRun::setState(Zel250RunState s) {
   if (state_ == s) return true;
   state_ = s;
-  return life_.call([&] { emit stateChanged(s); });
+  return life_.call([&](platform::RunLife::Emit e) { emit stateChanged(s, e); });
 }
 
 void Zel250ScanRun::stop() {
@@ -256,7 +256,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
     case SetUp::Done:
       break;
   }
-  if (!life_.call([&] { emit planReady(); })) return Zel250RunEnd::Gone;
+  if (!life_.call([&](platform::RunLife::Emit e) { emit planReady(e); })) return Zel250RunEnd::Gone;
   if (refused_) return finish(Zel250RunEnd::Refused);
   plotAwaitsSweep_ = true;
   // Stopped while the window opened the plot: nothing is swept, and the plot goes again.
@@ -278,14 +278,17 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
       }
     }
     sweep_.RepeatIndex = 1;
-    if (!life_.call([&] { emit fixedWavelengthStarting(); })) return Zel250RunEnd::Gone;
+    if (!life_.call([&](platform::RunLife::Emit e) { emit fixedWavelengthStarting(e); }))
+      return Zel250RunEnd::Gone;
     do {
       if (!runSweep()) return Zel250RunEnd::Gone;
     } while (!stop_ && sweep_.RepeatIndex <= repeats_);
     data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
     data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
     const bool anotherFollows = !stop_ && data_.FixedIndex <= data_.FixedCount;
-    if (!life_.call([&] { emit fixedWavelengthEnded(anotherFollows); })) return Zel250RunEnd::Gone;
+    if (!life_.call(
+            [&](platform::RunLife::Emit e) { emit fixedWavelengthEnded(anotherFollows, e); }))
+      return Zel250RunEnd::Gone;
     if (anotherFollows) plotAwaitsSweep_ = true;
   } while (!stop_ && data_.FixedIndex <= data_.FixedCount);
   return endSweeps(noSweep_ ? Zel250RunEnd::NoSweep : Zel250RunEnd::Ran);
@@ -294,7 +297,8 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
 Zel250RunEnd Zel250ScanRun::endSweeps(Zel250RunEnd how) {
   if (plotAwaitsSweep_) {
     plotAwaitsSweep_ = false;
-    if (!life_.call([&] { emit sweepAbandoned(); })) return Zel250RunEnd::Gone;
+    if (!life_.call([&](platform::RunLife::Emit e) { emit sweepAbandoned(e); }))
+      return Zel250RunEnd::Gone;
   }
   return finish(how);
 }
@@ -305,7 +309,9 @@ bool Zel250ScanRun::check(const Zel250RunRequest& request) {
   // The refusal's message and the range message let events run: a run gone in them is refused
   // without another touch, and its caller sees it gone.
   const auto refuse = [this](const char* text) {
-    if (text && !life_.call([&] { emit message(QString::fromLatin1(text)); })) return false;
+    if (text &&
+        !life_.call([&](platform::RunLife::Emit e) { emit message(QString::fromLatin1(text), e); }))
+      return false;
     data_.RunRefused = core::kTrue;
     return false;
   };
@@ -422,7 +428,8 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
 }
 
 bool Zel250ScanRun::runSweep() {
-  if (!life_.call([&] { emit sweepPrepared(sweep_.BlockCount); })) return false;
+  if (!life_.call([&](platform::RunLife::Emit e) { emit sweepPrepared(sweep_.BlockCount, e); }))
+    return false;
   // Stopped before the trigger's wait: the board is not armed for it.
   if (trigger_ && !stop_ && !waitForTrigger()) return false;
   if (stop_) {
@@ -437,7 +444,9 @@ bool Zel250ScanRun::runSweep() {
   sweep_.SamplesDone = 0;
   target_ = {};
   plotAwaitsSweep_ = false;
-  if (!life_.call([&] { emit sweepStarting(scan, data_.TotalScans); })) return false;
+  if (!life_.call(
+          [&](platform::RunLife::Emit e) { emit sweepStarting(scan, data_.TotalScans, e); }))
+    return false;
   armBoard();
   // From the measurement command on, a run that goes tells the instrument to stop.
   sweepCommanded_ = true;
@@ -469,19 +478,20 @@ bool Zel250ScanRun::runSweep() {
     if (started && !life_.call([&] { stopSweep(); })) return false;
     const bool stopped = stop_ && !overdue;
     stop_ = true;
-    if (!life_.call([&] { emit sweepAbandoned(); })) return false;
+    if (!life_.call([&](platform::RunLife::Emit e) { emit sweepAbandoned(e); })) return false;
     if (stopped) return true;
     noSweep_ = sweepsRecorded_ == 0;
     const QString text =
         QString::fromLatin1(noSweep_ ? kSweepNotStartedText : kLaterSweepNotStartedText);
-    return life_.call([&] { emit message(text); });
+    return life_.call([&](platform::RunLife::Emit e) { emit message(text, e); });
   }
   board_->stop();
   if (!life_.call([&] { stopSweep(); })) return false;
   ++sweepsRecorded_;
   sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
   const bool anotherFollows = !stop_ && sweep_.RepeatIndex <= repeats_;
-  if (!life_.call([&] { emit sweepEnded(stop_, anotherFollows); })) return false;
+  if (!life_.call([&](platform::RunLife::Emit e) { emit sweepEnded(stop_, anotherFollows, e); }))
+    return false;
   // The window opens the next sweep's plot in Display All, or keeps the one it fills.
   if (anotherFollows) plotAwaitsSweep_ = true;
   return true;
@@ -579,7 +589,7 @@ Zel250RunEnd Zel250ScanRun::finish(Zel250RunEnd how) {
   hold_.release();
   if (!setState(Zel250RunState::Idle)) return how;
   life_.next();
-  (void)life_.call([&] { emit ended(how, stop_); });
+  (void)life_.call([&](platform::RunLife::Emit e) { emit ended(how, stop_, e); });
   return how;
 }
 
