@@ -143,6 +143,17 @@ class ScanKineticRunTest : public ::testing::Test {
     return true;
   }
 
+  // A case of a table starts from a board at rest, on the test's clock, triggered only by
+  // fireShot(), with the controller ready for a shot.
+  void restartForACase() {
+    board.restart();
+    board.setManualClock(true);
+    board.setAutoTriggerDelayMs(-1);
+    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+    shots = served = 0;
+    ends.clear();
+  }
+
   bool atRest() {
     return run.state() == State::Idle && !installed.right.held() &&
            !ucn::ShotControlOf(ucn::Shots()).GlobalShotPending &&
@@ -398,12 +409,7 @@ TEST_F(ScanKineticRunTest, StopThenRunInAHandlerOfItsSignalsLeavesTheNewRunItsOw
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
   for (const HandlerWait& c : kHandlerWaits) {
     SCOPED_TRACE(c.name);
-    board.restart();
-    board.setManualClock(true);
-    board.setAutoTriggerDelayMs(-1);
-    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-    shots = served = 0;
-    ends.clear();
+    restartForACase();
     shown.clear();
     bool pressed = false;
     std::optional<Result> again;
@@ -474,12 +480,7 @@ TEST_F(ScanKineticRunTest, StopInAHandlerOfItsSignalsEndsTheRunAndAcquiresNothin
     // Nothing has started in the question and the start's handler: Stop ends nothing there.
     if (c.at == At::Discard || c.at == At::Starting) continue;
     SCOPED_TRACE(c.name);
-    board.restart();
-    board.setManualClock(true);
-    board.setAutoTriggerDelayMs(-1);
-    ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-    shots = served = 0;
-    ends.clear();
+    restartForACase();
     instruments.moves.clear();
     bool pressed = false;
     std::size_t logAtStop = 0, movesAtStop = 0;
