@@ -94,7 +94,7 @@ void ChartAcquisition::stopTimer() {
 }
 
 bool ChartAcquisition::tell(const std::string& text, MessageKind kind) {
-  return life_.call([&](platform::RunLife::Emit e) { emit message(text, kind, e); });
+  return life_.call([&](const platform::RunLife::Emit& e) { emit message(text, kind, e); });
 }
 
 void ChartAcquisition::boardEvent(const std::string& text) {
@@ -316,7 +316,7 @@ void ChartAcquisition::stop() {
   if (run_.Acquired == 0) {
     if (!closeRecordFiles()) return;
     recording_ = false;
-    (void)life_.call([&](platform::RunLife::Emit e) { emit ended(0, false, e); });
+    (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(0, false, e); });
     return;
   }
   const bool readBack = recording_ && !run_.RecordFailure;
@@ -335,7 +335,8 @@ void ChartAcquisition::stop() {
     }
   }
   recording_ = false;
-  (void)life_.call([&](platform::RunLife::Emit e) { emit ended(run_.Acquired, readBack, e); });
+  (void)life_.call(
+      [&](const platform::RunLife::Emit& e) { emit ended(run_.Acquired, readBack, e); });
 }
 
 // ----- Data events -------------------------------------------------------------------------------
@@ -374,16 +375,17 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   std::string failure;
   if (recording_ && !records_.flush(failure)) writeFailure_ = failure;
 
-  if (out.Redraw && !life_.call([&](platform::RunLife::Emit e) {
+  if (out.Redraw && !life_.call([&](const platform::RunLife::Emit& e) {
         emit progress(run_.Acquired, static_cast<double>(settings_.Period) * run_.Acquired, e);
       }))
     return;
-  if (!life_.call(
-          [&](platform::RunLife::Emit e) { emit pointsAdded(out.NewPoints, out.Redraw, e); }))
+  if (!life_.call([&](const platform::RunLife::Emit& e) {
+        emit pointsAdded(out.NewPoints, out.Redraw, e);
+      }))
     return;
   // A record file that could not be written ends the run at once; what the files hold stays.
   if (!writeFailure_.empty()) {
-    if (life_.call([&](platform::RunLife::Emit e) {
+    if (life_.call([&](const platform::RunLife::Emit& e) {
           emit message(writeFailure_, MessageKind::WriteError, e);
         }))
       stop();
@@ -400,7 +402,7 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
 std::optional<bool> ChartAcquisition::recordFolderUsable() {
   const std::string folder = data::gTempFolder;
   if (data::EnsureTempFolder(folder)) return true;
-  if (!life_.call([&](platform::RunLife::Emit e) {
+  if (!life_.call([&](const platform::RunLife::Emit& e) {
         emit message("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
                      MessageKind::Warning, e);
       }))
@@ -440,8 +442,9 @@ std::optional<bool> ChartAcquisition::openRecordFiles(const std::string& comment
     header.Comment = comment;
     std::string error;
     if (!records_.open(k, path, header, s.Period, error)) {
-      if (!life_.call(
-              [&](platform::RunLife::Emit e) { emit message(error, MessageKind::Warning, e); }))
+      if (!life_.call([&](const platform::RunLife::Emit& e) {
+            emit message(error, MessageKind::Warning, e);
+          }))
         return std::nullopt;
       refused = true;
     }

@@ -108,16 +108,16 @@ class ChartAcquisition : public QObject {
   void recordsOpened();
   // A data event added points to the strips; with redraw the strips are to be drawn and the
   // read-outs refreshed.
-  void pointsAdded(std::int32_t newPoints, bool redraw, platform::RunLife::Emit);
+  void pointsAdded(std::int32_t newPoints, bool redraw, const platform::RunLife::Emit&);
   // Progress of the run at a redraw, before its points: points acquired and the time they
   // span, s.
-  void progress(std::int32_t acquired, double seconds, platform::RunLife::Emit);
+  void progress(std::int32_t acquired, double seconds, const platform::RunLife::Emit&);
   void message(const std::string& text, chart::ChartAcquisition::MessageKind kind,
-               platform::RunLife::Emit);
+               const platform::RunLife::Emit&);
   // After the end: acquired = 0 when no point came (the strips are as they were); otherwise the
   // slots hold the run (read back from the record files, or the trimmed strips). readBack tells
   // which.
-  void ended(std::int32_t acquired, bool readBack, platform::RunLife::Emit);
+  void ended(std::int32_t acquired, bool readBack, const platform::RunLife::Emit&);
 
  private:
   void setState(State s);

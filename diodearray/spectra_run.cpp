@@ -231,7 +231,7 @@ void SpectraRun::setTimer(int intervalMs, bool enabled) {
 
 void SpectraRun::timerTick() {
   // The tick's waits and handlers let events run: the run may go in them.
-  if (!(monitoring_ ? life_.call([&](platform::RunLife::Emit e) { emit monitoringDue(e); })
+  if (!(monitoring_ ? life_.call([&](const platform::RunLife::Emit& e) { emit monitoringDue(e); })
                     : life_.call([&] { tick(); })))
     return;
   // The timer keeps its period until a tick switched it off.
@@ -266,14 +266,14 @@ bool SpectraRun::run(bool darkRecordable) {
     if (!*discard) return refuse();
   }
   if (data.AverageShown == kTrue &&
-      !life_.call([&](platform::RunLife::Emit e) { emit leaveAverageView(e); }))
+      !life_.call([&](const platform::RunLife::Emit& e) { emit leaveAverageView(e); }))
     return false;
 
   data.SpectraPresent = 0;
   runActive_ = true;
   recordingOverDue_ = true;
   lastError_.clear();
-  if (!life_.call([&](platform::RunLife::Emit e) { emit started(e); })) return true;
+  if (!life_.call([&](const platform::RunLife::Emit& e) { emit started(e); })) return true;
   stopNow_ = false;
   emit averageControlsEnabled(false, false);
   runStartMs_ = nowMs();
@@ -347,7 +347,7 @@ void SpectraRun::failRun(const std::string& text) {
   setTimer(100, false);
   // A recording given up (a lost link, no answer) is over too: the syringe controller may stop.
   if (std::exchange(recordingOverDue_, false) &&
-      !life_.call([&](platform::RunLife::Emit e) { emit recordingOver(e); }))
+      !life_.call([&](const platform::RunLife::Emit& e) { emit recordingOver(e); }))
     return;
   if (!EndDiodeArrayAcquisition()) return;
   emit averageControlsEnabled(true, false);
@@ -384,7 +384,7 @@ void SpectraRun::step() {
       setState(State::Running);
       runStartMs_ = spectrumStartMs_ = nowMs();
       showStatus(kMeasurementInProgress);
-      if (!life_.call([&](platform::RunLife::Emit e) { emit triggered(e); })) return;
+      if (!life_.call([&](const platform::RunLife::Emit& e) { emit triggered(e); })) return;
       core::SetWaitCursor(true);
     }
   }
@@ -413,7 +413,7 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
   }
   setTimer(100, false);
   recordingOverDue_ = false;
-  if (!life_.call([&](platform::RunLife::Emit e) { emit recordingOver(e); })) return;
+  if (!life_.call([&](const platform::RunLife::Emit& e) { emit recordingOver(e); })) return;
   std::int32_t ignored = 0;
   if (!poll(1, ignored)) {
     failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
@@ -553,17 +553,19 @@ bool SpectraRun::processSpectra() {
   data.DataSaved = kFalse;
   data.DataName = "Spectrum";
   data.NothingAcquired = kFalse;
-  if (!life_.call([&](platform::RunLife::Emit e) { emit spectraProcessed(e); })) return false;
+  if (!life_.call([&](const platform::RunLife::Emit& e) { emit spectraProcessed(e); }))
+    return false;
   emit averageControlsEnabled(true, true);
   if (autoAdd_ && !life_.call([&] { (void)addToAverage(); })) return false;
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveTraces == kTrue) {
     plus.ConfirmOverwrite = kFalse;
-    const bool stayed = life_.call([&](platform::RunLife::Emit e) { emit autoSaveDue(false, e); });
+    const bool stayed =
+        life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(false, e); });
     plus.ConfirmOverwrite = kTrue;
     if (!stayed) return false;
   }
-  if (!life_.call([&](platform::RunLife::Emit e) { emit dataSetShown(e); })) return false;
+  if (!life_.call([&](const platform::RunLife::Emit& e) { emit dataSetShown(e); })) return false;
   hideStatus();
   return true;
 }
@@ -657,17 +659,19 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
 
 bool SpectraRun::addToAverage() {
   if (!AddToAverageMatrix(data)) {
-    (void)life_.call([&](platform::RunLife::Emit e) { emit averageRefused(e); });
+    (void)life_.call([&](const platform::RunLife::Emit& e) { emit averageRefused(e); });
     return false;
   }
   // The handlers may show a box, the autosave surely: the run may go in them (it was added).
-  if (!life_.call([&](platform::RunLife::Emit e) { emit averageAdded(data.AverageCount, e); }))
+  if (!life_.call(
+          [&](const platform::RunLife::Emit& e) { emit averageAdded(data.AverageCount, e); }))
     return true;
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveAverages == kTrue && averageAutosaved_ < data.AverageCount &&
       data.AverageCount > 0) {
     plus.ConfirmOverwrite = kFalse;
-    const bool stayed = life_.call([&](platform::RunLife::Emit e) { emit autoSaveDue(true, e); });
+    const bool stayed =
+        life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(true, e); });
     plus.ConfirmOverwrite = kTrue;
     if (!stayed) return true;
     averageAutosaved_ = data.AverageCount;
@@ -683,7 +687,7 @@ void SpectraRun::clearAverage() {
 
 bool SpectraRun::EndDiodeArrayAcquisition() {
   if (!runActive_ && !recording_) return true;
-  if (!life_.call([&](platform::RunLife::Emit e) { emit ended(e); })) return false;
+  if (!life_.call([&](const platform::RunLife::Emit& e) { emit ended(e); })) return false;
   hideStatus();
   setState(State::Idle);
   emit saveCommandsEnabled(true);

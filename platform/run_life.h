@@ -8,9 +8,9 @@
 // came since). A run never goes on after one of these calls without that answer, and a wait on
 // the clock ends as soon as the turn is over, without asking the run's own condition again.
 //
-// A run's signal whose handlers may let events run takes a last `RunLife::Emit`, which only
-// `RunLife` makes and hands to the function it calls: such a signal is sent through `call` or
-// not at all.
+// A run's signal whose handlers may let events run takes a last `const RunLife::Emit&`, which
+// only `RunLife` makes, for the length of the function `call` runs, and which cannot be copied:
+// such a signal is sent inside `call` or not at all.
 
 #include <cstdint>
 #include <functional>
@@ -38,9 +38,13 @@ class RunLife {
   RunLife(const RunLife&) = delete;
   RunLife& operator=(const RunLife&) = delete;
 
-  // The last parameter of a run's signal whose handlers may let events run: made only here, so
-  // the signal is sent only from a function `call` runs.
+  // The last parameter of a run's signal whose handlers may let events run: made only by `call`,
+  // for the function it runs, and never copied, so the signal is sent only from inside it.
   class Emit {
+   public:
+    Emit(const Emit&) = delete;
+    Emit& operator=(const Emit&) = delete;
+
    private:
     friend class RunLife;
     Emit() = default;
@@ -139,7 +143,7 @@ class RunLife {
  private:
   template <typename Fn>
   static decltype(auto) invoke(Fn&& fn) {
-    if constexpr (std::is_invocable_v<Fn, Emit>)
+    if constexpr (std::is_invocable_v<Fn, const Emit&>)
       return std::forward<Fn>(fn)(Emit());
     else
       return std::forward<Fn>(fn)();

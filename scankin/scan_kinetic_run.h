@@ -156,26 +156,26 @@ class ScanKineticRun : public QObject {
   // reference recording. `previous` is the state left. Handlers run no events.
   void stateChanged(scankin::ScanKineticRun::State state, scankin::ScanKineticRun::State previous);
   // The checks passed: the traces are about to be prepared for the run.
-  void starting(platform::RunLife::Emit);
+  void starting(const platform::RunLife::Emit&);
   // A shot is about to be asked for at this wavelength (the monochromator is there).
   void progress(float wavelength, float averageIndex, std::int32_t shotNumber,
-                platform::RunLife::Emit);
+                const platform::RunLife::Emit&);
   // Points 1 .. drawEnd - 1 of the acquired slots are to be redrawn. Handlers run no events.
   void pointsReady(std::int32_t drawEnd);
   // The averages of a wavelength are complete and the traces are to be saved (Save + without
   // overwrite questions, which are off while this is emitted).
-  void autoSaveDue(platform::RunLife::Emit);
+  void autoSaveDue(const platform::RunLife::Emit&);
   // A data event came while the run acquires; its points follow. Handlers run no events.
   void dataEvent();
   // A shot ended and another follows. Handlers run no events.
   void shotComplete();
   void message(const std::string& text, scankin::ScanKineticRun::MessageKind kind,
-               platform::RunLife::Emit);
-  void ended(scankin::ScanKineticRun::End how, platform::RunLife::Emit);
+               const platform::RunLife::Emit&);
+  void ended(scankin::ScanKineticRun::End how, const platform::RunLife::Emit&);
   // Reference recording: the monochromator went to nm; the first k points are recorded.
-  void referenceWavelength(std::int16_t nm, platform::RunLife::Emit);
+  void referenceWavelength(std::int16_t nm, const platform::RunLife::Emit&);
   void referencePoint(const scankin::ReferenceSpectrum& partial, std::int32_t k,
-                      platform::RunLife::Emit);
+                      const platform::RunLife::Emit&);
 
  private:
   void setState(State s);

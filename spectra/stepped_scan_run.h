@@ -168,32 +168,32 @@ class SteppedScanRun : public QObject {
  signals:
   // Handlers run no events.
   void stateChanged(spectra::SteppedScanState state);
-  void refused(spectra::SteppedScanRefusal why, platform::RunLife::Emit);
+  void refused(spectra::SteppedScanRefusal why, const platform::RunLife::Emit&);
   // Checks passed and the detectors set: the window opens or rebuilds the first plot.
-  void planReady(platform::RunLife::Emit);
+  void planReady(const platform::RunLife::Emit&);
   // A scan starts: number of this scan and of all at this fixed wavelength.
-  void scanStarting(int scan, int total, platform::RunLife::Emit);
+  void scanStarting(int scan, int total, const platform::RunLife::Emit&);
   // The monochromators stand at the scan's start: the window shows the wavelengths and prepares
   // its progress bar for the points.
-  void scanReady(std::int32_t points, platform::RunLife::Emit);
+  void scanReady(std::int32_t points, const platform::RunLife::Emit&);
   // Point `index` of the active plot (and of the HV plot after it) was stored; `shown` is the
   // last value stored. movedMonochromator: the one moved to the next point, or -1.
   void pointStored(std::int32_t index, double shown, int movedMonochromator,
-                   platform::RunLife::Emit);
+                   const platform::RunLife::Emit&);
   // A point's data event was taken (stored or not).
-  void pointTaken(platform::RunLife::Emit);
+  void pointTaken(const platform::RunLife::Emit&);
   // A scan is complete (or stopped): the window saves it when auto-save is on.
-  void scanEnded(platform::RunLife::Emit);
+  void scanEnded(const platform::RunLife::Emit&);
   // The next scan gets a new plot (Display All).
-  void plotWanted(platform::RunLife::Emit);
+  void plotWanted(const platform::RunLife::Emit&);
   // The last scan has ended; tailFilled: after a stop the points not acquired repeat the last
   // one stored.
-  void lastScanEnded(bool tailFilled, platform::RunLife::Emit);
+  void lastScanEnded(bool tailFilled, const platform::RunLife::Emit&);
   // The run closes: the board is stopped and, with report, the detectors' regulation is off and
   // the window shows the end-of-run messages. The shutter is still open.
-  void closing(bool report, platform::RunLife::Emit);
+  void closing(bool report, const platform::RunLife::Emit&);
   // The run is over.
-  void ended(platform::RunLife::Emit);
+  void ended(const platform::RunLife::Emit&);
 
  private:
   bool check();
