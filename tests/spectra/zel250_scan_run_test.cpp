@@ -238,7 +238,7 @@ struct RunWait {
   const char* name;
   bool trigger;
   State waitingIn;
-  const char* call;  // the instrument call in which the run waits, or the state it waits in
+  const char* call;    // the instrument call in which the run waits, or the state it waits in
   int callNumber = 1;  // the call's first time, or a later one
   std::int16_t fixedWavelengths = 1;
 };
