@@ -34,7 +34,7 @@ class ScreenFitScroll : public QScrollArea {
     const QRect room = screenRoom();
     if (room.isEmpty()) return wanted;
     const int maxHeight = std::max(room.height() - reserved_, 100);
-    const int maxWidth = std::max(room.width() - 40, 100);
+    const int maxWidth = std::max(room.width() - kFrameSides, 100);
     // A bar takes room beside the content it scrolls.
     if (wanted.height() > maxHeight) wanted.rwidth() += verticalScrollBar()->sizeHint().width();
     if (wanted.width() > maxWidth) wanted.rheight() += horizontalScrollBar()->sizeHint().height();

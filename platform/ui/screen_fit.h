@@ -23,6 +23,8 @@ QScrollArea* ScrollSideways(QWidget* row);
 
 // What a window manager adds around a window: its title bar and frame.
 inline constexpr int kTitleBarAndFrame = 40;
+// And beside it: the two sides of its frame, with room to spare.
+inline constexpr int kFrameSides = 40;
 
 // The same for a whole window already laid out: its layout, with everything in it, goes into a
 // scroll area within the screen (buttons included), so that a small screen still shows all of

@@ -1499,18 +1499,45 @@ std::size_t CountSent(const std::vector<std::string>& commands, std::size_t from
   return n;
 }
 
-// The run's start is ended while its J-810 parameters go, once the second of them (PT) is on the
-// line: deleted by its window's close, or stopped and Run pressed again at once. None of the
-// ended start's later parameters (PO, PN) goes out, nothing is started, the right is free, and
-// the next Run sends all four of its own before it starts the instrument.
+// The J-810's parameters go in this order; a start ended while one of them is on the line sends
+// none of those after it.
+const char* const kJ810Parameters[] = {"PY", "PT", "PO", "PN"};
+
+// The parameters after `on`, and the measurement's start.
+std::vector<std::string> SentAfter(const std::string& on) {
+  std::vector<std::string> later;
+  bool after = false;
+  for (const char* p : kJ810Parameters) {
+    if (after) later.emplace_back(p);
+    after = after || on == p;
+  }
+  later.emplace_back("JS");
+  return later;
+}
+
+// The run's start is ended while its J-810 parameters go, once the second of them (PT) or the
+// last (PN, after which the driver asks nothing more) is on the line: deleted by its window's
+// close, or stopped and Run pressed again at once. None of the ended start's later parameters
+// goes out, its detectors are not prepared, nothing is started, the right is free, and the next
+// Run sends all four of its own before it starts the instrument.
 TEST_F(J810BenchRunTest, AStartEndedBetweenTwoParametersSendsNoMoreOfThemAndTheNextRunSendsItsOwn) {
   enum class End { Deleted, StoppedThenRun };
-  for (const End end : {End::Deleted, End::StoppedThenRun}) {
-    SCOPED_TRACE(end == End::Deleted ? "deleted" : "stopped, then Run");
+  const struct {
+    const char* name;
+    End end;
+    const char* on;  // the parameter on the line
+  } cases[] = {{"deleted in the second", End::Deleted, "PT"},
+               {"stopped, then Run, in the second", End::StoppedThenRun, "PT"},
+               {"deleted in the last", End::Deleted, "PN"},
+               {"stopped, then Run, in the last", End::StoppedThenRun, "PN"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Configure(k, window, {2}, 10, false);
     auto* doomed = new KineticsRun(instruments, k, window);
     doomed->setClock(&clock);
     doomed->setSingleShot(true);
+    int detectorsPrepared = 0;
+    doomed->prepareDetectors = [&](double) { ++detectorsPrepared; };
     QObject peerLine;
     j810.sim.clearCommands();
     std::optional<Result> runAgain;
@@ -1518,13 +1545,13 @@ TEST_F(J810BenchRunTest, AStartEndedBetweenTwoParametersSendsNoMoreOfThemAndTheN
     bool ended = false;
     std::function<void()> watch = [&] {
       const std::vector<std::string> sent = j810.sim.commands();
-      if (CountSent(sent, 0, "PT") == 0) {
+      if (CountSent(sent, 0, c.on) == 0) {
         clock.callAfter(1, &peerLine, watch);
         return;
       }
       ended = true;
       sentAtEnd = sent.size();
-      if (end == End::Deleted) {
+      if (c.end == End::Deleted) {
         delete std::exchange(doomed, nullptr);
       } else {
         doomed->stopNow();
@@ -1533,12 +1560,13 @@ TEST_F(J810BenchRunTest, AStartEndedBetweenTwoParametersSendsNoMoreOfThemAndTheN
     };
     clock.callAfter(1, &peerLine, watch);
     EXPECT_EQ(doomed ? doomed->start({}) : Result::SourceFailed, Result::SourceFailed);
-    ASSERT_TRUE(ended) << "PT never went";
+    ASSERT_TRUE(ended) << c.on << " never went";
+    EXPECT_EQ(detectorsPrepared, 0) << "the ended start prepared the detectors";
     clock.runFor(1000);
     const std::vector<std::string> afterEnd = j810.sim.commands();
-    for (const char* later : {"PO", "PN", "JS"})
-      EXPECT_EQ(CountSent(afterEnd, sentAtEnd, later), 0u) << "the ended start's " << later
-                                                             << " went out";
+    for (const std::string& later : SentAfter(c.on))
+      EXPECT_EQ(CountSent(afterEnd, sentAtEnd, later), 0u)
+          << "the ended start's " << later << " went out";
     EXPECT_FALSE(j810.sim.measuring());
     EXPECT_FALSE(instruments.right.held());
     if (runAgain) {
@@ -1547,6 +1575,7 @@ TEST_F(J810BenchRunTest, AStartEndedBetweenTwoParametersSendsNoMoreOfThemAndTheN
 
     // The next Run, by the same run when it is still there.
     KineticsRun& next = doomed ? *doomed : run;
+    next.prepareDetectors = nullptr;
     next.setSingleShot(true);
     const std::size_t before = j810.sim.commands().size();
     ASSERT_EQ(next.start({}), Result::Started);

@@ -233,13 +233,15 @@ class TellingZel250 final : public Zel250Instrument {
 // its loop, during the trigger's wait and during the sweep's. Deleted in a set-up exchange, none
 // of its further commands goes out. Deleted while it measures, it leaves the board stopped, and
 // the right is taken again.
-// The waits of a run: its range checks and each set-up exchange before its loop, the trigger's
-// wait and the sweep's.
+// The waits of a run: its range checks and each set-up exchange before its loop, the move to the
+// next fixed wavelength in its loop, the trigger's wait and the sweep's.
 struct RunWait {
   const char* name;
   bool trigger;
   State waitingIn;
-  const char* call;  // the instrument call in which the run waits, or the state it waits in
+  const char* call;    // the instrument call in which the run waits, or the state it waits in
+  int callNumber = 1;  // the call's first time, or a later one
+  std::int16_t fixedWavelengths = 1;
 };
 const RunWait kRunWaits[] = {
     {"the trigger's wait", true, State::WaitingForTrigger, nullptr},
@@ -255,17 +257,26 @@ const RunWait kRunWaits[] = {
     {"the fixed wavelength", false, State::Idle, "fixed"},
     {"the start wavelength", false, State::Idle, "start wavelength"},
     {"the end wavelength", false, State::Idle, "end wavelength"},
-    {"the measurement command", false, State::Idle, "start scan"}};
+    {"the measurement command", false, State::Idle, "start scan"},
+    {"the move to the next fixed wavelength", false, State::Idle, "fixed", 2, 2}};
+
+// A run's set-up for the wait `c`: the fixed wavelengths it sweeps at.
+void SetUpFor(spectro::ScanSetup& setup, const RunWait& c) {
+  setup.FixedWavelengthNb[0] = c.fixedWavelengths;
+  setup.FixedWavelengthStep[0] = 10;
+}
 
 TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
   for (const RunWait& c : kRunWaits) {
     SCOPED_TRACE(c.name);
     QObject peer;
     TellingZel250 telling(port);
+    SetUpFor(setup, c);
     auto* doomed = new Zel250ScanRun{data, sweep, setup, telling, instruments.acquisitionRight()};
     std::size_t sentBeforeDeletion = 0;
+    int calls = 0;
     telling.onCall = [&](const std::string& call) {
-      if (!c.call || call != c.call || !doomed) return;
+      if (!c.call || call != c.call || !doomed || ++calls != c.callNumber) return;
       sentBeforeDeletion = zel.commands().size();
       delete std::exchange(doomed, nullptr);
     };
@@ -305,10 +316,12 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
 
 // Stop, then Run at once, in any of the run's waits: the stopped run has not ended yet, so the
 // Run is refused, and the run ends stopped at the end of its wait, once, with the instrument and
-// the board at rest and the right free. A Run then sweeps whole.
+// the board at rest and the right free; it prepares no sweep after the Stop. A Run then sweeps
+// whole.
 TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunEnds) {
   for (const RunWait& c : kRunWaits) {
     SCOPED_TRACE(c.name);
+    SetUpFor(setup, c);
     QObject peer;
     TellingZel250 telling(port);
     Zel250ScanRun stopped{data, sweep, setup, telling, instruments.acquisitionRight()};
@@ -323,9 +336,15 @@ TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunE
       stopped.stop();
       again = stopped.start(request, board.analogInput());
     };
+    int calls = 0;
     telling.onCall = [&](const std::string& call) {
-      if (c.call && call == c.call) press();
+      if (c.call && call == c.call && ++calls == c.callNumber) press();
     };
+    int preparedAfterStop = 0;
+    QObject::connect(&stopped, &Zel250ScanRun::fixedWavelengthStarting, &peer,
+                     [&] { preparedAfterStop += pressed; });
+    QObject::connect(&stopped, &Zel250ScanRun::sweepPrepared, &peer,
+                     [&](int) { preparedAfterStop += pressed; });
     std::vector<std::pair<Zel250RunEnd, bool>> ends;
     QObject::connect(
         &stopped, &Zel250ScanRun::ended, &peer,
@@ -344,6 +363,7 @@ TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunE
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(*again, Zel250RunEnd::Refused) << "a Run taken inside the stopped run";
     EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, true}}));
+    EXPECT_EQ(preparedAfterStop, 0) << "the stopped run went on to a fixed wavelength or a sweep";
     EXPECT_EQ(stopped.state(), State::Idle);
     EXPECT_FALSE(instruments.right.held());
     EXPECT_TRUE(clock.runUntil([&] { return !zel.scanning(); }, 2000)) << "still sweeping";
@@ -352,6 +372,7 @@ TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunE
     telling.onCall = nullptr;
     ends.clear();
     request.trigger = false;
+    setup.FixedWavelengthNb[0] = 1;
     EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
     EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, false}}));
     EXPECT_FALSE(instruments.right.held());

@@ -352,6 +352,31 @@ TEST_F(J810Test, StopDuringAMeasurementSendsTheStopOnceTheWaitHasEnded) {
   EXPECT_NE(requester.records.find('W'), std::string::npos);
 }
 
+// A second measurement asked for while the first's wait holds the port is refused, and takes
+// nothing of the first: its records still go to the first's requester, and Stop still ends the
+// first's wait before "JB" goes.
+TEST_F(J810Test,
+       AMeasurementAskedForDuringAnothersWaitIsRefusedAndLeavesTheFirstItsRecordsAndItsStop) {
+  connect();
+  ASSERT_EQ(SetJ810AcquisitionParams(found, 1, 1000, 0), kSerialAccepted);  // a 1000 s run
+  sim.clearCommands();
+  RecordTaker first, second;
+  std::int16_t refused = -1, stop = -1;
+  std::size_t firstsAtSecond = 0;
+  clock.callAfter(1500, &port, [&] {
+    firstsAtSecond = first.records.size();
+    refused = StartJ810Measurement(found, second.sink());
+  });
+  clock.callAfter(3500, &port, [&] { stop = StopJ810Measurement(found); });
+  EXPECT_EQ(StartJ810Measurement(found, first.sink()), kSerialTimeOut);
+  EXPECT_EQ(refused, core::kSerialPortBusy);
+  EXPECT_EQ(stop, core::kSerialWaiting) << "Stop did not know the first measurement waits";
+  EXPECT_GT(first.records.size(), firstsAtSecond) << "the first's later records went elsewhere";
+  EXPECT_EQ(second.records, "");
+  EXPECT_EQ(sim.commands(), (Commands{"JS", "JB"}));
+  EXPECT_FALSE(sim.measuring());
+}
+
 // A stop posted (for a caller that can let no events run) during a measurement's wait ends the
 // wait and goes once; posted once the wait has given up, while the instrument measures on, it
 // goes at once. Neither waits, and the next command gets its own reply, not the stop's late
