@@ -1,7 +1,8 @@
 #pragma once
-// The instruments of the program, built once at start-up and owned by it: the acquisition board
-// and its kinetics source, the J-810's and the conductimeter's, the diode-array driver, the
-// ZEL-250 detector adaptor and the right to acquire that every mode's runs share. What the
+// The instruments of the program, built once at start-up over the board in use and owned by the
+// bench: the board's kinetics source, the J-810's and the conductimeter's, the diode-array driver,
+// the ZEL-250 detector adaptor; it hands out the board's right to acquire, which every mode's
+// runs share. What the
 // profile says is installed (the installation may change while the program runs) decides which
 // source a run is handed when it starts.
 
