@@ -241,13 +241,22 @@ bool ScanKineticRun::shotDue() {
 
 void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   if (!scanning()) return;
+  // A handler of the signals below runs no events, but may still stop the run (or delete it):
+  // the block goes no further once this turn is over.
+  const platform::RunLife::Turn mine = life_.turn();
   emit dataEvent();
-  if (!scanning()) return;
-  if (state_ == State::WaitingForShot) setState(State::AcquiringShot);
+  if (!mine) return;
+  if (state_ == State::WaitingForShot) {
+    setState(State::AcquiringShot);
+    if (!mine) return;
+  }
   const ScanBlockOutcome out =
       ProcessScanBlock(run_, block, plots_, logY_ ? core::kTrue : core::kFalse,
                        instruments_.installation(), instruments_.spectrometers());
-  if (out.Redraw) emit pointsReady(out.DrawEnd);
+  if (out.Redraw) {
+    emit pointsReady(out.DrawEnd);
+    if (!mine) return;
+  }
   if (out.Saturated || out.DivisionError || out.LogAxisError) platform::Beep();
   if (out.LogAxisError) {
     (void)finish(End::LogAxisError);
@@ -270,7 +279,9 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
     return;
   }
   emit shotComplete();
+  if (!mine) return;
   setState(State::WaitingForShot);
+  if (!mine) return;
   // A controller not yet ready gets the shot from its poll.
   ucn::ShotController* shots = instruments_.shotController();
   if (shots && shots->shotReady()) {

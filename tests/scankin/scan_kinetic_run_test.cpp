@@ -517,6 +517,58 @@ TEST_F(ScanKineticRunTest, StopInAHandlerOfItsSignalsEndsTheRunAndAcquiresNothin
   data::gSavePlus.AutoSaveTraces = core::kFalse;
 }
 
+// The signals whose handlers run no events may still end the run: Stop called from one of them
+// (a window stopping on what it was shown) leaves nothing acquired after it either.
+TEST_F(ScanKineticRunTest, StopInAHandlerThatRunsNoEventsEndsTheRunAndAcquiresNothingAfter) {
+  enum class Signal { DataEvent, AcquiringShot, PointsReady, ShotComplete, WaitingForShot };
+  const struct {
+    const char* name;
+    Signal at;
+  } cases[] = {{"a data event", Signal::DataEvent},
+               {"the state's change to acquiring a shot", Signal::AcquiringShot},
+               {"points ready to redraw", Signal::PointsReady},
+               {"a shot complete", Signal::ShotComplete},
+               {"the state's change to waiting for the next shot", Signal::WaitingForShot}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restartForACase();
+    instruments.moves.clear();
+    bool pressed = false;
+    std::size_t logAtStop = 0, movesAtStop = 0;
+    int shotsAtStop = 0;
+    QObject window;
+    const auto pressAt = [&](Signal where) {
+      if (where != c.at || std::exchange(pressed, true)) return;
+      run.stop();
+      logAtStop = board.log().size();
+      movesAtStop = instruments.moves.size();
+      shotsAtStop = shots;
+    };
+    QObject::connect(&run, &ScanKineticRun::dataEvent, &window,
+                     [&] { pressAt(Signal::DataEvent); });
+    QObject::connect(&run, &ScanKineticRun::pointsReady, &window,
+                     [&] { pressAt(Signal::PointsReady); });
+    QObject::connect(&run, &ScanKineticRun::shotComplete, &window,
+                     [&] { pressAt(Signal::ShotComplete); });
+    QObject::connect(&run, &ScanKineticRun::stateChanged, &window, [&](State now, State before) {
+      if (now == State::AcquiringShot) pressAt(Signal::AcquiringShot);
+      if (now == State::WaitingForShot && before == State::AcquiringShot)
+        pressAt(Signal::WaitingForShot);
+    });
+    ASSERT_EQ(run.start(request), Result::Started);
+    for (int i = 0; !pressed && i < 2 && fireShot(); ++i) {
+    }
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(ends, std::vector<End>{End::Stopped});
+    EXPECT_TRUE(atRest());
+    EXPECT_EQ(instruments.moves.size(), movesAtStop) << "a monochromator moved after the Stop";
+    EXPECT_EQ(shots, shotsAtStop) << "a shot was asked for after the Stop";
+    for (std::size_t i = logAtStop; i < board.log().size(); ++i)
+      ADD_FAILURE() << "the board was called after the Stop: " << board.log()[i];
+    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
+  }
+}
+
 TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
   // Shots of 1 s come in two events: a run is in AcquiringShot between them.
   request.Setup.Points[1] = 1000;
