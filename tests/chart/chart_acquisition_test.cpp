@@ -883,34 +883,66 @@ TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
   }
 }
 
-// A run deleted inside the shutter's settling wait, at the first start and at the shutter tick
-// of the slow mode: nothing of it is touched again, the board stays idle and the shutter closed.
+// A run deleted inside the shutter's settling wait, at the first start, at the shutter tick of the
+// slow mode, at Resume and at the trigger block: nothing of it is touched again, the board stays
+// idle and the shutter closed.
 TEST_F(ChartAcquisitionTest, ARunDeletedInsideTheShuttersWaitLeavesTheBoardIdle) {
   instruments.installed.zel450 = true;
   gChartShutterMode = 1;
   spectro::gDekControl.ShutterClosed = 1;
   const auto shutterOpen = [] { return spectro::gDekControl.ShutterClosed == 0; };
-  SetShownSignals(settings, 5.0f, 10, {1}, false);
-  for (int at : {0, 1}) {
-    SCOPED_TRACE(at == 0 ? "inside the start's wait" : "inside the tick's wait");
+  enum class In { Start, Tick, Resume, TriggerBlock };
+  const std::pair<In, const char*> waits[] = {
+      {In::Start, "inside the start's wait"},
+      {In::Tick, "inside the tick's wait"},
+      {In::Resume, "inside Resume's wait"},
+      {In::TriggerBlock, "inside the trigger block's wait"},
+  };
+  for (const auto& [in, name] : waits) {
+    SCOPED_TRACE(name);
+    SetShownSignals(settings, 5.0f, 10, {1}, in == In::TriggerBlock);
     auto* doomed = new ChartAcquisition(instruments, settings, plots, markers);
     doomed->setClock(&clock);
     doomed->prepare();
     ASSERT_TRUE(doomed->timing().Slow);
     QObject ctx;
     bool deleted = false;
-    if (at == 0) {
+    // The window closes 100 ms into the wait that follows.
+    const auto closeInTheWait = [&] {
       spectro::SetDriverClock(&clock);
-      clock.callAfter(100, &ctx, [&] { delete doomed; deleted = true; });
-      doomed->start({});
-    } else {
-      ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
-      blocks(1);
-      spectro::SetDriverClock(&clock);
-      clock.runFor(4700);
-      ASSERT_FALSE(shutterOpen());
-      clock.callAfter(100, &ctx, [&] { delete doomed; deleted = true; });
-      clock.runFor(300);
+      clock.callAfter(100, &ctx, [&] {
+        delete doomed;
+        deleted = true;
+      });
+    };
+    switch (in) {
+      case In::Start:
+        closeInTheWait();
+        doomed->start({});
+        break;
+      case In::Tick:
+        ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
+        blocks(1);
+        spectro::SetDriverClock(&clock);
+        clock.runFor(4700);
+        ASSERT_FALSE(shutterOpen());
+        closeInTheWait();
+        clock.runFor(300);
+        break;
+      case In::Resume:
+        ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
+        blocks(1);
+        doomed->pauseOrResume();
+        ASSERT_EQ(doomed->state(), State::Paused);
+        closeInTheWait();
+        doomed->pauseOrResume();
+        break;
+      case In::TriggerBlock:
+        ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
+        ASSERT_TRUE(board.trigger());
+        closeInTheWait();
+        blocks(1);
+        break;
     }
     spectro::SetDriverClock(nullptr);
     ASSERT_TRUE(deleted);
