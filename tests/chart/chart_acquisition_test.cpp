@@ -117,6 +117,12 @@ class ChartAcquisitionTest : public ::testing::Test {
     if (at == At::TimingBox) settings.Period = 0;
   }
   fs::path firstRecord() const { return folder / "ab0007.tmp"; }
+  // Pause, then Resume on a board that refuses to start.
+  void resumeRefused(ChartAcquisition& r) {
+    r.pauseOrResume();
+    board.failOn("ai.start", platform::kBoardOverrun);
+    r.pauseOrResume();
+  }
   // Starts a table's run: where the record file's message is the wait no file may grow (it is
   // not made), where its write fails none beyond its header once the run is started.
   template <typename Start>
@@ -694,6 +700,7 @@ struct RunWait {
   At at;
   bool record;
   const char* failing = "";  // the board call that refuses Run
+  bool atResume = false;     // the board refuses to start again at Resume, after a block
 };
 const RunWait kRunWaits[] = {
     {"the unsaved-curves question", At::Discard, false},
@@ -702,6 +709,7 @@ const RunWait kRunWaits[] = {
     {"the message of a record file that cannot be made", At::OpenMessage, true},
     {"the board's refusal to configure", At::BoardRefusal, false, "ai.configure"},
     {"the board's refusal to start", At::BoardRefusal, true, "ai.start"},
+    {"the board's refusal at Resume", At::BoardRefusal, true, "", true},
     {"the points' handler", At::Points, false},
     {"the progress' handler", At::Progress, true},
     {"a record file's write failure", At::WriteFailure, true},
@@ -763,7 +771,10 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     request.Record = c.record;
     std::optional<fxtest::FileSizeLimit> limit;
     startWithin(c.at, limit, [&] { doomed->start(request); });
-    for (int i = 0; i < 3 && doomed; ++i) board.deliverBlock();
+    for (int i = 0; i < 3 && doomed; ++i) {
+      board.deliverBlock();
+      if (doomed && i == 0 && c.atResume) resumeRefused(*doomed);
+    }
     limit.reset();
     if (doomed && c.at == At::BoardMessage)
       board.injectError(platform::kBoardOverrun, "Analog input acquisition");
@@ -834,7 +845,10 @@ TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
     request.Record = c.record;
     ChartAcquisition::StartResult first{};
     startWithin(c.at, limit, [&] { first = run.start(request); });
-    for (int i = 0; i < 3 && !pressed; ++i) board.deliverBlock();
+    for (int i = 0; i < 3 && !pressed; ++i) {
+      board.deliverBlock();
+      if (!pressed && i == 0 && c.atResume) resumeRefused(run);
+    }
     if (!pressed && c.at == At::BoardMessage)
       board.injectError(platform::kBoardOverrun, "Analog input acquisition");
     if (!pressed) beforeTheEnd(c.at, limit);
