@@ -725,6 +725,7 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
     SpectrumWait,
     Shutter,
     ServedEvents,
+    ReadingServesEvents,
     AverageAutosave,
     SpectraAutosave,
     Box,  // a message box or question of Run
@@ -745,10 +746,17 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
     In in;
     std::int16_t shutterMode;
     std::function<void(SpectraRun&)> wait;
+    int shutterCall = 1;  // the shutter's command whose settling wait is the one (In::Shutter)
   };
   std::vector<double> X(1), Y(1);
   const auto dark = [](SpectraRun& r) {
     EXPECT_EQ(r.recordReference(true, "nm", "Counts"), diodearray::WaitResult::Gone);
+  };
+  // A recording of one spectrum that is taken: its shutter goes back after it.
+  const auto taken = [this](SpectraRun& r, bool dark) {
+    driver.spectraTaken = 1;
+    driver.recInfo.Recorded = 1;
+    EXPECT_EQ(r.recordReference(dark, "nm", "Counts"), diodearray::WaitResult::Gone);
   };
   const auto reference = [](SpectraRun& r) {
     EXPECT_EQ(r.recordReference(false, "nm", "Counts"), diodearray::WaitResult::Gone);
@@ -821,11 +829,28 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
       {"monitoring's shutter", In::Shutter, 1,
        [](SpectraRun& r) { EXPECT_FALSE(r.startMonitoring()); }},
       {"a recording's shutter", In::Shutter, 1, [](SpectraRun& r) { EXPECT_FALSE(r.run()); }},
+      {"the dark's shutter opened again", In::Shutter, 0,
+       [&](SpectraRun& r) { taken(r, true); }, 2},
+      {"the reference's shutter closed again", In::Shutter, 1,
+       [&](SpectraRun& r) { taken(r, false); }, 2},
+      {"a delayed series' shutter after its delay", In::Shutter, 1,
+       [this](SpectraRun& r) {
+         gDad.NbBasetime = 1;
+         gDad.Delaytime = 1;
+         ASSERT_TRUE(r.run());  // the shutter opens
+         driver.spectraTaken = 1;
+         driver.recInfo.Recorded = 1;
+         r.tick();  // the first spectrum: the shutter closes for the delay
+         driver.spectraTaken = 0;
+         r.tick();  // the delay is over: the shutter opens again
+       },
+       3},
       {"a recording serving events", In::ServedEvents, 0,
        [](SpectraRun& r) {
          ASSERT_TRUE(r.run());
          r.tick();
        }},
+      {"a recording's read serving events", In::ReadingServesEvents, 0, recorded},
       {"the average's autosave", In::AverageAutosave, 0, recorded},
       {"the spectra's autosave", In::SpectraAutosave, 0, recorded},
   };
@@ -847,9 +872,10 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
       delete doomed;
     };
     if (c.in == In::SpectrumWait) clock.onEvents = close;
+    int shutterCalls = 0;
     if (c.in == In::Shutter) {
       driver.onCall = [&](const std::string& call) {
-        if (call == "Shutter") close();
+        if (call == "Shutter" && ++shutterCalls == c.shutterCall) close();
       };
     }
     QObject peer;
@@ -887,6 +913,11 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
     };
     for (const auto& [signal, in] : handlers)
       QObject::connect(doomed, signal, &peer, [&closeIn, in = in] { closeIn(in); });
+    // Closed in the first events the read of the recording serves.
+    if (c.in == In::ReadingServesEvents) {
+      QObject::connect(doomed, &SpectraRun::recordingOver, &peer,
+                       [&] { QTimer::singleShot(0, &peer, close); });
+    }
     QObject::connect(doomed, &SpectraRun::averageAdded, &peer,
                      [&] { closeIn(In::AverageAdded); });
     c.wait(*doomed);
