@@ -829,8 +829,8 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
       {"monitoring's shutter", In::Shutter, 1,
        [](SpectraRun& r) { EXPECT_FALSE(r.startMonitoring()); }},
       {"a recording's shutter", In::Shutter, 1, [](SpectraRun& r) { EXPECT_FALSE(r.run()); }},
-      {"the dark's shutter opened again", In::Shutter, 0,
-       [&](SpectraRun& r) { taken(r, true); }, 2},
+      {"the dark's shutter opened again", In::Shutter, 0, [&](SpectraRun& r) { taken(r, true); },
+       2},
       {"the reference's shutter closed again", In::Shutter, 1,
        [&](SpectraRun& r) { taken(r, false); }, 2},
       {"a delayed series' shutter after its delay", In::Shutter, 1,
@@ -918,8 +918,7 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
       QObject::connect(doomed, &SpectraRun::recordingOver, &peer,
                        [&] { QTimer::singleShot(0, &peer, close); });
     }
-    QObject::connect(doomed, &SpectraRun::averageAdded, &peer,
-                     [&] { closeIn(In::AverageAdded); });
+    QObject::connect(doomed, &SpectraRun::averageAdded, &peer, [&] { closeIn(In::AverageAdded); });
     c.wait(*doomed);
     if (c.in == In::Box) platform::SetMsgHandler(previous);
     EXPECT_TRUE(gone) << "the run never waited";
