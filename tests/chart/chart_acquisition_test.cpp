@@ -48,6 +48,24 @@ struct Shown {
   Kind kind;
 };
 
+// The waits of a run (see kRunWaits).
+enum class At {
+  Discard,
+  TimingBox,
+  FolderMessage,
+  OpenMessage,
+  BoardRefusal,
+  Points,
+  Progress,
+  WriteFailure,
+  BoardMessage,
+  EndWarning,
+  BadValueWarning,
+  CompleteWarning,
+  ReadBackWarning,
+  Ended
+};
+
 class ChartAcquisitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,20 +99,53 @@ class ChartAcquisitionTest : public ::testing::Test {
 
   // One pass of a table of the run's waits: a clean record folder and a saturated signal (a
   // warning at the end); a file for the folder where the folder's message is the wait, a period
-  // the board cannot time where its box is.
-  void prepareWait(bool folderMessage, bool timingBox) {
+  // the board cannot time where its box is, a signal divided by an input at 0 V where the
+  // bad-value warning is.
+  void prepareWait(At at) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     data::gTempFolder = folder.string();
     data::gTempFiles.Number = 7;
     board.setSignal(0, sim::SimSignal::Constant(10.0));
     setUp(0.5f, 100, {1});
-    if (folderMessage) {
+    settings.Reference1 = at == At::BadValueWarning ? core::kTrue : core::kFalse;
+    if (at == At::FolderMessage) {
       const fs::path file = folder / "not-a-folder";
       std::ofstream(file) << "x";
       data::gTempFolder = file.string();
     }
-    if (timingBox) settings.Period = 0;
+    if (at == At::TimingBox) settings.Period = 0;
+  }
+  fs::path firstRecord() const { return folder / "ab0007.tmp"; }
+  // Pause, then Resume on a board that refuses to start.
+  void resumeRefused(ChartAcquisition& r) {
+    r.pauseOrResume();
+    board.failOn("ai.start", platform::kBoardOverrun);
+    r.pauseOrResume();
+  }
+  // Starts a table's run: where the record file's message is the wait no file may grow (it is
+  // not made), where its write fails none beyond its header once the run is started.
+  template <typename Start>
+  void startWithin(At at, std::optional<fxtest::FileSizeLimit>& limit, Start&& start) {
+    if (at == At::OpenMessage) {
+      ASSERT_TRUE(limit.emplace(0).set());
+    }
+    start();
+    if (at == At::OpenMessage) limit.reset();
+    if (at == At::WriteFailure) {
+      ASSERT_TRUE(limit.emplace(ChartRecordFileSize(0)).set());
+    }
+  }
+  // Just before a table's run ends: what its record file meets there (a file that cannot be
+  // completed past 40 bytes, a link in the record's place).
+  void beforeTheEnd(At at, std::optional<fxtest::FileSizeLimit>& limit) {
+    if (at == At::CompleteWarning) {
+      ASSERT_TRUE(limit.emplace(40).set());
+    }
+    if (at == At::ReadBackWarning) {
+      fs::remove(firstRecord());
+      fs::create_symlink(folder / "elsewhere", firstRecord());
+    }
   }
   void setUp(float period, std::int16_t points, std::initializer_list<std::int16_t> shownSignals,
              bool trigger = false) {
@@ -644,33 +695,29 @@ TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThr
 // The waits of a run: its questions, the box refusing its period, its record files' messages, the
 // board's refusals, the handlers of its points, a board error's message, its end's warnings and
 // its end.
-enum class At {
-  Discard,
-  TimingBox,
-  FolderMessage,
-  BoardRefusal,
-  Points,
-  Progress,
-  BoardMessage,
-  EndWarning,
-  Ended
-};
 struct RunWait {
   const char* name;
   At at;
   bool record;
   const char* failing = "";  // the board call that refuses Run
+  bool atResume = false;     // the board refuses to start again at Resume, after a block
 };
 const RunWait kRunWaits[] = {
     {"the unsaved-curves question", At::Discard, false},
     {"the box refusing a period the board cannot time", At::TimingBox, false},
     {"the unusable temporary folder's message", At::FolderMessage, true},
+    {"the message of a record file that cannot be made", At::OpenMessage, true},
     {"the board's refusal to configure", At::BoardRefusal, false, "ai.configure"},
     {"the board's refusal to start", At::BoardRefusal, true, "ai.start"},
+    {"the board's refusal at Resume", At::BoardRefusal, true, "", true},
     {"the points' handler", At::Points, false},
     {"the progress' handler", At::Progress, true},
+    {"a record file's write failure", At::WriteFailure, true},
     {"a board error's message", At::BoardMessage, true},
     {"the saturation warning at the end", At::EndWarning, true},
+    {"the bad-value warning at the end", At::BadValueWarning, true},
+    {"the message of a record file that cannot be completed", At::CompleteWarning, true},
+    {"the message of a record file that is not read back", At::ReadBackWarning, true},
     {"the handler of the end", At::Ended, true},
 };
 // Where a message's box is: which wait of the table it is.
@@ -678,7 +725,14 @@ At MessageWait(const std::string& text, ChartAcquisition::MessageKind kind) {
   using Kind = ChartAcquisition::MessageKind;
   if (kind == Kind::BoardError) return At::BoardRefusal;
   if (kind == Kind::BoardEvent) return At::BoardMessage;
-  return text.rfind("WARNING", 0) == 0 ? At::EndWarning : At::FolderMessage;
+  if (kind == Kind::WriteError) return At::WriteFailure;
+  const auto starts = [&text](const char* head) { return text.rfind(head, 0) == 0; };
+  if (starts("WARNING")) return At::EndWarning;
+  if (starts("Flux-Ora has found bad")) return At::BadValueWarning;
+  if (starts("Cannot create file")) return At::OpenMessage;
+  if (starts("Cannot complete file")) return At::CompleteWarning;
+  if (starts("The record file")) return At::ReadBackWarning;
+  return At::FolderMessage;
 }
 
 // A run deleted (its window closed) in any of its waits returns without touching itself again
@@ -686,7 +740,7 @@ At MessageWait(const std::string& text, ChartAcquisition::MessageKind kind) {
 TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   for (const RunWait& c : kRunWaits) {
     SCOPED_TRACE(c.name);
-    prepareWait(c.at == At::FolderMessage, c.at == At::TimingBox);
+    prepareWait(c.at);
     QObject peer;
     auto* doomed = new ChartAcquisition{instruments, settings, plots, markers};
     doomed->setClock(&clock);
@@ -715,11 +769,18 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
                      [&](std::int32_t, double) { closeAt(At::Progress); });
     ChartAcquisition::StartRequest request;
     request.Record = c.record;
-    doomed->start(request);
-    for (int i = 0; i < 3 && doomed; ++i) board.deliverBlock();
+    std::optional<fxtest::FileSizeLimit> limit;
+    startWithin(c.at, limit, [&] { doomed->start(request); });
+    for (int i = 0; i < 3 && doomed; ++i) {
+      board.deliverBlock();
+      if (doomed && i == 0 && c.atResume) resumeRefused(*doomed);
+    }
+    limit.reset();
     if (doomed && c.at == At::BoardMessage)
       board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+    if (doomed) beforeTheEnd(c.at, limit);
     if (doomed) doomed->stop();
+    limit.reset();
     if (c.at == At::TimingBox) platform::SetMsgHandler(previous);
     EXPECT_EQ(doomed, nullptr);
     EXPECT_FALSE(instruments.right.held());
@@ -737,17 +798,20 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
 TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
   for (const RunWait& c : kRunWaits) {
     SCOPED_TRACE(c.name);
-    prepareWait(c.at == At::FolderMessage, c.at == At::TimingBox);
+    prepareWait(c.at);
+    std::optional<fxtest::FileSizeLimit> limit;
     bool pressed = false;
     std::optional<ChartAcquisition::StartResult> again;
     std::size_t logAtRestart = 0, endsAtRestart = 0, shownAtRestart = 0;
     const auto pressAt = [&](At where) {
       if (where != c.at || std::exchange(pressed, true)) return;
       run.stop();
-      // The new run finds a board, a period and a folder that serve it.
+      // The new run finds a board, a period, a folder and record files that serve it.
       board.clearFailures();
       settings.Period = 0.5f;
+      settings.Reference1 = core::kFalse;
       data::gTempFolder = folder.string();
+      limit.reset();
       board.setSignal(0, sim::SimSignal::Constant(1.0));
       ChartAcquisition::StartRequest request;
       request.Record = c.record;
@@ -779,17 +843,24 @@ TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
     if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
     ChartAcquisition::StartRequest request;
     request.Record = c.record;
-    const ChartAcquisition::StartResult first = run.start(request);
-    for (int i = 0; i < 3 && !pressed; ++i) board.deliverBlock();
+    ChartAcquisition::StartResult first{};
+    startWithin(c.at, limit, [&] { first = run.start(request); });
+    for (int i = 0; i < 3 && !pressed; ++i) {
+      board.deliverBlock();
+      if (!pressed && i == 0 && c.atResume) resumeRefused(run);
+    }
     if (!pressed && c.at == At::BoardMessage)
       board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+    if (!pressed) beforeTheEnd(c.at, limit);
     if (!pressed) run.stop();
+    limit.reset();
     if (c.at == At::TimingBox) platform::SetMsgHandler(previous);
     ASSERT_TRUE(pressed);
     ASSERT_TRUE(again.has_value());
-    if (c.at == At::Discard || c.at == At::TimingBox || c.at == At::FolderMessage) {
+    if (c.at == At::Discard || c.at == At::TimingBox || c.at == At::FolderMessage ||
+        c.at == At::OpenMessage) {
       // Inside the start, before the run runs: the start goes on (a period the board cannot time
-      // or a folder that cannot record refuses it), and Run again then starts.
+      // or a record file that cannot be made refuses it), and Run again then starts.
       EXPECT_EQ(*again, ChartAcquisition::StartResult::Busy);
       if (c.at == At::Discard) {
         EXPECT_EQ(first, ChartAcquisition::StartResult::Started);
@@ -826,34 +897,66 @@ TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
   }
 }
 
-// A run deleted inside the shutter's settling wait, at the first start and at the shutter tick
-// of the slow mode: nothing of it is touched again, the board stays idle and the shutter closed.
+// A run deleted inside the shutter's settling wait, at the first start, at the shutter tick of the
+// slow mode, at Resume and at the trigger block: nothing of it is touched again, the board stays
+// idle and the shutter closed.
 TEST_F(ChartAcquisitionTest, ARunDeletedInsideTheShuttersWaitLeavesTheBoardIdle) {
   instruments.installed.zel450 = true;
   gChartShutterMode = 1;
   spectro::gDekControl.ShutterClosed = 1;
   const auto shutterOpen = [] { return spectro::gDekControl.ShutterClosed == 0; };
-  SetShownSignals(settings, 5.0f, 10, {1}, false);
-  for (int at : {0, 1}) {
-    SCOPED_TRACE(at == 0 ? "inside the start's wait" : "inside the tick's wait");
+  enum class In { Start, Tick, Resume, TriggerBlock };
+  const std::pair<In, const char*> waits[] = {
+      {In::Start, "inside the start's wait"},
+      {In::Tick, "inside the tick's wait"},
+      {In::Resume, "inside Resume's wait"},
+      {In::TriggerBlock, "inside the trigger block's wait"},
+  };
+  for (const auto& [in, name] : waits) {
+    SCOPED_TRACE(name);
+    SetShownSignals(settings, 5.0f, 10, {1}, in == In::TriggerBlock);
     auto* doomed = new ChartAcquisition(instruments, settings, plots, markers);
     doomed->setClock(&clock);
     doomed->prepare();
     ASSERT_TRUE(doomed->timing().Slow);
     QObject ctx;
     bool deleted = false;
-    if (at == 0) {
+    // The window closes 100 ms into the wait that follows.
+    const auto closeInTheWait = [&] {
       spectro::SetDriverClock(&clock);
-      clock.callAfter(100, &ctx, [&] { delete doomed; deleted = true; });
-      doomed->start({});
-    } else {
-      ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
-      blocks(1);
-      spectro::SetDriverClock(&clock);
-      clock.runFor(4700);
-      ASSERT_FALSE(shutterOpen());
-      clock.callAfter(100, &ctx, [&] { delete doomed; deleted = true; });
-      clock.runFor(300);
+      clock.callAfter(100, &ctx, [&] {
+        delete doomed;
+        deleted = true;
+      });
+    };
+    switch (in) {
+      case In::Start:
+        closeInTheWait();
+        doomed->start({});
+        break;
+      case In::Tick:
+        ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
+        blocks(1);
+        spectro::SetDriverClock(&clock);
+        clock.runFor(4700);
+        ASSERT_FALSE(shutterOpen());
+        closeInTheWait();
+        clock.runFor(300);
+        break;
+      case In::Resume:
+        ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
+        blocks(1);
+        doomed->pauseOrResume();
+        ASSERT_EQ(doomed->state(), State::Paused);
+        closeInTheWait();
+        doomed->pauseOrResume();
+        break;
+      case In::TriggerBlock:
+        ASSERT_EQ(doomed->start({}), ChartAcquisition::StartResult::Started);
+        ASSERT_TRUE(board.trigger());
+        closeInTheWait();
+        blocks(1);
+        break;
     }
     spectro::SetDriverClock(nullptr);
     ASSERT_TRUE(deleted);

@@ -717,20 +717,46 @@ TEST_F(SpectraRunTest, WideDetectorRequestsAreReadWhole) {
 
 // A run deleted while it waits (its window closed meanwhile): for a spectrum (the dark, the
 // reference, a monitoring reading), for its shutter to settle (each of those, and a recording's
-// start), while a recording serves events between its polls, and in a recording's autosaves. Each
-// ends without touching the run again, the right it held is given back and the overwrite question
-// is on again.
+// start), while a recording serves events between its polls, in a recording's autosaves, in the
+// boxes and the question before Run, and in the handlers of the run's signals. Each ends without
+// touching the run again, the right it held is given back and the overwrite question is on again.
 TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
-  enum class In { SpectrumWait, Shutter, ServedEvents, AverageAutosave, SpectraAutosave };
+  enum class In {
+    SpectrumWait,
+    Shutter,
+    ServedEvents,
+    ReadingServesEvents,
+    AverageAutosave,
+    SpectraAutosave,
+    Box,  // a message box or question of Run
+    UnsavedQuestion,
+    LeaveAverageView,
+    Started,
+    Triggered,
+    RecordingOver,
+    SpectraProcessed,
+    AverageRefused,
+    AverageAdded,
+    DataSetShown,
+    Ended,
+    MonitoringDue,
+  };
   struct Case {
     const char* name;
     In in;
     std::int16_t shutterMode;
     std::function<void(SpectraRun&)> wait;
+    int shutterCall = 1;  // the shutter's command whose settling wait is the one (In::Shutter)
   };
   std::vector<double> X(1), Y(1);
   const auto dark = [](SpectraRun& r) {
     EXPECT_EQ(r.recordReference(true, "nm", "Counts"), diodearray::WaitResult::Gone);
+  };
+  // A recording of one spectrum that is taken: its shutter goes back after it.
+  const auto taken = [this](SpectraRun& r, bool dark) {
+    driver.spectraTaken = 1;
+    driver.recInfo.Recorded = 1;
+    EXPECT_EQ(r.recordReference(dark, "nm", "Counts"), diodearray::WaitResult::Gone);
   };
   const auto reference = [](SpectraRun& r) {
     EXPECT_EQ(r.recordReference(false, "nm", "Counts"), diodearray::WaitResult::Gone);
@@ -741,6 +767,7 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
     driver.recInfo.Recorded = 7;
     r.tick();
   };
+  const auto refused = [](SpectraRun& r) { EXPECT_FALSE(r.run()); };
   const Case cases[] = {
       {"dark", In::SpectrumWait, 0, dark},
       {"reference", In::SpectrumWait, 0, reference},
@@ -749,16 +776,81 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
          ASSERT_TRUE(r.startMonitoring());
          EXPECT_EQ(r.monitoringTick(X, Y), SpectraRun::MonitorTick::Gone);
        }},
+      {"the box of a missing reference", In::Box, 0,
+       [&](SpectraRun& r) {
+         gDad.Mode = 1;
+         refused(r);
+       }},
+      {"the question of a missing dark", In::Box, 0,
+       [&](SpectraRun& r) {
+         gDad.Mode = 1;
+         r.data.ReferenceSpectrum.Present = -1;
+         r.data.DarkSpectrum.Present = 0;
+         refused(r);
+       }},
+      {"the unsaved data set's question", In::UnsavedQuestion, 0, refused},
+      {"the handler leaving the average's view", In::LeaveAverageView, 0,
+       [&](SpectraRun& r) {
+         r.data.AverageShown = -1;
+         refused(r);
+       }},
+      {"the handler of the start", In::Started, 0, [](SpectraRun& r) { r.run(); }},
+      {"the handler of the trigger", In::Triggered, 0,
+       [this](SpectraRun& r) {
+         gDad.TriggerPara.TriggerMode = 1;
+         ASSERT_TRUE(r.run());
+         driver.spectraTaken = 1;
+         r.tick();
+       }},
+      {"the handler of a recording's end", In::RecordingOver, 0, recorded},
+      {"the handler of a failed recording's end", In::RecordingOver, 0,
+       [this](SpectraRun& r) {
+         ASSERT_TRUE(r.run());
+         driver.failCall = "HandleFastScan";
+         r.tick();
+       }},
+      {"the handler of the processed spectra", In::SpectraProcessed, 0, recorded},
+      {"the handler of a data set the average refuses", In::AverageRefused, 0,
+       [&](SpectraRun& r) {
+         r.data.Average.resize(1, 1);
+         r.data.AverageCount = 1;
+         recorded(r);
+       }},
+      {"the handler of the average's new count", In::AverageAdded, 0, recorded},
+      {"the handler of the data set shown", In::DataSetShown, 0, recorded},
+      {"the handler of the acquisition's end", In::Ended, 0, recorded},
+      {"the handler of a monitoring tick", In::MonitoringDue, 0,
+       [](SpectraRun& r) {
+         ASSERT_TRUE(r.startMonitoring());
+         r.timerTick();
+       }},
       {"the dark's shutter", In::Shutter, 0, dark},
       {"the reference's shutter", In::Shutter, 1, reference},
       {"monitoring's shutter", In::Shutter, 1,
        [](SpectraRun& r) { EXPECT_FALSE(r.startMonitoring()); }},
       {"a recording's shutter", In::Shutter, 1, [](SpectraRun& r) { EXPECT_FALSE(r.run()); }},
+      {"the dark's shutter opened again", In::Shutter, 0, [&](SpectraRun& r) { taken(r, true); },
+       2},
+      {"the reference's shutter closed again", In::Shutter, 1,
+       [&](SpectraRun& r) { taken(r, false); }, 2},
+      {"a delayed series' shutter after its delay", In::Shutter, 1,
+       [this](SpectraRun& r) {
+         gDad.NbBasetime = 1;
+         gDad.Delaytime = 1;
+         ASSERT_TRUE(r.run());  // the shutter opens
+         driver.spectraTaken = 1;
+         driver.recInfo.Recorded = 1;
+         r.tick();  // the first spectrum: the shutter closes for the delay
+         driver.spectraTaken = 0;
+         r.tick();  // the delay is over: the shutter opens again
+       },
+       3},
       {"a recording serving events", In::ServedEvents, 0,
        [](SpectraRun& r) {
          ASSERT_TRUE(r.run());
          r.tick();
        }},
+      {"a recording's read serving events", In::ReadingServesEvents, 0, recorded},
       {"the average's autosave", In::AverageAutosave, 0, recorded},
       {"the spectra's autosave", In::SpectraAutosave, 0, recorded},
   };
@@ -766,6 +858,9 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
     SCOPED_TRACE(c.name);
     SetUp();
     gDad.ShutterMode = c.shutterMode;
+    gDad.Mode = 0;
+    gDad.TriggerPara.TriggerMode = 0;
+    driver.failCall.clear();
     driver.spectraTaken = 0;  // the spectrum still being taken: the run waits
     auto* doomed = new SpectraRun(instruments);
     doomed->data.DarkSpectrum.Present = -1;
@@ -777,9 +872,10 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
       delete doomed;
     };
     if (c.in == In::SpectrumWait) clock.onEvents = close;
+    int shutterCalls = 0;
     if (c.in == In::Shutter) {
       driver.onCall = [&](const std::string& call) {
-        if (call == "Shutter") close();
+        if (call == "Shutter" && ++shutterCalls == c.shutterCall) close();
       };
     }
     QObject peer;
@@ -791,7 +887,40 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
     QObject::connect(doomed, &SpectraRun::autoSaveDue, &peer, [&](bool average) {
       if (c.in == (average ? In::AverageAutosave : In::SpectraAutosave)) close();
     });
+    const auto closeIn = [&](In in) {
+      if (c.in == in) close();
+    };
+    const platform::MsgHandler previous =
+        c.in != In::Box ? platform::MsgHandler()
+                        : platform::SetMsgHandler([&](const platform::MsgRequest&) {
+                            closeIn(In::Box);
+                            return MsgResult::Yes;
+                          });
+    doomed->confirmDiscardUnsaved = [&](int) {
+      closeIn(In::UnsavedQuestion);
+      return true;
+    };
+    const std::pair<void (SpectraRun::*)(const platform::RunLife::Emit&), In> handlers[] = {
+        {&SpectraRun::leaveAverageView, In::LeaveAverageView},
+        {&SpectraRun::started, In::Started},
+        {&SpectraRun::triggered, In::Triggered},
+        {&SpectraRun::recordingOver, In::RecordingOver},
+        {&SpectraRun::spectraProcessed, In::SpectraProcessed},
+        {&SpectraRun::averageRefused, In::AverageRefused},
+        {&SpectraRun::dataSetShown, In::DataSetShown},
+        {&SpectraRun::ended, In::Ended},
+        {&SpectraRun::monitoringDue, In::MonitoringDue},
+    };
+    for (const auto& [signal, in] : handlers)
+      QObject::connect(doomed, signal, &peer, [&closeIn, in = in] { closeIn(in); });
+    // Closed in the first events the read of the recording serves.
+    if (c.in == In::ReadingServesEvents) {
+      QObject::connect(doomed, &SpectraRun::recordingOver, &peer,
+                       [&] { QTimer::singleShot(0, &peer, close); });
+    }
+    QObject::connect(doomed, &SpectraRun::averageAdded, &peer, [&] { closeIn(In::AverageAdded); });
     c.wait(*doomed);
+    if (c.in == In::Box) platform::SetMsgHandler(previous);
     EXPECT_TRUE(gone) << "the run never waited";
     EXPECT_FALSE(instruments.right.held());
     EXPECT_EQ(data::gSavePlus.ConfirmOverwrite, -1);
