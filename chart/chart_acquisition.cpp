@@ -392,7 +392,14 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
     return;
   }
   if (out.Beep) platform::Beep();
-  if (out.EndBadLog) stop();
+  if (out.EndBadLog) {
+    const platform::RunLife::Alive here = life_.alive();
+    stop();
+    // The end's warnings let events run: the window may have closed, or Run begun another run,
+    // which this block's marks are not for. Else the ended run's counters keep them.
+    if (here && !active()) KeepBlockMarks(run_, out);
+    return;
+  }
   KeepBlockMarks(run_, out);
   if (out.EndLimit) stop();
 }

@@ -25,9 +25,9 @@
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "fake_instruments.h"
+#include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "nothing_installed.h"
-#include "graph/graph_window.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
@@ -61,6 +61,7 @@ enum class At {
   BoardMessage,
   EndWarning,
   BadValueWarning,
+  BadLogWarning,
   CompleteWarning,
   ReadBackWarning,
   Ended
@@ -109,6 +110,7 @@ class ChartAcquisitionTest : public ::testing::Test {
     board.setSignal(0, sim::SimSignal::Constant(10.0));
     setUp(0.5f, 100, {1});
     settings.Reference1 = at == At::BadValueWarning ? core::kTrue : core::kFalse;
+    if (at == At::BadLogWarning) board.setSignal(0, sim::SimSignal::Constant(-10.0));
     if (at == At::FolderMessage) {
       const fs::path file = folder / "not-a-folder";
       std::ofstream(file) << "x";
@@ -716,6 +718,7 @@ const RunWait kRunWaits[] = {
     {"a board error's message", At::BoardMessage, true},
     {"the saturation warning at the end", At::EndWarning, true},
     {"the bad-value warning at the end", At::BadValueWarning, true},
+    {"the bad-log warning at the end", At::BadLogWarning, true},
     {"the message of a record file that cannot be completed", At::CompleteWarning, true},
     {"the message of a record file that is not read back", At::ReadBackWarning, true},
     {"the handler of the end", At::Ended, true},
@@ -729,6 +732,7 @@ At MessageWait(const std::string& text, ChartAcquisition::MessageKind kind) {
   const auto starts = [&text](const char* head) { return text.rfind(head, 0) == 0; };
   if (starts("WARNING")) return At::EndWarning;
   if (starts("Flux-Ora has found bad")) return At::BadValueWarning;
+  if (starts("Scan stop : bad Log")) return At::BadLogWarning;
   if (starts("Cannot create file")) return At::OpenMessage;
   if (starts("Cannot complete file")) return At::CompleteWarning;
   if (starts("The record file")) return At::ReadBackWarning;
@@ -744,6 +748,7 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     QObject peer;
     auto* doomed = new ChartAcquisition{instruments, settings, plots, markers};
     doomed->setClock(&clock);
+    doomed->setLogY(c.at == At::BadLogWarning);
     const auto closeAt = [&](At where) {
       if (where == c.at && doomed) delete std::exchange(doomed, nullptr);
     };
@@ -843,6 +848,7 @@ TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
     if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
     ChartAcquisition::StartRequest request;
     request.Record = c.record;
+    run.setLogY(c.at == At::BadLogWarning);
     ChartAcquisition::StartResult first{};
     startWithin(c.at, limit, [&] { first = run.start(request); });
     for (int i = 0; i < 3 && !pressed; ++i) {
@@ -878,6 +884,7 @@ TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
     for (std::size_t i = shownAtRestart; i < shown.size(); ++i)
       ADD_FAILURE() << "shown after the Run: " << shown[i].text;
     EXPECT_EQ(run.state(), State::Running) << "the stopped run ended the new one";
+    EXPECT_EQ(run.counters().Saturation, 0) << "the stopped run's marks went to the new one";
     EXPECT_TRUE(instruments.right.held()) << "the stopped run gave the new one's right back";
     EXPECT_EQ(board.analogInput().state(), BoardState::Running);
     EXPECT_EQ(ends.size(), endsAtRestart) << "the stopped run ended the new one";
@@ -1078,7 +1085,6 @@ TEST_F(ChartAcquisitionTest, StopThenRunInsideAShutterWaitLeavesTheNewRunItsOwn)
     board.analogInput().stop();
   }
 }
-
 
 }  // namespace
 }  // namespace chart
