@@ -336,10 +336,10 @@ bool SpectraRun::poll(std::int16_t mode, std::int32_t& spectraDone) {
   return true;
 }
 
-void SpectraRun::fail(const std::string& text) {
+bool SpectraRun::fail(const std::string& text) {
   lastError_ = text;
   hideStatus();
-  (void)life_.call(
+  return life_.call(
       [&] { platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation); });
 }
 
@@ -807,10 +807,11 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   recording_ = false;
   runActive_ = false;
   hold_.release();
-  if (result == WaitResult::Failed)
-    fail(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord));
-  else if (result == WaitResult::TimedOut)
-    fail(kNoAnswerMessage);
+  // The window may close while the failure is shown: its caller then touches nothing.
+  if (result == WaitResult::Failed &&
+      !fail(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(s.StatusWord)))
+    return WaitResult::Gone;
+  if (result == WaitResult::TimedOut && !fail(kNoAnswerMessage)) return WaitResult::Gone;
   return result;
 }
 

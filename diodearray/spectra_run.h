@@ -259,7 +259,8 @@ class SpectraRun : public QObject {
   void delayedStep(std::int32_t spectraDone);
   bool poll(std::int16_t mode, std::int32_t& spectraDone);
   bool linkOk(std::int16_t result) const;
-  void fail(const std::string& text);
+  // The message of a failure; false when the run went (or its turn ended) while it was shown.
+  bool fail(const std::string& text);
   void failRun(const std::string& text);
   void endStopped();
   // Monitoring leaves the instrument: the shutter closed for its mode, the right given back (once).
