@@ -101,9 +101,14 @@ class J810Spy : public fxtest::BoardServices {
     sink = std::move(records);
     return core::kSerialAccepted;
   }
-  void StopJ810Measurement() override { ++stops; }
+  void StopJ810Measurement() override {
+    ++stops;
+    // The stop waits for the instrument's answer: events run meanwhile.
+    if (const auto once = std::exchange(duringStop, nullptr)) once();
+  }
   int params = 0, starts = 0, stops = 0;
   spectro::J810RecordSink sink;  // of the last start
+  std::function<void()> duringStop;
 };
 
 class J810RunTest : public fxtest::BoardFixture {
@@ -132,23 +137,80 @@ class J810RunTest : public fxtest::BoardFixture {
   Peer peer{run};
 };
 
-// Stop Now, then Run at once, while the message of an instrument's error is shown: the error's
-// end of the run is over with the Stop, and the new run goes on.
-TEST_F(J810RunTest, StopThenRunInsideAnErrorsMessageLeavesTheNewRunItsOwn) {
-  Configure(k, window, {1, 2}, 200, true);
-  std::optional<Result> again;
-  QObject line;
-  QObject::connect(&run, &KineticsRun::message, &line, [&](const std::string&, Kind) {
-    if (again) return;
+// The waits of a triggered J-810 run: the message of an instrument's error, the handler of a
+// shot's first points, and Stop Now's wait for the instrument's answer.
+enum class J810Wait { ErrorMessage, ShotInProgress, Stop };
+const std::pair<const char*, J810Wait> kJ810Waits[] = {
+    {"the message of an instrument's error", J810Wait::ErrorMessage},
+    {"the handler of a shot's first points", J810Wait::ShotInProgress},
+    {"Stop Now's wait for the instrument", J810Wait::Stop}};
+
+// What comes to the run in `wait`: an error record, a point of the shot, or Stop Now.
+void EnterJ810Wait(KineticsRun& run, J810Wait wait) {
+  if (wait == J810Wait::Stop) return run.stopNow();
+  run.acquireddata_J810(wait == J810Wait::ErrorMessage ? "Z05\r" : "W0001,8000,C000,0000,0000\r");
+}
+
+// Stop Now, then Run at once, in any of the run's waits: what the stopped run does after the wait
+// (the error's end, the drawing of its points, the end after its stop) is over with the Stop, and
+// the new run goes on, armed, with nothing drawn into it.
+TEST_F(J810RunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+  for (const auto& [name, wait] : kJ810Waits) {
+    SCOPED_TRACE(name);
+    Configure(k, window, {1, 2}, 200, true);
+    spy.starts = 0;
+    std::optional<Result> again;
+    int drawnAfter = 0;
+    QObject line;
+    const auto press = [&] {
+      if (again) return;
+      run.stopNow();
+      again = run.start({});
+    };
+    QObject::connect(&run, &KineticsRun::message, &line, [&, wait = wait] {
+      if (wait == J810Wait::ErrorMessage) press();
+    });
+    QObject::connect(&run, &KineticsRun::shotInProgress, &line, [&, wait = wait] {
+      if (wait == J810Wait::ShotInProgress) press();
+    });
+    QObject::connect(&run, &KineticsRun::pointsReady, &line, [&] { drawnAfter += again ? 1 : 0; });
+    if (wait == J810Wait::Stop) spy.duringStop = press;
+    ASSERT_EQ(run.start({}), Result::Started);
+    EnterJ810Wait(run, wait);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, Result::Started);
+    EXPECT_TRUE(run.active()) << "the stopped run ended the new run";
+    EXPECT_EQ(run.state(), State::WaitingForTrigger);
+    EXPECT_EQ(spy.starts, 2);
+    EXPECT_EQ(drawnAfter, 0) << "the stopped run drew into the new run";
     run.stopNow();
-    again = run.start({});
-  });
-  ASSERT_EQ(run.start({}), Result::Started);
-  run.acquireddata_J810("Z05\r");
-  ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(*again, Result::Started);
-  EXPECT_TRUE(run.active()) << "the stopped run's error ended the new run";
-  EXPECT_EQ(spy.starts, 2);
+  }
+}
+
+// The window's close deletes the run in any of its waits: nothing of it is touched afterwards
+// (the sanitizer would say so), and the right goes back.
+TEST_F(J810RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
+  for (const auto& [name, wait] : kJ810Waits) {
+    SCOPED_TRACE(name);
+    Configure(k, window, {1, 2}, 200, true);
+    auto* doomed = new KineticsRun(instruments, k, window);
+    doomed->setClock(&clock);
+    QObject line;
+    const auto close = [&] { delete std::exchange(doomed, nullptr); };
+    QObject::connect(doomed, &KineticsRun::message, &line, [&, wait = wait] {
+      if (wait == J810Wait::ErrorMessage) close();
+    });
+    QObject::connect(doomed, &KineticsRun::shotInProgress, &line, [&, wait = wait] {
+      if (wait == J810Wait::ShotInProgress) close();
+    });
+    if (wait == J810Wait::Stop) spy.duringStop = close;
+    ASSERT_EQ(doomed->start({}), Result::Started);
+    EnterJ810Wait(*doomed, wait);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FALSE(instruments.right.held());
+    clock.runFor(500);
+    delete doomed;
+  }
 }
 
 TEST_F(J810RunTest, RecordsInPiecesBecomePointsAndTheNextShotIsStartedAfterItsDelay) {
@@ -840,8 +902,7 @@ class VorlexRunTest : public fxtest::CondLinkTest {
     chartRun.setClock(&clock);
     chartRun.prepare();
     const bool started =
-        chartRun.start({}) == chart::ChartAcquisition::StartResult::Started &&
-        board.deliverBlock();
+        chartRun.start({}) == chart::ChartAcquisition::StartResult::Started && board.deliverBlock();
     chartRun.stop();
     return started;
   }
@@ -1537,8 +1598,8 @@ TEST_F(J810BenchRunTest, AStartEndedBetweenTwoParametersSendsNoMoreOfThemAndTheN
     clock.runFor(1000);
     const std::vector<std::string> afterEnd = j810.sim.commands();
     for (const char* later : {"PO", "PN", "JS"})
-      EXPECT_EQ(CountSent(afterEnd, sentAtEnd, later), 0u) << "the ended start's " << later
-                                                             << " went out";
+      EXPECT_EQ(CountSent(afterEnd, sentAtEnd, later), 0u)
+          << "the ended start's " << later << " went out";
     EXPECT_FALSE(j810.sim.measuring());
     EXPECT_FALSE(instruments.right.held());
     if (runAgain) {
