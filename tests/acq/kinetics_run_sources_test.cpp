@@ -1243,19 +1243,41 @@ TEST_F(VorlexRunTest, ThePollsTimerFiresIntoARunDeletedDuringItsWait) {
 }
 
 // An impedance spectrum is a run too: the window's close deletes it while a library call of its
-// start or of a poll waits for a late reply. Nothing of it is touched afterwards, the right goes
-// back and the channel's stop follows the call.
+// start, of a poll or of the channel's stop waits for a late reply (the stop of STOP, and the
+// stop of a channel that STOP found started at the end of its start). Nothing of it is touched
+// afterwards, the right goes back and the channel's stop follows the call.
 TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain) {
-  for (const bool atStart : {true, false}) {
-    SCOPED_TRACE(atStart ? "the protocol's load" : "a poll's read");
+  enum class In { Load, Poll, Stop, StoppedStartsStop };
+  const std::pair<const char*, In> cases[] = {
+      {"the protocol's load", In::Load},
+      {"a poll's read", In::Poll},
+      {"the channel's stop at STOP", In::Stop},
+      {"the channel's stop after a start that STOP ended", In::StoppedStartsStop}};
+  for (const auto& [name, in] : cases) {
+    SCOPED_TRACE(name);
     auto* doomed = new KineticsRun(instruments, k, window);
     doomed->setClock(&clock);
-    const auto closeWhenAsked = [&](QTimer& watcher) {
+    const auto stopsReceived = [this] {
+      int n = 0;
+      for (const auto& m : sim_->messages(1)) n += !m.empty() && m[0] == 7;
+      return n;
+    };
+    std::optional<int> stopsAtPress;
+    const auto closeWhenAsked = [&, in = in](QTimer& watcher) {
       sim_->clearReceived();
       sim_->setLateReplyMs(100);
       watcher.setInterval(1);
-      QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+      QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&, in] {
         if (!doomed || sim_->received().empty()) return;
+        if (in == In::StoppedStartsStop) {
+          // STOP while the channel's start waits; the close while the stop that follows waits.
+          if (startsReceived() == 0) return;
+          if (!stopsAtPress) {
+            stopsAtPress = stopsReceived();
+            (void)doomed->stopProtocol();
+          }
+          if (stopsReceived() == *stopsAtPress) return;
+        }
         watcher.stop();
         doomed->stopNow();
         delete std::exchange(doomed, nullptr);
@@ -1263,14 +1285,18 @@ TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain)
       watcher.start();
     };
     QTimer watcher;
-    if (atStart) {
+    if (in == In::Load || in == In::StoppedStartsStop) {
       closeWhenAsked(watcher);
       EXPECT_FALSE(doomed->startImpedanceSpectrum());
     } else {
       ASSERT_TRUE(doomed->startImpedanceSpectrum());
       ASSERT_EQ(doomed->state(), KineticsRun::State::ImpedanceSpectrum);
       closeWhenAsked(watcher);
-      doomed->protocolTick();
+      if (in == In::Poll) {
+        doomed->protocolTick();
+      } else {
+        EXPECT_FALSE(doomed->stopProtocol());
+      }
     }
     watcher.stop();
     sim_->setLateReplyMs(0);
