@@ -1197,46 +1197,56 @@ TEST_F(VorlexRunTest, StopThenRunDuringAPollsWaitIsRefusedUntilTheCallReturns) {
 }
 
 // The poll's own timer fires into a run that Stop Now and the window's close delete while the
-// tick's library call waits for a late reply: a poll's read, or the load of the series' next run.
-// Nothing of the deleted run is read afterwards (the sanitizer would say so), and the channel's
-// stop follows the call.
+// tick's library call waits for a late reply (a poll's read, or the load of the series' next run),
+// or that the window's close deletes in the handler of a run drawn. Nothing of the deleted run is
+// read afterwards (the sanitizer would say so), and the channel's stop follows the call.
 TEST_F(VorlexRunTest, ThePollsTimerFiresIntoARunDeletedDuringItsWait) {
-  for (const bool nextRun : {false, true}) {
-    SCOPED_TRACE(nextRun ? "the next run's load" : "a poll's read");
+  enum class In { PollsRead, NextRunsLoad, RunDrawn };
+  const std::pair<const char*, In> cases[] = {{"a poll's read", In::PollsRead},
+                                              {"the next run's load", In::NextRunsLoad},
+                                              {"the handler of a run drawn", In::RunDrawn}};
+  for (const auto& [name, in] : cases) {
+    SCOPED_TRACE(name);
+    const bool nextRun = in == In::NextRunsLoad;
     cond::gConductimetrySettings.Vorlexrepeat = 20;
     window.DataSaved = core::kTrue;
     fxtest::ScriptedClock timers;  // the poll's timer fires when the test moves it on
     auto* doomed = new KineticsRun(instruments, k, window);
     int runsDone = 0;
-    QObject::connect(doomed, &KineticsRun::vorlexRunDone, &peer.object, [&] { ++runsDone; });
+    QObject::connect(doomed, &KineticsRun::vorlexRunDone, &peer.object, [&, in = in] {
+      ++runsDone;
+      if (in == In::RunDrawn) delete std::exchange(doomed, nullptr);
+    });
     doomed->setClock(&timers);
     ASSERT_EQ(doomed->start({}), Result::Started);
     ASSERT_TRUE(doomed->protocolTimer().isActive());
     const int poll = doomed->protocolTimer().interval();
     timers.runFor(poll);  // a first tick, answered at once
     // The first run of the series ends: the next tick loads the next.
-    for (int n = 0; nextRun && n < 200 && runsDone == 0; ++n) timers.runFor(poll);
-    ASSERT_EQ(runsDone, nextRun ? 1 : 0);
-    ASSERT_NE(doomed, nullptr);
-    ASSERT_TRUE(doomed->protocolTimer().isActive());
-    sim_->clearReceived();
-    sim_->setLateReplyMs(100);
-    // Once the tick's request has reached the simulator, while its call waits for the reply.
-    QTimer watcher;
-    watcher.setInterval(1);
-    QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
-      if (!doomed || sim_->received().empty()) return;
+    for (int n = 0; in != In::PollsRead && n < 200 && runsDone == 0; ++n) timers.runFor(poll);
+    ASSERT_EQ(runsDone, in == In::PollsRead ? 0 : 1);
+    if (in != In::RunDrawn) {
+      ASSERT_NE(doomed, nullptr);
+      ASSERT_TRUE(doomed->protocolTimer().isActive());
+      sim_->clearReceived();
+      sim_->setLateReplyMs(100);
+      // Once the tick's request has reached the simulator, while its call waits for the reply.
+      QTimer watcher;
+      watcher.setInterval(1);
+      QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+        if (!doomed || sim_->received().empty()) return;
+        watcher.stop();
+        doomed->stopNow();
+        delete doomed;
+        doomed = nullptr;
+      });
+      watcher.start();
+      timers.runFor(poll);  // the tick whose call waits
       watcher.stop();
-      doomed->stopNow();
-      delete doomed;
-      doomed = nullptr;
-    });
-    watcher.start();
-    timers.runFor(poll);  // the tick whose call waits
-    watcher.stop();
-    sim_->setLateReplyMs(0);
+      sim_->setLateReplyMs(0);
+    }
     EXPECT_EQ(doomed, nullptr);
-    EXPECT_EQ(runsDone, nextRun ? 1 : 0);
+    EXPECT_EQ(runsDone, nextRun || in == In::RunDrawn ? 1 : 0);
     EXPECT_FALSE(instruments.right.held());
     sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
   }
@@ -1244,19 +1254,36 @@ TEST_F(VorlexRunTest, ThePollsTimerFiresIntoARunDeletedDuringItsWait) {
 
 // An impedance spectrum is a run too: the window's close deletes it while a library call of its
 // start, of a poll or of the channel's stop waits for a late reply (the stop of STOP, and the
-// stop of a channel that STOP found started at the end of its start). Nothing of it is touched
-// afterwards, the right goes back and the channel's stop follows the call.
+// stop of a channel that STOP found started at the end of its start), or in the handler of a
+// spectrum drawn that is cut short (its message follows). Nothing of it is touched afterwards,
+// the right goes back and the channel's stop follows the call.
 TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain) {
-  enum class In { Load, Poll, Stop, StoppedStartsStop };
+  enum class In { Load, Poll, Stop, StoppedStartsStop, CutSpectrumDrawn };
   const std::pair<const char*, In> cases[] = {
       {"the protocol's load", In::Load},
       {"a poll's read", In::Poll},
       {"the channel's stop at STOP", In::Stop},
-      {"the channel's stop after a start that STOP ended", In::StoppedStartsStop}};
+      {"the channel's stop after a start that STOP ended", In::StoppedStartsStop},
+      {"the handler of a spectrum drawn, cut short", In::CutSpectrumDrawn}};
   for (const auto& [name, in] : cases) {
     SCOPED_TRACE(name);
     auto* doomed = new KineticsRun(instruments, k, window);
     doomed->setClock(&clock);
+    if (in == In::CutSpectrumDrawn) {
+      QObject::connect(doomed, &KineticsRun::impedanceSpectrumDone, &peer.object,
+                       [&] { delete std::exchange(doomed, nullptr); });
+      ASSERT_TRUE(doomed->startImpedanceSpectrum());
+      // The channel stops after two rows of the spectrum's points.
+      sim_->withChannel(1, [](sim::SimChannel& ch) { ch.cellRows = 2; });
+      for (int n = 0; n < 200 && doomed; ++n) {
+        doomed->protocolTick();
+        clock.now += 100;
+      }
+      EXPECT_EQ(doomed, nullptr);
+      EXPECT_FALSE(instruments.right.held());
+      delete doomed;
+      continue;
+    }
     const auto stopsReceived = [this] {
       int n = 0;
       for (const auto& m : sim_->messages(1)) n += !m.empty() && m[0] == 7;
