@@ -1038,6 +1038,34 @@ TEST_F(VorlexRunTest, StopNowWhileARunIsKeptEndsTheSeries) {
   EXPECT_EQ(startsReceived(), 1);
 }
 
+// Stop Now, then Run at once, in the handler of a run of the series drawn (the window's drawing
+// may wait on a box): the stopped series neither keeps that run nor goes on to its next one inside
+// the new run, which measures its own.
+TEST_F(VorlexRunTest, StopThenRunInTheHandlerOfARunDrawnLeavesTheNewRunItsOwn) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  std::optional<Result> again;
+  int continued = 0;
+  QObject line;
+  QObject::connect(&run, &KineticsRun::vorlexRunDone, &line, [&] {
+    if (again) return;
+    run.stopNow();
+    again = run.start({});
+  });
+  QObject::connect(&run, &KineticsRun::seriesContinues, &line, [&] { ++continued; });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(tickUntil([&] { return again.has_value(); }));
+  EXPECT_EQ(*again, Result::Started);
+  EXPECT_TRUE(run.active()) << "the stopped series ended the new run";
+  EXPECT_EQ(continued, 0) << "the stopped series went on inside the new run";
+  EXPECT_FALSE(run.protocol().RerunPending);
+  EXPECT_EQ(peer.kept, 0);
+  EXPECT_EQ(startsReceived(), 2);
+  ASSERT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
+  EXPECT_EQ(startsReceived(), 2);
+  run.stopNow();
+  EXPECT_TRUE(atRest());
+}
+
 TEST_F(VorlexRunTest, RefusalsAreReportedAndEndTheRun) {
   cond::gConductimetrySettings.Vorlexrepeat = 10;
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = true; });
