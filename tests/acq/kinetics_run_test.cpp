@@ -765,6 +765,35 @@ TEST_F(KineticsRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
   k.AverageCount = 0;
 }
 
+// Stop Now, then Run at once, while the titrator is told that the recording of a titration was cut
+// (its window shows a box): the stopped run does not tell the new titration run that it was
+// interrupted, and the new run goes on.
+TEST_F(KineticsRunTest, StopThenRunWhileTheTitratorIsToldOfTheCutLeavesTheNewRunItsOwn) {
+  setUp({1}, {{1e-3f, 200}}, false);
+  k.ScopeCopy.TitrationMode = core::kTrue;
+  titrator::gAutoTitration.Defined = core::kTrue;
+  titrator::gTitratorRunOpen = core::kTrue;
+  std::optional<Result> again;
+  int interruptedAtRestart = 0;
+  QObject line;
+  QObject::connect(&titrator::RunSignals(), &titrator::RunEvents::recordingCut, &line, [&] {
+    if (again) return;
+    run.stopNow();
+    again = start();
+    interruptedAtRestart = interrupted;
+  });
+  ASSERT_EQ(start(), Result::Started);
+  run.stopNow();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Started);
+  EXPECT_TRUE(run.active()) << "the stopped run ended the new run";
+  EXPECT_TRUE(run.hearsBoard());
+  EXPECT_EQ(interrupted, interruptedAtRestart) << "the stopped run said the new run was stopped";
+  run.stopNow();
+  EXPECT_TRUE(atRest());
+  k.ScopeCopy.TitrationMode = core::kFalse;
+}
+
 // Stop Now, then Run at once, while the detectors are prepared for a start (the ZEL-250
 // adaptor's exchange lets events run): the start under way refuses Run as busy and ends stopped,
 // at rest; Run then starts and fills its shot.
