@@ -101,9 +101,14 @@ class J810Spy : public fxtest::BoardServices {
     sink = std::move(records);
     return core::kSerialAccepted;
   }
-  void StopJ810Measurement() override { ++stops; }
+  void StopJ810Measurement() override {
+    ++stops;
+    // The stop waits for the instrument's answer: events run meanwhile.
+    if (const auto once = std::exchange(duringStop, nullptr)) once();
+  }
   int params = 0, starts = 0, stops = 0;
   spectro::J810RecordSink sink;  // of the last start
+  std::function<void()> duringStop;
 };
 
 class J810RunTest : public fxtest::BoardFixture {
@@ -132,23 +137,80 @@ class J810RunTest : public fxtest::BoardFixture {
   Peer peer{run};
 };
 
-// Stop Now, then Run at once, while the message of an instrument's error is shown: the error's
-// end of the run is over with the Stop, and the new run goes on.
-TEST_F(J810RunTest, StopThenRunInsideAnErrorsMessageLeavesTheNewRunItsOwn) {
-  Configure(k, window, {1, 2}, 200, true);
-  std::optional<Result> again;
-  QObject line;
-  QObject::connect(&run, &KineticsRun::message, &line, [&](const std::string&, Kind) {
-    if (again) return;
+// The waits of a triggered J-810 run: the message of an instrument's error, the handler of a
+// shot's first points, and Stop Now's wait for the instrument's answer.
+enum class J810Wait { ErrorMessage, ShotInProgress, Stop };
+const std::pair<const char*, J810Wait> kJ810Waits[] = {
+    {"the message of an instrument's error", J810Wait::ErrorMessage},
+    {"the handler of a shot's first points", J810Wait::ShotInProgress},
+    {"Stop Now's wait for the instrument", J810Wait::Stop}};
+
+// What comes to the run in `wait`: an error record, a point of the shot, or Stop Now.
+void EnterJ810Wait(KineticsRun& run, J810Wait wait) {
+  if (wait == J810Wait::Stop) return run.stopNow();
+  run.acquireddata_J810(wait == J810Wait::ErrorMessage ? "Z05\r" : "W0001,8000,C000,0000,0000\r");
+}
+
+// Stop Now, then Run at once, in any of the run's waits: what the stopped run does after the wait
+// (the error's end, the drawing of its points, the end after its stop) is over with the Stop, and
+// the new run goes on, armed, with nothing drawn into it.
+TEST_F(J810RunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+  for (const auto& [name, wait] : kJ810Waits) {
+    SCOPED_TRACE(name);
+    Configure(k, window, {1, 2}, 200, true);
+    spy.starts = 0;
+    std::optional<Result> again;
+    int drawnAfter = 0;
+    QObject line;
+    const auto press = [&] {
+      if (again) return;
+      run.stopNow();
+      again = run.start({});
+    };
+    QObject::connect(&run, &KineticsRun::message, &line, [&, wait = wait] {
+      if (wait == J810Wait::ErrorMessage) press();
+    });
+    QObject::connect(&run, &KineticsRun::shotInProgress, &line, [&, wait = wait] {
+      if (wait == J810Wait::ShotInProgress) press();
+    });
+    QObject::connect(&run, &KineticsRun::pointsReady, &line, [&] { drawnAfter += again ? 1 : 0; });
+    if (wait == J810Wait::Stop) spy.duringStop = press;
+    ASSERT_EQ(run.start({}), Result::Started);
+    EnterJ810Wait(run, wait);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, Result::Started);
+    EXPECT_TRUE(run.active()) << "the stopped run ended the new run";
+    EXPECT_EQ(run.state(), State::WaitingForTrigger);
+    EXPECT_EQ(spy.starts, 2);
+    EXPECT_EQ(drawnAfter, 0) << "the stopped run drew into the new run";
     run.stopNow();
-    again = run.start({});
-  });
-  ASSERT_EQ(run.start({}), Result::Started);
-  run.acquireddata_J810("Z05\r");
-  ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(*again, Result::Started);
-  EXPECT_TRUE(run.active()) << "the stopped run's error ended the new run";
-  EXPECT_EQ(spy.starts, 2);
+  }
+}
+
+// The window's close deletes the run in any of its waits: nothing of it is touched afterwards
+// (the sanitizer would say so), and the right goes back.
+TEST_F(J810RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
+  for (const auto& [name, wait] : kJ810Waits) {
+    SCOPED_TRACE(name);
+    Configure(k, window, {1, 2}, 200, true);
+    auto* doomed = new KineticsRun(instruments, k, window);
+    doomed->setClock(&clock);
+    QObject line;
+    const auto close = [&] { delete std::exchange(doomed, nullptr); };
+    QObject::connect(doomed, &KineticsRun::message, &line, [&, wait = wait] {
+      if (wait == J810Wait::ErrorMessage) close();
+    });
+    QObject::connect(doomed, &KineticsRun::shotInProgress, &line, [&, wait = wait] {
+      if (wait == J810Wait::ShotInProgress) close();
+    });
+    if (wait == J810Wait::Stop) spy.duringStop = close;
+    ASSERT_EQ(doomed->start({}), Result::Started);
+    EnterJ810Wait(*doomed, wait);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FALSE(instruments.right.held());
+    clock.runFor(500);
+    delete doomed;
+  }
 }
 
 TEST_F(J810RunTest, RecordsInPiecesBecomePointsAndTheNextShotIsStartedAfterItsDelay) {
@@ -840,8 +902,7 @@ class VorlexRunTest : public fxtest::CondLinkTest {
     chartRun.setClock(&clock);
     chartRun.prepare();
     const bool started =
-        chartRun.start({}) == chart::ChartAcquisition::StartResult::Started &&
-        board.deliverBlock();
+        chartRun.start({}) == chart::ChartAcquisition::StartResult::Started && board.deliverBlock();
     chartRun.stop();
     return started;
   }
@@ -975,6 +1036,34 @@ TEST_F(VorlexRunTest, StopNowWhileARunIsKeptEndsTheSeries) {
   EXPECT_TRUE(atRest());
   for (int n = 0; n < 20; ++n) run.protocolTick();
   EXPECT_EQ(startsReceived(), 1);
+}
+
+// Stop Now, then Run at once, in the handler of a run of the series drawn (the window's drawing
+// may wait on a box): the stopped series neither keeps that run nor goes on to its next one inside
+// the new run, which measures its own.
+TEST_F(VorlexRunTest, StopThenRunInTheHandlerOfARunDrawnLeavesTheNewRunItsOwn) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  std::optional<Result> again;
+  int continued = 0;
+  QObject line;
+  QObject::connect(&run, &KineticsRun::vorlexRunDone, &line, [&] {
+    if (again) return;
+    run.stopNow();
+    again = run.start({});
+  });
+  QObject::connect(&run, &KineticsRun::seriesContinues, &line, [&] { ++continued; });
+  ASSERT_EQ(run.start({}), Result::Started);
+  ASSERT_TRUE(tickUntil([&] { return again.has_value(); }));
+  EXPECT_EQ(*again, Result::Started);
+  EXPECT_TRUE(run.active()) << "the stopped series ended the new run";
+  EXPECT_EQ(continued, 0) << "the stopped series went on inside the new run";
+  EXPECT_FALSE(run.protocol().RerunPending);
+  EXPECT_EQ(peer.kept, 0);
+  EXPECT_EQ(startsReceived(), 2);
+  ASSERT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
+  EXPECT_EQ(startsReceived(), 2);
+  run.stopNow();
+  EXPECT_TRUE(atRest());
 }
 
 TEST_F(VorlexRunTest, RefusalsAreReportedAndEndTheRun) {
@@ -1136,65 +1225,114 @@ TEST_F(VorlexRunTest, StopThenRunDuringAPollsWaitIsRefusedUntilTheCallReturns) {
 }
 
 // The poll's own timer fires into a run that Stop Now and the window's close delete while the
-// tick's library call waits for a late reply: a poll's read, or the load of the series' next run.
-// Nothing of the deleted run is read afterwards (the sanitizer would say so), and the channel's
-// stop follows the call.
+// tick's library call waits for a late reply (a poll's read, or the load of the series' next run),
+// or that the window's close deletes in the handler of a run drawn. Nothing of the deleted run is
+// read afterwards (the sanitizer would say so), and the channel's stop follows the call.
 TEST_F(VorlexRunTest, ThePollsTimerFiresIntoARunDeletedDuringItsWait) {
-  for (const bool nextRun : {false, true}) {
-    SCOPED_TRACE(nextRun ? "the next run's load" : "a poll's read");
+  enum class In { PollsRead, NextRunsLoad, RunDrawn };
+  const std::pair<const char*, In> cases[] = {{"a poll's read", In::PollsRead},
+                                              {"the next run's load", In::NextRunsLoad},
+                                              {"the handler of a run drawn", In::RunDrawn}};
+  for (const auto& [name, in] : cases) {
+    SCOPED_TRACE(name);
+    const bool nextRun = in == In::NextRunsLoad;
     cond::gConductimetrySettings.Vorlexrepeat = 20;
     window.DataSaved = core::kTrue;
     fxtest::ScriptedClock timers;  // the poll's timer fires when the test moves it on
     auto* doomed = new KineticsRun(instruments, k, window);
     int runsDone = 0;
-    QObject::connect(doomed, &KineticsRun::vorlexRunDone, &peer.object, [&] { ++runsDone; });
+    QObject::connect(doomed, &KineticsRun::vorlexRunDone, &peer.object, [&, in = in] {
+      ++runsDone;
+      if (in == In::RunDrawn) delete std::exchange(doomed, nullptr);
+    });
     doomed->setClock(&timers);
     ASSERT_EQ(doomed->start({}), Result::Started);
     ASSERT_TRUE(doomed->protocolTimer().isActive());
     const int poll = doomed->protocolTimer().interval();
     timers.runFor(poll);  // a first tick, answered at once
     // The first run of the series ends: the next tick loads the next.
-    for (int n = 0; nextRun && n < 200 && runsDone == 0; ++n) timers.runFor(poll);
-    ASSERT_EQ(runsDone, nextRun ? 1 : 0);
-    ASSERT_NE(doomed, nullptr);
-    ASSERT_TRUE(doomed->protocolTimer().isActive());
-    sim_->clearReceived();
-    sim_->setLateReplyMs(100);
-    // Once the tick's request has reached the simulator, while its call waits for the reply.
-    QTimer watcher;
-    watcher.setInterval(1);
-    QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
-      if (!doomed || sim_->received().empty()) return;
+    for (int n = 0; in != In::PollsRead && n < 200 && runsDone == 0; ++n) timers.runFor(poll);
+    ASSERT_EQ(runsDone, in == In::PollsRead ? 0 : 1);
+    if (in != In::RunDrawn) {
+      ASSERT_NE(doomed, nullptr);
+      ASSERT_TRUE(doomed->protocolTimer().isActive());
+      sim_->clearReceived();
+      sim_->setLateReplyMs(100);
+      // Once the tick's request has reached the simulator, while its call waits for the reply.
+      QTimer watcher;
+      watcher.setInterval(1);
+      QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+        if (!doomed || sim_->received().empty()) return;
+        watcher.stop();
+        doomed->stopNow();
+        delete doomed;
+        doomed = nullptr;
+      });
+      watcher.start();
+      timers.runFor(poll);  // the tick whose call waits
       watcher.stop();
-      doomed->stopNow();
-      delete doomed;
-      doomed = nullptr;
-    });
-    watcher.start();
-    timers.runFor(poll);  // the tick whose call waits
-    watcher.stop();
-    sim_->setLateReplyMs(0);
+      sim_->setLateReplyMs(0);
+    }
     EXPECT_EQ(doomed, nullptr);
-    EXPECT_EQ(runsDone, nextRun ? 1 : 0);
+    EXPECT_EQ(runsDone, nextRun || in == In::RunDrawn ? 1 : 0);
     EXPECT_FALSE(instruments.right.held());
     sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
   }
 }
 
 // An impedance spectrum is a run too: the window's close deletes it while a library call of its
-// start or of a poll waits for a late reply. Nothing of it is touched afterwards, the right goes
-// back and the channel's stop follows the call.
+// start, of a poll or of the channel's stop waits for a late reply (the stop of STOP, and the
+// stop of a channel that STOP found started at the end of its start), or in the handler of a
+// spectrum drawn that is cut short (its message follows). Nothing of it is touched afterwards,
+// the right goes back and the channel's stop follows the call.
 TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain) {
-  for (const bool atStart : {true, false}) {
-    SCOPED_TRACE(atStart ? "the protocol's load" : "a poll's read");
+  enum class In { Load, Poll, Stop, StoppedStartsStop, CutSpectrumDrawn };
+  const std::pair<const char*, In> cases[] = {
+      {"the protocol's load", In::Load},
+      {"a poll's read", In::Poll},
+      {"the channel's stop at STOP", In::Stop},
+      {"the channel's stop after a start that STOP ended", In::StoppedStartsStop},
+      {"the handler of a spectrum drawn, cut short", In::CutSpectrumDrawn}};
+  for (const auto& [name, in] : cases) {
+    SCOPED_TRACE(name);
     auto* doomed = new KineticsRun(instruments, k, window);
     doomed->setClock(&clock);
-    const auto closeWhenAsked = [&](QTimer& watcher) {
+    if (in == In::CutSpectrumDrawn) {
+      QObject::connect(doomed, &KineticsRun::impedanceSpectrumDone, &peer.object,
+                       [&] { delete std::exchange(doomed, nullptr); });
+      ASSERT_TRUE(doomed->startImpedanceSpectrum());
+      // The channel stops after two rows of the spectrum's points.
+      sim_->withChannel(1, [](sim::SimChannel& ch) { ch.cellRows = 2; });
+      for (int n = 0; n < 200 && doomed; ++n) {
+        doomed->protocolTick();
+        clock.now += 100;
+      }
+      EXPECT_EQ(doomed, nullptr);
+      EXPECT_FALSE(instruments.right.held());
+      delete doomed;
+      continue;
+    }
+    const auto stopsReceived = [this] {
+      int n = 0;
+      for (const auto& m : sim_->messages(1)) n += !m.empty() && m[0] == 7;
+      return n;
+    };
+    std::optional<int> stopsAtPress;
+    const auto closeWhenAsked = [&, in = in](QTimer& watcher) {
       sim_->clearReceived();
       sim_->setLateReplyMs(100);
       watcher.setInterval(1);
-      QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&] {
+      QObject::connect(&watcher, &QTimer::timeout, &peer.object, [&, in] {
         if (!doomed || sim_->received().empty()) return;
+        if (in == In::StoppedStartsStop) {
+          // STOP while the channel's start waits; the close while the stop that follows waits.
+          if (startsReceived() == 0) return;
+          if (!stopsAtPress) {
+            stopsAtPress = stopsReceived();
+            (void)doomed->stopProtocol();
+          }
+          if (stopsReceived() == *stopsAtPress) return;
+        }
         watcher.stop();
         doomed->stopNow();
         delete std::exchange(doomed, nullptr);
@@ -1202,14 +1340,18 @@ TEST_F(VorlexRunTest, AnImpedanceSpectrumDeletedDuringItsWaitsIsNotTouchedAgain)
       watcher.start();
     };
     QTimer watcher;
-    if (atStart) {
+    if (in == In::Load || in == In::StoppedStartsStop) {
       closeWhenAsked(watcher);
       EXPECT_FALSE(doomed->startImpedanceSpectrum());
     } else {
       ASSERT_TRUE(doomed->startImpedanceSpectrum());
       ASSERT_EQ(doomed->state(), KineticsRun::State::ImpedanceSpectrum);
       closeWhenAsked(watcher);
-      doomed->protocolTick();
+      if (in == In::Poll) {
+        doomed->protocolTick();
+      } else {
+        EXPECT_FALSE(doomed->stopProtocol());
+      }
     }
     watcher.stop();
     sim_->setLateReplyMs(0);

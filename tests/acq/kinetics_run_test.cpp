@@ -553,30 +553,47 @@ TEST_F(KineticsRunTest, BoardErrorsAndWarningsEndTheRunWithTheirMessage) {
   EXPECT_EQ(run.state(), State::WaitingForTrigger);
 }
 
-// The waits of a run on the board: its question, the handlers of its start, the autosaves at the
-// end of a shot and the controller's stop after it, a board error's message, the handlers of its
-// end.
+// The waits of a run on the board: its question, the handlers of its start, the handler of a
+// shot's first points, the autosaves at the end of a shot and the controller's stop after it, a
+// board error's message, the handlers of its end and the controller's stop there.
 enum class At {
   Question,
   Starting,
   Started,
+  ShotInProgress,
   AverageAdded,
   AveragesAutosave,
   ShotsAutosave,
   BoardMessage,
   Ended,
-  ControllerStop
+  ControllerStop,
+  EndsControllerStop,
+  RunAfterCut,
+  SetUpAgain,
+  TitrationCut
 };
 const std::pair<const char*, At> kRunWaits[] = {
     {"the unsaved-curves question", At::Question},
     {"the start's first handler", At::Starting},
     {"the started handler", At::Started},
+    {"the handler of a shot's first points", At::ShotInProgress},
     {"the handler of an average added", At::AverageAdded},
     {"the autosave of the averages", At::AveragesAutosave},
     {"the autosave of a kept shot", At::ShotsAutosave},
     {"a board error's message", At::BoardMessage},
     {"the handler of the end", At::Ended},
-    {"the controller's stop at the end", At::ControllerStop}};
+    {"the controller's stop at the end of a shot", At::ControllerStop},
+    {"the controller's stop at the end of the run", At::EndsControllerStop}};
+// A titration's own: the question of a cut titration run again, the set-up taken again before
+// the start, and the titrator told that the recording was cut (its window shows a box).
+const std::pair<const char*, At> kTitrationWaits[] = {
+    {"the question of a cut titration", At::RunAfterCut},
+    {"the titration's set-up taken again", At::SetUpAgain},
+    {"the titrator told of the cut", At::TitrationCut}};
+bool OfATitration(At at) {
+  return std::any_of(std::begin(kTitrationWaits), std::end(kTitrationWaits),
+                     [at](const auto& wait) { return wait.second == at; });
+}
 
 // A run deleted (its window closed) in any of its waits returns without touching itself again
 // and gives the right back.
@@ -585,11 +602,18 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   data::gSavePlus.AutoSaveAverages = core::kTrue;
   data::gSavePlus.AutoSaveTraces = core::kTrue;
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
-  for (const auto& [name, at] : kRunWaits) {
+  titrator::gAutoTitration.Defined = core::kTrue;
+  titrator::gTitratorRunOpen = core::kTrue;
+  std::vector<std::pair<const char*, At>> waits(std::begin(kRunWaits), std::end(kRunWaits));
+  waits.insert(waits.end(), std::begin(kTitrationWaits), std::end(kTitrationWaits));
+  for (const auto& [name, at] : waits) {
     SCOPED_TRACE(name);
     QObject window;
     k.AverageCount = 0;
     k.AveragesAutosaved = 0;
+    const bool titration = OfATitration(at);
+    k.ScopeCopy.TitrationMode = titration ? core::kTrue : core::kFalse;
+    titrator::gTitrationCut = at == At::RunAfterCut;
     auto* doomed = new KineticsRun{instruments, k, this->window};
     doomed->setClock(&clock);
     doomed->setAutoAdd(true);
@@ -600,8 +624,17 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
       closeAt(At::Question);
       return true;
     };
+    doomed->confirmRunAfterCut = [&] {
+      closeAt(At::RunAfterCut);
+      return true;
+    };
+    QObject::connect(doomed, &KineticsRun::setUpAgain, &window, [&] { closeAt(At::SetUpAgain); });
+    QObject::connect(&titrator::RunSignals(), &titrator::RunEvents::recordingCut, &window,
+                     [&] { closeAt(At::TitrationCut); });
     QObject::connect(doomed, &KineticsRun::starting, &window, [&] { closeAt(At::Starting); });
     QObject::connect(doomed, &KineticsRun::started, &window, [&] { closeAt(At::Started); });
+    QObject::connect(doomed, &KineticsRun::shotInProgress, &window,
+                     [&] { closeAt(At::ShotInProgress); });
     QObject::connect(doomed, &KineticsRun::averageAdded, &window,
                      [&](std::int16_t) { closeAt(At::AverageAdded); });
     QObject::connect(doomed, &KineticsRun::autoSaveDue, &window, [&](bool averages) {
@@ -610,14 +643,18 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     QObject::connect(doomed, &KineticsRun::message, &window,
                      [&](const std::string&, Kind) { closeAt(At::BoardMessage); });
     QObject::connect(doomed, &KineticsRun::ended, &window, [&] { closeAt(At::Ended); });
-    QObject::connect(doomed, &KineticsRun::controllerStopDue, &window,
-                     [&] { closeAt(At::ControllerStop); });
+    // The shot's end asks for the stop while the run goes on; the run's end once it is at rest.
+    QObject::connect(doomed, &KineticsRun::controllerStopDue, &window, [&] {
+      closeAt(doomed->active() ? At::ControllerStop : At::EndsControllerStop);
+    });
     doomed->start({"400", ""});
-    if (doomed) {
+    // A titration measures its first point at once, untriggered: its Stop ends it.
+    if (doomed && !titration) {
       ASSERT_TRUE(board.trigger());
       pass(0.6);
     }
-    if (doomed) board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+    if (doomed && !titration)
+      board.injectError(platform::kBoardOverrun, "Analog input acquisition");
     if (doomed) doomed->stopNow();
     EXPECT_EQ(doomed, nullptr);
     // The autosave of a run that went keeps the question on for the rest of the program.
@@ -628,6 +665,8 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     pass(1.0);
     delete doomed;
   }
+  k.ScopeCopy.TitrationMode = core::kFalse;
+  titrator::gTitrationCut = false;
   data::gSavePlus.AutoSaveAverages = core::kFalse;
   data::gSavePlus.AutoSaveTraces = core::kFalse;
   k.AverageCount = 0;
@@ -637,7 +676,7 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
 // Stop Now, then Run at once, in any of the run's waits: what the stopped turn does after the
 // wait touches nothing of the new run (its board, its right, its end, the controller), and the new
 // run takes its own shot. In the question and the start's first handler nothing has started yet:
-// Run is refused as busy with the start under way, and that start goes on; in the handler of the
+// Run is refused as busy with the start under way, and that start goes on; in the handlers of the
 // end the end still holds the right: Run is refused, and starts once the end is over.
 TEST_F(KineticsRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
   setUp({1}, {{1e-3f, 200}}, true);
@@ -669,6 +708,8 @@ TEST_F(KineticsRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
     };
     QObject::connect(&run, &KineticsRun::starting, &line, [&] { pressAt(At::Starting); });
     QObject::connect(&run, &KineticsRun::started, &line, [&] { pressAt(At::Started); });
+    QObject::connect(&run, &KineticsRun::shotInProgress, &line,
+                     [&] { pressAt(At::ShotInProgress); });
     QObject::connect(&run, &KineticsRun::averageAdded, &line,
                      [&](std::int16_t) { pressAt(At::AverageAdded); });
     QObject::connect(&run, &KineticsRun::autoSaveDue, &line, [&](bool averages) {
@@ -678,7 +719,7 @@ TEST_F(KineticsRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
                      [&](const std::string&, Kind) { pressAt(At::BoardMessage); });
     QObject::connect(&run, &KineticsRun::ended, &line, [&] { pressAt(At::Ended); });
     QObject::connect(&run, &KineticsRun::controllerStopDue, &line,
-                     [&] { pressAt(At::ControllerStop); });
+                     [&] { pressAt(run.active() ? At::ControllerStop : At::EndsControllerStop); });
     const Result first = start();
     if (!pressed) {
       ASSERT_EQ(first, Result::Started);
@@ -691,7 +732,7 @@ TEST_F(KineticsRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
       EXPECT_EQ(*again, Result::Busy);
       EXPECT_EQ(first, Result::Started);
       logAtRestart = board.log().size();
-    } else if (at == At::Ended) {
+    } else if (at == At::Ended || at == At::EndsControllerStop) {
       // The end holds the right until its last step: Run is refused, and then starts.
       EXPECT_EQ(*again, Result::Busy);
       EXPECT_TRUE(atRest());
@@ -722,6 +763,35 @@ TEST_F(KineticsRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
   data::gSavePlus.AutoSaveAverages = core::kFalse;
   data::gSavePlus.AutoSaveTraces = core::kFalse;
   k.AverageCount = 0;
+}
+
+// Stop Now, then Run at once, while the titrator is told that the recording of a titration was cut
+// (its window shows a box): the stopped run does not tell the new titration run that it was
+// interrupted, and the new run goes on.
+TEST_F(KineticsRunTest, StopThenRunWhileTheTitratorIsToldOfTheCutLeavesTheNewRunItsOwn) {
+  setUp({1}, {{1e-3f, 200}}, false);
+  k.ScopeCopy.TitrationMode = core::kTrue;
+  titrator::gAutoTitration.Defined = core::kTrue;
+  titrator::gTitratorRunOpen = core::kTrue;
+  std::optional<Result> again;
+  int interruptedAtRestart = 0;
+  QObject line;
+  QObject::connect(&titrator::RunSignals(), &titrator::RunEvents::recordingCut, &line, [&] {
+    if (again) return;
+    run.stopNow();
+    again = start();
+    interruptedAtRestart = interrupted;
+  });
+  ASSERT_EQ(start(), Result::Started);
+  run.stopNow();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, Result::Started);
+  EXPECT_TRUE(run.active()) << "the stopped run ended the new run";
+  EXPECT_TRUE(run.hearsBoard());
+  EXPECT_EQ(interrupted, interruptedAtRestart) << "the stopped run said the new run was stopped";
+  run.stopNow();
+  EXPECT_TRUE(atRest());
+  k.ScopeCopy.TitrationMode = core::kFalse;
 }
 
 // Stop Now, then Run at once, while the detectors are prepared for a start (the ZEL-250
