@@ -40,12 +40,13 @@ function(_fluxora_declare lib layer folder links)
   set_property(GLOBAL PROPERTY FLUXORA_USES_${lib} ${ARGN})
 endfunction()
 
-# A header of the calling folder that only that folder's libraries, and those of the folders
-# ALSO names, may read, whatever reaches it:
+# A header of the calling folder that only its own source (board_in_use.cpp) and the libraries of
+# the folders ALSO names may read, whatever reaches it, nor call what that source defines:
 #
 #   fluxora_private_header(board_in_use.h ALSO app sim)
 #
-# scripts/check_layers refuses it in the compile of any other library.
+# scripts/check_layers refuses it in the compile of any other source. A folder whose other
+# sources use the header names itself in ALSO.
 function(fluxora_private_header header)
   cmake_parse_arguments(ARG "" "" "ALSO" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -53,7 +54,7 @@ function(fluxora_private_header header)
     message(FATAL_ERROR "fluxora_private_header: ${folder}/${header} does not exist")
   endif()
   set_property(GLOBAL APPEND PROPERTY FLUXORA_PRIVATE_HEADERS "${folder}/${header}")
-  set_property(GLOBAL PROPERTY FLUXORA_READERS_${folder}/${header} ${folder} ${ARG_ALSO})
+  set_property(GLOBAL PROPERTY FLUXORA_READERS_${folder}/${header} ${ARG_ALSO})
 endfunction()
 
 function(fluxora_subsystem name)

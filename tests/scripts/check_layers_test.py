@@ -107,12 +107,23 @@ class CheckLayers(unittest.TestCase):
              {'spectro/drive.cpp': '#include "spectro/drive.h"\n'
                                    '#include "platform/board_in_use.h"\n'
                                    'int DriveOf(platform::Board& b) { return b.id; }\n'},
-             'spectro/drive.cpp: reads platform/board_in_use.h, which only platform/, app/ may '
-             'read'),
+             'spectro/drive.cpp: reads platform/board_in_use.h, which only '
+             'platform/board_in_use.cpp and app/ may read'),
             ('a door with a defaulted argument, the door declared anew',
              {'spectro/door.cpp': SPECTRO_DOOR},
              'spectro/door.cpp: calls platform::BoardInUse() (platform/board_in_use.cpp), which '
-             'only platform/, app/ may call'),
+             'only app/ may call'),
+            ('a second door beside the first, called from outside app/',
+             {'platform/board.cpp': '#include "platform/board_in_use.h"\nnamespace platform {\n'
+                                    'Board& BoardOr(Board* b = nullptr) '
+                                    '{ return b ? *b : BoardInUse(); }\n}\n'},
+             'platform/board.cpp: reads platform/board_in_use.h, which only '
+             'platform/board_in_use.cpp and app/ may read'),
+            ('a peer\'s function declared anew and called',
+             {'spectro/drive.cpp': '#include "spectro/drive.h"\nint TraceLength();\n'
+                                   'int DriveOf(platform::Board& b) { return TraceLength(); }\n'},
+             'spectro/drive.cpp: spectro calls TraceLength(), defined in data, which it does not '
+             'declare'),
             ('a source of another folder compiled into a library',
              {'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS core platform)\n'
                                         'target_sources(spectro PRIVATE ../data/trace.cpp)\n'},
