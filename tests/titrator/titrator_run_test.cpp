@@ -367,7 +367,7 @@ TEST_F(RunTest, WithoutAControllerTheFirstShotSaysSoAndTheRunStops) {
 
 // The waits of a run: the editor's and the panels' handlers (the panels' again once they show the
 // line that is due), a line's download and the wait after it, the status' repaint (again once it
-// shows the run ready), each as a tick meets them, and Stop's wait for a running shot.
+// shows the run ready), each as a tick or Stop meets them, and Stop's wait for a running shot.
 const char* const kRunWaits[] = {"select line", "panels", "panels, line due", "compile",
                                  "wait",        "status", "status, ready",    "stop"};
 
