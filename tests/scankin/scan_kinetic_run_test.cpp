@@ -339,9 +339,19 @@ TEST_F(ScanKineticRunTest, ARunDeletedDuringAMoveIsNotTouchedAgain) {
 }
 
 // The handlers of a run's signals that show a box or save: the question about an unsaved scan,
-// the start's handler, the board's refusal to start, the autosave of a wavelength's shots, a board
-// error's message and the end.
-enum class At { Discard, Starting, BoardRefusal, Autosave, BoardMessage, Ended };
+// the start's handler, the board's refusal to start, the handler of a wavelength's progress, the
+// request of a shot (whose download lets events run), the autosave of a wavelength's shots, a
+// board error's message and the end.
+enum class At {
+  Discard,
+  Starting,
+  BoardRefusal,
+  Progress,
+  ShotRequest,
+  Autosave,
+  BoardMessage,
+  Ended
+};
 struct HandlerWait {
   const char* name;
   At at;
@@ -352,6 +362,8 @@ const HandlerWait kHandlerWaits[] = {
     {"the start's handler", At::Starting},
     {"the board's refusal to configure", At::BoardRefusal, "ai.configure"},
     {"the board's refusal to start", At::BoardRefusal, "ai.start"},
+    {"the handler of a wavelength's progress", At::Progress},
+    {"the request of a shot", At::ShotRequest},
     {"the autosave of a wavelength", At::Autosave},
     {"a board error's message", At::BoardMessage},
     {"the handler of the end", At::Ended}};
@@ -381,6 +393,9 @@ TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
                      [&](const std::string&, Kind kind) {
                        closeAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
                      });
+    QObject::connect(doomed, &ScanKineticRun::progress, &window, [&] { closeAt(At::Progress); });
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &window,
+                     [&] { closeAt(At::ShotRequest); });
     QObject::connect(doomed, &ScanKineticRun::autoSaveDue, &window, [&] { closeAt(At::Autosave); });
     QObject::connect(doomed, &ScanKineticRun::ended, &window, [&](End) { closeAt(At::Ended); });
     if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
@@ -435,6 +450,9 @@ TEST_F(ScanKineticRunTest, StopThenRunInAHandlerOfItsSignalsLeavesTheNewRunItsOw
     QObject::connect(&run, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
       pressAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
     });
+    QObject::connect(&run, &ScanKineticRun::progress, &window, [&] { pressAt(At::Progress); });
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &window,
+                     [&] { pressAt(At::ShotRequest); });
     QObject::connect(&run, &ScanKineticRun::autoSaveDue, &window, [&] { pressAt(At::Autosave); });
     QObject::connect(&run, &ScanKineticRun::ended, &window, [&](End) { pressAt(At::Ended); });
     if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
@@ -496,6 +514,9 @@ TEST_F(ScanKineticRunTest, StopInAHandlerOfItsSignalsEndsTheRunAndAcquiresNothin
     QObject::connect(&run, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
       pressAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
     });
+    QObject::connect(&run, &ScanKineticRun::progress, &window, [&] { pressAt(At::Progress); });
+    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &window,
+                     [&] { pressAt(At::ShotRequest); });
     QObject::connect(&run, &ScanKineticRun::autoSaveDue, &window, [&] { pressAt(At::Autosave); });
     QObject::connect(&run, &ScanKineticRun::ended, &window, [&](End) { pressAt(At::Ended); });
     if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);

@@ -82,6 +82,22 @@ class RecordingInstrument final : public SteppedInstrument {
   }
 };
 
+// The way a run goes to reach a wait: a wavelength out of range, the high voltage regulated,
+// Display All over repeated scans or over a series of fixed wavelengths, or the right held by
+// another acquisition. `nth` is the wait's place among the calls of its name.
+enum class RunPath { Plain, Refused, RegulatedHv, Repeats, Series, RightTaken };
+struct RunWait {
+  RunWait(const char* at, RunPath path = RunPath::Plain, int nth = 1)
+      : at(at), path(path), nth(nth) {}
+  std::string label() const {
+    static const char* const kPaths[] = {"",           " (refused)", " (regulated HV)",
+                                         " (repeats)", " (series)",  " (right taken)"};
+    return at + (nth > 1 ? " #" + std::to_string(nth) : "") + kPaths[static_cast<int>(path)];
+  }
+  std::string at;
+  RunPath path;
+  int nth;
+};
 class SteppedScanRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,6 +175,41 @@ class SteppedScanRunTest : public ::testing::Test {
     r.TracesPerPoint = data.TracesPerPoint;
     ScanPlotSlots out;
     return AddScanSlots(plots, r, out, {});
+  }
+  // Sets the run on the path (the fixture's set-up is the plain one); the request to start
+  // with. `other` holds the right where another acquisition has it.
+  SteppedScanRequest follow(RunPath path, daq::AcquisitionHold& other) {
+    SteppedScanRequest request;
+    switch (path) {
+      case RunPath::Plain:
+        break;
+      case RunPath::Refused:
+        instrument.refusedNm = 402;
+        instrument.refusedMonochromator = 1;
+        break;
+      case RunPath::RegulatedHv:
+        setup.Mode = 3;
+        break;
+      case RunPath::Repeats:
+        request.displayAll = true;
+        setup.ScanRepeat[1] = 2;
+        break;
+      case RunPath::Series:
+        request.displayAll = true;
+        setup.FixedWavelengthNb[0] = 2;
+        setup.FixedWavelengthStep[0] = 10;
+        break;
+      case RunPath::RightTaken:
+        other = right.take();
+        break;
+    }
+    return request;
+  }
+  // Back on the plain path.
+  void unfollow(const spectro::ScanSetup& plain, daq::AcquisitionHold& other) {
+    setup = plain;
+    instrument.refusedNm = -1;
+    other.release();
   }
   bool start(SteppedScanRequest request = {}) { return run.start(request, board.analogInput()); }
   // Lets the steps run, the board's clock following the scripted one (and an armed trigger
@@ -651,26 +702,50 @@ TEST_F(SteppedScanRunTest, EventsOutsideThePointsAreNotTakenAndSaturationIsSeen)
 }
 
 // The calls of a run that let events run: the range checks, the detectors' settings, each move
-// and the shutter, and the handlers of its signals.
-const char* const kRunWaits[] = {
-    "range 402",    "range 300",    "detectors",     "gain 7",    "planReady",     "move 0 300.0",
-    "scanStarting", "move 1 400.0", "open shutter",  "scanReady", "move 1 400.5",  "pointStored",
-    "pointTaken",   "scanEnded",    "lastScanEnded", "closing",   "close shutter",
+// and the shutter, and the handlers of its signals; a wait only some runs reach, on its path.
+const RunWait kRunWaits[] = {
+    "range 402",
+    "range 300",
+    "detectors",
+    "gain 7",
+    "planReady",
+    "move 0 300.0",
+    "scanStarting",
+    "move 1 400.0",
+    "open shutter",
+    "scanReady",
+    "move 1 400.5",
+    "pointStored",
+    "pointTaken",
+    "scanEnded",
+    "lastScanEnded",
+    "closing",
+    "close shutter",
+    {"detectors", RunPath::Plain, 2},  // the end's
+    {"refused", RunPath::Refused},
+    {"detectors auto HV", RunPath::RegulatedHv, 2},  // before each point
+    {"plotWanted", RunPath::Repeats},
+    {"plotWanted", RunPath::Series},
+    {"closing", RunPath::RightTaken},
 };
 
 // A run deleted (its window closed) in any of its waits returns without touching itself again
 // and gives the right back.
 TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
-  for (const char* at : kRunWaits) {
-    SCOPED_TRACE(at);
+  const spectro::ScanSetup plain = setup;
+  for (const RunWait& w : kRunWaits) {
+    SCOPED_TRACE(w.label());
     plots = {};
     instrument.calls.clear();
     QObject peer;
+    daq::AcquisitionHold other;
+    const SteppedScanRequest request = follow(w.path, other);
     auto* doomed = new SteppedScanRun{data, plots, setup, instrument, right};
     doomed->setClock(&clock);
     bool gone = false;
+    int seen = 0;
     const auto closeAt = [&](const std::string& where) {
-      if (where != at || !doomed) return;
+      if (where != w.at || ++seen != w.nth || !doomed) return;
       delete std::exchange(doomed, nullptr);
       gone = true;
     };
@@ -694,7 +769,13 @@ TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     QObject::connect(doomed, &SteppedScanRun::lastScanEnded, &peer,
                      [&](bool) { closeAt("lastScanEnded"); });
     QObject::connect(doomed, &SteppedScanRun::closing, &peer, [&](bool) { closeAt("closing"); });
-    doomed->start({}, board.analogInput());
+    QObject::connect(doomed, &SteppedScanRun::refused, &peer,
+                     [&](SteppedScanRefusal) { closeAt("refused"); });
+    QObject::connect(doomed, &SteppedScanRun::plotWanted, &peer, [&] {
+      openPlot();
+      closeAt("plotWanted");
+    });
+    doomed->start(request, board.analogInput());
     for (int i = 0; i < 2000 && doomed && doomed->active(); ++i) {
       if (board.analogInput().state() == platform::AnalogInput::State::Running) {
         board.advance(0.05);
@@ -703,6 +784,7 @@ TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
       }
     }
     EXPECT_TRUE(gone);
+    unfollow(plain, other);
     EXPECT_FALSE(right.held());
     // The window's own close stops the board; what follows runs on.
     board.analogInput().stop();
@@ -717,15 +799,20 @@ TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
 // does after the wait touches nothing of it, and it scans its five points. Either way the board
 // ends stopped, the shutter closed and the right free, and a Run then scans whole.
 TEST_F(SteppedScanRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
-  for (const std::string at : kRunWaits) {
-    SCOPED_TRACE(at);
+  const spectro::ScanSetup plain = setup;
+  for (const RunWait& w : kRunWaits) {
+    // A start refused for the right has no turn a Stop could end: its Run is refused again.
+    if (w.path == RunPath::RightTaken) continue;
+    SCOPED_TRACE(w.label());
     plots = {};
     points = 0;
     instrument.calls.clear();
+    daq::AcquisitionHold other;
+    const SteppedScanRequest request = follow(w.path, other);
     bool pressed = false, again = false;
-    int endingsAtPress = 0, pointsAtPress = 0;
+    int endingsAtPress = 0, pointsAtPress = 0, seen = 0;
     const auto pressAt = [&](const std::string& where) {
-      if (where != at || std::exchange(pressed, true)) return;
+      if (where != w.at || ++seen != w.nth || std::exchange(pressed, true)) return;
       endingsAtPress = endings;
       run.stop();
       again = start();
@@ -745,13 +832,17 @@ TEST_F(SteppedScanRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
     QObject::connect(&run, &SteppedScanRun::lastScanEnded, &peer,
                      [&](bool) { pressAt("lastScanEnded"); });
     QObject::connect(&run, &SteppedScanRun::closing, &peer, [&](bool) { pressAt("closing"); });
-    const bool first = start();
+    QObject::connect(&run, &SteppedScanRun::refused, &peer,
+                     [&](SteppedScanRefusal) { pressAt("refused"); });
+    QObject::connect(&run, &SteppedScanRun::plotWanted, &peer, [&] { pressAt("plotWanted"); });
+    const bool first = start(request);
     if (pressed && !first) {
       // Refused in its checks: the run never started.
     } else {
       ASSERT_TRUE(drive());
     }
     instrument.onCall = nullptr;
+    unfollow(plain, other);
     ASSERT_TRUE(pressed);
     if (again) {
       EXPECT_EQ(points - pointsAtPress, 5) << "the new run did not scan its own points";

@@ -102,6 +102,19 @@ class Zel250ScanRunTest : public ::testing::Test {
     target.PointCount = nump;
     r.setSweepTarget(target);
   }
+  // The handlers of a run's signals that tell `at` of the wait they are in (the state changes,
+  // the first plot and the sweep's start are the caller's, which also do the window's part).
+  static void connectHandlers(Zel250ScanRun& r, QObject& peer,
+                              const std::function<void(const std::string&)>& at) {
+    QObject::connect(&r, &Zel250ScanRun::message, &peer, [at] { at("message"); });
+    QObject::connect(&r, &Zel250ScanRun::fixedWavelengthStarting, &peer,
+                     [at] { at("fixedWavelengthStarting"); });
+    QObject::connect(&r, &Zel250ScanRun::sweepPrepared, &peer, [at] { at("sweepPrepared"); });
+    QObject::connect(&r, &Zel250ScanRun::sweepEnded, &peer, [at] { at("sweepEnded"); });
+    QObject::connect(&r, &Zel250ScanRun::sweepAbandoned, &peer, [at] { at("sweepAbandoned"); });
+    QObject::connect(&r, &Zel250ScanRun::fixedWavelengthEnded, &peer,
+                     [at] { at("fixedWavelengthEnded"); });
+  }
   bool sent(const std::string& command) const {
     const std::vector<std::string> c = zel.commands();
     return std::find(c.begin(), c.end(), command) != c.end();
@@ -234,15 +247,38 @@ class TellingZel250 final : public Zel250Instrument {
 // of its further commands goes out. Deleted while it measures, it leaves the board stopped, and
 // the right is taken again.
 // The waits of a run: its range checks and each set-up exchange before its loop, the move to the
-// next fixed wavelength in its loop, the trigger's wait and the sweep's.
+// next fixed wavelength in its loop, the trigger's wait and the sweep's, the stop commands, and
+// the handlers of its signals. A wait only some runs
+// reach is reached on its path: refused for the plots Display All would need, stopped while its
+// first plot opens, or sweeping without pulses.
+enum class RunPath { Plain, TooManyPlots, StoppedAtPlan, NoPulses };
 struct RunWait {
   const char* name;
   bool trigger;
   State waitingIn;
-  const char* call;    // the instrument call in which the run waits, or the state it waits in
+  const char* call;  // the call or the handler in which the run waits, or the state it waits in
+  RunPath path = RunPath::Plain;
+  // What the start of a run deleted there answers: the end's state change answers the end.
+  Zel250RunEnd deleted = Zel250RunEnd::Gone;
+  // A Run pressed there is taken: the stopped run has ended.
+  bool runTaken = false;
   int callNumber = 1;  // the call's first time, or a later one
   std::int16_t fixedWavelengths = 1;
 };
+// The handler of a state change, as the tables name it.
+std::string StateCall(State s) {
+  switch (s) {
+    case State::Idle:
+      return "state Idle";
+    case State::SettingUp:
+      return "state SettingUp";
+    case State::WaitingForTrigger:
+      return "state WaitingForTrigger";
+    case State::Sweeping:
+      return "state Sweeping";
+  }
+  return "state";
+}
 const RunWait kRunWaits[] = {
     {"the trigger's wait", true, State::WaitingForTrigger, nullptr},
     {"the sweep's wait", false, State::Sweeping, nullptr},
@@ -258,12 +294,44 @@ const RunWait kRunWaits[] = {
     {"the start wavelength", false, State::Idle, "start wavelength"},
     {"the end wavelength", false, State::Idle, "end wavelength"},
     {"the measurement command", false, State::Idle, "start scan"},
-    {"the move to the next fixed wavelength", false, State::Idle, "fixed", 2, 2}};
+    {"the set-up's state change", false, State::Idle, "state SettingUp"},
+    {"the trigger wait's state change", true, State::Idle, "state WaitingForTrigger"},
+    {"the sweep's state change", false, State::Idle, "state Sweeping"},
+    {"the end's state change", false, State::Idle, "state Idle", RunPath::Plain, Zel250RunEnd::Ran,
+     true},
+    {"the first plot", false, State::Idle, "planReady"},
+    {"the fixed wavelength's start", false, State::Idle, "fixedWavelengthStarting"},
+    {"the sweep's preparation", false, State::Idle, "sweepPrepared"},
+    {"the sweep's start", false, State::Idle, "sweepStarting"},
+    {"the sweep's stop command", false, State::Idle, "stop scan"},
+    {"the sweep's end", false, State::Idle, "sweepEnded"},
+    {"the fixed wavelength's end", false, State::Idle, "fixedWavelengthEnded"},
+    {"the refusal's message", false, State::Idle, "message", RunPath::TooManyPlots},
+    {"the plot abandoned after a Stop", false, State::Idle, "sweepAbandoned",
+     RunPath::StoppedAtPlan},
+    {"the stop command of a sweep without pulses", false, State::Idle, "stop scan",
+     RunPath::NoPulses},
+    {"the plot of a sweep without pulses", false, State::Idle, "sweepAbandoned", RunPath::NoPulses},
+    {"the message of a sweep without pulses", false, State::Idle, "message", RunPath::NoPulses},
+    {"the move to the next fixed wavelength", false, State::Idle, "fixed", RunPath::Plain,
+     Zel250RunEnd::Gone, false, 2, 2}};
 
 // A run's set-up for the wait `c`: the fixed wavelengths it sweeps at.
 void SetUpFor(spectro::ScanSetup& setup, const RunWait& c) {
   setup.FixedWavelengthNb[0] = c.fixedWavelengths;
   setup.FixedWavelengthStep[0] = 10;
+}
+
+// The request of a run on the path.
+Zel250RunRequest RequestOn(const RunWait& c) {
+  Zel250RunRequest request;
+  request.baseLineFound = true;
+  request.trigger = c.trigger;
+  if (c.path == RunPath::TooManyPlots) {
+    request.displayAll = true;
+    request.plotCount = data::kMaxSlots;
+  }
+  return request;
 }
 
 TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
@@ -275,27 +343,36 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
     auto* doomed = new Zel250ScanRun{data, sweep, setup, telling, instruments.acquisitionRight()};
     std::size_t sentBeforeDeletion = 0;
     int calls = 0;
-    telling.onCall = [&](const std::string& call) {
-      if (!c.call || call != c.call || !doomed || ++calls != c.callNumber) return;
+    const auto closeAt = [&](const std::string& where) {
+      if (!c.call || where != c.call || !doomed || ++calls != c.callNumber) return;
       sentBeforeDeletion = zel.commands().size();
       delete std::exchange(doomed, nullptr);
     };
+    telling.onCall = closeAt;
     doomed->setClock(&clock);
     QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, doomed,
                      [&](const platform::VoltBlock& b) {
                        if (!doomed->onData(b)) board.analogInput().stop();
                      });
-    QObject::connect(doomed, &Zel250ScanRun::sweepStarting, &peer,
-                     [&](int, int) { targetSweep(*doomed); });
+    QObject::connect(doomed, &Zel250ScanRun::sweepStarting, &peer, [&](int, int) {
+      targetSweep(*doomed);
+      if (c.path == RunPath::NoPulses) {
+        clock.callAfter(0, &peer, [this] { board.setSignal(2, sim::SimSignal::Constant(0.0)); });
+      }
+      closeAt("sweepStarting");
+    });
     // The window closes a moment into the wait.
     QObject::connect(doomed, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
       if (!c.call && s == c.waitingIn)
         clock.callAfter(1, &peer, [&] { delete std::exchange(doomed, nullptr); });
+      closeAt(StateCall(s));
     });
-    Zel250RunRequest request;
-    request.baseLineFound = true;
-    request.trigger = c.trigger;
-    EXPECT_EQ(doomed->start(request, board.analogInput()), Zel250RunEnd::Gone);
+    connectHandlers(*doomed, peer, closeAt);
+    QObject::connect(doomed, &Zel250ScanRun::planReady, &peer, [&] {
+      if (c.path == RunPath::StoppedAtPlan) doomed->stop();
+      closeAt("planReady");
+    });
+    EXPECT_EQ(doomed->start(RequestOn(c), board.analogInput()), c.deleted);
     EXPECT_EQ(doomed, nullptr);
     EXPECT_FALSE(instruments.right.held());
     if (!c.call) {
@@ -321,14 +398,15 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
 TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunEnds) {
   for (const RunWait& c : kRunWaits) {
     SCOPED_TRACE(c.name);
-    SetUpFor(setup, c);
     QObject peer;
     TellingZel250 telling(port);
+    // Off the plain path the run is refused, or stopped already: Stop and Run there meet a run
+    // that a Stop cannot end sooner.
+    if (c.path != RunPath::Plain) continue;
+    SetUpFor(setup, c);
     Zel250ScanRun stopped{data, sweep, setup, telling, instruments.acquisitionRight()};
     stopped.setClock(&clock);
-    Zel250RunRequest request;
-    request.baseLineFound = true;
-    request.trigger = c.trigger;
+    Zel250RunRequest request = RequestOn(c);
     bool pressed = false;
     std::optional<Zel250RunEnd> again;
     const auto press = [&] {
@@ -337,9 +415,10 @@ TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunE
       again = stopped.start(request, board.analogInput());
     };
     int calls = 0;
-    telling.onCall = [&](const std::string& call) {
-      if (c.call && call == c.call && ++calls == c.callNumber) press();
+    const auto pressAt = [&](const std::string& where) {
+      if (c.call && where == c.call && ++calls == c.callNumber) press();
     };
+    telling.onCall = pressAt;
     int preparedAfterStop = 0;
     QObject::connect(&stopped, &Zel250ScanRun::fixedWavelengthStarting, &peer,
                      [&] { preparedAfterStop += pressed; });
@@ -353,17 +432,28 @@ TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunE
                      [&](const platform::VoltBlock& b) {
                        if (!stopped.onData(b)) board.analogInput().stop();
                      });
-    QObject::connect(&stopped, &Zel250ScanRun::sweepStarting, &peer,
-                     [&](int, int) { targetSweep(stopped); });
+    QObject::connect(&stopped, &Zel250ScanRun::sweepStarting, &peer, [&](int, int) {
+      targetSweep(stopped);
+      pressAt("sweepStarting");
+    });
     QObject::connect(&stopped, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
       if (!c.call && s == c.waitingIn) clock.callAfter(1, &peer, press);
+      pressAt(StateCall(s));
     });
+    connectHandlers(stopped, peer, pressAt);
+    QObject::connect(&stopped, &Zel250ScanRun::planReady, &peer, [&] { pressAt("planReady"); });
     EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
     ASSERT_TRUE(pressed);
     ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(*again, Zel250RunEnd::Refused) << "a Run taken inside the stopped run";
-    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, true}}));
-    EXPECT_EQ(preparedAfterStop, 0) << "the stopped run went on to a fixed wavelength or a sweep";
+    if (c.runTaken) {
+      // The new run ran whole inside the handler; the stopped one says nothing after it.
+      EXPECT_EQ(*again, Zel250RunEnd::Ran);
+      EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, false}}));
+    } else {
+      EXPECT_EQ(*again, Zel250RunEnd::Refused) << "a Run taken inside the stopped run";
+      EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, true}}));
+      EXPECT_EQ(preparedAfterStop, 0) << "the stopped run went on to a fixed wavelength or a sweep";
+    }
     EXPECT_EQ(stopped.state(), State::Idle);
     EXPECT_FALSE(instruments.right.held());
     EXPECT_TRUE(clock.runUntil([&] { return !zel.scanning(); }, 2000)) << "still sweeping";
@@ -858,8 +948,9 @@ TEST_F(Zel250ScanRunTest, StopDuringTheSetUpSendsNothingMoreOfIt) {
     std::vector<std::pair<Zel250RunEnd, bool>> ends;
     QObject::connect(&stopped, &Zel250ScanRun::planReady, &peer, [&] { ++plans; });
     QObject::connect(&stopped, &Zel250ScanRun::sweepPrepared, &peer, [&] { ++sweepsPrepared; });
-    QObject::connect(&stopped, &Zel250ScanRun::ended, &peer,
-                     [&](Zel250RunEnd how, bool wasStopped) { ends.emplace_back(how, wasStopped); });
+    QObject::connect(
+        &stopped, &Zel250ScanRun::ended, &peer,
+        [&](Zel250RunEnd how, bool wasStopped) { ends.emplace_back(how, wasStopped); });
     zel.clearCommands();
     std::size_t sentAtStop = 0;
     bool stopSent = false;
@@ -975,8 +1066,8 @@ TEST_F(Zel250ScanRunTest, ARunMadeOverTheInstrumentDuringAnothersSetUpTakesNothi
     if (other) return;
     const std::vector<std::string> sent = zel.commands();
     if (!sent.empty() && sent.back().ends_with(" wlsx set")) {
-      other = std::make_unique<Zel250ScanRun>(data, sweep, setup, port,
-                                              instruments.acquisitionRight());
+      other =
+          std::make_unique<Zel250ScanRun>(data, sweep, setup, port, instruments.acquisitionRight());
       return;
     }
     clock.callAfter(1, &peer, watch);

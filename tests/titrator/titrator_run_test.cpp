@@ -365,47 +365,90 @@ TEST_F(RunTest, WithoutAControllerTheFirstShotSaysSoAndTheRunStops) {
   EXPECT_EQ(alone.statusCaption, kReadyCaption);
 }
 
-// The waits of a run: the editor's and the panels' handlers, a line's download and the wait after
-// it, the status' repaint (each as a tick meets them), and Stop's wait for a running shot.
-const char* const kRunWaits[] = {"select line", "panels", "compile", "wait", "status", "stop"};
+// The waits of a run: the editor's and the panels' handlers (the panels' again once they show the
+// line that is due), a line's download and the wait after it, the status' repaint (again once it
+// shows the run ready), each as a tick or Stop meets them, and Stop's wait for a running shot.
+const char* const kRunWaits[] = {"select line", "panels", "panels, line due", "compile",
+                                 "wait",        "status", "status, ready",    "stop"};
 
-// A run deleted (its window closed) in any of its waits returns without touching itself again.
+// Tells `at` of the panels' repaint, and again when the panels show the line about to be shot.
+// The run may be gone after the first.
+void TellPanels(const TitratorRun& r, const std::function<void(const std::string&)>& at) {
+  const bool due = r.pCurLine == std::to_string(r.CurLine);
+  at("panels");
+  if (due) at("panels, line due");
+}
+// Tells `at` of the status' repaint, and again when it shows the run ready.
+void TellStatus(const TitratorRun& r, const std::function<void(const std::string&)>& at) {
+  const bool ready = r.statusCaption == kReadyCaption;
+  at("status");
+  if (ready) at("status, ready");
+}
+
+// A run deleted (its window closed) in any of its waits, at the first line's tick or at a later
+// line's, returns without touching itself again.
 TEST_F(RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
-  for (const std::string at : kRunWaits) {
-    SCOPED_TRACE(at);
-    line(1, "50");
-    gTitratorLineCount = 1;
-    ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
-    ucn::LinkOf(ucn::Shots()).UcnAutoMode = 0;
-    auto* doomed = new TitratorRun{fxtest::InstalledController()};
-    const auto closeAt = [&](const std::string& where) {
-      if (where == at && doomed) delete std::exchange(doomed, nullptr);
-    };
-    doomed->selectLine = [&](int) { closeAt("select line"); };
-    doomed->panelsChanged = [&] { closeAt("panels"); };
-    doomed->statusChanged = [&] { closeAt("status"); };
-    doomed->compile = [&](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
-      closeAt("compile");
-      return true;
-    };
-    doomed->waitTenths = [&](std::int16_t) { closeAt("wait"); };
-    doomed->setClock(&clock);
-    doomed->runClick(true);
-    if (doomed) doomed->tick();
-    if (doomed) {
-      // A shot running when Stop comes: the window closes while Stop waits for its end.
-      ucn::LinkOf(ucn::Shots()).UcnRunning = -1;
-      QTimer::singleShot(0, [&] {
-        closeAt("stop");
-        ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
-      });
-      doomed->stop();
+  for (const bool laterLine : {false, true}) {
+    for (const std::string at : kRunWaits) {
+      if (laterLine && at == "stop") continue;  // Stop's wait is the same at any line
+      SCOPED_TRACE(at + (laterLine ? ", line 2" : ", line 1"));
+      if (laterLine) {
+        line(1, "10");
+        line(2, "10");
+        grid().at(2, 1) = "1:30";
+        gTitratorLineCount = 2;
+      } else {
+        line(1, "50");
+        gTitratorLineCount = 1;
+      }
+      ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
+      ucn::LinkOf(ucn::Shots()).UcnAutoMode = 0;
+      auto* doomed = new TitratorRun{fxtest::InstalledController()};
+      // At a later line, the window closes only once line 1 was shot.
+      bool closes = !laterLine;
+      const auto closeAt = [&](const std::string& where) {
+        if (closes && where == at && doomed) delete std::exchange(doomed, nullptr);
+      };
+      doomed->selectLine = [&](int) { closeAt("select line"); };
+      doomed->panelsChanged = [&] { TellPanels(*doomed, closeAt); };
+      doomed->statusChanged = [&] { TellStatus(*doomed, closeAt); };
+      doomed->compile = [&](const ucn::PhaseCells&, std::int16_t, std::int16_t) {
+        // At a later line the controller takes each line, so that the next comes.
+        if (laterLine) ucn::LinkOf(ucn::Shots()).UcnAutoMode = -1;
+        closeAt("compile");
+        return true;
+      };
+      doomed->waitTenths = [&](std::int16_t) { closeAt("wait"); };
+      doomed->setClock(&clock);
+      doomed->runClick(true);
+      if (doomed) doomed->tick();
+      if (laterLine) {
+        ASSERT_NE(doomed, nullptr);
+        ASSERT_EQ(doomed->CurLine, 2);
+        closes = true;
+        // Until line 2 is due: its waits come only at its time.
+        for (int n = 0; n < 400 && doomed; ++n) {
+          clock.runFor(500);
+          poll();
+          doomed->tick();
+        }
+      }
+      if (doomed && !laterLine) {
+        // A shot running when Stop comes: the window closes while Stop waits for its end.
+        ucn::LinkOf(ucn::Shots()).UcnRunning = -1;
+        QTimer::singleShot(0, [&] {
+          closeAt("stop");
+          ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
+        });
+        doomed->stop();
+      }
+      EXPECT_EQ(doomed, nullptr);
+      delete doomed;
+      ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
+      ucn::LinkOf(ucn::Shots()).UcnStopRequest = 0;
+      ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest = 0;
+      ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
     }
-    EXPECT_EQ(doomed, nullptr);
-    ucn::LinkOf(ucn::Shots()).UcnRunning = 0;
-    ucn::LinkOf(ucn::Shots()).UcnStopRequest = 0;
-    ucn::LinkOf(ucn::Shots()).UcnLeaveAutoRequest = 0;
-    ucn::LinkOf(ucn::Shots()).UcnFireRequest = 0;
   }
 }
 
@@ -442,10 +485,10 @@ TEST_F(RunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
         fired.clear();
       };
       run.selectLine = [&](int) { pressAt("select line"); };
-      run.panelsChanged = [&] { pressAt("panels"); };
+      run.panelsChanged = [&] { TellPanels(run, pressAt); };
       run.statusChanged = [&] {
         fixtureStatus();
-        pressAt("status");
+        TellStatus(run, pressAt);
       };
       run.compile = [&](const ucn::PhaseCells& c, std::int16_t r, std::int16_t k) {
         const bool loaded = fixtureCompile(c, r, k);
