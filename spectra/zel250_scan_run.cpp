@@ -281,9 +281,10 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
     sweep_.RepeatIndex = 1;
     if (!life_.call([&](const platform::RunLife::Emit& e) { emit fixedWavelengthStarting(e); }))
       return Zel250RunEnd::Gone;
-    do {
+    // A Stop in the handler of the fixed wavelength's start sweeps nothing more.
+    while (!stop_ && sweep_.RepeatIndex <= repeats_) {
       if (!runSweep()) return Zel250RunEnd::Gone;
-    } while (!stop_ && sweep_.RepeatIndex <= repeats_);
+    }
     data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
     data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
     const bool anotherFollows = !stop_ && data_.FixedIndex <= data_.FixedCount;
