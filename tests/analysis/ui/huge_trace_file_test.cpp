@@ -351,6 +351,10 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
       {"save as",
        [](HugeTraceFileTest& t, Graph1& w) { t.saveAs(w, t.dir.file("copy.fxw"), false); },
        std::string(data::kSaveFailureText) + "\r"},
+      // A binary trace is copied point by point into text, a text one as its file is.
+      {"save as text",
+       [](HugeTraceFileTest& t, Graph1& w) { t.saveAs(w, t.dir.file("copy.fxa"), true); },
+       std::string(data::kSaveFailureText) + "\r"},
   };
   Graph1* w = nullptr;
   for (const std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
@@ -383,46 +387,65 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
         EXPECT_EQ(set.Slot[1].Y, held);  // nothing of the other file shown
         EXPECT_EQ(fxtest::ReadBytes(path), changed);
         EXPECT_FALSE(fs::exists(dir.file("copy.fxw")));
+        EXPECT_FALSE(fs::exists(dir.file("copy.fxa")));
         fs::remove(path);
       }
     }
   }
 }
 
-// A huge multi-column file changed since its load, or while a zoom reads one of its columns:
-// each column's zoom refuses it and says so, and every column keeps the points of the file
-// loaded.
+// A huge multi-column file changed since its load, or while a zoom or a save reads one of its
+// columns: each column's zoom refuses it and says so, a save of a column makes no file and says
+// so, and every column keeps the points of the file loaded.
 TEST_F(HugeTraceFileTest, AZoomIntoAMultiColumnFileRefusesAFileChangedSinceTheLoad) {
+  const std::string path = dir.file("two.fxa");
+  const std::string said = "The file " + path + " changed since it was loaded.";
+  const std::string notSaved = std::string(data::kSaveFailureText) + "\r" + said;
+  const struct {
+    const char* what;
+    std::function<void(HugeTraceFileTest&, Graph1&)> read;
+    std::vector<std::string> said;
+  } readers[] = {
+      {"zoom", [](HugeTraceFileTest& t, Graph1& w) { t.zoom(w); }, {said, said}},  // each column
+      {"save as",
+       [](HugeTraceFileTest& t, Graph1& w) { t.saveAs(w, t.dir.file("copy.fxw"), false); },
+       {notSaved}},
+      {"save as text",
+       [](HugeTraceFileTest& t, Graph1& w) { t.saveAs(w, t.dir.file("copy.fxa"), true); },
+       {notSaved}},
+  };
   Graph1* w = nullptr;  // each file is loaded into the one window, in place of the last
   for (const auto& c : changes()) {
-    SCOPED_TRACE(c.what);
-    const std::string path = dir.file("two.fxa");
-    writeTwoColumns(path, 0);
-    const time_t second = ::time(nullptr) - 100;
-    setModified(path, second, 100000000);
-    w = load("two.fxa", w);
-    ASSERT_NE(w, nullptr);
-    const data::PlotSet& set = w->Plots();
-    ASSERT_EQ(set.PlotCount, 2);
-    for (int k = 1; k <= 2; ++k) {
-      ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.MultiYColumn, 0);
-      ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.Decimation, 0);
-    }
-    const std::vector<double> held[] = {set.Slot[1].Y, set.Slot[2].Y};
-    writeTwoColumns(dir.file("changed"), 1);
-    const std::string changed = fxtest::ReadBytes(dir.file("changed"));
-    fs::remove(dir.file("changed"));
-    c.change(*this, path, writeTwoColumns, second);
+    for (const auto& r : readers) {
+      SCOPED_TRACE(std::string(c.what) + ", " + r.what);
+      writeTwoColumns(path, 0);
+      const time_t second = ::time(nullptr) - 100;
+      setModified(path, second, 100000000);
+      w = load("two.fxa", w);
+      ASSERT_NE(w, nullptr);
+      const data::PlotSet& set = w->Plots();
+      ASSERT_EQ(set.PlotCount, 2);
+      for (int k = 1; k <= 2; ++k) {
+        ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.MultiYColumn, 0);
+        ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.Decimation, 0);
+      }
+      const std::vector<double> held[] = {set.Slot[1].Y, set.Slot[2].Y};
+      writeTwoColumns(dir.file("changed"), 1);
+      const std::string changed = fxtest::ReadBytes(dir.file("changed"));
+      fs::remove(dir.file("changed"));
+      c.change(*this, path, writeTwoColumns, second);
 
-    MsgBoxAnswerer boxes;
-    zoom(*w);
-    data::testing::SetHugeTraceReadHook(nullptr);
-    const std::string said = "The file " + path + " changed since it was loaded.";
-    EXPECT_THAT(boxes.texts(), ElementsAre(said, said));  // one for each column
-    EXPECT_EQ(set.Slot[1].Y, held[0]);
-    EXPECT_EQ(set.Slot[2].Y, held[1]);
-    EXPECT_EQ(fxtest::ReadBytes(path), changed);
-    fs::remove(path);
+      MsgBoxAnswerer boxes;
+      r.read(*this, *w);
+      data::testing::SetHugeTraceReadHook(nullptr);
+      EXPECT_EQ(boxes.texts(), r.said);
+      EXPECT_EQ(set.Slot[1].Y, held[0]);
+      EXPECT_EQ(set.Slot[2].Y, held[1]);
+      EXPECT_EQ(fxtest::ReadBytes(path), changed);
+      EXPECT_FALSE(fs::exists(dir.file("copy.fxw")));
+      EXPECT_FALSE(fs::exists(dir.file("copy.fxa")));
+      fs::remove(path);
+    }
   }
 }
 
