@@ -449,6 +449,56 @@ TEST_F(HugeTraceFileTest, AZoomIntoAMultiColumnFileRefusesAFileChangedSinceTheLo
   }
 }
 
+// A base line taken off a huge trace and put back: the trace is read from the result of the
+// subtraction then, which, written over while the line is put back, is refused and named, and
+// the trace stays as it was shown, without its line, in seconds and in wavenumbers alike.
+TEST_F(HugeTraceFileTest, PuttingABaseLineBackRefusesAResultWrittenOverWhileItIsRead) {
+  for (const bool wavenumbers : {false, true}) {
+    SCOPED_TRACE(wavenumbers ? "nm shown in cm-1" : "s");
+    data::DataSetHeader h;
+    h.XUnit = wavenumbers ? "nm" : "s";
+    data::TracePointWriter out;
+    ASSERT_TRUE(
+        out.open(dir.file("h.fxw"), data::kBinaryTraceFile, h, {}, kPoints, 0.001f, 200, false)
+            .ok());
+    for (int i = 0; i < kPoints; ++i) out.writePoint(200 + i * 0.001, 2.0 * i);
+    ASSERT_TRUE(out.commit().ok());
+    Graph1* w = load("h.fxw");  // a window of its own, no line taken off before
+    ASSERT_NE(w, nullptr);
+    data::PlotSet& set = w->Plots();
+    if (wavenumbers) {
+      w->mMilliUnitX->trigger();
+      ASSERT_NE(set.XMilli, 0);
+    }
+    w->Fields.BaselineSlope[1] = 0;
+    w->Fields.BaselineOffset[1] = 1;
+    w->Fields.BaselineComputed = -1;
+    MsgBoxAnswerer boxes;
+    w->DoBLSubstract();
+    ASSERT_THAT(boxes.texts(), ElementsAre());
+    const std::string result = set.Slot[1].FileName;
+    ASSERT_NE(result, dir.file("h.fxw"));
+    ASSERT_NE(set.Slot[1].Header.Decimation, 0);
+    const std::vector<double> held = set.Slot[1].Y;
+    // Another file of the same length: the result with its last value changed.
+    const std::string before = fxtest::ReadBytes(result);
+    const Writer another = [before](const std::string& path, double) {
+      std::string bytes = before;
+      bytes.back() ^= 0x40;
+      fxtest::WriteBytes(path, bytes);
+    };
+    writtenOverAtRead(1)(*this, result, another, ::time(nullptr));
+
+    w->UndoBLSubstract();
+    data::testing::SetHugeTraceReadHook(nullptr);
+    EXPECT_THAT(boxes.texts(), ElementsAre("The file " + result + " changed since it was loaded."));
+    EXPECT_EQ(set.Slot[1].FileName, result);
+    EXPECT_EQ(set.Slot[1].Y, held);
+    EXPECT_NE(fxtest::ReadBytes(result), before);
+    fs::remove(dir.file("h.fxw"));
+  }
+}
+
 // Two traces to sum, or to divide: File 1's step is 1 ms, File 2's is `step2`, so that File 2 is
 // on File 1's grid (two binary files: combined point by point) or on another one (merged). Each
 // has kPoints points unless said: one of kSmall points is held in memory, not read from its
