@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "absent_board.h"
 #include "core/app_state.h"
 #include "core_app.h"
 #include "msgbox_answerer.h"
@@ -21,6 +22,8 @@
 #include "spectro/j810_driver.h"
 #include "spectro/serial_link.h"
 #include "spectro/spectro_state.h"
+#include "spectro/spectrometer_panel.h"
+#include "spectro/spectrometer_services.h"
 #include "spectro/zel250_driver.h"
 
 namespace {
@@ -329,6 +332,89 @@ TEST_F(SpectrometerPortMendsTest, ACommandAskedForWhileAnotherDrainsSendsNothing
   EXPECT_EQ(peer.received(), "WL?\rEM?\r");
   EXPECT_EQ(gSerialReply, "600\r\n");
   EXPECT_FALSE(gSerialBusy);
+}
+
+// Every J-810 and ZEL-250 command asked for (by an event that wait ran) while a command waits for
+// the late reply of the one before it: nothing goes out, the call comes back refused, and the
+// waiting command goes as asked, the exchange globals still its own.
+TEST_F(SpectrometerPortMendsTest, EveryInstrumentCommandAskedForWhileAnotherDrainsSendsNothing) {
+  const std::unique_ptr<DriverRecord> record = std::make_unique<DriverRecord>();
+  DriverRecord& found = *record;
+  SpectrometerServices drivers(fxtest::AbsentBoard());
+  const auto busy = [](std::int16_t st) { return st == kSerialPortBusy; };
+  const struct {
+    const char* what;
+    std::function<bool()> refused;  // asks for the command; whether it came back refused
+    std::int16_t waiting;           // the device of the command that waits: the other one
+  } cases[] = {
+      {"J-810 high voltage", [&] { return busy(SetJ810HighVoltage(found, 500)); }, kSerialZel250},
+      {"J-810 bandwidth", [&] { return busy(SetJ810Bandwidth(found)); }, kSerialZel250},
+      {"J-810 shutter", [&] { return busy(SetJ810Shutter(found, 1)); }, kSerialZel250},
+      {"J-810 sensitivity", [&] { return busy(SetJ810Sensitivity(found, 1)); }, kSerialZel250},
+      {"J-810 lamp", [&] { return busy(SetJ810Lamp(found, 1)); }, kSerialZel250},
+      {"J-810 data channels", [&] { return busy(SetJ810DataChannels(found, "CD,DC")); },
+       kSerialZel250},
+      {"J-810 PG value", [&] { return busy(SetJ810PgValue(found, 3)); }, kSerialZel250},
+      {"J-810 acquisition", [&] { return busy(SetJ810AcquisitionParams(found, 0.01, 100, 0, {})); },
+       kSerialZel250},
+      {"J-810 meters", [&] { return !ReadJ810Meters(found); }, kSerialZel250},
+      {"J-810 wavelength read", [&] { return !ReadJ810Wavelength(found).has_value(); },
+       kSerialZel250},
+      {"J-810 measurement start",
+       [&] { return busy(StartJ810Measurement(found, nullptr)) && !found.j810MeasurementWaits; },
+       kSerialZel250},
+      {"J-810 measurement stop", [&] { return busy(StopJ810Measurement(found)); }, kSerialZel250},
+      // The read every spectrometer window asks for: where the monochromators stand stays known.
+      {"the wavelengths shown",
+       [&] {
+         drivers.findings().j810Connected() = kTrue;
+         drivers.findings().position().wavelengths()[0] = 420.0f;
+         UpdateWaveLengths(drivers);
+         return drivers.findings().position().wavelength(0) == 420.0f;
+       },
+       kSerialZel250},
+      {"ZEL-250 wavelength read", [&] { return busy(SendZel250Command(kZelReadExcitation, 0)); },
+       kSerialJ810},
+      {"ZEL-250 stop", [&] { return busy(SendZel250Command(kZelStop, 0)); }, kSerialJ810},
+  };
+  // Either device's reply accepted whole, as the fixture's parser does.
+  link.setParser(kSerialJ810, [this] {
+    gSerialReply = link.MSComm.Input();
+    gSerialStatus = kSerialAccepted;
+  });
+  useScriptedClock();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    found.j810Connected() = kTrue;
+    gZel250Connected = kTrue;
+    gSerialDevice = c.waiting;
+    const std::size_t earlier = peer.received().size();
+    gSerialCommand = "WL?\r";
+    EXPECT_EQ(SendSerialCommand(100, 1), kSerialTimeOut);
+    std::optional<bool> refused;
+    scripted.callAfter(20, &link, [&] {
+      EXPECT_TRUE(link.exchangeWaiting()) << "the command was not waiting for the late reply";
+      refused = c.refused();
+    });
+    // The waiting command is answered once the peer has it.
+    std::function<void()> answer = [&] {
+      if (peer.received().find("EM?", earlier) == std::string::npos) {
+        scripted.callAfter(5, &link, answer);
+        return;
+      }
+      peer.send("600\r\n");
+      sent += 5;
+    };
+    scripted.callAfter(5, &link, answer);
+    EXPECT_EQ(link::exchange("EM?", 3, 1000), kSerialAccepted);
+    EXPECT_EQ(refused, std::optional<bool>(true));
+    EXPECT_EQ(peer.received().substr(earlier), "WL?\rEM?\r");
+    EXPECT_EQ(gSerialExpectedReply, 3);
+    EXPECT_EQ(gSerialDevice, c.waiting);
+    EXPECT_EQ(gSerialReply, "600\r\n");
+    EXPECT_FALSE(gSerialBusy);
+  }
+  gZel250Connected = kFalse;
 }
 
 // A stop posted (a run that went stops its instrument without waiting) while a command waits for

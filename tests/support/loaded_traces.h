@@ -17,12 +17,13 @@
 
 namespace fxtest {
 
-// A binary trace of these points, X in s and Y in volts: of one step from the first X, or with an
-// X per point (step 0).
+// A binary trace of these points, X in s (unless said) and Y in volts: of one step from the first
+// X, or with an X per point (step 0).
 inline void WriteBinaryTrace(const std::string& path, const std::vector<double>& x,
-                             const std::vector<double>& y, float step = 0) {
+                             const std::vector<double>& y, float step = 0,
+                             const std::string& xUnit = "s") {
   data::DataSetHeader h;
-  h.XUnit = "s";
+  h.XUnit = xUnit;
   h.YUnit = "Volts";
   data::TracePointWriter out;
   ASSERT_TRUE(out.open(path, data::kBinaryTraceFile, h, {}, static_cast<std::int32_t>(x.size()),

@@ -630,7 +630,10 @@ TEST_F(Graph1MathTest, FileTwoWithinTheToleranceIsInterpolatedAtFileOnesX) {
 
 // A time origin that single precision cannot hold, or that would put X beyond it, is refused
 // with its reason before anything moves: the X held, the headers, and the file of a huge trace,
-// which keeps every byte. Typed in s, and in ms where the axis shows ms.
+// which keeps every byte. Typed in s, and in ms where the axis shows ms. The trace beside the
+// huge one may be huge too, with an X that the points held in memory do not show (one not 0 that
+// the time origin brings below the smallest single): it is read from its file before the first
+// file is rewritten.
 TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
   std::vector<double> hx, hy;
   for (int i = 0; i < 20000; ++i) {
@@ -645,18 +648,33 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
     bool milli;
     double lastX;  // of the trace held in memory beside the huge one
     bool xBeyond;  // else the time origin itself
+    // Not 0: the trace beside is huge, as the first one with point 8 at this X.
+    double hugeX8 = 0;
   } cases[] = {
-      {"1e39", false, 10, false}, {"-1e39", false, 10, false},  {"1e-50", false, 10, false},
-      {"1e39", true, 10, false},  {"-1e38", false, 3e38, true}, {"3e38", false, -1e38, true},
+      {"1e39", false, 10, false},      {"-1e39", false, 10, false},  {"1e-50", false, 10, false},
+      {"1e39", true, 10, false},       {"-1e38", false, 3e38, true}, {"3e38", false, -1e38, true},
+      {"1e-37", true, 0, true, 1e-40},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.typed) + (c.milli ? " ms" : " s"));
-    fxtest::WriteBinaryTrace(dir.file("m.fxw"), {0, c.lastX}, {1, 2});
+    SCOPED_TRACE(std::string(c.typed) + (c.milli ? " ms" : " s") +
+                 (c.hugeX8 != 0 ? ", beside another huge trace" : ""));
+    if (c.hugeX8 != 0) {
+      std::vector<double> mx = hx;
+      mx[7] = c.hugeX8;
+      fxtest::WriteBinaryTrace(dir.file("m.fxw"), mx, hy);
+    } else {
+      fxtest::WriteBinaryTrace(dir.file("m.fxw"), {0, c.lastX}, {1, 2});
+    }
+    const std::string besideBytes = fxtest::ReadBytes(dir.file("m.fxw"));
     Graph1* w = fxtest::LoadInNewWindow(dir, {"h.fxw", "m.fxw"});
     ASSERT_NE(w, nullptr);
     data::PlotSet& set = w->Plots();
     ASSERT_GT(set.Slot[1].Header.Decimation, 1) << "not a huge trace";
-    ASSERT_EQ(set.Slot[2].Header.Decimation, 0);
+    ASSERT_EQ(set.Slot[2].Header.Decimation != 0, c.hugeX8 != 0);
+    if (c.hugeX8 != 0) {
+      for (const double x : set.Slot[2].X)
+        ASSERT_NE(static_cast<float>(x), static_cast<float>(c.hugeX8)) << "the X is in memory";
+    }
     if (c.milli) {
       w->mMilliUnitX->trigger();
       ASSERT_NE(set.XMilli, 0);
@@ -678,6 +696,7 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
       EXPECT_EQ(d.Header.LastX, (k == 1 ? hugeHeader : heldHeader).LastX);
     }
     EXPECT_TRUE(fxtest::ReadBytes(dir.file("h.fxw")) == bytes);
+    EXPECT_TRUE(fxtest::ReadBytes(dir.file("m.fxw")) == besideBytes);
     graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
     delete w;
   }

@@ -403,23 +403,15 @@ TEST_F(Graph1ProcessingTest, DifferenceOfTwoBaseLinesAndTheDialogGoesWithItsWind
 
 // A base line taken off a huge trace through the Baseline dialog, that takes a value beyond
 // single precision: the result's file holds an infinity at that point, and the window says so
-// once the trace is shown; a base line that keeps every value says nothing.
+// once the trace is shown; a base line that keeps every value says nothing. The line is in
+// display units: seconds, or the wavenumbers of a trace in nm.
 TEST_F(Graph1ProcessingTest, BaseLineOffAHugeTraceSaysWhatSinglePrecisionCouldNotHold) {
   fxtest::TempDir dir;
   data::gTempFolder = dir.file("tmp");
-  std::vector<double> x, y;
-  for (int i = 0; i < 20000; ++i) {
-    x.push_back(i * 0.001);
-    y.push_back(i == 4 ? 3e38 : 1);  // point 5
-  }
-  fxtest::WriteBinaryTrace(dir.file("h.fxw"), x, y, 0.001f);
-  Graph1* w = fxtest::LoadInNewWindow(dir, {"h.fxw"});
-  ASSERT_NE(w, nullptr);
-  data::PlotSet& set = w->Plots();
-  ASSERT_GT(set.Slot[1].Header.Decimation, 1) << "not a huge trace";
-  w->BaselineCompute->trigger();
-  BaselineDialog* d = BaselineDialogWindow();
-  ASSERT_NE(d, nullptr);
+  const struct {
+    const char* unit;
+    double firstX;
+  } displays[] = {{"s", 0}, {"nm", 200}};
   const struct {
     const char* offset;
     std::string said;
@@ -427,25 +419,45 @@ TEST_F(Graph1ProcessingTest, BaseLineOffAHugeTraceSaysWhatSinglePrecisionCouldNo
                {"-1e38",
                 "The trace without its base line holds its values in single precision, which "
                 "cannot hold 1 of them: 4e38 (point 5) became Inf."}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.offset);
-    d->BLParametersOpt->setChecked(true);
-    d->TextBLSlope->setText(QStringLiteral("0"));
-    d->TextBLOffset->setText(QString::fromLatin1(c.offset));
-    d->Compute->click();
-    MsgBoxAnswerer boxes;
-    d->DoBLSubstract->click();
-    EXPECT_EQ(boxes.texts(),
-              c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
-    data::BinaryTraceFile result;
-    ASSERT_EQ(result.open(set.Slot[1].FileName), data::TraceFileError::None);
-    std::vector<double> X(1, 0.0), Y(1, 0.0);
-    ASSERT_TRUE(result.readPoints(1, 1, 6, X, Y));
-    if (!c.said.empty()) {
-      EXPECT_EQ(Y[5], std::numeric_limits<double>::infinity());
+  for (const auto& shown : displays) {
+    SCOPED_TRACE(shown.unit);
+    std::vector<double> x, y;
+    for (int i = 0; i < 20000; ++i) {
+      x.push_back(shown.firstX + i * 0.001);
+      y.push_back(i == 4 ? 3e38 : 1);  // point 5
     }
-    EXPECT_EQ(Y[6], static_cast<float>(1 - std::strtod(c.offset, nullptr)));
-    d->UndoBLSubstract->click();
+    fxtest::WriteBinaryTrace(dir.file("h.fxw"), x, y, 0.001f, shown.unit);
+    Graph1* w = fxtest::LoadInNewWindow(dir, {"h.fxw"});
+    ASSERT_NE(w, nullptr);
+    data::PlotSet& set = w->Plots();
+    ASSERT_GT(set.Slot[1].Header.Decimation, 1) << "not a huge trace";
+    if (set.XUnit == "nm") {
+      w->mMilliUnitX->trigger();  // wavenumbers
+      ASSERT_NE(set.XMilli, 0);
+    }
+    w->BaselineCompute->trigger();
+    BaselineDialog* d = BaselineDialogWindow();
+    ASSERT_NE(d, nullptr);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.offset);
+      d->BLParametersOpt->setChecked(true);
+      d->TextBLSlope->setText(QStringLiteral("0"));
+      d->TextBLOffset->setText(QString::fromLatin1(c.offset));
+      d->Compute->click();
+      MsgBoxAnswerer boxes;
+      d->DoBLSubstract->click();
+      EXPECT_EQ(boxes.texts(),
+                c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+      data::BinaryTraceFile result;
+      ASSERT_EQ(result.open(set.Slot[1].FileName), data::TraceFileError::None);
+      std::vector<double> X(1, 0.0), Y(1, 0.0);
+      ASSERT_TRUE(result.readPoints(1, 1, 6, X, Y));
+      if (!c.said.empty()) {
+        EXPECT_EQ(Y[5], std::numeric_limits<double>::infinity());
+      }
+      EXPECT_EQ(Y[6], static_cast<float>(1 - std::strtod(c.offset, nullptr)));
+      d->UndoBLSubstract->click();
+    }
   }
   data::gTempFolder.clear();
 }

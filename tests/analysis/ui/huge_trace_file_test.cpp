@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "analysis/analysis_state.h"
+#include "analysis/trace_math.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "data/data_state.h"
@@ -43,14 +44,16 @@ using ::testing::ElementsAre;
 
 constexpr int kPoints = 20000;
 
-// A trace file of kPoints points with a constant step (1 ms unless said): Y = 2 i + shift.
-void writeHuge(const std::string& path, std::int16_t kind, double shift = 0, double step = 0.001) {
+// A trace file of `points` points (kPoints unless said) with a constant step (1 ms unless said):
+// Y = 2 i + shift.
+void writeHuge(const std::string& path, std::int16_t kind, double shift = 0, double step = 0.001,
+               int points = kPoints) {
   data::DataSetHeader h;
   h.XUnit = "s";
   h.YUnit = "Volts";
   data::TracePointWriter out;
-  ASSERT_TRUE(out.open(path, kind, h, {}, kPoints, static_cast<float>(step), 0, false).ok());
-  for (int i = 0; i < kPoints; ++i) out.writePoint(i * step, 2.0 * i + shift);
+  ASSERT_TRUE(out.open(path, kind, h, {}, points, static_cast<float>(step), 0, false).ok());
+  for (int i = 0; i < points; ++i) out.writePoint(i * step, 2.0 * i + shift);
   ASSERT_TRUE(out.commit().ok());
 }
 
@@ -69,9 +72,11 @@ void writeTwoColumns(const std::string& path, double shift) {
 
 // Writes a file of one form at a path, its values shifted by the amount given.
 using Writer = std::function<void(const std::string&, double)>;
-Writer traceOf(std::int16_t kind, double step = 0.001) {
-  return
-      [kind, step](const std::string& path, double shift) { writeHuge(path, kind, shift, step); };
+// `base` is added to every value: 2 keeps a divisor off zero and every row's length as it is.
+Writer traceOf(std::int16_t kind, double step = 0.001, int points = kPoints, double base = 0) {
+  return [kind, step, points, base](const std::string& path, double shift) {
+    writeHuge(path, kind, base + shift, step, points);
+  };
 }
 
 // Sets the file's modification time to `seconds` and `nanoseconds`.
@@ -165,22 +170,31 @@ class HugeTraceFileTest : public ::testing::Test {
 
   // What another program does to a file loaded with a modification time of whole second T +
   // 0.1 s: the file at a path changed, its new content made by a writer of its form.
+  using ChangeFn =
+      std::function<void(HugeTraceFileTest&, const std::string&, const Writer&, time_t)>;
   struct Change {
     const char* what;
-    std::function<void(HugeTraceFileTest&, const std::string&, const Writer&, time_t)> change;
+    ChangeFn change;
   };
-  static const std::vector<Change>& changes() {
-    // The file at path written over by another of the same length, within the second of the
-    // load.
-    static const auto writeOver = [](HugeTraceFileTest& t, const std::string& path,
-                                     const Writer& write, time_t second) {
-      write(t.dir.file("other"), 1);
-      const std::string bytes = fxtest::ReadBytes(t.dir.file("other"));
-      ASSERT_EQ(bytes.size(), fs::file_size(path));
-      fxtest::WriteBytes(path, bytes);  // the same file, the same length
-      setModified(path, second, 600000000);
-      fs::remove(t.dir.file("other"));
+  // The file at path written over by another of the same length, within the second of the load.
+  static void writeOver(HugeTraceFileTest& t, const std::string& path, const Writer& write,
+                        time_t second) {
+    write(t.dir.file("other"), 1);
+    const std::string bytes = fxtest::ReadBytes(t.dir.file("other"));
+    ASSERT_EQ(bytes.size(), fs::file_size(path));
+    fxtest::WriteBytes(path, bytes);  // the same file, the same length
+    setModified(path, second, 600000000);
+    fs::remove(t.dir.file("other"));
+  }
+  // The file written over once the readers have passed `n` reads of a huge trace (1: the first).
+  static ChangeFn writtenOverAtRead(int n) {
+    return [n](HugeTraceFileTest& t, const std::string& path, const Writer& write, time_t second) {
+      data::testing::SetHugeTraceReadHook([&t, path, write, second, n, reads = 0]() mutable {
+        if (++reads == n) writeOver(t, path, write, second);
+      });
     };
+  }
+  static const std::vector<Change>& changes() {
     static const std::vector<Change> all = {
         {"replaced by another file",
          [](HugeTraceFileTest& t, const std::string& path, const Writer& write, time_t) {
@@ -189,12 +203,7 @@ class HugeTraceFileTest : public ::testing::Test {
          }},
         {"written over within the second of the load", writeOver},
         // Once the reader has read points of the file: the check made before the read passes.
-        {"written over in the middle of the read",
-         [](HugeTraceFileTest& t, const std::string& path, const Writer& write, time_t second) {
-           data::testing::SetHugeTraceReadHook([&t, path, write, second, done = false]() mutable {
-             if (!std::exchange(done, true)) writeOver(t, path, write, second);
-           });
-         }},
+        {"written over in the middle of the read", writtenOverAtRead(1)},
         // Only the change time, which no program can set, tells this one from the loaded file.
         {"written over, its time put back",
          [](HugeTraceFileTest& t, const std::string& path, const Writer& write, time_t second) {
@@ -342,6 +351,10 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
       {"save as",
        [](HugeTraceFileTest& t, Graph1& w) { t.saveAs(w, t.dir.file("copy.fxw"), false); },
        std::string(data::kSaveFailureText) + "\r"},
+      // A binary trace is copied point by point into text, a text one as its file is.
+      {"save as text",
+       [](HugeTraceFileTest& t, Graph1& w) { t.saveAs(w, t.dir.file("copy.fxa"), true); },
+       std::string(data::kSaveFailureText) + "\r"},
   };
   Graph1* w = nullptr;
   for (const std::int16_t kind : {data::kBinaryTraceFile, data::kAsciiTraceFile}) {
@@ -374,62 +387,155 @@ TEST_F(HugeTraceFileTest, EveryReaderRefusesAFileChangedSinceTheLoad) {
         EXPECT_EQ(set.Slot[1].Y, held);  // nothing of the other file shown
         EXPECT_EQ(fxtest::ReadBytes(path), changed);
         EXPECT_FALSE(fs::exists(dir.file("copy.fxw")));
+        EXPECT_FALSE(fs::exists(dir.file("copy.fxa")));
         fs::remove(path);
       }
     }
   }
 }
 
-// A huge multi-column file changed since its load, or while a zoom reads one of its columns:
-// each column's zoom refuses it and says so, and every column keeps the points of the file
-// loaded.
+// A huge multi-column file changed since its load, or while a zoom or a save reads one of its
+// columns: each column's zoom refuses it and says so, a save of a column makes no file and says
+// so, and every column keeps the points of the file loaded.
 TEST_F(HugeTraceFileTest, AZoomIntoAMultiColumnFileRefusesAFileChangedSinceTheLoad) {
+  const std::string path = dir.file("two.fxa");
+  const std::string said = "The file " + path + " changed since it was loaded.";
+  const std::string notSaved = std::string(data::kSaveFailureText) + "\r" + said;
+  const struct {
+    const char* what;
+    std::function<void(HugeTraceFileTest&, Graph1&)> read;
+    std::vector<std::string> said;
+  } readers[] = {
+      {"zoom", [](HugeTraceFileTest& t, Graph1& w) { t.zoom(w); }, {said, said}},  // each column
+      {"save as",
+       [](HugeTraceFileTest& t, Graph1& w) { t.saveAs(w, t.dir.file("copy.fxw"), false); },
+       {notSaved}},
+      {"save as text",
+       [](HugeTraceFileTest& t, Graph1& w) { t.saveAs(w, t.dir.file("copy.fxa"), true); },
+       {notSaved}},
+  };
   Graph1* w = nullptr;  // each file is loaded into the one window, in place of the last
   for (const auto& c : changes()) {
-    SCOPED_TRACE(c.what);
-    const std::string path = dir.file("two.fxa");
-    writeTwoColumns(path, 0);
-    const time_t second = ::time(nullptr) - 100;
-    setModified(path, second, 100000000);
-    w = load("two.fxa", w);
-    ASSERT_NE(w, nullptr);
-    const data::PlotSet& set = w->Plots();
-    ASSERT_EQ(set.PlotCount, 2);
-    for (int k = 1; k <= 2; ++k) {
-      ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.MultiYColumn, 0);
-      ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.Decimation, 0);
-    }
-    const std::vector<double> held[] = {set.Slot[1].Y, set.Slot[2].Y};
-    writeTwoColumns(dir.file("changed"), 1);
-    const std::string changed = fxtest::ReadBytes(dir.file("changed"));
-    fs::remove(dir.file("changed"));
-    c.change(*this, path, writeTwoColumns, second);
+    for (const auto& r : readers) {
+      SCOPED_TRACE(std::string(c.what) + ", " + r.what);
+      writeTwoColumns(path, 0);
+      const time_t second = ::time(nullptr) - 100;
+      setModified(path, second, 100000000);
+      w = load("two.fxa", w);
+      ASSERT_NE(w, nullptr);
+      const data::PlotSet& set = w->Plots();
+      ASSERT_EQ(set.PlotCount, 2);
+      for (int k = 1; k <= 2; ++k) {
+        ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.MultiYColumn, 0);
+        ASSERT_NE(set.Slot[static_cast<std::size_t>(k)].Header.Decimation, 0);
+      }
+      const std::vector<double> held[] = {set.Slot[1].Y, set.Slot[2].Y};
+      writeTwoColumns(dir.file("changed"), 1);
+      const std::string changed = fxtest::ReadBytes(dir.file("changed"));
+      fs::remove(dir.file("changed"));
+      c.change(*this, path, writeTwoColumns, second);
 
-    MsgBoxAnswerer boxes;
-    zoom(*w);
-    data::testing::SetHugeTraceReadHook(nullptr);
-    const std::string said = "The file " + path + " changed since it was loaded.";
-    EXPECT_THAT(boxes.texts(), ElementsAre(said, said));  // one for each column
-    EXPECT_EQ(set.Slot[1].Y, held[0]);
-    EXPECT_EQ(set.Slot[2].Y, held[1]);
-    EXPECT_EQ(fxtest::ReadBytes(path), changed);
-    fs::remove(path);
+      MsgBoxAnswerer boxes;
+      r.read(*this, *w);
+      data::testing::SetHugeTraceReadHook(nullptr);
+      EXPECT_EQ(boxes.texts(), r.said);
+      EXPECT_EQ(set.Slot[1].Y, held[0]);
+      EXPECT_EQ(set.Slot[2].Y, held[1]);
+      EXPECT_EQ(fxtest::ReadBytes(path), changed);
+      EXPECT_FALSE(fs::exists(dir.file("copy.fxw")));
+      EXPECT_FALSE(fs::exists(dir.file("copy.fxa")));
+      fs::remove(path);
+    }
   }
 }
 
-// Two huge traces to sum: File 1's step is 1 ms, File 2's is `step2`, so that File 2 is on File
-// 1's grid (two binary files: summed point by point) or on another one (merged).
+// A base line taken off a huge trace and put back: the trace is read from the result of the
+// subtraction then, which, written over while the line is put back, is refused and named, and
+// the trace stays as it was shown, without its line, in seconds and in wavenumbers alike.
+TEST_F(HugeTraceFileTest, PuttingABaseLineBackRefusesAResultWrittenOverWhileItIsRead) {
+  for (const bool wavenumbers : {false, true}) {
+    SCOPED_TRACE(wavenumbers ? "nm shown in cm-1" : "s");
+    data::DataSetHeader h;
+    h.XUnit = wavenumbers ? "nm" : "s";
+    data::TracePointWriter out;
+    ASSERT_TRUE(
+        out.open(dir.file("h.fxw"), data::kBinaryTraceFile, h, {}, kPoints, 0.001f, 200, false)
+            .ok());
+    for (int i = 0; i < kPoints; ++i) out.writePoint(200 + i * 0.001, 2.0 * i);
+    ASSERT_TRUE(out.commit().ok());
+    Graph1* w = load("h.fxw");  // a window of its own, no line taken off before
+    ASSERT_NE(w, nullptr);
+    data::PlotSet& set = w->Plots();
+    if (wavenumbers) {
+      w->mMilliUnitX->trigger();
+      ASSERT_NE(set.XMilli, 0);
+    }
+    w->Fields.BaselineSlope[1] = 0;
+    w->Fields.BaselineOffset[1] = 1;
+    w->Fields.BaselineComputed = -1;
+    MsgBoxAnswerer boxes;
+    w->DoBLSubstract();
+    ASSERT_THAT(boxes.texts(), ElementsAre());
+    const std::string result = set.Slot[1].FileName;
+    ASSERT_NE(result, dir.file("h.fxw"));
+    ASSERT_NE(set.Slot[1].Header.Decimation, 0);
+    const std::vector<double> held = set.Slot[1].Y;
+    // Another file of the same length: the result with its last value changed.
+    const std::string before = fxtest::ReadBytes(result);
+    const Writer another = [before](const std::string& path, double) {
+      std::string bytes = before;
+      bytes.back() ^= 0x40;
+      fxtest::WriteBytes(path, bytes);
+    };
+    writtenOverAtRead(1)(*this, result, another, ::time(nullptr));
+
+    w->UndoBLSubstract();
+    data::testing::SetHugeTraceReadHook(nullptr);
+    EXPECT_THAT(boxes.texts(), ElementsAre("The file " + result + " changed since it was loaded."));
+    EXPECT_EQ(set.Slot[1].FileName, result);
+    EXPECT_EQ(set.Slot[1].Y, held);
+    EXPECT_NE(fxtest::ReadBytes(result), before);
+    fs::remove(dir.file("h.fxw"));
+  }
+}
+
+// Two traces to sum, or to divide: File 1's step is 1 ms, File 2's is `step2`, so that File 2 is
+// on File 1's grid (two binary files: combined point by point) or on another one (merged). Each
+// has kPoints points unless said: one of kSmall points is held in memory, not read from its
+// file. `b` is the sum's coefficient of File 2: 1e38 leaves single precision, so the sum point by
+// point gives its points up to the general merge.
+constexpr int kSmall = 100;
 struct SumPair {
   const char* what;
   std::int16_t kind;
   double step2;
+  MathOp op = MathOp::Sum;
+  int points1 = kPoints;
+  int points2 = kPoints;
+  const char* b = "1";
+  // The read of File 1 that it is written over at, in the middle of the sum: past the reads of
+  // the sum point by point, into the general merge that takes over from it.
+  int writeAtRead = 1;
 };
 constexpr SumPair kSumPairs[] = {
     {"fxw on one grid", data::kBinaryTraceFile, 0.001},
     {"fxw on two grids", data::kBinaryTraceFile, 0.0015},
     {"fxa on one grid", data::kAsciiTraceFile, 0.001},
     {"fxa on two grids", data::kAsciiTraceFile, 0.0015},
+    {"fxw ratio on one grid", data::kBinaryTraceFile, 0.001, MathOp::Ratio},
+    {"fxw ratio on two grids", data::kBinaryTraceFile, 0.0015, MathOp::Ratio},
+    {"fxa ratio on two grids", data::kAsciiTraceFile, 0.0015, MathOp::Ratio},
+    {"fxw on one grid, the merge taking over", data::kBinaryTraceFile, 0.001, MathOp::Sum, kPoints,
+     kPoints, "1e38", 5},
+    {"fxw File 1 in memory", data::kBinaryTraceFile, 0.001, MathOp::Sum, kSmall},
+    {"fxw File 2 in memory", data::kBinaryTraceFile, 0.001, MathOp::Sum, kPoints, kSmall},
+    {"fxa ratio, File 2 in memory", data::kAsciiTraceFile, 0.0015, MathOp::Ratio, kPoints, kSmall},
 };
+
+// Whether File `k` (1 or 2) of the pair is read from its file.
+bool Huge(const SumPair& p, int k) {
+  return (k == 1 ? p.points1 : p.points2) > data::kMaxWholePoints;
+}
 
 // Loads File 1 and adds File 2 of the pair into one window (in place of what `w` holds), makes
 // `c` of File `changed`, and asks for the sum: it is refused, the changed file named, and nothing
@@ -438,7 +544,9 @@ void SumAfterAChange(HugeTraceFileTest& t, Graph1*& w, const SumPair& p, int cha
                      const HugeTraceFileTest::Change& c) {
   const std::string ext = p.kind == data::kAsciiTraceFile ? ".fxa" : ".fxw";
   const std::string path1 = t.dir.file("one" + ext), path2 = t.dir.file("two" + ext);
-  const Writer writers[] = {traceOf(p.kind), traceOf(p.kind, p.step2)};
+  const double base2 = p.op == MathOp::Ratio ? 2 : 0;
+  const Writer writers[] = {traceOf(p.kind, 0.001, p.points1),
+                            traceOf(p.kind, p.step2, p.points2, base2)};
   writers[0](path1, 0);
   writers[1](path2, 0);
   const std::string& path = changed == 1 ? path1 : path2;
@@ -451,8 +559,8 @@ void SumAfterAChange(HugeTraceFileTest& t, Graph1*& w, const SumPair& p, int cha
   data::PlotSet& set = w->Plots();
   ASSERT_EQ(set.PlotCount, 2);
   ASSERT_EQ(set.Slot[2].FileName, path2);
-  ASSERT_NE(set.Slot[1].Header.Decimation, 0);
-  ASSERT_NE(set.Slot[2].Header.Decimation, 0);
+  ASSERT_EQ(set.Slot[1].Header.Decimation != 0, Huge(p, 1));
+  ASSERT_EQ(set.Slot[2].Header.Decimation != 0, Huge(p, 2));
   set.ActiveSlot = 1;
   set.SecondSlot = 2;
   const std::vector<double> held[] = {set.Slot[1].Y, set.Slot[2].Y};
@@ -462,8 +570,8 @@ void SumAfterAChange(HugeTraceFileTest& t, Graph1*& w, const SumPair& p, int cha
   c.change(t, path, write, second);
 
   MsgBoxAnswerer boxes;
-  AnswerMath(QStringLiteral("1"));
-  w->maF1pbF2->trigger();
+  AnswerMath(QString::fromLatin1(p.b));
+  (p.op == MathOp::Ratio ? w->maF1dF2 : w->maF1pbF2)->trigger();
   data::testing::SetHugeTraceReadHook(nullptr);
   EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path + " changed since it was loaded."));
   EXPECT_EQ(set.PlotCount, 2) << "a sum was made";
@@ -479,6 +587,7 @@ void SumAfterAChange(HugeTraceFileTest& t, Graph1*& w, const SumPair& p, int cha
 TEST_F(HugeTraceFileTest, TheSumRefusesASecondTraceChangedSinceTheLoad) {
   Graph1* w = nullptr;  // each pair is loaded into the one window, in place of the last
   for (const auto& p : kSumPairs) {
+    if (!Huge(p, 2)) continue;  // nothing of it is read
     for (const auto& c : changes()) {
       SCOPED_TRACE(std::string(p.what) + ", " + c.what);
       SumAfterAChange(*this, w, p, 2, c);
@@ -489,12 +598,12 @@ TEST_F(HugeTraceFileTest, TheSumRefusesASecondTraceChangedSinceTheLoad) {
 // File 1 written over while the sum reads it, File 2 left as loaded: the check after the read
 // must look at File 1 too, on one grid and in the general merge alike.
 TEST_F(HugeTraceFileTest, TheSumRefusesAFirstTraceWrittenOverWhileItIsRead) {
-  const Change& midRead = changes()[2];
-  ASSERT_STREQ(midRead.what, "written over in the middle of the read");
   Graph1* w = nullptr;
   for (const auto& p : kSumPairs) {
+    if (!Huge(p, 1)) continue;  // nothing of it is read
     SCOPED_TRACE(p.what);
-    SumAfterAChange(*this, w, p, 1, midRead);
+    SumAfterAChange(*this, w, p, 1,
+                    {"written over in the middle of the read", writtenOverAtRead(p.writeAtRead)});
   }
 }
 
