@@ -119,8 +119,8 @@ void connectAndCheck(DriverRecord& found) {
     };
     for (const SelfCheck& c : checks) {
       if (*c.status) core::ShowStatusMessage(c.status);
-      const std::int16_t st = kLampOn == c.command ? switchLamp(found, 1)
-                                                   : exchange(c.command, c.replyId, c.timeoutMs);
+      const std::int16_t st =
+          kLampOn == c.command ? switchLamp(found, 1) : exchange(c.command, c.replyId, c.timeoutMs);
       if (st != kSerialAccepted) continue;
       if (c.replyId == 2) ShowJ810Alarms(core::gSerialReply);
       for (const auto& [reply, text] : c.faults) {
@@ -470,7 +470,8 @@ void ShowJ810Alarms(const std::string& reply) {
 }
 
 void OpenJ810Link(DriverRecord& found) {
-  if (!link::openPort(gScanSettings.ComNumber, "38400,n,8,2")) {
+  // Opening the port closes it first: never under a command that waits on it.
+  if (link::exchangeWaiting() || !link::openPort(gScanSettings.ComNumber, "38400,n,8,2")) {
     platform::MsgBox("Unable to open serial port. J-810 initialization canceled");
     return;
   }

@@ -364,6 +364,15 @@ TEST_F(SpectrometerPortMendsTest, EveryInstrumentCommandAskedForWhileAnotherDrai
        [&] { return busy(StartJ810Measurement(found, nullptr)) && !found.j810MeasurementWaits; },
        kSerialZel250},
       {"J-810 measurement stop", [&] { return busy(StopJ810Measurement(found)); }, kSerialZel250},
+      // Opening the link closes the port first: the command that waits would lose it.
+      {"J-810 link opened",
+       [&] {
+         fxtest::MsgBoxAnswerer answers;
+         OpenJ810Link(found);
+         return answers.texts() == std::vector<std::string>{
+                                       "Unable to open serial port. J-810 initialization canceled"};
+       },
+       kSerialZel250},
       // The read every spectrometer window asks for: where the monochromators stand stays known.
       {"the wavelengths shown",
        [&] {
@@ -494,7 +503,8 @@ TEST_F(SpectrometerPortMendsTest, AStopPostedWhileAnotherCommandDrainsGoesAfterI
 // or for the late reply of the one before it. Nothing goes out; the move comes back refused with
 // the port's reason said, not as a move the instrument left unconfirmed, and the wavelength
 // known stays known.
-TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsThePortIsRefusedAsBusy) {
+TEST_F(SpectrometerPortMendsTest,
+       ATypedJ810WavelengthWhileAnotherCommandHoldsThePortIsRefusedAsBusy) {
   for (const bool draining : {true, false}) {
     SCOPED_TRACE(draining ? "draining a late reply" : "waiting for its reply");
     fxtest::MsgBoxAnswerer answers;
@@ -526,9 +536,9 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
     EXPECT_EQ(*move, J810Move::Refused);
     EXPECT_TRUE(found.j810WavelengthKnown()) << "a move that never went out lost the wavelength";
     EXPECT_EQ(found.position().wavelength(0), 420.0f);
-    EXPECT_EQ(answers.texts(), std::vector<std::string>{
-                                   "The J-810 is busy with another command: the wavelength is "
-                                   "unchanged."});
+    EXPECT_EQ(answers.texts(),
+              std::vector<std::string>{"The J-810 is busy with another command: the wavelength is "
+                                       "unchanged."});
     gSerialDevice = kSerialZel250;
   }
 }
@@ -537,7 +547,8 @@ TEST_F(SpectrometerPortMendsTest, ATypedJ810WavelengthWhileAnotherCommandHoldsTh
 // in one record: once that record has come and the port is quiet, the next command goes. Held
 // until the move's whole 60 s had passed, every J-810 command asked meanwhile (a typed
 // wavelength, the meters) is refused as busy though the instrument has long answered.
-TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInOneRecordDoesNotHoldThePortForItsWholeLimit) {
+TEST_F(SpectrometerPortMendsTest,
+       AJ810MoveAnsweredLateInOneRecordDoesNotHoldThePortForItsWholeLimit) {
   const LateMove move = lateJ810MoveThenNext({{1000, "Z00\r"}});
   EXPECT_LT(move.nextAt - move.lastRecordAt, 2000)
       << "the next command waited " << (move.nextAt - move.lastRecordAt)
@@ -556,13 +567,15 @@ TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateInTwoRecordsHoldsThePortU
 // stop, "JB"), answered at once in a status record like the move's last: that record ends
 // neither the move's late reply nor the wait for it, and the next command goes only after the
 // move's last record.
-TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateHoldsThePortUntilItsLastThoughACommandWasPostedMeanwhile) {
+TEST_F(SpectrometerPortMendsTest,
+       AJ810MoveAnsweredLateHoldsThePortUntilItsLastThoughACommandWasPostedMeanwhile) {
   lateJ810MoveThenNext({{100, "Z00\r"}, {1000, "*\r"}, {4000, "Z00\r"}}, "JB\r");
 }
 
 // The same move, a command asked meanwhile and stopped while it waited for the late reply: Stop
 // ends that command, not the move, whose last record the next command still waits for.
-TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateHoldsThePortUntilItsLastThoughACommandWaitingForItWasStopped) {
+TEST_F(SpectrometerPortMendsTest,
+       AJ810MoveAnsweredLateHoldsThePortUntilItsLastThoughACommandWaitingForItWasStopped) {
   const LateMove move = lateJ810MoveThenNext({{1000, "*\r"}, {4000, "Z00\r"}}, {}, true);
   EXPECT_LT(move.nextAt - move.lastRecordAt, 2000);
 }
@@ -571,7 +584,8 @@ TEST_F(SpectrometerPortMendsTest, AJ810MoveAnsweredLateHoldsThePortUntilItsLastT
 // the grating then turning on past the go's time-out and its final line coming seconds later: the
 // reply had begun, so the next command goes only after that line, and does not take it for its
 // own reply.
-TEST_F(SpectrometerPortMendsTest, AZel250GoWhoseProgressLineCameInTimeHoldsThePortUntilItsFinalLine) {
+TEST_F(SpectrometerPortMendsTest,
+       AZel250GoWhoseProgressLineCameInTimeHoldsThePortUntilItsFinalLine) {
   useScriptedClock();
   link.setParser(kSerialZel250, ParseZel250Reply);
   gSerialDevice = kSerialZel250;
