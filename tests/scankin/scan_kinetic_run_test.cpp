@@ -154,6 +154,24 @@ class ScanKineticRunTest : public ::testing::Test {
     ends.clear();
   }
 
+  // What the run had done when Stop was pressed: nothing may follow it.
+  struct AtStop {
+    std::size_t log = 0;
+    std::size_t moves = 0;
+    int shots = 0;
+  };
+  AtStop pressStop() {
+    run.stop();
+    return {board.log().size(), instruments.moves.size(), shots};
+  }
+  void expectNothingAfter(const AtStop& at) {
+    EXPECT_TRUE(atRest());
+    EXPECT_EQ(instruments.moves.size(), at.moves) << "a monochromator moved after the Stop";
+    EXPECT_EQ(shots, at.shots) << "a shot was asked for after the Stop";
+    for (std::size_t i = at.log; i < board.log().size(); ++i)
+      ADD_FAILURE() << "the board was called after the Stop: " << board.log()[i];
+  }
+
   bool atRest() {
     return run.state() == State::Idle && !installed.right.held() &&
            !ucn::ShotControlOf(ucn::Shots()).GlobalShotPending &&
@@ -389,10 +407,9 @@ TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
       return true;
     };
     QObject::connect(doomed, &ScanKineticRun::starting, &window, [&] { closeAt(At::Starting); });
-    QObject::connect(doomed, &ScanKineticRun::message, &window,
-                     [&](const std::string&, Kind kind) {
-                       closeAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
-                     });
+    QObject::connect(doomed, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
+      closeAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
+    });
     QObject::connect(doomed, &ScanKineticRun::progress, &window, [&] { closeAt(At::Progress); });
     QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &window,
                      [&] { closeAt(At::ShotRequest); });
@@ -501,15 +518,11 @@ TEST_F(ScanKineticRunTest, StopInAHandlerOfItsSignalsEndsTheRunAndAcquiresNothin
     restartForACase();
     instruments.moves.clear();
     bool pressed = false;
-    std::size_t logAtStop = 0, movesAtStop = 0;
-    int shotsAtStop = 0;
+    AtStop atStop;
     QObject window;
     const auto pressAt = [&](At where) {
       if (where != c.at || std::exchange(pressed, true)) return;
-      run.stop();
-      logAtStop = board.log().size();
-      movesAtStop = instruments.moves.size();
-      shotsAtStop = shots;
+      atStop = pressStop();
     };
     QObject::connect(&run, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
       pressAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
@@ -527,11 +540,7 @@ TEST_F(ScanKineticRunTest, StopInAHandlerOfItsSignalsEndsTheRunAndAcquiresNothin
     if (!pressed) run.stop();
     ASSERT_TRUE(pressed);
     EXPECT_EQ(ends.size(), 1u) << "the run ended more than once";
-    EXPECT_TRUE(atRest());
-    EXPECT_EQ(instruments.moves.size(), movesAtStop) << "a monochromator moved after the Stop";
-    EXPECT_EQ(shots, shotsAtStop) << "a shot was asked for after the Stop";
-    for (std::size_t i = logAtStop; i < board.log().size(); ++i)
-      ADD_FAILURE() << "the board was called after the Stop: " << board.log()[i];
+    expectNothingAfter(atStop);
     board.clearFailures();
     ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   }
@@ -555,15 +564,11 @@ TEST_F(ScanKineticRunTest, StopInAHandlerThatRunsNoEventsEndsTheRunAndAcquiresNo
     restartForACase();
     instruments.moves.clear();
     bool pressed = false;
-    std::size_t logAtStop = 0, movesAtStop = 0;
-    int shotsAtStop = 0;
+    AtStop atStop;
     QObject window;
     const auto pressAt = [&](Signal where) {
       if (where != c.at || std::exchange(pressed, true)) return;
-      run.stop();
-      logAtStop = board.log().size();
-      movesAtStop = instruments.moves.size();
-      shotsAtStop = shots;
+      atStop = pressStop();
     };
     QObject::connect(&run, &ScanKineticRun::dataEvent, &window,
                      [&] { pressAt(Signal::DataEvent); });
@@ -581,11 +586,7 @@ TEST_F(ScanKineticRunTest, StopInAHandlerThatRunsNoEventsEndsTheRunAndAcquiresNo
     }
     ASSERT_TRUE(pressed);
     EXPECT_EQ(ends, std::vector<End>{End::Stopped});
-    EXPECT_TRUE(atRest());
-    EXPECT_EQ(instruments.moves.size(), movesAtStop) << "a monochromator moved after the Stop";
-    EXPECT_EQ(shots, shotsAtStop) << "a shot was asked for after the Stop";
-    for (std::size_t i = logAtStop; i < board.log().size(); ++i)
-      ADD_FAILURE() << "the board was called after the Stop: " << board.log()[i];
+    expectNothingAfter(atStop);
     ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   }
 }
