@@ -295,7 +295,11 @@ void ChartAcquisition::tick() {
 }
 
 void ChartAcquisition::stop() {
-  if (state_ != State::Running && state_ != State::WaitingForTrigger) return;
+  (void)stopRun();
+}
+
+platform::RunLife::Turn ChartAcquisition::stopRun() {
+  if (state_ != State::Running && state_ != State::WaitingForTrigger) return {};
   ChartSettings& s = settings_;
   platform::Beep();
   board().analogInput().stop();
@@ -306,22 +310,23 @@ void ChartAcquisition::stop() {
   gTriggerBlockPending = core::kFalse;
   boardEvents_.stop();
   setState(State::Idle);
+  const platform::RunLife::Turn mine = life_.turn();
 
   // Each message lets events run (its box): the run may go in any of them, or Run begin another,
   // whose curves and record files are its own from then on.
   const auto warn = [this](const std::string& text) { return tell(text, MessageKind::Warning); };
-  if (run_.Saturation && !warn("WARNING : saturation on analogic input.")) return;
-  if (run_.BadValue && !warn("Flux-Ora has found bad input values on one channel")) return;
-  if (run_.BadLog && !warn("Scan stop : bad Log value")) return;
+  if (run_.Saturation && !warn("WARNING : saturation on analogic input.")) return mine;
+  if (run_.BadValue && !warn("Flux-Ora has found bad input values on one channel")) return mine;
+  if (run_.BadLog && !warn("Scan stop : bad Log value")) return mine;
   if (run_.Acquired == 0) {
-    if (!closeRecordFiles()) return;
+    if (!closeRecordFiles()) return mine;
     recording_ = false;
     (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(0, false, e); });
-    return;
+    return mine;
   }
   const bool readBack = recording_ && !run_.RecordFailure;
   if (readBack) {
-    if (!closeRecordFiles() || !readBackRecordFiles()) return;
+    if (!closeRecordFiles() || !readBackRecordFiles()) return mine;
   } else {
     for (int i = 1; i <= s.ChannelsCount; ++i) {
       const std::int16_t k = s.Channels[static_cast<std::size_t>(i)];
@@ -337,6 +342,7 @@ void ChartAcquisition::stop() {
   recording_ = false;
   (void)life_.call(
       [&](const platform::RunLife::Emit& e) { emit ended(run_.Acquired, readBack, e); });
+  return mine;
 }
 
 // ----- Data events -------------------------------------------------------------------------------
@@ -393,11 +399,9 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   }
   if (out.Beep) platform::Beep();
   if (out.EndBadLog) {
-    const platform::RunLife::Alive here = life_.alive();
-    stop();
-    // The end's warnings let events run: the window may have closed, or Run begun another run,
-    // which this block's marks are not for. Else the ended run's counters keep them.
-    if (here && !active()) KeepBlockMarks(run_, out);
+    // The end's warnings let events run: the window may have closed, or Run begun another run
+    // (and Stop ended it), which this block's marks are not for. Else the ended run keeps them.
+    if (stopRun()) KeepBlockMarks(run_, out);
     return;
   }
   KeepBlockMarks(run_, out);

@@ -120,6 +120,8 @@ class ChartAcquisition : public QObject {
   void ended(std::int32_t acquired, bool readBack, const platform::RunLife::Emit&);
 
  private:
+  // Stop, and the turn it ended: true afterwards while no other run began and the run is there.
+  platform::RunLife::Turn stopRun();
   void setState(State s);
   // The folder of the record files is there or made: false when it cannot be (its message
   // shown); empty when the run went during the message.

@@ -574,6 +574,38 @@ TEST_F(ChartAcquisitionTest, ARunEndsItselfAfterItsWarnings) {
   }
 }
 
+// A run that a bad logarithm ended keeps that block's marks; not a run begun (and ended) in its
+// end's warning, whatever way it ended: stopped, or refused by the board.
+TEST_F(ChartAcquisitionTest, TheBlockThatEndedARunGivesItsMarksToNoRunBegunInItsWarning) {
+  const struct {
+    const char* name;
+    const char* failing;  // the board call that refuses the new run
+  } cases[] = {{"a run stopped at once", ""}, {"a run the board refuses", "ai.start"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.setSignal(0, sim::SimSignal::Constant(-10.0));
+    setUp(1.0f, 100, {1});
+    settings.UseRunTime = core::kFalse;
+    run.setLogY(true);
+    bool pressed = false;
+    QObject window;
+    QObject::connect(&run, &ChartAcquisition::message, &window, [&](const std::string& text, Kind) {
+      if (text.rfind("Scan stop : bad Log", 0) != 0 || std::exchange(pressed, true)) return;
+      board.setSignal(0, sim::SimSignal::Constant(1.0));
+      run.setLogY(false);
+      if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
+      (void)run.start({});
+      run.stop();
+    });
+    ASSERT_TRUE(start());
+    blocks(1);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(atRest());
+    EXPECT_EQ(run.counters().Saturation, 0) << "the ended run's marks went to the run begun after";
+    board.clearFailures();
+  }
+}
+
 // The ZEL-250 adaptor (the one in use) and the spectrometer's detectors (handed to the run), as
 // the run sets them.
 class RecordedDetectors : public fxtest::BoardServices, public daq::DetectorAdaptor {
