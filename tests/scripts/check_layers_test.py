@@ -124,6 +124,20 @@ class CheckLayers(unittest.TestCase):
                                    'int DriveOf(platform::Board& b) { return TraceLength(); }\n'},
              'spectro/drive.cpp: spectro calls TraceLength(), defined in data, which it does not '
              'declare'),
+            ('a peer\'s function declared weak and called',
+             {'spectro/drive.cpp': '#include "spectro/drive.h"\n[[gnu::weak]] int TraceLength();\n'
+                                   'int DriveOf(platform::Board& b) { return TraceLength(); }\n'},
+             'spectro/drive.cpp: spectro calls TraceLength(), defined in data, which it does not '
+             'declare'),
+            ('a template instance of a peer\'s',
+             {'data/twice.cpp': 'template <typename T> T Again(T v) { return v + v; }\n'
+                                'template int Again<int>(int);\n',
+              'spectro/drive.cpp': '#include "spectro/drive.h"\n'
+                                   'template <typename T> T Again(T v);\n'
+                                   'extern template int Again<int>(int);\n'
+                                   'int DriveOf(platform::Board& b) { return Again(b.id); }\n'},
+             'spectro/drive.cpp: spectro calls int Again<int>(int), defined in data, which it does '
+             'not declare'),
             ('a source of another folder compiled into a library',
              {'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS core platform)\n'
                                         'target_sources(spectro PRIVATE ../data/trace.cpp)\n'},
