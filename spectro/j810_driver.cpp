@@ -470,8 +470,7 @@ void ShowJ810Alarms(const std::string& reply) {
 }
 
 void OpenJ810Link(DriverRecord& found) {
-  // Opening the port closes it first: never under a command that waits on it.
-  if (link::exchangeWaiting() || !link::openPort(gScanSettings.ComNumber, "38400,n,8,2")) {
+  if (!link::openPort(gScanSettings.ComNumber, "38400,n,8,2")) {
     platform::MsgBox("Unable to open serial port. J-810 initialization canceled");
     return;
   }

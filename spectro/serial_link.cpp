@@ -76,14 +76,15 @@ void SayFailure(std::int16_t status, const std::string& instrument, const std::s
 
 void SayFailure(std::int16_t status, const std::string& instrument,
                 const std::vector<std::string>& what) {
-  platform::MsgBox(FailureText(status, instrument, what), platform::MsgButtons::Ok,
-                   status == core::kSerialPortBusy ? platform::MsgIcon::Exclamation
-                                                   : platform::MsgIcon::None);
+  platform::MsgBox(
+      FailureText(status, instrument, what), platform::MsgButtons::Ok,
+      status == core::kSerialPortBusy ? platform::MsgIcon::Exclamation : platform::MsgIcon::None);
 }
 
 bool openPort(std::int16_t comNumber, const char* settings) {
   spectro::SpectrometerPort* port = spectro::CurrentSpectrometerPort();
-  if (!port) return false;
+  // Opening closes the port first: never under a command that waits on it.
+  if (!port || exchangeWaiting()) return false;
   platform::SerialPort& com = port->MSComm;
   com.close();
   com.setCommPort(comNumber);

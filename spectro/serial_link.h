@@ -39,7 +39,8 @@ std::string FailureText(std::int16_t status, const std::string& instrument,
 void SayFailure(std::int16_t status, const std::string& instrument, const std::string& what);
 void SayFailure(std::int16_t status, const std::string& instrument,
                 const std::vector<std::string>& what);
-// Opens the current port with the settings text; false when there is none or it will not open.
+// Opens the current port with the settings text; false when there is none, a command waits on it
+// (opening closes it first) or it will not open.
 bool openPort(std::int16_t comNumber, const char* settings);
 
 }  // namespace spectro::link

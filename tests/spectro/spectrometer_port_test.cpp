@@ -364,7 +364,8 @@ TEST_F(SpectrometerPortMendsTest, EveryInstrumentCommandAskedForWhileAnotherDrai
        [&] { return busy(StartJ810Measurement(found, nullptr)) && !found.j810MeasurementWaits; },
        kSerialZel250},
       {"J-810 measurement stop", [&] { return busy(StopJ810Measurement(found)); }, kSerialZel250},
-      // Opening the link closes the port first: the command that waits would lose it.
+      // Opening a link closes the port first (`link::openPort`): the command that waits would
+      // lose it.
       {"J-810 link opened",
        [&] {
          fxtest::MsgBoxAnswerer answers;
