@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/typed_number.h"
+#include "platform/text_mark.h"
 
 namespace io {
 
@@ -102,6 +104,11 @@ bool ReadTextFileRows(const std::string& path, ImportLayout layout, char separat
   bool cr = false;
   bool whole = true;
   char buffer[65536];
+  // The text is read as its byte-order mark says: UTF-8 or UTF-16 (what spreadsheet programs
+  // write as "CSV UTF-8" and "Unicode text") turned into the program's own Windows-1252.
+  std::optional<platform::Cp1252Decoder> decoder;
+  std::string decoded;
+  bool full = false;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -109,12 +116,25 @@ bool ReadTextFileRows(const std::string& path, ImportLayout layout, char separat
       whole = false;
       break;
     }
+    std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    if (!decoder) {
+      std::size_t mark = 0;
+      decoder.emplace(platform::TextMarkOf(bytes, mark));
+      bytes.remove_prefix(mark);
+    }
+    decoded.clear();
     if (n == 0) {
-      if (!pending.empty()) collector.add(std::move(pending));
+      decoder->finish(decoded);
+    } else {
+      decoder->decode(bytes, decoded);
+    }
+    if (!feed(decoded, pending, cr, collector)) {
+      full = true;
       break;
     }
-    if (!feed(std::string_view(buffer, static_cast<std::size_t>(n)), pending, cr, collector)) break;
+    if (n == 0) break;
   }
+  if (!full && whole && !pending.empty()) collector.add(std::move(pending));
   ::close(fd);
   rows = collector.take();
   if (!whole) rows.Truncated = true;
@@ -183,10 +203,13 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
   t.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
   t.Y.assign(static_cast<std::size_t>(n) + 1, 0.0);
   t.PointCount = n;
-  auto clean = [](std::string& text) {
+  // A text loses its quotes and its decimal commas become points. A text stored back keeps the
+  // commas where "," or "." may separate its columns, so that a second reading cuts it alike.
+  auto clean = [](std::string& text, bool commas) {
     text = std::string(data::StripQuotes(text));
-    data::CommaToPoint(text);
+    if (commas) data::CommaToPoint(text);
   };
+  const bool storedCommas = !xy || (request.Separator != ',' && request.Separator != '.');
   // A field that holds no number is NaN, never 0; the rows that held one are counted.
   std::int32_t unread = 0;
   int firstUnreadRow = 0;
@@ -199,17 +222,22 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
   for (int i = f; i <= l; ++i) {
     const std::size_t a = static_cast<std::size_t>(i - f + 1);
     std::string& y = rows.Y[static_cast<std::size_t>(i)];
-    clean(y);
     if (xy) {
-      // The Y column is the Y text's first: blanks before it are no separator.
-      const std::string_view text(y);
+      // The Y column is the Y text's first, cut at the separator before its decimal commas are
+      // read (with "." as the separator a comma is the decimal mark); blanks before it are no
+      // separator.
+      std::string_view text(y);
       const std::size_t from = std::min(text.find_first_not_of(" \t"), text.size());
-      read(text.substr(0, text.find(request.Separator, from)), t.Y[a], i);
+      std::string column(text.substr(0, text.find(request.Separator, from)));
+      clean(column, true);
+      clean(y, storedCommas);
+      read(column, t.Y[a], i);
       std::string& x = rows.X[static_cast<std::size_t>(i)];
-      clean(x);
+      clean(x, true);
       read(x, t.X[a], i);
       if (a > 1 && !(t.X[a] >= t.X[a - 1])) ascending = false;
     } else {
+      clean(y, true);
       read(y, t.Y[a], i);
       t.X[a] = static_cast<double>(i - f) * stepX + firstX;
     }

@@ -12,6 +12,7 @@
 #include "data/trace_data.h"
 #include "data/typed_number.h"
 #include "platform/safe_write.h"
+#include "platform/text_mark.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
 
@@ -272,8 +273,10 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
   }
   if (file.bytes.empty()) return TprRead::Empty;
   if (source) *source = file.kept;
-  // Lines end with LF or CR LF; the last one may lack its end.
-  std::string_view rest = file.bytes, line;
+  // Lines end with LF or CR LF; the last one may lack its end. A file another editor saved in
+  // UTF-8 or UTF-16 with its byte-order mark reads as its text.
+  const std::string text = platform::Cp1252FromMarkedText(file.bytes);
+  std::string_view rest = text, line;
   auto next = [&]() -> bool {
     if (rest.empty()) return false;
     const std::size_t end = std::min(rest.find('\n'), rest.size());

@@ -34,9 +34,16 @@ TEST(TypedNumber, LeadingNumberRule) {
       {"2 25", 2},    {"2\t3", 2},        {"+4", 4},      {"1e-500", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(data::TypedNumber(c.text), c.value) << c.text;
-  double v = 1;
-  EXPECT_FALSE(data::ReadTypedNumber("1e999", v));
-  EXPECT_EQ(v, 0);
+  // A number the typed form cannot hold reads 0 and says so: beyond a double, or "&H" and "&O"
+  // beyond 32 bits (never the bits that are left of it).
+  for (const char* beyond : {"1e999", "&H100000000", "&H123456789", "&O40000000000"}) {
+    double v = 1;
+    EXPECT_FALSE(data::ReadTypedNumber(beyond, v)) << beyond;
+    EXPECT_EQ(v, 0) << beyond;
+  }
+  double v = 0;
+  EXPECT_TRUE(data::ReadTypedNumber("&HFFFFFFFF", v));
+  EXPECT_EQ(v, -1);
 }
 
 TEST(TextImportRows, LineEndsAndBlankLines) {

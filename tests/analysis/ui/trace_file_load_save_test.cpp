@@ -30,13 +30,17 @@
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "test_paths.h"
+#include "unicode_files.h"
 
 namespace analysis {
 namespace {
 
 namespace fs = std::filesystem;
 using fxtest::MsgBoxAnswerer;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 using platform::MsgResult;
 
 class TraceFileLoadSaveTest : public ::testing::Test {
@@ -276,20 +280,33 @@ TEST_F(TraceFileLoadSaveTest, ForeignFormsOfDataLinesAreReadAsWritten) {
 
 // One rule for what a field is, in every text file the window loads: "NaN", "Inf" and "Infinity"
 // are numbers where the field ends after them; any other field that holds no number (a word that
-// begins as they do, "N/A", an empty field, a word, the import's own forms) is no value. A text
-// trace and a multi-column file end their data at the line that holds it, and the load says so;
-// a 3-D text file, which has no end of data, reads it as NaN and says how many it could not read.
+// begins as they do, "N/A", an empty field, a word, the import's own forms), or a number beyond
+// the range of a double, is no value. A text trace and a multi-column file end their data at the
+// line that holds it, and the load says so; a 3-D text file, which has no end of data, reads it as
+// NaN and says how many it could not read.
 TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
   const double inf = std::numeric_limits<double>::infinity();
+  const std::string digits400 = "1" + std::string(400, '0');
   const struct {
     const char* field;
     double value;  // NaN where the field holds no number, or "NaN"
     bool number;
-  } fields[] = {{"Info", std::nan(""), false},    {"Information", std::nan(""), false},
-                {"Infinity", inf, true},          {"inf", inf, true},
-                {"-nan", std::nan(""), true},     {"N/A", std::nan(""), false},
-                {"", std::nan(""), false},        {"abc", std::nan(""), false},
-                {"1.5D+03", std::nan(""), false}, {"&H10", std::nan(""), false}};
+    bool beyond = false;  // a number beyond the range of a double
+  } fields[] = {{"Info", std::nan(""), false},
+                {"Information", std::nan(""), false},
+                {"Infinity", inf, true},
+                {"inf", inf, true},
+                {"-nan", std::nan(""), true},
+                {"N/A", std::nan(""), false},
+                {"", std::nan(""), false},
+                {"abc", std::nan(""), false},
+                {"1.5D+03", std::nan(""), false},
+                {"&H10", std::nan(""), false},
+                {"1e400", std::nan(""), false, true},
+                {"-2e308", std::nan(""), false, true},
+                {digits400.c_str(), std::nan(""), false, true},
+                {"1e-400", 0, true},
+                {"1.5e+308", 1.5e308, true}};
   auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
   // The field in place of `value` where the data lines hold it between `before` and `after`.
   auto put = [](std::string& bytes, const std::string& before, const std::string& value,
@@ -350,10 +367,11 @@ TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
         if (c.number) {
           EXPECT_THAT(boxes.texts(), ElementsAre());
         } else {
-          EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path +
-                                                 " holds a field that is not a number (the first "
-                                                 "on data line " +
-                                                 std::to_string(f.at) + "): its value is NaN."));
+          EXPECT_THAT(
+              boxes.texts(),
+              ElementsAre("The file " + path + " holds a field that is not a number" +
+                          (c.beyond ? " a double can hold" : "") + " (the first on data line " +
+                          std::to_string(f.at) + "): its value is NaN."));
         }
       } else {
         // Every trace the file holds.
@@ -383,6 +401,124 @@ TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
       }
       fs::remove(path);
     }
+  }
+  data::gSaveOptions.Save3D = 0;
+}
+
+// A text data file is read as its byte-order mark says: one that another editor saved in UTF-8
+// with its mark loads with its texts as they are (the unit "\xB5s"); one saved in UTF-16, whose
+// lines are not the file's bytes, is refused with that reason rather than as a file of no kind.
+TEST_F(TraceFileLoadSaveTest, ATextDataFileIsReadAsItsByteOrderMarkSays) {
+  enum Kind { Trace, Columns, Set3D };
+  const struct {
+    const char* what;
+    Kind kind;
+    const char* name;
+  } files[] = {{"a text trace", Trace, "t.fxa"},
+               {"a multi-column file", Columns, "m.fxa"},
+               {"a 3-D text file", Set3D, "s.fx3a"}};
+  Graph1* w = nullptr;
+  for (const auto& f : files) {
+    for (const bool utf16 : {false, true}) {
+      SCOPED_TRACE(std::string(f.what) + (utf16 ? " in UTF-16" : " in UTF-8"));
+      const std::string path = dir.file(f.name);
+      // The file as this program writes it, its time unit "\xB5s" in Windows-1252.
+      std::string bytes;
+      if (f.kind == Trace) {
+        writeAscii(path, 20, true, "");
+        bytes = fxtest::ReadBytes(path);
+        const std::string unit = "\"_UNITX\"\t\"s\"";
+        bytes.replace(bytes.find(unit), unit.size(), "\"_UNITX\"\t\"\xB5s\"");
+      } else if (f.kind == Columns) {
+        bytes =
+            "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"\xB5s\"\r\n\"_NBY\"\t2\r\n"
+            "\"_UNITY1\"\t\"Volts\"\r\n\"_UNITY2\"\t\"Volts\"\r\n\"_DELTAX\"\t0\r\n\"_DATA\"\r\n";
+        for (int i = 0; i < 20; ++i)
+          bytes +=
+              std::to_string(i) + "\t" + std::to_string(i) + "\t" + std::to_string(2 * i) + "\r\n";
+      } else {
+        data::Data3D d;
+        d.Wavelengths = {500, 600};
+        d.Times = {0, 1};
+        d.Values = {1, 2, 3, 4};
+        ASSERT_TRUE(data::Write3DTextFile(path, d, "\xB5s", "UA"));
+        bytes = fxtest::ReadBytes(path);
+      }
+      fxtest::WriteBytes(path, utf16 ? fxtest::Utf16WithMark(bytes) : fxtest::Utf8WithMark(bytes));
+      data::gSaveOptions.Save3D = f.kind == Set3D ? -1 : 0;
+      MsgBoxAnswerer boxes;
+      w = load(f.name, w);
+      if (utf16) {
+        EXPECT_THAT(boxes.texts(),
+                    ElementsAre(AllOf(StartsWith("Can not read file "),
+                                      EndsWith("\rThe file is UTF-16 (Unicode) text: data files "
+                                               "are read as ANSI or UTF-8 text."))));
+        continue;
+      }
+      EXPECT_THAT(boxes.texts(), ElementsAre());
+      ASSERT_NE(w, nullptr);
+      if (f.kind == Set3D) {
+        ASSERT_NE(w->Fields.Is3D, 0);
+        EXPECT_EQ(w->Fields.Data.Header.XUnit, "\xB5s");
+        EXPECT_EQ(w->Fields.Data.Values, (data::Matrix{1, 2, 3, 4}));
+        continue;
+      }
+      const data::PlotSet& set = w->Plots();
+      ASSERT_EQ(set.PlotCount, f.kind == Columns ? 2 : 1);
+      const data::DataSet& d = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
+      EXPECT_EQ(d.Header.XUnit, "\xB5s");
+      ASSERT_EQ(d.PointCount, 20);
+      EXPECT_DOUBLE_EQ(d.Y[20], 19);
+    }
+  }
+  data::gSaveOptions.Save3D = 0;
+}
+
+// The times of a 3-D text file are those of its first wavelength's lines: what a later block
+// holds in its time field is read by nobody, so the load says nothing of it; a field the set
+// does take and cannot read, the notice counts.
+TEST_F(TraceFileLoadSaveTest, A3DNoticeCountsOnlyWhatTheLoadLost) {
+  const struct {
+    const char* what;
+    int line;   // data line of the field (lines 1-4 at 500 nm, 5-8 at 600 nm)
+    int field;  // 1 the time, 2 the value
+    bool lost;
+  } cases[] = {{"a later block's time", 7, 1, false},
+               {"the first block's time", 3, 1, true},
+               {"a later block's value", 7, 2, true}};
+  Graph1* w = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("s.fx3a");
+    data::Data3D d;
+    d.Wavelengths = {500, 600};
+    d.Times = {0, 1, 2, 3};
+    d.Values = {10, 11, 12, 13, 20, 21, 22, 23};
+    ASSERT_TRUE(data::Write3DTextFile(path, d, "s", "UA"));
+    std::string bytes = fxtest::ReadBytes(path);
+    std::size_t at = bytes.find("\"_DATA\"\r\n") + 9;
+    for (int l = 1; l < c.line; ++l) at = bytes.find('\n', at) + 1;
+    for (int k = 0; k < c.field; ++k) at = bytes.find('\t', at) + 1;
+    bytes.replace(at, bytes.find_first_of("\t\r", at) - at, "N/A");
+    fxtest::WriteBytes(path, bytes);
+    data::gSaveOptions.Save3D = -1;
+    MsgBoxAnswerer boxes;
+    w = load("s.fx3a", w);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Fields.Is3D, 0);
+    const data::Data3D& set = w->Fields.Data;
+    ASSERT_EQ(set.Values.size(), 8u);
+    if (!c.lost) {
+      EXPECT_THAT(boxes.texts(), ElementsAre());
+      EXPECT_EQ(set.Times, (std::vector<double>{0, 1, 2, 3}));
+      EXPECT_EQ(set.Values, d.Values);
+      continue;
+    }
+    EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path +
+                                           " holds a field that is not a number (the first on "
+                                           "data line " +
+                                           std::to_string(c.line) + "): its value is NaN."));
+    EXPECT_TRUE(std::isnan(c.field == 1 ? set.Times[2] : set.Values[6]));
   }
   data::gSaveOptions.Save3D = 0;
 }

@@ -498,6 +498,11 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
        "is empty (a save was cut short): every setting it holds takes its default value. It is "
        "replaced by the default settings.",
        false},
+      // Saved by another editor as "Unicode": its lines are not the file's bytes.
+      {"UTF-16 text", std::string("\xFF\xFE[\0F\0i\0l\0e\0s\0]\0\r\0\n\0x\0=\0\x31\0\r\0\n\0", 30),
+       "is UTF-16 (Unicode) text, from which no setting is read: every setting it holds takes its "
+       "default value. It is replaced by the default settings; the file as it was is kept as ",
+       true},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir.file("FXSYS"));
