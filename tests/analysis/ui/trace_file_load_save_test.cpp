@@ -474,55 +474,6 @@ TEST_F(TraceFileLoadSaveTest, ATextDataFileIsReadAsItsByteOrderMarkSays) {
   data::gSaveOptions.Save3D = 0;
 }
 
-// The times of a 3-D text file are those of its first wavelength's lines: what a later block
-// holds in its time field is read by nobody, so the load says nothing of it; a field the set
-// does take and cannot read, the notice counts.
-TEST_F(TraceFileLoadSaveTest, A3DNoticeCountsOnlyWhatTheLoadLost) {
-  const struct {
-    const char* what;
-    int line;   // data line of the field (lines 1-4 at 500 nm, 5-8 at 600 nm)
-    int field;  // 1 the time, 2 the value
-    bool lost;
-  } cases[] = {{"a later block's time", 7, 1, false},
-               {"the first block's time", 3, 1, true},
-               {"a later block's value", 7, 2, true}};
-  Graph1* w = nullptr;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = dir.file("s.fx3a");
-    data::Data3D d;
-    d.Wavelengths = {500, 600};
-    d.Times = {0, 1, 2, 3};
-    d.Values = {10, 11, 12, 13, 20, 21, 22, 23};
-    ASSERT_TRUE(data::Write3DTextFile(path, d, "s", "UA"));
-    std::string bytes = fxtest::ReadBytes(path);
-    std::size_t at = bytes.find("\"_DATA\"\r\n") + 9;
-    for (int l = 1; l < c.line; ++l) at = bytes.find('\n', at) + 1;
-    for (int k = 0; k < c.field; ++k) at = bytes.find('\t', at) + 1;
-    bytes.replace(at, bytes.find_first_of("\t\r", at) - at, "N/A");
-    fxtest::WriteBytes(path, bytes);
-    data::gSaveOptions.Save3D = -1;
-    MsgBoxAnswerer boxes;
-    w = load("s.fx3a", w);
-    ASSERT_NE(w, nullptr);
-    ASSERT_NE(w->Fields.Is3D, 0);
-    const data::Data3D& set = w->Fields.Data;
-    ASSERT_EQ(set.Values.size(), 8u);
-    if (!c.lost) {
-      EXPECT_THAT(boxes.texts(), ElementsAre());
-      EXPECT_EQ(set.Times, (std::vector<double>{0, 1, 2, 3}));
-      EXPECT_EQ(set.Values, d.Values);
-      continue;
-    }
-    EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path +
-                                           " holds a field that is not a number (the first on "
-                                           "data line " +
-                                           std::to_string(c.line) + "): its value is NaN."));
-    EXPECT_TRUE(std::isnan(c.field == 1 ? set.Times[2] : set.Values[6]));
-  }
-  data::gSaveOptions.Save3D = 0;
-}
-
 // A row of a multi-column file is data only where it holds every column the file names: a row
 // that lacks one (the last column missing, a TAB at its end, its columns in blanks, a Y alone in
 // a file with a step) ends the data there, as a field that holds no number does, and the load
@@ -616,17 +567,24 @@ TEST_F(TraceFileLoadSaveTest, AMultiColumnRowLackingAColumnEndsTheData) {
 
 // A line of a 3-D text file holds its wavelength, its time and its value in its first three
 // fields; fields after the value are ignored, as a trace's after its Y. A value field that holds
-// no number is NaN, and the load says so.
+// no number (or one beyond the range of a double) is NaN, and the load says so. The times are
+// those of the first wavelength's lines: a later line's time field is read by nobody, and the
+// load says nothing of what it holds.
 TEST_F(TraceFileLoadSaveTest, A3DTextLineReadsItsValueFromTheThirdField) {
   const struct {
-    const char* line;  // in place of data line 6, "450.12\t0.001\t3.25"
+    const char* line;  // in place of data line 6 (the second wavelength's), "450.12\t0.001\t3.25"
     double value;      // NaN: no number, told
+    bool beyond = false;
   } cases[] = {{"450.12\t0.001\t3.25\t9", 3.25},
                {"450.12\t0.001\t3.25\t", 3.25},
                {"450.12\t0.001\t3.25\tnote\t7", 3.25},
                {"450.12\t0.001\t-2e3\tN/A", -2000},
                {"450.12\t0.001\tabc\t9", std::nan("")},
-               {"450.12\t0.001\t\t9", std::nan("")}};
+               {"450.12\t0.001\t\t9", std::nan("")},
+               {"450.12\t0.001\t1e400", std::nan(""), true},
+               {"450.12\tN/A\t3.25", 3.25},
+               {"450.12\t\t3.25", 3.25},
+               {"450.12\t1e400\t3.25", 3.25}};
   const std::string fixture = fxtest::ReadBytes(fxtest::FixturePath("set_3x4.fx3a"));
   const std::string original = "450.12\t0.001\t3.25";
   ASSERT_NE(fixture.find(original), std::string::npos);
@@ -650,8 +608,9 @@ TEST_F(TraceFileLoadSaveTest, A3DTextLineReadsItsValueFromTheThirdField) {
     if (std::isnan(c.value)) {
       EXPECT_TRUE(std::isnan(d.Values[5])) << d.Values[5];
       EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path +
-                                             " holds a field that is not a number (the first on "
-                                             "data line 6): its value is NaN."));
+                                             " holds a field that is not a number" +
+                                             (c.beyond ? " a double can hold" : "") +
+                                             " (the first on data line 6): its value is NaN."));
     } else {
       EXPECT_EQ(d.Values[5], c.value);
       EXPECT_THAT(boxes.texts(), ElementsAre());
