@@ -406,15 +406,18 @@ TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
 }
 
 // A text data file is read as its byte-order mark says: one that another editor saved in UTF-8
-// with its mark loads with its texts as they are (the unit "\xB5s"); one saved in UTF-16, whose
-// lines are not the file's bytes, is refused with that reason rather than as a file of no kind.
+// with its mark loads with its texts as they are (the unit "\xB5s"), and a huge one is read
+// again at a zoom where its lines lie; one saved in UTF-16, whose lines are not the file's bytes,
+// is refused with that reason rather than as a file of no kind.
 TEST_F(TraceFileLoadSaveTest, ATextDataFileIsReadAsItsByteOrderMarkSays) {
   enum Kind { Trace, Columns, Set3D };
   const struct {
     const char* what;
     Kind kind;
     const char* name;
+    int n = 20;  // points of a trace
   } files[] = {{"a text trace", Trace, "t.fxa"},
+               {"a huge text trace", Trace, "t.fxa", 20000},
                {"a multi-column file", Columns, "m.fxa"},
                {"a 3-D text file", Set3D, "s.fx3a"}};
   Graph1* w = nullptr;
@@ -425,7 +428,7 @@ TEST_F(TraceFileLoadSaveTest, ATextDataFileIsReadAsItsByteOrderMarkSays) {
       // The file as this program writes it, its time unit "\xB5s" in Windows-1252.
       std::string bytes;
       if (f.kind == Trace) {
-        writeAscii(path, 20, true, "");
+        writeAscii(path, f.n, true, "");
         bytes = fxtest::ReadBytes(path);
         const std::string unit = "\"_UNITX\"\t\"s\"";
         bytes.replace(bytes.find(unit), unit.size(), "\"_UNITX\"\t\"\xB5s\"");
@@ -467,8 +470,25 @@ TEST_F(TraceFileLoadSaveTest, ATextDataFileIsReadAsItsByteOrderMarkSays) {
       ASSERT_EQ(set.PlotCount, f.kind == Columns ? 2 : 1);
       const data::DataSet& d = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
       EXPECT_EQ(d.Header.XUnit, "\xB5s");
-      ASSERT_EQ(d.PointCount, 20);
-      EXPECT_DOUBLE_EQ(d.Y[20], 19);
+      EXPECT_EQ(d.Header.PointCount, f.n);
+      if (f.n <= 1000) {
+        ASSERT_EQ(d.PointCount, f.n);
+        EXPECT_DOUBLE_EQ(d.Y[20], 19);
+        continue;
+      }
+      double allMax = f.n * 0.001, allMin = 0;
+      graph::SetXAxisRange(*w->CWGraph1, allMax, allMin);
+      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+      w->state().Previous = w->state().Current;
+      double xMax = 10.02, xMin = 9.99;
+      graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
+      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
+      w->bChgeScale();
+      EXPECT_EQ(d.Header.Decimation, 1);
+      ASSERT_GE(d.PointCount, 30);
+      for (std::int32_t j = 1; j <= d.PointCount; ++j)
+        EXPECT_NEAR(d.Y[static_cast<std::size_t>(j)], d.X[static_cast<std::size_t>(j)] * 1000,
+                    1e-6);
     }
   }
   data::gSaveOptions.Save3D = 0;
