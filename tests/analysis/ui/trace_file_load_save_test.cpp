@@ -37,11 +37,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using fxtest::MsgBoxAnswerer;
+using platform::MsgResult;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::StartsWith;
-using platform::MsgResult;
 
 class TraceFileLoadSaveTest : public ::testing::Test {
  protected:
@@ -627,10 +627,10 @@ TEST_F(TraceFileLoadSaveTest, A3DTextLineReadsItsValueFromTheThirdField) {
     EXPECT_DOUBLE_EQ(d.Values[6], 100);  // the line after it
     if (std::isnan(c.value)) {
       EXPECT_TRUE(std::isnan(d.Values[5])) << d.Values[5];
-      EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path +
-                                             " holds a field that is not a number" +
-                                             (c.beyond ? " a double can hold" : "") +
-                                             " (the first on data line 6): its value is NaN."));
+      EXPECT_THAT(boxes.texts(),
+                  ElementsAre("The file " + path + " holds a field that is not a number" +
+                              (c.beyond ? " a double can hold" : "") +
+                              " (the first on data line 6): its value is NaN."));
     } else {
       EXPECT_EQ(d.Values[5], c.value);
       EXPECT_THAT(boxes.texts(), ElementsAre());
