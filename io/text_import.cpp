@@ -181,12 +181,19 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
   const bool xy = request.Layout == ImportLayout::XY;
   double firstX = 0, stepX = 0;
   if (!xy) {
-    stepX = data::TypedNumber(request.StepXText);
+    // A box's number beyond the range of a double is none the import takes, never 0.
+    if (!data::ReadTypedNumber(request.StepXText, stepX)) {
+      result.message = "Incorrect data format";
+      return result;
+    }
     if (!(stepX > 0)) {
       result.message = "dX must be superior to 0";
       return result;
     }
-    firstX = data::TypedNumber(request.FirstXText);
+    if (!data::ReadTypedNumber(request.FirstXText, firstX)) {
+      result.message = "Incorrect data format";
+      return result;
+    }
   }
   const int f = cuts.Top + 1 > 0 ? cuts.Top + 1 : 1;
   const int l = cuts.Bottom != -1 ? cuts.Bottom - 1 : rows.LineCount;

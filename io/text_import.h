@@ -76,7 +76,9 @@ struct TextImportResult {
   ImportedTrace trace;
 };
 
-// Reads the kept rows into the trace (the cleaned texts are stored back into rows). A field is
+// Reads the kept rows into the trace (the cleaned texts are stored back into rows). In Y-only
+// layout First X and X Step are typed numbers; one beyond the range of a double refuses the
+// import with "Incorrect data format". A field is
 // read by the data files' one reading in the import's form (data::NumberForm::Import: an
 // exponent of E or D, "&H" and "&O"): the X text, and the Y text up to the next separator (its
 // further columns are not read), or the whole line in Y-only layout. A field that holds no

@@ -135,13 +135,17 @@ TEST(TextImportBuild, CountsStepAndHeader) {
     int rows;
     const char* step;
     const char* message;
+    const char* first = "2";
   };
+  // A box's number beyond the range of a double is none: never a step of 0 or a first X of 0.
   for (const Case& c :
        {Case{9, "1", "Not enough points"}, Case{10, "1", ""}, Case{8000, "1", ""},
-        Case{8001, "1", "Too many points"}, Case{5, "0", "dX must be superior to 0"}}) {
+        Case{8001, "1", "Too many points"}, Case{5, "0", "dX must be superior to 0"},
+        Case{10, "1e999", "Incorrect data format"},
+        Case{10, "1", "Incorrect data format", "-1e999"}}) {
     ImportRows rows = io::SplitImportText(lines(1, c.rows, ""), ImportLayout::YOnly, ' ', true);
     TextImportRequest request;
-    request.FirstXText = "2";
+    request.FirstXText = c.first;
     request.StepXText = c.step;
     request.UnitY = "UA";
     request.FileNameText = "data.txt";
