@@ -75,9 +75,11 @@ inline Kinds KindsOfByte(char c) {
 // A block of 64 bytes as a data pass sees it: its line feeds, and those of them that end a line
 // to be looked at (IsDataLine). A line is looked at unless its bytes show it to be plain data:
 // fields of plain decimal numbers ([sign] digits [point digits] [E [sign] digits], a digit
-// beside every point) between single TABs, a line feed or CR LF at its end, and a TAB where
-// its X and its Y are asked for. Every line that is not data (an empty one, one that begins
-// with a word, "# end", a field that holds no number or more than one) is among those looked at.
+// beside every point, an exponent of two digits at most, no run of digits filling a block)
+// between single TABs, a line feed or CR LF at its end, and a TAB where its X and its Y are asked
+// for. Every line that is not data (an empty one, one that begins with a word, "# end", a field
+// that holds no number or more than one, or a number beyond the range of a double) is among those
+// looked at.
 struct Block {
   std::uint64_t lf;
   std::uint64_t judge;
