@@ -67,6 +67,18 @@ class TraceFileLoadSaveTest : public ::testing::Test {
     return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
   }
 
+  // The whole of X shown (0 to `all`), then a zoom into from..to: a huge trace is read again.
+  static void zoom(Graph1& w, double all, double from, double to) {
+    double allMax = all, allMin = 0;
+    graph::SetXAxisRange(*w.CWGraph1, allMax, allMin);
+    graph::ReadAxisRange(w.state().Current, *w.CWGraph1);
+    w.state().Previous = w.state().Current;
+    double xMax = to, xMin = from;
+    graph::SetXAxisRange(*w.CWGraph1, xMax, xMin);
+    graph::ReadAxisRange(w.state().Current, *w.CWGraph1);
+    w.bChgeScale();
+  }
+
   // File > Save As, the dialog answered with `target`, the form, the displayed part alone or
   // the whole, and the first `traces` traces of the legend selected.
   void saveAs(Graph1& w, const std::string& target, bool text, bool area = false,
@@ -251,14 +263,7 @@ TEST_F(TraceFileLoadSaveTest, ForeignFormsOfDataLinesAreReadAsWritten) {
       // A huge trace is read again from its file: its last X, a zoom and a save of the part
       // zoomed into read the lines as the load did.
       EXPECT_FLOAT_EQ(d.Header.LastX, (n - 1) * 0.001f);
-      double allMax = n * 0.001, allMin = 0;
-      graph::SetXAxisRange(*w->CWGraph1, allMax, allMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->state().Previous = w->state().Current;
-      double xMax = 10.02, xMin = 9.99;
-      graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->bChgeScale();
+      zoom(*w, n * 0.001, 9.99, 10.02);
       ASSERT_GE(d.PointCount, 30);
       EXPECT_EQ(d.Header.Decimation, 1);
       for (std::int32_t j = 1; j <= d.PointCount; ++j)
@@ -476,14 +481,7 @@ TEST_F(TraceFileLoadSaveTest, ATextDataFileIsReadAsItsByteOrderMarkSays) {
         EXPECT_DOUBLE_EQ(d.Y[20], 19);
         continue;
       }
-      double allMax = f.n * 0.001, allMin = 0;
-      graph::SetXAxisRange(*w->CWGraph1, allMax, allMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->state().Previous = w->state().Current;
-      double xMax = 10.02, xMin = 9.99;
-      graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->bChgeScale();
+      zoom(*w, f.n * 0.001, 9.99, 10.02);
       EXPECT_EQ(d.Header.Decimation, 1);
       ASSERT_GE(d.PointCount, 30);
       for (std::int32_t j = 1; j <= d.PointCount; ++j)
@@ -569,14 +567,7 @@ TEST_F(TraceFileLoadSaveTest, AMultiColumnRowLackingAColumnEndsTheData) {
         continue;
       }
       // A zoom across the end of the data reads each column again, up to the row the load kept.
-      double allMax = size.n * 0.001, allMin = 0;
-      graph::SetXAxisRange(*w->CWGraph1, allMax, allMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->state().Previous = w->state().Current;
-      double xMax = (size.at + 20) * 0.001, xMin = (size.at - 30) * 0.001;
-      graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->bChgeScale();
+      zoom(*w, size.n * 0.001, (size.at - 30) * 0.001, (size.at + 20) * 0.001);
       for (int k = 1; k <= 2; ++k) EXPECT_EQ(column(k).Header.Decimation, 1);
       ASSERT_GE(column(1).PointCount, 20);
       pointsPaired();
