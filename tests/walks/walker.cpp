@@ -13,7 +13,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
@@ -45,6 +44,7 @@
 
 #include "app/ui/main_window.h"
 #include "layout_faults.h"
+#include "platform/ui/msgbox_widget.h"
 
 namespace walk {
 namespace {
@@ -274,6 +274,15 @@ QWidget* Locate(const Find& f) {
     if (QWidget* found = search(top, f, inWindow)) return found;
   }
   return nullptr;
+}
+
+std::vector<platform::MessageDialog*> ShownBoxes() {
+  std::vector<platform::MessageDialog*> shown;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<platform::MessageDialog*>(top);
+    if (box && box->isVisible()) shown.push_back(box);
+  }
+  return shown;
 }
 
 namespace {
@@ -918,36 +927,21 @@ QString User::answer(const QString& button, Wait kind, std::source_location at) 
   QString text;
   waitFor(
       [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-          auto* box = qobject_cast<QMessageBox*>(top);
-          if (box && box->isVisible()) {
-            text = box->text();
-            return true;
-          }
-        }
-        return false;
+        const std::vector<platform::MessageDialog*> shown = ShownBoxes();
+        if (shown.empty()) return false;
+        text = shown.front()->text();
+        return true;
       },
       "a message box", kind);
-  const bool has = Gui<bool>([&] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(top);
-      if (!box || !box->isVisible()) continue;
-      for (QAbstractButton* b : box->buttons())
-        if (Plain(b->text()) == Plain(button)) return true;
-    }
-    return false;
-  });
-  require(has,
-          "the message box \"" + text.toStdString() + "\" has no button " + button.toStdString());
   const auto buttonOf = [button]() -> QWidget* {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(top);
-      if (!box || !box->isVisible()) continue;
+    for (platform::MessageDialog* box : ShownBoxes()) {
       for (QAbstractButton* b : box->buttons())
         if (Plain(b->text()) == Plain(button)) return b;
     }
     return nullptr;
   };
+  require(Gui<bool>([&] { return buttonOf() != nullptr; }),
+          "the message box \"" + text.toStdString() + "\" has no button " + button.toStdString());
   reach(buttonOf, centre, "the button " + button.toStdString() + " of the message box");
   requireFit(buttonOf, "the button " + button.toStdString() + " of the message box");
   Post([buttonOf] {
@@ -955,10 +949,8 @@ QString User::answer(const QString& button, Wait kind, std::source_location at) 
   });
   waitFor(
       [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-          auto* box = qobject_cast<QMessageBox*>(top);
-          if (box && box->isVisible() && box->text() == text) return false;
-        }
+        for (platform::MessageDialog* box : ShownBoxes())
+          if (box->text() == text) return false;
         return true;
       },
       "the message box to close", Wait::Moment);
@@ -1041,7 +1033,7 @@ struct ScreenWatch::Impl : QObject {
 
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Show) {
-      if (auto* box = qobject_cast<QMessageBox*>(o)) {
+      if (auto* box = qobject_cast<platform::MessageDialog*>(o)) {
         if (boxesSeen.insert(box).second) {
           std::lock_guard<std::mutex> lock(boxesMutex());
           boxes().push_back(box->text());

@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class MessageDialog;
+}
+
 namespace walk {
 
 struct WalkStopped : std::runtime_error {
@@ -98,6 +102,9 @@ struct Find {
 };
 // The visible control (on the program's thread), or null.
 QWidget* Locate(const Find& f);
+
+// The message boxes shown now (on the program's thread).
+std::vector<platform::MessageDialog*> ShownBoxes();
 
 class User {
  public:
