@@ -13,6 +13,7 @@
 #include "app/ui/window_handlers.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
+#include "platform/program_name.h"
 #include "platform/ui/msgbox_widget.h"
 
 namespace {
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   // and keep the old one; the signal's default would end the program with every unsaved trace.
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
-  QApplication::setApplicationName("fluxora");
+  QApplication::setApplicationName(QString::fromLatin1(platform::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();
   app::InstallBoardBackEnd();
