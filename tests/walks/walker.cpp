@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -466,6 +467,7 @@ void User::settle(std::source_location at) {
   int idle = 0;
   waitFor([&] { return ++idle > 2; }, "the program to settle", Wait::Step);
   awaitWindowManager();
+  lookAtNewWindows();
 }
 
 void User::awaitWindowManager() {
@@ -484,6 +486,76 @@ void User::waitForControl(const Find& f, Wait kind, std::source_location at) {
         return w && w->isEnabled();
       },
       f.describe() + " to show, enabled", kind);
+  lookAtWindowOf(f);
+}
+
+namespace {
+// The window a control stands in as a user sees it: a window of its own, or one in the main
+// window's working area.
+QWidget* WindowOf(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p;
+  }
+  return nullptr;
+}
+
+// The windows the walk has looked at, each as it opened (a window closed and opened again is
+// another).
+std::vector<QPointer<QWidget>>& WindowsLookedAt() {
+  static std::vector<QPointer<QWidget>> seen;
+  return seen;
+}
+
+bool LookedAt(const QWidget* window) {
+  for (const QPointer<QWidget>& seen : WindowsLookedAt())
+    if (seen == window) return true;
+  return false;
+}
+
+// The windows on the screen: those of their own (menus, lists and tips aside) and those of the
+// main window's working area.
+std::vector<QWidget*> WindowsShown() {
+  std::vector<QWidget*> shown;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || top->isMinimized()) continue;
+    const Qt::WindowType type = top->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+    shown.push_back(top);
+    for (QMdiSubWindow* sub : top->findChildren<QMdiSubWindow*>()) {
+      if (sub->isVisible() && !sub->isMinimized() && sub->widget()) shown.push_back(sub->widget());
+    }
+  }
+  return shown;
+}
+}  // namespace
+
+void User::lookAtWindowOf(const Find& f) {
+  // Seen by the look that follows the settling.
+  if (Gui<bool>([&f] { return !LookedAt(WindowOf(Locate(f))); })) settle();
+}
+
+void User::lookAtNewWindows() {
+  const std::string faults = Gui<std::string>([] {
+    std::string found;
+    for (QWidget* window : WindowsShown()) {
+      if (LookedAt(window)) continue;
+      WindowsLookedAt().emplace_back(window);
+      std::vector<std::string> faults = fxtest::UnintendedLayoutFaults(*window);
+      // The main window's toolbars change with the window shown in its working area.
+      if (qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (app::startMDI* main = app::startMDI::instance()) {
+          for (const std::string& fault : fxtest::UnintendedLayoutFaults(*main))
+            faults.push_back("the main window: " + fault);
+        }
+      }
+      if (faults.empty()) continue;
+      found +=
+          "\n" + describe(window).toStdString() + " opened with what a user cannot read or hit:";
+      for (const std::string& fault : faults) found += "\n  " + fault;
+    }
+    return found;
+  });
+  if (!faults.empty()) Stop(faults.substr(1));
 }
 
 namespace {
@@ -734,6 +806,7 @@ void User::click(const Find& f, std::source_location at) {
 void User::see(const Find& f, std::source_location at) {
   const Doing doing(at, "look at " + f.describe());
   waitFor([&] { return Locate(f) != nullptr; }, f.describe() + " to show");
+  lookAtWindowOf(f);
   reach([f] { return Locate(f); }, [](QWidget* w) { return w->rect().center(); }, f.describe());
 }
 
@@ -933,6 +1006,8 @@ QString User::answer(const QString& button, Wait kind, std::source_location at) 
         return true;
       },
       "a message box", kind);
+  // Looked at as it opened.
+  settle();
   const auto buttonOf = [button]() -> QWidget* {
     for (platform::MessageDialog* box : ShownBoxes()) {
       for (QAbstractButton* b : box->buttons())
@@ -965,6 +1040,7 @@ std::vector<QString> User::boxesShown() const {
 QString User::text(const Find& f, std::source_location at) {
   const Doing doing(at, "read " + f.describe());
   waitFor([&] { return Locate(f) != nullptr; }, f.describe() + " to show");
+  lookAtWindowOf(f);
   return Gui<QString>([&] {
     QWidget* w = Locate(f);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
