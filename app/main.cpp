@@ -13,7 +13,6 @@
 #include "app/ui/window_handlers.h"
 #include "core/ui/dialog_helpers.h"
 #include "platform/msgbox.h"
-#include "platform/program_name.h"
 #include "platform/ui/msgbox_widget.h"
 
 namespace {
@@ -52,7 +51,7 @@ int main(int argc, char** argv) {
   // and keep the old one; the signal's default would end the program with every unsaved trace.
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QString::fromLatin1(platform::kProgramName));
+  QApplication::setApplicationName("fluxora");
   QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();
   app::InstallBoardBackEnd();

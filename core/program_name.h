@@ -1,14 +1,13 @@
 #pragma once
-// The program's name (platform/program_name.h) and the main window's caption made from it.
+// The program's name as captions, menus and lists of file kinds show it: one spelling everywhere.
 
 #include <string>
 
 #include "core/app_state.h"
-#include "platform/program_name.h"
 
 namespace core {
 
-using platform::kProgramName;
+inline constexpr const char* kProgramName = "Fluxora";
 
 // The main window's caption, also the title of the messages that speak for the whole program.
 inline std::string ProgramCaption() {

@@ -11,7 +11,6 @@
 #include "fit/lu_decomp.h"
 #include "fit/shared_squares.h"
 #include "platform/msgbox.h"
-#include "platform/program_name.h"
 
 namespace fit {
 
@@ -317,7 +316,7 @@ double SumOfSquares(std::span<const double> ParamValues,
                     const std::vector<std::int16_t>& ParamIndex, std::int16_t ParamCount,
                     const FitData& Data, std::string_view Model, std::int16_t ShowErrors) {
   const Objective o = objective(ParamValues, ParamIndex, ParamCount, Data, modelOf(Model));
-  if (o.error != nullptr && ShowErrors != 0) warn(o.error, platform::kProgramName);
+  if (o.error != nullptr && ShowErrors != 0) warn(o.error, platform::kAppTitle);
   return o.value;
 }
 

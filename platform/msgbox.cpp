@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/program_name.h"
-
 namespace platform {
 namespace {
 MsgHandler& handler() {
@@ -40,8 +38,7 @@ MsgResult DefaultAnswer(const MsgRequest& r) {
 
 MsgResult MsgBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
                  const std::string& title, int defaultButton) {
-  MsgRequest r{text, buttons, icon, title.empty() ? std::string(kProgramName) : title,
-               defaultButton};
+  MsgRequest r{text, buttons, icon, title.empty() ? std::string(kAppTitle) : title, defaultButton};
   if (handler()) return handler()(r);
   std::fprintf(stderr, "[%s] %s\n", r.title.c_str(), r.text.c_str());
   return DefaultAnswer(r);

@@ -12,11 +12,14 @@ enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, Retr
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
+// A message box shown without a title of its own carries the application title.
+inline constexpr const char* kAppTitle = "fluxora";
+
 struct MsgRequest {
   std::string text;
   MsgButtons buttons = MsgButtons::Ok;
   MsgIcon icon = MsgIcon::None;
-  std::string title;      // never empty once it reaches a handler: the program's name by default
+  std::string title;      // never empty once it reaches a handler
   int defaultButton = 1;  // 1-based, as the buttons are listed
 };
 

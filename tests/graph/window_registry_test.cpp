@@ -87,7 +87,7 @@ TEST_F(RegistryTest, SingleInstanceKindsRefuseASecondWindow) {
     EXPECT_EQ(OpenModeWindow(kind), nullptr);
     EXPECT_THAT(answers.texts(), ElementsAre("Device already open"));
     EXPECT_EQ(answers.shown()[0].buttons, platform::MsgButtons::Ok);
-    EXPECT_EQ(answers.shown()[0].title, "Fluxora");
+    EXPECT_EQ(answers.shown()[0].title, "fluxora");
     EXPECT_THAT(windows.loadedSlots[kind], ElementsAre(1));
     EXPECT_EQ(gWindowCount[kind], 1);
     EXPECT_FALSE(NoWindowOfModeOpen(kind));

@@ -7,12 +7,11 @@
 #include <QApplication>
 
 #include "app/board_back_end.h"
-#include "platform/program_name.h"
 #include "platform/ui/msgbox_widget.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QString::fromLatin1(platform::kProgramName));
+  QApplication::setApplicationName("fluxora");
   QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallWidgetMsgHandler();
   app::InstallBoardBackEnd();

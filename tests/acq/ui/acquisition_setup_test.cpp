@@ -45,7 +45,6 @@
 #include "platform/board_in_use.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
-#include "platform/program_name.h"
 #include "scaled_font.h"
 #include "sim/sim_board.h"
 #include "spectro/spectro_state.h"
@@ -426,7 +425,7 @@ TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
          d.ComboPeriod[1]->setCurrentIndex(0);
        },
        "Only 2 channels available with high speed acquisition", platform::MsgIcon::None,
-       platform::kProgramName},
+       platform::kAppTitle},
       {"J-810 on its serial link at 200 us",
        [] {
          core::gExternalDeviceInstalled = core::kFalse;
@@ -440,7 +439,7 @@ TEST_F(SetUp3Test, OkRefusesWhatTheAcquisitionCannotTake) {
          d.ComboPeriod[1]->setCurrentIndex(4);
        },
        "J-810 acquisition period must be at least 500us.", platform::MsgIcon::None,
-       platform::kProgramName},
+       platform::kAppTitle},
       {"more scans than the board counts", [] {},
        [rows](SetUp3& d) {
          rows(d, {{0, "10"}, {0, "10"}, {18, "7980"}});

@@ -321,7 +321,7 @@ TEST_F(StartupWindowTest, ASecondInstanceIsRefusedBeforeAnyFileIsTouched) {
                           std::filesystem::read_symlink("/proc/self/exe").filename().string() +
                           ", process " + std::to_string(::getpid()) + ")."));
   EXPECT_EQ(answers.shown()[0].icon, platform::MsgIcon::Critical);
-  EXPECT_EQ(answers.shown()[0].title, "Fluxora");
+  EXPECT_EQ(answers.shown()[0].title, "fluxora");
   EXPECT_FALSE(std::filesystem::exists(dir.file("FXSYS")));
   EXPECT_EQ(startMDI::instance(), nullptr);
 }

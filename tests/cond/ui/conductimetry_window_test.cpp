@@ -19,7 +19,6 @@
 #include "graph/acquisition_window.h"
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
-#include "platform/program_name.h"
 #include "tests/cond/cond_fixture.h"
 
 namespace cond {
@@ -108,7 +107,7 @@ TEST_F(CondSpectrumTest, GetSpectrumChecksFirstThenStoresAndStartsTheSpectrumOnT
   w.Commandstart->click();
   ASSERT_EQ(answers.shown().size(), 1u);
   EXPECT_EQ(answers.shown()[0].text, "Te(s) out of bounds [1,100]");
-  EXPECT_EQ(answers.shown()[0].title, platform::kProgramName);
+  EXPECT_EQ(answers.shown()[0].title, platform::kAppTitle);
   EXPECT_EQ(caller.runs, 0);
   EXPECT_FLOAT_EQ(s.ZpotTs, 0);
 
