@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -719,7 +718,7 @@ TEST_F(StartupWindowTest, AMissingFileIsNamedInTheBoxAsItsBytesSay) {
   const platform::MsgHandler previous = platform::SetMsgHandler(nullptr);
   platform::InstallWidgetMsgHandler();
   onNextModal([&shown](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
+    auto* box = qobject_cast<platform::MessageDialog*>(modal);
     ASSERT_NE(box, nullptr);
     shown = box->text();
     box->reject();
