@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 
 #include "core/vb_text.h"
@@ -263,6 +264,8 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
       clean(y);
       read(y, t.Y[a], i);
       t.X[a] = static_cast<double>(i - f) * stepX + firstX;
+      // First X and X Step may put an X beyond the range of a double: no X the import takes.
+      if (!std::isfinite(t.X[a])) beyond = true;
     }
     if (beyond) {
       result.message = "Incorrect data format";

@@ -85,8 +85,8 @@ struct TextImportResult {
 // column is cut before its decimal commas are read, so that "," as the separator is no decimal
 // mark), or the whole line in Y-only layout. A field that holds no number, or more than one, is
 // NaN, and the notice counts them; a number the form cannot hold (beyond the range of a double,
-// "&H" or "&O" beyond 32 bits), in a field or in the First X and X Step of the Y-only layout,
-// refuses the import with "Incorrect data format".
+// "&H" or "&O" beyond 32 bits), in a field or in the First X and X Step of the Y-only layout, or
+// an X they put beyond the range of a double, refuses the import with "Incorrect data format".
 TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
                                  const TextImportRequest& request);
 

@@ -149,12 +149,15 @@ TEST(TextImportBuild, CountsStepAndHeader) {
     const char* message;
     const char* first = "2";
   };
-  // A box's number beyond the range of a double is none: never a step of 0 or a first X of 0.
+  // A box's number beyond the range of a double is none: never a step of 0 or a first X of 0;
+  // nor is an X that First X and X Step put beyond it (never an infinite X).
   for (const Case& c :
        {Case{9, "1", "Not enough points"}, Case{10, "1", ""}, Case{8000, "1", ""},
         Case{8001, "1", "Too many points"}, Case{5, "0", "dX must be superior to 0"},
         Case{10, "1e999", "Incorrect data format"},
-        Case{10, "1", "Incorrect data format", "-1e999"}}) {
+        Case{10, "1", "Incorrect data format", "-1e999"},
+        Case{10, "1e308", "Incorrect data format", "0"},
+        Case{10, "1e306", "Incorrect data format", "1.79e308"}}) {
     ImportRows rows = io::SplitImportText(lines(1, c.rows, ""), ImportLayout::YOnly, ' ', true);
     TextImportRequest request;
     request.FirstXText = c.first;
