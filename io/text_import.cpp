@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 
-#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/typed_number.h"
@@ -25,10 +25,22 @@ bool isBlankLine(const std::string& line) {
   return line.find_first_not_of(' ') == std::string::npos;
 }
 
+// The end of the column that begins at `from`: the next separator that is not between double
+// quotes (a spreadsheet program quotes a field that holds the separator, as "1,5" in a CSV where
+// the decimal mark is a comma), else the end of the text.
+std::size_t columnEnd(std::string_view text, char separator, std::size_t from = 0) {
+  bool quoted = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == separator && !quoted) return i;
+    if (text[i] == '"') quoted = !quoted;
+  }
+  return text.size();
+}
+
 class RowCollector {
  public:
   RowCollector(ImportLayout layout, char separator, bool skipBlank)
-      : layout_(layout), separator_(1, separator), skipBlank_(skipBlank) {
+      : layout_(layout), separator_(separator), skipBlank_(skipBlank) {
     rows_.X.reserve(1001);
     rows_.Y.reserve(1001);
   }
@@ -42,7 +54,9 @@ class RowCollector {
     if (line.size() > kMaxRowText) line.resize(kMaxRowText);
     std::string x;
     if (layout_ == ImportLayout::XY) {
-      core::SplitAtSeparator(line, x, separator_);
+      const std::size_t end = columnEnd(line, separator_);
+      x = line.substr(0, end);
+      line.erase(0, std::min(end + 1, line.size()));
     }
     rows_.X.push_back(std::move(x));
     rows_.Y.push_back(std::move(line));
@@ -53,7 +67,7 @@ class RowCollector {
 
  private:
   ImportLayout layout_;
-  std::string separator_;
+  char separator_;
   bool skipBlank_;
   ImportRows rows_;
 };
@@ -210,13 +224,14 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
   t.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
   t.Y.assign(static_cast<std::size_t>(n) + 1, 0.0);
   t.PointCount = n;
-  // A text loses its quotes and its decimal commas become points. A text stored back keeps the
-  // commas where "," or "." may separate its columns, so that a second reading cuts it alike.
-  auto clean = [](std::string& text, bool commas) {
+  // A text loses its quotes and its decimal commas become points.
+  auto clean = [](std::string& text) {
     text = std::string(data::StripQuotes(text));
-    if (commas) data::CommaToPoint(text);
+    data::CommaToPoint(text);
   };
-  const bool storedCommas = !xy || (request.Separator != ',' && request.Separator != '.');
+  auto yColumnEnd = [&request](std::string_view text) {
+    return columnEnd(text, request.Separator, std::min(text.find_first_not_of(" \t"), text.size()));
+  };
   // A field that holds no number is NaN, never 0; the rows that held one are counted.
   std::int32_t unread = 0;
   int firstUnreadRow = 0;
@@ -233,20 +248,24 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
       // The Y column is the Y text's first, cut at the separator before its decimal commas are
       // read (with "." as the separator a comma is the decimal mark); blanks before it are no
       // separator.
-      std::string_view text(y);
-      const std::size_t from = std::min(text.find_first_not_of(" \t"), text.size());
-      std::string column(text.substr(0, text.find(request.Separator, from)));
-      clean(column, true);
-      clean(y, storedCommas);
+      const std::string_view text(y);
+      const std::size_t end = yColumnEnd(text);
+      std::string column(text.substr(0, end));
+      clean(column);
       read(column, t.Y[a], i);
+      // Stored back cleaned, unless its cleaned text would be cut in two at a second reading
+      // (with "." as the separator, or a quoted separator).
+      if (yColumnEnd(column) == column.size()) y = column + std::string(text.substr(end));
       std::string& x = rows.X[static_cast<std::size_t>(i)];
-      clean(x, true);
+      clean(x);
       read(x, t.X[a], i);
       if (a > 1 && !(t.X[a] >= t.X[a - 1])) ascending = false;
     } else {
-      clean(y, true);
+      clean(y);
       read(y, t.Y[a], i);
       t.X[a] = static_cast<double>(i - f) * stepX + firstX;
+      // First X and X Step may put an X beyond the range of a double: no X the import takes.
+      if (!std::isfinite(t.X[a])) beyond = true;
     }
     if (beyond) {
       result.message = "Incorrect data format";

@@ -247,6 +247,8 @@ TEST_F(ImportDialogsTest, AFileIsReadAsItsTextWithItsColumnsCutAtTheSeparator) {
       {"decimal commas between ';'", Ansi, ";", "#,5;2,#;7,25", 1.5, 2.1, 2.12},
       {"decimal commas between '.'", Ansi, ".", "#,5.2,#.7,25", 1.5, 2.1, 2.12},
       {"CSV UTF-8 with its mark", Utf8, ",", "#,1#,7", 1, 11, 112},
+      {"CSV UTF-8, its numbers quoted with decimal commas", Utf8, ",", "\"#,5\",\"1#,25\",\"7\"",
+       1.5, 11.25, 112.25},
       {"Unicode text, little-endian", Utf16LittleEndian, "Tab", "#\t1#,5\t7", 1, 11.5, 112.5},
       {"Unicode text, big-endian", Utf16BigEndian, "Tab", "#\t1#\t7", 1, 11, 112},
   };
