@@ -112,7 +112,8 @@ void TemperatureSequence::ScrollDown() {
 }
 
 bool TemperatureSequence::create_seq(float start, float stop, float step, std::int32_t duration,
-                                     SequenceMessage& message) {
+                                     SequenceMessage& message,
+                                     const std::function<bool()>& mayReplace) {
   message = SequenceMessage{};
   if (!inBounds(start) || !inBounds(stop) || !inBounds(step)) {
     message.text = TemperatureBoundsText();
@@ -135,6 +136,7 @@ bool TemperatureSequence::create_seq(float start, float stop, float step, std::i
     message.text = "Too many phases (Max : " + joined(kMaxRampPhases) + ")";
     return false;
   }
+  if (mayReplace && !mayReplace()) return false;
   ReplaceByNewSequence();
   const auto n = static_cast<std::int32_t>(count);
   Phases.assign(static_cast<std::size_t>(n) + 1, TemperaturePhase{});

@@ -77,9 +77,11 @@ class TemperatureSequence {
   void ScrollUp();
   void ScrollDown();
 
-  // The ramp builder: false with the message when refused.
+  // The ramp builder: false with the message when refused. `mayReplace`, when given, is asked once
+  // the ramp passed its checks, before it replaces the sequence: false keeps the sequence (and
+  // the message empty).
   bool create_seq(float start, float stop, float step, std::int32_t duration,
-                  SequenceMessage& message);
+                  SequenceMessage& message, const std::function<bool()>& mayReplace = {});
 
   // Run: false with the message when the sequence cannot be played. On success the first
   // phase's temperature is the set-point, sent through link.

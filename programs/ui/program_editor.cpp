@@ -48,6 +48,7 @@
 #include "programs/ui/mixing_windows.h"
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/print_program.h"
+#include "programs/ui/ratio_window.h"
 #include "programs/ui/ratio_window_link.h"
 #include "ucn/catalogues.h"
 #include "ucn/program_launch.h"
@@ -1101,7 +1102,7 @@ void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
     return;
   }
   if (isNew != 0) {
-    if (!open->askToSaveProgram()) return;
+    if (!MayReplaceOpenProgram()) return;
     ResetProgramModel();
     open->SetupProgramGrid();
     open->ShowPhasePanel();
@@ -1149,7 +1150,7 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   const bool phaseOpen = gPrgstdOpen != 0 || gPrgk400Open != 0;
   ProgramFileRead r = ParseProgramFile(bytes, phaseOpen, gMix1Open != 0);
   for (const auto& m : r.messages) warn(m);
-  if (!r.ok) return;
+  if (!r.ok || !MayReplaceOpenProgram()) return;
   if (r.kind == ProgramFileKind::Ratio) {
     r.program.filePath = path;
     r.program.fileSource = read;
@@ -1178,6 +1179,14 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   afterProgramShown(editor);
   prg().filePath = path;
   prg().fileSource = read;
+}
+
+bool MayReplaceOpenProgram() {
+  for (ProgramEditor* editor : {gOpenPrgstd, gOpenPrgk400}) {
+    if (editor && !editor->mayReplaceProgram()) return false;
+  }
+  Mix1* ratio = Mix1::instance();
+  return !ratio || ratio->mayReplaceProgram();
 }
 
 void ShowMixerCaptions() {

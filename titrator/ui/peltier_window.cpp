@@ -139,7 +139,7 @@ void TempReg::buildMenus() {
     ShowSequenceRows();
   });
   connect(mNew, &QAction::triggered, this, [this] {
-    if (!mayReplaceSequence()) return;
+    if (!unsavedWork_.mayReplace("new sequence")) return;
     Sequence.SequenceFileName.clear();
     Framesq->setTitle(QStringLiteral("Sequence"));
     Sequence.NewSequence();
@@ -478,10 +478,13 @@ void TempReg::Commandok_Click() {
   const float step = SequenceNumber(boxText(tstep));
   const auto duration = static_cast<std::int32_t>(
       std::clamp(core::RoundHalfEven(SequenceNumber(boxText(tdur))), -2147483648.0, 2147483647.0));
-  const bool ok = Sequence.create_seq(start, stop, step, duration, m);
+  // A ramp the checks refuse asks nothing; one that would replace unsaved phases asks first.
+  const bool ok = Sequence.create_seq(start, stop, step, duration, m, [this] {
+    return unsavedWork_.mayReplace("creating a sequence");
+  });
   ShowSequenceRows();
   if (!ok) {
-    showMessage(m);
+    if (!m.text.empty()) showMessage(m);
     return;
   }
   FrameCreate->hide();
@@ -541,19 +544,8 @@ bool TempReg::saveAs(bool sayWhyNotWritten) {
   return true;
 }
 
-bool TempReg::mayReplaceSequence() {
-  StoreTypedCells();
-  if (Sequence.SequenceSaved) return true;
-  const platform::MsgResult a =
-      platform::MsgBox("Save previous sequence before load ?", platform::MsgButtons::YesNoCancel);
-  if (a == platform::MsgResult::Cancel) return false;
-  // A save that wrote nothing (its dialog cancelled included) keeps the sequence: nothing
-  // replaces it.
-  return a != platform::MsgResult::Yes || save(true);
-}
-
 bool TempReg::ITLoadFile() {
-  if (!mayReplaceSequence()) return false;
+  if (!unsavedWork_.mayReplace("load")) return false;
   const std::string path = askFile(false);
   if (path.empty()) return false;
   std::string folder, name;
@@ -601,16 +593,20 @@ bool TempReg::PrintSequence(QPagedPaintDevice& device) {
   return painter.end();
 }
 
-bool TempReg::askToSaveSequence() {
+bool TempReg::askToSaveSequence(std::string_view replacing) {
   StoreTypedCells();
-  if (!Sequence.SequenceSaved &&
-      platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNo,
-                       platform::MsgIcon::None,
-                       kTemperatureControllerTitle) == platform::MsgResult::Yes) {
-    // The user wants the sequence kept: unless it was written, it stays (a cancelled dialog
-    // included), as the program editor keeps its program.
-    return saveAs(true);
-  }
+  if (Sequence.SequenceSaved) return true;
+  const bool closing = replacing.empty();
+  const platform::MsgResult a =
+      closing
+          ? platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNoCancel,
+                             platform::MsgIcon::None, kTemperatureControllerTitle)
+          : platform::MsgBox("Save previous sequence before " + std::string(replacing) + " ?",
+                             platform::MsgButtons::YesNoCancel);
+  if (a == platform::MsgResult::Cancel) return false;
+  // The user wants the sequence kept: unless it was written, it stays (a cancelled dialog
+  // included), as the program editor keeps its program.
+  if (a == platform::MsgResult::Yes) return closing ? saveAs(true) : save(true);
   return true;
 }
 

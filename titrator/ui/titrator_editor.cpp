@@ -117,7 +117,7 @@ Titrator* TitratorWindow() {
 }
 
 namespace {
-bool askToSaveLines();
+bool askToSaveLines(std::string_view replacing);
 }  // namespace
 
 Titrator::Titrator(ucn::ShotController* shots, QWidget* parent)
@@ -574,14 +574,22 @@ void Titrator::storeBoxes() {
 
 void Titrator::createseqClick() {
   // Lines made here exist nowhere else: Exit must ask before they go.
-  if (createSequence()) ucn::gMixingProgram.modified = core::kTrue;
+  if (createSequence(true)) ucn::gMixingProgram.modified = core::kTrue;
 }
 
-bool Titrator::createSequence() {
+bool Titrator::mayReplaceLines(std::string_view command) {
+  closeEdit();
+  return unsavedWork_.mayReplace(command);
+}
+
+bool Titrator::createSequence(bool ask) {
   closeEdit();
   storeBoxes();
   SequenceFocus focus = SequenceFocus::None;
-  const bool made = CreateSequence(gTitratorGrid, gAutoSequenceBoxes, focus, shots_);
+  const bool made = CreateSequence(
+      gTitratorGrid, gAutoSequenceBoxes, focus, shots_,
+      ask ? std::function<bool()>([this] { return mayReplaceLines("creating a sequence"); })
+          : std::function<bool()>());
   if (focus == SequenceFocus::Volume) voltotitr->setFocus();
   if (focus == SequenceFocus::Step) stepconc->setFocus();
   if (!made) return false;
@@ -599,7 +607,7 @@ void Titrator::loadClick() {
   std::string name;
   data::SplitPath(path, folder, name);
   ucn::gProgramLoadFolder = folder;
-  if (!ReadTitratorFile(path, name)) return;
+  if (!mayReplaceLines("load") || !ReadTitratorFile(path, name)) return;
   if (gAutoTitration.Defined) {
     const AutoSequenceBoxes& b = gAutoSequenceBoxes;
     voltotitr->setText(q(b.voltotitr));
@@ -616,7 +624,7 @@ void Titrator::loadClick() {
     ShowModeFrame(b.sampleMode);
     // The file's sequence made again: lines that differ from the file's own are not saved.
     const TitratorGrid asRead = gTitratorGrid;
-    createSequence();
+    createSequence(false);
     if (!SameLines(gTitratorGrid, asRead)) ucn::gMixingProgram.modified = core::kTrue;
   }
 }
@@ -670,11 +678,12 @@ void Titrator::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-bool askToSaveLines() {
+bool askToSaveLines(std::string_view replacing) {
   if (!ucn::gMixingProgram.modified) return true;
-  const platform::MsgResult r = platform::MsgBox("Save Titrator sequence lines before exiting ?",
-                                                 platform::MsgButtons::YesNoCancel,
-                                                 platform::MsgIcon::Question, ucn::MixerName());
+  const std::string command = replacing.empty() ? "exiting" : std::string(replacing);
+  const platform::MsgResult r = platform::MsgBox(
+      "Save Titrator sequence lines before " + command + " ?", platform::MsgButtons::YesNoCancel,
+      platform::MsgIcon::Question, ucn::MixerName());
   if (r == platform::MsgResult::Cancel) return false;
   // The user wants the lines kept: unless they were written, they stay (a cancelled dialog
   // included), as the program editor keeps its program.
@@ -692,7 +701,7 @@ void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots) {
     return;
   }
   if (isNew) {
-    w->closeEdit();
+    if (!w->mayReplaceLines("new lines")) return;
     Init_grid1(gTitratorGrid);
     w->showModel();
   } else {
@@ -766,7 +775,11 @@ void PrintLinesOnPrinterOrPdf(const std::vector<std::string>& lines) {
 
 void OpenTitratorFile(const std::string& path, const std::string& name,
                       ucn::ShotController* shots) {
-  if (!gWindow) ShowTitratorEditor(core::kFalse, shots);
+  if (!gWindow) {
+    ShowTitratorEditor(core::kFalse, shots);
+  } else if (!gWindow->mayReplaceLines("load")) {
+    return;
+  }
   ReadTitratorFile(path, name);
 }
 

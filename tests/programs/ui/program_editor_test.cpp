@@ -1026,6 +1026,44 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   EXPECT_EQ(programs::gPrgstdOpen, 0);
 }
 
+// Load, and a program file opened from the main window (or its recent files), over a changed
+// program ask first, as New does: Cancel keeps the program as typed, No reads the file in its
+// place. A file that does not read asks nothing and leaves the program as it is.
+TEST_F(ProgramEditorTest, LoadAndAFileOpenedFromTheMainWindowAskFirst) {
+  ProgramEditor* e = open();
+  enter(e, 1, 1, "25");
+  gSavePath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  gOpenPath = gSavePath;
+  const struct {
+    const char* what;
+    std::function<void()> command;
+  } commands[] = {
+      {"Load", [&] { e->bloadclassic->click(); }},
+      {"opened from the main window",
+       [&] { programs::ReadProgramFile(gSavePath, "prog.HV3", fxtest::InstalledController()); }},
+  };
+  for (const auto& c : commands) {
+    for (const MsgResult answer : {MsgResult::Cancel, MsgResult::No}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == MsgResult::No ? ", No" : ", Cancel"));
+      enter(e, 1, 1, "7");
+      ASSERT_EQ(ucn::gMixingProgram.modified, -1);
+      boxes.clear();
+      boxes.answer(answer);
+      c.command();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Do you want to save program file ?"});
+      EXPECT_EQ(cell(e, 1, 1), answer == MsgResult::Cancel ? "7" : "25");
+      EXPECT_EQ(ucn::gMixingProgram.modified, answer == MsgResult::Cancel ? -1 : 0);
+    }
+  }
+  enter(e, 1, 1, "7");
+  boxes.clear();
+  programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3", fxtest::InstalledController());
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_TRUE(boxes.texts()[0].starts_with("Can not find "));
+  EXPECT_EQ(cell(e, 1, 1), "7");
+}
+
 // The editor's own file dialogs (no test seam): they start in the folder last used, whose name
 // has an accent, and give back the name chosen as the disk holds it (UTF-8 bytes), so Save As
 // writes into that folder and Load reads the program back from it.
