@@ -221,22 +221,23 @@ std::string TemperatureSequenceText(const TemperatureSequence& s) {
   return text;
 }
 
-bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
-                             SequenceMessage& message) {
+bool RefuseEmptySequence(const TemperatureSequence& s, SequenceMessage& message) {
   message = SequenceMessage{};
-  message.title = kTemperatureControllerTitle;
-  message.warning = true;
-  bool any = false;
-  for (std::int32_t p = 1; p <= s.SequenceCount; ++p)
-    any = any || s.Phases[static_cast<std::size_t>(p)].Duration != 0;
-  if (!any) {
-    message.text = "Can not save an empty sequence";
-    return false;
+  for (std::int32_t p = 1; p <= s.SequenceCount; ++p) {
+    if (s.Phases[static_cast<std::size_t>(p)].Duration != 0) return false;
   }
+  message = {"Can not save an empty sequence", kTemperatureControllerTitle, true};
+  return true;
+}
+
+bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
+                             SequenceMessage& message, const platform::MayReplace& agreed) {
+  if (RefuseEmptySequence(s, message)) return false;
+  message = {"", kTemperatureControllerTitle, true};
   int error = 0;
   const data::KnownFileWrite written =
       data::WriteKnownFile(path, TemperatureSequenceText(s), s.SequenceFileName, s.SequenceSource,
-                           kTemperatureControllerTitle, error);
+                           kTemperatureControllerTitle, error, agreed);
   if (written == data::KnownFileWrite::Kept) {
     message = SequenceMessage{};
     return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_identity.h"
+#include "platform/safe_write.h"
 #include "titrator/peltier.h"
 
 namespace titrator {
@@ -102,8 +103,12 @@ std::string TemperatureSequenceText(const TemperatureSequence& s);
 // save an empty sequence", or "Can not write file " + path) when nothing was written. Over the
 // sequence's own file (SequenceFileName) changed since by another program, the user is asked
 // first (data::WriteKnownFile); a No writes nothing and leaves the message empty.
+// Elsewhere the write replaces only what `agreed` lets it (data::MayReplaceNamedFile).
 bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
-                             SequenceMessage& message);
+                             SequenceMessage& message, const platform::MayReplace& agreed = {});
+// "Can not save an empty sequence" (warning, "Temperature controller") when no phase lasts more
+// than 0 s: such a sequence is never saved.
+bool RefuseEmptySequence(const TemperatureSequence& s, SequenceMessage& message);
 
 // NotAFile: a folder, a pipe or a device of that name; Unreadable: it cannot be read.
 enum class TprRead { Ok, NotFound, Empty, NotTpr, Folder, NotAFile, Unreadable };

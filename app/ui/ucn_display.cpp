@@ -48,7 +48,9 @@ class TitratorWindows final : public programs::TitratorPeer {
   void showEditor(bool isNew, ucn::ShotController* shots) override {
     titrator::ShowTitratorEditor(isNew ? -1 : 0, shots);
   }
-  bool saveFile(const std::string& path) override { return titrator::SaveTitratorFile(path); }
+  bool saveFile(const std::string& path, const platform::MayReplace& agreed) override {
+    return titrator::SaveTitratorFile(path, agreed);
+  }
   void print() override { titrator::PrintTitratorLines(); }
   void close() override { titrator::UnloadTitratorEditor(); }
   void applyMode(bool on, bool setSyringes) override {

@@ -29,6 +29,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "data/trace_data.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
@@ -112,6 +113,8 @@ std::string saveDialog(QWidget* parent, const std::string& filter, const std::st
                        const std::string& suffix) {
   QFileDialog d(parent, QString(), platform::PathText(folder), q(filter));
   d.setAcceptMode(QFileDialog::AcceptSave);
+  // The name's file is asked about by the save itself.
+  d.setOption(QFileDialog::DontConfirmOverwrite);
   d.setDefaultSuffix(q(suffix));
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return "";
   return platform::PathBytes(d.selectedFiles().first());
@@ -995,8 +998,11 @@ bool ProgramEditor::SaveProgramAs() {
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, false);
   ucn::gProgramSaveFolder = FolderOfFile(path);
+  // A file the name is taken by is replaced only as the user agreed to.
+  platform::MayReplace agreed;
+  if (!data::MayReplaceChosenFile(path, ucn::MixerName(), agreed)) return false;
   int error = 0;
-  if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {
+  if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error, agreed)) {
     // Nothing more to say when the reason was shown or the user kept another program's file.
     if (error != 0) {
       platform::MsgBox(

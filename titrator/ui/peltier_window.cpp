@@ -23,6 +23,7 @@
 #include "core/ui/widget_names.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
@@ -495,8 +496,11 @@ std::string TempReg::askFile(bool save) {
   const QString filter = QStringLiteral("T.R. files (*.tpr);;All Files (*)");
   // A path is the bytes of its names: the folder shown as they read, the name chosen as it is.
   const QString start = platform::PathText(gSequenceFolder);
-  const QString chosen = save ? QFileDialog::getSaveFileName(this, QString(), start, filter)
-                              : QFileDialog::getOpenFileName(this, QString(), start, filter);
+  // A name chosen to save to is asked about by the save itself (saveAs).
+  const QString chosen = save
+                             ? QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr,
+                                                            QFileDialog::DontConfirmOverwrite)
+                             : QFileDialog::getOpenFileName(this, QString(), start, filter);
   return platform::PathBytes(chosen);
 }
 
@@ -529,7 +533,15 @@ bool TempReg::saveAs(bool sayWhyNotWritten) {
   const std::string path = askFile(true);
   if (path.empty()) return false;
   SequenceMessage m;
-  if (!SaveTemperatureSequence(path, Sequence, m)) {
+  // An empty sequence is refused before the question over the file the name is taken by; that
+  // file is replaced only as the user agreed to.
+  platform::MayReplace agreed;
+  if (RefuseEmptySequence(Sequence, m)) {
+    showMessage(m);
+    return false;
+  }
+  if (!data::MayReplaceChosenFile(path, kTemperatureControllerTitle, agreed)) return false;
+  if (!SaveTemperatureSequence(path, Sequence, m, agreed)) {
     // The menu's Save As reports only the empty sequence; a file that cannot be written ends
     // it quietly. Work that stays open because of it is told why.
     if (m.text == "Can not save an empty sequence" || (sayWhyNotWritten && !m.text.empty())) {

@@ -26,6 +26,7 @@
 #include "core/ui/clear_placement.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
@@ -721,8 +722,12 @@ bool SaveTitratorAs() {
     name += ".TIT";
   }
   ucn::gProgramSaveFolder = folder;
-  // The caption names the file the lines are in: unchanged when nothing was written.
-  if (!SaveTitratorFile(path)) return false;
+  // A file the name is taken by is replaced only as the user agreed to. The caption names the
+  // file the lines are in: unchanged when nothing was written.
+  platform::MayReplace agreed;
+  if (!data::MayReplaceChosenFile(path, ucn::MixerName(), agreed) ||
+      !SaveTitratorFile(path, agreed))
+    return false;
   gTitratorCaption = "Titrator - " + name;
   if (Titrator* w = gWindow.data()) w->setWindowTitle(platform::ShownText(gTitratorCaption));
   ucn::gMixingProgram.filePath = path;
@@ -741,8 +746,10 @@ void InstallTitratorEditorSeams() {
         "TIT Files (*.TIT *.tit);;All Files (*)", nullptr, QFileDialog::ReadOnly));
   };
   gEditorSeams.chooseFileToSave = [](const std::string& start) {
+    // The name's file is asked about by the save itself.
     return platform::PathBytes(QFileDialog::getSaveFileName(
-        gWindow.data(), QString(), platform::PathText(start), "TIT Files (*.TIT);;All Files (*)"));
+        gWindow.data(), QString(), platform::PathText(start), "TIT Files (*.TIT);;All Files (*)",
+        nullptr, QFileDialog::DontConfirmOverwrite));
   };
   gEditorSeams.print = PrintLinesOnPrinterOrPdf;
 }

@@ -1124,14 +1124,16 @@ TEST_F(ProgramEditorTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
   const auto saveAs = [&] { e->SaveProgramAs(); };
   {
     SCOPED_TRACE("saved there");
-    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(gSavePath));
   }
   {
     SCOPED_TRACE("read from it");
     e->bnewclassic->click();
     e->bloadclassic->click();
     ASSERT_EQ(cell(e, 1, 1), "25");
-    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(gSavePath));
   }
 }
 

@@ -326,14 +326,16 @@ TEST_F(RatioWindowTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
   const auto saveAs = [&] { w->bsaveasad->click(); };
   {
     SCOPED_TRACE("saved there");
-    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(path));
   }
   {
     SCOPED_TRACE("read from it");
     ucn::gMixingProgram.filePath.clear();
     w->bloadad->click();
     ASSERT_EQ(ucn::gMixingProgram.filePath, path);
-    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(path));
   }
   programs::gProgramFileDialogs = {};
 }

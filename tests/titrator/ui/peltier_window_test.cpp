@@ -312,9 +312,39 @@ TEST_F(TempRegTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
     SCOPED_TRACE("Save As, after a load");
     window->Sequence.NewSequence();
     ASSERT_TRUE(window->ITLoadFile());
-    fxtest::ExpectASaveOverAChangedFileAsks(path, titrator::kTemperatureControllerTitle,
-                                            [&] { window->SaveSequenceAs(); });
+    fxtest::ExpectASaveOverAChangedFileAsks(
+        path, titrator::kTemperatureControllerTitle, [&] { window->SaveSequenceAs(); },
+        data::ReplaceExistingFileQuestion(path));
   }
+}
+
+// Save As to a name a file has: the file is replaced once the user agreed to, and only as it was
+// then; another program's rewrite while the question was open is asked about again, and a No
+// keeps it.
+TEST_F(TempRegTest, SaveAsReplacesOnlyTheFileTheUserAgreedToReplace) {
+  const std::string path = dir.file("x.tpr");
+  fxtest::WriteBytes(path, "Temperature Regulator File\r\n30\t55\r\n");
+  const std::string rewritten = "Temperature Regulator File\r\n30\t66\r\n";
+  window->chooseFile = [&](bool) { return path; };
+  window->Sequence.Phases = {{}, {60, 20}};
+  window->Sequence.SequenceCount = 1;
+  {
+    MsgBoxAnswerer boxes;
+    boxes.answerWith([&] {
+      EXPECT_TRUE(fxtest::WriteOverKeepingTimes(path, rewritten));
+      return platform::MsgResult::Yes;
+    });
+    boxes.answer(platform::MsgResult::No);
+    EXPECT_FALSE(window->SaveSequenceAs());
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{data::ReplaceExistingFileQuestion(path),
+                                                       data::ChangedWhileAskedQuestion(path)}));
+    EXPECT_EQ(fxtest::ReadBytes(path), rewritten);
+    EXPECT_TRUE(window->Sequence.SequenceFileName.empty());
+  }
+  MsgBoxAnswerer yes({platform::MsgResult::Yes});
+  EXPECT_TRUE(window->SaveSequenceAs());
+  EXPECT_EQ(yes.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(path)});
+  EXPECT_EQ(fxtest::ReadBytes(path), "Temperature Regulator File\r\n60\t20\r\n");
 }
 
 // An unsaved sequence whose save, asked for before a load or at the close, wrote nothing (the
@@ -358,7 +388,11 @@ TEST_F(TempRegTest, AnUnsavedSequenceStaysWhenItsSaveWroteNothing) {
     window->Sequence.SequenceSaved = false;
     window->Sequence.SequenceFileName = c.close ? path : c.target;
     saveTo = c.target;
-    MsgBoxAnswerer boxes({platform::MsgResult::Yes, c.second});
+    // The close's Save As names a file that is there: whether to replace it comes first.
+    const bool replaceAsked = c.close && c.target == path;
+    MsgBoxAnswerer boxes({platform::MsgResult::Yes});
+    if (replaceAsked) boxes.answer(platform::MsgResult::Yes);
+    boxes.answer(c.second);
     if (c.close) {
       window->close();
       QApplication::processEvents();
@@ -367,6 +401,7 @@ TEST_F(TempRegTest, AnUnsavedSequenceStaysWhenItsSaveWroteNothing) {
     }
     std::vector<std::string> asked = {c.close ? "Save sequence before exiting ?"
                                               : "Save previous sequence before load ?"};
+    if (replaceAsked) asked.push_back(data::ReplaceExistingFileQuestion(path));
     if (!c.secondText.empty()) asked.push_back(c.secondText);
     EXPECT_EQ(boxes.texts(), asked);
     ASSERT_FALSE(window.isNull());
@@ -612,7 +647,11 @@ TEST_F(TempRegTest, PrintReplacesAPdfOnlyWhenItIsWritten) {
   fxtest::WriteBytes(path, "an older print-out");
   pdf.answer = QString::fromStdString(path);
 
-  window->mPrint->trigger();
+  {
+    MsgBoxAnswerer yes({platform::MsgResult::Yes});
+    window->mPrint->trigger();
+    EXPECT_EQ(yes.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(path)});
+  }
   EXPECT_EQ(pdf.asked, 1);
   EXPECT_EQ(fxtest::ReadBytes(path).substr(0, 5), "%PDF-");
   const fxtest::PdfPage page = fxtest::ReadPdfWords(QString::fromStdString(path));

@@ -283,14 +283,16 @@ TEST_F(EditorTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
   const auto saveAs = [&] { w->bsaveasclassic->click(); };
   {
     SCOPED_TRACE("saved there");
-    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(path));
   }
   {
     SCOPED_TRACE("read from it");
     w->bnewclassic->click();
     w->bloadclassic->click();
     ASSERT_EQ(shown(30, 2), "200");
-    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(path));
   }
 }
 
@@ -482,15 +484,19 @@ TEST_F(EditorTest, ClosingKeepsTheLinesWhenTheirSaveWroteNothing) {
     gEditorSeams.chooseFileToSave = [&](const std::string&) { return c.chosen; };
     boxes.clear();
     boxes.answer(MsgResult::Yes);
+    // Save As names a file that is there: Yes to replacing it, then the change is asked about.
+    if (c.asksTheChange) boxes.answer(MsgResult::Yes);
     boxes.answer(c.second);
     w->close();
     QApplication::processEvents();
-    ASSERT_EQ(boxes.texts().size(), 2u);
+    ASSERT_EQ(boxes.texts().size(), c.asksTheChange ? 3u : 2u);
     EXPECT_EQ(boxes.texts()[0], "Save Titrator sequence lines before exiting ?");
-    if (c.asksTheChange)
-      EXPECT_EQ(boxes.texts()[1], data::ChangedOnDiskQuestion(c.chosen));
-    else
+    if (c.asksTheChange) {
+      EXPECT_EQ(boxes.texts()[1], data::ReplaceExistingFileQuestion(c.chosen));
+      EXPECT_EQ(boxes.texts()[2], data::ChangedOnDiskQuestion(c.chosen));
+    } else {
       EXPECT_THAT(boxes.texts()[1], ::testing::StartsWith("Impossible to write "));
+    }
     ASSERT_FALSE(w.isNull()) << "the window and its lines are gone";
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(gTitratorFormLoaded, -1);
