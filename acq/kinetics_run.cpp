@@ -476,8 +476,14 @@ bool KineticsRun::end() {
   copyShotTextsToHeaders();
   if (!life_.call([&](const platform::RunLife::Emit& e) { emit controllerStopDue(e); }))
     return false;
-  // A run stopped before its first point leaves only empty curves: nothing to save.
-  window_.DataSaved = acquisition_.RunHasData ? core::kFalse : core::kTrue;
+  // A run stopped before its first point leaves only empty curves: nothing to save. The
+  // conductimeter's curves are the last run's until a run delivers its own: they stay as saved,
+  // or as unsaved, as they were.
+  if (acquisition_.RunHasData) {
+    window_.DataSaved = core::kFalse;
+  } else if (source_->kind() != KineticsSource::Kind::Conductimeter) {
+    window_.DataSaved = core::kTrue;
+  }
   hold_.release();
   // A titration cut short leaves the titrator adding liquid that nothing records: it pauses.
   if (acquisition_.ScopeCopy.TitrationMode && !std::exchange(titrationComplete_, false)) {

@@ -450,6 +450,20 @@ TEST_F(Graph3ProtocolTest, ProtocolRefusalsComeBeforeTheQuestionAboutTheCurves) 
   tickUntilIdle();
   EXPECT_EQ(startsReceived(), starts + 1);
   EXPECT_EQ(slot(1).PointCount, 8);
+
+  // A refusal only the instrument gives comes after the question; the curves it leaves in place
+  // are still in no file, and the window's close asks about them.
+  ASSERT_EQ(w->state().DataSaved, core::kFalse);
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = true; });
+  answers.clear();
+  answers.answer(platform::MsgResult::Yes);
+  w->brun->click();
+  tickUntilIdle();
+  ASSERT_EQ(answers.texts().size(), 2u);
+  EXPECT_EQ(answers.texts()[1], kProtocolNotLoadedText);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(slot(1).PointCount, 8);
+  EXPECT_EQ(w->state().DataSaved, core::kFalse);
 }
 
 TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
