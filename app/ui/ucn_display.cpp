@@ -52,6 +52,10 @@ class TitratorWindows final : public programs::TitratorPeer {
     return titrator::SaveTitratorFile(path, agreed);
   }
   void print() override { titrator::PrintTitratorLines(); }
+  bool mayClose() override {
+    titrator::Titrator* w = titrator::TitratorWindow();
+    return !w || w->mayReplaceLines({});
+  }
   void close() override { titrator::UnloadTitratorEditor(); }
   void applyMode(bool on, bool setSyringes) override {
     titrator::gTitratorMode = on ? -1 : 0;

@@ -1195,6 +1195,13 @@ bool MayReplaceOpenProgram() {
   return !ratio || ratio->mayReplaceProgram();
 }
 
+bool MayCloseForNewConfiguration() {
+  if (gOpenPrgstd && !gOpenPrgstd->mayReplaceProgram()) return false;
+  if (Mix1* ratio = Mix1::instance(); ratio && !ratio->mayReplaceProgram()) return false;
+  TitratorPeer* titrator = Titrator();
+  return !titrator || !titrator->loaded() || titrator->mayClose();
+}
+
 void ShowMixerCaptions() {
   emit Events().mixerCaptionsChanged(MixerCaptionTexts(TitratorModeOn()));
 }

@@ -178,6 +178,10 @@ void EnableProgramEditors(bool enabled);
 bool OpenProgramEditorGrid(std::int16_t& rows, std::int16_t& cols);
 // Closes the open phase editors without asking (the configuration changed under them).
 void CloseProgramEditors(bool prgstd, bool prgk400);
+// Before the configuration dialog's OK closes the windows built for the old configuration (the
+// phase editor Prgstd, the ratio window, the titrator's editor): each asks about its changed work
+// as its own close does. False when the user keeps it.
+bool MayCloseForNewConfiguration();
 // The Comments dialog CommentUCN, modal.
 void ShowCommentsDialog(QWidget* parent);
 

@@ -94,8 +94,8 @@ class Titrator : public QWidget {
   void createseqClick();
   void ready();
   void closeEdit();
-  // Before `command` replaces the lines ("load", "new lines"): changed lines are asked about
-  // first. False when they stay.
+  // Before `command` replaces the lines ("load", "new lines"; empty: the window closes): changed
+  // lines are asked about first. False when they stay.
   bool mayReplaceLines(std::string_view command);
 
  protected:
