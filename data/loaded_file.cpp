@@ -68,7 +68,8 @@ bool MayReplaceNamedFile(const std::string& path, const std::string& title,
   }
   // The file as the user is asked about it, with the digest of its contents: a rewrite during
   // the question shows even within the same second.
-  FileIdentity seen = platform::KeptIdentityOfFile(path);
+  FileIdentity seen;
+  (void)platform::StillAsKnownOrSeeAsNow(seen, path);
   bool first = true;
   while (seen.known()) {
     const bool yes =

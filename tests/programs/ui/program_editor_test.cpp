@@ -116,6 +116,14 @@ class ProgramEditorTest : public fxtest::LinkTest {
     programs::ShowProgramEditor(0, fxtest::InstalledController());
     return ProgramEditor::instance();
   }
+  // The editor with 25 typed in its first cell, saved as prog.HV3, the file Load then reads.
+  ProgramEditor* openSavedProgram() {
+    ProgramEditor* e = open();
+    enter(e, 1, 1, "25");
+    gSavePath = gOpenPath = dir.file("prog.HV3");
+    EXPECT_TRUE(e->SaveProgramAs());
+    return e;
+  }
   static void type(QWidget* w, const QString& keys) {
     for (QChar c : keys) {
       int code = c.unicode();
@@ -1030,11 +1038,7 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
 // program ask first, as New does: Cancel keeps the program as typed, No reads the file in its
 // place. A file that does not read asks nothing and leaves the program as it is.
 TEST_F(ProgramEditorTest, LoadAndAFileOpenedFromTheMainWindowAskFirst) {
-  ProgramEditor* e = open();
-  enter(e, 1, 1, "25");
-  gSavePath = dir.file("prog.HV3");
-  ASSERT_TRUE(e->SaveProgramAs());
-  gOpenPath = gSavePath;
+  ProgramEditor* e = openSavedProgram();
   const struct {
     const char* what;
     std::function<void()> command;
@@ -1173,11 +1177,7 @@ TEST_F(ProgramEditorTest, TotalsGiveBackTheWholeNumbersOfTheCells) {
 // even once a cell has been typed over with its own value, has nothing to lose. The window's
 // close (the title bar's, while shot mode greys Close) and New then ask nothing.
 TEST_F(ProgramEditorTest, NoQuestionWhenTheProgramIsUnchanged) {
-  ProgramEditor* e = open();
-  enter(e, 1, 1, "25");
-  gSavePath = dir.file("prog.HV3");
-  ASSERT_TRUE(e->SaveProgramAs());
-  gOpenPath = gSavePath;
+  ProgramEditor* e = openSavedProgram();
   e->bnewclassic->click();  // saved: nothing asked
   e->bloadclassic->click();
   ASSERT_EQ(cell(e, 1, 1), "25");
