@@ -445,10 +445,10 @@ std::string WithProgramExtension(const std::string& path, bool ratio) {
 }
 
 bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns,
-                      int* error) {
+                      int* error, const platform::MayReplace& agreed) {
   if (error) *error = 0;
   if (TitratorLoaded()) {
-    if (!Titrator()->saveFile(path)) return false;
+    if (!Titrator()->saveFile(path, agreed)) return false;
     AddRecentProgramFile(path);
     return true;
   }
@@ -458,8 +458,8 @@ bool WriteProgramFile(const std::string& path, const std::string& driveSequence,
                                : RatioProgramText(ucn::gMixingProgram);
   ucn::MixingProgram& prg = ucn::gMixingProgram;
   int failure = 0;
-  const data::KnownFileWrite written =
-      data::WriteKnownFile(path, text, prg.filePath, prg.fileSource, ucn::MixerName(), failure);
+  const data::KnownFileWrite written = data::WriteKnownFile(
+      path, text, prg.filePath, prg.fileSource, ucn::MixerName(), failure, agreed);
   if (written != data::KnownFileWrite::Written) {
     if (error) *error = failure;
     return false;

@@ -136,13 +136,13 @@ std::string TitratorFileText() {
   return text;
 }
 
-bool SaveTitratorFile(const std::string& path) {
+bool SaveTitratorFile(const std::string& path, const platform::MayReplace& agreed) {
   if (!gTitratorFormLoaded) return false;
   emit Editor().writeStarting();
   ucn::MixingProgram& prg = ucn::gMixingProgram;
   int error = 0;
   const data::KnownFileWrite written = data::WriteKnownFile(
-      path, TitratorFileText(), prg.filePath, prg.fileSource, ucn::MixerName(), error);
+      path, TitratorFileText(), prg.filePath, prg.fileSource, ucn::MixerName(), error, agreed);
   // The user's No keeps another program's file: nothing to say.
   if (written == data::KnownFileWrite::Kept) return false;
   if (written == data::KnownFileWrite::Failed) {

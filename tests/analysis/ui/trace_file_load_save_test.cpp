@@ -90,7 +90,7 @@ class TraceFileLoadSaveTest : public ::testing::Test {
       data::gSaveOptions.ForceXYAscii = 0;
       for (int i = 1; i <= traces; ++i) data::gSaveOptions.Selected[static_cast<std::size_t>(i)] = -1;
       data::gSaveOptions.SelectedCount = static_cast<std::int16_t>(traces);
-      w.SaveExternal();
+      w.SaveExternal({});
     };
     w.mSaveAs_Click();
   }

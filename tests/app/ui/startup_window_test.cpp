@@ -989,6 +989,12 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
     for (const char c : text) press(c, QString(QChar(c)));
     press(Qt::Key_Return, QString());
   };
+  fxtest::MsgBoxAnswerer answers;
+  // Save As to the file already there: Yes to replacing it.
+  const auto saveAs = [&] {
+    if (data::FileExists(saved)) answers.answer(MsgResult::Yes);
+    editor->bsaveasclassic->click();
+  };
   const auto createSequence = [&] {
     editor->Command5->click();
     editor->Optiontit->click();
@@ -1010,16 +1016,16 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
        [&] {
          // The file keeps a first line edited after its sequence was made.
          type(1, "99");
-         editor->bsaveasclassic->click();
+         saveAs();
+         answers.clear();
          ASSERT_EQ(ucn::gMixingProgram.modified, 0);
          editor->bloadclassic->click();
          ASSERT_EQ(editor->Grid1->item(0, 1)->text(), "51");
        }},
   };
-  fxtest::MsgBoxAnswerer answers;
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
-    editor->bsaveasclassic->click();
+    saveAs();
     ASSERT_EQ(ucn::gMixingProgram.modified, 0) << "saved";
     answers.clear();
 
@@ -1041,10 +1047,12 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   const std::string theirs = fxtest::ReadBytes(saved);
   answers.clear();
   answers.answer(MsgResult::Yes);
+  answers.answer(MsgResult::Yes);
   answers.answer(MsgResult::No);
   window->close();
   EXPECT_EQ(answers.texts(),
             (std::vector<std::string>{"Save Titrator sequence lines before exiting ?",
+                                      data::ReplaceExistingFileQuestion(saved),
                                       data::ChangedOnDiskQuestion(saved)}));
   EXPECT_EQ(processEnds, 0);
   EXPECT_TRUE(window->isVisible());
