@@ -190,7 +190,8 @@ void Layout3DView(GraphWindowBase& window, const View3DControls& c, std::int16_t
   for (QWidget* w : controls) SetVisible(w, maximised);
   QWidget* xshift1 = window.Xshift1[1];
   QWidget* yshift1 = window.yshift1[1];
-  for (QWidget* shift : {window.Xshift1[1], window.Xshift1[2], window.yshift1[1], window.yshift1[2]}) {
+  for (QWidget* shift :
+       {window.Xshift1[1], window.Xshift1[2], window.yshift1[1], window.yshift1[2]}) {
     SetVisible(shift, false);
   }
   if (!maximised) return;
@@ -229,25 +230,28 @@ void Layout3DView(GraphWindowBase& window, const View3DControls& c, std::int16_t
     // rotation buttons either side of it, all in the X shift buttons' row. A window too narrow for
     // that (a small screen, a large font) puts them on a row of their own above it, in the middle
     // of the graph, and, narrower still, the wavelength caption and boxes there too, at their
-    // place: no control lies over another.
+    // place, with the buttons on a row above theirs where that row has no room for them either:
+    // no control lies over another.
     const int rotation = xrot2->width() + kGap + commandDefault->width() + kGap + xrot1->width();
     const int rowHeight = std::max(commandDefault->height(), xrot1->height());
     const int upperTop = textXmin->y() - rowHeight - kGap;
     int from = Right(textY3dmax) + kGap;
     int to = labelX->x() - kGap;
     int top = xshift1->y();
-    if (from > labelX->x()) {
+    const bool wavelengthsUp = from > labelX->x();
+    if (wavelengthsUp) {
       for (QWidget* w : std::initializer_list<QWidget*>{textY3dmin, textY3dmax})
         SetTop(w, upperTop);
       SetTop(labelY, upperTop + 2);
       to = Right(graph2d) - kGap;
       top = upperTop;
       graphBottom = upperTop - kGap;
-    } else if (to - from < rotation) {
+    }
+    if (to - from < rotation) {
       from = graph2d->x();
       to = Right(graph2d);
-      top = upperTop;
-      graphBottom = upperTop - kGap;
+      top = wavelengthsUp ? upperTop - rowHeight - kGap : upperTop;
+      graphBottom = top - kGap;
     }
     const int k = Rounded(from + (to - from) / 2.0);
     commandDefault->move(Rounded(k - commandDefault->width() / 2.0), top);

@@ -1,6 +1,7 @@
 #include "platform/ui/msgbox_widget.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -160,8 +161,11 @@ QList<QAbstractButton*> MessageDialog::buttons() const {
 }
 
 void MessageDialog::fitTheScreen() {
+  // The screen Qt shows the box on: its window's, or, for a box of no window, the one under the
+  // pointer.
   const QWidget* over = parentWidget();
-  const QScreen* shown = over ? over->screen() : screen();
+  const QScreen* shown = over ? over->screen() : QGuiApplication::screenAt(QCursor::pos());
+  if (!shown) shown = screen();
   if (!shown) shown = QGuiApplication::primaryScreen();
   const QRect room = shown ? shown->availableGeometry() : QRect(0, 0, 800, 600);
   auto* grid = static_cast<QGridLayout*>(layout());

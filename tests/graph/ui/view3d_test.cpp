@@ -587,8 +587,9 @@ TEST_F(View3DTest, ControlsShowTheirTextsAndTheBottomRowFits) {
 
   // As wide as a screen of 1280 pixels at one and a half times the size leaves the window, and
   // of 800 pixels, then narrower still: the controls go up to a row of their own where the bottom
-  // row has no room for them.
-  for (const int width : {1000, 853, 800, 700, 620}) {
+  // row has no room for them, and the rotation buttons above the wavelength row where that row,
+  // gone up too, has no room for them either (640 pixels, or 1280 at twice the size).
+  for (const int width : {1000, 853, 800, 700, 620, 440}) {
     SCOPED_TRACE(width);
     LayOut(w, QSize(width, 700), Qt::WindowMaximized);
     Layout3DView(w, c, -1);

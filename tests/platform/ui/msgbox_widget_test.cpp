@@ -7,8 +7,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -249,6 +251,13 @@ QString AsShown(const std::string& text) {
   return QString::fromStdString(text).replace("\r\n", "\n").replace('\r', '\n');
 }
 
+// A list of `count` lines, taller than any screen for a count of 80.
+std::string ManyLines(int count) {
+  std::string lines;
+  for (int i = 1; i <= count; ++i) lines += "Line " + std::to_string(i) + " of the list\r\n";
+  return lines;
+}
+
 // Run on a screen of 800 x 600 (the platform_ui_msgbox_small_screen entry), where a word that
 // cannot break at a blank would take more than the whole width: the box stays within the screen,
 // its text broken over lines but whole, its buttons in sight, and it waits without painting.
@@ -256,8 +265,6 @@ TEST(MsgBoxOnASmallScreenTest, ALongTextKeepsTheBoxWithinTheScreenAndIdle) {
   const platform::MsgHandler before = platform::SetMsgHandler(nullptr);
   platform::InstallWidgetMsgHandler();
   const std::string folder = "/tmp/fx tmp/" + std::string(138, 'd');
-  std::string manyLines;
-  for (int i = 1; i <= 80; ++i) manyLines += "Line " + std::to_string(i) + " of the list\r\n";
   const struct {
     const char* what;
     std::string text;
@@ -270,7 +277,7 @@ TEST(MsgBoxOnASmallScreenTest, ALongTextKeepsTheBoxWithinTheScreenAndIdle) {
        "C:\\Program Files\\" + std::string(180, 'w') + "\\trace.fxw already exists.", false},
       {"a name of 120 letters", "Can not read file /home/u/" + std::string(120, 'a') + ".fxw",
        false},
-      {"more lines than the screen is high", manyLines + "Go on ?", true},
+      {"more lines than the screen is high", ManyLines(80) + "Go on ?", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,6 +303,31 @@ TEST(MsgBoxOnASmallScreenTest, ALongTextKeepsTheBoxWithinTheScreenAndIdle) {
   const Seen fits = SeenOf([&] { platform::MsgBox(shortText); });
   EXPECT_EQ(fits.lines, 2);
   EXPECT_LE(fits.paints, 2);
+  platform::SetMsgHandler(before);
+}
+
+// Run on a large screen with a small one beside it (the platform_ui_msgbox_two_screens entry). A
+// box that belongs to no window (another program's window is active, or the program's is
+// minimised) opens on the screen under the pointer, and is sized for that screen: a long text
+// scrolls there with the buttons in sight.
+TEST(MsgBoxOnTwoScreensTest, ABoxOfNoWindowFitsTheScreenUnderThePointer) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.size() < 2) GTEST_SKIP() << "run on two screens (platform_ui_msgbox_two_screens)";
+  const platform::MsgHandler before = platform::SetMsgHandler(nullptr);
+  platform::InstallWidgetMsgHandler();
+  const QPoint pointer = QCursor::pos();
+  for (QScreen* under : screens) {
+    SCOPED_TRACE(under->name().toStdString());
+    QCursor::setPos(under->geometry().center());
+    const Seen seen =
+        SeenOf([] { platform::MsgBox(ManyLines(80) + "Go on ?", platform::MsgButtons::YesNo); });
+    EXPECT_EQ(seen.room, under->availableGeometry());
+    EXPECT_TRUE(seen.room.contains(seen.frame)) << seen.frame.x() << ',' << seen.frame.y() << ' '
+                                                << seen.frame.width() << 'x' << seen.frame.height();
+    EXPECT_TRUE(seen.buttonsInRoom);
+    EXPECT_TRUE(seen.scrolls);
+  }
+  QCursor::setPos(pointer);
   platform::SetMsgHandler(before);
 }
 
