@@ -175,11 +175,11 @@ RewriteResult Failure(const std::string& path, std::int16_t kind, std::string_vi
 }
 
 // Why the file could not be opened for reading (errno of the attempt).
-std::string OpenReason(int error) {
+std::string OpenReason(int error, const std::string& path) {
   if (error == ENOENT)
     return std::string(data::TraceFileErrorReason(data::TraceFileError::Missing));
   // A loop of links, a chain too long, no right to read: the system's own word.
-  return platform::WriteErrorReason(error);
+  return platform::WriteErrorReason(error, path);
 }
 
 constexpr std::size_t kBlock = 1 << 20;
@@ -198,7 +198,7 @@ class SourceFile {
   // Empty when opened, else why not.
   std::string open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return OpenReason(errno);
+    if (fd < 0) return OpenReason(errno, path);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
@@ -208,7 +208,7 @@ class SourceFile {
     if (!(file_ = ::fdopen(fd, "rb"))) {
       const int error = errno;
       ::close(fd);
-      return OpenReason(error);
+      return OpenReason(error, path);
     }
     return {};
   }

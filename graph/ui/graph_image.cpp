@@ -118,7 +118,7 @@ bool SaveGraphAsMetafile(GraphWidget& graph) {
     platform::MsgBox("Impossible to write the picture file " +
                          (path.empty() ? platform::ShownBytes(name) : path) + "\r" +
                          (path.empty() ? std::string(platform::kPathShownAlikeText)
-                                       : platform::WriteErrorReason(error)),
+                                       : platform::WriteErrorReason(error, path)),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ShownBytes(Controls().caption()));
     return false;

@@ -998,9 +998,9 @@ bool ProgramEditor::SaveProgramAs() {
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {
     // Nothing more to say when the reason was shown or the user kept another program's file.
     if (error != 0) {
-      platform::MsgBox(
-          "Can not write " + data::ShortenPath(path, 55) + "\r" + platform::WriteErrorReason(error),
-          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+      platform::MsgBox("Can not write " + data::ShortenPath(path, 55) + "\r" +
+                           platform::WriteErrorReason(error, path),
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
     }
     return false;
   }

@@ -505,9 +505,9 @@ bool Mix1::saveAs() {
   if (!WriteProgramFile(path, "", 0, &error)) {
     // Nothing more to say when the reason was shown or the user kept another program's file.
     if (error != 0) {
-      platform::MsgBox(
-          "Can not write " + data::ShortenPath(path, 55) + "\r" + platform::WriteErrorReason(error),
-          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+      platform::MsgBox("Can not write " + data::ShortenPath(path, 55) + "\r" +
+                           platform::WriteErrorReason(error, path),
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
     }
     return false;
   }
