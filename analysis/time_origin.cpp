@@ -458,10 +458,10 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
 }
 
 std::string TimeOriginRefusal(const data::PlotSet& set, double typed, TimeOrigin& t0) {
-  data::SingleNarrowing narrow;
-  t0.shown = narrow(typed, 1);
-  if (narrow.lost() != 0)
-    return "The time origin lies beyond the range of single-precision numbers.";
+  // The origin typed in the Math dialog's box, taken in single precision as every typed single.
+  core::TypedSingles narrow;
+  t0.shown = narrow(typed, "New Time Origin", core::ShownNumber(typed));
+  if (narrow.refused()) return narrow.refusal();
   // Headers and files hold X in the file's unit (s); the window may show ms.
   const double perFile = set.XMilli != 0 && set.XUnit != "nm" ? 1000 : 1;
   t0.file = t0.shown / perFile;

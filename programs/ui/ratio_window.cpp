@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "core/app_state.h"
 #include "core/numeric.h"
@@ -397,8 +398,18 @@ bool Mix1::computeVolumes() {
 
 bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
   const int n = std::min(SyringeCountN(), 4);
-  for (int k = 1; k <= n; ++k)
-    prg().ratios[k] = static_cast<float>(core::TypedValue(s(Textratio[k]->text())));
+  // Every ratio is read before any is kept: one single precision cannot hold keeps none.
+  core::TypedSingles narrow;
+  std::array<float, 5> typed{};
+  for (int k = 1; k <= n; ++k) {
+    const std::string text = s(Textratio[k]->text());
+    typed[k] = narrow(core::TypedValue(text), "the ratio of S" + std::to_string(k), text);
+  }
+  if (narrow.refused()) {
+    platform::MsgBox(narrow.refusal(), platform::MsgButtons::Ok, platform::MsgIcon::None, "Error");
+    return false;
+  }
+  for (int k = 1; k <= n; ++k) prg().ratios[k] = typed[k];
   if (LowestRatioSyringe() == 0) {
     platform::MsgBox("No ratio defined.", platform::MsgButtons::Ok, platform::MsgIcon::None,
                      "Error");

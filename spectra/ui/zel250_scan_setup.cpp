@@ -400,8 +400,32 @@ bool SetL250::StoreScanRange(bool warn) {
   return true;
 }
 
+bool SetL250::typedRefused(TypedScanBoxes& typed) {
+  core::TypedSingles narrow;
+  const std::string calibration = Text(tAnisoCal);
+  typed.anisotropy = narrow(ValOf(calibration), "Anisotropy calibration", calibration);
+  const std::string lower = Text(TextLowerEnd), upper = Text(TextUpperEnd);
+  typed.lower = narrow(ValOf(lower), "Begin (nm)", lower);
+  typed.upper = narrow(ValOf(upper), "End (nm)", upper);
+  ScanRangeBoxes b;
+  b.LowerEnd = Text(TextLowerEnd);
+  b.UpperEnd = Text(TextUpperEnd);
+  // Outside mode 0 the fixed wavelength is 0, whatever its box holds.
+  b.FixedWave = chosenMode() != 0 ? "0" : Text(TextFixedWave);
+  b.FixedWaveStep = Text(TextFixedWaveStep);
+  std::optional<std::string> refusal = ScanBoxesRefusal(b);
+  if (narrow.refused()) refusal = narrow.refusal();
+  if (!refusal) return false;
+  platform::MsgBox(*refusal, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   platform::ToCp1252(windowTitle()));
+  return true;
+}
+
 bool SetL250::StoreScanSetup() {
   spectro::ScanSetup& setup = spectro::gScanSettings;
+  // The numbers kept in single precision: one it cannot hold changes nothing.
+  TypedScanBoxes typed;
+  if (typedRefused(typed)) return false;
   ScanRangeBoxes b;
   b.LowerEnd = Text(TextLowerEnd);
   b.UpperEnd = Text(TextUpperEnd);
@@ -426,7 +450,7 @@ bool SetL250::StoreScanSetup() {
     }
   }
   setup.Trigger = cTrigger->isChecked() ? core::kTrue : core::kFalse;
-  setup.AnisotropyCalibration = static_cast<float>(ValOf(Text(tAnisoCal)));
+  setup.AnisotropyCalibration = typed.anisotropy;
   if (setup.Mode == 3) {
     daq::gCdCalibration.GainIndex = static_cast<std::int16_t>(Listgaincd->currentIndex() + 1);
   }
@@ -461,6 +485,9 @@ bool SetL250::StoreScanSetup() {
 }
 
 void SetL250::OK_Click() {
+  // Refused before anything is asked.
+  TypedScanBoxes typed;
+  if (typedRefused(typed)) return;
   spectro::ScanSetup& setup = spectro::gScanSettings;
   const std::size_t s = ScannedIndex();
   SelectedMode = chosenMode();
@@ -471,8 +498,8 @@ void SetL250::OK_Click() {
                (setup.Mode == 0 && (setup.Reference != 0) != refNow) ||
                scanMonoAtOpen_ != setup.ScannigMonochromator ||
                (CheckRecordHV->isChecked() && setup.RecordHV == 0);
-  const float lower = static_cast<float>(ValOf(Text(TextLowerEnd)));
-  const float upper = static_cast<float>(ValOf(Text(TextUpperEnd)));
+  const float lower = typed.lower;
+  const float upper = typed.upper;
   bool blank = lower != setup.LowerEnd[s] || upper != setup.UpperEnd[s] || plots || stepChange;
   bool baseLine = false;
   if (gBaseLineDone != 0 && caller_) {

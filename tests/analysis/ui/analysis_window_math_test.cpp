@@ -643,7 +643,14 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
   }
   fxtest::WriteBinaryTrace(dir.file("h.fxw"), hx, hy);
   const std::string bytes = fxtest::ReadBytes(dir.file("h.fxw"));
-  const std::string beyond = "The time origin lies beyond the range of single-precision numbers.";
+  // The origin itself, named as the program writes it.
+  const auto beyond = [](const char* shown) {
+    return "The value " + std::string(shown) +
+           " of New Time Origin lies beyond the range of single-precision numbers.";
+  };
+  const std::string tooSmall =
+      "The value 1E-50 of New Time Origin is too small for single precision, which would keep it "
+      "as 0.";
   const struct {
     const char* typed;
     bool milli;
@@ -651,9 +658,14 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
     bool xBeyond;  // else the time origin itself
     // Not 0: the trace beside is huge, as the first one with point 8 at this X.
     double hugeX8 = 0;
+    std::string said = {};  // of the origin itself
   } cases[] = {
-      {"1e39", false, 10, false},      {"-1e39", false, 10, false},  {"1e-50", false, 10, false},
-      {"1e39", true, 10, false},       {"-1e38", false, 3e38, true}, {"3e38", false, -1e38, true},
+      {"1e39", false, 10, false, 0, beyond("1E+39")},
+      {"-1e39", false, 10, false, 0, beyond("-1E+39")},
+      {"1e-50", false, 10, false, 0, tooSmall},
+      {"1e39", true, 10, false, 0, beyond("1E+39")},
+      {"-1e38", false, 3e38, true},
+      {"3e38", false, -1e38, true},
       {"1e-37", true, 0, true, 1e-40},
   };
   for (const auto& c : cases) {
@@ -689,7 +701,7 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
                                  c.xBeyond ? "The time origin puts X of " + dir.file("m.fxw") +
                                                  " beyond the range of single-precision "
                                                  "numbers."
-                                           : beyond});
+                                           : c.said});
     for (int k : {1, 2}) {
       const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
       EXPECT_EQ(d.X, k == 1 ? hugeX : heldX);
