@@ -109,6 +109,44 @@ TEST_F(TempRegTest, OpenDisablesThePeltierItemsAndClosingResetsTheSetPoint) {
   EXPECT_NEAR(lastVolts(), titrator::PeltierCelsiusToVolts(20), 1e-6);
 }
 
+// A number pasted into a box (its keys take digits, "-" and ".") that single precision cannot hold
+// is refused, naming the box, and nothing changes: a set point of 1e39 became 0 °C and was sent, a
+// phase's temperature of 1e39 became 0 °C, a ramp starting at 1e39 started at 0 °C.
+TEST_F(TempRegTest, APastedNumberSinglePrecisionCannotHoldIsRefused) {
+  const std::string beyond = " lies beyond the range of single-precision numbers.";
+  type(window->tref, "35");
+  board.clearLog();
+  {
+    MsgBoxAnswerer boxes;
+    type(window->tref, "1e39");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of Reference" + beyond});
+    EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
+    EXPECT_TRUE(board.analogWrites().empty());
+  }
+  window->tstart->setText("20");
+  window->tstop->setText("30");
+  window->tstep->setText("2");
+  window->tdur->setText("2");
+  window->Commandok_Click();
+  ASSERT_EQ(window->Sequence.SequenceCount, 6);
+  {
+    MsgBoxAnswerer boxes;
+    type(window->Temper[1], "1e39");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of the temperature of "
+                                                      "phase 2" +
+                                                      beyond});
+    EXPECT_FLOAT_EQ(window->Sequence.phase(2).Temperature, 22);
+    EXPECT_EQ(window->Temper[1]->text(), "22");
+  }
+  {
+    MsgBoxAnswerer boxes;
+    window->tstart->setText("1e39");
+    window->Commandok_Click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of Start" + beyond});
+    EXPECT_FLOAT_EQ(window->Sequence.phase(1).Temperature, 20);
+  }
+}
+
 TEST_F(TempRegTest, RampRunsOnTheClockWithPauseAndStop) {
   window->tstart->setText("20");
   window->tstop->setText("30");
