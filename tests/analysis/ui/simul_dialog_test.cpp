@@ -179,9 +179,11 @@ TEST_F(SimulDialogTest, ABoxSinglePrecisionCannotHoldIsRefused) {
     box->setText(QString::fromLatin1(c.typed));
     MsgBoxAnswerer boxes;
     EXPECT_FALSE(d.OK_Click());
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text.rfind(c.refusal, 0), 0u) << boxes.shown()[0].text;
-    EXPECT_EQ(boxes.shown()[0].title, " Simulation");
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    if (!boxes.shown().empty()) {
+      EXPECT_EQ(boxes.shown()[0].text.rfind(c.refusal, 0), 0u) << boxes.shown()[0].text;
+      EXPECT_EQ(boxes.shown()[0].title, " Simulation");
+    }
     EXPECT_EQ(box->text(), QString::fromLatin1(c.typed));
     EXPECT_EQ(fit::gSimulationParams.Slope, before.Slope);
     EXPECT_EQ(fit::gSimulationParams.XStep, before.XStep);
