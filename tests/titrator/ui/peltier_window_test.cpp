@@ -75,6 +75,14 @@ class TempRegTest : public fxtest::BoardFixture {
     box->setText(QString::fromLatin1(text));
     emit box->returnPressed();
   }
+  // A ramp created from the "Create sequence" boxes.
+  void createRamp(const char* start, const char* stop, const char* step, const char* duration) {
+    window->tstart->setText(QString::fromLatin1(start));
+    window->tstop->setText(QString::fromLatin1(stop));
+    window->tstep->setText(QString::fromLatin1(step));
+    window->tdur->setText(QString::fromLatin1(duration));
+    window->Commandok_Click();
+  }
   QMainWindow main;
   QAction* peltierItem;
   fxtest::FakePeltierLink link{{.analogOutput1 = true}};
@@ -123,11 +131,7 @@ TEST_F(TempRegTest, APastedNumberSinglePrecisionCannotHoldIsRefused) {
     EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
     EXPECT_TRUE(board.analogWrites().empty());
   }
-  window->tstart->setText("20");
-  window->tstop->setText("30");
-  window->tstep->setText("2");
-  window->tdur->setText("2");
-  window->Commandok_Click();
+  createRamp("20", "30", "2", "2");
   ASSERT_EQ(window->Sequence.SequenceCount, 6);
   {
     MsgBoxAnswerer boxes;
@@ -148,11 +152,7 @@ TEST_F(TempRegTest, APastedNumberSinglePrecisionCannotHoldIsRefused) {
 }
 
 TEST_F(TempRegTest, RampRunsOnTheClockWithPauseAndStop) {
-  window->tstart->setText("20");
-  window->tstop->setText("30");
-  window->tstep->setText("2");
-  window->tdur->setText("2");
-  window->Commandok_Click();
+  createRamp("20", "30", "2", "2");
   EXPECT_EQ(window->Sequence.SequenceCount, 6);
   EXPECT_EQ(window->Temper[5]->text(), "30");
   EXPECT_EQ(window->phnb[5]->text(), "6");
