@@ -348,6 +348,9 @@ std::optional<bool> KineticsRun::refusesStart() {
     if (!say(kNoAcquisitionSourceMessage, MessageKind::NoSource)) return std::nullopt;
     return true;
   }
+  if (const std::optional<bool> refused = refusesProtocol(cond::gConductimetrySettings.vorlex_file);
+      !refused || *refused)
+    return refused;
   // The run replaces the curves.
   if (confirmDiscardUnsaved) {
     const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
@@ -358,6 +361,13 @@ std::optional<bool> KineticsRun::refusesStart() {
   const std::optional<bool> runAnyway = life_.call([&] { return confirmRunAfterCut(); });
   if (!runAnyway) return std::nullopt;
   return !*runAnyway;
+}
+
+std::optional<bool> KineticsRun::refusesProtocol(const std::string& storedFile) {
+  const ProtocolChannel* channel = instruments_.kineticsSource().protocolChannel();
+  if (!channel || !channel->loadRefused(cond::TechniqueFilePath(storedFile))) return false;
+  if (!say(kProtocolNotLoadedText, MessageKind::Refusal)) return std::nullopt;
+  return true;
 }
 
 bool KineticsRun::say(const std::string& text, MessageKind kind) {
@@ -466,8 +476,14 @@ bool KineticsRun::end() {
   copyShotTextsToHeaders();
   if (!life_.call([&](const platform::RunLife::Emit& e) { emit controllerStopDue(e); }))
     return false;
-  // A run stopped before its first point leaves only empty curves: nothing to save.
-  window_.DataSaved = acquisition_.RunHasData ? core::kFalse : core::kTrue;
+  // A run stopped before its first point leaves only empty curves: nothing to save. The
+  // conductimeter's curves are the last run's until a run delivers its own: they stay as saved,
+  // or as unsaved, as they were.
+  if (acquisition_.RunHasData) {
+    window_.DataSaved = core::kFalse;
+  } else if (source_->kind() != KineticsSource::Kind::Conductimeter) {
+    window_.DataSaved = core::kTrue;
+  }
   hold_.release();
   // A titration cut short leaves the titrator adding liquid that nothing records: it pauses.
   if (acquisition_.ScopeCopy.TitrationMode && !std::exchange(titrationComplete_, false)) {
@@ -718,7 +734,7 @@ std::optional<bool> KineticsRun::loadAndStartProtocol(const std::string& storedF
   // A Stop while the instrument took the technique: the channel is not started.
   if (stopWhileStarting_) return false;
   if (*loaded != 0) {
-    if (!say("Impossible to load protocol", MessageKind::Refusal)) return std::nullopt;
+    if (!say(kProtocolNotLoadedText, MessageKind::Refusal)) return std::nullopt;
     return false;
   }
   const std::optional<std::int32_t> started = life_.call([&] { return channel->startChannel(); });
@@ -758,11 +774,24 @@ std::optional<bool> KineticsRun::startProtocol(std::uint8_t protocol, const std:
 bool KineticsRun::startImpedanceSpectrum() {
   // The spectrum measures on the channel a Vorlex series would use, and fills the protocol's
   // buffer: it is refused while this run or another measures, before anything is touched.
-  if (measuring() || starting_) {
+  const auto refusedWhileMeasuring = [this] {
+    if (!measuring() && !starting_ && !instruments_.acquisitionRight().held()) return false;
     (void)say(state_ == State::ImpedanceSpectrum ? kImpedanceSpectrumRunsMessage
                                                  : kAcquisitionRunsMessage,
               MessageKind::Refusal);
+    return true;
+  };
+  if (refusedWhileMeasuring()) return false;
+  const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
+  // Every refusal before the question: a Yes leads to the spectrum measured.
+  if (const std::optional<bool> refused = refusesProtocol(s.zpot_file); !refused || *refused)
     return false;
+  // The spectrum's curves replace the window's when it ends.
+  if (confirmDiscardUnsaved) {
+    const std::optional<bool> discard = life_.call([&] { return confirmDiscardUnsaved(); });
+    if (!discard || !*discard) return false;
+    // The question let events run: a run may have begun meanwhile.
+    if (refusedWhileMeasuring()) return false;
   }
   if (!hold_.take(instruments_.acquisitionRight())) {
     (void)say(kAcquisitionRunsMessage, MessageKind::Refusal);
@@ -772,7 +801,6 @@ bool KineticsRun::startImpedanceSpectrum() {
   // instruments hand a run at rest. It is a run from here: the protocol's calls let events run.
   source_ = &instruments_.kineticsSource();
   setState(State::ImpedanceSpectrum);
-  const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   cond::FillZpotParams();
   const std::optional<bool> started =
       startProtocol(cond::kProtocolZpot, s.zpot_file, cond::gZpotParams.data(),

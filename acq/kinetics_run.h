@@ -47,6 +47,9 @@ inline constexpr const char* kCutTitrationQuestion =
     "The last titration was cut: the sample has already taken lines of the sequence and is no "
     "longer at line 1. Run the titration from line 1 all the same ?";
 
+// A protocol the library refused to load, or that the program knows it would refuse.
+inline constexpr const char* kProtocolNotLoadedText = "Impossible to load protocol";
+
 // Run while the conductimeter's library still waits on a call (one that Stop Now left behind).
 inline constexpr const char* kLibraryWaitsMessage =
     "The conductimeter has not answered the last call yet: press Run again once it has.";
@@ -180,8 +183,10 @@ class KineticsRun : public QObject {
 
   // The conductimeter's protocols. The impedance spectrum is a run of its own, outside any
   // kinetics acquisition: it holds the right to acquire from its start to its end, and is
-  // refused with a message while another acquisition holds it. The Vorlex series is the run of
-  // the conductimeter source.
+  // refused with a message while another acquisition holds it, or while its protocol could not
+  // be loaded (ProtocolChannel::loadRefused). It replaces the curves when it ends: once its
+  // checks passed, unsaved curves are asked about (confirmDiscardUnsaved). The Vorlex series is
+  // the run of the conductimeter source.
   bool startImpedanceSpectrum();
   // StopProtocol: the channel and the poll stopped; what was received is not shown (a spectrum
   // stopped says so). During the protocol's start, the start ends stopped once the instrument
@@ -255,6 +260,10 @@ class KineticsRun : public QObject {
   // The refusals of Run once the right is taken, each said before any question: true after the
   // message or a No; empty when the run went in a question or a message.
   std::optional<bool> refusesStart();
+  // The protocol of the stored technique file `storedFile` could not be loaded whatever the
+  // instrument says: said (kProtocolNotLoadedText). True after the message; empty when the run
+  // went in it.
+  std::optional<bool> refusesProtocol(const std::string& storedFile);
   // The run's message; false when the run went in its box.
   [[nodiscard]] bool say(const std::string& text, MessageKind kind);
   ProtocolChannel* protocolChannel();

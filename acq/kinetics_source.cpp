@@ -1,10 +1,14 @@
 #include "acq/kinetics_source.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QPointer>
 #include <QTimer>
 #include <utility>
 
 #include "cond/cond_settings.h"
+#include "cond/cond_state.h"
 #include "cond/protocol_run.h"
 #include "cond/ptx2lib_link.h"
 #include "core/app_state.h"
@@ -201,6 +205,15 @@ std::uint8_t Channel() {
 }
 
 }  // namespace
+
+bool ConductimeterKineticsSource::loadRefused(const std::string& file) const {
+  if (cond::gConductimeterConnected != 1) return true;
+  // The library takes the name with a one-byte length, and reads the file itself.
+  if (file.empty() || file.size() > 255) return true;
+  struct stat st {};
+  return ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+         ::access(file.c_str(), R_OK) != 0;
+}
 
 std::int32_t ConductimeterKineticsSource::loadProtocol(const std::string& file,
                                                        const std::vector<ProtocolParam>& params) {

@@ -48,6 +48,10 @@ class ProtocolChannel {
   virtual std::int32_t readData(std::vector<float>& block, PtxDataHeader& header) = 0;
   // A call waits for the instrument.
   virtual bool waits() const = 0;
+  // A load of the technique file `file` that would be refused whatever the instrument says: no
+  // link to the potentiostat, or a file that is missing, is no readable file or has a name longer
+  // than the library takes. Said before any question of the run.
+  virtual bool loadRefused(const std::string& file) const = 0;
 };
 
 class KineticsSource : public QObject {
@@ -211,6 +215,7 @@ class ConductimeterKineticsSource : public KineticsSource, public ProtocolChanne
   void readChannelInfo(PtxChannelInfo& info) override;
   std::int32_t readData(std::vector<float>& block, PtxDataHeader& header) override;
   bool waits() const override;
+  bool loadRefused(const std::string& file) const override;
 };
 
 // The sources of the Acquire Kinetics window's runs, and the detectors' set-up for a run: what

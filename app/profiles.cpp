@@ -10,6 +10,7 @@
 #include "core/numeric.h"
 #include "core/settings_access.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "platform/beep.h"
 #include "platform/ini_file.h"
 #include "platform/msgbox.h"
@@ -190,24 +191,29 @@ bool CreateProfile(const std::string& name, const std::string& dialogCaption) {
     return false;
   }
   const std::string target = ProfilePathOf(file);
-  const bool replaceChosen = data::FileExists(target);
-  if (replaceChosen) {
-    auto answer =
-        platform::MsgBox(file + " file already exists.\r\nDo you really want to overwrite it ?",
-                         platform::MsgButtons::YesNo, platform::MsgIcon::None, " Warning");
-    if (answer != platform::MsgResult::Yes) return false;
-  }
+  platform::MayReplace replaces;
+  if (!data::MayReplaceNamedFile(
+          target, " Warning",
+          [&] {
+            return platform::MsgBox(
+                       file + " file already exists.\r\nDo you really want to overwrite it ?",
+                       platform::MsgButtons::YesNo, platform::MsgIcon::None,
+                       " Warning") == platform::MsgResult::Yes;
+          },
+          replaces))
+    return false;
   // Failures from here on are ignored. The copy replaces the target only once it is complete,
-  // and only a file the user let go: a file another program made under a name that was free is
-  // neither replaced nor taken for the new profile, whose settings would go over it at Exit.
+  // and only the file the user let go, as it was then: a file another program made under a name
+  // that was free, or wrote while the question was open, is neither replaced nor taken for the
+  // new profile, whose settings would go over it at Exit.
   if (std::ifstream in{core::gProfilePath, std::ios::binary}) {
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!in.bad()) {
       platform::SafeFileWriter out(target);
-      if (!replaceChosen) out.replaceNothing();
+      replaces.setOn(out);
       if (!(out.open() && out.write(bytes) && out.commit()) &&
-          out.error() == platform::kErrNameTaken) {
-        platform::MsgBox(platform::WriteFailureDetail(target, platform::kErrNameTaken),
+          (out.error() == platform::kErrNameTaken || out.error() == platform::kErrTargetChanged)) {
+        platform::MsgBox(platform::WriteFailureDetail(target, out.error()),
                          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, dialogCaption);
         return false;
       }

@@ -345,7 +345,7 @@ std::vector<DamagedSettingsFile> CheckSettingsFiles(const std::vector<std::strin
     DamagedSettingsFile d{path, platform::CheckIniFile(path), {}};
     if (d.check.state == State::Fine || d.check.state == State::Missing) continue;
     if (d.check.state == State::Truncated || d.check.state == State::Garbled ||
-        d.check.state == State::NoSettings)
+        d.check.state == State::NoSettings || d.check.state == State::Utf16Text)
       d.copy = platform::KeepDamagedIniCopy(path);
     damaged.push_back(std::move(d));
   }
@@ -358,7 +358,9 @@ namespace {
 // kept elsewhere when there was anything.
 bool replacedByDefaults(const DamagedSettingsFile& d) {
   using State = platform::IniFileCheck::State;
-  return d.check.state == State::Empty || (d.check.state == State::NoSettings && !d.copy.empty());
+  return d.check.state == State::Empty ||
+         ((d.check.state == State::NoSettings || d.check.state == State::Utf16Text) &&
+          !d.copy.empty());
 }
 
 }  // namespace
@@ -384,6 +386,9 @@ std::string DamagedSettingsText(const std::vector<DamagedSettingsFile>& files) {
         break;
       case State::NoSettings:
         text += "cannot be read (not one line of it is a setting): " + readNone + ".";
+        break;
+      case State::Utf16Text:
+        text += "is UTF-16 (Unicode) text, from which no setting is read: " + readNone + ".";
         break;
       case State::Folder:
         text += "is a folder, not a settings file: " + readNone + ", and it is not written.";

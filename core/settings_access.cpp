@@ -1,5 +1,6 @@
 #include "core/settings_access.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -37,9 +38,13 @@ std::optional<IniValue> convert(const std::string& text, std::int16_t type) {
       return IniValue(static_cast<float>(v));
     }
     case kIniDouble:
-      return IniValue(ParseIniNumber(text));
-    case kIniCurrency:
-      return IniValue(std::nearbyint(ParseIniNumber(text) * 10000.0) / 10000.0);
+    case kIniCurrency: {
+      // A number beyond the range of a double is none the setting can hold.
+      bool beyond = false;
+      const double v = ParseIniNumber(text, &beyond);
+      if (beyond) return std::nullopt;
+      return IniValue(type == kIniDouble ? v : std::nearbyint(v * 10000.0) / 10000.0);
+    }
     default:
       return IniValue(TrimAtNul(text));
   }
@@ -200,14 +205,14 @@ void WriteSingleList(std::string_view section, std::string_view key,
   WriteIniValue(section, key, text, path);
 }
 
-double ParseIniNumber(std::string_view text) {
+double ParseIniNumber(std::string_view text, bool* outOfRange) {
   std::string s(text);
   std::size_t comma = s.find(',');
   if (comma != std::string::npos) s[comma] = '.';
-  return ParseNumberPrefix(s);
+  return ParseNumberPrefix(s, outOfRange);
 }
 
-double ParseNumberPrefix(std::string_view text) {
+double ParseNumberPrefix(std::string_view text, bool* outOfRange) {
   // Blanks, tabs and line feeds anywhere are ignored.
   std::string s;
   s.reserve(text.size());
@@ -246,12 +251,32 @@ double ParseNumberPrefix(std::string_view text) {
   if (*first == '+') ++first;
   auto res = std::from_chars(first, num.data() + num.size(), v);
   if (res.ec == std::errc::result_out_of_range) {
-    // Overflow reads as the largest number of its sign, underflow as 0.
-    bool neg = num[0] == '-';
-    std::size_t epos = num.find('e');
-    bool bigExp = epos != std::string::npos && num[epos + 1] != '-';
-    if (bigExp)
-      return neg ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    // Overflow reads as the largest number of its sign, underflow as 0: the decimal magnitude of
+    // the first significant digit tells them apart.
+    const std::size_t digitsFrom = num[0] == '-' || num[0] == '+' ? 1 : 0;
+    const std::size_t point = num.find('.'), epos = num.find('e');
+    const std::size_t intEnd = std::min({point, epos, num.size()});
+    const std::size_t firstSignificant = num.find_first_not_of("0.", digitsFrom);
+    long long exponent = 0;
+    if (epos != std::string::npos) {
+      std::size_t j = epos + 1;
+      const bool down = num[j] == '-';
+      if (num[j] == '-' || num[j] == '+') ++j;
+      // Far beyond either end of the range a larger exponent changes nothing.
+      for (; j < num.size(); ++j) exponent = std::min(exponent * 10 + (num[j] - '0'), 1000000000LL);
+      if (down) exponent = -exponent;
+    }
+    long long magnitude = 0;
+    if (firstSignificant < intEnd) {
+      magnitude = static_cast<long long>(intEnd - firstSignificant);
+    } else if (firstSignificant < std::min(epos, num.size())) {
+      magnitude = -static_cast<long long>(firstSignificant - point - 1);
+    }
+    if (firstSignificant < std::min(epos, num.size()) && magnitude + exponent > 0) {
+      if (outOfRange) *outOfRange = true;
+      return num[0] == '-' ? -std::numeric_limits<double>::max()
+                           : std::numeric_limits<double>::max();
+    }
     return 0.0;
   }
   return v;

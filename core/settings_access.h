@@ -102,9 +102,11 @@ void WriteSingleList(std::string_view section, std::string_view key,
                      const std::vector<float>& values, const std::string& path);
 
 // The number at the start of the text, with "," or "." as the decimal mark; 0 when there is none.
-double ParseIniNumber(std::string_view text);
+// A number beyond the range of a double reads as the largest one of its sign and sets
+// *outOfRange, when given; one too small reads 0.
+double ParseIniNumber(std::string_view text, bool* outOfRange = nullptr);
 // As ParseIniNumber without turning a "," into "." first.
-double ParseNumberPrefix(std::string_view text);
+double ParseNumberPrefix(std::string_view text, bool* outOfRange = nullptr);
 std::string TrimAtNul(std::string_view text);
 
 }  // namespace core

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "data/line_scan.h"
+#include "platform/text_mark.h"
 
 namespace data {
 
@@ -81,7 +82,8 @@ bool WordAt(const char* p, const char* end, std::string_view w) {
 }
 
 // "&H..." or "&O..." at p; `stop` receives the end of its digits (p when there is none).
-double ReadRadix(const char* p, const char* end, const char*& stop) {
+// `wide` tells a number of more than 32 bits, which no typed constant holds.
+double ReadRadix(const char* p, const char* end, const char*& stop, bool& wide) {
   const int radix = (p[1] | 0x20) == 'h' ? 16 : 8;
   std::uint64_t v = 0;
   int digits = 0;
@@ -92,11 +94,15 @@ double ReadRadix(const char* p, const char* end, const char*& stop) {
     if (isDigit(c)) d = c - '0';
     if (radix == 16 && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') d = (c | 0x20) - 'a' + 10;
     if (d < 0 || d >= radix) break;
-    v = (v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d)) & 0xFFFFFFFFu;
+    v = v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
+    if (v > 0xFFFFFFFFu) {
+      wide = true;
+      v = 0xFFFFFFFFu;  // the digits go on to the number's end
+    }
     ++digits;
   }
   stop = digits > 0 ? q : p;
-  if (digits == 0) return std::numeric_limits<double>::quiet_NaN();
+  if (digits == 0 || wide) return std::numeric_limits<double>::quiet_NaN();
   // As a typed constant: a short one is a 16-bit value, with its sign.
   const bool shortForm = radix == 16 ? digits <= 4 : v <= 0xFFFF;
   if (shortForm) return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
@@ -118,8 +124,11 @@ double ReadNumberAt(const char* p, const char* end, const char*& stop, Syntax sy
   stop = start;
   while (p < end && (isBlank(*p) || (syntax.lineFeeds && *p == '\n'))) ++p;
   if (syntax.radix && end - p >= 2 && *p == '&' && ((p[1] | 0x20) == 'h' || (p[1] | 0x20) == 'o')) {
-    const double v = ReadRadix(p, end, stop);
-    if (stop == p) stop = start;
+    bool wide = false;
+    const double v = ReadRadix(p, end, stop, wide);
+    // A number the form cannot hold is no number of it.
+    if (wide && outOfRange) *outOfRange = true;
+    if (stop == p || wide) stop = start;
     return v;
   }
   bool negative = false;
@@ -179,10 +188,16 @@ double ReadNumberAt(const char* p, const char* end, const char*& stop, Syntax sy
   stop = p;
   const auto res = std::from_chars(num.data(), num.data() + num.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
-    // The decimal magnitude of the first significant digit tells overflow from underflow.
+    // The decimal magnitude of the first significant digit tells overflow from underflow. A
+    // number beyond the range of a double is none that the field can give; one too small for it
+    // is the nearest double, 0.
     const std::int64_t magnitude = (intDigits > 0 ? intDigits : -leadingZeros) + exponent;
-    value = significant && magnitude > 0 ? std::numeric_limits<double>::max() : 0;
-    if (outOfRange && value != 0) *outOfRange = true;
+    if (significant && magnitude > 0) {
+      if (outOfRange) *outOfRange = true;
+      stop = start;
+      return kNone;
+    }
+    value = 0;
   } else if (res.ec != std::errc()) {
     stop = start;
     return kNone;
@@ -297,15 +312,25 @@ void SplitKeyValue(std::string_view line, std::string_view& key, std::string_vie
   value = StripQuotes(value);
 }
 
+void KeyLineTexts(const TextLineReader& in, std::string_view line, std::string& key,
+                  std::string& value) {
+  std::string_view k, v;
+  SplitKeyValue(line, k, v);
+  if (in.mark() == platform::TextMark::None) {
+    key.assign(k);
+    value.assign(v);
+  } else {
+    key = platform::Cp1252From(in.mark(), k);
+    value = platform::Cp1252From(in.mark(), v);
+  }
+}
+
 bool ReadKeyValueLine(TextLineReader& in, std::string& key, std::string& value) {
   key.clear();
   value.clear();
   std::string_view line;
   if (!in.next(line)) return false;
-  std::string_view k, v;
-  SplitKeyValue(line, k, v);
-  key.assign(k);
-  value.assign(v);
+  KeyLineTexts(in, line, key, value);
   return true;
 }
 

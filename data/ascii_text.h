@@ -31,7 +31,8 @@ enum class NumberForm {
   DataFile,
   // The text import's: a data file's, with an exponent of D or d too (as Fortran programs write
   // it) and the whole numbers of "&H" (hexadecimal) and "&O" (octal), as typed constants are
-  // read (four hexadecimal digits at most, or an octal value up to &O177777, give a 16-bit value).
+  // read (four hexadecimal digits at most, or an octal value up to &O177777, give a 16-bit value;
+  // more digits a 32-bit one, and a value beyond 32 bits is none).
   Import,
   // A number typed into a dialog box: "." as the only mark, an exponent of E or D, "&H" and "&O",
   // no word; line feeds before it count as blanks.
@@ -42,15 +43,16 @@ enum class NumberForm {
 // the field holds one number of `form` and nothing else but blanks (spaces, TABs) and a double
 // quote on either side of it. "NaN", "Inf" and "Infinity" are numbers only where the field ends
 // after them ("Info", "nancy" are none). False, with value NaN, for a field that holds no number
-// or more than one ("", "abc", "N/A", "--4", "0x10", "1 5", "12abc"). A number too large for a
-// double gives the largest one of its sign (and sets *outOfRange when given), one too small
-// gives 0.
+// or more than one ("", "abc", "N/A", "--4", "0x10", "1 5", "12abc"). A number the form cannot
+// hold is none either: one beyond the range of a double ("1e400"), a "&H" or "&O" number beyond
+// 32 bits; *outOfRange, when given, is set for it. One too small for a double gives 0, the
+// nearest.
 bool ReadDataNumber(std::string_view field, double& value, NumberForm form = NumberForm::DataFile,
                     bool* outOfRange = nullptr);
 // The number a text begins with, after blanks, by the same reading; `used` receives the count of
 // characters up to its end (the blanks before it included), 0 with value NaN when the text
-// begins no number. For a rewrite that changes the number alone, and for typed numbers, which
-// are read from the start of the text.
+// begins no number (or one the form cannot hold, which sets *outOfRange). For a rewrite that
+// changes the number alone, and for typed numbers, which are read from the start of the text.
 double ReadLeadingNumber(std::string_view text, std::size_t& used,
                          NumberForm form = NumberForm::DataFile, bool* outOfRange = nullptr);
 
@@ -159,8 +161,12 @@ inline double ReadKeyNumber(std::string_view line) {
   return value;
 }
 
-// Reads the next line and splits it; key and value are empty at the end of the file or for an
-// empty line. False when no line was left.
+// A key line of `in` split, its texts in Windows-1252 as the program holds them whatever the
+// file's byte-order mark says they are.
+void KeyLineTexts(const TextLineReader& in, std::string_view line, std::string& key,
+                  std::string& value);
+// Reads the next line and splits it (KeyLineTexts); key and value are empty at the end of the
+// file or for an empty line. False when no line was left.
 bool ReadKeyValueLine(TextLineReader& in, std::string& key, std::string& value);
 
 // Called with the key of the line just read: when it starts with "_DATA", counts the data lines

@@ -348,6 +348,7 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   };
 
   std::string_view first;
+  if (platform::IsUtf16(in_.mark())) return fail(TraceFileError::Utf16Text);
   if (!in_.next(first))
     return fail(in_.failed() ? TraceFileError::Unreadable : TraceFileError::WrongMagic);
   if (!StartsWith(first, fxa::kMagicLine)) return fail(TraceFileError::WrongMagic);
@@ -356,12 +357,10 @@ TraceFileError AsciiTraceFile::openKeys(const std::string& path) {
   std::string key, value;
   bool dataLineAsWritten = false;  // the line read last is exactly the "_DATA" line
   auto readOn = [&] {
-    std::string_view line, k, v;
+    std::string_view line;
     if (!in_.next(line)) line = {};
     dataLineAsWritten = line == fxa::kDataLine;
-    SplitKeyValue(line, k, v);
-    key.assign(k);
-    value.assign(v);
+    KeyLineTexts(in_, line, key, value);
   };
   readOn();
 

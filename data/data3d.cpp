@@ -693,14 +693,15 @@ bool readTextHeader(TextLineReader& in, DataSetHeader& header, std::string& time
 struct UnreadFields {
   std::int64_t count = 0;
   std::int64_t firstLine = 0;  // data line of the first (1-based)
+  bool beyond = false;         // one of them is a number beyond the range of a double
 
   std::string notice(const std::string& path) const {
     if (count == 0) return {};
     return "The file " + path + " holds " +
            (count == 1 ? std::string("a field") : std::to_string(count) + " fields") + " that " +
-           (count == 1 ? "is" : "are") + " not a number (the first on data line " +
-           std::to_string(firstLine) + "): " + (count == 1 ? "its value is" : "their values are") +
-           " NaN.";
+           (count == 1 ? "is" : "are") + " not a number" + (beyond ? " a double can hold" : "") +
+           " (the first on data line " + std::to_string(firstLine) +
+           "): " + (count == 1 ? "its value is" : "their values are") + " NaN.";
   }
 };
 
@@ -724,7 +725,8 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
   // A field that holds no number is NaN, never 0: the set has no end of data to stop at.
   auto number = [&](std::string_view field) {
     double v = 0;
-    if (!ReadDataNumber(field, v) && unread.count++ == 0) unread.firstLine = dataLine;
+    if (!ReadDataNumber(field, v, NumberForm::DataFile, &unread.beyond) && unread.count++ == 0)
+      unread.firstLine = dataLine;
     return v;
   };
   while (in.next(line)) {
@@ -740,7 +742,6 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
     const std::size_t tab2 = line.find('\t', tab1 + 1);
     if (tab2 == std::string_view::npos) return false;
     const double w = number(line.substr(0, tab1));
-    const double t = number(line.substr(tab1 + 1, tab2 - tab1 - 1));
     // The value is the third field; fields after it are ignored, as a trace's after its Y.
     const std::size_t tab3 = line.find('\t', tab2 + 1);
     const double v = number(line.substr(
@@ -753,7 +754,9 @@ bool readText(TextLineReader& in, Data3D& out, std::string& timeUnit, std::strin
       inBlock = 0;
     }
     if (d.Wavelengths.size() == 1) {
-      d.Times.push_back(t);
+      // The times are those of the first block: a later block's time field is not read, so
+      // what it holds is lost to nobody.
+      d.Times.push_back(number(line.substr(tab1 + 1, tab2 - tab1 - 1)));
     } else if (inBlock >= timesPerBlock) {
       return false;  // a block longer than the first
     }

@@ -187,6 +187,7 @@ TraceFileError FileUnitsError(const std::string& path) {
     TextLineReader in;
     std::string_view first;
     if (!in.open(path)) return TraceFileError::Unreadable;
+    if (platform::IsUtf16(in.mark())) return TraceFileError::Utf16Text;
     in.next(first);
     return in.failed() ? TraceFileError::Unreadable : TraceFileError::Not3DFile;
   }
@@ -197,6 +198,7 @@ TraceFileError FileUnitsError(const std::string& path) {
   TextLineReader in;
   std::string_view first;
   if (!in.open(path)) return TraceFileError::Unreadable;
+  if (platform::IsUtf16(in.mark())) return TraceFileError::Utf16Text;
   if (!in.next(first)) return in.failed() ? TraceFileError::Unreadable : TraceFileError::WrongMagic;
   if (startsWith(first, fxa::kMultiMagicLine)) return TraceFileError::BadHeader;
   if (!startsWith(first, fxa::kMagicLine)) return TraceFileError::WrongMagic;

@@ -75,9 +75,11 @@ inline Kinds KindsOfByte(char c) {
 // A block of 64 bytes as a data pass sees it: its line feeds, and those of them that end a line
 // to be looked at (IsDataLine). A line is looked at unless its bytes show it to be plain data:
 // fields of plain decimal numbers ([sign] digits [point digits] [E [sign] digits], a digit
-// beside every point) between single TABs, a line feed or CR LF at its end, and a TAB where
-// its X and its Y are asked for. Every line that is not data (an empty one, one that begins
-// with a word, "# end", a field that holds no number or more than one) is among those looked at.
+// beside every point, an exponent of two digits at most, no run of digits filling a block)
+// between single TABs, a line feed or CR LF at its end, and a TAB where its X and its Y are asked
+// for. Every line that is not data (an empty one, one that begins with a word, "# end", a field
+// that holds no number or more than one, or a number beyond the range of a double) is among those
+// looked at.
 struct Block {
   std::uint64_t lf;
   std::uint64_t judge;
@@ -88,6 +90,8 @@ struct Block {
 struct MaskCarry {
   Kinds before{0, 0, 0, 0, 0, 0, 1};  // the pass begins in a line, as after a line feed
   std::uint64_t flagCarry = 0, tabCarry = 0, afterMarkCarry = 0, afterExponentCarry = 0;
+  // The block's last byte: an exponent's sign, its first digit, its second digit.
+  std::uint64_t exponentSign = 0, exponentDigit1 = 0, exponentDigit2 = 0;
 };
 
 // What a data pass carries from one block to the next: its kernel's carry, and the line the pass
@@ -153,6 +157,16 @@ inline Block JudgedBlock(const Kinds& k, char afterBlock, MaskCarry& st, DataFie
   flags |=
       k.point & NextMarks(marks, k.point | k.exponent, b.point | b.exponent, st.afterMarkCarry);
   flags |= k.exponent & NextMarks(marks, k.exponent, b.exponent, st.afterExponentCarry);
+  // A number that may lie beyond the range of a double, which is no data: an exponent of three
+  // digits or more, or a run of digits as long as the block.
+  const std::uint64_t exponentSign = k.sign & prevExponent;
+  const std::uint64_t digit1 = k.digit & (prevExponent | prev(exponentSign, st.exponentSign));
+  const std::uint64_t digit2 = k.digit & prev(digit1, st.exponentDigit1);
+  flags |= k.digit & prev(digit2, st.exponentDigit2);
+  if (k.digit == ~std::uint64_t{0}) flags |= 1;
+  st.exponentSign = exponentSign >> 63;
+  st.exponentDigit1 = digit1 >> 63;
+  st.exponentDigit2 = digit2 >> 63;
   std::uint64_t judge = LinesHolding(k.lf, flags, st.flagCarry);
   // An X and its Y: a line without a TAB is looked at (its columns may be separated by blanks).
   const std::uint64_t tabbed = LinesHolding(k.lf, k.tab, st.tabCarry);
@@ -519,6 +533,9 @@ struct Avx512VbmiMask : Avx512Mask {
     bool markPointOrExponent = false, markExponent = false;
     bool tabInLine = false;  // the line that goes on from before holds a TAB
     bool pending = false;    // a line that goes on after the block before may not be plain
+    // The last byte of the block before: an exponent, an exponent's sign, its first digit, its
+    // second digit.
+    std::uint64_t exponent = 0, exponentSign = 0, exponentDigit1 = 0, exponentDigit2 = 0;
   };
 
   // The marks whose nearest mark before them is one of `from` (the block's own; the first mark
@@ -621,6 +638,19 @@ struct Avx512VbmiMask : Avx512Mask {
       c.markPointOrExponent = ((pointOrExponent >> last) & 1) != 0;
       c.markExponent = ((exponent >> last) & 1) != 0;
     }
+    // A number that may lie beyond the range of a double, which is no data: an exponent of three
+    // digits or more, or a run of digits as long as the block.
+    const std::uint64_t digit = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kDigit)),
+                        sign = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kSign));
+    const std::uint64_t afterExponent = exponent << 1 | c.exponent,
+                        exponentSign = sign & afterExponent,
+                        digit1 = digit & (afterExponent | exponentSign << 1 | c.exponentSign),
+                        digit2 = digit & (digit1 << 1 | c.exponentDigit1);
+    any |= (digit & (digit2 << 1 | c.exponentDigit2)) != 0 || digit == ~std::uint64_t{0};
+    c.exponent = exponent >> 63;
+    c.exponentSign = exponentSign >> 63;
+    c.exponentDigit1 = digit1 >> 63;
+    c.exponentDigit2 = digit2 >> 63;
     const std::uint64_t lf = _mm512_cmpeq_epi8_mask(kinds, _mm512_setzero_si512());
     std::uint64_t judge = any ? lf : 0;
     if (c.pending) judge |= lf & (0 - lf);

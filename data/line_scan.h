@@ -41,8 +41,8 @@ inline constexpr DataFields DataFields::XY{2};
 // the blanks that lead and end it aside), every field holds a number as data::ReadDataNumber
 // reads it, and there are at least as many as `fields` asks. Anything else (an empty line, a
 // CR, a NUL that a crash left, a word, "# end of data", "Info: ...", "NaN-free", a lone sign, a
-// field "N/A", "abc", "0x10", "1 5", an empty field between two TABs, an X without its Y) is no
-// data.
+// field "N/A", "abc", "0x10", "1 5", "1e400", an empty field between two TABs, an X without its Y)
+// is no data.
 bool IsDataLine(const char* p, const char* e, DataFields fields);
 
 // How a line stands that begins at p, from its bytes up to e: the line is the bytes up to its

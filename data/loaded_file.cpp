@@ -1,5 +1,7 @@
 #include "data/loaded_file.h"
 
+#include <sys/stat.h>
+
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
 #include "platform/msgbox.h"
@@ -37,14 +39,90 @@ bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath
   return true;
 }
 
+std::string ReplaceExistingFileQuestion(const std::string& path) {
+  std::string folder, name;
+  if (!SplitPath(path, folder, name)) name = path;
+  return name + " already exists.\r\nDo you want to replace it?";
+}
+
+std::string ChangedWhileAskedQuestion(const std::string& path) {
+  return "The file " + path +
+         " changed while you were asked.\rAnother program may have written it. Replace it?";
+}
+
+bool MayReplaceNamedFile(const std::string& path, const std::string& title,
+                         const std::function<bool()>& askToReplace,
+                         platform::MayReplace& replaces) {
+  // What no save replaces (a folder, a pipe, a device, a file without any write permission) is
+  // refused by the writer, which says why: nothing to ask about first.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)) {
+    replaces = platform::MayReplace(platform::IdentityOfFile(path));
+    return true;
+  }
+  // A link to a file still to be made: the save makes that file, through the link, as it did.
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+      !platform::IdentityOfFile(path).known()) {
+    replaces = platform::MayReplace();
+    return true;
+  }
+  // The file as the user is asked about it, with the digest of its contents: a rewrite during
+  // the question shows even within the same second.
+  FileIdentity seen;
+  (void)platform::StillAsKnownOrSeeAsNow(seen, path);
+  bool first = true;
+  while (seen.known()) {
+    const bool yes =
+        first ? askToReplace()
+              : platform::MsgBox(ChangedWhileAskedQuestion(path), platform::MsgButtons::YesNo,
+                                 platform::MsgIcon::Exclamation, title,
+                                 2) == platform::MsgResult::Yes;
+    if (!yes) return false;
+    first = false;
+    // Still the file the user agreed to: the writer replaces it only while it stays so.
+    if (platform::StillAsKnownOrSeeAsNow(seen, path)) {
+      replaces = platform::MayReplace(seen);
+      return true;
+    }
+  }
+  replaces = platform::MayReplace::Nothing();
+  return true;
+}
+
+bool MayReplaceChosenFile(const std::string& path, const std::string& title,
+                          platform::MayReplace& replaces) {
+  return MayReplaceNamedFile(
+      path, title,
+      [&] {
+        return platform::MsgBox(ReplaceExistingFileQuestion(path), platform::MsgButtons::YesNo,
+                                platform::MsgIcon::Exclamation, title,
+                                2) == platform::MsgResult::Yes;
+      },
+      replaces);
+}
+
+bool MayReplaceForSave(const std::string& target, const std::string& knownPath,
+                       const FileIdentity& known, const std::string& title,
+                       const platform::MayReplace& agreed, platform::MayReplace& replaces) {
+  replaces = agreed;
+  // No file had the name when the user chose it: the save takes the name only while it is free.
+  if (agreed.nothing()) return true;
+  FileIdentity knownNow;
+  if (!MayReplaceKnownFile(target, knownPath, known, title, knownNow)) return false;
+  if (knownNow.known()) replaces = platform::MayReplace(knownNow);
+  return true;
+}
+
 KnownFileWrite WriteKnownFile(const std::string& path, std::string_view bytes,
                               const std::string& knownPath, FileIdentity& known,
-                              const std::string& title, int& error) {
+                              const std::string& title, int& error,
+                              const platform::MayReplace& agreed) {
   error = 0;
-  FileIdentity replaces;
-  if (!MayReplaceKnownFile(path, knownPath, known, title, replaces)) return KnownFileWrite::Kept;
+  platform::MayReplace replaces;
+  if (!MayReplaceForSave(path, knownPath, known, title, agreed, replaces))
+    return KnownFileWrite::Kept;
   platform::SafeFileWriter out(path);
-  out.replaceOnly(replaces);
+  replaces.setOn(out);
   if (!(out.open() && out.write(bytes) && out.commit())) {
     error = out.error();
     return KnownFileWrite::Failed;

@@ -82,7 +82,8 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
                                  const SlotArrays& Y, const data::PlotSet& set,
                                  const LegendSelection& selected, int referenceSlot,
                                  const MarkerList& markers, std::int32_t first, std::int32_t last,
-                                 double firstX, bool forceXY, const FileIdentity& replaces) {
+                                 double firstX, bool forceXY,
+                                 const platform::MayReplace& replaces) {
   const std::vector<int> slots = selectedSlots(set, selected);
   if (slots.empty() || first < 1 || last < first || static_cast<std::size_t>(last) >= X.size())
     return WriteFailure(TraceFileError::BadRange);
@@ -92,7 +93,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
   }
   const float step = forceXY ? 0.0f : core::FindConstantStep(X, first, last);
   platform::SafeFileWriter file(path);
-  if (replaces.known()) file.replaceOnly(replaces);
+  replaces.setOn(file);
   if (!file.open()) return WriteFailure(TraceFileError::WriteFailed, file.failureDetail());
   std::string out = MultiYHeaderText(set, selected, referenceSlot, markers, step, firstX);
   std::string row;
@@ -121,7 +122,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
 
 TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& set,
                                 int referenceSlot, const MarkerList& markers,
-                                const FileIdentity& replaces) {
+                                const platform::MayReplace& replaces) {
   const LegendSelection& selected = gSaveOptions.Selected;
   const bool forceXY = gSaveOptions.ForceXYAscii != 0;
   if (!validSlot(referenceSlot)) return WriteFailure(TraceFileError::BadRange);

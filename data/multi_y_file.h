@@ -10,6 +10,7 @@
 #include "data/data_set_header.h"
 #include "data/plot_set.h"
 #include "data/trace_data.h"
+#include "platform/safe_write.h"
 
 namespace data {
 
@@ -34,13 +35,15 @@ std::string MultiYHeaderText(const data::PlotSet& set, const LegendSelection& se
 // slot k, all 1-based and in file units; units and comments come from the set's headers. The
 // step is FindConstantStep of X unless forceXY. The file replaces any file of that name only
 // once it is complete. Fails (writing nothing) when nothing is selected or an array is shorter
-// than `last`. A known `replaces` is the only file it may replace (MayReplaceKnownFile).
+// than `last`. It replaces only what `replaces` lets it (the known file MayReplaceKnownFile left,
+// nothing at all, or anything by default).
 using SlotArrays = std::array<std::vector<double>, data::kMaxSlots + 1>;
 TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<double>& X,
                                  const SlotArrays& Y, const data::PlotSet& set,
                                  const LegendSelection& selected, int referenceSlot,
                                  const MarkerList& markers, std::int32_t first, std::int32_t last,
-                                 double firstX, bool forceXY, const FileIdentity& replaces = {});
+                                 double firstX, bool forceXY,
+                                 const platform::MayReplace& replaces = {});
 
 // Saves the traces that the save options select (gSaveOptions.Selected, and ForceXYAscii) of a
 // window (display units, converted to file units here) as one file; the reference slot gives
@@ -48,7 +51,7 @@ TraceWriteResult WriteMultiYData(const std::string& path, const std::vector<doub
 // kHugeMultiYMessage (shown) and no file. `replaces` as WriteMultiYData takes it.
 TraceWriteResult SaveMultiYFile(const std::string& path, const data::PlotSet& set,
                                 int referenceSlot, const MarkerList& markers,
-                                const FileIdentity& replaces = {});
+                                const platform::MayReplace& replaces = {});
 
 // Reads a multi-column file into free slots of the window's set, at legend positions
 // PlotCount + 1 ... Returns the number of traces loaded (>= 1); 0 when the file is missing,

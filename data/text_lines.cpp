@@ -80,6 +80,7 @@ TextLineReader& TextLineReader::operator=(TextLineReader&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
+    mark_ = other.mark_;
     stamp_ = other.stamp_;
     read_ = other.read_;
     chunk_ = other.chunk_;
@@ -113,12 +114,24 @@ bool TextLineReader::open(const std::string& path) {
   bufferOffset_ = 0;
   readLimit_ = 0;
   eof_ = failed_ = false;
+  // The first line begins after a UTF-8 mark; offsets stay those of the file.
+  char head[3];
+  const std::int64_t got = readAt(0, head, sizeof head);
+  std::size_t markLength = 0;
+  mark_ = got > 0 ? platform::TextMarkOf(std::string_view(head, static_cast<std::size_t>(got)),
+                                         markLength)
+                  : platform::TextMark::None;
+  if (mark_ == platform::TextMark::Utf8) {
+    read_.saw(0, head, markLength);
+    bufferOffset_ = static_cast<std::int64_t>(markLength);
+  }
   return true;
 }
 
 void TextLineReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  mark_ = platform::TextMark::None;
   buf_.reset();
   capacity_ = 0;
   begin_ = end_ = 0;

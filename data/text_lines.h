@@ -1,6 +1,8 @@
 #pragma once
 // Line-by-line reading of a text data file through a buffer of our own: lines end with CR LF or
-// LF alone, the last line may lack its end, and every read stops at the end of the file.
+// LF alone, the last line may lack its end, and every read stops at the end of the file. A UTF-8
+// byte-order mark is passed over (its texts are UTF-8: mark() tells the readers); a file of
+// UTF-16, whose lines are no single bytes, shows by its mark alone.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "data/line_scan.h"
 #include "platform/file_identity.h"
+#include "platform/text_mark.h"
 
 namespace data {
 
@@ -35,6 +38,8 @@ class TextLineReader {
   int descriptor() const { return fd_; }
   // Length of the file when it was opened.
   std::int64_t size() const { return stamp_.Size; }
+  // The byte-order mark the file begins with.
+  platform::TextMark mark() const { return mark_; }
   // The file's identity when it was opened.
   const platform::FileIdentity& stamp() const { return stamp_; }
   // The identity to keep of the file, its digest taken from the bytes read (and the rest).
@@ -117,6 +122,7 @@ class TextLineReader {
   };
 
   int fd_ = -1;
+  platform::TextMark mark_ = platform::TextMark::None;
   platform::FileIdentity stamp_;
   platform::ReadIdentity read_;
   std::size_t chunk_;

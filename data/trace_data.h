@@ -28,6 +28,7 @@ enum class TraceFileError {
   Unreadable,      // opening or reading failed
   Empty,           // length 0
   WrongMagic,      // not a file of the format asked for
+  Utf16Text,       // text in UTF-16 (its byte-order mark says so), which no data file is
   Not3DFile,       // 3-D data asked for: neither form of 3-D data file
   BadHeader,       // binary: point count not a whole number from 1 to 2^31 - 1, or the X step
                    // or the stored first X not a finite number; ASCII: a marker, the X step or

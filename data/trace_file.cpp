@@ -28,6 +28,8 @@ std::string_view TraceFileErrorReason(TraceFileError error) {
       return "The file is empty.";
     case TraceFileError::WrongMagic:
       return "This is not a trace file.";
+    case TraceFileError::Utf16Text:
+      return "The file is UTF-16 (Unicode) text: data files are read as ANSI or UTF-8 text.";
     case TraceFileError::Not3DFile:
       return "This is not a 3D data file.";
     case TraceFileError::BadHeader:

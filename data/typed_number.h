@@ -13,7 +13,8 @@ namespace data {
 // never glued onto it. A number is an optional sign, digits with at most one ".", and an
 // optional exponent introduced by E or D; "&H" and "&O" read hexadecimal and octal integers
 // (four digits at most give a 16-bit value, as typed constants do). A text without a number
-// reads 0. False, with value 0, when the number lies beyond the range of a double.
+// reads 0. False, with value 0, when the number is one the form cannot hold: beyond the range of
+// a double, or a "&H" or "&O" number beyond 32 bits.
 bool ReadTypedNumber(std::string_view text, double& value);
 
 // The same, a number out of range reading 0.

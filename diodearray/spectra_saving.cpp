@@ -23,17 +23,16 @@ enum class Written { Yes, NameTaken, No };
 
 // The set written to path. Over the set's own file (`name`, as this program last saved it)
 // another program's work is not lost unseen; the set then knows its file (the path, when it
-// `renames` the set) as written. With replaceNothing the file is written only where nothing has
-// its name: a name taken is said to the caller, not to the user.
+// `renames` the set) as written; elsewhere the file replaces only what `agreed` lets it. With
+// MayReplace::Nothing() the file is written only where nothing has its name: a name taken is said
+// to the caller, not to the user.
 Written writeSet(data::Data3D& set, const std::string& name, bool renames,
                  const data::DataSetHeader& header, const std::string& path,
-                 const std::string& xUnit, const std::string& yUnit, bool replaceNothing = false) {
-  data::FileIdentity known;
-  if (!replaceNothing &&
-      !data::MayReplaceKnownFile(path, name, set.Header.Source, std::string(), known))
+                 const std::string& xUnit, const std::string& yUnit,
+                 const platform::MayReplace& agreed = {}) {
+  platform::MayReplace replaces;
+  if (!data::MayReplaceForSave(path, name, set.Header.Source, std::string(), agreed, replaces))
     return Written::No;
-  const platform::MayReplace replaces =
-      replaceNothing ? platform::MayReplace::Nothing() : platform::MayReplace(known);
   data::Data3D copy;
   const data::Data3D* out = &set;
   if (&set.Header != &header) {
@@ -119,7 +118,8 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
       continue;
     }
     written = writeSet(set, average ? s.AverageName : s.DataName, true, s.Spectra.Header,
-                       pathOf(number), xUnit, yUnit, replaceNothing);
+                       pathOf(number), xUnit, yUnit,
+                       replaceNothing ? platform::MayReplace::Nothing() : platform::MayReplace());
     if (written == Written::NameTaken) number = nextNumber(number);
   }
   if (written == Written::NameTaken) {
@@ -142,10 +142,10 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
 }
 
 bool SaveShownSet(DiodeArraySpectra& s, const std::string& path, const std::string& xUnit,
-                  const std::string& yUnit, bool rename) {
+                  const std::string& yUnit, bool rename, const platform::MayReplace& agreed) {
   const bool average = s.AverageShown == -1;
   if (writeSet(average ? s.Average : s.Spectra, average ? s.AverageName : s.DataName, rename,
-               s.Spectra.Header, path, xUnit, yUnit) != Written::Yes)
+               s.Spectra.Header, path, xUnit, yUnit, agreed) != Written::Yes)
     return false;
   s.DataSaved = -1;
   if (rename) (average ? s.AverageName : s.DataName) = path;

@@ -8,6 +8,7 @@
 
 #include "data/data_state.h"
 #include "diodearray/spectra_run.h"
+#include "platform/safe_write.h"
 
 namespace diodearray {
 
@@ -40,8 +41,9 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
 // The shown set (average while shown) written to path; on success DataSaved is set and the set
 // takes the path as its name; on failure a message and nothing changes. Over the set's own file
 // changed by another program since this one saved it, the user is asked first
-// (data::MayReplaceKnownFile), and a No writes nothing.
+// (data::MayReplaceKnownFile), and a No writes nothing. Elsewhere it replaces only what `agreed`
+// lets it (data::MayReplaceNamedFile: what the user agreed to in the save dialog).
 bool SaveShownSet(DiodeArraySpectra& s, const std::string& path, const std::string& xUnit,
-                  const std::string& yUnit, bool rename);
+                  const std::string& yUnit, bool rename, const platform::MayReplace& agreed = {});
 
 }  // namespace diodearray

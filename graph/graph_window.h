@@ -11,6 +11,7 @@
 
 #include "core/window_kind.h"
 #include "data/plot_set.h"
+#include "platform/safe_write.h"
 
 class QLineEdit;
 class QObject;
@@ -92,8 +93,11 @@ class GraphWindow {
   virtual void ScaleAllXY() {}
   // The Comments window's Valid.
   virtual void CommentsOK() {}
-  // The save dialog's OK.
-  virtual void SaveExternal() {}
+  // The save dialog's OK: writes to gSaveOptions.NameToSave, replacing there only what the user
+  // agreed to (data::MayReplaceNamedFile: the file the dialog asked about, as it was then, or
+  // nothing where no file had the name). True when the file was written; a failure has been
+  // said.
+  virtual bool SaveExternal(const platform::MayReplace& replaces) { return false; }
 
  protected:
   GraphWindowState state_;

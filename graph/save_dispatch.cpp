@@ -131,7 +131,8 @@ std::string SavePlusFileName(const std::string& prefix, int slot, int number, bo
 
 data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool graphArea,
                                      TraceSaveWindow& window, int slot,
-                                     const data::MarkerList& markers, bool replaceNothing) {
+                                     const data::MarkerList& markers,
+                                     const platform::MayReplace& agreed) {
   data::PlotSet& set = window.saveTraces();
   if (!graph::IsSlotNumber(slot)) return data::WriteFailure(data::TraceFileError::BadRange);
   data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
@@ -158,17 +159,15 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
     const data::DataSet& w = set.Slot[static_cast<std::size_t>(k)];
     return w.Header.Source.known() && data::SameFile(w.FileName, target);
   });
-  data::FileIdentity replaces;
-  if (known != written.end() && !replaceNothing) {
+  platform::MayReplace rule = agreed;
+  if (known != written.end()) {
     const data::DataSet& w = set.Slot[static_cast<std::size_t>(*known)];
-    if (!data::MayReplaceKnownFile(target, w.FileName, w.Header.Source, window.saveCaption(),
-                                   replaces))
+    if (!data::MayReplaceForSave(target, w.FileName, w.Header.Source, window.saveCaption(), agreed,
+                                 rule))
       return data::TraceWriteResult{data::TraceFileError::WriteFailed, kChangedFileKeptText, {},
                                     {}};
   }
-  const platform::MayReplace rule =
-      replaceNothing ? platform::MayReplace::Nothing() : platform::MayReplace(replaces);
-  data::TraceWriteResult r = multi ? SaveMultiYFile(target, set, slot, markers, replaces)
+  data::TraceWriteResult r = multi ? SaveMultiYFile(target, set, slot, markers, rule)
                                    : saveOneTrace(target, text, window, slot, markers, rule);
   // A file with other names was told so by its writer.
   if (!r.ok()) return r;
@@ -209,9 +208,9 @@ data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool 
 
 data::TraceWriteResult SaveWindowTraces(const std::string& target, bool text, bool graphArea,
                                         TraceSaveWindow& window, int slot,
-                                        const data::MarkerList& markers, bool replaceNothing) {
-  data::TraceWriteResult r =
-      SaveTraceFile(target, text, graphArea, window, slot, markers, replaceNothing);
+                                        const data::MarkerList& markers,
+                                        const platform::MayReplace& agreed) {
+  data::TraceWriteResult r = SaveTraceFile(target, text, graphArea, window, slot, markers, agreed);
   if (!r.ok() || window.AreaOnly == -1) return r;
   data::PlotSet& set = window.saveTraces();
   if (data::gSaveOptions.SelectedCount < 2) {
@@ -336,11 +335,20 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
     const data::RecentFileList lastFiles = data::gLastFiles;
     for (int k : slotList) {
       const std::string path = pathOf(k, number);
-      if (plus.ConfirmOverwrite != 0 && data::FileExists(path)) {
-        const auto answer = platform::MsgBox(kSavePlusOverwriteText, platform::MsgButtons::YesNo,
-                                             platform::MsgIcon::Question, window.saveCaption());
-        if (answer != platform::MsgResult::Yes) continue;
-      }
+      // With the question on, a file there is replaced only as the user agreed to, and a free
+      // name only while it stays free.
+      platform::MayReplace rule =
+          replaceNothing ? platform::MayReplace::Nothing() : platform::MayReplace();
+      if (plus.ConfirmOverwrite != 0 &&
+          !data::MayReplaceNamedFile(
+              path, window.saveCaption(),
+              [&] {
+                return platform::MsgBox(kSavePlusOverwriteText, platform::MsgButtons::YesNo,
+                                        platform::MsgIcon::Question,
+                                        window.saveCaption()) == platform::MsgResult::Yes;
+              },
+              rule))
+        continue;
       data::gSaveOptions.SelectedCount = 1;
       graph::gPlotExchange.ActiveSlot = static_cast<std::int16_t>(k);
       if (!graph::IsSlotNumber(k)) continue;
@@ -350,7 +358,7 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
                        d.Header.Source};
       const data::MarkerList markers = d.Markers;
       const data::TraceWriteResult r =
-          SaveWindowTraces(path, text, false, window, k, markers, replaceNothing);
+          SaveWindowTraces(path, text, false, window, k, markers, rule);
       if (r.error == data::TraceFileError::NameTaken) {
         for (auto it = published.rbegin(); it != published.rend(); ++it) {
           if (platform::StillAsKnown(it->written, it->path)) std::filesystem::remove(it->path, ec);

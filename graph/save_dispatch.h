@@ -17,6 +17,7 @@
 #include "data/data_set_header.h"
 #include "data/plot_set.h"
 #include "data/trace_data.h"
+#include "platform/safe_write.h"
 
 class QObject;
 
@@ -124,24 +125,26 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
 // The body of every window's SaveExternal and of each Save + file: writes, then (unless only
 // the displayed part was written) gives the saved slot, or every selected slot of a
 // multi-column file, the target's name and rebuilds the legend. Does not report a failure.
-// replaceNothing as SaveTraceFile takes it.
+// `agreed` as SaveTraceFile takes it.
 data::TraceWriteResult SaveWindowTraces(const std::string& target, bool text, bool graphArea,
                                         TraceSaveWindow& window, int slot,
                                         const data::MarkerList& markers,
-                                        bool replaceNothing = false);
+                                        const platform::MayReplace& agreed = {});
 
 // The dispatcher. Refuses (with its message) to write a huge trace onto its own file. A target
 // that is the file a written trace was read from, or last saved to, is replaced only as the
 // trace knows it: changed since, the user is asked (data::MayReplaceKnownFile), and a No keeps
 // it (kChangedFileKeptText). On success, unless only the displayed part was written, the target
 // goes to the top of the recent files and the saved slots take the file kind of the format
-// written; a slot whose file the target now is knows it as written. With replaceNothing (one
-// trace) the file is written only where nothing has the target's name, to the end: a name
-// taken fails as data::TraceFileError::NameTaken, with nothing changed. Does not report a write
-// failure.
+// written; a slot whose file the target now is knows it as written. Elsewhere the writer
+// replaces only what `agreed` lets it (data::MayReplaceNamedFile: the file the user agreed to
+// replace in the save dialog; anything by default). With MayReplace::Nothing() the file is
+// written only where nothing has the target's name, to the end: a name taken fails as
+// data::TraceFileError::NameTaken, with nothing changed. Does not report a write failure.
 data::TraceWriteResult SaveTraceFile(const std::string& target, bool text, bool graphArea,
                                      TraceSaveWindow& window, int slot,
-                                     const data::MarkerList& markers, bool replaceNothing = false);
+                                     const data::MarkerList& markers,
+                                     const platform::MayReplace& agreed = {});
 
 // Shows a write failure that its writer did not show itself (the title: the window's caption).
 void ReportSaveFailure(const data::TraceWriteResult& result, const std::string& title);

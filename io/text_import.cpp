@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <optional>
 
-#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/typed_number.h"
+#include "platform/text_mark.h"
 
 namespace io {
 
@@ -23,10 +25,22 @@ bool isBlankLine(const std::string& line) {
   return line.find_first_not_of(' ') == std::string::npos;
 }
 
+// The end of the column that begins at `from`: the next separator that is not between double
+// quotes (a spreadsheet program quotes a field that holds the separator, as "1,5" in a CSV where
+// the decimal mark is a comma), else the end of the text.
+std::size_t columnEnd(std::string_view text, char separator, std::size_t from = 0) {
+  bool quoted = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == separator && !quoted) return i;
+    if (text[i] == '"') quoted = !quoted;
+  }
+  return text.size();
+}
+
 class RowCollector {
  public:
   RowCollector(ImportLayout layout, char separator, bool skipBlank)
-      : layout_(layout), separator_(1, separator), skipBlank_(skipBlank) {
+      : layout_(layout), separator_(separator), skipBlank_(skipBlank) {
     rows_.X.reserve(1001);
     rows_.Y.reserve(1001);
   }
@@ -40,7 +54,9 @@ class RowCollector {
     if (line.size() > kMaxRowText) line.resize(kMaxRowText);
     std::string x;
     if (layout_ == ImportLayout::XY) {
-      core::SplitAtSeparator(line, x, separator_);
+      const std::size_t end = columnEnd(line, separator_);
+      x = line.substr(0, end);
+      line.erase(0, std::min(end + 1, line.size()));
     }
     rows_.X.push_back(std::move(x));
     rows_.Y.push_back(std::move(line));
@@ -51,7 +67,7 @@ class RowCollector {
 
  private:
   ImportLayout layout_;
-  std::string separator_;
+  char separator_;
   bool skipBlank_;
   ImportRows rows_;
 };
@@ -102,6 +118,11 @@ bool ReadTextFileRows(const std::string& path, ImportLayout layout, char separat
   bool cr = false;
   bool whole = true;
   char buffer[65536];
+  // The text is read as its byte-order mark says: UTF-8 or UTF-16 (what spreadsheet programs
+  // write as "CSV UTF-8" and "Unicode text") turned into the program's own Windows-1252.
+  std::optional<platform::Cp1252Decoder> decoder;
+  std::string decoded;
+  bool full = false;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -109,12 +130,25 @@ bool ReadTextFileRows(const std::string& path, ImportLayout layout, char separat
       whole = false;
       break;
     }
+    std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    if (!decoder) {
+      std::size_t mark = 0;
+      decoder.emplace(platform::TextMarkOf(bytes, mark));
+      bytes.remove_prefix(mark);
+    }
+    decoded.clear();
     if (n == 0) {
-      if (!pending.empty()) collector.add(std::move(pending));
+      decoder->finish(decoded);
+    } else {
+      decoder->decode(bytes, decoded);
+    }
+    if (!feed(decoded, pending, cr, collector)) {
+      full = true;
       break;
     }
-    if (!feed(std::string_view(buffer, static_cast<std::size_t>(n)), pending, cr, collector)) break;
+    if (n == 0) break;
   }
+  if (!full && whole && !pending.empty()) collector.add(std::move(pending));
   ::close(fd);
   rows = collector.take();
   if (!whole) rows.Truncated = true;
@@ -161,12 +195,19 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
   const bool xy = request.Layout == ImportLayout::XY;
   double firstX = 0, stepX = 0;
   if (!xy) {
-    stepX = data::TypedNumber(request.StepXText);
+    // A box's number beyond the range of a double is none the import takes, never 0.
+    if (!data::ReadTypedNumber(request.StepXText, stepX)) {
+      result.message = "Incorrect data format";
+      return result;
+    }
     if (!(stepX > 0)) {
       result.message = "dX must be superior to 0";
       return result;
     }
-    firstX = data::TypedNumber(request.FirstXText);
+    if (!data::ReadTypedNumber(request.FirstXText, firstX)) {
+      result.message = "Incorrect data format";
+      return result;
+    }
   }
   const int f = cuts.Top + 1 > 0 ? cuts.Top + 1 : 1;
   const int l = cuts.Bottom != -1 ? cuts.Bottom - 1 : rows.LineCount;
@@ -183,9 +224,13 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
   t.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
   t.Y.assign(static_cast<std::size_t>(n) + 1, 0.0);
   t.PointCount = n;
+  // A text loses its quotes and its decimal commas become points.
   auto clean = [](std::string& text) {
     text = std::string(data::StripQuotes(text));
     data::CommaToPoint(text);
+  };
+  auto yColumnEnd = [&request](std::string_view text) {
+    return columnEnd(text, request.Separator, std::min(text.find_first_not_of(" \t"), text.size()));
   };
   // A field that holds no number is NaN, never 0; the rows that held one are counted.
   std::int32_t unread = 0;
@@ -199,19 +244,28 @@ TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
   for (int i = f; i <= l; ++i) {
     const std::size_t a = static_cast<std::size_t>(i - f + 1);
     std::string& y = rows.Y[static_cast<std::size_t>(i)];
-    clean(y);
     if (xy) {
-      // The Y column is the Y text's first: blanks before it are no separator.
+      // The Y column is the Y text's first, cut at the separator before its decimal commas are
+      // read (with "." as the separator a comma is the decimal mark); blanks before it are no
+      // separator.
       const std::string_view text(y);
-      const std::size_t from = std::min(text.find_first_not_of(" \t"), text.size());
-      read(text.substr(0, text.find(request.Separator, from)), t.Y[a], i);
+      const std::size_t end = yColumnEnd(text);
+      std::string column(text.substr(0, end));
+      clean(column);
+      read(column, t.Y[a], i);
+      // Stored back cleaned, unless its cleaned text would be cut in two at a second reading
+      // (with "." as the separator, or a quoted separator).
+      if (yColumnEnd(column) == column.size()) y = column + std::string(text.substr(end));
       std::string& x = rows.X[static_cast<std::size_t>(i)];
       clean(x);
       read(x, t.X[a], i);
       if (a > 1 && !(t.X[a] >= t.X[a - 1])) ascending = false;
     } else {
+      clean(y);
       read(y, t.Y[a], i);
       t.X[a] = static_cast<double>(i - f) * stepX + firstX;
+      // First X and X Step may put an X beyond the range of a double: no X the import takes.
+      if (!std::isfinite(t.X[a])) beyond = true;
     }
     if (beyond) {
       result.message = "Incorrect data format";

@@ -34,11 +34,13 @@ char ColumnSeparator(const std::string& boxText);
 // The rows of a text: lines end at CR LF, CR or a lone LF; a final line end adds no row. In a
 // file blank lines (empty or only blanks) are skipped; from the clipboard every line is a row.
 // At most kMaxImportRows rows are kept (Truncated then set). X-Y layout: the X text is the part
-// before the first separator, the Y text the rest; Y-only: the Y text is the whole line.
+// before the first separator that is not between double quotes, the Y text the rest; Y-only: the
+// Y text is the whole line.
 ImportRows SplitImportText(const std::string& text, ImportLayout layout, char separator,
                            bool skipBlankLines);
-// Reads a text file; false when it cannot be opened (rows then empty). A read error keeps the
-// rows read so far and sets Truncated.
+// Reads a text file; false when it cannot be opened (rows then empty). Its text is read as its
+// byte-order mark says (UTF-8, UTF-16 of either byte order), else as Windows-1252. A read error
+// keeps the rows read so far and sets Truncated.
 bool ReadTextFileRows(const std::string& path, ImportLayout layout, char separator,
                       ImportRows& rows);
 // The clipboard's warning when its text held more rows than kept.
@@ -76,12 +78,15 @@ struct TextImportResult {
   ImportedTrace trace;
 };
 
-// Reads the kept rows into the trace (the cleaned texts are stored back into rows). A field is
-// read by the data files' one reading in the import's form (data::NumberForm::Import: an
-// exponent of E or D, "&H" and "&O"): the X text, and the Y text up to the next separator (its
-// further columns are not read), or the whole line in Y-only layout. A field that holds no
-// number, or more than one, is NaN, and the notice counts them; a number beyond the range of a
-// double refuses the import with "Incorrect data format".
+// Reads the kept rows into the trace (the cleaned texts are stored back into rows, so that they
+// read alike again). A field is read by the data files' one reading in the import's form
+// (data::NumberForm::Import: an exponent of E or D, "&H" and "&O"): the X text, and the Y text up
+// to the next separator that is not between double quotes (its further columns are not read; the
+// column is cut before its decimal commas are read, so that "," as the separator is no decimal
+// mark), or the whole line in Y-only layout. A field that holds no number, or more than one, is
+// NaN, and the notice counts them; a number the form cannot hold (beyond the range of a double,
+// "&H" or "&O" beyond 32 bits), in a field or in the First X and X Step of the Y-only layout, or
+// an X they put beyond the range of a double, refuses the import with "Incorrect data format".
 TextImportResult BuildTextImport(ImportRows& rows, const CutRows& cuts,
                                  const TextImportRequest& request);
 

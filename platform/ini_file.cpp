@@ -2,6 +2,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/safe_write.h"
+#include "platform/text_mark.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,6 +94,7 @@ struct IniDoc {
   State state = State::Missing;
   int error = 0;  // why an Unreadable file could not be read
   std::string bom;
+  bool utf16 = false;  // UTF-16 text (its byte-order mark says so): no line is a setting
   std::vector<Line> lines;
   // The texts the lines are views of; shared with every copy, never changed.
   std::vector<std::shared_ptr<const std::string>> texts;
@@ -124,8 +126,6 @@ struct BatchState {
 };
 
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string lowerAscii(std::string_view s) {
   std::string out(s);
@@ -180,10 +180,13 @@ IniDoc parse(std::string bytes) {
   d.state = IniDoc::State::Read;
   auto text = std::make_shared<const std::string>(std::move(bytes));
   std::string_view view = *text;
-  if (view.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
-    d.bom = std::string(kUtf8Bom);
-    view.remove_prefix(kUtf8Bom.size());
+  std::size_t markLength = 0;
+  const TextMark mark = TextMarkOf(view, markLength);
+  if (mark == TextMark::Utf8) {
+    d.bom = std::string(view.substr(0, markLength));
+    view.remove_prefix(markLength);
   }
+  d.utf16 = IsUtf16(mark);
   d.lines = splitLines(view);
   d.texts.push_back(std::move(text));
   return d;
@@ -421,6 +424,10 @@ IniFileCheck CheckIniFile(const std::string& path) {
   }
   if (doc.lines.empty() && doc.bom.empty()) {
     check.state = IniFileCheck::State::Empty;
+    return check;
+  }
+  if (doc.utf16) {
+    check.state = IniFileCheck::State::Utf16Text;
     return check;
   }
   std::size_t settingLines = 0;

@@ -48,6 +48,7 @@ struct IniFileCheck {
     Truncated,   // the last line has no line end and no other line is damaged: a cut file
     Garbled,     // lines that are neither a section, a key, a comment nor blank
     NoSettings,  // bytes, but not one line of them is a section, a key or a comment
+    Utf16Text,   // UTF-16 text (its byte-order mark says so), whose lines no setting is read from
   };
   State state = State::Fine;
   int error = 0;             // Unreadable: errno
@@ -55,9 +56,9 @@ struct IniFileCheck {
 };
 IniFileCheck CheckIniFile(const std::string& path);
 
-// For a file found Empty, Truncated, Garbled or NoSettings: a copy of it as it is, under a free
-// name beside it (<name>.damaged, <name>.damaged2, ...). Returns the copy's path, empty when it
-// failed.
+// For a file found Empty, Truncated, Garbled, NoSettings or Utf16Text: a copy of it as it is, under
+// a free name beside it (<name>.damaged, <name>.damaged2, ...). Returns the copy's path, empty when
+// it failed.
 std::string KeepDamagedIniCopy(const std::string& path);
 // Rewrites the file with only the lines that can be read, each with its line end.
 bool RewriteReadableIniLines(const std::string& path);

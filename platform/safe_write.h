@@ -156,6 +156,8 @@ class MayReplace {
     rule.nothing_ = true;
     return rule;
   }
+  // Nothing at all may be replaced.
+  bool nothing() const { return nothing_; }
   // Sets the rule on a writer, before its open().
   void setOn(SafeFileWriter& writer) const {
     if (nothing_) {

@@ -1,5 +1,7 @@
 #include "platform/text_codec.h"
 
+#include "platform/text_mark.h"
+
 namespace platform {
 namespace {
 // 0x80..0x9F; 0 where the code page leaves the byte undefined (kept as the C1 control).
@@ -70,26 +72,159 @@ std::string ShownBytes(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
+namespace {
+
+// The Windows-1252 byte of a character; "?" for one the code page lacks. The C1 controls keep
+// their bytes, as FromCp1252 gives them back where the code page leaves a byte undefined.
+char Cp1252Char(char32_t c) {
+  if (c < 0x100) return static_cast<char>(c);
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+// The bytes a UTF-8 sequence takes from its first byte (0: it begins none), and the range of its
+// second byte (no overlong forms, no surrogates, nothing beyond U+10FFFF).
+int Utf8Length(unsigned char lead, unsigned char& lo, unsigned char& hi) {
+  lo = 0x80;
+  hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string ToCp1252(const QString& text) {
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()));
-  for (QChar qc : text) {
-    char16_t c = qc.unicode();
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    char mapped = '?';
-    for (int i = 0; i < 32; ++i) {
-      if (kHigh[i] == c) {
-        mapped = static_cast<char>(0x80 + i);
-        break;
-      }
-    }
-    if (c >= 0x80 && c < 0xA0) mapped = static_cast<char>(c);
-    out.push_back(mapped);
-  }
+  for (QChar qc : text) out.push_back(Cp1252Char(qc.unicode()));
   return out;
+}
+
+TextMark TextMarkOf(std::string_view head, std::size_t& length) {
+  length = 0;
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") {
+    length = 3;
+    return TextMark::Utf8;
+  }
+  if (head.substr(0, 2) == "\xFF\xFE") {
+    length = 2;
+    return TextMark::Utf16LE;
+  }
+  if (head.substr(0, 2) == "\xFE\xFF") {
+    length = 2;
+    return TextMark::Utf16BE;
+  }
+  return TextMark::None;
+}
+
+void Cp1252Decoder::decode(std::string_view bytes, std::string& out) {
+  switch (encoding_) {
+    case TextMark::None:
+      out.append(bytes);
+      return;
+    case TextMark::Utf8:
+      for (char c : bytes) utf8(static_cast<unsigned char>(c), out);
+      return;
+    case TextMark::Utf16LE:
+    case TextMark::Utf16BE:
+      for (char c : bytes) utf16(static_cast<unsigned char>(c), out);
+      return;
+  }
+}
+
+void Cp1252Decoder::utf8(unsigned char b, std::string& out) {
+  if (pending_.empty()) {
+    unsigned char lo = 0, hi = 0;
+    if (b < 0x80 || Utf8Length(b, lo, hi) == 0) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      pending_.push_back(static_cast<char>(b));
+    }
+    return;
+  }
+  const auto lead = static_cast<unsigned char>(pending_[0]);
+  unsigned char lo = 0, hi = 0;
+  const int length = Utf8Length(lead, lo, hi);
+  if (pending_.size() > 1) {
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  if (b < lo || b > hi) {
+    // Not a sequence after all: its bytes stand for themselves, and this one begins anew.
+    out += pending_;
+    pending_.clear();
+    utf8(b, out);
+    return;
+  }
+  pending_.push_back(static_cast<char>(b));
+  if (static_cast<int>(pending_.size()) < length) return;
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < pending_.size(); ++i)
+    c = c << 6 | (static_cast<unsigned char>(pending_[i]) & 0x3F);
+  pending_.clear();
+  out.push_back(Cp1252Char(c));
+}
+
+void Cp1252Decoder::utf16(unsigned char b, std::string& out) {
+  if (pending_.empty()) {
+    pending_.push_back(static_cast<char>(b));
+    return;
+  }
+  const auto first = static_cast<unsigned char>(pending_[0]);
+  pending_.clear();
+  const auto unit =
+      static_cast<char16_t>(encoding_ == TextMark::Utf16LE ? b << 8 | first : first << 8 | b);
+  const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
+  if (surrogate_ != 0) {
+    surrogate_ = 0;
+    // A pair is a character beyond U+FFFF, which Windows-1252 lacks.
+    out.push_back('?');
+    if (low) return;
+  }
+  if (high) {
+    surrogate_ = unit;
+  } else {
+    out.push_back(low ? '?' : Cp1252Char(unit));
+  }
+}
+
+void Cp1252Decoder::finish(std::string& out) {
+  if (surrogate_ != 0) out.push_back('?');
+  if (encoding_ == TextMark::Utf8) {
+    out += pending_;
+  } else if (!pending_.empty()) {
+    out.push_back('?');
+  }
+  pending_.clear();
+  surrogate_ = 0;
+}
+
+std::string Cp1252From(TextMark encoding, std::string_view bytes) {
+  if (encoding == TextMark::None) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  Cp1252Decoder decoder(encoding);
+  decoder.decode(bytes, out);
+  decoder.finish(out);
+  return out;
+}
+
+std::string Cp1252FromMarkedText(std::string_view bytes) {
+  std::size_t length = 0;
+  const TextMark mark = TextMarkOf(bytes, length);
+  return Cp1252From(mark, bytes.substr(length));
 }
 
 std::string ListedNameTyped(const std::string& typed, const std::vector<std::string>& listed) {

@@ -9,6 +9,7 @@
 #include "data/data_state.h"
 #include "data/loaded_file.h"
 #include "platform/safe_write.h"
+#include "platform/text_mark.h"
 #include "programs/program_events.h"
 #include "programs/program_model.h"
 #include "programs/programs_state.h"
@@ -362,7 +363,9 @@ ProgramFileRead ParseProgramFile(std::string_view bytes, bool phaseEditorOpen,
                                  bool ratioWindowOpen) {
   ProgramFileRead r;
   r.program = ucn::gMixingProgram;
-  LineReader in(bytes);
+  // A file another editor saved in UTF-8 or UTF-16 with its byte-order mark reads as its text.
+  const std::string text = platform::Cp1252FromMarkedText(bytes);
+  LineReader in(text);
   std::string header;
   in.next(header);
   auto refuse = [&r](std::string text) {
@@ -442,10 +445,10 @@ std::string WithProgramExtension(const std::string& path, bool ratio) {
 }
 
 bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns,
-                      int* error) {
+                      int* error, const platform::MayReplace& agreed) {
   if (error) *error = 0;
   if (TitratorLoaded()) {
-    if (!Titrator()->saveFile(path)) return false;
+    if (!Titrator()->saveFile(path, agreed)) return false;
     AddRecentProgramFile(path);
     return true;
   }
@@ -455,8 +458,8 @@ bool WriteProgramFile(const std::string& path, const std::string& driveSequence,
                                : RatioProgramText(ucn::gMixingProgram);
   ucn::MixingProgram& prg = ucn::gMixingProgram;
   int failure = 0;
-  const data::KnownFileWrite written =
-      data::WriteKnownFile(path, text, prg.filePath, prg.fileSource, ucn::MixerName(), failure);
+  const data::KnownFileWrite written = data::WriteKnownFile(
+      path, text, prg.filePath, prg.fileSource, ucn::MixerName(), failure, agreed);
   if (written != data::KnownFileWrite::Written) {
     if (error) *error = failure;
     return false;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/safe_write.h"
 #include "ucn/mixing_program.h"
 
 namespace programs {
@@ -54,9 +55,11 @@ std::string WithProgramExtension(const std::string& path, bool ratio);
 // the program was read from or last saved to, changed since by another program, the user is
 // asked first (data::WriteKnownFile). False (nothing changed, the old file intact) when it fails
 // or the user keeps that file; `error` then receives why (platform::WriteErrorReason), 0 when
-// there is nothing more to say (the reason already shown, or the user's No).
+// there is nothing more to say (the reason already shown, or the user's No). Elsewhere the write
+// replaces only what `agreed` lets it (data::MayReplaceNamedFile: what the user agreed to in a
+// Save As).
 bool WriteProgramFile(const std::string& path, const std::string& driveSequence, int phaseColumns,
-                      int* error = nullptr);
+                      int* error = nullptr, const platform::MayReplace& agreed = {});
 // Puts the path at the head of the recent-file list and refreshes the main window's menu.
 void AddRecentProgramFile(const std::string& path);
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/safe_write.h"
+
 namespace ucn {
 class ShotController;
 }
@@ -19,8 +21,12 @@ class TitratorPeer {
   // The Mixing Sequence command in titrator mode (isNew: the Titrator's New), over the program's
   // syringe controller (null: none).
   virtual void showEditor(bool isNew, ucn::ShotController* shots) = 0;
-  virtual bool saveFile(const std::string& path) = 0;
+  // The lines into path, replacing there only what `agreed` lets them (a Save As's answer).
+  virtual bool saveFile(const std::string& path, const platform::MayReplace& agreed) = 0;
   virtual void print() = 0;
+  // Before close() closes the editor: lines changed since they were read, saved or made are
+  // asked about as the editor's own close asks. False when the user keeps them.
+  virtual bool mayClose() = 0;
   virtual void close() = 0;
   // The configuration dialog's OK: titrator mode on or off (setSyringes: the model changed or
   // the mode was just switched on), then its settings saved and the sequence button captioned.

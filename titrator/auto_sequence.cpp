@@ -14,7 +14,7 @@
 namespace titrator {
 
 bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, SequenceFocus& focus,
-                    const ucn::ShotController* shots) {
+                    const ucn::ShotController* shots, const std::function<bool()>& mayReplace) {
   focus = SequenceFocus::None;
   const auto refuse = [](const std::string& text) {
     platform::MsgBox(text);
@@ -56,6 +56,7 @@ bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, Sequence
   if (sample && static_cast<float>(a - c * static_cast<float>(lines)) <= 0) {
     return refuse("Final concentration is too low");
   }
+  if (mayReplace && !mayReplace()) return false;
 
   gSyr2As1 = core::kTrue;
   LayOutVolumeColumns(grid, true);

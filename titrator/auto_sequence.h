@@ -3,6 +3,7 @@
 // and the titrated volume, one line per step with the volume that changes the concentration by
 // one step (push it in with syringe A, pull it out with syringe B).
 
+#include <functional>
 #include <string>
 
 #include "titrator/titrator_grid.h"
@@ -31,8 +32,9 @@ enum class SequenceFocus { None, Volume, Step };
 // createseq.Click: refuses with a message (focus set for the first two), or writes the lines
 // into the grid in the one-column layout and defines gAutoTitration. The program is not marked
 // modified. The start times follow, the lines checked against the contents the controller
-// reported (null: none).
+// reported (null: none). `mayReplace`, when given, is asked once the boxes passed their checks,
+// before the lines are replaced: false keeps them, and the result is false.
 bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, SequenceFocus& focus,
-                    const ucn::ShotController* shots);
+                    const ucn::ShotController* shots, const std::function<bool()>& mayReplace = {});
 
 }  // namespace titrator

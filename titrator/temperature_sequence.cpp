@@ -12,6 +12,7 @@
 #include "data/trace_data.h"
 #include "data/typed_number.h"
 #include "platform/safe_write.h"
+#include "platform/text_mark.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
 
@@ -112,7 +113,8 @@ void TemperatureSequence::ScrollDown() {
 }
 
 bool TemperatureSequence::create_seq(float start, float stop, float step, std::int32_t duration,
-                                     SequenceMessage& message) {
+                                     SequenceMessage& message,
+                                     const std::function<bool()>& mayReplace) {
   message = SequenceMessage{};
   if (!inBounds(start) || !inBounds(stop) || !inBounds(step)) {
     message.text = TemperatureBoundsText();
@@ -135,6 +137,7 @@ bool TemperatureSequence::create_seq(float start, float stop, float step, std::i
     message.text = "Too many phases (Max : " + joined(kMaxRampPhases) + ")";
     return false;
   }
+  if (mayReplace && !mayReplace()) return false;
   ReplaceByNewSequence();
   const auto n = static_cast<std::int32_t>(count);
   Phases.assign(static_cast<std::size_t>(n) + 1, TemperaturePhase{});
@@ -219,22 +222,23 @@ std::string TemperatureSequenceText(const TemperatureSequence& s) {
   return text;
 }
 
-bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
-                             SequenceMessage& message) {
+bool RefuseEmptySequence(const TemperatureSequence& s, SequenceMessage& message) {
   message = SequenceMessage{};
-  message.title = kTemperatureControllerTitle;
-  message.warning = true;
-  bool any = false;
-  for (std::int32_t p = 1; p <= s.SequenceCount; ++p)
-    any = any || s.Phases[static_cast<std::size_t>(p)].Duration != 0;
-  if (!any) {
-    message.text = "Can not save an empty sequence";
-    return false;
+  for (std::int32_t p = 1; p <= s.SequenceCount; ++p) {
+    if (s.Phases[static_cast<std::size_t>(p)].Duration != 0) return false;
   }
+  message = {"Can not save an empty sequence", kTemperatureControllerTitle, true};
+  return true;
+}
+
+bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
+                             SequenceMessage& message, const platform::MayReplace& agreed) {
+  if (RefuseEmptySequence(s, message)) return false;
+  message = {"", kTemperatureControllerTitle, true};
   int error = 0;
   const data::KnownFileWrite written =
       data::WriteKnownFile(path, TemperatureSequenceText(s), s.SequenceFileName, s.SequenceSource,
-                           kTemperatureControllerTitle, error);
+                           kTemperatureControllerTitle, error, agreed);
   if (written == data::KnownFileWrite::Kept) {
     message = SequenceMessage{};
     return false;
@@ -272,8 +276,10 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
   }
   if (file.bytes.empty()) return TprRead::Empty;
   if (source) *source = file.kept;
-  // Lines end with LF or CR LF; the last one may lack its end.
-  std::string_view rest = file.bytes, line;
+  // Lines end with LF or CR LF; the last one may lack its end. A file another editor saved in
+  // UTF-8 or UTF-16 with its byte-order mark reads as its text.
+  const std::string text = platform::Cp1252FromMarkedText(file.bytes);
+  std::string_view rest = text, line;
   auto next = [&]() -> bool {
     if (rest.empty()) return false;
     const std::size_t end = std::min(rest.find('\n'), rest.size());

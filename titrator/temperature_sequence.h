@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_identity.h"
+#include "platform/safe_write.h"
 #include "titrator/peltier.h"
 
 namespace titrator {
@@ -77,9 +78,11 @@ class TemperatureSequence {
   void ScrollUp();
   void ScrollDown();
 
-  // The ramp builder: false with the message when refused.
+  // The ramp builder: false with the message when refused. `mayReplace`, when given, is asked once
+  // the ramp passed its checks, before it replaces the sequence: false keeps the sequence (and
+  // the message empty).
   bool create_seq(float start, float stop, float step, std::int32_t duration,
-                  SequenceMessage& message);
+                  SequenceMessage& message, const std::function<bool()>& mayReplace = {});
 
   // Run: false with the message when the sequence cannot be played. On success the first
   // phase's temperature is the set-point, sent through link.
@@ -100,8 +103,12 @@ std::string TemperatureSequenceText(const TemperatureSequence& s);
 // save an empty sequence", or "Can not write file " + path) when nothing was written. Over the
 // sequence's own file (SequenceFileName) changed since by another program, the user is asked
 // first (data::WriteKnownFile); a No writes nothing and leaves the message empty.
+// Elsewhere the write replaces only what `agreed` lets it (data::MayReplaceNamedFile).
 bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
-                             SequenceMessage& message);
+                             SequenceMessage& message, const platform::MayReplace& agreed = {});
+// "Can not save an empty sequence" (warning, "Temperature controller") when no phase lasts more
+// than 0 s: such a sequence is never saved.
+bool RefuseEmptySequence(const TemperatureSequence& s, SequenceMessage& message);
 
 // NotAFile: a folder, a pipe or a device of that name; Unreadable: it cannot be read.
 enum class TprRead { Ok, NotFound, Empty, NotTpr, Folder, NotAFile, Unreadable };

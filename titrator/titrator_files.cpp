@@ -14,6 +14,7 @@
 #include "platform/file_identity.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
+#include "platform/text_mark.h"
 #include "titrator/auto_sequence.h"
 #include "titrator/editor_events.h"
 #include "titrator/titrator_state.h"
@@ -135,13 +136,13 @@ std::string TitratorFileText() {
   return text;
 }
 
-bool SaveTitratorFile(const std::string& path) {
+bool SaveTitratorFile(const std::string& path, const platform::MayReplace& agreed) {
   if (!gTitratorFormLoaded) return false;
   emit Editor().writeStarting();
   ucn::MixingProgram& prg = ucn::gMixingProgram;
   int error = 0;
   const data::KnownFileWrite written = data::WriteKnownFile(
-      path, TitratorFileText(), prg.filePath, prg.fileSource, ucn::MixerName(), error);
+      path, TitratorFileText(), prg.filePath, prg.fileSource, ucn::MixerName(), error, agreed);
   // The user's No keeps another program's file: nothing to say.
   if (written == data::KnownFileWrite::Kept) return false;
   if (written == data::KnownFileWrite::Failed) {
@@ -380,11 +381,13 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
   const platform::FileIdentity read = file.kept;
   std::string bytes;
   {
-    const std::size_t end = file.bytes.find('\n');
-    std::string_view first(file.bytes.data(), std::min(end, file.bytes.size()));
+    // A file another editor saved in UTF-8 or UTF-16 with its byte-order mark reads as its text.
+    const std::string text = platform::Cp1252FromMarkedText(file.bytes);
+    const std::size_t end = text.find('\n');
+    std::string_view first(text.data(), std::min(end, text.size()));
     if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
     if (first != kMagic) return warn(shortPath + " is not a titrator file !");
-    bytes = end == std::string::npos ? std::string() : file.bytes.substr(end + 1);
+    bytes = end == std::string::npos ? std::string() : text.substr(end + 1);
   }
   FileLines lines(bytes);
   try {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/safe_write.h"
+
 namespace titrator {
 
 // True in titrator mode.
@@ -15,8 +17,9 @@ bool TitratorModeOn();
 // The file's text from the current steps, lines and automatic sequence.
 std::string TitratorFileText();
 // Writes the file through a temporary file and a rename; nothing when the editor is not loaded.
-// A write that fails leaves the old file and is reported; false then.
-bool SaveTitratorFile(const std::string& path);
+// A write that fails leaves the old file and is reported; false then. Elsewhere than the lines'
+// own file the write replaces only what `agreed` lets it (data::MayReplaceNamedFile).
+bool SaveTitratorFile(const std::string& path, const platform::MayReplace& agreed = {});
 // Reads a file into the steps, the grid and the automatic sequence and shows the editor;
 // every failure is reported in a warning titled with the mixer's name. `name` is the file
 // title for the caption.

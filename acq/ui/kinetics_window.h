@@ -235,7 +235,7 @@ class Graph3 : public graph::GraphWindowBase,
   void mSaveAs_Click();
   // Called by the save dialog's OK: the first selected curve of the view (or the selected ones
   // as one multi-column file). With no curve selected it saves nothing and says so.
-  void SaveExternal() override;
+  bool SaveExternal(const platform::MayReplace& replaces) override;
   // Save +: every shown curve to its own numbered file in the Save + folder. traces: the last
   // shots whatever the view; average: the averages whatever the view (traces wins); neither:
   // the curves of the view. Only a beep while nothing was acquired since the set-up.

@@ -85,7 +85,7 @@ void Graph3::mSaveAs_Click() {
   graph::ShowSaveAsDialog(view);
 }
 
-void Graph3::SaveExternal() {
+bool Graph3::SaveExternal(const platform::MayReplace& replaces) {
   const data::SaveOptions& options = data::gSaveOptions;
   const data::PlotSet& set = state_.Plots;
 
@@ -96,7 +96,7 @@ void Graph3::SaveExternal() {
   if (slot == 0) {
     platform::MsgBox(kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ToCp1252(windowTitle()));
-    return;
+    return false;
   }
 
   // In the averages view the channel's average.
@@ -107,8 +107,9 @@ void Graph3::SaveExternal() {
   const data::MarkerList markers = view.saveTraces().Slot[static_cast<std::size_t>(slot)].Markers;
   const data::TraceWriteResult r =
       graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
-                              options.SaveGraphArea != 0, view, slot, markers);
+                              options.SaveGraphArea != 0, view, slot, markers, replaces);
   graph::ReportSaveFailure(r, platform::ToCp1252(windowTitle()));
+  return r.ok();
 }
 
 void Graph3::SavePlusKinetics(bool average, bool traces) {

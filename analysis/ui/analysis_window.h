@@ -166,7 +166,7 @@ class Graph1 : public graph::GraphWindowBase,
   // Adds the files of gLoadList to the traces shown.
   void AddExternal() override;
   // The save dialog's OK: writes the 3-D data set or the selected traces.
-  void SaveExternal() override;
+  bool SaveExternal(const platform::MayReplace& replaces) override;
   // The Comments window's Valid: its text becomes the comment of the active trace (or set).
   void CommentsOK() override;
 

@@ -231,19 +231,19 @@ void Graph1::mLastFile_Click(int Index) {
   graph::OpenRecentFile(static_cast<std::int16_t>(Index), this);
 }
 
-void Graph1::SaveExternal() {
+bool Graph1::SaveExternal(const platform::MayReplace& replaces) {
   const data::SaveOptions& options = data::gSaveOptions;
   if (options.Save3D != 0) {
     const data::PlotSet& set = state_.Plots;
     // Another program's work in the set's own file is not lost unseen.
-    data::FileIdentity replaces;
-    if (!data::MayReplaceKnownFile(options.NameToSave, Fields.FileName3D,
-                                   Fields.Data.Header.Source, caption(), replaces))
-      return;
+    platform::MayReplace rule;
+    if (!data::MayReplaceForSave(options.NameToSave, Fields.FileName3D, Fields.Data.Header.Source,
+                                 caption(), replaces, rule))
+      return false;
     std::string detail, notice;
     data::FileIdentity written;
     if (data::Save3DFile(options.NameToSave, Fields.Data, set.XUnit, set.YUnit, &detail, &notice,
-                         replaces, &written)) {
+                         rule, &written)) {
       Fields.Saved3D = -1;
       Fields.FileName3D = options.NameToSave;
       // The set's file as this save left it.
@@ -251,19 +251,21 @@ void Graph1::SaveExternal() {
       if (!notice.empty())
         platform::MsgBox(notice, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                          caption());
-    } else {
-      // The data set is still in no file: say so rather than let the user believe it saved.
-      platform::MsgBox(std::string(data::kSaveFailureText) + (detail.empty() ? "" : "\r" + detail),
-                       platform::MsgButtons::Ok, platform::MsgIcon::None, caption());
+      return true;
     }
-    return;
+    // The data set is still in no file: say so rather than let the user believe it saved.
+    platform::MsgBox(std::string(data::kSaveFailureText) + (detail.empty() ? "" : "\r" + detail),
+                     platform::MsgButtons::Ok, platform::MsgIcon::None, caption());
+    return false;
   }
   const int k = FirstSelectedSlot(state_.Plots);
-  if (!graph::IsSlotNumber(k)) return;
+  if (!graph::IsSlotNumber(k)) return false;
   const data::MarkerList markers = state_.Plots.Slot[static_cast<std::size_t>(k)].Markers;
-  const data::TraceWriteResult r = graph::SaveWindowTraces(
-      options.NameToSave, options.SaveAsAscii != 0, options.SaveGraphArea != 0, *this, k, markers);
+  const data::TraceWriteResult r =
+      graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
+                              options.SaveGraphArea != 0, *this, k, markers, replaces);
   graph::ReportSaveFailure(r, caption());
+  return r.ok();
 }
 
 // ----- Comments --------------------------------------------------------------------------------

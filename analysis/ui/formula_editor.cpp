@@ -193,13 +193,36 @@ void EditSplx::LoadFormulaIntoEditor(int k) {
   modified_ = false;
 }
 
+std::int16_t EditSplx::askToSaveFormula() {
+  if (fit::gFormulaCount < 1 || !modified_) return core::kAnswerNo;
+  const std::string name = fit::gCurrentFormula >= 1 && fit::gCurrentFormula <= fit::gFormulaCount
+                               ? fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)].Name
+                               : std::string();
+  return core::AskUser("Current formula not saved !\r\nSave " + name + " formula ?",
+                       core::kMsgYesNoCancel | core::kMsgQuestion, kTitle);
+}
+
+bool EditSplx::mayReplaceFormula() {
+  const std::int16_t answer = askToSaveFormula();
+  if (answer == core::kAnswerCancel) return false;
+  return answer != core::kAnswerYes || bSave_Click();
+}
+
 void EditSplx::ListFormula_Click() {
   if (suppressListClick_ || ListFormula->currentRow() < 0) return;
-  fit::gCurrentFormula = static_cast<std::int16_t>(ListFormula->currentRow() + 1);
+  const int chosen = ListFormula->currentRow() + 1;
+  // The boxes' changes are asked about first; kept, the list shows the formula they belong to.
+  const bool go = chosen == fit::gCurrentFormula || mayReplaceFormula();
+  suppressListClick_ = true;
+  ListFormula->setCurrentRow(go ? chosen - 1 : fit::gCurrentFormula - 1);
+  suppressListClick_ = false;
+  if (!go) return;
+  fit::gCurrentFormula = static_cast<std::int16_t>(chosen);
   LoadFormulaIntoEditor(fit::gCurrentFormula);
 }
 
 void EditSplx::bNew_Click() {
+  if (!mayReplaceFormula()) return;
   suppressListClick_ = true;
   tName->clear();
   tFormula->clear();
@@ -346,14 +369,8 @@ void EditSplx::bPrint_Click() {
 }
 
 void EditSplx::closeEvent(QCloseEvent* event) {
-  if (!closing_ && fit::gFormulaCount >= 1 && modified_) {
-    const std::string name =
-        fit::gCurrentFormula >= 1 && fit::gCurrentFormula <= fit::gFormulaCount
-            ? fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)].Name
-            : std::string();
-    const std::int16_t answer =
-        core::AskUser("Current formula not saved !\r\nSave " + name + " formula ?",
-                      core::kMsgYesNoCancel | core::kMsgQuestion, kTitle);
+  if (!closing_) {
+    const std::int16_t answer = askToSaveFormula();
     if (answer == core::kAnswerCancel) {
       event->ignore();
       return;

@@ -53,6 +53,12 @@ class EditSplx : public QDialog {
 
  private:
   void LoadFormulaIntoEditor(int k);
+  // "Current formula not saved !" ... " formula ?" (Yes, No, Cancel): the close's question, asked
+  // only when a formula exists and the boxes changed; the answer, Yes when nothing is asked.
+  std::int16_t askToSaveFormula();
+  // Before another formula (a new one, one chosen in the list) takes the boxes' place: false when
+  // the changed boxes stay (Cancel, or a Yes whose save was refused).
+  bool mayReplaceFormula();
   void ShowParameterRows();
   int count() const;
   void setCount(int n);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/ui/main_controls_binding.h"
 #include "app/ui/toolbar_rows.h"
@@ -173,15 +174,17 @@ void MainToolbar::resizeEvent(QResizeEvent* event) {
   rows_->fit();
 }
 
-// A read-out counts for its text: the width it is given beyond that only fills a row that has
-// room.
+// A read-out counts for its text, and never for less than the least width it is given: a row
+// that would squeeze it below that (a short text, as the 3-D views show) squeezes the controls
+// beside it too, cutting their captions.
 int MainToolbar::readoutsWidth() const {
   int width = 0;
   int shown = 0;
   for (QLabel* label : {CoordX, CoordY, ZoomCoordX, ZoomCoordY}) {
     if (label->isHidden()) continue;
-    width += label->fontMetrics().horizontalAdvance(label->text()) +
-             2 * (label->frameWidth() + label->margin()) + label->fontMetrics().averageCharWidth();
+    width += std::max(label->minimumWidth(), label->fontMetrics().horizontalAdvance(label->text()) +
+                                                 2 * (label->frameWidth() + label->margin()) +
+                                                 label->fontMetrics().averageCharWidth());
     ++shown;
   }
   if (shown > 1) width += (shown - 1) * readouts_->layout()->spacing();

@@ -48,8 +48,14 @@ class TitratorWindows final : public programs::TitratorPeer {
   void showEditor(bool isNew, ucn::ShotController* shots) override {
     titrator::ShowTitratorEditor(isNew ? -1 : 0, shots);
   }
-  bool saveFile(const std::string& path) override { return titrator::SaveTitratorFile(path); }
+  bool saveFile(const std::string& path, const platform::MayReplace& agreed) override {
+    return titrator::SaveTitratorFile(path, agreed);
+  }
   void print() override { titrator::PrintTitratorLines(); }
+  bool mayClose() override {
+    titrator::Titrator* w = titrator::TitratorWindow();
+    return !w || w->mayReplaceLines({});
+  }
   void close() override { titrator::UnloadTitratorEditor(); }
   void applyMode(bool on, bool setSyringes) override {
     titrator::gTitratorMode = on ? -1 : 0;

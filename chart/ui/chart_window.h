@@ -147,7 +147,7 @@ class Graph5 : public graph::GraphWindowBase,
   const ChartRecordFiles& recordFiles() const { return Acquisition->recordFiles(); }
 
   // ===== Menus, saving and printing (chart_window_menus.cpp) =======================================
-  void SaveExternal() override;
+  bool SaveExternal(const platform::MayReplace& replaces) override;
   void bExtCmde(std::int16_t& KeyAscii) override;
   void mSaveAs_Click();
   void SavePlusChart();

@@ -92,7 +92,7 @@ void Graph5::mSaveAs_Click() {
   graph::ShowSaveAsDialog(view);
 }
 
-void Graph5::SaveExternal() {
+bool Graph5::SaveExternal(const platform::MayReplace& replaces) {
   const data::SaveOptions& options = data::gSaveOptions;
   const data::PlotSet& set = state_.Plots;
   const int positions = std::min<int>(graph::gPlotExchange.PlotCount, set.PlotCount);
@@ -100,13 +100,14 @@ void Graph5::SaveExternal() {
   if (!graph::IsSlotNumber(slot)) {
     platform::MsgBox(kNoTraceSelectedText, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      caption());
-    return;
+    return false;
   }
   ChartSaveWindow view(*this);
   const data::TraceWriteResult r =
       graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
-                              options.SaveGraphArea != 0, view, slot, view.markers());
+                              options.SaveGraphArea != 0, view, slot, view.markers(), replaces);
   graph::ReportSaveFailure(r, caption());
+  return r.ok();
 }
 
 void Graph5::SavePlusChart() {

@@ -843,20 +843,22 @@ void GraphDAD::mSaveAs_Click() {
   platform::CallSeam("data::gFileDialogs.showSaveDialog", data::gFileDialogs.showSaveDialog, this);
 }
 
-void GraphDAD::SaveExternal() {
+bool GraphDAD::SaveExternal(const platform::MayReplace& replaces) {
   if (Display3D != kTrue) {
     const data::SaveOptions& options = data::gSaveOptions;
     SliceSaveWindow view(*this);
     const int slot = averageShown() ? 5 : 1;
     const data::TraceWriteResult r = graph::SaveWindowTraces(
         options.NameToSave, options.SaveAsAscii != 0, options.SaveGraphArea != 0, view, slot,
-        view.saveTraces().Slot[static_cast<std::size_t>(slot)].Markers);
+        view.saveTraces().Slot[static_cast<std::size_t>(slot)].Markers, replaces);
     graph::ReportSaveFailure(r, kCaption);
-    return;
+    return r.ok();
   }
   DiodeArraySpectra& d = Data();
   const std::string name = data::gSaveOptions.NameToSave;
-  if (SaveShownSet(d, name, kTimeUnit, yUnit(), true)) showActiveName(name);
+  if (!SaveShownSet(d, name, kTimeUnit, yUnit(), true, replaces)) return false;
+  showActiveName(name);
+  return true;
 }
 
 void GraphDAD::mAnalysis_Click() {

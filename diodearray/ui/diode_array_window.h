@@ -107,7 +107,7 @@ class GraphDAD : public graph::GraphWindowBase,
   void ScaleAllY() override;
   void ScaleAllXY() override;
   void CommentsOK() override;
-  void SaveExternal() override;
+  bool SaveExternal(const platform::MayReplace& replaces) override;
   void Form_Activate() override;
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   std::optional<platform::MsgRequest> closeRefusal(std::int16_t reason) const override;

@@ -11,6 +11,7 @@
 #include <QSvgGenerator>
 #include <utility>
 
+#include "data/loaded_file.h"
 #include "graph/main_controls.h"
 #include "graph/ui/graph_widget.h"
 #include "graph/ui/main_window_link.h"
@@ -31,6 +32,8 @@ constexpr const char* kQtImageFormat = "application/x-qt-image";
 QString DefaultChooser(QWidget* parent, const QString& caption, const QString& filter) {
   QFileDialog dialog(parent, caption, QString(), filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // The name's file is asked about by the save itself.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setDefaultSuffix(QStringLiteral("svg"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().first();
@@ -112,15 +115,19 @@ bool SaveGraphAsMetafile(GraphWidget& graph) {
   const QByteArray svg = GraphToSvg(graph);
   // The name's own bytes: a folder or file whose name is not UTF-8 is the one chosen.
   const std::string path = platform::PathBytes(name);
-  int error = 0;
+  const std::string title = platform::ShownBytes(Controls().caption());
+  // A file the name is taken by is replaced only as the user agreed to.
+  platform::MayReplace agreed;
+  if (!path.empty() && !data::MayReplaceChosenFile(path, title, agreed)) return false;
+  platform::SafeFileWriter out(path);
+  agreed.setOn(out);
   if (path.empty() ||
-      !platform::WriteFileReplacing(path, std::string_view(svg.constData(), svg.size()), &error)) {
+      !(out.open() && out.write(std::string_view(svg.constData(), svg.size())) && out.commit())) {
     platform::MsgBox("Impossible to write the picture file " +
                          (path.empty() ? platform::ShownBytes(name) : path) + "\r" +
                          (path.empty() ? std::string(platform::kPathShownAlikeText)
-                                       : platform::WriteErrorReason(error, path)),
-                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                     platform::ShownBytes(Controls().caption()));
+                                       : platform::WriteErrorReason(out.error(), path)),
+                     platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
     return false;
   }
   return true;

@@ -26,6 +26,7 @@
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
 #include "core/program_name.h"
+#include "data/loaded_file.h"
 #include "graph/graph_window.h"
 #include "graph/main_controls.h"
 #include "graph/ui/axis_controls.h"
@@ -332,8 +333,10 @@ void PrintGraphWindow(std::int16_t& printOptions, GraphWindow& window,
 }
 
 QString AskPdfPathWithDialog(const QString& title, const QString& suggestedName) {
+  // The name's file is asked about by the print itself.
   return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName,
-                                      QStringLiteral("PDF files (*.pdf)"));
+                                      QStringLiteral("PDF files (*.pdf)"), nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
 }
 
 bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QString& suggestedName,
@@ -350,10 +353,16 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
   // No printer: a PDF file, written beside the target and renamed over it once complete.
   const QString path = platform::CallSeam("graph::gAskPdfPath", gAskPdfPath, title, suggestedName);
   if (path.isEmpty()) return false;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   // The name's own bytes: a folder or file whose name is not UTF-8 is the one chosen.
   const std::string target = platform::PathBytes(path);
+  // A file the name is taken by is replaced only as the user agreed to.
+  platform::MayReplace agreed;
+  if (!target.empty() &&
+      !data::MayReplaceChosenFile(target, platform::ShownBytes(Controls().caption()), agreed))
+    return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   platform::SafeFileWriter file(target);
+  agreed.setOn(file);
   bool written = false, printed = false;
   if (!target.empty() && file.open()) {
     {

@@ -191,7 +191,8 @@ class GraphWindowBase : public QWidget, public GraphWindow {
   // The program's exit asks them as the window's close does, with the main window closing.
   bool mayLoseWorkAtExit();
   std::optional<platform::MsgRequest> exitRefusal() const;
-  platform::UnsavedWork unsavedWork_{[this] { return mayLoseWorkAtExit(); },
+  // Its commands that replace curves ask through confirmUnsavedCurves.
+  platform::UnsavedWork unsavedWork_{[this](std::string_view) { return mayLoseWorkAtExit(); },
                                      [this] { return exitRefusal(); }};
 };
 

@@ -12,6 +12,7 @@
 #include "data/data_state.h"
 #include "data/file_dialog_hooks.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "fit/fit_state.h"
 #include "graph/graph_state.h"
 #include "graph/graph_window.h"
@@ -88,6 +89,8 @@ void saveDialogStandIn(QObject* caller) {
   QFileDialog dialog(dialogParent(caller), QStringLiteral("Save File"),
                      platform::PathText(gSaveOptions.NameToSave));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The name's file is asked about by the save itself.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters({binary, text});
   const bool asText = threeD ? gSaveOptions.SaveAsAscii3D != 0 : gSaveOptions.SaveAsAscii != 0;
@@ -111,7 +114,10 @@ void saveDialogStandIn(QObject* caller) {
       gSaveOptions.Selected[static_cast<std::size_t>(position)] = -1;
       gSaveOptions.SelectedCount = 1;
     }
-    if (auto* window = dynamic_cast<graph::GraphWindow*>(from.data())) window->SaveExternal();
+    platform::MayReplace replaces;
+    auto* window = dynamic_cast<graph::GraphWindow*>(from.data());
+    if (window && data::MayReplaceChosenFile(path, "Save File", replaces) && from)
+      window->SaveExternal(replaces);
   }
   gSaveOptions.Save3D = 0;
 }

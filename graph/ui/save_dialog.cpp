@@ -22,6 +22,7 @@
 #include "data/file_dialog_rules.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
+#include "data/loaded_file.h"
 #include "data/trace_arrays.h"
 #include "data/ui/file_box_columns.h"
 #include "data/ui/file_dialog_controls.h"
@@ -423,24 +424,30 @@ void SaveFile::OK_Click() {
 
   std::int16_t error = kFileOk;
   const bool exists = CanOpenForInput(target, error);
-  if (exists) {
-    const std::string shown = ShortenPath(target, 55);
-    const platform::MsgResult answer =
-        platform::MsgBox(shown + " file already exist ." + "\r\n" + "Do you want to rewrite file ?",
-                         platform::MsgButtons::YesNo, platform::MsgIcon::Question, title);
-    if (answer != platform::MsgResult::Yes) return;
-  }
   if (exists || error == kErrFileNotFound) {
+    // Only the file the user agreed to replace, as it was when asked; a name that was free only
+    // while it still is.
+    platform::MayReplace replaces;
+    const bool go = MayReplaceNamedFile(
+        target, title,
+        [&] {
+          return platform::MsgBox(ShortenPath(target, 55) + " file already exist ." + "\r\n" +
+                                      "Do you want to rewrite file ?",
+                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question,
+                                  title) == platform::MsgResult::Yes;
+        },
+        replaces);
+    if (!go) return;
     options.NameToSave = target;
-    // Every save replaces the file by a new one: the same file there afterwards (or none) is a
-    // save that was refused or failed, and said so; the names shown stay those of the files
-    // the traces are in.
-    const FileIdentity before = IdentityOfFile(target);
+    // A save refused or failed has said so: the names shown stay those of the files the traces
+    // are in (a file another program put there meanwhile is not the traces').
+    bool saved = false;
     {
       core::WaitCursorGuard hourglass;
-      if (auto* window = dynamic_cast<graph::GraphWindow*>(caller_.data())) window->SaveExternal();
+      if (auto* window = dynamic_cast<graph::GraphWindow*>(caller_.data()))
+        saved = window->SaveExternal(replaces);
     }
-    if (IdentityOfFile(target) == before) {
+    if (!saved) {
       File1->refresh();
       return;
     }

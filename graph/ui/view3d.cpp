@@ -22,6 +22,8 @@ namespace {
 constexpr int kBoxWidth = 56;
 constexpr int kBoxHeight = 20;
 constexpr int kButtonSize = 16;
+// Between two controls of a row.
+constexpr int kGap = 4;
 
 int Right(const QWidget* w) {
   return w->x() + w->width();
@@ -198,8 +200,6 @@ void Layout3DView(GraphWindowBase& window, const View3DControls& c, std::int16_t
   QLineEdit* textYmin = window.TextYmin;
   QLineEdit* textYmax = window.TextYmax;
 
-  // The default-view button on the row of the X shift buttons.
-  if (commandDefault && xshift1) SetTop(commandDefault, xshift1->y());
   // The limit step buttons are hidden.
   for (QWidget* step : {window.ymaxplus, window.ymaxminus, window.yminplus, window.yminminus,
                         window.xmaxplus, window.xmaxminus, window.xminplus, window.xminminus}) {
@@ -221,18 +221,39 @@ void Layout3DView(GraphWindowBase& window, const View3DControls& c, std::int16_t
   if (textXmax && graph2d) SetLeft(textXmax, Right(graph2d) - textXmax->width() - 4);
   if (textXmin && textXmax) SetLeft(textXmin, textXmax->x() - textXmin->width() - 2);
   if (labelX && textXmin) SetLeft(labelX, textXmin->x() - labelX->width() - 1);
-  // The default-view button centred between the wavelength boxes and the time caption.
-  if (commandDefault && textY3dmax && labelX) {
-    const int k = Rounded(Right(textY3dmax) + (labelX->x() - Right(textY3dmax)) / 2.0);
-    SetLeft(commandDefault, Rounded(k - commandDefault->width() / 2.0));
+  // The 3-D graph ends above the bottom row, and above a row the bottom row's controls move up to.
+  int graphBottom = textXmin ? textXmin->y() : -1;
+  if (commandDefault && xrot1 && xrot2 && textY3dmin && textY3dmax && labelX && labelY && xshift1 &&
+      textXmin && graph2d) {
+    // The default-view button between the wavelength boxes and the time caption, with the X
+    // rotation buttons either side of it, all in the X shift buttons' row. A window too narrow for
+    // that (a small screen, a large font) puts them on a row of their own above it, in the middle
+    // of the graph, and, narrower still, the wavelength caption and boxes there too, at their
+    // place: no control lies over another.
+    const int rotation = xrot2->width() + kGap + commandDefault->width() + kGap + xrot1->width();
+    const int rowHeight = std::max(commandDefault->height(), xrot1->height());
+    const int upperTop = textXmin->y() - rowHeight - kGap;
+    int from = Right(textY3dmax) + kGap;
+    int to = labelX->x() - kGap;
+    int top = xshift1->y();
+    if (from > labelX->x()) {
+      for (QWidget* w : std::initializer_list<QWidget*>{textY3dmin, textY3dmax})
+        SetTop(w, upperTop);
+      SetTop(labelY, upperTop + 2);
+      to = Right(graph2d) - kGap;
+      top = upperTop;
+      graphBottom = upperTop - kGap;
+    } else if (to - from < rotation) {
+      from = graph2d->x();
+      to = Right(graph2d);
+      top = upperTop;
+      graphBottom = upperTop - kGap;
+    }
+    const int k = Rounded(from + (to - from) / 2.0);
+    commandDefault->move(Rounded(k - commandDefault->width() / 2.0), top);
+    xrot1->move(Right(commandDefault) + kGap, top);
+    xrot2->move(commandDefault->x() - xrot2->width() - kGap, top);
   }
-  // The X rotation buttons either side of it, in the X shift buttons' row.
-  if (commandDefault) {
-    SetLeft(xrot1, Right(commandDefault) + 4);
-    if (xrot2) SetLeft(xrot2, commandDefault->x() - xrot2->width() - 4);
-  }
-  if (xshift1) SetTop(xrot1, xshift1->y());
-  if (xrot1) SetTop(xrot2, xrot1->y());
   // The Y rotation buttons and Z scale in the Y shift buttons' column.
   if (yshift1) SetLeft(yrot1, yshift1->x());
   if (yrot1) {
@@ -252,8 +273,8 @@ void Layout3DView(GraphWindowBase& window, const View3DControls& c, std::int16_t
 
   // The 2-D graph keeps its X-axis caption clear of the bottom row; the 3-D graph's axis numbers
   // and caption would lie under the row's controls: it ends above them.
-  if (graph3d && textXmin) {
-    graph3d->resize(graph3d->width(), std::max(0, textXmin->y() - graph3d->y()));
+  if (graph3d && graphBottom >= 0) {
+    graph3d->resize(graph3d->width(), std::max(0, graphBottom - graph3d->y()));
   }
 
   // The 2-D layout has just written the 2-D graph's limits into the boxes they share: in this

@@ -13,6 +13,7 @@
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
+#include "data/loaded_file.h"
 #include "data/ui/file_dialog_controls.h"
 #include "graph/analysis_window.h"
 #include "graph/graph_window.h"
@@ -138,21 +139,25 @@ void Export::OK_Click() {
                      platform::MsgIcon::Exclamation, caption());
     return;
   }
-  // Only a file the user was asked about may be replaced: a name free when looked at is taken
-  // only while it still is, and a file another program makes there meanwhile stays.
-  const bool replaceChosen = data::FileExists(path);
-  if (replaceChosen &&
-      platform::MsgBox(DicroprotOverwriteText(path), platform::MsgButtons::YesNo,
-                       platform::MsgIcon::Question, caption()) != platform::MsgResult::Yes) {
+  // Only the file the user agreed to replace, as it was when asked: a name free when looked at
+  // is taken only while it still is, and a file another program makes there meanwhile stays.
+  platform::MayReplace replaces;
+  if (!data::MayReplaceNamedFile(
+          path, caption(),
+          [&] {
+            return platform::MsgBox(DicroprotOverwriteText(path), platform::MsgButtons::YesNo,
+                                    platform::MsgIcon::Question,
+                                    caption()) == platform::MsgResult::Yes;
+          },
+          replaces))
     return;
-  }
   std::vector<double> x, y;
   std::int32_t n = 0;
   auto* traces = dynamic_cast<graph::AnalysisWindow*>(source_);
   if (!traces || !traces->GetExportParam(x, y, n)) return;
   const std::string text = DicroprotFileText(gDicroprotParams, check.concentrationUM, x, y, n);
   platform::SafeFileWriter out(path);
-  if (!replaceChosen) out.replaceNothing();
+  replaces.setOn(out);
   if (!(out.open() && out.write(text) && out.commit())) {
     platform::MsgBox(data::CannotCreateFileText(path, out.error()), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, caption());

@@ -1,13 +1,18 @@
 #include "platform/ui/msgbox_widget.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
-#include <QLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextOption>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/msgbox.h"
 #include "platform/text_codec.h"
@@ -16,41 +21,42 @@
 namespace platform {
 namespace {
 
-QMessageBox::Icon toIcon(MsgIcon icon) {
+QStyle::StandardPixmap pixmapOf(MsgIcon icon) {
   switch (icon) {
     case MsgIcon::Critical:
-      return QMessageBox::Critical;
+      return QStyle::SP_MessageBoxCritical;
     case MsgIcon::Question:
-      return QMessageBox::Question;
+      return QStyle::SP_MessageBoxQuestion;
     case MsgIcon::Exclamation:
-      return QMessageBox::Warning;
+      return QStyle::SP_MessageBoxWarning;
     case MsgIcon::Information:
-      return QMessageBox::Information;
     case MsgIcon::None:
       break;
   }
-  return QMessageBox::NoIcon;
+  return QStyle::SP_MessageBoxInformation;
 }
 
 struct ButtonMap {
-  QMessageBox::StandardButton qt;
+  QDialogButtonBox::StandardButton qt;
   MsgResult result;
 };
 
 std::initializer_list<ButtonMap> buttonsOf(MsgButtons b) {
-  static const std::initializer_list<ButtonMap> ok = {{QMessageBox::Ok, MsgResult::Ok}};
+  static const std::initializer_list<ButtonMap> ok = {{QDialogButtonBox::Ok, MsgResult::Ok}};
   static const std::initializer_list<ButtonMap> okCancel = {
-      {QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}};
-  static const std::initializer_list<ButtonMap> ari = {{QMessageBox::Abort, MsgResult::Abort},
-                                                       {QMessageBox::Retry, MsgResult::Retry},
-                                                       {QMessageBox::Ignore, MsgResult::Ignore}};
-  static const std::initializer_list<ButtonMap> ync = {{QMessageBox::Yes, MsgResult::Yes},
-                                                       {QMessageBox::No, MsgResult::No},
-                                                       {QMessageBox::Cancel, MsgResult::Cancel}};
-  static const std::initializer_list<ButtonMap> yn = {{QMessageBox::Yes, MsgResult::Yes},
-                                                      {QMessageBox::No, MsgResult::No}};
-  static const std::initializer_list<ButtonMap> rc = {{QMessageBox::Retry, MsgResult::Retry},
-                                                      {QMessageBox::Cancel, MsgResult::Cancel}};
+      {QDialogButtonBox::Ok, MsgResult::Ok}, {QDialogButtonBox::Cancel, MsgResult::Cancel}};
+  static const std::initializer_list<ButtonMap> ari = {
+      {QDialogButtonBox::Abort, MsgResult::Abort},
+      {QDialogButtonBox::Retry, MsgResult::Retry},
+      {QDialogButtonBox::Ignore, MsgResult::Ignore}};
+  static const std::initializer_list<ButtonMap> ync = {
+      {QDialogButtonBox::Yes, MsgResult::Yes},
+      {QDialogButtonBox::No, MsgResult::No},
+      {QDialogButtonBox::Cancel, MsgResult::Cancel}};
+  static const std::initializer_list<ButtonMap> yn = {{QDialogButtonBox::Yes, MsgResult::Yes},
+                                                      {QDialogButtonBox::No, MsgResult::No}};
+  static const std::initializer_list<ButtonMap> rc = {
+      {QDialogButtonBox::Retry, MsgResult::Retry}, {QDialogButtonBox::Cancel, MsgResult::Cancel}};
   switch (b) {
     case MsgButtons::Ok:
       return ok;
@@ -68,97 +74,136 @@ std::initializer_list<ButtonMap> buttonsOf(MsgButtons b) {
   return ok;
 }
 
-// Qt sizes a box as it shows it and whenever its layout asks again. A word longer than the screen
-// is wide (a path deep in the tree) gives the box the whole width of a screen of 1024 pixels or
-// less, with nothing left for the frame the window manager puts round it: such a box is narrowed
-// to leave the frame its room, and its text breaks between words or, for a word longer than a
-// line, within it. The text keeps its characters, so that what the user copies is the name itself.
-class ScreenFitBox : public QMessageBox {
- public:
-  using QMessageBox::QMessageBox;
-
- protected:
-  bool event(QEvent* event) override {
-    const bool handled = QMessageBox::event(event);
-    if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
-      if (fitTheScreen() && event->type() == QEvent::Show) {
-        // Placed again as Qt placed it, at its new size.
-        adjustPosition(parentWidget());
-      }
-    }
-    return handled;
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // A label lays its text out again, between words only, once it has changed size.
-    if (watched == label_ && event->type() == QEvent::Paint) breakLongWords();
-    return QMessageBox::eventFilter(watched, event);
-  }
-
- private:
-  // Whether the box had to be narrowed.
-  bool fitTheScreen() {
-    const QScreen* shown = screen();
-    if (!shown || !layout()) return false;
-    const int most = shown->availableGeometry().width() - kFrameSides;
-    if (width() <= most) return false;
-    if (!label_) {
-      label_ = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-      if (!label_) return false;
-      // Laid out as a document of its own, whose wrapping can be told.
-      label_->setTextInteractionFlags(label_->textInteractionFlags() | Qt::TextSelectableByMouse);
-      label_->installEventFilter(this);
-    }
-    breakLongWords();
-    // Heights kept for the words unbroken are asked again, before anything resizes the label
-    // (which would lay its text out again without the breaks); as Qt does after sizing the box,
-    // the layout's request to be asked again is dropped.
-    label_->updateGeometry();
-    layout()->invalidate();
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(most)
-                                                     : layout()->totalMinimumSize().height();
-    QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
-    setFixedSize(most, height);
-    return true;
-  }
-
-  void breakLongWords() {
-    auto* text = label_->findChild<QTextDocument*>();
-    if (!text) return;
-    // The label's own layout first, which would otherwise come after and undo the wrapping.
-    label_->heightForWidth(label_->width());
-    QTextOption wrap = text->defaultTextOption();
-    if (wrap.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere) return;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    text->setDefaultTextOption(wrap);
-  }
-
-  QLabel* label_ = nullptr;
-};
+// A long sentence breaks at a width that reads well, as message boxes do: half the screen, at most
+// 500 pixels; a word wider than that widens the box to its width, up to the screen's.
+constexpr int kReadableWidth = 500;
+// The least width given to the text, on a screen too small for anything.
+constexpr int kLeastTextWidth = 100;
 
 MsgResult showBox(const MsgRequest& r) {
-  // A message names files by their bytes on the disk: shown as the file dialogs show names.
-  ScreenFitBox box(toIcon(r.icon), ShownText(r.title), ShownText(r.text), QMessageBox::NoButton,
-                   QApplication::activeWindow());
-  int i = 1;
-  for (const ButtonMap& m : buttonsOf(r.buttons)) {
-    QAbstractButton* button = box.addButton(m.qt);
-    if (i++ == r.defaultButton) box.setDefaultButton(static_cast<QPushButton*>(button));
-  }
+  MessageDialog box(r, QApplication::activeWindow());
   box.exec();
-  auto clicked = box.standardButton(box.clickedButton());
-  for (const ButtonMap& m : buttonsOf(r.buttons)) {
-    if (m.qt == clicked) return m.result;
-  }
-  // Closed with Escape or the window's close box.
-  auto list = buttonsOf(r.buttons);
-  for (const ButtonMap& m : list) {
-    if (m.result == MsgResult::Cancel || m.result == MsgResult::No) return m.result;
-  }
-  return list.begin()->result;
+  return box.answer();
 }
 
 }  // namespace
+
+MessageDialog::MessageDialog(const MsgRequest& r, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(ShownText(r.title));
+  auto* grid = new QGridLayout(this);
+  // The box takes the size its content asks, which is fixed below once and for all.
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+  grid->setHorizontalSpacing(std::max(6, style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing)));
+  int column = 0;
+  if (r.icon != MsgIcon::None) {
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("icon"));
+    const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()
+                        ->standardIcon(pixmapOf(r.icon), nullptr, this)
+                        .pixmap(QSize(side, side), devicePixelRatio()));
+    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    grid->addWidget(icon, 0, column++, Qt::AlignTop);
+  }
+
+  // A message names files by their bytes on the disk: shown as the file dialogs show names.
+  text_ = ShownText(r.text);
+  textArea_ = new QTextEdit(this);
+  textArea_->setObjectName(QStringLiteral("text"));
+  textArea_->setReadOnly(true);
+  // Selected with the mouse, without a caret that would blink while the box waits.
+  textArea_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  textArea_->setFocusPolicy(Qt::ClickFocus);
+  textArea_->setFrameShape(QFrame::NoFrame);
+  textArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  textArea_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  textArea_->setLineWrapMode(QTextEdit::WidgetWidth);
+  textArea_->document()->setDocumentMargin(0);
+  QPalette plain = textArea_->palette();
+  plain.setColor(QPalette::Base, plain.color(QPalette::Window));
+  textArea_->setPalette(plain);
+  textArea_->setPlainText(text_);
+  grid->addWidget(textArea_, 0, column);
+
+  auto* row = new QDialogButtonBox(this);
+  int index = 1;
+  QPushButton* preferred = nullptr;
+  for (const ButtonMap& m : buttonsOf(r.buttons)) {
+    QPushButton* button = row->addButton(m.qt);
+    buttons_.emplace_back(button, m.result);
+    if (index++ == r.defaultButton) preferred = button;
+  }
+  grid->addWidget(row, 1, 0, 1, column + 1);
+  connect(row, &QDialogButtonBox::clicked, this, [this](QAbstractButton* clicked) {
+    for (const auto& [button, result] : buttons_) {
+      if (button != clicked) continue;
+      answer_ = result;
+      accept();
+    }
+  });
+  // Closed with Escape or the window's close box.
+  answer_ = buttons_.front().second;
+  for (const auto& [button, result] : buttons_) {
+    if (result == MsgResult::Cancel || result == MsgResult::No) answer_ = result;
+  }
+  if (preferred) {
+    preferred->setDefault(true);
+    preferred->setFocus();
+  }
+  fitTheScreen();
+}
+
+QList<QAbstractButton*> MessageDialog::buttons() const {
+  QList<QAbstractButton*> out;
+  for (const auto& entry : buttons_) out.push_back(entry.first);
+  return out;
+}
+
+void MessageDialog::fitTheScreen() {
+  const QWidget* over = parentWidget();
+  const QScreen* shown = over ? over->screen() : screen();
+  if (!shown) shown = QGuiApplication::primaryScreen();
+  const QRect room = shown ? shown->availableGeometry() : QRect(0, 0, 800, 600);
+  auto* grid = static_cast<QGridLayout*>(layout());
+  const QMargins margins = grid->contentsMargins();
+  int beside = margins.left() + margins.right();
+  if (QWidget* icon = findChild<QLabel*>(QStringLiteral("icon")))
+    beside += icon->sizeHint().width() + grid->horizontalSpacing();
+  const int most = std::max(kLeastTextWidth, room.width() - kFrameSides - beside);
+
+  // The text laid out as the area will lay it out: its widest line, and its widest word.
+  QTextDocument probe;
+  probe.setDefaultFont(textArea_->document()->defaultFont());
+  probe.setDocumentMargin(textArea_->document()->documentMargin());
+  QTextOption wrap = textArea_->document()->defaultTextOption();
+  wrap.setWrapMode(QTextOption::WordWrap);
+  probe.setDefaultTextOption(wrap);
+  probe.setPlainText(text_);
+  const int natural = static_cast<int>(std::ceil(probe.idealWidth()));
+  probe.setTextWidth(0);
+  const int word = static_cast<int>(std::ceil(probe.idealWidth()));
+  const int readable = std::min(room.width() / 2, kReadableWidth);
+  int width = std::clamp(std::min(natural, std::max(readable, word)), 1, most);
+
+  wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  probe.setDefaultTextOption(wrap);
+  probe.setTextWidth(width);
+  int height = static_cast<int>(std::ceil(probe.size().height()));
+  const auto* row = findChild<QDialogButtonBox*>();
+  const int spacing = std::max(0, grid->verticalSpacing());
+  const int tallest = std::max(textArea_->fontMetrics().lineSpacing(),
+                               room.height() - kTitleBarAndFrame - margins.top() -
+                                   margins.bottom() - spacing - row->sizeHint().height());
+  if (height > tallest) {
+    // The rest scrolls; the bar stands beside the lines it scrolls.
+    height = tallest;
+    width = std::min(most, width + textArea_->verticalScrollBar()->sizeHint().width());
+    textArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  } else {
+    textArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  textArea_->setFixedSize(width, height);
+}
 
 void InstallWidgetMsgHandler() {
   SetMsgHandler(showBox);

@@ -46,7 +46,7 @@ bool oneRefuses() {
 
 }  // namespace
 
-UnsavedWork::UnsavedWork(std::function<bool()> ask, Refusal refusal)
+UnsavedWork::UnsavedWork(Ask ask, Refusal refusal)
     : ask_(std::move(ask)), refusal_(std::move(refusal)) {
   registered().push_back(this);
 }
@@ -57,7 +57,11 @@ UnsavedWork::~UnsavedWork() {
 }
 
 bool UnsavedWork::mayGo() {
-  return letGo_ || !ask_ || ask_();
+  return letGo_ || !ask_ || ask_({});
+}
+
+bool UnsavedWork::mayReplace(std::string_view command) {
+  return !ask_ || ask_(command);
 }
 
 std::optional<MsgRequest> UnsavedWork::refusal() const {

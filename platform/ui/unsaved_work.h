@@ -6,9 +6,15 @@
 // on), what it says then. The program's exit goes through every one of them before it closes
 // any window: first whether each would close at all, then the questions in the order the
 // windows opened; only when each lets its work go does a window close.
+//
+// A command of the window that puts other work in the place of this one (New, Load, a sequence
+// or ramp made, a file opened from the main window) asks through the same object first
+// (mayReplace), once its own checks have passed: no work goes without a question, and no Yes
+// leads to a refusal.
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "platform/msgbox.h"
 
@@ -19,9 +25,12 @@ class UnsavedWork {
   // Why the window would not close now, found without asking or changing anything: the message
   // that tells the user why and what to do first. Nothing when it would close.
   using Refusal = std::function<std::optional<MsgRequest>()>;
-  // `ask` asks about the work, when there is any, saves it when the user says so, and answers
-  // false when the user keeps it (Cancel, or a save that did not happen).
-  explicit UnsavedWork(std::function<bool()> ask, Refusal refusal = {});
+  // Asks about the work, when there is any, before it goes: `replacing` names the command that
+  // would put other work in its place, as the question names it ("load", "new sequence"), and is
+  // empty for the window's close. Saves the work when the user says so; false when the user keeps
+  // it (Cancel, or a save that did not happen).
+  using Ask = std::function<bool(std::string_view replacing)>;
+  explicit UnsavedWork(Ask ask, Refusal refusal = {});
   ~UnsavedWork();
   UnsavedWork(const UnsavedWork&) = delete;
   UnsavedWork& operator=(const UnsavedWork&) = delete;
@@ -29,6 +38,9 @@ class UnsavedWork {
   // The window's own close: true when the work may go. Work the exit has already let go is not
   // asked about again.
   bool mayGo();
+  // Before `command` replaces the work: true when it may (nothing unsaved, No, or a Yes that
+  // saved it). Asked every time: what the exit let go was about the close.
+  bool mayReplace(std::string_view command);
   // The exit has let the work go: the window closes without asking.
   bool letGo() const { return letGo_; }
   // What the window says when it would not close now; nothing when it would.
@@ -37,7 +49,7 @@ class UnsavedWork {
  private:
   friend void LetAllUnsavedWorkGo();
   friend void KeepAllUnsavedWork();
-  std::function<bool()> ask_;
+  Ask ask_;
   Refusal refusal_;
   bool letGo_ = false;
 };

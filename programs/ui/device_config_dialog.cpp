@@ -127,6 +127,9 @@ ConfDev::ConfDev(ucn::ShotController* shots, QWidget* parent)
     editor.exec();
   });
   connect(OK, &QPushButton::clicked, this, [this] {
+    // The windows built for the old configuration close: their work is asked about first, and a
+    // Cancel keeps the dialog open with nothing changed.
+    if (!MayCloseForNewConfiguration()) return;
     commit();
     accept();
   });

@@ -29,6 +29,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "data/trace_data.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
@@ -48,6 +49,7 @@
 #include "programs/ui/mixing_windows.h"
 #include "programs/ui/options_dialog.h"
 #include "programs/ui/print_program.h"
+#include "programs/ui/ratio_window.h"
 #include "programs/ui/ratio_window_link.h"
 #include "ucn/catalogues.h"
 #include "ucn/program_launch.h"
@@ -111,6 +113,8 @@ std::string saveDialog(QWidget* parent, const std::string& filter, const std::st
                        const std::string& suffix) {
   QFileDialog d(parent, QString(), platform::PathText(folder), q(filter));
   d.setAcceptMode(QFileDialog::AcceptSave);
+  // The name's file is asked about by the save itself.
+  d.setOption(QFileDialog::DontConfirmOverwrite);
   d.setDefaultSuffix(q(suffix));
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return "";
   return platform::PathBytes(d.selectedFiles().first());
@@ -1010,8 +1014,11 @@ bool ProgramEditor::SaveProgramAs() {
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, false);
   ucn::gProgramSaveFolder = FolderOfFile(path);
+  // A file the name is taken by is replaced only as the user agreed to.
+  platform::MayReplace agreed;
+  if (!data::MayReplaceChosenFile(path, ucn::MixerName(), agreed)) return false;
   int error = 0;
-  if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error)) {
+  if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error, agreed)) {
     // Nothing more to say when the reason was shown or the user kept another program's file.
     if (error != 0) {
       platform::MsgBox("Can not write " + data::ShortenPath(path, 55) + "\r" +
@@ -1117,7 +1124,7 @@ void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots) {
     return;
   }
   if (isNew != 0) {
-    if (!open->askToSaveProgram()) return;
+    if (!MayReplaceOpenProgram()) return;
     ResetProgramModel();
     open->SetupProgramGrid();
     open->ShowPhasePanel();
@@ -1165,7 +1172,7 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   const bool phaseOpen = gPrgstdOpen != 0 || gPrgk400Open != 0;
   ProgramFileRead r = ParseProgramFile(bytes, phaseOpen, gMix1Open != 0);
   for (const auto& m : r.messages) warn(m);
-  if (!r.ok) return;
+  if (!r.ok || !MayReplaceOpenProgram()) return;
   if (r.kind == ProgramFileKind::Ratio) {
     r.program.filePath = path;
     r.program.fileSource = read;
@@ -1194,6 +1201,21 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   afterProgramShown(editor);
   prg().filePath = path;
   prg().fileSource = read;
+}
+
+bool MayReplaceOpenProgram() {
+  for (ProgramEditor* editor : {gOpenPrgstd, gOpenPrgk400}) {
+    if (editor && !editor->mayReplaceProgram()) return false;
+  }
+  Mix1* ratio = Mix1::instance();
+  return !ratio || ratio->mayReplaceProgram();
+}
+
+bool MayCloseForNewConfiguration() {
+  if (gOpenPrgstd && !gOpenPrgstd->mayReplaceProgram()) return false;
+  if (Mix1* ratio = Mix1::instance(); ratio && !ratio->mayReplaceProgram()) return false;
+  TitratorPeer* titrator = Titrator();
+  return !titrator || !titrator->loaded() || titrator->mayClose();
 }
 
 void ShowMixerCaptions() {

@@ -88,6 +88,8 @@ class ProgramEditor : public QWidget {
   // A changed program: "Do you want to save program file ?", Yes saving it. False when the user
   // keeps it (Cancel, or a save that did not happen).
   bool askToSaveProgram();
+  // The same question before another program takes this one's place.
+  bool mayReplaceProgram() { return unsavedWork_.mayReplace("load"); }
   // Grid counts as the compiler sees them (header row and label column included).
   std::int16_t gridRows() const;
   std::int16_t gridCols() const;
@@ -142,7 +144,7 @@ class ProgramEditor : public QWidget {
   // The program's file text as last read, saved or started anew.
   std::string unchangedText_;
   // What its close and the program's exit ask about.
-  platform::UnsavedWork unsavedWork_{[this] { return askToSaveProgram(); }};
+  platform::UnsavedWork unsavedWork_{[this](std::string_view) { return askToSaveProgram(); }};
   bool quenchFlow_ = false;
   QPointer<ucn::ShotController> shots_;
   // Whether the frame lies over a graph of the main window's area.
@@ -165,7 +167,13 @@ class ProgramEditor : public QWidget {
 // program (asking first to save a modified one).
 void ShowProgramEditor(std::int16_t isNew, ucn::ShotController* shots);
 // Reads a program file into the program and opens the matching editor; reports its own errors.
+// A file that reads well takes the place of a changed program only after the question of the
+// window that shows it (MayReplaceOpenProgram).
 void ReadProgramFile(const std::string& path, const std::string& title, ucn::ShotController* shots);
+// Before another program (a new one, one read from a file) takes the place of the program the
+// open phase editor or ratio window shows: a changed one is asked about first ("Do you want to
+// save program file ?"). False when it stays.
+bool MayReplaceOpenProgram();
 // The main window's mixer, cuvette and delay-line labels.
 void ShowMixerCaptions();
 // Shot mode: the open editors' editing controls.
@@ -174,6 +182,10 @@ void EnableProgramEditors(bool enabled);
 bool OpenProgramEditorGrid(std::int16_t& rows, std::int16_t& cols);
 // Closes the open phase editors without asking (the configuration changed under them).
 void CloseProgramEditors(bool prgstd, bool prgk400);
+// Before the configuration dialog's OK closes the windows built for the old configuration (the
+// phase editor Prgstd, the ratio window, the titrator's editor): each asks about its changed work
+// as its own close does. False when the user keeps it.
+bool MayCloseForNewConfiguration();
 // The Comments dialog CommentUCN, modal.
 void ShowCommentsDialog(QWidget* parent);
 

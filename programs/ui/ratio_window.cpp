@@ -23,8 +23,9 @@
 #include "core/ui/widget_names.h"
 #include "core/vb_text.h"
 #include "core/wait_cursor.h"
-#include "graph/ui/main_window_link.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
+#include "graph/ui/main_window_link.h"
 #include "platform/event_wait.h"
 #include "platform/msgbox.h"
 #include "platform/path_bytes.h"
@@ -508,12 +509,15 @@ bool Mix1::saveAs() {
                                      ProgramFileCode(true))
           : platform::PathBytes(QFileDialog::getSaveFileName(
                 this, QString(), platform::PathText(ucn::gProgramSaveFolder),
-                q(ProgramFileFilter(true))));
+                q(ProgramFileFilter(true)), nullptr, QFileDialog::DontConfirmOverwrite));
   if (chosen.empty()) return false;
   const std::string path = WithProgramExtension(chosen, true);
   ucn::gProgramSaveFolder = FolderOfFile(path);
+  // A file the name is taken by is replaced only as the user agreed to.
+  platform::MayReplace agreed;
+  if (!data::MayReplaceChosenFile(path, ucn::MixerName(), agreed)) return false;
   int error = 0;
-  if (!WriteProgramFile(path, "", 0, &error)) {
+  if (!WriteProgramFile(path, "", 0, &error, agreed)) {
     // Nothing more to say when the reason was shown or the user kept another program's file.
     if (error != 0) {
       platform::MsgBox("Can not write " + data::ShortenPath(path, 55) + "\r" +

@@ -38,6 +38,8 @@ class Mix1 : public QWidget {
   void Form_Load();
   void enableEditing(bool enabled);
   void setFileTitle(const std::string& title);
+  // Before another program takes this one's place: a changed one is asked about first.
+  bool mayReplaceProgram() { return unsavedWork_.mayReplace("load"); }
 
   std::array<QLineEdit*, 5> Textratio{}, tcontent{}, tiniconc{}, tfinconc{};
   std::array<QLabel*, 5> lvolsyr{}, lflowsyr{}, lsyrtype{};
@@ -69,7 +71,7 @@ class Mix1 : public QWidget {
   // A changed program: "Do you want to save program file ?", Yes saving it; false when the user
   // keeps it. Its close and the program's exit ask it.
   bool askToSaveProgram();
-  platform::UnsavedWork unsavedWork_{[this] { return askToSaveProgram(); }};
+  platform::UnsavedWork unsavedWork_{[this](std::string_view) { return askToSaveProgram(); }};
 };
 
 }  // namespace programs

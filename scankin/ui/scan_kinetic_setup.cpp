@@ -26,6 +26,7 @@
 #include "graph/graph_window.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/window_menus.h"
+#include "graph/unsaved_data.h"
 #include "platform/msgbox.h"
 #include "platform/process_reset.h"
 #include "platform/text_codec.h"
@@ -408,7 +409,19 @@ void Setupgk::bOK_Click() {
   devices.EmissionMono = drivers.emissionMonochromatorInUse();
   devices.SignalInput = spectro::GetZel450SignalChannel(drivers.detectorSets());
   devices.Installed = installed;
-  if (!ApplySetupOk(e, devices, gGlobalModeSettings, DialogSetup)) return;
+  // Every check first, on copies: a refusal leaves the stored scan as it was.
+  GlobalModeSettings scan = gGlobalModeSettings;
+  spectro::ScopeSettings setup = DialogSetup;
+  if (!ApplySetupOk(e, devices, scan, setup)) return;
+  // The window's traces go with its old set-up: traces in no file are asked about (a run under
+  // way refuses), and the dialog stays open when the user keeps them.
+  if (auto* w = dynamic_cast<Graphgk*>(caller_)) {
+    std::int16_t cancel = core::kFalse;
+    w->Form_QueryUnload(cancel, graph::kNewSetupAction);
+    if (cancel) return;
+  }
+  gGlobalModeSettings = scan;
+  DialogSetup = setup;
   // A step that does not divide the range moves the end: the user is told where and why.
   if (const std::string moved = EndMovedText(e.End, gGlobalModeSettings); !moved.empty()) {
     platform::MsgBox(moved, platform::MsgButtons::Ok, platform::MsgIcon::Information,

@@ -588,7 +588,7 @@ void Graphgk::SavePlus() {
   graph::RefreshPlotLegend(*this);
 }
 
-void Graphgk::SaveExternal() {
+bool Graphgk::SaveExternal(const platform::MayReplace& replaces) {
   const data::SaveOptions& options = data::gSaveOptions;
   const data::PlotSet& set = state_.Plots;
   const int positions = std::min<int>(graph::gPlotExchange.PlotCount, set.PlotCount);
@@ -596,14 +596,15 @@ void Graphgk::SaveExternal() {
   if (slot == 0) {
     platform::MsgBox(graph::kNoTraceSelectedText, platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, caption());
-    return;
+    return false;
   }
   GkSaveWindow view(*this);
   const data::MarkerList markers = set.Slot[static_cast<std::size_t>(slot)].Markers;
   const data::TraceWriteResult r =
       graph::SaveWindowTraces(options.NameToSave, options.SaveAsAscii != 0,
-                              options.SaveGraphArea != 0, view, slot, markers);
+                              options.SaveGraphArea != 0, view, slot, markers, replaces);
   graph::ReportSaveFailure(r, caption());
+  return r.ok();
 }
 
 void Graphgk::mAnalysis_Click() {

@@ -113,7 +113,7 @@ class Graphgk : public graph::GraphWindowBase,
   void ScaleAllX() override;
   void ScaleAllY() override;
   void ScaleAllXY() override;
-  void SaveExternal() override;
+  bool SaveExternal(const platform::MayReplace& replaces) override;
   void SavePlus();
   void mAnalysis_Click();
 

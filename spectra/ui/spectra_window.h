@@ -136,7 +136,7 @@ class GraphSP : public graph::GraphWindowBase,
   void ShowHideBaseLine_Click();
   void getboundsbaseline(double& blxmin, double& blxmax);
   // The save dialog's OK: writes the blank while its Save As is pending.
-  void SaveExternal() override;
+  bool SaveExternal(const platform::MayReplace& replaces) override;
   // The voltmeter's base-line and blank values at the current wavelength.
   void bUpdateVMData() override;
 

@@ -184,7 +184,7 @@ void GraphSP::bSaveBlankAs_Click() {
   core::SafeSetFocus(FalseText);
 }
 
-void GraphSP::SaveExternal() {
+bool GraphSP::SaveExternal(const platform::MayReplace& replaces) {
   const data::SaveOptions& options = data::gSaveOptions;
   if (Data.BlankSavePending != 0) {
     Data.BlankSavePending = 0;
@@ -196,23 +196,24 @@ void GraphSP::SaveExternal() {
     }
     const data::TraceWriteResult r = graph::SaveWindowTraces(
         options.NameToSave, options.SaveAsAscii != 0, options.SaveGraphArea != 0, *saver, 1,
-        saver->saveTraces().Slot[1].Markers);
+        saver->saveTraces().Slot[1].Markers, replaces);
     if (r.ok()) saver->giveBack();
     graph::ReportSaveFailure(r, caption());
-    return;
+    return r.ok();
   }
   const data::PlotSet& set = state_.Plots;
   const int slot = graph::FirstSelectedSlot(set, graph::gPlotExchange.PlotCount);
   if (slot == 0) {
     platform::MsgBox(graph::kNoTraceSelectedText, platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation, caption());
-    return;
+    return false;
   }
   ScanSaveWindow view(*this);
   const data::TraceWriteResult r = graph::SaveWindowTraces(
       options.NameToSave, options.SaveAsAscii != 0, options.SaveGraphArea != 0, view, slot,
-      set.Slot[static_cast<std::size_t>(slot)].Markers);
+      set.Slot[static_cast<std::size_t>(slot)].Markers, replaces);
   graph::ReportSaveFailure(r, caption());
+  return r.ok();
 }
 
 void GraphSP::mSavePlus_Click() {

@@ -369,8 +369,7 @@ void SetL250::LayoutForMode(std::int16_t mode) {
   adjustSize();
 }
 
-bool SetL250::StoreScanRange(bool warn) {
-  ScanRangeBoxes b;
+bool SetL250::checkScanRange(bool warn, ScanRangeValues& values, ScanRangeBoxes& b) {
   b.LowerEnd = Text(TextLowerEnd);
   b.UpperEnd = Text(TextUpperEnd);
   b.FixedWave = Text(TextFixedWave);
@@ -378,7 +377,6 @@ bool SetL250::StoreScanRange(bool warn) {
   b.FixedWaveStep = Text(TextFixedWaveStep);
   b.ScanRepeat = Text(TextScanRepeat);
   b.Multiple = Opt[1]->isChecked();
-  spectro::gScanSettings.ScannigMonochromator = EmissionOpt->isChecked() ? 1 : 0;
   const ScanRangeOutcome r =
       CheckScanRange(b, chosenMode(), instruments_.installation().zel250, warn);
   // The boxes as the rules corrected them.
@@ -393,8 +391,16 @@ bool SetL250::StoreScanRange(bool warn) {
     platform::MsgBox(m, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      range ? std::string() : platform::ToCp1252(windowTitle()));
   }
-  if (!r.Ok) return false;
-  spectra::StoreScanRange(spectro::gScanSettings, r.Values, b,
+  values = r.Values;
+  return r.Ok;
+}
+
+bool SetL250::StoreScanRange(bool warn) {
+  ScanRangeValues v;
+  ScanRangeBoxes b;
+  spectro::gScanSettings.ScannigMonochromator = EmissionOpt->isChecked() ? 1 : 0;
+  if (!checkScanRange(warn, v, b)) return false;
+  spectra::StoreScanRange(spectro::gScanSettings, v, b,
                           static_cast<std::int16_t>(ComboSpeed->currentIndex()),
                           static_cast<std::int16_t>(ComboAcqDuration->currentIndex()));
   return true;
@@ -421,11 +427,9 @@ bool SetL250::typedRefused(TypedScanBoxes& typed) {
   return true;
 }
 
-bool SetL250::StoreScanSetup() {
-  spectro::ScanSetup& setup = spectro::gScanSettings;
-  // The numbers kept in single precision: one it cannot hold changes nothing.
-  TypedScanBoxes typed;
-  if (typedRefused(typed)) return false;
+bool SetL250::refusesScanSetup(TypedScanBoxes& typed) {
+  // The numbers kept in single precision first: one it cannot hold changes nothing.
+  if (typedRefused(typed)) return true;
   ScanRangeBoxes b;
   b.LowerEnd = Text(TextLowerEnd);
   b.UpperEnd = Text(TextUpperEnd);
@@ -433,9 +437,16 @@ bool SetL250::StoreScanSetup() {
   if (const auto message = CheckScanBoxes(b)) {
     platform::MsgBox(*message, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ToCp1252(windowTitle()));
-    return false;
+    return true;
   }
-  if (!StoreScanRange(true)) return false;
+  ScanRangeValues v;
+  return !checkScanRange(true, v, b);
+}
+
+bool SetL250::StoreScanSetup() {
+  spectro::ScanSetup& setup = spectro::gScanSettings;
+  TypedScanBoxes typed;
+  if (refusesScanSetup(typed) || !StoreScanRange(true)) return false;
   for (std::int16_t i = 1; i <= 3; ++i) {
     if (ExMS[static_cast<std::size_t>(i)]->isChecked()) setup.ExcitationSlit = i;
   }
@@ -484,13 +495,24 @@ bool SetL250::StoreScanSetup() {
   return true;
 }
 
+bool SetL250::mayClear(bool plots, bool blank, bool baseLine) {
+  // The question names only what there is to lose: plots and a blank the window holds.
+  const bool hasPlots = caller_ && caller_->state().Plots.PlotCount > 0;
+  const bool hasBlank = caller_ && caller_->Data.BlankCount > 0;
+  const std::string question = ClearQuestionText(plots && hasPlots, blank && hasBlank, baseLine);
+  return question.empty() ||
+         platform::MsgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
+                          platform::ToCp1252(windowTitle())) == platform::MsgResult::Yes;
+}
+
 void SetL250::OK_Click() {
-  // Refused before anything is asked.
-  TypedScanBoxes typed;
-  if (typedRefused(typed)) return;
   spectro::ScanSetup& setup = spectro::gScanSettings;
   const std::size_t s = ScannedIndex();
   SelectedMode = chosenMode();
+  // The boxes' refusals come before the question: a Yes leads to the set-up stored. The range is
+  // as the checks corrected it (a range widened to 10 nm, a step increased).
+  TypedScanBoxes typed;
+  if (refusesScanSetup(typed)) return;
   const bool stepChange = (spectro::gWavelengthStep == 0.5f && !Checkstep->isChecked()) ||
                           (spectro::gWavelengthStep == 1.0f && Checkstep->isChecked());
   const bool refNow = OptRefCorrection->isChecked();
@@ -511,13 +533,7 @@ void SetL250::OK_Click() {
   gSpectraClearPlots = plots ? core::kTrue : core::kFalse;
   gSpectraClearBlank = blank ? core::kTrue : core::kFalse;
   gSpectraClearBaseLine = baseLine ? core::kTrue : core::kFalse;
-  // The question names only what there is to lose: plots and a blank the window holds.
-  const bool hasPlots = caller_ && caller_->state().Plots.PlotCount > 0;
-  const bool hasBlank = caller_ && caller_->Data.BlankCount > 0;
-  const std::string question = ClearQuestionText(plots && hasPlots, blank && hasBlank, baseLine);
-  if (!question.empty() &&
-      platform::MsgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
-                       platform::ToCp1252(windowTitle())) != platform::MsgResult::Yes) {
+  if (!mayClear(plots, blank, baseLine)) {
     gSpectraClearPlots = gSpectraClearBlank = gSpectraClearBaseLine = 0;
     return;
   }
@@ -544,8 +560,12 @@ void SetL250::OK_Click() {
 }
 
 void SetL250::Record_Click() {
-  gSpectraClearPlots = gSpectraClearBlank = gSpectraClearBaseLine = core::kTrue;
   SelectedMode = chosenMode();
+  // The recording discards the plots and the blank the window holds: asked first, once the boxes
+  // passed their checks.
+  TypedScanBoxes typed;
+  if (refusesScanSetup(typed) || !mayClear(true, true, false)) return;
+  gSpectraClearPlots = gSpectraClearBlank = gSpectraClearBaseLine = core::kTrue;
   if (!StoreScanSetup()) return;
   RecordAsked = true;
   accept();

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "daq/mode_instruments.h"
+#include "spectra/scan_setup_rules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -86,6 +87,10 @@ class SetL250 : public QDialog {
   // Says why a box whose number is kept in single precision cannot be taken, if one cannot: true
   // then. `typed` receives what they hold.
   bool typedRefused(TypedScanBoxes& typed);
+  // The checks of StoreScanSetup, in their order, with their messages and the corrections they
+  // make to the boxes; nothing is stored; `typed` receives the single-precision boxes. True when one refuses: OK and Record ask their
+  // question only once every check has passed, so that no Yes leads to a refusal.
+  bool refusesScanSetup(TypedScanBoxes& typed);
   void LayoutForMode(std::int16_t mode);
   void OK_Click();
   void Record_Click();
@@ -106,6 +111,12 @@ class SetL250 : public QDialog {
  private:
   void Form_Load();
   std::int16_t chosenMode() const;
+  // The range boxes through the rules: corrected, beeped and warned about as the rules say;
+  // false when they refuse (`values` then unset).
+  bool checkScanRange(bool warn, ScanRangeValues& values, ScanRangeBoxes& boxes);
+  // "... will be cleared. Do you want to continue ?" for what the window holds of what is to be
+  // cleared: true when nothing is, or on Yes.
+  bool mayClear(bool plots, bool blank, bool baseLine);
   // A ZEL-450 or a ZEL-200/M: stepped scans.
   bool stepped() const { return instruments_.installation().scanningSpectrometer(); }
   daq::ModeInstruments& instruments_;

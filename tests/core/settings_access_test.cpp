@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/app_state.h"
 #include "test_paths.h"
 
@@ -119,6 +121,23 @@ TEST_F(SettingsAccessTest, SingleListRoundTripsUnderADecimalCommaLocale) {
   EXPECT_FLOAT_EQ(back[4], 9.f);  // beyond the items: unchanged
 }
 
+// A stored number beyond the range of a double is none that a setting holds: the setting keeps
+// its default, as one that does not fit its type does; one too small for a double is 0.
+TEST_F(SettingsAccessTest, ANumberBeyondTheRangeOfADoubleKeepsTheDefault) {
+  fxtest::WriteBytes(path, "[S]\r\nbig=1e400\r\nlong=1" + std::string(240, '0') +
+                               "e70\r\nnegative=-1,5e999\r\nsmall=1e-400\r\nnear=1,5e308\r\n");
+  for (const char* key : {"big", "long", "negative"}) {
+    EXPECT_EQ(ReadIniDouble("S", key, 2.5, path), 2.5) << key;
+    EXPECT_EQ(ReadIniSingle("S", key, 2.5f, path), 2.5f) << key;
+    EXPECT_EQ(ReadIniInt32("S", key, 7, path), 7) << key;
+    bool beyond = false;
+    ParseIniNumber(ReadIniText("S", key, "", path), &beyond);
+    EXPECT_TRUE(beyond) << key;
+  }
+  EXPECT_EQ(ReadIniDouble("S", "small", 2.5, path), 0);
+  EXPECT_EQ(ReadIniDouble("S", "near", 2.5, path), 1.5e308);
+}
+
 TEST(ParseIniNumber, Table) {
   EXPECT_DOUBLE_EQ(ParseIniNumber(" - 1 2,5e1x"), -125);
   EXPECT_DOUBLE_EQ(ParseIniNumber(""), 0);
@@ -126,6 +145,14 @@ TEST(ParseIniNumber, Table) {
   EXPECT_DOUBLE_EQ(ParseIniNumber(".5"), 0.5);
   EXPECT_DOUBLE_EQ(ParseIniNumber("7e"), 7);
   EXPECT_DOUBLE_EQ(ParseNumberPrefix("1,5"), 1);
+  // Beyond the range of a double by its digits alone, or below it: said, and never read as 0.
+  bool beyond = false;
+  EXPECT_EQ(ParseNumberPrefix("-" + std::string(400, '9'), &beyond),
+            -std::numeric_limits<double>::max());
+  EXPECT_TRUE(beyond);
+  beyond = false;
+  EXPECT_EQ(ParseNumberPrefix("0." + std::string(400, '0') + "1", &beyond), 0);
+  EXPECT_FALSE(beyond);
   EXPECT_EQ(TrimAtNul(std::string("ab\0cd", 5)), "ab");
   EXPECT_EQ(TrimAtNul(""), "");
 }

@@ -84,29 +84,41 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"&H10000", kNone, 65536}, FieldCase{"&O17", kNone, 15},
         FieldCase{" &H10 ", kNone, 16}, FieldCase{"&H10x", kNone, kNone},
         FieldCase{"&O8", kNone, kNone}, FieldCase{"1.5D", kNone, kNone},
-        // Beyond the range of a double.
-        FieldCase{"1e400", std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
-        FieldCase{"-1e400", -std::numeric_limits<double>::max(),
-                  -std::numeric_limits<double>::max()},
+        // 32 bits at most, with their sign; a wider number is none of the form.
+        FieldCase{"&HFFFFFFFF", kNone, -1}, FieldCase{"&H7FFFFFFF", kNone, 2147483647},
+        FieldCase{"&H000000010", kNone, 16}, FieldCase{"&O37777777777", kNone, -1},
+        FieldCase{"&H100000000", kNone, kNone}, FieldCase{"&H123456789", kNone, kNone},
+        FieldCase{"&O40000000000", kNone, kNone},
+        // Beyond the range of a double: no number, neither the largest one nor infinity; too
+        // small for it, the nearest double.
+        FieldCase{"1e400", kNone, kNone}, FieldCase{"-1e400", kNone, kNone},
         FieldCase{"1e-400", 0, 0}, FieldCase{"0e999999999999", 0, 0}));
 
 TEST(DataNumber, OutOfRangeIsSaid) {
-  double v = 0;
-  bool beyond = false;
-  EXPECT_TRUE(ReadDataNumber("-1e400", v, NumberForm::DataFile, &beyond));
-  EXPECT_TRUE(beyond);
-  beyond = false;
-  EXPECT_TRUE(ReadDataNumber("1D999", v, NumberForm::Import, &beyond));
-  EXPECT_TRUE(beyond);
-  beyond = false;
-  EXPECT_TRUE(ReadDataNumber("1e-400", v, NumberForm::DataFile, &beyond));
-  EXPECT_FALSE(beyond);
+  const struct {
+    const char* text;
+    NumberForm form;
+    bool number, beyond;
+  } cases[] = {{"-1e400", NumberForm::DataFile, false, true},
+               {"1D999", NumberForm::Import, false, true},
+               {"&H100000000", NumberForm::Import, false, true},
+               {"&O40000000000", NumberForm::Import, false, true},
+               {"1e-400", NumberForm::DataFile, true, false},
+               {"&HFFFFFFFF", NumberForm::Import, true, false},
+               {"abc", NumberForm::Import, false, false}};
+  for (const auto& c : cases) {
+    double v = 0;
+    bool beyond = false;
+    EXPECT_EQ(ReadDataNumber(c.text, v, c.form, &beyond), c.number) << c.text;
+    EXPECT_EQ(beyond, c.beyond) << c.text;
+  }
 }
 
 TEST(DataNumber, LongDigitStrings) {
   double v = 0;
-  ASSERT_TRUE(ReadDataNumber(std::string(400, '9'), v));
-  EXPECT_EQ(v, std::numeric_limits<double>::max());
+  EXPECT_FALSE(ReadDataNumber(std::string(400, '9'), v));
+  ASSERT_TRUE(ReadDataNumber(std::string(300, '9'), v));
+  EXPECT_DOUBLE_EQ(v, 1e300);
   ASSERT_TRUE(ReadDataNumber("0." + std::string(200, '0') + "1e200", v));
   EXPECT_DOUBLE_EQ(v, 1e-1);
   ASSERT_TRUE(ReadDataNumber(std::string(100, '0') + "42", v));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -230,6 +231,140 @@ TEST_F(LoadedFile, ASaveDoesNotLoseAnotherProgramsWriteMadeInTheSameSecond) {
     EXPECT_TRUE(sameSecond) << "no write landed within the second";
   }
   platform::SetFileTimeResolution(resolution);
+}
+
+// A save to a name the user chose replaces only the file the user agreed to replace: the file as
+// it was when asked, asked about again when another program rewrote it while the question was
+// open (the same length, its times put back: only the contents tell), and refused when rewritten
+// after the last answer. A name free when chosen is taken only while it stays free, so a file
+// another program makes there meanwhile stays. What no save replaces (a pipe, a file without any
+// write permission) asks nothing: the writer says why.
+TEST_F(LoadedFile, ASaveToAChosenNameReplacesOnlyTheFileAgreedTo) {
+  const std::string path = dir.file("x.fxw");
+  const std::string ours = "ours, written by the save";
+  const auto rewrite = [&] {
+    ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "THEIRS, rewritten!"));
+  };
+  const std::string theirs = "theirs, read by the user";
+  const std::string again = data::ChangedWhileAskedQuestion(path);
+  enum class There { Nothing, File, Pipe, WriteProtected };
+  const struct {
+    const char* what;
+    There there;
+    std::vector<std::function<MsgResult()>> answers;  // the dialog's question, then ours
+    std::function<void()> meanwhile;                  // after the answers, before the write
+    bool goes;
+    std::vector<std::string> asked;  // the questions after the dialog's own
+    int error;                       // of the write
+    std::string left;                // at the path; empty: ours
+  } cases[] = {
+      {"a free name", There::Nothing, {}, {}, true, {}, 0, ""},
+      {"a free name taken meanwhile",
+       There::Nothing,
+       {},
+       [&] { fxtest::WriteBytes(path, theirs); },
+       true,
+       {},
+       platform::kErrNameTaken,
+       theirs},
+      {"No", There::File, {[] { return MsgResult::No; }}, {}, false, {}, 0, theirs},
+      {"Yes", There::File, {[] { return MsgResult::Yes; }}, {}, true, {}, 0, ""},
+      {"rewritten while asked, then No",
+       There::File,
+       {[&] {
+          rewrite();
+          return MsgResult::Yes;
+        },
+        [] { return MsgResult::No; }},
+       {},
+       false,
+       {again},
+       0,
+       "THEIRS, rewritten!"},
+      {"rewritten while asked, then Yes",
+       There::File,
+       {[&] {
+          rewrite();
+          return MsgResult::Yes;
+        },
+        [] { return MsgResult::Yes; }},
+       {},
+       true,
+       {again},
+       0,
+       ""},
+      {"rewritten after the Yes",
+       There::File,
+       {[] { return MsgResult::Yes; }},
+       rewrite,
+       true,
+       {},
+       platform::kErrTargetChanged,
+       "THEIRS, rewritten!"},
+      {"gone while asked",
+       There::File,
+       {[&] {
+         std::filesystem::remove(path);
+         return MsgResult::Yes;
+       }},
+       {},
+       true,
+       {},
+       0,
+       ""},
+      {"a pipe", There::Pipe, {}, {}, true, {}, platform::kErrNotAFile, ""},
+      {"a write-protected file",
+       There::WriteProtected,
+       {},
+       {},
+       true,
+       {},
+       platform::kErrWriteProtected,
+       theirs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    if (c.there == There::File || c.there == There::WriteProtected)
+      fxtest::WriteBytes(path, theirs);
+    if (c.there == There::WriteProtected)
+      std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    if (c.there == There::Pipe) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    }
+    int asked = 0;
+    fxtest::MsgBoxAnswerer boxes;
+    for (std::size_t k = 1; k < c.answers.size(); ++k) boxes.answerWith(c.answers[k]);
+    platform::MayReplace replaces;
+    const bool goes = data::MayReplaceNamedFile(
+        path, "Save",
+        [&] {
+          ++asked;
+          return c.answers.at(0)() == MsgResult::Yes;
+        },
+        replaces);
+    EXPECT_EQ(goes, c.goes);
+    EXPECT_EQ(asked, c.answers.empty() ? 0 : 1);
+    EXPECT_EQ(boxes.texts(), c.asked);
+    for (const platform::MsgRequest& box : boxes.shown()) {
+      EXPECT_EQ(box.title, "Save");
+      EXPECT_EQ(box.defaultButton, 2) << "No by default";
+    }
+    if (goes) {
+      if (c.meanwhile) c.meanwhile();
+      FileIdentity none;
+      int error = -1;
+      const data::KnownFileWrite w =
+          data::WriteKnownFile(path, ours, "", none, "Save", error, replaces);
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(w, c.error == 0 ? data::KnownFileWrite::Written : data::KnownFileWrite::Failed);
+    }
+    if (c.there != There::Pipe) {
+      EXPECT_EQ(fxtest::ReadBytes(path), c.left.empty() ? ours : c.left);
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

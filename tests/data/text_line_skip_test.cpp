@@ -188,10 +188,28 @@ std::vector<Block> blocks() {
                               "5e",
                               "5.\t.",
                               "+",
-                              "1\r2"}) {
+                              "1\r2",
+                              "1e400",
+                              "-2e308\t1",
+                              "1\t1e0400",
+                              "5E+999"}) {
     b.push_back({notData, pairs(1300, "\r\n") + notData + "\r\n" + pairs(20, "\r\n")});
     b.push_back({notData, numbers(1300, "\n") + notData + "\n" + numbers(20, "\n")});
   }
+  // Numbers beyond the range of a double, however long their digits run, are none; numbers near
+  // its ends, and long runs of digits within it, are data.
+  static const std::string digits400 = "1" + std::string(400, '0');
+  b.push_back({"DigitsBeyondTheRange", pairs(1300, "\n") + digits400 + "\t1\n" + pairs(20, "\n")});
+  b.push_back({"DigitsBeyondTheRangeAsY",
+               numbers(1300, "\n") + "1\t" + digits400 + "\n" + numbers(20, "\n")});
+  std::string near;
+  for (int i = 0; i < 1500; ++i) {
+    static const char* const forms[] = {
+        "1e-400", "1.5e+308", "-1.7976931348623157e308", "1e0005", "2e-0400", "0e999", "4.9e-324"};
+    near += std::string(forms[i % 7]) + "\t" + forms[(i + 3) % 7] + "\n";
+    if (i % 100 == 0) near += std::string(300, '9') + "\t" + "0." + std::string(150, '0') + "1\n";
+  }
+  b.push_back({"NumbersNearTheRangeStayData", near});
   for (const char* field : {"Information", "nancy", "abc", "N/A", "--4", "0x10", "", "1 5", "1.2.3",
                             "Inf", "-nan", "12abc", "5e+", "7.5e3.2", "+.5", "-."}) {
     b.push_back({field, pairs(1400, "\r\n", field, 1201)});

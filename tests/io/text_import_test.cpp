@@ -34,9 +34,16 @@ TEST(TypedNumber, LeadingNumberRule) {
       {"2 25", 2},    {"2\t3", 2},        {"+4", 4},      {"1e-500", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(data::TypedNumber(c.text), c.value) << c.text;
-  double v = 1;
-  EXPECT_FALSE(data::ReadTypedNumber("1e999", v));
-  EXPECT_EQ(v, 0);
+  // A number the typed form cannot hold reads 0 and says so: beyond a double, or "&H" and "&O"
+  // beyond 32 bits (never the bits that are left of it).
+  for (const char* beyond : {"1e999", "&H100000000", "&H123456789", "&O40000000000"}) {
+    double v = 1;
+    EXPECT_FALSE(data::ReadTypedNumber(beyond, v)) << beyond;
+    EXPECT_EQ(v, 0) << beyond;
+  }
+  double v = 0;
+  EXPECT_TRUE(data::ReadTypedNumber("&HFFFFFFFF", v));
+  EXPECT_EQ(v, -1);
 }
 
 TEST(TextImportRows, LineEndsAndBlankLines) {
@@ -80,6 +87,11 @@ FirstPoint firstPoint(const std::string& line, char sep) {
   request.Separator = sep;
   const io::TextImportResult r = io::BuildTextImport(rows, CutRows{}, request);
   EXPECT_TRUE(r.ok) << line << r.message;
+  // The texts the reading stores back read alike at a second OK (after a refusal).
+  const io::TextImportResult again = io::BuildTextImport(rows, CutRows{}, request);
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  EXPECT_TRUE(same(again.trace.X[1], r.trace.X[1]) && same(again.trace.Y[1], r.trace.Y[1]))
+      << line << ": read again as " << again.trace.X[1] << ", " << again.trace.Y[1];
   return {r.trace.X[1], r.trace.Y[1], r.notice};
 }
 
@@ -105,6 +117,13 @@ TEST(TextImportBuild, ColumnsAndNumbers) {
       {"1.5D+03;&H10", ';', 1500, 16, 0},
       {"&O17;1d-2", ';', 15, 0.01, 0},
       {"Infinity;-nan", ';', std::numeric_limits<double>::infinity(), none, 0},
+      // A field in double quotes is one column, the separator in it included (a spreadsheet
+      // program's CSV where the decimal mark is ","); with "." as the separator a comma is the
+      // decimal mark.
+      {"1,\"10,5\",7", ',', 1, 10.5, 0},
+      {"\"1,5\",\"10,5\",\"7\"", ',', 1.5, 10.5, 0},
+      {"\"1;5\";2", ';', none, 2, 1},
+      {"1,5.2,1.7,25", '.', 1.5, 2.1, 0},
   };
   for (const Case& c : cases) {
     const FirstPoint p = firstPoint(c.line, c.sep);
@@ -128,13 +147,20 @@ TEST(TextImportBuild, CountsStepAndHeader) {
     int rows;
     const char* step;
     const char* message;
+    const char* first = "2";
   };
+  // A box's number beyond the range of a double is none: never a step of 0 or a first X of 0;
+  // nor is an X that First X and X Step put beyond it (never an infinite X).
   for (const Case& c :
        {Case{9, "1", "Not enough points"}, Case{10, "1", ""}, Case{8000, "1", ""},
-        Case{8001, "1", "Too many points"}, Case{5, "0", "dX must be superior to 0"}}) {
+        Case{8001, "1", "Too many points"}, Case{5, "0", "dX must be superior to 0"},
+        Case{10, "1e999", "Incorrect data format"},
+        Case{10, "1", "Incorrect data format", "-1e999"},
+        Case{10, "1e308", "Incorrect data format", "0"},
+        Case{10, "1e306", "Incorrect data format", "1.79e308"}}) {
     ImportRows rows = io::SplitImportText(lines(1, c.rows, ""), ImportLayout::YOnly, ' ', true);
     TextImportRequest request;
-    request.FirstXText = "2";
+    request.FirstXText = c.first;
     request.StepXText = c.step;
     request.UnitY = "UA";
     request.FileNameText = "data.txt";

@@ -280,6 +280,11 @@ TEST_F(IniFileTest, DamagedFilesAreToldApartAndCleanedOnRequest) {
       {"random lines", "\x01\x02\r\n\x03\r\n", State::NoSettings, 2},
       // A blank line is no setting.
       {"random and a blank line", "\x01\x02\r\n\r\n\x03\r\n", State::NoSettings, 2},
+      // Text another editor saved with its byte-order mark: UTF-8 is read, UTF-16 is no settings'
+      // text and is told as what it is.
+      {"UTF-8", "\xEF\xBB\xBF[S]\r\nk=v\r\n", State::Fine, 0},
+      {"UTF-16", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0", 22), State::Utf16Text,
+       0},
   };
   for (const auto& c : cases) {
     const std::string file = dir.file(std::string(c.name) + ".ini");

@@ -16,6 +16,7 @@
 #include "ucn/controller_in_use.h"
 #include "ucn/program_compiler.h"
 #include "ucn/ucn_state.h"
+#include "unicode_files.h"
 
 namespace {
 
@@ -79,6 +80,26 @@ TEST_F(ProgramFilesTest, PhaseProgramReadsBackWithItsOwnPhaseCount) {
 
 // Phase cells holding a comma (hand-edited files, files written where the mark is ",") show as
 // they are and compile as they read, in every locale; cells with "." compile as before.
+// A program file that another editor saved in Unicode, with the byte-order mark that says so,
+// reads as the text it holds: its phases and its texts (the "\xB5M" of a syringe's contents).
+TEST_F(ProgramFilesTest, AFileSavedInUnicodeReadsAsItsText) {
+  fillPhaseProgram();
+  const std::string text = programs::PhaseProgramText(prg(), prg().driveSequence, 3);
+  const ucn::MixingProgram saved = prg();
+  for (const bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "UTF-16" : "UTF-8");
+    programs::ResetProgramModel();
+    const auto r = programs::ParseProgramFile(
+        utf16 ? fxtest::Utf16WithMark(text) : fxtest::Utf8WithMark(text), true, false);
+    ASSERT_TRUE(r.ok) << r.messages[0];
+    EXPECT_EQ(r.program.phaseCount, 3);
+    EXPECT_EQ(r.program.syringeContents, saved.syringeContents);
+    for (int p = 1; p <= 3; ++p)
+      for (int row = 1; row <= 6; ++row)
+        EXPECT_EQ(r.program.phaseCells[row][p], saved.phaseCells[row][p]);
+  }
+}
+
 TEST_F(ProgramFilesTest, PhaseCellsWithACommaCompileAsTheyRead) {
   const std::string file =
       "HVX-3 /S ASCII FILE\r\nSYRINGES CONTENTS\r\nSyringe 1\t\r\nSyringe 2\t\r\n"

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "data/loaded_file.h"
 #include "msgbox_answerer.h"
@@ -21,9 +23,11 @@
 namespace fxtest {
 
 // `save` saves the editor to `path`, which holds what the editor last wrote there; the question
-// is titled `title`.
+// is titled `title`. A Save As whose dialog names the file first asks whether to replace the file
+// there (`replaceQuestion`, answered Yes; empty for a Save, which asks nothing more).
 inline void ExpectASaveOverAChangedFileAsks(const std::string& path, const std::string& title,
-                                            const std::function<void()>& save) {
+                                            const std::function<void()>& save,
+                                            const std::string& replaceQuestion = {}) {
   const std::string ours = ReadBytes(path);
   ASSERT_GT(ours.size(), 2u);
   std::string sameLength = ours;
@@ -43,6 +47,15 @@ inline void ExpectASaveOverAChangedFileAsks(const std::string& path, const std::
        Also::SecondName},
   };
   const std::string question = data::ChangedOnDiskQuestion(path);
+  // The questions a save asks, each answer given in turn after the Yes to replaceQuestion.
+  const auto asked = [&](std::vector<std::string> then) {
+    if (!replaceQuestion.empty()) then.insert(then.begin(), replaceQuestion);
+    return then;
+  };
+  const auto answers = [&](std::deque<platform::MsgResult> then) {
+    if (!replaceQuestion.empty()) then.push_front(platform::MsgResult::Yes);
+    return then;
+  };
   const std::string secondName = path + ".second";
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
@@ -58,26 +71,27 @@ inline void ExpectASaveOverAChangedFileAsks(const std::string& path, const std::
       ASSERT_EQ(::link(path.c_str(), secondName.c_str()), 0);
     }
     {
-      MsgBoxAnswerer no({platform::MsgResult::No});
+      MsgBoxAnswerer no(answers({platform::MsgResult::No}));
       save();
-      ASSERT_EQ(no.texts(), std::vector<std::string>{question});
-      EXPECT_EQ(no.shown()[0].buttons, platform::MsgButtons::YesNo);
-      EXPECT_EQ(no.shown()[0].defaultButton, 2) << "No by default";
-      EXPECT_EQ(no.shown()[0].title, title);
+      ASSERT_EQ(no.texts(), asked({question}));
+      const platform::MsgRequest& box = no.shown().back();
+      EXPECT_EQ(box.buttons, platform::MsgButtons::YesNo);
+      EXPECT_EQ(box.defaultButton, 2) << "No by default";
+      EXPECT_EQ(box.title, title);
       EXPECT_EQ(ReadBytes(path), c.bytes) << "the other program's file is kept";
     }
     // The save over a file of several names tells of them: the second goes before it.
     ::unlink(secondName.c_str());
     {
-      MsgBoxAnswerer yes({platform::MsgResult::Yes});
+      MsgBoxAnswerer yes(answers({platform::MsgResult::Yes}));
       save();
-      EXPECT_EQ(yes.texts(), std::vector<std::string>{question});
+      EXPECT_EQ(yes.texts(), asked({question}));
       EXPECT_EQ(ReadBytes(path), ours);
     }
     {
-      MsgBoxAnswerer none;
+      MsgBoxAnswerer none(answers({}));
       save();
-      EXPECT_TRUE(none.texts().empty()) << "the file is the one the editor wrote";
+      EXPECT_EQ(none.texts(), asked({})) << "the file is the one the editor wrote";
       EXPECT_EQ(ReadBytes(path), ours);
     }
   }

@@ -73,7 +73,8 @@ inline bool IsContainer(const QWidget* w) {
   return c == QLatin1String("QWidget") || c == QLatin1String("QFrame") ||
          c == QLatin1String("QGroupBox") || c == QLatin1String("QDialog") ||
          c == QLatin1String("QMainWindow") || c == QLatin1String("QStackedWidget") ||
-         c == QLatin1String("QMdiSubWindow") || c == QLatin1String("QTabWidget");
+         c == QLatin1String("QMdiSubWindow") || c == QLatin1String("QTabWidget") ||
+         c == QLatin1String("QToolBar");
 }
 
 // A drawing: a plain frame or widget with no widget inside.
@@ -201,6 +202,27 @@ inline std::vector<std::string> LayoutFaults(const QWidget& window) {
   std::vector<std::string> out;
   layout_detail::CutCaptions(&window, out);
   layout_detail::Walk(&window, out);
+  return out;
+}
+
+// A graph window's side panel one pixel taller than the client area below its top.
+inline bool PanelOnePixelLower(const std::string& fault) {
+  static const QRegularExpression line(QStringLiteral(
+      R"(^ControlPanel \(\d+,(\d+) \d+ x (\d+)\) outside \w+ \(0,0 \d+ x (\d+)\)$)"));
+  const QRegularExpressionMatch m = line.match(QString::fromStdString(fault));
+  return m.hasMatch() && m.captured(1).toInt() + m.captured(2).toInt() == m.captured(3).toInt() + 1;
+}
+
+// The faults of LayoutFaults but those the windows hold on purpose: the graph windows' focus box
+// lies out of sight, and their side panel is one pixel taller than the client area, so that its
+// lower border stays hidden.
+inline std::vector<std::string> UnintendedLayoutFaults(const QWidget& window) {
+  std::vector<std::string> out;
+  for (const std::string& fault : LayoutFaults(window)) {
+    const bool focusBox =
+        fault.rfind("FalseText (", 0) == 0 && fault.find(" outside ") != std::string::npos;
+    if (!focusBox && !PanelOnePixelLower(fault)) out.push_back(fault);
+  }
   return out;
 }
 

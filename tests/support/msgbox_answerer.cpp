@@ -4,14 +4,14 @@
 
 namespace fxtest {
 
-MsgBoxAnswerer::MsgBoxAnswerer(std::deque<platform::MsgResult> answers)
-    : answers_(std::move(answers)) {
+MsgBoxAnswerer::MsgBoxAnswerer(std::deque<platform::MsgResult> answers) {
+  for (const platform::MsgResult a : answers) answer(a);
   previous_ = platform::SetMsgHandler([this](const platform::MsgRequest& r) {
     shown_.push_back(r);
     if (answers_.empty()) return platform::DefaultAnswer(r);
-    platform::MsgResult a = answers_.front();
+    const std::function<platform::MsgResult()> a = std::move(answers_.front());
     answers_.pop_front();
-    return a;
+    return a();
   });
 }
 

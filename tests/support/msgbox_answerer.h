@@ -1,8 +1,11 @@
 #pragma once
 // Answers message boxes in tests: every box shown while an answerer lives is recorded and
-// answered from the queue of answers (or with its default button when the queue is empty).
+// answered from the queue of answers (or with its default button when the queue is empty). An
+// answer may be a function, run while its box is up (what another program does meanwhile)
+// before it gives the button.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,10 @@ class MsgBoxAnswerer {
   MsgBoxAnswerer(const MsgBoxAnswerer&) = delete;
   MsgBoxAnswerer& operator=(const MsgBoxAnswerer&) = delete;
 
-  void answer(platform::MsgResult r) { answers_.push_back(r); }
+  void answer(platform::MsgResult r) {
+    answers_.push_back([r] { return r; });
+  }
+  void answerWith(std::function<platform::MsgResult()> f) { answers_.push_back(std::move(f)); }
   const std::vector<platform::MsgRequest>& shown() const { return shown_; }
   // Texts of the boxes shown so far.
   std::vector<std::string> texts() const;
@@ -25,7 +31,7 @@ class MsgBoxAnswerer {
   void clear() { shown_.clear(); }
 
  private:
-  std::deque<platform::MsgResult> answers_;
+  std::deque<std::function<platform::MsgResult()>> answers_;
   std::vector<platform::MsgRequest> shown_;
   platform::MsgHandler previous_;
 };

@@ -21,6 +21,7 @@
 #include "titrator/titrator_state.h"
 #include "titrator_fixture.h"
 #include "ucn/ucn_state.h"
+#include "unicode_files.h"
 
 namespace {
 
@@ -170,6 +171,28 @@ TEST_F(TitratorFileTest, ALoadReadsTheFileOnceAndKeepsWhatItRead) {
   other[text.size() / 2] = 'x';
   ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, other));
   EXPECT_FALSE(platform::StillAsKnown(kept, path));
+}
+
+// A titrator file or a temperature sequence that another editor saved in Unicode, with the
+// byte-order mark that says so, reads as the text it holds: its lines, numbers and the "\xB5l" of
+// its titles, as the same file in Windows-1252.
+TEST_F(TitratorFileTest, AFileSavedInUnicodeReadsAsItsText) {
+  const std::string tit = file(kSteps, kOneColumn + "1\t0:00\t50\t2\r\n3\t1:30\t20,5\t\r\n");
+  const std::string tpr = std::string(kTprTitle) + "\r\n60\t20\r\n30\t37.5\r\n";
+  for (const bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "UTF-16" : "UTF-8");
+    WriteBytes(path, utf16 ? fxtest::Utf16WithMark(tit) : fxtest::Utf8WithMark(tit));
+    ASSERT_TRUE(read(path));
+    EXPECT_EQ(gTitratorSteps.StepCount, 2);
+    EXPECT_EQ(grid().at(1, 2), "50");
+    EXPECT_EQ(grid().at(3, 1), "1:30");
+    EXPECT_EQ(grid().at(3, 2), "20,5");
+    const std::string sequence = dir.file("s.tpr");
+    WriteBytes(sequence, utf16 ? fxtest::Utf16WithMark(tpr) : fxtest::Utf8WithMark(tpr));
+    std::vector<TemperaturePhase> phases;
+    ASSERT_EQ(ReadTemperatureSequenceFile(sequence, phases), TprRead::Ok);
+    EXPECT_EQ(phases, (std::vector<TemperaturePhase>{{}, {60, 20}, {30, 37.5f}}));
+  }
 }
 
 TEST_F(TitratorFileTest, LfLinesAndAMissingSequenceAndAFinalLineWithoutInformation) {

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -44,9 +43,7 @@ Shown ShownSpectra() {
 }
 
 bool BoxVisible() {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (qobject_cast<QMessageBox*>(top) && top->isVisible()) return true;
-  return false;
+  return !ShownBoxes().empty();
 }
 
 bool Running() {

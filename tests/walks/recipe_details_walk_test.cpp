@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressDialog>
 
 #include <cmath>
@@ -19,6 +18,7 @@
 
 #include "bench_walk.h"
 #include "data/trace_file.h"
+#include "platform/ui/msgbox_widget.h"
 #include "recipe_steps.h"
 
 namespace walk {
@@ -79,9 +79,8 @@ TEST_F(BenchWalk, ShotSingle) {
 
 // The message box shown now, or empty.
 QString BoxShown() {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) return box->text();
-  return {};
+  const std::vector<platform::MessageDialog*> shown = ShownBoxes();
+  return shown.empty() ? QString() : shown.front()->text();
 }
 
 // One chart record of three seconds, saved by Save As and read back: its last level. Run asks

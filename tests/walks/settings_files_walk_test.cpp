@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <filesystem>
 #include <string>
@@ -25,9 +24,7 @@ bool ProgramEnded() {
 }
 
 bool BoxShown() {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (qobject_cast<QMessageBox*>(top) && top->isVisible()) return true;
-  return false;
+  return !ShownBoxes().empty();
 }
 
 // A fresh folder: the program makes its settings at start. The user keeps the profile under a

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -18,6 +17,7 @@
 #include "app/ui/main_window.h"
 #include "bench_walk.h"
 #include "daq/kinetics_setup.h"
+#include "platform/ui/msgbox_widget.h"
 #include "recipe_steps.h"
 #include "titrator/titrator_run.h"
 
@@ -36,14 +36,10 @@ Box BoxShown(User& u, const std::string& what) {
   Box box;
   u.waitFor(
       [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-          auto* b = qobject_cast<QMessageBox*>(top);
-          if (b && b->isVisible()) {
-            box = {b->text(), b->windowTitle()};
-            return true;
-          }
-        }
-        return false;
+        const std::vector<platform::MessageDialog*> shown = ShownBoxes();
+        if (shown.empty()) return false;
+        box = {shown.front()->text(), shown.front()->windowTitle()};
+        return true;
       },
       what);
   return box;
@@ -195,11 +191,7 @@ TEST_F(BenchWalk, Titration) {
     // The kinetics window's File > Exit is greyed once a run has ended: the window is closed
     // first, and Yes to closing it without its record.
     u.menu({"&Windows", "Cl&ose"});
-    const auto boxShown = [] {
-      for (QWidget* top : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(top) && top->isVisible()) return true;
-      return false;
-    };
+    const auto boxShown = [] { return !ShownBoxes().empty(); };
     for (int i = 0; i < 3; ++i) {
       u.waitFor([&] { return boxShown() || !Locate(Find::Named("Graph3")); },
                 "the kinetics window to close or ask");

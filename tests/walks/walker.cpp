@@ -11,9 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
@@ -45,6 +45,7 @@
 
 #include "app/ui/main_window.h"
 #include "layout_faults.h"
+#include "platform/ui/msgbox_widget.h"
 
 namespace walk {
 namespace {
@@ -276,6 +277,15 @@ QWidget* Locate(const Find& f) {
   return nullptr;
 }
 
+std::vector<platform::MessageDialog*> ShownBoxes() {
+  std::vector<platform::MessageDialog*> shown;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<platform::MessageDialog*>(top);
+    if (box && box->isVisible()) shown.push_back(box);
+  }
+  return shown;
+}
+
 namespace {
 ScreenWatch* gWatch = nullptr;
 }  // namespace
@@ -457,6 +467,7 @@ void User::settle(std::source_location at) {
   int idle = 0;
   waitFor([&] { return ++idle > 2; }, "the program to settle", Wait::Step);
   awaitWindowManager();
+  lookAtNewWindows();
 }
 
 void User::awaitWindowManager() {
@@ -475,6 +486,76 @@ void User::waitForControl(const Find& f, Wait kind, std::source_location at) {
         return w && w->isEnabled();
       },
       f.describe() + " to show, enabled", kind);
+  lookAtWindowOf(f);
+}
+
+namespace {
+// The window a control stands in as a user sees it: a window of its own, or one in the main
+// window's working area.
+QWidget* WindowOf(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p;
+  }
+  return nullptr;
+}
+
+// The windows the walk has looked at, each as it opened (a window closed and opened again is
+// another).
+std::vector<QPointer<QWidget>>& WindowsLookedAt() {
+  static std::vector<QPointer<QWidget>> seen;
+  return seen;
+}
+
+bool LookedAt(const QWidget* window) {
+  for (const QPointer<QWidget>& seen : WindowsLookedAt())
+    if (seen == window) return true;
+  return false;
+}
+
+// The windows on the screen: those of their own (menus, lists and tips aside) and those of the
+// main window's working area.
+std::vector<QWidget*> WindowsShown() {
+  std::vector<QWidget*> shown;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || top->isMinimized()) continue;
+    const Qt::WindowType type = top->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+    shown.push_back(top);
+    for (QMdiSubWindow* sub : top->findChildren<QMdiSubWindow*>()) {
+      if (sub->isVisible() && !sub->isMinimized() && sub->widget()) shown.push_back(sub->widget());
+    }
+  }
+  return shown;
+}
+}  // namespace
+
+void User::lookAtWindowOf(const Find& f) {
+  // Seen by the look that follows the settling.
+  if (Gui<bool>([&f] { return !LookedAt(WindowOf(Locate(f))); })) settle();
+}
+
+void User::lookAtNewWindows() {
+  const std::string faults = Gui<std::string>([] {
+    std::string found;
+    for (QWidget* window : WindowsShown()) {
+      if (LookedAt(window)) continue;
+      WindowsLookedAt().emplace_back(window);
+      std::vector<std::string> faults = fxtest::UnintendedLayoutFaults(*window);
+      // The main window's toolbars change with the window shown in its working area.
+      if (qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (app::startMDI* main = app::startMDI::instance()) {
+          for (const std::string& fault : fxtest::UnintendedLayoutFaults(*main))
+            faults.push_back("the main window: " + fault);
+        }
+      }
+      if (faults.empty()) continue;
+      found +=
+          "\n" + describe(window).toStdString() + " opened with what a user cannot read or hit:";
+      for (const std::string& fault : faults) found += "\n  " + fault;
+    }
+    return found;
+  });
+  if (!faults.empty()) Stop(faults.substr(1));
 }
 
 namespace {
@@ -725,6 +806,7 @@ void User::click(const Find& f, std::source_location at) {
 void User::see(const Find& f, std::source_location at) {
   const Doing doing(at, "look at " + f.describe());
   waitFor([&] { return Locate(f) != nullptr; }, f.describe() + " to show");
+  lookAtWindowOf(f);
   reach([f] { return Locate(f); }, [](QWidget* w) { return w->rect().center(); }, f.describe());
 }
 
@@ -918,36 +1000,23 @@ QString User::answer(const QString& button, Wait kind, std::source_location at) 
   QString text;
   waitFor(
       [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-          auto* box = qobject_cast<QMessageBox*>(top);
-          if (box && box->isVisible()) {
-            text = box->text();
-            return true;
-          }
-        }
-        return false;
+        const std::vector<platform::MessageDialog*> shown = ShownBoxes();
+        if (shown.empty()) return false;
+        text = shown.front()->text();
+        return true;
       },
       "a message box", kind);
-  const bool has = Gui<bool>([&] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(top);
-      if (!box || !box->isVisible()) continue;
-      for (QAbstractButton* b : box->buttons())
-        if (Plain(b->text()) == Plain(button)) return true;
-    }
-    return false;
-  });
-  require(has,
-          "the message box \"" + text.toStdString() + "\" has no button " + button.toStdString());
+  // Looked at as it opened.
+  settle();
   const auto buttonOf = [button]() -> QWidget* {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(top);
-      if (!box || !box->isVisible()) continue;
+    for (platform::MessageDialog* box : ShownBoxes()) {
       for (QAbstractButton* b : box->buttons())
         if (Plain(b->text()) == Plain(button)) return b;
     }
     return nullptr;
   };
+  require(Gui<bool>([&] { return buttonOf() != nullptr; }),
+          "the message box \"" + text.toStdString() + "\" has no button " + button.toStdString());
   reach(buttonOf, centre, "the button " + button.toStdString() + " of the message box");
   requireFit(buttonOf, "the button " + button.toStdString() + " of the message box");
   Post([buttonOf] {
@@ -955,10 +1024,8 @@ QString User::answer(const QString& button, Wait kind, std::source_location at) 
   });
   waitFor(
       [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-          auto* box = qobject_cast<QMessageBox*>(top);
-          if (box && box->isVisible() && box->text() == text) return false;
-        }
+        for (platform::MessageDialog* box : ShownBoxes())
+          if (box->text() == text) return false;
         return true;
       },
       "the message box to close", Wait::Moment);
@@ -973,6 +1040,7 @@ std::vector<QString> User::boxesShown() const {
 QString User::text(const Find& f, std::source_location at) {
   const Doing doing(at, "read " + f.describe());
   waitFor([&] { return Locate(f) != nullptr; }, f.describe() + " to show");
+  lookAtWindowOf(f);
   return Gui<QString>([&] {
     QWidget* w = Locate(f);
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -1041,7 +1109,7 @@ struct ScreenWatch::Impl : QObject {
 
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Show) {
-      if (auto* box = qobject_cast<QMessageBox*>(o)) {
+      if (auto* box = qobject_cast<platform::MessageDialog*>(o)) {
         if (boxesSeen.insert(box).second) {
           std::lock_guard<std::mutex> lock(boxesMutex());
           boxes().push_back(box->text());

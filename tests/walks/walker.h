@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class MessageDialog;
+}
+
 namespace walk {
 
 struct WalkStopped : std::runtime_error {
@@ -99,6 +103,9 @@ struct Find {
 // The visible control (on the program's thread), or null.
 QWidget* Locate(const Find& f);
 
+// The message boxes shown now (on the program's thread).
+std::vector<platform::MessageDialog*> ShownBoxes();
+
 class User {
  public:
   // Waits until pred (run on the program's thread) holds; throws when the allowance of its kind
@@ -166,7 +173,12 @@ class User {
   // The windows shown, one a line: caption, object name, class, frame.
   std::string windows();
   // Waits until the program has run what the last step set off, and the window manager what the
-  // program asked of it (a window minimised gone from the screen).
+  // program asked of it (a window minimised gone from the screen). Then looks at every window
+  // shown that it has not looked at yet, as it opened, before any step of the walk changes it: a
+  // caption its control cuts, or two controls over one another, stop the walk; for a window in
+  // the main window's working area, the main window's toolbars too, which change with the window
+  // shown. A wait for a control, a look at one or a reading of one settles first when its window
+  // is new, so no window is acted on before it is looked at.
   void settle(std::source_location at = std::source_location::current());
   // Lets an instrument record for `ms` of its own time.
   void pause(int ms, std::source_location at = std::source_location::current());
@@ -180,6 +192,10 @@ class User {
   void awaitWindowManager();
   // Waits, a moment, until the point `at` of the control lies under nothing else on the screen
   // and inside it; throws, naming what lies there, when it does not.
+  // Settles, and so looks at the window of the control, the first time the walk meets it.
+  void lookAtWindowOf(const Find& f);
+  // Looks at each window shown that the walk has not looked at yet, as it opened.
+  void lookAtNewWindows();
   void reach(const std::function<QWidget*()>& control, const std::function<QPoint(QWidget*)>& at,
              const std::string& what);
 };

@@ -8,6 +8,9 @@
 #include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QPoint>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
 
 #include <signal.h>
 
@@ -63,6 +66,58 @@ TEST_F(BenchWalk, WaitInVainSaysWhere) {
     // The walk's end is back where it was: the walk goes on.
     u.click(ok);
     u.waitFor([] { return !Locate(Find::Named("InstallDevice")); }, "the installation to close");
+  });
+}
+
+// A window that opens with a caption its button cuts, or with one control over another: the
+// walk's first wait for a control of it stops, naming the window and the fault; a window that
+// opens well is looked at once and lets the walk go on.
+TEST_F(BenchWalk, WindowOpenedUnfitStopsTheWalk) {
+  run({}, [&](User& u) {
+    const struct {
+      const char* what;
+      QRect second;  // where the second button stands
+      int firstWidth;
+      const char* said;
+    } cases[] = {
+        {"a caption cut", QRect(200, 10, 90, 30), 30, "\"Record the dark spectrum\" needs "},
+        {"a button over another", QRect(60, 10, 90, 30), 190, "first (10,10 190 x 30) over second"},
+        {"nothing amiss", QRect(220, 10, 90, 30), 190, nullptr},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      QPointer<QWidget> plant;
+      OnGui([&] {
+        plant = new QWidget(nullptr, Qt::Window);
+        plant->setObjectName(QStringLiteral("Planted"));
+        plant->setAttribute(Qt::WA_DeleteOnClose);
+        plant->resize(320, 60);
+        auto* first = new QPushButton(QStringLiteral("Record the dark spectrum"), plant);
+        first->setObjectName(QStringLiteral("first"));
+        first->setGeometry(10, 10, c.firstWidth, 30);
+        auto* second = new QPushButton(QStringLiteral("Show"), plant);
+        second->setObjectName(QStringLiteral("second"));
+        second->setGeometry(c.second);
+        plant->show();
+      });
+      std::string why;
+      try {
+        u.waitForControl(Named("second", "Planted"));
+      } catch (const WalkStopped& e) {
+        why = e.what();
+      }
+      if (c.said) {
+        EXPECT_NE(why.find("Planted"), std::string::npos) << why;
+        EXPECT_NE(why.find("opened with what a user cannot read or hit"), std::string::npos) << why;
+        EXPECT_NE(why.find(c.said), std::string::npos) << why;
+      } else {
+        EXPECT_EQ(why, "");
+      }
+      OnGui([&] {
+        if (plant) plant->close();
+      });
+      u.waitFor([&] { return plant.isNull(); }, "the planted window to go");
+    }
   });
 }
 

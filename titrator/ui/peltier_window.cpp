@@ -23,6 +23,7 @@
 #include "core/ui/widget_names.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "data/typed_number.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/main_window_link.h"
@@ -140,7 +141,7 @@ void TempReg::buildMenus() {
     ShowSequenceRows();
   });
   connect(mNew, &QAction::triggered, this, [this] {
-    if (!mayReplaceSequence()) return;
+    if (!unsavedWork_.mayReplace("new sequence")) return;
     Sequence.SequenceFileName.clear();
     Framesq->setTitle(QStringLiteral("Sequence"));
     Sequence.NewSequence();
@@ -505,10 +506,13 @@ void TempReg::Commandok_Click() {
   if (refused(narrow)) return;
   const auto duration = static_cast<std::int32_t>(
       std::clamp(core::RoundHalfEven(typedDuration), -2147483648.0, 2147483647.0));
-  const bool ok = Sequence.create_seq(start, stop, step, duration, m);
+  // A ramp the checks refuse asks nothing; one that would replace unsaved phases asks first.
+  const bool ok = Sequence.create_seq(start, stop, step, duration, m, [this] {
+    return unsavedWork_.mayReplace("creating a sequence");
+  });
   ShowSequenceRows();
   if (!ok) {
-    showMessage(m);
+    if (!m.text.empty()) showMessage(m);
     return;
   }
   FrameCreate->hide();
@@ -519,8 +523,11 @@ std::string TempReg::askFile(bool save) {
   const QString filter = QStringLiteral("T.R. files (*.tpr);;All Files (*)");
   // A path is the bytes of its names: the folder shown as they read, the name chosen as it is.
   const QString start = platform::PathText(gSequenceFolder);
-  const QString chosen = save ? QFileDialog::getSaveFileName(this, QString(), start, filter)
-                              : QFileDialog::getOpenFileName(this, QString(), start, filter);
+  // A name chosen to save to is asked about by the save itself (saveAs).
+  const QString chosen = save
+                             ? QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr,
+                                                            QFileDialog::DontConfirmOverwrite)
+                             : QFileDialog::getOpenFileName(this, QString(), start, filter);
   return platform::PathBytes(chosen);
 }
 
@@ -553,7 +560,15 @@ bool TempReg::saveAs(bool sayWhyNotWritten) {
   const std::string path = askFile(true);
   if (path.empty()) return false;
   SequenceMessage m;
-  if (!SaveTemperatureSequence(path, Sequence, m)) {
+  // An empty sequence is refused before the question over the file the name is taken by; that
+  // file is replaced only as the user agreed to.
+  platform::MayReplace agreed;
+  if (RefuseEmptySequence(Sequence, m)) {
+    showMessage(m);
+    return false;
+  }
+  if (!data::MayReplaceChosenFile(path, kTemperatureControllerTitle, agreed)) return false;
+  if (!SaveTemperatureSequence(path, Sequence, m, agreed)) {
     // The menu's Save As reports only the empty sequence; a file that cannot be written ends
     // it quietly. Work that stays open because of it is told why.
     if (m.text == "Can not save an empty sequence" || (sayWhyNotWritten && !m.text.empty())) {
@@ -568,19 +583,8 @@ bool TempReg::saveAs(bool sayWhyNotWritten) {
   return true;
 }
 
-bool TempReg::mayReplaceSequence() {
-  StoreTypedCells();
-  if (Sequence.SequenceSaved) return true;
-  const platform::MsgResult a =
-      platform::MsgBox("Save previous sequence before load ?", platform::MsgButtons::YesNoCancel);
-  if (a == platform::MsgResult::Cancel) return false;
-  // A save that wrote nothing (its dialog cancelled included) keeps the sequence: nothing
-  // replaces it.
-  return a != platform::MsgResult::Yes || save(true);
-}
-
 bool TempReg::ITLoadFile() {
-  if (!mayReplaceSequence()) return false;
+  if (!unsavedWork_.mayReplace("load")) return false;
   const std::string path = askFile(false);
   if (path.empty()) return false;
   std::string folder, name;
@@ -628,16 +632,20 @@ bool TempReg::PrintSequence(QPagedPaintDevice& device) {
   return painter.end();
 }
 
-bool TempReg::askToSaveSequence() {
+bool TempReg::askToSaveSequence(std::string_view replacing) {
   StoreTypedCells();
-  if (!Sequence.SequenceSaved &&
-      platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNo,
-                       platform::MsgIcon::None,
-                       kTemperatureControllerTitle) == platform::MsgResult::Yes) {
-    // The user wants the sequence kept: unless it was written, it stays (a cancelled dialog
-    // included), as the program editor keeps its program.
-    return saveAs(true);
-  }
+  if (Sequence.SequenceSaved) return true;
+  const bool closing = replacing.empty();
+  const platform::MsgResult a =
+      closing
+          ? platform::MsgBox("Save sequence before exiting ?", platform::MsgButtons::YesNoCancel,
+                             platform::MsgIcon::None, kTemperatureControllerTitle)
+          : platform::MsgBox("Save previous sequence before " + std::string(replacing) + " ?",
+                             platform::MsgButtons::YesNoCancel);
+  if (a == platform::MsgResult::Cancel) return false;
+  // The user wants the sequence kept: unless it was written, it stays (a cancelled dialog
+  // included), as the program editor keeps its program.
+  if (a == platform::MsgResult::Yes) return closing ? saveAs(true) : save(true);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "core/numeric.h"
 #include "platform/ui/unsaved_work.h"
@@ -77,15 +78,19 @@ class TempReg : public QMainWindow {
 
  private:
   PeltierLink& link_;
-  // An unsaved sequence: "Save sequence before exiting ?", Yes saving it; false when Yes wrote
-  // no file (no file chosen, the user kept another program's change, the write failed). Its
-  // close and the program's exit ask it.
-  bool askToSaveSequence();
+  // An unsaved sequence, before the window closes (`replacing` empty: "Save sequence before
+  // exiting ?", Yes running Save As) or before a command puts another in its place ("Save
+  // previous sequence before " + replacing + " ?", Yes running Save); Cancel keeps it. False when
+  // the sequence stays: Cancel, or a Yes that wrote no file (no file chosen, the user kept
+  // another program's change, the write failed). Its close, the program's exit, New, Load and
+  // Create ask it through unsavedWork_.
+  bool askToSaveSequence(std::string_view replacing);
   // True when the file was written. sayWhyNotWritten: a write that failed is reported (the
   // menu's Save As ends quietly).
   bool save(bool sayWhyNotWritten);
   bool saveAs(bool sayWhyNotWritten);
-  platform::UnsavedWork unsavedWork_{[this] { return askToSaveSequence(); }};
+  platform::UnsavedWork unsavedWork_{
+      [this](std::string_view replacing) { return askToSaveSequence(replacing); }};
   void buildMenus();
   void buildControls();
   void HighlightRunningPhase(bool on);
@@ -98,8 +103,6 @@ class TempReg : public QMainWindow {
   // Every box holds what Enter would have stored: a value still being typed when the sequence is
   // asked about (a frame close sends no focus change) is part of it.
   void StoreTypedCells();
-  // Before the sequence is replaced: false when it stays (Cancel, or a save that wrote nothing).
-  bool mayReplaceSequence();
   void lockEditing(bool running);
   void showMessage(const SequenceMessage& m);
   void setSequenceCaption(const std::string& prefix, const std::string& path);

@@ -26,6 +26,7 @@
 #include "core/ui/clear_placement.h"
 #include "core/wait_cursor.h"
 #include "data/file_paths.h"
+#include "data/loaded_file.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/main_window_link.h"
 #include "platform/beep.h"
@@ -117,7 +118,7 @@ Titrator* TitratorWindow() {
 }
 
 namespace {
-bool askToSaveLines();
+bool askToSaveLines(std::string_view replacing);
 }  // namespace
 
 Titrator::Titrator(ucn::ShotController* shots, QWidget* parent)
@@ -574,14 +575,22 @@ void Titrator::storeBoxes() {
 
 void Titrator::createseqClick() {
   // Lines made here exist nowhere else: Exit must ask before they go.
-  if (createSequence()) ucn::gMixingProgram.modified = core::kTrue;
+  if (createSequence(true)) ucn::gMixingProgram.modified = core::kTrue;
 }
 
-bool Titrator::createSequence() {
+bool Titrator::mayReplaceLines(std::string_view command) {
+  closeEdit();
+  return unsavedWork_.mayReplace(command);
+}
+
+bool Titrator::createSequence(bool ask) {
   closeEdit();
   storeBoxes();
   SequenceFocus focus = SequenceFocus::None;
-  const bool made = CreateSequence(gTitratorGrid, gAutoSequenceBoxes, focus, shots_);
+  const bool made = CreateSequence(
+      gTitratorGrid, gAutoSequenceBoxes, focus, shots_,
+      ask ? std::function<bool()>([this] { return mayReplaceLines("creating a sequence"); })
+          : std::function<bool()>());
   if (focus == SequenceFocus::Volume) voltotitr->setFocus();
   if (focus == SequenceFocus::Step) stepconc->setFocus();
   if (!made) return false;
@@ -599,7 +608,7 @@ void Titrator::loadClick() {
   std::string name;
   data::SplitPath(path, folder, name);
   ucn::gProgramLoadFolder = folder;
-  if (!ReadTitratorFile(path, name)) return;
+  if (!mayReplaceLines("load") || !ReadTitratorFile(path, name)) return;
   if (gAutoTitration.Defined) {
     const AutoSequenceBoxes& b = gAutoSequenceBoxes;
     voltotitr->setText(q(b.voltotitr));
@@ -616,7 +625,7 @@ void Titrator::loadClick() {
     ShowModeFrame(b.sampleMode);
     // The file's sequence made again: lines that differ from the file's own are not saved.
     const TitratorGrid asRead = gTitratorGrid;
-    createSequence();
+    createSequence(false);
     if (!SameLines(gTitratorGrid, asRead)) ucn::gMixingProgram.modified = core::kTrue;
   }
 }
@@ -670,11 +679,12 @@ void Titrator::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-bool askToSaveLines() {
+bool askToSaveLines(std::string_view replacing) {
   if (!ucn::gMixingProgram.modified) return true;
-  const platform::MsgResult r = platform::MsgBox("Save Titrator sequence lines before exiting ?",
-                                                 platform::MsgButtons::YesNoCancel,
-                                                 platform::MsgIcon::Question, ucn::MixerName());
+  const std::string command = replacing.empty() ? "exiting" : std::string(replacing);
+  const platform::MsgResult r = platform::MsgBox(
+      "Save Titrator sequence lines before " + command + " ?", platform::MsgButtons::YesNoCancel,
+      platform::MsgIcon::Question, ucn::MixerName());
   if (r == platform::MsgResult::Cancel) return false;
   // The user wants the lines kept: unless they were written, they stay (a cancelled dialog
   // included), as the program editor keeps its program.
@@ -692,7 +702,7 @@ void ShowTitratorEditor(std::int16_t isNew, ucn::ShotController* shots) {
     return;
   }
   if (isNew) {
-    w->closeEdit();
+    if (!w->mayReplaceLines("new lines")) return;
     Init_grid1(gTitratorGrid);
     w->showModel();
   } else {
@@ -712,8 +722,12 @@ bool SaveTitratorAs() {
     name += ".TIT";
   }
   ucn::gProgramSaveFolder = folder;
-  // The caption names the file the lines are in: unchanged when nothing was written.
-  if (!SaveTitratorFile(path)) return false;
+  // A file the name is taken by is replaced only as the user agreed to. The caption names the
+  // file the lines are in: unchanged when nothing was written.
+  platform::MayReplace agreed;
+  if (!data::MayReplaceChosenFile(path, ucn::MixerName(), agreed) ||
+      !SaveTitratorFile(path, agreed))
+    return false;
   gTitratorCaption = "Titrator - " + name;
   if (Titrator* w = gWindow.data()) w->setWindowTitle(platform::ShownText(gTitratorCaption));
   ucn::gMixingProgram.filePath = path;
@@ -732,8 +746,10 @@ void InstallTitratorEditorSeams() {
         "TIT Files (*.TIT *.tit);;All Files (*)", nullptr, QFileDialog::ReadOnly));
   };
   gEditorSeams.chooseFileToSave = [](const std::string& start) {
+    // The name's file is asked about by the save itself.
     return platform::PathBytes(QFileDialog::getSaveFileName(
-        gWindow.data(), QString(), platform::PathText(start), "TIT Files (*.TIT);;All Files (*)"));
+        gWindow.data(), QString(), platform::PathText(start), "TIT Files (*.TIT);;All Files (*)",
+        nullptr, QFileDialog::DontConfirmOverwrite));
   };
   gEditorSeams.print = PrintLinesOnPrinterOrPdf;
 }
@@ -766,7 +782,11 @@ void PrintLinesOnPrinterOrPdf(const std::vector<std::string>& lines) {
 
 void OpenTitratorFile(const std::string& path, const std::string& name,
                       ucn::ShotController* shots) {
-  if (!gWindow) ShowTitratorEditor(core::kFalse, shots);
+  if (!gWindow) {
+    ShowTitratorEditor(core::kFalse, shots);
+  } else if (!gWindow->mayReplaceLines("load")) {
+    return;
+  }
   ReadTitratorFile(path, name);
 }
 

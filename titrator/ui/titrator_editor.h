@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/unsaved_work.h"
@@ -93,6 +94,9 @@ class Titrator : public QWidget {
   void createseqClick();
   void ready();
   void closeEdit();
+  // Before `command` replaces the lines ("load", "new lines"; empty: the window closes): changed
+  // lines are asked about first. False when they stay.
+  bool mayReplaceLines(std::string_view command);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,16 +118,18 @@ class Titrator : public QWidget {
   bool boxKey(QKeyEvent* key);
   void storeBoxes();
   void loadClick();
-  // Makes the lines of the automatic sequence from its boxes; false when they refused.
-  bool createSequence();
+  // Makes the lines of the automatic sequence from its boxes; false when they refused, or when
+  // `ask` and the user kept the lines there.
+  bool createSequence(bool ask);
   QPointer<ucn::ShotController> shots_;
   bool updating_ = false;
   int colWidth_ = 0;
   QGridLayout* lines_ = nullptr;   // of FrameLines: the grid's panel and the totals
   QHBoxLayout* window_ = nullptr;  // the lines and the automatic-sequence frame
   // Lines changed since they were read, saved or made: "Save Titrator sequence lines before
-  // exiting ?" (Yes runs Save As); false when the user cancels or Save As wrote nothing. Its
-  // close and the program's exit ask it.
+  // exiting ?" at the close, "... before " + the command + " ?" before a command replaces them
+  // (Yes runs Save As); false when the user cancels or Save As wrote nothing. Its close, the
+  // program's exit, New, Load and Create Sequence ask it.
   platform::UnsavedWork unsavedWork_;
 };
 

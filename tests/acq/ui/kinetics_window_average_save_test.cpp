@@ -320,7 +320,7 @@ TEST_F(Graph3AverageSaveTest, SaveGoesThroughTheDialogToTheSelectedCurveOfTheVie
     data::gSaveOptions.Selected.fill(0);
     data::gSaveOptions.Selected[2] = -1;
     data::gSaveOptions.SelectedCount = 1;
-    w->SaveExternal();
+    w->SaveExternal({});
   };
   w->Menus.mSave->trigger();  // the average is in no file yet: Save As
   EXPECT_EQ(dialogs, 1);
@@ -357,7 +357,7 @@ TEST_F(Graph3AverageSaveTest, TheLegendShowsANameThatIsNotUtf8ByItsLetters) {
     data::gSaveOptions.Selected.fill(0);
     data::gSaveOptions.Selected[2] = -1;
     data::gSaveOptions.SelectedCount = 1;
-    w->SaveExternal();
+    w->SaveExternal({});
   };
   w->Menus.mSave->trigger();
   ASSERT_EQ(w->state().Plots.Slot[7].FileName, target);
@@ -373,7 +373,7 @@ TEST_F(Graph3AverageSaveTest, SaveExternalWithoutASelectedCurveSavesNothing) {
   data::gSaveOptions.Selected.fill(0);
   data::gSaveOptions.NameToSave = dir.file("none.fxw");
   MsgBoxAnswerer answers;
-  w->SaveExternal();
+  w->SaveExternal({});
   EXPECT_EQ(answers.shown().size(), 1u);
   EXPECT_FALSE(fs::exists(dir.file("none.fxw")));
   graph::gPlotExchange.PlotCount = 0;

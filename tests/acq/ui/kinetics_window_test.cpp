@@ -34,6 +34,7 @@
 #include "daq/daq_state.h"
 #include "daq/signal_conversion.h"
 #include "data/data_state.h"
+#include "data/loaded_file.h"
 #include "data/trace_file.h"
 #include "graph/display_units.h"
 #include "graph/graph_state.h"
@@ -676,9 +677,20 @@ TEST_F(Graph3Test, ImageSaveWritesAnSvgFileOrNothingWhenCancelled) {
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
 
+  // A file there is replaced once the user agreed to.
   answer = QString::fromStdString(old);
-  w->Menus.ImageSave->trigger();
-  EXPECT_NE(fxtest::ReadBytes(old).find("<svg"), std::string::npos);
+  {
+    MsgBoxAnswerer no({platform::MsgResult::No});
+    w->Menus.ImageSave->trigger();
+    EXPECT_EQ(no.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(old)});
+    EXPECT_EQ(fxtest::ReadBytes(old), "old picture");
+  }
+  {
+    MsgBoxAnswerer yes({platform::MsgResult::Yes});
+    w->Menus.ImageSave->trigger();
+    EXPECT_EQ(yes.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(old)});
+    EXPECT_NE(fxtest::ReadBytes(old).find("<svg"), std::string::npos);
+  }
 
   answer = QString::fromStdString(dir.file("missing/folder/graph.svg"));
   MsgBoxAnswerer answers;

@@ -228,7 +228,7 @@ TEST_F(Graph13DTest, ASaveOverAFileAnotherProgramChangedAsksFirst) {
   data::gFileDialogs.showSaveDialog = [&](QObject*) {
     data::gSaveOptions.NameToSave = path;
     data::gSaveOptions.SaveAsAscii3D = -1;
-    w->SaveExternal();
+    w->SaveExternal({});
     data::gSaveOptions.Save3D = 0;
   };
   const std::string question = data::ChangedOnDiskQuestion(path);
@@ -269,7 +269,7 @@ TEST_F(Graph13DTest, ASavedDataSetReadsBackOrTheSaveSaysWhatItLost) {
     data::gFileDialogs.showSaveDialog = [w, path, text](QObject*) {
       data::gSaveOptions.NameToSave = path;
       data::gSaveOptions.SaveAsAscii3D = text ? -1 : 0;
-      w->SaveExternal();
+      w->SaveExternal({});
     };
     MsgBoxAnswerer boxes;
     w->mSaveAs_Click();

@@ -282,7 +282,7 @@ TEST_F(Graph1Test, AFailedSaveSaysWhichFileAndWhy) {
     data::gSaveOptions.SaveAsAscii = 0;
     data::gSaveOptions.Selected[1] = -1;
     data::gSaveOptions.SelectedCount = 1;
-    w->SaveExternal();
+    w->SaveExternal({});
   };
   {
     MsgBoxAnswerer boxes;
@@ -401,7 +401,7 @@ TEST_F(Graph1Test, AFailedCopyOfAHugeTraceChangesNothingAndIsReported) {
     data::gSaveOptions.SaveAsAscii = -1;
     data::gSaveOptions.Selected[1] = -1;
     data::gSaveOptions.SelectedCount = 1;
-    w->SaveExternal();
+    w->SaveExternal({});
   };
   MsgBoxAnswerer boxes;
   w->mSaveAs_Click();
@@ -511,7 +511,7 @@ TEST_F(Graph1Test, AHugeTraceWhoseFileChangedSinceTheLoadIsNotSaved) {
           data::gSaveOptions.ForceXYAscii = save.forceXY ? -1 : 0;
           data::gSaveOptions.Selected[1] = -1;
           data::gSaveOptions.SelectedCount = 1;
-          w->SaveExternal();
+          w->SaveExternal({});
         };
         MsgBoxAnswerer boxes;
         w->mSaveAs_Click();
@@ -547,7 +547,7 @@ TEST_F(Graph1Test, AHugeTraceIsSavedAsLoadedWithItsOptions) {
     data::gSaveOptions.ForceXYAscii = -1;
     data::gSaveOptions.Selected[1] = -1;
     data::gSaveOptions.SelectedCount = 1;
-    w->SaveExternal();
+    w->SaveExternal({});
   };
   MsgBoxAnswerer boxes;
   w->mSaveAs_Click();
@@ -781,7 +781,7 @@ TEST_F(Graph1Test, ThreeDimensionalFileLoadsAndSavesAsADataSet) {
     EXPECT_EQ(data::gSaveOptions.NameToSave, dir.file("set.fx3a"));
     data::gSaveOptions.NameToSave = dir.file("again.dat");
     data::gSaveOptions.SaveAsAscii3D = 0;
-    w->SaveExternal();
+    w->SaveExternal({});
     data::gSaveOptions.Save3D = 0;
   };
   w->mSaveAs_Click();
@@ -858,7 +858,7 @@ TEST_F(Graph1Test, SavingTheGraphAreaWritesThePointsInView) {
     data::gSaveOptions.SaveGraphArea = -1;
     data::gSaveOptions.Selected[1] = -1;
     data::gSaveOptions.SelectedCount = 1;
-    w->SaveExternal();
+    w->SaveExternal({});
   };
   w->mSaveAs_Click();
   const data::TraceReadResult part = data::ReadTraceFile(dir.file("part.fxa"));
@@ -903,7 +903,7 @@ TEST_F(Graph1Test, TracesOfAMultiColumnSaveAreNotSavedAloneOverTheFile) {
     data::gSaveOptions.NameToSave = dir.file("both.fxa");
     data::gSaveOptions.Selected[1] = data::gSaveOptions.Selected[2] = -1;
     data::gSaveOptions.SelectedCount = 2;
-    w->SaveExternal();
+    w->SaveExternal({});
   };
   w->mSaveAs_Click();
   ASSERT_EQ(w->Plots().Slot[1].FileName, dir.file("both.fxa"));

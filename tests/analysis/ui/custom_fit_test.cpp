@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <deque>
 #include <functional>
 
 #include "analysis/analysis_state.h"
@@ -246,6 +247,51 @@ TEST_F(CustomFitTest, ClosingAsksOnlyAfterAnEdit) {
   e.close();
   EXPECT_TRUE(boxes.sawText("Current formula not saved !\r\nSave decay formula ?"));
   EXPECT_TRUE(e.isVisible() || !e.result());
+}
+
+// New, and another formula chosen in the list, over changed boxes ask the close's question first:
+// Cancel keeps the boxes and the list on their formula, No lets the command go on, Yes saves the
+// boxes first.
+TEST_F(CustomFitTest, NewAndAnotherFormulaOverChangedBoxesAskFirst) {
+  const std::string question = "Current formula not saved !\r\nSave decay formula ?";
+  const struct {
+    const char* what;
+    std::function<void(EditSplx&)> command;
+    QString nameAfter;
+  } commands[] = {
+      {"New", [](EditSplx& e) { e.bNew->click(); }, ""},
+      {"another formula", [](EditSplx& e) { e.ListFormula->setCurrentRow(1); }, "line"},
+  };
+  const struct {
+    const char* what;
+    std::deque<MsgResult> answers;
+    std::vector<std::string> asked;
+    bool kept;
+  } answers[] = {
+      {"Cancel", {MsgResult::Cancel}, {question}, true},
+      {"No", {MsgResult::No}, {question}, false},
+      {"Yes", {MsgResult::Yes, MsgResult::Yes}, {question, "Replace decay formula ?"}, false},
+  };
+  for (const auto& c : commands) {
+    for (const auto& a : answers) {
+      SCOPED_TRACE(std::string(c.what) + ", " + a.what);
+      EditSplx e;
+      ASSERT_EQ(e.tName->text(), "decay");
+      e.tFormula->setText("A*x");
+      emit e.tFormula->textEdited("A*x");
+      MsgBoxAnswerer boxes(a.answers);
+      c.command(e);
+      EXPECT_EQ(boxes.texts(), a.asked);
+      EXPECT_EQ(e.tName->text(), a.kept ? QString("decay") : c.nameAfter);
+      EXPECT_EQ(e.tFormula->text() == "A*x", a.kept);
+      if (a.kept) {
+        EXPECT_EQ(e.ListFormula->currentRow(), 0);
+      }
+      EXPECT_EQ(fit::gFormulas[1].Formula, a.answers.size() == 2 ? "A*x" : "A*exp(-k*x)+B");
+      fit::gFormulas[1].Formula = "A*exp(-k*x)+B";
+      fit::gCurrentFormula = 1;
+    }
+  }
 }
 
 // ----- Fit window --------------------------------------------------------------------------------

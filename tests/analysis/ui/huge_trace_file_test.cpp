@@ -154,7 +154,7 @@ class HugeTraceFileTest : public ::testing::Test {
       data::gSaveOptions.ForceXYAscii = 0;
       data::gSaveOptions.Selected[1] = -1;
       data::gSaveOptions.SelectedCount = 1;
-      w.SaveExternal();
+      w.SaveExternal({});
     };
     w.mSaveAs_Click();
   }

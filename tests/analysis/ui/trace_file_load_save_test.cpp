@@ -30,14 +30,18 @@
 #include "msgbox_answerer.h"
 #include "platform/process_reset.h"
 #include "test_paths.h"
+#include "unicode_files.h"
 
 namespace analysis {
 namespace {
 
 namespace fs = std::filesystem;
 using fxtest::MsgBoxAnswerer;
-using ::testing::ElementsAre;
 using platform::MsgResult;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 class TraceFileLoadSaveTest : public ::testing::Test {
  protected:
@@ -63,6 +67,18 @@ class TraceFileLoadSaveTest : public ::testing::Test {
     return open.empty() ? nullptr : dynamic_cast<Graph1*>(open.back().second);
   }
 
+  // The whole of X shown (0 to `all`), then a zoom into from..to: a huge trace is read again.
+  static void zoom(Graph1& w, double all, double from, double to) {
+    double allMax = all, allMin = 0;
+    graph::SetXAxisRange(*w.CWGraph1, allMax, allMin);
+    graph::ReadAxisRange(w.state().Current, *w.CWGraph1);
+    w.state().Previous = w.state().Current;
+    double xMax = to, xMin = from;
+    graph::SetXAxisRange(*w.CWGraph1, xMax, xMin);
+    graph::ReadAxisRange(w.state().Current, *w.CWGraph1);
+    w.bChgeScale();
+  }
+
   // File > Save As, the dialog answered with `target`, the form, the displayed part alone or
   // the whole, and the first `traces` traces of the legend selected.
   void saveAs(Graph1& w, const std::string& target, bool text, bool area = false,
@@ -74,7 +90,7 @@ class TraceFileLoadSaveTest : public ::testing::Test {
       data::gSaveOptions.ForceXYAscii = 0;
       for (int i = 1; i <= traces; ++i) data::gSaveOptions.Selected[static_cast<std::size_t>(i)] = -1;
       data::gSaveOptions.SelectedCount = static_cast<std::int16_t>(traces);
-      w.SaveExternal();
+      w.SaveExternal({});
     };
     w.mSaveAs_Click();
   }
@@ -247,14 +263,7 @@ TEST_F(TraceFileLoadSaveTest, ForeignFormsOfDataLinesAreReadAsWritten) {
       // A huge trace is read again from its file: its last X, a zoom and a save of the part
       // zoomed into read the lines as the load did.
       EXPECT_FLOAT_EQ(d.Header.LastX, (n - 1) * 0.001f);
-      double allMax = n * 0.001, allMin = 0;
-      graph::SetXAxisRange(*w->CWGraph1, allMax, allMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->state().Previous = w->state().Current;
-      double xMax = 10.02, xMin = 9.99;
-      graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->bChgeScale();
+      zoom(*w, n * 0.001, 9.99, 10.02);
       ASSERT_GE(d.PointCount, 30);
       EXPECT_EQ(d.Header.Decimation, 1);
       for (std::int32_t j = 1; j <= d.PointCount; ++j)
@@ -276,20 +285,33 @@ TEST_F(TraceFileLoadSaveTest, ForeignFormsOfDataLinesAreReadAsWritten) {
 
 // One rule for what a field is, in every text file the window loads: "NaN", "Inf" and "Infinity"
 // are numbers where the field ends after them; any other field that holds no number (a word that
-// begins as they do, "N/A", an empty field, a word, the import's own forms) is no value. A text
-// trace and a multi-column file end their data at the line that holds it, and the load says so;
-// a 3-D text file, which has no end of data, reads it as NaN and says how many it could not read.
+// begins as they do, "N/A", an empty field, a word, the import's own forms), or a number beyond
+// the range of a double, is no value. A text trace and a multi-column file end their data at the
+// line that holds it, and the load says so; a 3-D text file, which has no end of data, reads it as
+// NaN and says how many it could not read.
 TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
   const double inf = std::numeric_limits<double>::infinity();
+  const std::string digits400 = "1" + std::string(400, '0');
   const struct {
     const char* field;
     double value;  // NaN where the field holds no number, or "NaN"
     bool number;
-  } fields[] = {{"Info", std::nan(""), false},    {"Information", std::nan(""), false},
-                {"Infinity", inf, true},          {"inf", inf, true},
-                {"-nan", std::nan(""), true},     {"N/A", std::nan(""), false},
-                {"", std::nan(""), false},        {"abc", std::nan(""), false},
-                {"1.5D+03", std::nan(""), false}, {"&H10", std::nan(""), false}};
+    bool beyond = false;  // a number beyond the range of a double
+  } fields[] = {{"Info", std::nan(""), false},
+                {"Information", std::nan(""), false},
+                {"Infinity", inf, true},
+                {"inf", inf, true},
+                {"-nan", std::nan(""), true},
+                {"N/A", std::nan(""), false},
+                {"", std::nan(""), false},
+                {"abc", std::nan(""), false},
+                {"1.5D+03", std::nan(""), false},
+                {"&H10", std::nan(""), false},
+                {"1e400", std::nan(""), false, true},
+                {"-2e308", std::nan(""), false, true},
+                {digits400.c_str(), std::nan(""), false, true},
+                {"1e-400", 0, true},
+                {"1.5e+308", 1.5e308, true}};
   auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
   // The field in place of `value` where the data lines hold it between `before` and `after`.
   auto put = [](std::string& bytes, const std::string& before, const std::string& value,
@@ -350,10 +372,11 @@ TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
         if (c.number) {
           EXPECT_THAT(boxes.texts(), ElementsAre());
         } else {
-          EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path +
-                                                 " holds a field that is not a number (the first "
-                                                 "on data line " +
-                                                 std::to_string(f.at) + "): its value is NaN."));
+          EXPECT_THAT(
+              boxes.texts(),
+              ElementsAre("The file " + path + " holds a field that is not a number" +
+                          (c.beyond ? " a double can hold" : "") + " (the first on data line " +
+                          std::to_string(f.at) + "): its value is NaN."));
         }
       } else {
         // Every trace the file holds.
@@ -382,6 +405,88 @@ TEST_F(TraceFileLoadSaveTest, AFieldIsANumberOrTheLoadSaysItIsNone) {
         }
       }
       fs::remove(path);
+    }
+  }
+  data::gSaveOptions.Save3D = 0;
+}
+
+// A text data file is read as its byte-order mark says: one that another editor saved in UTF-8
+// with its mark loads with its texts as they are (the unit "\xB5s"), and a huge one is read
+// again at a zoom where its lines lie; one saved in UTF-16, whose lines are not the file's bytes,
+// is refused with that reason rather than as a file of no kind.
+TEST_F(TraceFileLoadSaveTest, ATextDataFileIsReadAsItsByteOrderMarkSays) {
+  enum Kind { Trace, Columns, Set3D };
+  const struct {
+    const char* what;
+    Kind kind;
+    const char* name;
+    int n = 20;  // points of a trace
+  } files[] = {{"a text trace", Trace, "t.fxa"},
+               {"a huge text trace", Trace, "t.fxa", 20000},
+               {"a multi-column file", Columns, "m.fxa"},
+               {"a 3-D text file", Set3D, "s.fx3a"}};
+  Graph1* w = nullptr;
+  for (const auto& f : files) {
+    for (const bool utf16 : {false, true}) {
+      SCOPED_TRACE(std::string(f.what) + (utf16 ? " in UTF-16" : " in UTF-8"));
+      const std::string path = dir.file(f.name);
+      // The file as this program writes it, its time unit "\xB5s" in Windows-1252.
+      std::string bytes;
+      if (f.kind == Trace) {
+        writeAscii(path, f.n, true, "");
+        bytes = fxtest::ReadBytes(path);
+        const std::string unit = "\"_UNITX\"\t\"s\"";
+        bytes.replace(bytes.find(unit), unit.size(), "\"_UNITX\"\t\"\xB5s\"");
+      } else if (f.kind == Columns) {
+        bytes =
+            "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"\xB5s\"\r\n\"_NBY\"\t2\r\n"
+            "\"_UNITY1\"\t\"Volts\"\r\n\"_UNITY2\"\t\"Volts\"\r\n\"_DELTAX\"\t0\r\n\"_DATA\"\r\n";
+        for (int i = 0; i < 20; ++i)
+          bytes +=
+              std::to_string(i) + "\t" + std::to_string(i) + "\t" + std::to_string(2 * i) + "\r\n";
+      } else {
+        data::Data3D d;
+        d.Wavelengths = {500, 600};
+        d.Times = {0, 1};
+        d.Values = {1, 2, 3, 4};
+        ASSERT_TRUE(data::Write3DTextFile(path, d, "\xB5s", "UA"));
+        bytes = fxtest::ReadBytes(path);
+      }
+      fxtest::WriteBytes(path, utf16 ? fxtest::Utf16WithMark(bytes) : fxtest::Utf8WithMark(bytes));
+      data::gSaveOptions.Save3D = f.kind == Set3D ? -1 : 0;
+      MsgBoxAnswerer boxes;
+      w = load(f.name, w);
+      if (utf16) {
+        EXPECT_THAT(boxes.texts(),
+                    ElementsAre(AllOf(StartsWith("Can not read file "),
+                                      EndsWith("\rThe file is UTF-16 (Unicode) text: data files "
+                                               "are read as ANSI or UTF-8 text."))));
+        continue;
+      }
+      EXPECT_THAT(boxes.texts(), ElementsAre());
+      ASSERT_NE(w, nullptr);
+      if (f.kind == Set3D) {
+        ASSERT_NE(w->Fields.Is3D, 0);
+        EXPECT_EQ(w->Fields.Data.Header.XUnit, "\xB5s");
+        EXPECT_EQ(w->Fields.Data.Values, (data::Matrix{1, 2, 3, 4}));
+        continue;
+      }
+      const data::PlotSet& set = w->Plots();
+      ASSERT_EQ(set.PlotCount, f.kind == Columns ? 2 : 1);
+      const data::DataSet& d = set.Slot[static_cast<std::size_t>(set.SlotOrder[1])];
+      EXPECT_EQ(d.Header.XUnit, "\xB5s");
+      EXPECT_EQ(d.Header.PointCount, f.n);
+      if (f.n <= 1000) {
+        ASSERT_EQ(d.PointCount, f.n);
+        EXPECT_DOUBLE_EQ(d.Y[20], 19);
+        continue;
+      }
+      zoom(*w, f.n * 0.001, 9.99, 10.02);
+      EXPECT_EQ(d.Header.Decimation, 1);
+      ASSERT_GE(d.PointCount, 30);
+      for (std::int32_t j = 1; j <= d.PointCount; ++j)
+        EXPECT_NEAR(d.Y[static_cast<std::size_t>(j)], d.X[static_cast<std::size_t>(j)] * 1000,
+                    1e-6);
     }
   }
   data::gSaveOptions.Save3D = 0;
@@ -462,14 +567,7 @@ TEST_F(TraceFileLoadSaveTest, AMultiColumnRowLackingAColumnEndsTheData) {
         continue;
       }
       // A zoom across the end of the data reads each column again, up to the row the load kept.
-      double allMax = size.n * 0.001, allMin = 0;
-      graph::SetXAxisRange(*w->CWGraph1, allMax, allMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->state().Previous = w->state().Current;
-      double xMax = (size.at + 20) * 0.001, xMin = (size.at - 30) * 0.001;
-      graph::SetXAxisRange(*w->CWGraph1, xMax, xMin);
-      graph::ReadAxisRange(w->state().Current, *w->CWGraph1);
-      w->bChgeScale();
+      zoom(*w, size.n * 0.001, (size.at - 30) * 0.001, (size.at + 20) * 0.001);
       for (int k = 1; k <= 2; ++k) EXPECT_EQ(column(k).Header.Decimation, 1);
       ASSERT_GE(column(1).PointCount, 20);
       pointsPaired();
@@ -480,17 +578,24 @@ TEST_F(TraceFileLoadSaveTest, AMultiColumnRowLackingAColumnEndsTheData) {
 
 // A line of a 3-D text file holds its wavelength, its time and its value in its first three
 // fields; fields after the value are ignored, as a trace's after its Y. A value field that holds
-// no number is NaN, and the load says so.
+// no number (or one beyond the range of a double) is NaN, and the load says so. The times are
+// those of the first wavelength's lines: a later line's time field is read by nobody, and the
+// load says nothing of what it holds.
 TEST_F(TraceFileLoadSaveTest, A3DTextLineReadsItsValueFromTheThirdField) {
   const struct {
-    const char* line;  // in place of data line 6, "450.12\t0.001\t3.25"
+    const char* line;  // in place of data line 6 (the second wavelength's), "450.12\t0.001\t3.25"
     double value;      // NaN: no number, told
+    bool beyond = false;
   } cases[] = {{"450.12\t0.001\t3.25\t9", 3.25},
                {"450.12\t0.001\t3.25\t", 3.25},
                {"450.12\t0.001\t3.25\tnote\t7", 3.25},
                {"450.12\t0.001\t-2e3\tN/A", -2000},
                {"450.12\t0.001\tabc\t9", std::nan("")},
-               {"450.12\t0.001\t\t9", std::nan("")}};
+               {"450.12\t0.001\t\t9", std::nan("")},
+               {"450.12\t0.001\t1e400", std::nan(""), true},
+               {"450.12\tN/A\t3.25", 3.25},
+               {"450.12\t\t3.25", 3.25},
+               {"450.12\t1e400\t3.25", 3.25}};
   const std::string fixture = fxtest::ReadBytes(fxtest::FixturePath("set_3x4.fx3a"));
   const std::string original = "450.12\t0.001\t3.25";
   ASSERT_NE(fixture.find(original), std::string::npos);
@@ -513,9 +618,10 @@ TEST_F(TraceFileLoadSaveTest, A3DTextLineReadsItsValueFromTheThirdField) {
     EXPECT_DOUBLE_EQ(d.Values[6], 100);  // the line after it
     if (std::isnan(c.value)) {
       EXPECT_TRUE(std::isnan(d.Values[5])) << d.Values[5];
-      EXPECT_THAT(boxes.texts(), ElementsAre("The file " + path +
-                                             " holds a field that is not a number (the first on "
-                                             "data line 6): its value is NaN."));
+      EXPECT_THAT(boxes.texts(),
+                  ElementsAre("The file " + path + " holds a field that is not a number" +
+                              (c.beyond ? " a double can hold" : "") +
+                              " (the first on data line 6): its value is NaN."));
     } else {
       EXPECT_EQ(d.Values[5], c.value);
       EXPECT_THAT(boxes.texts(), ElementsAre());

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -498,6 +497,11 @@ TEST_F(StartupWindowTest, ASystemFileWithNothingToReadIsReplacedByTheDefaultsAnd
        "is empty (a save was cut short): every setting it holds takes its default value. It is "
        "replaced by the default settings.",
        false},
+      // Saved by another editor as "Unicode": its lines are not the file's bytes.
+      {"UTF-16 text", std::string("\xFF\xFE[\0F\0i\0l\0e\0s\0]\0\r\0\n\0x\0=\0\x31\0\r\0\n\0", 30),
+       "is UTF-16 (Unicode) text, from which no setting is read: every setting it holds takes its "
+       "default value. It is replaced by the default settings; the file as it was is kept as ",
+       true},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir.file("FXSYS"));
@@ -714,7 +718,7 @@ TEST_F(StartupWindowTest, AMissingFileIsNamedInTheBoxAsItsBytesSay) {
   const platform::MsgHandler previous = platform::SetMsgHandler(nullptr);
   platform::InstallWidgetMsgHandler();
   onNextModal([&shown](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
+    auto* box = qobject_cast<platform::MessageDialog*>(modal);
     ASSERT_NE(box, nullptr);
     shown = box->text();
     box->reject();
@@ -985,6 +989,12 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
     for (const char c : text) press(c, QString(QChar(c)));
     press(Qt::Key_Return, QString());
   };
+  fxtest::MsgBoxAnswerer answers;
+  // Save As to the file already there: Yes to replacing it.
+  const auto saveAs = [&] {
+    if (data::FileExists(saved)) answers.answer(MsgResult::Yes);
+    editor->bsaveasclassic->click();
+  };
   const auto createSequence = [&] {
     editor->Command5->click();
     editor->Optiontit->click();
@@ -1006,16 +1016,16 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
        [&] {
          // The file keeps a first line edited after its sequence was made.
          type(1, "99");
-         editor->bsaveasclassic->click();
+         saveAs();
+         answers.clear();
          ASSERT_EQ(ucn::gMixingProgram.modified, 0);
          editor->bloadclassic->click();
          ASSERT_EQ(editor->Grid1->item(0, 1)->text(), "51");
        }},
   };
-  fxtest::MsgBoxAnswerer answers;
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
-    editor->bsaveasclassic->click();
+    saveAs();
     ASSERT_EQ(ucn::gMixingProgram.modified, 0) << "saved";
     answers.clear();
 
@@ -1037,10 +1047,12 @@ TEST_F(StartupWindowTest, ExitAsksBeforeUnsavedTitratorLinesAreLost) {
   const std::string theirs = fxtest::ReadBytes(saved);
   answers.clear();
   answers.answer(MsgResult::Yes);
+  answers.answer(MsgResult::Yes);
   answers.answer(MsgResult::No);
   window->close();
   EXPECT_EQ(answers.texts(),
             (std::vector<std::string>{"Save Titrator sequence lines before exiting ?",
+                                      data::ReplaceExistingFileQuestion(saved),
                                       data::ChangedOnDiskQuestion(saved)}));
   EXPECT_EQ(processEnds, 0);
   EXPECT_TRUE(window->isVisible());

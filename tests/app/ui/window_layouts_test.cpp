@@ -19,7 +19,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <algorithm>
@@ -214,39 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Plants, LayoutFaultsTest, ::testing::ValuesIn(kPlants),
 // ----- The program's windows
 // -----------------------------------------------------------------------
 
-// Faults the windows are known to have, each with its reason: a fault line that one of them
-// matches is not counted.
-bool Holds(const std::string& fault, const char* a, const char* b) {
-  return fault.find(a) != std::string::npos && fault.find(b) != std::string::npos;
-}
-
-// A graph window's side panel one pixel taller than the client area below its top.
-bool PanelOnePixelLower(const std::string& fault) {
-  static const QRegularExpression line(QStringLiteral(
-      R"(^ControlPanel \(\d+,(\d+) \d+ x (\d+)\) outside \w+ \(0,0 \d+ x (\d+)\)$)"));
-  const QRegularExpressionMatch m = line.match(QString::fromStdString(fault));
-  return m.hasMatch() && m.captured(1).toInt() + m.captured(2).toInt() == m.captured(3).toInt() + 1;
-}
-
-struct KnownFault {
-  std::function<bool(const std::string&)> matches;
-  const char* reason;
-};
-const KnownFault kKnownFaults[] = {
-    {[](const std::string& f) { return Holds(f, "FalseText (", " outside "); },
-     "the graph windows' focus box lies out of sight on purpose"},
-    {PanelOnePixelLower,
-     "the side panel is one pixel taller than the client area, so its lower border stays hidden"},
-};
-
 std::vector<std::string> Faults(const QWidget& w) {
-  std::vector<std::string> out;
-  for (const std::string& fault : LayoutFaults(w)) {
-    bool known = false;
-    for (const KnownFault& k : kKnownFaults) known = known || k.matches(fault);
-    if (!known) out.push_back(fault);
-  }
-  return out;
+  return fxtest::UnintendedLayoutFaults(w);
 }
 
 class WindowLayoutsTest : public fxtest::ProgramSessionTest {
@@ -474,13 +442,21 @@ INSTANTIATE_TEST_SUITE_P(Fonts, MainToolbarLayoutTest, ::testing::Values(1.0, 1.
 struct SmallScreenCase {
   std::int16_t kind;
   double fontScale;
+  // The read-outs as the window shows them (the diode-array window's 3-D view: "X", "Y", "Z" and
+  // an empty one), rather than a cursor's longer values.
+  bool windowsReadouts = false;
+  // A screen of 1280 pixels at one and a half times the size is as wide.
+  int width = kSmallScreen.width();
 };
 
 std::string SmallScreenCaseName(const ::testing::TestParamInfo<SmallScreenCase>& info) {
   static const char* const kinds[] = {"",        "",      "ScanKinetic", "Kinetics",
                                       "Spectra", "Chart", "DiodeArray"};
   return std::string(kinds[info.param.kind]) +
-         (info.param.fontScale == 1.0 ? "StandardFont" : "LargerFont");
+         (info.param.fontScale == 1.0 ? "StandardFont" : "LargerFont") +
+         (info.param.windowsReadouts ? "ItsOwnReadouts" : "") +
+         (info.param.width != kSmallScreen.width() ? std::to_string(info.param.width) + "Wide"
+                                                   : std::string());
 }
 
 class SmallScreenToolbarsTest : public ScaledFontTest,
@@ -489,8 +465,9 @@ class SmallScreenToolbarsTest : public ScaledFontTest,
 TEST_P(SmallScreenToolbarsTest, ShowEveryCaptionWhole) {
   fxtest::MsgBoxAnswerer answers;
   scaleFont(GetParam().fontScale);
+  const QSize screen(GetParam().width, kSmallScreen.height());
   app::startMDI& main = start();
-  main.resize(kSmallScreen);
+  main.resize(screen);
   main.show();
   QApplication::processEvents();
   ASSERT_NE(openMaximised<QWidget>(GetParam().kind), nullptr);
@@ -498,10 +475,12 @@ TEST_P(SmallScreenToolbarsTest, ShowEveryCaptionWhole) {
   app::ShotToolbar& sf = *main.ToolbarSF;
   ShowShotToolbarInUse(sf);
   for (QWidget* control : bar.findChildren<QAbstractButton*>()) control->setEnabled(true);
-  bar.CoordX->setText(QStringLiteral("X 0.02634"));
-  bar.CoordY->setText(QStringLiteral("Y -1234.567"));
+  if (!GetParam().windowsReadouts) {
+    bar.CoordX->setText(QStringLiteral("X 0.02634"));
+    bar.CoordY->setText(QStringLiteral("Y -1234.567"));
+  }
   SettleLayouts();
-  ASSERT_EQ(main.width(), kSmallScreen.width());
+  ASSERT_EQ(main.width(), screen.width());
   ASSERT_TRUE(bar.CoordX->isVisible());
   for (QToolBar* toolbar : {static_cast<QToolBar*>(&bar), static_cast<QToolBar*>(&sf)}) {
     for (QWidget* control : toolbar->findChildren<QWidget*>()) {
@@ -510,7 +489,7 @@ TEST_P(SmallScreenToolbarsTest, ShowEveryCaptionWhole) {
         continue;
       SCOPED_TRACE(control->objectName().toStdString());
       EXPECT_GE(control->width(), control->minimumSizeHint().width());
-      EXPECT_LE(control->mapTo(&main, QPoint(control->width(), 0)).x(), kSmallScreen.width());
+      EXPECT_LE(control->mapTo(&main, QPoint(control->width(), 0)).x(), screen.width());
     }
   }
   EXPECT_THAT(Faults(main), IsEmpty());
@@ -520,13 +499,16 @@ TEST_P(SmallScreenToolbarsTest, ShowEveryCaptionWhole) {
 }
 
 // The kinetics window at the standard font and at the larger font of a desktop that asks for
-// one; the other acquisition windows at the larger font.
+// one; the other acquisition windows at the larger font; the diode-array window with the short
+// read-outs of the 3-D view it opens in.
 INSTANTIATE_TEST_SUITE_P(Windows, SmallScreenToolbarsTest,
                          ::testing::Values(SmallScreenCase{graph::kKineticsWindow, 1.0},
                                            SmallScreenCase{graph::kKineticsWindow, 1.5},
                                            SmallScreenCase{graph::kSpectraWindow, 1.5},
                                            SmallScreenCase{graph::kChartWindow, 1.5},
                                            SmallScreenCase{graph::kDiodeArrayWindow, 1.5},
+                                           SmallScreenCase{graph::kDiodeArrayWindow, 1.0, true,
+                                                           853},
                                            SmallScreenCase{graph::kGlobalModeWindow, 1.5}),
                          SmallScreenCaseName);
 

@@ -888,14 +888,14 @@ TEST_F(Graph5Test, SaveAsWritesTheChosenTraceAndNothingWithoutAChoice) {
   data::gSaveOptions.Selected.fill(0);
   {
     MsgBoxAnswerer answers;
-    w->SaveExternal();
+    w->SaveExternal({});
     EXPECT_TRUE(answers.sawText("No trace selected: nothing was saved."));
   }
   data::gSaveOptions.Selected[2] = -1;
   data::gSaveOptions.NameToSave = (folder / "second.fxw").string();
   data::gSaveOptions.SaveAsAscii = 0;
   data::gSaveOptions.SaveGraphArea = 0;
-  w->SaveExternal();
+  w->SaveExternal({});
   const data::TraceReadResult r = data::ReadBinaryTrace((folder / "second.fxw").string());
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.trace.Count, 30);
@@ -919,7 +919,7 @@ TEST_F(Graph5Test, ATraceSavedThroughSaveAsIsNotAskedAboutAtTheNextRun) {
     data::gSaveOptions.NameToSave = path;
     data::gSaveOptions.SaveAsAscii = 0;
     data::gSaveOptions.SaveGraphArea = 0;
-    w->SaveExternal();
+    w->SaveExternal({});
   };
   w->Menus.mSaveAs->trigger();
   data::gFileDialogs.showSaveDialog = previous;

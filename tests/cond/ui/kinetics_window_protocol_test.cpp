@@ -377,6 +377,95 @@ TEST_F(Graph3ProtocolTest, CurvesThatReplaceSavedOnesAreUnsavedAgain) {
   EXPECT_EQ(askedOnClose(), "WARNING : Nyquist not saved.\r\nDo you still want to close window ?");
 }
 
+// Over a Vorlex run's curves in no file, Run and Get Spectrum say first what refuses their
+// protocol whatever the instrument says (the potentiostat not connected, the technique files
+// gone), asking nothing: the curves stay. Once nothing refuses, a spectrum, whose curves replace
+// the run's, asks about them first: No measures nothing, Yes measures it.
+TEST_F(Graph3ProtocolTest, ProtocolRefusalsComeBeforeTheQuestionAboutTheCurves) {
+  cond::ConductimetrySettings& s = cond::gConductimetrySettings;
+  s.Vorlexrepeat = 6;
+  s.Zpotnbpoints = 8;
+  w->cSingleShot->setChecked(true);
+  w->Checktrace->setChecked(false);
+  w->brun->click();
+  tickUntilIdle();
+  ASSERT_TRUE(atRest());
+  ASSERT_EQ(w->state().DataSaved, core::kFalse);
+  const std::int32_t points = slot(1).PointCount;
+  const int starts = startsReceived();
+  const std::string files[] = {cond::TechniqueFilePath(s.vorlex_file),
+                               cond::TechniqueFilePath(s.zpot_file)};
+  const struct {
+    const char* what;
+    std::function<void()> make, undo;
+  } refusals[] = {
+      {"the potentiostat not connected", [] { cond::DisconnectPotentiostat(); },
+       [] { cond::ConnectPotentiostat(); }},
+      {"the technique files gone",
+       [&] {
+         for (const std::string& f : files) std::filesystem::rename(f, f + ".away");
+       },
+       [&] {
+         for (const std::string& f : files) std::filesystem::rename(f + ".away", f);
+       }},
+  };
+  const struct {
+    const char* what;
+    std::function<void()> click;
+  } commands[] = {
+      {"Run", [&] { w->brun->click(); }},
+      {"Get Spectrum", [&] { w->RunZpot(); }},
+  };
+  for (const auto& r : refusals) {
+    r.make();
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(r.what) + ", " + c.what);
+      answers.clear();
+      answers.answer(platform::MsgResult::Yes);
+      c.click();
+      tickUntilIdle();
+      EXPECT_EQ(answers.texts(), std::vector<std::string>{kProtocolNotLoadedText});
+      EXPECT_TRUE(atRest());
+      EXPECT_EQ(startsReceived(), starts);
+      EXPECT_EQ(slot(1).PointCount, points);
+      EXPECT_EQ(w->state().DataSaved, core::kFalse);
+    }
+    r.undo();
+  }
+  ASSERT_EQ(cond::gConductimeterConnected, 1);
+
+  answers.clear();
+  answers.answer(platform::MsgResult::No);
+  w->RunZpot();
+  ASSERT_EQ(answers.texts().size(), 1u);
+  EXPECT_EQ(answers.texts()[0].rfind("WARNING : ", 0), 0u) << answers.texts()[0];
+  EXPECT_NE(answers.texts()[0].find("Do you still want to run acquisition ?"), std::string::npos);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(startsReceived(), starts);
+  answers.clear();
+  answers.answer(platform::MsgResult::Yes);
+  w->RunZpot();
+  EXPECT_EQ(answers.texts().size(), 1u);
+  EXPECT_TRUE(w->Timer1->isActive());
+  tickUntilIdle();
+  EXPECT_EQ(startsReceived(), starts + 1);
+  EXPECT_EQ(slot(1).PointCount, 8);
+
+  // A refusal only the instrument gives comes after the question; the curves it leaves in place
+  // are still in no file, and the window's close asks about them.
+  ASSERT_EQ(w->state().DataSaved, core::kFalse);
+  sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = true; });
+  answers.clear();
+  answers.answer(platform::MsgResult::Yes);
+  w->brun->click();
+  tickUntilIdle();
+  ASSERT_EQ(answers.texts().size(), 2u);
+  EXPECT_EQ(answers.texts()[1], kProtocolNotLoadedText);
+  EXPECT_TRUE(atRest());
+  EXPECT_EQ(slot(1).PointCount, 8);
+  EXPECT_EQ(w->state().DataSaved, core::kFalse);
+}
+
 TEST_F(Graph3ProtocolTest, RefusalsAreReportedAndEndTheRun) {
   cond::gConductimetrySettings.Vorlexrepeat = 10;
   sim_->withChannel(1, [](sim::SimChannel& ch) { ch.refuseEnd = true; });

@@ -662,7 +662,7 @@ TEST_F(GraphDADTest, AverageOfRunsShownClearedAndRefusedForAnotherShape) {
   data::gSaveOptions.NameToSave = dir.file("avgslice.fxw");
   data::gSaveOptions.SaveAsAscii = 0;
   data::gSaveOptions.SaveGraphArea = 0;
-  w.SaveExternal();
+  w.SaveExternal({});
   const data::TraceReadResult back = data::ReadTraceFile(dir.file("avgslice.fxw"));
   ASSERT_TRUE(back.ok()) << back.message;
   ASSERT_EQ(back.trace.Count, w.state().Plots.Slot[5].PointCount);
@@ -772,7 +772,7 @@ TEST_F(GraphDADTest, ASliceSavedThroughSaveAsKeepsItsFile) {
     data::gSaveOptions.NameToSave = path;
     data::gSaveOptions.SaveAsAscii = 0;
     data::gSaveOptions.SaveGraphArea = 0;
-    w.SaveExternal();
+    w.SaveExternal({});
   };
   w.mSaveAs_Click();
   data::gFileDialogs.showSaveDialog = previous;

@@ -25,6 +25,7 @@
 
 #include "core/app_state.h"
 #include "core/dialog_helpers.h"
+#include "data/loaded_file.h"
 #include "graph/graph_state.h"
 #include "graph/ui/axis_controls.h"
 #include "graph/ui/graph_image.h"
@@ -320,10 +321,14 @@ TEST_F(GraphPrintTest, CancelEscapeAndLogarithmicLimitsPrintNothing) {
   EXPECT_TRUE(gPrintOptions & kPrintCancelled);
   EXPECT_EQ(fxtest::ReadBytes(pdf.toStdString()), "old page");
 
-  // Confirmed, but a logarithmic axis down to 0: no page, and the old file stays.
+  // Confirmed, the old file let go, but a logarithmic axis down to 0: no page, and the old file
+  // stays.
   w.CWGraph1->setAxisLog(GraphWidget::kXAxis, true);
   AnswerPrintDialog([](PrintG& d) { d.bOK->click(); });
+  fxtest::MsgBoxAnswerer yes({platform::MsgResult::Yes});
   PrintGraphWindow(gPrintOptions, w);
+  EXPECT_EQ(yes.texts(),
+            std::vector<std::string>{data::ReplaceExistingFileQuestion(pdf.toStdString())});
   EXPECT_EQ(gPrintOptions, kPrintComments);
   EXPECT_EQ(fxtest::ReadBytes(pdf.toStdString()), "old page");
 }
@@ -350,8 +355,9 @@ class PdfFile : public ::testing::Test {
   QString path;
 };
 
-// Without a printer the page goes to a PDF file, replaced as any save replaces a file; a file
-// that cannot be written is named with the reason, and a pipe under the name is not waited on.
+// Without a printer the page goes to a PDF file, replaced as any save replaces a file once the
+// user agreed to; a file that cannot be written is named with the reason, asking nothing first,
+// and a pipe under the name is not waited on.
 TEST_F(PdfFile, IsReplacedWholeOrNamedWithTheReason) {
   namespace fs = std::filesystem;
 
@@ -359,9 +365,9 @@ TEST_F(PdfFile, IsReplacedWholeOrNamedWithTheReason) {
   fxtest::WriteBytes(good, "old page");
   path = QString::fromStdString(good);
   {
-    fxtest::MsgBoxAnswerer answers;
+    fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes});
     EXPECT_TRUE(PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QString(), page));
-    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(good)});
   }
   EXPECT_EQ(fxtest::ReadBytes(good).substr(0, 5), "%PDF-");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -395,9 +401,12 @@ TEST_F(PdfFile, ANameThatIsNotUtf8IsTheOneWritten) {
   fxtest::WriteBytes(chosen, "old page");
   for (const std::string& file : {chosen, folder + "/graph.pdf"}) {
     path = QFile::decodeName(QByteArray::fromStdString(file));
-    fxtest::MsgBoxAnswerer answers;
+    const bool there = fs::exists(file);
+    fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes});
     EXPECT_TRUE(PrintOnPrinterOrPdf(nullptr, QStringLiteral("Print"), QString(), page));
-    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ(answers.texts(),
+              there ? std::vector<std::string>{data::ReplaceExistingFileQuestion(file)}
+                    : std::vector<std::string>{});
     EXPECT_EQ(fxtest::ReadBytes(file).substr(0, 5), "%PDF-");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
@@ -435,9 +444,10 @@ TEST_F(PdfFile, PicturesGoToTheFileChosenByItsBytes) {
     for (const std::string& twin : twins) fxtest::WriteBytes(twin, "a twin");
     {
       path = shown(chosen);
-      fxtest::MsgBoxAnswerer answers;
+      fxtest::MsgBoxAnswerer answers({platform::MsgResult::Yes});
       EXPECT_TRUE(w.write());
-      EXPECT_TRUE(answers.shown().empty());
+      EXPECT_EQ(answers.texts(),
+                std::vector<std::string>{data::ReplaceExistingFileQuestion(chosen)});
       EXPECT_NE(fxtest::ReadBytes(chosen), "old picture");
     }
     {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "data/data3d.h"
 #include "data/file_dialog_rules.h"
@@ -27,6 +28,7 @@
 #include "graph/ui/plot_legend.h"
 #include "msgbox_answerer.h"
 #include "plain_user.h"
+#include "platform/safe_write.h"
 #include "platform/text_codec.h"
 #include "test_paths.h"
 
@@ -273,7 +275,8 @@ TEST_F(SaveDialogTest, TypingTheNameAListedFileShowsIsThatFile) {
 }
 
 // The chosen trace's name in the dialog shows the file it is in: a save refused after the
-// dialog's own checks leaves it, a save made shows the new file.
+// dialog's own checks leaves it, a save made shows the new file. A file no save may replace
+// (write-protected) is refused with the reason, without asking first whether to rewrite it.
 TEST_F(SaveDialogTest, TheChosenNameShowsOnlyWhatWasSaved) {
   namespace fs = std::filesystem;
   analysis::Graph1* w = window();
@@ -286,8 +289,8 @@ TEST_F(SaveDialogTest, TheChosenNameShowsOnlyWhatWasSaved) {
     const QString before = d.FilesName[3]->text();
     d.Filesnames->setText(QStringLiteral("locked"));
     d.OK->click();
-    ASSERT_EQ(boxes.texts().size(), 2u);  // the question, then why the save failed
-    EXPECT_THAT(boxes.texts()[1], ::testing::HasSubstr("The file is write-protected."));
+    ASSERT_EQ(boxes.texts().size(), 1u);  // why the save failed
+    EXPECT_THAT(boxes.texts()[0], ::testing::HasSubstr("The file is write-protected."));
     EXPECT_EQ(d.FilesName[3]->text(), before);
     EXPECT_EQ(ReadTraceFile(locked).trace.Header.Comment, "locked");
 
@@ -325,6 +328,68 @@ TEST_F(SaveDialogTest, SavingOverAFileAsksFirst) {
     EXPECT_EQ(boxes.shown()[2].text, data::ChangedOnDiskQuestion(path));
     EXPECT_TRUE(ReadTraceFile(path).ok());
   });
+}
+
+// Save As of a loaded trace over x.fxw, which another program rewrites while the overwrite
+// question is open: the user is asked again about the file as it is now, and a No keeps it; Yes
+// to the file as it is replaces it. A name that was free when the user chose it is taken only
+// while it stays free: another program's file made there meanwhile stays, and the save says so.
+const char* gTakenMeanwhile = nullptr;
+void TakeTheNameBeforeRename(platform::SafeWriteStep step) {
+  if (step != platform::SafeWriteStep::BeforeRename || !gTakenMeanwhile) return;
+  // Written once, by a writer of its own.
+  const std::string path = std::exchange(gTakenMeanwhile, nullptr);
+  fxtest::WriteTrace(path, 5, "another program's");
+}
+
+TEST_F(SaveDialogTest, ReplacesOnlyTheFileTheUserAgreedToReplace) {
+  analysis::Graph1* w = window();
+  const std::string path = dir.file("out/x.fxw");
+  fxtest::WriteTrace(path, 5, "theirs");
+  gSaveOptions.SaveAsAscii = 0;
+  const std::string rewrite =
+      ShortenPath(path, 55) + " file already exist .\r\nDo you want to rewrite file ?";
+  const auto rewrittenWhileAsked = [&] {
+    fxtest::WriteTrace(path, 5, "rewritten meanwhile");
+    return MsgResult::Yes;
+  };
+  const std::string free = dir.file("out/free.fxw");
+  gTakenMeanwhile = free.c_str();
+  saveAs(*w, [&](SaveFile& d) {
+    const QString before = d.FilesName[3]->text();
+    {
+      MsgBoxAnswerer boxes;
+      boxes.answerWith(rewrittenWhileAsked);
+      boxes.answer(MsgResult::No);
+      d.Filesnames->setText(QStringLiteral("x"));
+      d.OK->click();
+      EXPECT_EQ(boxes.texts(),
+                (std::vector<std::string>{rewrite, data::ChangedWhileAskedQuestion(path)}));
+      EXPECT_EQ(ReadTraceFile(path).trace.Header.Comment, "rewritten meanwhile");
+      EXPECT_EQ(d.FilesName[3]->text(), before);
+    }
+    {
+      MsgBoxAnswerer boxes;
+      boxes.answerWith(rewrittenWhileAsked);
+      boxes.answer(MsgResult::Yes);
+      d.OK->click();
+      EXPECT_EQ(boxes.texts().size(), 2u);
+      EXPECT_EQ(ReadTraceFile(path).trace.Header.Comment, "c");
+    }
+    {
+      MsgBoxAnswerer boxes;
+      platform::testing::SetStepFunction(TakeTheNameBeforeRename);
+      d.Filesnames->setText(QStringLiteral("free"));
+      d.OK->click();
+      platform::testing::SetStepFunction(nullptr);
+      ASSERT_EQ(boxes.texts().size(), 1u) << "no question, then why nothing was saved";
+      EXPECT_THAT(boxes.texts()[0], ::testing::HasSubstr(free));
+      EXPECT_EQ(ReadTraceFile(free).trace.Header.Comment, "another program's");
+      EXPECT_EQ(d.FilesName[3]->text().toStdString(), ShortenPath(path, 25))
+          << "the trace is in the file it saved before";
+    }
+  });
+  EXPECT_EQ(w->Plots().Slot[3].FileName, path);
 }
 
 // Several traces make one multi-column file, which needs one X axis and no huge trace.

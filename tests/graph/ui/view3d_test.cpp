@@ -585,21 +585,43 @@ TEST_F(View3DTest, ControlsShowTheirTextsAndTheBottomRowFits) {
     EXPECT_FALSE(button->text().isEmpty()) << button->objectName().toStdString();
   }
 
-  LayOut(w, QSize(1000, 700), Qt::WindowMaximized);
-  Layout3DView(w, c, -1);
-  // Nothing cut: each text has the room it asks for.
-  for (QWidget* x : {static_cast<QWidget*>(c.Commanddefault), static_cast<QWidget*>(c.labelX),
-                     static_cast<QWidget*>(c.labelY)}) {
-    EXPECT_GE(x->width(), x->sizeHint().width()) << x->objectName().toStdString();
-  }
-  // The bottom row from left to right without overlap: caption, wavelength boxes, rotate left,
-  // default view, rotate right, caption, time boxes.
-  const auto right = [](QWidget* x) { return x->x() + x->width(); };
-  const std::vector<QWidget*> row{c.labelY,         c.textY3dmin, c.textY3dmax, c.Xrot[2],
-                                  c.Commanddefault, c.Xrot[1],    c.labelX,     w.TextXmin};
-  for (std::size_t i = 0; i + 1 < row.size(); ++i) {
-    EXPECT_LE(right(row[i]), row[i + 1]->x()) << row[i]->objectName().toStdString() << " runs into "
-                                              << row[i + 1]->objectName().toStdString();
+  // As wide as a screen of 1280 pixels at one and a half times the size leaves the window, and
+  // of 800 pixels, then narrower still: the controls go up to a row of their own where the bottom
+  // row has no room for them.
+  for (const int width : {1000, 853, 800, 700, 620}) {
+    SCOPED_TRACE(width);
+    LayOut(w, QSize(width, 700), Qt::WindowMaximized);
+    Layout3DView(w, c, -1);
+    // Nothing cut: each text has the room it asks for.
+    for (QWidget* x : {static_cast<QWidget*>(c.Commanddefault), static_cast<QWidget*>(c.labelX),
+                       static_cast<QWidget*>(c.labelY)}) {
+      EXPECT_GE(x->width(), x->sizeHint().width()) << x->objectName().toStdString();
+    }
+    // No control over another, nor under the 3-D graph, and all within the window.
+    const std::vector<QWidget*> shown{c.labelY,   c.textY3dmin, c.textY3dmax,     c.Xrot[2],
+                                      c.Xrot[1],  c.labelX,     c.Commanddefault, w.TextXmin,
+                                      w.TextXmax, c.CWGraph3D1};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_TRUE(w.rect().contains(shown[i]->geometry())) << shown[i]->objectName().toStdString();
+      for (std::size_t j = i + 1; j < shown.size(); ++j) {
+        EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+            << shown[i]->objectName().toStdString() << " over "
+            << shown[j]->objectName().toStdString();
+      }
+    }
+    // In their order from left to right: caption, wavelength boxes; rotate left, default view,
+    // rotate right; caption, time boxes.
+    const auto right = [](QWidget* x) { return x->x() + x->width(); };
+    for (const std::vector<QWidget*>& row :
+         {std::vector<QWidget*>{c.labelY, c.textY3dmin, c.textY3dmax},
+          std::vector<QWidget*>{c.Xrot[2], c.Commanddefault, c.Xrot[1]},
+          std::vector<QWidget*>{c.labelX, w.TextXmin, w.TextXmax}}) {
+      for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+        EXPECT_LE(right(row[i]), row[i + 1]->x())
+            << row[i]->objectName().toStdString() << " runs into "
+            << row[i + 1]->objectName().toStdString();
+      }
+    }
   }
 }
 

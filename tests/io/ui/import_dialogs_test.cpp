@@ -29,6 +29,7 @@
 #include "platform/safe_write.h"
 #include "stub_analysis_window.h"
 #include "test_paths.h"
+#include "unicode_files.h"
 
 namespace {
 
@@ -174,17 +175,25 @@ TEST_F(ImportDialogsTest, TypedFileNameIsReadAtOk) {
 
 // The import reads a field by its own rule through the data files' one reading: an exponent of
 // D and the "&H" and "&O" numbers as well; "NaN", "Inf" and "Infinity" where the field ends after
-// them. Any other field holds no number: NaN, never 0, and the import says how many.
+// them. Any other field holds no number: NaN, never 0, and the import says how many. A number the
+// form cannot hold (beyond the range of a double, "&H" or "&O" beyond 32 bits) refuses the
+// import, as a run-time error in the reading does; none is kept wrapped or cut.
 TEST_F(ImportDialogsTest, AFieldIsReadByTheImportsOwnRule) {
   const double none = std::nan("");
+  enum Outcome { Number, NoNumber, Refused };
   const struct {
     const char* field;
     double value;
-    bool number;
-  } fields[] = {{"Info", none, false},   {"Information", none, false}, {"Infinity", HUGE_VAL, true},
-                {"inf", HUGE_VAL, true}, {"-nan", none, true},         {"N/A", none, false},
-                {"", none, false},       {"abc", none, false},         {"1.5D+03", 1500, true},
-                {"&H10", 16, true}};
+    Outcome outcome;
+  } fields[] = {{"Info", none, NoNumber},       {"Information", none, NoNumber},
+                {"Infinity", HUGE_VAL, Number}, {"inf", HUGE_VAL, Number},
+                {"-nan", none, Number},         {"N/A", none, NoNumber},
+                {"", none, NoNumber},           {"abc", none, NoNumber},
+                {"1.5D+03", 1500, Number},      {"&H10", 16, Number},
+                {"&HFFFFFFFF", -1, Number},     {"&H0000000010", 16, Number},
+                {"&O37777777777", -1, Number},  {"&H100000000", none, Refused},
+                {"&H123456789", none, Refused}, {"&O40000000000", none, Refused},
+                {"1e400", none, Refused}};
   for (const auto& c : fields) {
     SCOPED_TRACE(std::string("field \"") + c.field + "\"");
     std::string text;
@@ -201,17 +210,81 @@ TEST_F(ImportDialogsTest, AFieldIsReadByTheImportsOwnRule) {
     MsgBoxAnswerer boxes;
     dialog.bOK_Click();
     const graph::PlotExchange& x = graph::gPlotExchange;
+    if (c.outcome == Refused) {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Incorrect data format"});
+      EXPECT_EQ(x.PlotCount, 0);
+      EXPECT_NE(dialog.result(), QDialog::Accepted);
+      continue;
+    }
     ASSERT_EQ(x.PlotCount, 1);
     ASSERT_EQ(x.Slot[1].PointCount, 12);
     const double y = x.Slot[1].Y[6];
     EXPECT_TRUE(y == c.value || (std::isnan(y) && std::isnan(c.value))) << y;
     EXPECT_DOUBLE_EQ(x.Slot[1].Y[7], 14);
-    if (c.number) {
+    if (c.outcome == Number) {
       EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
     } else {
       EXPECT_EQ(boxes.texts(), std::vector<std::string>{"1 field of the rows kept is not a number "
                                                         "(the first in row 6): its value is NaN."});
     }
+  }
+}
+
+// A text file as other programs export it: its encoding told by its byte-order mark (spreadsheet
+// programs write "CSV UTF-8" and "Unicode text", UTF-16), its columns cut at the separator before
+// a decimal comma is read. The title row is read as the text it is and cut off by a click on it.
+TEST_F(ImportDialogsTest, AFileIsReadAsItsTextWithItsColumnsCutAtTheSeparator) {
+  enum Encoding { Ansi, Utf8, Utf16LittleEndian, Utf16BigEndian };
+  const struct {
+    const char* what;
+    Encoding encoding;
+    const char* separator;  // as the box holds it
+    const char* row;        // row i: "#" stands for i
+    double x1, y1, y12;
+  } files[] = {
+      {"a CSV of three columns", Ansi, ",", "#,1#,7", 1, 11, 112},
+      {"a CSV of three columns, Y with a point", Ansi, ",", "#,1#.5,7", 1, 11.5, 112.5},
+      {"decimal commas between ';'", Ansi, ";", "#,5;2,#;7,25", 1.5, 2.1, 2.12},
+      {"decimal commas between '.'", Ansi, ".", "#,5.2,#.7,25", 1.5, 2.1, 2.12},
+      {"CSV UTF-8 with its mark", Utf8, ",", "#,1#,7", 1, 11, 112},
+      {"CSV UTF-8, its numbers quoted with decimal commas", Utf8, ",", "\"#,5\",\"1#,25\",\"7\"",
+       1.5, 11.25, 112.25},
+      {"Unicode text, little-endian", Utf16LittleEndian, "Tab", "#\t1#,5\t7", 1, 11.5, 112.5},
+      {"Unicode text, big-endian", Utf16BigEndian, "Tab", "#\t1#\t7", 1, 11, 112},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    const char sep = io::ColumnSeparator(f.separator);
+    std::string text = std::string("Time (\xB5s)") + sep + "Signal\r\n";
+    for (int i = 1; i <= 12; ++i) {
+      std::string row = f.row;
+      for (std::size_t k = row.find('#'); k != std::string::npos; k = row.find('#'))
+        row.replace(k, 1, std::to_string(i));
+      text += row + "\r\n";
+    }
+    const std::string bytes = f.encoding == Ansi ? text
+                              : f.encoding == Utf8
+                                  ? fxtest::Utf8WithMark(text)
+                                  : fxtest::Utf16WithMark(text, f.encoding == Utf16LittleEndian);
+    fxtest::WriteBytes(dir.file("export.txt"), bytes);
+    graph::ClearPlotExchange();
+    data::gImportFromClipboard = 0;
+    io::ImportFile dialog;
+    dialog.XYOption->click();
+    dialog.ComboSepCol->setCurrentText(f.separator);
+    click(dialog.pTextFile, "export.txt");
+    ASSERT_EQ(dialog.Rows.LineCount, 13);
+    EXPECT_EQ(dialog.lX[1]->text(), QStringLiteral("Time (\u00B5s)"));
+    dialog.lIndex_MouseUp(1, true);  // the title row cut
+    MsgBoxAnswerer boxes;
+    dialog.bOK_Click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    const graph::PlotExchange& x = graph::gPlotExchange;
+    ASSERT_EQ(x.PlotCount, 1);
+    ASSERT_EQ(x.Slot[1].PointCount, 12);
+    EXPECT_DOUBLE_EQ(x.Slot[1].X[1], f.x1);
+    EXPECT_DOUBLE_EQ(x.Slot[1].Y[1], f.y1);
+    EXPECT_DOUBLE_EQ(x.Slot[1].Y[12], f.y12);
   }
 }
 

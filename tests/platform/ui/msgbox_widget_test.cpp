@@ -1,42 +1,61 @@
 // The message box the program shows: a text that names a file shows the name as the file dialogs
 // do (its bytes on the disk are UTF-8), and the program's own Windows-1252 texts keep their
-// characters; a name longer than the screen is wide keeps the box within the screen.
+// characters; each button answers with its own result; a name longer than the screen is wide, or
+// a text taller than the screen, keeps the box within the screen, and the box then waits idle.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QString>
+#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextOption>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/msgbox.h"
 #include "platform/ui/msgbox_widget.h"
 
 namespace {
 
+// The box the program shows now, or null (a failure).
+platform::MessageDialog* BoxShown() {
+  auto* box = qobject_cast<platform::MessageDialog*>(QApplication::activeModalWidget());
+  if (!box) ADD_FAILURE() << "no message box shown";
+  return box;
+}
+
+// Runs `show`, which opens a box, with the program's boxes installed; `look` sees the box shown.
+void WithBox(const std::function<void()>& show,
+             const std::function<void(platform::MessageDialog&)>& look) {
+  const platform::MsgHandler before = platform::SetMsgHandler(nullptr);
+  platform::InstallWidgetMsgHandler();
+  QTimer::singleShot(0, [&look] {
+    if (platform::MessageDialog* box = BoxShown()) look(*box);
+  });
+  show();
+  platform::SetMsgHandler(before);
+}
+
 // The text and title of the box that `show` opens, read from the box itself, which is then
 // closed.
 std::pair<QString, QString> ShownBox(const std::function<void()>& show) {
   std::pair<QString, QString> seen;
-  const platform::MsgHandler before = platform::SetMsgHandler(nullptr);
-  platform::InstallWidgetMsgHandler();
-  QTimer::singleShot(0, [&seen] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) {
-      ADD_FAILURE() << "no message box shown";
-      return;
-    }
-    seen = {box->text(), box->windowTitle()};
-    box->reject();
+  WithBox(show, [&seen](platform::MessageDialog& box) {
+    seen = {box.text(), box.windowTitle()};
+    box.reject();
   });
-  show();
-  platform::SetMsgHandler(before);
   return seen;
 }
 
@@ -81,20 +100,97 @@ TEST(MsgBoxWidgetTest, NamesShowAsTheirBytesSayAndTheProgramsTextsKeepTheirChara
                                      "es"));
 }
 
-// What a shown box looks like, read from it, and the box then closed.
+// Each set of buttons shows its captions in the order listed, with the asked one as default,
+// and each button answers with its own result; Escape gives Cancel or No where the box has one,
+// else its first button. The icon shows where one is asked.
+TEST(MsgBoxWidgetTest, EachButtonAnswersWithItsOwnResult) {
+  using platform::MsgButtons;
+  using platform::MsgIcon;
+  using platform::MsgResult;
+  const struct {
+    MsgButtons buttons;
+    MsgIcon icon;
+    int defaultButton;
+    std::vector<MsgResult> results;
+    MsgResult escape;
+  } cases[] = {
+      {MsgButtons::Ok, MsgIcon::None, 1, {MsgResult::Ok}, MsgResult::Ok},
+      {MsgButtons::OkCancel,
+       MsgIcon::Information,
+       2,
+       {MsgResult::Ok, MsgResult::Cancel},
+       MsgResult::Cancel},
+      {MsgButtons::AbortRetryIgnore,
+       MsgIcon::Critical,
+       2,
+       {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore},
+       MsgResult::Abort},
+      {MsgButtons::YesNoCancel,
+       MsgIcon::Question,
+       3,
+       {MsgResult::Yes, MsgResult::No, MsgResult::Cancel},
+       MsgResult::Cancel},
+      {MsgButtons::YesNo, MsgIcon::Exclamation, 2, {MsgResult::Yes, MsgResult::No}, MsgResult::No},
+      {MsgButtons::RetryCancel,
+       MsgIcon::None,
+       1,
+       {MsgResult::Retry, MsgResult::Cancel},
+       MsgResult::Cancel},
+  };
+  const QStringList captions = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.buttons));
+    // One box per button, clicked; one more left with Escape.
+    for (std::size_t pick = 0; pick <= c.results.size(); ++pick) {
+      QStringList shown;
+      bool iconShown = false;
+      int defaultAt = -1;
+      MsgResult answer = MsgResult::Ok;
+      WithBox(
+          [&] { answer = platform::MsgBox("Go on ?", c.buttons, c.icon, "Run", c.defaultButton); },
+          [&](platform::MessageDialog& box) {
+            const QList<QAbstractButton*> buttons = box.buttons();
+            for (int i = 0; i < buttons.size(); ++i) {
+              shown << buttons[i]->text().remove('&');
+              if (static_cast<QPushButton*>(buttons[i])->isDefault()) defaultAt = i + 1;
+            }
+            const auto* icon = box.findChild<QLabel*>(QStringLiteral("icon"));
+            iconShown = icon && !icon->pixmap().isNull();
+            if (pick < c.results.size()) {
+              buttons[static_cast<int>(pick)]->click();
+            } else {
+              QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+              QApplication::sendEvent(&box, &escape);
+            }
+          });
+      ASSERT_EQ(shown.size(), static_cast<int>(c.results.size()));
+      for (std::size_t i = 0; i < c.results.size(); ++i)
+        EXPECT_EQ(shown[static_cast<int>(i)], captions[static_cast<int>(c.results[i]) - 1]);
+      EXPECT_EQ(defaultAt, c.defaultButton);
+      EXPECT_EQ(iconShown, c.icon != MsgIcon::None);
+      EXPECT_EQ(answer, pick < c.results.size() ? c.results[pick] : c.escape);
+    }
+  }
+}
+
+// What a shown box looks like, read from it over a second of its wait, and the box then closed.
 struct Seen {
-  QString text;
-  QRect frame;
-  QRect room;
-  QSize size;
-  QSize label;    // the label's room for its text
-  QSize laidOut;  // the text as laid out there
+  QString text;  // what its text area shows
+  QRect frame;   // the box on the screen
+  QRect room;    // the screen's room for windows
+  bool buttonsInRoom = false;
+  QSize laidOutIn;  // the text area's room for the text
+  QSizeF laidOut;   // the text as laid out there
+  int lines = 0;    // the lines it takes
+  bool scrolls = false;
+  int paints = -1;  // paint events of the box and everything in it during that second
+  bool resized = false;
 };
 
 Seen SeenOf(const std::function<void()>& show) {
   Seen seen;
   QTimer::singleShot(0, [&seen] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!box) {
       ADD_FAILURE() << "no message box shown";
       return;
@@ -104,14 +200,43 @@ Seen SeenOf(const std::function<void()>& show) {
     QEvent layoutAgain(QEvent::LayoutRequest);
     QApplication::sendEvent(box, &layoutAgain);
     box->grab();
-    seen = {box->text(), box->frameGeometry(), box->screen()->availableGeometry(), box->size(), {},
-            {}};
-    // The label shows its text as a document, which says how wide and high its lines are.
-    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    const auto* document = label ? label->findChild<QTextDocument*>() : nullptr;
-    if (document) {
-      seen.label = label->contentsRect().size();
-      seen.laidOut = QSizeF(document->idealWidth(), document->size().height()).toSize();
+    QApplication::processEvents();
+    // A second of its wait, its paints counted.
+    struct PaintCount : QObject {
+      QWidget* box = nullptr;
+      int paints = 0;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && w && w->window() == box) ++paints;
+        return false;
+      }
+    } count;
+    count.box = box;
+    const QSize before = box->size();
+    qApp->installEventFilter(&count);
+    QEventLoop wait;
+    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    qApp->removeEventFilter(&count);
+    seen.paints = count.paints;
+    seen.resized = box->size() != before;
+    seen.frame = box->frameGeometry();
+    seen.room = box->screen()->availableGeometry();
+    seen.buttonsInRoom = true;
+    for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+      const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+      seen.buttonsInRoom = seen.buttonsInRoom && button->isVisible() && seen.room.contains(at);
+    }
+    // The text area shows its text as a document, which says how wide and high its lines are.
+    if (auto* message = qobject_cast<platform::MessageDialog*>(box)) {
+      const QTextEdit& area = message->textArea();
+      const QTextDocument* document = area.document();
+      seen.text = document->toPlainText();
+      seen.laidOutIn = area.viewport()->size();
+      seen.laidOut = QSizeF(document->idealWidth(), document->size().height());
+      for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        seen.lines += b.layout()->lineCount();
+      seen.scrolls = area.verticalScrollBar()->isVisible();
     }
     box->reject();
   });
@@ -119,44 +244,58 @@ Seen SeenOf(const std::function<void()>& show) {
   return seen;
 }
 
-// Run on a screen of 800 x 600 (the platform_ui_msgbox_small_screen entry), where Qt lets a box
-// take the whole width for a word it cannot break.
-TEST(MsgBoxOnASmallScreenTest, ALongPathKeepsTheBoxWithinTheScreenAndTheTextWhole) {
+// The text as its area shows it: every character, each line break one.
+QString AsShown(const std::string& text) {
+  return QString::fromStdString(text).replace("\r\n", "\n").replace('\r', '\n');
+}
+
+// Run on a screen of 800 x 600 (the platform_ui_msgbox_small_screen entry), where a word that
+// cannot break at a blank would take more than the whole width: the box stays within the screen,
+// its text broken over lines but whole, its buttons in sight, and it waits without painting.
+TEST(MsgBoxOnASmallScreenTest, ALongTextKeepsTheBoxWithinTheScreenAndIdle) {
   const platform::MsgHandler before = platform::SetMsgHandler(nullptr);
   platform::InstallWidgetMsgHandler();
   const std::string folder = "/tmp/fx tmp/" + std::string(138, 'd');
+  std::string manyLines;
+  for (int i = 1; i <= 80; ++i) manyLines += "Line " + std::to_string(i) + " of the list\r\n";
   const struct {
     const char* what;
     std::string text;
+    bool scrolls;
   } cases[] = {
       {"a file in a deep temporary folder",
-       "Can not read file " + folder + "/fx000001.tmp\rNo such file."},
-      {"one name longer than the screen", "Can not write " + std::string(200, 'n') + "."},
+       "Can not read file " + folder + "/fx000001.tmp\rNo such file.", false},
+      {"one name longer than the screen", "Can not write " + std::string(200, 'n') + ".", false},
       {"a path with backslashes",
-       "C:\\Program Files\\" + std::string(180, 'w') + "\\trace.fxw already exists."},
+       "C:\\Program Files\\" + std::string(180, 'w') + "\\trace.fxw already exists.", false},
+      {"a name of 120 letters", "Can not read file /home/u/" + std::string(120, 'a') + ".fxw",
+       false},
+      {"more lines than the screen is high", manyLines + "Go on ?", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Seen seen = SeenOf([&] { platform::MsgBox(c.text); });
+    const Seen seen = SeenOf([&] { platform::MsgBox(c.text, platform::MsgButtons::YesNo); });
     EXPECT_TRUE(seen.room.contains(seen.frame))
         << seen.frame.x() << ',' << seen.frame.y() << ' ' << seen.frame.width() << 'x'
         << seen.frame.height() << " on " << seen.room.width() << 'x' << seen.room.height();
-    // Broken over lines, not cut: every line within the label, and every character still the
-    // name's own.
-    EXPECT_LE(seen.laidOut.width(), seen.label.width());
-    EXPECT_LE(seen.laidOut.height(), seen.label.height());
+    EXPECT_TRUE(seen.buttonsInRoom);
+    EXPECT_LE(seen.paints, 2) << "the box keeps painting while it waits";
+    EXPECT_FALSE(seen.resized);
+    // Broken over lines, not cut: every line within the text area's width, every line in sight
+    // or scrolled to, and every character the text's own.
+    EXPECT_LE(seen.laidOut.width(), seen.laidOutIn.width());
     EXPECT_GT(seen.laidOut.height(), 0);
-    EXPECT_EQ(seen.text.toStdString(), c.text);
+    EXPECT_EQ(seen.scrolls, c.scrolls);
+    if (!c.scrolls) {
+      EXPECT_LE(seen.laidOut.height(), seen.laidOutIn.height());
+    }
+    EXPECT_EQ(seen.text, AsShown(c.text));
   }
-  // A text that fits keeps the size Qt gives it.
-  const std::string shortText = "Can not read file " + folder.substr(0, 40) + ".";
+  // A text that fits takes its own lines, broken nowhere else.
+  const std::string shortText = "Can not read file " + folder.substr(0, 40) + ".\rNo such file.";
   const Seen fits = SeenOf([&] { platform::MsgBox(shortText); });
-  const Seen qts = SeenOf([&] {
-    QMessageBox plain(QMessageBox::NoIcon, QString::fromUtf8(platform::kAppTitle),
-                      QString::fromStdString(shortText), QMessageBox::Ok);
-    plain.exec();
-  });
-  EXPECT_EQ(fits.size, qts.size);
+  EXPECT_EQ(fits.lines, 2);
+  EXPECT_LE(fits.paints, 2);
   platform::SetMsgHandler(before);
 }
 

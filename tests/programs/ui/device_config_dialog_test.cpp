@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "installed_controller.h"
+#include "msgbox_answerer.h"
 #include "platform/beep.h"
 #include "programs/device_config.h"
 #include "programs/programs_state.h"
@@ -21,7 +23,6 @@
 #include "programs/ui/program_editor.h"
 #include "tests/programs/programs_fixture.h"
 #include "ucn/shot_controller.h"
-#include "installed_controller.h"
 
 namespace {
 
@@ -107,6 +108,39 @@ TEST_F(ConfDevTest, OkCommitsWritesAndClosesOldWindows) {
   startUp();
   EXPECT_EQ(ucn::gMixerModel, 3);
   EXPECT_EQ(ucn::gSequenceMode, 2);
+}
+
+// The windows built for the old configuration close at OK: a program changed in the phase editor
+// is asked about first, as the editor's close asks. Cancel keeps the dialog open, the old
+// configuration and the editor with its program; No closes it and takes the new configuration.
+TEST_F(ConfDevTest, OkAsksAboutAChangedProgramBeforeItsEditorCloses) {
+  programs::ShowProgramEditor(0, fxtest::InstalledController());
+  programs::ProgramEditor* e = programs::ProgramEditor::instance();
+  ASSERT_NE(e, nullptr);
+  ucn::gMixingProgram.phaseCells[1][1] = "7";
+  e->SetupProgramGrid();
+  ucn::gMixingProgram.modified = -1;
+  ASSERT_TRUE(e->programChanged());
+  ConfDev d{fxtest::InstalledController()};
+  d.List1->setCurrentRow(3);
+  {
+    fxtest::MsgBoxAnswerer cancel({platform::MsgResult::Cancel});
+    d.OK->click();
+    EXPECT_EQ(cancel.texts(), std::vector<std::string>{"Do you want to save program file ?"});
+  }
+  EXPECT_NE(d.result(), QDialog::Accepted);
+  EXPECT_EQ(ucn::gMixerModel, 1);
+  EXPECT_EQ(programs::gPrgstdOpen, -1);
+  EXPECT_EQ(ucn::gMixingProgram.phaseCells[1][1], "7");
+  {
+    fxtest::MsgBoxAnswerer no({platform::MsgResult::No});
+    d.OK->click();
+    EXPECT_EQ(no.texts(), std::vector<std::string>{"Do you want to save program file ?"});
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(ucn::gMixerModel, 3);
+  EXPECT_EQ(programs::gPrgstdOpen, 0);
 }
 
 TEST_F(ConfDevTest, CustomEditor) {

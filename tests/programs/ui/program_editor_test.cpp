@@ -116,6 +116,14 @@ class ProgramEditorTest : public fxtest::LinkTest {
     programs::ShowProgramEditor(0, fxtest::InstalledController());
     return ProgramEditor::instance();
   }
+  // The editor with 25 typed in its first cell, saved as prog.HV3, the file Load then reads.
+  ProgramEditor* openSavedProgram() {
+    ProgramEditor* e = open();
+    enter(e, 1, 1, "25");
+    gSavePath = gOpenPath = dir.file("prog.HV3");
+    EXPECT_TRUE(e->SaveProgramAs());
+    return e;
+  }
   static void type(QWidget* w, const QString& keys) {
     for (QChar c : keys) {
       int code = c.unicode();
@@ -1026,6 +1034,40 @@ TEST_F(ProgramEditorTest, CloseAndNewAskFirst) {
   EXPECT_EQ(programs::gPrgstdOpen, 0);
 }
 
+// Load, and a program file opened from the main window (or its recent files), over a changed
+// program ask first, as New does: Cancel keeps the program as typed, No reads the file in its
+// place. A file that does not read asks nothing and leaves the program as it is.
+TEST_F(ProgramEditorTest, LoadAndAFileOpenedFromTheMainWindowAskFirst) {
+  ProgramEditor* e = openSavedProgram();
+  const struct {
+    const char* what;
+    std::function<void()> command;
+  } commands[] = {
+      {"Load", [&] { e->bloadclassic->click(); }},
+      {"opened from the main window",
+       [&] { programs::ReadProgramFile(gSavePath, "prog.HV3", fxtest::InstalledController()); }},
+  };
+  for (const auto& c : commands) {
+    for (const MsgResult answer : {MsgResult::Cancel, MsgResult::No}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == MsgResult::No ? ", No" : ", Cancel"));
+      enter(e, 1, 1, "7");
+      ASSERT_EQ(ucn::gMixingProgram.modified, -1);
+      boxes.clear();
+      boxes.answer(answer);
+      c.command();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Do you want to save program file ?"});
+      EXPECT_EQ(cell(e, 1, 1), answer == MsgResult::Cancel ? "7" : "25");
+      EXPECT_EQ(ucn::gMixingProgram.modified, answer == MsgResult::Cancel ? -1 : 0);
+    }
+  }
+  enter(e, 1, 1, "7");
+  boxes.clear();
+  programs::ReadProgramFile(dir.file("none.HV3"), "none.HV3", fxtest::InstalledController());
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_TRUE(boxes.texts()[0].starts_with("Can not find "));
+  EXPECT_EQ(cell(e, 1, 1), "7");
+}
+
 // The editor's own file dialogs (no test seam): they start in the folder last used, whose name
 // has an accent, and give back the name chosen as the disk holds it (UTF-8 bytes), so Save As
 // writes into that folder and Load reads the program back from it.
@@ -1086,14 +1128,16 @@ TEST_F(ProgramEditorTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
   const auto saveAs = [&] { e->SaveProgramAs(); };
   {
     SCOPED_TRACE("saved there");
-    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(gSavePath));
   }
   {
     SCOPED_TRACE("read from it");
     e->bnewclassic->click();
     e->bloadclassic->click();
     ASSERT_EQ(cell(e, 1, 1), "25");
-    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(gSavePath, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(gSavePath));
   }
 }
 
@@ -1133,11 +1177,7 @@ TEST_F(ProgramEditorTest, TotalsGiveBackTheWholeNumbersOfTheCells) {
 // even once a cell has been typed over with its own value, has nothing to lose. The window's
 // close (the title bar's, while shot mode greys Close) and New then ask nothing.
 TEST_F(ProgramEditorTest, NoQuestionWhenTheProgramIsUnchanged) {
-  ProgramEditor* e = open();
-  enter(e, 1, 1, "25");
-  gSavePath = dir.file("prog.HV3");
-  ASSERT_TRUE(e->SaveProgramAs());
-  gOpenPath = gSavePath;
+  ProgramEditor* e = openSavedProgram();
   e->bnewclassic->click();  // saved: nothing asked
   e->bloadclassic->click();
   ASSERT_EQ(cell(e, 1, 1), "25");

@@ -192,6 +192,35 @@ TEST_F(RatioWindowTest, RatioFilesLoadHerePhaseFilesDoNot) {
   EXPECT_EQ(w->Textratio[1]->text(), "2");
 }
 
+// Load over a changed ratio program asks first: Cancel keeps the ratios as typed, No reads the
+// file in their place.
+TEST_F(RatioWindowTest, LoadOverAChangedProgramAsksFirst) {
+  ucn::gMixingProgram.ratios = {0, 2, 1, 1, 1, 1};
+  programs::gMix1Open = -1;
+  static std::string ratio;
+  ratio = dir.file("r.HV3A");
+  fxtest::WriteBytes(ratio, programs::RatioProgramText(ucn::gMixingProgram));
+  programs::gMix1Open = 0;
+  ucn::InitRatioProgram();
+  Mix1* w = open();
+  ASSERT_NE(w, nullptr);
+  programs::gProgramFileDialogs.open = [](QWidget*, const std::string&, const std::string&) {
+    return ratio;
+  };
+  for (const platform::MsgResult answer : {platform::MsgResult::Cancel, platform::MsgResult::No}) {
+    SCOPED_TRACE(answer == platform::MsgResult::No ? "No" : "Cancel");
+    w->Textratio[1]->setText("5");
+    ASSERT_NE(ucn::gMixingProgram.modified, 0);
+    boxes.clear();
+    boxes.answer(answer);
+    w->bloadad->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Do you want to save program file ?"});
+    ASSERT_EQ(Mix1::instance(), w);
+    EXPECT_EQ(w->Textratio[1]->text(), answer == platform::MsgResult::Cancel ? "5" : "2");
+  }
+  programs::gProgramFileDialogs = {};
+}
+
 TEST_F(RatioWindowTest, OpensShowingTheTotalFlowTheSyringesCanGive) {
   ucn::gMixingProgram.fluxMaxTotal = 100;  // far more than the syringes can push
   Mix1* w = open();
@@ -297,14 +326,16 @@ TEST_F(RatioWindowTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
   const auto saveAs = [&] { w->bsaveasad->click(); };
   {
     SCOPED_TRACE("saved there");
-    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(path));
   }
   {
     SCOPED_TRACE("read from it");
     ucn::gMixingProgram.filePath.clear();
     w->bloadad->click();
     ASSERT_EQ(ucn::gMixingProgram.filePath, path);
-    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(path));
   }
   programs::gProgramFileDialogs = {};
 }

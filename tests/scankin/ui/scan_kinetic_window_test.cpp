@@ -48,6 +48,7 @@
 #include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/process_reset.h"
+#include "scankin/scan_setup.h"
 #include "scankin/scankin_state.h"
 #include "scankin/ui/scan_kinetic_setup.h"
 #include "scripted_clock.h"
@@ -864,6 +865,50 @@ TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
   EXPECT_EQ(w->WindowSetup.Mode1, 2);
   EXPECT_EQ(w->state().Plots.Slot[1].PointCount, 1000);
   EXPECT_EQ(daq::gScopeSettings.Points[1], 1000);
+}
+
+// The set-up's OK replaces the window's traces: once its checks passed, traces in no file are
+// asked about. A check that refuses asks nothing; No keeps the dialog open, the traces and the
+// stored scan; Yes takes the new set-up.
+TEST_F(GraphgkTest, SetUpOverTracesInNoFileAsksOnceItsChecksPassed) {
+  Graphgk* w = open();
+  ASSERT_GE(w->state().Plots.PlotCount, 1);
+  const int traced = w->state().Plots.SlotOrder[1];
+  ASSERT_EQ(w->state().Plots.Slot[static_cast<std::size_t>(traced)].Header.FileKind,
+            data::kInNoFile);
+  w->state().DataSaved = core::kFalse;  // as after a run
+  const float high = gGlobalModeSettings.HighScanWave;
+  ASSERT_NE(high, 500);
+  SetSetupgkShower([&](QWidget* parent, graph::GraphWindow& caller, daq::ModeInstruments& handed) {
+    Setupgk d(handed, parent, &caller);
+    d.Textbegin->setText(QStringLiteral("250"));
+    d.Textend->setText(QStringLiteral("500"));
+    d.Textstep->setText(QStringLiteral("10"));
+    d.Textrepeat->setText(QStringLiteral("0"));
+    {
+      MsgBoxAnswerer boxes;
+      d.bOK->click();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{scankin::kAveragesMessage});
+      EXPECT_NE(d.result(), QDialog::Accepted);
+    }
+    d.Textrepeat->setText(QStringLiteral("2"));
+    {
+      MsgBoxAnswerer no({MsgResult::No});
+      d.bOK->click();
+      ASSERT_EQ(no.texts().size(), 1u);
+      EXPECT_EQ(no.texts()[0].rfind("WARNING : ", 0), 0u) << no.texts()[0];
+      EXPECT_NE(d.result(), QDialog::Accepted);
+      EXPECT_EQ(gGlobalModeSettings.HighScanWave, high);
+    }
+    MsgBoxAnswerer yes({MsgResult::Yes});
+    d.bOK->click();
+    EXPECT_EQ(yes.texts().size(), 1u);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  });
+  w->bSetup();
+  SetSetupgkShower(nullptr);
+  EXPECT_EQ(gGlobalModeSettings.HighScanWave, 500);
+  EXPECT_EQ(w->Labelcurscan->text(), "250 - 500 nm");
 }
 
 // At 10 µs, 1234 points end at 0.01233 s, shown 0.0123: Enter in that box keeps the 1234 points

@@ -115,7 +115,7 @@ class GraphSPTest : public fxtest::CatalogueTest {
       data::gSaveOptions.SaveAsAscii = 0;
       data::gSaveOptions.Selected[1] = -1;
       data::gSaveOptions.SelectedCount = 1;
-      w->SaveExternal();
+      w->SaveExternal({});
     };
   }
 

@@ -2119,30 +2119,87 @@ TEST_F(SetL250Test, TheClearQuestionNamesOnlyWhatTheWindowHolds) {
   }
 }
 
-TEST_F(SetL250Test, RefusalsStoreNothing) {
+// The boxes' refusals come before the question of what OK or Record would clear: over a window
+// that holds a blank (which a new range clears), the user hears only why the set-up is refused,
+// and nothing is stored or marked to be cleared.
+TEST_F(SetL250Test, RefusalsComeBeforeTheClearQuestionAndStoreNothing) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
-  struct Case {
-    const char* lower;
-    const char* step;
-    const char* message;
+  {
+    MsgBoxAnswerer none;
+    holdBlank(w);
+  }
+  const struct {
+    const char* what;
+    bool zel250;
+    const char *lower, *upper, *repeat;
+    const char* step;  // of a series of fixed wavelengths; null: a single one
+    std::string message;
+  } cases[] = {
+      {"ZEL-250, a wavelength below its range", true, "150", "600", "1", nullptr,
+       "Wavelength must be within [200, 1010]"},
+      {"ZEL-450, a wavelength above its range", false, "400", "900", "1", nullptr,
+       "Wavelength must be within [0, 820]"},
+      {"the lower end above the upper", false, "600", "550", "1", nullptr, kLowerAboveUpperText},
+      {"no repeat", false, "300", "600", "0", nullptr, kNoRepeatText},
+      {"a series without a step", false, "300", "600", "1", "0", "Step (nm) must be superior to 0"},
   };
-  const Case cases[] = {
-      {"900", "10", "Wavelength must be within [0, 820]"},
-      {"400", "0", "Step (nm) must be superior to 0"},
-  };
-  for (const Case& c : cases) {
-    MsgBoxAnswerer boxes({MsgResult::Yes, MsgResult::Ok});
+  for (const auto& c : cases) {
+    for (const bool record : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (record ? ", Record" : ", OK"));
+      instruments.installed.zel250 = c.zel250;
+      instruments.installed.zel450 = !c.zel250;
+      gSpectraClearPlots = gSpectraClearBlank = gSpectraClearBaseLine = 0;
+      MsgBoxAnswerer boxes({MsgResult::Yes});
+      SetL250 d(instruments, w);
+      d.TextLowerEnd->setText(QString::fromLatin1(c.lower));
+      d.TextUpperEnd->setText(QString::fromLatin1(c.upper));
+      d.TextScanRepeat->setText(QString::fromLatin1(c.repeat));
+      if (c.step) {
+        d.Opt[1]->click();
+        d.TextFixedWaveEnd->setText("400");
+        d.TextFixedWaveStep->setText(QString::fromLatin1(c.step));
+      }
+      (record ? d.Record : d.OK)->click();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+      EXPECT_NE(d.result(), QDialog::Accepted);
+      EXPECT_FALSE(d.RecordAsked);
+      EXPECT_EQ(spectro::gScanSettings.LowerEnd[1], 400);
+      EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 500);
+      EXPECT_EQ(spectro::gScanSettings.FixedWavelengthNb[0], 1);
+      EXPECT_EQ(gSpectraClearPlots, 0);
+      EXPECT_EQ(gSpectraClearBlank, 0);
+      EXPECT_GT(w->Data.BlankCount, 0);
+    }
+  }
+  instruments.installed.zel250 = false;
+  instruments.installed.zel450 = true;
+}
+
+// Record discards the plots and the blank the window holds: it asks first, once the boxes passed
+// their checks. No keeps them and records nothing; Yes records.
+TEST_F(SetL250Test, RecordOverPlotsAndABlankAsksFirst) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  {
+    MsgBoxAnswerer none;
+    holdBlank(w);
+  }
+  const std::string question = ClearQuestionText(w->state().Plots.PlotCount > 0, true, false);
+  ASSERT_FALSE(question.empty());
+  for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+    SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
+    gSpectraClearPlots = gSpectraClearBlank = gSpectraClearBaseLine = 0;
+    MsgBoxAnswerer boxes({answer});
     SetL250 d(instruments, w);
-    d.TextUpperEnd->setText(c.lower[0] == '9' ? c.lower : "500");
-    d.Opt[1]->click();
-    d.TextFixedWaveEnd->setText("400");
-    d.TextFixedWaveStep->setText(c.step);
-    d.OK->click();
-    EXPECT_TRUE(boxes.sawText(c.message)) << c.lower;
-    EXPECT_NE(d.result(), QDialog::Accepted) << c.lower;
-    EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 500) << c.lower;
-    EXPECT_EQ(spectro::gScanSettings.FixedWavelengthNb[0], 1) << c.lower;
+    d.ComboMode->setCurrentIndex(d.ComboMode->findData(1));
+    d.ComboMode_Click();
+    d.Record->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(d.RecordAsked, answer == MsgResult::Yes);
+    EXPECT_EQ(d.result() == QDialog::Accepted, answer == MsgResult::Yes);
+    EXPECT_EQ(gSpectraClearBlank != 0, answer == MsgResult::Yes);
+    EXPECT_GT(w->Data.BlankCount, 0) << "nothing is cleared before the recording";
   }
 }
 
@@ -2193,7 +2250,7 @@ TEST_F(SetL250Test, ABoxSinglePrecisionCannotHoldIsRefusedBeforeAnyQuestion) {
   }
 }
 
-TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordNeverAsks) {
+TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordOverAnEmptyWindowAsksNothing) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);
   MsgBoxAnswerer none;

@@ -77,7 +77,7 @@ class GraphSPViewTest : public GraphSPTest {
       o.Selected = {};
       for (int p : positions) o.Selected[static_cast<std::size_t>(p)] = -1;
       o.SelectedCount = static_cast<std::int16_t>(positions.size());
-      w->SaveExternal();
+      w->SaveExternal({});
     };
   }
   std::int16_t activeSlot() const { return w->state().Plots.ActiveSlot; }

@@ -350,9 +350,39 @@ TEST_F(TempRegTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
     SCOPED_TRACE("Save As, after a load");
     window->Sequence.NewSequence();
     ASSERT_TRUE(window->ITLoadFile());
-    fxtest::ExpectASaveOverAChangedFileAsks(path, titrator::kTemperatureControllerTitle,
-                                            [&] { window->SaveSequenceAs(); });
+    fxtest::ExpectASaveOverAChangedFileAsks(
+        path, titrator::kTemperatureControllerTitle, [&] { window->SaveSequenceAs(); },
+        data::ReplaceExistingFileQuestion(path));
   }
+}
+
+// Save As to a name a file has: the file is replaced once the user agreed to, and only as it was
+// then; another program's rewrite while the question was open is asked about again, and a No
+// keeps it.
+TEST_F(TempRegTest, SaveAsReplacesOnlyTheFileTheUserAgreedToReplace) {
+  const std::string path = dir.file("x.tpr");
+  fxtest::WriteBytes(path, "Temperature Regulator File\r\n30\t55\r\n");
+  const std::string rewritten = "Temperature Regulator File\r\n30\t66\r\n";
+  window->chooseFile = [&](bool) { return path; };
+  window->Sequence.Phases = {{}, {60, 20}};
+  window->Sequence.SequenceCount = 1;
+  {
+    MsgBoxAnswerer boxes;
+    boxes.answerWith([&] {
+      EXPECT_TRUE(fxtest::WriteOverKeepingTimes(path, rewritten));
+      return platform::MsgResult::Yes;
+    });
+    boxes.answer(platform::MsgResult::No);
+    EXPECT_FALSE(window->SaveSequenceAs());
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{data::ReplaceExistingFileQuestion(path),
+                                                       data::ChangedWhileAskedQuestion(path)}));
+    EXPECT_EQ(fxtest::ReadBytes(path), rewritten);
+    EXPECT_TRUE(window->Sequence.SequenceFileName.empty());
+  }
+  MsgBoxAnswerer yes({platform::MsgResult::Yes});
+  EXPECT_TRUE(window->SaveSequenceAs());
+  EXPECT_EQ(yes.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(path)});
+  EXPECT_EQ(fxtest::ReadBytes(path), "Temperature Regulator File\r\n60\t20\r\n");
 }
 
 // An unsaved sequence whose save, asked for before a load or at the close, wrote nothing (the
@@ -396,7 +426,11 @@ TEST_F(TempRegTest, AnUnsavedSequenceStaysWhenItsSaveWroteNothing) {
     window->Sequence.SequenceSaved = false;
     window->Sequence.SequenceFileName = c.close ? path : c.target;
     saveTo = c.target;
-    MsgBoxAnswerer boxes({platform::MsgResult::Yes, c.second});
+    // The close's Save As names a file that is there: whether to replace it comes first.
+    const bool replaceAsked = c.close && c.target == path;
+    MsgBoxAnswerer boxes({platform::MsgResult::Yes});
+    if (replaceAsked) boxes.answer(platform::MsgResult::Yes);
+    boxes.answer(c.second);
     if (c.close) {
       window->close();
       QApplication::processEvents();
@@ -405,6 +439,7 @@ TEST_F(TempRegTest, AnUnsavedSequenceStaysWhenItsSaveWroteNothing) {
     }
     std::vector<std::string> asked = {c.close ? "Save sequence before exiting ?"
                                               : "Save previous sequence before load ?"};
+    if (replaceAsked) asked.push_back(data::ReplaceExistingFileQuestion(path));
     if (!c.secondText.empty()) asked.push_back(c.secondText);
     EXPECT_EQ(boxes.texts(), asked);
     ASSERT_FALSE(window.isNull());
@@ -545,42 +580,99 @@ TEST_F(TempRegTest, ARampWithTooManyPhasesKeepsTheSequence) {
   EXPECT_FALSE(window->Sequence.SequenceSaved);
 }
 
-// Sequence > New over a sequence never saved asks the question a load asks. Cancel, or a Yes whose
-// file dialog is cancelled, keeps the sequence; a Yes that wrote it, or a No, starts the new one.
-TEST_F(TempRegTest, NewOverAnUnsavedSequenceAsksFirst) {
+// Sequence > New, and a ramp made by Sequence > Create and Apply, over a sequence typed and never
+// saved (50 and Enter in phase 1's temperature) ask first, each naming itself. Cancel, or a Yes
+// whose file dialog is cancelled, keeps the typed sequence (and the Create panel open); a No, or a
+// Yes that wrote it, puts the new sequence in its place. Nothing unsaved: no question.
+TEST_F(TempRegTest, NewAndCreateOverATypedSequenceAskFirst) {
   window->show();
   const std::string path = dir.file("seq.tpr");
   std::string saveTo;
   window->chooseFile = [&](bool) { return saveTo; };
+  const auto create = [&] {
+    window->mcreate->trigger();
+    type(window->tstart, "20");
+    type(window->tstop, "30");
+    type(window->tstep, "2");
+    type(window->tdur, "10");
+    window->Commandok->click();
+  };
+  const struct {
+    const char* what;
+    std::function<void()> command;
+    std::string question;
+    std::int32_t phases;  // once replaced
+    bool savedAfter;      // once replaced
+  } commands[] = {
+      {"New", [&] { window->mNew->trigger(); }, "Save previous sequence before new sequence ?", 1,
+       true},
+      {"Create", create, "Save previous sequence before creating a sequence ?", 6, false},
+  };
   const struct {
     const char* what;
     platform::MsgResult answer;
     std::string saveTo;
     bool kept;
-  } cases[] = {
+  } answers[] = {
       {"Cancel", platform::MsgResult::Cancel, "", true},
       {"Yes, the file dialog cancelled", platform::MsgResult::Yes, "", true},
       {"No", platform::MsgResult::No, "", false},
       {"Yes, written", platform::MsgResult::Yes, path, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    window->Sequence.SequenceSaved = true;
-    window->mNew->trigger();
-    type(window->Temper[0], "35");
-    saveTo = c.saveTo;
-    MsgBoxAnswerer boxes({c.answer});
-    window->mNew->trigger();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save previous sequence before load ?"});
-    EXPECT_EQ(window->Sequence.SequenceCount, c.kept ? 2 : 1);
-    EXPECT_EQ(window->Temper[0]->text(), c.kept ? "35" : "20");
-    EXPECT_EQ(window->Sequence.SequenceSaved, !c.kept);
+  for (const auto& c : commands) {
+    for (const auto& a : answers) {
+      SCOPED_TRACE(std::string(c.what) + ", " + a.what);
+      window->Sequence.SequenceSaved = true;
+      window->mNew->trigger();
+      window->FrameCreate->hide();
+      type(window->Temper[0], "50");
+      ASSERT_EQ(window->Sequence.SequenceCount, 2);
+      ASSERT_FALSE(window->Sequence.SequenceSaved);
+      std::filesystem::remove(path);
+      window->Sequence.SequenceFileName.clear();
+      saveTo = a.saveTo;
+      MsgBoxAnswerer boxes({a.answer});
+      c.command();
+      ASSERT_EQ(boxes.texts(), std::vector<std::string>{c.question});
+      EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
+      EXPECT_EQ(window->Sequence.SequenceCount, a.kept ? 2 : c.phases);
+      EXPECT_EQ(window->Temper[0]->text(), a.kept ? "50" : "20");
+      EXPECT_EQ(window->Sequence.SequenceSaved, a.kept ? false : c.savedAfter);
+      if (!a.saveTo.empty()) {
+        EXPECT_NE(fxtest::ReadBytes(path).find("\t50\r\n"), std::string::npos);
+      }
+    }
   }
-  EXPECT_NE(fxtest::ReadBytes(path).find("\t35\r\n"), std::string::npos);
   // A sequence with nothing unsaved is replaced without a question.
+  window->Sequence.SequenceSaved = true;
   MsgBoxAnswerer boxes;
   window->mNew->trigger();
+  create();
   EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(window->Sequence.SequenceCount, 6);
+}
+
+// The window's own close over an unsaved sequence offers Cancel, as the other windows' close
+// questions do: the window stays, with its sequence, and no file dialog opens.
+TEST_F(TempRegTest, TheCloseQuestionOffersCancel) {
+  window->show();
+  bool dialogOpened = false;
+  window->chooseFile = [&](bool) {
+    dialogOpened = true;
+    return std::string();
+  };
+  type(window->Temper[0], "50");
+  MsgBoxAnswerer boxes({platform::MsgResult::Cancel});
+  window->mClose->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(boxes.texts(), std::vector<std::string>{"Save sequence before exiting ?"});
+  EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
+  EXPECT_EQ(boxes.shown()[0].title, titrator::kTemperatureControllerTitle);
+  EXPECT_FALSE(dialogOpened);
+  ASSERT_FALSE(window.isNull());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FLOAT_EQ(window->Sequence.phase(1).Temperature, 50);
+  EXPECT_FALSE(window->Sequence.SequenceSaved);
 }
 
 // File > Print without a printer: the PDF named replaces the file there only once it is complete,
@@ -593,7 +685,11 @@ TEST_F(TempRegTest, PrintReplacesAPdfOnlyWhenItIsWritten) {
   fxtest::WriteBytes(path, "an older print-out");
   pdf.answer = QString::fromStdString(path);
 
-  window->mPrint->trigger();
+  {
+    MsgBoxAnswerer yes({platform::MsgResult::Yes});
+    window->mPrint->trigger();
+    EXPECT_EQ(yes.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(path)});
+  }
   EXPECT_EQ(pdf.asked, 1);
   EXPECT_EQ(fxtest::ReadBytes(path).substr(0, 5), "%PDF-");
   const fxtest::PdfPage page = fxtest::ReadPdfWords(QString::fromStdString(path));

@@ -221,6 +221,56 @@ TEST_F(EditorTest, SequenceLoadSaveAndPrint) {
   EXPECT_EQ(printed[0], "TITRATOR SEQUENCE");
 }
 
+// New, Load, Create Sequence and a titrator file opened from the main window, over lines typed and
+// not saved, ask first, each naming itself: Cancel keeps the lines as typed, No lets the command
+// put its lines in their place. A Create Sequence whose boxes refuse asks nothing.
+TEST_F(EditorTest, CommandsThatReplaceChangedLinesAskFirst) {
+  const std::string path = dir.file("seq.TIT");
+  w->createseq->click();
+  gEditorSeams.chooseFileToSave = [&](const std::string&) { return path; };
+  w->bsaveasclassic->click();
+  ASSERT_EQ(ucn::gMixingProgram.modified, 0);
+  gEditorSeams.chooseFileToOpen = [&](const std::string&) { return path; };
+  const struct {
+    const char* what;
+    std::function<void()> command;
+    std::string question;
+    QString firstVolume;  // once replaced
+  } commands[] = {
+      {"New", [&] { w->bnewclassic->click(); }, "Save Titrator sequence lines before new lines ?",
+       ""},
+      {"Load", [&] { w->bloadclassic->click(); }, "Save Titrator sequence lines before load ?",
+       "51"},
+      {"Create Sequence", [&] { w->createseq->click(); },
+       "Save Titrator sequence lines before creating a sequence ?", "51"},
+      {"a file opened from the main window", [&] { OpenTitratorFile(path, "seq.TIT", &*shots); },
+       "Save Titrator sequence lines before load ?", "51"},
+  };
+  for (const auto& c : commands) {
+    for (const MsgResult answer : {MsgResult::Cancel, MsgResult::No}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == MsgResult::No ? ", No" : ", Cancel"));
+      cell(1, 2);
+      key(w->Grid1, '7', "7");
+      key(w->TextGrid1, Qt::Key_Return);
+      ASSERT_EQ(shown(1, 2), "7");
+      ASSERT_EQ(ucn::gMixingProgram.modified, -1);
+      boxes.clear();
+      boxes.answer(answer);
+      c.command();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.question});
+      EXPECT_EQ(shown(1, 2), answer == MsgResult::Cancel ? QString("7") : c.firstVolume);
+    }
+  }
+  cell(1, 2);
+  key(w->Grid1, '7', "7");
+  key(w->TextGrid1, Qt::Key_Return);
+  w->voltotitr->setText("0");
+  boxes.clear();
+  w->createseq->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Incorrect titration volume"});
+  EXPECT_EQ(shown(1, 2), "7");
+}
+
 // Save As onto the lines' own file after another program wrote it asks first, whether the
 // lines were saved there or read from it.
 TEST_F(EditorTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
@@ -233,14 +283,16 @@ TEST_F(EditorTest, ASaveOverItsFileAnotherProgramChangedAsksFirst) {
   const auto saveAs = [&] { w->bsaveasclassic->click(); };
   {
     SCOPED_TRACE("saved there");
-    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(path));
   }
   {
     SCOPED_TRACE("read from it");
     w->bnewclassic->click();
     w->bloadclassic->click();
     ASSERT_EQ(shown(30, 2), "200");
-    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs);
+    fxtest::ExpectASaveOverAChangedFileAsks(path, ucn::MixerName(), saveAs,
+                                            data::ReplaceExistingFileQuestion(path));
   }
 }
 
@@ -327,7 +379,11 @@ TEST_F(EditorTest, WithoutAControllerTheLinesAreEditedAndReadyRefuses) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{kNoControllerText});
   EXPECT_EQ(boxes.shown().back().title, ucn::MixerName());
   EXPECT_EQ(opened, 0);
+  boxes.clear();
+  boxes.answer(platform::MsgResult::No);
   w->bnewclassic->click();
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"Save Titrator sequence lines before new lines ?"});
   EXPECT_EQ(grid().at(1, 2), "");
 }
 
@@ -428,15 +484,19 @@ TEST_F(EditorTest, ClosingKeepsTheLinesWhenTheirSaveWroteNothing) {
     gEditorSeams.chooseFileToSave = [&](const std::string&) { return c.chosen; };
     boxes.clear();
     boxes.answer(MsgResult::Yes);
+    // Save As names a file that is there: Yes to replacing it, then the change is asked about.
+    if (c.asksTheChange) boxes.answer(MsgResult::Yes);
     boxes.answer(c.second);
     w->close();
     QApplication::processEvents();
-    ASSERT_EQ(boxes.texts().size(), 2u);
+    ASSERT_EQ(boxes.texts().size(), c.asksTheChange ? 3u : 2u);
     EXPECT_EQ(boxes.texts()[0], "Save Titrator sequence lines before exiting ?");
-    if (c.asksTheChange)
-      EXPECT_EQ(boxes.texts()[1], data::ChangedOnDiskQuestion(c.chosen));
-    else
+    if (c.asksTheChange) {
+      EXPECT_EQ(boxes.texts()[1], data::ReplaceExistingFileQuestion(c.chosen));
+      EXPECT_EQ(boxes.texts()[2], data::ChangedOnDiskQuestion(c.chosen));
+    } else {
       EXPECT_THAT(boxes.texts()[1], ::testing::StartsWith("Impossible to write "));
+    }
     ASSERT_FALSE(w.isNull()) << "the window and its lines are gone";
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(gTitratorFormLoaded, -1);
