@@ -150,11 +150,21 @@ void CheckPointsEntry(TimeBaseRows& rows, ScopeSettings& work, int row) {
   if (row < kScopeMaxTimeBases) PeriodClick(rows, work, row + 1);
 }
 
-void EndTimeToPoints(TimeBaseRows& rows, ScopeSettings& work, int row) {
-  if (row < 1 || row > kScopeMaxTimeBases) return;
+std::optional<std::string> EndTimeToPoints(TimeBaseRows& rows, ScopeSettings& work, int row) {
+  if (row < 1 || row > kScopeMaxTimeBases) return std::nullopt;
   TimeBaseRow& r = rows.Row[static_cast<std::size_t>(row)];
-  if (daq::ShowsTotalAcquisitionTime(r.End, static_cast<std::int16_t>(row), work)) return;
-  const auto end = static_cast<float>(number(r.End));
+  if (daq::ShowsTotalAcquisitionTime(r.End, static_cast<std::int16_t>(row), work))
+    return std::nullopt;
+  // The end is taken in single precision: one it cannot hold leaves the row as its points have
+  // it, the box showing their end again.
+  core::TypedSingles narrow;
+  const float end =
+      narrow(number(r.End), "End Time (s) of time base " + std::to_string(row), r.End);
+  if (narrow.refused()) {
+    r.End = FormatEndTime(StoreTimeBases(rows, work, row, RowPointsValue(r.Points)));
+    return narrow.refusal();
+  }
+  // The start is the end before, which the dialog wrote.
   const auto start = static_cast<float>(number(r.Start));
   std::int32_t n = 0;
   if (end > start) {
@@ -168,6 +178,7 @@ void EndTimeToPoints(TimeBaseRows& rows, ScopeSettings& work, int row) {
   }
   r.Points = std::to_string(n);
   if (row < kScopeMaxTimeBases) PeriodClick(rows, work, row + 1);
+  return std::nullopt;
 }
 
 void CountOptionClick(TimeBaseRows& rows, ScopeSettings& work, std::int16_t n) {
@@ -199,6 +210,7 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     result.Refusal = SetupRefusal{std::move(text), warning};
     return result;
   };
+  core::TypedSingles narrow;  // the boxes kept in single precision
 
   // Signal types and display options.
   s.Mode1 = form.ComboMode[1].selectedData().value_or(kSignalFluorescence);
@@ -237,12 +249,12 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
       s.MeasureMode = 1;
     } else {
       s.MeasureMode = 2;
-      refs.G = static_cast<float>(number(form.TextG[1].Text));
+      refs.G = TypedReferenceSingle(form.TextG[1], kGFactorBox, 1, narrow);
     }
   }
   if (s.Mode2 == kSignalAnisotropy) {
     s.MeasureMode2 = 2;
-    refs.G = static_cast<float>(number(form.TextG[2].Text));
+    refs.G = TypedReferenceSingle(form.TextG[2], kGFactorBox, 2, narrow);
   }
 
   // Time bases.
@@ -274,7 +286,9 @@ SetupOkResult BuildSetupFromForm(AcquisitionSetupForm& form, TimeBaseRows& rows,
     }
   }
 
-  ReadReferenceLevels(form, s.Mode1, s.Mode2, refs);
+  ReadReferenceLevels(form, s.Mode1, s.Mode2, refs, narrow);
+  // A reference single precision cannot hold keeps nothing.
+  if (narrow.refused()) return refuse(narrow.refusal(), true);
 
   s.Reference1 = flag(form.cRef[1].Value);
   s.Reference2 = flag(form.cRef[2].Value);

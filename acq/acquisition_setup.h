@@ -69,8 +69,9 @@ void PeriodClick(TimeBaseRows& rows, ScopeSettings& work, int row);
 void CheckPointsEntry(TimeBaseRows& rows, ScopeSettings& work, int row);
 // End time typed: the points it needs at the row's period, kept within 10..8000 (then the end
 // time is recomputed, else it stays as typed). The end the row's points give, as the box shows
-// it, keeps them.
-void EndTimeToPoints(TimeBaseRows& rows, ScopeSettings& work, int row);
+// it, keeps them. An end single precision cannot hold is refused (its text returned) and the box
+// shows the end the row's points give.
+std::optional<std::string> EndTimeToPoints(TimeBaseRows& rows, ScopeSettings& work, int row);
 // The count option n (1..3): rows 2 and 3 shown up to n, then recomputed.
 void CountOptionClick(TimeBaseRows& rows, ScopeSettings& work, std::int16_t n);
 // The number a row's points text holds, rounded and kept within the 32-bit range.

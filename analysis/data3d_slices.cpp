@@ -91,10 +91,10 @@ std::string SlicePositionText(float position, int digits) {
   return core::FormatSignificant(position, digits, true);
 }
 
-float SlicePositionOfText(std::string_view text, float kept) {
+float SlicePositionOfText(std::string_view text, float kept, core::TypedSingles& narrow) {
   for (const int digits : {4, 3})
     if (text == SlicePositionText(kept, digits)) return kept;
-  return core::TextToSingle(text);
+  return narrow(core::TextToNumber(text), kSlicePositionBox, text);
 }
 
 std::optional<std::int32_t> SteppedSliceIndex(std::int32_t index, std::int32_t count, int step) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/numeric.h"
 #include "data/data3d.h"
 #include "data/plot_set.h"
 
@@ -30,9 +31,12 @@ std::int32_t SliceIndexAt(const data::Data3D& set, float typed, bool kinetic);
 std::string SlicePositionText(float position, int digits);
 // The position the slice box's text names: `kept`, the slice's own position, while the box still
 // shows it as the window writes it (SlicePositionText to four or three digits), else the number
-// typed ("." or "," as the decimal mark, 0 for text that is not a number). Read back from its
-// rounded text, the slice would move to the axis value at or below the rounded one.
-float SlicePositionOfText(std::string_view text, float kept);
+// typed ("." or "," as the decimal mark, 0 for text that is not a number) through `narrow`, which
+// refuses one single precision cannot hold. Read back from its rounded text, the slice would move
+// to the axis value at or below the rounded one.
+float SlicePositionOfText(std::string_view text, float kept, core::TypedSingles& narrow);
+// The slice box as a refusal names it.
+inline constexpr std::string_view kSlicePositionBox = "the slice position";
 
 // A step of `step` (±1 or ±10) from index on an axis of `count` values: none when a step down
 // starts at 0 or below or a step up at the last index or beyond; otherwise cut at the ends.

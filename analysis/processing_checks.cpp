@@ -4,7 +4,6 @@
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
-#include "data/binary_trace.h"
 
 namespace analysis {
 
@@ -36,19 +35,18 @@ std::optional<std::string> AcceptLogSampling(std::string_view stopMs, std::strin
   if (!count) return std::string("Overflow");
   if (*count < 1) return std::string("The number of point per decade must be at least 1");
   // Read back from its six digits, a time the box still shows would move. A typed time goes into
-  // single precision through the narrowing stored values take: one it cannot hold is refused.
-  auto seconds = [](std::string_view typed, float kept) -> std::optional<float> {
+  // single precision (in s) through the narrowing typed singles take: one it cannot hold is
+  // refused.
+  core::TypedSingles narrow;
+  auto seconds = [&narrow](std::string_view typed, float kept, std::string_view box) {
     if (typed == LogSamplingTimeText(kept)) return kept;
-    const double s = LeadingNumber(typed) * 0.001;
-    if (data::SingleNarrowing::Loses(s)) return std::nullopt;
-    return static_cast<float>(s);
+    return narrow(LeadingNumber(typed) * 0.001, box, typed);
   };
-  const auto stop = seconds(stopMs, params.StopTime);
-  if (!stop) return std::string("The stop time lies beyond the range of single-precision numbers.");
-  const auto dead = seconds(deadMs, params.DeadTime);
-  if (!dead) return std::string("The dead time lies beyond the range of single-precision numbers.");
-  params.StopTime = *stop;
-  params.DeadTime = *dead;
+  const float stop = seconds(stopMs, params.StopTime, "Time of the stop (ms)");
+  const float dead = seconds(deadMs, params.DeadTime, "Time origin (dead time) (ms)");
+  if (narrow.refused()) return narrow.refusal();
+  params.StopTime = stop;
+  params.DeadTime = dead;
   params.PointsPerDecade = *count;
   return std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include "analysis/line_ranges.h"
 #include "analysis/point_stream.h"
 #include "analysis/trace_processing.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
@@ -75,57 +76,92 @@ bool Held(double v) {
   return !data::SingleNarrowing::Loses(v);
 }
 
-// Whether X of a file (finite singles, or not numbers at all) lowered by t0 (file units) may
-// leave single precision, as far as t0 tells. Below 2^102 a difference stays under the largest
-// single plus a quarter of its last place, which rounds (once to double, then to single) to the
-// largest single, not to an infinity. From 2^-90 on a difference that is not 0 is at least
-// 2^-149 (the X near t0 and t0 itself are multiples of a unit of their exponents' last place,
-// at least 2^-143 there), which single precision holds; a t0 that is itself a single gives
-// differences of singles, never below 2^-149 either. So only a file of an X per point read
-// whole tells, and only for such a t0.
-bool FileXMayLeave(double t0) {
-  const double m = std::fabs(t0);
-  return m >= 0x1p102 || (m != 0 && m < 0x1p-90);
-}
-
 std::string BeyondText(const std::string& name) {
   return "The time origin puts X of " + name + " beyond the range of single-precision numbers.";
 }
 
-// Whether some X of a huge trace's file with an X per point is lost (above) once lowered by t0.
-// A file that cannot be read tells nothing here: the rewrite says why.
-bool FileXLost(const data::DataSet& d, double t0) {
-  TracePointStream in;
-  if (!in.open(d.FileName, d.Header) || in.step() != 0) return false;
-  float x = 0, y = 0;
-  while (in.next(x, y))
-    if (Held(x) && !Held(x - t0)) return true;
-  return false;
+// X in a message: where it lands with all the digits a single has, so that two of them differ
+// where they differ.
+std::string XText(double v) {
+  return core::FormatSignificant(v, 9, false);
 }
 
-}  // namespace
-
-std::string TimeOriginRefusal(const data::PlotSet& set, double typed, TimeOrigin& t0) {
-  data::SingleNarrowing narrow;
-  t0.shown = narrow(typed, 1);
-  if (narrow.lost() != 0)
-    return "The time origin lies beyond the range of single-precision numbers.";
-  // Headers and files hold X in the file's unit (s); the window may show ms.
-  const double perFile = set.XMilli != 0 && set.XUnit != "nm" ? 1000 : 1;
-  t0.file = t0.shown / perFile;
-  for (int i = 1; i <= set.PlotCount && i <= data::kMaxSlots; ++i) {
-    const int s = set.SlotOrder[static_cast<std::size_t>(i)];
-    if (!graph::IsSlotNumber(s)) continue;
-    const data::DataSet& d = set.Slot[static_cast<std::size_t>(s)];
-    // The markers keep their X.
-    if (MoveLeavesSinglePrecision(d, -static_cast<double>(t0.shown), 0, perFile, 1, false) ||
-        (d.Header.Decimation != 0 && FileXMayLeave(t0.file) && FileXLost(d, t0.file)))
-      return BeyondText(d.FileName);
+// An X of the file as its readers hold it: the fewest digits that give it back.
+std::string HeldXText(double v) {
+  for (int digits = 1; digits < 9; ++digits) {
+    const std::string text = core::FormatSignificant(v, digits, false);
+    double back = 0;
+    if (data::ReadDataNumber(text, back) && static_cast<float>(back) == static_cast<float>(v))
+      return text;
   }
-  return {};
+  return XText(v);
 }
 
-namespace {
+// The X of a file with an X per point, as a rewrite lowers them by t0, in the file's order: X
+// as the file holds them, and as it will hold them (as its readers take them). A rewrite keeps
+// the file as it was where single precision would not hold an X it held, where two neighbours
+// it held apart would become one X, or where an X would land further than a tenth of its
+// distance to a neighbour from where the origin puts it: the trace's points would be lost or
+// shifted against each other for good, which no change of origin back restores.
+class XMove {
+ public:
+  // `form`: how the file holds its X once rewritten, for the message.
+  XMove(double t0, std::string_view form) : t0_(t0), form_(form) {}
+  void add(double x, double stored) {
+    ++point_;
+    const double target = x - t0_;
+    if (!beyond_ && Held(x) && !Held(target)) beyond_ = point_;
+    const double error = std::fabs(stored - target);
+    // Only X the file held apart (and numbers) have a spacing to keep.
+    if (point_ > 1 && std::isfinite(x) && std::isfinite(x_) &&
+        static_cast<float>(x) != static_cast<float>(x_)) {
+      const double most = std::fabs(x - x_) * kMostOfSpacing;
+      if (stored == stored_) {
+        if (!merged_.point) merged_ = {point_, x, stored, target, x_};
+      } else if (!(error <= most) || !(error_ <= most)) {
+        if (!moved_.point)
+          moved_ = error_ > error ? Found{point_ - 1, x_, stored_, x_ - t0_}
+                                  : Found{point_, x, stored, target};
+      }
+    }
+    x_ = x;
+    stored_ = stored;
+    error_ = error;
+  }
+  bool refused() const { return beyond_ || merged_.point || moved_.point; }
+  // Why the X of the file at `path` cannot move so; empty when they can.
+  std::string text(const std::string& path) const {
+    if (beyond_) return BeyondText(path);
+    if (merged_.point)
+      return "The time origin would merge X of " + path + ": points " +
+             std::to_string(merged_.point - 1) + " and " + std::to_string(merged_.point) + ", at " +
+             HeldXText(merged_.before) + " and " + HeldXText(merged_.x) + ", would both be at " +
+             XText(merged_.stored) + " once " + form_ + ", which no longer tells them apart.";
+    if (moved_.point)
+      return "The time origin would shift X of " + path + " against their spacing: point " +
+             std::to_string(moved_.point) + ", at " + HeldXText(moved_.x) + ", would be at " +
+             XText(moved_.stored) + " in place of " + XText(moved_.target) + " once " + form_ +
+             ", further off than a tenth of its distance to the X beside it.";
+    return {};
+  }
+
+ private:
+  static constexpr double kMostOfSpacing = 0.1;
+  struct Found {
+    std::int64_t point = 0;
+    double x = 0, stored = 0, target = 0;
+    double before = 0;  // X of the point before
+  };
+  double t0_;
+  std::string form_;
+  std::int64_t point_ = 0;
+  std::int64_t beyond_ = 0;  // the first point beyond single precision
+  Found merged_, moved_;
+  double x_ = 0, stored_ = 0, error_ = 0;  // of the point before
+};
+
+constexpr std::string_view kBinaryXForm = "stored in single precision";
+constexpr std::string_view kAsciiXForm = "written with six significant digits";
 
 // The first line names the file and the form it was to have; the second why it could not be
 // opened as such.
@@ -139,11 +175,11 @@ RewriteResult Failure(const std::string& path, std::int16_t kind, std::string_vi
 }
 
 // Why the file could not be opened for reading (errno of the attempt).
-std::string OpenReason(int error) {
+std::string OpenReason(int error, const std::string& path) {
   if (error == ENOENT)
     return std::string(data::TraceFileErrorReason(data::TraceFileError::Missing));
   // A loop of links, a chain too long, no right to read: the system's own word.
-  return platform::WriteErrorReason(error);
+  return platform::WriteErrorReason(error, path);
 }
 
 constexpr std::size_t kBlock = 1 << 20;
@@ -162,7 +198,7 @@ class SourceFile {
   // Empty when opened, else why not.
   std::string open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return OpenReason(errno);
+    if (fd < 0) return OpenReason(errno, path);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
@@ -172,7 +208,7 @@ class SourceFile {
     if (!(file_ = ::fdopen(fd, "rb"))) {
       const int error = errno;
       ::close(fd);
-      return OpenReason(error);
+      return OpenReason(error, path);
     }
     return {};
   }
@@ -194,12 +230,15 @@ class SourceFile {
   std::size_t capacity_ = 0;
 };
 
-// The new file, written in blocks through the safe writer.
+// The new file, written in blocks through the safe writer; or, for a dry run (the check of
+// every X before any file is written), nothing at all.
 class TargetFile {
  public:
-  explicit TargetFile(const std::string& path) : out_(path) {}
-  bool open() { return out_.open(); }
+  TargetFile(const std::string& path, bool dry) : out_(path), dry_(dry) {}
+  bool dry() const { return dry_; }
+  bool open() { return dry_ || out_.open(); }
   bool put(std::string_view s) {
+    if (dry_) return true;
     buffer_ += s;
     return buffer_.size() < kBlock || flush();
   }
@@ -216,13 +255,14 @@ class TargetFile {
     return ok;
   }
   platform::SafeFileWriter out_;
+  bool dry_;
   std::string buffer_;
 };
 
 // Binary: the bytes copied, the first X (constant step) or every X (pairs) lowered; `lost` set
-// where single precision cannot hold one (the narrowing's test, gathered without a branch).
+// where single precision cannot hold the first X, and every X of pairs goes through `move`.
 bool RewriteBinary(SourceFile& in, TargetFile& out, float step, std::int32_t pointCount,
-                   double newFirstX, double t0, bool& lost) {
+                   double newFirstX, double t0, bool& lost, XMove& move) {
   std::vector<char> block(kBlock);  // a multiple of 8: pairs never split
   const std::size_t head = data::fxw::kHeaderSize;
   if (in.read(block.data(), head) != head || !out.put(std::string_view(block.data(), head)))
@@ -230,6 +270,8 @@ bool RewriteBinary(SourceFile& in, TargetFile& out, float step, std::int32_t poi
   if (step != 0) {
     unsigned char b[4];
     lost = lost || !Held(newFirstX);
+    // Only the first X changes: a dry run has nothing more to see.
+    if (out.dry()) return true;
     data::StoreF32(b, static_cast<float>(newFirstX));
     if (in.read(block.data(), 4) != 4 || !out.put(std::string_view(reinterpret_cast<char*>(b), 4)))
       return false;
@@ -241,13 +283,12 @@ bool RewriteBinary(SourceFile& in, TargetFile& out, float step, std::int32_t poi
   for (std::size_t n; (n = in.read(block.data(), block.size())) > 0;) {
     auto* p = reinterpret_cast<unsigned char*>(block.data());
     const std::int64_t pairs = std::min<std::int64_t>(left, static_cast<std::int64_t>(n / 8));
-    std::uint64_t beyond = 0;
     for (std::int64_t j = 0; j < pairs; ++j) {
-      const double x = data::LoadF32(p + 8 * j) - t0;
-      data::StoreF32(p + 8 * j, static_cast<float>(x));
-      beyond |= data::SingleNarrowing::Loses(x) ? 1u : 0u;
+      const float x = data::LoadF32(p + 8 * j);
+      const auto moved = static_cast<float>(x - t0);
+      move.add(x, moved);
+      data::StoreF32(p + 8 * j, moved);
     }
-    lost = lost || beyond != 0;
     left -= pairs;
     if (!out.put(std::string_view(block.data(), n))) return false;
   }
@@ -267,8 +308,10 @@ std::string_view LineEnd(std::string_view line) {
 }
 
 // ASCII: the X written as text; `lost` set where single precision, in which the readers take
-// them, held one before and cannot hold it now.
-bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0, bool& lost) {
+// them, cannot hold the first X, and every X of a file of an X per point goes through `move`
+// as the readers will take it.
+bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0, bool& lost,
+                  XMove& move) {
   bool inData = false, dataEnded = false, stepSeen = false, firstXDone = false;
   float step = 0;
   std::string eol = "\r\n";
@@ -314,6 +357,8 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0, 
     // is copied as it stands.
     const data::linescan::DataFields fields =
         step != 0 ? data::linescan::DataFields::Y : data::linescan::DataFields::XY;
+    // With a step the data keep their text: a dry run has nothing more to see.
+    if (step != 0 && out.dry()) return true;
     dataEnded =
         dataEnded || !data::linescan::IsDataLine(body.data(), body.data() + body.size(), fields);
     if (step != 0 || dataEnded) {
@@ -325,23 +370,27 @@ bool RewriteAscii(SourceFile& in, TargetFile& out, double newFirstX, double t0, 
     data::SplitKeyValue(data::linescan::DataLineBody(body), key, value);
     std::size_t used = 0;
     const double x = data::ReadLeadingNumber(key, used);
-    lost = lost || (Held(x) && !Held(x - t0));
+    const std::string moved = data::AsciiNumberText(x - t0);
+    double read = 0;
+    data::ReadDataNumber(moved, read);
+    move.add(x, static_cast<float>(read));
     const std::size_t at = static_cast<std::size_t>(key.data() - body.data());
-    if (!put(std::string(body.substr(0, at)) + data::AsciiNumberText(x - t0) +
-             std::string(body.substr(at + used)) + std::string(end)))
+    if (!put(std::string(body.substr(0, at)) + moved + std::string(body.substr(at + used)) +
+             std::string(end)))
       return false;
   }
   return !in.failed();
 }
 
-}  // namespace
-
-RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
-                                std::int32_t pointCount, double newFirstX, double t0,
-                                data::FileIdentity* source) {
+// The rewrite, or with `dry` its check alone: the file read through as the rewrite reads it,
+// nothing written, and only what its X would become said (a file that cannot be read is for the
+// rewrite to tell).
+RewriteResult Rewrite(const std::string& path, std::int16_t fileKind, std::int32_t pointCount,
+                      double newFirstX, double t0, data::FileIdentity* source, bool dry) {
   float step = 0;
   SourceFile in;
-  if (const std::string why = in.open(path); !why.empty()) return Failure(path, fileKind, why);
+  if (const std::string why = in.open(path); !why.empty())
+    return dry ? RewriteResult{true, {}} : Failure(path, fileKind, why);
   // Another program's file under the name, or the loaded one written over: its X are not the
   // trace's, and the trace would be read from it as if they were.
   auto asLoaded = [&] {
@@ -349,7 +398,9 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
   };
   auto changed = [&] {
     RewriteResult r;
-    r.message = std::string(data::kSaveFailureText) + "\r" + data::ChangedSinceLoadedText(path);
+    r.ok = dry;
+    if (!dry)
+      r.message = std::string(data::kSaveFailureText) + "\r" + data::ChangedSinceLoadedText(path);
     return r;
   };
   if (!asLoaded()) return changed();
@@ -359,24 +410,31 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
     const int own = ::fcntl(in.descriptor(), F_DUPFD_CLOEXEC, 0);
     const data::TraceFileError e = own < 0 ? data::TraceFileError::Unreadable : probe.attach(own);
     if (e != data::TraceFileError::None)
-      return Failure(path, fileKind, data::TraceFileErrorReason(e));
+      return dry ? RewriteResult{true, {}} : Failure(path, fileKind, data::TraceFileErrorReason(e));
     step = probe.step();
   }
-  TargetFile out(path);
+  TargetFile out(path, dry);
   // One rewrite at a time: another one of the same file (this program's or another's) and a
   // change made meanwhile are refused, so no shift is lost while both say they were done.
   if (source && source->known()) out.replaceOnly(*source);
-  bool lost = false;  // an X that single precision cannot hold
+  bool lost = false;  // a first X that single precision cannot hold
+  XMove move(t0, fileKind == data::kBinaryTraceFile ? kBinaryXForm : kAsciiXForm);
   const bool written =
       out.open() && (fileKind == data::kBinaryTraceFile
-                         ? RewriteBinary(in, out, step, pointCount, newFirstX, t0, lost)
-                         : RewriteAscii(in, out, newFirstX, t0, lost));
+                         ? RewriteBinary(in, out, step, pointCount, newFirstX, t0, lost, move)
+                         : RewriteAscii(in, out, newFirstX, t0, lost, move));
+  if (dry) {
+    RewriteResult r;
+    r.ok = !(written && asLoaded() && (lost || move.refused()));
+    if (!r.ok) r.message = lost ? BeyondText(path) : move.text(path);
+    return r;
+  }
   if (written) data::HugeTraceReadPassed();
   if (written && !asLoaded()) return changed();
   // The new file is abandoned: the trace keeps its X.
-  if (written && lost) {
+  if (written && (lost || move.refused())) {
     RewriteResult r;
-    r.message = BeyondText(path);
+    r.message = lost ? BeyondText(path) : move.text(path);
     return r;
   }
   const bool ok = written && out.commit();
@@ -389,6 +447,44 @@ RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
   // why.
   if (!ok) r.message = std::string(data::kSaveFailureText) + "\r" + out.failureDetail();
   return r;
+}
+
+}  // namespace
+
+RewriteResult RewriteTimeOrigin(const std::string& path, std::int16_t fileKind,
+                                std::int32_t pointCount, double newFirstX, double t0,
+                                data::FileIdentity* source) {
+  return Rewrite(path, fileKind, pointCount, newFirstX, t0, source, false);
+}
+
+std::string TimeOriginRefusal(const data::PlotSet& set, double typed, TimeOrigin& t0) {
+  // The origin typed in the Math dialog's box, taken in single precision as every typed single.
+  core::TypedSingles narrow;
+  t0.shown = narrow(typed, "New Time Origin", core::ShownNumber(typed));
+  if (narrow.refused()) return narrow.refusal();
+  // Headers and files hold X in the file's unit (s); the window may show ms.
+  const double perFile = set.XMilli != 0 && set.XUnit != "nm" ? 1000 : 1;
+  t0.file = t0.shown / perFile;
+  std::vector<const data::DataSet*> traces;
+  for (int i = 1; i <= set.PlotCount && i <= data::kMaxSlots; ++i) {
+    const int s = set.SlotOrder[static_cast<std::size_t>(i)];
+    if (graph::IsSlotNumber(s)) traces.push_back(&set.Slot[static_cast<std::size_t>(s)]);
+  }
+  // The markers keep their X.
+  for (const data::DataSet* d : traces)
+    if (MoveLeavesSinglePrecision(*d, -static_cast<double>(t0.shown), 0, perFile, 1, false))
+      return BeyondText(d->FileName);
+  // The file of a huge trace is read through as its rewrite will read it, before any file is
+  // written: no trace moves unless every file can take its new X.
+  for (const data::DataSet* d : traces) {
+    if (d->Header.Decimation == 0 || t0.file == 0) continue;
+    data::FileIdentity source = d->Header.Source;
+    const RewriteResult r =
+        Rewrite(d->FileName, d->Header.FileKind, d->Header.PointCount,
+                static_cast<float>(d->Header.FirstX - t0.file), t0.file, &source, true);
+    if (!r.ok) return r.message;
+  }
+  return {};
 }
 
 }  // namespace analysis

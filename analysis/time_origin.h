@@ -32,7 +32,9 @@ struct TimeOrigin {
 // Why the traces of the window cannot have their time origin moved to `typed` (the Math
 // dialog's b), said before anything moves: a t0 that single precision cannot hold, or an X it
 // would give (a header's first or last X, a point held in memory, a point of a huge trace's file)
-// that single precision cannot hold where it held the X before. Empty when every value is held;
+// that single precision cannot hold where it held the X before; or the X per point of a huge
+// trace's file, read through as RewriteTimeOrigin would rewrite them, that the file would no
+// longer hold apart or would hold shifted against their spacing. Empty when every value is held;
 // `t0` is then the origin to apply.
 std::string TimeOriginRefusal(const data::PlotSet& set, double typed, TimeOrigin& t0);
 
@@ -45,7 +47,10 @@ struct RewriteResult {
 // step gets only its first X; with an X per point every X; an ASCII file with a step gets its
 // "_FIRSTX" line replaced (inserted after the step line when missing, removed for a new first X
 // of 0); with an X per point every X field. Nothing else changes, and the old file stays as it
-// was when the new one cannot be completed, or would hold an X beyond single precision.
+// was when the new one cannot be completed, would hold an X beyond single precision, or would
+// hold two X per point it held apart as one, or one further than a tenth of its distance to its
+// neighbour from where t0 puts it (in single precision, or in the six significant digits of a
+// text file).
 //
 // With `source`, the file is rewritten only while it is still the file the trace was loaded from
 // (when `source` knows it), as it was, from the first byte read to the last; once rewritten,

@@ -52,9 +52,9 @@ const bool gInstanceLockStepRegistered = platform::RegisterResettable(
     "app::AcquireInstanceLock step", platform::kResetApp, [] { gInstanceLockStep = nullptr; },
     [] { return std::vector<std::string>(gInstanceLockStep ? 1 : 0); });
 
-// The reason of a failed call, without the full stop, for a text in brackets.
-std::string reasonOf(int error) {
-  std::string r = platform::WriteErrorReason(error);
+// The reason of a failed call on `path`, without the full stop, for a text in brackets.
+std::string reasonOf(int error, const std::string& path) {
+  std::string r = platform::WriteErrorReason(error, path);
   if (!r.empty() && r.back() == '.') r.pop_back();
   return r;
 }
@@ -165,7 +165,7 @@ InstanceLock AcquireInstanceLock(const std::string& folder) {
       result.problem =
           named + (errno == ELOOP
                        ? " is a symbolic link, not a lock: remove it if FLUX-ORA is not running"
-                       : " cannot be made (" + reasonOf(errno) + ")");
+                       : " cannot be made (" + reasonOf(errno, path) + ")");
       return result;
     }
     struct stat own {};
@@ -320,7 +320,7 @@ std::string SettingsFolderReport(const SettingsFolderOutcome& outcome) {
       if (!outcome.linkTarget.empty()) {
         text += "\rIt is a symbolic link to " + outcome.linkTarget + ", which leads to no folder.";
       } else if (outcome.error != 0) {
-        text += "\r" + platform::WriteErrorReason(outcome.error);
+        text += "\r" + platform::WriteErrorReason(outcome.error, core::gSettingsFolder);
       }
       return text;
     }

@@ -101,15 +101,22 @@ void ApplyDisplayedPoints(ChartTimeBase& tb) {
   windowFromPoints(tb);
 }
 
-void ApplyTimeWindow(ChartTimeBase& tb) {
+std::optional<std::string> ApplyTimeWindow(ChartTimeBase& tb) {
   if (!hasPeriod(tb)) {
     // No period to divide by: the points stay, the window stays empty.
     tb.Window.clear();
-    return;
+    return std::nullopt;
   }
   // The window its points give, as the box shows it (rounded), keeps them.
-  if (tb.Window == FormatTimeWindow(PointsValue(tb.Points), periodOf(tb))) return;
-  const auto window = static_cast<float>(core::TypedValue(tb.Window));
+  if (tb.Window == FormatTimeWindow(PointsValue(tb.Points), periodOf(tb))) return std::nullopt;
+  // Taken in single precision: a window it cannot hold leaves the points, the box showing their
+  // window again.
+  core::TypedSingles narrow;
+  const float window = narrow(core::TypedValue(tb.Window), "Time Window (s)", tb.Window);
+  if (narrow.refused()) {
+    windowFromPoints(tb);
+    return narrow.refusal();
+  }
   std::int32_t n = 0;
   if (window > 0) {
     const double q = core::RoundHalfEven(static_cast<double>(window) / periodOf(tb));
@@ -118,6 +125,7 @@ void ApplyTimeWindow(ChartTimeBase& tb) {
   const std::int32_t clamped = std::clamp(n, kChartMinPoints, kChartMaxPoints);
   if (clamped != n) tb.Window = FormatTimeWindow(clamped, periodOf(tb));
   tb.Points = std::to_string(clamped);
+  return std::nullopt;
 }
 
 ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSetupInputs& in,
@@ -178,7 +186,8 @@ ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSet
   s.RunTime = DurationToSeconds(in.RunTime);
   s.Trigger = flag(in.Trigger);
 
-  ReadReferenceLevels(form, s.Mode1, s.Mode2, refs);
+  core::TypedSingles narrow;  // the boxes kept in single precision
+  ReadReferenceLevels(form, s.Mode1, s.Mode2, refs, narrow);
 
   s.Reference1 = flag(form.cRef[1].Value);
   s.Reference2 = flag(form.cRef[2].Value);
@@ -200,12 +209,17 @@ ChartSetupResult BuildChartSetup(daq::AcquisitionSetupForm& form, const ChartSet
       s.MeasureMode = 1;
     } else {
       s.MeasureMode = 2;
-      refs.G = static_cast<float>(core::TypedValue(form.TextG[1].Text));
+      refs.G = TypedReferenceSingle(form.TextG[1], kGFactorBox, 1, narrow);
     }
   }
   if (s.Mode2 == kSignalAnisotropy) {
     s.MeasureMode2 = 2;
-    refs.G = static_cast<float>(core::TypedValue(form.TextG[2].Text));
+    refs.G = TypedReferenceSingle(form.TextG[2], kGFactorBox, 2, narrow);
+  }
+  // A reference single precision cannot hold keeps nothing.
+  if (narrow.refused()) {
+    result.Refusal = narrow.refusal();
+    return result;
   }
 
   result.Commit = ChartSetupCommit{s, refs, gainIndex, resetEtalonnage};

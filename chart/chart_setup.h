@@ -51,8 +51,9 @@ void ChartPeriodChosen(ChartTimeBase& tb);
 // Points typed (Enter, or leaving the box): brought into 10..8000, then the window.
 void ApplyDisplayedPoints(ChartTimeBase& tb);
 // Window typed: the points it needs, brought into 10..8000 (then the window is recomputed, else
-// it stays as typed). The window the points give, as the box shows it, keeps them.
-void ApplyTimeWindow(ChartTimeBase& tb);
+// it stays as typed). The window the points give, as the box shows it, keeps them. A window
+// single precision cannot hold is refused (its text returned) and the box shows the points'.
+std::optional<std::string> ApplyTimeWindow(ChartTimeBase& tb);
 // The integer a points box holds (rounded, within the 32-bit range).
 std::int32_t PointsValue(const std::string& text);
 

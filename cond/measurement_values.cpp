@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "cond/cond_state.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 
 namespace cond {
@@ -80,7 +83,34 @@ std::int16_t FftExponentFor(std::int32_t count) {
   return n;
 }
 
+namespace {
+
+// The boxes kept in single precision, through the narrowing typed singles take, which refuses
+// one it cannot hold.
+std::optional<std::string> SinglesRefusal(
+    std::initializer_list<std::pair<const std::string*, std::string_view>> boxes) {
+  core::TypedSingles narrow;
+  for (const auto& [text, name] : boxes) narrow(LeadingNumber(*text), name, *text);
+  if (narrow.refused()) return narrow.refusal();
+  return std::nullopt;
+}
+
+// A checked box's number as the settings keep it (its check refused what single precision
+// cannot hold).
+float Single(const std::string& text) {
+  core::TypedSingles held;
+  return held(LeadingNumber(text), {}, text);
+}
+
+}  // namespace
+
 std::optional<std::string> CheckZpotInputs(const ZpotInputs& in) {
+  if (auto refusal = SinglesRefusal({{&in.Eve, "Set Eve (V)"},
+                                     {&in.Te, "for Te (s)"},
+                                     {&in.InitFreq, "Initial Frequency (Hz)"},
+                                     {&in.FinalFreq, "Final Frequency (Hz)"},
+                                     {&in.Amplitude, "Amplitude (mV)"}}))
+    return refusal;
   return FirstOutOfBounds({
       {&in.Eve, -10, 10, "Eve(V) out of bounds [-10,+10]"},
       {&in.Te, 1, 100, "Te(s) out of bounds [1,100]"},
@@ -93,6 +123,10 @@ std::optional<std::string> CheckZpotInputs(const ZpotInputs& in) {
 }
 
 std::optional<std::string> CheckVorlexInputs(const VorlexInputs& in) {
+  if (auto refusal = SinglesRefusal({{&in.Dc, "Set DC potential (V)"},
+                                     {&in.SinFreq, "Sinus Frequency (Hz)"},
+                                     {&in.SinAmp, "Sinus Amplitude (mV)"}}))
+    return refusal;
   if (auto m = FirstOutOfBounds({
           {&in.Dc, -10, 10, "DC potential out of bounds [-10,+10]"},
           {&in.SinFreq, 1, 200000, "Sinus Frequency out of bounds [1,200000]"},
@@ -108,16 +142,16 @@ void StoreZpotInputs(const ZpotInputs& in) {
   ConductimetrySettings& s = gConductimetrySettings;
   const bool autoRange = in.IrangeItem <= 0 || in.IrangeItem > 10;
   s.ZpotOCi = in.VsOc ? 1 : 0;
-  s.ZpotEi = static_cast<float>(LeadingNumber(in.Eve));
-  s.ZpotTs = static_cast<float>(LeadingNumber(in.Te));
+  s.ZpotEi = Single(in.Eve);
+  s.ZpotTs = Single(in.Te);
   s.ZpotdIrLim = 10;
   s.ZpotdTr = 0.1f;
-  s.ZpotInitFreq = static_cast<float>(LeadingNumber(in.InitFreq));
+  s.ZpotInitFreq = Single(in.InitFreq);
   s.ZpotLinearSpacing = in.Linear ? 1 : 0;
-  s.ZpotFinalFreq = static_cast<float>(LeadingNumber(in.FinalFreq));
+  s.ZpotFinalFreq = Single(in.FinalFreq);
   s.Zpotnbpoints = RoundTo<std::int32_t>(LeadingNumber(in.NbPoints));
   s.ZpotAverage = RoundTo<std::int32_t>(LeadingNumber(in.Average));
-  s.ZpotAmplitude = static_cast<float>(LeadingNumber(in.Amplitude));
+  s.ZpotAmplitude = Single(in.Amplitude);
   s.ZpotIrange = autoRange ? 12 : in.IrangeItem;
   s.ZpotBandwidth = in.BandwidthItem;
   s.ZpotNstcor = 0;
@@ -130,12 +164,12 @@ bool StoreVorlexInputs(const VorlexInputs& in) {
   s.Vorlexbandwidth = in.BandwidthItem;
   s.VorlexIrange = in.IrangeItem + 1;
   s.VorlexOCi = in.VsOc ? 1 : 0;
-  s.VorlexEi = static_cast<float>(LeadingNumber(in.Dc));
+  s.VorlexEi = Single(in.Dc);
   s.VorlexTs = 0.1f;
   s.VorlexdIrLim = 10;
   s.VorlexdTr = 0.1f;
-  s.VorlexSinFreq = static_cast<float>(LeadingNumber(in.SinFreq));
-  s.VorlexSinAmplitude = static_cast<float>(LeadingNumber(in.SinAmp));
+  s.VorlexSinFreq = Single(in.SinFreq);
+  s.VorlexSinAmplitude = Single(in.SinAmp);
   const std::int32_t oldRepeat = s.Vorlexrepeat;
   s.Vorlexrepeat = RoundTo<std::int32_t>(LeadingNumber(in.Repeat));
   s.VorlexNSC = in.Nsc ? 1 : 0;

@@ -276,7 +276,7 @@ bool parseWholeNumber(std::string_view text, std::string_view mark, double& out)
 }
 }  // namespace
 
-float TextToSingle(std::string_view text) {
+double TextToNumber(std::string_view text) {
   if (text.empty()) return 0;
   const std::string& mark = gDecimalSeparator;
   std::string copy;
@@ -293,9 +293,25 @@ float TextToSingle(std::string_view text) {
       copy.compare(copy.size() - mark.size(), mark.size(), mark) == 0)
     copy.erase(copy.size() - mark.size());
   double v = 0;
-  if (!parseWholeNumber(copy, mark, v)) return 0;
-  if (std::fabs(v) > std::numeric_limits<float>::max()) return 0;
-  return static_cast<float>(v);
+  if (parseWholeNumber(copy, mark, v)) return v;
+  // A number beyond the range of a double is no number here, but one too large all the same.
+  return std::isinf(v) ? v : 0;
+}
+
+float TypedSingles::operator()(double value, std::string_view box, std::string_view typed) {
+  const bool nan = std::isnan(value);
+  if (!nan && !SingleLoses(value) && !std::isinf(value)) return static_cast<float>(value);
+  if (refusal_.empty()) {
+    std::string shown(typed);
+    while (!shown.empty() && shown.front() == ' ') shown.erase(0, 1);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    refusal_ =
+        "The value " + shown + " of " + std::string(box) +
+        (nan                     ? " is not a number."
+         : std::fabs(value) >= 1 ? " lies beyond the range of single-precision numbers."
+                                 : " is too small for single precision, which would keep it as 0.");
+  }
+  return 0;
 }
 
 std::string WithDotMark(std::string_view typed) {

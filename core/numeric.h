@@ -3,8 +3,10 @@
 // digits, typed numbers with either mark, guarded arithmetic that never yields an infinity, and
 // unit conversion of ranges and traces between file units and display units.
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +47,10 @@ std::string ShownEndTime(float seconds);
 std::string FormatSignificant(double value, int digits, bool zeroTiny);
 std::string FormatSignificantOrZero(double value, int digits, double threshold);
 
-// Typed numbers with "." or ",": 0 for text that is not a number.
-float TextToSingle(std::string_view text);
+// A typed number whose whole text (blanks around it aside) is the number, "." or "," as the
+// decimal mark: 0 for text that is not a number; beyond the range of a double, an infinity of its
+// sign. A box that keeps it in single precision takes it through TypedSingles.
+double TextToNumber(std::string_view text);
 bool IsNumericAnySeparator(std::string_view text);
 
 // A decimal mark as the user types it: "." and "," alike, whatever the locale. The key filters
@@ -84,6 +88,33 @@ double SafeLog10Ratio(double a, double b, std::int16_t& errorFlag);
 
 // A double in single precision, infinite (of its sign) beyond that range.
 float ToSingle(double v);
+// Whether single precision cannot hold v: a finite v beyond its range (which becomes an
+// infinity), or one that is not 0 and becomes 0. Without a branch (every test joined by `&` or
+// `|`), so that a loop of values that calls it can be taken in vectors.
+inline bool SingleLoses(double v) {
+  const double f = static_cast<float>(v);
+  return ((std::fabs(v) <= std::numeric_limits<double>::max()) &
+          (std::fabs(f) > std::numeric_limits<float>::max())) |
+         ((v != 0) & (f == 0));
+}
+
+// The one road of a number typed into a box into single precision. Every box whose number is
+// kept in single precision is read through it: its text as its form reads it (`value`), the box
+// (its label, as the user knows it) and the text typed. What single precision cannot hold is
+// refused: a number beyond its range (which would become an infinity), one that is not 0 but too
+// small to be told from 0 (which would become 0), or no number at all. A form reads its boxes,
+// then keeps nothing and shows refusal() when refused().
+class TypedSingles {
+ public:
+  // The value in single precision; 0 once refused.
+  float operator()(double value, std::string_view box, std::string_view typed);
+  bool refused() const { return !refusal_.empty(); }
+  // Why the first box refused could not be taken, naming it and its value.
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  std::string refusal_;
+};
 // A double rounded to single precision where that range holds it (0, or normal singles), else
 // left whole: values that single-precision fields keep, which data beyond that range (beyond the
 // largest single, or below the smallest normal one) keep whole.

@@ -601,24 +601,34 @@ void AssignChannelUnits(const std::array<std::int16_t, 5>& channels, std::int16_
   }
 }
 
+float TypedReferenceSingle(const TextControl& box, const std::string& label, int set,
+                           core::TypedSingles& narrow) {
+  return narrow(core::TypedValue(box.Text), label + " of set " + std::to_string(set), box.Text);
+}
+
 void ReadReferenceLevels(const AcquisitionSetupForm& form, SignalType mode1, SignalType mode2,
-                         spectro::ChannelReferences& refs) {
+                         spectro::ChannelReferences& refs, core::TypedSingles& narrow) {
   for (int set = 1; set <= 2; ++set) {
     const auto k = static_cast<std::size_t>(set);
-    const auto first = static_cast<float>(core::TypedValue(form.TextI0[k].Text));
-    const auto second = static_cast<float>(core::TypedValue(form.Text2I0[k].Text));
+    // Only the boxes the set's mode keeps are read.
+    auto first = [&] {
+      return TypedReferenceSingle(form.TextI0[k], form.LabelI0[k].Caption, set, narrow);
+    };
+    auto second = [&] {
+      return TypedReferenceSingle(form.Text2I0[k], form.Label2I0[k].Caption, set, narrow);
+    };
     switch (set == 1 ? mode1 : mode2) {
       case kSignalTransmittance:
       case kSignalAbsorbance:
-        refs.V0[k] = first;
+        refs.V0[k] = first();
         break;
       case kSignalCD:
-        refs.CD0[k] = first;
-        refs.V0[k] = second;
+        refs.CD0[k] = first();
+        refs.V0[k] = second();
         break;
       default:
-        refs.ZeroA[k] = first;
-        refs.ZeroB[k] = second;
+        refs.ZeroA[k] = first();
+        refs.ZeroB[k] = second();
         break;
     }
   }

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/numeric.h"
 #include "daq/signal_conversion.h"
 #include "data/plot_set.h"
 
@@ -143,9 +144,16 @@ void FillComboWithItemData(ListControl& combo, const std::array<std::string, 11>
 
 // The reference levels typed in the two sets' boxes, stored by each set's signal mode: the
 // first box is V0 (transmittance, absorbance) or CD0 (CD, with V0 in the second box); other
-// modes keep the two zero levels.
+// modes keep the two zero levels. They are kept in single precision, through `narrow`, which
+// refuses a box it cannot hold (the caller then keeps nothing).
 void ReadReferenceLevels(const AcquisitionSetupForm& form, SignalType mode1, SignalType mode2,
-                         spectro::ChannelReferences& refs);
+                         spectro::ChannelReferences& refs, core::TypedSingles& narrow);
+// The G factor's box, as a refusal names it.
+inline constexpr const char* kGFactorBox = "G factor";
+// A reference box of a set (its label as the form shows it) in single precision, through
+// `narrow`: the G factor's, and each level's.
+float TypedReferenceSingle(const TextControl& box, const std::string& label, int set,
+                           core::TypedSingles& narrow);
 
 // Run time as "dd-hh:mm:ss" and back.
 std::string SecondsToDuration(std::int32_t seconds);

@@ -1,5 +1,6 @@
 #include "daq/special_values.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/installed_devices.h"
@@ -11,6 +12,9 @@ namespace {
 double number(std::string_view text) {
   return core::TypedValue(text);
 }
+
+// The gains the offsets are for, as the dialog heads them.
+constexpr const char* kGainNames[] = {"", "1", "3", "10", "30", "100"};
 
 }  // namespace
 
@@ -82,14 +86,39 @@ SpecialCheck ApplySpecialValues(const SpecialValues& values, CdCalibration& cd) 
       return {f.box, std::string(f.name) + " must be a positive number"};
     }
   }
+  // Every value but the CD calibration is kept in single precision: a box it cannot hold is
+  // refused, naming it, and nothing is kept.
+  const struct {
+    SpecialBox box;
+    const char* name;
+    double value;
+    const std::string& typed;
+  } singles[] = {
+      {SpecialBox::Tolerance, "Tolerance", tolerance, values.Tolerance},
+      {SpecialBox::MaxOK, "Max. OK", maxOK, values.MaxOK},
+      {SpecialBox::MinOK, "Min. OK", minOK, values.MinOK},
+      {SpecialBox::KDac0, "Calibration (V/nm)", factors[0].value, values.KDac0},
+      {SpecialBox::HVCalibration, "HV calibration", factors[1].value, values.HVCalibration}};
+  for (const auto& b : singles) {
+    core::TypedSingles narrow;
+    narrow(b.value, b.name, b.typed);
+    if (narrow.refused()) return {b.box, narrow.refusal()};
+  }
+  std::array<float, kCdGainCount + 1> offsets{};
+  for (std::size_t i = 1; i <= kCdGainCount; ++i) {
+    if (values.Offset[i] == shown.Offset[i]) continue;
+    core::TypedSingles narrow;
+    offsets[i] = narrow(number(values.Offset[i]),
+                        "Offset (mV) at gain " + std::string(kGainNames[i]), values.Offset[i]);
+    if (narrow.refused()) return {SpecialBox::Offset, narrow.refusal(), i};
+  }
 
   cd.Tolerance = static_cast<float>(tolerance);
   cd.VOKmax = static_cast<float>(maxOK);
   cd.VOKmin = static_cast<float>(minOK);
   cd.kDac0 = static_cast<float>(factors[0].value);
   for (std::size_t i = 1; i <= kCdGainCount; ++i) {
-    if (values.Offset[i] != shown.Offset[i])
-      cd.V1Offset[i] = static_cast<float>(number(values.Offset[i])) * 0.001f;
+    if (values.Offset[i] != shown.Offset[i]) cd.V1Offset[i] = offsets[i] * 0.001f;
   }
   cd.HVCalibration = static_cast<float>(factors[1].value);
   cd.Etalonnage = factors[2].value;

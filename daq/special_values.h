@@ -27,10 +27,11 @@ SpecialValues SpecialValuesOf(const CdCalibration& cd);
 SpecialValues SpecialDefaults(const core::Installation& installed);
 
 // The box names of the refusals.
-enum class SpecialBox { None, Tolerance, MaxOK, MinOK, KDac0, HVCalibration, Etalonnage };
+enum class SpecialBox { None, Tolerance, MaxOK, MinOK, KDac0, HVCalibration, Etalonnage, Offset };
 struct SpecialCheck {
   SpecialBox Box = SpecialBox::None;  // the box that takes the focus
   std::string Text;                   // empty: accepted
+  std::size_t OffsetIndex = 0;        // of Box Offset: which one (1..kCdGainCount)
 };
 // Checks the boxes and, when they pass, stores them into `cd` (V1Offset in V).
 SpecialCheck ApplySpecialValues(const SpecialValues& values, CdCalibration& cd);

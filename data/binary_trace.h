@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/numeric.h"
 #include "data/data_set_header.h"
 #include "data/trace_data.h"
 #include "platform/safe_write.h"
@@ -127,15 +128,9 @@ class SingleNarrowing {
       note(v, static_cast<float>(v), point, isX);
     return static_cast<float>(v);
   }
-  // Whether single precision cannot hold v: a finite v that becomes an infinity, or one that is
-  // not 0 and becomes 0. Without a branch (every test joined by `&` or `|`), so that a loop of
-  // values that calls it can be taken in vectors, and leave what it cannot hold to the narrowing.
-  static bool Loses(double v) {
-    const double f = static_cast<float>(v);
-    return ((std::fabs(v) <= std::numeric_limits<double>::max()) &
-            (std::fabs(f) > std::numeric_limits<float>::max())) |
-           ((v != 0) & (f == 0));
-  }
+  // Whether single precision cannot hold v (core::SingleLoses, which a loop of values can call
+  // in vectors), leaving what it cannot hold to the narrowing.
+  static bool Loses(double v) { return core::SingleLoses(v); }
   std::int64_t lost() const { return lost_; }
   // What `holder` ("The file <path>", "The result of ...") could not hold: how many values, and
   // the first few as they were and as they are stored. Empty when every value is kept.

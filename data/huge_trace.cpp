@@ -1043,7 +1043,7 @@ int CreateFileError(const std::string& path) {
 }
 
 std::string CannotCreateFileText(const std::string& path, int error) {
-  return "Can not write file " + path + "\r" + platform::WriteErrorReason(error);
+  return "Can not write file " + path + "\r" + platform::WriteErrorReason(error, path);
 }
 
 bool CanCreateFile(const std::string& path) {

@@ -34,6 +34,10 @@ std::string plain(double v) {
   return core::ShownNumber(v);
 }
 
+std::string MeasureBox(int k) {
+  return "Number of measurement of time base " + std::to_string(k);
+}
+
 }  // namespace
 
 double ReadTypedNumber(std::string_view typed) {
@@ -131,10 +135,19 @@ SetupCheck CheckSetup(const SetupForm& f, const DiodeArrayState& s) {
     out.message = std::move(message);
     return out;
   };
+  // Every number the set-up keeps in single precision goes through the narrowing typed singles
+  // take, before anything is checked: one it cannot hold is refused, naming its box.
+  core::TypedSingles narrow;
+  const float from = narrow(ReadTypedNumber(f.from), "Wavelength from", f.from);
+  const float to = narrow(ReadTypedNumber(f.to), "Wavelength to", f.to);
+  narrow(ReadTypedNumber(f.integration), "Integration time", f.integration);
+  std::array<float, 4> measure{};
+  for (int k = 1; k <= 3; ++k)
+    measure[k] = narrow(ReadTypedNumber(f.measure[k]), MeasureBox(k), f.measure[k]);
+  const float delay = narrow(ReadTypedNumber(f.delay), "Delay between measurements", f.delay);
+  if (narrow.refused()) return refuse(narrow.refusal());
   const float first = PixelWavelength(0);
   const float last = PixelWavelength(static_cast<std::int32_t>(s.PixelWavelengths.size()) - 1);
-  const float from = static_cast<float>(ReadTypedNumber(f.from));
-  const float to = static_cast<float>(ReadTypedNumber(f.to));
   if (from < first || from > last || to < first || to > last)
     return refuse("Wavelength out of bounds : " + core::ShownNumber(first) + " - " +
                   core::ShownNumber(last) + " nm");
@@ -170,7 +183,6 @@ SetupCheck CheckSetup(const SetupForm& f, const DiodeArrayState& s) {
     if (!(v.average[j] >= 1)) return refuse("Incorrect average number");
   }
   // DialogDelay is a single, and the comparison is made in single precision.
-  const float delay = static_cast<float>(ReadTypedNumber(f.delay));
   if (delay != 0) {
     if (delay < 0.5) return refuse("Delay time must be over 0.5 s");
     if (static_cast<float>((v.average[1] + 300) / 1000.0) > delay)
@@ -180,7 +192,7 @@ SetupCheck CheckSetup(const SetupForm& f, const DiodeArrayState& s) {
   if (!tenths) return refuse("Delay time is too long");
 
   for (int k = 1; k <= 3; ++k) {
-    v.measure[k] = static_cast<float>(ReadTypedNumber(f.measure[k]));
+    v.measure[k] = measure[k];
     v.average[k] = RoundToInt16(ReadTypedNumber(f.average[k])).value_or(0);
   }
   v.timeBases = bases;

@@ -55,12 +55,13 @@ void fillHeader(data::DataSet& slot, const std::string& xUnit, const std::string
 }  // namespace
 
 std::int32_t SliceIndexForText(const std::string& text, bool spectrumMode, const data::Data3D& set,
-                               float shown) {
+                               float shown, core::TypedSingles& narrow) {
   const std::vector<double>& axis = spectrumMode ? set.Times : set.Wavelengths;
   if (axis.empty()) return -1;
   const bool unchanged = text == core::FormatSignificant(shown, 4, false) ||
                          text == core::FormatSignificant(shown, 3, false);
-  float v = unchanged ? shown : static_cast<float>(ReadTypedNumber(text));
+  float v = unchanged ? shown : narrow(ReadTypedNumber(text), "the slice position", text);
+  if (narrow.refused()) return -1;
   const float lo = static_cast<float>(axis.front());
   const float hi = static_cast<float>(axis.back());
   if (!(v >= lo)) v = lo;  // also text that reads as NaN

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/numeric.h"
 #include "data/plot_set.h"
 #include "diodearray/spectra_run.h"
 
@@ -25,8 +26,10 @@ struct SliceState {
 // else on the wavelengths; the typed value is clamped to the axis. -1 for an empty axis. A text
 // that still shows the slice's own position `shown` (to three or four significant digits, as the
 // window writes it) selects that position: read back, "12.34" for 12.344 s named another spectrum.
+// A typed value goes into single precision through `narrow`, which refuses one it cannot hold
+// (-1 then).
 std::int32_t SliceIndexForText(const std::string& text, bool spectrumMode, const data::Data3D& set,
-                               float shown);
+                               float shown, core::TypedSingles& narrow);
 // The index a step button leads to (step -1, -10, +1 or +10), or -1 when it does nothing.
 std::int32_t StepSliceIndex(std::int32_t k, std::int32_t last, int step);
 

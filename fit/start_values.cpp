@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "core/vb_text.h"
 
@@ -74,7 +75,10 @@ double ReadSimulNumber(std::string_view text) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   const char* begin = s.c_str() + i;
   const char* end = nullptr;
-  const double v = core::ParseDoubleC(begin, &end);
+  bool beyond = false;
+  const double v = core::ParseDoubleC(begin, &end, &beyond);
+  // A number beyond the range of a double is the largest of its sign, as every typed number is.
+  if (beyond && std::isinf(v)) return std::copysign(std::numeric_limits<double>::max(), v);
   if (end == begin || !std::isfinite(v)) return 0;
   return v;
 }

@@ -42,7 +42,7 @@ std::vector<double> ShownDeviations(const std::vector<double>& byParameter, int 
 
 // --- Simulation set-up -------------------------------------------------------------------------
 // A number typed in a box of the set-up: the leading number, "." or "," as the decimal mark,
-// 0 without one.
+// 0 without one; beyond the range of a double, the largest number of its sign.
 double ReadSimulNumber(std::string_view text);
 
 // The first refusal of the set-up's OK for the tab (0 exponentials, 1 second order, 2 user

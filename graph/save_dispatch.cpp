@@ -287,7 +287,7 @@ SaveOutcome SavePlusTraces(const std::vector<int>& slotList, TraceSaveWindow& wi
   if (!std::filesystem::is_directory(plus.Folder, ec)) {
     const bool missing = !std::filesystem::exists(plus.Folder, ec);
     return fail("Folder: " + plus.Folder + "\r" +
-                (missing ? platform::WriteErrorReason(ENOENT) : "This is not a folder."));
+                (missing ? platform::MissingFolderReason(plus.Folder) : "This is not a folder."));
   }
 
   const bool text = data::gSaveOptions.SaveAsAscii != 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
 #include "data/typed_number.h"
@@ -17,9 +18,9 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-DicroprotCheck refuse(const char* message) {
+DicroprotCheck refuse(std::string message) {
   DicroprotCheck c;
-  c.message = message;
+  c.message = std::move(message);
   return c;
 }
 
@@ -38,17 +39,26 @@ DicroprotCheck CheckDicroprotForm(const DicroprotForm& form, DicroprotParams& pa
   }
   params.ProteinName = trimmed(form.Name);
   if (params.ProteinName.empty()) return refuse("Incorrect protein name.");
-  params.LightPathMm = static_cast<float>(data::TypedNumber(form.LightPath));
+  // The path, the concentration and the weight are kept in single precision: a box it cannot
+  // hold is refused, naming it, before any is checked.
+  core::TypedSingles narrow;
+  params.LightPathMm = narrow(data::TypedNumber(form.LightPath), "Light path (mm)", form.LightPath);
+  const float concentration =
+      narrow(data::TypedNumber(form.Concentration), "Concentration", form.Concentration);
+  const float weight = form.MgPerMl ? narrow(data::TypedNumber(form.MolecularWeight),
+                                             "Molecular weight (Da)", form.MolecularWeight)
+                                    : 0.0f;
+  if (narrow.refused()) return refuse(narrow.refusal());
   if (params.LightPathMm == 0) return refuse("Incorrect light path.");
   const double residues = core::RoundHalfEven(data::TypedNumber(form.Residues));
   params.ResidueCount =
       static_cast<std::int32_t>(std::clamp(residues, -2147483648.0, 2147483647.0));
   if (params.ResidueCount == 0) return refuse("Incorrect residues number.");
-  params.Concentration = static_cast<float>(data::TypedNumber(form.Concentration));
+  params.Concentration = concentration;
   if (params.Concentration == 0) return refuse("Incorrect concentration value.");
   DicroprotCheck c;
   if (form.MgPerMl) {
-    params.MolecularWeight = static_cast<float>(data::TypedNumber(form.MolecularWeight));
+    params.MolecularWeight = weight;
     if (params.MolecularWeight == 0) return refuse("Incorrect molecular weight.");
     params.ConcentrationIsMgPerMl = -1;
     c.concentrationUM = 1e6f * params.Concentration / params.MolecularWeight;

@@ -116,8 +116,19 @@ TramselSliceResult failure(const std::string& message, const std::string& title)
   return r;
 }
 
-float typed(const std::string& text) {
-  return static_cast<float>(data::TypedNumber(text));
+// The two boxes of a slice, kept in single precision through the narrowing typed singles take.
+struct SliceBoxes {
+  float first = 0, width = 0;
+  std::string refusal;  // why one of them was refused
+};
+SliceBoxes typedBoxes(const std::string& firstText, const std::string& widthText, bool time) {
+  core::TypedSingles narrow;
+  SliceBoxes b;
+  b.first = narrow(data::TypedNumber(firstText),
+                   time ? "Time of the slice" : "Wavelength of the slice", firstText);
+  b.width = narrow(data::TypedNumber(widthText), time ? "Time window" : "Bandwidth", widthText);
+  b.refusal = narrow.refusal();
+  return b;
 }
 
 void finishTrace(const TramselFile& file, TramselSliceResult& r, const std::string& sliceText,
@@ -245,9 +256,11 @@ TramselRead ReadTramselHeader(const std::string& path, TramselFile& file, std::s
 
 TramselSliceResult TramselTimeSlice(const TramselFile& file, const std::string& firstText,
                                     const std::string& widthText, TramselImportSettings& settings) {
+  const SliceBoxes typed = typedBoxes(firstText, widthText, false);
+  if (!typed.refusal.empty()) return failure(typed.refusal, "Time slice");
   settings.TimeSlice = -1;
-  const float first = typed(firstText);
-  const float width = typed(widthText);
+  const float first = typed.first;
+  const float width = typed.width;
   if (first > 0) settings.WaveStart = first;
   if (width > 0) settings.BandWidth = width;
   const TramselHeader& h = file.Header;
@@ -297,11 +310,13 @@ TramselSliceResult TramselTimeSlice(const TramselFile& file, const std::string& 
 TramselSliceResult TramselWavelengthSlice(const TramselFile& file, const std::string& firstText,
                                           const std::string& widthText,
                                           TramselImportSettings& settings) {
+  const SliceBoxes typed = typedBoxes(firstText, widthText, true);
+  if (!typed.refusal.empty()) return failure(typed.refusal, "Wavelength slice");
   settings.TimeSlice = 0;
-  const float first = typed(firstText);
+  const float first = typed.first;
   if (first < 0) return failure(kBadTimeText, "Wavelength slice");
   settings.TimeStart = first;
-  const float width = typed(widthText);
+  const float width = typed.width;
   if (width < 0) return failure(kBadTimeText, "Wavelength slice");
   settings.TimeWindow = width;
   const float t1 = first * 10;

@@ -381,7 +381,30 @@ bool WriteAll(int fd, std::string_view bytes, std::size_t* written) {
   return ok;
 }
 
-std::string WriteErrorReason(int error) {
+namespace {
+
+// The reason of a missing folder below a line that names `shown` (or a file in it), for the folder
+// `folder` that is missing: where links lead elsewhere, the folder they lead to is named.
+std::string missingFolderReason(const std::string& shown, std::string folder) {
+  // A folder that is itself a link (or a chain of them) is missing where the last one leads.
+  if (!followLinks(folder) || folder == shown) return "The folder does not exist.";
+  return "The folder " + folder + " does not exist.";
+}
+
+}  // namespace
+
+std::string MissingFolderReason(const std::string& folder) {
+  return missingFolderReason(folder, folder);
+}
+
+std::string WriteErrorReason(int error, const std::string& path) {
+  if (error == ENOENT) {
+    // A symbolic link is followed to the file it names, relative to its own folder: the folder
+    // missing is that file's.
+    std::string target = path;
+    followLinks(target);
+    return missingFolderReason(folderOf(path), folderOf(target));
+  }
   switch (error) {
     case 0:
       return {};
@@ -399,8 +422,6 @@ std::string WriteErrorReason(int error) {
       return "Permission denied.";
     case EISDIR:
       return "A folder of that name is there.";
-    case ENOENT:
-      return "The folder does not exist.";
     case ENOTDIR:
       return "A part of the path is not a folder.";
     case ENAMETOOLONG:
@@ -427,7 +448,7 @@ std::string WriteErrorReason(int error) {
 
 std::string WriteFailureDetail(const std::string& path, int error) {
   std::string text = "File: " + path;
-  const std::string reason = WriteErrorReason(error);
+  const std::string reason = WriteErrorReason(error, path);
   if (!reason.empty()) text += "\r" + reason;
   return text;
 }
@@ -572,7 +593,7 @@ bool SafeFileWriter::commit() {
     std::string names;
     for (const std::string& n : lostAttributes_) names += (names.empty() ? "" : ", ") + n;
     MsgBox("The file " + path_ + " is saved without some of its extended attributes: " + names +
-               ".\r" + WriteErrorReason(attributeError_),
+               ".\r" + WriteErrorReason(attributeError_, path_),
            MsgButtons::Ok, MsgIcon::Exclamation);
   }
   if (!lostOwner_.empty())

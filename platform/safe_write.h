@@ -52,9 +52,14 @@ inline int FolderCreateError(int err) {
 // the old file or the new one at the name, a power cut may leave neither.
 enum class Durability { Flushed, Rebuildable };
 
-// The reason of a failed write in words, for the second line of a message ("No space left on
-// the disk.").
-std::string WriteErrorReason(int error);
+// The reason of a failed write of the file `path` in words, for the second line of a message
+// ("No space left on the disk."). A missing folder is "The folder does not exist." below a line
+// that names the path; where the path's symbolic links lead to a file in another folder, the
+// folder that is missing is named: "The folder <folder> does not exist."
+std::string WriteErrorReason(int error, const std::string& path);
+// The same reason for the folder `folder` itself missing, below a line that names it: named when
+// it is a symbolic link that leads elsewhere.
+std::string MissingFolderReason(const std::string& folder);
 // "File: <path>" CR <reason>: what a failure message adds below its own first line.
 std::string WriteFailureDetail(const std::string& path, int error);
 

@@ -63,9 +63,11 @@ ucn::SyringeType CustomSyringeType(const CustomSyringeValues& v) {
 namespace {
 
 bool valid(const CustomSyringeValues& v) {
+  // The diameter and the pitch are kept in single precision (what the dialog refuses as typed).
   return v.maxVolumeMl > 0 && v.diameterMm > 0 && v.screwPitchMm > 0 &&
          std::isfinite(v.maxVolumeMl) && std::isfinite(v.diameterMm) &&
-         std::isfinite(v.screwPitchMm);
+         std::isfinite(v.screwPitchMm) && !core::SingleLoses(v.diameterMm) &&
+         !core::SingleLoses(v.screwPitchMm);
 }
 
 void remap(ucn::PerPosition<std::int16_t>& positions, int removed) {

@@ -199,8 +199,12 @@ std::optional<std::string> LockedPhaseDuration(const ucn::PhaseCells& cells, int
   const int n = SyringeCountN();
   if (p < 1 || p > ucn::kPhaseCount || a == 0 || v == 0) return std::nullopt;
   if (n + 2 > ucn::kProgramRows || cells[n + 2][p] == "Off") return std::nullopt;
+  // The volumes are summed in single precision, each through the narrowing typed singles take:
+  // one it cannot hold locks no time.
   float s = 0;
-  for (int r = 2; r <= n; ++r) s += static_cast<float>(ucn::PhaseCellValue(cells[r][p]));
+  core::TypedSingles narrow;
+  for (int r = 2; r <= n; ++r) s += narrow(ucn::PhaseCellValue(cells[r][p]), {}, cells[r][p]);
+  if (narrow.refused()) return std::nullopt;
   if (s <= 0) return std::string();
   const float d = a * s / v;
   const double rounded = core::RoundHalfEven(static_cast<double>(d) * 10) / 10;

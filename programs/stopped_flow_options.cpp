@@ -46,8 +46,22 @@ float FlowCeiling(int k) {
   return ucn::gSpeedMaxDefault > 0 ? v * 1000 / ucn::gSpeedMaxDefault : 0;
 }
 
-std::optional<OptionsRefusal> CheckOptions(const OptionsForm& f, bool) {
+namespace {
+
+// The volume of the delay line typed for models 13 and 14, in single precision through `narrow`.
+float DelayVolume(const OptionsForm& f, core::TypedSingles& narrow) {
+  return narrow(LeadingNumber(f.delayVolume), "Delay Line 1", f.delayVolume);
+}
+
+}  // namespace
+
+std::optional<OptionsRefusal> CheckOptions(const OptionsForm& f, bool ratioOpen) {
   using Field = OptionsRefusal::Field;
+  if (!ratioOpen && lockModel() && LeadingNumber(f.delayVolume) > 0) {
+    core::TypedSingles narrow;
+    DelayVolume(f, narrow);
+    if (narrow.refused()) return OptionsRefusal{Field::Typed, 0, narrow.refusal(), ""};
+  }
   if (!lockModel()) {
     const float lead = static_cast<float>(LeadingNumber(f.lead));
     if (lead < 0 || lead > 5)
@@ -112,9 +126,9 @@ bool CommitOptions(const OptionsForm& f, bool ratioOpen) {
     ucn::gDelayLine1 = static_cast<std::int16_t>(std::max(dl1, 0));
     ucn::gDelayLine2 = static_cast<std::int16_t>(std::max(dl2, 0));
     if (lockModel()) {
-      const double volume = LeadingNumber(f.delayVolume);
-      if (volume > 0) {
-        ucn::gPulseDelayVolume = static_cast<float>(volume);
+      if (LeadingNumber(f.delayVolume) > 0) {
+        core::TypedSingles held;  // CheckOptions refused what it cannot hold
+        ucn::gPulseDelayVolume = DelayVolume(f, held);
         ucn::gMixerVolumes.own[1][m] = ucn::gPulseDelayVolume;
       }
     }

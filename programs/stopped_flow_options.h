@@ -35,7 +35,8 @@ struct OptionsForm {
 };
 
 struct OptionsRefusal {
-  enum class Field { Lead, Pulse, Low, High } field;
+  // Typed: a box whose number single precision cannot hold, which keeps its text.
+  enum class Field { Lead, Pulse, Low, High, Typed } field;
   int k = 0;
   std::string text;
   std::string shown;  // the text the refused box gets back

@@ -39,7 +39,7 @@ bool ProvideDiodeArrayBootFiles(const std::string& folder, std::string* why) {
     int error = 0;
     if (!platform::WriteFileReplacing(path, std::string_view(bytes.constData(), bytes.size()),
                                       &error)) {
-      if (why) *why = path + ": " + platform::WriteErrorReason(error);
+      if (why) *why = path + ": " + platform::WriteErrorReason(error, path);
       return false;
     }
   }

@@ -38,16 +38,32 @@ void WavelengthLimits(bool zel250, float& low, float& high) {
   high = zel250 ? 1010.0f : 820.0f;
 }
 
+std::optional<std::string> ScanBoxesRefusal(const ScanRangeBoxes& boxes) {
+  core::TypedSingles narrow;
+  narrow(ValOf(boxes.LowerEnd), "Begin (nm)", boxes.LowerEnd);
+  narrow(ValOf(boxes.UpperEnd), "End (nm)", boxes.UpperEnd);
+  narrow(ValOf(boxes.FixedWave), "Detection Wavelength Begin (nm)", boxes.FixedWave);
+  narrow(ValOf(boxes.FixedWaveStep), "Detection Wavelength Step (nm)", boxes.FixedWaveStep);
+  if (narrow.refused()) return narrow.refusal();
+  return std::nullopt;
+}
+
 ScanRangeOutcome CheckScanRange(ScanRangeBoxes& boxes, std::int16_t mode, bool zel250, bool warn) {
   ScanRangeOutcome out;
   if (mode != 0) {
     boxes.FixedWave = "0";
     boxes.Multiple = false;
   }
+  // A box single precision cannot hold is refused before any box is corrected.
+  if (auto refusal = ScanBoxesRefusal(boxes)) {
+    out.Messages.push_back(std::move(*refusal));
+    return out;
+  }
   if (ValOf(boxes.UpperEnd) - ValOf(boxes.LowerEnd) < 10) {
     boxes.UpperEnd = core::VbStrText(ValOf(boxes.LowerEnd) + 10);
   }
   ScanRangeValues& v = out.Values;
+  // Single precision holds them (ScanBoxesRefusal, above).
   v.Upper = static_cast<float>(ValOf(boxes.UpperEnd));
   v.Lower = static_cast<float>(ValOf(boxes.LowerEnd));
   v.Fixed = static_cast<float>(ValOf(boxes.FixedWave));

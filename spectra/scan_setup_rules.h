@@ -52,6 +52,10 @@ inline constexpr const char* kTinyStepText =
 // the ZEL-450 and ZEL-200.
 void WavelengthLimits(bool zel250, float& low, float& high);
 
+// The wavelengths and the step of the boxes are kept in single precision: why a box it cannot
+// hold is refused (naming it), else nothing.
+std::optional<std::string> ScanBoxesRefusal(const ScanRangeBoxes& boxes);
+
 // The scan range as the dialog stores it for a mode: a mode other than 0 has a single fixed
 // wavelength of 0; a range under 10 nm is widened to 10 nm above its lower end; a series end
 // below its start is moved to it; more than ten fixed wavelengths widen the step (with its

@@ -19,11 +19,11 @@ std::optional<double> OutputNumber(int channel, std::string_view text) {
   if (text.empty()) return std::nullopt;
   if (channel == 0) {
     if (!core::IsNumericAnySeparator(text)) return std::nullopt;
-    return core::TextToSingle(text);
+    return core::TextToNumber(text);
   }
   if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
-  return core::TextToSingle(text);
+  return core::TextToNumber(text);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "platform/msgbox.h"
 #include "titrator/line_checks.h"
@@ -19,19 +20,29 @@ bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, Sequence
     platform::MsgBox(text);
     return false;
   };
-  const float V = static_cast<float>(SafeVal(boxes.voltotitr));
+  // Every number is kept in single precision: the boxes go through the narrowing typed singles
+  // take before anything is checked, and one it cannot hold is refused, naming it.
+  const bool sample = boxes.sampleMode;
+  core::TypedSingles narrow;
+  const auto single = [&narrow](const std::string& typed, std::string_view name) {
+    return narrow(SafeVal(typed), name, typed);
+  };
+  const float V = single(boxes.voltotitr, "Volume to titrate");
+  const float c = single(boxes.stepconc, "Concentration step");
+  const float a = sample ? single(boxes.sampleiniconc, "Initial concentration")
+                         : single(boxes.titconc, "Titrant concentration");
+  const float f = sample ? single(boxes.Samplefconc, "Final concentration")
+                         : single(boxes.titfconc, "Final concentration");
+  const float titrant = single(boxes.titconc, "Titrant concentration");
+  if (narrow.refused()) return refuse(narrow.refusal());
   if (V == 0) {
     focus = SequenceFocus::Volume;
     return refuse("Incorrect titration volume");
   }
-  const float c = static_cast<float>(SafeVal(boxes.stepconc));
   if (c == 0) {
     focus = SequenceFocus::Step;
     return refuse("Incorrect concentration step");
   }
-  const bool sample = boxes.sampleMode;
-  const float a = static_cast<float>(SafeVal(sample ? boxes.sampleiniconc : boxes.titconc));
-  const float f = static_cast<float>(SafeVal(sample ? boxes.Samplefconc : boxes.titfconc));
   if (static_cast<float>(a - c) < f) return refuse("Final concentration is too high");
   const float nPrime = sample ? (a - f) / c : f / c;
   const double n = core::RoundHalfEven(nPrime);
@@ -69,7 +80,7 @@ bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, Sequence
   t.ConcentrationStep = c;
   t.StepNumber = static_cast<std::int16_t>(lines);
   t.VolumeToTitrate = V;
-  t.TitrantConcentration = static_cast<float>(SafeVal(boxes.titconc));
+  t.TitrantConcentration = titrant;
   if (sample) {
     t.Mode = 1;
     t.InitialConcentration = a;

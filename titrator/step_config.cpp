@@ -81,11 +81,17 @@ bool ApplyStepConfiguration(const std::string& pushFlow, const std::string& pull
                             const StepRows& rows) {
   bool close = false;
   const double push = SafeVal(pushFlow), pull = SafeVal(pullFlow);
+  // The rates are kept in single precision (per litre): one it cannot hold is refused.
+  core::TypedSingles narrow;
+  const float pushRate = narrow(push * 1000, "Push flow rate", pushFlow);
+  const float pullRate = narrow(pull * 1000, "Pull Flow rate", pullFlow);
   if (pull == 0 || push == 0) {
     platform::MsgBox("Incorrect flow rate.");
+  } else if (narrow.refused()) {
+    platform::MsgBox(narrow.refusal());
   } else {
-    gPushFlowRate = static_cast<float>(push * 1000);
-    gPullFlowRate = static_cast<float>(pull * 1000);
+    gPushFlowRate = pushRate;
+    gPullFlowRate = pullRate;
     close = StoreTitratorSteps(rows);
   }
   SaveTitratorSettings();

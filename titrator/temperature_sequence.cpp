@@ -244,7 +244,7 @@ bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
     return false;
   }
   if (written == data::KnownFileWrite::Failed) {
-    message.text = "Can not write file " + path + "\r" + platform::WriteErrorReason(error);
+    message.text = "Can not write file " + path + "\r" + platform::WriteErrorReason(error, path);
     return false;
   }
   s.SequenceSaved = true;

@@ -146,7 +146,11 @@ class Compiler {
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
       const auto b = static_cast<std::int16_t>(i + 1);
       const Cells& c = out_.stages.tabGrid1Bis[i];
-      const float t = static_cast<float>(val(c[1]));
+      // The time typed in the phase's cell is taken in single precision, as every typed single:
+      // one it cannot hold (a time not 0 taken for 0 would drop the phase) is refused.
+      core::TypedSingles narrow;
+      const float t = narrow(val(c[1]), "the time of phase " + std::to_string(b), c[1]);
+      if (narrow.refused()) return phaseTimeRefusal(narrow.refusal(), b);
       float tc = t;
       bool pushes = false;
       for (int k = 1; k <= n_; ++k) pushes = pushes || val(c[k + 1]) > 0;

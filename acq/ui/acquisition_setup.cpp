@@ -355,10 +355,14 @@ void SetUp3::CheckPointsEntry(int Index) {
   pushRows();
 }
 
-void SetUp3::EndTimeToPoints(int Index) {
+bool SetUp3::EndTimeToPoints(int Index) {
   pullRows();
-  acq::EndTimeToPoints(rows_, work_, Index);
+  const std::optional<std::string> refusal = acq::EndTimeToPoints(rows_, work_, Index);
   pushRows();
+  if (refusal)
+    platform::MsgBox(*refusal, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     platform::ToCp1252(windowTitle()));
+  return !refusal;
 }
 
 bool SetUp3::eventFilter(QObject* watched, QEvent* event) {
@@ -376,7 +380,11 @@ bool SetUp3::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (pointsRow || endRow) {
       if (IsEnterKey(key)) {
-        pointsRow ? CheckPointsEntry(pointsRow) : EndTimeToPoints(endRow);
+        if (pointsRow) {
+          CheckPointsEntry(pointsRow);
+        } else {
+          EndTimeToPoints(endRow);
+        }
         return true;
       }
       return RefuseTimeBaseKey(key, endRow != 0);
@@ -412,7 +420,7 @@ void SetUp3::bOK_Click() {
   for (int i = 1; i <= kScopeMaxTimeBases; ++i) {
     const auto k = static_cast<std::size_t>(i);
     if (TextPts[k]->hasFocus()) CheckPointsEntry(i);
-    if (TextT1[k]->hasFocus()) EndTimeToPoints(i);
+    if (TextT1[k]->hasFocus() && !EndTimeToPoints(i)) return;
   }
   pullRows();
   // A row whose points were never checked (typed, then OK) is brought into range as leaving the

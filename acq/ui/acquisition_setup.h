@@ -77,7 +77,7 @@ class SetUp3 : public QDialog, public SignalSetControls {
   void ComboPeriod_Click(int Index);
   void SamplingPeriodOpt_Click(int Index);
   void CheckPointsEntry(int Index);  // Enter in TextPts, or leaving it
-  void EndTimeToPoints(int Index);   // Enter in TextT1, or leaving it
+  bool EndTimeToPoints(int Index);   // Enter in TextT1, or leaving it; false when refused
   void RunI0_Click(int Index);
   void RunG_Click(int Index);
   void Timer1_Timer();

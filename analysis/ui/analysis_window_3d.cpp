@@ -185,8 +185,14 @@ void Graph1::BuildSlice(std::int32_t first, std::int32_t last, bool spectrum) {
 void Graph1::ShowSliceAt(bool kinetic) {
   if (Fields.Is3D == 0) return;
   // A box still showing the slice's position keeps that slice.
-  const float typed = SlicePositionOfText(Text2dfrom->text().toStdString(),
-                                          kinetic ? Fields.SliceWavelength : Fields.SliceTime);
+  core::TypedSingles narrow;
+  const float typed =
+      SlicePositionOfText(Text2dfrom->text().toStdString(),
+                          kinetic ? Fields.SliceWavelength : Fields.SliceTime, narrow);
+  if (narrow.refused()) {
+    warn(narrow.refusal());
+    return;
+  }
   const std::int32_t index = SliceIndexAt(Fields.Data, typed, kinetic);
   double value = 0;
   if (kinetic) {

@@ -347,19 +347,24 @@ void Graph1::BLCompute(int mode) {
   } else if (mode == 2) {
     LinearRegression(slot.X, slot.Y, f, l, line.Slope, line.Offset);
   } else if (BaselineDialog* dialog = BaselineDialogWindow()) {
-    // The typed offset is the line's value at the X origin, where it is shown.
-    const double slope = LeadingNumber(platform::ToCp1252(dialog->TextBLSlope->text()));
-    const double offset = LeadingNumber(platform::ToCp1252(dialog->TextBLOffset->text()));
-    // A typed value single precision cannot hold, too small as well as too large, is refused, and
-    // so is the offset at X = 0 it gives when the origin moves it out of that range.
-    const double atZero =
-        OffsetAtZero(static_cast<float>(slope), static_cast<float>(offset), fit::gFitOrigin);
-    if (data::SingleNarrowing::Loses(slope) || data::SingleNarrowing::Loses(offset) ||
-        data::SingleNarrowing::Loses(atZero)) {
+    // The typed offset is the line's value at the X origin, where it is shown. A typed value
+    // single precision cannot hold, too small as well as too large, is refused, naming its box,
+    // and so is the offset at X = 0 it gives when the origin moves it out of that range.
+    core::TypedSingles narrow;
+    const std::string slopeText = platform::ToCp1252(dialog->TextBLSlope->text());
+    const std::string offsetText = platform::ToCp1252(dialog->TextBLOffset->text());
+    const float slope = narrow(LeadingNumber(slopeText), "Slope", slopeText);
+    const float offset = narrow(LeadingNumber(offsetText), "Offset", offsetText);
+    if (narrow.refused()) {
+      warn(narrow.refusal());
+      return;
+    }
+    const double atZero = OffsetAtZero(slope, offset, fit::gFitOrigin);
+    if (data::SingleNarrowing::Loses(atZero)) {
       warn("The typed base line lies beyond the range of single-precision numbers.");
       return;
     }
-    line.Slope = static_cast<float>(slope);
+    line.Slope = slope;
     line.Offset = static_cast<float>(atZero);
   }
   if (const auto refusal = BaselineRangeRefusal(slot.X, slot.Y, f, l, line)) {

@@ -400,8 +400,11 @@ QString Dot(float v) {
   return QString::fromStdString(core::ShownNumber(v));
 }
 
-float Num(const QLineEdit* box) {
-  return static_cast<float>(fit::ReadSimulNumber(platform::ToCp1252(box->text())));
+// A box of the set-up into its single-precision member, through the narrowing every typed single
+// takes: `box` names it in a refusal.
+float Num(core::TypedSingles& narrow, const QLineEdit* box, std::string_view name) {
+  const std::string typed = platform::ToCp1252(box->text());
+  return narrow(fit::ReadSimulNumber(typed), name, typed);
 }
 
 QLineEdit* Box(QWidget* parent, const QString& name) {
@@ -616,40 +619,51 @@ bool Simul::OK_Click() {
   const int tab = SSTab1->currentIndex();
   const bool formula = fit::gFormulaCount >= 1 && fit::gCurrentFormula >= 1 &&
                        fit::gCurrentFormula <= fit::gFormulaCount;
-  if (const auto refusal =
-          fit::CheckSimulation(Num(Points), Num(XStep), tab, Num(TextC), Num(FirstX), formula)) {
+  // Every box is read before anything is checked or kept: one that single precision cannot
+  // hold is refused, naming it.
+  core::TypedSingles narrow;
+  fit::SimulationParams typed = fit::gSimulationParams;
+  for (int i = 1; i <= 3; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    const std::string n = std::to_string(i);
+    typed.Ampl[u] = Num(narrow, Ampl[u], "Amplitude c" + n);
+    typed.RateCte[u] = Num(narrow, RateCte[u], "Rate constant k" + n);
+  }
+  typed.Slope = Num(narrow, Slope, "Slope (a)");
+  typed.Offset = Num(narrow, Offset, "Offset (b)");
+  typed.Order2A = Num(narrow, TextA, "Second order a");
+  typed.Order2B = Num(narrow, TextB, "Second order b");
+  typed.Order2C = Num(narrow, TextC, "Second order c");
+  typed.Order2D = Num(narrow, TextD, "Second order d");
+  typed.FirstX = Num(narrow, FirstX, "First X");
+  typed.Points = Num(narrow, Points, "Points");
+  typed.XStep = Num(narrow, XStep, "X Step");
+  typed.NoiseAmpl = Num(narrow, NoiseAmpl, "Noise Amplitude");
+  typed.FlowTime = Num(narrow, FlowTime, "Flow Time");
+  if (narrow.refused()) {
+    core::ShowMessage(narrow.refusal(), core::kMsgExclamation, kSimulTitle);
+    return false;
+  }
+  if (const auto refusal = fit::CheckSimulation(typed.Points, typed.XStep, tab, typed.Order2C,
+                                                typed.FirstX, formula)) {
     core::ShowMessage(*refusal, core::kMsgExclamation, kSimulTitle);
     return false;
   }
-  fit::SimulationParams& p = fit::gSimulationParams;
-  if (tab == 0) p.Model = 'e';
-  if (tab == 1) p.Model = 'o';
+  if (tab == 0) typed.Model = 'e';
+  if (tab == 1) typed.Model = 'o';
   if (tab == 2) {
     const fit::UserFormula& f = fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)];
     for (int i = 1; i <= std::min<int>(f.NbParam, 10); ++i) {
       const auto u = static_cast<std::size_t>(i);
       if (edited_[u])
-        p.FormulaParam[u] = fit::ReadSimulNumber(platform::ToCp1252(tParam[u]->text()));
+        typed.FormulaParam[u] = fit::ReadSimulNumber(platform::ToCp1252(tParam[u]->text()));
     }
-    p.Model = 'u';
+    typed.Model = 'u';
   }
-  for (int i = 1; i <= 3; ++i) {
-    p.Ampl[static_cast<std::size_t>(i)] = Num(Ampl[static_cast<std::size_t>(i)]);
-    p.RateCte[static_cast<std::size_t>(i)] = Num(RateCte[static_cast<std::size_t>(i)]);
-  }
-  p.Slope = Num(Slope);
-  p.Offset = Num(Offset);
-  p.Order2A = Num(TextA);
-  p.Order2B = Num(TextB);
-  p.Order2C = Num(TextC);
-  p.Order2D = Num(TextD);
-  p.FirstX = Num(FirstX);
-  p.Points = Num(Points);
-  p.XStep = Num(XStep);
-  p.AddNoise = AddNoise->isChecked() ? -1 : 0;
-  p.NoiseAmpl = Num(NoiseAmpl);
-  p.UnitY = UnitY->currentIndex() >= 0 ? platform::ToCp1252(UnitY->currentText()) : std::string();
-  p.FlowTime = Num(FlowTime);
+  typed.AddNoise = AddNoise->isChecked() ? -1 : 0;
+  typed.UnitY =
+      UnitY->currentIndex() >= 0 ? platform::ToCp1252(UnitY->currentText()) : std::string();
+  fit::gSimulationParams = typed;
   accept();
   return true;
 }

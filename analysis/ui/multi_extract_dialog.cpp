@@ -29,8 +29,15 @@ QString Shown(double v) {
   return QString::fromStdString(core::ShownNumber(v, "0.###"));
 }
 
-float BoxValue(const QLineEdit* box) {
-  return core::TextToSingle(box->text().toStdString());
+// A box's number into single precision, through the narrowing every typed single takes: `name`
+// names the box in a refusal.
+float BoxValue(core::TypedSingles& narrow, const QLineEdit* box, std::string_view name) {
+  const std::string typed = box->text().toStdString();
+  return narrow(core::TextToNumber(typed), name, typed);
+}
+
+std::string PlotBox(int i) {
+  return "plot " + std::to_string(i);
 }
 
 }  // namespace
@@ -190,13 +197,23 @@ bool M3Dextract::eventFilter(QObject* watched, QEvent* event) {
 void M3Dextract::Step(int direction) {
   const bool kinetics = gExtract.Kinetics == -1;
   QLineEdit* box = Textx[static_cast<std::size_t>(SelectedBox)];
-  const auto v =
-      SteppedSelection(kinetics ? ExtractWaves : ExtractTimes, BoxValue(box), direction, kinetics);
+  core::TypedSingles narrow;
+  const float at = BoxValue(narrow, box, PlotBox(SelectedBox));
+  if (refused(narrow)) return;
+  const auto v = SteppedSelection(kinetics ? ExtractWaves : ExtractTimes, at, direction, kinetics);
   if (v) box->setText(Shown(*v));
 }
 
+bool M3Dextract::refused(const core::TypedSingles& narrow) {
+  if (!narrow.refused()) return false;
+  core::ShowMessage(narrow.refusal(), core::kMsgOkOnly, platform::ToCp1252(windowTitle()));
+  return true;
+}
+
 void M3Dextract::Command1_Click() {
-  const float from = BoxValue(Textfrom), to = BoxValue(Textto);
+  core::TypedSingles narrow;
+  const float from = BoxValue(narrow, Textfrom, "From"), to = BoxValue(narrow, Textto, "To");
+  if (refused(narrow)) return;
   const bool kinetics = gExtract.Kinetics == -1;
   if (const auto refusal = CheckSelectionLimits(from, to, kinetics, ExtractWaves, ExtractTimes)) {
     core::ShowMessage(*refusal, core::kMsgOkOnly, platform::ToCp1252(windowTitle()));
@@ -217,8 +234,15 @@ void M3Dextract::Command1_Click() {
 
 void M3Dextract::bok_Click() {
   const bool kinetics = gExtract.Kinetics == -1;
+  // Every box is read before any plot is chosen: one single precision cannot hold chooses none.
+  core::TypedSingles narrow;
+  std::vector<float> typed(static_cast<std::size_t>(std::max<int>(gExtract.Count, 0)) + 1, 0.0f);
+  for (int i = 1; i <= gExtract.Count; ++i)
+    typed[static_cast<std::size_t>(i)] =
+        BoxValue(narrow, Textx[static_cast<std::size_t>(i)], PlotBox(i));
+  if (refused(narrow)) return;
   for (int i = 1; i <= gExtract.Count; ++i) {
-    const float v = BoxValue(Textx[static_cast<std::size_t>(i)]);
+    const float v = typed[static_cast<std::size_t>(i)];
     if (kinetics) {
       gExtract.WaveIndex[static_cast<std::size_t>(i)] = SelectionIndex(ExtractWaves, v, true);
     } else {

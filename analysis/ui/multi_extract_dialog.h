@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+#include "core/numeric.h"
+
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -52,6 +54,8 @@ class M3Dextract : public QDialog {
 
  private:
   void showCount();
+  // Says why a box was refused, if one was: true then.
+  bool refused(const core::TypedSingles& narrow);
   Graph1& caller_;
   std::vector<double> ExtractWaves, ExtractTimes, ExtractMatrix;
   int SelectedBox = 1;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <optional>
 
 #include "app/ui/main_controls_binding.h"
 #include "cond/conductimeter_panel.h"
@@ -83,6 +84,18 @@ std::string boxText(const QLineEdit* box) {
 
 // A typed wavelength as whole nanometres; values beyond the 16-bit range are kept at its ends,
 // where every range check refuses them.
+// A box's number into single precision, through the narrowing every typed single takes, or
+// nothing once refused: said, with the main window's caption, as the panel's other refusals are.
+std::optional<float> typedSingle(const QLineEdit* box, std::string_view name) {
+  const std::string typed = boxText(box);
+  core::TypedSingles narrow;
+  const float v = narrow(core::TextToNumber(typed), name, typed);
+  if (!narrow.refused()) return v;
+  core::BeepMessage(narrow.refusal(), core::kMsgExclamation,
+                    platform::ToCp1252(graph::Controls().caption()));
+  return std::nullopt;
+}
+
 std::int16_t wholeNm(float value) {
   const double n = core::RoundHalfEven(value);
   if (!(n > -32768)) return -32768;
@@ -362,14 +375,20 @@ void InstrumentPanel::TextWave_Enter(int index) {
   if (index != 0 && index != 1) return;
   auto& drivers = app::Spectrometers();
   spectro::DriverRecord& found = drivers.findings();
-  const std::string text = boxText(TextWave[static_cast<std::size_t>(index)]);
+  const std::optional<float> typed =
+      typedSingle(TextWave[static_cast<std::size_t>(index)],
+                  index == 0 ? "Excitation wavelength" : "Emission wavelength");
+  if (!typed) {
+    showWavelength(index);
+    return;
+  }
   const std::int16_t i = static_cast<std::int16_t>(index);
 
   // Each wavelength is recorded by the driver's move once the instrument took it: one refused
   // (another move under way, the monochromators claimed by a run) or unanswered leaves the box on
   // where the monochromator stands.
   if (spectro::gZel250Connected) {
-    std::int16_t n = wholeNm(core::TextToSingle(text));
+    std::int16_t n = wholeNm(*typed);
     // The slit goes only with a move the mover lets begin: a refused one sends nothing.
     if (drivers.CheckZel250Wavelength(n, i, 0, 1) && found.motion().mayBegin()) {
       if (index == 0) {
@@ -389,7 +408,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
   }
 
   if (core::gJ810Installed) {
-    float n = wholeNm(core::TextToSingle(text));
+    float n = wholeNm(*typed);
     // Out of range the box keeps the text; a move refused (the reason was shown) leaves the box
     // on where the monochromator stands. A move sent and not acknowledged may have turned the
     // grating: the box shows where the instrument then says it stands, or nothing while nobody
@@ -405,7 +424,7 @@ void InstrumentPanel::TextWave_Enter(int index) {
   }
 
   if (zel450Family()) {
-    const float v = spectro::SnapToQuarterNm(core::TextToSingle(text));
+    const float v = spectro::SnapToQuarterNm(*typed);
     // Moved as the Device panel moves: refused by the mover (it says why), the box shows where
     // the drive knows the stepper; failed on the board, or refused since one failed (the drive
     // has said that the monochromator must be searched again), it shows nothing.
@@ -430,7 +449,9 @@ void InstrumentPanel::TextWave_LostFocus(int index) {
 }
 
 void InstrumentPanel::TextHT_Enter() {
-  const float v = core::TextToSingle(boxText(TextHT));
+  const std::optional<float> typed = typedSingle(TextHT, "High voltage");
+  if (!typed) return;
+  const float v = *typed;
   if (v < 0 || v > 1000) {
     core::BeepMessage(kHighVoltageRangeText, core::kMsgExclamation,
                       platform::ToCp1252(graph::Controls().caption()));
@@ -476,7 +497,9 @@ void InstrumentPanel::TextHT_MouseDown() {
 }
 
 void InstrumentPanel::TextHT2_Enter() {
-  const float v = core::TextToSingle(boxText(TextHT2));
+  const std::optional<float> typed = typedSingle(TextHT2, "High voltage of set 2");
+  if (!typed) return;
+  const float v = *typed;
   if (v < 0 || v > 1000) {
     core::BeepMessage(kHighVoltageRangeText, core::kMsgExclamation,
                       platform::ToCp1252(graph::Controls().caption()));

@@ -289,10 +289,14 @@ void SetUpChart::ApplyDisplayedPoints() {
   pushTimeBase();
 }
 
-void SetUpChart::ApplyTimeWindow() {
+bool SetUpChart::ApplyTimeWindow() {
   pullTimeBase();
-  chart::ApplyTimeWindow(timeBase_);
+  const std::optional<std::string> refusal = chart::ApplyTimeWindow(timeBase_);
   pushTimeBase();
+  if (refusal)
+    platform::MsgBox(*refusal, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     platform::ToCp1252(windowTitle()));
+  return !refusal;
 }
 
 bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
@@ -306,7 +310,11 @@ bool SetUpChart::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (points || window) {
       if (daq::IsEnterKey(key)) {
-        points ? ApplyDisplayedPoints() : ApplyTimeWindow();
+        if (points) {
+          ApplyDisplayedPoints();
+        } else {
+          ApplyTimeWindow();
+        }
         return true;
       }
       return daq::RefuseTimeBaseKey(key, window);
@@ -340,7 +348,7 @@ void SetUpChart::Timer1_Timer() {
 
 void SetUpChart::bOK_Click() {
   if (TextPts->hasFocus()) ApplyDisplayedPoints();
-  if (TextT1->hasFocus()) ApplyTimeWindow();
+  if (TextT1->hasFocus() && !ApplyTimeWindow()) return;
   pull();
   pullTimeBase();
 

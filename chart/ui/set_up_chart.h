@@ -68,7 +68,7 @@ class SetUpChart : public QDialog, public daq::SignalSetControls {
   void ComboPeriod_Click();
   void CheckUseRunTime_Click();
   void ApplyDisplayedPoints();  // Enter in TextPts, or leaving it
-  void ApplyTimeWindow();       // Enter in TextT1, or leaving it
+  bool ApplyTimeWindow();       // Enter in TextT1, or leaving it; false when refused
   void RunI0_Click(int Index);
   void RunG_Click(int Index);
   void Timer1_Timer();

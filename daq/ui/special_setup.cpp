@@ -156,12 +156,19 @@ QLineEdit* Special::boxOf(SpecialBox b) const {
   }
 }
 
+QLineEdit* Special::boxOf(const SpecialCheck& check) const {
+  if (check.Box == SpecialBox::Offset && check.OffsetIndex >= 1 &&
+      check.OffsetIndex <= kCdGainCount)
+    return tV1Offset[check.OffsetIndex];
+  return boxOf(check.Box);
+}
+
 void Special::bOK_Click() {
   // The checks run on a copy: a refusal leaves the calibration as it was.
   CdCalibration edited = gCdCalibration;
   const SpecialCheck check = ApplySpecialValues(values(), edited);
   if (!check.Text.empty()) {
-    core::SafeSetFocus(boxOf(check.Box));
+    core::SafeSetFocus(boxOf(check));
     platform::MsgBox(check.Text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      kCaption);
     return;

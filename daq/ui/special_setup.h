@@ -45,6 +45,7 @@ class Special : public QDialog {
   void showValues(const SpecialValues& values);
   SpecialValues values() const;
   QLineEdit* boxOf(SpecialBox box) const;
+  QLineEdit* boxOf(const SpecialCheck& check) const;
 
   core::Installation installed_;
 };

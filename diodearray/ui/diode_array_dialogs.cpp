@@ -139,7 +139,11 @@ SetupDAD::SetupDAD(OrvexDriver& driver, QWidget* parent, graph::GraphWindow* cal
     connect(Optionbt[i], &QRadioButton::clicked, this, [this] { timeBaseClicked(); });
     connect(Textmeas[i], &QLineEdit::textChanged, this, [this, i] {
       if (updating_) return;
-      DialogMeasure[i] = static_cast<float>(ReadTypedNumber(text(Textmeas[i])));
+      // The times shown follow what single precision holds; OK says what it cannot.
+      core::TypedSingles narrow;
+      const std::string typed = text(Textmeas[i]);
+      const float n = narrow(ReadTypedNumber(typed), "", typed);
+      if (!narrow.refused()) DialogMeasure[i] = n;
       UpdateSetupTimes();
     });
     connect(Textav[i], &QLineEdit::textChanged, this, [this, i] {
@@ -151,7 +155,10 @@ SetupDAD::SetupDAD(OrvexDriver& driver, QWidget* parent, graph::GraphWindow* cal
   }
   connect(Text_delay, &QLineEdit::textChanged, this, [this] {
     if (updating_) return;
-    DialogDelay = static_cast<float>(ReadTypedNumber(text(Text_delay)));
+    core::TypedSingles narrow;
+    const std::string typed = text(Text_delay);
+    const float delay = narrow(ReadTypedNumber(typed), "", typed);
+    if (!narrow.refused()) DialogDelay = delay;
     UpdateSetupTimes();
   });
   Textinttime->installEventFilter(this);
@@ -188,6 +195,7 @@ void SetupDAD::load() {
   Comboshutter->setCurrentIndex(s.ShutterMode);
   ctrigger->setChecked(s.TriggerPara.TriggerMode == 1);
   Text_delay->setText(q(core::ShownNumber(s.Delaytime / 10.0, "0.0")));
+  // The delay as the box shows it, which the dialog just wrote.
   DialogDelay = static_cast<float>(ReadTypedNumber(text(Text_delay)));
   updating_ = false;
   UpdateSetupTimes();

@@ -25,6 +25,7 @@
 #include "graph/ui/slice_3d_controller.h"
 #include "graph/ui/slot_plots.h"
 #include "graph/window_services.h"
+#include "platform/msgbox.h"
 #include "platform/text_codec.h"
 
 namespace diodearray {
@@ -85,9 +86,15 @@ void GraphDAD::ExtractSliceAtBox() {
   const DiodeArraySpectra& d = Data();
   if (d.SpectraPresent == 0) return;
   const bool spectrum = Optiontime->isChecked();
+  core::TypedSingles narrow;
   const std::int32_t index =
       SliceIndexForText(platform::ToCp1252(Text2dfrom->text()), spectrum, d.Spectra,
-                        spectrum ? Slice.SliceTime : Slice.SliceWavelength);
+                        spectrum ? Slice.SliceTime : Slice.SliceWavelength, narrow);
+  if (narrow.refused()) {
+    platform::MsgBox(narrow.refusal(), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     platform::ToCp1252(windowTitle()));
+    return;
+  }
   if (index < 0) return;
   (spectrum ? Slice.SliceTimeBand : Slice.SliceWaveBand) = {index, index};
   ExtractSlice(index, index, spectrum);

@@ -126,7 +126,7 @@ bool SaveGraphAsMetafile(GraphWidget& graph) {
     platform::MsgBox("Impossible to write the picture file " +
                          (path.empty() ? platform::ShownBytes(name) : path) + "\r" +
                          (path.empty() ? std::string(platform::kPathShownAlikeText)
-                                       : platform::WriteErrorReason(out.error())),
+                                       : platform::WriteErrorReason(out.error(), path)),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
     return false;
   }

@@ -390,7 +390,7 @@ bool PrintOnPrinterOrPdf(const QWidget* screen, const QString& title, const QStr
     platform::MsgBox("Impossible to write the file " +
                          (target.empty() ? platform::ShownBytes(path) : target) + "\r" +
                          (target.empty() ? std::string(platform::kPathShownAlikeText)
-                                         : platform::WriteErrorReason(file.error())),
+                                         : platform::WriteErrorReason(file.error(), target)),
                      platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      platform::ShownBytes(Controls().caption()));
   }

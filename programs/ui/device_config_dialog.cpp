@@ -391,6 +391,18 @@ bool Custom::checkFields() {
                      platform::MsgIcon::Exclamation, s(windowTitle()));
     ok = false;
   }
+  // The diameter and the pitch are kept in single precision: a number it cannot hold is refused.
+  core::TypedSingles narrow;
+  for (const auto& [box, name] : {fields[1], fields[2]}) {
+    const std::string typed = s(box->text());
+    narrow(core::TypedValue(typed), name, typed);
+  }
+  if (ok && narrow.refused()) {
+    platform::Beep();
+    platform::MsgBox(narrow.refusal(), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     s(windowTitle()));
+    ok = false;
+  }
   return ok;
 }
 

@@ -373,6 +373,11 @@ void Limits::okClicked() {
       platform::MsgBox(refusal->text);
       return;
     }
+    if (refusal->field == Field::Typed) {
+      platform::MsgBox(refusal->text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                       ucn::MixerName());
+      return;
+    }
     platform::MsgBox(refusal->text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                      ucn::MixerName());
     QLineEdit* box = refusal->field == Field::Lead  ? LabelHStopLead

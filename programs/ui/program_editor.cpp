@@ -545,6 +545,14 @@ void ProgramEditor::ageingChanged() {
   if (!pDeadTimeDL1Box || filling_) return;
   const double a = core::TypedValue(s(pDeadTimeDL1Box->text()));
   if (a == 0) return;
+  // The locked phases take it in single precision: one it cannot hold changes nothing.
+  core::TypedSingles narrow;
+  typedAgeing(narrow);
+  if (narrow.refused()) {
+    platform::MsgBox(narrow.refusal(), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     ucn::MixerName());
+    return;
+  }
   prg().ageingTimeMs =
       static_cast<std::int32_t>(std::clamp(core::RoundHalfEven(a), -2147483648.0, 2147483647.0));
   gReadoutsEnabled = 0;
@@ -556,9 +564,17 @@ void ProgramEditor::ageingChanged() {
   prg().modified = -1;
 }
 
+float ProgramEditor::typedAgeing(core::TypedSingles& narrow) const {
+  const std::string text = s(pDeadTimeDL1Box->text());
+  return narrow(core::TypedValue(text), "Ageing Time", text);
+}
+
 void ProgramEditor::updateLockedPhaseTime(int p) {
   if (!quenchFlow_ || !pDeadTimeDL1Box) return;
-  const float a = static_cast<float>(core::TypedValue(s(pDeadTimeDL1Box->text())));
+  // A time single precision cannot hold was refused as typed: no phase takes it.
+  core::TypedSingles narrow;
+  const float a = typedAgeing(narrow);
+  if (narrow.refused()) return;
   const int m = std::clamp<int>(ucn::gMixerModel, 0, ucn::kMixerModelCount - 1);
   const float v = ucn::gMixerVolumes.own[1][m];  // the delay line of models 13 and 14
   const auto d = LockedPhaseDuration(prg().phaseCells, p, a, v);
@@ -1005,9 +1021,9 @@ bool ProgramEditor::SaveProgramAs() {
   if (!WriteProgramFile(path, s(DriveSeq->text()), Grid1->columnCount(), &error, agreed)) {
     // Nothing more to say when the reason was shown or the user kept another program's file.
     if (error != 0) {
-      platform::MsgBox(
-          "Can not write " + data::ShortenPath(path, 55) + "\r" + platform::WriteErrorReason(error),
-          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+      platform::MsgBox("Can not write " + data::ShortenPath(path, 55) + "\r" +
+                           platform::WriteErrorReason(error, path),
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
     }
     return false;
   }

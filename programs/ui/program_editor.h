@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/numeric.h"
+
 #include "platform/ui/unsaved_work.h"
 
 class QGroupBox;
@@ -132,6 +134,8 @@ class ProgramEditor : public QWidget {
   void newClicked();
   void ageingChanged();
   void updateLockedPhaseTime(int p);
+  // The ageing time typed, in single precision through `narrow`.
+  float typedAgeing(core::TypedSingles& narrow) const;
   void setRowsAndCaptions();
   void fitGridsToRows();
   void syringeContentChanged(int row);

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "core/app_state.h"
 #include "core/numeric.h"
@@ -398,8 +399,18 @@ bool Mix1::computeVolumes() {
 
 bool Mix1::DoShot(bool testUcn, bool loadRunProg) {
   const int n = std::min(SyringeCountN(), 4);
-  for (int k = 1; k <= n; ++k)
-    prg().ratios[k] = static_cast<float>(core::TypedValue(s(Textratio[k]->text())));
+  // Every ratio is read before any is kept: one single precision cannot hold keeps none.
+  core::TypedSingles narrow;
+  std::array<float, 5> typed{};
+  for (int k = 1; k <= n; ++k) {
+    const std::string text = s(Textratio[k]->text());
+    typed[k] = narrow(core::TypedValue(text), "the ratio of S" + std::to_string(k), text);
+  }
+  if (narrow.refused()) {
+    platform::MsgBox(narrow.refusal(), platform::MsgButtons::Ok, platform::MsgIcon::None, "Error");
+    return false;
+  }
+  for (int k = 1; k <= n; ++k) prg().ratios[k] = typed[k];
   if (LowestRatioSyringe() == 0) {
     platform::MsgBox("No ratio defined.", platform::MsgButtons::Ok, platform::MsgIcon::None,
                      "Error");
@@ -509,9 +520,9 @@ bool Mix1::saveAs() {
   if (!WriteProgramFile(path, "", 0, &error, agreed)) {
     // Nothing more to say when the reason was shown or the user kept another program's file.
     if (error != 0) {
-      platform::MsgBox(
-          "Can not write " + data::ShortenPath(path, 55) + "\r" + platform::WriteErrorReason(error),
-          platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
+      platform::MsgBox("Can not write " + data::ShortenPath(path, 55) + "\r" +
+                           platform::WriteErrorReason(error, path),
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, ucn::MixerName());
     }
     return false;
   }

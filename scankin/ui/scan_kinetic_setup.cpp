@@ -49,8 +49,32 @@ SetupgkShower gSetupgkShower;
 const bool kSetupgkShowerRegistered =
     platform::RegisterHooks<gSetupgkShower>("scankin setupgk shower", platform::kResetModes);
 
-float Number(const QLineEdit* box) {
-  return core::TextToSingle(box->text().toStdString());
+// A box's number, as the set-up reads it: its whole text.
+double Number(const QLineEdit* box) {
+  return core::TextToNumber(box->text().toStdString());
+}
+
+// A box's number into single precision, through the narrowing every typed single takes: `name`
+// names the box in a refusal.
+float Single(core::TypedSingles& narrow, const QLineEdit* box, std::string_view name) {
+  const std::string typed = box->text().toStdString();
+  return narrow(core::TextToNumber(typed), name, typed);
+}
+
+// Says the refusal, if any: true when the boxes were refused.
+bool Refused(const core::TypedSingles& narrow) {
+  if (!narrow.refused()) return false;
+  platform::MsgBox(narrow.refusal(), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   kSetupCaption);
+  return true;
+}
+
+constexpr std::string_view kBeginBox = "Begin (nm)";
+constexpr std::string_view kEndBox = "End (nm)";
+constexpr std::string_view kFixedWaveBox = "Emission Wavelength";
+
+std::string TimeBaseBox(const char* name, int i) {
+  return std::string(name) + " of time base " + std::to_string(i);
 }
 
 QString Shown(float v) {
@@ -305,8 +329,11 @@ void Setupgk::EndTimeEdited(int i) {
   if (daq::ShowsTotalAcquisitionTime(TextT1[i]->text().toStdString(), static_cast<std::int16_t>(i),
                                      DialogSetup))
     return;
-  const float e = Number(TextT1[i]);
-  const float s = core::TextToSingle(LabelT0[i]->text().toStdString());
+  core::TypedSingles narrow;
+  const float e = Single(narrow, TextT1[i], TimeBaseBox("End Time", i));
+  if (Refused(narrow)) return;
+  // The start is the end before, which the dialog wrote.
+  const auto s = static_cast<float>(core::TextToNumber(LabelT0[i]->text().toStdString()));
   const int index = ComboPeriod[i]->currentIndex();
   const float period = index >= 0 ? kSamplePeriods[static_cast<std::size_t>(index)] : 0;
   bool clamped = false;
@@ -319,7 +346,8 @@ void Setupgk::EndTimeEdited(int i) {
 }
 
 void Setupgk::PointsEdited(int i) {
-  const float n = Number(TextPts[i]);
+  // A count beyond the range is held to it (a whole number, never a single).
+  const double n = Number(TextPts[i]);
   if (n < kMinTimeBasePoints) TextPts[i]->setText(QStringLiteral("10"));
   if (n > kMaxTimeBasePoints) TextPts[i]->setText(QStringLiteral("8000"));
   TextT1[i]->setText(
@@ -338,15 +366,17 @@ void Setupgk::ShowReferenceRange() {
 }
 
 void Setupgk::Commandrecord_Click() {
-  const float b = Number(Textbegin);
-  const float e = Number(Textend);
-  if (!ValidateScanRange(e, b)) return;
+  core::TypedSingles narrow;
+  const float b = Single(narrow, Textbegin, kBeginBox);
+  const float e = Single(narrow, Textend, kEndBox);
   // The reference steps the excitation monochromator; while the excitation is the one scanned, the
   // emission monochromator stands at the wavelength typed for it, as it will for the shots.
   std::optional<float> emissionWave;
   if (instruments_.spectrometers().emissionMonochromatorInUse() && !Optionmono[1]->isChecked()) {
-    emissionWave = Number(Textfixedwave);
+    emissionWave = Single(narrow, Textfixedwave, kFixedWaveBox);
   }
+  if (Refused(narrow)) return;
+  if (!ValidateScanRange(e, b)) return;
   platform::HiddenWhile(this, [&] {
     if (auto* w = dynamic_cast<Graphgk*>(caller_)) {
       w->Record_scan(std::trunc(b), std::trunc(e), emissionWave);
@@ -359,17 +389,20 @@ void Setupgk::bOK_Click() {
   SetupEntries e;
   e.Mode1 = static_cast<std::int16_t>(ComboMode->currentData().toInt());
   e.ReferenceDiode = cRef->isChecked();
-  e.End = Number(Textend);
-  e.Begin = Number(Textbegin);
-  e.Step = Number(Textstep);
-  e.Averages = Number(Textrepeat);
+  core::TypedSingles narrow;
+  e.End = Single(narrow, Textend, kEndBox);
+  e.Begin = Single(narrow, Textbegin, kBeginBox);
+  e.Step = Single(narrow, Textstep, "Step (nm)");
+  e.Averages = Single(narrow, Textrepeat, "Average");
   e.ScanEmission = Optionmono[1]->isChecked();
-  e.FixedWave = Number(Textfixedwave);
+  e.FixedWave = Single(narrow, Textfixedwave, kFixedWaveBox);
   for (int j = 1; j <= 3; ++j) {
     if (SamplingPeriodOpt[j]->isChecked()) e.TimeBasesNb = static_cast<std::int16_t>(j);
     e.PeriodIndex[static_cast<std::size_t>(j)] = ComboPeriod[j]->currentIndex();
-    e.Points[static_cast<std::size_t>(j)] = Number(TextPts[j]);
+    e.Points[static_cast<std::size_t>(j)] =
+        Single(narrow, TextPts[j], TimeBaseBox("Number of Points", j));
   }
+  if (Refused(narrow)) return;
   const core::Installation installed = instruments_.installation();
   spectro::SpectrometerServices& drivers = instruments_.spectrometers();
   SetupDevices devices;

@@ -406,7 +406,30 @@ bool SetL250::StoreScanRange(bool warn) {
   return true;
 }
 
-bool SetL250::refusesScanSetup() {
+bool SetL250::typedRefused(TypedScanBoxes& typed) {
+  core::TypedSingles narrow;
+  const std::string calibration = Text(tAnisoCal);
+  typed.anisotropy = narrow(ValOf(calibration), "Anisotropy calibration", calibration);
+  const std::string lower = Text(TextLowerEnd), upper = Text(TextUpperEnd);
+  typed.lower = narrow(ValOf(lower), "Begin (nm)", lower);
+  typed.upper = narrow(ValOf(upper), "End (nm)", upper);
+  ScanRangeBoxes b;
+  b.LowerEnd = Text(TextLowerEnd);
+  b.UpperEnd = Text(TextUpperEnd);
+  // Outside mode 0 the fixed wavelength is 0, whatever its box holds.
+  b.FixedWave = chosenMode() != 0 ? "0" : Text(TextFixedWave);
+  b.FixedWaveStep = Text(TextFixedWaveStep);
+  std::optional<std::string> refusal = ScanBoxesRefusal(b);
+  if (narrow.refused()) refusal = narrow.refusal();
+  if (!refusal) return false;
+  platform::MsgBox(*refusal, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   platform::ToCp1252(windowTitle()));
+  return true;
+}
+
+bool SetL250::refusesScanSetup(TypedScanBoxes& typed) {
+  // The numbers kept in single precision first: one it cannot hold changes nothing.
+  if (typedRefused(typed)) return true;
   ScanRangeBoxes b;
   b.LowerEnd = Text(TextLowerEnd);
   b.UpperEnd = Text(TextUpperEnd);
@@ -422,7 +445,8 @@ bool SetL250::refusesScanSetup() {
 
 bool SetL250::StoreScanSetup() {
   spectro::ScanSetup& setup = spectro::gScanSettings;
-  if (refusesScanSetup() || !StoreScanRange(true)) return false;
+  TypedScanBoxes typed;
+  if (refusesScanSetup(typed) || !StoreScanRange(true)) return false;
   for (std::int16_t i = 1; i <= 3; ++i) {
     if (ExMS[static_cast<std::size_t>(i)]->isChecked()) setup.ExcitationSlit = i;
   }
@@ -437,7 +461,7 @@ bool SetL250::StoreScanSetup() {
     }
   }
   setup.Trigger = cTrigger->isChecked() ? core::kTrue : core::kFalse;
-  setup.AnisotropyCalibration = static_cast<float>(ValOf(Text(tAnisoCal)));
+  setup.AnisotropyCalibration = typed.anisotropy;
   if (setup.Mode == 3) {
     daq::gCdCalibration.GainIndex = static_cast<std::int16_t>(Listgaincd->currentIndex() + 1);
   }
@@ -487,7 +511,8 @@ void SetL250::OK_Click() {
   SelectedMode = chosenMode();
   // The boxes' refusals come before the question: a Yes leads to the set-up stored. The range is
   // as the checks corrected it (a range widened to 10 nm, a step increased).
-  if (refusesScanSetup()) return;
+  TypedScanBoxes typed;
+  if (refusesScanSetup(typed)) return;
   const bool stepChange = (spectro::gWavelengthStep == 0.5f && !Checkstep->isChecked()) ||
                           (spectro::gWavelengthStep == 1.0f && Checkstep->isChecked());
   const bool refNow = OptRefCorrection->isChecked();
@@ -495,8 +520,8 @@ void SetL250::OK_Click() {
                (setup.Mode == 0 && (setup.Reference != 0) != refNow) ||
                scanMonoAtOpen_ != setup.ScannigMonochromator ||
                (CheckRecordHV->isChecked() && setup.RecordHV == 0);
-  const float lower = static_cast<float>(ValOf(Text(TextLowerEnd)));
-  const float upper = static_cast<float>(ValOf(Text(TextUpperEnd)));
+  const float lower = typed.lower;
+  const float upper = typed.upper;
   bool blank = lower != setup.LowerEnd[s] || upper != setup.UpperEnd[s] || plots || stepChange;
   bool baseLine = false;
   if (gBaseLineDone != 0 && caller_) {
@@ -538,7 +563,8 @@ void SetL250::Record_Click() {
   SelectedMode = chosenMode();
   // The recording discards the plots and the blank the window holds: asked first, once the boxes
   // passed their checks.
-  if (refusesScanSetup() || !mayClear(true, true, false)) return;
+  TypedScanBoxes typed;
+  if (refusesScanSetup(typed) || !mayClear(true, true, false)) return;
   gSpectraClearPlots = gSpectraClearBlank = gSpectraClearBaseLine = core::kTrue;
   if (!StoreScanSetup()) return;
   RecordAsked = true;

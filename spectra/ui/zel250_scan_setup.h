@@ -80,10 +80,17 @@ class SetL250 : public QDialog {
   // The range boxes stored for the scanned monochromator when they pass the checks.
   bool StoreScanRange(bool warn);
   bool StoreScanSetup();
+  // The boxes kept in single precision, as typed.
+  struct TypedScanBoxes {
+    float anisotropy = 0, lower = 0, upper = 0;
+  };
+  // Says why a box whose number is kept in single precision cannot be taken, if one cannot: true
+  // then. `typed` receives what they hold.
+  bool typedRefused(TypedScanBoxes& typed);
   // The checks of StoreScanSetup, in their order, with their messages and the corrections they
-  // make to the boxes; nothing is stored. True when one refuses: OK and Record ask their
+  // make to the boxes; nothing is stored; `typed` receives the single-precision boxes. True when one refuses: OK and Record ask their
   // question only once every check has passed, so that no Yes leads to a refusal.
-  bool refusesScanSetup();
+  bool refusesScanSetup(TypedScanBoxes& typed);
   void LayoutForMode(std::int16_t mode);
   void OK_Click();
   void Record_Click();

@@ -22,6 +22,9 @@
 namespace spectro {
 namespace {
 
+// The box of the wavelength the monochromator stands at, as its label names it.
+constexpr std::string_view kTypedWavelength = "Current wavelength";
+
 QString dotted(double value, const char* pattern) {
   return QString::fromStdString(core::ShownNumber(value, pattern));
 }
@@ -90,7 +93,11 @@ Calibration::Calibration(SpectrometerServices& drivers, const core::Installation
   for (auto* b : {down, up, reset}) b->setAutoDefault(false);
 
   connect(TextCal, &QLineEdit::textEdited, this, [this](const QString& text) {
-    model_.setShown(core::TextToSingle(text.toStdString()));
+    // A wavelength single precision cannot hold is said at OK; meanwhile the last one held stays.
+    core::TypedSingles narrow;
+    const std::string typed = text.toStdString();
+    const float nm = narrow(core::TextToNumber(typed), kTypedWavelength, typed);
+    if (!narrow.refused()) model_.setShown(nm);
     showValues();
   });
   connect(down, &QPushButton::clicked, this, [this] {
@@ -162,6 +169,13 @@ void Calibration::done(int result) {
 void Calibration::confirm() {
   // Not between two steps of a run that scans: refused before anything is asked.
   if (!mayStore()) return;
+  core::TypedSingles narrow;
+  const std::string typed = TextCal->text().toStdString();
+  narrow(core::TextToNumber(typed), kTypedWavelength, typed);
+  if (narrow.refused()) {
+    platform::MsgBox(narrow.refusal());
+    return;
+  }
   // The buttons keep the delta within the limits; a typed one is held to them here.
   if (!model_.offsetInRange()) {
     platform::MsgBox(QString("Calibration value out of range [%1...%2 nm]")

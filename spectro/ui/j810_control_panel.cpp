@@ -50,7 +50,7 @@ QLineEdit* stepRow(QGroupBox* frame, const QString& box, const QString& prefix, 
     const double step = steps[k].step;
     QObject::connect(b, &QPushButton::clicked, edit, [edit, step, low, high] {
       edit->setText(QString::number(
-          StepJ810Value(core::TextToSingle(edit->text().toStdString()), step, low, high)));
+          StepJ810Value(core::TextToNumber(edit->text().toStdString()), step, low, high)));
     });
   }
   return edit;
@@ -162,12 +162,21 @@ bool CtrlJ810::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CtrlJ810::apply() {
+  // The boxes first: a number single precision cannot hold sends nothing.
+  J810PanelValues values;
+  core::TypedSingles narrow;
+  const std::string band = Textband->text().toStdString();
+  const std::string wave = TextWave->text().toStdString();
+  values.bandwidth = narrow(core::TextToNumber(band), "Bandwidth", band);
+  values.wavelength = narrow(core::TextToNumber(wave), "Wavelength", wave);
+  if (narrow.refused()) {
+    platform::MsgBox(narrow.refusal(), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                     windowTitle().toStdString());
+    return;
+  }
   Framebutton->setEnabled(false);
   {
     core::WaitCursorGuard hourglass;
-    J810PanelValues values;
-    values.bandwidth = core::TextToSingle(Textband->text().toStdString());
-    values.wavelength = core::TextToSingle(TextWave->text().toStdString());
     values.shutterClosed = optshutter[0]->isChecked() ? 1 : 0;
     if (QListWidgetItem* item = Listgain->currentItem(); item && item->isSelected())
       values.sensitivity = static_cast<std::int16_t>(item->data(Qt::UserRole).toInt());

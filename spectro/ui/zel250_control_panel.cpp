@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "core/numeric.h"
 #include "core/ui/dialog_helpers.h"
@@ -29,6 +31,15 @@ namespace {
 constexpr const char* kGains[] = {"1", "2", "5", "10", "20", "50", "100", "200"};
 constexpr int kGainCodes[] = {0, 7, 6, 5, 4, 3, 2, 1};
 constexpr const char* kSlits[] = {"Closed", "5 nm", "10 nm", "20 nm"};
+
+// A typed wavelength in whole nanometres; one beyond any wavelength is held at the bound of the
+// 32-bit range, which the range check refuses.
+double TypedNm(const std::string& text) {
+  return std::clamp(core::TextToNumber(text), -2147483648.0, 2147483647.0);
+}
+std::int32_t WholeNm(const std::string& text) {
+  return static_cast<std::int32_t>(std::lround(TypedNm(text)));
+}
 
 QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
@@ -168,7 +179,7 @@ void CtrlZEL250::keyPressEvent(QKeyEvent* event) {
 }
 
 void CtrlZEL250::step(int index, int delta) {
-  const double v = core::TextToSingle(TextWave[index]->text().toStdString());
+  const double v = TypedNm(TextWave[index]->text().toStdString());
   TextWave[index]->setText(QString::number(StepZel250Wavelength(v, delta)));
 }
 
@@ -188,11 +199,9 @@ void CtrlZEL250::apply() {
       return 3;
     };
     Zel250PanelValues values;
-    values.excitation = static_cast<std::int32_t>(
-        std::lround(core::TextToSingle(TextWave[0]->text().toStdString())));
+    values.excitation = WholeNm(TextWave[0]->text().toStdString());
     values.excitationSlit = selected(0);
-    values.emission = static_cast<std::int32_t>(
-        std::lround(core::TextToSingle(TextWave[1]->text().toStdString())));
+    values.emission = WholeNm(TextWave[1]->text().toStdString());
     values.emissionSlit = selected(1);
     const Zel250PanelValues after = ApplyZel250Panel(drivers_.findings(), values);
     TextWave[0]->setText(QString::number(after.excitation));

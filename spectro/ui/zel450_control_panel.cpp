@@ -17,6 +17,7 @@
 #include "core/ui/dialog_helpers.h"
 #include "core/wait_cursor.h"
 #include "platform/beep.h"
+#include "platform/msgbox.h"
 #include "platform/ui/key_filter.h"
 #include "spectro/setup_records.h"
 #include "spectro/spectro_state.h"
@@ -85,8 +86,9 @@ CtrlZEL450::CtrlZEL450(SpectrometerServices& drivers, const core::Installation& 
       row->addWidget(b);
       const float step = steps[k].step;
       connect(b, &QPushButton::clicked, this, [this, b, i, step] {
-        const float v = core::TextToSingle(TextWave[i]->text().toStdString());
-        const float target = StepZel450Target(v, step);
+        const std::optional<float> v = typedWavelength(i);
+        if (!v) return;
+        const float target = StepZel450Target(*v, step);
         TextWave[i]->setText(QString::fromStdString(core::ShownNumber(target)));
         b->setEnabled(false);
         DriverRecord& found = drivers_.findings();
@@ -200,12 +202,25 @@ bool CtrlZEL450::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+std::optional<float> CtrlZEL450::typedWavelength(int index) {
+  core::TypedSingles narrow;
+  const std::string text = TextWave[index]->text().toStdString();
+  const float nm = narrow(core::TextToNumber(text),
+                          index == 0 ? "Excitation wavelength" : "Emission wavelength", text);
+  if (!narrow.refused()) return nm;
+  platform::MsgBox(narrow.refusal(), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   windowTitle().toStdString());
+  return std::nullopt;
+}
+
 void CtrlZEL450::typed(int index) {
+  // A number single precision cannot hold moves nothing.
+  const std::optional<float> value = typedWavelength(index);
+  if (!value) return;
   core::WaitCursorGuard hourglass;
   DriverRecord& found = drivers_.findings();
-  const float value = core::TextToSingle(TextWave[index]->text().toStdString());
   if (const auto reached =
-          ApplyTypedZel450Wavelength(drivers_, static_cast<std::int16_t>(index), value)) {
+          ApplyTypedZel450Wavelength(drivers_, static_cast<std::int16_t>(index), *value)) {
     TextWave[index]->setText(QString::fromStdString(core::ShownNumber(*reached)));
   } else {
     clearIfLost(found, index);

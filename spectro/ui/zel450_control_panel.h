@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <optional>
 
 #include "core/installed_devices.h"
 #include "spectro/driver_record.h"
@@ -28,6 +29,9 @@ class CtrlZEL450 : public QDialog {
 
  private:
   void typed(int index);
+  // The wavelength typed in box `index`, or nothing once refused (said) as beyond what single
+  // precision holds.
+  std::optional<float> typedWavelength(int index);
   // Empties the box of a monochromator whose stepper a board failure stopped part-way: nobody
   // knows where it stands until its reference is searched again.
   void clearIfLost(DriverRecord& found, int index);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -322,6 +324,42 @@ TEST_F(SetupOkTest, ReferencesAndGainIndexByMode) {
   EXPECT_FLOAT_EQ(refs.ZeroA[2], 0.1f);
   EXPECT_FLOAT_EQ(refs.ZeroB[2], 0.2f);
   EXPECT_EQ(r.Commit->GainIndex, 3);
+}
+
+// A reference level or G factor single precision cannot hold is refused, naming its box and its
+// set, and nothing is built: 1e39 V was kept as an infinity, 1e-50 V as 0.
+TEST_F(SetupOkTest, AReferenceSinglePrecisionCannotHoldIsRefused) {
+  const std::string beyond = " lies beyond the range of single-precision numbers.";
+  const std::string tooSmall = " is too small for single precision, which would keep it as 0.";
+  const auto modeRow = [&](SignalType type) {
+    const auto& data = form.ComboMode[1].ItemData;
+    return static_cast<int>(std::find(data.begin(), data.end(), type) - data.begin());
+  };
+  const struct {
+    const char* what;
+    SignalType mode;
+    std::function<void(AcquisitionSetupForm&)> type;
+    std::string text;
+  } cases[] = {
+      {"absorbance V0", kSignalAbsorbance,
+       [](AcquisitionSetupForm& f) { f.TextI0[1].Text = "1e39"; },
+       "The value 1e39 of V0 (V) of set 1" + beyond},
+      {"CD V0", kSignalCD, [](AcquisitionSetupForm& f) { f.Text2I0[1].Text = "1e-50"; },
+       "The value 1e-50 of V2 (V) of set 1" + tooSmall},
+      {"anisotropy G", kSignalAnisotropy, [](AcquisitionSetupForm& f) { f.TextG[1].Text = "1e39"; },
+       "The value 1e39 of G factor of set 1" + beyond},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    init();
+    form.ComboMode[1].ListIndex = modeRow(c.mode);
+    ASSERT_EQ(form.ComboMode[1].selectedData(), c.mode);
+    c.type(form);
+    const SetupOkResult r = ok();
+    EXPECT_FALSE(r.Commit);
+    ASSERT_TRUE(r.Refusal);
+    EXPECT_EQ(r.Refusal->Text, c.text);
+  }
 }
 
 TEST(DeviceFlagsTest, GainIndexIsKeptToTheRangesOfTheDetector) {

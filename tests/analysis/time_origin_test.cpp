@@ -285,6 +285,31 @@ TEST_F(Rewrite, AnXBeyondSinglePrecisionLeavesTheFileAsItWas) {
   }
 }
 
+// The rewrite itself, whoever calls it, keeps the file as it was where its X per point would
+// merge or shift against their spacing, in single precision or in six significant digits.
+TEST_F(Rewrite, XTheFileCouldNoLongerHoldApartLeaveTheFileAsItWas) {
+  const struct {
+    const char* what;
+    std::int16_t kind;
+    double t0;
+    const char* refusal;
+  } cases[] = {
+      {"binary, merged", data::kBinaryTraceFile, 1000, "The time origin would merge X of "},
+      {"binary, shifted", data::kBinaryTraceFile, 100, "The time origin would shift X of "},
+      {"ascii, merged", data::kAsciiTraceFile, 100, "The time origin would merge X of "},
+  };
+  const std::vector<double> x = {0, 1e-5, 3e-5};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = write("xy.dat", c.kind, x, true);
+    const std::string bytes = fxtest::ReadBytes(path);
+    const RewriteResult r = RewriteTimeOrigin(path, c.kind, 3, -c.t0, c.t0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.rfind(c.refusal + path, 0), 0u) << r.message;
+    EXPECT_TRUE(fxtest::ReadBytes(path) == bytes);
+  }
+}
+
 // A change of time origin killed half-way leaves the trace as it was and a partial copy beside
 // it, which goes at the next save into that folder, whichever file it saves.
 TEST_F(Rewrite, APartialCopyOfAKilledChangeIsClearedByTheNextSaveInItsFolder) {

@@ -56,7 +56,11 @@ TEST(ChartTimeWindow, PointsAndWindowBoxesClampAndFollowEachOther) {
   };
   for (const Case& c : cases) {
     ChartTimeBase tb{c.period, c.points, c.window};
-    c.typedPoints ? ApplyDisplayedPoints(tb) : ApplyTimeWindow(tb);
+    if (c.typedPoints) {
+      ApplyDisplayedPoints(tb);
+    } else {
+      EXPECT_EQ(ApplyTimeWindow(tb), std::nullopt);
+    }
     EXPECT_EQ(tb.Points, c.wantPoints) << c.what;
     EXPECT_EQ(tb.Window, c.wantWindow) << c.what;
   }

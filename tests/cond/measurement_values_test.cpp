@@ -122,6 +122,44 @@ TEST(VorlexChecks, BoundsInOrderAndTheCellConstantOnlyWhenDisplayed) {
   EXPECT_FALSE(CheckVorlexInputs(in));
 }
 
+// A box of a good form typed, and the message its check gives.
+template <class Inputs>
+struct TypedBox {
+  std::string Inputs::*field;
+  const char* typed;
+  std::string message;
+};
+template <class Inputs, class Check>
+void ExpectRefusals(const Inputs& good, Check check,
+                    std::initializer_list<TypedBox<Inputs>> cases) {
+  for (const auto& c : cases) {
+    Inputs in = good;
+    in.*c.field = c.typed;
+    EXPECT_EQ(check(in).value_or(""), c.message);
+  }
+}
+
+// A box the settings keep in single precision is refused, naming it, when single precision
+// cannot hold its number: a potential of 1e-50 V was kept as 0 V, one of 1e39 V said only that it
+// was out of bounds.
+TEST(TypedSingles, ABoxSinglePrecisionCannotHoldIsRefused) {
+  const std::string beyond = " lies beyond the range of single-precision numbers.";
+  const std::string tooSmall = " is too small for single precision, which would keep it as 0.";
+  ExpectRefusals<ZpotInputs>(
+      GoodZpot(), CheckZpotInputs,
+      {{&ZpotInputs::Eve, "1e-50", "The value 1e-50 of Set Eve (V)" + tooSmall},
+       {&ZpotInputs::Eve, "1e39", "The value 1e39 of Set Eve (V)" + beyond},
+       {&ZpotInputs::Te, "1e39", "The value 1e39 of for Te (s)" + beyond},
+       {&ZpotInputs::InitFreq, "1e39", "The value 1e39 of Initial Frequency (Hz)" + beyond},
+       {&ZpotInputs::FinalFreq, "1e39", "The value 1e39 of Final Frequency (Hz)" + beyond},
+       {&ZpotInputs::Amplitude, "1e39", "The value 1e39 of Amplitude (mV)" + beyond}});
+  ExpectRefusals<VorlexInputs>(
+      GoodVorlex(), CheckVorlexInputs,
+      {{&VorlexInputs::Dc, "-1e-50", "The value -1e-50 of Set DC potential (V)" + tooSmall},
+       {&VorlexInputs::SinFreq, "1e39", "The value 1e39 of Sinus Frequency (Hz)" + beyond},
+       {&VorlexInputs::SinAmp, "1e39", "The value 1e39 of Sinus Amplitude (mV)" + beyond}});
+}
+
 TEST(VorlexStore, TypedFftFollowsThePowerOfTwoRuleAndRepeatChangeIsReported) {
   ResetCondState();
   const ConductimetrySettings& s = gConductimetrySettings;

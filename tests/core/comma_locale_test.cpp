@@ -35,7 +35,7 @@ std::vector<std::string> HelperTexts() {
   }
   for (const char* typed : {"0,5", "0.5", "2,5", "12,5", "1.2.3", "-1e3", "7,3", "abc", "1e99"}) {
     // (std::to_string of a float would itself follow the C library's locale.)
-    out.push_back(VbDoubleTextDot(TextToSingle(typed)));
+    out.push_back(VbDoubleTextDot(TextToNumber(typed)));
     out.push_back(IsNumericAnySeparator(typed) ? "numeric" : "not numeric");
     out.push_back(VbDoubleTextDot(ParseIniNumber(typed)));
   }
@@ -83,9 +83,9 @@ TEST_P(CommaLocaleTest, HelpersGiveTheTextsOfTheCLocale) {
   EXPECT_EQ(FormatSignificant(10, 4, false), "10");
   EXPECT_EQ(VbStrText(0.01), " .01");
   EXPECT_EQ(VbStrText(1), " 1");
-  EXPECT_FLOAT_EQ(TextToSingle("0,5"), 0.5f);
-  EXPECT_FLOAT_EQ(TextToSingle("2.5"), 2.5f);
-  EXPECT_FLOAT_EQ(TextToSingle("2,5"), 2.5f);
+  EXPECT_DOUBLE_EQ(TextToNumber("0,5"), 0.5);
+  EXPECT_DOUBLE_EQ(TextToNumber("2.5"), 2.5);
+  EXPECT_DOUBLE_EQ(TextToNumber("2,5"), 2.5);
   EXPECT_TRUE(IsNumericAnySeparator("12,5"));
 }
 

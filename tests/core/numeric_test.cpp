@@ -68,16 +68,56 @@ TEST_P(DecimalMark, AShownNumberHasThePointAndReadsBack) {
   EXPECT_EQ(ShownNumber(3), "3");
 }
 
-TEST_P(DecimalMark, TextToSingleAcceptsEitherMark) {
-  EXPECT_FLOAT_EQ(TextToSingle("3,25"), 3.25f);
-  EXPECT_FLOAT_EQ(TextToSingle("3.25"), 3.25f);
-  EXPECT_FLOAT_EQ(TextToSingle(""), 0);
-  EXPECT_FLOAT_EQ(TextToSingle("1.2.3"), 1.2f);
-  EXPECT_FLOAT_EQ(TextToSingle("12."), 12);
-  EXPECT_FLOAT_EQ(TextToSingle("abc"), 0);
-  EXPECT_FLOAT_EQ(TextToSingle("."), 0);
-  EXPECT_FLOAT_EQ(TextToSingle("-1e3"), -1000);
-  EXPECT_FLOAT_EQ(TextToSingle("1e99"), 0);
+TEST_P(DecimalMark, TextToNumberAcceptsEitherMark) {
+  EXPECT_DOUBLE_EQ(TextToNumber("3,25"), 3.25);
+  EXPECT_DOUBLE_EQ(TextToNumber("3.25"), 3.25);
+  EXPECT_DOUBLE_EQ(TextToNumber(""), 0);
+  EXPECT_DOUBLE_EQ(TextToNumber("1.2.3"), 1.2);
+  EXPECT_DOUBLE_EQ(TextToNumber("12."), 12);
+  EXPECT_DOUBLE_EQ(TextToNumber("abc"), 0);
+  EXPECT_DOUBLE_EQ(TextToNumber("."), 0);
+  EXPECT_DOUBLE_EQ(TextToNumber("-1e3"), -1000);
+  // What single precision cannot hold is the number typed, for the box to refuse.
+  EXPECT_DOUBLE_EQ(TextToNumber("1e99"), 1e99);
+  EXPECT_DOUBLE_EQ(TextToNumber("-1e400"), -HUGE_VAL);
+}
+
+// A typed number goes into single precision, or is refused with the box and its value named:
+// beyond the range, not 0 but too small to be told from 0, no number at all; only the first
+// refusal is kept.
+TEST(TypedSingles, RefusesWhatSinglePrecisionCannotHold) {
+  const struct {
+    double value;
+    const char* typed;
+    const char* refusal;  // null: kept
+  } cases[] = {
+      {0.1, "0.1", nullptr},
+      {0, "0", nullptr},
+      {-3.4e38, "-3.4e38", nullptr},
+      {1e-45, "1e-45", nullptr},  // the smallest single: kept, with what precision it has
+      {1e39, " 1e39 ",
+       "The value 1e39 of X Step lies beyond the range of single-precision numbers."},
+      {-1e39, "-1e39",
+       "The value -1e39 of X Step lies beyond the range of single-precision numbers."},
+      {HUGE_VAL, "1e400",
+       "The value 1e400 of X Step lies beyond the range of single-precision numbers."},
+      {1e-50, "1e-50",
+       "The value 1e-50 of X Step is too small for single precision, which would keep it as 0."},
+      {std::nan(""), "nan", "The value nan of X Step is not a number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TypedSingles narrow;
+    const float v = narrow(c.value, "X Step", c.typed);
+    EXPECT_EQ(narrow.refused(), c.refusal != nullptr);
+    EXPECT_EQ(narrow.refusal(), c.refusal ? c.refusal : "");
+    EXPECT_EQ(v, c.refusal ? 0.0f : static_cast<float>(c.value));
+  }
+  TypedSingles form;
+  form(1e39, "First X", "1e39");
+  form(1e-50, "X Step", "1e-50");
+  EXPECT_EQ(form.refusal(),
+            "The value 1e39 of First X lies beyond the range of single-precision numbers.");
 }
 
 TEST_P(DecimalMark, IsNumericAnySeparator) {

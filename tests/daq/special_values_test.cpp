@@ -34,6 +34,15 @@ TEST(SpecialValues, ChecksBeforeStoring) {
        "Calibration (V/nm) must be a positive number"},
       {"9", "8", "5", "0.002", "0", "1", SpecialBox::HVCalibration,
        "HV calibration must be a positive number"},
+      // Kept in single precision, which cannot hold them: a factor of 1e-50 passed as positive
+      // and was kept as 0, one of 1e39 as an infinity.
+      {"9", "8", "5", "1e-50", "1", "1", SpecialBox::KDac0,
+       "The value 1e-50 of Calibration (V/nm) is too small for single precision, which would "
+       "keep it as 0."},
+      {"9", "8", "5", "0.002", "1e39", "1", SpecialBox::HVCalibration,
+       "The value 1e39 of HV calibration lies beyond the range of single-precision numbers."},
+      {"9", "8", "1e-50", "0.002", "1", "1", SpecialBox::MinOK,
+       "The value 1e-50 of Min. OK is too small for single precision, which would keep it as 0."},
   };
   for (const Case& c : cases) {
     SpecialValues v = SpecialDefaults(core::Installation{});
@@ -57,6 +66,21 @@ TEST(SpecialValues, ChecksBeforeStoring) {
       EXPECT_FLOAT_EQ(cd.Tolerance, 1);  // nothing stored
     }
   }
+}
+
+// An offset single precision cannot hold is refused, naming its gain, and its box takes the
+// focus: 1e39 mV was kept as an infinity.
+TEST(SpecialValues, AnOffsetSinglePrecisionCannotHoldIsRefused) {
+  SpecialValues v = SpecialDefaults(core::Installation{});
+  v.Offset[3] = "1e39";
+  CdCalibration cd;
+  const SpecialCheck check = ApplySpecialValues(v, cd);
+  EXPECT_EQ(check.Box, SpecialBox::Offset);
+  EXPECT_EQ(check.OffsetIndex, 3u);
+  EXPECT_EQ(check.Text,
+            "The value 1e39 of Offset (mV) at gain 10 lies beyond the range of single-precision "
+            "numbers.");
+  EXPECT_EQ(cd.V1Offset[3], 0.0f);
 }
 
 // The default DAC calibration is the ZEL-250 adaptor's only when the installation handed says

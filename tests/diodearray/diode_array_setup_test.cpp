@@ -135,6 +135,32 @@ TEST_F(SetupChecks, AcceptedFormGivesTheValuesToStore) {
   EXPECT_EQ(c.values.shutterMode, 0);
 }
 
+// A box the set-up keeps in single precision is refused, naming it, when single precision cannot
+// hold its number: a delay of 1e-50 s was taken for no delay at all, a wavelength of 1e39 for an
+// infinity out of bounds.
+TEST_F(SetupChecks, ABoxSinglePrecisionCannotHoldIsRefused) {
+  const std::string beyond = " lies beyond the range of single-precision numbers.";
+  const std::string tooSmall = " is too small for single precision, which would keep it as 0.";
+  struct Case {
+    std::string SetupForm::*box;
+    int measure;  // the measurement box of this time base, else 0
+    const char* typed;
+    std::string message;
+  } cases[] = {
+      {&SetupForm::from, 0, "1e39", "The value 1e39 of Wavelength from" + beyond},
+      {&SetupForm::to, 0, "1e39", "The value 1e39 of Wavelength to" + beyond},
+      {&SetupForm::integration, 0, "1e-50", "The value 1e-50 of Integration time" + tooSmall},
+      {nullptr, 1, "1e39", "The value 1e39 of Number of measurement of time base 1" + beyond},
+      {&SetupForm::delay, 0, "1e-50", "The value 1e-50 of Delay between measurements" + tooSmall},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    SetUp();
+    (c.box ? form.*c.box : form.measure[static_cast<std::size_t>(c.measure)]) = c.typed;
+    EXPECT_EQ(check(), c.message);
+  }
+}
+
 TEST_F(SetupChecks, EachRefusalInOrder) {
   struct Case {
     const char* name;

@@ -46,10 +46,14 @@ TEST(DiodeArraySlices, TypedValuesSelectAnExistingPoint) {
       {"400.96", false, 2},   {"1e3", true, 4},  {"", false, 0},
   };
   // The slice stands elsewhere (0.5 s, 0.5 nm): every text is read as typed.
-  for (const auto& c : cases)
-    EXPECT_EQ(diodearray::SliceIndexForText(c.text, c.spectrum, s.Spectra, 0.5f), c.index)
+  for (const auto& c : cases) {
+    core::TypedSingles narrow;
+    EXPECT_EQ(diodearray::SliceIndexForText(c.text, c.spectrum, s.Spectra, 0.5f, narrow), c.index)
         << c.text;
-  EXPECT_EQ(diodearray::SliceIndexForText("1", true, data::Data3D{}, 0.5f), -1);
+    EXPECT_FALSE(narrow.refused());
+  }
+  core::TypedSingles narrow;
+  EXPECT_EQ(diodearray::SliceIndexForText("1", true, data::Data3D{}, 0.5f, narrow), -1);
 }
 
 TEST(DiodeArraySlices, StepButtonsStopAtBothEnds) {

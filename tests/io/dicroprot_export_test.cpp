@@ -38,6 +38,19 @@ TEST(DicroprotChecks, NamesAndValues) {
          f.MolecularWeight = "0";
        },
        "Incorrect molecular weight."},
+      // Kept in single precision, which cannot hold them: 1e-50 was refused as "Incorrect", 1e39
+      // written as an infinity.
+      {[](io::DicroprotForm& f) { f.LightPath = "1e-50"; },
+       "The value 1e-50 of Light path (mm) is too small for single precision, which would keep it "
+       "as 0."},
+      {[](io::DicroprotForm& f) { f.Concentration = "1e39"; },
+       "The value 1e39 of Concentration lies beyond the range of single-precision numbers."},
+      {[](io::DicroprotForm& f) {
+         f.MgPerMl = true;
+         f.MolecularWeight = "1e39";
+       },
+       "The value 1e39 of Molecular weight (Da) lies beyond the range of single-precision "
+       "numbers."},
   };
   for (const Case& c : cases) {
     io::DicroprotForm f = form();

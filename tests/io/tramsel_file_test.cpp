@@ -172,6 +172,44 @@ TEST_F(TramselTest, WavelengthSliceAveragesTheTimeWindow) {
   }
 }
 
+// A slice box single precision cannot hold is refused, naming it, and the settings keep what they
+// held: a bandwidth of 1e-50 nm quietly kept the last one, a wavelength of 1e39 nm sliced the last
+// pixel.
+TEST_F(TramselTest, ASliceBoxSinglePrecisionCannotHoldIsRefused) {
+  const TramselFile f = read(SimpleTramsel(4));
+  const std::string beyond = " lies beyond the range of single-precision numbers.";
+  const std::string tooSmall = " is too small for single precision, which would keep it as 0.";
+  const struct {
+    bool time;  // a wavelength slice (at a time), else a time slice (at a wavelength)
+    const char *first, *width;
+    std::string message, title;
+  } cases[] = {
+      {false, "1e39", "1", "The value 1e39 of Wavelength of the slice" + beyond, "Time slice"},
+      {false, "401", "1e-50", "The value 1e-50 of Bandwidth" + tooSmall, "Time slice"},
+      {true, "1e39", "0", "The value 1e39 of Time of the slice" + beyond, "Wavelength slice"},
+      {true, "0", "1e-50", "The value 1e-50 of Time window" + tooSmall, "Wavelength slice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    settings.WaveStart = 402;
+    settings.BandWidth = 2;
+    settings.TimeStart = 10;
+    settings.TimeWindow = 10;
+    settings.TimeSlice = 7;
+    const io::TramselSliceResult r = c.time
+                                         ? io::TramselWavelengthSlice(f, c.first, c.width, settings)
+                                         : io::TramselTimeSlice(f, c.first, c.width, settings);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.title, c.title);
+    EXPECT_FLOAT_EQ(settings.WaveStart, 402);
+    EXPECT_FLOAT_EQ(settings.BandWidth, 2);
+    EXPECT_FLOAT_EQ(settings.TimeStart, 10);
+    EXPECT_FLOAT_EQ(settings.TimeWindow, 10);
+    EXPECT_EQ(settings.TimeSlice, 7);
+  }
+}
+
 TEST_F(TramselTest, YUnitFollowsTheNormalization) {
   for (auto [code, unit] :
        {std::pair{3, "UA"}, {1, "T(%)"}, {0, "Counts"}, {2, "Emission"}, {0x17, "unknown"}}) {

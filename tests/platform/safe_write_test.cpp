@@ -344,7 +344,7 @@ TEST_F(SafeWriteTest, PathsOfAnyLegalLengthCanBeSaved) {
     int error = 0;
     for (const char* content : {"one", "two"}) {
       ASSERT_TRUE(platform::WriteFileReplacing(path, content, &error))
-          << platform::WriteErrorReason(error);
+          << platform::WriteErrorReason(error, path);
       EXPECT_EQ(fxtest::ReadBytes(path), content);
     }
     platform::SafeFileWriter out(path);
@@ -779,7 +779,54 @@ TEST_F(SafeWriteTest, AFailureSaysWhichFileAndWhy) {
                  {EROFS, "The disk is read-only."},
                  {EACCES, "Permission denied."},
                  {ENOENT, "The folder does not exist."}};
-  for (const auto& r : reasons) EXPECT_EQ(platform::WriteErrorReason(r.error), r.reason);
+  for (const auto& r : reasons)
+    EXPECT_EQ(platform::WriteErrorReason(r.error, dir.file("a.fxw")), r.reason);
+}
+
+// A save through a symbolic link that leads into a folder that does not exist names that
+// folder, found from the link's own folder, along a chain of links too; a folder missing under
+// the path as given keeps the reason that names no folder, the path's line naming it.
+TEST_F(SafeWriteTest, AMissingFolderBeyondASymbolicLinkIsTheOneNamed) {
+  const std::string c = dir.file("c");
+  fs::create_directory(c);
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> links;  // name in c -> where it leads
+    const char* saved;                                       // in c
+    std::string reason;
+  } cases[] = {
+      {"no link", {}, "nowhere/f.bin", "The folder does not exist."},
+      {"a link to a missing folder",
+       {{"d.bin", "nowhere/f.bin"}},
+       "d.bin",
+       "The folder " + c + "/nowhere does not exist."},
+      {"a chain",
+       {{"a.bin", "b.bin"}, {"b.bin", "../far/f.bin"}},
+       "a.bin",
+       "The folder " + c + "/../far does not exist."},
+      {"an absolute link",
+       {{"e.bin", "/nonexistent-fx/f.bin"}},
+       "e.bin",
+       "The folder /nonexistent-fx does not exist."},
+      {"a folder that is a dangling link",
+       {{"ln", "gone"}},
+       "ln/f.bin",
+       "The folder " + c + "/gone does not exist."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const auto& [name, to] : k.links) fs::create_symlink(to, c + "/" + name);
+    const std::string path = c + "/" + k.saved;
+    std::string detail;
+    EXPECT_FALSE(platform::WriteFileReplacing(path, "new", detail));
+    EXPECT_EQ(detail, "File: " + path + "\r" + k.reason);
+    for (const auto& [name, to] : k.links) fs::remove(c + "/" + name);
+  }
+  // The folder of a Save + that is itself such a link.
+  fs::create_symlink("nowhere", c + "/plus");
+  EXPECT_EQ(platform::MissingFolderReason(c + "/plus"),
+            "The folder " + c + "/nowhere does not exist.");
+  EXPECT_EQ(platform::MissingFolderReason(c + "/none"), "The folder does not exist.");
 }
 
 // A colleague's save of a file that a group shares keeps it the group's, with its mode, so that

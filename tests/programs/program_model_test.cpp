@@ -148,6 +148,8 @@ TEST_F(ProgramModelTest, LockedDurations) {
       {13, {"50", "200"}, 0, 100, "On", std::nullopt},
       {13, {"1", "0"}, 12.5f, 3, "On", "4.2"},
       {13, {"1,5", "0"}, 10, 3, "On", "5"},  // a volume typed with a comma
+      // A volume single precision cannot hold locks no time (it gave an infinite one).
+      {13, {"1e39", "0"}, 10, 3, "On", std::nullopt},
   };
   // The duration goes into the program file as it is: with "." whatever the user's mark.
   for (const bool comma : {false, true}) {

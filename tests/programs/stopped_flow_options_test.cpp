@@ -86,6 +86,18 @@ TEST_F(OptionsTest, QuenchFlowPulseAndDelayVolume) {
   EXPECT_FLOAT_EQ(ucn::gPulseDelayVolume, 12.5f);
   EXPECT_FLOAT_EQ(ucn::gMixerVolumes.own[1][13], 12.5f);
   EXPECT_EQ(ucn::gPulseDuration, 1000);
+  // A volume single precision cannot hold is refused, naming its box, and not kept: 1e39 nl was
+  // kept as an infinity, 1e-50 nl as 0.
+  for (const char* typed : {"1e39", "1e-50"}) {
+    SCOPED_TRACE(typed);
+    form.delayVolume = typed;
+    r = programs::CheckOptions(form, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->field, programs::OptionsRefusal::Field::Typed);
+    EXPECT_THAT(r->text,
+                ::testing::StartsWith("The value " + std::string(typed) + " of Delay Line 1 "));
+  }
+  EXPECT_FLOAT_EQ(ucn::gPulseDelayVolume, 12.5f);
   // With the ratio window open the delay lines and hard stop stay.
   useModel(1);
   ucn::gDelayLine1 = 3;

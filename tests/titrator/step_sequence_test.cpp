@@ -77,6 +77,13 @@ TEST_F(TitratorTest, StepDialogOkStoresTheFlowsAndTheSettings) {
   EXPECT_FLOAT_EQ(gPullFlowRate, 200);
   EXPECT_EQ(gTitratorSteps.StepParam[1], 200);
   EXPECT_THAT(ini(), ::testing::HasSubstr("PushFlowRate=50\r\nPullFlowRate=200"));
+  // A rate single precision cannot hold (in µl/s) is refused, naming its box; nothing changes.
+  boxes.clear();
+  EXPECT_FALSE(ApplyStepConfiguration("1e39", "0.2", rowsOf({{1, "", ""}})));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of Push flow rate lies beyond "
+                                                    "the range of single-precision numbers."});
+  EXPECT_FLOAT_EQ(gPushFlowRate, 50);
+  EXPECT_EQ(gTitratorSteps.StepParam[1], 200);
 }
 
 TEST_F(TitratorTest, AutomaticSequenceExamples) {
@@ -138,6 +145,19 @@ TEST_F(TitratorTest, AutomaticSequenceRefusals) {
        SequenceFocus::None},
       {false, "8", "0.01", "0.2", "2", "Incorrect concentration values.", SequenceFocus::None},
       {true, "2", "0.04", "0.1", "2", "Final concentration is too low", SequenceFocus::None},
+      // Kept in single precision, which cannot hold them: a volume of 1e-50 ml was taken for no
+      // volume, a concentration of 1e39 for an infinity.
+      {true, "8", "2", "0.2", "1e-50",
+       "The value 1e-50 of Volume to titrate is too small for single precision, which would keep "
+       "it as 0.",
+       SequenceFocus::None},
+      {true, "1e39", "2", "0.2", "2",
+       "The value 1e39 of Initial concentration lies beyond the range of single-precision "
+       "numbers.",
+       SequenceFocus::None},
+      {false, "8", "6", "1e39", "2",
+       "The value 1e39 of Concentration step lies beyond the range of single-precision numbers.",
+       SequenceFocus::None},
   };
   for (const Case& k : cases) {
     boxes.clear();

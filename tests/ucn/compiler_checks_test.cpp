@@ -92,6 +92,13 @@ TEST_F(CompilerTest, RefusalsWithTheCellTheySelect) {
        [&] { phase(1, "2147484"); },
        "1",
        {"Phase 1 time must be inside [0.3 ms, 35 mn]", false, 1, 1, 1}},
+      // A time single precision cannot tell from 0 was taken for 0, the phase dropped.
+      {"not 0 below single precision",
+       [&] { phase(1, "1e-50"); },
+       "1",
+       {"The value 1e-50 of the time of phase 1 is too small for single precision, which would "
+        "keep it as 0.",
+        false, 1, 1, 1}},
       {"too fast",
        [&] {
          phase(1, "1", {"0", "1000"});

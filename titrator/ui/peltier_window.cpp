@@ -24,6 +24,7 @@
 #include "core/vb_text.h"
 #include "data/file_paths.h"
 #include "data/loaded_file.h"
+#include "data/typed_number.h"
 #include "graph/ui/graph_print.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
@@ -328,22 +329,42 @@ void TempReg::HighlightRunningPhase(bool on) {
   }
 }
 
+float TempReg::typedSingle(const QLineEdit* box, std::string_view name,
+                           core::TypedSingles& narrow) const {
+  const std::string typed = boxText(box);
+  return narrow(data::TypedNumber(typed), name, typed);
+}
+
+bool TempReg::refused(const core::TypedSingles& narrow) {
+  if (!narrow.refused()) return false;
+  platform::MsgBox(narrow.refusal(), platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                   platform::ToCp1252(windowTitle()));
+  return true;
+}
+
 void TempReg::StoreTemperatureCell(int r) {
   const std::int32_t p = Sequence.TopPhase + r;
   const std::size_t k = static_cast<std::size_t>(r);
   if (p > Sequence.SequenceCount || Temper[k]->text() == temperatureShown_[k]) return;
-  Sequence.SetTemperature(p, SequenceNumber(boxText(Temper[k])));
+  core::TypedSingles narrow;
+  const float t = typedSingle(Temper[k], "the temperature of phase " + std::to_string(p), narrow);
+  // Refused, the phase keeps its temperature, shown again before the message.
+  if (!narrow.refused()) Sequence.SetTemperature(p, t);
   showValue(Temper[k], celsius(Sequence.phase(p).Temperature), kTemperatureLength,
             temperatureShown_[k]);
+  refused(narrow);
 }
 
 void TempReg::StoreDurationCell(int r) {
   const std::int32_t p = Sequence.TopPhase + r;
   const std::size_t k = static_cast<std::size_t>(r);
   if (p > Sequence.SequenceCount || time[k]->text() == durationShown_[k]) return;
-  Sequence.SetDuration(p, SequenceNumber(boxText(time[k])));
+  core::TypedSingles narrow;
+  const float d = typedSingle(time[k], "the duration of phase " + std::to_string(p), narrow);
+  if (!narrow.refused()) Sequence.SetDuration(p, d);
   showValue(time[k], text(core::ShownNumber(Sequence.phase(p).Duration)), kDurationLength,
             durationShown_[k]);
+  refused(narrow);
 }
 
 void TempReg::StoreTypedCells() {
@@ -404,7 +425,10 @@ void TempReg::showSetPoint(const QString& shown) {
 void TempReg::tref_Enter() {
   const std::string typed = boxText(tref);
   if (typed.empty()) return;
-  const float t = tref->text() == setPointShown_ ? gPeltierSetPoint : SequenceNumber(typed);
+  core::TypedSingles narrow;
+  const float t =
+      tref->text() == setPointShown_ ? gPeltierSetPoint : typedSingle(tref, "Reference", narrow);
+  if (refused(narrow)) return;
   if (t >= kPeltierMinCelsius && t <= kPeltierMaxCelsius) {
     gPeltierSetPoint = t;
     OutputPeltierSetPoint(link_, gPeltierSetPoint);
@@ -474,11 +498,14 @@ void TempReg::tick() {
 
 void TempReg::Commandok_Click() {
   SequenceMessage m;
-  const float start = SequenceNumber(boxText(tstart));
-  const float stop = SequenceNumber(boxText(tstop));
-  const float step = SequenceNumber(boxText(tstep));
+  core::TypedSingles narrow;
+  const float start = typedSingle(tstart, "Start", narrow);
+  const float stop = typedSingle(tstop, "Stop", narrow);
+  const float step = typedSingle(tstep, "Step", narrow);
+  const float typedDuration = typedSingle(tdur, "Duration", narrow);
+  if (refused(narrow)) return;
   const auto duration = static_cast<std::int32_t>(
-      std::clamp(core::RoundHalfEven(SequenceNumber(boxText(tdur))), -2147483648.0, 2147483647.0));
+      std::clamp(core::RoundHalfEven(typedDuration), -2147483648.0, 2147483647.0));
   // A ramp the checks refuse asks nothing; one that would replace unsaved phases asks first.
   const bool ok = Sequence.create_seq(start, stop, step, duration, m, [this] {
     return unsavedWork_.mayReplace("creating a sequence");

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/numeric.h"
 #include "platform/ui/unsaved_work.h"
 #include "titrator/temperature_sequence.h"
 
@@ -93,6 +94,10 @@ class TempReg : public QMainWindow {
   void buildMenus();
   void buildControls();
   void HighlightRunningPhase(bool on);
+  // A box's number into single precision, through the narrowing every typed single takes.
+  float typedSingle(const QLineEdit* box, std::string_view name, core::TypedSingles& narrow) const;
+  // Says why a box was refused, if one was: true then.
+  bool refused(const core::TypedSingles& narrow);
   void StoreTemperatureCell(int r);
   void StoreDurationCell(int r);
   // Every box holds what Enter would have stored: a value still being typed when the sequence is

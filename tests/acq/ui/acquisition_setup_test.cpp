@@ -4,6 +4,7 @@
 
 #include "acq/ui/acquisition_setup.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -187,6 +188,26 @@ TEST_F(SetUp3Test, PointAndEndTimeEntriesAreKeptInRange) {
   type(d.TextT1[1], "0");
   EXPECT_EQ(d.TextPts[1]->text(), "10");
   EXPECT_EQ(d.TextT1[1]->text(), "0.009");
+}
+
+// An end time single precision cannot hold is refused as the box is left, naming it; the row
+// keeps its points, the box showing their end again: 1e39 s was taken for 8000 points, 1e-50 s
+// for an end at 0.
+TEST_F(SetUp3Test, AnEndTimeSinglePrecisionCannotHoldIsRefused) {
+  SetUp3& d = open();
+  select(d.ComboPeriod[1], 6);  // 1 ms
+  type(d.TextPts[1], "501");
+  ASSERT_EQ(d.TextT1[1]->text(), "0.5");
+  for (const char* typed : {"1e39", "1e-50"}) {
+    SCOPED_TRACE(typed);
+    MsgBoxAnswerer answers;
+    type(d.TextT1[1], typed);
+    ASSERT_EQ(answers.texts().size(), 1u);
+    EXPECT_THAT(answers.texts()[0], ::testing::StartsWith("The value " + std::string(typed) +
+                                                          " of End Time (s) of time base 1 "));
+    EXPECT_EQ(d.TextPts[1]->text(), "501");
+    EXPECT_EQ(d.TextT1[1]->text(), "0.5");
+  }
 }
 
 // At 10 µs, 1234 points end at 0.01233 s, shown 0.0123: Enter in that box, or leaving it, keeps

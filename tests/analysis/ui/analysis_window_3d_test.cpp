@@ -524,6 +524,46 @@ TEST_F(Graph13DTest, PointerPickWritesTheSliceValue) {
   EXPECT_FLOAT_EQ(w->Fields.SliceWavelength, 431.7f);
 }
 
+// A position single precision cannot hold, in the slice box or a box of the multi-plot
+// selection, is refused, naming the box, and nothing moves: 1e39 nm was read as 0 and took the
+// first wavelength; a limit of 1e39 was refused only as out of the data's bounds, and a plot at
+// 1e39 took the first point.
+TEST_F(Graph13DTest, APositionSinglePrecisionCannotHoldIsRefused) {
+  Graph1* w = open3D();
+  ASSERT_NE(w, nullptr);
+  w->CommandD_Click();
+  w->Text2dfrom->setText("405");
+  emit w->Text2dfrom->returnPressed();
+  ASSERT_EQ(w->Fields.SliceWavelengthIndex, 1);
+  const std::string beyond = " lies beyond the range of single-precision numbers.";
+  {
+    MsgBoxAnswerer boxes;
+    w->Text2dfrom->setText("1e39");
+    emit w->Text2dfrom->returnPressed();
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"The value 1e39 of the slice position" + beyond});
+    EXPECT_EQ(w->Fields.SliceWavelengthIndex, 1);
+    EXPECT_FLOAT_EQ(w->Fields.SliceWavelength, 405);
+  }
+  gExtract.Count = 2;
+  M3Dextract dialog(*w);
+  {
+    MsgBoxAnswerer boxes;
+    dialog.Textfrom->setText("1e39");
+    dialog.Textto->setText("0.3");
+    dialog.Command1_Click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of From" + beyond});
+  }
+  {
+    MsgBoxAnswerer boxes;
+    dialog.Textx[2]->setText("1e39");
+    dialog.bok_Click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of plot 2" + beyond});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(graph::OpenWindowsOfMode(graph::kAnalysisWindow).size(), 1u);
+}
+
 TEST_F(Graph13DTest, MultiExtractOpensANewWindowWithTheChosenSpectra) {
   Graph1* w = open3D();
   ASSERT_NE(w, nullptr);

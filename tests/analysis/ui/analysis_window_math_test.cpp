@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "analysis/analysis_state.h"
+#include "analysis/point_stream.h"
 #include "analysis/ui/analysis_window.h"
 #include "analysis/ui/processing_dialogs.h"
 #include "core/app_state.h"
@@ -642,7 +643,14 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
   }
   fxtest::WriteBinaryTrace(dir.file("h.fxw"), hx, hy);
   const std::string bytes = fxtest::ReadBytes(dir.file("h.fxw"));
-  const std::string beyond = "The time origin lies beyond the range of single-precision numbers.";
+  // The origin itself, named as the program writes it.
+  const auto beyond = [](const char* shown) {
+    return "The value " + std::string(shown) +
+           " of New Time Origin lies beyond the range of single-precision numbers.";
+  };
+  const std::string tooSmall =
+      "The value 1E-50 of New Time Origin is too small for single precision, which would keep it "
+      "as 0.";
   const struct {
     const char* typed;
     bool milli;
@@ -650,9 +658,14 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
     bool xBeyond;  // else the time origin itself
     // Not 0: the trace beside is huge, as the first one with point 8 at this X.
     double hugeX8 = 0;
+    std::string said = {};  // of the origin itself
   } cases[] = {
-      {"1e39", false, 10, false},      {"-1e39", false, 10, false},  {"1e-50", false, 10, false},
-      {"1e39", true, 10, false},       {"-1e38", false, 3e38, true}, {"3e38", false, -1e38, true},
+      {"1e39", false, 10, false, 0, beyond("1E+39")},
+      {"-1e39", false, 10, false, 0, beyond("-1E+39")},
+      {"1e-50", false, 10, false, 0, tooSmall},
+      {"1e39", true, 10, false, 0, beyond("1E+39")},
+      {"-1e38", false, 3e38, true},
+      {"3e38", false, -1e38, true},
       {"1e-37", true, 0, true, 1e-40},
   };
   for (const auto& c : cases) {
@@ -688,7 +701,7 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
                                  c.xBeyond ? "The time origin puts X of " + dir.file("m.fxw") +
                                                  " beyond the range of single-precision "
                                                  "numbers."
-                                           : beyond});
+                                           : c.said});
     for (int k : {1, 2}) {
       const data::DataSet& d = set.Slot[static_cast<std::size_t>(k)];
       EXPECT_EQ(d.X, k == 1 ? hugeX : heldX);
@@ -697,6 +710,91 @@ TEST_F(Graph1MathTest, TimeOriginBeyondSinglePrecisionIsRefused) {
     }
     EXPECT_TRUE(fxtest::ReadBytes(dir.file("h.fxw")) == bytes);
     EXPECT_TRUE(fxtest::ReadBytes(dir.file("m.fxw")) == besideBytes);
+    graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
+    delete w;
+  }
+}
+
+// A huge trace with an X per point (a saved sum or ratio: 10 000 points 10 us apart) has its X
+// moved in its file, which holds them in single precision (binary) or six significant digits
+// (text). An origin after which the file would no longer hold its X apart, or would hold them
+// shifted against their spacing, is refused before any file or trace moves; a nearer one moves
+// every X of the file to within a small part of its spacing. A constant step takes any origin:
+// only its first X changes.
+TEST_F(Graph1MathTest, TimeOriginThatWouldMergeTheXOfAHugeFileIsRefused) {
+  const int n = 10000;
+  const double spacing = 1e-5;
+  const struct {
+    const char* what;
+    std::int16_t kind;
+    float step;  // 0: an X per point
+    const char* typed;
+    const char* refusal;  // how the message starts; null: the origin moves
+  } cases[] = {
+      {"binary, 1000", data::kBinaryTraceFile, 0, "1000", "The time origin would merge X of "},
+      {"binary, -1000", data::kBinaryTraceFile, 0, "-1000", "The time origin would merge X of "},
+      {"binary, 1e6", data::kBinaryTraceFile, 0, "1e6", "The time origin would merge X of "},
+      {"binary, 100", data::kBinaryTraceFile, 0, "100", "The time origin would shift X of "},
+      {"text, 100", data::kAsciiTraceFile, 0, "100", "The time origin would merge X of "},
+      {"binary, 1", data::kBinaryTraceFile, 0, "1", nullptr},
+      {"text, 10", data::kAsciiTraceFile, 0, "10", nullptr},
+      {"binary of a constant step, 1000", data::kBinaryTraceFile, 1e-5f, "1000", nullptr},
+  };
+  // The X of a file as its readers take them (of a step, from its first X).
+  auto fileX = [](const std::string& path, const data::DataSetHeader& h) {
+    std::vector<double> x;
+    TracePointStream in;
+    EXPECT_TRUE(in.open(path, h));
+    for (float px = 0, py = 0; in.next(px, py);)
+      x.push_back(in.step() == 0 ? px
+                                 : in.storedFirstX() + static_cast<double>(in.step()) *
+                                                           static_cast<double>(x.size()));
+    return x;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = c.kind == data::kBinaryTraceFile ? "sum.fxw" : "sum.fxa";
+    const std::string path = dir.file(name);
+    {
+      data::DataSetHeader h;
+      h.XUnit = "s";
+      h.YUnit = "Volts";
+      data::TracePointWriter out;
+      ASSERT_TRUE(out.open(path, c.kind, h, {}, n, c.step, 0, c.step == 0).ok());
+      for (int i = 0; i < n; ++i) out.writePoint(spacing * i, i);
+      ASSERT_TRUE(out.commit().ok());
+    }
+    const std::string bytes = fxtest::ReadBytes(path);
+    Graph1* w = fxtest::LoadInNewWindow(dir, {name});
+    ASSERT_NE(w, nullptr);
+    data::PlotSet& set = w->Plots();
+    ASSERT_NE(set.Slot[1].Header.Decimation, 0) << "not a huge trace";
+    const data::DataSetHeader header = set.Slot[1].Header;
+    const std::vector<double> heldX = set.Slot[1].X;
+    const std::vector<double> before = fileX(path, header);
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(n));
+
+    MsgBoxAnswerer boxes;
+    AnswerMath(QString(), QString::fromLatin1(c.typed));
+    w->mChangeT0->trigger();
+    const double t0 = std::atof(c.typed);
+    if (c.refusal) {
+      const std::vector<std::string> shown = boxes.texts();
+      EXPECT_EQ(shown.size(), 1u);
+      EXPECT_TRUE(!shown.empty() && shown[0].rfind(c.refusal + path, 0) == 0)
+          << ::testing::PrintToString(shown);
+      EXPECT_TRUE(fxtest::ReadBytes(path) == bytes);
+      EXPECT_EQ(set.Slot[1].X, heldX);
+      EXPECT_EQ(set.Slot[1].Header.FirstX, header.FirstX);
+      EXPECT_EQ(set.Slot[1].Header.LastX, header.LastX);
+    } else {
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+      EXPECT_FLOAT_EQ(set.Slot[1].Header.FirstX, static_cast<float>(-t0));
+      const std::vector<double> after = fileX(path, set.Slot[1].Header);
+      ASSERT_EQ(after.size(), before.size());
+      for (std::size_t i = 0; i < after.size(); ++i)
+        ASSERT_NEAR(after[i], before[i] - t0, spacing / 10) << "point " << i + 1;
+    }
     graph::ReleaseWindowSlot(graph::kAnalysisWindow, w->state().WindowIndex);
     delete w;
   }

@@ -220,10 +220,18 @@ TEST_F(Graph1ProcessingTest, LogSamplingRefusesTimesBeyondSinglePrecision) {
     const char *stop, *dead;
     std::string said;
   } cases[] = {
-      {"1e42", "0", "The stop time lies beyond the range of single-precision numbers."},
-      {"1e-45", "0", "The stop time lies beyond the range of single-precision numbers."},
-      {"100", "-1e42", "The dead time lies beyond the range of single-precision numbers."},
-      {"100", "1e-50", "The dead time lies beyond the range of single-precision numbers."},
+      {"1e42", "0",
+       "The value 1e42 of Time of the stop (ms) lies beyond the range of single-precision "
+       "numbers."},
+      {"1e-45", "0",
+       "The value 1e-45 of Time of the stop (ms) is too small for single precision, which would "
+       "keep it as 0."},
+      {"100", "-1e42",
+       "The value -1e42 of Time origin (dead time) (ms) lies beyond the range of "
+       "single-precision numbers."},
+      {"100", "1e-50",
+       "The value 1e-50 of Time origin (dead time) (ms) is too small for single precision, which "
+       "would keep it as 0."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.stop) + " / " + c.dead);
@@ -260,15 +268,21 @@ TEST_F(Graph1ProcessingTest, TypedBaseLineBelowSinglePrecisionIsRefused) {
   // An origin away from 0, where the offset typed there is moved to X = 0 before it is kept.
   w->Fields.VertLines[0].X = 0.25;
   w->Fields.VertLines[0].EdgeState = 0;
+  const std::string atZero =
+      "The typed base line lies beyond the range of single-precision numbers.";
   const struct {
     const char *slope, *offset;
-  } cases[] = {{"1e-50", "1"},
-               {"2", "-1e-50"},
-               {"1e-46", "0"},
-               // Each held alone, but the offset at X = 0 is not 0 and below the smallest...
-               {"3e-45", "0"},
-               // ... or beyond the largest.
-               {"3e38", "-3e38"}};
+    std::string said;
+  } cases[] = {
+      {"1e-50", "1",
+       "The value 1e-50 of Slope is too small for single precision, which would keep it as 0."},
+      {"2", "-1e-50",
+       "The value -1e-50 of Offset is too small for single precision, which would keep it as 0."},
+      {"1e39", "0", "The value 1e39 of Slope lies beyond the range of single-precision numbers."},
+      // Each held alone, but the offset at X = 0 is not 0 and below the smallest...
+      {"3e-45", "0", atZero},
+      // ... or beyond the largest.
+      {"3e38", "-3e38", atZero}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.slope) + " / " + c.offset);
     MsgBoxAnswerer boxes;
@@ -276,9 +290,7 @@ TEST_F(Graph1ProcessingTest, TypedBaseLineBelowSinglePrecisionIsRefused) {
     d->TextBLSlope->setText(QString::fromLatin1(c.slope));
     d->TextBLOffset->setText(QString::fromLatin1(c.offset));
     d->Compute->click();
-    EXPECT_EQ(boxes.texts(),
-              std::vector<std::string>{
-                  "The typed base line lies beyond the range of single-precision numbers."});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.said});
     EXPECT_FLOAT_EQ(w->Fields.BaselineSlope[1], 2);
     EXPECT_FLOAT_EQ(w->Fields.BaselineOffset[1], 1);
   }

@@ -296,6 +296,50 @@ TEST_F(Graph1Test, AFailedSaveSaysWhichFileAndWhy) {
   EXPECT_FALSE(std::filesystem::exists(ro + "/new.fxw"));
 }
 
+// A save onto a symbolic link that leads into a folder that is not there (found from the link's
+// own folder) names that folder, whatever the form written; so does Save + into a folder that is
+// such a link. Nothing is written.
+TEST_F(Graph1Test, ASaveOntoADanglingLinkNamesTheMissingFolder) {
+  namespace fs = std::filesystem;
+  copy("kinetic_step.fxw", "k.fxw");
+  copy("kinetic_step.fxw", "k2.fxw");
+  Graph1* w = loadNew({"k.fxw", "k2.fxw"});
+  ASSERT_NE(w, nullptr);
+  const std::string c = dir.file("c");
+  fs::create_directory(c);
+  fs::create_symlink("nowhere/f.bin", c + "/d.bin");
+  const std::string reason = "The folder " + c + "/nowhere does not exist.";
+  const struct {
+    const char* what;
+    bool text;
+    int traces;
+  } cases[] = {{"binary", false, 1}, {"ascii", true, 1}, {"multi-column", true, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    data::gFileDialogs.showSaveDialog = [&](QObject*) {
+      data::gSaveOptions.NameToSave = c + "/d.bin";
+      data::gSaveOptions.SaveAsAscii = k.text ? -1 : 0;
+      data::gSaveOptions.Selected[1] = -1;
+      data::gSaveOptions.Selected[2] = k.traces > 1 ? -1 : 0;
+      data::gSaveOptions.SelectedCount = static_cast<std::int16_t>(k.traces);
+      w->SaveExternal();
+    };
+    MsgBoxAnswerer boxes;
+    w->mSaveAs_Click();
+    EXPECT_THAT(boxes.texts(), ElementsAre(std::string(data::kSaveFailureText) + "\rFile: " + c +
+                                           "/d.bin\r" + reason));
+    EXPECT_FALSE(fs::exists(c + "/nowhere"));
+    EXPECT_EQ(w->Plots().Slot[1].FileName, dir.file("k.fxw"));
+  }
+
+  fs::create_symlink("nowhere", c + "/plus");
+  data::gSavePlus.Folder = c + "/plus";
+  MsgBoxAnswerer boxes;
+  w->mSavePlus_Click();
+  EXPECT_THAT(boxes.texts(), ElementsAre(std::string(data::kSaveFailureText) + "\rFolder: " + c +
+                                         "/plus\r" + reason));
+}
+
 // A save through a symbolic link writes the file it names and keeps the link; a file with
 // another name (a hard link) is saved and the user is told that the other name keeps the old
 // content.

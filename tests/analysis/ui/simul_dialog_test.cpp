@@ -138,6 +138,59 @@ TEST_F(SimulDialogTest, RefusalsKeepTheTypedValues) {
   EXPECT_TRUE(boxes.sawText("No formula"));
 }
 
+// A box whose number single precision cannot hold is refused, naming it and the value typed, and
+// nothing of the set-up changes: beyond the range (which gave a trace of infinities and NaN), not
+// 0 but too small (an X step of 1e-50 was taken for 0), beyond the range of a double (which was
+// taken for 0).
+TEST_F(SimulDialogTest, ABoxSinglePrecisionCannotHoldIsRefused) {
+  using Box = QLineEdit* Simul::*;
+  const struct {
+    Box box;
+    int index;  // of Ampl or RateCte, else 0
+    const char* typed;
+    const char* refusal;
+  } cases[] = {
+      {nullptr, 1, "1e39", "The value 1e39 of Amplitude c1 lies beyond"},
+      {nullptr, 3, "-1e39", "The value -1e39 of Amplitude c3 lies beyond"},
+      {nullptr, -2, "1e39", "The value 1e39 of Rate constant k2 lies beyond"},
+      {&Simul::Slope, 0, "1e39", "The value 1e39 of Slope (a) lies beyond"},
+      {&Simul::Offset, 0, "1e-50", "The value 1e-50 of Offset (b) is too small"},
+      {&Simul::TextA, 0, "1e39", "The value 1e39 of Second order a lies beyond"},
+      {&Simul::TextB, 0, "1e39", "The value 1e39 of Second order b lies beyond"},
+      {&Simul::TextC, 0, "1e39", "The value 1e39 of Second order c lies beyond"},
+      {&Simul::TextD, 0, "1e-50", "The value 1e-50 of Second order d is too small"},
+      {&Simul::FirstX, 0, "1e39", "The value 1e39 of First X lies beyond"},
+      {&Simul::Points, 0, "1e39", "The value 1e39 of Points lies beyond"},
+      {&Simul::XStep, 0, "1e39", "The value 1e39 of X Step lies beyond"},
+      {&Simul::XStep, 0, "1e-50",
+       "The value 1e-50 of X Step is too small for single precision, which would keep it as 0."},
+      {&Simul::XStep, 0, "1e400", "The value 1e400 of X Step lies beyond"},
+      {&Simul::NoiseAmpl, 0, "1e39", "The value 1e39 of Noise Amplitude lies beyond"},
+      {&Simul::FlowTime, 0, "1e39", "The value 1e39 of Flow Time lies beyond"},
+  };
+  const fit::SimulationParams before = fit::gSimulationParams;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    Simul d;
+    QLineEdit* box = c.box         ? d.*c.box
+                     : c.index > 0 ? d.Ampl[static_cast<std::size_t>(c.index)]
+                                   : d.RateCte[static_cast<std::size_t>(-c.index)];
+    d.Slope->setText("2");  // a change that a refusal must not keep either
+    box->setText(QString::fromLatin1(c.typed));
+    MsgBoxAnswerer boxes;
+    EXPECT_FALSE(d.OK_Click());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    if (!boxes.shown().empty()) {
+      EXPECT_EQ(boxes.shown()[0].text.rfind(c.refusal, 0), 0u) << boxes.shown()[0].text;
+      EXPECT_EQ(boxes.shown()[0].title, " Simulation");
+    }
+    EXPECT_EQ(box->text(), QString::fromLatin1(c.typed));
+    EXPECT_EQ(fit::gSimulationParams.Slope, before.Slope);
+    EXPECT_EQ(fit::gSimulationParams.XStep, before.XStep);
+    EXPECT_EQ(fit::gSimulationParams.Ampl, before.Ampl);
+  }
+}
+
 TEST_F(SimulDialogTest, UntouchedFormulaParameterKeepsFullPrecision) {
   Simul d;
   EXPECT_EQ(d.tParam[1]->text(), "1.2345679");

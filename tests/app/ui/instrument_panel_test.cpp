@@ -238,6 +238,39 @@ TEST_F(InstrumentPanelTest, SecondHighVoltageRefusedOutOfRangeAndSentToSet2InRan
   EXPECT_EQ(core::BackColorOf(panel.CommandRegHT2), core::kFunctionOffColor);
 }
 
+// A number pasted into a box (its keys take digits only) that single precision cannot hold is
+// refused, naming the box, and nothing is sent: 1e39 V was sent as 0 V, 1e39 nm moved to 0 nm.
+TEST_F(InstrumentPanelTest, APastedNumberSinglePrecisionCannotHoldSendsNothing) {
+  devices.findings().emissionMonoInUse = -1;
+  devices.findings().dekSets.Dek250OnSet2 = -1;
+  spectro::gDekControl.Set2AutoHV = 0;
+  install(core::kZel450Device);
+  const struct {
+    QLineEdit* box;
+    std::function<void()> enter;
+    const char* name;
+  } cases[] = {
+      {panel.TextHT, [&] { panel.TextHT_Enter(); }, "High voltage"},
+      {panel.TextHT2, [&] { panel.TextHT2_Enter(); }, "High voltage of set 2"},
+      {panel.TextWave[0], [&] { panel.TextWave_Enter(0); }, "Excitation wavelength"},
+      {panel.TextWave[1], [&] { panel.TextWave_Enter(1); }, "Emission wavelength"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answers.clear();
+    devices.clear();
+    c.box->setText("1e39");
+    c.enter();
+    EXPECT_EQ(answers.texts(), Calls{"The value 1e39 of " + std::string(c.name) +
+                                     " lies beyond the range of single-precision numbers."});
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].title, kMainCaption);
+    EXPECT_TRUE(devices.calls.empty());
+    EXPECT_EQ(devices.highVoltage().volts[0], 0);
+    EXPECT_EQ(devices.highVoltage().on, 0);
+  }
+}
+
 // --- Wavelengths -----------------------------------------------------------------------------
 
 struct WavelengthCase {

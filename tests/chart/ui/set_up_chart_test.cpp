@@ -200,6 +200,40 @@ TEST_F(SetUpChartTest, AWindowBoxNobodyChangedKeepsThePoints) {
   EXPECT_EQ(d.TextPts->text(), "1231");
 }
 
+// A time window or a reference level single precision cannot hold is refused, naming its box,
+// and nothing changes: the window keeps its points, the box showing their window again (1e39 s was
+// taken for 8000 points), and OK applies nothing (a level of 1e39 V was kept as an infinity).
+TEST_F(SetUpChartTest, ABoxSinglePrecisionCannotHoldIsRefused) {
+  SetUpChart& d = open();
+  d.ComboPeriod->setCurrentIndex(9);  // 50 ms
+  d.TextPts->setText("200");
+  press(d.TextPts, Qt::Key_Return, "\r");
+  const QString window = d.TextT1->text();
+  {
+    MsgBoxAnswerer answers;
+    d.TextT1->setText("1e39");
+    press(d.TextT1, Qt::Key_Return, "\r");
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{"The value 1e39 of Time Window (s) lies "
+                                                        "beyond the range of single-precision "
+                                                        "numbers."});
+    EXPECT_EQ(d.TextPts->text(), "200");
+    EXPECT_EQ(d.TextT1->text(), window);
+  }
+  const int absorbance = d.ComboMode[1]->findData(2, Qt::UserRole);
+  ASSERT_GE(absorbance, 0);
+  d.ComboMode[1]->setCurrentIndex(absorbance);
+  d.TextI0[1]->setText("1e39");
+  spectro::gChannelReferences.V0[1] = 1.5f;
+  MsgBoxAnswerer answers;
+  d.bOK->click();
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{"The value 1e39 of V0 (V) of set 1 lies "
+                                                      "beyond the range of single-precision "
+                                                      "numbers."});
+  EXPECT_NE(d.result(), QDialog::Accepted);
+  EXPECT_EQ(caller.initCount, 0);
+  EXPECT_EQ(spectro::gChannelReferences.V0[1], 1.5f);
+}
+
 TEST_F(SetUpChartTest, FirstChannelOfASetCopiesToTheSecondUnderReferenceCdAndAnisotropy) {
   struct Case {
     const char* what;

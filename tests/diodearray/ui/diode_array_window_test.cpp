@@ -508,6 +508,16 @@ TEST_F(GraphDADTest, SlicesFromTheBoxTheStepsAndTheSurface) {
   EXPECT_EQ(w.Text2dfrom->text(), QStringLiteral("0.03"));  // the earlier time point
   typeEnter(w.Text2dfrom, QStringLiteral("junk"));
   EXPECT_EQ(w.Text2dfrom->text(), QStringLiteral("0.01"));
+  // A time single precision cannot hold is refused, naming the box, and the slice stays: 1e39 s
+  // took the last spectrum.
+  const double shownY = w.state().Plots.Slot[1].Y[1];
+  boxes.clear();
+  typeEnter(w.Text2dfrom, QStringLiteral("1e39"));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of the slice position lies "
+                                                    "beyond the range of single-precision "
+                                                    "numbers."});
+  EXPECT_EQ(w.state().Plots.Slot[1].Y[1], shownY);
+  typeEnter(w.Text2dfrom, QStringLiteral("0.01"));
 
   // The other option changes the box and its unit only.
   click(w, "Optionwave");

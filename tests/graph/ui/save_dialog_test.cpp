@@ -167,8 +167,9 @@ INSTANTIATE_TEST_SUITE_P(SaveDialog, SaveNameTest,
                                            NameCase{"   ", false, "", "File syntax error"}));
 
 // A name under which no file can be made is refused with the writer's own reason, and the
-// dialog stays open with nothing written; a link that leads to a name that can be made is saved
-// through, as the writer saves through it.
+// dialog stays open with nothing written (a link into a folder that is not there names that
+// folder); a link that leads to a name that can be made is saved through, as the writer saves
+// through it.
 TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
   namespace fs = std::filesystem;
   analysis::Graph1* w = window();
@@ -180,13 +181,16 @@ TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
   fs::permissions(reach.file("ro"), search);
   fs::create_symlink("loop2.fxw", dir.file("out/loop.fxw"));
   fs::create_symlink("loop.fxw", dir.file("out/loop2.fxw"));
+  fs::create_symlink("nowhere/f.fxw", dir.file("out/d.fxw"));
   const struct {
     std::string typed;
     std::string target;
     bool plainUser;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {"missing/x", dir.file("out/missing/x.fxw"), false, "The folder does not exist."},
+      {"d", dir.file("out/d.fxw"), false,
+       "The folder " + dir.file("out/nowhere") + " does not exist."},
       {reach.file("ro/x"), reach.file("ro/x.fxw"), true,
        "Permission denied: the folder does not allow this user to make files in it."},
       {"loop", dir.file("out/loop.fxw"), false, "Too many symbolic links."},

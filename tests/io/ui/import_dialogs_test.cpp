@@ -354,7 +354,8 @@ TEST_F(ImportDialogsTest, DicroprotExportReplacesOnlyAFileTheUserLetGo) {
       {"made meanwhile",
        false,
        true,
-       {"Can not write file " + path + "\r" + platform::WriteErrorReason(platform::kErrNameTaken)},
+       {"Can not write file " + path + "\r" +
+        platform::WriteErrorReason(platform::kErrNameTaken, path)},
        "another program's"},
       {"there and let go", true, false, {}, exported},
   };
@@ -382,7 +383,8 @@ TEST_F(ImportDialogsTest, DicroprotExportReplacesOnlyAFileTheUserLetGo) {
   }
 }
 
-// A file that cannot be made says which and why, once, rather than a syntax error.
+// A file that cannot be made says which and why, once, rather than a syntax error; a missing
+// folder that a symbolic link leads to is the folder named.
 TEST_F(ImportDialogsTest, DicroprotExportToAFolderThatCannotTakeItSaysWhy) {
   namespace fs = std::filesystem;
   const fxtest::TempDir reach(fxtest::TempFor::PlainUser);
@@ -395,12 +397,15 @@ TEST_F(ImportDialogsTest, DicroprotExportToAFolderThatCannotTakeItSaysWhy) {
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(reach.path(), fs::perms::owner_all | search);
   fs::permissions(reach.file("ro"), search);
+  // A name that is a symbolic link to a file in a folder that is not there.
+  fs::create_symlink("nowhere/f.dic", reach.file("d.dic"));
   const struct {
     std::string name;
     bool plainUser;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {reach.file("missing/cd2"), false, "The folder does not exist."},
+      {reach.file("d"), false, "The folder " + reach.file("nowhere") + " does not exist."},
       {reach.file("ro/cd2"), true,
        "Permission denied: the folder does not allow this user to make files in it."},
   };

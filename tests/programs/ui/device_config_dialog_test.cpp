@@ -163,6 +163,16 @@ TEST_F(ConfDevTest, CustomEditor) {
   c.tDiameter->setText("10");
   c.tScrewPitch->setText("0.5");
   EXPECT_EQ(c.windowTitle(), "Custom Syringe - 1.5 ml / 10.00 mm / 0.50 mm");
+  // A diameter or pitch single precision cannot hold (pasted, the keys take digits only) is
+  // refused, naming its box: it was kept as an infinity.
+  boxes.clear();
+  c.tDiameter->setText("1e39");
+  c.bAdd->click();
+  EXPECT_THAT(boxes.texts(),
+              ::testing::ElementsAre(
+                  "The value 1e39 of Diameter lies beyond the range of single-precision numbers."));
+  EXPECT_EQ(ucn::gCustomSyringeCount, 0);
+  c.tDiameter->setText("10");
   c.bAdd->click();
   c.tMaxVol->setText("2");
   c.bAdd->click();

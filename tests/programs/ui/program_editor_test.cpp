@@ -1435,6 +1435,18 @@ TEST_F(ProgramEditorTest, QuenchFlowEditorLocksDurations) {
   e->pDeadTimeDL1Box->setText("12.5");
   EXPECT_EQ(ucn::gMixingProgram.ageingTimeMs, 12);
   EXPECT_EQ(cells()[1][1], "12.5");  // computed with 12.5
+  // One single precision cannot hold is refused, naming the box, and changes nothing: 1e39 ms
+  // gave the locked phase an infinite duration, 1e-50 ms a duration of 0.
+  for (const char* typed : {"1e39", "1e-50"}) {
+    SCOPED_TRACE(typed);
+    boxes.clear();
+    e->pDeadTimeDL1Box->setText(typed);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_THAT(boxes.texts()[0],
+                ::testing::StartsWith("The value " + std::string(typed) + " of Ageing Time "));
+    EXPECT_EQ(ucn::gMixingProgram.ageingTimeMs, 12);
+    EXPECT_EQ(cells()[1][1], "12.5");
+  }
 }
 
 // Without a printer the print-out goes into the PDF file the user names, never into a file of

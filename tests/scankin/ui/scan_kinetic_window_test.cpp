@@ -787,6 +787,42 @@ TEST_F(GraphgkTest, UnloadWritesScopeAndGlobalModeSections) {
   EXPECT_EQ(core::ReadIniInt16("Scope", "FormParam", -1, prof), 0);
 }
 
+// A time-base box the set-up keeps in single precision that it cannot hold (its keys take digits
+// only, so a number of forty digits) is refused, naming it, at OK and as an end time is left; the
+// dialog stays and nothing is stored: such a count was taken for 0, such an end time for 0 s.
+// (The wavelength boxes take three to six characters, which single precision always holds.)
+TEST_F(GraphgkTest, ATimeBaseBoxSinglePrecisionCannotHoldIsRefused) {
+  Graphgk* w = open();
+  const std::string huge = "1" + std::string(39, '0');
+  const std::string beyond = " lies beyond the range of single-precision numbers.";
+  const std::int16_t pointsBefore = daq::gScopeSettings.Points[1];
+  SetSetupgkShower([&](QWidget* parent, graph::GraphWindow& caller, daq::ModeInstruments& handed) {
+    Setupgk d(handed, parent, &caller);
+    const QString points = d.TextPts[1]->text(), end = d.TextT1[1]->text();
+    {
+      d.TextPts[1]->setText(QString::fromStdString(huge));
+      MsgBoxAnswerer boxes;
+      d.bOK->click();
+      EXPECT_EQ(boxes.texts(),
+                std::vector<std::string>{"The value " + huge +
+                                         " of Number of Points of time base 1" + beyond});
+      EXPECT_NE(d.result(), QDialog::Accepted);
+      d.TextPts[1]->setText(points);
+    }
+    d.TextT1[1]->setText(QString::fromStdString(huge));
+    MsgBoxAnswerer boxes;
+    d.EndTimeEdited(1);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value " + huge +
+                                                      " of End Time of time base 1" + beyond});
+    EXPECT_EQ(d.TextPts[1]->text(), points);
+    d.TextT1[1]->setText(end);
+    d.bCancel->click();
+  });
+  w->bSetup();
+  SetSetupgkShower(nullptr);
+  EXPECT_EQ(daq::gScopeSettings.Points[1], pointsBefore);
+}
+
 TEST_F(GraphgkTest, SetUpDialogStoresTheSnappedScanAndTheTimeBases) {
   Graphgk* w = open();
   SetSetupgkShower([](QWidget* parent, graph::GraphWindow& caller, daq::ModeInstruments& handed) {

@@ -2203,6 +2203,53 @@ TEST_F(SetL250Test, RecordOverPlotsAndABlankAsksFirst) {
   }
 }
 
+// A box kept in single precision that it cannot hold is refused before anything is asked,
+// naming the box, and nothing is stored: the boxes take digits only, so a number beyond the
+// range (an end of 1e39 nm was asked about, then refused as below the begin) or too small to be
+// told from 0 (a step taken for 0) is a long one; a calibration of 1e39 was kept as an infinity.
+TEST_F(SetL250Test, ABoxSinglePrecisionCannotHoldIsRefusedBeforeAnyQuestion) {
+  GraphSP* w = open();
+  ASSERT_NE(w, nullptr);
+  const std::string huge = "1" + std::string(39, '0');
+  const std::string tiny = "0." + std::string(49, '0') + "1";
+  const struct {
+    QLineEdit* SetL250::*box;
+    std::string typed;
+    std::string message;
+  } cases[] = {
+      {&SetL250::TextUpperEnd, huge,
+       "The value " + huge + " of End (nm) lies beyond the range of single-precision numbers."},
+      {&SetL250::TextFixedWaveStep, tiny,
+       "The value " + tiny +
+           " of Detection Wavelength Step (nm) is too small for single precision, which would "
+           "keep it as 0."},
+      {&SetL250::tAnisoCal, huge,
+       "The value " + huge +
+           " of Anisotropy calibration lies beyond the range of single-precision numbers."},
+  };
+  spectro::gScanSettings.AnisotropyCalibration = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    {
+      MsgBoxAnswerer none;
+      holdBlank(w);
+    }
+    MsgBoxAnswerer boxes({MsgResult::Yes, MsgResult::Yes});
+    SetL250 d(instruments, w);
+    d.Opt[1]->click();
+    d.TextFixedWaveEnd->setText("400");
+    d.TextFixedWaveStep->setText("10");
+    (d.*c.box)->setText(QString::fromStdString(c.typed));
+    d.OK->click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(spectro::gScanSettings.UpperEnd[1], 500);
+    EXPECT_EQ(spectro::gScanSettings.FixedWavelengthNb[0], 1);
+    EXPECT_EQ(spectro::gScanSettings.AnisotropyCalibration, 1);
+    EXPECT_GT(w->Data.BlankCount, 0);
+  }
+}
+
 TEST_F(SetL250Test, ModeMovesTheScanToExcitationAndRecordOverAnEmptyWindowAsksNothing) {
   GraphSP* w = open();
   ASSERT_NE(w, nullptr);

@@ -93,6 +93,24 @@ TEST_F(CalibrationTest, Zel450StepsByQuarterAndStoresAfterConfirmation) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+// A wavelength single precision cannot hold is refused at OK, naming the box, and nothing is
+// stored: 1e39 nm was read as 0 nm, out of range with no word of the number typed.
+TEST_F(CalibrationTest, AWavelengthSinglePrecisionCannotHoldIsRefused) {
+  installed.zel450 = true;
+  gCalibrationMonochromator = 1;
+  gCurrentWavelengths = {300.0f, 500.0f};
+  fxtest::MsgBoxAnswerer answers;
+  Calibration dialog{drivers, installed};
+  type(dialog, "1e39");
+  EXPECT_EQ(child<QLabel>(dialog, "ldelta")->text(), "0.00 nm");  // the last one held
+  click(dialog, "OK");
+  EXPECT_EQ(answers.texts(), Texts{"The value 1e39 of Current wavelength lies beyond the range "
+                                   "of single-precision numbers."});
+  EXPECT_TRUE(nothingWritten());
+  EXPECT_EQ(gCalibrationOffset[1], 0.0f);
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
 TEST_F(CalibrationTest, ButtonsStopAtTheLimitAndSnapFirst) {
   installed.zel450 = true;
   gCurrentWavelengths = {500.0f, 0.0f};

@@ -155,6 +155,31 @@ TEST_F(CtrlJ810Test, OutOfRangeEntriesShowBothMessagesAndSendNothing) {
   EXPECT_EQ(gCurrentWavelengths[0], 250.0f);
 }
 
+// A number pasted into a box (its keys take digits only) that single precision cannot hold is
+// refused, naming the box, and nothing is sent: 1e39 nm was sent as a move to 0 nm refused as out
+// of range, with no word of the number typed.
+TEST_F(CtrlJ810Test, APastedNumberSinglePrecisionCannotHoldSendsNothing) {
+  gCurrentWavelengths[0] = 250.0f;
+  gScanSettings.J810Bandwidth = 2.0f;
+  for (const char* name : {"Textband", "TextWave"}) {
+    SCOPED_TRACE(name);
+    CtrlJ810 panel{drivers};
+    sim.clearCommands();
+    answers.clear();
+    box(panel, "Textband")->setText("2");
+    box(panel, "TextWave")->setText("300");
+    box(panel, name)->setText("1e39");
+    click(panel, "apply");
+    EXPECT_EQ(answers.texts(),
+              std::vector<std::string>{"The value 1e39 of " +
+                                       std::string(name[4] == 'b' ? "Bandwidth" : "Wavelength") +
+                                       " lies beyond the range of single-precision numbers."});
+    EXPECT_TRUE(sim.commands().empty());
+    EXPECT_EQ(gCurrentWavelengths[0], 250.0f);
+    EXPECT_EQ(gScanSettings.J810Bandwidth, 2.0f);
+  }
+}
+
 // A move the instrument does not acknowledge may have turned the grating: with no answer to where
 // it stands either, the panel claims no wavelength and says so; the next read that succeeds
 // shows it again.

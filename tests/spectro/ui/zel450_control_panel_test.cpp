@@ -98,6 +98,23 @@ TEST_F(CtrlZel450Test, TypedWavelengthsSnapToQuarterAndAreChecked) {
   EXPECT_EQ(board.stepperPosition(0), static_cast<int>(820.25f * kStepsPerNm));
 }
 
+// A number pasted into a wavelength box (its keys take digits only) that single precision cannot
+// hold is refused, naming the box, and nothing moves, by Enter or by a step button: 1e39 nm was
+// refused as out of range with no word of the number typed, and stepped down from 820 nm.
+TEST_F(CtrlZel450Test, APastedNumberSinglePrecisionCannotHoldMovesNothing) {
+  CtrlZEL450 panel{drivers, installed};
+  const std::string refusal =
+      "The value 1e39 of Excitation wavelength lies beyond the range of single-precision numbers.";
+  enter(panel, "TextWave_0", "1e39");
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{refusal});
+  answers.clear();
+  child<QLineEdit>(panel, "TextWave_0")->setText("1e39");
+  child<QPushButton>(panel, "wavedownp_0")->click();
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{refusal});
+  EXPECT_EQ(gCurrentWavelengths[0], 400);
+  EXPECT_EQ(board.stepperPosition(0), static_cast<int>(400 * kStepsPerNm));
+}
+
 TEST_F(CtrlZel450Test, StepButtonsClampToTheRangeAndMove) {
   struct Case {
     const char* button;

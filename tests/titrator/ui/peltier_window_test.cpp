@@ -75,6 +75,14 @@ class TempRegTest : public fxtest::BoardFixture {
     box->setText(QString::fromLatin1(text));
     emit box->returnPressed();
   }
+  // A ramp created from the "Create sequence" boxes.
+  void createRamp(const char* start, const char* stop, const char* step, const char* duration) {
+    window->tstart->setText(QString::fromLatin1(start));
+    window->tstop->setText(QString::fromLatin1(stop));
+    window->tstep->setText(QString::fromLatin1(step));
+    window->tdur->setText(QString::fromLatin1(duration));
+    window->Commandok_Click();
+  }
   QMainWindow main;
   QAction* peltierItem;
   fxtest::FakePeltierLink link{{.analogOutput1 = true}};
@@ -109,12 +117,42 @@ TEST_F(TempRegTest, OpenDisablesThePeltierItemsAndClosingResetsTheSetPoint) {
   EXPECT_NEAR(lastVolts(), titrator::PeltierCelsiusToVolts(20), 1e-6);
 }
 
+// A number pasted into a box (its keys take digits, "-" and ".") that single precision cannot hold
+// is refused, naming the box, and nothing changes: a set point of 1e39 became 0 °C and was sent, a
+// phase's temperature of 1e39 became 0 °C, a ramp starting at 1e39 started at 0 °C.
+TEST_F(TempRegTest, APastedNumberSinglePrecisionCannotHoldIsRefused) {
+  const std::string beyond = " lies beyond the range of single-precision numbers.";
+  type(window->tref, "35");
+  board.clearLog();
+  {
+    MsgBoxAnswerer boxes;
+    type(window->tref, "1e39");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of Reference" + beyond});
+    EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
+    EXPECT_TRUE(board.analogWrites().empty());
+  }
+  createRamp("20", "30", "2", "2");
+  ASSERT_EQ(window->Sequence.SequenceCount, 6);
+  {
+    MsgBoxAnswerer boxes;
+    type(window->Temper[1], "1e39");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of the temperature of "
+                                                      "phase 2" +
+                                                      beyond});
+    EXPECT_FLOAT_EQ(window->Sequence.phase(2).Temperature, 22);
+    EXPECT_EQ(window->Temper[1]->text(), "22");
+  }
+  {
+    MsgBoxAnswerer boxes;
+    window->tstart->setText("1e39");
+    window->Commandok_Click();
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of Start" + beyond});
+    EXPECT_FLOAT_EQ(window->Sequence.phase(1).Temperature, 20);
+  }
+}
+
 TEST_F(TempRegTest, RampRunsOnTheClockWithPauseAndStop) {
-  window->tstart->setText("20");
-  window->tstop->setText("30");
-  window->tstep->setText("2");
-  window->tdur->setText("2");
-  window->Commandok_Click();
+  createRamp("20", "30", "2", "2");
   EXPECT_EQ(window->Sequence.SequenceCount, 6);
   EXPECT_EQ(window->Temper[5]->text(), "30");
   EXPECT_EQ(window->phnb[5]->text(), "6");
