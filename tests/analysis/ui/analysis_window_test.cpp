@@ -322,7 +322,7 @@ TEST_F(Graph1Test, ASaveOntoADanglingLinkNamesTheMissingFolder) {
       data::gSaveOptions.Selected[1] = -1;
       data::gSaveOptions.Selected[2] = k.traces > 1 ? -1 : 0;
       data::gSaveOptions.SelectedCount = static_cast<std::int16_t>(k.traces);
-      w->SaveExternal();
+      w->SaveExternal({});
     };
     MsgBoxAnswerer boxes;
     w->mSaveAs_Click();
