@@ -93,9 +93,10 @@ float ToSingle(double v);
 // `|`), so that a loop of values that calls it can be taken in vectors.
 inline bool SingleLoses(double v) {
   const double f = static_cast<float>(v);
-  return ((std::fabs(v) <= std::numeric_limits<double>::max()) &
-          (std::fabs(f) > std::numeric_limits<float>::max())) |
-         ((v != 0) & (f == 0));
+  const int finite = std::fabs(v) <= std::numeric_limits<double>::max();
+  const int overflows = std::fabs(f) > std::numeric_limits<float>::max();
+  const int vanishes = (v != 0) & (f == 0);
+  return (finite & overflows) | vanishes;
 }
 
 // The one road of a number typed into a box into single precision. Every box whose number is

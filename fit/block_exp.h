@@ -12,14 +12,15 @@
 
 // Marks a function whose loops get copies for x86-64 processors with AVX2 and FMA, and with
 // AVX-512 (a fit's objective takes about two thirds of the time there), beside the portable one.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
 // clang does not fuse products into sums alike in every loop that does the same operations, so
-// that one point and a block of points would round apart: under clang every copy rounds every
-// step, for the rest of the file.
+// that one point and a block of points would round apart: under clang every step rounds, for the
+// rest of the file. clang (14) also emits a set of copies that its own file never calls as the
+// first copy alone, with no choice at load time, which would run AVX-512 code on any processor:
+// under clang there is only the portable copy.
 #if defined(__clang__)
 #pragma clang fp contract(off)
-#endif
+#elif defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
 #define FIT_VECTOR_CLONES \
   __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif

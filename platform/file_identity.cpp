@@ -72,7 +72,9 @@ std::uint64_t word(const unsigned char* p) {
 // mix() of the lanes with the words of `stripes` stripes of 8 bytes per lane at p, four lanes to
 // a vector: on a processor with 64-bit vector products (AVX-512) the digest of a large file costs
 // a fraction of the scalar products' time. Integer arithmetic, so every copy gives the same digest.
-#if defined(__x86_64__) && defined(__has_attribute)
+// Not under clang: clang (14) emits copies its own file never calls as the first copy alone, with
+// no choice at load time, which would run AVX-512 code on any processor.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__clang__)
 #if __has_attribute(target_clones)
 __attribute__((target_clones("arch=x86-64-v4", "default")))
 #endif
