@@ -7,6 +7,13 @@
 // zooms made while the scan that the open started is under way, each beside a plain read of the
 // file up to the end of its range. The counters give the memory the view holds (its points), which
 // does not grow with the file.
+//
+// Then the open of text traces of 1 and 10 million lines in each form of line the readers take
+// (Y alone, X and Y split by a TAB or by blanks, decimal points or commas, an X and three Y
+// columns of a multi-column file), each beside a plain read of the same file; and the first zoom
+// after a change of the file's status (its permissions changed, its pages dropped from the
+// system's cache), with the bytes it reads and the longest stretch the program's thread spends
+// out of its event loop meanwhile.
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +21,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +39,9 @@
 #include "data/binary_trace.h"
 #include "data/data_line_index.h"
 #include "data/huge_trace.h"
+#include "data/multi_y_file.h"
 #include "data/trace_file.h"
+#include "plain_read.h"
 
 namespace {
 
@@ -417,6 +430,246 @@ bool FirstZooms(const std::string& name, const std::string& (*path)(), bool big)
                                           FirstZooms("ascii_xy_1e7", asciiXY1e7, true) &&
                                           FirstZooms("ascii_xy_1e8", asciiXY1e8, true);
 
+// --- Opening each form of line ----------------------------------------------------------------
+
+// The forms of data lines: the program's own (Y alone, X TAB Y), the same with blanks for the TAB
+// or commas for the decimal points (as other programs write them), and the rows of a
+// multi-column file with an X and three Y columns, each Y padded with blanks as its writer pads it.
+struct Form {
+  const char* name;
+  bool withX, blanks, commas, columns;
+};
+const Form kForms[] = {
+    {"y", false, false, false, false},          {"y_comma", false, false, true, false},
+    {"xy_tab", true, false, false, false},      {"xy_blanks", true, true, false, false},
+    {"xy_tab_comma", true, false, true, false}, {"xy_blanks_comma", true, true, true, false},
+    {"columns", true, false, false, true},
+};
+
+// The data lines of a file the program writes, turned into the form: the key lines stay.
+std::string formed(const std::string& bytes, const Form& form) {
+  const std::string mark = "\"_DATA\"\r\n";
+  const std::size_t data = bytes.find(mark) + mark.size();
+  std::string out = bytes;
+  for (std::size_t i = data; i < out.size(); ++i) {
+    if (form.blanks && out[i] == '\t') out[i] = ' ';
+    if (form.commas && out[i] == '.') out[i] = ',';
+  }
+  return out;
+}
+
+// A multi-column file of `lines` rows: X per row, three Y columns.
+std::string columnsFile(std::int64_t lines) {
+  std::string out =
+      "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t3\r\n\"_UNITY1\"\t\"A\"\r\n"
+      "\"_UNITY2\"\t\"B\"\r\n\"_UNITY3\"\t\"C\"\r\n\"_DELTAX\"\t0\r\n\"_DATA\"\r\n";
+  out.reserve(static_cast<std::size_t>(lines) * 40);
+  char row[128];
+  unsigned seed = 1;
+  for (std::int64_t i = 1; i <= lines; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const double t = 10.0 * static_cast<double>(i - 1) / static_cast<double>(lines);
+    const double noise = ((seed >> 16) & 0x7FFF) / 32768.0 - 0.5;
+    const double y = 0.8 * (1 - std::exp(-t * 3)) + 0.01 * noise;
+    const int n = std::snprintf(row, sizeof row, "%.6g\t%-8.6g\t%-8.6g\t%-8.6g\r\n", t + t * t / 100,
+                                y, 2 * y, y - 0.5);
+    out.append(row, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+// The file of a form and a number of lines, written the first time it is asked for.
+const std::string& formFile(const Form& form, std::int64_t lines) {
+  static std::map<std::string, std::string> made;
+  const std::string name = std::string(form.name) + "_" + std::to_string(lines) + ".fxa";
+  auto it = made.find(name);
+  if (it != made.end()) return it->second;
+  const std::string path = (files().dir / name).string();
+  std::string bytes;
+  if (form.columns) {
+    bytes = columnsFile(lines);
+  } else {
+    const std::string plain = files().write(("plain_" + name).c_str(), data::kAsciiTraceFile,
+                                            static_cast<std::int32_t>(lines),
+                                            form.withX ? 0 : 1e-5f);
+    bytes = formed(ReadAll(plain), form);
+    std::filesystem::remove(plain);
+  }
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return made.emplace(name, path).first->second;
+}
+
+// The load of a file of the form: a trace, or the three columns of a multi-column file.
+void loadForm(const Form& form, const std::string& path) {
+  if (form.columns) {
+    data::PlotSet set;
+    data::MarkerList markers;
+    if (data::ReadMultiYFile(path, set, markers) != 3) std::abort();
+    benchmark::DoNotOptimize(set.Slot[1].Y.data());
+    return;
+  }
+  data::TraceReadResult r = data::ReadTraceFile(path);
+  if (!r.ok()) std::abort();
+  benchmark::DoNotOptimize(r.trace.Y.data());
+}
+
+// Each open is the first of its file (as BM_Open).
+void BM_OpenForm(benchmark::State& state, const Form* form, std::int64_t lines) {
+  const std::string& path = formFile(*form, lines);
+  for (auto _ : state) {
+    loadForm(*form, path);
+    state.PauseTiming();
+    data::ForgetDataLineIndexes();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+void BM_PlainReadForm(benchmark::State& state, const Form* form, std::int64_t lines) {
+  const std::string& path = formFile(*form, lines);
+  const std::int64_t size = fileSize(path);
+  for (auto _ : state) benchmark::DoNotOptimize(plainRead(path, 0, size));
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+[[maybe_unused]] const bool kFormOpens = [] {
+  for (const std::int64_t lines : {std::int64_t{1000000}, std::int64_t{10000000}}) {
+    const std::string size = lines == 1000000 ? "1e6" : "1e7";
+    for (const Form& form : kForms) {
+      const std::string name = std::string(form.name) + "_" + size;
+      for (auto* b : {benchmark::RegisterBenchmark(("BM_PlainReadWhole/" + name).c_str(),
+                                                   BM_PlainReadForm, &form, lines),
+                      benchmark::RegisterBenchmark(("BM_Open/" + name).c_str(), BM_OpenForm,
+                                                   &form, lines)}) {
+        b->Unit(benchmark::kMillisecond);
+        if (lines > 1000000) b->MinTime(2); else b->MinTime(0.5);
+      }
+    }
+  }
+  return true;
+}();
+
+// --- The first zoom after a change of the file's status -------------------------------------
+
+// Bytes this process has read from files so far (all its threads).
+std::int64_t bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// The longest stretch the thread spends out of its event loop while it lives: a timer of a
+// millisecond on the thread notes when the loop runs it.
+class LoopWatch {
+ public:
+  LoopWatch() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    last_ = std::chrono::steady_clock::now();
+    timer_.start();
+  }
+  // The longest stretch, in milliseconds, up to now.
+  double end() {
+    tick();
+    timer_.stop();
+    return longest_;
+  }
+
+ private:
+  void tick() {
+    const auto now = std::chrono::steady_clock::now();
+    longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+    last_ = now;
+  }
+  QTimer timer_;
+  std::chrono::steady_clock::time_point last_;
+  double longest_ = 0;
+};
+
+// Another program changes the file's permissions, and the system's cache lets its pages go.
+void changeStatus(const std::string& path, bool& toggled) {
+  toggled = !toggled;
+  if (::chmod(path.c_str(), toggled ? 0600 : 0644) != 0) std::abort();
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+// The first zoom to a tenth of the file from its middle after its status changed, the trace
+// loaded (and, with X on every line, the scan that follows the load ended) before the change.
+// Counters: the bytes read as a share of the file, the longest stretch out of the event loop.
+void BM_ZoomAfterStatusChange(benchmark::State& state, const Form* form, std::int64_t lines) {
+  const std::string& path = formFile(*form, lines);
+  const std::int64_t size = fileSize(path);
+  data::DataSet whole = load(path);
+  const Zoom z = rangeAt(whole, path, kMiddle);
+  data::AxisRange all;
+  all.XMin = -1;
+  all.XMax = 1e9;
+  const data::DataSet expected = plainZoom(path, z.range);
+  bool toggled = false;
+  double longest = 0, read = 0;
+  bool checked = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    whole = load(path);
+    waitForScan(path, whole.Header.PointCount);
+    changeStatus(path, toggled);
+    data::DataSet s = whole;
+    const std::int64_t before = bytesRead();
+    state.ResumeTiming();
+    LoopWatch watch;
+    if (!data::ReloadHugeTraceRange(s, false, z.range, all, "s", 0, 0, false)) std::abort();
+    const double stretch = watch.end();
+    state.PauseTiming();
+    longest = std::max(longest, stretch);
+    read += static_cast<double>(bytesRead() - before) / static_cast<double>(size);
+    if (!checked) {
+      const auto n = static_cast<std::size_t>(s.PointCount) + 1;
+      if (s.PointCount != expected.PointCount || s.X.size() < n || expected.X.size() < n ||
+          !std::equal(s.X.begin(), s.X.begin() + static_cast<std::ptrdiff_t>(n), expected.X.begin()) ||
+          !std::equal(s.Y.begin(), s.Y.begin() + static_cast<std::ptrdiff_t>(n), expected.Y.begin())) {
+        std::fprintf(stderr, "%s: the zoom's points differ from the plain zoom's\n", path.c_str());
+        std::abort();
+      }
+      checked = true;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["longest_out_of_event_loop_ms"] = longest;
+  state.counters["read_per_file"] =
+      read / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
+[[maybe_unused]] const bool kStatusZooms = [] {
+  for (const std::int64_t lines : {std::int64_t{1000000}, std::int64_t{10000000}}) {
+    const std::string size = lines == 1000000 ? "1e6" : "1e7";
+    for (const Form& form : kForms) {
+      if (form.columns || form.blanks || form.commas) continue;
+      benchmark::RegisterBenchmark(
+          ("BM_ZoomAfterStatusChange/" + std::string(form.name) + "_" + size).c_str(),
+          BM_ZoomAfterStatusChange, &form, lines)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(lines > 1000000 ? 3 : 10);
+    }
+  }
+  return true;
+}();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The zooms let the events of the program's thread run while they read.
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

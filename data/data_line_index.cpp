@@ -7,11 +7,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#include <thread>
 
 #include "data/ascii_text.h"
+#include "data/ascii_trace.h"
 #include "data/line_scan.h"
 #include "data/trace_data.h"
+#include "platform/event_wait.h"
 #include "platform/kept_threads.h"
+#include "platform/process_reset.h"
 
 namespace data {
 namespace {
@@ -42,6 +46,34 @@ struct Hold {
 Hold& hold() {
   static Hold& h = *new Hold;
   return h;
+}
+
+// The largest X of the next `lines` data lines of `in` (X on every line), into `most`: the lines
+// that the reader holds whole, many at a time; a line it cannot hand so, alone. False when one is
+// empty or cannot be read, or `stop` is set.
+template <class Stop>
+bool LargestXOfLines(TextLineReader& in, std::int64_t lines, double& most, Stop stop) {
+  for (std::int64_t k = lines; k > 0;) {
+    if (stop()) return false;
+    const char* from = nullptr;
+    const char* to = nullptr;
+    if (in.peekLines(from, to)) {
+      double largest = 0;
+      std::int64_t taken = 0;
+      const char* end = nullptr;
+      if (!linescan::LargestKey(from, to, std::min(k, kScanReport), largest, taken, end))
+        return false;
+      in.consume(end);
+      most = std::max(most, largest);
+      k -= taken;
+    } else {
+      std::string_view text;
+      if (!in.next(text) || text.empty()) return false;
+      most = std::max(most, ReadKeyNumber(text));
+      --k;
+    }
+  }
+  return !in.failed();
 }
 
 }  // namespace
@@ -299,29 +331,14 @@ class XScan final : public platform::KeptWork {
     if (!in.isOpen() && (!in.open(path_) || !(in.stamp() == stamp_))) return Scanned::Failed;
     if (!in.seek(offsets_[static_cast<std::size_t>(b)])) return Scanned::Failed;
     if (yielding) holdInBlockUntilZoom();
-    // The lines that the reader holds whole, many at a time; a line it cannot hand so, alone.
-    for (std::int64_t k = blockLines(b); k > 0;) {
-      if (stop_.load(std::memory_order_relaxed)) return Scanned::Failed;
-      if (yielding && yield_.load(std::memory_order_relaxed)) return Scanned::GivenBack;
-      const char* from = nullptr;
-      const char* to = nullptr;
-      if (in.peekLines(from, to)) {
-        double largest = 0;
-        std::int64_t lines = 0;
-        const char* end = nullptr;
-        if (!linescan::LargestKey(from, to, std::min(k, kScanReport), largest, lines, end))
-          return Scanned::Failed;
-        in.consume(end);
-        most = std::max(most, largest);
-        k -= lines;
-      } else {
-        std::string_view text;
-        if (!in.next(text) || text.empty()) return Scanned::Failed;
-        most = std::max(most, ReadKeyNumber(text));
-        --k;
-      }
-    }
-    return in.failed() ? Scanned::Failed : Scanned::Done;
+    bool gaveBack = false;
+    const bool done = LargestXOfLines(in, blockLines(b), most, [&] {
+      gaveBack = yielding && yield_.load(std::memory_order_relaxed);
+      return stop_.load(std::memory_order_relaxed) || gaveBack;
+    });
+    if (done) return Scanned::Done;
+    return gaveBack && !stop_.load(std::memory_order_relaxed) ? Scanned::GivenBack
+                                                              : Scanned::Failed;
   }
 
   // A test's hold: the scanning thread, inside a block, waits for a zoom to begin.
@@ -629,7 +646,160 @@ bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& p
   return index.maxBefore.size() >= points && index.offset.size() >= points;
 }
 
+KeyLines ReadAsciiKeyLines(TextLineReader& in, double& step) {
+  std::string_view line;
+  if (!in.next(line) || line != fxa::kMagicLine) return KeyLines::NotThisKind;
+  // The step line comes before "_DATA"; a file without one has X per point. Every search ends at
+  // the end of the file.
+  step = 0;
+  bool atData = false;
+  std::string key, value;
+  while (ReadKeyValueLine(in, key, value)) {
+    if (key == "_DELTAT" || key == "_DELTAX") {
+      // The load read the step: a file whose step holds no number is not the file loaded.
+      if (!ReadDataNumber(value, step)) return KeyLines::NoData;
+      break;
+    }
+    if (key == "_DATA") {
+      atData = true;
+      break;
+    }
+  }
+  while (!atData && in.next(line)) atData = line == fxa::kDataLine;
+  return atData ? KeyLines::Read : KeyLines::NoData;
+}
+
+namespace {
+
+// Work handed to a helper while the thread that hands it waits.
+class BesideEvents final : public platform::KeptWork {
+ public:
+  explicit BesideEvents(const WorkBesideEvents& work) : work_(work) {}
+  void run() override {
+    work_(stop_, percent_);
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    platform::WakeEventWaits();
+  }
+  void callOff() override { stop_.store(true, std::memory_order_relaxed); }
+  bool done() {
+    std::lock_guard lock(mutex_);
+    return done_;
+  }
+  void waitFor(std::chrono::milliseconds ms) {
+    std::unique_lock lock(mutex_);
+    ended_.wait_for(lock, ms, [this] { return done_; });
+  }
+  int percent() const { return percent_.load(std::memory_order_relaxed); }
+
+ private:
+  // The caller's: it waits until the work has run.
+  const WorkBesideEvents& work_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> percent_{0};
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+};
+
+std::function<void()>& wholeReadHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+const bool kWholeReadHookRegistered = platform::RegisterHookSlot<wholeReadHook>(
+    "data whole read hook", platform::kResetData);
+
+// Readers of a whole file read this much at once.
+constexpr std::size_t kWholeChunk = 1024 * 1024;
+
+}  // namespace
+
+void RunBesideEvents(const WorkBesideEvents& work, const std::function<void(int percent)>& progress) {
+  auto job = std::make_shared<BesideEvents>(work);
+  if (Helpers().start(1) == 0) {
+    job->run();
+    return;
+  }
+  Helpers().hand(job);
+  const bool events = platform::RunsApplicationEvents();
+  constexpr auto kEvery = std::chrono::milliseconds(100);
+  const auto start = std::chrono::steady_clock::now();
+  while (!job->done()) {
+    if (progress && std::chrono::steady_clock::now() - start >= kEvery) progress(job->percent());
+    if (events) {
+      platform::ProcessEventsUntil([&] { return job->done(); }, static_cast<int>(kEvery.count()),
+                                   false);
+    } else {
+      job->waitFor(kEvery);
+    }
+  }
+}
+
+void WaitUntilSettled(const platform::FileIdentity& id, const std::atomic<bool>& stop) {
+  if (!id.known()) return;
+  for (;;) {
+    const std::int64_t wait = platform::SettledAt(id) - platform::FileClockNow();
+    if (wait <= 0 || stop.load(std::memory_order_relaxed)) return;
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(std::min<std::int64_t>(wait, std::int64_t{50000000})));
+  }
+}
+
+WholeRead IndexWholeFile(const std::string& path, std::int64_t lines, DataLineIndex& index,
+                         platform::FileIdentity& read,
+                         const std::function<void(int percent)>& progress) {
+  WholeRead result = WholeRead::Failed;
+  RunBesideEvents(
+      [&](const std::atomic<bool>& stop, std::atomic<int>& percent) {
+        if (wholeReadHook()) wholeReadHook()();
+        const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+        // A read begun within the tick of the file's last change could not tell a rewrite made
+        // in that tick from a change of its status: it begins after.
+        WaitUntilSettled(platform::IdentityOfFile(path), stop);
+        TextLineReader in(kWholeChunk);
+        if (lines < 1 || !in.open(path)) return;
+        double step = 0;
+        const KeyLines keys = ReadAsciiKeyLines(in, step);
+        if (keys == KeyLines::NotThisKind) result = WholeRead::NotThisKind;
+        if (keys != KeyLines::Read) return;
+        DataLineIndex whole;
+        whole.path = path;
+        whole.stamp = in.stamp();
+        whole.lines = lines;
+        whole.dataStart = in.tell();
+        whole.step = step;
+        whole.stride = DataLineStride(lines);
+        const std::int64_t blocks = (lines - 1) / whole.stride + 1;
+        whole.offset.reserve(static_cast<std::size_t>(blocks));
+        double most = -std::numeric_limits<double>::infinity();
+        for (std::int64_t b = 0; b < blocks; ++b) {
+          const std::int64_t k = std::min(whole.stride, lines - b * whole.stride);
+          whole.offset.push_back(in.tell());
+          if (step == 0) {
+            whole.maxBefore.push_back(most);
+            if (!LargestXOfLines(in, k, most, stopped)) return;
+          } else if (stopped() || in.skip(k) != k) {
+            return;
+          }
+          percent.store(static_cast<int>((b + 1) * 100 / blocks), std::memory_order_relaxed);
+        }
+        if (step != 0) whole.maxBefore.push_back(-std::numeric_limits<double>::infinity());
+        read = in.kept();
+        index = std::move(whole);
+        result = WholeRead::Indexed;
+      },
+      progress);
+  return result;
+}
+
 namespace testing {
+void SetWholeReadHook(std::function<void()> hook) {
+  wholeReadHook() = std::move(hook);
+}
+
 void SetZoomHelpers(unsigned helpers) {
   gZoomHelpersByTest = std::min(helpers, kMostHelpers);
 }

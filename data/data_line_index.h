@@ -16,6 +16,7 @@
 // a child forked while another thread holds it waits for ever at its first load or zoom of a
 // long trace.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -111,7 +112,44 @@ bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& p
 bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own,
                 const std::function<bool(std::int64_t part, TextLineReader& in)>& part);
 
+// The key lines of an ASCII trace file up to its "_DATA" line, `in` at the file's start, read as
+// a zoom reads them: the step from the first step line (0 without one). NotThisKind: another first
+// line; NoData: a step that holds no number, or no "_DATA" line; Read: the reader is on data line
+// 1.
+enum class KeyLines { Read, NotThisKind, NoData };
+KeyLines ReadAsciiKeyLines(TextLineReader& in, double& step);
+
+// Runs work(stop, percent) once on a helper thread kept for the process while the calling thread
+// waits: where it runs the application's events, they run meanwhile (keys and clicks wait until
+// the end; the windows draw and their timers run), and `progress` (when set) receives the share
+// that the work puts in `percent`, 0 to 100, about every tenth of a second from a tenth of a
+// second on. `stop` asks the work to end (the program ends). Without kept threads (a forked
+// child) the work runs on the calling thread.
+using WorkBesideEvents =
+    std::function<void(const std::atomic<bool>& stop, std::atomic<int>& percent)>;
+void RunBesideEvents(const WorkBesideEvents& work,
+                     const std::function<void(int percent)>& progress = {});
+
+// Waits until a check of the file `id` would confirm its contents for good (platform::SettledAt),
+// or `stop` is set: for work beside events, which may wait.
+void WaitUntilSettled(const platform::FileIdentity& id, const std::atomic<bool>& stop);
+
+// One read of the whole ASCII trace file at `path`, of `lines` data lines, as RunBesideEvents runs
+// work: where every stride-th data line starts (DataLineStride) and, for a file with X on every
+// line, the largest X before each such line, into `index` (a complete index of the file as read);
+// and the identity of the file as read, its digest taken from every byte of it, in `read`. The
+// read begins once a check confirms the file's contents for good (platform::SettledAt), so that a
+// change of its status alone is told once. Indexed, or NotThisKind (the file is no ASCII trace),
+// or Failed (it holds fewer lines, or could not be read: not the file loaded).
+enum class WholeRead { Indexed, NotThisKind, Failed };
+WholeRead IndexWholeFile(const std::string& path, std::int64_t lines, DataLineIndex& index,
+                         platform::FileIdentity& read,
+                         const std::function<void(int percent)>& progress = {});
+
 namespace testing {
+// Runs `hook` on the thread of IndexWholeFile's read as it begins (none: nothing), so that a test
+// can tell where it runs and hold it. Tests start without one.
+void SetWholeReadHook(std::function<void()> hook);
 // Holds every scan at its start (true) until released (false), so that a test can zoom while a
 // scan has not ended. Tests start released.
 void HoldXScans(bool hold);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -70,6 +71,50 @@ bool outsideTrace(const data::AxisRange& range, const DataSetHeader& header) {
   return static_cast<float>(range.XMax) < header.FirstX ||
          static_cast<float>(range.XMin) > header.LastX;
 }
+
+// Whether the times of the open file say, without a read, that it is the file the trace was read
+// from: the same identity, not kept within the tick of the file's last change (or no file known).
+bool KnownByItsTimes(const DataSetHeader& header, const TextLineReader& in) {
+  return !header.Source.known() || (header.Source == in.stamp() && !header.Source.racy());
+}
+
+// Whether the file may still be the one loaded although its times moved: only its change time
+// (its status, its names), or none within the tick of its last change; its contents' digest is
+// known to tell. A file written since (its length or its modification time) is not.
+bool OnlyItsStatusMayHaveChanged(const DataSetHeader& header, const TextLineReader& in) {
+  const platform::FileIdentity& known = header.Source;
+  const platform::FileIdentity& now = in.stamp();
+  return known.ContentsKnown && now.Device == known.Device && now.Inode == known.Inode &&
+         now.Size == known.Size && now.ModifiedNs == known.ModifiedNs;
+}
+
+// Whether the positions of the file's lines are known, its file as it is now.
+bool LinesKnown(const std::string& path, const TextLineReader& in, std::int32_t n) {
+  std::lock_guard lock(DataLineIndexes().mutex());
+  return DataLineIndexes().find(path, in.stamp(), n) != nullptr;
+}
+
+// What a read of a whole file shows on the main window's status line while it lasts, taken down
+// when it ends.
+class IndexingStatus {
+ public:
+  explicit IndexingStatus(const std::string& path) : name_(ShortenPath(path, 40)) {}
+  ~IndexingStatus() {
+    if (shown_) core::HideStatusMessage();
+  }
+  IndexingStatus(const IndexingStatus&) = delete;
+  IndexingStatus& operator=(const IndexingStatus&) = delete;
+  std::function<void(int)> progress() {
+    return [this](int percent) {
+      core::ShowStatusMessage("Indexing " + name_ + " : " + std::to_string(percent) + " %");
+      shown_ = true;
+    };
+  }
+
+ private:
+  const std::string name_;
+  bool shown_ = false;
+};
 
 // Zoom re-reads of ASCII files start from the positions of DataLineIndexes(): the load notes
 // where the lines it keeps start, and each scan of a file with X per point adds the largest X
@@ -274,6 +319,23 @@ std::string OpenErrorText(const std::string& path) {
   return "Error in openning " + ShortenPath(path, 55) + " file";
 }
 
+namespace {
+// StillAsLoaded, a file whose times alone do not tell read for its digest on a helper thread while
+// the window's events run (a read that begins once a check confirms for good).
+bool StillAsLoadedBesideEvents(int fd, DataSetHeader& header) {
+  if (!header.Source.known()) return true;
+  if (platform::IdentityOfOpenFile(fd) == header.Source && !header.Source.racy()) return true;
+  platform::FileIdentity known = header.Source;
+  bool still = false;
+  RunBesideEvents([&](const std::atomic<bool>& stop, std::atomic<int>&) {
+    WaitUntilSettled(platform::IdentityOfOpenFile(fd), stop);
+    still = platform::StillAsKnown(known, fd);
+  });
+  if (still) header.Source = known;
+  return still;
+}
+}  // namespace
+
 SourceFault SourceFaultOf(const std::string& path, DataSetHeader& header) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return SourceFault::CannotOpen;
@@ -288,7 +350,7 @@ RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
   BinaryTraceFile file;
   const TraceFileError opened = file.open(path);
   // Another file under the name, or the file written over: its points are not the trace's.
-  if (file.descriptor() >= 0 && !StillAsLoaded(file.descriptor(), header))
+  if (file.descriptor() >= 0 && !StillAsLoadedBesideEvents(file.descriptor(), header))
     return RereadResult::Changed;
   if (opened != TraceFileError::None) return RereadResult::NotThisKind;
   const float step = file.step();
@@ -329,33 +391,51 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                               const data::AxisRange& range, DataSetHeader& header) {
   TextLineReader in(kZoomChunk);
   if (!in.open(path)) return RereadResult::NotThisKind;
-  // The open has just asked the system for the file's identity: no need to ask again.
-  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
   const std::int32_t n = header.PointCount;
+  if (n >= 1 && !LinesKnown(path, in, n) &&
+      (KnownByItsTimes(header, in) || OnlyItsStatusMayHaveChanged(header, in))) {
+    // The positions of its lines are not known (its status changed since they were noted, or
+    // they were forgotten), and the file may be the one loaded: one read of the whole file
+    // notes them and, where its times alone do not tell, says whether it is, on a helper
+    // thread while the window's events run.
+    DataLineIndex whole;
+    platform::FileIdentity read;
+    IndexingStatus status(path);
+    switch (IndexWholeFile(path, n, whole, read, status.progress())) {
+      case WholeRead::NotThisKind:
+        return RereadResult::NotThisKind;
+      case WholeRead::Failed:
+        // Not the file loaded, or not readable: the usual way below tells which.
+        break;
+      case WholeRead::Indexed:
+        if (header.Source.known() && !platform::StillAsKnownFromRead(header.Source, read))
+          return RereadResult::Changed;
+        {
+          std::lock_guard lock(DataLineIndexes().mutex());
+          DataLineIndexes().put(std::move(whole));
+        }
+        // The file as it is now, which the read has just confirmed.
+        if (!in.open(path)) return RereadResult::NotThisKind;
+        break;
+    }
+  }
+  // The open has just asked the system for the file's identity: no need to ask again.
+  if (!StillAsLoadedBesideEvents(in.descriptor(), header)) return RereadResult::Changed;
   std::unique_lock lock(DataLineIndexes().mutex());
   // A file read before and unchanged since: its key lines are known.
   DataLineIndex* idx = n >= 1 ? DataLineIndexes().find(path, in.stamp(), n) : nullptr;
   std::string_view line;
   if (!idx) {
-    if (!in.next(line) || line != fxa::kMagicLine) return RereadResult::NotThisKind;
-    // The step line comes before "_DATA"; a file without one has X per point. Every search
-    // ends at the end of the file.
     double step = 0;
-    bool atData = false;
-    std::string key, value;
-    while (ReadKeyValueLine(in, key, value)) {
-      if (key == "_DELTAT" || key == "_DELTAX") {
-        // The load read the step: a file whose step holds no number is not the file loaded.
-        if (!ReadDataNumber(value, step)) return RereadResult::NothingRead;
+    switch (ReadAsciiKeyLines(in, step)) {
+      case KeyLines::NotThisKind:
+        return RereadResult::NotThisKind;
+      case KeyLines::NoData:
+        return RereadResult::NothingRead;
+      case KeyLines::Read:
         break;
-      }
-      if (key == "_DATA") {
-        atData = true;
-        break;
-      }
     }
-    while (!atData && in.next(line)) atData = line == fxa::kDataLine;
-    if (!atData || n < 1) return RereadResult::NothingRead;
+    if (n < 1) return RereadResult::NothingRead;
     DataLineIndex fresh;
     fresh.path = path;
     fresh.stamp = in.stamp();
@@ -544,7 +624,7 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
   TextLineReader in(kZoomChunk);
   double step = 0, firstX = 0;
   if (!in.open(path)) return RereadResult::NotThisKind;
-  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
+  if (!StillAsLoadedBesideEvents(in.descriptor(), header)) return RereadResult::Changed;
   if (!openMultiYRows(path, in, step, firstX)) return RereadResult::NotThisKind;
   if (n < 1) return RereadResult::NothingRead;
   // Without a step each row has its X first, then the columns.

@@ -53,45 +53,105 @@ const char* findBody(const char* p, const char* e, std::int64_t n, std::int64_t&
   return nullptr;
 }
 
-// The bytes of 64 that a data pass looks at, a bit each: digits, decimal points, signs, the
-// exponent's letter (E or e), TABs, CRs and line feeds. Every other byte (a blank, a letter, a
-// quote, a comma, a NUL) is in no plain data line.
+// The bytes of 64 that a data pass looks at, a bit each: digits, decimal marks ("." and ","),
+// signs, the exponent's letter (E or e), TABs, blanks, CRs and line feeds. Every other byte (a
+// letter, a quote, a NUL) is in no plain data line.
 struct Kinds {
-  std::uint64_t digit, point, sign, exponent, tab, cr, lf;
+  std::uint64_t digit, mark, sign, exponent, tab, blank, cr, lf;
 };
 
 // The kinds of one byte, in bit 0.
 inline Kinds KindsOfByte(char c) {
   auto is = [](bool b) { return static_cast<std::uint64_t>(b); };
   return {is(c >= '0' && c <= '9'),
-          is(c == '.'),
+          is(c == '.' || c == ','),
           is(c == '-' || c == '+'),
           is((c | 0x20) == 'e'),
           is(c == '\t'),
+          is(c == ' '),
           is(c == '\r'),
           is(c == '\n')};
 }
 
 // A block of 64 bytes as a data pass sees it: its line feeds, and those of them that end a line
 // to be looked at (IsDataLine). A line is looked at unless its bytes show it to be plain data:
-// fields of plain decimal numbers ([sign] digits [point digits] [E [sign] digits], a digit
-// beside every point, an exponent of two digits at most, no run of digits filling a block)
-// between single TABs, a line feed or CR LF at its end, and a TAB where its X and its Y are asked
-// for. Every line that is not data (an empty one, one that begins with a word, "# end", a field
-// that holds no number or more than one, or a number beyond the range of a double) is among those
-// looked at.
+// numbers ([sign] digits [mark digits] [E [sign] digits], a digit beside every mark, an exponent
+// of two digits at most, no run of digits filling a block), each after a number split from it by
+// a TAB (blanks around it allowed) or, in a line without a TAB, by blanks alone; blanks before the
+// first and after the last; a line feed or CR LF at its end; and at least as many numbers as the
+// pass asks for. Every line that is not data (an empty one, one of blanks, one that begins with a
+// word, "# end", a field that holds no number or more than one, too few fields, or a number beyond
+// the range of a double) is among those looked at; so are a few that are data (a TAB first, a
+// line of TABs and blanks between its numbers).
 struct Block {
   std::uint64_t lf;
   std::uint64_t judge;
 };
 
-// What a kernel that works on the masks of the kinds carries from one block to the next: the
-// kinds of the block's last byte and the carries of its sums.
-struct MaskCarry {
-  Kinds before{0, 0, 0, 0, 0, 0, 1};  // the pass begins in a line, as after a line feed
-  std::uint64_t flagCarry = 0, tabCarry = 0, afterMarkCarry = 0, afterExponentCarry = 0;
-  // The block's last byte: an exponent's sign, its first digit, its second digit.
-  std::uint64_t exponentSign = 0, exponentDigit1 = 0, exponentDigit2 = 0;
+// A pair of bytes that no plain data line holds, told at its second byte: a CR before anything
+// but a line feed, an exponent after no digit or mark or before no digit or sign, a sign after
+// anything but a TAB, a blank, a line feed or an exponent, or before no digit or mark.
+enum ByteKind : std::uint8_t { kLf, kDigit, kMark, kSign, kExponent, kTab, kBlank, kCr };
+constexpr bool BadPair(int a, int b) {
+  return (a == kCr && b != kLf) || (b == kExponent && a != kDigit && a != kMark) ||
+         (a == kExponent && b != kDigit && b != kSign) ||
+         (b == kSign && a != kTab && a != kBlank && a != kLf && a != kExponent) ||
+         (a == kSign && b != kDigit && b != kMark);
+}
+
+// What the judge of a block works on: the bytes of each kind, and `bad`, the second bytes of the
+// pairs BadPair tells and every byte of no kind.
+struct Masks {
+  std::uint64_t bad, digit, mark, sign, exponent, tab, blank, lf;
+};
+
+// BadPair from the kinds of a block and those of the byte before it (in `before`, which then
+// takes the block's last byte).
+inline Masks MasksOf(const Kinds& k, Kinds& before) {
+  const auto prev = [](std::uint64_t m, std::uint64_t b) { return m << 1 | b; };
+  const Kinds& b = before;
+  const std::uint64_t prevDigit = prev(k.digit, b.digit), prevMark = prev(k.mark, b.mark),
+                      prevSign = prev(k.sign, b.sign), prevExponent = prev(k.exponent, b.exponent),
+                      prevCr = prev(k.cr, b.cr),
+                      prevSplit = prev(k.tab | k.blank | k.lf, b.tab | b.blank | b.lf);
+  const std::uint64_t bad =
+      ~(k.digit | k.mark | k.sign | k.exponent | k.tab | k.blank | k.cr | k.lf) |
+      (prevCr & ~k.lf) | (k.exponent & ~(prevDigit | prevMark)) |
+      (prevExponent & ~(k.digit | k.sign)) | (k.sign & ~(prevSplit | prevExponent)) |
+      (prevSign & ~(k.digit | k.mark));
+  before = {k.digit >> 63, k.mark >> 63,  k.sign >> 63, k.exponent >> 63,
+            k.tab >> 63,   k.blank >> 63, k.cr >> 63,   k.lf >> 63};
+  return {bad, k.digit, k.mark, k.sign, k.exponent, k.tab, k.blank, k.lf};
+}
+
+// What the pair stage of the kernels that work on kinds carries: the kinds of the last byte
+// before the block (a pass begins after a line feed).
+struct KindsCarry {
+  Kinds before{0, 0, 0, 0, 0, 0, 0, 1};
+};
+
+// The most numbers a line is counted for by its bytes; a pass that asks for more looks at every
+// line.
+constexpr int kMostCounted = 16;
+
+// What the judge carries from one block to the next: some bits of the block's last byte, the
+// carries of its sums, and what the line that goes on after the block holds so far. kLeast: the
+// numbers a line must hold (0: up to kMostCounted).
+template <int kLeast>
+struct JudgeCarry {
+  static constexpr int kCounted = kLeast > 0 ? kLeast : kMostCounted;
+  // The block's last byte: a digit, a mark, an exponent, part of a number, a line feed; an
+  // exponent's sign, its first digit, its second digit; a mark after no digit.
+  std::uint64_t digit = 0, mark = 0, exponent = 0, number = 0, lf = 1;
+  std::uint64_t exponentSign = 0, exponentDigit1 = 0, exponentDigit2 = 0, bareMark = 0;
+  std::uint64_t markCarry = 0, afterNumberCarry = 0, afterLfCarry = 0;
+  // The numbers of lines after their first, their second ...: the block's last byte, the sums'
+  // carries; and the carry of the sum that finds the lines without the last of them.
+  std::uint64_t countBefore[kCounted] = {}, countCarry[kCounted] = {};
+  std::uint64_t lackCarry = 0;
+  // The line that goes on: a TAB, a number after blanks after a number; a block with a byte to
+  // look at (the line feed after it is looked at).
+  bool tabInLine = false, blankSplitInLine = false, pending = false;
 };
 
 // What a data pass carries from one block to the next: its kernel's carry, and the line the pass
@@ -105,16 +165,14 @@ struct PassState {
 
 // a + b + carry, the carry out left in carry.
 inline std::uint64_t AddCarrying(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
-  std::uint64_t sum = 0;
-  const bool first = __builtin_add_overflow(a, b, &sum);
-  const bool second = __builtin_add_overflow(sum, carry, &sum);
-  carry = static_cast<std::uint64_t>(first || second);
+  unsigned long long sum = 0;
+  carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &sum);
   return sum;
 }
 
 // The bits of `marks` whose nearest mark before them (in this block or an earlier one) is one of
-// `from`: from each mark of `from` the sum carries through the bytes that are no mark to the next
-// mark. `fromBefore` is whether the byte before the block is one of `from`.
+// `from` (a part of `marks`): from each mark of `from` the sum carries through the bytes that are
+// no mark to the next mark. `fromBefore` is whether the byte before the block is one of `from`.
 inline std::uint64_t NextMarks(std::uint64_t marks, std::uint64_t from, std::uint64_t fromBefore,
                                std::uint64_t& carry) {
   const std::uint64_t gaps = ~marks;
@@ -122,59 +180,77 @@ inline std::uint64_t NextMarks(std::uint64_t marks, std::uint64_t from, std::uin
   return (AddCarrying(gaps, after & gaps, carry) & marks) | (after & marks);
 }
 
-// The line feeds that end a line holding one of `bits` (the line feed itself may be one).
-inline std::uint64_t LinesHolding(std::uint64_t lf, std::uint64_t bits, std::uint64_t& carry) {
-  const std::uint64_t inLine = ~lf;
-  return (AddCarrying(inLine, bits & inLine, carry) & lf) | (bits & lf);
-}
-
-// The block at p whose bytes are of kinds k, p[64] the byte after it.
-inline Block JudgedBlock(const Kinds& k, char afterBlock, MaskCarry& st, DataFields fields) {
-  const Kinds n = KindsOfByte(afterBlock), b = st.before;
-  const auto next = [](std::uint64_t m, std::uint64_t after) { return m >> 1 | after << 63; };
+// The judge of a block: the line feeds of the lines to look at. kLeast: the numbers a line must
+// hold (0: `least` says).
+template <int kLeast>
+inline Block JudgedBlock(const Masks& k, JudgeCarry<kLeast>& st, int least) {
+  if constexpr (kLeast > 0) least = kLeast;
   const auto prev = [](std::uint64_t m, std::uint64_t before) { return m << 1 | before; };
-  const std::uint64_t nextDigit = next(k.digit, n.digit), nextPoint = next(k.point, n.point),
-                      nextSign = next(k.sign, n.sign),
-                      nextEnd = next(k.tab | k.cr | k.lf, n.tab | n.cr | n.lf),
-                      nextLf = next(k.lf, n.lf);
-  const std::uint64_t prevDigit = prev(k.digit, b.digit), prevPoint = prev(k.point, b.point),
-                      prevExponent = prev(k.exponent, b.exponent),
-                      prevSplit = prev(k.tab | k.lf, b.tab | b.lf), prevLf = prev(k.lf, b.lf);
-  std::uint64_t flags =
-      ~(k.digit | k.point | k.sign | k.exponent | k.tab | k.cr | k.lf) |  // any other byte
-      (k.tab & nextEnd) |                        // an empty field, or a TAB at the line's end
-      (k.sign & ~(nextDigit | nextPoint)) |      // a sign before no number
-      (k.sign & ~(prevSplit | prevExponent)) |   // a sign inside a field
-      (k.sign & prevExponent & ~nextDigit) |     // an exponent's sign before no digit
-      (k.exponent & ~(prevDigit | prevPoint)) |  // an exponent after no digit
-      (k.exponent & ~(nextDigit | nextSign)) |   // an exponent before no digit
-      (k.point & ~prevDigit & ~nextDigit) |      // a point beside no digit
-      (k.cr & ~nextLf) |                         // a CR inside a line
-      (prevLf & ~(k.digit | k.sign | k.point));  // a line that begins no plain number
-  // A second point or exponent in a field: a point whose nearest mark before it is a point or an
-  // exponent, an exponent whose nearest mark is an exponent.
-  const std::uint64_t marks = k.point | k.exponent | k.tab | k.lf;
-  flags |=
-      k.point & NextMarks(marks, k.point | k.exponent, b.point | b.exponent, st.afterMarkCarry);
-  flags |= k.exponent & NextMarks(marks, k.exponent, b.exponent, st.afterExponentCarry);
-  // A number that may lie beyond the range of a double, which is no data: an exponent of three
-  // digits or more, or a run of digits as long as the block.
+  const std::uint64_t number = k.digit | k.mark | k.sign | k.exponent;
+  const std::uint64_t prevDigit = prev(k.digit, st.digit),
+                      prevExponent = prev(k.exponent, st.exponent);
+  // The exponent: a sign before a digit, then one or two digits that end the number. A number
+  // beyond the range of a double is no data: an exponent of three digits, or a run of digits as
+  // long as the block, is looked at.
   const std::uint64_t exponentSign = k.sign & prevExponent;
   const std::uint64_t digit1 = k.digit & (prevExponent | prev(exponentSign, st.exponentSign));
   const std::uint64_t digit2 = k.digit & prev(digit1, st.exponentDigit1);
-  flags |= k.digit & prev(digit2, st.exponentDigit2);
+  // A mark needs a digit beside it.
+  const std::uint64_t bareMark = k.mark & ~prevDigit;
+  std::uint64_t flags = k.bad | (number & prev(digit2, st.exponentDigit2)) |
+                        (number & ~k.digit & prev(digit1, st.exponentDigit1)) |
+                        (~k.digit & (prev(exponentSign, st.exponentSign) | prev(bareMark, st.bareMark)));
   if (k.digit == ~std::uint64_t{0}) flags |= 1;
+  // A second mark in a number: a mark whose nearest byte before it that is no digit is a mark.
+  flags |= k.mark & NextMarks(~k.digit, k.mark, st.mark, st.markCarry);
+  // The splits: where the nearest byte before a TAB or a number that is no blank is a number, a
+  // line feed.
+  const std::uint64_t notBlank = ~k.blank;
+  const std::uint64_t afterNumber = NextMarks(notBlank, number, st.number, st.afterNumberCarry);
+  const std::uint64_t afterLf = NextMarks(notBlank, k.lf, st.lf, st.afterLfCarry);
+  // A TAB after no number (an empty field, or a TAB first); a line of blanks, or an empty one.
+  flags |= (k.tab & ~afterNumber) | (afterLf & ~number);
+  const std::uint64_t start = number & ~prev(number, st.number);
+  // Numbers after blanks after a number, in a line that holds a TAB: two numbers in a field.
+  const std::uint64_t blankSplit = start & afterNumber;
+  const bool mixed = (k.tab != 0 || st.tabInLine) && (blankSplit != 0 || st.blankSplitInLine);
+  if (k.lf != 0) {
+    const std::uint64_t rest = ~std::uint64_t{0} << (63 - std::countl_zero(k.lf)) << 1;
+    st.tabInLine = (k.tab & rest) != 0;
+    st.blankSplitInLine = (blankSplit & rest) != 0;
+  } else {
+    st.tabInLine = st.tabInLine || k.tab != 0;
+    st.blankSplitInLine = st.blankSplitInLine || blankSplit != 0;
+  }
+  // The numbers of each line after its first (a number after a split); the third and later are
+  // those whose nearest such number or line feed before them is such a number, and so on. A line
+  // without the last that the pass asks for is looked at.
+  std::uint64_t judge = 0;
+  const int counts = std::min(least, JudgeCarry<kLeast>::kCounted);
+  if (counts >= 2) {
+    std::uint64_t counted = start & ~afterLf;
+    for (int i = 2; i < counts; ++i) {
+      const std::uint64_t before = st.countBefore[i];
+      st.countBefore[i] = counted >> 63;
+      counted &= NextMarks(counted | k.lf, counted, before, st.countCarry[i]);
+    }
+    judge = k.lf & NextMarks(counted | k.lf, k.lf, st.lf, st.lackCarry);
+  }
+  // A block with a byte to look at has each line that ends in it looked at, and the first that
+  // ends after it.
+  const bool any = flags != 0 || mixed || least > counts;
+  if (any) judge = k.lf;
+  if (st.pending) judge |= k.lf & (0 - k.lf);
+  st.pending = any || (st.pending && k.lf == 0);
+  st.digit = k.digit >> 63;
+  st.mark = k.mark >> 63;
+  st.exponent = k.exponent >> 63;
+  st.number = number >> 63;
+  st.lf = k.lf >> 63;
   st.exponentSign = exponentSign >> 63;
   st.exponentDigit1 = digit1 >> 63;
   st.exponentDigit2 = digit2 >> 63;
-  std::uint64_t judge = LinesHolding(k.lf, flags, st.flagCarry);
-  // An X and its Y: a line without a TAB is looked at (its columns may be separated by blanks).
-  const std::uint64_t tabbed = LinesHolding(k.lf, k.tab, st.tabCarry);
-  if (fields.least() >= 2) judge |= k.lf & ~tabbed;
-  // More columns than the bytes can vouch for: every line is looked at.
-  if (fields.least() > 2) judge = k.lf;
-  st.before = {k.digit >> 63, k.point >> 63, k.sign >> 63, k.exponent >> 63,
-               k.tab >> 63,   k.cr >> 63,    k.lf >> 63};
+  st.bareMark = bareMark >> 63;
   return {k.lf, judge};
 }
 
@@ -213,8 +289,8 @@ class Stops {
 
 // One block of a data pass at p, whose line ends before it number `passed`. False when the
 // pass ends in it (`out` then says how).
-template <class M>
-bool passBlock(const char* p, const Block& b, PassState<typename M::Carry>& st,
+template <class M, class Carry>
+bool passBlock(const char* p, const Block& b, PassState<Carry>& st,
                std::int64_t& passed, Stops& stops, DataFields fields, DataPass& out) {
   if (b.judge == 0) {
     const int k = std::popcount(b.lf);
@@ -249,19 +325,39 @@ bool passBlock(const char* p, const Block& b, PassState<typename M::Carry>& st,
   return true;
 }
 
-// A block of a pass: with kJudge its lines to look at, else (the lines known to be data) its line
-// feeds alone. Reads one byte beyond the block.
-template <class M, bool kJudge>
-Block passedBlock(const char* p, PassState<typename M::Carry>& st, DataFields fields) {
-  if constexpr (kJudge) {
-    return M::judged(p, st.carry, fields);
+// How a pass takes its lines: each of them looked at where its bytes do not vouch for it, as data
+// of kLeast numbers or more (0: as many as the pass asks for); or (kLinesHoldText) passed, the
+// caller knowing them to be data.
+constexpr int kLinesHoldText = -1;
+
+// What a pass of that kind carries from one block to the next: the carries of the kernel's pair
+// stage and of the judge.
+template <class M, int kLeast>
+struct CarryOf {
+  struct type {
+    typename M::PairCarry pairs;
+    JudgeCarry<kLeast> judge;
+  };
+};
+template <class M>
+struct CarryOf<M, kLinesHoldText> {
+  struct type {};
+};
+
+// A block of a pass: its lines to look at, or (kLinesHoldText) its line feeds alone.
+template <class M, int kLeast>
+Block passedBlock(const char* p, PassState<typename CarryOf<M, kLeast>::type>& st, int least) {
+  if constexpr (kLeast != kLinesHoldText) {
+    return JudgedBlock<kLeast>(M::masks(p, st.carry.pairs), st.carry.judge, least);
   } else {
     return {M::lineFeeds(p), 0};
   }
 }
 
-template <class M, bool kJudge = true>
+template <class M, int kLeast>
 DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields) {
+  constexpr bool kJudge = kLeast != kLinesHoldText;
+  const int least = fields.least();
   std::int64_t passed = 0;
   DataPass out;
   if constexpr (kJudge) {
@@ -273,14 +369,14 @@ DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields)
     passed = 1;
     if (stops.next() == 1 && stops.note(p)) return {p, 1, DataPass::Reached};
   }
-  PassState<typename M::Carry> st(p);
+  PassState<typename CarryOf<M, kLeast>::type> st(p);
   // Four blocks at a time; when neither a wanted line nor a line to look at is near, at once.
-  while (e - p >= 4 * 64 + 2) {
+  while (e - p >= 4 * 64) {
     Block b[4];
     int k = 0;
     std::uint64_t judge = 0;
     for (int i = 0; i < 4; ++i) {
-      b[i] = passedBlock<M, kJudge>(p + 64 * i, st, fields);
+      b[i] = passedBlock<M, kLeast>(p + 64 * i, st, least);
       k += std::popcount(b[i].lf);
       judge |= b[i].judge;
     }
@@ -298,8 +394,8 @@ DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields)
       if (!passBlock<M>(p, b[i], st, passed, stops, fields, out)) return out;
     }
   }
-  for (; e - p >= 64 + 2; p += 64) {
-    if (!passBlock<M>(p, passedBlock<M, kJudge>(p, st, fields), st, passed, stops, fields, out))
+  for (; e - p >= 64; p += 64) {
+    if (!passBlock<M>(p, passedBlock<M, kLeast>(p, st, least), st, passed, stops, fields, out))
       return out;
   }
   // The last bytes one by one, every line that ends in them looked at whole.
@@ -314,6 +410,21 @@ DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields)
   // A line begun after the one the pass began in goes on beyond e: the caller looks at it whole.
   if (kJudge) return {st.lineStart, passed, DataPass::NeedMoreAtStart};
   return {e, passed, DataPass::NeedMoreInLine};
+}
+
+// A pass that looks at its lines, with the count of numbers of the usual passes fixed; more than
+// kMostCounted, every line is looked at alone.
+template <class M>
+[[gnu::always_inline]] inline DataPass passJudged(const char* p, const char* e, Stops& stops,
+                                                  DataFields fields) {
+  switch (fields.least()) {
+    case 1:
+      return passBody<M, 1>(p, e, stops, fields);
+    case 2:
+      return passBody<M, 2>(p, e, stops, fields);
+    default:
+      return passBody<M, 0>(p, e, stops, fields);
+  }
 }
 
 // --- Keys --------------------------------------------------------------------------------------
@@ -407,19 +518,18 @@ struct PortableMask {
     for (int i = 0; i < 64; ++i) m |= static_cast<std::uint64_t>(p[i] == '\n') << i;
     return m;
   }
-  using Carry = MaskCarry;
-  static Block judged(const char* p, Carry& c, DataFields fields) {
-    return JudgedBlock(kinds(p), p[64], c, fields);
-  }
+  using PairCarry = KindsCarry;
+  static Masks masks(const char* p, PairCarry& c) { return MasksOf(kinds(p), c.before); }
   static Kinds kinds(const char* p) {
-    Kinds k{0, 0, 0, 0, 0, 0, 0};
+    Kinds k{0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 64; ++i) {
       const Kinds one = KindsOfByte(p[i]);
       k.digit |= one.digit << i;
-      k.point |= one.point << i;
+      k.mark |= one.mark << i;
       k.sign |= one.sign << i;
       k.exponent |= one.exponent << i;
       k.tab |= one.tab << i;
+      k.blank |= one.blank << i;
       k.cr |= one.cr << i;
       k.lf |= one.lf << i;
     }
@@ -440,21 +550,22 @@ struct Sse2Mask {
     }
     return m;
   }
-  using Carry = MaskCarry;
-  static Block judged(const char* p, Carry& c, DataFields fields) {
-    return JudgedBlock(kinds(p), p[64], c, fields);
-  }
+  using PairCarry = KindsCarry;
+  static Masks masks(const char* p, PairCarry& c) { return MasksOf(kinds(p), c.before); }
   // The bytes of a quarter-block that m marks, at their place in the block.
   static std::uint64_t bits(__m128i m, int i) {
     return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m))) << (16 * i);
   }
   static Kinds kinds(const char* p) {
-    Kinds k{0, 0, 0, 0, 0, 0, 0};
+    Kinds k{0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
       const __m128i c = _mm_sub_epi8(v, _mm_set1_epi8('0'));
       k.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(9)), c), i);
-      k.point |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), i);
+      k.mark |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
+                     i);
+      k.blank |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), i);
       k.sign |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('+'))),
                      i);
@@ -479,9 +590,9 @@ struct Avx2Mask {
     const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
     return lo | static_cast<std::uint64_t>(hi) << 32;
   }
-  using Carry = MaskCarry;
-  [[gnu::target("avx2")]] static Block judged(const char* p, Carry& c, DataFields fields) {
-    return JudgedBlock(kinds(p), p[64], c, fields);
+  using PairCarry = KindsCarry;
+  [[gnu::target("avx2")]] static Masks masks(const char* p, PairCarry& c) {
+    return MasksOf(kinds(p), c.before);
   }
   // The bytes of a half-block that m marks, at their place in the block.
   [[gnu::target("avx2")]] static std::uint64_t bits(__m256i m, int i) {
@@ -489,12 +600,15 @@ struct Avx2Mask {
            << (32 * i);
   }
   [[gnu::target("avx2")]] static Kinds kinds(const char* p) {
-    Kinds k{0, 0, 0, 0, 0, 0, 0};
+    Kinds k{0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 2; ++i) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
       const __m256i c = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
       k.digit |= bits(_mm256_cmpeq_epi8(_mm256_min_epu8(c, _mm256_set1_epi8(9)), c), i);
-      k.point |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')), i);
+      k.mark |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')),
+                                     _mm256_cmpeq_epi8(v, _mm256_set1_epi8(','))),
+                     i);
+      k.blank |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')), i);
       k.sign |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')),
                                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+'))),
                      i);
@@ -515,159 +629,89 @@ struct Avx512Mask {
   [[gnu::target("avx512f,avx512bw")]] static std::uint64_t lineFeeds(const char* p) {
     return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8('\n'));
   }
-  using Carry = MaskCarry;  // its passes that look at lines are those of Avx512VbmiMask
+  using PairCarry = KindsCarry;
+  [[gnu::target("avx512f,avx512bw")]] static Masks masks(const char* p, PairCarry& c) {
+    return MasksOf(kinds(p), c.before);
+  }
+  [[gnu::target("avx512f,avx512bw")]] static std::uint64_t is(__m512i v, char c) {
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
+  }
+  [[gnu::target("avx512f,avx512bw")]] static Kinds kinds(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    Kinds k;
+    k.digit =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+    k.mark = is(v, '.') | is(v, ',');
+    k.sign = is(v, '-') | is(v, '+');
+    k.exponent = _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, _mm512_set1_epi8(0x20)),
+                                        _mm512_set1_epi8('e'));
+    k.tab = is(v, '\t');
+    k.blank = is(v, ' ');
+    k.cr = is(v, '\r');
+    k.lf = is(v, '\n');
+    return k;
+  }
 };
 
-// The AVX-512 kernel of a data pass, with the byte permutes of VBMI: the kind of every byte, and of
-// the pair it makes with the byte before it, are looked up in tables 64 bytes at a time. A block
-// where a pair is not a plain number's, or where a field holds a second point or exponent, has
-// every line that ends in it looked at, and the first one that ends after it.
+// The AVX-512 kernel with the byte permutes of VBMI: the kind of every byte, and whether it makes
+// a pair BadPair tells with the byte before it, are looked up in tables 64 bytes at a time.
 struct Avx512VbmiMask : Avx512Mask {
-  // The kinds' codes: the line feed's is 0, so that the zeros that start a pass stand for the line
-  // feed before it.
-  enum : char { kLf, kDigit, kPoint, kSign, kExponent, kTab, kCr, kOther };
-  struct Carry {
-    __m512i kindsBefore{};  // the kinds of the block before, its last byte's in lane 63
-    // The last point, exponent, TAB or line feed before the block: a point or an exponent, an
-    // exponent.
-    bool markPointOrExponent = false, markExponent = false;
-    bool tabInLine = false;  // the line that goes on from before holds a TAB
-    bool pending = false;    // a line that goes on after the block before may not be plain
-    // The last byte of the block before: an exponent, an exponent's sign, its first digit, its
-    // second digit.
-    std::uint64_t exponent = 0, exponentSign = 0, exponentDigit1 = 0, exponentDigit2 = 0;
+  struct PairCarry {
+    __m512i kindsBefore{};  // the kinds of the block before, its last byte's in lane 63 (kLf)
   };
-
-  // The marks whose nearest mark before them is one of `from` (the block's own; the first mark
-  // of the block when the last one before it was, `fromBefore`).
-  static std::uint64_t marksAfter(std::uint64_t marks, std::uint64_t from, bool fromBefore) {
-    const std::uint64_t gaps = ~marks, after = from << 1;
-    const std::uint64_t arrivals = ((gaps + (after & gaps)) & marks) | (after & marks);
-    return fromBefore ? arrivals | (marks & (0 - marks)) : arrivals;
-  }
-
-  // The bits of a pair of kinds (the kind before * 8 + the kind): those that are in no plain data
-  // line, and those that a plain line holds seldom, which make the block's lines looked at too;
-  // and the kind itself.
-  static constexpr char kBadPair = 1, kPointAtFieldStart = 2, kAfterPointNoDigit = 4,
-                        kAfterSignNoDigit = 8, kPointOrExponent = 16, kExponentKind = 32;
-  static constexpr char kMark =
-      static_cast<char>(0x80);  // a point, an exponent, a TAB, a line feed
+  // A byte of no kind, in the table of kinds (its low bits make it a line feed in a pair, which
+  // changes nothing: its block is looked at).
+  static constexpr std::uint8_t kNone = 0x80;
   struct Tables {
-    alignas(64) char kinds[128];  // the kind of each byte below 128; every other byte is none
-    alignas(64) char pairs[64];
+    alignas(64) std::uint8_t kinds[128];  // the kind of each byte below 128; every other is none
+    alignas(64) std::uint8_t pairs[64];   // the kind before * 8 + the kind: 1 for BadPair
   };
   static constexpr Tables kTables = [] {
     Tables t{};
     for (int c = 0; c < 128; ++c) {
-      char k = kOther;
+      std::uint8_t k = kNone;
       if (c >= '0' && c <= '9') k = kDigit;
-      if (c == '.') k = kPoint;
+      if (c == '.' || c == ',') k = kMark;
       if (c == '-' || c == '+') k = kSign;
       if (c == 'e' || c == 'E') k = kExponent;
       if (c == '\t') k = kTab;
+      if (c == ' ') k = kBlank;
       if (c == '\r') k = kCr;
       if (c == '\n') k = kLf;
       t.kinds[c] = k;
     }
-    const auto in = [](int k, std::initializer_list<int> set) {
-      for (int s : set)
-        if (k == s) return true;
-      return false;
-    };
-    for (int a = 0; a < 8; ++a) {
-      for (int b = 0; b < 8; ++b) {
-        const bool bad =
-            a == kOther || b == kOther ||                      // any other byte
-            (a == kTab && in(b, {kTab, kCr, kLf})) ||          // an empty field
-            (a == kSign && !in(b, {kDigit, kPoint})) ||        // a sign before no number
-            (b == kSign && !in(a, {kTab, kLf, kExponent})) ||  // a sign in a field
-            (b == kExponent && !in(a, {kDigit, kPoint})) ||    // an exponent first
-            (a == kExponent && !in(b, {kDigit, kSign})) ||     // an exponent before no digit
-            (a == kCr && b != kLf) ||                          // a CR inside a line
-            (a == kLf && !in(b, {kDigit, kSign, kPoint})) ||   // no number first
-            (a == kPoint && b == kPoint);                      // two points
-        int bits = bad ? kBadPair : 0;
-        if (in(a, {kSign, kTab, kLf}) && b == kPoint) bits |= kPointAtFieldStart;
-        if (a == kPoint && b != kDigit) bits |= kAfterPointNoDigit;
-        if (a == kSign && b != kDigit) bits |= kAfterSignNoDigit;
-        if (in(b, {kPoint, kExponent})) bits |= kPointOrExponent;
-        if (b == kExponent) bits |= kExponentKind;
-        if (in(b, {kPoint, kExponent, kTab, kLf})) bits |= 0x80;
-        t.pairs[a * 8 + b] = static_cast<char>(bits);
-      }
-    }
+    for (int a = 0; a < 8; ++a)
+      for (int b = 0; b < 8; ++b) t.pairs[a * 8 + b] = BadPair(a, b) ? 1 : 0;
     return t;
   }();
 
-  // The kinds of 64 bytes.
-  [[gnu::target("avx512f,avx512bw,avx512vbmi")]] static __m512i kindsOf(__m512i v) {
-    const __m512i k = _mm512_permutex2var_epi8(_mm512_load_si512(kTables.kinds), v,
-                                               _mm512_load_si512(kTables.kinds + 64));
-    return _mm512_mask_mov_epi8(k, _mm512_movepi8_mask(v), _mm512_set1_epi8(kOther));
-  }
-
-  [[gnu::target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2")]] static Block judged(
-      const char* p, Carry& c, DataFields fields) {
-    alignas(64) static constexpr std::array<char, 64> kBefore = [] {
-      std::array<char, 64> a{};
-      for (int i = 0; i < 64; ++i) a[static_cast<std::size_t>(i)] = static_cast<char>(63 + i);
+  [[gnu::target("avx512f,avx512bw,avx512vbmi")]] static Masks masks(const char* p, PairCarry& c) {
+    alignas(64) static constexpr std::array<std::uint8_t, 64> kBefore = [] {
+      std::array<std::uint8_t, 64> a{};
+      for (int i = 0; i < 64; ++i) a[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(63 + i);
       return a;
     }();
-    const __m512i kinds = kindsOf(_mm512_loadu_si512(p));
-    // Lane i: the kind of the byte before * 8 + the kind of byte i (kinds below 8: no carry).
+    const __m512i v = _mm512_loadu_si512(p);
+    const __m512i kinds = _mm512_permutex2var_epi8(_mm512_load_si512(kTables.kinds), v,
+                                                   _mm512_load_si512(kTables.kinds + 64));
+    const std::uint64_t none = _mm512_movepi8_mask(_mm512_or_si512(kinds, v));
+    const __m512i low = _mm512_and_si512(kinds, _mm512_set1_epi8(7));
+    // Lane i: the kind of the byte before * 8 + the kind of byte i.
     const __m512i before =
-        _mm512_permutex2var_epi8(c.kindsBefore, _mm512_load_si512(kBefore.data()), kinds);
-    c.kindsBefore = kinds;
-    const __m512i bits = _mm512_permutexvar_epi8(
-        _mm512_or_si512(_mm512_slli_epi16(before, 3), kinds), _mm512_load_si512(kTables.pairs));
-    bool any =
-        _mm512_test_epi8_mask(bits, _mm512_set1_epi8(kBadPair | kPointAtFieldStart |
-                                                     kAfterPointNoDigit | kAfterSignNoDigit)) != 0;
-    // A second point or exponent in a field: a point whose nearest mark before it is a point or
-    // an exponent, an exponent whose nearest mark is an exponent.
-    const std::uint64_t marks = _mm512_movepi8_mask(bits),
-                        pointOrExponent =
-                            _mm512_test_epi8_mask(bits, _mm512_set1_epi8(kPointOrExponent)),
-                        exponent = _mm512_test_epi8_mask(bits, _mm512_set1_epi8(kExponentKind));
-    any |=
-        ((pointOrExponent & ~exponent & marksAfter(marks, pointOrExponent, c.markPointOrExponent)) |
-         (exponent & marksAfter(marks, exponent, c.markExponent))) != 0;
-    if (marks != 0) {
-      const int last = 63 - std::countl_zero(marks);
-      c.markPointOrExponent = ((pointOrExponent >> last) & 1) != 0;
-      c.markExponent = ((exponent >> last) & 1) != 0;
-    }
-    // A number that may lie beyond the range of a double, which is no data: an exponent of three
-    // digits or more, or a run of digits as long as the block.
-    const std::uint64_t digit = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kDigit)),
-                        sign = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kSign));
-    const std::uint64_t afterExponent = exponent << 1 | c.exponent,
-                        exponentSign = sign & afterExponent,
-                        digit1 = digit & (afterExponent | exponentSign << 1 | c.exponentSign),
-                        digit2 = digit & (digit1 << 1 | c.exponentDigit1);
-    any |= (digit & (digit2 << 1 | c.exponentDigit2)) != 0 || digit == ~std::uint64_t{0};
-    c.exponent = exponent >> 63;
-    c.exponentSign = exponentSign >> 63;
-    c.exponentDigit1 = digit1 >> 63;
-    c.exponentDigit2 = digit2 >> 63;
-    const std::uint64_t lf = _mm512_cmpeq_epi8_mask(kinds, _mm512_setzero_si512());
-    std::uint64_t judge = any ? lf : 0;
-    if (c.pending) judge |= lf & (0 - lf);
-    c.pending = any || (c.pending && lf == 0);
-    // An X and its Y: a line without a TAB is looked at (its columns may be separated by blanks).
-    if (fields.least() > 2) {
-      judge = lf;  // more columns than the bytes can vouch for: every line is looked at
-    } else if (fields == DataFields::XY) {
-      const std::uint64_t tab = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kTab));
-      const std::uint64_t inLine = ~lf;
-      std::uint64_t tabbed = (inLine + (tab & inLine)) & lf;
-      if (c.tabInLine) tabbed |= lf & (0 - lf);
-      judge |= lf & ~tabbed;
-      const int last = 63 - std::countl_zero(lf | 1);
-      c.tabInLine = lf == 0 ? c.tabInLine || tab != 0 : last < 63 && (tab >> (last + 1)) != 0;
-    }
-    return {lf, judge};
+        _mm512_permutex2var_epi8(c.kindsBefore, _mm512_load_si512(kBefore.data()), low);
+    c.kindsBefore = low;
+    const __m512i pair = _mm512_permutexvar_epi8(
+        _mm512_or_si512(_mm512_slli_epi16(before, 3), low), _mm512_load_si512(kTables.pairs));
+    Masks m;
+    m.bad = none | _mm512_test_epi8_mask(pair, pair);
+    m.digit = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kDigit));
+    m.mark = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kMark));
+    m.sign = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kSign));
+    m.exponent = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kExponent));
+    m.tab = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kTab));
+    m.blank = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kBlank));
+    m.lf = _mm512_cmpeq_epi8_mask(kinds, _mm512_setzero_si512());
+    return m;
   }
 };
 
@@ -793,7 +837,7 @@ template <class M,
   }                                                                                                \
   [[gnu::target(isa), gnu::flatten]] DataPass passLines##suffix(const char* p, const char* e,      \
                                                                 Stops& stops, DataFields fields) { \
-    return passBody<Mask, false>(p, e, stops, fields);                                             \
+    return passBody<Mask, kLinesHoldText>(p, e, stops, fields);                                    \
   }
 
 FX_LINESCAN_VARIANT(Avx512Mask, Avx512, "avx512f,avx512bw,popcnt,bmi,bmi2")
@@ -803,12 +847,16 @@ FX_LINESCAN_VARIANT(Avx2Mask, Avx2, "avx2,popcnt,bmi")
 // The passes that look at the lines.
 [[gnu::target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), gnu::flatten]] DataPass passAvx512(
     const char* p, const char* e, Stops& stops, DataFields fields) {
-  return passBody<Avx512VbmiMask>(p, e, stops, fields);
+  return passJudged<Avx512VbmiMask>(p, e, stops, fields);
+}
+[[gnu::target("avx512f,avx512bw,popcnt,bmi,bmi2"), gnu::flatten]] DataPass passAvx512Bw(
+    const char* p, const char* e, Stops& stops, DataFields fields) {
+  return passJudged<Avx512Mask>(p, e, stops, fields);
 }
 [[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] DataPass passAvx2(const char* p, const char* e,
                                                                    Stops& stops,
                                                                    DataFields fields) {
-  return passBody<Avx2Mask>(p, e, stops, fields);
+  return passJudged<Avx2Mask>(p, e, stops, fields);
 }
 
 [[gnu::target("avx2,popcnt,bmi")]] bool largestAvx2(const char* p, const char* e, std::int64_t n,
@@ -993,16 +1041,16 @@ const char* findPortable(const char* p, const char* e, std::int64_t n, std::int6
 }
 DataPass passPortable(const char* p, const char* e, Stops& stops, DataFields fields) {
 #if FX_LINESCAN_X86
-  return passBody<Sse2Mask>(p, e, stops, fields);
+  return passJudged<Sse2Mask>(p, e, stops, fields);
 #else
-  return passBody<PortableMask>(p, e, stops, fields);
+  return passJudged<PortableMask>(p, e, stops, fields);
 #endif
 }
 DataPass passLinesPortable(const char* p, const char* e, Stops& stops, DataFields fields) {
 #if FX_LINESCAN_X86
-  return passBody<Sse2Mask, false>(p, e, stops, fields);
+  return passBody<Sse2Mask, kLinesHoldText>(p, e, stops, fields);
 #else
-  return passBody<PortableMask, false>(p, e, stops, fields);
+  return passBody<PortableMask, kLinesHoldText>(p, e, stops, fields);
 #endif
 }
 bool largestPortable(const char* p, const char* e, std::int64_t n, double& largest,
@@ -1035,8 +1083,8 @@ Kernels kernelsOf(int width) {
   if (width == 512) {
     k.count = countAvx512;
     k.find = findAvx512;
-    // The permutes of bytes look at the lines; without them, the kernel of the next width.
-    k.pass = __builtin_cpu_supports("avx512vbmi") ? passAvx512 : passAvx2;
+    // The permutes of bytes look the kinds up; without them, the kinds are compared.
+    k.pass = __builtin_cpu_supports("avx512vbmi") ? passAvx512 : passAvx512Bw;
     k.passLines = passLinesAvx512;
     // The compress of bytes finds the line starts; without it, the kernel of the next width.
     k.largest = __builtin_cpu_supports("avx512vbmi2") ? largestAvx512 : largestAvx2;

@@ -34,4 +34,15 @@ WaitResult ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs, 
   }
 }
 
+bool RunsApplicationEvents() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+void WakeEventWaits() {
+  // An event posted to the application wakes its event loop's wait for more events.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+}
+
 }  // namespace platform

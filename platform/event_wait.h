@@ -15,4 +15,12 @@ enum class WaitResult { Done, TimedOut };
 WaitResult ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs,
                               bool userInput = true);
 
+// Whether the calling thread runs the application's events (a wait there can let them run).
+bool RunsApplicationEvents();
+
+// Wakes a wait of ProcessEventsUntil on the application's thread at once, so that it looks at
+// done() again: for work on another thread that ends. From any thread; nothing without an
+// application.
+void WakeEventWaits();
+
 }  // namespace platform

@@ -366,6 +366,27 @@ bool StillAsKnown(FileIdentity& known, int fd) {
   return true;
 }
 
+bool StillAsKnownFromRead(FileIdentity& known, const FileIdentity& read) {
+  if (!known.known() || !read.known()) return false;
+  if (read == known && !known.racy()) return true;
+  if (!known.ContentsKnown || !read.ContentsKnown || read.Device != known.Device ||
+      read.Inode != known.Inode || read.Size != known.Size || read.ModifiedNs != known.ModifiedNs ||
+      read.Contents != known.Contents)
+    return false;
+  known.ChangedNs = read.ChangedNs;
+  // The read began at read.KeptAtNs: a write since then shows in the times.
+  if (read.KeptAtNs >= lastChange(known) + sameTimesWindow(known)) known.KeptAtNs = read.KeptAtNs;
+  return true;
+}
+
+std::int64_t FileClockNow() {
+  return fileClockNow();
+}
+
+std::int64_t SettledAt(const FileIdentity& id) {
+  return lastChange(id) + sameTimesWindow(id);
+}
+
 bool StillAsKnown(FileIdentity& known, const std::string& path) {
   if (!known.known()) return false;
   const int fd = openToRead(path);

@@ -156,6 +156,17 @@ WholeFile ReadWholeFile(const std::string& path, std::int64_t most);
 bool StillAsKnown(FileIdentity& known, int fd);
 bool StillAsKnown(FileIdentity& known, const std::string& path);
 
+// StillAsKnown of a file just read whole by a ReadIdentity, `read` being what its kept() gave: the
+// digest taken from the read's own bytes, in place of a read of the file of its own. A read begun
+// at SettledAt(known as the file then was) or later settles what it confirms.
+bool StillAsKnownFromRead(FileIdentity& known, const FileIdentity& read);
+
+// The clock the identities are kept by (the file system's, put forward by AdvanceFileClock).
+std::int64_t FileClockNow();
+// From when a check of the file `id` confirms its contents for good: any write after that moment
+// shows in its times.
+std::int64_t SettledAt(const FileIdentity& id);
+
 // Before a file is replaced: StillAsKnown, and when it is not, `seen` becomes the file as it is
 // now, with its digest, so that a write made after this check (during a question to the user)
 // is still told at the writer's last check.

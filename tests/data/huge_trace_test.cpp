@@ -13,7 +13,13 @@
 #include <map>
 #include <tuple>
 
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "core_app.h"
 #include "data/binary_trace.h"
+#include "data/data_line_index.h"
 #include "data/trace_file.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
@@ -487,6 +493,62 @@ TEST_F(HugeFile, ZoomsAfterAChangeOfPermissionsDoNotEachReadTheWholeFile) {
     }
   }
   EXPECT_TRUE(boxes.texts().empty());
+}
+
+// A change of the file's status alone (its permissions): the first zoom after it reads the whole
+// file once, for its digest and the positions of its lines together, on a thread of its own while
+// the program's events run, and holds what a zoom of the file as loaded holds; the zoom after it
+// reads its range alone. With Y alone and with X on every line.
+TEST_F(HugeFile, AZoomAfterAChangeOfStatusReadsTheFileOnceWhileEventsRun) {
+  fxtest::ScopedCoreApp app;
+  const std::string path = dir.file("t.fxa");
+  for (const bool perPoint : {false, true}) {
+    SCOPED_TRACE(perPoint ? "X on every line" : "Y alone");
+    writeTrace(path, Kind::Ascii, 1000000, perPoint ? 0 : 0.5f, 0,
+               [](std::int32_t k) { return 0.5 * (k - 1) + 1e-7 * k * k; });
+    const std::int64_t length = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    const AxisRange zoom = xRange(200000, 230000), again = xRange(300000, 330000);
+    DataSet plain = loadSlot(path);
+    ASSERT_TRUE(data::ReloadHugeTraceRange(plain, false, zoom, xRange(-1e9, 1e9), "s", 0, 0, false));
+    DataSet slot = loadSlot(path);
+    {
+      // The scan of every X that follows the load ends first: it reads the file too.
+      std::shared_ptr<data::XScanTicket> scan;
+      {
+        std::lock_guard lock(data::DataLineIndexes().mutex());
+        if (data::DataLineIndex* idx =
+                data::DataLineIndexes().find(path, slot.Header.Source, slot.Header.PointCount))
+          scan = idx->scan;
+      }
+      ASSERT_TRUE(data::testing::WaitForXScanEnd(scan, std::chrono::seconds(20)));
+    }
+    ASSERT_EQ(::chmod(path.c_str(), perPoint ? 0644 : 0600), 0);
+    std::atomic<bool> ran{false};
+    QTimer::singleShot(0, [&] { ran = true; });
+    std::thread::id readOn;
+    data::testing::SetWholeReadHook([&] {
+      readOn = std::this_thread::get_id();
+      // The read waits for the event that the program's thread runs meanwhile.
+      for (int ms = 0; !ran && ms < 20000; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    fxtest::MsgBoxAnswerer boxes;
+    const std::int64_t before = fxtest::BytesReadSoFar();
+    ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, zoom, xRange(-1e9, 1e9), "s", 0, 0, false));
+    // The file once, and the zoomed range again.
+    EXPECT_LT(fxtest::BytesReadSoFar() - before, length + length / 5);
+    EXPECT_TRUE(ran);
+    EXPECT_NE(readOn, std::this_thread::get_id());
+    EXPECT_EQ(slot.PointCount, plain.PointCount);
+    EXPECT_EQ(slot.Header.Decimation, plain.Header.Decimation);
+    const auto n = static_cast<std::ptrdiff_t>(plain.PointCount) + 1;
+    EXPECT_TRUE(std::equal(plain.X.begin(), plain.X.begin() + n, slot.X.begin()));
+    EXPECT_TRUE(std::equal(plain.Y.begin(), plain.Y.begin() + n, slot.Y.begin()));
+    const std::int64_t afterFirst = fxtest::BytesReadSoFar();
+    ASSERT_TRUE(data::ReloadHugeTraceRange(slot, false, again, zoom, "s", 0, 0, false));
+    EXPECT_LT(fxtest::BytesReadSoFar() - afterFirst, length / 5);
+    EXPECT_TRUE(boxes.texts().empty());
+    data::testing::SetWholeReadHook({});
+  }
 }
 
 TEST_F(HugeFile, FindXIndexInFileBrackets) {

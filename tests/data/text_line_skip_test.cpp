@@ -374,6 +374,193 @@ TEST_P(LineScan, RandomLinesEndWhereLineByLineReadingEnds) {
   }
 }
 
+// Where each block of data in a text ends, line by line (the lines that are no data), and where
+// the fast pass ends them, passing each block whole, then the line that ends it; and the lines a
+// pass takes on the way, every 7th of the first block: the same lines, for each read size.
+void ExpectPassesEndWhereLinesEnd(const std::string& path, data::linescan::DataFields fields) {
+  std::vector<std::int64_t> ends;
+  {
+    data::TextLineReader in;
+    ASSERT_TRUE(in.open(path));
+    std::string_view l;
+    for (std::int64_t k = 1; in.next(l); ++k)
+      if (!data::linescan::IsDataLine(l.data(), l.data() + l.size(), fields)) ends.push_back(k);
+  }
+  const std::vector<Line> lines = dataLines(path, fields);
+  const auto n = static_cast<std::int64_t>(lines.size());
+  for (std::size_t chunk : {std::size_t{7}, std::size_t{256 * 1024}}) {
+    SCOPED_TRACE("fields " + std::to_string(fields.least()) + " chunk " + std::to_string(chunk));
+    data::TextLineReader in(chunk);
+    ASSERT_TRUE(in.open(path));
+    std::int64_t line = 1;
+    std::string_view l;
+    for (std::size_t e = 0;; ++e) {
+      bool ended = false;
+      line += in.skipDataLines(std::int64_t{1} << 40, ended, fields);
+      ASSERT_TRUE(ended);
+      if (e == ends.size()) break;
+      ASSERT_EQ(line, ends[e]);
+      ASSERT_TRUE(in.next(l));
+      ++line;
+    }
+    ASSERT_TRUE(in.atEnd());
+    std::vector<std::int64_t> wanted;
+    for (std::int64_t k = 1; k <= n; k += 7) wanted.push_back(k);
+    wanted.push_back(n + 1);
+    data::TextLineReader from(chunk);
+    ASSERT_TRUE(from.open(path));
+    Collect got;
+    bool ended = false;
+    EXPECT_EQ(from.readDataLines(1, wanted.data(), wanted.size(), got, ended, fields), n + 1);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(got.seen.size(), wanted.size() - 1);
+    for (const Collect::Seen& s : got.seen) {
+      EXPECT_EQ(s.offset, lines[static_cast<std::size_t>(s.line - 1)].offset) << "line " << s.line;
+      EXPECT_EQ(s.text, lines[static_cast<std::size_t>(s.line - 1)].text) << "line " << s.line;
+    }
+  }
+}
+
+// Rows of numbers split by TABs, by one blank or by many (aligned in columns, blanks first and
+// last), TAB-split numbers padded with blanks on either side, decimal points or commas, of one
+// to eleven columns; then a line that is no data of these forms, or one that is; then more rows.
+// The pass ends the data where reading line by line does, with every count of fields asked for.
+TEST_P(LineScan, RowsOfEveryFormEndWhereLineByLineReadingEnds) {
+  unsigned seed = 20240611;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  // Numbers of every shape a row may hold, a few bytes to some twenty.
+  auto number = [&](bool comma) {
+    static const char* const shapes[] = {"%d.%d%d%d",  "-%d.%de-0%d", "%d%d%d%d%d", ".%d",
+                                         "%d.",        "+%de+1%d",    "%dE%d",      "-0.00%d%d",
+                                         "%d%d.%d%d%d%d%d%d%d%d%d%d%d"};
+    char text[64];
+    std::snprintf(text, sizeof text, shapes[next() % 9], next() % 10, next() % 10, next() % 10,
+                  next() % 10, next() % 10, next() % 10, next() % 10, next() % 10, next() % 10,
+                  next() % 10, next() % 10, next() % 10, next() % 10);
+    std::string s = text;
+    if (comma) std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+  };
+  struct Form {
+    const char* name;
+    std::string before, split, after;  // around the numbers of a row; between two of them
+    bool comma, padded;
+  };
+  const Form forms[] = {
+      {"Tab", "", "\t", "", false, false},
+      {"Blank", "", " ", "", false, false},
+      {"Aligned", "   ", "   ", "  ", false, true},
+      {"PaddedTab", "", "\t", "", false, true},
+      {"RightAlignedTab", "  ", " \t ", " ", false, false},
+      {"CommaTab", "", "\t", "", true, false},
+      {"CommaBlanks", " ", "  ", "", true, false},
+  };
+  const char* const others[] = {
+      "1 2\t3",  "1\t2 3",    "1\t \t2",   "1\t\t2", "   ",     " \t ",    "",     "\t1\t2",
+      "1,5,3",   "1, 5",      "1 ,5",      "1e5 5e", "- 5",     "5 -",     "1.5.3 2", "1 2e400",
+      "1\t2e-400", "12 34 56 78", "1e123 1", "1 e5",  "1\r2",    "x 1",     "1 2 \t", "1,5 2,5",
+      "1.5 2.5 3.5 4.5 5.5 6.5 7.5 8.5 9.5 10.5 11.5 12.5"};
+  const std::string path = dir.file("rows.txt");
+  for (const Form& form : forms) {
+    for (const int columns : {1, 2, 4, 11}) {
+      SCOPED_TRACE(std::string(form.name) + " columns " + std::to_string(columns));
+      std::string text;
+      auto rows = [&](int count) {
+        for (int r = 0; r < count; ++r) {
+          std::string row = form.before;
+          for (int k = 0; k < columns; ++k) {
+            if (k > 0) row += form.split;
+            std::string v = number(form.comma);
+            if (form.padded && v.size() < 8) v.resize(8, ' ');
+            row += v;
+          }
+          text += row + form.after + (next() % 2 ? "\r\n" : "\n");
+        }
+      };
+      rows(40 + static_cast<int>(next() % 30));
+      for (const char* other : others) {
+        text += std::string(other) + "\r\n";
+        rows(3 + static_cast<int>(next() % 20));
+      }
+      fxtest::WriteBytes(path, text);
+      for (const auto fields :
+           {data::linescan::DataFields::Y, data::linescan::DataFields::XY,
+            data::linescan::DataFields::Columns(columns - 1, true),
+            data::linescan::DataFields::Columns(columns, true)})
+        ExpectPassesEndWhereLinesEnd(path, fields);
+    }
+  }
+}
+
+// Files of rows of one form each (numbers split by TABs, blanks or both, points or commas), with
+// now and then a byte changed, dropped or put in, or a line of another shape: the pass ends the
+// data where reading line by line does, with each count of fields.
+TEST_P(LineScan, RandomRowsEndWhereLineByLineReadingEnds) {
+  std::mt19937 rng(20240612);
+  static const char kBytes[] = "0123456789.,-+eE\t \r\"x";
+  const std::string path = dir.file("rows.txt");
+  for (int trial = 0; trial < 48; ++trial) {
+    const int style = trial % 8;
+    const char mark = style % 2 ? ',' : '.';
+    std::string text;
+    for (int line = 0; line < 300; ++line) {
+      std::string l = (style / 2 == 1 && rng() % 2) ? "  " : "";
+      const int n = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < n; ++k) {
+        if (k > 0) {
+          switch (style / 2) {
+            case 0: l += "\t"; break;
+            case 1: l += std::string(1 + rng() % 3, ' '); break;
+            case 2: l += std::string(rng() % 3, ' ') + "\t" + std::string(rng() % 3, ' '); break;
+            default: l += " "; break;
+          }
+        }
+        if (rng() % 4 == 0) l += '-';
+        l += std::to_string(rng() % 10000);
+        if (rng() % 2) l += mark + std::to_string(rng() % 1000);
+        if (rng() % 3 == 0) l += "e" + std::string(rng() % 2 ? "-" : "+") + std::to_string(rng() % 100);
+      }
+      for (unsigned m = rng() % 60 == 0 ? 1 + rng() % 2 : 0; m > 0; --m) {
+        const std::size_t at = rng() % (l.size() + 1);
+        const char c = kBytes[rng() % (sizeof kBytes - 1)];
+        switch (rng() % 3) {
+          case 0: l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+          case 1: if (at < l.size()) l[at] = c; break;
+          default: if (at < l.size()) l.erase(at, 1);
+        }
+      }
+      text += l + (rng() % 2 ? "\r\n" : "\n");
+    }
+    fxtest::WriteBytes(path, text);
+    for (const auto fields : {data::linescan::DataFields::Y, data::linescan::DataFields::XY,
+                              data::linescan::DataFields::Columns(2, true),
+                              data::linescan::DataFields::Columns(3, true)}) {
+      std::vector<std::int64_t> ends;
+      {
+        data::TextLineReader in;
+        ASSERT_TRUE(in.open(path));
+        std::string_view l;
+        for (std::int64_t k = 1; in.next(l); ++k)
+          if (!data::linescan::IsDataLine(l.data(), l.data() + l.size(), fields)) ends.push_back(k);
+      }
+      data::TextLineReader in;
+      ASSERT_TRUE(in.open(path));
+      std::int64_t line = 1;
+      std::string_view l;
+      for (std::size_t e = 0;; ++e) {
+        bool ended = false;
+        line += in.skipDataLines(std::int64_t{1} << 40, ended, fields);
+        ASSERT_TRUE(ended);
+        if (e == ends.size()) break;
+        ASSERT_EQ(line, ends[e]) << "trial " << trial << " fields " << fields.least();
+        ASSERT_TRUE(in.next(l));
+        ++line;
+      }
+      ASSERT_TRUE(in.atEnd()) << "trial " << trial;
+    }
+  }
+}
+
 // The largest X of a run of "X TAB Y" lines, however the lines are formed, is the largest of
 // what reading each line's X gives; an empty line ends the run. The run is copied into memory of
 // its own size, so that a read beyond it is caught.
