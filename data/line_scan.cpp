@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/ascii_text.h"
@@ -92,17 +93,26 @@ struct Block {
 // but a line feed, an exponent after no digit or mark or before no digit or sign, a sign after
 // anything but a TAB, a blank, a line feed or an exponent, or before no digit or mark.
 enum ByteKind : std::uint8_t { kLf, kDigit, kMark, kSign, kExponent, kTab, kBlank, kCr };
+// Also two TABs (an empty field), and a line feed or CR or TAB first (an empty line, or a TAB
+// before the first number, which a few lines of data hold).
 constexpr bool BadPair(int a, int b) {
   return (a == kCr && b != kLf) || (b == kExponent && a != kDigit && a != kMark) ||
          (a == kExponent && b != kDigit && b != kSign) ||
          (b == kSign && a != kTab && a != kBlank && a != kLf && a != kExponent) ||
-         (a == kSign && b != kDigit && b != kMark);
+         (a == kSign && b != kDigit && b != kMark) || (a == kTab && b == kTab) ||
+         (a == kLf && (b == kLf || b == kCr || b == kTab));
+}
+// Pairs looked at by the judge of lines of one number, which follows no run of blanks: a blank or
+// a TAB at a line's end (a line of blanks), a blank after a TAB (a field of blanks). A few lines
+// of data hold them.
+constexpr bool BadPairAlone(int a, int b) {
+  return ((a == kBlank || a == kTab) && (b == kCr || b == kLf)) || (a == kTab && b == kBlank);
 }
 
-// What the judge of a block works on: the bytes of each kind, and `bad`, the second bytes of the
-// pairs BadPair tells and every byte of no kind.
+// What the judge of a block works on: the bytes of each kind; `bad`, the second bytes of the pairs
+// BadPair tells and every byte of no kind; `badAlone`, those BadPairAlone tells.
 struct Masks {
-  std::uint64_t bad, digit, mark, sign, exponent, tab, blank, lf;
+  std::uint64_t bad, badAlone, digit, mark, sign, exponent, tab, blank, lf;
 };
 
 // BadPair from the kinds of a block and those of the byte before it (in `before`, which then
@@ -112,16 +122,18 @@ inline Masks MasksOf(const Kinds& k, Kinds& before) {
   const Kinds& b = before;
   const std::uint64_t prevDigit = prev(k.digit, b.digit), prevMark = prev(k.mark, b.mark),
                       prevSign = prev(k.sign, b.sign), prevExponent = prev(k.exponent, b.exponent),
-                      prevCr = prev(k.cr, b.cr),
-                      prevSplit = prev(k.tab | k.blank | k.lf, b.tab | b.blank | b.lf);
+                      prevCr = prev(k.cr, b.cr), prevTab = prev(k.tab, b.tab),
+                      prevBlank = prev(k.blank, b.blank), prevLf = prev(k.lf, b.lf),
+                      prevSplit = prevTab | prevBlank | prevLf;
   const std::uint64_t bad =
       ~(k.digit | k.mark | k.sign | k.exponent | k.tab | k.blank | k.cr | k.lf) |
       (prevCr & ~k.lf) | (k.exponent & ~(prevDigit | prevMark)) |
       (prevExponent & ~(k.digit | k.sign)) | (k.sign & ~(prevSplit | prevExponent)) |
-      (prevSign & ~(k.digit | k.mark));
+      (prevSign & ~(k.digit | k.mark)) | (prevTab & k.tab) | (prevLf & (k.lf | k.cr | k.tab));
+  const std::uint64_t badAlone = ((prevBlank | prevTab) & (k.cr | k.lf)) | (prevTab & k.blank);
   before = {k.digit >> 63, k.mark >> 63,  k.sign >> 63, k.exponent >> 63,
             k.tab >> 63,   k.blank >> 63, k.cr >> 63,   k.lf >> 63};
-  return {bad, k.digit, k.mark, k.sign, k.exponent, k.tab, k.blank, k.lf};
+  return {bad, badAlone, k.digit, k.mark, k.sign, k.exponent, k.tab, k.blank, k.lf};
 }
 
 // What the pair stage of the kernels that work on kinds carries: the kinds of the last byte
@@ -139,27 +151,29 @@ constexpr int kMostCounted = 16;
 // numbers a line must hold (0: up to kMostCounted).
 template <int kLeast>
 struct JudgeCarry {
-  static constexpr int kCounted = kLeast > 0 ? kLeast : kMostCounted;
-  // The block's last byte: a digit, a mark, an exponent, part of a number, a line feed; an
+  // The block's last byte: a digit, a mark, an exponent, part of a number, a blank, a line feed; an
   // exponent's sign, its first digit, its second digit; a mark after no digit.
-  std::uint64_t digit = 0, mark = 0, exponent = 0, number = 0, lf = 1;
+  std::uint64_t digit = 0, mark = 0, exponent = 0, number = 0, blank = 0, lf = 1;
   std::uint64_t exponentSign = 0, exponentDigit1 = 0, exponentDigit2 = 0, bareMark = 0;
   std::uint64_t markCarry = 0, afterNumberCarry = 0, afterLfCarry = 0;
-  // The numbers of lines after their first, their second ...: the block's last byte, the sums'
-  // carries; and the carry of the sum that finds the lines without the last of them.
-  std::uint64_t countBefore[kCounted] = {}, countCarry[kCounted] = {};
+  // The carry of the sum that finds the lines without the last number asked for.
   std::uint64_t lackCarry = 0;
   // The line that goes on: a TAB, a number after blanks after a number; a block with a byte to
   // look at (the line feed after it is looked at).
   bool tabInLine = false, blankSplitInLine = false, pending = false;
 };
 
-// What a data pass carries from one block to the next: its kernel's carry, and the line the pass
-// is in.
-template <class Carry>
+// The numbers of lines after their second, their third ... (kMostCounted at most), for a judge
+// that counts more than two: the block's last byte, the sums' carries. Apart from JudgeCarry, so
+// that the usual judges keep theirs in registers.
+struct CountCarry {
+  std::uint64_t before[kMostCounted] = {}, carry[kMostCounted] = {};
+};
+
+// What a data pass carries from one block to the next beside its kernel's carry: the line the
+// pass is in.
 struct PassState {
   explicit PassState(const char* p) : lineStart(p) {}
-  Carry carry;
   const char* lineStart;
 };
 
@@ -183,7 +197,7 @@ inline std::uint64_t NextMarks(std::uint64_t marks, std::uint64_t from, std::uin
 // The judge of a block: the line feeds of the lines to look at. kLeast: the numbers a line must
 // hold (0: `least` says).
 template <int kLeast>
-inline Block JudgedBlock(const Masks& k, JudgeCarry<kLeast>& st, int least) {
+inline Block JudgedBlock(const Masks& k, JudgeCarry<kLeast>& st, CountCarry& more, int least) {
   if constexpr (kLeast > 0) least = kLeast;
   const auto prev = [](std::uint64_t m, std::uint64_t before) { return m << 1 | before; };
   const std::uint64_t number = k.digit | k.mark | k.sign | k.exponent;
@@ -192,49 +206,71 @@ inline Block JudgedBlock(const Masks& k, JudgeCarry<kLeast>& st, int least) {
   // The exponent: a sign before a digit, then one or two digits that end the number. A number
   // beyond the range of a double is no data: an exponent of three digits, or a run of digits as
   // long as the block, is looked at.
-  const std::uint64_t exponentSign = k.sign & prevExponent;
-  const std::uint64_t digit1 = k.digit & (prevExponent | prev(exponentSign, st.exponentSign));
-  const std::uint64_t digit2 = k.digit & prev(digit1, st.exponentDigit1);
+  std::uint64_t exponentSign = 0, digit1 = 0, digit2 = 0;
+  std::uint64_t flags = k.bad;
+  // (Most blocks hold no exponent, nor one from the block before.)
+  if ((k.exponent | st.exponent | st.exponentSign | st.exponentDigit1 | st.exponentDigit2) != 0) {
+    exponentSign = k.sign & prevExponent;
+    digit1 = k.digit & (prevExponent | prev(exponentSign, st.exponentSign));
+    digit2 = k.digit & prev(digit1, st.exponentDigit1);
+    flags |= (number & prev(digit2, st.exponentDigit2)) |
+             (number & ~k.digit & prev(digit1, st.exponentDigit1)) |
+             (~k.digit & prev(exponentSign, st.exponentSign));
+  }
   // A mark needs a digit beside it.
   const std::uint64_t bareMark = k.mark & ~prevDigit;
-  std::uint64_t flags = k.bad | (number & prev(digit2, st.exponentDigit2)) |
-                        (number & ~k.digit & prev(digit1, st.exponentDigit1)) |
-                        (~k.digit & (prev(exponentSign, st.exponentSign) | prev(bareMark, st.bareMark)));
-  if (k.digit == ~std::uint64_t{0}) flags |= 1;
+  flags |= ~k.digit & prev(bareMark, st.bareMark);
+  flags |= static_cast<std::uint64_t>(k.digit == ~std::uint64_t{0});
   // A second mark in a number: a mark whose nearest byte before it that is no digit is a mark.
   flags |= k.mark & NextMarks(~k.digit, k.mark, st.mark, st.markCarry);
-  // The splits: where the nearest byte before a TAB or a number that is no blank is a number, a
-  // line feed.
-  const std::uint64_t notBlank = ~k.blank;
-  const std::uint64_t afterNumber = NextMarks(notBlank, number, st.number, st.afterNumberCarry);
-  const std::uint64_t afterLf = NextMarks(notBlank, k.lf, st.lf, st.afterLfCarry);
-  // A TAB after no number (an empty field, or a TAB first); a line of blanks, or an empty one.
-  flags |= (k.tab & ~afterNumber) | (afterLf & ~number);
   const std::uint64_t start = number & ~prev(number, st.number);
-  // Numbers after blanks after a number, in a line that holds a TAB: two numbers in a field.
-  const std::uint64_t blankSplit = start & afterNumber;
-  const bool mixed = (k.tab != 0 || st.tabInLine) && (blankSplit != 0 || st.blankSplitInLine);
-  if (k.lf != 0) {
-    const std::uint64_t rest = ~std::uint64_t{0} << (63 - std::countl_zero(k.lf)) << 1;
-    st.tabInLine = (k.tab & rest) != 0;
-    st.blankSplitInLine = (blankSplit & rest) != 0;
+  // The splits: where the nearest byte before a TAB or a number that is no blank is a number, a
+  // line feed. A line of one number holds at least one: there the pairs tell a line of blanks,
+  // and a number after blanks stands for one after blanks after a number (as before the first of
+  // a line: a few lines of data hold it).
+  std::uint64_t blankSplit = 0, afterLf = 0;
+  if constexpr (kLeast == 1) {
+    flags |= k.badAlone;
+    blankSplit = start & prev(k.blank, st.blank);
   } else {
-    st.tabInLine = st.tabInLine || k.tab != 0;
-    st.blankSplitInLine = st.blankSplitInLine || blankSplit != 0;
+    std::uint64_t afterNumber = 0;
+    if (k.blank == 0) {
+      // No run of blanks to carry through (the usual block of a file split by TABs): the byte
+      // before, or a run from the block before.
+      afterNumber = prev(number, st.number) | std::exchange(st.afterNumberCarry, 0);
+      afterLf = prev(k.lf, st.lf) | std::exchange(st.afterLfCarry, 0);
+    } else {
+      const std::uint64_t notBlank = ~k.blank;
+      afterNumber = NextMarks(notBlank, number, st.number, st.afterNumberCarry);
+      afterLf = NextMarks(notBlank, k.lf, st.lf, st.afterLfCarry);
+    }
+    // A TAB after no number (an empty field, or a TAB first); a line of blanks, or an empty one.
+    flags |= (k.tab & ~afterNumber) | (afterLf & ~number);
+    // Numbers after blanks after a number, in a line that holds a TAB: two numbers in a field.
+    blankSplit = start & afterNumber;
   }
+  // Told of the block: a block that holds both (or whose line from before holds one) has its
+  // lines looked at. A TAB or such a number after the last line feed (their masks, which share no
+  // bit, compare as their highest bits) goes on in the next block's first line.
+  const bool mixed =
+      (k.tab != 0 || st.tabInLine) && (blankSplit != 0 || st.blankSplitInLine);
+  st.tabInLine = k.tab > k.lf || (st.tabInLine && k.lf == 0);
+  st.blankSplitInLine = blankSplit > k.lf || (st.blankSplitInLine && k.lf == 0);
   // The numbers of each line after its first (a number after a split); the third and later are
   // those whose nearest such number or line feed before them is such a number, and so on. A line
   // without the last that the pass asks for is looked at.
   std::uint64_t judge = 0;
-  const int counts = std::min(least, JudgeCarry<kLeast>::kCounted);
+  const int counts = std::min(least, kMostCounted);
   if (counts >= 2) {
     std::uint64_t counted = start & ~afterLf;
-    for (int i = 2; i < counts; ++i) {
-      const std::uint64_t before = st.countBefore[i];
-      st.countBefore[i] = counted >> 63;
-      counted &= NextMarks(counted | k.lf, counted, before, st.countCarry[i]);
+    if constexpr (kLeast != 1 && kLeast != 2) {
+      for (int i = 2; i < counts; ++i) {
+        const std::uint64_t before = more.before[i];
+        more.before[i] = counted >> 63;
+        counted &= NextMarks(counted | k.lf, counted, before, more.carry[i]);
+      }
     }
-    judge = k.lf & NextMarks(counted | k.lf, k.lf, st.lf, st.lackCarry);
+    judge |= k.lf & NextMarks(counted | k.lf, k.lf, st.lf, st.lackCarry);
   }
   // A block with a byte to look at has each line that ends in it looked at, and the first that
   // ends after it.
@@ -246,6 +282,7 @@ inline Block JudgedBlock(const Masks& k, JudgeCarry<kLeast>& st, int least) {
   st.mark = k.mark >> 63;
   st.exponent = k.exponent >> 63;
   st.number = number >> 63;
+  st.blank = k.blank >> 63;
   st.lf = k.lf >> 63;
   st.exponentSign = exponentSign >> 63;
   st.exponentDigit1 = digit1 >> 63;
@@ -289,8 +326,8 @@ class Stops {
 
 // One block of a data pass at p, whose line ends before it number `passed`. False when the
 // pass ends in it (`out` then says how).
-template <class M, class Carry>
-bool passBlock(const char* p, const Block& b, PassState<Carry>& st,
+template <class M>
+bool passBlock(const char* p, const Block& b, PassState& st,
                std::int64_t& passed, Stops& stops, DataFields fields, DataPass& out) {
   if (b.judge == 0) {
     const int k = std::popcount(b.lf);
@@ -330,25 +367,14 @@ bool passBlock(const char* p, const Block& b, PassState<Carry>& st,
 // caller knowing them to be data.
 constexpr int kLinesHoldText = -1;
 
-// What a pass of that kind carries from one block to the next: the carries of the kernel's pair
-// stage and of the judge.
-template <class M, int kLeast>
-struct CarryOf {
-  struct type {
-    typename M::PairCarry pairs;
-    JudgeCarry<kLeast> judge;
-  };
-};
-template <class M>
-struct CarryOf<M, kLinesHoldText> {
-  struct type {};
-};
-
 // A block of a pass: its lines to look at, or (kLinesHoldText) its line feeds alone.
 template <class M, int kLeast>
-Block passedBlock(const char* p, PassState<typename CarryOf<M, kLeast>::type>& st, int least) {
+[[gnu::always_inline]] inline Block passedBlock(const char* p,
+                                                typename M::PairCarry* pairs,
+                                                JudgeCarry<kLeast>* judge, CountCarry* more,
+                                                int least) {
   if constexpr (kLeast != kLinesHoldText) {
-    return JudgedBlock<kLeast>(M::masks(p, st.carry.pairs), st.carry.judge, least);
+    return JudgedBlock<kLeast>(M::masks(p, *pairs), *judge, *more, least);
   } else {
     return {M::lineFeeds(p), 0};
   }
@@ -369,14 +395,38 @@ DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields)
     passed = 1;
     if (stops.next() == 1 && stops.note(p)) return {p, 1, DataPass::Reached};
   }
-  PassState<typename CarryOf<M, kLeast>::type> st(p);
+  PassState st(p);
+  // Locals of their own, so that the compiler keeps them in registers.
+  typename M::PairCarry pairCarry;
+  JudgeCarry<kLeast> judgeCarry;
+  CountCarry countCarry;
+  if constexpr (kJudge) {
+    // The blocks of a span judged first, in a loop of their own that calls nothing (so that the
+    // compiler keeps the tables and the carries in registers), then passed.
+    constexpr int kSpan = 16;
+    while (e - p >= 64) {
+      const int n = static_cast<int>(std::min<std::ptrdiff_t>(kSpan, (e - p) / 64));
+      Block b[kSpan];
+      for (int i = 0; i < n; ++i)
+        b[i] = passedBlock<M, kLeast>(p + 64 * i, &pairCarry, &judgeCarry, &countCarry, least);
+      for (int i = 0; i < n; ++i, p += 64) {
+        const int k = std::popcount(b[i].lf);
+        if (b[i].judge == 0 && passed + k < stops.next()) {
+          passed += k;
+          if (b[i].lf != 0) st.lineStart = p + (64 - std::countl_zero(b[i].lf));
+          continue;
+        }
+        if (!passBlock<M>(p, b[i], st, passed, stops, fields, out)) return out;
+      }
+    }
+  }
   // Four blocks at a time; when neither a wanted line nor a line to look at is near, at once.
-  while (e - p >= 4 * 64) {
+  while (!kJudge && e - p >= 4 * 64) {
     Block b[4];
     int k = 0;
     std::uint64_t judge = 0;
     for (int i = 0; i < 4; ++i) {
-      b[i] = passedBlock<M, kLeast>(p + 64 * i, st, least);
+      b[i] = passedBlock<M, kLeast>(p + 64 * i, &pairCarry, &judgeCarry, &countCarry, least);
       k += std::popcount(b[i].lf);
       judge |= b[i].judge;
     }
@@ -395,7 +445,8 @@ DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields)
     }
   }
   for (; e - p >= 64; p += 64) {
-    if (!passBlock<M>(p, passedBlock<M, kLeast>(p, st, least), st, passed, stops, fields, out))
+    if (!passBlock<M>(p, passedBlock<M, kLeast>(p, &pairCarry, &judgeCarry, &countCarry, least), st, passed,
+                      stops, fields, out))
       return out;
   }
   // The last bytes one by one, every line that ends in them looked at whole.
@@ -412,20 +463,33 @@ DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields)
   return {e, passed, DataPass::NeedMoreInLine};
 }
 
-// A pass that looks at its lines, with the count of numbers of the usual passes fixed; more than
-// kMostCounted, every line is looked at alone.
-template <class M>
-[[gnu::always_inline]] inline DataPass passJudged(const char* p, const char* e, Stops& stops,
-                                                  DataFields fields) {
-  switch (fields.least()) {
-    case 1:
-      return passBody<M, 1>(p, e, stops, fields);
-    case 2:
-      return passBody<M, 2>(p, e, stops, fields);
-    default:
-      return passBody<M, 0>(p, e, stops, fields);
+// The passes that look at their lines, one function for each count of numbers of the usual
+// passes and one for the others (more than kMostCounted: every line looked at alone), each
+// compiled on its own for the kernel's processor: one function for all kept the bytes of a block
+// in memory, which cost about a block's time.
+#define FX_LINESCAN_JUDGED(Mask, suffix, isa)                                                   \
+  [[gnu::target(isa), gnu::flatten]] DataPass pass##suffix##1(const char* p, const char* e,     \
+                                                             Stops& stops, DataFields fields) { \
+    return passBody<Mask, 1>(p, e, stops, fields);                                              \
+  }                                                                                             \
+  [[gnu::target(isa), gnu::flatten]] DataPass pass##suffix##2(const char* p, const char* e,     \
+                                                             Stops& stops, DataFields fields) { \
+    return passBody<Mask, 2>(p, e, stops, fields);                                              \
+  }                                                                                             \
+  [[gnu::target(isa), gnu::flatten]] DataPass pass##suffix##0(const char* p, const char* e,     \
+                                                             Stops& stops, DataFields fields) { \
+    return passBody<Mask, 0>(p, e, stops, fields);                                              \
+  }                                                                                             \
+  DataPass pass##suffix(const char* p, const char* e, Stops& stops, DataFields fields) {        \
+    switch (fields.least()) {                                                                   \
+      case 1:                                                                                   \
+        return pass##suffix##1(p, e, stops, fields);                                            \
+      case 2:                                                                                   \
+        return pass##suffix##2(p, e, stops, fields);                                            \
+      default:                                                                                  \
+        return pass##suffix##0(p, e, stops, fields);                                            \
+    }                                                                                           \
   }
-}
 
 // --- Keys --------------------------------------------------------------------------------------
 // Most X of a data file are plain decimals: digits, at most one point, no leading zero, then a TAB
@@ -664,7 +728,8 @@ struct Avx512VbmiMask : Avx512Mask {
   static constexpr std::uint8_t kNone = 0x80;
   struct Tables {
     alignas(64) std::uint8_t kinds[128];  // the kind of each byte below 128; every other is none
-    alignas(64) std::uint8_t pairs[64];   // the kind before * 8 + the kind: 1 for BadPair
+    // The kind before * 8 + the kind: 1 for BadPair, 2 for BadPairAlone.
+    alignas(64) std::uint8_t pairs[64];
   };
   static constexpr Tables kTables = [] {
     Tables t{};
@@ -681,7 +746,8 @@ struct Avx512VbmiMask : Avx512Mask {
       t.kinds[c] = k;
     }
     for (int a = 0; a < 8; ++a)
-      for (int b = 0; b < 8; ++b) t.pairs[a * 8 + b] = BadPair(a, b) ? 1 : 0;
+      for (int b = 0; b < 8; ++b)
+        t.pairs[a * 8 + b] = (BadPair(a, b) ? 1 : 0) | (BadPairAlone(a, b) ? 2 : 0);
     return t;
   }();
 
@@ -691,10 +757,22 @@ struct Avx512VbmiMask : Avx512Mask {
       for (int i = 0; i < 64; ++i) a[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(63 + i);
       return a;
     }();
-    const __m512i v = _mm512_loadu_si512(p);
-    const __m512i kinds = _mm512_permutex2var_epi8(_mm512_load_si512(kTables.kinds), v,
-                                                   _mm512_load_si512(kTables.kinds + 64));
-    const std::uint64_t none = _mm512_movepi8_mask(_mm512_or_si512(kinds, v));
+    // The bytes above 127 first (the look-up takes the low 7 bits alone), so that the bytes are
+    // not needed after the look-up, which overwrites them: kept aside, the compiler put them
+    // through memory, which cost about a block's time.
+    // The look-up overwrites its copy of the bytes, and the bytes above 127 (whose low 7 bits
+    // alone it takes) are told apart: from a load of their own, so that no copy of the bytes is
+    // kept, which the compiler made through memory at a cost of about a block's time.
+    const char* again = p;
+    asm("" : "+r"(again));
+    const std::uint64_t high =
+        _mm512_cmplt_epi8_mask(_mm512_loadu_si512(again), _mm512_setzero_si512());
+    __m512i kinds = _mm512_loadu_si512(p);
+    asm("vpermi2b %[high], %[low], %[kinds]"
+        : [kinds] "+v"(kinds)
+        : [low] "v"(_mm512_load_si512(kTables.kinds)),
+          [high] "v"(_mm512_load_si512(kTables.kinds + 64)));
+    const std::uint64_t none = high | _mm512_cmplt_epi8_mask(kinds, _mm512_setzero_si512());
     const __m512i low = _mm512_and_si512(kinds, _mm512_set1_epi8(7));
     // Lane i: the kind of the byte before * 8 + the kind of byte i.
     const __m512i before =
@@ -703,7 +781,8 @@ struct Avx512VbmiMask : Avx512Mask {
     const __m512i pair = _mm512_permutexvar_epi8(
         _mm512_or_si512(_mm512_slli_epi16(before, 3), low), _mm512_load_si512(kTables.pairs));
     Masks m;
-    m.bad = none | _mm512_test_epi8_mask(pair, pair);
+    m.bad = none | _mm512_test_epi8_mask(pair, _mm512_set1_epi8(1));
+    m.badAlone = _mm512_test_epi8_mask(pair, _mm512_set1_epi8(2));
     m.digit = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kDigit));
     m.mark = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kMark));
     m.sign = _mm512_cmpeq_epi8_mask(kinds, _mm512_set1_epi8(kSign));
@@ -845,19 +924,9 @@ FX_LINESCAN_VARIANT(Avx2Mask, Avx2, "avx2,popcnt,bmi")
 #undef FX_LINESCAN_VARIANT
 
 // The passes that look at the lines.
-[[gnu::target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), gnu::flatten]] DataPass passAvx512(
-    const char* p, const char* e, Stops& stops, DataFields fields) {
-  return passJudged<Avx512VbmiMask>(p, e, stops, fields);
-}
-[[gnu::target("avx512f,avx512bw,popcnt,bmi,bmi2"), gnu::flatten]] DataPass passAvx512Bw(
-    const char* p, const char* e, Stops& stops, DataFields fields) {
-  return passJudged<Avx512Mask>(p, e, stops, fields);
-}
-[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] DataPass passAvx2(const char* p, const char* e,
-                                                                   Stops& stops,
-                                                                   DataFields fields) {
-  return passJudged<Avx2Mask>(p, e, stops, fields);
-}
+FX_LINESCAN_JUDGED(Avx512VbmiMask, Avx512, "avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2")
+FX_LINESCAN_JUDGED(Avx512Mask, Avx512Bw, "avx512f,avx512bw,popcnt,bmi,bmi2")
+FX_LINESCAN_JUDGED(Avx2Mask, Avx2, "avx2,popcnt,bmi")
 
 [[gnu::target("avx2,popcnt,bmi")]] bool largestAvx2(const char* p, const char* e, std::int64_t n,
                                                     double& largest, std::int64_t& lines,
@@ -1039,13 +1108,12 @@ const char* findPortable(const char* p, const char* e, std::int64_t n, std::int6
   return findBody<PortableMask>(p, e, n, seen);
 #endif
 }
-DataPass passPortable(const char* p, const char* e, Stops& stops, DataFields fields) {
 #if FX_LINESCAN_X86
-  return passJudged<Sse2Mask>(p, e, stops, fields);
+FX_LINESCAN_JUDGED(Sse2Mask, Portable, "sse2")
 #else
-  return passJudged<PortableMask>(p, e, stops, fields);
+FX_LINESCAN_JUDGED(PortableMask, Portable, "default")
 #endif
-}
+#undef FX_LINESCAN_JUDGED
 DataPass passLinesPortable(const char* p, const char* e, Stops& stops, DataFields fields) {
 #if FX_LINESCAN_X86
   return passBody<Sse2Mask, kLinesHoldText>(p, e, stops, fields);
