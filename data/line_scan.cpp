@@ -492,13 +492,14 @@ DataPass passBody(const char* p, const char* e, Stops& stops, DataFields fields)
   }
 
 // --- Keys --------------------------------------------------------------------------------------
-// Most X of a data file are plain decimals: digits, at most one point, no leading zero, then a TAB
-// that is not the line's last character. Their numeric order is that of a key: the number of
-// digits before the point, then the characters one by one (a digit d as d + 1, the point as 11,
-// nothing as 0) in 4 bits each, 15 of them; ReadKeyNumber reads a larger number from a larger key,
-// so the largest key is read once, at the end. Other lines are read one by one.
+// Most X of a data file are plain decimals: digits, at most one decimal mark (a point or a comma),
+// no leading zero, then a TAB or a blank that is not the line's last character (in a data line the
+// first number is its X either way). Their numeric order is that of a key: the number of digits
+// before the mark, then the characters one by one (a digit d as d + 1, the mark as 11, nothing as
+// 0) in 4 bits each, 15 of them; ReadKeyNumber reads a larger number from a larger key, so the
+// largest key is read once, at the end. Other lines are read one by one.
 
-constexpr int kKeyChars = 14;  // characters of a key, the point included; its TAB comes next
+constexpr int kKeyChars = 14;  // characters of a key, the mark included; its split comes next
 constexpr double kNoKey = -std::numeric_limits<double>::infinity();
 
 // The text of a line that ends at lf.
@@ -531,7 +532,7 @@ double KeyValue(std::uint64_t key) {
 // The key of the line at s, or 0 when its X is not plain (or the line is empty).
 std::uint64_t PlainKey(const char* s, const char* lf) {
   const std::string_view line = LineBefore(s, lf);
-  const std::size_t tab = line.find('\t');
+  const std::size_t tab = line.find_first_of("\t ");
   if (tab == std::string_view::npos || tab == 0 || tab > static_cast<std::size_t>(kKeyChars) ||
       tab + 1 >= line.size())
     return 0;
@@ -543,7 +544,7 @@ std::uint64_t PlainKey(const char* s, const char* lf) {
     std::uint64_t d = 0;
     if (c >= '0' && c <= '9') {
       d = static_cast<std::uint64_t>(c - '0') + 1;
-    } else if (c == '.' && point == tab && i > 0) {
+    } else if ((c == '.' || c == ',') && point == tab && i > 0) {
       d = 11;
       point = i;
     } else {
@@ -817,10 +818,12 @@ inline std::uint64_t Sse2Key(const char* s) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
   const __m128i c = _mm_sub_epi8(v, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(9)), c);
-  const __m128i isPoint = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+  const __m128i isPoint =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')), _mm_cmpeq_epi8(v, _mm_set1_epi8(',')));
   auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
   const unsigned digits = bits(isDigit), points = bits(isPoint);
-  const unsigned tabs = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+  const unsigned tabs = bits(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
   const unsigned ends = bits(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
   const unsigned zeros = bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')));
@@ -1002,6 +1005,11 @@ constexpr std::uint64_t LanesSet(std::uint64_t m) {
                            2);
     v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + heads[j + 3])),
                            3);
+    // A comma is the bar's point, a blank its TAB.
+    v = _mm512_mask_mov_epi8(v, _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(',')),
+                             _mm512_set1_epi8('.'));
+    v = _mm512_mask_mov_epi8(v, _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' ')),
+                             _mm512_set1_epi8('\t'));
     const __m512i c = _mm512_sub_epi8(v, _mm512_set1_epi8('0'));
     const std::uint64_t digits = _mm512_cmple_epu8_mask(c, _mm512_set1_epi8(9));
     const std::uint64_t points = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('.'));

@@ -813,6 +813,37 @@ TEST_P(LineScan, LargestXAmongAscendingLinesWithOneOfAnotherShape) {
   }
 }
 
+// Runs of data lines whose X and Y are split by blanks, or whose numbers have decimal commas: the
+// largest X is the largest of what reading each line's X gives, as with TABs and points.
+TEST_P(LineScan, LargestXOfLinesSplitByBlanksOrWrittenWithCommas) {
+  std::mt19937 rng(20240613);
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool blanks = trial % 2 != 0, commas = trial % 4 >= 2;
+    std::string text;
+    double want = -std::numeric_limits<double>::infinity();
+    const int n = 1 + static_cast<int>(rng() % 200);
+    for (int i = 0; i < n; ++i) {
+      char x[64];
+      const double v = static_cast<double>(rng() % 100000) / 100.0 + (rng() % 40 == 0 ? 1e4 : 0);
+      std::snprintf(x, sizeof x, "%.*f", static_cast<int>(rng() % 4), v);
+      std::string line = x;
+      if (commas) std::replace(line.begin(), line.end(), '.', ',');
+      line += (blanks ? std::string(1 + rng() % 3, ' ') : "\t") + std::to_string(rng() % 100);
+      text += line + (rng() % 2 ? "\r\n" : "\n");
+      want = std::max(want, data::ReadKeyNumber(line));
+    }
+    // Copied into memory of its own size and more, for the 16 bytes read of a line's start.
+    const std::string own = text + std::string(64, '9');
+    double largest = 0;
+    std::int64_t lines = 0;
+    const char* end = nullptr;
+    ASSERT_TRUE(data::linescan::LargestKey(own.data(), own.data() + text.size(), n, largest, lines,
+                                           end));
+    EXPECT_EQ(lines, n);
+    EXPECT_EQ(largest, want) << "trial " << trial;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, LineScan, ::testing::ValuesIn(data::linescan::VectorWidths()),
                          widthName);
 
