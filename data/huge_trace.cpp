@@ -321,14 +321,13 @@ std::string OpenErrorText(const std::string& path) {
 
 namespace {
 // StillAsLoaded, a file whose times alone do not tell read for its digest on a helper thread while
-// the window's events run (a read that begins once a check confirms for good).
+// the window's events run.
 bool StillAsLoadedBesideEvents(int fd, DataSetHeader& header) {
   if (!header.Source.known()) return true;
   if (platform::IdentityOfOpenFile(fd) == header.Source && !header.Source.racy()) return true;
   platform::FileIdentity known = header.Source;
   bool still = false;
-  RunBesideEvents([&](const std::atomic<bool>& stop, std::atomic<int>&) {
-    WaitUntilSettled(platform::IdentityOfOpenFile(fd), stop);
+  RunBesideEvents([&](const std::atomic<bool>&, std::atomic<int>&) {
     still = platform::StillAsKnown(known, fd);
   });
   if (still) header.Source = known;

@@ -144,6 +144,51 @@ TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
   EXPECT_FALSE(platform::StillAsKnown(none, path));
 }
 
+// A file read whole once, for what a reader wants of it: the read's own digest tells what a check
+// of its own would (a change of permissions leaves the file as known, a rewrite whose times were
+// put back or a growth does not), and a read begun once the change is settled settles what it
+// confirms, so that the next check asks the file's times alone.
+TEST(FileIdentity, AWholeReadTellsWhatACheckOfItsOwnTells) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("t.fxa");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool still;
+  } cases[] = {
+      {"nothing", [] {}, true},
+      {"permissions", [&] { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); }, true},
+      {"rewritten, times put back",
+       [&] { ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123455789")); }, false},
+      {"grown", [&] { fxtest::WriteBytes(path, "01234567890"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fxtest::WriteBytes(path, "0123456789");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    platform::FileIdentity known = platform::KeptIdentityOfFile(path);
+    ASSERT_TRUE(known.ContentsKnown);
+    c.change();
+    platform::AdvanceFileClock(platform::kRacyWindowNs + 100000000);
+    ASSERT_GE(platform::FileClockNow(), platform::SettledAt(platform::IdentityOfFile(path)));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    platform::ReadIdentity read;
+    read.start(fd);
+    char bytes[64];
+    const ssize_t got = ::pread(fd, bytes, sizeof bytes, 0);
+    ASSERT_GT(got, 0);
+    read.saw(0, bytes, static_cast<std::size_t>(got));
+    const platform::FileIdentity whole = read.kept(fd);
+    ::close(fd);
+    EXPECT_EQ(platform::StillAsKnownFromRead(known, whole), c.still);
+    if (c.still) {
+      EXPECT_FALSE(known.racy());
+      EXPECT_TRUE(known == platform::IdentityOfFile(path));
+    }
+  }
+}
+
 // A file longer than the digest limit, kept well after its last change, is kept without a digest
 // and is the file known only while nothing of it changes. Kept within the tick of that change
 // (a trace read as soon as it was written), its times could not tell a rewrite in that tick: it
