@@ -71,8 +71,8 @@ double LeadingNumber(std::string_view text) {
     }
     if (expDigits) number += exponent;
   }
-  const double v = core::ParseDoubleC(number.c_str());
-  return std::isfinite(v) ? v : 0;
+  // Beyond the range of a double: an infinity of its sign, which the checks refuse (never 0).
+  return core::ParseDoubleC(number.c_str());
 }
 
 std::int16_t FftExponentFor(std::int32_t count) {
