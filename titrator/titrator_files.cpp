@@ -9,8 +9,9 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
-#include "data/trace_data.h"
 #include "data/loaded_file.h"
+#include "data/trace_data.h"
+#include "data/typed_number.h"
 #include "platform/file_identity.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
@@ -194,9 +195,17 @@ std::int32_t toInt16(double v) {
   return static_cast<std::int32_t>(r);
 }
 
+// A field's number (0 where it holds none); beyond the range of a double the run-time error
+// "Overflow", as for any number too large for its field, never 0.
+double fieldNumber(std::string_view text) {
+  double v = 0;
+  if (!data::ReadTypedNumber(text, v)) throw ReadError{"Error number 6 : Overflow !"};
+  return v;
+}
+
 float toSingle(std::string text) {
   std::replace(text.begin(), text.end(), ',', '.');
-  const double v = SafeVal(text);
+  const double v = fieldNumber(text);
   if (std::fabs(v) > 3.4028234663852886e38) throw ReadError{"Error number 6 : Overflow !"};
   return static_cast<float>(v);
 }
@@ -236,8 +245,8 @@ struct Reader {
       const std::size_t c = fieldAt + 13 + 2;
       const std::size_t mn = line.size() > c ? line.find("mn", c) : std::string::npos;
       if (mn == std::string::npos || mn <= c || mn + 2 >= line.size()) bad();
-      const std::int64_t minutes = toInt16(SafeVal(line.substr(c, mn - c)));
-      const std::int64_t seconds = toInt16(SafeVal(line.substr(mn + 2)));
+      const std::int64_t minutes = toInt16(fieldNumber(line.substr(c, mn - c)));
+      const std::int64_t seconds = toInt16(fieldNumber(line.substr(mn + 2)));
       s.StepParam[idx] = static_cast<std::int32_t>(60 * minutes + seconds);
       return n;
     }
@@ -260,7 +269,7 @@ struct Reader {
       values.push_back(tab == std::string::npos ? std::string() : line.substr(tab + 1));
     }
     AutoTitration& a = gAutoTitration;
-    a.Mode = static_cast<std::int16_t>(toInt16(SafeVal(values[0])));
+    a.Mode = static_cast<std::int16_t>(toInt16(fieldNumber(values[0])));
     a.InitialConcentration = toSingle(values[1]);
     a.FinalConcentration = toSingle(values[2]);
     a.ConcentrationStep = toSingle(values[3]);

@@ -277,6 +277,20 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
       {"short sequence",
        file(kSteps, lines, "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\n"),
        "Error number 62 : Input past end of file !"},
+      // Numbers beyond the range of a double overflow, as any number too large for its field
+      // does, where they read 0.
+      {"minutes beyond a double", file("Step 1 : Wait          : 1e400 mn 20 s\r\n", lines),
+       "Error number 6 : Overflow !"},
+      {"concentration beyond a double",
+       file(kSteps, lines,
+            "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\nIni\t1e400\r\n"
+            "Final\t1\r\nStep\t1\r\nTitrant\t1\r\nVolume\t1\r\n"),
+       "Error number 6 : Overflow !"},
+      {"mode beyond a double",
+       file(kSteps, lines,
+            "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t-1e400\r\nIni\t1\r\n"
+            "Final\t1\r\nStep\t1\r\nTitrant\t1\r\nVolume\t1\r\n"),
+       "Error number 6 : Overflow !"},
   };
   for (const Case& c : cases) {
     boxes.clear();
