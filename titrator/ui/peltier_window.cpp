@@ -332,7 +332,7 @@ void TempReg::HighlightRunningPhase(bool on) {
 float TempReg::typedSingle(const QLineEdit* box, std::string_view name,
                            core::TypedSingles& narrow) const {
   const std::string typed = boxText(box);
-  return narrow(data::TypedNumber(typed), name, typed);
+  return narrow(data::TypedBoxNumber(typed), name, typed);
 }
 
 bool TempReg::refused(const core::TypedSingles& narrow) {

@@ -119,35 +119,40 @@ TEST_F(TempRegTest, OpenDisablesThePeltierItemsAndClosingResetsTheSetPoint) {
 
 // A number pasted into a box (its keys take digits, "-" and ".") that single precision cannot hold
 // is refused, naming the box, and nothing changes: a set point of 1e39 became 0 °C and was sent, a
-// phase's temperature of 1e39 became 0 °C, a ramp starting at 1e39 started at 0 °C.
+// phase's temperature of 1e39 became 0 °C, a ramp starting at 1e39 started at 0 °C; one beyond
+// the range of a double (1e400) became 0 °C without a word.
 TEST_F(TempRegTest, APastedNumberSinglePrecisionCannotHoldIsRefused) {
   const std::string beyond = " lies beyond the range of single-precision numbers.";
   type(window->tref, "35");
-  board.clearLog();
-  {
-    MsgBoxAnswerer boxes;
-    type(window->tref, "1e39");
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of Reference" + beyond});
-    EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
-    EXPECT_TRUE(board.analogWrites().empty());
-  }
   createRamp("20", "30", "2", "2");
   ASSERT_EQ(window->Sequence.SequenceCount, 6);
-  {
-    MsgBoxAnswerer boxes;
-    type(window->Temper[1], "1e39");
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of the temperature of "
-                                                      "phase 2" +
-                                                      beyond});
-    EXPECT_FLOAT_EQ(window->Sequence.phase(2).Temperature, 22);
-    EXPECT_EQ(window->Temper[1]->text(), "22");
-  }
-  {
-    MsgBoxAnswerer boxes;
-    window->tstart->setText("1e39");
-    window->Commandok_Click();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of Start" + beyond});
-    EXPECT_FLOAT_EQ(window->Sequence.phase(1).Temperature, 20);
+  for (const std::string pasted : {"1e39", "1e400"}) {
+    SCOPED_TRACE(pasted);
+    board.clearLog();
+    {
+      MsgBoxAnswerer boxes;
+      type(window->tref, pasted.c_str());
+      EXPECT_EQ(boxes.texts(),
+                std::vector<std::string>{"The value " + pasted + " of Reference" + beyond});
+      EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
+      EXPECT_TRUE(board.analogWrites().empty());
+    }
+    {
+      MsgBoxAnswerer boxes;
+      type(window->Temper[1], pasted.c_str());
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value " + pasted +
+                                                        " of the temperature of phase 2" + beyond});
+      EXPECT_FLOAT_EQ(window->Sequence.phase(2).Temperature, 22);
+      EXPECT_EQ(window->Temper[1]->text(), "22");
+    }
+    {
+      MsgBoxAnswerer boxes;
+      window->tstart->setText(QString::fromStdString(pasted));
+      window->Commandok_Click();
+      EXPECT_EQ(boxes.texts(),
+                std::vector<std::string>{"The value " + pasted + " of Start" + beyond});
+      EXPECT_FLOAT_EQ(window->Sequence.phase(1).Temperature, 20);
+    }
   }
 }
 
@@ -286,6 +291,16 @@ TEST_F(TempRegTest, SaveLoadAndPrint) {
     EXPECT_EQ(boxes.texts(),
               std::vector<std::string>{"Selected file is not a Temperature Regulator file"});
     EXPECT_EQ(boxes.shown()[0].title, "Temperature controller");
+  }
+  // A phase whose number a single cannot hold refuses the file, where it loaded as 0 °C.
+  fxtest::WriteBytes(dir.file("hot.tpr"), "Temperature Regulator File\r\n60\t1e39\r\n");
+  window->chooseFile = [&](bool) { return dir.file("hot.tpr"); };
+  {
+    MsgBoxAnswerer boxes;
+    EXPECT_FALSE(window->ITLoadFile());
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The file holds a number beyond the range "
+                                                      "of single-precision numbers."});
+    EXPECT_EQ(window->Sequence.SequenceCount, 2);
   }
 
   QPrinter printer;
