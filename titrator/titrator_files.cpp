@@ -334,7 +334,11 @@ struct Reader {
       const double row = core::RoundHalfEven(SafeVal(f[0]));
       if (!(row >= 1 && row <= kLastLine)) bad();
       const int r = static_cast<int>(row);
-      for (int k = 1; k < fields; ++k) g.at(r, k) = f[static_cast<std::size_t>(k)];
+      // A volume or a repeat count written with a decimal comma (a file edited elsewhere) is kept
+      // as a typed cell is, its mark written ".": the run reads "." alone, and took 20,5 for 20.
+      g.at(r, 1) = f[1];
+      for (int k = 2; k < fields; ++k)
+        g.at(r, k) = core::WithDotMark(f[static_cast<std::size_t>(k)]);
     }
     gAutoTitration.Defined = core::kFalse;
     if (info) {

@@ -18,6 +18,8 @@
 #include "titrator/step_config.h"
 #include "titrator/temperature_sequence.h"
 #include "titrator/titrator_files.h"
+#include "titrator/titrator_grid.h"
+#include "titrator/titrator_program.h"
 #include "titrator/titrator_state.h"
 #include "titrator_fixture.h"
 #include "ucn/ucn_state.h"
@@ -186,13 +188,24 @@ TEST_F(TitratorFileTest, AFileSavedInUnicodeReadsAsItsText) {
     EXPECT_EQ(gTitratorSteps.StepCount, 2);
     EXPECT_EQ(grid().at(1, 2), "50");
     EXPECT_EQ(grid().at(3, 1), "1:30");
-    EXPECT_EQ(grid().at(3, 2), "20,5");
+    EXPECT_EQ(grid().at(3, 2), "20.5");
     const std::string sequence = dir.file("s.tpr");
     WriteBytes(sequence, utf16 ? fxtest::Utf16WithMark(tpr) : fxtest::Utf8WithMark(tpr));
     std::vector<TemperaturePhase> phases;
     ASSERT_EQ(ReadTemperatureSequenceFile(sequence, phases), TprRead::Ok);
     EXPECT_EQ(phases, (std::vector<TemperaturePhase>{{}, {60, 20}, {30, 37.5f}}));
   }
+}
+
+// A volume written with a decimal comma (a file edited in another program) is the number it shows,
+// as a typed one is: 20,5 µl ran as 20 µl.
+TEST_F(TitratorFileTest, AVolumeWithADecimalCommaIsTheNumberItShows) {
+  WriteBytes(path, file(kSteps, kOneColumn + "1\t0:00\t50\t2\r\n3\t1:30\t20,5\t1,5\r\n"));
+  ASSERT_TRUE(read(path));
+  EXPECT_EQ(grid().at(3, 2), "20.5");
+  EXPECT_EQ(SafeVal(grid().at(3, 2)), 20.5);
+  EXPECT_EQ(SafeLong(grid().at(3, 3)), 2);
+  EXPECT_EQ(SyringeTotalText(grid(), 1), "141");
 }
 
 TEST_F(TitratorFileTest, LfLinesAndAMissingSequenceAndAFinalLineWithoutInformation) {
