@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/loaded_file.h"
 #include "data/trace_data.h"
@@ -47,8 +48,11 @@ std::string TemperatureBoundsText() {
 
 bool SequenceNumber(const std::string& text, float& value) {
   double v = 0;
-  // Beyond the range of a double or of a single: no number the sequence can hold.
-  if (!data::ReadTypedNumber(text, v) || !(std::abs(v) <= std::numeric_limits<float>::max())) {
+  // Its decimal mark "," or ".", as the window's boxes take it (a file edited elsewhere may hold
+  // 37,5, which read 37). Beyond the range of a double or of a single: no number the sequence can
+  // hold.
+  if (!data::ReadTypedNumber(core::WithDotMark(text), v) ||
+      !(std::abs(v) <= std::numeric_limits<float>::max())) {
     value = 0;
     return false;
   }

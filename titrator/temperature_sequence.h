@@ -28,8 +28,8 @@ struct TemperaturePhase {
 
 // "Temperature out of bounds  [ -40 °C /  110 °C ]".
 std::string TemperatureBoundsText();
-// A number of a file field: the number at its start, "." as the mark (a field without one reads
-// 0). False, with value 0, for a number beyond the range of a single (or of a double), which the
+// A number of a file field: the number at its start, "," or "." as the mark (a field without one
+// reads 0). False, with value 0, for a number beyond the range of a single (or of a double), which the
 // sequence cannot hold.
 bool SequenceNumber(const std::string& text, float& value);
 
