@@ -336,9 +336,13 @@ struct Reader {
       const int r = static_cast<int>(row);
       // A volume or a repeat count written with a decimal comma (a file edited elsewhere) is kept
       // as a typed cell is, its mark written ".": the run reads "." alone, and took 20,5 for 20.
+      // One beyond the range of a double overflows, where the run took its line for an empty one.
       g.at(r, 1) = f[1];
-      for (int k = 2; k < fields; ++k)
-        g.at(r, k) = core::WithDotMark(f[static_cast<std::size_t>(k)]);
+      for (int k = 2; k < fields; ++k) {
+        std::string& cell = g.at(r, k);
+        cell = core::WithDotMark(f[static_cast<std::size_t>(k)]);
+        fieldNumber(cell);
+      }
     }
     gAutoTitration.Defined = core::kFalse;
     if (info) {

@@ -294,6 +294,8 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
       // does, where they read 0.
       {"minutes beyond a double", file("Step 1 : Wait          : 1e400 mn 20 s\r\n", lines),
        "Error number 6 : Overflow !"},
+      {"volume beyond a double", file(kSteps, kOneColumn + "1\t0:00\t5e999\t1\r\n"),
+       "Error number 6 : Overflow !"},
       {"concentration beyond a double",
        file(kSteps, lines,
             "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\nIni\t1e400\r\n"
