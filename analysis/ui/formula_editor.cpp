@@ -369,13 +369,10 @@ void EditSplx::bPrint_Click() {
 }
 
 void EditSplx::closeEvent(QCloseEvent* event) {
-  if (!closing_) {
-    const std::int16_t answer = askToSaveFormula();
-    if (answer == core::kAnswerCancel) {
-      event->ignore();
-      return;
-    }
-    if (answer == core::kAnswerYes) bSave_Click();
+  // Cancel, or a Yes whose save was refused, keeps the dialog and the boxes.
+  if (!closing_ && !mayReplaceFormula()) {
+    event->ignore();
+    return;
   }
   event->accept();
   closing_ = true;
@@ -383,6 +380,11 @@ void EditSplx::closeEvent(QCloseEvent* event) {
 }
 
 void EditSplx::done(int result) {
+  // Escape closes the dialog without a close event: the boxes are asked about here as well.
+  if (!closing_) {
+    if (!mayReplaceFormula()) return;
+    closing_ = true;
+  }
   // Unload: a valid current formula, compiled.
   if (fit::gFormulaCount >= 1) {
     fit::gCurrentFormula = std::clamp<std::int16_t>(fit::gCurrentFormula, 1, fit::gFormulaCount);
