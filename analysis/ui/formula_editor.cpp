@@ -257,6 +257,21 @@ bool EditSplx::bSave_Click() {
     Warn(*refusal);
     return false;
   }
+  // A formula that does not compile is refused before the question over the formula of its name.
+  const fit::UserFormula candidate = fit::FormulaFromBoxes(b);
+  {
+    fit::FormulaCode code;
+    std::string token;
+    std::int16_t error = 0, syntax = 0;
+    fit::CompileFormulaText(candidate.Formula, candidate.ParamName, candidate.NbParam, code, token,
+                            error, syntax);
+    if (const std::string message = fit::CompileErrorMessage(error, syntax, token);
+        !message.empty()) {
+      replacing_ = false;
+      Warn(message);
+      return false;
+    }
+  }
   if (fit::CommentsBeyondProfile(b.Comments))
     Warn("Only the first four lines of 254 characters of the comments are kept.");
 
@@ -284,7 +299,7 @@ bool EditSplx::bSave_Click() {
     ListFormula->setCurrentRow(fit::gFormulaCount - 1);
     suppressListClick_ = false;
   }
-  fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)] = fit::FormulaFromBoxes(b);
+  fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)] = candidate;
 
   modified_ = false;
   std::string token;

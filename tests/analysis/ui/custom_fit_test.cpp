@@ -223,6 +223,19 @@ TEST_F(CustomFitTest, ReplaceAnswersAndErase) {
   }
 }
 
+// A formula that does not compile, saved under the name of a stored one, is refused before the
+// question whether to replace that one: no Yes leads to the refusal.
+TEST_F(CustomFitTest, AFormulaThatDoesNotCompileIsRefusedBeforeTheReplaceQuestion) {
+  EditSplx e;  // shows "decay"
+  e.tFormula->setText("A*exp(-q*x)");
+  MsgBoxAnswerer boxes({MsgResult::Yes});
+  EXPECT_FALSE(e.bSave_Click());
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"Formula error\r\nq : unknown variable or operateur !"});
+  EXPECT_EQ(fit::gFormulas[1].Formula, "A*exp(-k*x)+B");
+  EXPECT_EQ(e.tFormula->text(), "A*exp(-q*x)");
+}
+
 TEST_F(CustomFitTest, PrintWritesAPdf) {
   graph::gPrintToPdfOnly = true;
   const QString path = QString::fromStdString(dir.file("formula.pdf"));
