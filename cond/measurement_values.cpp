@@ -159,6 +159,10 @@ void StoreZpotInputs(const ZpotInputs& in) {
   s.Zpot2Bw = in.BandwidthItem;
 }
 
+bool VorlexRepeatChanges(const VorlexInputs& in) {
+  return RoundTo<std::int32_t>(LeadingNumber(in.Repeat)) != gConductimetrySettings.Vorlexrepeat;
+}
+
 bool StoreVorlexInputs(const VorlexInputs& in) {
   ConductimetrySettings& s = gConductimetrySettings;
   s.Vorlexbandwidth = in.BandwidthItem;

@@ -42,5 +42,7 @@ std::optional<std::string> CheckVorlexInputs(const VorlexInputs& in);
 // repeat count changed (the caller then empties its averages).
 void StoreZpotInputs(const ZpotInputs& in);
 bool StoreVorlexInputs(const VorlexInputs& in);
+// Whether StoreVorlexInputs would change the repeat count (which empties the averages).
+bool VorlexRepeatChanges(const VorlexInputs& in);
 
 }  // namespace cond

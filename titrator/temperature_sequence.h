@@ -63,8 +63,7 @@ class TemperatureSequence {
 
   // One phase of 60 s at 20 °C, first row shown and selected.
   void NewSequence();
-  // The same, in place of phases the user may have made (a ramp refused after the sequence was
-  // cleared, a file of its title line alone): unsaved when the phases differed.
+  // The same, in place of phases the user may have made: unsaved when the phases differed.
   void ReplaceByNewSequence();
   TemperaturePhase& phase(std::int32_t p) { return Phases[static_cast<std::size_t>(p)]; }
 

@@ -356,6 +356,23 @@ struct Reader {
   }
 };
 
+// What a reading replaces: put back where the file is refused or the user keeps the lines.
+struct ReadState {
+  TitratorSteps steps = gTitratorSteps;
+  std::int16_t syr2As1 = gSyr2As1;
+  TitratorGrid grid = gTitratorGrid;
+  AutoTitration autoTitration = gAutoTitration;
+  AutoSequenceBoxes boxes = gAutoSequenceBoxes;
+
+  void putBack() const {
+    gTitratorSteps = steps;
+    gSyr2As1 = syr2As1;
+    gTitratorGrid = grid;
+    gAutoTitration = autoTitration;
+    gAutoSequenceBoxes = boxes;
+  }
+};
+
 }  // namespace
 
 EditorEvents& Editor() {
@@ -363,11 +380,13 @@ EditorEvents& Editor() {
   return events;
 }
 
-bool ReadTitratorFile(const std::string& path, const std::string& name) {
-  Init_grid1(gTitratorGrid);
+bool ReadTitratorFile(const std::string& path, const std::string& name,
+                      const std::function<bool()>& mayReplace) {
   emit Editor().readStarting();
+  const ReadState before;
   const std::string title = ucn::MixerName();
   const auto warn = [&](const std::string& text) {
+    before.putBack();
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
     emit Editor().modelChanged();
     return false;
@@ -407,10 +426,21 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
     bytes = end == std::string::npos ? std::string() : text.substr(end + 1);
   }
   FileLines lines(bytes);
+  Init_grid1(gTitratorGrid);
   try {
     Reader{lines, "Error in reading " + shortPath + " !"}.run();
   } catch (const ReadError& e) {
     return warn(e.text);
+  }
+  // The file passed every check: the lines it replaces are asked about, in place for a save.
+  if (mayReplace) {
+    const ReadState fromFile;
+    before.putBack();
+    if (!mayReplace()) return false;
+    // Its Yes may have saved the lines into this very file: that file is read as it is now.
+    platform::FileIdentity asRead = read;
+    if (!platform::StillAsKnown(asRead, path)) return ReadTitratorFile(path, name);
+    fromFile.putBack();
   }
   gTitratorCaption = "Titrator - " + name;
   ucn::gMixingProgram.filePath = path;

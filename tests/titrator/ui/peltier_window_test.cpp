@@ -400,6 +400,53 @@ TEST_F(TempRegTest, SaveAsReplacesOnlyTheFileTheUserAgreedToReplace) {
   EXPECT_EQ(fxtest::ReadBytes(path), "Temperature Regulator File\r\n60\t20\r\n");
 }
 
+// A file Load refuses says why before any question and leaves the unsaved sequence as it was (a
+// title line alone included); a file read whole asks first, and a Yes that saves the sequence
+// into that very file loads the file as saved.
+TEST_F(TempRegTest, ARefusedLoadIsSaidBeforeAnyQuestionAndKeepsTheSequence) {
+  const std::string path = dir.file("seq.tpr");
+  fxtest::WriteBytes(path, "Temperature Regulator File\r\n60\t20\r\n30\t40\r\n");
+  const std::string empty = dir.file("empty.tpr"), title = dir.file("title.tpr"),
+                    other = dir.file("other.tpr");
+  fxtest::WriteBytes(empty, "");
+  fxtest::WriteBytes(title, "Temperature Regulator File\r\n");
+  fxtest::WriteBytes(other, "Something else\r\n1\t2\r\n");
+  std::string chosen = path;
+  window->chooseFile = [&](bool save) { return save ? std::string() : chosen; };
+  ASSERT_TRUE(window->ITLoadFile());
+  const struct {
+    const char* what;
+    std::string path;
+    std::string message;
+  } files[] = {
+      {"missing", dir.file("gone.tpr"), "File not found"},
+      {"empty", empty, "Empty file"},
+      {"its title line alone", title, "Empty file"},
+      {"another file", other, "Selected file is not a Temperature Regulator file"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    type(window->Temper[0], "35");
+    ASSERT_FALSE(window->Sequence.SequenceSaved);
+    chosen = f.path;
+    MsgBoxAnswerer boxes({platform::MsgResult::Cancel});
+    EXPECT_FALSE(window->ITLoadFile());
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{f.message});
+    EXPECT_EQ(window->Sequence.SequenceCount, 2);
+    EXPECT_EQ(window->Sequence.phase(1).Temperature, 35);
+    EXPECT_EQ(window->Temper[0]->text(), "35");
+    EXPECT_FALSE(window->Sequence.SequenceSaved);
+    EXPECT_EQ(window->Sequence.SequenceFileName, path);
+  }
+  chosen = path;
+  MsgBoxAnswerer yes({platform::MsgResult::Yes});
+  EXPECT_TRUE(window->ITLoadFile());
+  EXPECT_EQ(yes.texts(), std::vector<std::string>{"Save previous sequence before load ?"});
+  EXPECT_EQ(fxtest::ReadBytes(path), "Temperature Regulator File\r\n60\t35\r\n30\t40\r\n");
+  EXPECT_EQ(window->Temper[0]->text(), "35");
+  EXPECT_TRUE(window->Sequence.SequenceSaved);
+}
+
 // An unsaved sequence whose save, asked for before a load or at the close, wrote nothing (the
 // user cancelled the file dialog, kept the file another program changed, or the write failed and
 // said why) stays: the load does not go on and the window stays open, the sequence still unsaved.
