@@ -268,9 +268,9 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   }
   // The window's handlers of these may show a box: the run may go in them.
   if (acquisition_.ScopeCopy.TitrationMode &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit setUpAgain(e); }))
+      !life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit setUpAgain(e); }))
     return StartResult::Refused;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit starting(e); }))
+  if (!life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit starting(e); }))
     return StartResult::Refused;
   setUpTrigger_ = acquisition_.ScopeCopy.Trigger;
 
@@ -295,7 +295,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     hold_.release();
     window_.DataSaved = core::kTrue;
     // The window showed the start from its beginning (starting): it is back at rest.
-    (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(e); });
+    (void)life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit ended(e); });
     return StartResult::SourceFailed;
   }
 
@@ -305,7 +305,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   copyShotTextsToHeaders();
   setState(State::Pending);
   // Stopped in the handler, and perhaps run again: the new start has armed its own source.
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit started(e); }))
+  if (!life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit started(e); }))
     return StartResult::Started;
 
   // Start, once everything of the shot is ready for its first data event.
@@ -371,7 +371,7 @@ std::optional<bool> KineticsRun::refusesProtocol(const std::string& storedFile) 
 }
 
 bool KineticsRun::say(const std::string& text, MessageKind kind) {
-  return life_.call([&](const platform::RunLife::Emit& e) { emit message(text, kind, e); });
+  return life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit message(text, kind, e); });
 }
 
 std::optional<bool> KineticsRun::startSource(const StartRequest& request) {
@@ -438,7 +438,7 @@ void KineticsRun::stopNow() {
   }
   if (!active()) return;
   // The instrument's stop may wait: a Stop and a Run meanwhile ended this turn already.
-  const platform::RunLife::Turn mine = life_.turn();
+  const platform::RunTurn mine = life_.turn();
   const bool stopped = source_->kind() == KineticsSource::Kind::Conductimeter
                            ? stopProtocol()
                            : life_.call([&] { source_->stop(); });
@@ -471,10 +471,10 @@ bool KineticsRun::end() {
   platform::Beep();
   acquisition_.ScopeCopy.Trigger = setUpTrigger_;
   setState(State::Idle);
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit ended(e); })) return false;
+  if (!life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit ended(e); })) return false;
   // The shot texts go into the headers; the controller stops unless repeated shots run.
   copyShotTextsToHeaders();
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit controllerStopDue(e); }))
+  if (!life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit controllerStopDue(e); }))
     return false;
   // A run stopped before its first point leaves only empty curves: nothing to save. The
   // conductimeter's curves are the last run's until a run delivers its own: they stay as saved,
@@ -531,7 +531,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
 
   setState(State::Running);
   resetChannelFileNames();
-  if (s.Trigger && !life_.call([&](const platform::RunLife::Emit& e) { emit shotInProgress(e); }))
+  if (s.Trigger && !life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit shotInProgress(e); }))
     return;
 
   const BlockOutcome o =
@@ -576,7 +576,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
     const std::optional<bool> next = nextShotFollows();
     if (!next) return;
     if (*next) {
-      if (!life_.call([&](const platform::RunLife::Emit& e) { emit controllerStopDue(e); })) return;
+      if (!life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit controllerStopDue(e); })) return;
       if (!restartInput()) return;
     }
   }
@@ -638,7 +638,7 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
 
   if (!newPoints) return;
   if (s.Trigger && !shotEnded &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit shotInProgress(e); }))
+      !life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit shotInProgress(e); }))
     return;
   emit pointsReady(1, acquisition_.NextPoint + 1);
 }
@@ -670,7 +670,7 @@ bool KineticsRun::keepEndedShot() {
   data::SavePlusSettings& plus = data::gSavePlus;
   plus.ConfirmOverwrite = core::kFalse;
   const bool stayed =
-      life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(false, e); });
+      life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit autoSaveDue(false, e); });
   plus.ConfirmOverwrite = core::kTrue;
   return stayed;
 }
@@ -678,7 +678,7 @@ bool KineticsRun::keepEndedShot() {
 bool KineticsRun::addToAverage() {
   acquisition_.AverageCount = static_cast<std::int16_t>(acquisition_.AverageCount + 1);
   AddShotsToAverages(window_.Plots, acquisition_.AverageCount, acquisition_.TotalPoints);
-  if (!life_.call([&](const platform::RunLife::Emit& e) {
+  if (!life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) {
         emit averageAdded(acquisition_.AverageCount, e);
       }))
     return false;
@@ -690,7 +690,7 @@ bool KineticsRun::addToAverage() {
   acquisition_.AveragesAutosaved = acquisition_.AverageCount;
   plus.ConfirmOverwrite = core::kFalse;
   const bool stayed =
-      life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(true, e); });
+      life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit autoSaveDue(true, e); });
   plus.ConfirmOverwrite = core::kTrue;
   return stayed;
 }
@@ -913,14 +913,14 @@ void KineticsRun::protocolTick() {
     if (state_ != State::ImpedanceSpectrum) return;
     const bool cut = protocol_.ReceivedRows < protocol_.ExpectedRows;
     (void)endImpedanceSpectrum(nullptr);
-    if (!life_.call([&](const platform::RunLife::Emit& e) { emit impedanceSpectrumDone(e); }))
+    if (!life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit impedanceSpectrumDone(e); }))
       return;
     if (cut) (void)say(kImpedanceSpectrumCutText, MessageKind::Notice);
     return;
   }
   if (protocol_.cond_Protocol != cond::kProtocolVorlex) return;
   // A Vorlex run is complete: drawn; the series ends or waits for its next run.
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit vorlexRunDone(e); })) return;
+  if (!life_.call([&](const platform::RunLife<KineticsRun>::Emit& e) { emit vorlexRunDone(e); })) return;
   setState(State::Pending);
   // Stop Now while the run was kept (its autosave may wait on a message box) ends the series too.
   const std::optional<bool> next = nextShotFollows();

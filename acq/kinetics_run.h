@@ -202,15 +202,15 @@ class KineticsRun : public QObject {
   void stateChanged(acq::KineticsRun::State state);
   // Run checked the set-up: a titration takes the set-up again (the window's InitDMA with
   // Shift 1) before its run.
-  void setUpAgain(const platform::RunLife::Emit&);
+  void setUpAgain(const platform::RunLife<KineticsRun>::Emit&);
   // The checks passed and the start begins: the voltmeter leaves the board to the run, and the
   // window shows the run as starting (Stop Now is honoured from here on). A start that fails or
   // is stopped before started() ends with ended().
-  void starting(const platform::RunLife::Emit&);
+  void starting(const platform::RunLife<KineticsRun>::Emit&);
   // The run owns the acquisition: the window locks its controls and shows the last shots.
-  void started(const platform::RunLife::Emit&);
+  void started(const platform::RunLife<KineticsRun>::Emit&);
   // Back at rest (EndKineticsAcquisition): buttons, locks, save menus and Exit back.
-  void ended(const platform::RunLife::Emit&);
+  void ended(const platform::RunLife<KineticsRun>::Emit&);
   // The acquisition was stopped before its end (Stop Now, a lost instrument): the average
   // controls are enabled without Add. Handlers run no events.
   void interrupted();
@@ -222,7 +222,7 @@ class KineticsRun : public QObject {
   void channelsRenamed();
   // Points of a triggered shot come: the averages and the saving wait for its end, and the
   // shots are shown.
-  void shotInProgress(const platform::RunLife::Emit&);
+  void shotInProgress(const platform::RunLife<KineticsRun>::Emit&);
   // Points first .. end - 1 of every shown channel are to be drawn. Handlers run no events.
   void pointsReady(std::int32_t first, std::int32_t end);
   // The main window's read-outs of the newest point. Handlers run no events.
@@ -231,18 +231,18 @@ class KineticsRun : public QObject {
   // with Add, before Auto Add and the autosave. Handlers run no events.
   void shotEnded(bool kept);
   // The averages hold `count` shots now (Add): the window shows them.
-  void averageAdded(std::int16_t count, const platform::RunLife::Emit&);
+  void averageAdded(std::int16_t count, const platform::RunLife<KineticsRun>::Emit&);
   // Save + of the averages (or of the last shots) is due, with the overwrite question off
   // while this is emitted.
-  void autoSaveDue(bool averages, const platform::RunLife::Emit&);
+  void autoSaveDue(bool averages, const platform::RunLife<KineticsRun>::Emit&);
   // The syringe controller's Stop is due (unless repeated shots run).
-  void controllerStopDue(const platform::RunLife::Emit&);
+  void controllerStopDue(const platform::RunLife<KineticsRun>::Emit&);
   void message(const std::string& text, acq::KineticsRun::MessageKind kind,
-               const platform::RunLife::Emit&);
+               const platform::RunLife<KineticsRun>::Emit&);
   // The protocol's channel stopped: the impedance spectrum, or a Vorlex run, is to be kept and
   // drawn (the window returns to the shots view first).
-  void impedanceSpectrumDone(const platform::RunLife::Emit&);
-  void vorlexRunDone(const platform::RunLife::Emit&);
+  void impedanceSpectrumDone(const platform::RunLife<KineticsRun>::Emit&);
+  void vorlexRunDone(const platform::RunLife<KineticsRun>::Emit&);
   // A Vorlex run was drawn (which put the window at rest) and the series goes on: the window is
   // locked again. Handlers run no events.
   void seriesContinues();
@@ -303,7 +303,7 @@ class KineticsRun : public QObject {
   KineticsSource* source_ = nullptr;
   // Every call that lets events run goes through it: the run may be deleted there, or stopped
   // and started anew. Each start and each end is a turn.
-  platform::RunLife life_;
+  platform::RunLife<KineticsRun> life_;
   daq::AcquisitionHold hold_;
   KineticsAcquisition& acquisition_;
   graph::GraphWindowState& window_;

@@ -94,7 +94,7 @@ void ChartAcquisition::stopTimer() {
 }
 
 bool ChartAcquisition::tell(const std::string& text, MessageKind kind) {
-  return life_.call([&](const platform::RunLife::Emit& e) { emit message(text, kind, e); });
+  return life_.call([&](const platform::RunLife<ChartAcquisition>::Emit& e) { emit message(text, kind, e); });
 }
 
 void ChartAcquisition::boardEvent(const std::string& text) {
@@ -298,7 +298,7 @@ void ChartAcquisition::stop() {
   (void)stopRun();
 }
 
-platform::RunLife::Turn ChartAcquisition::stopRun() {
+platform::RunTurn ChartAcquisition::stopRun() {
   if (state_ != State::Running && state_ != State::WaitingForTrigger) return {};
   ChartSettings& s = settings_;
   platform::Beep();
@@ -310,7 +310,7 @@ platform::RunLife::Turn ChartAcquisition::stopRun() {
   gTriggerBlockPending = core::kFalse;
   boardEvents_.stop();
   setState(State::Idle);
-  const platform::RunLife::Turn mine = life_.turn();
+  const platform::RunTurn mine = life_.turn();
 
   // Each message lets events run (its box): the run may go in any of them, or Run begin another,
   // whose curves and record files are its own from then on.
@@ -321,7 +321,7 @@ platform::RunLife::Turn ChartAcquisition::stopRun() {
   if (run_.Acquired == 0) {
     if (!closeRecordFiles()) return mine;
     recording_ = false;
-    (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(0, false, e); });
+    (void)life_.call([&](const platform::RunLife<ChartAcquisition>::Emit& e) { emit ended(0, false, e); });
     return mine;
   }
   const bool readBack = recording_ && !run_.RecordFailure;
@@ -341,7 +341,7 @@ platform::RunLife::Turn ChartAcquisition::stopRun() {
   }
   recording_ = false;
   (void)life_.call(
-      [&](const platform::RunLife::Emit& e) { emit ended(run_.Acquired, readBack, e); });
+      [&](const platform::RunLife<ChartAcquisition>::Emit& e) { emit ended(run_.Acquired, readBack, e); });
   return mine;
 }
 
@@ -381,17 +381,17 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   std::string failure;
   if (recording_ && !records_.flush(failure)) writeFailure_ = failure;
 
-  if (out.Redraw && !life_.call([&](const platform::RunLife::Emit& e) {
+  if (out.Redraw && !life_.call([&](const platform::RunLife<ChartAcquisition>::Emit& e) {
         emit progress(run_.Acquired, static_cast<double>(settings_.Period) * run_.Acquired, e);
       }))
     return;
-  if (!life_.call([&](const platform::RunLife::Emit& e) {
+  if (!life_.call([&](const platform::RunLife<ChartAcquisition>::Emit& e) {
         emit pointsAdded(out.NewPoints, out.Redraw, e);
       }))
     return;
   // A record file that could not be written ends the run at once; what the files hold stays.
   if (!writeFailure_.empty()) {
-    if (life_.call([&](const platform::RunLife::Emit& e) {
+    if (life_.call([&](const platform::RunLife<ChartAcquisition>::Emit& e) {
           emit message(writeFailure_, MessageKind::WriteError, e);
         }))
       stop();
@@ -413,7 +413,7 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
 std::optional<bool> ChartAcquisition::recordFolderUsable() {
   const std::string folder = data::gTempFolder;
   if (data::EnsureTempFolder(folder)) return true;
-  if (!life_.call([&](const platform::RunLife::Emit& e) {
+  if (!life_.call([&](const platform::RunLife<ChartAcquisition>::Emit& e) {
         emit message("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
                      MessageKind::Warning, e);
       }))
@@ -453,7 +453,7 @@ std::optional<bool> ChartAcquisition::openRecordFiles(const std::string& comment
     header.Comment = comment;
     std::string error;
     if (!records_.open(k, path, header, s.Period, error)) {
-      if (!life_.call([&](const platform::RunLife::Emit& e) {
+      if (!life_.call([&](const platform::RunLife<ChartAcquisition>::Emit& e) {
             emit message(error, MessageKind::Warning, e);
           }))
         return std::nullopt;

@@ -108,20 +108,20 @@ class ChartAcquisition : public QObject {
   void recordsOpened();
   // A data event added points to the strips; with redraw the strips are to be drawn and the
   // read-outs refreshed.
-  void pointsAdded(std::int32_t newPoints, bool redraw, const platform::RunLife::Emit&);
+  void pointsAdded(std::int32_t newPoints, bool redraw, const platform::RunLife<ChartAcquisition>::Emit&);
   // Progress of the run at a redraw, before its points: points acquired and the time they
   // span, s.
-  void progress(std::int32_t acquired, double seconds, const platform::RunLife::Emit&);
+  void progress(std::int32_t acquired, double seconds, const platform::RunLife<ChartAcquisition>::Emit&);
   void message(const std::string& text, chart::ChartAcquisition::MessageKind kind,
-               const platform::RunLife::Emit&);
+               const platform::RunLife<ChartAcquisition>::Emit&);
   // After the end: acquired = 0 when no point came (the strips are as they were); otherwise the
   // slots hold the run (read back from the record files, or the trimmed strips). readBack tells
   // which.
-  void ended(std::int32_t acquired, bool readBack, const platform::RunLife::Emit&);
+  void ended(std::int32_t acquired, bool readBack, const platform::RunLife<ChartAcquisition>::Emit&);
 
  private:
   // Stop, and the turn it ended: true afterwards while no other run began and the run is there.
-  platform::RunLife::Turn stopRun();
+  platform::RunTurn stopRun();
   void setState(State s);
   // The folder of the record files is there or made: false when it cannot be (its message
   // shown); empty when the run went during the message.
@@ -149,7 +149,7 @@ class ChartAcquisition : public QObject {
   // Every call that lets events run goes through it: the run may be deleted there. A turn for
   // each change of state (a start, a stop, a pause or a resume): a wait that lets events run
   // tells by it its own run from one stopped and started again meanwhile.
-  platform::RunLife life_;
+  platform::RunLife<ChartAcquisition> life_;
   daq::AcquisitionHold hold_;
   ChartSettings& settings_;
   data::PlotSet& plots_;

@@ -231,7 +231,7 @@ void SpectraRun::setTimer(int intervalMs, bool enabled) {
 
 void SpectraRun::timerTick() {
   // The tick's waits and handlers let events run: the run may go in them.
-  if (!(monitoring_ ? life_.call([&](const platform::RunLife::Emit& e) { emit monitoringDue(e); })
+  if (!(monitoring_ ? life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit monitoringDue(e); })
                     : life_.call([&] { tick(); })))
     return;
   // The timer keeps its period until a tick switched it off.
@@ -266,14 +266,14 @@ bool SpectraRun::run(bool darkRecordable) {
     if (!*discard) return refuse();
   }
   if (data.AverageShown == kTrue &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit leaveAverageView(e); }))
+      !life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit leaveAverageView(e); }))
     return false;
 
   data.SpectraPresent = 0;
   runActive_ = true;
   recordingOverDue_ = true;
   lastError_.clear();
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit started(e); })) return true;
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit started(e); })) return true;
   stopNow_ = false;
   emit averageControlsEnabled(false, false);
   runStartMs_ = nowMs();
@@ -347,7 +347,7 @@ void SpectraRun::failRun(const std::string& text) {
   setTimer(100, false);
   // A recording given up (a lost link, no answer) is over too: the syringe controller may stop.
   if (std::exchange(recordingOverDue_, false) &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit recordingOver(e); }))
+      !life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit recordingOver(e); }))
     return;
   if (!EndDiodeArrayAcquisition()) return;
   emit averageControlsEnabled(true, false);
@@ -384,7 +384,7 @@ void SpectraRun::step() {
       setState(State::Running);
       runStartMs_ = spectrumStartMs_ = nowMs();
       showStatus(kMeasurementInProgress);
-      if (!life_.call([&](const platform::RunLife::Emit& e) { emit triggered(e); })) return;
+      if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit triggered(e); })) return;
       core::SetWaitCursor(true);
     }
   }
@@ -413,7 +413,7 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
   }
   setTimer(100, false);
   recordingOverDue_ = false;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit recordingOver(e); })) return;
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit recordingOver(e); })) return;
   std::int32_t ignored = 0;
   if (!poll(1, ignored)) {
     failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
@@ -553,7 +553,7 @@ bool SpectraRun::processSpectra() {
   data.DataSaved = kFalse;
   data.DataName = "Spectrum";
   data.NothingAcquired = kFalse;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit spectraProcessed(e); }))
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit spectraProcessed(e); }))
     return false;
   emit averageControlsEnabled(true, true);
   if (autoAdd_ && !life_.call([&] { (void)addToAverage(); })) return false;
@@ -561,11 +561,11 @@ bool SpectraRun::processSpectra() {
   if (plus.AutoSaveTraces == kTrue) {
     plus.ConfirmOverwrite = kFalse;
     const bool stayed =
-        life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(false, e); });
+        life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit autoSaveDue(false, e); });
     plus.ConfirmOverwrite = kTrue;
     if (!stayed) return false;
   }
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit dataSetShown(e); })) return false;
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit dataSetShown(e); })) return false;
   hideStatus();
   return true;
 }
@@ -659,19 +659,19 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
 
 bool SpectraRun::addToAverage() {
   if (!AddToAverageMatrix(data)) {
-    (void)life_.call([&](const platform::RunLife::Emit& e) { emit averageRefused(e); });
+    (void)life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit averageRefused(e); });
     return false;
   }
   // The handlers may show a box, the autosave surely: the run may go in them (it was added).
   if (!life_.call(
-          [&](const platform::RunLife::Emit& e) { emit averageAdded(data.AverageCount, e); }))
+          [&](const platform::RunLife<SpectraRun>::Emit& e) { emit averageAdded(data.AverageCount, e); }))
     return true;
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveAverages == kTrue && averageAutosaved_ < data.AverageCount &&
       data.AverageCount > 0) {
     plus.ConfirmOverwrite = kFalse;
     const bool stayed =
-        life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(true, e); });
+        life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit autoSaveDue(true, e); });
     plus.ConfirmOverwrite = kTrue;
     if (!stayed) return true;
     averageAutosaved_ = data.AverageCount;
@@ -687,7 +687,7 @@ void SpectraRun::clearAverage() {
 
 bool SpectraRun::EndDiodeArrayAcquisition() {
   if (!runActive_ && !recording_) return true;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit ended(e); })) return false;
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit ended(e); })) return false;
   hideStatus();
   setState(State::Idle);
   emit saveCommandsEnabled(true);
@@ -713,7 +713,7 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
   // A Stop of monitoring ends its turn and the recording with it, and a new start may clear
   // stopNow_ before this wait comes back: the turn ends the wait as Stop now does.
-  const platform::RunLife::Turn mine = life_.turn();
+  const platform::RunTurn mine = life_.turn();
   const auto stopped = [&] { return stopNow_ || !mine; };
   while (!stopped()) {
     if (!poll(0, spectraDone)) {
@@ -832,7 +832,7 @@ bool SpectraRun::startMonitoring() {
   life_.next();
   // Stopped while the shutter settled: monitoring is over already, as the Stop showed. The
   // window is told false only when it closed meanwhile.
-  const platform::RunLife::Alive here = life_.alive();
+  const platform::RunAlive here = life_.alive();
   if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return static_cast<bool>(here);
   setTimer(1000, true);
   return true;
@@ -875,9 +875,9 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
   }
   // The tick ends here, unless the run was deleted during its wait: the window that owns it is
   // told so.
-  const platform::RunLife::Alive here = life_.alive();
+  const platform::RunAlive here = life_.alive();
   const MonitorTick read = [&] {
-    const platform::RunLife::Busy busy = life_.busy(inTick_);
+    const platform::RunBusy busy = life_.busy(inTick_);
     return monitoringReading(X, Y);
   }();
   return here ? read : MonitorTick::Gone;
@@ -888,7 +888,7 @@ SpectraRun::MonitorTick SpectraRun::monitoringReading(std::vector<double>& X,
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
   if (!stopNow_) {
-    const platform::RunLife::Turn mine = life_.turn();
+    const platform::RunTurn mine = life_.turn();
     StartSingleSpectrum(driver_, kFalse, kTrue, kFalse);
     showStatus("Monitoring");
     result = linkOk(1) ? HandleFastScan(accumulationMs(1) + kWaitMarginMs) : WaitResult::Failed;

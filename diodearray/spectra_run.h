@@ -216,36 +216,36 @@ class SpectraRun : public QObject {
   // Handlers run no events.
   void stateChanged(diodearray::SpectraRun::State state);
   // Run: the 3-D view is to be emptied and the window locked, before anything is sent.
-  void started(const platform::RunLife::Emit&);
+  void started(const platform::RunLife<SpectraRun>::Emit&);
   // The average is shown: the window goes back to the last data set first.
-  void leaveAverageView(const platform::RunLife::Emit&);
+  void leaveAverageView(const platform::RunLife<SpectraRun>::Emit&);
   // The trigger came: average and save commands off; the average view dropped (not redrawn).
-  void triggered(const platform::RunLife::Emit&);
+  void triggered(const platform::RunLife<SpectraRun>::Emit&);
   // The end of the acquisition: controls back, lock released.
-  void ended(const platform::RunLife::Emit&);
+  void ended(const platform::RunLife<SpectraRun>::Emit&);
   // Handlers run no events.
   void averageControlsEnabled(bool enabled, bool addEnabled);
   // Handlers run no events.
   void saveCommandsEnabled(bool enabled);
   // A data set is in `data` (end of a run or of a series): its surface and axes are drawn; the
   // average and the autosave follow, then dataSetShown.
-  void spectraProcessed(const platform::RunLife::Emit&);
+  void spectraProcessed(const platform::RunLife<SpectraRun>::Emit&);
   // After the end-of-run processing: the active name (3-D view) or the slice (2-D view).
-  void dataSetShown(const platform::RunLife::Emit&);
+  void dataSetShown(const platform::RunLife<SpectraRun>::Emit&);
   // The average holds `count` data sets now (Add, or Auto Add at the end of a run).
-  void averageAdded(std::int16_t count, const platform::RunLife::Emit&);
+  void averageAdded(std::int16_t count, const platform::RunLife<SpectraRun>::Emit&);
   // Add refused a data set of another shape.
-  void averageRefused(const platform::RunLife::Emit&);
+  void averageRefused(const platform::RunLife<SpectraRun>::Emit&);
   // Save + of the average (or of the data set) is due, with the overwrite question off while
   // this is emitted.
-  void autoSaveDue(bool average, const platform::RunLife::Emit&);
+  void autoSaveDue(bool average, const platform::RunLife<SpectraRun>::Emit&);
   // A delayed series took the spectrum of this column (the first of the series: first); the
   // 2-D view shows it as the live trace. Handlers run no events.
   void liveColumn(std::int32_t column, bool first);
   // The recording of a run is over: the syringe controller may stop.
-  void recordingOver(const platform::RunLife::Emit&);
+  void recordingOver(const platform::RunLife<SpectraRun>::Emit&);
   // A monitoring tick is due (the window reads and draws it through monitoringTick).
-  void monitoringDue(const platform::RunLife::Emit&);
+  void monitoringDue(const platform::RunLife<SpectraRun>::Emit&);
 
  private:
   void setState(State s);
@@ -278,7 +278,7 @@ class SpectraRun : public QObject {
   // Every call that lets events run goes through it: the run may be deleted there. Each start
   // of monitoring and each end of it is a turn: a reading back from its wait goes no further once
   // monitoring was stopped meanwhile, even when a new start followed.
-  platform::RunLife life_;
+  platform::RunLife<SpectraRun> life_;
   daq::AcquisitionHold hold_;
   platform::Clock* clock_ = nullptr;
   platform::ClockTimer timer_;

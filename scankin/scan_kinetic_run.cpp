@@ -142,7 +142,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
                                 request.Reference)) {
     hold_.release();
     (void)life_.call(
-        [&](const platform::RunLife::Emit& e) { emit message(*refusal, MessageKind::Refusal, e); });
+        [&](const platform::RunLife<ScanKineticRun>::Emit& e) { emit message(*refusal, MessageKind::Refusal, e); });
     return StartResult::Refused;
   }
   // Asked once nothing refuses the run: a Yes is then honoured.
@@ -157,7 +157,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   setup_ = request.Setup;
   reference_ = UsesReference(setup_) ? request.Reference : ReferenceSpectrum{};
   // The window's handler leaves the board to the run; the run may go in it.
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit starting(e); }))
+  if (!life_.call([&](const platform::RunLife<ScanKineticRun>::Emit& e) { emit starting(e); }))
     return StartResult::Refused;
 
   PrepareScanRun(run_, setup_, request.Scan, plots_);
@@ -215,7 +215,7 @@ void ScanKineticRun::startBoard() {
 }
 
 bool ScanKineticRun::told(const std::string& text, MessageKind kind) {
-  return life_.call([&](const platform::RunLife::Emit& e) { emit message(text, kind, e); });
+  return life_.call([&](const platform::RunLife<ScanKineticRun>::Emit& e) { emit message(text, kind, e); });
 }
 
 bool ScanKineticRun::shotDue() {
@@ -224,7 +224,7 @@ bool ScanKineticRun::shotDue() {
       [&] { return spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength); });
   if (!moved) return false;
   if (!*moved) return finish(End::MonochromatorFailed);
-  if (!life_.call([&](const platform::RunLife::Emit& e) {
+  if (!life_.call([&](const platform::RunLife<ScanKineticRun>::Emit& e) {
         emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber, e);
       }))
     return false;
@@ -243,7 +243,7 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   if (!scanning()) return;
   // A handler of the signals below runs no events, but may still stop the run (or delete it):
   // the block goes no further once this turn is over.
-  const platform::RunLife::Turn mine = life_.turn();
+  const platform::RunTurn mine = life_.turn();
   emit dataEvent();
   if (!mine) return;
   if (state_ == State::WaitingForShot) {
@@ -269,7 +269,7 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   const ShotEndOutcome end = EndScanShot(run_, plots_);
   if (end.WavelengthDone && data::gSavePlus.AutoSaveTraces) {
     data::gSavePlus.ConfirmOverwrite = core::kFalse;
-    const bool stayed = life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(e); });
+    const bool stayed = life_.call([&](const platform::RunLife<ScanKineticRun>::Emit& e) { emit autoSaveDue(e); });
     data::gSavePlus.ConfirmOverwrite = core::kTrue;
     // Stopped during the autosave, and perhaps run again: the shot's end goes no further.
     if (!stayed) return;
@@ -317,7 +317,7 @@ bool ScanKineticRun::finish(End how) {
   boardEvents_.stop();
   disconnect(shotDue_);
   setState(State::Idle);
-  return life_.call([&](const platform::RunLife::Emit& e) { emit ended(how, e); });
+  return life_.call([&](const platform::RunLife<ScanKineticRun>::Emit& e) { emit ended(how, e); });
 }
 
 void ScanKineticRun::copyShotTexts() {
@@ -377,7 +377,7 @@ std::optional<bool> ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::
   ports.showWavelength = [this, &gone](std::int16_t nm) {
     if (!gone)
       gone =
-          !life_.call([&](const platform::RunLife::Emit& e) { emit referenceWavelength(nm, e); });
+          !life_.call([&](const platform::RunLife<ScanKineticRun>::Emit& e) { emit referenceWavelength(nm, e); });
   };
   ports.applyDetectorGain = [this, &gone] {
     if (!gone) spectrometer_.setReferenceGain();
@@ -407,7 +407,7 @@ std::optional<bool> ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::
   ports.pointRecorded = [this, &gone](const ReferenceSpectrum& partial, std::int32_t k) {
     if (!gone)
       gone = !life_.call(
-          [&](const platform::RunLife::Emit& e) { emit referencePoint(partial, k, e); });
+          [&](const platform::RunLife<ScanKineticRun>::Emit& e) { emit referencePoint(partial, k, e); });
   };
   const bool recorded = RecordReferenceSpectrum(ref, begin, end, ports, why);
   if (gone) return std::nullopt;

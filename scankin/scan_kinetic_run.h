@@ -156,26 +156,26 @@ class ScanKineticRun : public QObject {
   // reference recording. `previous` is the state left. Handlers run no events.
   void stateChanged(scankin::ScanKineticRun::State state, scankin::ScanKineticRun::State previous);
   // The checks passed: the traces are about to be prepared for the run.
-  void starting(const platform::RunLife::Emit&);
+  void starting(const platform::RunLife<ScanKineticRun>::Emit&);
   // A shot is about to be asked for at this wavelength (the monochromator is there).
   void progress(float wavelength, float averageIndex, std::int32_t shotNumber,
-                const platform::RunLife::Emit&);
+                const platform::RunLife<ScanKineticRun>::Emit&);
   // Points 1 .. drawEnd - 1 of the acquired slots are to be redrawn. Handlers run no events.
   void pointsReady(std::int32_t drawEnd);
   // The averages of a wavelength are complete and the traces are to be saved (Save + without
   // overwrite questions, which are off while this is emitted).
-  void autoSaveDue(const platform::RunLife::Emit&);
+  void autoSaveDue(const platform::RunLife<ScanKineticRun>::Emit&);
   // A data event came while the run acquires; its points follow. Handlers run no events.
   void dataEvent();
   // A shot ended and another follows. Handlers run no events.
   void shotComplete();
   void message(const std::string& text, scankin::ScanKineticRun::MessageKind kind,
-               const platform::RunLife::Emit&);
-  void ended(scankin::ScanKineticRun::End how, const platform::RunLife::Emit&);
+               const platform::RunLife<ScanKineticRun>::Emit&);
+  void ended(scankin::ScanKineticRun::End how, const platform::RunLife<ScanKineticRun>::Emit&);
   // Reference recording: the monochromator went to nm; the first k points are recorded.
-  void referenceWavelength(std::int16_t nm, const platform::RunLife::Emit&);
+  void referenceWavelength(std::int16_t nm, const platform::RunLife<ScanKineticRun>::Emit&);
   void referencePoint(const scankin::ReferenceSpectrum& partial, std::int32_t k,
-                      const platform::RunLife::Emit&);
+                      const platform::RunLife<ScanKineticRun>::Emit&);
 
  private:
   void setState(State s);
@@ -196,7 +196,7 @@ class ScanKineticRun : public QObject {
 
   // Every call that lets events run goes through it: the run may be deleted there, or stopped
   // and started anew. Each start and each end is a turn.
-  platform::RunLife life_;
+  platform::RunLife<ScanKineticRun> life_;
   daq::ModeInstruments& instruments_;
   daq::AcquisitionHold hold_;
   ScanKineticInstruments& spectrometer_;

@@ -131,8 +131,8 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
   // One acquisition at a time: another holds the right, and this one closes at once, having
   // touched nothing.
   if (!hold_.take(right_)) {
-    if (life_.call([&](const platform::RunLife::Emit& e) { emit closing(false, e); }))
-      (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(e); });
+    if (life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit closing(false, e); }))
+      (void)life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit ended(e); });
     return false;
   }
   // Another run may have been made over the same instrument since: this one moves under its own
@@ -165,7 +165,7 @@ bool SteppedScanRun::start(const SteppedScanRequest& request, platform::AnalogIn
       !life_.call([&] { instrument_->setDetectorGain(7); }))
     return false;
   data_.TracesPerPoint = setup_.RecordHV != 0 ? 2 : 1;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit planReady(e); })) return false;
+  if (!life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit planReady(e); })) return false;
   if (refused_) {
     data_.RunRefused = core::kTrue;
     finish(true);
@@ -186,7 +186,7 @@ bool SteppedScanRun::check() {
   // The refusal's signal and the range message let events run: a run gone in them is not
   // touched again.
   const auto refuse = [this](SteppedScanRefusal why, bool runRefused, bool report) {
-    if (!life_.call([&](const platform::RunLife::Emit& e) { emit refused(why, e); })) return false;
+    if (!life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit refused(why, e); })) return false;
     if (runRefused) data_.RunRefused = core::kTrue;
     finish(report);
     return false;
@@ -293,7 +293,7 @@ void SteppedScanRun::startScan() {
   // the run ends there, as at the points.
   if (stop_) return finish(true);
   const std::int16_t s = scanned();
-  if (!life_.call([&](const platform::RunLife::Emit& e) {
+  if (!life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) {
         emit scanStarting(data_.ScanCounter, data_.TotalScans, e);
       }))
     return;
@@ -313,7 +313,7 @@ void SteppedScanRun::startScan() {
 }
 
 void SteppedScanRun::showScan() {
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit scanReady(activePoints(), e); }))
+  if (!life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit scanReady(activePoints(), e); }))
     return;
   // After a Stop no trigger is awaited: the next step ends the run.
   if (data_.TriggerWanted != 0 && !stop_) return armTrigger();
@@ -415,7 +415,7 @@ void SteppedScanRun::storePoint(const daq::AcquiredBlock& block) {
       if (!done) return;
       if (*done) moved = s;
     }
-    if (!life_.call([&](const platform::RunLife::Emit& e) {
+    if (!life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) {
           emit pointStored(data_.PointIndex, shown, moved, e);
         }))
       return;
@@ -428,7 +428,7 @@ void SteppedScanRun::storePoint(const daq::AcquiredBlock& block) {
   if (setup_.Mode == 1 || setup_.Mode == 2) {
     data_.BaseLineIndex = static_cast<std::int16_t>(data_.BaseLineIndex + dir * data_.BaseLineStep);
   }
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit pointTaken(e); })) return;
+  if (!life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit pointTaken(e); })) return;
 
   if (data_.PointIndex > activePoints() || data_.PointIndex < 1 || stop_) {
     board_->stop();
@@ -442,18 +442,18 @@ void SteppedScanRun::endScan() {
   const std::int16_t s = scanned();
   const std::int16_t f = fixed();
   const int k = plots_.ActiveSlot;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit scanEnded(e); })) return;
+  if (!life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit scanEnded(e); })) return;
   data_.ScanCounter = static_cast<std::int16_t>(data_.ScanCounter + 1);
   const std::int16_t repeats = std::max<std::int16_t>(setup_.ScanRepeat[At(s)], 1);
   if (!stop_ && request_.displayAll && data_.ScanCounter <= repeats &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit plotWanted(e); }))
+      !life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit plotWanted(e); }))
     return;
   if (!stop_ && data_.ScanCounter <= repeats) return next(SteppedScanState::StartingScan, 50);
 
   data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
   data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
   if (!stop_ && request_.displayAll && data_.FixedIndex <= data_.FixedCount &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit plotWanted(e); }))
+      !life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit plotWanted(e); }))
     return;
   if (!stop_ && data_.FixedIndex <= data_.FixedCount) {
     return next(SteppedScanState::MovingFixed, 50);
@@ -464,7 +464,7 @@ void SteppedScanRun::endScan() {
     FillNotAcquired(slot.Y, slot.PointCount, data_.PointIndex, setup_.Reverse != 0);
     filled = true;
   }
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit lastScanEnded(filled, e); })) return;
+  if (!life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit lastScanEnded(filled, e); })) return;
   finish(true);
 }
 
@@ -511,10 +511,10 @@ void SteppedScanRun::finish(bool report) {
   // free (in the closing handler's box) opens it for itself.
   if (spectro::gZel450ShutterMode == 1 && !life_.call([&] { instrument_->closeShutter(); })) return;
   hold_.release();
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit closing(report, e); })) return;
+  if (!life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit closing(report, e); })) return;
   setState(SteppedScanState::Idle);
   life_.next();
-  (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(e); });
+  (void)life_.call([&](const platform::RunLife<SteppedScanRun>::Emit& e) { emit ended(e); });
 }
 
 }  // namespace spectra

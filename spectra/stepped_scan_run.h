@@ -168,32 +168,32 @@ class SteppedScanRun : public QObject {
  signals:
   // Handlers run no events.
   void stateChanged(spectra::SteppedScanState state);
-  void refused(spectra::SteppedScanRefusal why, const platform::RunLife::Emit&);
+  void refused(spectra::SteppedScanRefusal why, const platform::RunLife<SteppedScanRun>::Emit&);
   // Checks passed and the detectors set: the window opens or rebuilds the first plot.
-  void planReady(const platform::RunLife::Emit&);
+  void planReady(const platform::RunLife<SteppedScanRun>::Emit&);
   // A scan starts: number of this scan and of all at this fixed wavelength.
-  void scanStarting(int scan, int total, const platform::RunLife::Emit&);
+  void scanStarting(int scan, int total, const platform::RunLife<SteppedScanRun>::Emit&);
   // The monochromators stand at the scan's start: the window shows the wavelengths and prepares
   // its progress bar for the points.
-  void scanReady(std::int32_t points, const platform::RunLife::Emit&);
+  void scanReady(std::int32_t points, const platform::RunLife<SteppedScanRun>::Emit&);
   // Point `index` of the active plot (and of the HV plot after it) was stored; `shown` is the
   // last value stored. movedMonochromator: the one moved to the next point, or -1.
   void pointStored(std::int32_t index, double shown, int movedMonochromator,
-                   const platform::RunLife::Emit&);
+                   const platform::RunLife<SteppedScanRun>::Emit&);
   // A point's data event was taken (stored or not).
-  void pointTaken(const platform::RunLife::Emit&);
+  void pointTaken(const platform::RunLife<SteppedScanRun>::Emit&);
   // A scan is complete (or stopped): the window saves it when auto-save is on.
-  void scanEnded(const platform::RunLife::Emit&);
+  void scanEnded(const platform::RunLife<SteppedScanRun>::Emit&);
   // The next scan gets a new plot (Display All).
-  void plotWanted(const platform::RunLife::Emit&);
+  void plotWanted(const platform::RunLife<SteppedScanRun>::Emit&);
   // The last scan has ended; tailFilled: after a stop the points not acquired repeat the last
   // one stored.
-  void lastScanEnded(bool tailFilled, const platform::RunLife::Emit&);
+  void lastScanEnded(bool tailFilled, const platform::RunLife<SteppedScanRun>::Emit&);
   // The run closes: the board is stopped and, with report, the detectors' regulation is off and
   // the window shows the end-of-run messages. The shutter is still open.
-  void closing(bool report, const platform::RunLife::Emit&);
+  void closing(bool report, const platform::RunLife<SteppedScanRun>::Emit&);
   // The run is over.
-  void ended(const platform::RunLife::Emit&);
+  void ended(const platform::RunLife<SteppedScanRun>::Emit&);
 
  private:
   bool check();
@@ -222,7 +222,7 @@ class SteppedScanRun : public QObject {
   SteppedInstrument* instrument_;
   daq::AcquisitionRight& right_;
   // Every call that lets events run goes through it: the run may be deleted there.
-  platform::RunLife life_;
+  platform::RunLife<SteppedScanRun> life_;
   daq::AcquisitionHold hold_;
   std::optional<spectro::MotionClaim> claim_;
   platform::ClockTimer timer_;

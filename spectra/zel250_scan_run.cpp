@@ -203,7 +203,7 @@ void Zel250ScanRun::setClock(platform::Clock* clock) {
 bool Zel250ScanRun::setState(Zel250RunState s) {
   if (state_ == s) return true;
   state_ = s;
-  return life_.call([&](const platform::RunLife::Emit& e) { emit stateChanged(s, e); });
+  return life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit stateChanged(s, e); });
 }
 
 void Zel250ScanRun::stop() {
@@ -256,7 +256,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
     case SetUp::Done:
       break;
   }
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit planReady(e); }))
+  if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit planReady(e); }))
     return Zel250RunEnd::Gone;
   if (refused_) return finish(Zel250RunEnd::Refused);
   plotAwaitsSweep_ = true;
@@ -279,7 +279,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
       }
     }
     sweep_.RepeatIndex = 1;
-    if (!life_.call([&](const platform::RunLife::Emit& e) { emit fixedWavelengthStarting(e); }))
+    if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit fixedWavelengthStarting(e); }))
       return Zel250RunEnd::Gone;
     // A Stop in the handler of the fixed wavelength's start sweeps nothing more.
     while (!stop_ && sweep_.RepeatIndex <= repeats_) {
@@ -288,7 +288,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
     data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
     data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
     const bool anotherFollows = !stop_ && data_.FixedIndex <= data_.FixedCount;
-    if (!life_.call([&](const platform::RunLife::Emit& e) {
+    if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
           emit fixedWavelengthEnded(anotherFollows, e);
         }))
       return Zel250RunEnd::Gone;
@@ -300,7 +300,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
 Zel250RunEnd Zel250ScanRun::endSweeps(Zel250RunEnd how) {
   if (plotAwaitsSweep_) {
     plotAwaitsSweep_ = false;
-    if (!life_.call([&](const platform::RunLife::Emit& e) { emit sweepAbandoned(e); }))
+    if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit sweepAbandoned(e); }))
       return Zel250RunEnd::Gone;
   }
   return finish(how);
@@ -312,7 +312,7 @@ bool Zel250ScanRun::check(const Zel250RunRequest& request) {
   // The refusal's message and the range message let events run: a run gone in them is refused
   // without another touch, and its caller sees it gone.
   const auto refuse = [this](const char* text) {
-    if (text && !life_.call([&](const platform::RunLife::Emit& e) {
+    if (text && !life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
           emit message(QString::fromLatin1(text), e);
         }))
       return false;
@@ -433,7 +433,7 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
 
 bool Zel250ScanRun::runSweep() {
   if (!life_.call(
-          [&](const platform::RunLife::Emit& e) { emit sweepPrepared(sweep_.BlockCount, e); }))
+          [&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit sweepPrepared(sweep_.BlockCount, e); }))
     return false;
   // Stopped before the trigger's wait: the board is not armed for it.
   if (trigger_ && !stop_ && !waitForTrigger()) return false;
@@ -450,7 +450,7 @@ bool Zel250ScanRun::runSweep() {
   target_ = {};
   plotAwaitsSweep_ = false;
   if (!life_.call(
-          [&](const platform::RunLife::Emit& e) { emit sweepStarting(scan, data_.TotalScans, e); }))
+          [&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit sweepStarting(scan, data_.TotalScans, e); }))
     return false;
   armBoard();
   // From the measurement command on, a run that goes tells the instrument to stop.
@@ -483,13 +483,13 @@ bool Zel250ScanRun::runSweep() {
     if (started && !life_.call([&] { stopSweep(); })) return false;
     const bool stopped = stop_ && !overdue;
     stop_ = true;
-    if (!life_.call([&](const platform::RunLife::Emit& e) { emit sweepAbandoned(e); }))
+    if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit sweepAbandoned(e); }))
       return false;
     if (stopped) return true;
     noSweep_ = sweepsRecorded_ == 0;
     const QString text =
         QString::fromLatin1(noSweep_ ? kSweepNotStartedText : kLaterSweepNotStartedText);
-    return life_.call([&](const platform::RunLife::Emit& e) { emit message(text, e); });
+    return life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit message(text, e); });
   }
   board_->stop();
   if (!life_.call([&] { stopSweep(); })) return false;
@@ -497,7 +497,7 @@ bool Zel250ScanRun::runSweep() {
   sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
   const bool anotherFollows = !stop_ && sweep_.RepeatIndex <= repeats_;
   if (!life_.call(
-          [&](const platform::RunLife::Emit& e) { emit sweepEnded(stop_, anotherFollows, e); }))
+          [&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit sweepEnded(stop_, anotherFollows, e); }))
     return false;
   // The window opens the next sweep's plot in Display All, or keeps the one it fills.
   if (anotherFollows) plotAwaitsSweep_ = true;
@@ -596,7 +596,7 @@ Zel250RunEnd Zel250ScanRun::finish(Zel250RunEnd how) {
   hold_.release();
   if (!setState(Zel250RunState::Idle)) return how;
   life_.next();
-  (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(how, stop_, e); });
+  (void)life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit ended(how, stop_, e); });
   return how;
 }
 

@@ -900,7 +900,7 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
       closeIn(In::UnsavedQuestion);
       return true;
     };
-    const std::pair<void (SpectraRun::*)(const platform::RunLife::Emit&), In> handlers[] = {
+    const std::pair<void (SpectraRun::*)(const platform::RunLife<SpectraRun>::Emit&), In> handlers[] = {
         {&SpectraRun::leaveAverageView, In::LeaveAverageView},
         {&SpectraRun::started, In::Started},
         {&SpectraRun::triggered, In::Triggered},
