@@ -280,22 +280,23 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   starting_ = true;
   stopWhileStarting_ = false;
   if (!life_.call([&](const Emit& e) { emit starting(e); })) return StartResult::Refused;
-  // The sampling and the source of the data; nothing is prepared for a start stopped already.
+  // The sampling and the source of the data (the curves made anew); nothing is prepared for a
+  // start stopped already.
   const KineticsSource::Kind kind = source_->kind();
   const bool conductimeter = kind == KineticsSource::Kind::Conductimeter;
-  const std::optional<bool> sourceReady = conductimeter || stopWhileStarting_
-                                              ? std::optional<bool>(true)
-                                              : startSource(request);
+  const bool prepares = !conductimeter && !stopWhileStarting_;
+  const std::optional<bool> sourceReady =
+      prepares ? startSource(request) : std::optional<bool>(true);
   if (!sourceReady) return StartResult::SourceFailed;
   starting_ = false;
   if (!*sourceReady || std::exchange(stopWhileStarting_, false)) {
     // A start that fails or is stopped leaves the window at rest, with nothing of the run to
-    // save.
+    // save; the curves of a start stopped before it made them anew stay as they were.
     if (source_->heard()) source_->release();
     stopHearing();
     acquisition_.ScopeCopy.Trigger = setUpTrigger_;
     hold_.release();
-    window_.DataSaved = core::kTrue;
+    if (prepares) window_.DataSaved = core::kTrue;
     // The window showed the start from its beginning (starting): it is back at rest.
     (void)life_.call([&](const Emit& e) { emit ended(e); });
     return StartResult::SourceFailed;
@@ -933,7 +934,8 @@ void KineticsRun::protocolTick() {
   if (protocol_.cond_Protocol == cond::kProtocolZpot) {
     if (state_ != State::ImpedanceSpectrum) return;
     const bool cut = protocol_.ReceivedRows < protocol_.ExpectedRows;
-    // A spectrum started in a handler is another: this one's cut is not its own.
+    // A spectrum started in a handler of the end is another: this one is neither drawn nor
+    // said to be cut as that one.
     if (!endImpedanceSpectrum(nullptr)) return;
     if (!life_.call([&](const Emit& e) { emit impedanceSpectrumDone(e); }))
       return;
