@@ -413,7 +413,9 @@ const HandlerWait kHandlerWaits[] = {
 // Calls at() from the handler of each of r's signals and waits, as the window's would run.
 void OnEachWait(ScanKineticRun& r, QObject& window, const std::function<void(At)>& at) {
   r.confirmDiscardUnsaved = [at] {
-    at(At::Discard);
+    // A copy: the run, and this question with it, may go in the call.
+    const std::function<void(At)> call = at;
+    call(At::Discard);
     return true;
   };
   QObject::connect(&r, &ScanKineticRun::message, &window, [at](const std::string&, Kind kind) {
@@ -491,8 +493,10 @@ TEST_F(ScanKineticRunTest, StopOrStopThenRunInAHandlerOfEachSignal) {
       std::optional<Result> again;
       AtStop at;  // what was done when the handler returns to the run
       std::size_t shownAt = 0, endsAt = 0;
+      int heard = 0, heardAt = 0;  // the run's signals and questions
       QObject window;
       OnEachWait(run, window, [&](At where) {
+        ++heard;
         if (where != c.at || std::exchange(pressed, true)) return;
         at = pressStop();
         if (press == Press::StopThenRun) {
@@ -506,6 +510,7 @@ TEST_F(ScanKineticRunTest, StopOrStopThenRunInAHandlerOfEachSignal) {
         }
         shownAt = shown.size();
         endsAt = ends.size();
+        heardAt = heard;
       });
       if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
       const Result first = run.start(request);
@@ -538,6 +543,7 @@ TEST_F(ScanKineticRunTest, StopOrStopThenRunInAHandlerOfEachSignal) {
           EXPECT_TRUE(ends.empty());
         } else if (c.phase == Phase::Running) {
           EXPECT_EQ(ends, std::vector<End>{End::Stopped});
+          EXPECT_EQ(heard, heardAt) << "a signal of the run after its Stop";
         } else {
           EXPECT_EQ(ends.size(), 1u) << "the run ended more than once";
         }
