@@ -166,8 +166,8 @@ class SteppedScanRun : public QObject {
   void tick();
 
  signals:
-  // Handlers run no events.
-  void stateChanged(spectra::SteppedScanState state);
+  void stateChanged(spectra::SteppedScanState state,
+                    const platform::RunLife<SteppedScanRun>::Emit&);
   void refused(spectra::SteppedScanRefusal why, const platform::RunLife<SteppedScanRun>::Emit&);
   // Checks passed and the detectors set: the window opens or rebuilds the first plot.
   void planReady(const platform::RunLife<SteppedScanRun>::Emit&);
@@ -208,7 +208,10 @@ class SteppedScanRun : public QObject {
   // Moves a monochromator; a failed move stops the run (the drive has said why).
   // Nothing: the run was deleted during the move.
   std::optional<bool> move(std::int16_t monochromator, float nm);
-  void setState(SteppedScanState s);
+  // False when the run's turn ended in the handler of its state (the run went, or it ended and
+  // a new one started): the caller goes no further.
+  [[nodiscard]] bool setState(SteppedScanState s);
+  // The state, then the step due in ms, unless the turn ended in the state's handler.
   void next(SteppedScanState s, int ms);
   std::int16_t scanned() const { return setup_.ScannigMonochromator == 1 ? 1 : 0; }
   std::int16_t fixed() const { return setup_.FixedMonochromator == 1 ? 1 : 0; }
