@@ -154,7 +154,9 @@ class SteppedScanRun : public QObject {
   // steps on the board's analog input; false when it was refused (it has then ended).
   bool start(const SteppedScanRequest& request, platform::AnalogInput& board);
   // Stop: seen at the next point, before the points of a scan and at the end of a scan; a
-  // trigger wait ends at once. A failed monochromator move stops the run too.
+  // trigger wait ends at once. A failed monochromator move stops the run too. A Stop during
+  // start() is not kept: the start clears it before the first point, as the instrument's
+  // sequence does.
   void stop();
   // A board error or warning: as Stop, and a scan waiting for its points ends without them.
   void boardFailed();
