@@ -154,7 +154,9 @@ class SteppedScanRun : public QObject {
   // steps on the board's analog input; false when it was refused (it has then ended).
   bool start(const SteppedScanRequest& request, platform::AnalogInput& board);
   // Stop: seen at the next point, before the points of a scan and at the end of a scan; a
-  // trigger wait ends at once. A failed monochromator move stops the run too.
+  // trigger wait ends at once. A failed monochromator move stops the run too. A Stop during
+  // start() is not kept: the start clears it before the first point, as the instrument's
+  // sequence does.
   void stop();
   // A board error or warning: as Stop, and a scan waiting for its points ends without them.
   void boardFailed();
@@ -166,8 +168,8 @@ class SteppedScanRun : public QObject {
   void tick();
 
  signals:
-  // Handlers run no events.
-  void stateChanged(spectra::SteppedScanState state);
+  void stateChanged(spectra::SteppedScanState state,
+                    const platform::RunLife<SteppedScanRun>::Emit&);
   void refused(spectra::SteppedScanRefusal why, const platform::RunLife<SteppedScanRun>::Emit&);
   // Checks passed and the detectors set: the window opens or rebuilds the first plot.
   void planReady(const platform::RunLife<SteppedScanRun>::Emit&);
@@ -208,7 +210,10 @@ class SteppedScanRun : public QObject {
   // Moves a monochromator; a failed move stops the run (the drive has said why).
   // Nothing: the run was deleted during the move.
   std::optional<bool> move(std::int16_t monochromator, float nm);
-  void setState(SteppedScanState s);
+  // False when the run's turn ended in the handler of its state (the run went, or it ended and
+  // a new one started): the caller goes no further.
+  [[nodiscard]] bool setState(SteppedScanState s);
+  // The state, then the step due in ms, unless the turn ended in the state's handler.
   void next(SteppedScanState s, int ms);
   std::int16_t scanned() const { return setup_.ScannigMonochromator == 1 ? 1 : 0; }
   std::int16_t fixed() const { return setup_.FixedMonochromator == 1 ? 1 : 0; }

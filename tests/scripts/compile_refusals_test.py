@@ -4,6 +4,7 @@ the flags the build gives the library it stands beside, and must compile (case 0
 the compiler's own words for the reason. Prints those words.
 
 Usage: compile_refusals_test.py <build-dir>"""
+import concurrent.futures
 import json
 import os
 import re
@@ -67,11 +68,16 @@ def main():
         sys.exit(__doc__)
     directory, args, beside = compile_command(sys.argv[1])
     base = without_outputs(args, beside)
+    def compile_case(case):
+        return subprocess.run(base + ['-fsyntax-only', f'-DRUN_EMIT_CASE={case}', SOURCE],
+                              cwd=directory, capture_output=True, text=True,
+                              env=dict(os.environ, LC_ALL='C'))
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        runs = dict(zip(CASES, pool.map(compile_case, CASES)))
     failures = 0
     for case, (what, words) in CASES.items():
-        run = subprocess.run(base + ['-fsyntax-only', f'-DRUN_EMIT_CASE={case}', SOURCE],
-                             cwd=directory, capture_output=True, text=True,
-                             env=dict(os.environ, LC_ALL='C'))
+        run = runs[case]
         said = run.stderr
         first = next((line for line in said.splitlines() if 'error' in line), '')
         if words is None:
