@@ -237,7 +237,13 @@ TEST_F(J810RunTest, StopAndStopThenRunInAnyOfItsWaits) {
       EXPECT_EQ(run.state(), State::WaitingForTrigger);
       EXPECT_EQ(spy.starts, 2);
       EXPECT_EQ(peer.ended, 1);
-      run.stopNow();
+      // The new run's own shot, and its end at the end of it.
+      run.stopAtEnd();
+      EnterJ810Wait(run, J810Wait::ShotEnded);
+      EXPECT_FALSE(run.active());
+      EXPECT_EQ(peer.ended, 2);
+      EXPECT_EQ(peer.shown.size(), shownAtPress);
+      EXPECT_DOUBLE_EQ(Y(2)[1], 1.0);
     }
   }
 }
@@ -1249,10 +1255,12 @@ TEST_F(VorlexRunTest, StopAndStopThenRunInTheHandlerOfAnyOfItsSignals) {
                             : std::vector<std::string>{})
             << "the new spectrum shows a message not its own";
       } else {
-        ASSERT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
+        // Its end at the end of the run under way.
+        run.stopAtEnd();
+        ASSERT_TRUE(tickUntil([this] { return !run.active(); }));
+        EXPECT_EQ(run.protocol().ReceivedRows, run.protocol().ExpectedRows);
         EXPECT_EQ(startsReceived(), startsAtPress);
-        EXPECT_TRUE(run.active());
-        run.stopNow();
+        EXPECT_EQ(peer.ended, 2);
         EXPECT_TRUE(peer.shown.size() == shownAtPress);
       }
       EXPECT_TRUE(atRest());

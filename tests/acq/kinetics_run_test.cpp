@@ -848,16 +848,18 @@ TEST_F(KineticsRunTest, StopAndStopThenRunInAnyOfItsWaits) {
       EXPECT_EQ(kept, keptAtPress) << "the stopped turn kept a shot in the new run";
       for (std::size_t i = logAtPress; i < board.log().size(); ++i)
         ADD_FAILURE() << "the stopped turn called the new run's board: " << board.log()[i];
-      // The new run's own shot, averaged from its own curves.
+      // The new run's own shot, averaged from its own curves, and its end at the end of it.
       if (!titration) {
+        run.stopAtEnd();
         shot();
         EXPECT_EQ(kept, keptAtPress + 1);
-        EXPECT_EQ(run.state(), State::WaitingForTrigger);
+        EXPECT_EQ(ended, endedAtPress + 1) << "the new run did not end with its shot";
+      } else {
+        run.stopNow();
       }
       EXPECT_EQ(emptyAverages, 0) << "an average was made of the new run's emptied curves";
       for (std::size_t i = shownAtPress; i < shown.size(); ++i)
         ADD_FAILURE() << "said in the new run: " << shown[i].text;
-      run.stopNow();
       EXPECT_TRUE(atRest());
       EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
     }
