@@ -157,8 +157,9 @@ void KineticsRun::hear(KineticsSource& source) {
   connect(source_, &KineticsSource::measurementStarts, this, [this] {
     // Armed only now: a shot fired before the instrument has its trigger setting and its start
     // would be lost, and the run would wait for it for ever.
+    // The arm's wait is the run's call, which asks the turn after it.
     if (active())
-      setState(acquisition_.ScopeCopy.Trigger ? State::WaitingForTrigger : State::Running);
+      (void)setState(acquisition_.ScopeCopy.Trigger ? State::WaitingForTrigger : State::Running);
   });
   connect(source_, &KineticsSource::failed, this, &KineticsRun::sourceFailed);
 }
@@ -213,10 +214,10 @@ std::int64_t KineticsRun::nowMs() {
   return (clock_ ? *clock_ : platform::SteadyClock()).nowMs();
 }
 
-void KineticsRun::setState(State s) {
-  if (s == state_) return;
+bool KineticsRun::setState(State s) {
+  if (s == state_) return true;
   state_ = s;
-  emit stateChanged(s);
+  return life_.call([&](const Emit& e) { emit stateChanged(s, e); });
 }
 
 ScopeSettings KineticsRun::setUp() const {
@@ -268,34 +269,36 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   }
   // The window's handlers of these may show a box: the run may go in them.
   if (acquisition_.ScopeCopy.TitrationMode &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit setUpAgain(e); }))
-    return StartResult::Refused;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit starting(e); }))
+      !life_.call([&](const Emit& e) { emit setUpAgain(e); }))
     return StartResult::Refused;
   setUpTrigger_ = acquisition_.ScopeCopy.Trigger;
 
   // The source serves this run alone from now to its end.
   hear(source);
-  // The sampling and the source of the data. The J-810's parameters are exchanged while events
-  // run: Stop Now meanwhile is kept for the end of the exchange, and the window may be gone.
+  // The start begins: from the window's news of it on, Stop Now is kept for the end of the
+  // start (the J-810's parameters are exchanged while events run), and the window may be gone.
   starting_ = true;
   stopWhileStarting_ = false;
+  if (!life_.call([&](const Emit& e) { emit starting(e); })) return StartResult::Refused;
+  // The sampling and the source of the data (the curves made anew); nothing is prepared for a
+  // start stopped already.
   const KineticsSource::Kind kind = source_->kind();
   const bool conductimeter = kind == KineticsSource::Kind::Conductimeter;
+  const bool prepares = !conductimeter && !stopWhileStarting_;
   const std::optional<bool> sourceReady =
-      conductimeter ? std::optional<bool>(true) : startSource(request);
+      prepares ? startSource(request) : std::optional<bool>(true);
   if (!sourceReady) return StartResult::SourceFailed;
   starting_ = false;
   if (!*sourceReady || std::exchange(stopWhileStarting_, false)) {
     // A start that fails or is stopped leaves the window at rest, with nothing of the run to
-    // save.
+    // save; the curves of a start stopped before it made them anew stay as they were.
     if (source_->heard()) source_->release();
     stopHearing();
     acquisition_.ScopeCopy.Trigger = setUpTrigger_;
     hold_.release();
-    window_.DataSaved = core::kTrue;
+    if (prepares) window_.DataSaved = core::kTrue;
     // The window showed the start from its beginning (starting): it is back at rest.
-    (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(e); });
+    (void)life_.call([&](const Emit& e) { emit ended(e); });
     return StartResult::SourceFailed;
   }
 
@@ -303,9 +306,9 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
   ScopeSettings& s = acquisition_.ScopeCopy;
   if (conductimeter) s.Trigger = core::kTrue;
   copyShotTextsToHeaders();
-  setState(State::Pending);
-  // Stopped in the handler, and perhaps run again: the new start has armed its own source.
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit started(e); }))
+  // Stopped in a handler, and perhaps run again: the new start has armed its own source.
+  if (!setState(State::Pending) ||
+      !life_.call([&](const Emit& e) { emit started(e); }))
     return StartResult::Started;
 
   // Start, once everything of the shot is ready for its first data event.
@@ -327,7 +330,7 @@ KineticsRun::StartResult KineticsRun::start(const StartRequest& request) {
     startJ810Measurement();
     return StartResult::Started;
   }
-  setState(s.Trigger ? State::WaitingForTrigger : State::Running);
+  (void)setState(s.Trigger ? State::WaitingForTrigger : State::Running);
   return StartResult::Started;
 }
 
@@ -371,7 +374,7 @@ std::optional<bool> KineticsRun::refusesProtocol(const std::string& storedFile) 
 }
 
 bool KineticsRun::say(const std::string& text, MessageKind kind) {
-  return life_.call([&](const platform::RunLife::Emit& e) { emit message(text, kind, e); });
+  return life_.call([&](const Emit& e) { emit message(text, kind, e); });
 }
 
 std::optional<bool> KineticsRun::startSource(const StartRequest& request) {
@@ -438,12 +441,12 @@ void KineticsRun::stopNow() {
   }
   if (!active()) return;
   // The instrument's stop may wait: a Stop and a Run meanwhile ended this turn already.
-  const platform::RunLife::Turn mine = life_.turn();
+  const platform::RunTurn mine = life_.turn();
   const bool stopped = source_->kind() == KineticsSource::Kind::Conductimeter
                            ? stopProtocol()
                            : life_.call([&] { source_->stop(); });
   if (!stopped || !mine || !end()) return;
-  emit interrupted();
+  (void)life_.call([&](const Emit& e) { emit interrupted(e); });
 }
 
 bool KineticsRun::endStoppedStart(bool channelStarted) {
@@ -455,8 +458,7 @@ bool KineticsRun::endStoppedStart(bool channelStarted) {
   if (state_ == State::ImpedanceSpectrum)
     return endImpedanceSpectrum(kImpedanceSpectrumStoppedText);
   if (!end()) return false;
-  emit interrupted();
-  return true;
+  return life_.call([&](const Emit& e) { emit interrupted(e); });
 }
 
 bool KineticsRun::end() {
@@ -467,14 +469,14 @@ bool KineticsRun::end() {
   stopHearing();
   j810Restart_.stop();
   // A shot cut short keeps no other shot's points beyond the last one it received.
-  if (state_ == State::Running) clearPointsNotReached();
+  if (state_ == State::Running && !clearPointsNotReached()) return false;
   platform::Beep();
   acquisition_.ScopeCopy.Trigger = setUpTrigger_;
-  setState(State::Idle);
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit ended(e); })) return false;
+  if (!setState(State::Idle)) return false;
+  if (!life_.call([&](const Emit& e) { emit ended(e); })) return false;
   // The shot texts go into the headers; the controller stops unless repeated shots run.
   copyShotTextsToHeaders();
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit controllerStopDue(e); }))
+  if (!life_.call([&](const Emit& e) { emit controllerStopDue(e); }))
     return false;
   // A run stopped before its first point leaves only empty curves: nothing to save. The
   // conductimeter's curves are the last run's until a run delivers its own: they stay as saved,
@@ -492,16 +494,16 @@ bool KineticsRun::end() {
   return true;
 }
 
-void KineticsRun::clearPointsNotReached() {
+bool KineticsRun::clearPointsNotReached() {
   const ScopeSettings& s = acquisition_.ScopeCopy;
   // A titration fills its points in its own order; a conductimeter run draws its own curves.
-  if (s.TitrationMode || source_->kind() == KineticsSource::Kind::Conductimeter) return;
+  if (s.TitrationMode || source_->kind() == KineticsSource::Kind::Conductimeter) return true;
   // The board's NextPoint is the next point to complete (1 between two shots: the last shot is
   // whole); the J-810's is the point stored last.
   const std::int32_t from = source_->kind() == KineticsSource::Kind::Board
                                 ? acquisition_.NextPoint
                                 : acquisition_.NextPoint + 1;
-  if (from <= 1) return;
+  if (from <= 1) return true;
   for (int i = 1; i <= std::clamp<int>(s.ChannelCount, 0, kScopeMaxChannels); ++i) {
     const int c = s.Channels[static_cast<std::size_t>(i)];
     if (!IsChannel(c)) continue;
@@ -512,13 +514,16 @@ void KineticsRun::clearPointsNotReached() {
   }
   // The curves are drawn to their last point received, and no further: a point with no data
   // holds a placeholder near 0 that would show as a fall to 0 V at the end of the trace.
-  emit pointsReady(1, from);
+  return life_.call([&](const Emit& e) { emit pointsReady(1, from, e); });
 }
 
 // ----- Board data events -------------------------------------------------------------------------
 
 bool KineticsRun::restartInput() {
-  if (source_->resume()) return true;
+  // A failure's message may end the turn (Stop, and perhaps Run again): the end is then done.
+  const std::optional<bool> resumed = life_.call([&] { return source_->resume(); });
+  if (!resumed) return false;
+  if (*resumed) return true;
   (void)end();
   return false;
 }
@@ -527,11 +532,11 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
   // Events that come after the acquisition ended belong to nobody.
   if (!active()) return;
   ScopeSettings& s = acquisition_.ScopeCopy;
-  emit dataEvent();
-
-  setState(State::Running);
-  resetChannelFileNames();
-  if (s.Trigger && !life_.call([&](const platform::RunLife::Emit& e) { emit shotInProgress(e); }))
+  // Stopped in a handler, and perhaps run again: the block is the stopped turn's.
+  if (!life_.call([&](const Emit& e) { emit dataEvent(e); }) || !setState(State::Running) ||
+      !resetChannelFileNames())
+    return;
+  if (s.Trigger && !life_.call([&](const Emit& e) { emit shotInProgress(e); }))
     return;
 
   const BlockOutcome o =
@@ -542,17 +547,24 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
     // A titration point is complete: the next one is measured at its shot's trigger.
     if (!o.ShotComplete) return;
     source_->hold();
-    if (o.Redraw) emit pointsReady(o.DrawFirst, o.DrawEnd);
+    if (o.Redraw &&
+        !life_.call([&](const Emit& e) { emit pointsReady(o.DrawFirst, o.DrawEnd, e); }))
+      return;
     if (o.LastTitrationPoint) {
       titrationComplete_ = true;
       (void)end();
       return;
     }
-    if (o.TriggerNow && !source_->setUpAgain(acquisition_)) {
-      (void)end();
-      return;
+    if (o.TriggerNow) {
+      const std::optional<bool> setUp =
+          life_.call([&] { return source_->setUpAgain(acquisition_); });
+      if (!setUp) return;
+      if (!*setUp) {
+        (void)end();
+        return;
+      }
     }
-    if (s.Trigger) setState(State::WaitingForTrigger);
+    if (s.Trigger && !setState(State::WaitingForTrigger)) return;
     if (!restartInput()) return;
     if (o.TriggerNow && titrator::gTitratorRunOpen) titrator::PressTitratorRun();
     return;
@@ -563,11 +575,14 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
     graph::ChannelReadoutTexts texts;
     if (graph::UpdateChannelReadouts(s.Channels, s.ChannelCount, window_.Plots, o.NewestPoint,
                                      window_.Plots.YMilli, acquisition_.ReadoutMeans,
-                                     graph::ReadoutMode::Redraw, 0, 0, texts)) {
-      emit readouts(texts);
+                                     graph::ReadoutMode::Redraw, 0, 0, texts) &&
+        !life_.call([&](const Emit& e) { emit readouts(texts, e); })) {
+      return;
     }
   }
-  if (o.Redraw) emit pointsReady(o.DrawFirst, o.DrawEnd);
+  if (o.Redraw &&
+      !life_.call([&](const Emit& e) { emit pointsReady(o.DrawFirst, o.DrawEnd, e); }))
+    return;
 
   // The end of a shot.
   if (o.ShotComplete) {
@@ -576,7 +591,7 @@ void KineticsRun::acquireddata(const AcquiredBlock& block) {
     const std::optional<bool> next = nextShotFollows();
     if (!next) return;
     if (*next) {
-      if (!life_.call([&](const platform::RunLife::Emit& e) { emit controllerStopDue(e); })) return;
+      if (!life_.call([&](const Emit& e) { emit controllerStopDue(e); })) return;
       if (!restartInput()) return;
     }
   }
@@ -619,16 +634,16 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
   const J810Reception r = ConsumeJ810Records(gJ810Pending, recep, acquisition_, window_.Plots);
   if (r.PointStored) {
     acquisition_.RunHasData = true;
-    setState(State::Running);
+    if (!setState(State::Running)) return;
   }
   const bool newPoints = acquisition_.NextPoint != before;
   // The curves are named as unsaved before the end of the shot may autosave them.
-  if (newPoints) resetChannelFileNames();
+  if (newPoints && !resetChannelFileNames()) return;
 
   if (r.End == J810ShotEnd::Error) {
     if (!say("Measurement error.", MessageKind::Notice) || !end()) return;
   } else if (r.End == J810ShotEnd::Normal) {
-    setState(State::Pending);
+    if (!setState(State::Pending)) return;
     const std::optional<bool> next = nextShotFollows();
     if (!next) return;
     if (*next) j810Restart_.start();
@@ -638,9 +653,9 @@ void KineticsRun::acquireddata_J810(const std::string& recep) {
 
   if (!newPoints) return;
   if (s.Trigger && !shotEnded &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit shotInProgress(e); }))
+      !life_.call([&](const Emit& e) { emit shotInProgress(e); }))
     return;
-  emit pointsReady(1, acquisition_.NextPoint + 1);
+  (void)life_.call([&](const Emit& e) { emit pointsReady(1, acquisition_.NextPoint + 1, e); });
 }
 
 // ----- End of a shot and averages ----------------------------------------------------------------
@@ -656,21 +671,21 @@ std::optional<bool> KineticsRun::nextShotFollows() {
   if (!active()) return false;
   window_.DataSaved = core::kFalse;
   // The J-810 waits for its trigger once its restart has gone (the autorun fires on the state).
-  if (s.Trigger && source_->kind() != KineticsSource::Kind::J810) {
-    setState(State::WaitingForTrigger);
-  }
+  if (s.Trigger && source_->kind() != KineticsSource::Kind::J810 &&
+      !setState(State::WaitingForTrigger))
+    return std::nullopt;
   return true;
 }
 
 bool KineticsRun::keepEndedShot() {
-  emit shotEnded(true);
+  if (!life_.call([&](const Emit& e) { emit shotEnded(true, e); })) return false;
   window_.DataSaved = core::kFalse;
   if (autoAdd_ && !addToAverage()) return false;
   if (!data::gSavePlus.AutoSaveTraces) return true;
   data::SavePlusSettings& plus = data::gSavePlus;
   plus.ConfirmOverwrite = core::kFalse;
   const bool stayed =
-      life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(false, e); });
+      life_.call([&](const Emit& e) { emit autoSaveDue(false, e); });
   plus.ConfirmOverwrite = core::kTrue;
   return stayed;
 }
@@ -678,7 +693,7 @@ bool KineticsRun::keepEndedShot() {
 bool KineticsRun::addToAverage() {
   acquisition_.AverageCount = static_cast<std::int16_t>(acquisition_.AverageCount + 1);
   AddShotsToAverages(window_.Plots, acquisition_.AverageCount, acquisition_.TotalPoints);
-  if (!life_.call([&](const platform::RunLife::Emit& e) {
+  if (!life_.call([&](const Emit& e) {
         emit averageAdded(acquisition_.AverageCount, e);
       }))
     return false;
@@ -690,7 +705,7 @@ bool KineticsRun::addToAverage() {
   acquisition_.AveragesAutosaved = acquisition_.AverageCount;
   plus.ConfirmOverwrite = core::kFalse;
   const bool stayed =
-      life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(true, e); });
+      life_.call([&](const Emit& e) { emit autoSaveDue(true, e); });
   plus.ConfirmOverwrite = core::kTrue;
   return stayed;
 }
@@ -715,10 +730,10 @@ void KineticsRun::copyShotTextsToHeaders() {
   }
 }
 
-void KineticsRun::resetChannelFileNames() {
+bool KineticsRun::resetChannelFileNames() {
   const ScopeSettings& s = acquisition_.ScopeCopy;
   acq::ResetChannelFileNames(s.Channels, s.ChannelCount, window_.Plots);
-  emit channelsRenamed();
+  return life_.call([&](const Emit& e) { emit channelsRenamed(e); });
 }
 
 // ----- Conductimetry protocols -------------------------------------------------------------------
@@ -798,9 +813,11 @@ bool KineticsRun::startImpedanceSpectrum() {
     return false;
   }
   // No kinetics acquisition: the spectrum goes through the conductimeter's channel, which the
-  // instruments hand a run at rest. It is a run from here: the protocol's calls let events run.
+  // instruments hand a run at rest. It is a run from here, with a turn of its own (what an
+  // earlier spectrum still had to do goes no further): the protocol's calls let events run.
+  life_.next();
   source_ = &instruments_.kineticsSource();
-  setState(State::ImpedanceSpectrum);
+  if (!setState(State::ImpedanceSpectrum)) return false;
   cond::FillZpotParams();
   const std::optional<bool> started =
       startProtocol(cond::kProtocolZpot, s.zpot_file, cond::gZpotParams.data(),
@@ -808,13 +825,15 @@ bool KineticsRun::startImpedanceSpectrum() {
   if (!started) return false;
   if (!*started && state_ == State::ImpedanceSpectrum) {
     // Refused by the instrument (its message shown).
-    setState(State::Idle);
     hold_.release();
+    (void)setState(State::Idle);
   }
   return *started;
 }
 
 std::optional<bool> KineticsRun::runVorlex() {
+  // Each run of the series is a start: what the last one still had to do goes no further.
+  life_.next();
   const cond::ConductimetrySettings& s = cond::gConductimetrySettings;
   cond::FillVorlexParams();
   return startProtocol(cond::kProtocolVorlex, s.vorlex_file, cond::gVorlexParams.data(),
@@ -839,8 +858,11 @@ bool KineticsRun::stopProtocol() {
 }
 
 bool KineticsRun::endImpedanceSpectrum(const char* why) {
-  setState(State::Idle);
+  // An end: whatever of the spectrum's road was under way goes no further. The right is free by
+  // the time the window hears of the rest, where Get Spectrum may come again.
+  life_.next();
   hold_.release();
+  if (!setState(State::Idle)) return false;
   return !why || say(why, MessageKind::Notice);
 }
 
@@ -884,12 +906,11 @@ void KineticsRun::protocolTick() {
     case cond::PollResult::Lost: {
       const bool series = active();
       // The message below tells why a spectrum ended.
-      if (state_ == State::ImpedanceSpectrum) (void)endImpedanceSpectrum(nullptr);
+      if (state_ == State::ImpedanceSpectrum && !endImpedanceSpectrum(nullptr)) return;
       if (!stopProtocol()) return;
-      if (series) {
-        if (!end()) return;
-        emit interrupted();
-      }
+      if (series &&
+          (!end() || !life_.call([&](const Emit& e) { emit interrupted(e); })))
+        return;
       (void)say("Connection with the instrument lost", MessageKind::Refusal);
       return;
     }
@@ -898,7 +919,8 @@ void KineticsRun::protocolTick() {
   }
   // New rows: the progress shown and the rows kept.
   if (header.Rows != 0) {
-    if (protocol_.cond_Protocol == cond::kProtocolVorlex) setState(State::Running);
+    // The block is the run's: a handler that stopped it (and perhaps ran again) drops it.
+    if (protocol_.cond_Protocol == cond::kProtocolVorlex && !setState(State::Running)) return;
     ShowStatus("Running (" + std::to_string(protocol_.ReceivedRows) + "/" +
                std::to_string(protocol_.ExpectedRows) + ")");
     protocol_.takeBlock(header, block.data(), block.size());
@@ -912,22 +934,24 @@ void KineticsRun::protocolTick() {
   if (protocol_.cond_Protocol == cond::kProtocolZpot) {
     if (state_ != State::ImpedanceSpectrum) return;
     const bool cut = protocol_.ReceivedRows < protocol_.ExpectedRows;
-    (void)endImpedanceSpectrum(nullptr);
-    if (!life_.call([&](const platform::RunLife::Emit& e) { emit impedanceSpectrumDone(e); }))
+    // A spectrum started in a handler of the end is another: this one is neither drawn nor
+    // said to be cut as that one.
+    if (!endImpedanceSpectrum(nullptr)) return;
+    if (!life_.call([&](const Emit& e) { emit impedanceSpectrumDone(e); }))
       return;
     if (cut) (void)say(kImpedanceSpectrumCutText, MessageKind::Notice);
     return;
   }
   if (protocol_.cond_Protocol != cond::kProtocolVorlex) return;
   // A Vorlex run is complete: drawn; the series ends or waits for its next run.
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit vorlexRunDone(e); })) return;
-  setState(State::Pending);
+  if (!life_.call([&](const Emit& e) { emit vorlexRunDone(e); }) || !setState(State::Pending))
+    return;
   // Stop Now while the run was kept (its autosave may wait on a message box) ends the series too.
   const std::optional<bool> next = nextShotFollows();
   if (!next || !*next) return;
   // The drawing put the window's controls at rest: the series goes on, so they are locked again
   // (the acquisition stays busy: no other window may start one between two runs).
-  emit seriesContinues();
+  if (!life_.call([&](const Emit& e) { emit seriesContinues(e); })) return;
   protocol_.RerunPending = true;
   startPoll();
 }

@@ -198,57 +198,60 @@ class KineticsRun : public QObject {
   cond::ProtocolRun& protocol() { return protocol_; }
 
  signals:
-  // The state changed (the label follows it). Handlers run no events.
-  void stateChanged(acq::KineticsRun::State state);
+  // The state changed (the label follows it).
+  void stateChanged(acq::KineticsRun::State state, const platform::RunLife<KineticsRun>::Emit&);
   // Run checked the set-up: a titration takes the set-up again (the window's InitDMA with
   // Shift 1) before its run.
-  void setUpAgain(const platform::RunLife::Emit&);
+  void setUpAgain(const platform::RunLife<KineticsRun>::Emit&);
   // The checks passed and the start begins: the voltmeter leaves the board to the run, and the
   // window shows the run as starting (Stop Now is honoured from here on). A start that fails or
   // is stopped before started() ends with ended().
-  void starting(const platform::RunLife::Emit&);
+  void starting(const platform::RunLife<KineticsRun>::Emit&);
   // The run owns the acquisition: the window locks its controls and shows the last shots.
-  void started(const platform::RunLife::Emit&);
+  void started(const platform::RunLife<KineticsRun>::Emit&);
   // Back at rest (EndKineticsAcquisition): buttons, locks, save menus and Exit back.
-  void ended(const platform::RunLife::Emit&);
+  void ended(const platform::RunLife<KineticsRun>::Emit&);
   // The acquisition was stopped before its end (Stop Now, a lost instrument): the average
-  // controls are enabled without Add. Handlers run no events.
-  void interrupted();
+  // controls are enabled without Add.
+  void interrupted(const platform::RunLife<KineticsRun>::Emit&);
   // A data event of the board came; its points are about to be made (the display tells what
-  // they need of it: setLogY). Handlers run no events.
-  void dataEvent();
-  // The channel curves are named "Channel<n>" again and unsaved (at each data event). Handlers
-  // run no events.
-  void channelsRenamed();
+  // they need of it: setLogY).
+  void dataEvent(const platform::RunLife<KineticsRun>::Emit&);
+  // The channel curves are named "Channel<n>" again and unsaved (at each data event).
+  void channelsRenamed(const platform::RunLife<KineticsRun>::Emit&);
   // Points of a triggered shot come: the averages and the saving wait for its end, and the
   // shots are shown.
-  void shotInProgress(const platform::RunLife::Emit&);
-  // Points first .. end - 1 of every shown channel are to be drawn. Handlers run no events.
-  void pointsReady(std::int32_t first, std::int32_t end);
-  // The main window's read-outs of the newest point. Handlers run no events.
-  void readouts(const graph::ChannelReadoutTexts& texts);
+  void shotInProgress(const platform::RunLife<KineticsRun>::Emit&);
+  // Points first .. end - 1 of every shown channel are to be drawn.
+  void pointsReady(std::int32_t first, std::int32_t end,
+                   const platform::RunLife<KineticsRun>::Emit&);
+  // The main window's read-outs of the newest point.
+  void readouts(const graph::ChannelReadoutTexts& texts,
+                const platform::RunLife<KineticsRun>::Emit&);
   // A shot ended; kept (Stop at End, or a triggered shot): the average controls are enabled
-  // with Add, before Auto Add and the autosave. Handlers run no events.
-  void shotEnded(bool kept);
+  // with Add, before Auto Add and the autosave.
+  void shotEnded(bool kept, const platform::RunLife<KineticsRun>::Emit&);
   // The averages hold `count` shots now (Add): the window shows them.
-  void averageAdded(std::int16_t count, const platform::RunLife::Emit&);
+  void averageAdded(std::int16_t count, const platform::RunLife<KineticsRun>::Emit&);
   // Save + of the averages (or of the last shots) is due, with the overwrite question off
   // while this is emitted.
-  void autoSaveDue(bool averages, const platform::RunLife::Emit&);
+  void autoSaveDue(bool averages, const platform::RunLife<KineticsRun>::Emit&);
   // The syringe controller's Stop is due (unless repeated shots run).
-  void controllerStopDue(const platform::RunLife::Emit&);
+  void controllerStopDue(const platform::RunLife<KineticsRun>::Emit&);
   void message(const std::string& text, acq::KineticsRun::MessageKind kind,
-               const platform::RunLife::Emit&);
+               const platform::RunLife<KineticsRun>::Emit&);
   // The protocol's channel stopped: the impedance spectrum, or a Vorlex run, is to be kept and
   // drawn (the window returns to the shots view first).
-  void impedanceSpectrumDone(const platform::RunLife::Emit&);
-  void vorlexRunDone(const platform::RunLife::Emit&);
+  void impedanceSpectrumDone(const platform::RunLife<KineticsRun>::Emit&);
+  void vorlexRunDone(const platform::RunLife<KineticsRun>::Emit&);
   // A Vorlex run was drawn (which put the window at rest) and the series goes on: the window is
-  // locked again. Handlers run no events.
-  void seriesContinues();
+  // locked again.
+  void seriesContinues(const platform::RunLife<KineticsRun>::Emit&);
 
  private:
-  void setState(State s);
+  using Emit = platform::RunLife<KineticsRun>::Emit;
+  // The state, and its news: false when the caller's turn ended in a handler of it.
+  [[nodiscard]] bool setState(State s);
   void startPoll();
   void stopPoll();
   // The source prepared for the run and the headers written: false when the source refused
@@ -268,14 +271,15 @@ class KineticsRun : public QObject {
   [[nodiscard]] bool say(const std::string& text, MessageKind kind);
   ProtocolChannel* protocolChannel();
   void sourceFailed(const std::string& text, KineticsSource::Failure kind);
-  bool restartInput();
+  [[nodiscard]] bool restartInput();
   // A shot has ended: it is kept at Stop at End and when triggered, and Stop at End ends the run.
   // True when the run goes on (the curves unsaved, re-armed for a trigger) to the next shot;
   // empty when the run went in a handler of the shot's end (an autosave).
   [[nodiscard]] std::optional<bool> nextShotFollows();
   [[nodiscard]] bool keepEndedShot();
   void copyShotTextsToHeaders();
-  void resetChannelFileNames();
+  // False when the caller's turn ended in a handler of the news.
+  [[nodiscard]] bool resetChannelFileNames();
   // The next Vorlex run of the series: true when it measures; false when refused (its message
   // shown) or stopped during its start; empty when the run went meanwhile.
   [[nodiscard]] std::optional<bool> runVorlex();
@@ -287,13 +291,14 @@ class KineticsRun : public QObject {
                                                   std::int32_t expected);
   // A Stop came during a start: what started stops, and the run ends as stopped.
   [[nodiscard]] bool endStoppedStart(bool channelStarted);
-  // The impedance spectrum is over: the run at rest and the right given back; why, when given,
-  // is shown. False when the run went in its box.
-  bool endImpedanceSpectrum(const char* why);
+  // The impedance spectrum is over: the right given back and the run at rest; why, when given,
+  // is shown. False when the caller's turn ended in a handler (the window's close, another
+  // spectrum started).
+  [[nodiscard]] bool endImpedanceSpectrum(const char* why);
   // The points of the shot in progress beyond the last one received hold no data (Stop Now or
   // an error in the middle of a shot, after an earlier shot filled them); the curves are drawn
-  // again up to that point.
-  void clearPointsNotReached();
+  // again up to that point. False when the caller's turn ended in a handler of the drawing.
+  [[nodiscard]] bool clearPointsNotReached();
   [[nodiscard]] std::optional<bool> loadAndStartProtocol(const std::string& storedFile,
                                                          const cond::ParamEntry* table, int count);
   std::int64_t nowMs();
@@ -303,7 +308,7 @@ class KineticsRun : public QObject {
   KineticsSource* source_ = nullptr;
   // Every call that lets events run goes through it: the run may be deleted there, or stopped
   // and started anew. Each start and each end is a turn.
-  platform::RunLife life_;
+  platform::RunLife<KineticsRun> life_;
   daq::AcquisitionHold hold_;
   KineticsAcquisition& acquisition_;
   graph::GraphWindowState& window_;

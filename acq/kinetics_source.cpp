@@ -129,7 +129,7 @@ J810KineticsSource::J810KineticsSource(spectro::SpectrometerServices& driver,
 bool J810KineticsSource::prepare(KineticsAcquisition& k) {
   gJ810Pending.clear();
   due_.reset();
-  const platform::RunLife::Turn mine = started_ = life_.next();
+  const platform::RunTurn mine = started_ = life_.next();
   if (!connected_ || !connected_()) {
     emit failed(kNoAcquisitionSourceMessage, Failure::NoSource);
     return false;
@@ -140,14 +140,14 @@ bool J810KineticsSource::prepare(KineticsAcquisition& k) {
   // and the instrument would measure as the previous run told it, without waiting for a trigger.
   // The first start sends them once the port is free.
   if (core::gSerialBusy) return true;
-  const platform::RunLife::Turn outer = std::exchange(preparing_, mine);
+  const platform::RunTurn outer = std::exchange(preparing_, mine);
   const QPointer<J810KineticsSource> self(this);
   const bool goes = sendSettings(mine);
   if (self) preparing_ = outer;
   return goes;
 }
 
-bool J810KineticsSource::sendSettings(platform::RunLife::Turn mine) {
+bool J810KineticsSource::sendSettings(platform::RunTurn mine) {
   const Settings s = *due_;
   due_.reset();
   // A run stopped or gone between two of the commands sends nothing more.
@@ -162,7 +162,7 @@ KineticsSource::ArmResult J810KineticsSource::arm() {
   // Another exchange (a reading of the meters between two shots) holds the port.
   if (core::gSerialBusy) return ArmResult::Deferred;
   const QPointer<J810KineticsSource> self(this);
-  const platform::RunLife::Turn mine = started_;
+  const platform::RunTurn mine = started_;
   if (due_) {
     // Stopped while the settings went, or its run gone and another prepared: nothing is started.
     if (!sendSettings(mine)) return ArmResult::Failed;

@@ -177,17 +177,17 @@ class J810KineticsSource : public KineticsSource {
   // Sends the settings due, command by command while the start `mine` goes on (true while it is
   // the source's last and no stop came since); false when it was stopped or followed by another
   // meanwhile. Refused because another command holds the port, they stay due.
-  bool sendSettings(platform::RunLife::Turn mine);
+  bool sendSettings(platform::RunTurn mine);
   Driver driver_;
   std::function<bool()> connected_;
   std::optional<Settings> due_;  // the run's settings, not sent yet
   // The source is shared by the runs: each preparation is a turn, and so is each stop. A run's
   // exchange that returns after its start was stopped, or after another run's preparation, goes
   // no further.
-  platform::RunLife life_;
-  platform::RunLife::Turn started_ = life_.next();  // the last preparation's turn
+  platform::RunLife<J810KineticsSource> life_;
+  platform::RunTurn started_ = life_.next();  // the last preparation's turn
   // The turn whose preparation sends its settings now (none: no turn).
-  platform::RunLife::Turn preparing_;
+  platform::RunTurn preparing_;
 };
 
 // The conductimeter's Vorlex protocol, over the potentiostat library's channel in the settings.

@@ -2,8 +2,11 @@
 // resampling parameters and the Tramsel import slice; and the Dicroprot export defaults.
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "app/catalogue_helpers.h"
 #include "app/settings_catalogue.h"
@@ -26,18 +29,44 @@ constexpr const char* kTramsel = "ImportTramsel";
 constexpr int kFormulaParamCount = 10;
 constexpr int kCommentLines = 4;
 
-// The next piece of a list of section Simulation: its leading number, "." as the only decimal
-// mark; 0 when the list has no more pieces.
-float nextPiece(std::string& rest) {
-  std::string head;
-  core::SplitAtSeparator(rest, head, ", ");
-  return static_cast<float>(core::ParseNumberPrefix(head));
-}
+// The pieces of a list of section Simulation, read one after the other: each its leading number,
+// "." as the only decimal mark; 0 when the list has no more pieces. A piece beyond the range of a
+// single (the values are kept in single precision) keeps the default list's piece, as a setting
+// that does not fit its type keeps its default, never an infinity.
+class SimulationList {
+ public:
+  SimulationList(std::string_view key, const char* defaults, const std::string& path,
+                 std::string_view section = kSimulation)
+      : rest_(core::ReadIniText(section, key, defaults, path)), defaults_(defaults) {}
+  // The next piece.
+  float next() {
+    std::string def;
+    const std::string text = split(def);
+    return held(text, def);
+  }
+  // The last piece: the whole rest of the text.
+  float last() const { return held(rest_, defaults_); }
+  // The next piece's text, for a piece that is no single.
+  std::string nextText() {
+    std::string def;
+    return split(def);
+  }
 
-// The last value of such a list: the whole rest of the text.
-float lastPiece(const std::string& rest) {
-  return static_cast<float>(core::ParseNumberPrefix(rest));
-}
+ private:
+  // The next piece's text, and the default list's piece at its place.
+  std::string split(std::string& def) {
+    std::string head;
+    core::SplitAtSeparator(rest_, head, ", ");
+    core::SplitAtSeparator(defaults_, def, ", ");
+    return head;
+  }
+  static float held(const std::string& text, const std::string& def) {
+    const double v = core::ParseNumberPrefix(text);
+    if (std::fabs(v) <= std::numeric_limits<float>::max()) return static_cast<float>(v);
+    return static_cast<float>(core::ParseNumberPrefix(def));
+  }
+  std::string rest_, defaults_;
+};
 
 // A single in its general text form with "." whatever the locale, as the list values are written
 // (0.1, 1E-05).
@@ -161,19 +190,19 @@ void ReadSimulationSettings() {
   const std::string& p = core::gProfilePath;
   auto& sim = fit::gSimulationParams;
 
-  std::string rest = core::ReadIniText(kSimulation, "Exponentials", "1, 1, 0, 0, 0, 0", p);
+  SimulationList exponentials("Exponentials", "1, 1, 0, 0, 0, 0", p);
   for (std::size_t i = 1; i <= 3; ++i) {
-    sim.Ampl[i] = nextPiece(rest);
-    sim.RateCte[i] = nextPiece(rest);
+    sim.Ampl[i] = exponentials.next();
+    sim.RateCte[i] = exponentials.next();
   }
-  rest = core::ReadIniText("simulation", "BaseLine", "0, 0", p);
-  sim.Slope = nextPiece(rest);
-  sim.Offset = lastPiece(rest);
-  rest = core::ReadIniText(kSimulation, "2Order", "0, 0, 0, 0", p);
-  sim.Order2A = nextPiece(rest);
-  sim.Order2B = nextPiece(rest);
-  sim.Order2C = nextPiece(rest);
-  sim.Order2D = lastPiece(rest);
+  SimulationList baseLine("BaseLine", "0, 0", p, "simulation");
+  sim.Slope = baseLine.next();
+  sim.Offset = baseLine.last();
+  SimulationList order2("2Order", "0, 0, 0, 0", p);
+  sim.Order2A = order2.next();
+  sim.Order2B = order2.next();
+  sim.Order2C = order2.next();
+  sim.Order2D = order2.last();
   const std::string type = core::ReadIniText(kSimulation, "Type", "MultiExponential", p);
   if (type == "MultiExponential")
     sim.Model = 'e';
@@ -181,19 +210,17 @@ void ReadSimulationSettings() {
     sim.Model = 'o';
   else if (type == "UserFunction")
     sim.Model = 'u';
-  rest = core::ReadIniText(kSimulation, "SamplingParam", "0, 100, 0.1, 0", p);
-  sim.FirstX = nextPiece(rest);
-  sim.Points = nextPiece(rest);
-  sim.XStep = nextPiece(rest);
-  sim.FlowTime = lastPiece(rest);
-  rest = core::ReadIniText(kSimulation, "Noise", "0, 0", p);
+  SimulationList sampling("SamplingParam", "0, 100, 0.1, 0", p);
+  sim.FirstX = sampling.next();
+  sim.Points = sampling.next();
+  sim.XStep = sampling.next();
+  sim.FlowTime = sampling.last();
+  SimulationList noise("Noise", "0, 0", p);
   {
-    std::string head;
-    core::SplitAtSeparator(rest, head, ", ");
-    const double flag = core::RoundHalfEven(core::ParseNumberPrefix(head));
+    const double flag = core::RoundHalfEven(core::ParseNumberPrefix(noise.nextText()));
     sim.AddNoise = (flag >= -32768 && flag <= 32767) ? static_cast<std::int16_t>(flag) : 0;
   }
-  sim.NoiseAmpl = lastPiece(rest);
+  sim.NoiseAmpl = noise.last();
   sim.UnitY = core::ReadIniText(kSimulation, "UnitY", "Volt", p);
   for (int i = 1; i <= kFormulaParamCount; ++i) {
     sim.FormulaParam[static_cast<std::size_t>(i)] =

@@ -24,6 +24,9 @@
 namespace chart {
 namespace {
 
+// The last parameter of the run's signals, made by its life alone.
+using Emit = platform::RunLife<ChartAcquisition>::Emit;
+
 constexpr int kSecondMs = 1000;
 // With the shutter opened for each measurement, the last second before a start is split: the
 // shutter opens 750 ms into it, the measurement starts 250 ms later, on the whole second.
@@ -62,10 +65,10 @@ void ChartAcquisition::setClock(platform::Clock* clock) {
   timer_.setClock(clock);
 }
 
-void ChartAcquisition::setState(State s) {
+bool ChartAcquisition::setState(State s) {
   life_.next();
   const State previous = std::exchange(state_, s);
-  emit stateChanged(s, previous);
+  return life_.call([&](const Emit& e) { emit stateChanged(s, previous, e); });
 }
 
 // The ZEL-450's shutter; the other instruments have none. Opening it waits for the shutter to
@@ -94,7 +97,7 @@ void ChartAcquisition::stopTimer() {
 }
 
 bool ChartAcquisition::tell(const std::string& text, MessageKind kind) {
-  return life_.call([&](const platform::RunLife::Emit& e) { emit message(text, kind, e); });
+  return life_.call([&](const Emit& e) { emit message(text, kind, e); });
 }
 
 void ChartAcquisition::boardEvent(const std::string& text) {
@@ -197,7 +200,8 @@ ChartAcquisition::StartResult ChartAcquisition::start(const StartRequest& reques
   boardEvents_.listen(
       board(), [this](const platform::VoltBlock& block) { acquireddata(block); },
       [this](const std::string& text) { boardEvent(text); });
-  setState(s.Trigger ? State::WaitingForTrigger : State::Running);
+  // Its handler may end the run (and start another) or delete it before the board is set.
+  if (!setState(s.Trigger ? State::WaitingForTrigger : State::Running)) return StartResult::Started;
 
   if (spectro::gZel250Connected) {
     daq::DetectorAdaptor& adaptor = instruments_.detectorAdaptor();
@@ -255,7 +259,7 @@ void ChartAcquisition::pauseOrResume() {
     if (gChartShutterMode == 1 && !openShutter()) return;
     const platform::BoardStatus status = ai.start();
     if (run_.Timing.Slow) startTimer(timer_.interval());
-    setState(State::Running);
+    if (!setState(State::Running)) return;
     if (status != platform::kBoardOk && reportBoard(status, "Analog input start")) stop();
     return;
   }
@@ -264,7 +268,8 @@ void ChartAcquisition::pauseOrResume() {
   shutterTickPending_ = false;
   ai.stop();
   if (gChartShutterMode == 1) closeShutter();
-  setState(State::Paused);
+  // Nothing of the pause follows, whatever its handler does.
+  (void)setState(State::Paused);
 }
 
 void ChartAcquisition::tick() {
@@ -298,7 +303,7 @@ void ChartAcquisition::stop() {
   (void)stopRun();
 }
 
-platform::RunLife::Turn ChartAcquisition::stopRun() {
+platform::RunTurn ChartAcquisition::stopRun() {
   if (state_ != State::Running && state_ != State::WaitingForTrigger) return {};
   ChartSettings& s = settings_;
   platform::Beep();
@@ -309,8 +314,9 @@ platform::RunLife::Turn ChartAcquisition::stopRun() {
   hold_.release();
   gTriggerBlockPending = core::kFalse;
   boardEvents_.stop();
-  setState(State::Idle);
-  const platform::RunLife::Turn mine = life_.turn();
+  // A Run in its handler begins another run, which the rest of this end is not for.
+  if (!setState(State::Idle)) return {};
+  const platform::RunTurn mine = life_.turn();
 
   // Each message lets events run (its box): the run may go in any of them, or Run begin another,
   // whose curves and record files are its own from then on.
@@ -321,7 +327,7 @@ platform::RunLife::Turn ChartAcquisition::stopRun() {
   if (run_.Acquired == 0) {
     if (!closeRecordFiles()) return mine;
     recording_ = false;
-    (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(0, false, e); });
+    (void)life_.call([&](const Emit& e) { emit ended(0, false, e); });
     return mine;
   }
   const bool readBack = recording_ && !run_.RecordFailure;
@@ -340,8 +346,7 @@ platform::RunLife::Turn ChartAcquisition::stopRun() {
     }
   }
   recording_ = false;
-  (void)life_.call(
-      [&](const platform::RunLife::Emit& e) { emit ended(run_.Acquired, readBack, e); });
+  (void)life_.call([&](const Emit& e) { emit ended(run_.Acquired, readBack, e); });
   return mine;
 }
 
@@ -363,7 +368,8 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
     return;
   }
   if (run_.Timing.Slow && gChartShutterMode == 1) closeShutter();
-  if (state_ != State::Running) setState(State::Running);
+  // Its handler may end the run (and start another) or delete it: the block is not for them.
+  if (state_ != State::Running && !setState(State::Running)) return;
   const core::Installation installed = instruments_.installation();
   ChartBlockContext ctx;
   ctx.Detectors = installed.scanningSpectrometer() ? &instruments_.spectrometers() : nullptr;
@@ -381,19 +387,14 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
   std::string failure;
   if (recording_ && !records_.flush(failure)) writeFailure_ = failure;
 
-  if (out.Redraw && !life_.call([&](const platform::RunLife::Emit& e) {
+  if (out.Redraw && !life_.call([&](const Emit& e) {
         emit progress(run_.Acquired, static_cast<double>(settings_.Period) * run_.Acquired, e);
       }))
     return;
-  if (!life_.call([&](const platform::RunLife::Emit& e) {
-        emit pointsAdded(out.NewPoints, out.Redraw, e);
-      }))
-    return;
+  if (!life_.call([&](const Emit& e) { emit pointsAdded(out.NewPoints, out.Redraw, e); })) return;
   // A record file that could not be written ends the run at once; what the files hold stays.
   if (!writeFailure_.empty()) {
-    if (life_.call([&](const platform::RunLife::Emit& e) {
-          emit message(writeFailure_, MessageKind::WriteError, e);
-        }))
+    if (life_.call([&](const Emit& e) { emit message(writeFailure_, MessageKind::WriteError, e); }))
       stop();
     return;
   }
@@ -413,7 +414,7 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
 std::optional<bool> ChartAcquisition::recordFolderUsable() {
   const std::string folder = data::gTempFolder;
   if (data::EnsureTempFolder(folder)) return true;
-  if (!life_.call([&](const platform::RunLife::Emit& e) {
+  if (!life_.call([&](const Emit& e) {
         emit message("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
                      MessageKind::Warning, e);
       }))
@@ -453,9 +454,7 @@ std::optional<bool> ChartAcquisition::openRecordFiles(const std::string& comment
     header.Comment = comment;
     std::string error;
     if (!records_.open(k, path, header, s.Period, error)) {
-      if (!life_.call([&](const platform::RunLife::Emit& e) {
-            emit message(error, MessageKind::Warning, e);
-          }))
+      if (!life_.call([&](const Emit& e) { emit message(error, MessageKind::Warning, e); }))
         return std::nullopt;
       refused = true;
     }
@@ -479,7 +478,7 @@ std::optional<bool> ChartAcquisition::openRecordFiles(const std::string& comment
     d.FileName = names[static_cast<std::size_t>(i)];
     d.Header.Decimation = 0;
   }
-  emit recordsOpened();
+  if (!life_.call([&](const Emit& e) { emit recordsOpened(e); })) return std::nullopt;
   return true;
 }
 

@@ -99,35 +99,43 @@ class ChartAcquisition : public QObject {
   platform::ClockTimer& timer() { return timer_; }
 
  signals:
+  // Every signal is sent inside the run's life (its last parameter): a handler may let events
+  // run, stop the run, start it again or delete it, and the run asks after each one whether its
+  // turn is still on before it goes further.
+  //
   // The state moved (Run, Pause, Resume, the first real block after the trigger, the end) from
-  // previous: a run starts when it leaves Idle and ends when it comes back. Handlers run no
-  // events.
-  void stateChanged(chart::ChartAcquisition::State state, chart::ChartAcquisition::State previous);
+  // previous: a run starts when it leaves Idle and ends when it comes back.
+  void stateChanged(chart::ChartAcquisition::State state, chart::ChartAcquisition::State previous,
+                    const platform::RunLife<ChartAcquisition>::Emit&);
   // The record files of a run are made and named in the slots: the markers start again.
-  // Handlers run no events.
-  void recordsOpened();
+  void recordsOpened(const platform::RunLife<ChartAcquisition>::Emit&);
   // A data event added points to the strips; with redraw the strips are to be drawn and the
   // read-outs refreshed.
-  void pointsAdded(std::int32_t newPoints, bool redraw, const platform::RunLife::Emit&);
+  void pointsAdded(std::int32_t newPoints, bool redraw,
+                   const platform::RunLife<ChartAcquisition>::Emit&);
   // Progress of the run at a redraw, before its points: points acquired and the time they
   // span, s.
-  void progress(std::int32_t acquired, double seconds, const platform::RunLife::Emit&);
+  void progress(std::int32_t acquired, double seconds,
+                const platform::RunLife<ChartAcquisition>::Emit&);
   void message(const std::string& text, chart::ChartAcquisition::MessageKind kind,
-               const platform::RunLife::Emit&);
+               const platform::RunLife<ChartAcquisition>::Emit&);
   // After the end: acquired = 0 when no point came (the strips are as they were); otherwise the
   // slots hold the run (read back from the record files, or the trimmed strips). readBack tells
   // which.
-  void ended(std::int32_t acquired, bool readBack, const platform::RunLife::Emit&);
+  void ended(std::int32_t acquired, bool readBack,
+             const platform::RunLife<ChartAcquisition>::Emit&);
 
  private:
   // Stop, and the turn it ended: true afterwards while no other run began and the run is there.
-  platform::RunLife::Turn stopRun();
-  void setState(State s);
+  platform::RunTurn stopRun();
+  // A new turn, in the new state: false when the run went in its handler, or a Stop or Run
+  // there began another turn, so that what follows goes no further.
+  [[nodiscard]] bool setState(State s);
   // The folder of the record files is there or made: false when it cannot be (its message
   // shown); empty when the run went during the message.
   std::optional<bool> recordFolderUsable();
-  // False when refused (its message shown); empty when the run went during a message or the
-  // overwrite question.
+  // False when refused (its message shown); empty when the run went during a message, the
+  // overwrite question or the handler of the files' opening.
   std::optional<bool> openRecordFiles(const std::string& comment);
   // False: the run was deleted during a message, or another began there.
   bool closeRecordFiles();
@@ -149,7 +157,7 @@ class ChartAcquisition : public QObject {
   // Every call that lets events run goes through it: the run may be deleted there. A turn for
   // each change of state (a start, a stop, a pause or a resume): a wait that lets events run
   // tells by it its own run from one stopped and started again meanwhile.
-  platform::RunLife life_;
+  platform::RunLife<ChartAcquisition> life_;
   daq::AcquisitionHold hold_;
   ChartSettings& settings_;
   data::PlotSet& plots_;

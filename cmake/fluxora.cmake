@@ -10,8 +10,9 @@
 # UI_LIBS what the windows use besides the folder's own logic and its LIBS; SYSTEM_LIBS the system
 # libraries the logic links (-l<name>). Dependencies run one way, from platform at the bottom to app
 # at the top. fluxora_check_layers stops the configuration on a declared cycle, on a use of a
-# library that is not on a lower layer, on a layer that is not one above the highest it uses, and
-# on a library linked with anything its declaration does not name (a target_link_libraries of its
+# library that is not on a lower layer, on logic that uses a library of windows, on a layer that is
+# not one above the highest it uses, and on a library linked with anything its declaration does not
+# name (a target_link_libraries of its
 # own elsewhere). It writes the declarations to <build>/fluxora_libraries.json, against which
 # scripts/check_layers holds every header each library's compile read, as the compiler's
 # dependency files give them, after the build.
@@ -108,7 +109,7 @@ function(_fluxora_visit lib path)
 endfunction()
 
 # Refuses a cycle among the declared libraries, a use of a library that is not on a lower layer
-# than the user's, a layer that is not one above the highest layer the library uses (1 for one
+# than the user's, logic that uses a library of windows, a layer that is not one above the highest layer the library uses (1 for one
 # that uses none), and a library linked with anything its declaration does not name; then writes
 # the declarations for scripts/check_layers.
 function(fluxora_check_layers)
@@ -122,12 +123,19 @@ function(fluxora_check_layers)
       message(FATAL_ERROR "${lib} declares no layer (LAYER or UI_LAYER in fluxora_subsystem)")
     endif()
     get_property(uses GLOBAL PROPERTY FLUXORA_USES_${lib})
+    get_property(folder GLOBAL PROPERTY FLUXORA_FOLDER_${lib})
     set(highest 0)
     set(quoted "")
     foreach(dep IN LISTS uses)
       get_property(dep_layer GLOBAL PROPERTY FLUXORA_LAYER_${dep})
       if(NOT dep_layer MATCHES "^[0-9]+$")
         message(FATAL_ERROR "${lib} uses ${dep}, which is no library of a fluxora_subsystem")
+      endif()
+      # Logic has no widgets: it declares no library of windows.
+      get_property(dep_folder GLOBAL PROPERTY FLUXORA_FOLDER_${dep})
+      if(NOT folder MATCHES "/ui$" AND dep_folder MATCHES "/ui$")
+        message(FATAL_ERROR "${lib} (logic) uses ${dep}, a library of windows: logic declares "
+                            "none")
       endif()
       if(NOT dep_layer LESS layer)
         message(FATAL_ERROR "${lib} (layer ${layer}) uses ${dep} (layer ${dep_layer}): a library "
@@ -164,7 +172,6 @@ function(fluxora_check_layers)
                             "[${missing}]; a library links only what it declares")
       endif()
     endforeach()
-    get_property(folder GLOBAL PROPERTY FLUXORA_FOLDER_${lib})
     list(JOIN quoted ", " quoted)
     list(APPEND json
          "    \"${lib}\": {\"folder\": \"${folder}\", \"layer\": ${layer}, \"uses\": [${quoted}]}")

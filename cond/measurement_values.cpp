@@ -71,8 +71,8 @@ double LeadingNumber(std::string_view text) {
     }
     if (expDigits) number += exponent;
   }
-  const double v = core::ParseDoubleC(number.c_str());
-  return std::isfinite(v) ? v : 0;
+  // Beyond the range of a double: an infinity of its sign, which the checks refuse (never 0).
+  return core::ParseDoubleC(number.c_str());
 }
 
 std::int16_t FftExponentFor(std::int32_t count) {
@@ -157,6 +157,10 @@ void StoreZpotInputs(const ZpotInputs& in) {
   s.ZpotNstcor = 0;
   s.ZpotZautorg = autoRange ? -1 : 0;
   s.Zpot2Bw = in.BandwidthItem;
+}
+
+bool VorlexRepeatChanges(const VorlexInputs& in) {
+  return RoundTo<std::int32_t>(LeadingNumber(in.Repeat)) != gConductimetrySettings.Vorlexrepeat;
 }
 
 bool StoreVorlexInputs(const VorlexInputs& in) {

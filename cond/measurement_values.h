@@ -11,7 +11,8 @@ namespace cond {
 
 // The longest leading part of the text that forms a number (sign, digits, one decimal point,
 // an exponent with E or D), blanks, tabs and line feeds skipped; 0 when there is none. "." is
-// the decimal mark whatever the locale.
+// the decimal mark whatever the locale. A number beyond the range of a double reads as an
+// infinity of its sign: a box that holds one is refused by its check, never taken as 0.
 double LeadingNumber(std::string_view text);
 
 // FFT exponent n (2..12) for a count: the smallest 2^n at or above it, at most 4096.
@@ -41,5 +42,7 @@ std::optional<std::string> CheckVorlexInputs(const VorlexInputs& in);
 // repeat count changed (the caller then empties its averages).
 void StoreZpotInputs(const ZpotInputs& in);
 bool StoreVorlexInputs(const VorlexInputs& in);
+// Whether StoreVorlexInputs would change the repeat count (which empties the averages).
+bool VorlexRepeatChanges(const VorlexInputs& in);
 
 }  // namespace cond

@@ -158,17 +158,29 @@ std::string nextItem(std::string& rest) {
   }
   return head;
 }
+
+// The items of a default list, 1-based as the arrays (index 0 unused).
+std::vector<std::string> defaultItems(std::string_view def) {
+  std::vector<std::string> items(1);
+  std::string rest(def);
+  while (!rest.empty()) items.push_back(nextItem(rest));
+  return items;
+}
 }  // namespace
 
 void ReadIntegerList(std::string_view section, std::string_view key, std::string_view def,
                      std::vector<std::int16_t>& values, std::int16_t& count,
                      const std::string& path) {
   std::string rest = ReadIniValue(section, key, def, kIniText, path).toText();
+  const std::vector<std::string> defaults = defaultItems(def);
   std::size_t upper = values.empty() ? 0 : values.size() - 1;
   std::size_t i = 0;
   while (!rest.empty() && i < upper) {
     double v = RoundHalfEven(ParseNumberPrefix(nextItem(rest)));
     ++i;
+    // An item the type cannot hold keeps the default's, as a single setting does.
+    if (!fits<std::int16_t>(v) && i < defaults.size())
+      v = RoundHalfEven(ParseNumberPrefix(defaults[i]));
     values[i] = fits<std::int16_t>(v) ? static_cast<std::int16_t>(v) : 0;
   }
   count = static_cast<std::int16_t>(i);
@@ -187,11 +199,22 @@ void WriteIntegerList(std::string_view section, std::string_view key,
 void ReadRealList(std::string_view section, std::string_view key, std::string_view def,
                   std::vector<float>& values, const std::string& path) {
   std::string rest = ReadIniValue(section, key, def, kIniText, path).toText();
+  const std::vector<std::string> defaults = defaultItems(def);
+  // An item beyond the range of a single (a number beyond the range of a double among them) keeps
+  // the default's, as a single setting does, never an infinity.
+  auto single = [](std::string_view text, float& value) {
+    const double v = ParseIniNumber(text);
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return false;
+    value = static_cast<float>(v);
+    return true;
+  };
   std::size_t upper = values.empty() ? 0 : values.size() - 1;
   std::size_t i = 0;
   while (!rest.empty() && i < upper) {
     ++i;
-    values[i] = static_cast<float>(ParseIniNumber(nextItem(rest)));
+    if (!single(nextItem(rest), values[i]) &&
+        !(i < defaults.size() && single(defaults[i], values[i])))
+      values[i] = 0;
   }
 }
 

@@ -74,7 +74,9 @@ std::string ReadIniText(std::string_view section, std::string_view key, std::str
                         const std::string& path);
 
 // Number lists joined by ", ". Arrays are 1-based: index 0 is unused and the upper bound is
-// size() - 1.
+// size() - 1. An item its type cannot hold (beyond the range of a 16-bit integer or of a single)
+// keeps the default list's item at its place, as a single setting keeps its default; 0 where the
+// default has none.
 void ReadIntegerList(std::string_view section, std::string_view key, std::string_view def,
                      std::vector<std::int16_t>& values, std::int16_t& count,
                      const std::string& path);

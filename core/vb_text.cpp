@@ -1,5 +1,6 @@
 #include "core/vb_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfenv>
 #include <charconv>
@@ -32,6 +33,37 @@ void ScientificDigits(double value, int decimals, std::string& digits, int& exp1
   }
 }
 
+namespace {
+
+// Whether the number [p, stop) that a double cannot hold lies beyond its range (else it is too
+// small for it): the decimal magnitude of its first significant digit, with its exponent, tells.
+bool overflows(const char* p, const char* stop) {
+  long long intDigits = 0, leadingZeros = 0;
+  bool point = false, significant = false;
+  for (; p < stop && *p != 'e' && *p != 'E'; ++p) {
+    if (*p == '.') {
+      point = true;
+    } else if (*p != '0' || significant) {
+      significant = true;
+      if (!point) ++intDigits;
+    } else if (point) {
+      ++leadingZeros;
+    }
+  }
+  long long exponent = 0;
+  if (p < stop) {
+    ++p;
+    const bool down = p < stop && *p == '-';
+    if (p < stop && (*p == '-' || *p == '+')) ++p;
+    // Far beyond either end of the range a larger exponent changes nothing.
+    for (; p < stop; ++p) exponent = std::min(exponent * 10 + (*p - '0'), 1000000000LL);
+    if (down) exponent = -exponent;
+  }
+  return significant && (intDigits > 0 ? intDigits : -leadingZeros) + exponent > 0;
+}
+
+}  // namespace
+
 double ParseDoubleC(const char* begin, const char** end, bool* rangeError) {
   if (rangeError) *rangeError = false;
   const char* p = begin;
@@ -52,11 +84,7 @@ double ParseDoubleC(const char* begin, const char** end, bool* rangeError) {
   if (end) *end = res.ptr;
   if (res.ec == std::errc::result_out_of_range) {
     if (rangeError) *rangeError = true;
-    // An exponent with a minus sign underflows; anything else overflows.
-    const char* e = p;
-    while (e < res.ptr && *e != 'e' && *e != 'E') ++e;
-    bool under = e + 1 < res.ptr && e[1] == '-';
-    v = under ? 0.0 : HUGE_VAL;
+    v = overflows(p, res.ptr) ? HUGE_VAL : 0.0;
   }
   return neg ? -v : v;
 }

@@ -20,4 +20,10 @@ bool ReadTypedNumber(std::string_view text, double& value);
 // The same, a number out of range reading 0.
 double TypedNumber(std::string_view text);
 
+// The number of a box that a check or the narrowing of typed singles (core::TypedSingles) then
+// takes: as TypedNumber, but a number the form cannot hold is never 0: a decimal one beyond the
+// range of a double reads as an infinity of its sign, a "&H" or "&O" one beyond 32 bits as NaN
+// (no number), which they refuse.
+double TypedBoxNumber(std::string_view text);
+
 }  // namespace data

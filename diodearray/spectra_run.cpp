@@ -214,9 +214,15 @@ bool SpectraRun::moveShutter(std::int16_t open, std::int16_t waitMs) {
   return life_.call([&] { SetDiodeArrayShutter(driver_, open, waitMs); });
 }
 
-void SpectraRun::setState(State s) {
+bool SpectraRun::setState(State s) {
   state_ = s;
-  emit stateChanged(s);
+  return life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit stateChanged(s, e); });
+}
+
+bool SpectraRun::enableAverageControls(bool enabled, bool addEnabled) {
+  return life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) {
+    emit averageControlsEnabled(enabled, addEnabled, e);
+  });
 }
 
 void SpectraRun::setTimer(int intervalMs, bool enabled) {
@@ -230,10 +236,15 @@ void SpectraRun::setTimer(int intervalMs, bool enabled) {
 }
 
 void SpectraRun::timerTick() {
-  // The tick's waits and handlers let events run: the run may go in them.
-  if (!(monitoring_ ? life_.call([&](const platform::RunLife::Emit& e) { emit monitoringDue(e); })
-                    : life_.call([&] { tick(); })))
-    return;
+  // The tick's waits and handlers let events run: the run may go in them, or its turn end (a
+  // Stop of monitoring, a new start). The timer is the run's, whatever the turn.
+  const platform::RunAlive here = life_.alive();
+  if (monitoring_) {
+    (void)life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit monitoringDue(e); });
+  } else {
+    (void)life_.call([&] { tick(); });
+  }
+  if (!here) return;
   // The timer keeps its period until a tick switched it off.
   if (timerOn_ && !timer_.isActive()) timer_.start();
 }
@@ -242,6 +253,9 @@ bool SpectraRun::run(bool darkRecordable) {
   if (gOrvexConnected != kTrue || runActive_ || monitoring_) return false;
   // One acquisition at a time: the right is taken before the questions let events run.
   if (!hold_.take(instruments_.acquisitionRight())) return false;
+  // From here the run is starting: a Stop now in its questions and handlers is kept, and the
+  // run then ends stopped once it has started.
+  stopNow_ = false;
   const auto refuse = [this] {
     hold_.release();
     return false;
@@ -266,22 +280,25 @@ bool SpectraRun::run(bool darkRecordable) {
     if (!*discard) return refuse();
   }
   if (data.AverageShown == kTrue &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit leaveAverageView(e); }))
+      !life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit leaveAverageView(e); }))
     return false;
 
   data.SpectraPresent = 0;
   runActive_ = true;
   recordingOverDue_ = true;
   lastError_.clear();
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit started(e); })) return true;
-  stopNow_ = false;
-  emit averageControlsEnabled(false, false);
+  // A new turn: what an ended run still had to do after the handler this Run came from is not
+  // done.
+  life_.next();
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit started(e); }) ||
+      !enableAverageControls(false, false))
+    return true;
   runStartMs_ = nowMs();
   // A triggered run waits for its trigger once the instrument is armed, below: the shutter's
   // settling wait lets events run, and a shot fired meanwhile (a click, the automatic shots)
   // would trigger nothing.
   if (gDad.TriggerPara.TriggerMode != 1) {
-    setState(State::Running);
+    if (!setState(State::Running)) return true;
     core::SetWaitCursor(true);
   }
 
@@ -315,7 +332,7 @@ bool SpectraRun::run(bool darkRecordable) {
     failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
     return true;
   }
-  if (gDad.TriggerPara.TriggerMode == 1) setState(State::WaitingForTrigger);
+  if (gDad.TriggerPara.TriggerMode == 1 && !setState(State::WaitingForTrigger)) return true;
   if (!delayedSeries_) prepareMatrix();
   if (gDad.TriggerPara.TriggerMode == 0) showStatus(kMeasurementInProgress);
   setTimer(100, true);
@@ -347,25 +364,25 @@ void SpectraRun::failRun(const std::string& text) {
   setTimer(100, false);
   // A recording given up (a lost link, no answer) is over too: the syringe controller may stop.
   if (std::exchange(recordingOverDue_, false) &&
-      !life_.call([&](const platform::RunLife::Emit& e) { emit recordingOver(e); }))
+      !life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit recordingOver(e); }))
     return;
-  if (!EndDiodeArrayAcquisition()) return;
-  emit averageControlsEnabled(true, false);
+  // A Run taken in the handlers of the end is the only run from here: the failure of the ended
+  // one is not shown over it.
+  if (!EndDiodeArrayAcquisition() || !enableAverageControls(true, false)) return;
   fail(text);
 }
 
 void SpectraRun::endStopped() {
   if (!EndDiodeArrayAcquisition()) return;
   setTimer(100, false);
-  emit averageControlsEnabled(true, false);
+  (void)enableAverageControls(true, false);
 }
 
 void SpectraRun::tick() {
   if (inTick_) return;
-  // The tick ends here, unless the run was deleted during its wait.
-  inTick_ = true;
-  if (!life_.call([&] { step(); })) return;
-  inTick_ = false;
+  // The tick ends here, however its turn ended, unless the run was deleted during it.
+  const platform::RunBusy busy = life_.busy(inTick_);
+  (void)life_.call([&] { step(); });
 }
 
 void SpectraRun::step() {
@@ -381,10 +398,11 @@ void SpectraRun::step() {
       return;
     }
     if (state_ != State::Running && gDad.TriggerPara.TriggerMode != 0 && spectraDone != 0) {
-      setState(State::Running);
+      if (!setState(State::Running)) return;
       runStartMs_ = spectrumStartMs_ = nowMs();
       showStatus(kMeasurementInProgress);
-      if (!life_.call([&](const platform::RunLife::Emit& e) { emit triggered(e); })) return;
+      if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit triggered(e); }))
+        return;
       core::SetWaitCursor(true);
     }
   }
@@ -413,7 +431,8 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
   }
   setTimer(100, false);
   recordingOverDue_ = false;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit recordingOver(e); })) return;
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit recordingOver(e); }))
+    return;
   std::int32_t ignored = 0;
   if (!poll(1, ignored)) {
     failRun(std::string(kLinkErrorMessage) + "\n" + driver_.ErrorText(gDad.StatusWord));
@@ -439,9 +458,11 @@ void SpectraRun::normalStep(std::int32_t spectraDone) {
 void SpectraRun::rearmOrEnd() {
   if (stopNow_) {
     if (!EndDiodeArrayAcquisition()) return;
-    emit averageControlsEnabled(true, false);
+    (void)enableAverageControls(true, false);
   } else if (gDad.TriggerPara.TriggerMode != 0) {
-    setState(State::WaitingForTrigger);
+    // The next recording of the series is a start of its own.
+    life_.next();
+    if (!setState(State::WaitingForTrigger)) return;
     recordingOverDue_ = true;
     core::SetWaitCursor(false);
     if (delayedSeries_) {
@@ -458,7 +479,7 @@ void SpectraRun::rearmOrEnd() {
     setTimer(100, true);
   } else {
     if (!EndDiodeArrayAcquisition()) return;
-    if (delayedSeries_) emit averageControlsEnabled(true, false);
+    if (delayedSeries_) (void)enableAverageControls(true, false);
   }
 }
 
@@ -553,19 +574,21 @@ bool SpectraRun::processSpectra() {
   data.DataSaved = kFalse;
   data.DataName = "Spectrum";
   data.NothingAcquired = kFalse;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit spectraProcessed(e); }))
+  if (!life_.call(
+          [&](const platform::RunLife<SpectraRun>::Emit& e) { emit spectraProcessed(e); }) ||
+      !enableAverageControls(true, true))
     return false;
-  emit averageControlsEnabled(true, true);
   if (autoAdd_ && !life_.call([&] { (void)addToAverage(); })) return false;
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveTraces == kTrue) {
     plus.ConfirmOverwrite = kFalse;
-    const bool stayed =
-        life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(false, e); });
+    const bool stayed = life_.call(
+        [&](const platform::RunLife<SpectraRun>::Emit& e) { emit autoSaveDue(false, e); });
     plus.ConfirmOverwrite = kTrue;
     if (!stayed) return false;
   }
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit dataSetShown(e); })) return false;
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit dataSetShown(e); }))
+    return false;
   hideStatus();
   return true;
 }
@@ -649,7 +672,9 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
     setTimer(100, true);
     showStatus(std::string(kMeasurementInProgress) + "  -  " +
                std::to_string(s.DelayedSpectraCount) + " / " + core::ShownNumber(s.Measure[1]));
-    emit liveColumn(column, s.DelayedSpectraCount == 1);
+    const bool first = s.DelayedSpectraCount == 1;
+    (void)life_.call(
+        [&](const platform::RunLife<SpectraRun>::Emit& e) { emit liveColumn(column, first, e); });
     return;
   }
   data.SpectraCount = m;
@@ -659,19 +684,20 @@ void SpectraRun::delayedStep(std::int32_t spectraDone) {
 
 bool SpectraRun::addToAverage() {
   if (!AddToAverageMatrix(data)) {
-    (void)life_.call([&](const platform::RunLife::Emit& e) { emit averageRefused(e); });
+    (void)life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit averageRefused(e); });
     return false;
   }
   // The handlers may show a box, the autosave surely: the run may go in them (it was added).
-  if (!life_.call(
-          [&](const platform::RunLife::Emit& e) { emit averageAdded(data.AverageCount, e); }))
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) {
+        emit averageAdded(data.AverageCount, e);
+      }))
     return true;
   data::SavePlusSettings& plus = data::gSavePlus;
   if (plus.AutoSaveAverages == kTrue && averageAutosaved_ < data.AverageCount &&
       data.AverageCount > 0) {
     plus.ConfirmOverwrite = kFalse;
-    const bool stayed =
-        life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(true, e); });
+    const bool stayed = life_.call(
+        [&](const platform::RunLife<SpectraRun>::Emit& e) { emit autoSaveDue(true, e); });
     plus.ConfirmOverwrite = kTrue;
     if (!stayed) return true;
     averageAutosaved_ = data.AverageCount;
@@ -687,10 +713,13 @@ void SpectraRun::clearAverage() {
 
 bool SpectraRun::EndDiodeArrayAcquisition() {
   if (!runActive_ && !recording_) return true;
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit ended(e); })) return false;
+  if (!life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) { emit ended(e); }))
+    return false;
   hideStatus();
-  setState(State::Idle);
-  emit saveCommandsEnabled(true);
+  if (!setState(State::Idle) || !life_.call([&](const platform::RunLife<SpectraRun>::Emit& e) {
+        emit saveCommandsEnabled(true, e);
+      }))
+    return false;
   data.NothingAcquired = kFalse;
   hold_.release();
   runActive_ = false;
@@ -713,7 +742,7 @@ WaitResult SpectraRun::HandleFastScan(std::int64_t deadlineMs) {
   platform::Clock& clock = clock_ ? *clock_ : platform::SteadyClock();
   // A Stop of monitoring ends its turn and the recording with it, and a new start may clear
   // stopNow_ before this wait comes back: the turn ends the wait as Stop now does.
-  const platform::RunLife::Turn mine = life_.turn();
+  const platform::RunTurn mine = life_.turn();
   const auto stopped = [&] { return stopNow_ || !mine; };
   while (!stopped()) {
     if (!poll(0, spectraDone)) {
@@ -771,6 +800,7 @@ WaitResult SpectraRun::recordReference(bool dark, const std::string& xUnit,
   const std::int32_t n = std::clamp<std::int32_t>(s.HardwareInfo.PixelCount, 0, ORVEX_MAX_VALUES);
   if (runActive_ || monitoring_) return WaitResult::Busy;
   if (!hold_.take(instruments_.acquisitionRight())) return WaitResult::Busy;
+  life_.next();
   runActive_ = true;
   recording_ = true;
   lastError_.clear();
@@ -832,7 +862,7 @@ bool SpectraRun::startMonitoring() {
   life_.next();
   // Stopped while the shutter settled: monitoring is over already, as the Stop showed. The
   // window is told false only when it closed meanwhile.
-  const platform::RunLife::Alive here = life_.alive();
+  const platform::RunAlive here = life_.alive();
   if (gDad.ShutterMode == 1 && !moveShutter(1, 50)) return static_cast<bool>(here);
   setTimer(1000, true);
   return true;
@@ -875,9 +905,9 @@ SpectraRun::MonitorTick SpectraRun::monitoringTick(std::vector<double>& X, std::
   }
   // The tick ends here, unless the run was deleted during its wait: the window that owns it is
   // told so.
-  const platform::RunLife::Alive here = life_.alive();
+  const platform::RunAlive here = life_.alive();
   const MonitorTick read = [&] {
-    const platform::RunLife::Busy busy = life_.busy(inTick_);
+    const platform::RunBusy busy = life_.busy(inTick_);
     return monitoringReading(X, Y);
   }();
   return here ? read : MonitorTick::Gone;
@@ -888,7 +918,7 @@ SpectraRun::MonitorTick SpectraRun::monitoringReading(std::vector<double>& X,
   DiodeArrayState& s = gDad;
   WaitResult result = WaitResult::Stopped;
   if (!stopNow_) {
-    const platform::RunLife::Turn mine = life_.turn();
+    const platform::RunTurn mine = life_.turn();
     StartSingleSpectrum(driver_, kFalse, kTrue, kFalse);
     showStatus("Monitoring");
     result = linkOk(1) ? HandleFastScan(accumulationMs(1) + kWaitMarginMs) : WaitResult::Failed;

@@ -164,7 +164,7 @@ class SpectraRun : public QObject {
   void step();
   bool IsAcqReady() const { return state_ == State::WaitingForTrigger && runActive_; }
   // End of an acquisition (no-op unless a run or recording is active). False when the run went
-  // in the handler of its end.
+  // in the handlers of its end: the caller goes no further.
   bool EndDiodeArrayAcquisition();
 
   // Waits for the spectrum a single start asked for: until taken, Stop now, a link failure or
@@ -213,42 +213,44 @@ class SpectraRun : public QObject {
 
  signals:
   // The label of the run changed (the pointer is the hourglass while it reads "Running").
-  // Handlers run no events.
-  void stateChanged(diodearray::SpectraRun::State state);
+  void stateChanged(diodearray::SpectraRun::State state,
+                    const platform::RunLife<SpectraRun>::Emit&);
   // Run: the 3-D view is to be emptied and the window locked, before anything is sent.
-  void started(const platform::RunLife::Emit&);
+  void started(const platform::RunLife<SpectraRun>::Emit&);
   // The average is shown: the window goes back to the last data set first.
-  void leaveAverageView(const platform::RunLife::Emit&);
+  void leaveAverageView(const platform::RunLife<SpectraRun>::Emit&);
   // The trigger came: average and save commands off; the average view dropped (not redrawn).
-  void triggered(const platform::RunLife::Emit&);
+  void triggered(const platform::RunLife<SpectraRun>::Emit&);
   // The end of the acquisition: controls back, lock released.
-  void ended(const platform::RunLife::Emit&);
-  // Handlers run no events.
-  void averageControlsEnabled(bool enabled, bool addEnabled);
-  // Handlers run no events.
-  void saveCommandsEnabled(bool enabled);
+  void ended(const platform::RunLife<SpectraRun>::Emit&);
+  void averageControlsEnabled(bool enabled, bool addEnabled,
+                              const platform::RunLife<SpectraRun>::Emit&);
+  void saveCommandsEnabled(bool enabled, const platform::RunLife<SpectraRun>::Emit&);
   // A data set is in `data` (end of a run or of a series): its surface and axes are drawn; the
   // average and the autosave follow, then dataSetShown.
-  void spectraProcessed(const platform::RunLife::Emit&);
+  void spectraProcessed(const platform::RunLife<SpectraRun>::Emit&);
   // After the end-of-run processing: the active name (3-D view) or the slice (2-D view).
-  void dataSetShown(const platform::RunLife::Emit&);
+  void dataSetShown(const platform::RunLife<SpectraRun>::Emit&);
   // The average holds `count` data sets now (Add, or Auto Add at the end of a run).
-  void averageAdded(std::int16_t count, const platform::RunLife::Emit&);
+  void averageAdded(std::int16_t count, const platform::RunLife<SpectraRun>::Emit&);
   // Add refused a data set of another shape.
-  void averageRefused(const platform::RunLife::Emit&);
+  void averageRefused(const platform::RunLife<SpectraRun>::Emit&);
   // Save + of the average (or of the data set) is due, with the overwrite question off while
   // this is emitted.
-  void autoSaveDue(bool average, const platform::RunLife::Emit&);
+  void autoSaveDue(bool average, const platform::RunLife<SpectraRun>::Emit&);
   // A delayed series took the spectrum of this column (the first of the series: first); the
-  // 2-D view shows it as the live trace. Handlers run no events.
-  void liveColumn(std::int32_t column, bool first);
+  // 2-D view shows it as the live trace.
+  void liveColumn(std::int32_t column, bool first, const platform::RunLife<SpectraRun>::Emit&);
   // The recording of a run is over: the syringe controller may stop.
-  void recordingOver(const platform::RunLife::Emit&);
+  void recordingOver(const platform::RunLife<SpectraRun>::Emit&);
   // A monitoring tick is due (the window reads and draws it through monitoringTick).
-  void monitoringDue(const platform::RunLife::Emit&);
+  void monitoringDue(const platform::RunLife<SpectraRun>::Emit&);
 
  private:
-  void setState(State s);
+  // False when the run's turn ended in the handler of its state: the caller goes no further.
+  [[nodiscard]] bool setState(State s);
+  // False as setState, in the handlers of the average's controls.
+  [[nodiscard]] bool enableAverageControls(bool enabled, bool addEnabled);
   void setTimer(int intervalMs, bool enabled);
   std::int64_t nowMs();
   // Lets pending events run; false when the run went meanwhile.
@@ -268,17 +270,20 @@ class SpectraRun : public QObject {
   // Monitoring over: the timer off and the instrument left.
   void endMonitoring();
   bool readSpectrum(std::int32_t index);
-  // False: the run was deleted during its autosave.
+  // False: the run's turn ended in one of its handlers or its autosave (it went, or a new run
+  // started).
   bool processSpectra();
   void rearmOrEnd();
   std::int64_t elapsedMs() { return nowMs() - runStartMs_; }
 
   DiodeArrayInstruments& instruments_;
   OrvexDriver& driver_;
-  // Every call that lets events run goes through it: the run may be deleted there. Each start
-  // of monitoring and each end of it is a turn: a reading back from its wait goes no further once
-  // monitoring was stopped meanwhile, even when a new start followed.
-  platform::RunLife life_;
+  // Every call that lets events run goes through it: the run may be deleted there. Each start (a
+  // Run, each recording of a triggered run, a dark or reference recording, monitoring) and each
+  // end of monitoring is a turn: a reading back from its wait goes no further once monitoring was
+  // stopped meanwhile, even when a new start followed, and what an ended run still had to do
+  // after a handler in which a new one started is not done.
+  platform::RunLife<SpectraRun> life_;
   daq::AcquisitionHold hold_;
   platform::Clock* clock_ = nullptr;
   platform::ClockTimer timer_;

@@ -6,6 +6,7 @@
 #include "data/data3d.h"
 #include "data/file_paths.h"
 #include "data/loaded_file.h"
+#include "graph/save_dispatch.h"
 #include "platform/beep.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
@@ -111,15 +112,31 @@ SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectr
   // it meanwhile.
   const bool replaceNothing = !keptNumber && plus.ConfirmOverwrite == 0;
   data::Data3D& set = average ? s.Average : s.Spectra;
+  const std::string& own = average ? s.AverageName : s.DataName;
   Written written = Written::NameTaken;
   for (int tries = 0; tries < kNumbers && written == Written::NameTaken; ++tries) {
     if (replaceNothing && data::FileExists(pathOf(number))) {
       number = nextNumber(number);
       continue;
     }
-    written = writeSet(set, average ? s.AverageName : s.DataName, true, s.Spectra.Header,
-                       pathOf(number), xUnit, yUnit,
-                       replaceNothing ? platform::MayReplace::Nothing() : platform::MayReplace());
+    platform::MayReplace agreed =
+        replaceNothing ? platform::MayReplace::Nothing() : platform::MayReplace();
+    // With the question on, a file of that name other than the set's own is replaced only as the
+    // user agreed to; a No skips it, and the next Save + takes the next number.
+    if (plus.ConfirmOverwrite != 0 && !data::SameFile(pathOf(number), own) &&
+        !data::MayReplaceNamedFile(
+            pathOf(number), kWindowCaption,
+            [] {
+              return platform::MsgBox(graph::kSavePlusOverwriteText, platform::MsgButtons::YesNo,
+                                      platform::MsgIcon::Question,
+                                      kWindowCaption) == platform::MsgResult::Yes;
+            },
+            agreed)) {
+      if (!keptNumber) plus.Counter = static_cast<std::int16_t>(nextNumber(number));
+      return SaveResult::Nothing;
+    }
+    written =
+        writeSet(set, own, true, s.Spectra.Header, pathOf(number), xUnit, yUnit, agreed);
     if (written == Written::NameTaken) number = nextNumber(number);
   }
   if (written == Written::NameTaken) {

@@ -12,6 +12,8 @@
 
 namespace diodearray {
 
+// The diode-array window's caption, the title of its questions.
+inline constexpr const char* kWindowCaption = " ORVEX Diode Array";
 inline constexpr const char* kAverageShapeMessage =
     "The spectra of this run do not have the shape of the average (pixel window or number of "
     "spectra changed).\r\nClear the average before adding.";
@@ -32,8 +34,10 @@ enum class SaveResult { Saved, Nothing, Failed };
 // are forced. While the overwrite question is off (the automatic saves) nothing is replaced,
 // except the average series' own file: a number whose file exists, or whose name another
 // program takes while the file is written, is skipped; with every number taken, a message and
-// no file. Nothing (a beep) before any run. A failed write reports and keeps the names and
-// flags.
+// no file. With the question on, a file of the name other than the set's own is replaced only
+// after a Yes to "File Already exist, do you want to rewrite it ?" (data::MayReplaceNamedFile);
+// a No writes nothing (Nothing) and moves the counter on. Nothing (a beep) before any run. A
+// failed write reports and keeps the names and flags.
 SaveResult SavePlusSpectra(DiodeArraySpectra& s, bool averageWanted, bool spectraForced,
                            const std::string& xUnit, const std::string& yUnit,
                            data::SavePlusSettings& plus, std::string* savedPath = nullptr);

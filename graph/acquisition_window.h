@@ -23,7 +23,9 @@ class AcquisitionWindow {
   virtual bool IsAcqReady() { return false; }
   virtual void bUpdateVMData() {}              // spectra
   virtual void LoadBlankExt() {}               // spectra
-  // Conductimetry runs of the kinetics window.
+  // Conductimetry runs of the kinetics window. Before a set-up empties the averages (clearavg):
+  // whether they may go, asked as the window's own Clear asks when it holds any.
+  virtual bool mayClearAverages() { return true; }
   virtual void clearavg() {}
   virtual void RunZpot() {}
   virtual void StopProtocol() {}

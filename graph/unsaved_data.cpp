@@ -45,6 +45,8 @@ std::string UnsavedDataActionWords(std::int16_t action, const std::string& plotN
       return "erase " + plotName;
     case kNewRunAction:
       return "run acquisition";
+    case kLoadFileAction:
+      return kLoadFileActionWords;
     default:
       return std::string();
   }

@@ -21,7 +21,11 @@ enum UnsavedDataAction : std::int16_t {
   kNewSetupAction = 5,
   kErasePlotAction = 6,
   kNewRunAction = 7,
+  kLoadFileAction = 8,  // files loaded in place of the window's contents
 };
+
+// The words of kLoadFileAction, for a 3-D data set too.
+inline constexpr const char* kLoadFileActionWords = "load a file";
 
 // A trace counts as saved once its header's FileKind is not 0, and as saved only temporarily
 // when it is saved and its file name ends in ".tmp" (any case).

@@ -42,10 +42,11 @@ DicroprotCheck CheckDicroprotForm(const DicroprotForm& form, DicroprotParams& pa
   // The path, the concentration and the weight are kept in single precision: a box it cannot
   // hold is refused, naming it, before any is checked.
   core::TypedSingles narrow;
-  params.LightPathMm = narrow(data::TypedNumber(form.LightPath), "Light path (mm)", form.LightPath);
+  params.LightPathMm =
+      narrow(data::TypedBoxNumber(form.LightPath), "Light path (mm)", form.LightPath);
   const float concentration =
-      narrow(data::TypedNumber(form.Concentration), "Concentration", form.Concentration);
-  const float weight = form.MgPerMl ? narrow(data::TypedNumber(form.MolecularWeight),
+      narrow(data::TypedBoxNumber(form.Concentration), "Concentration", form.Concentration);
+  const float weight = form.MgPerMl ? narrow(data::TypedBoxNumber(form.MolecularWeight),
                                              "Molecular weight (Da)", form.MolecularWeight)
                                     : 0.0f;
   if (narrow.refused()) return refuse(narrow.refusal());

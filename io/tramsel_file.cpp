@@ -124,9 +124,9 @@ struct SliceBoxes {
 SliceBoxes typedBoxes(const std::string& firstText, const std::string& widthText, bool time) {
   core::TypedSingles narrow;
   SliceBoxes b;
-  b.first = narrow(data::TypedNumber(firstText),
+  b.first = narrow(data::TypedBoxNumber(firstText),
                    time ? "Time of the slice" : "Wavelength of the slice", firstText);
-  b.width = narrow(data::TypedNumber(widthText), time ? "Time window" : "Bandwidth", widthText);
+  b.width = narrow(data::TypedBoxNumber(widthText), time ? "Time window" : "Bandwidth", widthText);
   b.refusal = narrow.refusal();
   return b;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The board the program uses: the one installed, or, while none is, the one its back end brings.
 // Everything else is handed the board it works on (a Board&), so that a test's board is reached
-// the same way. Only platform/, app/, which chooses the board and hands it on, and the simulated
-// board of sim/, which installs itself, read this header (fluxora_private_header in
-// platform/CMakeLists.txt); scripts/check_layers refuses it, and any call of what
-// board_in_use.cpp defines, in any other folder.
+// the same way. Only board_in_use.cpp, app/, which chooses the board and hands it on, and the
+// simulated board of sim/, which installs itself, read this header (fluxora_private_header in
+// platform/CMakeLists.txt): scripts/check_layers refuses it in any other source, and any call of
+// what board_in_use.cpp defines from any other folder.
 
 #include <functional>
 

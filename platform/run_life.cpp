@@ -2,9 +2,9 @@
 
 namespace platform {
 
-RunWait RunLife::waitUntil(Clock& clock, const std::function<bool()>& done, int ms,
+RunWait RunLifeBase::waitUntil(Clock& clock, const std::function<bool()>& done, int ms,
                            bool userInput) {
-  const Turn mine = turn();
+  const RunTurn mine = turn();
   const WaitResult result = clock.waitUntil([&] { return !mine || done(); }, ms, userInput);
   if (!mine) return RunWait::Gone;
   return result == WaitResult::Done ? RunWait::Done : RunWait::TimedOut;

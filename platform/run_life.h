@@ -8,9 +8,11 @@
 // came since). A run never goes on after one of these calls without that answer, and a wait on
 // the clock ends as soon as the turn is over, without asking the run's own condition again.
 //
-// A run's signal whose handlers may let events run takes a last `const RunLife::Emit&`, which
-// only `RunLife` makes, for the length of the function `call` runs, and which cannot be copied:
-// such a signal is sent inside `call` or not at all.
+// Every signal a run sends takes a last `const RunLife<Run>::Emit&`, which only the run's own
+// `RunLife<Run>` makes, for the length of the function `call` runs: such a signal is sent inside
+// `call` or not at all, and `call` says whether the sender's turn outlived it. Only `Run` makes a
+// `RunLife<Run>`, so no other object can make an Emit of that run; an Emit cannot be copied, nor
+// its address taken, so none is kept past its call.
 
 #include <cstdint>
 #include <functional>
@@ -26,88 +28,80 @@ namespace platform {
 // How a run's wait on its clock ended: Gone when the run went or its turn ended.
 enum class RunWait { Done, TimedOut, Gone };
 
-class RunLife {
-  struct State {
-    bool alive = true;
-    std::uint64_t turn = 1;
-  };
+namespace run_life_detail {
+struct State {
+  bool alive = true;
+  std::uint64_t turn = 1;
+};
+}  // namespace run_life_detail
 
+// What a caller keeps across the calls that let events run: true while the run is there and
+// still in the turn it was taken in. A RunTurn made by default is no turn: false.
+class RunTurn {
  public:
-  RunLife() = default;
-  ~RunLife() { state_->alive = false; }
-  RunLife(const RunLife&) = delete;
-  RunLife& operator=(const RunLife&) = delete;
+  RunTurn() = default;
+  explicit operator bool() const { return state_ && state_->alive && state_->turn == turn_; }
 
-  // The last parameter of a run's signal whose handlers may let events run: made only by `call`,
-  // for the function it runs, and never copied, so the signal is sent only from inside it.
-  class Emit {
-   public:
-    Emit(const Emit&) = delete;
-    Emit& operator=(const Emit&) = delete;
+ private:
+  friend class RunLifeBase;
+  RunTurn(std::shared_ptr<const run_life_detail::State> state, std::uint64_t turn)
+      : state_(std::move(state)), turn_(turn) {}
+  std::shared_ptr<const run_life_detail::State> state_;
+  std::uint64_t turn_ = 0;
+};
 
-   private:
-    friend class RunLife;
-    Emit() = default;
-  };
+// A flag of the run's that says one of its calls is under way (a tick, a reading), so that
+// another does not begin inside it: set now, and cleared when the call returns, however it
+// ends, unless the run has gone meanwhile.
+class RunBusy {
+ public:
+  ~RunBusy() {
+    if (state_->alive) *flag_ = false;
+  }
+  RunBusy(const RunBusy&) = delete;
+  RunBusy& operator=(const RunBusy&) = delete;
 
-  // What a caller keeps across the calls that let events run: true while the run is there and
-  // still in the turn it was taken in. A Turn made by default is no turn: false.
-  class Turn {
-   public:
-    Turn() = default;
-    explicit operator bool() const { return state_ && state_->alive && state_->turn == turn_; }
+ private:
+  friend class RunLifeBase;
+  RunBusy(std::shared_ptr<const run_life_detail::State> state, bool& flag)
+      : state_(std::move(state)), flag_(&flag) {
+    *flag_ = true;
+  }
+  std::shared_ptr<const run_life_detail::State> state_;
+  bool* flag_;
+};
 
-   private:
-    friend class RunLife;
-    Turn(std::shared_ptr<const State> state, std::uint64_t turn)
-        : state_(std::move(state)), turn_(turn) {}
-    std::shared_ptr<const State> state_;
-    std::uint64_t turn_ = 0;
-  };
+// What a run hands back to its owner, whose own call may have deleted it (the window that
+// closed while its tick read): true while the run exists. Never what tells the run whether it
+// goes on; its turn does.
+class RunAlive {
+ public:
+  explicit operator bool() const { return state_->alive; }
 
-  // A flag of the run's that says one of its calls is under way (a tick, a reading), so that
-  // another does not begin inside it: set now, and cleared when the call returns, however it
-  // ends, unless the run has gone meanwhile.
-  class Busy {
-   public:
-    ~Busy() {
-      if (state_->alive) *flag_ = false;
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
+ private:
+  friend class RunLifeBase;
+  explicit RunAlive(std::shared_ptr<const run_life_detail::State> state)
+      : state_(std::move(state)) {}
+  std::shared_ptr<const run_life_detail::State> state_;
+};
 
-   private:
-    friend class RunLife;
-    Busy(std::shared_ptr<const State> state, bool& flag) : state_(std::move(state)), flag_(&flag) {
-      *flag_ = true;
-    }
-    std::shared_ptr<const State> state_;
-    bool* flag_;
-  };
-  [[nodiscard]] Busy busy(bool& flag) const { return Busy(state_, flag); }
+// The turns of a run, apart from its signals (RunLife<Run> below).
+class RunLifeBase {
+ public:
+  RunLifeBase(const RunLifeBase&) = delete;
+  RunLifeBase& operator=(const RunLifeBase&) = delete;
 
-  // What a run hands back to its owner, whose own call may have deleted it (the window that
-  // closed while its tick read): true while the run exists. Never what tells the run whether it
-  // goes on; its turn does.
-  class Alive {
-   public:
-    explicit operator bool() const { return state_->alive; }
-
-   private:
-    friend class RunLife;
-    explicit Alive(std::shared_ptr<const State> state) : state_(std::move(state)) {}
-    std::shared_ptr<const State> state_;
-  };
-  Alive alive() const { return Alive(state_); }
+  [[nodiscard]] RunBusy busy(bool& flag) const { return RunBusy(state_, flag); }
+  RunAlive alive() const { return RunAlive(state_); }
 
   // A start or an end (a Stop, a failure, the end of a series): whatever began before goes no
   // further. The new turn.
-  Turn next() {
+  RunTurn next() {
     ++state_->turn;
     return turn();
   }
   // The turn now.
-  Turn turn() const { return Turn(state_, state_->turn); }
+  RunTurn turn() const { return RunTurn(state_, state_->turn); }
 
   // A condition handed to a helper whose waits the run may not outlive (a download the run asked
   // the controller for): asks `still` while the turn it was made in holds, and answers false,
@@ -118,12 +112,47 @@ class RunLife {
     };
   }
 
+  // Lets events run on clock until done() or ms have passed (Clock::waitUntil); Gone at once
+  // when the run goes or its turn ends, and done() is never asked again after that.
+  [[nodiscard]] RunWait waitUntil(Clock& clock, const std::function<bool()>& done, int ms,
+                                  bool userInput = true);
+
+ protected:
+  RunLifeBase() = default;
+  ~RunLifeBase() { state_->alive = false; }
+
+ private:
+  std::shared_ptr<run_life_detail::State> state_ = std::make_shared<run_life_detail::State>();
+};
+
+// The life of one kind of run, `Run`, which alone makes it (its member): the Emit its signals
+// take is made here and nowhere else.
+template <typename Run>
+class RunLife final : public RunLifeBase {
+ public:
+  using Turn = RunTurn;
+  using Busy = RunBusy;
+  using Alive = RunAlive;
+
+  // The last parameter of every signal of `Run`: made only by `call`, for the function it runs.
+  class Emit {
+   public:
+    Emit(const Emit&) = delete;
+    Emit& operator=(const Emit&) = delete;
+    // Its address would keep it past its call.
+    void operator&() const = delete;
+
+   private:
+    friend class RunLife;
+    Emit() = default;
+  };
+
   // Calls fn, which may let events run; fn may take an Emit to send the run's signals. Without
   // a result: true when the caller's turn outlived the call. With one: the result, or nothing
   // when the run went or its turn ended during the call.
   template <typename Fn>
   [[nodiscard]] auto call(Fn&& fn) {
-    const Turn mine = turn();
+    const RunTurn mine = turn();
     using Result = decltype(invoke(std::forward<Fn>(fn)));
     if constexpr (std::is_void_v<Result>) {
       invoke(std::forward<Fn>(fn));
@@ -135,12 +164,10 @@ class RunLife {
     }
   }
 
-  // Lets events run on clock until done() or ms have passed (Clock::waitUntil); Gone at once
-  // when the run goes or its turn ends, and done() is never asked again after that.
-  [[nodiscard]] RunWait waitUntil(Clock& clock, const std::function<bool()>& done, int ms,
-                                  bool userInput = true);
-
  private:
+  friend Run;
+  RunLife() = default;
+
   template <typename Fn>
   static decltype(auto) invoke(Fn&& fn) {
     if constexpr (std::is_invocable_v<Fn, const Emit&>)
@@ -148,8 +175,6 @@ class RunLife {
     else
       return std::forward<Fn>(fn)();
   }
-
-  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "core/numeric.h"
 #include "core/vb_text.h"
@@ -110,11 +111,35 @@ std::int16_t toInt16(double v) {
   return static_cast<std::int16_t>(std::clamp(core::RoundHalfEven(v), -32768.0, 32767.0));
 }
 
-// A number written with either decimal mark.
-double numberAnyMark(std::string text) {
-  std::replace(text.begin(), text.end(), ',', '.');
-  return LeadingNumber(text);
-}
+// The numbers of a file's fields. A number beyond the range of a double is none the file can
+// give: the read stops and the file is refused, naming the field, where it read 0 before. A field
+// kept in single precision goes through the narrowing typed singles take, which refuses what
+// single precision cannot hold.
+class FieldNumbers {
+ public:
+  // The field's number; nothing (the refusal kept) beyond the range of a double.
+  std::optional<double> number(std::string_view text, std::string_view field) {
+    const double v = LeadingNumber(text);
+    if (std::isfinite(v)) return v;
+    if (refusal_.empty())
+      refusal_ = "The value " + trim(text) + " of " + std::string(field) +
+                 " is not a number a double can hold.";
+    return std::nullopt;
+  }
+  // A number written with either decimal mark, kept in single precision.
+  std::optional<float> single(std::string text, std::string_view field) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    const float v = narrow_(LeadingNumber(text), field, text);
+    if (narrow_.refused()) return std::nullopt;
+    return v;
+  }
+  // Why the file is refused; empty while every number was read.
+  std::string refusal() const { return narrow_.refused() ? narrow_.refusal() : refusal_; }
+
+ private:
+  std::string refusal_;
+  core::TypedSingles narrow_;
+};
 
 bool currentHeader(const std::string& line) {
   static const char* const alternative[ucn::kMixerModelCount] = {"HVX-2/S & HVX-20/S",
@@ -168,7 +193,7 @@ std::vector<std::string> freeFormatItems(std::string_view text) {
 }
 
 bool readOlderDialect(std::string_view rest, ucn::MixingProgram& prg,
-                      std::vector<std::string>& messages) {
+                      std::vector<std::string>& messages, FieldNumbers& numbers) {
   const int n = SyringeCountN();
   const bool kindQ = QuenchFlowKind();
   const std::vector<std::string> items = freeFormatItems(rest);
@@ -180,7 +205,9 @@ bool readOlderDialect(std::string_view rest, ucn::MixingProgram& prg,
   };
   std::string v;
   if (!take(v)) return false;
-  int count = static_cast<int>(std::clamp(core::RoundHalfEven(LeadingNumber(v)), 0.0, 32767.0));
+  const auto phases = numbers.number(v, "the number of phases");
+  if (!phases) return false;
+  int count = static_cast<int>(std::clamp(core::RoundHalfEven(*phases), 0.0, 32767.0));
   if (count > ucn::kPhaseCount) messages.push_back("Too many blocks !");
   // Every item of the stream is read, only the first 20 phases are kept.
   auto keep = [&](int row, int p, std::string text) {
@@ -192,7 +219,9 @@ bool readOlderDialect(std::string_view rest, ucn::MixingProgram& prg,
       if (model() == 5 && r == n + 1) {
         keep(r, p, v == "0" ? "Collect" : "Waste");
       } else {
-        keep(r, p, core::VbDoubleTextDot(LeadingNumber(v)));
+        const auto cell = numbers.number(v, "phase " + std::to_string(p));
+        if (!cell) return false;
+        keep(r, p, core::VbDoubleTextDot(*cell));
       }
     }
   }
@@ -205,7 +234,9 @@ bool readOlderDialect(std::string_view rest, ucn::MixingProgram& prg,
   for (int row : stateRows) {
     for (int p = 1; p <= count; ++p) {
       if (!take(v)) return false;
-      const bool zero = LeadingNumber(v) == 0;
+      const auto state = numbers.number(v, "phase " + std::to_string(p));
+      if (!state) return false;
+      const bool zero = *state == 0;
       if (kindQ && model() != 5 && row == n + 2) {
         keep(row, p, zero ? "Waste" : "Collect");
       } else {
@@ -245,7 +276,7 @@ bool readComments(LineReader& in, ucn::MixingProgram& prg) {
   return true;
 }
 
-bool readRatio(LineReader& in, ucn::MixingProgram& prg) {
+bool readRatio(LineReader& in, ucn::MixingProgram& prg, FieldNumbers& numbers) {
   const int n = SyringeCountN();
   std::string v;
   if (!readComments(in, prg)) return false;
@@ -255,16 +286,26 @@ bool readRatio(LineReader& in, ucn::MixingProgram& prg) {
   }
   for (int k = 1; k <= n; ++k) {
     if (!in.value(v)) return false;
-    prg.ratios[k] = static_cast<float>(numberAnyMark(v));
+    const auto ratio = numbers.single(v, "RATIO" + std::to_string(k));
+    if (!ratio) return false;
+    prg.ratios[k] = *ratio;
   }
   if (!in.value(v)) return false;
-  prg.nbStepsUp = std::clamp<std::int16_t>(toInt16(LeadingNumber(v)), 0, 100);
+  const auto steps = numbers.number(v, "NBSTEPSUP");
+  if (!steps) return false;
+  prg.nbStepsUp = std::clamp<std::int16_t>(toInt16(*steps), 0, 100);
   if (!in.value(v)) return false;
-  prg.fluxMaxTotal = static_cast<float>(numberAnyMark(v));
+  const auto flux = numbers.single(v, "FLUXMAXTOTAL");
+  if (!flux) return false;
+  prg.fluxMaxTotal = *flux;
   if (!in.value(v)) return false;
-  prg.startAtStop = toInt16(LeadingNumber(v)) != 0 ? -1 : 0;
+  const auto atStop = numbers.number(v, "STARTATSTOP");
+  if (!atStop) return false;
+  prg.startAtStop = toInt16(*atStop) != 0 ? -1 : 0;
   if (!in.value(v)) return false;
-  prg.timeBeforeStop = toInt16(LeadingNumber(v));
+  const auto beforeStop = numbers.number(v, "TIMEBEFORESTOP");
+  if (!beforeStop) return false;
+  prg.timeBeforeStop = toInt16(*beforeStop);
   std::string line;
   if (in.next(line) && line == "CONCENTRATION") {
     for (int k = 1; k <= n; ++k) {
@@ -275,7 +316,8 @@ bool readRatio(LineReader& in, ucn::MixingProgram& prg) {
   return true;
 }
 
-bool readPhase(LineReader& in, ucn::MixingProgram& prg, std::vector<std::string>& messages) {
+bool readPhase(LineReader& in, ucn::MixingProgram& prg, std::vector<std::string>& messages,
+               FieldNumbers& numbers) {
   const int n = SyringeCountN();
   std::string v, line;
   if (!readComments(in, prg)) return false;
@@ -285,7 +327,9 @@ bool readPhase(LineReader& in, ucn::MixingProgram& prg, std::vector<std::string>
   }
   if (LockModel()) {
     if (!in.value(v)) return false;
-    const double a = LeadingNumber(v);
+    const auto ageing = numbers.number(v, "Ageing time");
+    if (!ageing) return false;
+    const double a = *ageing;
     prg.ageingTimeMs =
         a > 0 ? static_cast<std::int32_t>(std::min(core::RoundHalfEven(a), 2e9)) : 100;
   }
@@ -300,7 +344,9 @@ bool readPhase(LineReader& in, ucn::MixingProgram& prg, std::vector<std::string>
     if (!in.next(line)) return false;
   }
   if (!in.value(v)) return false;
-  int count = static_cast<int>(std::clamp(core::RoundHalfEven(LeadingNumber(v)), 0.0, 32767.0));
+  const auto phases = numbers.number(v, "Number Of Phases");
+  if (!phases) return false;
+  int count = static_cast<int>(std::clamp(core::RoundHalfEven(*phases), 0.0, 32767.0));
   if (count > ucn::kPhaseCount) {
     messages.push_back("Too many blocks !");
     count = ucn::kPhaseCount;
@@ -373,6 +419,12 @@ ProgramFileRead ParseProgramFile(std::string_view bytes, bool phaseEditorOpen,
     r.ok = false;
     return r;
   };
+  // A file whose read stopped at a number it cannot hold says so; any other stop is no such file.
+  FieldNumbers numbers;
+  auto unread = [&] {
+    const std::string why = numbers.refusal();
+    return refuse(why.empty() ? notThisFile() : why);
+  };
   if (!currentHeader(header)) {
     static const char* const older[6] = {"HVX-2 File. 2.0\xFFIdent.", "HVX-3 File. 2.0\xFFIdent.",
                                          "KRT-3 File. 2.0\xFFIdent.", "HVX-4 File. 2.0\xFFIdent.",
@@ -383,16 +435,16 @@ ProgramFileRead ParseProgramFile(std::string_view bytes, bool phaseEditorOpen,
     std::string ignored;
     in.next(ignored);
     r.kind = ProgramFileKind::Phase;
-    if (!readOlderDialect(in.rest(), r.program, r.messages)) return refuse(notThisFile());
+    if (!readOlderDialect(in.rest(), r.program, r.messages, numbers)) return unread();
   } else if (header.find("ADVANCED MODE") != std::string::npos) {
     if (phaseEditorOpen) return refuse("This file is not valid in this mode.");
     r.kind = ProgramFileKind::Ratio;
-    if (!readRatio(in, r.program)) return refuse(notThisFile());
+    if (!readRatio(in, r.program, numbers)) return unread();
     r.program.ratioDefaultsPending = 0;
   } else {
     if (ratioWindowOpen) return refuse("This file is not valid in this mode.");
     r.kind = ProgramFileKind::Phase;
-    if (!readPhase(in, r.program, r.messages)) return refuse(notThisFile());
+    if (!readPhase(in, r.program, r.messages, numbers)) return unread();
   }
   if (r.kind == ProgramFileKind::Phase) {
     const int n = SyringeCountN();

@@ -49,8 +49,8 @@ double LeadingNumber(std::string_view text) {
       s += e;
     }
   }
-  const double v = core::ParseDoubleC(s.c_str());
-  return std::isfinite(v) ? v : 0;
+  // Beyond the range of a double: an infinity of its sign, which every check refuses (never 0).
+  return core::ParseDoubleC(s.c_str());
 }
 
 int SyringeCountN() {

@@ -13,7 +13,8 @@
 
 namespace programs {
 
-// The number at the start of a typed text, "." as decimal mark; 0 when there is none.
+// The number at the start of a typed text, "." as decimal mark; 0 when there is none, an infinity
+// of its sign beyond the range of a double.
 double LeadingNumber(std::string_view text);
 
 // The current mixer: its syringe count N and whether it is a quench-flow kind.

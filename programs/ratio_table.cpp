@@ -468,7 +468,7 @@ FinalConcentration FinalConcentrationFor(const std::string& initial, int k) {
   std::replace(number.begin(), number.end(), ',', '.');
   const std::string unit = trim(t.substr(i));
   const double x = LeadingNumber(number);
-  if (x == 0) {
+  if (x == 0 || !std::isfinite(x)) {
     out.final = initial;
     return out;
   }

@@ -20,6 +20,9 @@
 namespace scankin {
 namespace {
 
+// The last parameter of the run's signals, made by its life alone.
+using Emit = platform::RunLife<ScanKineticRun>::Emit;
+
 constexpr std::int16_t kReferenceTimeConstant = 7;
 constexpr int kReferenceWindowMs = 100;
 
@@ -118,10 +121,10 @@ void ScanKineticRun::setClock(platform::Clock* clock) {
   window_.setClock(clock);
 }
 
-void ScanKineticRun::setState(State s) {
+bool ScanKineticRun::setState(State s) {
   const State previous = state_;
   state_ = s;
-  emit stateChanged(s, previous);
+  return life_.call([&](const Emit& e) { emit stateChanged(s, previous, e); });
 }
 
 // ----- Run ---------------------------------------------------------------------------------------
@@ -141,8 +144,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   if (auto refusal = RunRefusal(request.Scan, request.Setup, controller, request.ReferenceAvailable,
                                 request.Reference)) {
     hold_.release();
-    (void)life_.call(
-        [&](const platform::RunLife::Emit& e) { emit message(*refusal, MessageKind::Refusal, e); });
+    (void)life_.call([&](const Emit& e) { emit message(*refusal, MessageKind::Refusal, e); });
     return StartResult::Refused;
   }
   // Asked once nothing refuses the run: a Yes is then honoured.
@@ -157,8 +159,7 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
   setup_ = request.Setup;
   reference_ = UsesReference(setup_) ? request.Reference : ReferenceSpectrum{};
   // The window's handler leaves the board to the run; the run may go in it.
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit starting(e); }))
-    return StartResult::Refused;
+  if (!life_.call([&](const Emit& e) { emit starting(e); })) return StartResult::Refused;
 
   PrepareScanRun(run_, setup_, request.Scan, plots_);
   platform::AnalogInput& ai = board().analogInput();
@@ -188,8 +189,9 @@ ScanKineticRun::StartResult ScanKineticRun::start(const StartRequest& request) {
       [this](const std::string& text) { boardEvent(text); });
   shotDue_ = connect(instruments_.shotController(), &ucn::ShotController::globalShotDue, this,
                      &ScanKineticRun::shotDue);
-  setState(State::WaitingForShot);
-  // The moves let events run: the run may be deleted during them, or stopped and started anew.
+  // Its handler, as the moves, lets events run: the run may be deleted there, or stopped and
+  // started anew.
+  if (!setState(State::WaitingForShot)) return StartResult::Started;
   const std::optional<bool> fixed = life_.call([&] {
     return spectrometer_.moveMonochromator(request.Scan.FixedMono, request.Scan.FixedWave);
   });
@@ -215,7 +217,7 @@ void ScanKineticRun::startBoard() {
 }
 
 bool ScanKineticRun::told(const std::string& text, MessageKind kind) {
-  return life_.call([&](const platform::RunLife::Emit& e) { emit message(text, kind, e); });
+  return life_.call([&](const Emit& e) { emit message(text, kind, e); });
 }
 
 bool ScanKineticRun::shotDue() {
@@ -224,7 +226,7 @@ bool ScanKineticRun::shotDue() {
       [&] { return spectrometer_.moveMonochromator(run_.Scan.ScanMono, run_.CurrentWavelength); });
   if (!moved) return false;
   if (!*moved) return finish(End::MonochromatorFailed);
-  if (!life_.call([&](const platform::RunLife::Emit& e) {
+  if (!life_.call([&](const Emit& e) {
         emit progress(run_.CurrentWavelength, run_.AverageIndex, run_.ShotNumber, e);
       }))
     return false;
@@ -241,22 +243,14 @@ bool ScanKineticRun::shotDue() {
 
 void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   if (!scanning()) return;
-  // A handler of the signals below runs no events, but may still stop the run (or delete it):
-  // the block goes no further once this turn is over.
-  const platform::RunLife::Turn mine = life_.turn();
-  emit dataEvent();
-  if (!mine) return;
-  if (state_ == State::WaitingForShot) {
-    setState(State::AcquiringShot);
-    if (!mine) return;
-  }
+  // Each handler below may stop the run (and run it again) or delete it: the block goes no
+  // further once this turn is over.
+  if (!life_.call([&](const Emit& e) { emit dataEvent(e); })) return;
+  if (state_ == State::WaitingForShot && !setState(State::AcquiringShot)) return;
   const ScanBlockOutcome out =
       ProcessScanBlock(run_, block, plots_, logY_ ? core::kTrue : core::kFalse,
                        instruments_.installation(), instruments_.spectrometers());
-  if (out.Redraw) {
-    emit pointsReady(out.DrawEnd);
-    if (!mine) return;
-  }
+  if (out.Redraw && !life_.call([&](const Emit& e) { emit pointsReady(out.DrawEnd, e); })) return;
   if (out.Saturated || out.DivisionError || out.LogAxisError) platform::Beep();
   if (out.LogAxisError) {
     (void)finish(End::LogAxisError);
@@ -269,7 +263,7 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
   const ShotEndOutcome end = EndScanShot(run_, plots_);
   if (end.WavelengthDone && data::gSavePlus.AutoSaveTraces) {
     data::gSavePlus.ConfirmOverwrite = core::kFalse;
-    const bool stayed = life_.call([&](const platform::RunLife::Emit& e) { emit autoSaveDue(e); });
+    const bool stayed = life_.call([&](const Emit& e) { emit autoSaveDue(e); });
     data::gSavePlus.ConfirmOverwrite = core::kTrue;
     // Stopped during the autosave, and perhaps run again: the shot's end goes no further.
     if (!stayed) return;
@@ -278,10 +272,11 @@ void ScanKineticRun::acquireddata(const platform::VoltBlock& block) {
     (void)finish(End::Completed);
     return;
   }
-  emit shotComplete();
-  if (!mine) return;
-  setState(State::WaitingForShot);
-  if (!mine) return;
+  // The next shot is a turn of its own: whatever of an earlier shot still waits goes no
+  // further once it has begun.
+  life_.next();
+  if (!life_.call([&](const Emit& e) { emit shotComplete(e); })) return;
+  if (!setState(State::WaitingForShot)) return;
   // A controller not yet ready gets the shot from its poll.
   ucn::ShotController* shots = instruments_.shotController();
   if (shots && shots->shotReady()) {
@@ -316,8 +311,8 @@ bool ScanKineticRun::finish(End how) {
   hold_.release();
   boardEvents_.stop();
   disconnect(shotDue_);
-  setState(State::Idle);
-  return life_.call([&](const platform::RunLife::Emit& e) { emit ended(how, e); });
+  if (!setState(State::Idle)) return false;
+  return life_.call([&](const Emit& e) { emit ended(how, e); });
 }
 
 void ScanKineticRun::copyShotTexts() {
@@ -341,12 +336,14 @@ bool ScanKineticRun::recordReference(ReferenceSpectrum& ref, std::int16_t begin,
   // The sweep holds the board and the monochromators as a scan does.
   if (!hold_.take(instruments_.acquisitionRight())) return false;
   spectrometer_.moveUnder(&claim_);
-  setState(State::RecordingReference);
+  // Stop and Run leave a recording alone: only the run's going ends this turn.
+  if (!setState(State::RecordingReference)) return false;
   const std::optional<bool> recorded =
       sweepReference(ref, begin, end, signalInput, emissionWave, why);
   if (!recorded) return false;
   hold_.release();
-  setState(State::Idle);
+  // The recording's last word: whatever its handler does, the reference is recorded.
+  (void)setState(State::Idle);
   return *recorded;
 }
 
@@ -375,9 +372,7 @@ std::optional<bool> ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::
     return moved.value_or(false);
   };
   ports.showWavelength = [this, &gone](std::int16_t nm) {
-    if (!gone)
-      gone =
-          !life_.call([&](const platform::RunLife::Emit& e) { emit referenceWavelength(nm, e); });
+    if (!gone) gone = !life_.call([&](const Emit& e) { emit referenceWavelength(nm, e); });
   };
   ports.applyDetectorGain = [this, &gone] {
     if (!gone) spectrometer_.setReferenceGain();
@@ -405,9 +400,7 @@ std::optional<bool> ScanKineticRun::sweepReference(ReferenceSpectrum& ref, std::
     return true;
   };
   ports.pointRecorded = [this, &gone](const ReferenceSpectrum& partial, std::int32_t k) {
-    if (!gone)
-      gone = !life_.call(
-          [&](const platform::RunLife::Emit& e) { emit referencePoint(partial, k, e); });
+    if (!gone) gone = !life_.call([&](const Emit& e) { emit referencePoint(partial, k, e); });
   };
   const bool recorded = RecordReferenceSpectrum(ref, begin, end, ports, why);
   if (gone) return std::nullopt;

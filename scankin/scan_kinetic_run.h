@@ -149,38 +149,44 @@ class ScanKineticRun : public QObject {
                        std::string* why = nullptr);
 
  signals:
+  // Every signal is sent inside the run's life (its last parameter): a handler may let events
+  // run, stop the run, start it again or delete it, and the run asks after each one whether its
+  // turn is still on before it goes further.
+  //
   // Idle -> WaitingForShot at Run (before the first shot), AcquiringShot at a shot's first
   // event, WaitingForShot again after each shot, Idle at the end (the board stopped, the
   // pending shot dropped, the right to acquire given back). Idle -> RecordingReference -> Idle
-  // around a
-  // reference recording. `previous` is the state left. Handlers run no events.
-  void stateChanged(scankin::ScanKineticRun::State state, scankin::ScanKineticRun::State previous);
+  // around a reference recording. `previous` is the state left.
+  void stateChanged(scankin::ScanKineticRun::State state, scankin::ScanKineticRun::State previous,
+                    const platform::RunLife<ScanKineticRun>::Emit&);
   // The checks passed: the traces are about to be prepared for the run.
-  void starting(const platform::RunLife::Emit&);
+  void starting(const platform::RunLife<ScanKineticRun>::Emit&);
   // A shot is about to be asked for at this wavelength (the monochromator is there).
   void progress(float wavelength, float averageIndex, std::int32_t shotNumber,
-                const platform::RunLife::Emit&);
-  // Points 1 .. drawEnd - 1 of the acquired slots are to be redrawn. Handlers run no events.
-  void pointsReady(std::int32_t drawEnd);
+                const platform::RunLife<ScanKineticRun>::Emit&);
+  // Points 1 .. drawEnd - 1 of the acquired slots are to be redrawn.
+  void pointsReady(std::int32_t drawEnd, const platform::RunLife<ScanKineticRun>::Emit&);
   // The averages of a wavelength are complete and the traces are to be saved (Save + without
   // overwrite questions, which are off while this is emitted).
-  void autoSaveDue(const platform::RunLife::Emit&);
-  // A data event came while the run acquires; its points follow. Handlers run no events.
-  void dataEvent();
-  // A shot ended and another follows. Handlers run no events.
-  void shotComplete();
+  void autoSaveDue(const platform::RunLife<ScanKineticRun>::Emit&);
+  // A data event came while the run acquires; its points follow.
+  void dataEvent(const platform::RunLife<ScanKineticRun>::Emit&);
+  // A shot ended and another follows.
+  void shotComplete(const platform::RunLife<ScanKineticRun>::Emit&);
   void message(const std::string& text, scankin::ScanKineticRun::MessageKind kind,
-               const platform::RunLife::Emit&);
-  void ended(scankin::ScanKineticRun::End how, const platform::RunLife::Emit&);
+               const platform::RunLife<ScanKineticRun>::Emit&);
+  void ended(scankin::ScanKineticRun::End how, const platform::RunLife<ScanKineticRun>::Emit&);
   // Reference recording: the monochromator went to nm; the first k points are recorded.
-  void referenceWavelength(std::int16_t nm, const platform::RunLife::Emit&);
+  void referenceWavelength(std::int16_t nm, const platform::RunLife<ScanKineticRun>::Emit&);
   void referencePoint(const scankin::ReferenceSpectrum& partial, std::int32_t k,
-                      const platform::RunLife::Emit&);
+                      const platform::RunLife<ScanKineticRun>::Emit&);
 
  private:
-  void setState(State s);
+  // Says the new state: false when the run went in its handler, or Stop (and Run) there ended
+  // its turn, so that what follows goes no further.
+  [[nodiscard]] bool setState(State s);
   void startBoard();
-  // Back at rest; false when the run went in the handler of its end.
+  // Back at rest; false when the run went, or Run began another, in a handler of the end.
   [[nodiscard]] bool finish(End how);
   void copyShotTexts();
   void boardEvent(const std::string& text);
@@ -195,8 +201,8 @@ class ScanKineticRun : public QObject {
   platform::Board& board() { return instruments_.board(); }
 
   // Every call that lets events run goes through it: the run may be deleted there, or stopped
-  // and started anew. Each start and each end is a turn.
-  platform::RunLife life_;
+  // and started anew. Each start, each shot after the first and each end is a turn.
+  platform::RunLife<ScanKineticRun> life_;
   daq::ModeInstruments& instruments_;
   daq::AcquisitionHold hold_;
   ScanKineticInstruments& spectrometer_;

@@ -1,7 +1,6 @@
 #include "spectra/scan_setup_rules.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 #include "core/numeric.h"
@@ -28,9 +27,9 @@ double ValOf(const std::string& typed) {
   }
   std::string number = text.substr(i, j - i);
   if (!number.empty() && number[0] == '+') number.erase(0, 1);
-  double value = 0;
-  const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
-  return r.ec == std::errc() ? value : 0;
+  // Digits beyond the range of a double read as an infinity of their sign, which the checks
+  // refuse, never as 0; too small ones read 0, the nearest.
+  return core::ParseDoubleC(number.c_str());
 }
 
 void WavelengthLimits(bool zel250, float& low, float& high) {

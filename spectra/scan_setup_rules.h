@@ -13,7 +13,7 @@
 namespace spectra {
 
 // The leading number of a box's text, as Val reads it (0 when none), "." or "," as the decimal
-// mark.
+// mark; digits beyond the range of a double read as an infinity of their sign.
 double ValOf(const std::string& text);
 
 // The scan range boxes as typed; the rules correct them as the dialog then shows them.

@@ -154,7 +154,9 @@ class SteppedScanRun : public QObject {
   // steps on the board's analog input; false when it was refused (it has then ended).
   bool start(const SteppedScanRequest& request, platform::AnalogInput& board);
   // Stop: seen at the next point, before the points of a scan and at the end of a scan; a
-  // trigger wait ends at once. A failed monochromator move stops the run too.
+  // trigger wait ends at once. A failed monochromator move stops the run too. A Stop during
+  // start() is not kept: the start clears it before the first point, as the instrument's
+  // sequence does.
   void stop();
   // A board error or warning: as Stop, and a scan waiting for its points ends without them.
   void boardFailed();
@@ -166,34 +168,34 @@ class SteppedScanRun : public QObject {
   void tick();
 
  signals:
-  // Handlers run no events.
-  void stateChanged(spectra::SteppedScanState state);
-  void refused(spectra::SteppedScanRefusal why, const platform::RunLife::Emit&);
+  void stateChanged(spectra::SteppedScanState state,
+                    const platform::RunLife<SteppedScanRun>::Emit&);
+  void refused(spectra::SteppedScanRefusal why, const platform::RunLife<SteppedScanRun>::Emit&);
   // Checks passed and the detectors set: the window opens or rebuilds the first plot.
-  void planReady(const platform::RunLife::Emit&);
+  void planReady(const platform::RunLife<SteppedScanRun>::Emit&);
   // A scan starts: number of this scan and of all at this fixed wavelength.
-  void scanStarting(int scan, int total, const platform::RunLife::Emit&);
+  void scanStarting(int scan, int total, const platform::RunLife<SteppedScanRun>::Emit&);
   // The monochromators stand at the scan's start: the window shows the wavelengths and prepares
   // its progress bar for the points.
-  void scanReady(std::int32_t points, const platform::RunLife::Emit&);
+  void scanReady(std::int32_t points, const platform::RunLife<SteppedScanRun>::Emit&);
   // Point `index` of the active plot (and of the HV plot after it) was stored; `shown` is the
   // last value stored. movedMonochromator: the one moved to the next point, or -1.
   void pointStored(std::int32_t index, double shown, int movedMonochromator,
-                   const platform::RunLife::Emit&);
+                   const platform::RunLife<SteppedScanRun>::Emit&);
   // A point's data event was taken (stored or not).
-  void pointTaken(const platform::RunLife::Emit&);
+  void pointTaken(const platform::RunLife<SteppedScanRun>::Emit&);
   // A scan is complete (or stopped): the window saves it when auto-save is on.
-  void scanEnded(const platform::RunLife::Emit&);
+  void scanEnded(const platform::RunLife<SteppedScanRun>::Emit&);
   // The next scan gets a new plot (Display All).
-  void plotWanted(const platform::RunLife::Emit&);
+  void plotWanted(const platform::RunLife<SteppedScanRun>::Emit&);
   // The last scan has ended; tailFilled: after a stop the points not acquired repeat the last
   // one stored.
-  void lastScanEnded(bool tailFilled, const platform::RunLife::Emit&);
+  void lastScanEnded(bool tailFilled, const platform::RunLife<SteppedScanRun>::Emit&);
   // The run closes: the board is stopped and, with report, the detectors' regulation is off and
   // the window shows the end-of-run messages. The shutter is still open.
-  void closing(bool report, const platform::RunLife::Emit&);
+  void closing(bool report, const platform::RunLife<SteppedScanRun>::Emit&);
   // The run is over.
-  void ended(const platform::RunLife::Emit&);
+  void ended(const platform::RunLife<SteppedScanRun>::Emit&);
 
  private:
   bool check();
@@ -208,7 +210,10 @@ class SteppedScanRun : public QObject {
   // Moves a monochromator; a failed move stops the run (the drive has said why).
   // Nothing: the run was deleted during the move.
   std::optional<bool> move(std::int16_t monochromator, float nm);
-  void setState(SteppedScanState s);
+  // False when the run's turn ended in the handler of its state (the run went, or it ended and
+  // a new one started): the caller goes no further.
+  [[nodiscard]] bool setState(SteppedScanState s);
+  // The state, then the step due in ms, unless the turn ended in the state's handler.
   void next(SteppedScanState s, int ms);
   std::int16_t scanned() const { return setup_.ScannigMonochromator == 1 ? 1 : 0; }
   std::int16_t fixed() const { return setup_.FixedMonochromator == 1 ? 1 : 0; }
@@ -222,7 +227,7 @@ class SteppedScanRun : public QObject {
   SteppedInstrument* instrument_;
   daq::AcquisitionRight& right_;
   // Every call that lets events run goes through it: the run may be deleted there.
-  platform::RunLife life_;
+  platform::RunLife<SteppedScanRun> life_;
   daq::AcquisitionHold hold_;
   std::optional<spectro::MotionClaim> claim_;
   platform::ClockTimer timer_;

@@ -203,7 +203,8 @@ void Zel250ScanRun::setClock(platform::Clock* clock) {
 bool Zel250ScanRun::setState(Zel250RunState s) {
   if (state_ == s) return true;
   state_ = s;
-  return life_.call([&](const platform::RunLife::Emit& e) { emit stateChanged(s, e); });
+  return life_.call(
+      [&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit stateChanged(s, e); });
 }
 
 void Zel250ScanRun::stop() {
@@ -256,7 +257,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
     case SetUp::Done:
       break;
   }
-  if (!life_.call([&](const platform::RunLife::Emit& e) { emit planReady(e); }))
+  if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit planReady(e); }))
     return Zel250RunEnd::Gone;
   if (refused_) return finish(Zel250RunEnd::Refused);
   plotAwaitsSweep_ = true;
@@ -279,7 +280,9 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
       }
     }
     sweep_.RepeatIndex = 1;
-    if (!life_.call([&](const platform::RunLife::Emit& e) { emit fixedWavelengthStarting(e); }))
+    if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
+          emit fixedWavelengthStarting(e);
+        }))
       return Zel250RunEnd::Gone;
     // A Stop in the handler of the fixed wavelength's start sweeps nothing more.
     while (!stop_ && sweep_.RepeatIndex <= repeats_) {
@@ -288,7 +291,7 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
     data_.FixedIndex = static_cast<std::int16_t>(data_.FixedIndex + 1);
     data_.FixedWavelengthNow += setup_.FixedWavelengthStep[At(f)];
     const bool anotherFollows = !stop_ && data_.FixedIndex <= data_.FixedCount;
-    if (!life_.call([&](const platform::RunLife::Emit& e) {
+    if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
           emit fixedWavelengthEnded(anotherFollows, e);
         }))
       return Zel250RunEnd::Gone;
@@ -300,7 +303,8 @@ Zel250RunEnd Zel250ScanRun::start(const Zel250RunRequest& request, platform::Ana
 Zel250RunEnd Zel250ScanRun::endSweeps(Zel250RunEnd how) {
   if (plotAwaitsSweep_) {
     plotAwaitsSweep_ = false;
-    if (!life_.call([&](const platform::RunLife::Emit& e) { emit sweepAbandoned(e); }))
+    if (!life_.call(
+            [&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit sweepAbandoned(e); }))
       return Zel250RunEnd::Gone;
   }
   return finish(how);
@@ -312,7 +316,7 @@ bool Zel250ScanRun::check(const Zel250RunRequest& request) {
   // The refusal's message and the range message let events run: a run gone in them is refused
   // without another touch, and its caller sees it gone.
   const auto refuse = [this](const char* text) {
-    if (text && !life_.call([&](const platform::RunLife::Emit& e) {
+    if (text && !life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
           emit message(QString::fromLatin1(text), e);
         }))
       return false;
@@ -432,8 +436,9 @@ Zel250ScanRun::SetUp Zel250ScanRun::setUpInstrument() {
 }
 
 bool Zel250ScanRun::runSweep() {
-  if (!life_.call(
-          [&](const platform::RunLife::Emit& e) { emit sweepPrepared(sweep_.BlockCount, e); }))
+  if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
+        emit sweepPrepared(sweep_.BlockCount, e);
+      }))
     return false;
   // Stopped before the trigger's wait: the board is not armed for it.
   if (trigger_ && !stop_ && !waitForTrigger()) return false;
@@ -449,8 +454,9 @@ bool Zel250ScanRun::runSweep() {
   sweep_.SamplesDone = 0;
   target_ = {};
   plotAwaitsSweep_ = false;
-  if (!life_.call(
-          [&](const platform::RunLife::Emit& e) { emit sweepStarting(scan, data_.TotalScans, e); }))
+  if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
+        emit sweepStarting(scan, data_.TotalScans, e);
+      }))
     return false;
   armBoard();
   // From the measurement command on, a run that goes tells the instrument to stop.
@@ -483,21 +489,24 @@ bool Zel250ScanRun::runSweep() {
     if (started && !life_.call([&] { stopSweep(); })) return false;
     const bool stopped = stop_ && !overdue;
     stop_ = true;
-    if (!life_.call([&](const platform::RunLife::Emit& e) { emit sweepAbandoned(e); }))
+    if (!life_.call(
+            [&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit sweepAbandoned(e); }))
       return false;
     if (stopped) return true;
     noSweep_ = sweepsRecorded_ == 0;
     const QString text =
         QString::fromLatin1(noSweep_ ? kSweepNotStartedText : kLaterSweepNotStartedText);
-    return life_.call([&](const platform::RunLife::Emit& e) { emit message(text, e); });
+    return life_.call(
+        [&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit message(text, e); });
   }
   board_->stop();
   if (!life_.call([&] { stopSweep(); })) return false;
   ++sweepsRecorded_;
   sweep_.RepeatIndex = static_cast<std::int16_t>(sweep_.RepeatIndex + 1);
   const bool anotherFollows = !stop_ && sweep_.RepeatIndex <= repeats_;
-  if (!life_.call(
-          [&](const platform::RunLife::Emit& e) { emit sweepEnded(stop_, anotherFollows, e); }))
+  if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
+        emit sweepEnded(stop_, anotherFollows, e);
+      }))
     return false;
   // The window opens the next sweep's plot in Display All, or keeps the one it fills.
   if (anotherFollows) plotAwaitsSweep_ = true;
@@ -542,27 +551,31 @@ bool Zel250ScanRun::onData(const daq::AcquiredBlock& block) {
     return true;
   }
   if (state_ != Zel250RunState::Sweeping) return false;
-  takeSweepBlock(block, stop_, *board_);
+  // Taken, whether or not the run outlived the handlers of its block.
+  (void)takeSweepBlock(block, stop_, *board_);
   return true;
 }
 
-void Zel250ScanRun::takeSweepBlock(const daq::AcquiredBlock& block, bool stopRequested,
+bool Zel250ScanRun::takeSweepBlock(const daq::AcquiredBlock& block, bool stopRequested,
                                    platform::AnalogInput& board) {
   const SweepEvent e = CountSweepEvent(sweep_, stopRequested, data_.ScanDone);
   if (e == SweepEvent::Drop) {
     board.stop();
-    return;
+    return true;
   }
   if (e == SweepEvent::Process) {
-    emit progress(sweep_.BlockCounter);
+    if (!life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& em) {
+          emit progress(sweep_.BlockCounter, em);
+        }))
+      return false;
   } else {
     board.stop();
   }
-  processBlock(block);
+  return processBlock(block);
 }
 
-void Zel250ScanRun::processBlock(const daq::AcquiredBlock& block) {
-  if (!target_.Y) return;
+bool Zel250ScanRun::processBlock(const daq::AcquiredBlock& block) {
+  if (!target_.Y) return true;
   std::vector<double>& y = *target_.Y;
   if (target_.RawPulses) {
     const std::int32_t n = CopyBlockSamples(sweep_, block, target_.Reference);
@@ -576,13 +589,17 @@ void Zel250ScanRun::processBlock(const daq::AcquiredBlock& block) {
       last = position;
     }
     sweep_.SamplesDone = AddClamped(sweep_.SamplesDone, sweep_.BlockSamples);
-    emit points(first, last, target_.PointCount);
-    return;
+    const std::int32_t drawn = target_.PointCount;
+    return life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
+      emit points(first, last, drawn, e);
+    });
   }
   const BlockOutcome out = ProcessZel250Block(
       sweep_, block, y, target_.PointCount, target_.Reference, target_.Conversion,
       data_.ScanDone != 0, data_.BadValues, [](std::int32_t) {});
-  emit points(out.FirstNew, out.LastNew, out.Drawn);
+  return life_.call([&](const platform::RunLife<Zel250ScanRun>::Emit& e) {
+    emit points(out.FirstNew, out.LastNew, out.Drawn, e);
+  });
 }
 
 void Zel250ScanRun::stopSweep() {
@@ -596,7 +613,8 @@ Zel250RunEnd Zel250ScanRun::finish(Zel250RunEnd how) {
   hold_.release();
   if (!setState(Zel250RunState::Idle)) return how;
   life_.next();
-  (void)life_.call([&](const platform::RunLife::Emit& e) { emit ended(how, stop_, e); });
+  (void)life_.call(
+      [&](const platform::RunLife<Zel250ScanRun>::Emit& e) { emit ended(how, stop_, e); });
   return how;
 }
 

@@ -197,44 +197,50 @@ class Zel250ScanRun : public QObject {
   void boardFailed();
   // The first plot could not be opened (answer to planReady): the run is refused.
   void refuse();
-  // A data event of the board; false when the run waits for none (the caller drops it).
+  // A data event of the board; false when the run waits for none (the caller drops it). True when
+  // the run took it, also when it went in the handlers of its progress and points: the caller
+  // then touches nothing of it.
   bool onData(const daq::AcquiredBlock& block);
   // The plot the coming blocks fill (answer to sweepStarting).
   void setSweepTarget(const Zel250SweepTarget& target) { target_ = target; }
-  // One block of the sweep into the target's points.
-  void processBlock(const daq::AcquiredBlock& block);
+  // One block of the sweep into the target's points. False when the run's turn ended in the
+  // handler of its points: the caller goes no further.
+  [[nodiscard]] bool processBlock(const daq::AcquiredBlock& block);
   // A data event of a sweep: counted (progress), converted, and the board stopped at the last
   // block or once the sweep is over (stopRequested) without converting it. The window's own
-  // sweep outside a run takes its late blocks here too.
-  void takeSweepBlock(const daq::AcquiredBlock& block, bool stopRequested,
-                      platform::AnalogInput& board);
+  // sweep outside a run takes its late blocks here too. False as processBlock, or when the turn
+  // ended in the handler of the progress (the block is then not converted).
+  [[nodiscard]] bool takeSweepBlock(const daq::AcquiredBlock& block, bool stopRequested,
+                                    platform::AnalogInput& board);
 
  signals:
-  void stateChanged(spectra::Zel250RunState state, const platform::RunLife::Emit&);
+  void stateChanged(spectra::Zel250RunState state, const platform::RunLife<Zel250ScanRun>::Emit&);
   // A message for the user.
-  void message(const QString& text, const platform::RunLife::Emit&);
+  void message(const QString& text, const platform::RunLife<Zel250ScanRun>::Emit&);
   // Checks passed and the instrument set up: the window opens or rebuilds the plot.
-  void planReady(const platform::RunLife::Emit&);
+  void planReady(const platform::RunLife<Zel250ScanRun>::Emit&);
   // Before the sweeps at one fixed wavelength (the instrument's position holds it).
-  void fixedWavelengthStarting(const platform::RunLife::Emit&);
+  void fixedWavelengthStarting(const platform::RunLife<Zel250ScanRun>::Emit&);
   // The board's blocks of the coming sweep (the window sets its progress bar).
-  void sweepPrepared(std::int32_t blocks, const platform::RunLife::Emit&);
+  void sweepPrepared(std::int32_t blocks, const platform::RunLife<Zel250ScanRun>::Emit&);
   // The sweep starts: number of this sweep and of all; the window sizes the sweep buffers.
-  void sweepStarting(int scan, int total, const platform::RunLife::Emit&);
-  // The sweep's progress in blocks. Handlers run no events.
-  void progress(std::int32_t block);
+  void sweepStarting(int scan, int total, const platform::RunLife<Zel250ScanRun>::Emit&);
+  // The sweep's progress in blocks.
+  void progress(std::int32_t block, const platform::RunLife<Zel250ScanRun>::Emit&);
   // A block converted: points first..last are new, the first `drawn` points are to be drawn
-  // (raw pulses: first..last are the samples written). Handlers run no events.
-  void points(std::int32_t first, std::int32_t last, std::int32_t drawn);
+  // (raw pulses: first..last are the samples written).
+  void points(std::int32_t first, std::int32_t last, std::int32_t drawn,
+              const platform::RunLife<Zel250ScanRun>::Emit&);
   // A sweep ended; stopped before its last block; another sweep follows at this fixed wavelength.
-  void sweepEnded(bool stopped, bool anotherFollows, const platform::RunLife::Emit&);
+  void sweepEnded(bool stopped, bool anotherFollows, const platform::RunLife<Zel250ScanRun>::Emit&);
   // A sweep reached no wavelength (also when stopped before its first pulse), or a Stop came
   // between the opening of its plot and its start (in the plot's handler, the trigger's wait, the
   // save or the move before it): its empty plot goes, and nothing of it is saved.
-  void sweepAbandoned(const platform::RunLife::Emit&);
+  void sweepAbandoned(const platform::RunLife<Zel250ScanRun>::Emit&);
   // The sweeps at one fixed wavelength are done; another fixed wavelength follows.
-  void fixedWavelengthEnded(bool anotherFollows, const platform::RunLife::Emit&);
-  void ended(spectra::Zel250RunEnd how, bool stopped, const platform::RunLife::Emit&);
+  void fixedWavelengthEnded(bool anotherFollows, const platform::RunLife<Zel250ScanRun>::Emit&);
+  void ended(spectra::Zel250RunEnd how, bool stopped,
+             const platform::RunLife<Zel250ScanRun>::Emit&);
 
  private:
   // The instrument sends by this run's road and moves under its claim.
@@ -265,7 +271,7 @@ class Zel250ScanRun : public QObject {
   // Every call that lets events run goes through it: the run may be deleted there. Each start
   // is a turn. A Stop is the run's own to honour (it stops the sweep and ends with its spectra):
   // it ends no turn, and a set-up goes on only while no Stop came.
-  platform::RunLife life_;
+  platform::RunLife<Zel250ScanRun> life_;
   bool settingUp_ = false;  // a set-up call is under way
   // Each exchange of an instrument command goes through life_ on its own: a run deleted inside
   // one exchange sends nothing more of that command, nor a set-up stopped inside one.

@@ -145,7 +145,7 @@ class SpectrometerPort : public QObject {
   // Commands posted while an exchange waits, with how long their replies may take.
   std::vector<std::pair<std::string, std::int32_t>> posted_;
   // Declared last, so destroyed first: a wait in the port ends as soon as the port goes.
-  platform::RunLife life_;
+  platform::RunLife<SpectrometerPort> life_;
 };
 
 // The port of the main window, null while there is none.

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "data/typed_number.h"
 #include "platform/msgbox.h"
 #include "titrator/line_checks.h"
 #include "titrator/titrator_files.h"
@@ -25,7 +26,7 @@ bool CreateSequence(TitratorGrid& grid, const AutoSequenceBoxes& boxes, Sequence
   const bool sample = boxes.sampleMode;
   core::TypedSingles narrow;
   const auto single = [&narrow](const std::string& typed, std::string_view name) {
-    return narrow(SafeVal(typed), name, typed);
+    return narrow(data::TypedBoxNumber(typed), name, typed);
   };
   const float V = single(boxes.voltotitr, "Volume to titrate");
   const float c = single(boxes.stepconc, "Concentration step");

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "core/vb_text.h"
+#include "data/typed_number.h"
 #include "platform/msgbox.h"
 #include "titrator/titrator_startup.h"
 #include "titrator/titrator_state.h"
@@ -66,7 +67,9 @@ bool StoreTitratorSteps(const StepRows& rows) {
                          core::ShownNumber(hi, "0.0##") + " \xB5l/s] !");
       }
     } else if (a == kWait || a == kMeasure) {
-      const double d = core::RoundHalfEven(SafeVal(row.minutes) * 60 + SafeVal(row.seconds));
+      // A number beyond the range of a double is none: it overflows, never reads 0.
+      const double d = core::RoundHalfEven(data::TypedBoxNumber(row.minutes) * 60 +
+                                           data::TypedBoxNumber(row.seconds));
       if (!(d > -2147483649.0 && d < 2147483648.0)) return stepError("error  6 : Overflow");
       if (d < 1) return stepError("Step" + MsgNumber(k) + " duration must be >= 1s, ");
       s.StepParam[i] = static_cast<std::int32_t>(d);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/loaded_file.h"
 #include "data/trace_data.h"
@@ -45,11 +46,18 @@ std::string TemperatureBoundsText() {
          "C ]";
 }
 
-float SequenceNumber(const std::string& text) {
-  const double v = data::TypedNumber(text);
-  // Beyond the range of a single: no number.
-  if (!(std::abs(v) <= std::numeric_limits<float>::max())) return 0;
-  return static_cast<float>(v);
+bool SequenceNumber(const std::string& text, float& value) {
+  double v = 0;
+  // Its decimal mark "," or ".", as the window's boxes take it (a file edited elsewhere may hold
+  // 37,5, which read 37). Beyond the range of a double or of a single: no number the sequence can
+  // hold.
+  if (!data::ReadTypedNumber(core::WithDotMark(text), v) ||
+      !(std::abs(v) <= std::numeric_limits<float>::max())) {
+    value = 0;
+    return false;
+  }
+  value = static_cast<float>(v);
+  return true;
 }
 
 void TemperatureSequence::NewSequence() {
@@ -292,9 +300,12 @@ TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<Tempera
   while (next()) {
     const std::size_t tab = line.find('\t');
     TemperaturePhase ph;
-    ph.Duration = SequenceNumber(std::string(line.substr(0, tab)));
-    if (tab != std::string_view::npos)
-      ph.Temperature = SequenceNumber(std::string(line.substr(tab + 1)));
+    if (!SequenceNumber(std::string(line.substr(0, tab)), ph.Duration) ||
+        (tab != std::string_view::npos &&
+         !SequenceNumber(std::string(line.substr(tab + 1)), ph.Temperature))) {
+      phases.assign(1, TemperaturePhase{});
+      return TprRead::Unheld;
+    }
     phases.push_back(ph);
   }
   return phases.size() > 1 ? TprRead::Ok : TprRead::Empty;
@@ -308,6 +319,8 @@ std::string TprReadMessage(TprRead r) {
       return "Empty file";
     case TprRead::NotTpr:
       return "Selected file is not a Temperature Regulator file";
+    case TprRead::Unheld:
+      return "The file holds a number beyond the range of single-precision numbers.";
     case TprRead::Folder:
       return std::string(data::TraceFileErrorReason(data::TraceFileError::Folder));
     case TprRead::NotAFile:

@@ -28,9 +28,10 @@ struct TemperaturePhase {
 
 // "Temperature out of bounds  [ -40 °C /  110 °C ]".
 std::string TemperatureBoundsText();
-// A number of a text box or a file field: the number at its start, "." as the mark; a number
-// beyond the range of a single reads 0.
-float SequenceNumber(const std::string& text);
+// A number of a file field: the number at its start, "," or "." as the mark (a field without one
+// reads 0). False, with value 0, for a number beyond the range of a single (or of a double), which the
+// sequence cannot hold.
+bool SequenceNumber(const std::string& text, float& value);
 
 // A message for the window to show.
 struct SequenceMessage {
@@ -62,8 +63,7 @@ class TemperatureSequence {
 
   // One phase of 60 s at 20 °C, first row shown and selected.
   void NewSequence();
-  // The same, in place of phases the user may have made (a ramp refused after the sequence was
-  // cleared, a file of its title line alone): unsaved when the phases differed.
+  // The same, in place of phases the user may have made: unsaved when the phases differed.
   void ReplaceByNewSequence();
   TemperaturePhase& phase(std::int32_t p) { return Phases[static_cast<std::size_t>(p)]; }
 
@@ -111,7 +111,9 @@ bool SaveTemperatureSequence(const std::string& path, TemperatureSequence& s,
 bool RefuseEmptySequence(const TemperatureSequence& s, SequenceMessage& message);
 
 // NotAFile: a folder, a pipe or a device of that name; Unreadable: it cannot be read.
-enum class TprRead { Ok, NotFound, Empty, NotTpr, Folder, NotAFile, Unreadable };
+// Unheld: a phase holds a number beyond the range of a single, which a phase cannot hold; nothing
+// of the file is taken.
+enum class TprRead { Ok, NotFound, Empty, NotTpr, Folder, NotAFile, Unreadable, Unheld };
 // Reads the phases of a file (1-based, index 0 unused); `source`, when given, receives the
 // identity of the file read, its digest taken from the bytes read.
 TprRead ReadTemperatureSequenceFile(const std::string& path, std::vector<TemperaturePhase>& phases,

@@ -9,8 +9,9 @@
 #include "core/numeric.h"
 #include "core/vb_text.h"
 #include "data/file_paths.h"
-#include "data/trace_data.h"
 #include "data/loaded_file.h"
+#include "data/trace_data.h"
+#include "data/typed_number.h"
 #include "platform/file_identity.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
@@ -194,9 +195,17 @@ std::int32_t toInt16(double v) {
   return static_cast<std::int32_t>(r);
 }
 
+// A field's number (0 where it holds none); beyond the range of a double the run-time error
+// "Overflow", as for any number too large for its field, never 0.
+double fieldNumber(std::string_view text) {
+  double v = 0;
+  if (!data::ReadTypedNumber(text, v)) throw ReadError{"Error number 6 : Overflow !"};
+  return v;
+}
+
 float toSingle(std::string text) {
   std::replace(text.begin(), text.end(), ',', '.');
-  const double v = SafeVal(text);
+  const double v = fieldNumber(text);
   if (std::fabs(v) > 3.4028234663852886e38) throw ReadError{"Error number 6 : Overflow !"};
   return static_cast<float>(v);
 }
@@ -236,8 +245,8 @@ struct Reader {
       const std::size_t c = fieldAt + 13 + 2;
       const std::size_t mn = line.size() > c ? line.find("mn", c) : std::string::npos;
       if (mn == std::string::npos || mn <= c || mn + 2 >= line.size()) bad();
-      const std::int64_t minutes = toInt16(SafeVal(line.substr(c, mn - c)));
-      const std::int64_t seconds = toInt16(SafeVal(line.substr(mn + 2)));
+      const std::int64_t minutes = toInt16(fieldNumber(line.substr(c, mn - c)));
+      const std::int64_t seconds = toInt16(fieldNumber(line.substr(mn + 2)));
       s.StepParam[idx] = static_cast<std::int32_t>(60 * minutes + seconds);
       return n;
     }
@@ -260,7 +269,7 @@ struct Reader {
       values.push_back(tab == std::string::npos ? std::string() : line.substr(tab + 1));
     }
     AutoTitration& a = gAutoTitration;
-    a.Mode = static_cast<std::int16_t>(toInt16(SafeVal(values[0])));
+    a.Mode = static_cast<std::int16_t>(toInt16(fieldNumber(values[0])));
     a.InitialConcentration = toSingle(values[1]);
     a.FinalConcentration = toSingle(values[2]);
     a.ConcentrationStep = toSingle(values[3]);
@@ -325,7 +334,15 @@ struct Reader {
       const double row = core::RoundHalfEven(SafeVal(f[0]));
       if (!(row >= 1 && row <= kLastLine)) bad();
       const int r = static_cast<int>(row);
-      for (int k = 1; k < fields; ++k) g.at(r, k) = f[static_cast<std::size_t>(k)];
+      // A volume or a repeat count written with a decimal comma (a file edited elsewhere) is kept
+      // as a typed cell is, its mark written ".": the run reads "." alone, and took 20,5 for 20.
+      // One beyond the range of a double overflows, where the run took its line for an empty one.
+      g.at(r, 1) = f[1];
+      for (int k = 2; k < fields; ++k) {
+        std::string& cell = g.at(r, k);
+        cell = core::WithDotMark(f[static_cast<std::size_t>(k)]);
+        fieldNumber(cell);
+      }
     }
     gAutoTitration.Defined = core::kFalse;
     if (info) {
@@ -339,6 +356,23 @@ struct Reader {
   }
 };
 
+// What a reading replaces: put back where the file is refused or the user keeps the lines.
+struct ReadState {
+  TitratorSteps steps = gTitratorSteps;
+  std::int16_t syr2As1 = gSyr2As1;
+  TitratorGrid grid = gTitratorGrid;
+  AutoTitration autoTitration = gAutoTitration;
+  AutoSequenceBoxes boxes = gAutoSequenceBoxes;
+
+  void putBack() const {
+    gTitratorSteps = steps;
+    gSyr2As1 = syr2As1;
+    gTitratorGrid = grid;
+    gAutoTitration = autoTitration;
+    gAutoSequenceBoxes = boxes;
+  }
+};
+
 }  // namespace
 
 EditorEvents& Editor() {
@@ -346,11 +380,13 @@ EditorEvents& Editor() {
   return events;
 }
 
-bool ReadTitratorFile(const std::string& path, const std::string& name) {
-  Init_grid1(gTitratorGrid);
+bool ReadTitratorFile(const std::string& path, const std::string& name,
+                      const std::function<bool()>& mayReplace) {
   emit Editor().readStarting();
+  const ReadState before;
   const std::string title = ucn::MixerName();
   const auto warn = [&](const std::string& text) {
+    before.putBack();
     platform::MsgBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, title);
     emit Editor().modelChanged();
     return false;
@@ -390,10 +426,21 @@ bool ReadTitratorFile(const std::string& path, const std::string& name) {
     bytes = end == std::string::npos ? std::string() : text.substr(end + 1);
   }
   FileLines lines(bytes);
+  Init_grid1(gTitratorGrid);
   try {
     Reader{lines, "Error in reading " + shortPath + " !"}.run();
   } catch (const ReadError& e) {
     return warn(e.text);
+  }
+  // The file passed every check: the lines it replaces are asked about, in place for a save.
+  if (mayReplace) {
+    const ReadState fromFile;
+    before.putBack();
+    if (!mayReplace()) return false;
+    // Its Yes may have saved the lines into this very file: that file is read as it is now.
+    platform::FileIdentity asRead = read;
+    if (!platform::StillAsKnown(asRead, path)) return ReadTitratorFile(path, name);
+    fromFile.putBack();
   }
   gTitratorCaption = "Titrator - " + name;
   ucn::gMixingProgram.filePath = path;

@@ -21,9 +21,11 @@ std::string TitratorFileText();
 // own file the write replaces only what `agreed` lets it (data::MayReplaceNamedFile).
 bool SaveTitratorFile(const std::string& path, const platform::MayReplace& agreed = {});
 // Reads a file into the steps, the grid and the automatic sequence and shows the editor;
-// every failure is reported in a warning titled with the mixer's name. `name` is the file
-// title for the caption.
-bool ReadTitratorFile(const std::string& path, const std::string& name);
+// every failure is reported in a warning titled with the mixer's name and leaves them as they
+// were. `name` is the file title for the caption. `mayReplace`, when given, is asked once the
+// whole file has been read, with the lines it would replace still in place: false keeps them.
+bool ReadTitratorFile(const std::string& path, const std::string& name,
+                      const std::function<bool()>& mayReplace = {});
 
 // The step lines as the file writes them; `measureText` is the file's or the printout's text
 // of a measurement step.

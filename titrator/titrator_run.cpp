@@ -178,7 +178,7 @@ void TitratorRun::tick() {
   if (TimerBusy) return;
   // Stop, or Stop then Run, while a call below lets events run: the tick ends there, and the
   // new run's ticks take its lines from the first.
-  const platform::RunLife::Busy busy = life_.busy(TimerBusy);
+  const platform::RunBusy busy = life_.busy(TimerBusy);
   // The window's handlers, the shot's download and its messages let events run: the window may
   // close and delete the run in any of them.
   const auto shown = [this](const std::function<void()>& handler) {

@@ -116,7 +116,7 @@ class TitratorRun {
   // Every call that lets events run goes through it: the window may delete the run there. A turn
   // for each Run and each Stop: a tick back from a line's download goes no further once the run
   // was stopped meanwhile, even when Run came after the Stop.
-  platform::RunLife life_;
+  platform::RunLife<TitratorRun> life_;
   ucn::ShotController* shots_;
   platform::Clock* clock_ = nullptr;
   // The time the run clock reads 0, moved on by the time spent paused. The clock follows the

@@ -226,6 +226,8 @@ class Graph3 : public graph::GraphWindowBase,
   void ShowHideAverage_Click();
   // Asks, then clears the averages.
   void ClearAverage_Click();
+  // Before a set-up empties the averages: Clear's question when there are any.
+  bool mayClearAverages() override;
   // The averages emptied (count 0, a new Save + average series), the shots view shown.
   void clearavg() override;
 
@@ -272,6 +274,8 @@ class Graph3 : public graph::GraphWindowBase,
   void installKeyPreview(QWidget* widget);
 
  private:
+  // "Do you really want to clear average ?": true unless No.
+  bool askToClearAverages();
   KineticsInstruments& instruments_;
   void Form_Load();
   void buildMenus();

@@ -103,11 +103,18 @@ void Graph3::ShowHideAverage_Click() {
 }
 
 void Graph3::ClearAverage_Click() {
-  const platform::MsgResult answer =
-      platform::MsgBox("Do you really want to clear average ?", platform::MsgButtons::YesNo,
-                       platform::MsgIcon::Question, platform::ToCp1252(windowTitle()));
-  if (answer != platform::MsgResult::No) clearavg();
+  if (askToClearAverages()) clearavg();
   core::SafeSetFocus(FalseText);
+}
+
+bool Graph3::askToClearAverages() {
+  return platform::MsgBox("Do you really want to clear average ?", platform::MsgButtons::YesNo,
+                          platform::MsgIcon::Question,
+                          platform::ToCp1252(windowTitle())) != platform::MsgResult::No;
+}
+
+bool Graph3::mayClearAverages() {
+  return Kinetics.AverageCount <= 0 || askToClearAverages();
 }
 
 void Graph3::clearavg() {

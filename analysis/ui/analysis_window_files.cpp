@@ -33,6 +33,7 @@
 #include "graph/ui/marker_plot.h"
 #include "graph/ui/plot_legend.h"
 #include "graph/ui/slot_plots.h"
+#include "graph/unsaved_data.h"
 #include "graph/window_services.h"
 #include "platform/missing_seam.h"
 #include "platform/msgbox.h"
@@ -95,10 +96,22 @@ void Graph1::afterTraceLoad() {
 
 void Graph1::LoadExternal() {
   data::PlotSet& set = state_.Plots;
+  // Everything the window showed goes: what is in no file is asked about first, as at the close.
+  std::int16_t cancel = core::kFalse;
+  if (Fields.Is3D != 0) {
+    if (!ConfirmUnsaved3D(Fields, graph::kLoadFileActionWords)) cancel = core::kTrue;
+  } else {
+    confirmUnsavedCurves(cancel, graph::kLoadFileAction, set.SlotOrder, set.PlotCount, 0,
+                         set.ActiveSlot);
+  }
+  if (cancel) {
+    data::gSaveOptions.Save3D = 0;
+    data::gLoadList.Count = 0;
+    return;
+  }
   if (state_.ResidualSlot != 0) CloseFitDisplay();
   if (state_.VertLinesShown != 0) bVertLines();
 
-  // Everything the window showed goes; no question is asked.
   graph::RemoveDataPlots(*CWGraph1);
   graph::HideMarkerPlot(*CWGraph1);
   ClearContents(set, Fields, state_.View3D);

@@ -257,6 +257,21 @@ bool EditSplx::bSave_Click() {
     Warn(*refusal);
     return false;
   }
+  // A formula that does not compile is refused before the question over the formula of its name.
+  const fit::UserFormula candidate = fit::FormulaFromBoxes(b);
+  {
+    fit::FormulaCode code;
+    std::string token;
+    std::int16_t error = 0, syntax = 0;
+    fit::CompileFormulaText(candidate.Formula, candidate.ParamName, candidate.NbParam, code, token,
+                            error, syntax);
+    if (const std::string message = fit::CompileErrorMessage(error, syntax, token);
+        !message.empty()) {
+      replacing_ = false;
+      Warn(message);
+      return false;
+    }
+  }
   if (fit::CommentsBeyondProfile(b.Comments))
     Warn("Only the first four lines of 254 characters of the comments are kept.");
 
@@ -284,7 +299,7 @@ bool EditSplx::bSave_Click() {
     ListFormula->setCurrentRow(fit::gFormulaCount - 1);
     suppressListClick_ = false;
   }
-  fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)] = fit::FormulaFromBoxes(b);
+  fit::gFormulas[static_cast<std::size_t>(fit::gCurrentFormula)] = candidate;
 
   modified_ = false;
   std::string token;
@@ -369,13 +384,10 @@ void EditSplx::bPrint_Click() {
 }
 
 void EditSplx::closeEvent(QCloseEvent* event) {
-  if (!closing_) {
-    const std::int16_t answer = askToSaveFormula();
-    if (answer == core::kAnswerCancel) {
-      event->ignore();
-      return;
-    }
-    if (answer == core::kAnswerYes) bSave_Click();
+  // Cancel, or a Yes whose save was refused, keeps the dialog and the boxes.
+  if (!closing_ && !mayReplaceFormula()) {
+    event->ignore();
+    return;
   }
   event->accept();
   closing_ = true;
@@ -383,6 +395,11 @@ void EditSplx::closeEvent(QCloseEvent* event) {
 }
 
 void EditSplx::done(int result) {
+  // Escape closes the dialog without a close event: the boxes are asked about here as well.
+  if (!closing_) {
+    if (!mayReplaceFormula()) return;
+    closing_ = true;
+  }
   // Unload: a valid current formula, compiled.
   if (fit::gFormulaCount >= 1) {
     fit::gCurrentFormula = std::clamp<std::int16_t>(fit::gCurrentFormula, 1, fit::gFormulaCount);

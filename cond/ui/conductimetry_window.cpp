@@ -317,14 +317,16 @@ void condspectrum::Commandok_Click() {
     platform::MsgBox(*message, platform::MsgButtons::Ok);
     return;
   }
+  // A new repeat count empties the calling window's averages: asked first, once the boxes passed;
+  // kept, the dialog stays open and nothing is stored.
+  auto* caller = dynamic_cast<graph::AcquisitionWindow*>(caller_);
+  if (caller && VorlexRepeatChanges(in) && !caller->mayClearAverages()) return;
   const bool repeatChanged = StoreVorlexInputs(in);
   daq::ScopeSettings& scope = daq::gScopeSettings;
   scope.ChannelCount = 2;
   scope.Channels[1] = 1;
   scope.Channels[2] = 2;
-  if (repeatChanged) {
-    if (auto* caller = dynamic_cast<graph::AcquisitionWindow*>(caller_)) caller->clearavg();
-  }
+  if (repeatChanged && caller) caller->clearavg();
   HideStatus();
   accept();
 }

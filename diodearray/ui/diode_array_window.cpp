@@ -85,7 +85,7 @@ constexpr std::int16_t kAutoAddBit = 64;
 constexpr int kCtrlBit = 2;
 constexpr int kShiftBit = 1;
 constexpr int kAltBit = 4;
-constexpr const char* kCaption = " ORVEX Diode Array";
+constexpr const char* kCaption = kWindowCaption;
 
 using graph::Named;
 

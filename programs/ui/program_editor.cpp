@@ -1173,6 +1173,11 @@ void ReadProgramFile(const std::string& path, const std::string& title,
   ProgramFileRead r = ParseProgramFile(bytes, phaseOpen, gMix1Open != 0);
   for (const auto& m : r.messages) warn(m);
   if (!r.ok || !MayReplaceOpenProgram()) return;
+  // The question's Yes may have saved the program into this very file: it is read as it is now.
+  if (platform::FileIdentity asRead = read; !platform::StillAsKnown(asRead, path)) {
+    ReadProgramFile(path, title, shots);
+    return;
+  }
   if (r.kind == ProgramFileKind::Ratio) {
     r.program.filePath = path;
     r.program.fileSource = read;

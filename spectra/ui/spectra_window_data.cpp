@@ -73,7 +73,9 @@ void GraphSP::acquireddata(const daq::AcquiredBlock& tabdata) {
   if (instruments_.installation().zel250) {
     Sweep.Average = AverageOpt->isChecked();
     Zel250Run.setSweepTarget(zel250Target());
-    Zel250Run.takeSweepBlock(tabdata, gScanStopRequest != 0, instruments_.board().analogInput());
+    // The window goes no further after it, whether or not it outlived the block's handlers.
+    (void)Zel250Run.takeSweepBlock(tabdata, gScanStopRequest != 0,
+                                   instruments_.board().analogInput());
     return;
   }
   // No stepped scan waits for it.

@@ -24,6 +24,7 @@
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
 #include "tests/acq/j810_link.h"
+#include "tests/acq/run_signals.h"
 #include "tests/acq/scripted_source.h"
 #include "tests/chart/chart_test_setup.h"
 #include "tests/cond/cond_fixture.h"
@@ -137,53 +138,113 @@ class J810RunTest : public fxtest::BoardFixture {
   Peer peer{run};
 };
 
-// The waits of a triggered J-810 run: the message of an instrument's error, the handler of a
-// shot's first points, and Stop Now's wait for the instrument's answer.
-enum class J810Wait { ErrorMessage, ShotInProgress, Stop };
+// The waits of a triggered J-810 run: the message of an instrument's error, the handlers of its
+// records (the state, the curves renamed, a shot's first points, the points to draw, a shot's
+// end), and Stop Now's wait for the instrument's answer.
+enum class J810Wait {
+  ErrorMessage,
+  StateRunning,
+  ChannelsRenamed,
+  ShotInProgress,
+  PointsReady,
+  ShotEnded,
+  Stop
+};
 const std::pair<const char*, J810Wait> kJ810Waits[] = {
-    {"the message of an instrument's error", J810Wait::ErrorMessage},
-    {"the handler of a shot's first points", J810Wait::ShotInProgress},
+    {"the message of an instrument's error (message)", J810Wait::ErrorMessage},
+    {"the handler of the state Running (stateChanged)", J810Wait::StateRunning},
+    {"the handler of the curves renamed (channelsRenamed)", J810Wait::ChannelsRenamed},
+    {"the handler of a shot's first points (shotInProgress)", J810Wait::ShotInProgress},
+    {"the handler of points to draw (pointsReady)", J810Wait::PointsReady},
+    {"the handler of a shot's end (shotEnded)", J810Wait::ShotEnded},
     {"Stop Now's wait for the instrument", J810Wait::Stop}};
 
-// What comes to the run in `wait`: an error record, a point of the shot, or Stop Now.
-void EnterJ810Wait(KineticsRun& run, J810Wait wait) {
-  if (wait == J810Wait::Stop) return run.stopNow();
-  run.acquireddata_J810(wait == J810Wait::ErrorMessage ? "Z05\r" : "W0001,8000,C000,0000,0000\r");
+// Calls reached(where) in each of the run's waits, for as long as `line` lives.
+void OnEachJ810Wait(KineticsRun& run, J810Spy& spy, QObject& line,
+                    const std::function<void(J810Wait)>& reached) {
+  const auto on = [&](auto signal, J810Wait wait) {
+    QObject::connect(&run, signal, &line, [reached, wait] { reached(wait); });
+  };
+  on(&KineticsRun::message, J810Wait::ErrorMessage);
+  on(&KineticsRun::channelsRenamed, J810Wait::ChannelsRenamed);
+  on(&KineticsRun::shotInProgress, J810Wait::ShotInProgress);
+  on(&KineticsRun::pointsReady, J810Wait::PointsReady);
+  on(&KineticsRun::shotEnded, J810Wait::ShotEnded);
+  QObject::connect(&run, &KineticsRun::stateChanged, &line, [reached](State s) {
+    if (s == State::Running) reached(J810Wait::StateRunning);
+  });
+  spy.duringStop = [reached] { reached(J810Wait::Stop); };
 }
 
-// Stop Now, then Run at once, in any of the run's waits: what the stopped run does after the wait
-// (the error's end, the drawing of its points, the end after its stop) is over with the Stop, and
-// the new run goes on, armed, with nothing drawn into it.
-TEST_F(J810RunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+// What comes to the run in `wait`: an error record, a whole shot, a point of the shot, or Stop
+// Now.
+void EnterJ810Wait(KineticsRun& run, J810Wait wait) {
+  if (wait == J810Wait::Stop) return run.stopNow();
+  if (wait == J810Wait::ErrorMessage) return run.acquireddata_J810("Z05\r");
+  if (wait == J810Wait::ShotEnded) {
+    return run.acquireddata_J810(
+        "W0000,8000,C000,0000,0000\rW0001,8000,A000,0000,0000\rZ00\r");
+  }
+  run.acquireddata_J810("W0001,8000,C000,0000,0000\r");
+}
+
+// Stop Now, and Stop Now then Run at once, in any of the run's waits. Stop ends the run once, at
+// rest with no message, the stopped run sends nothing more and the instrument is not started
+// again. Then Run: what the stopped run does after the wait (the error's end, the drawing of its
+// points, the end of its shot and the next shot's start, the end after its stop) is over with the
+// Stop, and the new run goes on, armed, with nothing drawn into it and its instrument started
+// once.
+TEST_F(J810RunTest, StopAndStopThenRunInAnyOfItsWaits) {
   for (const auto& [name, wait] : kJ810Waits) {
-    SCOPED_TRACE(name);
-    Configure(k, window, {1, 2}, 200, true);
-    spy.starts = 0;
-    std::optional<Result> again;
-    int drawnAfter = 0;
-    QObject line;
-    const auto press = [&] {
-      if (again) return;
-      run.stopNow();
-      again = run.start({});
-    };
-    QObject::connect(&run, &KineticsRun::message, &line, [&, wait = wait] {
-      if (wait == J810Wait::ErrorMessage) press();
-    });
-    QObject::connect(&run, &KineticsRun::shotInProgress, &line, [&, wait = wait] {
-      if (wait == J810Wait::ShotInProgress) press();
-    });
-    QObject::connect(&run, &KineticsRun::pointsReady, &line, [&] { drawnAfter += again ? 1 : 0; });
-    if (wait == J810Wait::Stop) spy.duringStop = press;
-    ASSERT_EQ(run.start({}), Result::Started);
-    EnterJ810Wait(run, wait);
-    ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(*again, Result::Started);
-    EXPECT_TRUE(run.active()) << "the stopped run ended the new run";
-    EXPECT_EQ(run.state(), State::WaitingForTrigger);
-    EXPECT_EQ(spy.starts, 2);
-    EXPECT_EQ(drawnAfter, 0) << "the stopped run drew into the new run";
-    run.stopNow();
+    for (const bool thenRun : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (thenRun ? ": Stop then Run" : ": Stop"));
+      if (run.active()) run.stopNow();  // left by a row that failed
+      Configure(k, window, {1, 2}, 200, true);
+      spy.starts = 0;
+      peer.ended = 0;
+      peer.shown.clear();
+      QObject line;
+      std::vector<std::string> heard;
+      fxtest::HearEverySignal(run, line, [&](const char* s) { heard.emplace_back(s); });
+      bool pressed = false;
+      std::optional<Result> again;
+      std::size_t heardAtPress = 0, shownAtPress = 0;
+      OnEachJ810Wait(run, spy, line, [&, wait = wait](J810Wait where) {
+        if (where != wait || std::exchange(pressed, true)) return;
+        run.stopNow();
+        if (thenRun) again = run.start({});
+        heardAtPress = heard.size();
+        shownAtPress = peer.shown.size();
+      });
+      ASSERT_EQ(run.start({}), Result::Started);
+      EnterJ810Wait(run, wait);
+      spy.duringStop = nullptr;
+      ASSERT_TRUE(pressed);
+      clock.runFor(500);  // past the restart of a next shot
+      EXPECT_EQ(fxtest::HeardSince(heard, heardAtPress), "") << "the stopped run went on";
+      for (std::size_t i = shownAtPress; i < peer.shown.size(); ++i)
+        ADD_FAILURE() << "said after the press: " << peer.shown[i].text;
+      if (!thenRun) {
+        EXPECT_FALSE(run.active());
+        EXPECT_FALSE(instruments.right.held());
+        EXPECT_EQ(peer.ended, 1);
+        EXPECT_EQ(spy.starts, 1) << "the stopped run started the instrument again";
+        continue;
+      }
+      ASSERT_TRUE(again.has_value());
+      EXPECT_EQ(*again, Result::Started);
+      EXPECT_TRUE(run.active()) << "the stopped run ended the new run";
+      EXPECT_EQ(run.state(), State::WaitingForTrigger);
+      EXPECT_EQ(spy.starts, 2);
+      EXPECT_EQ(peer.ended, 1);
+      // The new run's own shot, and its end at the end of it.
+      run.stopAtEnd();
+      EnterJ810Wait(run, J810Wait::ShotEnded);
+      EXPECT_FALSE(run.active());
+      EXPECT_EQ(peer.ended, 2);
+      EXPECT_EQ(peer.shown.size(), shownAtPress);
+      EXPECT_DOUBLE_EQ(Y(2)[1], 1.0);
+    }
   }
 }
 
@@ -196,16 +257,12 @@ TEST_F(J810RunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     auto* doomed = new KineticsRun(instruments, k, window);
     doomed->setClock(&clock);
     QObject line;
-    const auto close = [&] { delete std::exchange(doomed, nullptr); };
-    QObject::connect(doomed, &KineticsRun::message, &line, [&, wait = wait] {
-      if (wait == J810Wait::ErrorMessage) close();
+    OnEachJ810Wait(*doomed, spy, line, [&, wait = wait](J810Wait where) {
+      if (where == wait && doomed) delete std::exchange(doomed, nullptr);
     });
-    QObject::connect(doomed, &KineticsRun::shotInProgress, &line, [&, wait = wait] {
-      if (wait == J810Wait::ShotInProgress) close();
-    });
-    if (wait == J810Wait::Stop) spy.duringStop = close;
     ASSERT_EQ(doomed->start({}), Result::Started);
     EnterJ810Wait(*doomed, wait);
+    spy.duringStop = nullptr;
     EXPECT_EQ(doomed, nullptr);
     EXPECT_FALSE(instruments.right.held());
     clock.runFor(500);
@@ -834,6 +891,70 @@ TEST_F(J810BenchRunTest, ARunDeletedWhileItsDeferredSettingsGoLeavesTheNextRunIt
 
 // --- Conductimeter ------------------------------------------------------------------------------
 
+// The handlers of the signals of the conductimeter's runs: those of a Vorlex series (the state
+// Running at a run's first rows, a run drawn, kept, averaged and autosaved, the series going on,
+// a run lost) and of an impedance spectrum (its state at Get Spectrum, at its end, and the
+// spectrum drawn, cut short). Stop is Stop Now for a series and the measurement window's STOP
+// for a spectrum, Run its Run or Get Spectrum.
+enum class In {
+  SeriesRunning,
+  RunDrawn,
+  RunKept,
+  RunAveraged,
+  RunAutosaved,
+  SeriesContinues,
+  RunLost,
+  SpectrumStarts,
+  SpectrumEnds,
+  CutSpectrumDrawn
+};
+struct ProtocolWait {
+  const char* name;
+  In in;
+  // After a Stop there: what the run still sends (its end's own news, after an end that the
+  // Stop found done), and what it still says.
+  const char* sentAfterStop;
+  const char* saidAfterStop;
+};
+const ProtocolWait kProtocolWaits[] = {
+    {"the handler of the state Running (stateChanged)", In::SeriesRunning, "", nullptr},
+    {"the handler of a run drawn (vorlexRunDone)", In::RunDrawn, "", nullptr},
+    {"the handler of a run kept (shotEnded)", In::RunKept, "", nullptr},
+    {"the handler of a run averaged (averageAdded)", In::RunAveraged, "", nullptr},
+    {"the autosave of a run (autoSaveDue)", In::RunAutosaved, "", nullptr},
+    {"the handler of the series going on (seriesContinues)", In::SeriesContinues, "", nullptr},
+    {"the handler of a run lost (interrupted)", In::RunLost, "message",
+     "Connection with the instrument lost"},
+    {"the handler of a spectrum's state at Get Spectrum (stateChanged)", In::SpectrumStarts, "",
+     nullptr},
+    {"the handler of a spectrum's state at its end (stateChanged)", In::SpectrumEnds,
+     "impedanceSpectrumDone, message", kImpedanceSpectrumCutText},
+    {"the handler of a spectrum drawn, cut short (impedanceSpectrumDone)", In::CutSpectrumDrawn,
+     "message", kImpedanceSpectrumCutText}};
+bool OfASpectrum(In in) {
+  return in == In::SpectrumStarts || in == In::SpectrumEnds || in == In::CutSpectrumDrawn;
+}
+
+// Calls reached(where) in the handler of each of the run's signals, for as long as `line` lives.
+void OnEachProtocolWait(KineticsRun& run, QObject& line, const std::function<void(In)>& reached) {
+  const auto on = [&](auto signal, In in) {
+    QObject::connect(&run, signal, &line, [reached, in] { reached(in); });
+  };
+  on(&KineticsRun::vorlexRunDone, In::RunDrawn);
+  on(&KineticsRun::shotEnded, In::RunKept);
+  on(&KineticsRun::averageAdded, In::RunAveraged);
+  on(&KineticsRun::autoSaveDue, In::RunAutosaved);
+  on(&KineticsRun::seriesContinues, In::SeriesContinues);
+  on(&KineticsRun::interrupted, In::RunLost);
+  on(&KineticsRun::impedanceSpectrumDone, In::CutSpectrumDrawn);
+  QObject::connect(&run, &KineticsRun::stateChanged, &line, [reached, r = &run](State s) {
+    if (s == State::Running) reached(In::SeriesRunning);
+    if (s == State::ImpedanceSpectrum) reached(In::SpectrumStarts);
+    if (s == State::Idle && r->protocol().cond_Protocol == cond::kProtocolZpot)
+      reached(In::SpectrumEnds);
+  });
+}
+
 class VorlexRunTest : public fxtest::CondLinkTest {
  protected:
   void SetUp() override {
@@ -883,6 +1004,7 @@ class VorlexRunTest : public fxtest::CondLinkTest {
   bool atRest() {
     return !run.active() && !instruments.right.held() && !run.protocolTimer().isActive();
   }
+  void enter(KineticsRun& measuring, In in, const std::function<bool()>& there);
   // A chart window's Run beside the kinetics window, over a board of its own and the same right
   // to acquire: whether it starts (and then measures), stopped again afterwards.
   bool chartRunStarts() {
@@ -1025,45 +1147,156 @@ TEST_F(VorlexRunTest, StopNowDuringAStartEndsItAndGivesTheRightBack) {
   EXPECT_TRUE(run.active());
 }
 
-// Stop Now while a run of the series is being kept (its autosave may wait on a message box):
-// the series ends there and does not start its next run.
-TEST_F(VorlexRunTest, StopNowWhileARunIsKeptEndsTheSeries) {
-  cond::gConductimetrySettings.Vorlexrepeat = 10;
-  k.ScopeCopy.Trigger = core::kTrue;  // each run of the series is kept as it ends
-  QObject::connect(&run, &KineticsRun::shotEnded, &peer.object, [this] { run.stopNow(); });
-  ASSERT_EQ(run.start({}), Result::Started);
-  ASSERT_TRUE(tickUntil([&] { return drawn == 1; }));
-  EXPECT_TRUE(atRest());
-  for (int n = 0; n < 20; ++n) run.protocolTick();
-  EXPECT_EQ(startsReceived(), 1);
+// Drives the run to `in`: a series measured until then (its first run lost once it has begun),
+// or a spectrum cut short after two rows, measured to its end.
+void VorlexRunTest::enter(KineticsRun& measuring, In in, const std::function<bool()>& there) {
+  if (OfASpectrum(in)) {
+    if (!measuring.startImpedanceSpectrum()) return;
+    sim_->withChannel(1, [](sim::SimChannel& ch) { ch.cellRows = 2; });
+  } else if (measuring.start({}) != Result::Started) {
+    return;
+  }
+  if (in == In::RunLost) {
+    measuring.protocolTick();
+    sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 3; });
+    measuring.protocolTick();
+    clock.now += 5000;
+  }
+  for (int n = 0; n < 200 && !there(); ++n) {
+    measuring.protocolTick();
+    clock.now += 100;
+  }
 }
 
-// Stop Now, then Run at once, in the handler of a run of the series drawn (the window's drawing
-// may wait on a box): the stopped series neither keeps that run nor goes on to its next one inside
-// the new run, which measures its own.
-TEST_F(VorlexRunTest, StopThenRunInTheHandlerOfARunDrawnLeavesTheNewRunItsOwn) {
+// Stop, and Stop then Run, in the handler of each signal of the conductimeter's runs. Stop ends
+// the run once, at rest with the channel stopped, and the stopped run sends nothing more and
+// starts no next run (where the run had ended already, its end's own news follows). Then Run:
+// nothing of the stopped run goes on inside the new one (no block of its own taken as the new
+// run's, no next run of the stopped series, no message of the stopped run as the new one's),
+// and the new run measures its own.
+TEST_F(VorlexRunTest, StopAndStopThenRunInTheHandlerOfAnyOfItsSignals) {
   cond::gConductimetrySettings.Vorlexrepeat = 10;
-  std::optional<Result> again;
-  int continued = 0;
-  QObject line;
-  QObject::connect(&run, &KineticsRun::vorlexRunDone, &line, [&] {
-    if (again) return;
-    run.stopNow();
-    again = run.start({});
-  });
-  QObject::connect(&run, &KineticsRun::seriesContinues, &line, [&] { ++continued; });
-  ASSERT_EQ(run.start({}), Result::Started);
-  ASSERT_TRUE(tickUntil([&] { return again.has_value(); }));
-  EXPECT_EQ(*again, Result::Started);
-  EXPECT_TRUE(run.active()) << "the stopped series ended the new run";
-  EXPECT_EQ(continued, 0) << "the stopped series went on inside the new run";
-  EXPECT_FALSE(run.protocol().RerunPending);
-  EXPECT_EQ(peer.kept, 0);
-  EXPECT_EQ(startsReceived(), 2);
-  ASSERT_TRUE(tickUntil([this] { return run.protocol().ReceivedRows > 0; }));
-  EXPECT_EQ(startsReceived(), 2);
-  run.stopNow();
-  EXPECT_TRUE(atRest());
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  run.setAutoAdd(true);
+  for (const ProtocolWait& wait : kProtocolWaits) {
+    for (const bool thenRun : {false, true}) {
+      SCOPED_TRACE(std::string(wait.name) + (thenRun ? ": Stop then Run" : ": Stop"));
+      if (run.active()) run.stopNow();  // left by a row that failed
+      (void)run.stopProtocol();
+      sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
+      const bool spectrum = OfASpectrum(wait.in);
+      window.DataSaved = core::kTrue;
+      k.AverageCount = 0;
+      peer.ended = 0;
+      peer.shown.clear();
+      QObject line;
+      std::vector<std::string> heard;
+      fxtest::HearEverySignal(run, line, [&](const char* s) { heard.emplace_back(s); });
+      bool pressed = false;
+      std::optional<bool> again;
+      std::size_t heardAtPress = 0, shownAtPress = 0;
+      int startsAtPress = 0;
+      OnEachProtocolWait(run, line, [&, in = wait.in](In where) {
+        if (where != in || std::exchange(pressed, true)) return;
+        // The instrument answers again.
+        sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
+        if (spectrum) {
+          (void)run.stopProtocol();
+          if (thenRun) again = run.startImpedanceSpectrum();
+        } else {
+          run.stopNow();
+          if (thenRun) again = run.start({}) == Result::Started;
+        }
+        heardAtPress = heard.size();
+        shownAtPress = peer.shown.size();
+        startsAtPress = startsReceived();
+      });
+      enter(run, wait.in, [&] { return pressed; });
+      ASSERT_TRUE(pressed);
+      std::vector<std::string> said;
+      for (std::size_t i = shownAtPress; i < peer.shown.size(); ++i)
+        said.push_back(peer.shown[i].text);
+      if (!thenRun) {
+        EXPECT_EQ(fxtest::HeardSince(heard, heardAtPress), wait.sentAfterStop)
+            << "the stopped run went on";
+        EXPECT_EQ(said, wait.saidAfterStop ? std::vector<std::string>{wait.saidAfterStop}
+                                           : std::vector<std::string>{});
+        EXPECT_TRUE(atRest());
+        EXPECT_EQ(run.state(), State::Idle);
+        EXPECT_EQ(peer.ended, spectrum ? 0 : 1);
+        for (int n = 0; n < 20; ++n) {
+          run.protocolTick();
+          clock.now += 100;
+        }
+        EXPECT_EQ(startsReceived(), startsAtPress) << "the stopped series started its next run";
+        QCoreApplication::processEvents();
+        // A lost instrument refused the stop of its channel too.
+        if (wait.in != In::RunLost)
+          sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+        continue;
+      }
+      ASSERT_TRUE(again.has_value());
+      EXPECT_TRUE(*again);
+      EXPECT_EQ(fxtest::HeardSince(heard, heardAtPress), "")
+          << "the stopped run went on inside the new one";
+      EXPECT_TRUE(said.empty()) << "the stopped run said " << said.front();
+      EXPECT_EQ(run.state(), spectrum ? State::ImpedanceSpectrum : State::WaitingForTrigger);
+      EXPECT_EQ(run.protocol().ReceivedRows, 0) << "the stopped run's rows went into the new one";
+      EXPECT_FALSE(run.protocol().RerunPending);
+      EXPECT_TRUE(instruments.right.held());
+      // The new run measures its own rows, and no next run of the stopped series starts.
+      if (spectrum) {
+        ASSERT_TRUE(tickUntil([this] { return run.state() == State::Idle; }));
+        const bool cut = run.protocol().ReceivedRows < run.protocol().ExpectedRows;
+        said.clear();
+        for (std::size_t i = shownAtPress; i < peer.shown.size(); ++i)
+          said.push_back(peer.shown[i].text);
+        EXPECT_EQ(said, cut ? std::vector<std::string>{kImpedanceSpectrumCutText}
+                            : std::vector<std::string>{})
+            << "the new spectrum shows a message not its own";
+      } else {
+        // Its end at the end of the run under way.
+        run.stopAtEnd();
+        ASSERT_TRUE(tickUntil([this] { return !run.active(); }));
+        EXPECT_EQ(run.protocol().ReceivedRows, run.protocol().ExpectedRows);
+        EXPECT_EQ(startsReceived(), startsAtPress);
+        EXPECT_EQ(peer.ended, 2);
+        EXPECT_TRUE(peer.shown.size() == shownAtPress);
+      }
+      EXPECT_TRUE(atRest());
+    }
+  }
+  data::gSavePlus.AutoSaveTraces = core::kFalse;
+}
+
+// The window's close deletes the run in the handler of any of those signals: nothing of it is
+// touched afterwards (the sanitizer would say so), the right goes back and the channel stops.
+TEST_F(VorlexRunTest, ARunDeletedInTheHandlerOfAnyOfItsSignalsIsNotTouchedAgain) {
+  cond::gConductimetrySettings.Vorlexrepeat = 10;
+  data::gSavePlus.AutoSaveTraces = core::kTrue;
+  for (const ProtocolWait& wait : kProtocolWaits) {
+    SCOPED_TRACE(wait.name);
+    sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
+    window.DataSaved = core::kTrue;
+    auto* doomed = new KineticsRun(instruments, k, window);
+    doomed->setClock(&clock);
+    doomed->setAutoAdd(true);
+    QObject line;
+    OnEachProtocolWait(*doomed, line, [&, in = wait.in](In where) {
+      if (where == in && doomed) delete std::exchange(doomed, nullptr);
+    });
+    KineticsRun& measuring = *doomed;
+    enter(measuring, wait.in, [&] { return doomed == nullptr; });
+    EXPECT_EQ(doomed, nullptr);
+    delete doomed;
+    sim_->withChannel(1, [](sim::SimChannel& ch) { ch.forcedStatus = 0; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(instruments.right.held());
+    // A lost instrument refused the stop of its channel too.
+    if (wait.in != In::RunLost)
+      sim_->withChannel(1, [](sim::SimChannel& ch) { EXPECT_FALSE(ch.running); });
+  }
+  data::gSavePlus.AutoSaveTraces = core::kFalse;
 }
 
 TEST_F(VorlexRunTest, RefusalsAreReportedAndEndTheRun) {

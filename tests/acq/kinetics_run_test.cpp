@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "scripted_clock.h"
 #include "spectro/spectro_state.h"
 #include "spectro/spectrometer_services.h"
+#include "tests/acq/run_signals.h"
 #include "tests/acq/scripted_source.h"
 #include "tests/daq/board_fixture.h"
 #include "tests/support/fake_instruments.h"
@@ -553,46 +555,127 @@ TEST_F(KineticsRunTest, BoardErrorsAndWarningsEndTheRunWithTheirMessage) {
   EXPECT_EQ(run.state(), State::WaitingForTrigger);
 }
 
-// The waits of a run on the board: its question, the handlers of its start, the handler of a
-// shot's first points, the autosaves at the end of a shot and the controller's stop after it, a
-// board error's message, the handlers of its end and the controller's stop there.
+// The waits of a run on the board: its questions, and the handler of each of its signals, from
+// the start (the set-up taken again, starting, started) through a shot (its data event, the
+// state, the curves renamed, the first points, the read-outs, the points to draw, the shot's end,
+// the average added, the autosaves, the controller's stop) to a board error's message, the end
+// (ended, the controller's stop there, the titrator told of a cut titration) and a Stop's news
+// (interrupted).
 enum class At {
   Question,
   Starting,
   Started,
+  DataEvent,
+  StateRunning,
+  ChannelsRenamed,
   ShotInProgress,
+  Readouts,
+  PointsReady,
+  ShotEnded,
   AverageAdded,
   AveragesAutosave,
   ShotsAutosave,
+  ControllerStop,
   BoardMessage,
   Ended,
-  ControllerStop,
   EndsControllerStop,
+  Interrupted,
   RunAfterCut,
   SetUpAgain,
   TitrationCut
 };
-const std::pair<const char*, At> kRunWaits[] = {
-    {"the unsaved-curves question", At::Question},
-    {"the start's first handler", At::Starting},
-    {"the started handler", At::Started},
-    {"the handler of a shot's first points", At::ShotInProgress},
-    {"the handler of an average added", At::AverageAdded},
-    {"the autosave of the averages", At::AveragesAutosave},
-    {"the autosave of a kept shot", At::ShotsAutosave},
-    {"a board error's message", At::BoardMessage},
-    {"the handler of the end", At::Ended},
-    {"the controller's stop at the end of a shot", At::ControllerStop},
-    {"the controller's stop at the end of the run", At::EndsControllerStop}};
+// Where the run stands in a wait, which says what Stop and Run do there.
+enum class Phase {
+  Asking,     // before the start begins: Stop finds nothing to stop, Run is refused as busy
+              // with the start under way, and that start goes on
+  Starting,   // the start under way: a Stop is kept and ends it stopped; Run is refused as busy
+  Acquiring,  // Stop ends the run at once, and Run starts another
+  Ending,     // the end, which holds the right to its last step: Stop finds nothing to stop, and
+              // Run is refused
+  Ended,      // the run at rest: Stop finds nothing to stop, and Run starts another
+};
+struct RunWait {
+  const char* name;
+  At at;
+  Phase phase;
+};
+const RunWait kRunWaits[] = {
+    {"the unsaved-curves question", At::Question, Phase::Asking},
+    {"the start's first handler (starting)", At::Starting, Phase::Starting},
+    {"the started handler", At::Started, Phase::Acquiring},
+    {"the handler of a data event (dataEvent)", At::DataEvent, Phase::Acquiring},
+    {"the handler of the state Running (stateChanged)", At::StateRunning, Phase::Acquiring},
+    {"the handler of the curves renamed (channelsRenamed)", At::ChannelsRenamed, Phase::Acquiring},
+    {"the handler of a shot's first points (shotInProgress)", At::ShotInProgress,
+     Phase::Acquiring},
+    {"the handler of the read-outs (readouts)", At::Readouts, Phase::Acquiring},
+    {"the handler of points to draw (pointsReady)", At::PointsReady, Phase::Acquiring},
+    {"the handler of a shot's end (shotEnded)", At::ShotEnded, Phase::Acquiring},
+    {"the handler of an average added (averageAdded)", At::AverageAdded, Phase::Acquiring},
+    {"the autosave of the averages (autoSaveDue)", At::AveragesAutosave, Phase::Acquiring},
+    {"the autosave of a kept shot (autoSaveDue)", At::ShotsAutosave, Phase::Acquiring},
+    {"the controller's stop at the end of a shot (controllerStopDue)", At::ControllerStop,
+     Phase::Acquiring},
+    {"a board error's message (message)", At::BoardMessage, Phase::Acquiring},
+    {"the handler of the end (ended)", At::Ended, Phase::Ending},
+    {"the controller's stop at the end of the run (controllerStopDue)", At::EndsControllerStop,
+     Phase::Ending},
+    {"the handler of a run stopped (interrupted)", At::Interrupted, Phase::Ended}};
 // A titration's own: the question of a cut titration run again, the set-up taken again before
 // the start, and the titrator told that the recording was cut (its window shows a box).
-const std::pair<const char*, At> kTitrationWaits[] = {
-    {"the question of a cut titration", At::RunAfterCut},
-    {"the titration's set-up taken again", At::SetUpAgain},
-    {"the titrator told of the cut", At::TitrationCut}};
+const RunWait kTitrationWaits[] = {
+    {"the question of a cut titration", At::RunAfterCut, Phase::Asking},
+    {"the titration's set-up taken again (setUpAgain)", At::SetUpAgain, Phase::Asking},
+    {"the titrator told of the cut", At::TitrationCut, Phase::Ended}};
 bool OfATitration(At at) {
   return std::any_of(std::begin(kTitrationWaits), std::end(kTitrationWaits),
-                     [at](const auto& wait) { return wait.second == at; });
+                     [at](const RunWait& wait) { return wait.at == at; });
+}
+std::vector<RunWait> EveryRunWait() {
+  std::vector<RunWait> waits(std::begin(kRunWaits), std::end(kRunWaits));
+  waits.insert(waits.end(), std::begin(kTitrationWaits), std::end(kTitrationWaits));
+  return waits;
+}
+
+// Calls reached(where) in each of the run's waits: its questions, the handlers of its signals and
+// the titrator's handler of a cut, for as long as `line` lives.
+void OnEachWait(KineticsRun& run, QObject& line, const std::function<void(At)>& reached) {
+  run.confirmDiscardUnsaved = [reached] {
+    reached(At::Question);
+    return true;
+  };
+  run.confirmRunAfterCut = [reached] {
+    reached(At::RunAfterCut);
+    return true;
+  };
+  const auto on = [&](auto signal, At at) {
+    QObject::connect(&run, signal, &line, [reached, at] { reached(at); });
+  };
+  on(&KineticsRun::setUpAgain, At::SetUpAgain);
+  on(&KineticsRun::starting, At::Starting);
+  on(&KineticsRun::started, At::Started);
+  on(&KineticsRun::dataEvent, At::DataEvent);
+  on(&KineticsRun::channelsRenamed, At::ChannelsRenamed);
+  on(&KineticsRun::shotInProgress, At::ShotInProgress);
+  on(&KineticsRun::readouts, At::Readouts);
+  on(&KineticsRun::pointsReady, At::PointsReady);
+  on(&KineticsRun::shotEnded, At::ShotEnded);
+  on(&KineticsRun::averageAdded, At::AverageAdded);
+  on(&KineticsRun::message, At::BoardMessage);
+  on(&KineticsRun::ended, At::Ended);
+  on(&KineticsRun::interrupted, At::Interrupted);
+  QObject::connect(&run, &KineticsRun::stateChanged, &line, [reached](State s) {
+    if (s == State::Running) reached(At::StateRunning);
+  });
+  QObject::connect(&run, &KineticsRun::autoSaveDue, &line, [reached](bool averages) {
+    reached(averages ? At::AveragesAutosave : At::ShotsAutosave);
+  });
+  // The shot's end asks for the stop while the run goes on; the run's end once it is at rest.
+  QObject::connect(&run, &KineticsRun::controllerStopDue, &line, [reached, r = &run] {
+    reached(r->active() ? At::ControllerStop : At::EndsControllerStop);
+  });
+  QObject::connect(&titrator::RunSignals(), &titrator::RunEvents::recordingCut, &line,
+                   [reached] { reached(At::TitrationCut); });
 }
 
 // A run deleted (its window closed) in any of its waits returns without touching itself again
@@ -604,48 +687,19 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
   titrator::gAutoTitration.Defined = core::kTrue;
   titrator::gTitratorRunOpen = core::kTrue;
-  std::vector<std::pair<const char*, At>> waits(std::begin(kRunWaits), std::end(kRunWaits));
-  waits.insert(waits.end(), std::begin(kTitrationWaits), std::end(kTitrationWaits));
-  for (const auto& [name, at] : waits) {
-    SCOPED_TRACE(name);
+  for (const RunWait& wait : EveryRunWait()) {
+    SCOPED_TRACE(wait.name);
     QObject window;
     k.AverageCount = 0;
     k.AveragesAutosaved = 0;
-    const bool titration = OfATitration(at);
+    const bool titration = OfATitration(wait.at);
     k.ScopeCopy.TitrationMode = titration ? core::kTrue : core::kFalse;
-    titrator::gTitrationCut = at == At::RunAfterCut;
+    titrator::gTitrationCut = wait.at == At::RunAfterCut;
     auto* doomed = new KineticsRun{instruments, k, this->window};
     doomed->setClock(&clock);
     doomed->setAutoAdd(true);
-    const auto closeAt = [&, at = at](At where) {
+    OnEachWait(*doomed, window, [&, at = wait.at](At where) {
       if (where == at && doomed) delete std::exchange(doomed, nullptr);
-    };
-    doomed->confirmDiscardUnsaved = [&] {
-      closeAt(At::Question);
-      return true;
-    };
-    doomed->confirmRunAfterCut = [&] {
-      closeAt(At::RunAfterCut);
-      return true;
-    };
-    QObject::connect(doomed, &KineticsRun::setUpAgain, &window, [&] { closeAt(At::SetUpAgain); });
-    QObject::connect(&titrator::RunSignals(), &titrator::RunEvents::recordingCut, &window,
-                     [&] { closeAt(At::TitrationCut); });
-    QObject::connect(doomed, &KineticsRun::starting, &window, [&] { closeAt(At::Starting); });
-    QObject::connect(doomed, &KineticsRun::started, &window, [&] { closeAt(At::Started); });
-    QObject::connect(doomed, &KineticsRun::shotInProgress, &window,
-                     [&] { closeAt(At::ShotInProgress); });
-    QObject::connect(doomed, &KineticsRun::averageAdded, &window,
-                     [&](std::int16_t) { closeAt(At::AverageAdded); });
-    QObject::connect(doomed, &KineticsRun::autoSaveDue, &window, [&](bool averages) {
-      closeAt(averages ? At::AveragesAutosave : At::ShotsAutosave);
-    });
-    QObject::connect(doomed, &KineticsRun::message, &window,
-                     [&](const std::string&, Kind) { closeAt(At::BoardMessage); });
-    QObject::connect(doomed, &KineticsRun::ended, &window, [&] { closeAt(At::Ended); });
-    // The shot's end asks for the stop while the run goes on; the run's end once it is at rest.
-    QObject::connect(doomed, &KineticsRun::controllerStopDue, &window, [&] {
-      closeAt(doomed->active() ? At::ControllerStop : At::EndsControllerStop);
     });
     doomed->start({"400", ""});
     // A titration measures its first point at once, untriggered: its Stop ends it.
@@ -653,9 +707,11 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
       ASSERT_TRUE(board.trigger());
       pass(0.6);
     }
-    if (doomed && !titration)
+    if (doomed && wait.at == At::BoardMessage) {
       board.injectError(platform::kBoardOverrun, "Analog input acquisition");
-    if (doomed) doomed->stopNow();
+    } else if (doomed) {
+      doomed->stopNow();
+    }
     EXPECT_EQ(doomed, nullptr);
     // The autosave of a run that went keeps the question on for the rest of the program.
     EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
@@ -673,125 +729,148 @@ TEST_F(KineticsRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   ASSERT_EQ(start(), Result::Started);
 }
 
-// Stop Now, then Run at once, in any of the run's waits: what the stopped turn does after the
-// wait touches nothing of the new run (its board, its right, its end, the controller), and the new
-// run takes its own shot. In the question and the start's first handler nothing has started yet:
-// Run is refused as busy with the start under way, and that start goes on; in the handlers of the
-// end the end still holds the right: Run is refused, and starts once the end is over.
-TEST_F(KineticsRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+// Stop Now, and Stop Now then Run at once, in any of the run's waits. Stop ends the run once, at
+// rest with the board stopped and no message, and the stopped turn sends nothing more; where the
+// start has not begun (a question, the set-up taken again) there is nothing to stop yet, and the
+// start goes on. Then Run: what the stopped turn does after the wait touches nothing of the new
+// run (its board, its right, its end, the controller, its curves), says nothing as the new run's,
+// and the new run takes its own shot and averages its own curves. Where the start is under way
+// Run is refused as busy with it; in the handlers of the end the end still holds the right: Run
+// is refused, and starts once the end is over.
+TEST_F(KineticsRunTest, StopAndStopThenRunInAnyOfItsWaits) {
   setUp({1}, {{1e-3f, 200}}, true);
   data::gSavePlus.AutoSaveAverages = core::kTrue;
   data::gSavePlus.AutoSaveTraces = core::kTrue;
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
+  titrator::gAutoTitration.Defined = core::kTrue;
+  titrator::gTitratorRunOpen = core::kTrue;
   run.setAutoAdd(true);
-  for (const auto& [name, at] : kRunWaits) {
-    SCOPED_TRACE(name);
-    k.AverageCount = 0;
-    k.AveragesAutosaved = 0;
-    bool pressed = false;
-    std::optional<Result> again;
-    std::size_t logAtRestart = 0;
-    int endedAtRestart = 0, stopsAtRestart = 0, keptAtRestart = 0;
-    const auto pressAt = [&, at = at](At where) {
-      if (where != at || std::exchange(pressed, true)) return;
-      run.stopNow();
-      again = start();
-      logAtRestart = board.log().size();
-      endedAtRestart = ended;
-      stopsAtRestart = controllerStops;
-      keptAtRestart = kept;
-    };
-    QObject line;
-    run.confirmDiscardUnsaved = [&] {
-      pressAt(At::Question);
-      return true;
-    };
-    QObject::connect(&run, &KineticsRun::starting, &line, [&] { pressAt(At::Starting); });
-    QObject::connect(&run, &KineticsRun::started, &line, [&] { pressAt(At::Started); });
-    QObject::connect(&run, &KineticsRun::shotInProgress, &line,
-                     [&] { pressAt(At::ShotInProgress); });
-    QObject::connect(&run, &KineticsRun::averageAdded, &line,
-                     [&](std::int16_t) { pressAt(At::AverageAdded); });
-    QObject::connect(&run, &KineticsRun::autoSaveDue, &line, [&](bool averages) {
-      pressAt(averages ? At::AveragesAutosave : At::ShotsAutosave);
-    });
-    QObject::connect(&run, &KineticsRun::message, &line,
-                     [&](const std::string&, Kind) { pressAt(At::BoardMessage); });
-    QObject::connect(&run, &KineticsRun::ended, &line, [&] { pressAt(At::Ended); });
-    QObject::connect(&run, &KineticsRun::controllerStopDue, &line,
-                     [&] { pressAt(run.active() ? At::ControllerStop : At::EndsControllerStop); });
-    const Result first = start();
-    if (!pressed) {
-      ASSERT_EQ(first, Result::Started);
-      shot();
-    }
-    if (!pressed) board.injectError(platform::kBoardOverrun, "Analog input acquisition");
-    ASSERT_TRUE(pressed);
-    ASSERT_TRUE(again.has_value());
-    if (at == At::Question || at == At::Starting) {
-      EXPECT_EQ(*again, Result::Busy);
-      EXPECT_EQ(first, Result::Started);
-      logAtRestart = board.log().size();
-    } else if (at == At::Ended || at == At::EndsControllerStop) {
-      // The end holds the right until its last step: Run is refused, and then starts.
-      EXPECT_EQ(*again, Result::Busy);
+  for (const RunWait& wait : EveryRunWait()) {
+    for (const bool thenRun : {false, true}) {
+      SCOPED_TRACE(std::string(wait.name) + (thenRun ? ": Stop then Run" : ": Stop"));
+      if (run.active()) run.stopNow();  // left by a row that failed
+      const bool titration = OfATitration(wait.at);
+      k.ScopeCopy.TitrationMode = titration ? core::kTrue : core::kFalse;
+      titrator::gTitrationCut = wait.at == At::RunAfterCut;
+      k.AverageCount = 0;
+      k.AveragesAutosaved = 0;
+      ended = controllerStops = kept = 0;
+      shown.clear();
+      QObject line;
+      std::vector<std::string> heard;
+      fxtest::HearEverySignal(run, line, [&](const char* name) { heard.emplace_back(name); });
+      // An average made of curves that hold no data (a run's, emptied by the next start).
+      int emptyAverages = 0;
+      QObject::connect(&run, &KineticsRun::averageAdded, &line, [&] {
+        for (std::size_t p = 1; p <= 200 && p < Y(1).size(); ++p) {
+          if (Y(1)[p] != kNoDataValue) continue;
+          ++emptyAverages;
+          break;
+        }
+      });
+      bool pressed = false;
+      std::optional<Result> again;
+      std::size_t heardAtPress = 0, shownAtPress = 0, logAtPress = 0;
+      int endedAtPress = 0, stopsAtPress = 0, keptAtPress = 0;
+      const auto mark = [&] {
+        heardAtPress = heard.size();
+        shownAtPress = shown.size();
+        logAtPress = board.log().size();
+        endedAtPress = ended;
+        stopsAtPress = controllerStops;
+        keptAtPress = kept;
+      };
+      OnEachWait(run, line, [&, at = wait.at](At where) {
+        if (where != at || std::exchange(pressed, true)) return;
+        run.stopNow();
+        if (thenRun) again = start();
+        mark();
+      });
+      const Result first = start();
+      if (!pressed && !titration) shot();
+      if (!pressed && wait.at == At::BoardMessage) {
+        board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+      } else if (!pressed) {
+        run.stopNow();
+      }
+      ASSERT_TRUE(pressed);
+      // Nothing is triggered: the new run waits, and nothing of the stopped one comes.
+      if (!titration) pass(1.0);
+      const std::string heardAfter = fxtest::HeardSince(heard, heardAtPress);
+      const auto startings = std::count(heard.begin(), heard.end(), "starting");
+      for (std::size_t i = shownAtPress; i < shown.size(); ++i)
+        ADD_FAILURE() << "said after the press: " << shown[i].text;
+      if (!thenRun) {
+        if (wait.phase == Phase::Asking) {
+          EXPECT_EQ(first, Result::Started) << "a Stop before the start began stopped it";
+          run.stopNow();
+        }
+        if (wait.phase == Phase::Acquiring) {
+          EXPECT_EQ(heardAfter, "") << "the stopped turn went on";
+        }
+        if (wait.phase == Phase::Starting) {
+          EXPECT_EQ(first, Result::SourceFailed) << "the stopped start went on";
+          EXPECT_EQ(heardAfter, "ended");
+        }
+        EXPECT_TRUE(atRest());
+        EXPECT_EQ(ended, startings) << "a run that said it started ends once";
+        EXPECT_EQ(emptyAverages, 0);
+        EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
+        continue;
+      }
+      ASSERT_TRUE(again.has_value());
+      if (wait.phase == Phase::Asking || wait.phase == Phase::Starting) {
+        EXPECT_EQ(*again, Result::Busy);
+        EXPECT_EQ(first, wait.phase == Phase::Asking ? Result::Started : Result::SourceFailed);
+        if (wait.phase == Phase::Starting) {
+          EXPECT_TRUE(atRest());
+          if (!run.active()) {
+            EXPECT_EQ(start(), Result::Started);
+          }
+        }
+        mark();
+      } else if (wait.phase == Phase::Ending) {
+        // The end holds the right until its last step: Run is refused, and then starts.
+        EXPECT_EQ(*again, Result::Busy);
+        EXPECT_TRUE(atRest());
+        EXPECT_EQ(start(), Result::Started);
+        mark();
+      } else {
+        EXPECT_EQ(*again, Result::Started);
+        EXPECT_EQ(heardAfter, "") << "the stopped turn went on inside the new run";
+      }
+      EXPECT_TRUE(run.active()) << "the stopped turn ended the new run";
+      EXPECT_EQ(run.state(), titration ? State::Running : State::WaitingForTrigger);
+      EXPECT_TRUE(instruments.right.held()) << "the stopped turn gave the new run's right back";
+      EXPECT_TRUE(run.hearsBoard());
+      EXPECT_EQ(ended, endedAtPress);
+      EXPECT_EQ(controllerStops, stopsAtPress) << "the stopped turn told the controller to stop";
+      EXPECT_EQ(kept, keptAtPress) << "the stopped turn kept a shot in the new run";
+      for (std::size_t i = logAtPress; i < board.log().size(); ++i)
+        ADD_FAILURE() << "the stopped turn called the new run's board: " << board.log()[i];
+      // The new run's own shot, averaged from its own curves, and its end at the end of it.
+      if (!titration) {
+        run.stopAtEnd();
+        shot();
+        EXPECT_EQ(kept, keptAtPress + 1);
+        EXPECT_EQ(ended, endedAtPress + 1) << "the new run did not end with its shot";
+      } else {
+        run.stopNow();
+      }
+      EXPECT_EQ(emptyAverages, 0) << "an average was made of the new run's emptied curves";
+      for (std::size_t i = shownAtPress; i < shown.size(); ++i)
+        ADD_FAILURE() << "said in the new run: " << shown[i].text;
       EXPECT_TRUE(atRest());
-      ASSERT_EQ(start(), Result::Started);
-      logAtRestart = board.log().size();
-      endedAtRestart = ended;
-      stopsAtRestart = controllerStops;
-      keptAtRestart = kept;
-    } else {
-      EXPECT_EQ(*again, Result::Started);
+      EXPECT_TRUE(data::gSavePlus.ConfirmOverwrite);
     }
-    EXPECT_TRUE(run.active()) << "the stopped turn ended the new run";
-    EXPECT_EQ(run.state(), State::WaitingForTrigger);
-    EXPECT_TRUE(instruments.right.held()) << "the stopped turn gave the new run's right back";
-    EXPECT_TRUE(run.hearsBoard());
-    EXPECT_EQ(ended, endedAtRestart);
-    EXPECT_EQ(controllerStops, stopsAtRestart) << "the stopped turn told the controller to stop";
-    for (std::size_t i = logAtRestart; i < board.log().size(); ++i)
-      ADD_FAILURE() << "the stopped turn called the new run's board: " << board.log()[i];
-    // The new run's own shot.
-    shot();
-    EXPECT_EQ(kept, keptAtRestart + 1);
-    run.confirmDiscardUnsaved = nullptr;
-    if (run.active()) run.stopNow();
-    EXPECT_TRUE(atRest());
-    pass(1.0);
   }
+  run.confirmDiscardUnsaved = nullptr;
+  run.confirmRunAfterCut = nullptr;
+  k.ScopeCopy.TitrationMode = core::kFalse;
+  titrator::gTitrationCut = false;
   data::gSavePlus.AutoSaveAverages = core::kFalse;
   data::gSavePlus.AutoSaveTraces = core::kFalse;
   k.AverageCount = 0;
-}
-
-// Stop Now, then Run at once, while the titrator is told that the recording of a titration was cut
-// (its window shows a box): the stopped run does not tell the new titration run that it was
-// interrupted, and the new run goes on.
-TEST_F(KineticsRunTest, StopThenRunWhileTheTitratorIsToldOfTheCutLeavesTheNewRunItsOwn) {
-  setUp({1}, {{1e-3f, 200}}, false);
-  k.ScopeCopy.TitrationMode = core::kTrue;
-  titrator::gAutoTitration.Defined = core::kTrue;
-  titrator::gTitratorRunOpen = core::kTrue;
-  std::optional<Result> again;
-  int interruptedAtRestart = 0;
-  QObject line;
-  QObject::connect(&titrator::RunSignals(), &titrator::RunEvents::recordingCut, &line, [&] {
-    if (again) return;
-    run.stopNow();
-    again = start();
-    interruptedAtRestart = interrupted;
-  });
-  ASSERT_EQ(start(), Result::Started);
-  run.stopNow();
-  ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(*again, Result::Started);
-  EXPECT_TRUE(run.active()) << "the stopped run ended the new run";
-  EXPECT_TRUE(run.hearsBoard());
-  EXPECT_EQ(interrupted, interruptedAtRestart) << "the stopped run said the new run was stopped";
-  run.stopNow();
-  EXPECT_TRUE(atRest());
-  k.ScopeCopy.TitrationMode = core::kFalse;
 }
 
 // Stop Now, then Run at once, while the detectors are prepared for a start (the ZEL-250

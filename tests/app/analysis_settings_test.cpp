@@ -87,6 +87,23 @@ TEST_F(AnalysisSettingsTest, ListsUseTheDotOnly) {
   EXPECT_TRUE(has("FormulaParam1=2,5"));
 }
 
+// A piece beyond the range of a single keeps the default list's piece, as a setting that does not
+// fit its type keeps its default: an X step of 1e39 or 1e400 became an infinity.
+TEST_F(AnalysisSettingsTest, AListPieceBeyondSinglePrecisionKeepsTheDefault) {
+  writeProfile(
+      "[Simulation]\r\nExponentials=2, 1e39, 3\r\nSamplingParam=1, 200, 1e400, -1e39\r\n"
+      "Noise=1, 1e39\r\n");
+  app::ReadSimulationSettings();
+  const auto& sim = fit::gSimulationParams;
+  EXPECT_FLOAT_EQ(sim.Ampl[1], 2);
+  EXPECT_FLOAT_EQ(sim.RateCte[1], 1);
+  EXPECT_FLOAT_EQ(sim.Ampl[2], 3);
+  EXPECT_FLOAT_EQ(sim.FirstX, 1);
+  EXPECT_FLOAT_EQ(sim.XStep, 0.1f);
+  EXPECT_FLOAT_EQ(sim.FlowTime, 0);
+  EXPECT_FLOAT_EQ(sim.NoiseAmpl, 0);
+}
+
 TEST_F(AnalysisSettingsTest, ModelTypeIsCaseSensitive) {
   for (auto [stored, model] : {std::pair{"SecondOrder", 'o'},
                                {"UserFunction", 'u'},

@@ -54,11 +54,17 @@ enum class At {
   TimingBox,
   FolderMessage,
   OpenMessage,
+  RecordsOpened,
+  RunState,
   BoardRefusal,
+  TriggeredState,
   Points,
   Progress,
+  PausedState,
+  ResumedState,
   WriteFailure,
   BoardMessage,
+  IdleState,
   EndWarning,
   BadValueWarning,
   BadLogWarning,
@@ -66,6 +72,7 @@ enum class At {
   ReadBackWarning,
   Ended
 };
+struct RunWait;
 
 class ChartAcquisitionTest : public ::testing::Test {
  protected:
@@ -101,14 +108,14 @@ class ChartAcquisitionTest : public ::testing::Test {
   // One pass of a table of the run's waits: a clean record folder and a saturated signal (a
   // warning at the end); a file for the folder where the folder's message is the wait, a period
   // the board cannot time where its box is, a signal divided by an input at 0 V where the
-  // bad-value warning is.
+  // bad-value warning is, a trigger where the first point after it is.
   void prepareWait(At at) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     data::gTempFolder = folder.string();
     data::gTempFiles.Number = 7;
     board.setSignal(0, sim::SimSignal::Constant(10.0));
-    setUp(0.5f, 100, {1});
+    setUp(0.5f, 100, {1}, at == At::TriggeredState);
     settings.Reference1 = at == At::BadValueWarning ? core::kTrue : core::kFalse;
     if (at == At::BadLogWarning) board.setSignal(0, sim::SimSignal::Constant(-10.0));
     if (at == At::FolderMessage) {
@@ -118,6 +125,8 @@ class ChartAcquisitionTest : public ::testing::Test {
     }
     if (at == At::TimingBox) settings.Period = 0;
   }
+  void runThrough(const RunWait& c, ChartAcquisition& r, const bool& met,
+                  std::optional<fxtest::FileSizeLimit>& limit);
   fs::path firstRecord() const { return folder / "ab0007.tmp"; }
   // Pause, then Resume on a board that refuses to start.
   void resumeRefused(ChartAcquisition& r) {
@@ -726,9 +735,9 @@ TEST_F(ChartAcquisitionTest, AScanningSpectrometerPutsTheInputsInChannelOrderThr
   }
 }
 
-// The waits of a run: its questions, the box refusing its period, its record files' messages, the
-// board's refusals, the handlers of its points, a board error's message, its end's warnings and
-// its end.
+// The waits of a run: its questions, the box refusing its period, its record files' messages and
+// their opening, the board's refusals, the handlers of its state's changes and of its points, a
+// board error's message, its end's warnings and its end.
 struct RunWait {
   const char* name;
   At at;
@@ -741,13 +750,19 @@ const RunWait kRunWaits[] = {
     {"the box refusing a period the board cannot time", At::TimingBox, false},
     {"the unusable temporary folder's message", At::FolderMessage, true},
     {"the message of a record file that cannot be made", At::OpenMessage, true},
+    {"the record files' opening", At::RecordsOpened, true},
+    {"the state's change at Run", At::RunState, true},
     {"the board's refusal to configure", At::BoardRefusal, false, "ai.configure"},
     {"the board's refusal to start", At::BoardRefusal, true, "ai.start"},
-    {"the board's refusal at Resume", At::BoardRefusal, true, "", true},
+    {"the state's change at the first point after the trigger", At::TriggeredState, true},
     {"the points' handler", At::Points, false},
     {"the progress' handler", At::Progress, true},
+    {"the state's change at Pause", At::PausedState, true},
+    {"the state's change at Resume", At::ResumedState, true},
+    {"the board's refusal at Resume", At::BoardRefusal, true, "", true},
     {"a record file's write failure", At::WriteFailure, true},
     {"a board error's message", At::BoardMessage, true},
+    {"the state's change at the end", At::IdleState, true},
     {"the saturation warning at the end", At::EndWarning, true},
     {"the bad-value warning at the end", At::BadValueWarning, true},
     {"the bad-log warning at the end", At::BadLogWarning, true},
@@ -770,6 +785,85 @@ At MessageWait(const std::string& text, ChartAcquisition::MessageKind kind) {
   if (starts("The record file")) return At::ReadBackWarning;
   return At::FolderMessage;
 }
+// Where a change of state is: which wait of the table it is.
+At StateWait(State now, State previous) {
+  if (now == State::Idle) return At::IdleState;
+  if (now == State::Paused) return At::PausedState;
+  if (previous == State::Idle) return At::RunState;
+  return previous == State::Paused ? At::ResumedState : At::TriggeredState;
+}
+// Where the run stands when the handler runs: before it started (a Stop ends nothing there),
+// running, paused (a Stop waits for Resume), or ending already.
+enum class Phase { Before, Running, Paused, Ending };
+Phase PhaseOf(At at) {
+  switch (at) {
+    case At::Discard:
+    case At::TimingBox:
+    case At::FolderMessage:
+    case At::OpenMessage:
+    case At::RecordsOpened:
+      return Phase::Before;
+    case At::PausedState:
+      return Phase::Paused;
+    case At::IdleState:
+    case At::EndWarning:
+    case At::BadValueWarning:
+    case At::BadLogWarning:
+    case At::CompleteWarning:
+    case At::ReadBackWarning:
+    case At::Ended:
+      return Phase::Ending;
+    default:
+      return Phase::Running;
+  }
+}
+
+// Calls at() from the handler of each of r's signals and questions, as the window's would run.
+void OnEachWait(ChartAcquisition& r, QObject& peer, const std::function<void(At)>& at) {
+  r.confirmDiscardUnsaved = [at] {
+    // A copy: the run, and this question with it, may go in the call.
+    const std::function<void(At)> call = at;
+    call(At::Discard);
+    return true;
+  };
+  QObject::connect(&r, &ChartAcquisition::message, &peer,
+                   [at](const std::string& text, Kind kind) { at(MessageWait(text, kind)); });
+  QObject::connect(&r, &ChartAcquisition::recordsOpened, &peer, [at] { at(At::RecordsOpened); });
+  QObject::connect(&r, &ChartAcquisition::stateChanged, &peer,
+                   [at](State now, State previous) { at(StateWait(now, previous)); });
+  QObject::connect(&r, &ChartAcquisition::pointsAdded, &peer,
+                   [at](std::int32_t, bool) { at(At::Points); });
+  QObject::connect(&r, &ChartAcquisition::progress, &peer,
+                   [at](std::int32_t, double) { at(At::Progress); });
+  QObject::connect(&r, &ChartAcquisition::ended, &peer,
+                   [at](std::int32_t, bool) { at(At::Ended); });
+}
+
+// A table's run from Run to its end, until the wait is met (met: true): its first block, where
+// the wait is at Pause or Resume a Pause and a Resume (on a board that refuses to start again
+// where that is the wait), its other blocks, a board error where its message is the wait, and
+// Stop.
+void ChartAcquisitionTest::runThrough(const RunWait& c, ChartAcquisition& r, const bool& met,
+                                      std::optional<fxtest::FileSizeLimit>& limit) {
+  if (!met && c.at == At::TriggeredState) {
+    ASSERT_TRUE(board.trigger());
+  }
+  for (int i = 0; i < 3 && !met; ++i) {
+    board.deliverBlock();
+    if (met || i != 0) continue;
+    if (c.atResume) resumeRefused(r);
+    if (c.at == At::PausedState || c.at == At::ResumedState) {
+      r.pauseOrResume();
+      if (!met) r.pauseOrResume();
+    }
+  }
+  limit.reset();
+  if (!met && c.at == At::BoardMessage)
+    board.injectError(platform::kBoardOverrun, "Analog input acquisition");
+  if (!met) beforeTheEnd(c.at, limit);
+  if (!met) r.stop();
+  limit.reset();
+}
 
 // A run deleted (its window closed) in any of its waits returns without touching itself again
 // and gives the right back.
@@ -781,8 +875,10 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
     auto* doomed = new ChartAcquisition{instruments, settings, plots, markers};
     doomed->setClock(&clock);
     doomed->setLogY(c.at == At::BadLogWarning);
+    bool gone = false;
     const auto closeAt = [&](At where) {
       if (where == c.at && doomed) delete std::exchange(doomed, nullptr);
+      gone = doomed == nullptr;
     };
     // The board's refusal of the period is the one box a run shows itself.
     const platform::MsgHandler previous =
@@ -791,33 +887,13 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
                                   closeAt(At::TimingBox);
                                   return platform::MsgResult::Ok;
                                 });
-    doomed->confirmDiscardUnsaved = [&] {
-      closeAt(At::Discard);
-      return true;
-    };
-    QObject::connect(doomed, &ChartAcquisition::message, &peer,
-                     [&](const std::string& text, Kind kind) { closeAt(MessageWait(text, kind)); });
-    QObject::connect(doomed, &ChartAcquisition::ended, &peer,
-                     [&](std::int32_t, bool) { closeAt(At::Ended); });
+    OnEachWait(*doomed, peer, closeAt);
     if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
-    QObject::connect(doomed, &ChartAcquisition::pointsAdded, &peer,
-                     [&](std::int32_t, bool) { closeAt(At::Points); });
-    QObject::connect(doomed, &ChartAcquisition::progress, &peer,
-                     [&](std::int32_t, double) { closeAt(At::Progress); });
     ChartAcquisition::StartRequest request;
     request.Record = c.record;
     std::optional<fxtest::FileSizeLimit> limit;
     startWithin(c.at, limit, [&] { doomed->start(request); });
-    for (int i = 0; i < 3 && doomed; ++i) {
-      board.deliverBlock();
-      if (doomed && i == 0 && c.atResume) resumeRefused(*doomed);
-    }
-    limit.reset();
-    if (doomed && c.at == At::BoardMessage)
-      board.injectError(platform::kBoardOverrun, "Analog input acquisition");
-    if (doomed) beforeTheEnd(c.at, limit);
-    if (doomed) doomed->stop();
-    limit.reset();
+    if (doomed) runThrough(c, *doomed, gone, limit);
     if (c.at == At::TimingBox) platform::SetMsgHandler(previous);
     EXPECT_EQ(doomed, nullptr);
     EXPECT_FALSE(instruments.right.held());
@@ -828,111 +904,152 @@ TEST_F(ChartAcquisitionTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   }
 }
 
-// Stop, then Run at once, in any of the run's waits: what the stopped run does after the wait
-// touches nothing of the new run (its board, its right, its record files, its end), and the new
-// run takes its own points. In the question the run has not started: Stop ends nothing, and Run
-// is refused as busy with the start under way, which goes on.
-TEST_F(ChartAcquisitionTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+// Stop, and Stop then Run, in any of the run's waits. Stop: the run ends there, once, and nothing
+// of it follows (no call of the board, no message); before the run started it ends nothing and
+// the start goes on, while paused it waits for Resume, and once the run is ending its end goes
+// on, once. Stop then Run: what the stopped run does after the wait touches nothing of the new
+// run (its board, its right, its record files, its end, its marks), and the new run takes its own
+// points and ends with them, with no message. Before the run started, Run is refused as busy with
+// the start under way, which goes on (or is refused, and Run then starts); while paused, Run is
+// refused as busy.
+TEST_F(ChartAcquisitionTest, StopOrStopThenRunInAnyOfItsWaits) {
   for (const RunWait& c : kRunWaits) {
-    SCOPED_TRACE(c.name);
-    prepareWait(c.at);
-    std::optional<fxtest::FileSizeLimit> limit;
-    bool pressed = false;
-    std::optional<ChartAcquisition::StartResult> again;
-    std::size_t logAtRestart = 0, endsAtRestart = 0, shownAtRestart = 0;
-    const auto pressAt = [&](At where) {
-      if (where != c.at || std::exchange(pressed, true)) return;
-      run.stop();
-      // The new run finds a board, a period, a folder and record files that serve it.
-      board.clearFailures();
-      settings.Period = 0.5f;
-      settings.Reference1 = core::kFalse;
-      data::gTempFolder = folder.string();
-      limit.reset();
-      board.setSignal(0, sim::SimSignal::Constant(1.0));
+    for (const bool thenRun : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (thenRun ? ": Stop then Run" : ": Stop"));
+      const Phase phase = PhaseOf(c.at);
+      prepareWait(c.at);
+      std::optional<fxtest::FileSizeLimit> limit;
+      bool pressed = false;
+      std::optional<ChartAcquisition::StartResult> again;
+      std::size_t logAt = 0, endsAt = 0, shownAt = 0;
+      int heard = 0, heardAt = 0;  // the run's signals and questions
+      const auto mark = [&] {
+        logAt = board.log().size();
+        endsAt = ends.size();
+        shownAt = shown.size();
+        heardAt = heard;
+      };
+      const auto pressAt = [&](At where) {
+        ++heard;
+        if (where != c.at || std::exchange(pressed, true)) return;
+        run.stop();
+        // What runs next finds a board, a period, a folder and record files that serve it, and
+        // reads 1 V.
+        board.clearFailures();
+        settings.Period = 0.5f;
+        settings.Reference1 = core::kFalse;
+        settings.Trigger = core::kFalse;
+        data::gTempFolder = folder.string();
+        limit.reset();
+        board.setSignal(0, sim::SimSignal::Constant(1.0));
+        if (thenRun) {
+          ChartAcquisition::StartRequest request;
+          request.Record = c.record;
+          again = run.start(request);
+        }
+        mark();
+      };
+      QObject peer;
+      // The board's refusal of the period is the one box a run shows itself.
+      const platform::MsgHandler previous =
+          c.at != At::TimingBox ? platform::MsgHandler()
+                                : platform::SetMsgHandler([&](const platform::MsgRequest&) {
+                                    pressAt(At::TimingBox);
+                                    return platform::MsgResult::Ok;
+                                  });
+      OnEachWait(run, peer, pressAt);
+      if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
       ChartAcquisition::StartRequest request;
       request.Record = c.record;
-      again = run.start(request);
-      logAtRestart = board.log().size();
-      endsAtRestart = ends.size();
-      shownAtRestart = shown.size();
-    };
-    QObject peer;
-    // The board's refusal of the period is the one box a run shows itself.
-    const platform::MsgHandler previous =
-        c.at != At::TimingBox ? platform::MsgHandler()
-                              : platform::SetMsgHandler([&](const platform::MsgRequest&) {
-                                  pressAt(At::TimingBox);
-                                  return platform::MsgResult::Ok;
-                                });
-    run.confirmDiscardUnsaved = [&] {
-      pressAt(At::Discard);
-      return true;
-    };
-    QObject::connect(&run, &ChartAcquisition::message, &peer,
-                     [&](const std::string& text, Kind kind) { pressAt(MessageWait(text, kind)); });
-    QObject::connect(&run, &ChartAcquisition::ended, &peer,
-                     [&](std::int32_t, bool) { pressAt(At::Ended); });
-    QObject::connect(&run, &ChartAcquisition::pointsAdded, &peer,
-                     [&](std::int32_t, bool) { pressAt(At::Points); });
-    QObject::connect(&run, &ChartAcquisition::progress, &peer,
-                     [&](std::int32_t, double) { pressAt(At::Progress); });
-    if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
-    ChartAcquisition::StartRequest request;
-    request.Record = c.record;
-    run.setLogY(c.at == At::BadLogWarning);
-    ChartAcquisition::StartResult first{};
-    startWithin(c.at, limit, [&] { first = run.start(request); });
-    for (int i = 0; i < 3 && !pressed; ++i) {
-      board.deliverBlock();
-      if (!pressed && i == 0 && c.atResume) resumeRefused(run);
-    }
-    if (!pressed && c.at == At::BoardMessage)
-      board.injectError(platform::kBoardOverrun, "Analog input acquisition");
-    if (!pressed) beforeTheEnd(c.at, limit);
-    if (!pressed) run.stop();
-    limit.reset();
-    if (c.at == At::TimingBox) platform::SetMsgHandler(previous);
-    ASSERT_TRUE(pressed);
-    ASSERT_TRUE(again.has_value());
-    if (c.at == At::Discard || c.at == At::TimingBox || c.at == At::FolderMessage ||
-        c.at == At::OpenMessage) {
-      // Inside the start, before the run runs: the start goes on (a period the board cannot time
-      // or a record file that cannot be made refuses it), and Run again then starts.
-      EXPECT_EQ(*again, ChartAcquisition::StartResult::Busy);
-      if (c.at == At::Discard) {
-        EXPECT_EQ(first, ChartAcquisition::StartResult::Started);
-      } else {
+      run.setLogY(c.at == At::BadLogWarning);
+      ChartAcquisition::StartResult first{};
+      startWithin(c.at, limit, [&] { first = run.start(request); });
+      // Before the run started, the start goes on after the wait.
+      if (phase == Phase::Before) mark();
+      runThrough(c, run, pressed, limit);
+      if (c.at == At::TimingBox) platform::SetMsgHandler(previous);
+      ASSERT_TRUE(pressed);
+      for (std::size_t i = logAt; i < board.log().size(); ++i)
+        ADD_FAILURE() << "the board was called after the wait: " << board.log()[i];
+      // An end under way goes on with its warnings.
+      for (std::size_t i = shownAt; phase != Phase::Ending && i < shown.size(); ++i)
+        ADD_FAILURE() << "shown after the wait: " << shown[i].text;
+
+      const bool refusedStart =
+          phase == Phase::Before && c.at != At::Discard && c.at != At::RecordsOpened;
+      if (phase == Phase::Paused) {
+        // Stop and Run wait for Resume; then Stop ends the run, once.
+        if (thenRun) {
+          EXPECT_EQ(again, ChartAcquisition::StartResult::Busy);
+        }
+        EXPECT_EQ(run.state(), State::Paused);
+        EXPECT_EQ(ends.size(), endsAt);
+        run.pauseOrResume();
+        run.stop();
+        EXPECT_EQ(ends.size(), endsAt + 1);
+      } else if (!thenRun && phase != Phase::Before) {
+        EXPECT_TRUE(atRest());
+        EXPECT_EQ(ends.size(), 1u) << "the run ended more than once";
+        // An end under way goes on; a run stopped says nothing more.
+        if (phase == Phase::Running) {
+          EXPECT_EQ(heard, heardAt) << "a signal of the run after its Stop";
+        }
+      } else if (!thenRun && refusedStart) {
         EXPECT_EQ(first, ChartAcquisition::StartResult::Refused);
         EXPECT_TRUE(atRest());
-        ASSERT_EQ(run.start(request), ChartAcquisition::StartResult::Started);
+        EXPECT_TRUE(ends.empty());
+      } else {
+        if (phase == Phase::Before) {
+          // Inside the start, before the run runs: the start goes on (a period the board cannot
+          // time or a record file that cannot be made refuses it), and Run again then starts.
+          if (thenRun) {
+            EXPECT_EQ(again, ChartAcquisition::StartResult::Busy);
+          }
+          if (refusedStart) {
+            EXPECT_EQ(first, ChartAcquisition::StartResult::Refused);
+            EXPECT_TRUE(atRest());
+            ASSERT_EQ(run.start(request), ChartAcquisition::StartResult::Started);
+            mark();
+          } else {
+            EXPECT_EQ(first, ChartAcquisition::StartResult::Started);
+          }
+        } else {
+          EXPECT_EQ(again, ChartAcquisition::StartResult::Started);
+        }
+        EXPECT_EQ(run.state(), State::Running) << "the stopped run ended the new one";
+        EXPECT_EQ(run.counters().Saturation, 0) << "the stopped run's marks went to the new one";
+        EXPECT_TRUE(instruments.right.held()) << "the stopped run gave the new one's right back";
+        EXPECT_EQ(board.analogInput().state(), BoardState::Running);
+        EXPECT_EQ(ends.size(), endsAt) << "the stopped run ended the new one";
+        // The new run's own points, to its end.
+        const std::int32_t acquired = run.counters().Acquired;
+        blocks(3);  // enough for a record file to be read back
+        EXPECT_GT(run.counters().Acquired, acquired);
+        run.confirmDiscardUnsaved = nullptr;
+        run.stop();
+        EXPECT_TRUE(atRest());
+        EXPECT_EQ(ends.size(), endsAt + 1);
+        EXPECT_EQ(ends.back(), run.counters().Acquired);
+        // Its own points, read back or trimmed: the 1 V its board reads, every one.
+        const data::DataSet& d = slot(1);
+        EXPECT_EQ(d.PointCount, run.counters().Acquired);
+        for (std::int32_t i = 1; i <= d.PointCount; ++i) {
+          if (d.Y[static_cast<std::size_t>(i)] == 1.0) continue;
+          ADD_FAILURE() << "point " << i
+                        << " is not the new run's: " << d.Y[static_cast<std::size_t>(i)];
+          break;
+        }
+        for (std::size_t i = shownAt; i < shown.size(); ++i)
+          ADD_FAILURE() << "shown in the new run: " << shown[i].text;
       }
-      logAtRestart = board.log().size();
-      endsAtRestart = ends.size();
-      shownAtRestart = shown.size();
-    } else {
-      EXPECT_EQ(*again, ChartAcquisition::StartResult::Started);
+      run.confirmDiscardUnsaved = nullptr;
+      run.stop();
+      clock.runFor(3000);
+      board.clearFailures();
+      board.analogInput().stop();
+      shown.clear();
+      ends.clear();
     }
-    for (std::size_t i = shownAtRestart; i < shown.size(); ++i)
-      ADD_FAILURE() << "shown after the Run: " << shown[i].text;
-    EXPECT_EQ(run.state(), State::Running) << "the stopped run ended the new one";
-    EXPECT_EQ(run.counters().Saturation, 0) << "the stopped run's marks went to the new one";
-    EXPECT_TRUE(instruments.right.held()) << "the stopped run gave the new one's right back";
-    EXPECT_EQ(board.analogInput().state(), BoardState::Running);
-    EXPECT_EQ(ends.size(), endsAtRestart) << "the stopped run ended the new one";
-    for (std::size_t i = logAtRestart; i < board.log().size(); ++i)
-      ADD_FAILURE() << "the stopped run called the new run's board: " << board.log()[i];
-    // The new run's own points.
-    const std::int32_t acquired = run.counters().Acquired;
-    blocks(1);
-    EXPECT_GT(run.counters().Acquired, acquired);
-    run.confirmDiscardUnsaved = nullptr;
-    run.stop();
-    EXPECT_TRUE(atRest());
-    clock.runFor(3000);
-    board.clearFailures();
-    board.analogInput().stop();
-    shown.clear();
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "cond/cond_state.h"
 #include "cond/measurement_values.h"
 
@@ -10,10 +12,13 @@ namespace {
 
 TEST(LeadingNumber, TakesTheLongestLeadingNumber) {
   const std::pair<const char*, double> cases[] = {
-      {"12.5", 12.5}, {" -3", -3}, {"1e3", 1000}, {"2D2", 200}, {"1,5", 1},
-      {"4.5.6", 4.5}, {"abc", 0},  {"", 0},       {".5", 0.5},  {"1 0 0", 100},
-      {"\t7\n", 7},   {"3e", 3},   {"+8x", 8},    {"1e400", 0}, {"-", 0}};
+      {"12.5", 12.5}, {" -3", -3}, {"1e3", 1000}, {"2D2", 200},  {"1,5", 1},
+      {"4.5.6", 4.5}, {"abc", 0},  {"", 0},       {".5", 0.5},   {"1 0 0", 100},
+      {"\t7\n", 7},   {"3e", 3},   {"+8x", 8},    {"1e-400", 0}, {"-", 0}};
   for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(LeadingNumber(text), value) << text;
+  // Beyond the range of a double: an infinity of its sign, which no check takes, never 0.
+  EXPECT_EQ(LeadingNumber("1e400"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(LeadingNumber(" -1E400"), -std::numeric_limits<double>::infinity());
 }
 
 TEST(FftExponent, SmallestPowerOfTwoFromFourTo4096) {
@@ -152,12 +157,16 @@ TEST(TypedSingles, ABoxSinglePrecisionCannotHoldIsRefused) {
        {&ZpotInputs::Te, "1e39", "The value 1e39 of for Te (s)" + beyond},
        {&ZpotInputs::InitFreq, "1e39", "The value 1e39 of Initial Frequency (Hz)" + beyond},
        {&ZpotInputs::FinalFreq, "1e39", "The value 1e39 of Final Frequency (Hz)" + beyond},
-       {&ZpotInputs::Amplitude, "1e39", "The value 1e39 of Amplitude (mV)" + beyond}});
+       {&ZpotInputs::Amplitude, "1e39", "The value 1e39 of Amplitude (mV)" + beyond},
+       // Beyond a double: a potential of 1e400 V was kept as 0 V without a word.
+       {&ZpotInputs::Eve, "1e400", "The value 1e400 of Set Eve (V)" + beyond},
+       {&ZpotInputs::NbPoints, "1e400", "Number of points out of bounds [1,1000]"}});
   ExpectRefusals<VorlexInputs>(
       GoodVorlex(), CheckVorlexInputs,
       {{&VorlexInputs::Dc, "-1e-50", "The value -1e-50 of Set DC potential (V)" + tooSmall},
        {&VorlexInputs::SinFreq, "1e39", "The value 1e39 of Sinus Frequency (Hz)" + beyond},
-       {&VorlexInputs::SinAmp, "1e39", "The value 1e39 of Sinus Amplitude (mV)" + beyond}});
+       {&VorlexInputs::SinAmp, "1e39", "The value 1e39 of Sinus Amplitude (mV)" + beyond},
+       {&VorlexInputs::Dc, "-1e400", "The value -1e400 of Set DC potential (V)" + beyond}});
 }
 
 TEST(VorlexStore, TypedFftFollowsThePowerOfTwoRuleAndRepeatChangeIsReported) {

@@ -91,16 +91,22 @@ TEST_P(CommaLocaleTest, HelpersGiveTheTextsOfTheCLocale) {
 
 TEST_P(CommaLocaleTest, ParseDoubleCReadsAsTheCLocaleDoes) {
   if (!useCommaLocale()) GTEST_SKIP() << fxtest::kNoCommaLocaleText;
+  // Too small by its leading zeros, or beyond the range by its digits, whatever its exponent says:
+  // 0 and an infinity, never the other way round.
+  const std::string tiny = "0." + std::string(400, '0') + "1";
+  const std::string huge = "1" + std::string(400, '0') + "e-2";
   struct Case {
     const char* text;
     double value;
     int read;  // characters taken
     bool range;
   } const cases[] = {
-      {" 2.5xyz", 2.5, 4, false},   {"+1e3", 1000, 4, false},       {"-0.25", -0.25, 5, false},
-      {"2,5", 2, 1, false},         {"abc", 0, 0, false},           {"", 0, 0, false},
-      {"1e999", HUGE_VAL, 5, true}, {"-1e999", -HUGE_VAL, 6, true}, {"1e-999", 0, 6, true},
-      {"--1", 0, 0, false},
+      {" 2.5xyz", 2.5, 4, false},   {"+1e3", 1000, 4, false},
+      {"-0.25", -0.25, 5, false},   {"2,5", 2, 1, false},
+      {"abc", 0, 0, false},         {"", 0, 0, false},
+      {"1e999", HUGE_VAL, 5, true}, {"-1e999", -HUGE_VAL, 6, true},
+      {"1e-999", 0, 6, true},       {"--1", 0, 0, false},
+      {tiny.c_str(), 0, 403, true}, {huge.c_str(), HUGE_VAL, 404, true},
   };
   for (const Case& c : cases) {
     const char* end = nullptr;

@@ -138,6 +138,20 @@ TEST_F(SettingsAccessTest, ANumberBeyondTheRangeOfADoubleKeepsTheDefault) {
   EXPECT_EQ(ReadIniDouble("S", "near", 2.5, path), 1.5e308);
 }
 
+// An item of a list that its type cannot hold keeps the default list's item, as a single setting
+// does: an offset of 1e39 or 1e400 was kept as an infinity, a channel of 1e400 as 0.
+TEST_F(SettingsAccessTest, AListItemItsTypeCannotHoldKeepsTheDefaultsItem) {
+  fxtest::WriteBytes(path, "[S]\r\nreals=1,5, 1e39, -1e400, 2, 1e39\r\nwhole=1, 1e400, 40000\r\n");
+  std::vector<float> reals(6, 9.f);
+  ReadRealList("S", "reals", "5, 6, 7, 8", reals, path);
+  EXPECT_EQ(reals, (std::vector<float>{9, 1.5f, 6, 7, 2, 0}));
+  std::vector<std::int16_t> whole(4, 9);
+  std::int16_t count = 0;
+  ReadIntegerList("S", "whole", "4, 5", whole, count, path);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(whole, (std::vector<std::int16_t>{9, 1, 5, 0}));
+}
+
 TEST(ParseIniNumber, Table) {
   EXPECT_DOUBLE_EQ(ParseIniNumber(" - 1 2,5e1x"), -125);
   EXPECT_DOUBLE_EQ(ParseIniNumber(""), 0);

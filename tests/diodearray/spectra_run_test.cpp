@@ -740,6 +740,11 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
     DataSetShown,
     Ended,
     MonitoringDue,
+    StateChanged,
+    IdleState,
+    AverageControls,
+    SaveCommands,
+    LiveColumn,
   };
   struct Case {
     const char* name;
@@ -824,6 +829,20 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
          ASSERT_TRUE(r.startMonitoring());
          r.timerTick();
        }},
+      {"the handler of the state's change", In::StateChanged, 0, [](SpectraRun& r) { r.run(); }},
+      {"the handler of the state's change at the end", In::IdleState, 0, recorded},
+      {"the handler of the average's controls", In::AverageControls, 0,
+       [](SpectraRun& r) { r.run(); }},
+      {"the handler of the save commands", In::SaveCommands, 0, recorded},
+      {"the handler of a delayed series' column", In::LiveColumn, 0,
+       [this](SpectraRun& r) {
+         gDad.NbBasetime = 1;
+         gDad.Delaytime = 30;
+         ASSERT_TRUE(r.run());
+         driver.spectraTaken = 1;
+         driver.recInfo.Recorded = 1;
+         r.tick();
+       }},
       {"the dark's shutter", In::Shutter, 0, dark},
       {"the reference's shutter", In::Shutter, 1, reference},
       {"monitoring's shutter", In::Shutter, 1,
@@ -860,6 +879,7 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
     gDad.ShutterMode = c.shutterMode;
     gDad.Mode = 0;
     gDad.TriggerPara.TriggerMode = 0;
+    gDad.Delaytime = 0;
     driver.failCall.clear();
     driver.spectraTaken = 0;  // the spectrum still being taken: the run waits
     auto* doomed = new SpectraRun(instruments);
@@ -900,17 +920,18 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
       closeIn(In::UnsavedQuestion);
       return true;
     };
-    const std::pair<void (SpectraRun::*)(const platform::RunLife::Emit&), In> handlers[] = {
-        {&SpectraRun::leaveAverageView, In::LeaveAverageView},
-        {&SpectraRun::started, In::Started},
-        {&SpectraRun::triggered, In::Triggered},
-        {&SpectraRun::recordingOver, In::RecordingOver},
-        {&SpectraRun::spectraProcessed, In::SpectraProcessed},
-        {&SpectraRun::averageRefused, In::AverageRefused},
-        {&SpectraRun::dataSetShown, In::DataSetShown},
-        {&SpectraRun::ended, In::Ended},
-        {&SpectraRun::monitoringDue, In::MonitoringDue},
-    };
+    const std::pair<void (SpectraRun::*)(const platform::RunLife<SpectraRun>::Emit&), In>
+        handlers[] = {
+            {&SpectraRun::leaveAverageView, In::LeaveAverageView},
+            {&SpectraRun::started, In::Started},
+            {&SpectraRun::triggered, In::Triggered},
+            {&SpectraRun::recordingOver, In::RecordingOver},
+            {&SpectraRun::spectraProcessed, In::SpectraProcessed},
+            {&SpectraRun::averageRefused, In::AverageRefused},
+            {&SpectraRun::dataSetShown, In::DataSetShown},
+            {&SpectraRun::ended, In::Ended},
+            {&SpectraRun::monitoringDue, In::MonitoringDue},
+        };
     for (const auto& [signal, in] : handlers)
       QObject::connect(doomed, signal, &peer, [&closeIn, in = in] { closeIn(in); });
     // Closed in the first events the read of the recording serves.
@@ -919,6 +940,14 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
                        [&] { QTimer::singleShot(0, &peer, close); });
     }
     QObject::connect(doomed, &SpectraRun::averageAdded, &peer, [&] { closeIn(In::AverageAdded); });
+    QObject::connect(doomed, &SpectraRun::stateChanged, &peer, [&](SpectraRun::State s) {
+      closeIn(s == SpectraRun::State::Idle ? In::IdleState : In::StateChanged);
+    });
+    QObject::connect(doomed, &SpectraRun::averageControlsEnabled, &peer,
+                     [&] { closeIn(In::AverageControls); });
+    QObject::connect(doomed, &SpectraRun::saveCommandsEnabled, &peer,
+                     [&] { closeIn(In::SaveCommands); });
+    QObject::connect(doomed, &SpectraRun::liveColumn, &peer, [&] { closeIn(In::LiveColumn); });
     c.wait(*doomed);
     if (c.in == In::Box) platform::SetMsgHandler(previous);
     EXPECT_TRUE(gone) << "the run never waited";
@@ -929,21 +958,47 @@ TEST_F(SpectraRunTest, ARunDeletedWhileItWaitsForASpectrumIsNotTouchedAgain) {
   }
 }
 
-// Stop, alone or followed at once by Run, in any of the waits of the table above (monitoring's
-// Stop ends monitoring, a recording's asks it to stop): what the stopped wait does when it comes
-// back touches nothing of a new run; a Run refused because the recording stopped has not ended
-// yet leaves nothing running once it has; a Run taken is its own and records its data set.
-TEST_F(SpectraRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
-  enum class In { SpectrumWait, Shutter, ServedEvents, AverageAutosave, SpectraAutosave };
+// Stop, alone or followed at once by Run, in any of the waits of the table above and in the
+// handler of each of the run's signals (monitoring's Stop ends monitoring, a recording's asks it
+// to stop): every run started ends once; a run stopped reads and processes nothing after the
+// Stop, also when the Stop came while it started; what the stopped road does when it comes back
+// touches nothing of a new run and shows none of its messages; a Run refused because the stopped
+// run has not ended yet leaves nothing running once it has; a Run taken is its own and records
+// its data set.
+TEST_F(SpectraRunTest, StopAndStopThenRunInAnyOfItsWaitsLeaveTheNewRunItsOwn) {
+  enum class In {
+    SpectrumWait,
+    Shutter,
+    ServedEvents,
+    AverageAutosave,
+    SpectraAutosave,
+    StateChanged,
+    Started,
+    LeaveAverageView,
+    Triggered,
+    Ended,
+    AverageControls,
+    SaveCommands,
+    SpectraProcessed,
+    DataSetShown,
+    AverageAdded,
+    AverageRefused,
+    LiveColumn,
+    RecordingOver,
+    MonitoringDue,
+  };
   struct Case {
     const char* name;
     In in;
     std::int16_t shutterMode;
     std::function<void(SpectraRun&)> wait;
+    int nth = 1;         // the signal's first emission, or a later one
+    bool fails = false;  // the stopped acquisition fails and says so
   };
   std::vector<double> X(1), Y(1);
   const auto dark = [](SpectraRun& r) { r.recordReference(true, "nm", "Counts"); };
   const auto reference = [](SpectraRun& r) { r.recordReference(false, "nm", "Counts"); };
+  const auto started = [](SpectraRun& r) { r.run(); };
   const auto recorded = [this](SpectraRun& r) {
     ASSERT_TRUE(r.run());
     driver.spectraTaken = 7;
@@ -953,6 +1008,25 @@ TEST_F(SpectraRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
   const auto monitored = [&](SpectraRun& r) {
     if (r.startMonitoring() && r.monitoring()) r.monitoringTick(X, Y);
   };
+  const auto triggered = [this](SpectraRun& r) {
+    gDad.TriggerPara.TriggerMode = 1;
+    ASSERT_TRUE(r.run());
+    driver.spectraTaken = 2;  // the trigger
+    r.tick();
+  };
+  const auto delayed = [this](SpectraRun& r) {
+    gDad.NbBasetime = 1;
+    gDad.Delaytime = 30;
+    ASSERT_TRUE(r.run());
+    driver.spectraTaken = 1;
+    driver.recInfo.Recorded = 1;
+    r.tick();  // the first spectrum of the series
+  };
+  const auto failed = [this](SpectraRun& r) {
+    ASSERT_TRUE(r.run());
+    driver.failCall = "HandleFastScan";
+    r.tick();
+  };
   const Case cases[] = {
       {"dark", In::SpectrumWait, 0, dark},
       {"reference", In::SpectrumWait, 0, reference},
@@ -960,7 +1034,7 @@ TEST_F(SpectraRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
       {"the dark's shutter", In::Shutter, 0, dark},
       {"the reference's shutter", In::Shutter, 1, reference},
       {"monitoring's shutter", In::Shutter, 1, monitored},
-      {"a recording's shutter", In::Shutter, 1, [](SpectraRun& r) { r.run(); }},
+      {"a recording's shutter", In::Shutter, 1, started},
       {"a recording serving events", In::ServedEvents, 0,
        [](SpectraRun& r) {
          ASSERT_TRUE(r.run());
@@ -968,32 +1042,77 @@ TEST_F(SpectraRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
        }},
       {"the average's autosave", In::AverageAutosave, 0, recorded},
       {"the spectra's autosave", In::SpectraAutosave, 0, recorded},
+      {"the state's change at the start", In::StateChanged, 0, started},
+      {"the state's change at the trigger", In::StateChanged, 0, triggered, 2},
+      {"the state's change at the end", In::StateChanged, 0, recorded, 2},
+      {"the start", In::Started, 1, started},
+      {"the average's view left", In::LeaveAverageView, 0,
+       [](SpectraRun& r) {
+         r.data.AverageShown = -1;
+         r.run();
+       }},
+      {"the trigger", In::Triggered, 0, triggered},
+      {"the acquisition's end", In::Ended, 0, recorded},
+      {"the average's controls at the start", In::AverageControls, 0, started},
+      {"the average's controls of the data set", In::AverageControls, 0, recorded, 2},
+      {"the average's controls after a failure", In::AverageControls, 0, failed, 2, true},
+      {"the save commands", In::SaveCommands, 0, recorded},
+      {"the processed spectra", In::SpectraProcessed, 0, recorded},
+      {"the data set shown", In::DataSetShown, 0, recorded},
+      {"the average's new count", In::AverageAdded, 0, recorded},
+      {"a data set the average refuses", In::AverageRefused, 0,
+       [&](SpectraRun& r) {
+         r.data.Average.resize(1, 1);
+         r.data.AverageCount = 1;
+         recorded(r);
+       }},
+      {"a delayed series' column", In::LiveColumn, 1, delayed},
+      {"a recording's end", In::RecordingOver, 0, recorded},
+      {"a monitoring tick", In::MonitoringDue, 0,
+       [](SpectraRun& r) {
+         ASSERT_TRUE(r.startMonitoring());
+         r.timerTick();
+       }},
   };
   data::gSavePlus.AutoSaveAverages = -1;
   data::gSavePlus.AutoSaveTraces = -1;
   run.setAutoAdd(true);
   for (const Case& c : cases) {
     for (const bool thenRun : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (thenRun ? ", Stop then Run" : ", Stop"));
+      SCOPED_TRACE(std::string(c.name) + (thenRun ? ": Stop then Run" : ": Stop"));
       SetUp();
       gDad.ShutterMode = c.shutterMode;
+      gDad.TriggerPara.TriggerMode = 0;
+      gDad.Delaytime = 0;
+      driver.failCall.clear();
       driver.spectraTaken = 0;  // the spectrum still being taken: the run waits
       driver.calls.clear();
+      run.data.Average = {};
+      run.clearAverage();
       bool pressed = false, again = false;
-      std::size_t callsAtReturn = 0;
+      std::size_t callsAtReturn = 0, boxesAtPress = 0;
+      int processedAtPress = 0, starts = 0, seen = 0;
+      const int endedBefore = host.ended;
       const auto press = [&] {
         if (std::exchange(pressed, true)) return;
+        boxesAtPress = boxes.shown().size();
+        processedAtPress = host.processed;
         if (run.monitoring()) {
           run.stopMonitoring();
         } else {
           run.stopNow();
         }
+        driver.failCall.clear();
         if (thenRun) {
           driver.spectraTaken = 0;
+          gDad.TriggerPara.TriggerMode = 0;
           again = run.run(false);
         }
         // The new run's own calls end here.
         callsAtReturn = driver.calls.size();
+      };
+      const auto pressIn = [&](In in) {
+        if (in == c.in && ++seen == c.nth) press();
       };
       QObject peer;
       if (c.in == In::SpectrumWait) clock.onEvents = press;
@@ -1006,8 +1125,32 @@ TEST_F(SpectraRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
       }
       if (c.in == In::ServedEvents) QTimer::singleShot(0, &peer, press);
       QObject::connect(&run, &SpectraRun::autoSaveDue, &peer, [&](bool average) {
-        if (c.in == (average ? In::AverageAutosave : In::SpectraAutosave)) press();
+        pressIn(average ? In::AverageAutosave : In::SpectraAutosave);
       });
+      QObject::connect(&run, &SpectraRun::started, &peer, [&] {
+        ++starts;
+        pressIn(In::Started);
+      });
+      QObject::connect(&run, &SpectraRun::stateChanged, &peer, [&] { pressIn(In::StateChanged); });
+      QObject::connect(&run, &SpectraRun::leaveAverageView, &peer,
+                       [&] { pressIn(In::LeaveAverageView); });
+      QObject::connect(&run, &SpectraRun::triggered, &peer, [&] { pressIn(In::Triggered); });
+      QObject::connect(&run, &SpectraRun::ended, &peer, [&] { pressIn(In::Ended); });
+      QObject::connect(&run, &SpectraRun::averageControlsEnabled, &peer,
+                       [&] { pressIn(In::AverageControls); });
+      QObject::connect(&run, &SpectraRun::saveCommandsEnabled, &peer,
+                       [&] { pressIn(In::SaveCommands); });
+      QObject::connect(&run, &SpectraRun::spectraProcessed, &peer,
+                       [&] { pressIn(In::SpectraProcessed); });
+      QObject::connect(&run, &SpectraRun::dataSetShown, &peer, [&] { pressIn(In::DataSetShown); });
+      QObject::connect(&run, &SpectraRun::averageAdded, &peer, [&] { pressIn(In::AverageAdded); });
+      QObject::connect(&run, &SpectraRun::averageRefused, &peer,
+                       [&] { pressIn(In::AverageRefused); });
+      QObject::connect(&run, &SpectraRun::liveColumn, &peer, [&] { pressIn(In::LiveColumn); });
+      QObject::connect(&run, &SpectraRun::recordingOver, &peer,
+                       [&] { pressIn(In::RecordingOver); });
+      QObject::connect(&run, &SpectraRun::monitoringDue, &peer,
+                       [&] { pressIn(In::MonitoringDue); });
       c.wait(run);
       clock.onEvents = nullptr;
       driver.onCall = nullptr;
@@ -1020,14 +1163,17 @@ TEST_F(SpectraRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
         EXPECT_FALSE(run.stopRequested()) << "the new run is stopped";
         EXPECT_TRUE(instruments.right.held());
         EXPECT_TRUE(host.timerOn());
-        const int processed = host.processed;
         driver.spectraTaken = gDad.TotalSpectra;
         driver.recInfo.Recorded = gDad.TotalSpectra;
-        tickUntilIdle();
-        EXPECT_EQ(host.processed, processed + 1) << "the new run was not its own";
       }
-      // A recording stopped by the Stop ends at its next tick.
+      if (again || !c.fails) {
+        EXPECT_EQ(boxes.shown().size(), boxesAtPress) << "a message after the press";
+      }
+      // A recording stopped by the Stop ends at its next tick, the new run once all is taken.
       tickUntilIdle();
+      EXPECT_EQ(host.processed - processedAtPress, again ? 1 : 0)
+          << (again ? "the new run was not its own" : "a data set processed after the Stop");
+      EXPECT_EQ(host.ended - endedBefore, starts) << "a run started does not end once";
       EXPECT_FALSE(run.runActive());
       EXPECT_FALSE(instruments.right.held());
       EXPECT_FALSE(host.timerOn());

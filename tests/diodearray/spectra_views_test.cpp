@@ -12,6 +12,7 @@
 #include "diodearray/diodearray_state.h"
 #include "diodearray/spectra_saving.h"
 #include "diodearray/spectra_views.h"
+#include "graph/save_dispatch.h"
 #include "msgbox_answerer.h"
 #include "platform/safe_write.h"
 #include "test_paths.h"
@@ -206,6 +207,36 @@ TEST_F(DiodeArraySavePlus, CounterAverageSeriesAndNames) {
   EXPECT_EQ(diodearray::SavePlusSpectra(empty, false, false, "s", "UA", plus),
             diodearray::SaveResult::Nothing);
   EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Save + by the user, the overwrite question on, over a numbered file another save left: the
+// question first; No keeps that file, saves nothing and moves the counter on, Yes replaces it.
+TEST_F(DiodeArraySavePlus, SavePlusAsksBeforeItReplacesANumberedFile) {
+  DiodeArraySpectra s = SmallSet();
+  s.DataName = "Spectrum";
+  const std::string taken = (folder / "run_007.dat").string();
+  fxtest::WriteBytes(taken, "x");
+  using diodearray::SaveResult;
+  boxes.answer(platform::MsgResult::No);
+  EXPECT_EQ(diodearray::SavePlusSpectra(s, false, false, "s", "UA", plus), SaveResult::Nothing);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, graph::kSavePlusOverwriteText);
+  EXPECT_EQ(boxes.shown()[0].title, " ORVEX Diode Array");
+  EXPECT_EQ(fxtest::ReadBytes(taken), "x");
+  EXPECT_EQ(s.DataName, "Spectrum");
+  EXPECT_EQ(s.DataSaved, 0);
+  EXPECT_EQ(plus.Counter, 8);
+  ASSERT_EQ(diodearray::SavePlusSpectra(s, false, false, "s", "UA", plus), SaveResult::Saved);
+  EXPECT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(s.DataName, (folder / "run_008.dat").string());
+
+  plus.Counter = 7;
+  boxes.answer(platform::MsgResult::Yes);
+  ASSERT_EQ(diodearray::SavePlusSpectra(s, false, false, "s", "UA", plus), SaveResult::Saved);
+  EXPECT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(s.DataName, taken);
+  EXPECT_NE(fxtest::ReadBytes(taken), "x");
+  EXPECT_EQ(plus.Counter, 8);
 }
 
 TEST_F(DiodeArraySavePlus, AutomaticSavesSkipNamesInUse) {

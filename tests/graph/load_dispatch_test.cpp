@@ -339,7 +339,9 @@ TEST_F(LoadDispatchTest, RecentFilesOpenByTheirKind) {
   // The readers the program installs at start-up; the mixing-program editor is a window.
   gForeignFileReaders.importJasco = io::ImportJascoFile;
   gForeignFileReaders.titratorModeOn = titrator::TitratorModeOn;
-  gForeignFileReaders.readTitratorFile = titrator::ReadTitratorFile;
+  gForeignFileReaders.readTitratorFile = [](const std::string& path, const std::string& name) {
+    titrator::ReadTitratorFile(path, name);
+  };
   std::vector<std::string> programs;
   gForeignFileReaders.readProgramFile = [&programs](const std::string&, const std::string& name) {
     programs.push_back(name);

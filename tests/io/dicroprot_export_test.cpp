@@ -45,6 +45,9 @@ TEST(DicroprotChecks, NamesAndValues) {
        "as 0."},
       {[](io::DicroprotForm& f) { f.Concentration = "1e39"; },
        "The value 1e39 of Concentration lies beyond the range of single-precision numbers."},
+      // Beyond the range of a double: refused alike, where it read as no light path.
+      {[](io::DicroprotForm& f) { f.LightPath = "1e400"; },
+       "The value 1e400 of Light path (mm) lies beyond the range of single-precision numbers."},
       {[](io::DicroprotForm& f) {
          f.MgPerMl = true;
          f.MolecularWeight = "1e39";

@@ -188,6 +188,11 @@ TEST_F(TramselTest, ASliceBoxSinglePrecisionCannotHoldIsRefused) {
       {false, "401", "1e-50", "The value 1e-50 of Bandwidth" + tooSmall, "Time slice"},
       {true, "1e39", "0", "The value 1e39 of Time of the slice" + beyond, "Wavelength slice"},
       {true, "0", "1e-50", "The value 1e-50 of Time window" + tooSmall, "Wavelength slice"},
+      // Beyond the range of a double, or a "&H" number beyond 32 bits: no number, where either
+      // sliced at 0.
+      {true, "1e400", "0", "The value 1e400 of Time of the slice" + beyond, "Wavelength slice"},
+      {false, "&H100000190", "1",
+       "The value &H100000190 of Wavelength of the slice is not a number.", "Time slice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

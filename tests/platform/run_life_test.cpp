@@ -10,9 +10,16 @@
 
 namespace {
 
+// The kind of run these lives belong to: only it makes them.
+struct TestRun;
+using Life = platform::RunLife<TestRun>;
+struct TestRun {
+  static std::unique_ptr<Life> make() { return std::unique_ptr<Life>(new Life()); }
+};
+
 // A run in miniature: its owner may delete it from an event that runs during one of its waits.
 struct Owner {
-  std::unique_ptr<platform::RunLife> life = std::make_unique<platform::RunLife>();
+  std::unique_ptr<Life> life = TestRun::make();
   int conditionAsked = 0;
   bool deleteDuringWait = false;
 };
@@ -41,7 +48,7 @@ TEST(RunLifeTest, AWaitEndsAsGoneWhenItsRunIsDeletedAndNeverAsksItsConditionAgai
       done = c.doneAfterDelete;
     });
     int askedAfterGone = 0;
-    platform::RunLife* life = owner.life.get();
+    Life* life = owner.life.get();
     const platform::RunWait result = life->waitUntil(
         clock,
         [&] {
@@ -55,14 +62,14 @@ TEST(RunLifeTest, AWaitEndsAsGoneWhenItsRunIsDeletedAndNeverAsksItsConditionAgai
 }
 
 TEST(RunLifeTest, ACallSaysWhetherTheRunOutlivedIt) {
-  auto life = std::make_unique<platform::RunLife>();
-  const platform::RunLife::Alive alive = life->alive();
+  auto life = TestRun::make();
+  const platform::RunAlive alive = life->alive();
 
   EXPECT_TRUE(life->call([] {}));
   EXPECT_EQ(life->call([] { return 7; }), std::optional<int>(7));
   EXPECT_TRUE(alive);
 
-  platform::RunLife* raw = life.get();
+  Life* raw = life.get();
   EXPECT_EQ(raw->call([&] {
     life.reset();
     return 7;
@@ -70,7 +77,7 @@ TEST(RunLifeTest, ACallSaysWhetherTheRunOutlivedIt) {
             std::nullopt);
   EXPECT_FALSE(alive);
 
-  auto second = std::make_unique<platform::RunLife>();
+  auto second = TestRun::make();
   raw = second.get();
   EXPECT_FALSE(raw->call([&] { second.reset(); }));
 }
@@ -78,7 +85,7 @@ TEST(RunLifeTest, ACallSaysWhetherTheRunOutlivedIt) {
 // A condition handed to a helper that may outlive the run: asked while the run is there, never
 // once it has gone, and then false.
 TEST(RunLifeTest, AConditionHandedOnIsNotAskedOnceTheRunHasGone) {
-  auto life = std::make_unique<platform::RunLife>();
+  auto life = TestRun::make();
   bool still = true;
   int asked = 0;
   const std::function<bool()> wanted = life->whileHere([&] {
@@ -110,28 +117,28 @@ TEST(RunLifeTest, ACallAWaitAndAHandedConditionAnswerWhetherTheCallerStillHasIts
                         {"the run goes", Meanwhile::Deleted, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto happen = [&](std::unique_ptr<platform::RunLife>& life) {
+    const auto happen = [&](std::unique_ptr<Life>& life) {
       if (c.meanwhile == Meanwhile::NextTurn) life->next();
       if (c.meanwhile == Meanwhile::Deleted) life.reset();
     };
-    auto life = std::make_unique<platform::RunLife>();
+    auto life = TestRun::make();
     EXPECT_EQ(life->call([&] { happen(life); }), c.holds);
 
-    life = std::make_unique<platform::RunLife>();
+    life = TestRun::make();
     EXPECT_EQ(life->call([&] {
       happen(life);
       return 7;
     }),
               c.holds ? std::optional<int>(7) : std::nullopt);
 
-    life = std::make_unique<platform::RunLife>();
-    const platform::RunLife::Turn kept = life->turn();
+    life = TestRun::make();
+    const platform::RunTurn kept = life->turn();
     const std::function<bool()> wanted = life->whileHere([] { return true; });
     happen(life);
     EXPECT_EQ(static_cast<bool>(kept), c.holds);
     EXPECT_EQ(wanted(), c.holds);
 
-    life = std::make_unique<platform::RunLife>();
+    life = TestRun::make();
     fxtest::ScriptedClock clock;
     QObject context;
     bool happened = false;
@@ -140,7 +147,7 @@ TEST(RunLifeTest, ACallAWaitAndAHandedConditionAnswerWhetherTheCallerStillHasIts
       happened = true;
     });
     int askedAfter = 0;
-    platform::RunLife* raw = life.get();
+    Life* raw = life.get();
     const platform::RunWait waited = raw->waitUntil(
         clock,
         [&] {
@@ -159,21 +166,21 @@ TEST(RunLifeTest, ACallAWaitAndAHandedConditionAnswerWhetherTheCallerStillHasIts
 // left alone once the run has gone with it.
 TEST(RunLifeTest, ABusyFlagIsClearedWhenItsCallEndsUnlessTheRunHasGone) {
   struct Run {
-    platform::RunLife life;
+    std::unique_ptr<Life> life = TestRun::make();
     bool busy = false;
   };
   auto run = std::make_unique<Run>();
   {
-    const platform::RunLife::Busy held = run->life.busy(run->busy);
+    const platform::RunBusy held = run->life->busy(run->busy);
     EXPECT_TRUE(run->busy);
-    run->life.next();
+    run->life->next();
   }
   EXPECT_FALSE(run->busy);
 
   bool outside = false;
-  auto life = std::make_unique<platform::RunLife>();
+  auto life = TestRun::make();
   {
-    const platform::RunLife::Busy held = life->busy(outside);
+    const platform::RunBusy held = life->busy(outside);
     life.reset();
     outside = true;  // what a deleted run's flag would hold: never written again
   }

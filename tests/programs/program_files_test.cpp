@@ -211,6 +211,59 @@ TEST_F(ProgramFilesTest, RefusalsChangeNothing) {
   EXPECT_EQ(prg().comments, "first\r\nsecond\r\nthird");
 }
 
+// A number the file's field cannot hold is none: the file is refused, naming the field and its
+// value, where a ratio of 1e400 read 0 and one of 1e39 an infinity, a count of 1e400 no phase.
+TEST_F(ProgramFilesTest, ANumberItsFieldCannotHoldRefusesTheFile) {
+  programs::gMix1Open = -1;
+  prg().ratios = {0, 1, 2, 3, 1, 1};
+  prg().nbStepsUp = 12;
+  const std::string ratio = programs::RatioProgramText(prg());
+  programs::gMix1Open = 0;
+  fillPhaseProgram();
+  const std::string phase = programs::PhaseProgramText(prg(), prg().driveSequence, 3);
+  const std::string older =
+      "KRT-3 File. 2.0\xFFIdent.\r\nignored\r\n2\r\n10, 1.5, 2, 3\r\n20,4,5,6\r\n1,0\r\n"
+      "0,1\r\nx\r\nA,B,C\r\n\"1(1:2);\"\r\n";
+  const auto with = [](std::string text, const std::string& was, const std::string& now) {
+    const auto at = text.find(was);
+    EXPECT_NE(at, std::string::npos) << was;
+    return text.replace(at, was.size(), now);
+  };
+  const std::string single = " lies beyond the range of single-precision numbers.";
+  const std::string noDouble = " is not a number a double can hold.";
+  struct Case {
+    std::string bytes;
+    int model;
+    bool ratioOpen;
+    std::string message;
+  } cases[] = {
+      {with(ratio, "RATIO2\t2", "RATIO2\t1e400"), 1, true, "The value 1e400 of RATIO2" + single},
+      {with(ratio, "RATIO1\t1", "RATIO1\t1e39"), 1, true, "The value 1e39 of RATIO1" + single},
+      {with(ratio, "NBSTEPSUP\t12", "NBSTEPSUP\t-1e400"), 1, true,
+       "The value -1e400 of NBSTEPSUP" + noDouble},
+      {with(phase, "Number Of Phases\t3", "Number Of Phases\t1e400"), 1, false,
+       "The value 1e400 of Number Of Phases" + noDouble},
+      {with(older, "20,4,5,6", "20,4,5e999,6"), 2, false, "The value 5e999 of phase 2" + noDouble},
+      {with(older, "\r\n2\r\n", "\r\n2e400\r\n"), 2, false,
+       "The value 2e400 of the number of phases" + noDouble},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    useModel(c.model);
+    const auto r = programs::ParseProgramFile(c.bytes, !c.ratioOpen, c.ratioOpen);
+    EXPECT_FALSE(r.ok);
+    EXPECT_THAT(r.messages, ElementsAre(c.message));
+  }
+  // The ageing time of models 13 and 14 likewise.
+  useModel(13);
+  const auto r = programs::ParseProgramFile(
+      "KRT-20 ASCII FILE\r\nSYRINGES CONTENTS\r\nS\t\r\nS\t\r\nAgeing time\t1e400\r\n"
+      "Drive Sequence\t1(1:20);\r\nSEQUENCE PROGRAM\r\nNumber Of Phases\t0\r\n",
+      true, false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_THAT(r.messages, ElementsAre("The value 1e400 of Ageing time" + noDouble));
+}
+
 TEST_F(ProgramFilesTest, OddButValidFiles) {
   // An empty drive-sequence value becomes the default; the phases of a program saved with it
   // are still read, and a file without the line reads too.

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <optional>
 
 #include "comma_locale.h"
@@ -176,7 +177,10 @@ TEST(LeadingNumber, ReadsTheStartOfTheText) {
   EXPECT_EQ(programs::LeadingNumber(" -3"), -3);
   EXPECT_EQ(programs::LeadingNumber("abc"), 0);
   EXPECT_EQ(programs::LeadingNumber("1,5"), 1);
-  EXPECT_EQ(programs::LeadingNumber("1e999"), 0);
+  // Beyond the range of a double: an infinity of its sign, which every check refuses, never 0.
+  EXPECT_EQ(programs::LeadingNumber("1e999"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(programs::LeadingNumber("-1e999"), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(programs::LeadingNumber("1e-999"), 0);
 }
 
 }  // namespace

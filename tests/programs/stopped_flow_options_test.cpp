@@ -29,8 +29,13 @@ TEST_F(OptionsTest, LeadRangeAndRounding) {
     bool refused;
     float stored;
   };
-  const Case cases[] = {
-      {"5", false, 5}, {"5.01", true, 0}, {"", false, 0}, {"2.25", false, 2.2f}, {"-1", true, 0}};
+  const Case cases[] = {{"5", false, 5},
+                        {"5.01", true, 0},
+                        {"", false, 0},
+                        {"2.25", false, 2.2f},
+                        {"-1", true, 0},
+                        // Beyond the range of a double: refused, where it was taken as a lead of 0.
+                        {"1e400", true, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lead);
     ucn::gHardStopLead = 1;

@@ -78,15 +78,11 @@ class ScriptedSpectrometer final : public ScanKineticInstruments {
 class ScanKineticRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    board.setManualClock(true);
-    board.setNoiseEnabled(false);
-    board.setAutoTriggerDelayMs(-1);
+    setUpBoard();
     previousBeep = platform::SetBeepHandler([this] { ++beeps; });
     installed.devices.board = &board;
     installed.installed.boardPresent = true;
     installed.installed.zel450 = true;
-    // Shot n reads nm / 1000 + n / 2 V on input 1.
-    board.setSignal(0, sim::SimSignal::Custom([this](double) { return level(); }));
 
     request.Setup.Channels[1] = 1;
     request.Setup.ChannelCount = 1;
@@ -121,6 +117,13 @@ class ScanKineticRunTest : public ::testing::Test {
   void TearDown() override { platform::SetBeepHandler(previousBeep); }
 
   double level() const { return instruments.at[0] / 1000.0 + 0.5 * shots; }
+  // On the test's clock, triggered only by fireShot(); shot n reads level() on input 1.
+  void setUpBoard() {
+    board.setManualClock(true);
+    board.setNoiseEnabled(false);
+    board.setAutoTriggerDelayMs(-1);
+    board.setSignal(0, sim::SimSignal::Custom([this](double) { return level(); }));
+  }
 
   void setScan(float low, float high, float step, std::int16_t averages) {
     request.Scan.LowScanWave = low;
@@ -147,8 +150,7 @@ class ScanKineticRunTest : public ::testing::Test {
   // fireShot(), with the controller ready for a shot.
   void restartForACase() {
     board.restart();
-    board.setManualClock(true);
-    board.setAutoTriggerDelayMs(-1);
+    setUpBoard();
     ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
     shots = served = 0;
     ends.clear();
@@ -356,35 +358,86 @@ TEST_F(ScanKineticRunTest, ARunDeletedDuringAMoveIsNotTouchedAgain) {
   }
 }
 
-// The handlers of a run's signals that show a box or save: the question about an unsaved scan,
-// the start's handler, the board's refusal to start, the handler of a wavelength's progress, the
-// request of a shot (whose download lets events run), the autosave of a wavelength's shots, a
-// board error's message and the end.
+// The handlers of every signal of a run, and the other calls of a scan that let events run: the
+// question about an unsaved scan, a refusal's message, the start's handler, the state's change at
+// Run, a wavelength's progress, the request of a shot (whose download lets events run), the
+// board's refusal, a data event, the state's change to acquiring a shot, points ready to redraw,
+// the autosave of a wavelength's shots, a shot complete, the state's change to waiting for the
+// next shot, a board error's message, the state's change to rest and the end.
 enum class At {
   Discard,
+  Refusal,
   Starting,
-  BoardRefusal,
+  RunState,
   Progress,
   ShotRequest,
+  BoardRefusal,
+  DataEvent,
+  Acquiring,
+  Points,
   Autosave,
+  ShotComplete,
+  NextShotState,
   BoardMessage,
+  IdleState,
   Ended
 };
+// Where the scan stands when the handler runs: before it started (a Stop ends nothing there),
+// running, or ended already.
+enum class Phase { Before, Running, Ended };
 struct HandlerWait {
   const char* name;
   At at;
+  Phase phase;
   const char* failing = "";  // the board call that refuses Run
 };
 const HandlerWait kHandlerWaits[] = {
-    {"the question about an unsaved scan", At::Discard},
-    {"the start's handler", At::Starting},
-    {"the board's refusal to configure", At::BoardRefusal, "ai.configure"},
-    {"the board's refusal to start", At::BoardRefusal, "ai.start"},
-    {"the handler of a wavelength's progress", At::Progress},
-    {"the request of a shot", At::ShotRequest},
-    {"the autosave of a wavelength", At::Autosave},
-    {"a board error's message", At::BoardMessage},
-    {"the handler of the end", At::Ended}};
+    {"the question about an unsaved scan", At::Discard, Phase::Before},
+    {"a refusal's message", At::Refusal, Phase::Before},
+    {"the start's handler", At::Starting, Phase::Before},
+    {"the state's change at Run", At::RunState, Phase::Running},
+    {"the handler of a wavelength's progress", At::Progress, Phase::Running},
+    {"the request of a shot", At::ShotRequest, Phase::Running},
+    {"the board's refusal to configure", At::BoardRefusal, Phase::Running, "ai.configure"},
+    {"the board's refusal to start", At::BoardRefusal, Phase::Running, "ai.start"},
+    {"a data event", At::DataEvent, Phase::Running},
+    {"the state's change to acquiring a shot", At::Acquiring, Phase::Running},
+    {"points ready to redraw", At::Points, Phase::Running},
+    {"the autosave of a wavelength", At::Autosave, Phase::Running},
+    {"a shot complete", At::ShotComplete, Phase::Running},
+    {"the state's change to waiting for the next shot", At::NextShotState, Phase::Running},
+    {"a board error's message", At::BoardMessage, Phase::Running},
+    {"the state's change to rest", At::IdleState, Phase::Ended},
+    {"the handler of the end", At::Ended, Phase::Ended}};
+
+// Calls at() from the handler of each of r's signals and waits, as the window's would run.
+void OnEachWait(ScanKineticRun& r, QObject& window, const std::function<void(At)>& at) {
+  r.confirmDiscardUnsaved = [at] {
+    // A copy: the run, and this question with it, may go in the call.
+    const std::function<void(At)> call = at;
+    call(At::Discard);
+    return true;
+  };
+  QObject::connect(&r, &ScanKineticRun::message, &window, [at](const std::string&, Kind kind) {
+    at(kind == Kind::Refusal      ? At::Refusal
+       : kind == Kind::BoardError ? At::BoardRefusal
+                                  : At::BoardMessage);
+  });
+  QObject::connect(&r, &ScanKineticRun::starting, &window, [at] { at(At::Starting); });
+  QObject::connect(&r, &ScanKineticRun::stateChanged, &window, [at](State now, State before) {
+    if (now == State::WaitingForShot) at(before == State::Idle ? At::RunState : At::NextShotState);
+    if (now == State::AcquiringShot) at(At::Acquiring);
+    if (now == State::Idle) at(At::IdleState);
+  });
+  QObject::connect(&r, &ScanKineticRun::progress, &window, [at] { at(At::Progress); });
+  QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &window,
+                   [at] { at(At::ShotRequest); });
+  QObject::connect(&r, &ScanKineticRun::dataEvent, &window, [at] { at(At::DataEvent); });
+  QObject::connect(&r, &ScanKineticRun::pointsReady, &window, [at] { at(At::Points); });
+  QObject::connect(&r, &ScanKineticRun::autoSaveDue, &window, [at] { at(At::Autosave); });
+  QObject::connect(&r, &ScanKineticRun::shotComplete, &window, [at] { at(At::ShotComplete); });
+  QObject::connect(&r, &ScanKineticRun::ended, &window, [at](End) { at(At::Ended); });
+}
 
 // A run deleted (its window closed) in any of those handlers is not touched again, and leaves
 // the board at rest and the right free.
@@ -393,28 +446,13 @@ TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
   for (const HandlerWait& c : kHandlerWaits) {
     SCOPED_TRACE(c.name);
-    board.restart();
-    board.setManualClock(true);
-    board.setAutoTriggerDelayMs(-1);
-    shots = served = 0;
+    restartForACase();
+    if (c.at == At::Refusal) ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5;
     QObject window;
     auto* doomed = new ScanKineticRun(installed, instruments, scan, plots);
-    const auto closeAt = [&](At where) {
+    OnEachWait(*doomed, window, [&](At where) {
       if (where == c.at && doomed) delete std::exchange(doomed, nullptr);
-    };
-    doomed->confirmDiscardUnsaved = [&] {
-      closeAt(At::Discard);
-      return true;
-    };
-    QObject::connect(doomed, &ScanKineticRun::starting, &window, [&] { closeAt(At::Starting); });
-    QObject::connect(doomed, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
-      closeAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
     });
-    QObject::connect(doomed, &ScanKineticRun::progress, &window, [&] { closeAt(At::Progress); });
-    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &window,
-                     [&] { closeAt(At::ShotRequest); });
-    QObject::connect(doomed, &ScanKineticRun::autoSaveDue, &window, [&] { closeAt(At::Autosave); });
-    QObject::connect(doomed, &ScanKineticRun::ended, &window, [&](End) { closeAt(At::Ended); });
     if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
     doomed->start(request);
     for (int i = 0; doomed && i < 2 && fireShot(); ++i) {
@@ -427,168 +465,129 @@ TEST_F(ScanKineticRunTest, ARunDeletedInAHandlerOfItsSignalsIsNotTouchedAgain) {
     EXPECT_EQ(board.simAnalogInput().state(), BoardState::Idle);
     delete doomed;
     board.clearFailures();
+    ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 100;
     ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   }
   data::gSavePlus.AutoSaveTraces = core::kFalse;
 }
 
-// Stop then Run pressed in any of those handlers: what the stopped run does after the handler
-// touches nothing of the new run (its board, its right, its shots, its end), which asks for its
-// own first shot and takes it. In the question and the start's handler nothing has started: Stop
-// ends nothing, Run is refused as busy with the start under way, and that start goes on.
-TEST_F(ScanKineticRunTest, StopThenRunInAHandlerOfItsSignalsLeavesTheNewRunItsOwn) {
+// Stop, and Stop then Run, pressed in the handler of each of those. Stop: the run ends there,
+// stopped, once, and nothing of it follows (no move, no shot asked for, no call of the board, no
+// message); where the scan has not started yet Stop ends nothing and the start goes on, and where
+// it has ended Stop does nothing. Stop then Run: what the stopped run does after the handler
+// touches nothing of the new run, which runs its whole scan as its own: its rows are the means of
+// its own shots, and it ends completed, once, with no message. Run is refused as busy while a
+// start is under way, and that start goes on as the new run.
+TEST_F(ScanKineticRunTest, StopOrStopThenRunInAHandlerOfEachSignal) {
+  enum class Press { Stop, StopThenRun };
   data::gSavePlus.AutoSaveTraces = core::kTrue;
   data::gSavePlus.ConfirmOverwrite = core::kTrue;
   for (const HandlerWait& c : kHandlerWaits) {
-    SCOPED_TRACE(c.name);
-    restartForACase();
-    shown.clear();
-    bool pressed = false;
-    std::optional<Result> again;
-    std::size_t logAtRestart = 0, endsAtRestart = 0;
-    int shotsBeforeRestart = 0;
-    const auto pressAt = [&](At where) {
-      if (where != c.at || std::exchange(pressed, true)) return;
+    for (const Press press : {Press::Stop, Press::StopThenRun}) {
+      SCOPED_TRACE(std::string(c.name) + (press == Press::Stop ? ": Stop" : ": Stop then Run"));
+      restartForACase();
+      instruments.moves.clear();
+      shown.clear();
+      if (c.at == At::Refusal) ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 5;
+      bool pressed = false;
+      std::optional<Result> again;
+      AtStop at;  // what was done when the handler returns to the run
+      std::size_t shownAt = 0, endsAt = 0;
+      int heard = 0, heardAt = 0;  // the run's signals and questions
+      QObject window;
+      OnEachWait(run, window, [&](At where) {
+        ++heard;
+        if (where != c.at || std::exchange(pressed, true)) return;
+        at = pressStop();
+        if (press == Press::StopThenRun) {
+          board.clearFailures();
+          ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 100;
+          ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
+          ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+          served = shots;
+          again = run.start(request);
+          at = {board.log().size(), instruments.moves.size(), shots};
+        }
+        shownAt = shown.size();
+        endsAt = ends.size();
+        heardAt = heard;
+      });
+      if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
+      const Result first = run.start(request);
+      // Before the scan started, the start itself goes on after the handler.
+      if (c.phase == Phase::Before) {
+        at = {board.log().size(), instruments.moves.size(), shots};
+        if (press == Press::Stop) {
+          shownAt = shown.size();
+          endsAt = ends.size();
+        }
+      }
+      for (int i = 0; !pressed && i < 2 && fireShot(); ++i) {
+      }
+      if (!pressed && board.trigger()) board.injectError(platform::kBoardOverrun, "test");
+      if (!pressed) run.stop();
+      ASSERT_TRUE(pressed);
+      for (std::size_t i = shownAt; i < shown.size(); ++i)
+        ADD_FAILURE() << "shown after the handler: " << shown[i].first;
+      EXPECT_EQ(instruments.moves.size(), at.moves) << "a monochromator moved after the handler";
+      EXPECT_EQ(shots, at.shots) << "a shot was asked for after the handler";
+      for (std::size_t i = at.log; i < board.log().size(); ++i)
+        ADD_FAILURE() << "the board was called after the handler: " << board.log()[i];
+
+      const bool refused = c.at == At::Refusal;
+      const bool stopped = press == Press::Stop && (c.phase != Phase::Before || refused);
+      if (stopped) {
+        EXPECT_TRUE(atRest());
+        if (refused) {
+          EXPECT_EQ(first, Result::Refused);
+          EXPECT_TRUE(ends.empty());
+        } else if (c.phase == Phase::Running) {
+          EXPECT_EQ(ends, std::vector<End>{End::Stopped});
+          EXPECT_EQ(heard, heardAt) << "a signal of the run after its Stop";
+        } else {
+          EXPECT_EQ(ends.size(), 1u) << "the run ended more than once";
+        }
+      } else {
+        // The new run (or, where Run was refused as busy, the start under way).
+        if (c.phase == Phase::Before && !refused) {
+          EXPECT_EQ(first, Result::Started);
+          if (press == Press::StopThenRun) {
+            EXPECT_EQ(again.value_or(Result::Started), Result::Busy);
+          }
+        } else {
+          EXPECT_EQ(again.value_or(Result::Busy), Result::Started);
+        }
+        EXPECT_EQ(ends.size(), endsAt) << "the stopped run ended the new one";
+        EXPECT_EQ(run.state(), State::WaitingForShot) << "the stopped run ended the new one";
+        EXPECT_TRUE(installed.right.held()) << "the stopped run gave the new one's right back";
+        EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
+        // Its whole scan: 3 wavelengths of 2 shots, shot k reading nm / 1000 + (at.shots + k -
+        // 1) / 2 V.
+        int fired = 0;
+        while (run.active() && fired < 10 && fireShot()) ++fired;
+        EXPECT_EQ(fired, 6);
+        EXPECT_EQ(std::vector<End>(ends.begin() + static_cast<std::ptrdiff_t>(endsAt), ends.end()),
+                  std::vector<End>{End::Completed});
+        EXPECT_TRUE(atRest());
+        data::Data3D d;
+        CopyScanData(scan, d);
+        EXPECT_EQ(d.Wavelengths, (std::vector<double>{400, 410, 420}));
+        for (std::size_t r = 0; r < d.Wavelengths.size() && d.timeCount() == 100; ++r) {
+          const double mean =
+              d.Wavelengths[r] / 1000 + 0.5 * (at.shots + 2.0 * static_cast<double>(r) + 0.5);
+          for (std::size_t t : {0u, 99u}) EXPECT_NEAR(d.value(r, t), mean, 1e-6) << r;
+        }
+        for (std::size_t i = shownAt; i < shown.size(); ++i)
+          ADD_FAILURE() << "shown in the new run: " << shown[i].first;
+      }
+      run.confirmDiscardUnsaved = nullptr;
       run.stop();
       board.clearFailures();
+      ucn::LinkOf(ucn::Shots()).UcnShotsLeft = 100;
       ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
-      ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
-      served = shotsBeforeRestart = shots;
-      again = run.start(request);
-      logAtRestart = board.log().size();
-      endsAtRestart = ends.size();
-    };
-    QObject window;
-    run.confirmDiscardUnsaved = [&] {
-      pressAt(At::Discard);
-      return true;
-    };
-    QObject::connect(&run, &ScanKineticRun::starting, &window, [&] { pressAt(At::Starting); });
-    QObject::connect(&run, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
-      pressAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
-    });
-    QObject::connect(&run, &ScanKineticRun::progress, &window, [&] { pressAt(At::Progress); });
-    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &window,
-                     [&] { pressAt(At::ShotRequest); });
-    QObject::connect(&run, &ScanKineticRun::autoSaveDue, &window, [&] { pressAt(At::Autosave); });
-    QObject::connect(&run, &ScanKineticRun::ended, &window, [&](End) { pressAt(At::Ended); });
-    if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
-    const Result first = run.start(request);
-    for (int i = 0; !pressed && i < 2 && fireShot(); ++i) {
     }
-    if (!pressed && board.trigger()) board.injectError(platform::kBoardOverrun, "test");
-    if (!pressed) run.stop();
-    ASSERT_TRUE(pressed);
-    ASSERT_TRUE(again.has_value());
-    if (c.at == At::Discard || c.at == At::Starting) {
-      EXPECT_EQ(*again, Result::Busy);
-      EXPECT_EQ(first, Result::Started);
-      logAtRestart = board.log().size();
-    } else {
-      EXPECT_EQ(*again, Result::Started);
-    }
-    EXPECT_EQ(run.state(), State::WaitingForShot) << "the stopped run ended the new one";
-    EXPECT_TRUE(installed.right.held()) << "the stopped run gave the new one's right back";
-    EXPECT_EQ(ends.size(), endsAtRestart) << "the stopped run ended the new one";
-    EXPECT_EQ(shots, shotsBeforeRestart + 1) << "not the new run's one shot asked for";
-    for (std::size_t i = logAtRestart; i < board.log().size(); ++i)
-      ADD_FAILURE() << "the stopped run called the new run's board: " << board.log()[i];
-    EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
-    // The new run's own shot.
-    EXPECT_TRUE(fireShot());
-    run.confirmDiscardUnsaved = nullptr;
-    run.stop();
-    EXPECT_TRUE(atRest());
-    board.clearFailures();
-    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
   }
   data::gSavePlus.AutoSaveTraces = core::kFalse;
-}
-
-// Stop alone pressed in a handler of the running scan's signals: the run ends there, once, and
-// acquires nothing after its Stop (no move to the next wavelength, no shot asked for, no call of
-// the board).
-TEST_F(ScanKineticRunTest, StopInAHandlerOfItsSignalsEndsTheRunAndAcquiresNothingAfter) {
-  data::gSavePlus.AutoSaveTraces = core::kTrue;
-  data::gSavePlus.ConfirmOverwrite = core::kTrue;
-  for (const HandlerWait& c : kHandlerWaits) {
-    // Nothing has started in the question and the start's handler: Stop ends nothing there.
-    if (c.at == At::Discard || c.at == At::Starting) continue;
-    SCOPED_TRACE(c.name);
-    restartForACase();
-    instruments.moves.clear();
-    bool pressed = false;
-    AtStop atStop;
-    QObject window;
-    const auto pressAt = [&](At where) {
-      if (where != c.at || std::exchange(pressed, true)) return;
-      atStop = pressStop();
-    };
-    QObject::connect(&run, &ScanKineticRun::message, &window, [&](const std::string&, Kind kind) {
-      pressAt(kind == Kind::BoardError ? At::BoardRefusal : At::BoardMessage);
-    });
-    QObject::connect(&run, &ScanKineticRun::progress, &window, [&] { pressAt(At::Progress); });
-    QObject::connect(&ucn::Shots(), &ucn::ShotController::shotRequested, &window,
-                     [&] { pressAt(At::ShotRequest); });
-    QObject::connect(&run, &ScanKineticRun::autoSaveDue, &window, [&] { pressAt(At::Autosave); });
-    QObject::connect(&run, &ScanKineticRun::ended, &window, [&](End) { pressAt(At::Ended); });
-    if (*c.failing) board.failOn(c.failing, platform::kBoardOverrun);
-    (void)run.start(request);
-    for (int i = 0; !pressed && i < 2 && fireShot(); ++i) {
-    }
-    if (!pressed && board.trigger()) board.injectError(platform::kBoardOverrun, "test");
-    if (!pressed) run.stop();
-    ASSERT_TRUE(pressed);
-    EXPECT_EQ(ends.size(), 1u) << "the run ended more than once";
-    expectNothingAfter(atStop);
-    board.clearFailures();
-    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
-  }
-  data::gSavePlus.AutoSaveTraces = core::kFalse;
-}
-
-// The signals whose handlers run no events may still end the run: Stop called from one of them
-// (a window stopping on what it was shown) leaves nothing acquired after it either.
-TEST_F(ScanKineticRunTest, StopInAHandlerThatRunsNoEventsEndsTheRunAndAcquiresNothingAfter) {
-  enum class Signal { DataEvent, AcquiringShot, PointsReady, ShotComplete, WaitingForShot };
-  const struct {
-    const char* name;
-    Signal at;
-  } cases[] = {{"a data event", Signal::DataEvent},
-               {"the state's change to acquiring a shot", Signal::AcquiringShot},
-               {"points ready to redraw", Signal::PointsReady},
-               {"a shot complete", Signal::ShotComplete},
-               {"the state's change to waiting for the next shot", Signal::WaitingForShot}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    restartForACase();
-    instruments.moves.clear();
-    bool pressed = false;
-    AtStop atStop;
-    QObject window;
-    const auto pressAt = [&](Signal where) {
-      if (where != c.at || std::exchange(pressed, true)) return;
-      atStop = pressStop();
-    };
-    QObject::connect(&run, &ScanKineticRun::dataEvent, &window,
-                     [&] { pressAt(Signal::DataEvent); });
-    QObject::connect(&run, &ScanKineticRun::pointsReady, &window,
-                     [&] { pressAt(Signal::PointsReady); });
-    QObject::connect(&run, &ScanKineticRun::shotComplete, &window,
-                     [&] { pressAt(Signal::ShotComplete); });
-    QObject::connect(&run, &ScanKineticRun::stateChanged, &window, [&](State now, State before) {
-      if (now == State::AcquiringShot) pressAt(Signal::AcquiringShot);
-      if (now == State::WaitingForShot && before == State::AcquiringShot)
-        pressAt(Signal::WaitingForShot);
-    });
-    ASSERT_EQ(run.start(request), Result::Started);
-    for (int i = 0; !pressed && i < 2 && fireShot(); ++i) {
-    }
-    ASSERT_TRUE(pressed);
-    EXPECT_EQ(ends, std::vector<End>{End::Stopped});
-    expectNothingAfter(atStop);
-    ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
-  }
 }
 
 TEST_F(ScanKineticRunTest, StopInEachStateEndsTheRunAndNoShotFollows) {
@@ -712,6 +711,38 @@ TEST_F(ScanKineticRunTest, AShotTheControllerIsNotReadyForIsLeftToItsPoll) {
   EXPECT_EQ(shots, 3);
 }
 
+// Each shot is a turn of its own. The poll's call for a shot waits in the handler of its
+// progress (a box, events running) while the controller is fired by hand: that shot is taken, and
+// the next one asked for at the next wavelength. The waiting call then goes no further: it asks
+// no second shot at a wavelength the monochromator has left.
+TEST_F(ScanKineticRunTest, AShotsWaitGoesNoFurtherOnceTheNextShotBegan) {
+  setScan(400, 420, 10, 1);
+  ASSERT_EQ(run.start(request), Result::Started);
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Running);
+  ASSERT_TRUE(fireShot());
+  ASSERT_TRUE(ucn::ShotControlOf(ucn::Shots()).GlobalShotPending);
+  ucn::Shots().setShotState(ucn::ShotController::ShotState::Ready);
+  ucn::ShotControlOf(ucn::Shots()).GlobalShotPending = 0;
+  bool firedByHand = false;
+  QObject window;
+  QObject::connect(&run, &ScanKineticRun::progress, &window, [&](float nm) {
+    if (nm != 410 || std::exchange(firedByHand, true)) return;
+    ASSERT_TRUE(board.trigger());
+    while (board.deliverBlock()) {
+    }
+  });
+  emit ucn::Shots().globalShotDue();
+  ASSERT_TRUE(firedByHand);
+  EXPECT_EQ(shots, 2) << "a shot asked for by the call the shot fired by hand overtook";
+  EXPECT_EQ(progress.back(), (std::vector<float>{420, 1, 3}));
+  EXPECT_EQ(instruments.at[0], 420);
+  EXPECT_EQ(board.simAnalogInput().state(), BoardState::Armed);
+  served = shots - 1;
+  ASSERT_TRUE(fireShot());
+  EXPECT_EQ(ends, std::vector<End>{End::Completed});
+  EXPECT_TRUE(atRest());
+}
+
 TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
   struct Case {
     const char* name;
@@ -753,10 +784,7 @@ TEST_F(ScanKineticRunTest, EachFailureEndsTheRunAndKeepsTheRowsFilled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     board.restart();
-    board.setManualClock(true);
-    board.setNoiseEnabled(false);
-    board.setAutoTriggerDelayMs(-1);
-    board.setSignal(0, sim::SimSignal::Custom([this](double) { return level(); }));
+    setUpBoard();
     instruments.failAt = -1;
     run.setLogY(false);
     shots = served = 0;
@@ -945,87 +973,102 @@ class ReferenceRecordingTest : public ScanKineticRunTest {
   int turns = 0;
 };
 
-// The waits of a reference recording: the emission monochromator's move, a move of the sweep,
-// the wavelength shown, a point drawn, and the events served during a point's window.
-enum class SweepAt { EmissionMove, SweepMove, Wavelength, Point, Window };
-const std::pair<const char*, SweepAt> kSweepWaits[] = {
-    {"the emission move", SweepAt::EmissionMove},
-    {"a move of the sweep", SweepAt::SweepMove},
-    {"the wavelength shown", SweepAt::Wavelength},
-    {"a point drawn", SweepAt::Point},
-    {"a point's window", SweepAt::Window}};
+// The waits of a reference recording: the state's change to recording, the emission
+// monochromator's move, a move of the sweep, the wavelength shown, a point drawn, the events
+// served during a point's window, and the state's change back to rest once the sweep is over.
+enum class SweepAt { Recording, EmissionMove, SweepMove, Wavelength, Point, Window, Rest };
+struct SweepWait {
+  const char* name;
+  SweepAt at;
+  bool over = false;  // the sweep is over when the handler runs
+};
+const SweepWait kSweepWaits[] = {{"the state's change to recording", SweepAt::Recording},
+                                 {"the emission move", SweepAt::EmissionMove},
+                                 {"a move of the sweep", SweepAt::SweepMove},
+                                 {"the wavelength shown", SweepAt::Wavelength},
+                                 {"a point drawn", SweepAt::Point},
+                                 {"a point's window", SweepAt::Window},
+                                 {"the state's change to rest", SweepAt::Rest, true}};
+
+// Calls at() from the handler of each of r's signals and waits while it records its reference.
+void OnEachSweepWait(ScanKineticRun& r, ScriptedSpectrometer& instruments, QObject& window,
+                     SweepAt only, const std::function<void(SweepAt)>& at) {
+  using At = SweepAt;
+  QObject::connect(&r, &ScanKineticRun::stateChanged, &window, [at](State now) {
+    at(now == State::RecordingReference ? At::Recording : At::Rest);
+  });
+  instruments.onMove = [at](std::size_t) { at(At::EmissionMove); };
+  instruments.onReferenceMove = [at](float nm) {
+    if (nm == 301) at(At::SweepMove);
+  };
+  QObject::connect(&r, &ScanKineticRun::referenceWavelength, &window,
+                   [at](std::int16_t) { at(At::Wavelength); });
+  QObject::connect(&r, &ScanKineticRun::referencePoint, &window,
+                   [at](const ReferenceSpectrum&, std::int32_t) { at(At::Point); });
+  if (only == At::Window) QTimer::singleShot(0, &window, [at] { at(At::Window); });
+}
 
 // A run deleted (its window closed) while it records its reference returns without touching
-// itself again and gives the right back.
+// itself again and gives the right back; cut short, the sweep records nothing.
 TEST_F(ReferenceRecordingTest, ARunDeletedDuringItsSweepIsNotTouchedAgain) {
-  using At = SweepAt;
-  for (const auto& [name, at] : kSweepWaits) {
-    SCOPED_TRACE(name);
+  for (const SweepWait& c : kSweepWaits) {
+    SCOPED_TRACE(c.name);
     QObject window;
     auto* doomed = new ScanKineticRun(installed, instruments, scan, plots);
     doomed->setClock(&clock);
-    const auto closeAt = [&, at = at](At where) {
-      if (where == at && doomed) delete std::exchange(doomed, nullptr);
-    };
-    instruments.onMove = [&](std::size_t) { closeAt(At::EmissionMove); };
-    instruments.onReferenceMove = [&](float nm) {
-      if (nm == 301) closeAt(At::SweepMove);
-    };
-    QObject::connect(doomed, &ScanKineticRun::referenceWavelength, &window,
-                     [&](std::int16_t) { closeAt(At::Wavelength); });
-    QObject::connect(doomed, &ScanKineticRun::referencePoint, &window,
-                     [&](const ReferenceSpectrum&, std::int32_t) { closeAt(At::Point); });
-    if (at == At::Window) QTimer::singleShot(0, &window, [&] { closeAt(At::Window); });
+    OnEachSweepWait(*doomed, instruments, window, c.at, [&](SweepAt where) {
+      if (where == c.at && doomed) delete std::exchange(doomed, nullptr);
+    });
     ReferenceSpectrum ref;
-    EXPECT_FALSE(doomed->recordReference(ref, 300, 302, 0, 450.f));
+    EXPECT_EQ(doomed->recordReference(ref, 300, 302, 0, 450.f), c.over);
     EXPECT_EQ(doomed, nullptr);
     EXPECT_FALSE(installed.right.held());
-    EXPECT_EQ(ref.RefPointCount, 0) << "a sweep cut by the close records nothing";
+    EXPECT_EQ(ref.RefPointCount, c.over ? 3 : 0) << "a sweep cut by the close records nothing";
     instruments.onMove = nullptr;
     instruments.onReferenceMove = nullptr;
   }
 }
 
-// Stop then Run pressed in any of those waits: the recording is no scan that Stop ends, and Run
-// is refused as busy with it; the reference is recorded whole, and Run then starts.
-TEST_F(ReferenceRecordingTest, StopThenRunDuringItsSweepIsRefusedUntilTheReferenceIsRecorded) {
-  using At = SweepAt;
-  for (const auto& [name, at] : kSweepWaits) {
-    SCOPED_TRACE(name);
-    QObject window;
-    bool pressed = false;
-    std::optional<Result> again;
-    const auto pressAt = [&, at = at](At where) {
-      if (where != at || std::exchange(pressed, true)) return;
+// Stop, and Stop then Run, pressed in any of those waits: the recording is no scan that Stop
+// ends, and Run is refused as busy with it; the reference is recorded whole, and Run then
+// starts. Once the sweep is over, Run starts there.
+TEST_F(ReferenceRecordingTest, StopOrStopThenRunDuringItsSweepLeaveTheReferenceWhole) {
+  for (const SweepWait& c : kSweepWaits) {
+    for (const bool thenRun : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (thenRun ? ": Stop then Run" : ": Stop"));
+      QObject window;
+      bool pressed = false;
+      std::optional<Result> again;
+      OnEachSweepWait(run, instruments, window, c.at, [&](SweepAt where) {
+        if (where != c.at || std::exchange(pressed, true)) return;
+        run.stop();
+        if (thenRun) again = run.start(request);
+      });
+      ReferenceSpectrum ref;
+      EXPECT_TRUE(run.recordReference(ref, 300, 302, 0, 450.f));
+      instruments.onMove = nullptr;
+      instruments.onReferenceMove = nullptr;
+      ASSERT_TRUE(pressed);
+      EXPECT_EQ(ref.RefPointCount, 3) << "the reference not recorded whole";
+      EXPECT_TRUE(ends.empty());
+      if (thenRun && c.over) {
+        EXPECT_EQ(again.value_or(Result::Busy), Result::Started);
+        EXPECT_EQ(run.state(), State::WaitingForShot);
+        EXPECT_TRUE(installed.right.held());
+      } else {
+        if (thenRun) {
+          EXPECT_EQ(again.value_or(Result::Started), Result::Busy);
+        }
+        EXPECT_EQ(run.state(), State::Idle);
+        EXPECT_FALSE(installed.right.held());
+        request.ReferenceAvailable = true;
+        request.Reference = ref;
+        ASSERT_EQ(run.start(request), Result::Started);
+      }
       run.stop();
-      again = run.start(request);
-    };
-    instruments.onMove = [&](std::size_t) { pressAt(At::EmissionMove); };
-    instruments.onReferenceMove = [&](float nm) {
-      if (nm == 301) pressAt(At::SweepMove);
-    };
-    QObject::connect(&run, &ScanKineticRun::referenceWavelength, &window,
-                     [&](std::int16_t) { pressAt(At::Wavelength); });
-    QObject::connect(&run, &ScanKineticRun::referencePoint, &window,
-                     [&](const ReferenceSpectrum&, std::int32_t) { pressAt(At::Point); });
-    if (at == At::Window) QTimer::singleShot(0, &window, [&] { pressAt(At::Window); });
-    ReferenceSpectrum ref;
-    EXPECT_TRUE(run.recordReference(ref, 300, 302, 0, 450.f));
-    instruments.onMove = nullptr;
-    instruments.onReferenceMove = nullptr;
-    ASSERT_TRUE(pressed);
-    ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(*again, Result::Busy);
-    EXPECT_EQ(ref.RefPointCount, 3) << "the reference not recorded whole";
-    EXPECT_TRUE(ends.empty());
-    EXPECT_EQ(run.state(), State::Idle);
-    EXPECT_FALSE(installed.right.held());
-    request.ReferenceAvailable = true;
-    request.Reference = ref;
-    ASSERT_EQ(run.start(request), Result::Started);
-    run.stop();
-    EXPECT_TRUE(atRest());
-    ends.clear();
+      EXPECT_TRUE(atRest());
+      ends.clear();
+    }
   }
 }
 

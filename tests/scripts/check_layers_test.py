@@ -169,6 +169,12 @@ class CheckLayers(unittest.TestCase):
              {'spectro/CMakeLists.txt': 'fluxora_subsystem(spectro LAYER 3 LIBS data core '
                                         'platform)\n'},
              'spectro (layer 3) uses data (layer 3)'),
+            ('logic that declares a library of windows',
+             {'platform/CMakeLists.txt': 'fluxora_subsystem(platform LAYER 1 UI_LAYER 2)\n'
+                                         'fluxora_private_header(board_in_use.h ALSO app)\n',
+              'platform/ui/box.cpp': 'int Box() { return 1; }\n',
+              'core/CMakeLists.txt': 'fluxora_subsystem(core LAYER 3 LIBS platform_ui platform)\n'},
+             'core (logic) uses platform_ui, a library of windows: logic declares none'),
             ('a layer its uses do not give',
              {'app/CMakeLists.txt': 'fluxora_subsystem(app LAYER 5 LIBS data spectro core '
                                     'platform)\n'},
@@ -180,7 +186,10 @@ class CheckLayers(unittest.TestCase):
                 out = self.configure_and_build()
                 self.assertIsNotNone(out)
                 self.assertIn(fault, ' '.join(out.split()))
-                self.write({path: TREE[path] for path in files})
+                self.write({path: TREE[path] for path in files if path in TREE})
+                for path in files:
+                    if path not in TREE:
+                        os.remove(os.path.join(self.root, path))
 
     def test_a_build_not_up_to_date_is_not_checked(self):
         self.assertIsNone(self.configure_and_build())

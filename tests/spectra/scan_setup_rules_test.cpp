@@ -24,6 +24,19 @@ TEST(ValOf, ReadsTheLeadingNumber) {
   EXPECT_EQ(ValOf("-3"), -3);
   EXPECT_EQ(ValOf(""), 0);
   EXPECT_EQ(ValOf("abc"), 0);
+  EXPECT_EQ(ValOf("0." + std::string(400, '0') + "1"), 0);
+}
+
+// Digits beyond the range of a double are refused, naming the box, where they read a wavelength
+// of 0 nm (which the scan took where its range starts at 0).
+TEST(CheckScanRange, DigitsBeyondTheRangeOfADoubleAreRefused) {
+  ScanRangeBoxes b = Boxes("400", "500", std::string(400, '9').c_str());
+  const ScanRangeOutcome r = CheckScanRange(b, 0, false, true);
+  EXPECT_FALSE(r.Ok);
+  ASSERT_EQ(r.Messages.size(), 1u);
+  EXPECT_EQ(r.Messages[0], "The value " + std::string(400, '9') +
+                               " of Detection Wavelength Begin (nm) lies beyond the range of "
+                               "single-precision numbers.");
 }
 
 TEST(CheckScanRange, NarrowRangesWidenAndLongSeriesWidenTheirStep) {

@@ -20,8 +20,8 @@
 #include "core_app.h"
 #include "daq/daq_state.h"
 #include "msgbox_answerer.h"
-#include "platform/board.h"
 #include "nothing_installed.h"
+#include "platform/board.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
 #include "sim/sim_signal.h"
@@ -83,21 +83,39 @@ class RecordingInstrument final : public SteppedInstrument {
 };
 
 // The way a run goes to reach a wait: a wavelength out of range, the high voltage regulated,
-// Display All over repeated scans or over a series of fixed wavelengths, or the right held by
-// another acquisition. `nth` is the wait's place among the calls of its name.
-enum class RunPath { Plain, Refused, RegulatedHv, Repeats, Series, RightTaken };
+// Display All over repeated scans or over a series of fixed wavelengths, the right held by
+// another acquisition, or a trigger awaited. `nth` is the wait's place among the calls of its
+// name.
+enum class RunPath { Plain, Refused, RegulatedHv, Repeats, Series, RightTaken, Trigger };
 struct RunWait {
   RunWait(const char* at, RunPath path = RunPath::Plain, int nth = 1)
       : at(at), path(path), nth(nth) {}
   std::string label() const {
     static const char* const kPaths[] = {"",           " (refused)", " (regulated HV)",
-                                         " (repeats)", " (series)",  " (right taken)"};
+                                         " (repeats)", " (series)",  " (right taken)",
+                                         " (trigger)"};
     return at + (nth > 1 ? " #" + std::to_string(nth) : "") + kPaths[static_cast<int>(path)];
   }
   std::string at;
   RunPath path;
   int nth;
 };
+// The handler of a state change, as the tables name it.
+std::string StateCall(State s) {
+  switch (s) {
+    case State::Idle:
+      return "state Idle";
+    case State::SettingUp:
+      return "state SettingUp";
+    case State::WaitingForTrigger:
+      return "state WaitingForTrigger";
+    case State::AcquiringPoints:
+      return "state AcquiringPoints";
+    default:
+      return "state";
+  }
+}
+
 class SteppedScanRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,7 +176,10 @@ class SteppedScanRunTest : public ::testing::Test {
       closings.push_back(report);
       busyAtClosing = right.held();
     });
-    QObject::connect(&run, &SteppedScanRun::ended, &run, [this] { ++endings; });
+    QObject::connect(&run, &SteppedScanRun::ended, &run, [this] {
+      ++endings;
+      if (run.active()) ++endedWhileRunning;
+    });
   }
   void TearDown() override {
     setup = savedSetup;
@@ -201,6 +222,9 @@ class SteppedScanRunTest : public ::testing::Test {
         break;
       case RunPath::RightTaken:
         other = right.take();
+        break;
+      case RunPath::Trigger:
+        request.trigger = true;
         break;
     }
     return request;
@@ -285,6 +309,7 @@ class SteppedScanRunTest : public ::testing::Test {
   bool busyAtClosing = false;
   int points = 0;
   int endings = 0;
+  int endedWhileRunning = 0;  // ends told while a run was running
   bool tailFilled = false;
 };
 
@@ -307,7 +332,6 @@ TEST_F(SteppedScanRunTest, AnotherRunStartedInTheClosingHandlerKeepsItsShutter) 
       << "the ended scan closed the shutter after another run took the right and opened it";
   other.release();
 }
-
 
 // A scan moves the fixed monochromator, then the scanning one to its start (the upper end when
 // reversed) with the shutter opened, and stores one averaged board event per point, walking the
@@ -398,9 +422,9 @@ TEST_F(SteppedScanRunTest, StopInEachStateEndsTheRunKeepingWhatItStored) {
   };
   const std::vector<std::string> first{"1/2"};
   const Case cases[] = {
-      {State::MovingFixed, 0, false, {}},        {State::StartingScan, 0, false, {}},
-      {State::Settling, 0, false, first},        {State::WaitingForTrigger, 0, false, first},
-      {State::StartingPoints, 0, false, first},  {State::AcquiringPoints, 1, true, first},
+      {State::MovingFixed, 0, false, {}},       {State::StartingScan, 0, false, {}},
+      {State::Settling, 0, false, first},       {State::WaitingForTrigger, 0, false, first},
+      {State::StartingPoints, 0, false, first}, {State::AcquiringPoints, 1, true, first},
       {State::EndingScan, 5, true, first},
   };
   for (const Case& c : cases) {
@@ -727,6 +751,11 @@ const RunWait kRunWaits[] = {
     {"plotWanted", RunPath::Repeats},
     {"plotWanted", RunPath::Series},
     {"closing", RunPath::RightTaken},
+    "state SettingUp",
+    "state AcquiringPoints",
+    "state Idle",
+    "ended",
+    {"state WaitingForTrigger", RunPath::Trigger},
 };
 
 // A run deleted (its window closed) in any of its waits returns without touching itself again
@@ -775,6 +804,9 @@ TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
       openPlot();
       closeAt("plotWanted");
     });
+    QObject::connect(doomed, &SteppedScanRun::stateChanged, &peer,
+                     [&](State s) { closeAt(StateCall(s)); });
+    QObject::connect(doomed, &SteppedScanRun::ended, &peer, [&] { closeAt("ended"); });
     doomed->start(request, board.analogInput());
     for (int i = 0; i < 2000 && doomed && doomed->active(); ++i) {
       if (board.analogInput().state() == platform::AnalogInput::State::Running) {
@@ -794,72 +826,96 @@ TEST_F(SteppedScanRunTest, ARunDeletedInAnyOfItsWaitsIsNotTouchedAgain) {
   }
 }
 
-// Stop, then Run at once, in any of the run's waits: a run that a Stop has not ended yet refuses
-// the Run and ends stopped at its next step, once; a Run taken is its own: what the stopped run
-// does after the wait touches nothing of it, and it scans its five points. Either way the board
-// ends stopped, the shutter closed and the right free, and a Run then scans whole.
-TEST_F(SteppedScanRunTest, StopThenRunInAnyOfItsWaitsLeavesTheNewRunItsOwn) {
+// Stop, alone or followed at once by Run, in any of the run's waits and in the handler of each of
+// its signals. A run that a Stop has not ended yet refuses the Run and ends at its next step, once,
+// starting no scan after the Stop (a Stop in the start's own waits is the start's to clear, and
+// the run then scans whole); a Run taken is its own: it scans its five points and is the only run
+// to end after it, since the stopped one has ended or says nothing more. No end is told while a
+// run runs. Either way the board ends stopped, the shutter closed and the right free, and a Run
+// then scans whole.
+TEST_F(SteppedScanRunTest, StopAndStopThenRunInAnyOfItsWaitsLeaveTheNewRunItsOwn) {
   const spectro::ScanSetup plain = setup;
   for (const RunWait& w : kRunWaits) {
-    // A start refused for the right has no turn a Stop could end: its Run is refused again.
-    if (w.path == RunPath::RightTaken) continue;
-    SCOPED_TRACE(w.label());
-    plots = {};
-    points = 0;
-    instrument.calls.clear();
-    daq::AcquisitionHold other;
-    const SteppedScanRequest request = follow(w.path, other);
-    bool pressed = false, again = false;
-    int endingsAtPress = 0, pointsAtPress = 0, seen = 0;
-    const auto pressAt = [&](const std::string& where) {
-      if (where != w.at || ++seen != w.nth || std::exchange(pressed, true)) return;
-      endingsAtPress = endings;
-      run.stop();
-      again = start();
-      pointsAtPress = points;
-    };
-    instrument.onCall = pressAt;
-    QObject peer;
-    QObject::connect(&run, &SteppedScanRun::planReady, &peer, [&] { pressAt("planReady"); });
-    QObject::connect(&run, &SteppedScanRun::scanStarting, &peer,
-                     [&](int, int) { pressAt("scanStarting"); });
-    QObject::connect(&run, &SteppedScanRun::scanReady, &peer,
-                     [&](std::int32_t) { pressAt("scanReady"); });
-    QObject::connect(&run, &SteppedScanRun::pointStored, &peer,
-                     [&](std::int32_t, double, int) { pressAt("pointStored"); });
-    QObject::connect(&run, &SteppedScanRun::pointTaken, &peer, [&] { pressAt("pointTaken"); });
-    QObject::connect(&run, &SteppedScanRun::scanEnded, &peer, [&] { pressAt("scanEnded"); });
-    QObject::connect(&run, &SteppedScanRun::lastScanEnded, &peer,
-                     [&](bool) { pressAt("lastScanEnded"); });
-    QObject::connect(&run, &SteppedScanRun::closing, &peer, [&](bool) { pressAt("closing"); });
-    QObject::connect(&run, &SteppedScanRun::refused, &peer,
-                     [&](SteppedScanRefusal) { pressAt("refused"); });
-    QObject::connect(&run, &SteppedScanRun::plotWanted, &peer, [&] { pressAt("plotWanted"); });
-    const bool first = start(request);
-    if (pressed && !first) {
-      // Refused in its checks: the run never started.
-    } else {
+    for (const bool thenRun : {false, true}) {
+      // A start refused for the right has no turn a Stop could end: its Run is refused again.
+      if (thenRun && w.path == RunPath::RightTaken) continue;
+      SCOPED_TRACE(w.label() + (thenRun ? ": Stop then Run" : ": Stop"));
+      plots = {};
+      points = 0;
+      endedWhileRunning = 0;
+      scans.clear();
+      instrument.calls.clear();
+      daq::AcquisitionHold other;
+      const SteppedScanRequest request = follow(w.path, other);
+      bool pressed = false, again = false;
+      int endingsAtPress = 0, pointsAtPress = 0, seen = 0;
+      std::size_t scansAtPress = 0;
+      State stateAtPress = State::Idle;
+      const auto pressAt = [&](const std::string& where) {
+        if (where != w.at || ++seen != w.nth || std::exchange(pressed, true)) return;
+        endingsAtPress = endings;
+        scansAtPress = scans.size();
+        stateAtPress = run.state();
+        run.stop();
+        if (thenRun) again = start();
+        pointsAtPress = points;
+      };
+      instrument.onCall = pressAt;
+      QObject peer;
+      QObject::connect(&run, &SteppedScanRun::planReady, &peer, [&] { pressAt("planReady"); });
+      QObject::connect(&run, &SteppedScanRun::scanStarting, &peer,
+                       [&](int, int) { pressAt("scanStarting"); });
+      QObject::connect(&run, &SteppedScanRun::scanReady, &peer,
+                       [&](std::int32_t) { pressAt("scanReady"); });
+      QObject::connect(&run, &SteppedScanRun::pointStored, &peer,
+                       [&](std::int32_t, double, int) { pressAt("pointStored"); });
+      QObject::connect(&run, &SteppedScanRun::pointTaken, &peer, [&] { pressAt("pointTaken"); });
+      QObject::connect(&run, &SteppedScanRun::scanEnded, &peer, [&] { pressAt("scanEnded"); });
+      QObject::connect(&run, &SteppedScanRun::lastScanEnded, &peer,
+                       [&](bool) { pressAt("lastScanEnded"); });
+      QObject::connect(&run, &SteppedScanRun::closing, &peer, [&](bool) { pressAt("closing"); });
+      QObject::connect(&run, &SteppedScanRun::refused, &peer,
+                       [&](SteppedScanRefusal) { pressAt("refused"); });
+      QObject::connect(&run, &SteppedScanRun::plotWanted, &peer, [&] { pressAt("plotWanted"); });
+      QObject::connect(&run, &SteppedScanRun::stateChanged, &peer,
+                       [&](State s) { pressAt(StateCall(s)); });
+      QObject::connect(&run, &SteppedScanRun::ended, &peer, [&] { pressAt("ended"); });
+      const bool first = start(request);
+      if (pressed && !first) {
+        // Refused in its checks: the run never started.
+      } else {
+        ASSERT_TRUE(drive());
+      }
+      instrument.onCall = nullptr;
+      unfollow(plain, other);
+      ASSERT_TRUE(pressed);
+      if (again) {
+        EXPECT_EQ(points - pointsAtPress, 5) << "the new run did not scan its own points";
+        EXPECT_EQ(endings, endingsAtPress + 1) << "not the new run alone ended after the Run";
+      } else {
+        EXPECT_EQ(endings, endingsAtPress + (w.at == "ended" ? 0 : 1))
+            << "the stopped run does not end once";
+        if (stateAtPress != State::SettingUp) {
+          EXPECT_EQ(scans.size(), scansAtPress) << "a scan started after the Stop";
+        }
+      }
+      EXPECT_EQ(endedWhileRunning, 0) << "an end told while a run runs";
+      EXPECT_FALSE(run.active());
+      EXPECT_FALSE(right.held());
+      if (w.path == RunPath::RightTaken) {
+        EXPECT_TRUE(instrument.calls.empty()) << "a start refused for the right touched something";
+      } else {
+        ASSERT_FALSE(instrument.calls.empty());
+        EXPECT_EQ(instrument.calls.back(), "close shutter");
+      }
+      EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+      // A Run now scans whole.
+      plots = {};
+      points = 0;
+      ASSERT_TRUE(start());
       ASSERT_TRUE(drive());
+      EXPECT_EQ(points, 5);
     }
-    instrument.onCall = nullptr;
-    unfollow(plain, other);
-    ASSERT_TRUE(pressed);
-    if (again) {
-      EXPECT_EQ(points - pointsAtPress, 5) << "the new run did not scan its own points";
-      EXPECT_EQ(endings, endingsAtPress + 2) << "the stopped run and the new one end once each";
-    } else {
-      EXPECT_EQ(endings, endingsAtPress + 1) << "the stopped run does not end once";
-    }
-    EXPECT_FALSE(run.active());
-    EXPECT_FALSE(right.held());
-    EXPECT_EQ(instrument.calls.back(), "close shutter");
-    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-    // A Run now scans whole.
-    plots = {};
-    points = 0;
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(drive());
-    EXPECT_EQ(points, 5);
   }
 }
 
@@ -941,10 +997,9 @@ TEST_F(SteppedScanRunTest, AnotherRunOverTheInstrumentTakesNoMoveOfTheRunningOne
     };
     if (other != Other::MadeWhileItMoves) make();
     std::vector<float> walked;
-    const auto walk = QObject::connect(&run, &SteppedScanRun::pointStored, &run,
-                                       [&](std::int32_t, double, int) {
-                                         walked.push_back(onBoard.wavelength(0));
-                                       });
+    const auto walk = QObject::connect(
+        &run, &SteppedScanRun::pointStored, &run,
+        [&](std::int32_t, double, int) { walked.push_back(onBoard.wavelength(0)); });
     // Between the move to the scan's start and the moves of its points.
     onState = [&](State s) {
       if (s != State::Settling) return;

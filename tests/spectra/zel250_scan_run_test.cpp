@@ -114,6 +114,9 @@ class Zel250ScanRunTest : public ::testing::Test {
     QObject::connect(&r, &Zel250ScanRun::sweepAbandoned, &peer, [at] { at("sweepAbandoned"); });
     QObject::connect(&r, &Zel250ScanRun::fixedWavelengthEnded, &peer,
                      [at] { at("fixedWavelengthEnded"); });
+    QObject::connect(&r, &Zel250ScanRun::progress, &peer, [at] { at("progress"); });
+    QObject::connect(&r, &Zel250ScanRun::points, &peer, [at] { at("points"); });
+    QObject::connect(&r, &Zel250ScanRun::ended, &peer, [at] { at("ended"); });
   }
   bool sent(const std::string& command) const {
     const std::vector<std::string> c = zel.commands();
@@ -250,8 +253,9 @@ class TellingZel250 final : public Zel250Instrument {
 // next fixed wavelength in its loop, the trigger's wait and the sweep's, the stop commands, and
 // the handlers of its signals. A wait only some runs
 // reach is reached on its path: refused for the plots Display All would need, stopped while its
-// first plot opens, or sweeping without pulses.
-enum class RunPath { Plain, TooManyPlots, StoppedAtPlan, NoPulses };
+// first plot opens, sweeping without pulses, or sweeping long enough for blocks before its last
+// (the plain path otherwise).
+enum class RunPath { Plain, TooManyPlots, StoppedAtPlan, NoPulses, LongSweep };
 struct RunWait {
   const char* name;
   bool trigger;
@@ -314,12 +318,20 @@ const RunWait kRunWaits[] = {
     {"the plot of a sweep without pulses", false, State::Idle, "sweepAbandoned", RunPath::NoPulses},
     {"the message of a sweep without pulses", false, State::Idle, "message", RunPath::NoPulses},
     {"the move to the next fixed wavelength", false, State::Idle, "fixed", RunPath::Plain,
-     Zel250RunEnd::Gone, false, 2, 2}};
+     Zel250RunEnd::Gone, false, 2, 2},
+    {"the sweep's progress", false, State::Idle, "progress", RunPath::LongSweep},
+    {"the sweep's points", false, State::Idle, "points"},
+    {"the end", false, State::Idle, "ended", RunPath::Plain, Zel250RunEnd::Ran, true}};
 
-// A run's set-up for the wait `c`: the fixed wavelengths it sweeps at.
+// A run's set-up for the wait `c`: the fixed wavelengths it sweeps at, and its sweep (the link's,
+// or 400..500 nm slower).
 void SetUpFor(spectro::ScanSetup& setup, const RunWait& c) {
   setup.FixedWavelengthNb[0] = c.fixedWavelengths;
   setup.FixedWavelengthStep[0] = 10;
+  const bool long_ = c.path == RunPath::LongSweep;
+  setup.LowerEnd[1] = long_ ? 400 : 440;
+  setup.UpperEnd[1] = long_ ? 500 : 450;
+  setup.Speed[1] = long_ ? 1 : 2;
 }
 
 // The request of a run on the path.
@@ -391,82 +403,113 @@ TEST_F(Zel250ScanRunTest, ARunDeletedDuringItsWaitIsNotTouchedAgain) {
   }
 }
 
-// Stop, then Run at once, in any of the run's waits: the stopped run has not ended yet, so the
-// Run is refused, and the run ends stopped at the end of its wait, once, with the instrument and
-// the board at rest and the right free; it prepares no sweep after the Stop. A Run then sweeps
-// whole.
-TEST_F(Zel250ScanRunTest, StopThenRunInAnyOfItsWaitsIsRefusedUntilTheStoppedRunEnds) {
+// Stop, alone or followed at once by Run, in any of the run's waits and in the handler of each of
+// its signals, on each path. A run that the Stop has not ended yet refuses the Run and ends at the
+// end of its wait, once, stopped, with no sweep prepared after the Stop; a Run taken (once the
+// run is idle) runs whole inside the handler as its own, and is the only run to end after it: the
+// stopped run has ended already or says nothing more. On the plain path no message comes after
+// the press. Either way the instrument and the board are left at rest and the right free; after a
+// Run pressed there, a Run then sweeps whole.
+TEST_F(Zel250ScanRunTest, StopAndStopThenRunInAnyOfItsWaitsLeaveTheNewRunItsOwn) {
+  using Ends = std::vector<std::pair<Zel250RunEnd, bool>>;
   for (const RunWait& c : kRunWaits) {
-    SCOPED_TRACE(c.name);
-    QObject peer;
-    TellingZel250 telling(port);
-    // Off the plain path the run is refused, or stopped already: Stop and Run there meet a run
-    // that a Stop cannot end sooner.
-    if (c.path != RunPath::Plain) continue;
-    SetUpFor(setup, c);
-    Zel250ScanRun stopped{data, sweep, setup, telling, instruments.acquisitionRight()};
-    stopped.setClock(&clock);
-    Zel250RunRequest request = RequestOn(c);
-    bool pressed = false;
-    std::optional<Zel250RunEnd> again;
-    const auto press = [&] {
-      if (std::exchange(pressed, true)) return;
-      stopped.stop();
-      again = stopped.start(request, board.analogInput());
-    };
-    int calls = 0;
-    const auto pressAt = [&](const std::string& where) {
-      if (c.call && where == c.call && ++calls == c.callNumber) press();
-    };
-    telling.onCall = pressAt;
-    int preparedAfterStop = 0;
-    QObject::connect(&stopped, &Zel250ScanRun::fixedWavelengthStarting, &peer,
-                     [&] { preparedAfterStop += pressed; });
-    QObject::connect(&stopped, &Zel250ScanRun::sweepPrepared, &peer,
-                     [&](int) { preparedAfterStop += pressed; });
-    std::vector<std::pair<Zel250RunEnd, bool>> ends;
-    QObject::connect(
-        &stopped, &Zel250ScanRun::ended, &peer,
-        [&](Zel250RunEnd how, bool wasStopped) { ends.emplace_back(how, wasStopped); });
-    QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &peer,
-                     [&](const platform::VoltBlock& b) {
-                       if (!stopped.onData(b)) board.analogInput().stop();
-                     });
-    QObject::connect(&stopped, &Zel250ScanRun::sweepStarting, &peer, [&](int, int) {
-      targetSweep(stopped);
-      pressAt("sweepStarting");
-    });
-    QObject::connect(&stopped, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
-      if (!c.call && s == c.waitingIn) clock.callAfter(1, &peer, press);
-      pressAt(StateCall(s));
-    });
-    connectHandlers(stopped, peer, pressAt);
-    QObject::connect(&stopped, &Zel250ScanRun::planReady, &peer, [&] { pressAt("planReady"); });
-    EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
-    ASSERT_TRUE(pressed);
-    ASSERT_TRUE(again.has_value());
-    if (c.runTaken) {
-      // The new run ran whole inside the handler; the stopped one says nothing after it.
-      EXPECT_EQ(*again, Zel250RunEnd::Ran);
-      EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, false}}));
-    } else {
-      EXPECT_EQ(*again, Zel250RunEnd::Refused) << "a Run taken inside the stopped run";
-      EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, true}}));
-      EXPECT_EQ(preparedAfterStop, 0) << "the stopped run went on to a fixed wavelength or a sweep";
+    for (const bool thenRun : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (thenRun ? ": Stop then Run" : ": Stop"));
+      QObject peer;
+      TellingZel250 telling(port);
+      SetUpFor(setup, c);
+      Zel250ScanRun stopped{data, sweep, setup, telling, instruments.acquisitionRight()};
+      stopped.setClock(&clock);
+      Zel250RunRequest plainRequest;
+      plainRequest.baseLineFound = true;
+      bool onPath = true, pressed = false, activeAtPress = false;
+      std::optional<Zel250RunEnd> again;
+      Ends ends;
+      std::vector<std::string> told;
+      std::size_t endsAtPress = 0, toldAtPress = 0;
+      const auto press = [&] {
+        if (std::exchange(pressed, true)) return;
+        activeAtPress = stopped.active();
+        endsAtPress = ends.size();
+        toldAtPress = told.size();
+        stopped.stop();
+        if (thenRun) again = stopped.start(plainRequest, board.analogInput());
+      };
+      int calls = 0;
+      const auto pressAt = [&](const std::string& where) {
+        if (c.call && where == c.call && ++calls == c.callNumber) press();
+      };
+      telling.onCall = pressAt;
+      int preparedAfterStop = 0;
+      QObject::connect(&stopped, &Zel250ScanRun::fixedWavelengthStarting, &peer,
+                       [&] { preparedAfterStop += pressed; });
+      QObject::connect(&stopped, &Zel250ScanRun::sweepPrepared, &peer,
+                       [&] { preparedAfterStop += pressed; });
+      QObject::connect(
+          &stopped, &Zel250ScanRun::ended, &peer,
+          [&](Zel250RunEnd how, bool wasStopped) { ends.emplace_back(how, wasStopped); });
+      QObject::connect(&stopped, &Zel250ScanRun::message, &peer,
+                       [&](const QString& text) { told.push_back(text.toStdString()); });
+      QObject::connect(&board.analogInput(), &platform::AnalogInput::acquiredData, &peer,
+                       [&](const platform::VoltBlock& b) {
+                         if (!stopped.onData(b)) board.analogInput().stop();
+                       });
+      QObject::connect(&stopped, &Zel250ScanRun::sweepStarting, &peer, [&] {
+        targetSweep(stopped);
+        if (onPath && c.path == RunPath::NoPulses && !pressed) {
+          clock.callAfter(0, &peer, [this] { board.setSignal(2, sim::SimSignal::Constant(0.0)); });
+        }
+        pressAt("sweepStarting");
+      });
+      QObject::connect(&stopped, &Zel250ScanRun::stateChanged, &peer, [&](State s) {
+        if (!c.call && s == c.waitingIn) clock.callAfter(1, &peer, press);
+        pressAt(StateCall(s));
+      });
+      QObject::connect(&stopped, &Zel250ScanRun::planReady, &peer, [&] {
+        if (onPath && c.path == RunPath::StoppedAtPlan) stopped.stop();
+        pressAt("planReady");
+      });
+      connectHandlers(stopped, peer, pressAt);
+      const Zel250RunEnd first = stopped.start(RequestOn(c), board.analogInput());
+      ASSERT_TRUE(pressed);
+      // A long sweep goes the plain way.
+      const bool plain = c.path == RunPath::Plain || c.path == RunPath::LongSweep;
+      if (plain) {
+        EXPECT_EQ(first, Zel250RunEnd::Ran);
+      }
+      const Ends after(ends.begin() + static_cast<std::ptrdiff_t>(endsAtPress), ends.end());
+      if (again && *again != Zel250RunEnd::Refused) {
+        EXPECT_TRUE(c.runTaken) << "a Run taken inside the stopped run";
+        EXPECT_EQ(*again, Zel250RunEnd::Ran);
+        EXPECT_EQ(after, (Ends{{Zel250RunEnd::Ran, false}})) << "not the new run alone ended";
+      } else {
+        EXPECT_FALSE(thenRun && c.runTaken) << "the Run was refused";
+        ASSERT_EQ(after.size(), std::string(c.call ? c.call : "") == "ended" ? 0u : 1u)
+            << "the stopped run does not end once";
+        if (!after.empty()) {
+          EXPECT_EQ(after.front().second, activeAtPress);
+        }
+        EXPECT_EQ(preparedAfterStop, 0)
+            << "the stopped run went on to a fixed wavelength or a sweep";
+      }
+      if (plain) {
+        EXPECT_EQ(told.size(), toldAtPress) << "a message after the press";
+      }
+      EXPECT_EQ(stopped.state(), State::Idle);
+      EXPECT_FALSE(instruments.right.held());
+      EXPECT_TRUE(clock.runUntil([&] { return !zel.scanning(); }, 2000)) << "still sweeping";
+      EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
+      // After a Run pressed there, the next Run sweeps.
+      if (!thenRun) continue;
+      telling.onCall = nullptr;
+      onPath = false;
+      ends.clear();
+      SetUpFor(setup, RunWait{"plain", false, State::Idle, nullptr});
+      EXPECT_EQ(stopped.start(plainRequest, board.analogInput()), Zel250RunEnd::Ran);
+      EXPECT_EQ(ends, (Ends{{Zel250RunEnd::Ran, false}}));
+      EXPECT_FALSE(instruments.right.held());
+      board.analogInput().stop();
     }
-    EXPECT_EQ(stopped.state(), State::Idle);
-    EXPECT_FALSE(instruments.right.held());
-    EXPECT_TRUE(clock.runUntil([&] { return !zel.scanning(); }, 2000)) << "still sweeping";
-    EXPECT_EQ(board.analogInput().state(), platform::AnalogInput::State::Idle);
-    // The next Run sweeps.
-    telling.onCall = nullptr;
-    ends.clear();
-    request.trigger = false;
-    setup.FixedWavelengthNb[0] = 1;
-    EXPECT_EQ(stopped.start(request, board.analogInput()), Zel250RunEnd::Ran);
-    EXPECT_EQ(ends, (std::vector<std::pair<Zel250RunEnd, bool>>{{Zel250RunEnd::Ran, false}}));
-    EXPECT_FALSE(instruments.right.held());
-    board.analogInput().stop();
   }
 }
 

@@ -47,6 +47,8 @@ TEST_F(TitratorTest, StoredStepsAndTheirRefusals) {
       {{{1, "", ""}, {4, "0", "0.4"}}, "Step 2 duration must be >= 1s, "},
       {{{7, "", ""}}, "No step defined !"},
       {{{4, "1e300", "0"}}, "error  6 : Overflow"},
+      // Beyond the range of a double: it overflows, where the step waited its seconds alone.
+      {{{4, "1e400", "30"}}, "error  6 : Overflow"},
   };
   for (const Case& c : cases) {
     boxes.clear();
@@ -157,6 +159,10 @@ TEST_F(TitratorTest, AutomaticSequenceRefusals) {
        SequenceFocus::None},
       {false, "8", "6", "1e39", "2",
        "The value 1e39 of Concentration step lies beyond the range of single-precision numbers.",
+       SequenceFocus::None},
+      // Beyond the range of a double: refused the same way, where it was taken as 0.
+      {false, "8", "1e400", "0.2", "2",
+       "The value 1e400 of Final concentration lies beyond the range of single-precision numbers.",
        SequenceFocus::None},
   };
   for (const Case& k : cases) {

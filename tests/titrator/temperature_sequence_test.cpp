@@ -243,6 +243,14 @@ TEST(TprFiles, RoundTripAndLoadMessages) {
       {"Temperature Regulator File\n30\n30\t25\t7\n 45 \t -3.5x\n",
        titrator::TprRead::Ok,
        {{30, 0}, {30, 25}, {45, -3.5f}}},
+      // A decimal comma (a file edited elsewhere) is the mark, as in the window's boxes: 37,5 read
+      // 37.
+      {"Temperature Regulator File\r\n60,5\t37,5\r\n", titrator::TprRead::Ok, {{60.5f, 37.5f}}},
+      // A number beyond the range of a single (or of a double) is none a phase can hold: the
+      // file is refused, where it read 0.
+      {"Temperature Regulator File\r\n60\t20\r\n30\t1e39\r\n", titrator::TprRead::Unheld, {}},
+      {"Temperature Regulator File\r\n1e400\t20\r\n", titrator::TprRead::Unheld, {}},
+      {"Temperature Regulator File\r\n60\t-1e400\r\n", titrator::TprRead::Unheld, {}},
   };
   for (const Case& c : cases) {
     const std::string p = dir.file("case.tpr");
@@ -256,6 +264,8 @@ TEST(TprFiles, RoundTripAndLoadMessages) {
   }
   EXPECT_EQ(titrator::TprReadMessage(titrator::TprRead::NotTpr),
             "Selected file is not a Temperature Regulator file");
+  EXPECT_EQ(titrator::TprReadMessage(titrator::TprRead::Unheld),
+            "The file holds a number beyond the range of single-precision numbers.");
 
   // Nothing to save; a folder that cannot be written keeps the old file.
   TemperatureSequence empty;

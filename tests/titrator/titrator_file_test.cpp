@@ -18,6 +18,8 @@
 #include "titrator/step_config.h"
 #include "titrator/temperature_sequence.h"
 #include "titrator/titrator_files.h"
+#include "titrator/titrator_grid.h"
+#include "titrator/titrator_program.h"
 #include "titrator/titrator_state.h"
 #include "titrator_fixture.h"
 #include "ucn/ucn_state.h"
@@ -186,13 +188,24 @@ TEST_F(TitratorFileTest, AFileSavedInUnicodeReadsAsItsText) {
     EXPECT_EQ(gTitratorSteps.StepCount, 2);
     EXPECT_EQ(grid().at(1, 2), "50");
     EXPECT_EQ(grid().at(3, 1), "1:30");
-    EXPECT_EQ(grid().at(3, 2), "20,5");
+    EXPECT_EQ(grid().at(3, 2), "20.5");
     const std::string sequence = dir.file("s.tpr");
     WriteBytes(sequence, utf16 ? fxtest::Utf16WithMark(tpr) : fxtest::Utf8WithMark(tpr));
     std::vector<TemperaturePhase> phases;
     ASSERT_EQ(ReadTemperatureSequenceFile(sequence, phases), TprRead::Ok);
     EXPECT_EQ(phases, (std::vector<TemperaturePhase>{{}, {60, 20}, {30, 37.5f}}));
   }
+}
+
+// A volume written with a decimal comma (a file edited in another program) is the number it shows,
+// as a typed one is: 20,5 µl ran as 20 µl.
+TEST_F(TitratorFileTest, AVolumeWithADecimalCommaIsTheNumberItShows) {
+  WriteBytes(path, file(kSteps, kOneColumn + "1\t0:00\t50\t2\r\n3\t1:30\t20,5\t1,5\r\n"));
+  ASSERT_TRUE(read(path));
+  EXPECT_EQ(grid().at(3, 2), "20.5");
+  EXPECT_EQ(SafeVal(grid().at(3, 2)), 20.5);
+  EXPECT_EQ(SafeLong(grid().at(3, 3)), 2);
+  EXPECT_EQ(SyringeTotalText(grid(), 1), "141");
 }
 
 TEST_F(TitratorFileTest, LfLinesAndAMissingSequenceAndAFinalLineWithoutInformation) {
@@ -277,6 +290,22 @@ TEST_F(TitratorFileTest, ReaderRefusals) {
       {"short sequence",
        file(kSteps, lines, "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\n"),
        "Error number 62 : Input past end of file !"},
+      // Numbers beyond the range of a double overflow, as any number too large for its field
+      // does, where they read 0.
+      {"minutes beyond a double", file("Step 1 : Wait          : 1e400 mn 20 s\r\n", lines),
+       "Error number 6 : Overflow !"},
+      {"volume beyond a double", file(kSteps, kOneColumn + "1\t0:00\t5e999\t1\r\n"),
+       "Error number 6 : Overflow !"},
+      {"concentration beyond a double",
+       file(kSteps, lines,
+            "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t1\r\nIni\t1e400\r\n"
+            "Final\t1\r\nStep\t1\r\nTitrant\t1\r\nVolume\t1\r\n"),
+       "Error number 6 : Overflow !"},
+      {"mode beyond a double",
+       file(kSteps, lines,
+            "ADDITIONNAL INFORMATIONS\r\nAUTOMATIC SEQUENCE\r\nMode\t-1e400\r\nIni\t1\r\n"
+            "Final\t1\r\nStep\t1\r\nTitrant\t1\r\nVolume\t1\r\n"),
+       "Error number 6 : Overflow !"},
   };
   for (const Case& c : cases) {
     boxes.clear();

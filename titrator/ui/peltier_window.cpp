@@ -15,7 +15,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
 
 #include "core/dialog_helpers.h"
 #include "core/numeric.h"
@@ -28,6 +27,7 @@
 #include "graph/ui/graph_print.h"
 #include "graph/ui/main_window_link.h"
 #include "graph/ui/peltier_menu_items.h"
+#include "platform/file_identity.h"
 #include "platform/msgbox.h"
 #include "platform/path_bytes.h"
 #include "platform/text_codec.h"
@@ -332,7 +332,7 @@ void TempReg::HighlightRunningPhase(bool on) {
 float TempReg::typedSingle(const QLineEdit* box, std::string_view name,
                            core::TypedSingles& narrow) const {
   const std::string typed = boxText(box);
-  return narrow(data::TypedNumber(typed), name, typed);
+  return narrow(data::TypedBoxNumber(typed), name, typed);
 }
 
 bool TempReg::refused(const core::TypedSingles& narrow) {
@@ -584,24 +584,28 @@ bool TempReg::saveAs(bool sayWhyNotWritten) {
 }
 
 bool TempReg::ITLoadFile() {
-  if (!unsavedWork_.mayReplace("load")) return false;
   const std::string path = askFile(false);
   if (path.empty()) return false;
   std::string folder, name;
   if (data::SplitPath(path, folder, name)) gSequenceFolder = folder;
   std::vector<TemperaturePhase> phases;
   platform::FileIdentity source;
+  // A file refused (a title line alone included) is said before any question, and leaves the
+  // sequence as it is; one read whole asks about an unsaved sequence before it takes its place.
   const TprRead r = ReadTemperatureSequenceFile(path, phases, &source);
   if (r != TprRead::Ok) {
-    std::error_code ec;
-    // A title line alone: the editor has already started a new sequence.
-    if (r == TprRead::Empty && std::filesystem::file_size(path, ec) > 0) {
-      Sequence.ReplaceByNewSequence();
-      ShowSequenceRows();
-    }
     const std::string message = TprReadMessage(r);
     if (!message.empty()) showMessage(SequenceMessage{message, kTemperatureControllerTitle, true});
     return false;
+  }
+  if (!unsavedWork_.mayReplace("load")) return false;
+  // Its Yes may have saved the sequence into this very file: that file is read as it is now.
+  if (platform::FileIdentity asRead = source; !platform::StillAsKnown(asRead, path)) {
+    const TprRead again = ReadTemperatureSequenceFile(path, phases, &source);
+    if (again != TprRead::Ok) {
+      showMessage(SequenceMessage{TprReadMessage(again), kTemperatureControllerTitle, true});
+      return false;
+    }
   }
   Sequence.NewSequence();
   Sequence.Phases = std::move(phases);

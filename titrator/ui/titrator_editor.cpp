@@ -608,7 +608,9 @@ void Titrator::loadClick() {
   std::string name;
   data::SplitPath(path, folder, name);
   ucn::gProgramLoadFolder = folder;
-  if (!mayReplaceLines("load") || !ReadTitratorFile(path, name)) return;
+  // A file refused is said before any question, and leaves the lines as they are.
+  closeEdit();
+  if (!ReadTitratorFile(path, name, [this] { return mayReplaceLines("load"); })) return;
   if (gAutoTitration.Defined) {
     const AutoSequenceBoxes& b = gAutoSequenceBoxes;
     voltotitr->setText(q(b.voltotitr));
@@ -784,10 +786,12 @@ void OpenTitratorFile(const std::string& path, const std::string& name,
                       ucn::ShotController* shots) {
   if (!gWindow) {
     ShowTitratorEditor(core::kFalse, shots);
-  } else if (!gWindow->mayReplaceLines("load")) {
+    ReadTitratorFile(path, name);
     return;
   }
-  ReadTitratorFile(path, name);
+  // The lines are asked about once the file has passed its checks.
+  gWindow->closeEdit();
+  ReadTitratorFile(path, name, [] { return !gWindow || gWindow->mayReplaceLines("load"); });
 }
 
 void EnableTitratorReady(bool enabled) {

@@ -128,6 +128,41 @@ TEST_F(Graph1Test, ACommandLineFileOpensAnAutoscaledWindowWithItsUnits) {
   EXPECT_TRUE(w->FrameMarkers->isVisibleTo(w));
 }
 
+// Load File into a window holding a trace in no file asks first, as the window's close does: No
+// keeps the window as it was, Yes lets the file take its place. A file the load refuses asks
+// nothing.
+TEST_F(Graph1Test, LoadingOverATraceInNoFileAsksFirst) {
+  const std::string first = copy("kinetic_step.fxw", "k.fxw");
+  copy("kinetic_step.fxa", "k2.fxa");
+  Graph1* w = loadNew({"k.fxw"});
+  ASSERT_NE(w, nullptr);
+  data::DataSet& d = w->state().Plots.Slot[1];
+  d.Header.FileKind = data::kInNoFile;
+  d.FileName = "Processed";
+  const std::string question =
+      "WARNING : Processed not saved.\r\nDo you still want to load a file ?";
+  {
+    MsgBoxAnswerer boxes;
+    loadNew({"gone.fxw"}, -1, w);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text, question);
+    EXPECT_EQ(w->Plots().Slot[1].FileName, "Processed");
+  }
+  {
+    MsgBoxAnswerer boxes({MsgResult::No});
+    EXPECT_EQ(loadNew({"k2.fxa"}, -1, w), w);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(w->Plots().PlotCount, 1);
+    EXPECT_EQ(w->Plots().Slot[1].FileName, "Processed");
+    EXPECT_EQ(data::gLoadList.Count, 0);
+  }
+  MsgBoxAnswerer boxes({MsgResult::Yes});
+  EXPECT_EQ(loadNew({"k2.fxa"}, -1, w), w);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+  EXPECT_EQ(w->Plots().Slot[1].FileName, dir.file("k2.fxa"));
+  EXPECT_NE(w->Plots().Slot[1].FileName, first);
+}
+
 TEST_F(Graph1Test, AddingAFileOfAnotherXUnitIsRefusedAndTheSameUnitIsAdded) {
   copy("kinetic_step.fxw", "k.fxw");
   copy("kinetic_step.fxa", "k2.fxa");

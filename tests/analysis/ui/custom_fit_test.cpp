@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -222,6 +223,19 @@ TEST_F(CustomFitTest, ReplaceAnswersAndErase) {
   }
 }
 
+// A formula that does not compile, saved under the name of a stored one, is refused before the
+// question whether to replace that one: no Yes leads to the refusal.
+TEST_F(CustomFitTest, AFormulaThatDoesNotCompileIsRefusedBeforeTheReplaceQuestion) {
+  EditSplx e;  // shows "decay"
+  e.tFormula->setText("A*exp(-q*x)");
+  MsgBoxAnswerer boxes({MsgResult::Yes});
+  EXPECT_FALSE(e.bSave_Click());
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"Formula error\r\nq : unknown variable or operateur !"});
+  EXPECT_EQ(fit::gFormulas[1].Formula, "A*exp(-k*x)+B");
+  EXPECT_EQ(e.tFormula->text(), "A*exp(-q*x)");
+}
+
 TEST_F(CustomFitTest, PrintWritesAPdf) {
   graph::gPrintToPdfOnly = true;
   const QString path = QString::fromStdString(dir.file("formula.pdf"));
@@ -247,6 +261,54 @@ TEST_F(CustomFitTest, ClosingAsksOnlyAfterAnEdit) {
   e.close();
   EXPECT_TRUE(boxes.sawText("Current formula not saved !\r\nSave decay formula ?"));
   EXPECT_TRUE(e.isVisible() || !e.result());
+}
+
+// Closing over changed boxes, by the Close button or by Escape: Yes whose save is refused (no name)
+// keeps the dialog open with the boxes as typed, the refusal said; Cancel keeps them too; No lets
+// them go.
+TEST_F(CustomFitTest, CloseKeepsChangedBoxesUnlessTheyGoOrWereSaved) {
+  const std::string question = "Current formula not saved !\r\nSave decay formula ?";
+  const struct {
+    const char* how;
+    std::function<void(EditSplx&)> close;
+  } closes[] = {
+      {"Close", [](EditSplx& e) { e.bClose->click(); }},
+      {"Escape",
+       [](EditSplx& e) {
+         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(&e, &escape);
+       }},
+  };
+  const struct {
+    const char* what;
+    std::deque<MsgResult> answers;
+    std::vector<std::string> said;
+    bool kept;
+  } answers[] = {
+      {"Yes, refused", {MsgResult::Yes, MsgResult::Ok}, {question, "Empty formula name !"}, true},
+      {"Cancel", {MsgResult::Cancel}, {question}, true},
+      {"No", {MsgResult::No}, {question}, false},
+  };
+  for (const auto& c : closes) {
+    for (const auto& a : answers) {
+      SCOPED_TRACE(std::string(c.how) + ", " + a.what);
+      EditSplx e;
+      e.show();
+      e.tName->clear();
+      emit e.tName->textEdited(QString());
+      MsgBoxAnswerer boxes(a.answers);
+      c.close(e);
+      EXPECT_EQ(boxes.texts(), a.said);
+      EXPECT_EQ(e.isVisible(), a.kept);
+      // Kept, the boxes are still asked about at the next close.
+      if (a.kept) {
+        EXPECT_TRUE(e.modified());
+      }
+      EXPECT_EQ(e.tName->text(), QString());
+      EXPECT_EQ(fit::gFormulas[1].Name, "decay");
+      EXPECT_EQ(fit::gFormulaCount, 2);
+    }
+  }
 }
 
 // New, and another formula chosen in the list, over changed boxes ask the close's question first:

@@ -233,7 +233,13 @@ TEST_F(HugeTraceFileTest, AfterAChangeOfTimeOriginTheTraceIsSavedAndZoomed) {
                    (text ? "fxa" : "fxw"));
       const std::string name = kind == data::kAsciiTraceFile ? "h.fxa" : "h.fxw";
       writeHuge(dir.file(name), kind);
-      w = load(name, w);
+      {
+        // The last file's smoothed trace, in a temporary file alone, is asked about first.
+        MsgBoxAnswerer replacing({platform::MsgResult::Yes});
+        const bool into = w != nullptr;
+        w = load(name, w);
+        EXPECT_EQ(replacing.texts().size(), into ? 1u : 0u);
+      }
       ASSERT_NE(w, nullptr);
       ASSERT_NE(w->Plots().Slot[1].Header.Decimation, 0);
       MsgBoxAnswerer boxes;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,7 @@
 #include "app/ui/main_window.h"
 #include "chart/chart_acquisition.h"
 #include "chart/chart_markers.h"
+#include "cond/ui/conductimetry_window.h"
 #include "core/app_state.h"
 #include "core/installed_devices.h"
 #include "daq/daq_state.h"
@@ -269,6 +271,46 @@ TEST_F(Graph3ProtocolTest, SingleShotVorlexRunAveragesSavesAndEnds) {
   }
   EXPECT_EQ(saved, 2);  // ReZ and -ImZ of the run
   EXPECT_TRUE(answers.shown().empty());
+}
+
+// The measurement window's OK with a new repeat count empties the window's averages: asked first,
+// as the window's Clear asks; No keeps them and the dialog open with nothing stored, Yes goes on.
+TEST_F(Graph3ProtocolTest, ANewRepeatCountAsksBeforeTheAveragesGo) {
+  cond::ConductimetrySettings& s = cond::gConductimetrySettings;
+  s.Vorlexrepeat = 12;
+  w->cSingleShot->setChecked(true);
+  w->Checkautoavg->setChecked(true);
+  w->brun->click();
+  w->Timer1_Timer();
+  tickUntilIdle();
+  ASSERT_EQ(w->Kinetics.AverageCount, 1);
+  const std::vector<std::string> question = {"Do you really want to clear average ?"};
+  {
+    cond::condspectrum dialog(nullptr, w);
+    dialog.Textkrepeat->setText("20");
+    answers.clear();
+    answers.answer(platform::MsgResult::No);
+    dialog.Commandok->click();
+    ASSERT_EQ(answers.texts(), question);
+    EXPECT_EQ(answers.shown().front().title, w->windowTitle().toStdString());
+    EXPECT_EQ(w->Kinetics.AverageCount, 1);
+    EXPECT_EQ(s.Vorlexrepeat, 12);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    answers.clear();
+    answers.answer(platform::MsgResult::Yes);
+    dialog.Commandok->click();
+    EXPECT_EQ(answers.texts(), question);
+    EXPECT_EQ(w->Kinetics.AverageCount, 0);
+    EXPECT_EQ(s.Vorlexrepeat, 20);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  // With no average to lose, nothing is asked.
+  cond::condspectrum dialog(nullptr, w);
+  dialog.Textkrepeat->setText("30");
+  answers.clear();
+  dialog.Commandok->click();
+  EXPECT_TRUE(answers.texts().empty());
+  EXPECT_EQ(s.Vorlexrepeat, 30);
 }
 
 // A received spectrum is not saved until the user saves it: closing the window, or the program,

@@ -1068,6 +1068,33 @@ TEST_F(ProgramEditorTest, LoadAndAFileOpenedFromTheMainWindowAskFirst) {
   EXPECT_EQ(cell(e, 1, 1), "7");
 }
 
+// Load of the program's own file over changes, Yes saving them into that very file: the file is
+// loaded as just saved, not as it was read before the question.
+TEST_F(ProgramEditorTest, LoadAfterAYesThatSavedIntoTheSameFileShowsTheFileAsSaved) {
+  ProgramEditor* e = open();
+  enter(e, 1, 1, "25");
+  gSavePath = dir.file("prog.HV3");
+  ASSERT_TRUE(e->SaveProgramAs());
+  gOpenPath = gSavePath;
+  enter(e, 1, 1, "7");
+  boxes.clear();
+  boxes.answer(MsgResult::Yes);
+  boxes.answer(MsgResult::Yes);
+  e->bloadclassic->click();
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Do you want to save program file ?",
+                                                     data::ReplaceExistingFileQuestion(gSavePath)}));
+  EXPECT_EQ(cell(e, 1, 1), "7");
+  EXPECT_EQ(ucn::gMixingProgram.modified, 0);
+  EXPECT_EQ(ucn::gMixingProgram.filePath, gSavePath);
+  // Saved again over its file, only whether to replace it is asked: the program knows the file
+  // as it is.
+  boxes.clear();
+  boxes.answer(MsgResult::Yes);
+  enter(e, 1, 1, "8");
+  EXPECT_TRUE(e->SaveProgramAs());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(gSavePath)});
+}
+
 // The editor's own file dialogs (no test seam): they start in the folder last used, whose name
 // has an accent, and give back the name chosen as the disk holds it (UTF-8 bytes), so Save As
 // writes into that folder and Load reads the program back from it.

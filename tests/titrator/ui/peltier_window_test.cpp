@@ -119,35 +119,40 @@ TEST_F(TempRegTest, OpenDisablesThePeltierItemsAndClosingResetsTheSetPoint) {
 
 // A number pasted into a box (its keys take digits, "-" and ".") that single precision cannot hold
 // is refused, naming the box, and nothing changes: a set point of 1e39 became 0 °C and was sent, a
-// phase's temperature of 1e39 became 0 °C, a ramp starting at 1e39 started at 0 °C.
+// phase's temperature of 1e39 became 0 °C, a ramp starting at 1e39 started at 0 °C; one beyond
+// the range of a double (1e400) became 0 °C without a word.
 TEST_F(TempRegTest, APastedNumberSinglePrecisionCannotHoldIsRefused) {
   const std::string beyond = " lies beyond the range of single-precision numbers.";
   type(window->tref, "35");
-  board.clearLog();
-  {
-    MsgBoxAnswerer boxes;
-    type(window->tref, "1e39");
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of Reference" + beyond});
-    EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
-    EXPECT_TRUE(board.analogWrites().empty());
-  }
   createRamp("20", "30", "2", "2");
   ASSERT_EQ(window->Sequence.SequenceCount, 6);
-  {
-    MsgBoxAnswerer boxes;
-    type(window->Temper[1], "1e39");
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of the temperature of "
-                                                      "phase 2" +
-                                                      beyond});
-    EXPECT_FLOAT_EQ(window->Sequence.phase(2).Temperature, 22);
-    EXPECT_EQ(window->Temper[1]->text(), "22");
-  }
-  {
-    MsgBoxAnswerer boxes;
-    window->tstart->setText("1e39");
-    window->Commandok_Click();
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value 1e39 of Start" + beyond});
-    EXPECT_FLOAT_EQ(window->Sequence.phase(1).Temperature, 20);
+  for (const std::string pasted : {"1e39", "1e400"}) {
+    SCOPED_TRACE(pasted);
+    board.clearLog();
+    {
+      MsgBoxAnswerer boxes;
+      type(window->tref, pasted.c_str());
+      EXPECT_EQ(boxes.texts(),
+                std::vector<std::string>{"The value " + pasted + " of Reference" + beyond});
+      EXPECT_FLOAT_EQ(titrator::gPeltierSetPoint, 35);
+      EXPECT_TRUE(board.analogWrites().empty());
+    }
+    {
+      MsgBoxAnswerer boxes;
+      type(window->Temper[1], pasted.c_str());
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The value " + pasted +
+                                                        " of the temperature of phase 2" + beyond});
+      EXPECT_FLOAT_EQ(window->Sequence.phase(2).Temperature, 22);
+      EXPECT_EQ(window->Temper[1]->text(), "22");
+    }
+    {
+      MsgBoxAnswerer boxes;
+      window->tstart->setText(QString::fromStdString(pasted));
+      window->Commandok_Click();
+      EXPECT_EQ(boxes.texts(),
+                std::vector<std::string>{"The value " + pasted + " of Start" + beyond});
+      EXPECT_FLOAT_EQ(window->Sequence.phase(1).Temperature, 20);
+    }
   }
 }
 
@@ -287,6 +292,16 @@ TEST_F(TempRegTest, SaveLoadAndPrint) {
               std::vector<std::string>{"Selected file is not a Temperature Regulator file"});
     EXPECT_EQ(boxes.shown()[0].title, "Temperature controller");
   }
+  // A phase whose number a single cannot hold refuses the file, where it loaded as 0 °C.
+  fxtest::WriteBytes(dir.file("hot.tpr"), "Temperature Regulator File\r\n60\t1e39\r\n");
+  window->chooseFile = [&](bool) { return dir.file("hot.tpr"); };
+  {
+    MsgBoxAnswerer boxes;
+    EXPECT_FALSE(window->ITLoadFile());
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The file holds a number beyond the range "
+                                                      "of single-precision numbers."});
+    EXPECT_EQ(window->Sequence.SequenceCount, 2);
+  }
 
   QPrinter printer;
   printer.setOutputFormat(QPrinter::PdfFormat);
@@ -383,6 +398,53 @@ TEST_F(TempRegTest, SaveAsReplacesOnlyTheFileTheUserAgreedToReplace) {
   EXPECT_TRUE(window->SaveSequenceAs());
   EXPECT_EQ(yes.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(path)});
   EXPECT_EQ(fxtest::ReadBytes(path), "Temperature Regulator File\r\n60\t20\r\n");
+}
+
+// A file Load refuses says why before any question and leaves the unsaved sequence as it was (a
+// title line alone included); a file read whole asks first, and a Yes that saves the sequence
+// into that very file loads the file as saved.
+TEST_F(TempRegTest, ARefusedLoadIsSaidBeforeAnyQuestionAndKeepsTheSequence) {
+  const std::string path = dir.file("seq.tpr");
+  fxtest::WriteBytes(path, "Temperature Regulator File\r\n60\t20\r\n30\t40\r\n");
+  const std::string empty = dir.file("empty.tpr"), title = dir.file("title.tpr"),
+                    other = dir.file("other.tpr");
+  fxtest::WriteBytes(empty, "");
+  fxtest::WriteBytes(title, "Temperature Regulator File\r\n");
+  fxtest::WriteBytes(other, "Something else\r\n1\t2\r\n");
+  std::string chosen = path;
+  window->chooseFile = [&](bool save) { return save ? std::string() : chosen; };
+  ASSERT_TRUE(window->ITLoadFile());
+  const struct {
+    const char* what;
+    std::string path;
+    std::string message;
+  } files[] = {
+      {"missing", dir.file("gone.tpr"), "File not found"},
+      {"empty", empty, "Empty file"},
+      {"its title line alone", title, "Empty file"},
+      {"another file", other, "Selected file is not a Temperature Regulator file"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    type(window->Temper[0], "35");
+    ASSERT_FALSE(window->Sequence.SequenceSaved);
+    chosen = f.path;
+    MsgBoxAnswerer boxes({platform::MsgResult::Cancel});
+    EXPECT_FALSE(window->ITLoadFile());
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{f.message});
+    EXPECT_EQ(window->Sequence.SequenceCount, 2);
+    EXPECT_EQ(window->Sequence.phase(1).Temperature, 35);
+    EXPECT_EQ(window->Temper[0]->text(), "35");
+    EXPECT_FALSE(window->Sequence.SequenceSaved);
+    EXPECT_EQ(window->Sequence.SequenceFileName, path);
+  }
+  chosen = path;
+  MsgBoxAnswerer yes({platform::MsgResult::Yes});
+  EXPECT_TRUE(window->ITLoadFile());
+  EXPECT_EQ(yes.texts(), std::vector<std::string>{"Save previous sequence before load ?"});
+  EXPECT_EQ(fxtest::ReadBytes(path), "Temperature Regulator File\r\n60\t35\r\n30\t40\r\n");
+  EXPECT_EQ(window->Temper[0]->text(), "35");
+  EXPECT_TRUE(window->Sequence.SequenceSaved);
 }
 
 // An unsaved sequence whose save, asked for before a load or at the close, wrote nothing (the

@@ -21,11 +21,13 @@
 #include <filesystem>
 
 #include "changed_file_save.h"
+#include "data/file_paths.h"
 #include "file_dialog_answerer.h"
 #include "graph/ui/graph_print.h"
 #include "nothing_installed.h"
 #include "pdf_answerer.h"
 #include "pdf_words.h"
+#include "test_paths.h"
 #include "platform/beep.h"
 #include "platform/serial_port.h"
 #include "tests/titrator/titrator_fixture.h"
@@ -269,6 +271,77 @@ TEST_F(EditorTest, CommandsThatReplaceChangedLinesAskFirst) {
   w->createseq->click();
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Incorrect titration volume"});
   EXPECT_EQ(shown(1, 2), "7");
+}
+
+// A file that Load or the main window's open refuses says why before any question, and leaves
+// the typed lines and the steps as they were; a file read whole asks first, and its Yes saves the
+// typed lines before the file's take their place.
+TEST_F(EditorTest, ARefusedFileIsSaidBeforeAnyQuestionAndKeepsTheLines) {
+  const std::string good = dir.file("seq.TIT");
+  w->createseq->click();
+  gEditorSeams.chooseFileToSave = [&](const std::string&) { return good; };
+  w->bsaveasclassic->click();
+  const std::string text = fxtest::ReadBytes(good);
+  const std::string missing = dir.file("gone.TIT");
+  const std::string other = dir.file("other.TIT");
+  fxtest::WriteBytes(other, "SOMETHING ELSE\r\n");
+  // Its steps are read before the lines' heading is found wanting.
+  const std::string broken = dir.file("broken.TIT");
+  std::string damaged = text;
+  damaged.replace(damaged.find("Step 2 : "), 9, "Step 3 : ");
+  damaged.replace(damaged.find("TITRATOR LINES"), 14, "TITRATOR LINEZ");
+  fxtest::WriteBytes(broken, damaged);
+  const struct {
+    const char* what;
+    std::string path;
+    std::string message;
+  } files[] = {
+      {"missing", missing, "Can not find " + data::ShortenPath(missing, 55)},
+      {"not a titrator file", other, data::ShortenPath(other, 55) + " is not a titrator file !"},
+      {"broken", broken, "Error in reading " + data::ShortenPath(broken, 55) + " !"},
+  };
+  std::string chosen;
+  gEditorSeams.chooseFileToOpen = [&](const std::string&) { return chosen; };
+  const struct {
+    const char* what;
+    std::function<void()> open;
+  } opens[] = {
+      {"Load", [&] { w->bloadclassic->click(); }},
+      {"main window", [&] { OpenTitratorFile(chosen, "x.TIT", &*shots); }},
+  };
+  for (const auto& o : opens) {
+    for (const auto& f : files) {
+      SCOPED_TRACE(std::string(o.what) + ", " + f.what);
+      cell(1, 2);
+      key(w->Grid1, '7', "7");
+      key(w->TextGrid1, Qt::Key_Return);
+      ASSERT_EQ(ucn::gMixingProgram.modified, -1);
+      const TitratorSteps steps = gTitratorSteps;
+      chosen = f.path;
+      boxes.clear();
+      boxes.answer(MsgResult::Cancel);
+      o.open();
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{f.message});
+      EXPECT_EQ(shown(1, 2), "7");
+      EXPECT_EQ(gTitratorGrid.at(1, 2), "7");
+      EXPECT_EQ(gTitratorSteps.StepAction, steps.StepAction);
+      EXPECT_EQ(gTitratorSteps.StepCount, steps.StepCount);
+      EXPECT_EQ(ucn::gMixingProgram.modified, -1);
+      EXPECT_EQ(ucn::gMixingProgram.filePath, good);
+    }
+  }
+  // Read whole: Yes saves the typed lines, then the file's are shown.
+  const std::string kept = dir.file("kept.TIT");
+  gEditorSeams.chooseFileToSave = [&](const std::string&) { return kept; };
+  chosen = good;
+  boxes.clear();
+  boxes.answer(MsgResult::Yes);
+  w->bloadclassic->click();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save Titrator sequence lines before load ?"});
+  EXPECT_NE(fxtest::ReadBytes(kept).find("\t7          \t"), std::string::npos);
+  EXPECT_EQ(shown(1, 2), "51");
+  EXPECT_EQ(ucn::gMixingProgram.filePath, good);
+  EXPECT_EQ(ucn::gMixingProgram.modified, 0);
 }
 
 // Save As onto the lines' own file after another program wrote it asks first, whether the
