@@ -3,7 +3,10 @@
 // file means passing every line before it; with these positions a zoom starts reading close to
 // its range instead. The load of a huge trace notes them as it passes the lines it keeps, and
 // each zoom adds what it learns. At most about 1000 positions per file, for the last few files:
-// memory stays bounded whatever the files' lengths. A file whose stamp changed is indexed anew.
+// memory stays bounded whatever the files' lengths. A file whose stamp changed is indexed anew:
+// where it may still be the file loaded (its status alone changed), by one read of the whole file
+// on a helper thread while the window's events run, which also gives the digest that tells
+// (IndexWholeFile).
 //
 // A file with X on every line needs more: the range of a zoom starts after the line before the
 // first X above its start, and X need not ascend, so a zoom must know the largest X before each
