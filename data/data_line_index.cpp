@@ -678,11 +678,17 @@ class BesideEvents final : public platform::KeptWork {
   void run() override {
     work_(stop_, percent_);
     {
+      // The waker is woken under the lock: the waiter lets it go only under the lock too.
       std::lock_guard lock(mutex_);
       done_ = true;
+      if (waker_) waker_->wake();
     }
     ended_.notify_all();
-    platform::WakeEventWaits();
+  }
+  // The waiter's waker, woken when the work ends; none once the waiter stops waiting.
+  void wakeWith(platform::EventWaker* waker) {
+    std::lock_guard lock(mutex_);
+    waker_ = waker;
   }
   void callOff() override { stop_.store(true, std::memory_order_relaxed); }
   bool done() {
@@ -703,6 +709,7 @@ class BesideEvents final : public platform::KeptWork {
   std::mutex mutex_;
   std::condition_variable ended_;
   bool done_ = false;
+  platform::EventWaker* waker_ = nullptr;
 };
 
 std::function<void()>& wholeReadHook() {
@@ -723,8 +730,15 @@ void RunBesideEvents(const WorkBesideEvents& work, const std::function<void(int 
     job->run();
     return;
   }
-  Helpers().hand(job);
   const bool events = platform::RunsApplicationEvents();
+  platform::EventWaker waker;
+  job->wakeWith(&waker);
+  // The job may outlive this call on the helper: it must not wake a waker gone.
+  struct Unhook {
+    BesideEvents& job;
+    ~Unhook() { job.wakeWith(nullptr); }
+  } unhook{*job};
+  Helpers().hand(job);
   constexpr auto kEvery = std::chrono::milliseconds(100);
   const auto start = std::chrono::steady_clock::now();
   while (!job->done()) {

@@ -39,10 +39,16 @@ bool RunsApplicationEvents() {
   return app && QThread::currentThread() == app->thread();
 }
 
-void WakeEventWaits() {
-  // An event posted to the application wakes its event loop's wait for more events.
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+EventWaker::EventWaker() {
+  if (RunsApplicationEvents()) target_ = std::make_unique<QObject>();
+}
+
+// A QObject's destruction removes the events still posted to it.
+EventWaker::~EventWaker() = default;
+
+void EventWaker::wake() {
+  // An event posted to an object of the waiting thread wakes its wait for more events.
+  if (target_) QMetaObject::invokeMethod(target_.get(), [] {}, Qt::QueuedConnection);
 }
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 // reply or the controller poll. Every such wait has a deadline.
 
 #include <functional>
+#include <memory>
+
+class QObject;
 
 namespace platform {
 
@@ -18,9 +21,21 @@ WaitResult ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs,
 // Whether the calling thread runs the application's events (a wait there can let them run).
 bool RunsApplicationEvents();
 
-// Wakes a wait of ProcessEventsUntil on the application's thread at once, so that it looks at
-// done() again: for work on another thread that ends. From any thread; nothing without an
-// application.
-void WakeEventWaits();
+// Wakes a wait of ProcessEventsUntil on the thread that made it at once, so that it looks at
+// done() again: for work on another thread that ends. wake() may be called from any thread while
+// the waker lives; a wake still queued when the waker goes is dropped with it, so nothing is left
+// for the event loop. Made and destroyed on the waiting thread; it does nothing where that thread runs no
+// application's events.
+class EventWaker {
+ public:
+  EventWaker();
+  ~EventWaker();
+  EventWaker(const EventWaker&) = delete;
+  EventWaker& operator=(const EventWaker&) = delete;
+  void wake();
+
+ private:
+  std::unique_ptr<QObject> target_;
+};
 
 }  // namespace platform
