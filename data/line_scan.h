@@ -99,8 +99,8 @@ DataPass PassDataLinesNoting(const char* p, const char* e, const std::int64_t* e
                              std::size_t& noted, DataFields fields, bool linesHoldText = false);
 
 // The largest X of at most n (>= 1) data lines of an X and a Y (split by a TAB or by blanks) from
-// p, each read as ReadKeyNumber reads it: the lines end with line feeds, the last of them just before e, and none is longer than a
-// line a reader gives whole. `lines` receives how many were looked at and `end` where the next
+// p, each read as ReadKeyNumber reads it: the lines end with line feeds, the last of them just
+// before e, and none is longer than a line a reader gives whole. `lines` receives how many were looked at and `end` where the next
 // one begins. False when one of them is empty (a data block ends there): `lines` then counts
 // those before it, `largest` is their largest and `end` is where the empty one begins.
 // -infinity for no line.
