@@ -758,9 +758,6 @@ struct Avx512VbmiMask : Avx512Mask {
       for (int i = 0; i < 64; ++i) a[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(63 + i);
       return a;
     }();
-    // The bytes above 127 first (the look-up takes the low 7 bits alone), so that the bytes are
-    // not needed after the look-up, which overwrites them: kept aside, the compiler put them
-    // through memory, which cost about a block's time.
     // The look-up overwrites its copy of the bytes, and the bytes above 127 (whose low 7 bits
     // alone it takes) are told apart: from a load of their own, so that no copy of the bytes is
     // kept, which the compiler made through memory at a cost of about a block's time.
@@ -773,7 +770,10 @@ struct Avx512VbmiMask : Avx512Mask {
         : [kinds] "+v"(kinds)
         : [low] "v"(_mm512_load_si512(kTables.kinds)),
           [high] "v"(_mm512_load_si512(kTables.kinds + 64)));
-    const std::uint64_t none = high | _mm512_cmplt_epi8_mask(kinds, _mm512_setzero_si512());
+    // A byte above 127 is of no kind: 0x8A would look up as a line feed, and split its line in
+    // two.
+    kinds = _mm512_mask_mov_epi8(kinds, high, _mm512_set1_epi8(static_cast<char>(kNone)));
+    const std::uint64_t none = _mm512_cmplt_epi8_mask(kinds, _mm512_setzero_si512());
     const __m512i low = _mm512_and_si512(kinds, _mm512_set1_epi8(7));
     // Lane i: the kind of the byte before * 8 + the kind of byte i.
     const __m512i before =

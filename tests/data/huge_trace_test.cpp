@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -548,6 +551,91 @@ TEST_F(HugeFile, AZoomAfterAChangeOfStatusReadsTheFileOnceWhileEventsRun) {
     EXPECT_LT(fxtest::BytesReadSoFar() - afterFirst, length / 5);
     EXPECT_TRUE(boxes.texts().empty());
     data::testing::SetWholeReadHook({});
+  }
+}
+
+// The status of the file changed (its permissions), and as the first zoom after it begins its
+// read of the whole file, the file is written over with its times put back, replaced by another
+// of its name, cut short, or left as it was. A file changed in any way is said to be changed and
+// its points held stay as they were; the file as it was zooms as a file never touched does.
+TEST_F(HugeFile, AFileChangedAsItsWholeReadBeginsIsToldChanged) {
+  fxtest::ScopedCoreApp app;
+  const std::string path = dir.file("t.fxa");
+  const std::string other = dir.file("other.fxa");
+  const auto bytesOf = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const struct {
+    const char* what;
+    std::function<void(std::string bytes)> change;
+    bool changed;
+  } cases[] = {
+      {"left as it was", [](std::string) {}, false},
+      {"written over, its times put back",
+       [&](std::string bytes) {
+         bytes[bytes.rfind("54321")] = '6';
+         ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, bytes));
+       },
+       true},
+      {"replaced by another of its name",
+       [&](std::string bytes) {
+         bytes[bytes.rfind("54321")] = '6';
+         fxtest::WriteBytes(other, bytes);
+         ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+       },
+       true},
+      {"cut short",
+       [&](std::string bytes) { ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() / 2)), 0); },
+       true},
+  };
+  for (const bool perPoint : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (perPoint ? ", X on every line" : ", Y alone"));
+      writeTrace(path, Kind::Ascii, 100000, perPoint ? 0 : 0.5f, 0,
+                 [](std::int32_t k) { return 0.5 * (k - 1) + 1e-7 * k; });
+      const std::string bytes = bytesOf(path);
+      const AxisRange zoom = xRange(20000, 23000);
+      DataSet plain = loadSlot(path);
+      ASSERT_TRUE(data::ReloadHugeTraceRange(plain, false, zoom, xRange(-1e9, 1e9), "s", 0, 0, false));
+      DataSet slot = loadSlot(path);
+      const DataSet loaded = slot;
+      {
+        std::shared_ptr<data::XScanTicket> scan;
+        {
+          std::lock_guard lock(data::DataLineIndexes().mutex());
+          if (data::DataLineIndex* idx =
+                  data::DataLineIndexes().find(path, slot.Header.Source, slot.Header.PointCount))
+            scan = idx->scan;
+        }
+        ASSERT_TRUE(data::testing::WaitForXScanEnd(scan, std::chrono::seconds(20)));
+      }
+      ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+      bool read = false;
+      data::testing::SetWholeReadHook([&] {
+        read = true;
+        c.change(bytes);
+      });
+      fxtest::MsgBoxAnswerer boxes;
+      const bool zoomed =
+          data::ReloadHugeTraceRange(slot, false, zoom, xRange(-1e9, 1e9), "s", 0, 0, false);
+      data::testing::SetWholeReadHook({});
+      EXPECT_TRUE(read);
+      if (c.changed) {
+        EXPECT_FALSE(zoomed);
+        EXPECT_TRUE(boxes.sawText(data::ChangedSinceLoadedText(path)));
+        EXPECT_EQ(slot.PointCount, loaded.PointCount);
+        EXPECT_EQ(slot.X, loaded.X);
+        EXPECT_EQ(slot.Y, loaded.Y);
+      } else {
+        EXPECT_TRUE(zoomed);
+        EXPECT_TRUE(boxes.texts().empty());
+        ASSERT_EQ(slot.PointCount, plain.PointCount);
+        const auto n = static_cast<std::ptrdiff_t>(plain.PointCount) + 1;
+        EXPECT_TRUE(std::equal(plain.X.begin(), plain.X.begin() + n, slot.X.begin()));
+        EXPECT_TRUE(std::equal(plain.Y.begin(), plain.Y.begin() + n, slot.Y.begin()));
+      }
+    }
   }
 }
 

@@ -561,6 +561,30 @@ TEST_P(LineScan, RandomRowsEndWhereLineByLineReadingEnds) {
   }
 }
 
+// A line that holds a byte above 127 whose low seven bits are those of a line feed, a CR, a TAB,
+// a blank, a digit, a mark or a sign ("Ê" in UTF-8 is C3 8A; 0x8A is "Š" in Windows-1252, 0xA0 a
+// no-break space, 0xB0 a degree sign): no data, and one line, wherever the byte falls in a block.
+// The data ends before it, and the lines after it are counted as they are.
+TEST_P(LineScan, ALineWithABytePastAsciiEndsTheDataWhereItStands) {
+  const std::string path = dir.file("high.txt");
+  for (const char high : {'\x8A', '\x8D', '\x89', '\xA0', '\xB0', '\xAC', '\xAE', '\xAD'}) {
+    for (int shift = 0; shift < 64; shift += 3) {
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(high)) + " shift " +
+                   std::to_string(shift));
+      std::string text;
+      for (int i = 1; i <= 200; ++i) text += std::to_string(i) + ".5\t" + std::to_string(i % 7) + "\n";
+      text += std::string(static_cast<std::size_t>(shift), '1') + "\t2" + high + "\n";
+      for (int i = 1; i <= 100; ++i) text += std::to_string(i) + "\t2\n";
+      text += "3\t4\xC3" + std::string(1, high) + "5\r\n";
+      for (int i = 1; i <= 100; ++i) text += std::to_string(i) + "\t2\n";
+      fxtest::WriteBytes(path, text);
+      for (const auto fields : {data::linescan::DataFields::Y, data::linescan::DataFields::XY,
+                                data::linescan::DataFields::Columns(2, true)})
+        ExpectPassesEndWhereLinesEnd(path, fields);
+    }
+  }
+}
+
 // The largest X of a run of "X TAB Y" lines, however the lines are formed, is the largest of
 // what reading each line's X gives; an empty line ends the run. The run is copied into memory of
 // its own size, so that a read beyond it is caught.
