@@ -669,6 +669,18 @@ KeyLines ReadAsciiKeyLines(TextLineReader& in, double& step) {
   return atData ? KeyLines::Read : KeyLines::NoData;
 }
 
+DataLineIndex IndexFromDataStart(const std::string& path, const TextLineReader& in,
+                                 std::int64_t lines, double step) {
+  DataLineIndex index;
+  index.path = path;
+  index.stamp = in.stamp();
+  index.lines = lines;
+  index.dataStart = in.tell();
+  index.step = step;
+  index.stride = DataLineStride(lines);
+  return index;
+}
+
 namespace {
 
 // Work handed to a helper while the thread that hands it waits.
@@ -779,13 +791,7 @@ WholeRead IndexWholeFile(const std::string& path, std::int64_t lines, DataLineIn
         const KeyLines keys = ReadAsciiKeyLines(in, step);
         if (keys == KeyLines::NotThisKind) result = WholeRead::NotThisKind;
         if (keys != KeyLines::Read) return;
-        DataLineIndex whole;
-        whole.path = path;
-        whole.stamp = in.stamp();
-        whole.lines = lines;
-        whole.dataStart = in.tell();
-        whole.step = step;
-        whole.stride = DataLineStride(lines);
+        DataLineIndex whole = IndexFromDataStart(path, in, lines, step);
         const std::int64_t blocks = (lines - 1) / whole.stride + 1;
         whole.offset.reserve(static_cast<std::size_t>(blocks));
         double most = -std::numeric_limits<double>::infinity();

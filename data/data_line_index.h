@@ -122,6 +122,11 @@ bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own
 enum class KeyLines { Read, NotThisKind, NoData };
 KeyLines ReadAsciiKeyLines(TextLineReader& in, double& step);
 
+// An index of the file `in` reads, of `lines` data lines, begun where ReadAsciiKeyLines left `in`
+// (on data line 1) with the step it read: no position noted yet.
+DataLineIndex IndexFromDataStart(const std::string& path, const TextLineReader& in,
+                                 std::int64_t lines, double step);
+
 // Runs work(stop, percent) once on a helper thread kept for the process while the calling thread
 // waits: where it runs the application's events, they run meanwhile (keys and clicks wait until
 // the end; the windows draw and their timers run), and `progress` (when set) receives the share

@@ -435,13 +435,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
         break;
     }
     if (n < 1) return RereadResult::NothingRead;
-    DataLineIndex fresh;
-    fresh.path = path;
-    fresh.stamp = in.stamp();
-    fresh.lines = n;
-    fresh.dataStart = in.tell();
-    fresh.step = step;
-    fresh.stride = DataLineStride(n);
+    DataLineIndex fresh = IndexFromDataStart(path, in, n, step);
     fresh.offset.push_back(fresh.dataStart);
     fresh.maxBefore.push_back(-std::numeric_limits<double>::infinity());
     idx = &DataLineIndexes().put(std::move(fresh));
