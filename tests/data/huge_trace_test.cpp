@@ -74,6 +74,19 @@ DataSet loadSlot(const std::string& path) {
   return s;
 }
 
+// Waits for the scan of every X that the load of `slot` started (none for a file without X on
+// every line): it reads the file too.
+bool ScanOfTheLoadEnded(const std::string& path, const DataSet& slot) {
+  std::shared_ptr<data::XScanTicket> scan;
+  {
+    std::lock_guard lock(data::DataLineIndexes().mutex());
+    if (data::DataLineIndex* idx =
+            data::DataLineIndexes().find(path, slot.Header.Source, slot.Header.PointCount))
+      scan = idx->scan;
+  }
+  return data::testing::WaitForXScanEnd(scan, std::chrono::seconds(20));
+}
+
 AxisRange xRange(double min, double max) {
   AxisRange r;
   r.XMin = min;
@@ -514,17 +527,8 @@ TEST_F(HugeFile, AZoomAfterAChangeOfStatusReadsTheFileOnceWhileEventsRun) {
     DataSet plain = loadSlot(path);
     ASSERT_TRUE(data::ReloadHugeTraceRange(plain, false, zoom, xRange(-1e9, 1e9), "s", 0, 0, false));
     DataSet slot = loadSlot(path);
-    {
-      // The scan of every X that follows the load ends first: it reads the file too.
-      std::shared_ptr<data::XScanTicket> scan;
-      {
-        std::lock_guard lock(data::DataLineIndexes().mutex());
-        if (data::DataLineIndex* idx =
-                data::DataLineIndexes().find(path, slot.Header.Source, slot.Header.PointCount))
-          scan = idx->scan;
-      }
-      ASSERT_TRUE(data::testing::WaitForXScanEnd(scan, std::chrono::seconds(20)));
-    }
+    // The scan of every X that follows the load ends first: it reads the file too.
+    ASSERT_TRUE(ScanOfTheLoadEnded(path, slot));
     ASSERT_EQ(::chmod(path.c_str(), perPoint ? 0644 : 0600), 0);
     std::atomic<bool> ran{false};
     QTimer::singleShot(0, [&] { ran = true; });
@@ -600,16 +604,7 @@ TEST_F(HugeFile, AFileChangedAsItsWholeReadBeginsIsToldChanged) {
       ASSERT_TRUE(data::ReloadHugeTraceRange(plain, false, zoom, xRange(-1e9, 1e9), "s", 0, 0, false));
       DataSet slot = loadSlot(path);
       const DataSet loaded = slot;
-      {
-        std::shared_ptr<data::XScanTicket> scan;
-        {
-          std::lock_guard lock(data::DataLineIndexes().mutex());
-          if (data::DataLineIndex* idx =
-                  data::DataLineIndexes().find(path, slot.Header.Source, slot.Header.PointCount))
-            scan = idx->scan;
-        }
-        ASSERT_TRUE(data::testing::WaitForXScanEnd(scan, std::chrono::seconds(20)));
-      }
+      ASSERT_TRUE(ScanOfTheLoadEnded(path, slot));
       ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
       bool read = false;
       data::testing::SetWholeReadHook([&] {
