@@ -117,8 +117,8 @@ bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own
 
 // The key lines of an ASCII trace file up to its "_DATA" line, `in` at the file's start, read as
 // a zoom reads them: the step from the first step line (0 without one). NotThisKind: another first
-// line; NoData: a step that holds no number, or no "_DATA" line; Read: the reader is on data line
-// 1.
+// line; NoData: a step that holds no number, or no "_DATA" line; Read: the reader is on the first
+// data line.
 enum class KeyLines { Read, NotThisKind, NoData };
 KeyLines ReadAsciiKeyLines(TextLineReader& in, double& step);
 

@@ -18,6 +18,8 @@
 
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core_app.h"
@@ -530,13 +532,20 @@ TEST_F(HugeFile, AZoomAfterAChangeOfStatusReadsTheFileOnceWhileEventsRun) {
     // The scan of every X that follows the load ends first: it reads the file too.
     ASSERT_TRUE(ScanOfTheLoadEnded(path, slot));
     ASSERT_EQ(::chmod(path.c_str(), perPoint ? 0644 : 0600), 0);
-    std::atomic<bool> ran{false};
-    QTimer::singleShot(0, [&] { ran = true; });
+    std::mutex m;
+    std::condition_variable ranCv;
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      std::lock_guard lock(m);
+      ran = true;
+      ranCv.notify_all();
+    });
     std::thread::id readOn;
     data::testing::SetWholeReadHook([&] {
       readOn = std::this_thread::get_id();
       // The read waits for the event that the program's thread runs meanwhile.
-      for (int ms = 0; !ran && ms < 20000; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::unique_lock lock(m);
+      ranCv.wait_for(lock, std::chrono::seconds(20), [&] { return ran; });
     });
     fxtest::MsgBoxAnswerer boxes;
     const std::int64_t before = fxtest::BytesReadSoFar();

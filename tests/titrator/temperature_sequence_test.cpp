@@ -243,8 +243,8 @@ TEST(TprFiles, RoundTripAndLoadMessages) {
       {"Temperature Regulator File\n30\n30\t25\t7\n 45 \t -3.5x\n",
        titrator::TprRead::Ok,
        {{30, 0}, {30, 25}, {45, -3.5f}}},
-      // A decimal comma (a file edited elsewhere) is the mark, as in the window's boxes: 37,5 read
-      // 37.
+      // A decimal comma (a file edited elsewhere) is the mark, as in the window's boxes: the old
+      // reader took 37,5 for 37.
       {"Temperature Regulator File\r\n60,5\t37,5\r\n", titrator::TprRead::Ok, {{60.5f, 37.5f}}},
       // A number beyond the range of a single (or of a double) is none a phase can hold: the
       // file is refused, where it read 0.
