@@ -72,10 +72,11 @@ bool outsideTrace(const data::AxisRange& range, const DataSetHeader& header) {
          static_cast<float>(range.XMin) > header.LastX;
 }
 
-// Whether the times of the open file say, without a read, that it is the file the trace was read
-// from: the same identity, not kept within the tick of the file's last change (or no file known).
-bool KnownByItsTimes(const DataSetHeader& header, const TextLineReader& in) {
-  return !header.Source.known() || (header.Source == in.stamp() && !header.Source.racy());
+// Whether the times of the open file (`now`) say, without a read, that it is the file the trace
+// was read from: the same identity, not kept within the tick of the file's last change (or no
+// file known).
+bool KnownByItsTimes(const DataSetHeader& header, const platform::FileIdentity& now) {
+  return !header.Source.known() || (header.Source == now && !header.Source.racy());
 }
 
 // Whether the file may still be the one loaded although its times moved: only its change time
@@ -323,8 +324,7 @@ namespace {
 // StillAsLoaded, a file whose times alone do not tell read for its digest on a helper thread while
 // the window's events run.
 bool StillAsLoadedBesideEvents(int fd, DataSetHeader& header) {
-  if (!header.Source.known()) return true;
-  if (platform::IdentityOfOpenFile(fd) == header.Source && !header.Source.racy()) return true;
+  if (KnownByItsTimes(header, platform::IdentityOfOpenFile(fd))) return true;
   platform::FileIdentity known = header.Source;
   bool still = false;
   RunBesideEvents([&](const std::atomic<bool>&, std::atomic<int>&) {
@@ -392,7 +392,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
   if (!in.open(path)) return RereadResult::NotThisKind;
   const std::int32_t n = header.PointCount;
   if (n >= 1 && !LinesKnown(path, in, n) &&
-      (KnownByItsTimes(header, in) || OnlyItsStatusMayHaveChanged(header, in))) {
+      (KnownByItsTimes(header, in.stamp()) || OnlyItsStatusMayHaveChanged(header, in))) {
     // The positions of its lines are not known (its status changed since they were noted, or
     // they were forgotten), and the file may be the one loaded: one read of the whole file
     // notes them and, where its times alone do not tell, says whether it is, on a helper
@@ -457,16 +457,11 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       // how far it has come, until the blocks before the end of the range are done (a line
       // with X above XMin and one with X at XMax or beyond), and leaves the rest to it.
       if (idx->scan) {
-        bool shown = false;
-        const std::string name = ShortenPath(path, 40);
+        IndexingStatus status(path);
         const double xMin = range.XMin, xMax = range.XMax;
         XScanUntil(
             *idx, [xMin, xMax](double most) { return most > xMin && !(most < xMax); },
-            [&](int percent) {
-              core::ShowStatusMessage("Indexing " + name + " : " + std::to_string(percent) + " %");
-              shown = true;
-            });
-        if (shown) core::HideStatusMessage();
+            status.progress());
       }
       // First: the line before the first X above XMin; last: the first line from there whose
       // X reaches XMax, or the last line.
