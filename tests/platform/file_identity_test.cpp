@@ -81,45 +81,51 @@ TEST(FileIdentity, ContentsDigestIsTheSameWhateverThePiecesFed) {
   }
 }
 
-TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
-  fxtest::TempDir dir;
-  const std::string path = dir.file("t.fxa");
-  const std::string second = dir.file("second");
-  auto rewrite = [&] { ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123455789")); };
-  auto chmod = [&] { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); };
-  auto link = [&] { ASSERT_EQ(::link(path.c_str(), second.c_str()), 0); };
-  const struct {
-    const char* what;
-    std::function<void()> change;
-    bool still;
-  } cases[] = {
+// What another program may do to the file at `path` ("0123456789", permissions 0644), and whether
+// it is still the file known after it; `second` is a free name in its folder.
+struct FileChange {
+  const char* what;
+  std::function<void()> change;
+  bool still;
+};
+std::vector<FileChange> ChangesOfAFile(const std::string& path, const std::string& second) {
+  auto rewrite = [path] { ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123455789")); };
+  auto chmod = [path] { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); };
+  auto link = [path, second] { ASSERT_EQ(::link(path.c_str(), second.c_str()), 0); };
+  return {
       {"nothing", [] {}, true},
       {"permissions", chmod, true},
       {"second name", link, true},
       {"times put back alone",
-       [&] { ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123456789")); }, true},
+       [path] { ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123456789")); }, true},
       {"rewritten, times put back", rewrite, false},
       {"rewritten, times put back, permissions",
-       [&] {
+       [rewrite, chmod] {
          rewrite();
          chmod();
        },
        false},
       {"rewritten, times put back, second name",
-       [&] {
+       [rewrite, link] {
          rewrite();
          link();
        },
        false},
-      {"grown", [&] { fxtest::WriteBytes(path, "01234567890"); }, false},
+      {"grown", [path] { fxtest::WriteBytes(path, "01234567890"); }, false},
       {"another file in its place",
-       [&] {
+       [path, second] {
          fxtest::WriteBytes(second, "0123456789");
          ASSERT_EQ(::rename(second.c_str(), path.c_str()), 0);
        },
        false},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
+  fxtest::TempDir dir;
+  const std::string path = dir.file("t.fxa");
+  const std::string second = dir.file("second");
+  for (const FileChange& c : ChangesOfAFile(path, second)) {
     SCOPED_TRACE(c.what);
     ::unlink(second.c_str());
     fxtest::WriteBytes(path, "0123456789");
@@ -138,7 +144,7 @@ TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
   fxtest::WriteBytes(path, "0123456789");
   platform::FileIdentity bare = platform::IdentityOfFile(path);
   EXPECT_TRUE(platform::StillAsKnown(bare, path));
-  chmod();
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   EXPECT_FALSE(platform::StillAsKnown(bare, path));
   platform::FileIdentity none;
   EXPECT_FALSE(platform::StillAsKnown(none, path));
@@ -151,19 +157,10 @@ TEST(FileIdentity, StillAsKnownTellsARewriteFromAChangeOfAttributes) {
 TEST(FileIdentity, AWholeReadTellsWhatACheckOfItsOwnTells) {
   fxtest::TempDir dir;
   const std::string path = dir.file("t.fxa");
-  const struct {
-    const char* what;
-    std::function<void()> change;
-    bool still;
-  } cases[] = {
-      {"nothing", [] {}, true},
-      {"permissions", [&] { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); }, true},
-      {"rewritten, times put back",
-       [&] { ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, "0123455789")); }, false},
-      {"grown", [&] { fxtest::WriteBytes(path, "01234567890"); }, false},
-  };
-  for (const auto& c : cases) {
+  const std::string second = dir.file("second");
+  for (const FileChange& c : ChangesOfAFile(path, second)) {
     SCOPED_TRACE(c.what);
+    ::unlink(second.c_str());
     fxtest::WriteBytes(path, "0123456789");
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     platform::FileIdentity known = platform::KeptIdentityOfFile(path);
