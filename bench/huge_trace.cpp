@@ -647,16 +647,20 @@ void BM_ZoomAfterStatusChange(benchmark::State& state, const Form* form, std::in
   state.SetBytesProcessed(state.iterations() * size);
 }
 
+// At 100 million lines with X on every line (1.8 GB), only the file the change of status was
+// first seen on.
 [[maybe_unused]] const bool kStatusZooms = [] {
-  for (const std::int64_t lines : {std::int64_t{1000000}, std::int64_t{10000000}}) {
-    const std::string size = lines == 1000000 ? "1e6" : "1e7";
+  for (const std::int64_t lines :
+       {std::int64_t{1000000}, std::int64_t{10000000}, std::int64_t{100000000}}) {
+    const std::string size = lines == 1000000 ? "1e6" : lines == 10000000 ? "1e7" : "1e8";
     for (const Form& form : kForms) {
       if (form.columns || form.blanks || form.commas) continue;
+      if (lines > 10000000 && !form.withX) continue;
       benchmark::RegisterBenchmark(
           ("BM_ZoomAfterStatusChange/" + std::string(form.name) + "_" + size).c_str(),
           BM_ZoomAfterStatusChange, &form, lines)
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(lines > 1000000 ? 3 : 10);
+          ->Iterations(lines > 10000000 ? 1 : lines > 1000000 ? 3 : 10);
     }
   }
   return true;
