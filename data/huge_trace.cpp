@@ -321,8 +321,8 @@ std::string OpenErrorText(const std::string& path) {
 }
 
 namespace {
-// StillAsLoaded, a file whose times alone do not tell read for its digest on a helper thread while
-// the window's events run.
+// StillAsLoaded for the zooms, which run on the window's thread: a file whose times alone do not
+// tell is read for its digest on a helper thread while the window's events run.
 bool StillAsLoadedBesideEvents(int fd, DataSetHeader& header) {
   if (KnownByItsTimes(header, platform::IdentityOfOpenFile(fd))) return true;
   platform::FileIdentity known = header.Source;
@@ -376,7 +376,7 @@ RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
   const bool read = file.readPoints(first, take.factor, take.count, x, y);
   HugeTraceReadPassed();
   // Written over while it was read.
-  if (!StillAsLoaded(file.descriptor(), header)) return RereadResult::Changed;
+  if (!StillAsLoadedBesideEvents(file.descriptor(), header)) return RereadResult::Changed;
   if (!read) return RereadResult::NothingRead;
   X = std::move(x);
   Y = std::move(y);
@@ -551,21 +551,21 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       return !ended && !from.failed() && visitor.j == j1;
     };
     if (!ShareParts(parts, path, in, part))
-      return StillAsLoaded(in.descriptor(), header) ? RereadResult::NothingRead
-                                                    : RereadResult::Changed;
+      return StillAsLoadedBesideEvents(in.descriptor(), header) ? RereadResult::NothingRead
+                                                                : RereadResult::Changed;
   } else {
     for (std::int32_t j = 1; j <= take.count; ++j) {
       const std::int64_t k = first + static_cast<std::int64_t>(take.factor) * (j - 1);
       std::int64_t number = 0;
       if (!lines.moveTo(k) || !lines.next(line, number))
-        return StillAsLoaded(in.descriptor(), header) ? RereadResult::NothingRead
-                                                      : RereadResult::Changed;
+        return StillAsLoadedBesideEvents(in.descriptor(), header) ? RereadResult::NothingRead
+                                                                  : RereadResult::Changed;
       keep(j, k, line);
     }
   }
   HugeTraceReadPassed();
   // Written over while it was read: the points may be of both files.
-  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
+  if (!StillAsLoadedBesideEvents(in.descriptor(), header)) return RereadResult::Changed;
   X = std::move(x);
   Y = std::move(y);
   count = take.count;
@@ -658,7 +658,7 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
   }
   HugeTraceReadPassed();
   // Written over while it was read.
-  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
+  if (!StillAsLoadedBesideEvents(in.descriptor(), header)) return RereadResult::Changed;
   if (!read || in.failed()) return RereadResult::NothingRead;
   X = std::move(x);
   Y = std::move(y);
