@@ -1153,14 +1153,14 @@ struct Kernels {
                   const char*&) = largestPortable;
 };
 
-Kernels kernelsOf(int width) {
+Kernels kernelsOf(int width, bool bytePermutes = true) {
   Kernels k;
 #if FX_LINESCAN_X86
   if (width == 512) {
     k.count = countAvx512;
     k.find = findAvx512;
     // The permutes of bytes look the kinds up; without them, the kinds are compared.
-    k.pass = __builtin_cpu_supports("avx512vbmi") ? passAvx512 : passAvx512Bw;
+    k.pass = bytePermutes && HasBytePermutes() ? passAvx512 : passAvx512Bw;
     k.passLines = passLinesAvx512;
     // The compress of bytes finds the line starts; without it, the kernel of the next width.
     k.largest = __builtin_cpu_supports("avx512vbmi2") ? largestAvx512 : largestAvx2;
@@ -1197,6 +1197,19 @@ std::vector<int> VectorWidths() {
 
 void UseVectorWidth(int bits) {
   kernels() = kernelsOf(bits);
+}
+
+bool HasBytePermutes() {
+#if FX_LINESCAN_X86
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512vbmi");
+#else
+  return false;
+#endif
+}
+
+void UseVectorWidthWithoutBytePermutes(int bits) {
+  kernels() = kernelsOf(bits, false);
 }
 
 std::int64_t CountLineEnds(const char* p, const char* e) {

@@ -112,5 +112,10 @@ bool LargestKey(const char* p, const char* e, std::int64_t n, double& largest, s
 // check each).
 std::vector<int> VectorWidths();
 void UseVectorWidth(int bits);
+// At 512 bits the data pass has two kernels: one that looks the kinds of the bytes up with the
+// byte permutes of VBMI, where the processor has them, and one that compares them. Whether the
+// first is there; and the second chosen in its place (for tests, which check each).
+bool HasBytePermutes();
+void UseVectorWidthWithoutBytePermutes(int bits);
 
 }  // namespace data::linescan

@@ -78,6 +78,49 @@ TEST_P(LineScan, SkipLandsWhereReadingWould) {
   }
 }
 
+// The shapes of lines the pass meets. Lines that end the data because their first bytes begin no
+// number (a comment, a sign or blanks alone, a word that begins as "NaN" or "Inf" does not);
+// lines after the data that other programs write, and fields among the data that hold no number,
+// or more than one ("Infinity" alone is a Y, but no X and Y); fields that hold no number, after a
+// number and a TAB; and lines of numbers in other forms, data or not (split by blanks, led by
+// blanks or a TAB, empty fields, numbers out of range).
+const char* const kNoNumberFirst[] = {"# end of data", "-", "- 5", "+", "   ", "\t", "*",
+                                      ".", ".x", "None", "Index", "na", "-in", "N/A"};
+const char* const kOtherPrograms[] = {"Info: exported by another program",
+                                      "INFO 12 points",
+                                      "Infinity",
+                                      "NaN-free data above",
+                                      "Information",
+                                      "nancy",
+                                      "1.2.3",
+                                      "1e5e5",
+                                      "1e5.5",
+                                      "1-2",
+                                      "--4",
+                                      "0x10",
+                                      "1.5D+03",
+                                      "&H10",
+                                      "1 5\t3",
+                                      "5\t",
+                                      "5\t\t6",
+                                      "e5",
+                                      ".e5",
+                                      "5e",
+                                      "5.\t.",
+                                      "+",
+                                      "1\r2",
+                                      "1e400",
+                                      "-2e308\t1",
+                                      "1\t1e0400",
+                                      "5E+999"};
+const char* const kFields[] = {"Information", "nancy", "abc", "N/A", "--4", "0x10", "", "1 5",
+                               "1.2.3", "Inf", "-nan", "12abc", "5e+", "7.5e3.2", "+.5", "-."};
+const char* const kRowForms[] = {"  3.25e1", "-7.5",  "\t-1e3",  " +2",      "-.5",  ".25",
+                                  ",5",       "nan",   "inf",     "-inf",     "+Inf", " NaN",
+                                  "1 2",      "1  2 ", " 1\t2 ", "1,5\t2,5", "1e-99\t+5E+99",
+                                  "1\t2\t3",  "1 2 3", "1\t \t2", "1\t\t2",  " \t ", "1e5 5e",
+                                  "5 -",      "1 2e400", "1\t2e-400", "1e123 1", "1 e5", "1 2 \t"};
+
 // A data block ends before its first line that is not data (an empty one, "\n", "\r\n", or a CR
 // alone at the end of the file; a word; a field that holds no number; an X without its Y) or at
 // the end of the file.
@@ -145,8 +188,7 @@ std::vector<Block> blocks() {
   // A line ends the data when its first bytes begin no number: a comment, a sign or blanks
   // alone, a word that begins as "NaN" or "Inf" do not; but blanks before a number, a sign, a
   // decimal mark and NaN or Inf in any case do, across the ends of the reads.
-  for (const char* notData : {"# end of data", "-", "- 5", "+", "   ", "\t", "*", ".", ".x",
-                              "None", "Index", "na", "-in", "N/A"}) {
+  for (const char* notData : kNoNumberFirst) {
     b.push_back({notData,
                  numbers(1300, "\r\n") + notData + "\r\n" + numbers(20, "\r\n")});
   }
@@ -166,33 +208,7 @@ std::vector<Block> blocks() {
   // Lines after the data that other programs write, and fields among the data that hold no
   // number, or more than one: each ends the data there. "Infinity" alone is a Y, but no X and
   // Y.
-  for (const char* notData : {"Info: exported by another program",
-                              "INFO 12 points",
-                              "Infinity",
-                              "NaN-free data above",
-                              "Information",
-                              "nancy",
-                              "1.2.3",
-                              "1e5e5",
-                              "1e5.5",
-                              "1-2",
-                              "--4",
-                              "0x10",
-                              "1.5D+03",
-                              "&H10",
-                              "1 5\t3",
-                              "5\t",
-                              "5\t\t6",
-                              "e5",
-                              ".e5",
-                              "5e",
-                              "5.\t.",
-                              "+",
-                              "1\r2",
-                              "1e400",
-                              "-2e308\t1",
-                              "1\t1e0400",
-                              "5E+999"}) {
+  for (const char* notData : kOtherPrograms) {
     b.push_back({notData, pairs(1300, "\r\n") + notData + "\r\n" + pairs(20, "\r\n")});
     b.push_back({notData, numbers(1300, "\n") + notData + "\n" + numbers(20, "\n")});
   }
@@ -210,8 +226,7 @@ std::vector<Block> blocks() {
     if (i % 100 == 0) near += std::string(300, '9') + "\t" + "0." + std::string(150, '0') + "1\n";
   }
   b.push_back({"NumbersNearTheRangeStayData", near});
-  for (const char* field : {"Information", "nancy", "abc", "N/A", "--4", "0x10", "", "1 5", "1.2.3",
-                            "Inf", "-nan", "12abc", "5e+", "7.5e3.2", "+.5", "-."}) {
+  for (const char* field : kFields) {
     b.push_back({field, pairs(1400, "\r\n", field, 1201)});
     b.push_back({field, pairs(1400, "\n", field, 77)});
   }
@@ -583,6 +598,97 @@ TEST_P(LineScan, ALineWithABytePastAsciiEndsTheDataWhereItStands) {
         ExpectPassesEndWhereLinesEnd(path, fields);
     }
   }
+}
+
+// Every line shape of the tables above, and lines that hold a byte past ASCII, at every offset of
+// a 64-byte block of the pass, with either line end, among plain data lines: the pass ends the
+// data where reading line by line does, with every kernel of the pass (each vector width, and at
+// 512 bits the kernels with and without the byte permutes) and each count of fields. A block's
+// edge passes its state on to the next block: a line that begins in one block and ends in the
+// next is judged by both.
+TEST(LineScanSweep, EveryLineShapeAtEveryOffsetOfABlockEndsTheDataWhereLineByLineReadingDoes) {
+  struct Kernel {
+    int bits;
+    bool bytePermutes;
+  };
+  std::vector<Kernel> kernels;
+  for (const int bits : data::linescan::VectorWidths()) {
+    kernels.push_back({bits, true});
+    if (bits == 512 && data::linescan::HasBytePermutes()) kernels.push_back({bits, false});
+  }
+  std::vector<std::string> shapes;
+  for (const char* s : kNoNumberFirst) shapes.emplace_back(s);
+  for (const char* s : kOtherPrograms) shapes.emplace_back(s);
+  for (const char* s : kFields) shapes.push_back(std::string("7.5\t") + s);
+  for (const char* s : kRowForms) shapes.emplace_back(s);
+  for (const char* s : {"1\t2\x8A", "3\t4\xC3\x8A" "5", "\xB0", "2\xA0"}) shapes.emplace_back(s);
+  const struct {
+    data::linescan::DataFields fields;
+    const char* plain;  // a line of data the pass vouches for by its bytes
+    const char* tail;   // the fields after the first number of a line of data
+  } passes[] = {{data::linescan::DataFields::Y, "12.5", ""},
+                {data::linescan::DataFields::XY, "12.5\t-3e-2", "\t2"},
+                {data::linescan::DataFields::Columns(2, true), "1.5\t2\t-3e-2", "\t2\t3"}};
+  for (const Kernel& kernel : kernels) {
+    if (kernel.bytePermutes) {
+      data::linescan::UseVectorWidth(kernel.bits);
+    } else {
+      data::linescan::UseVectorWidthWithoutBytePermutes(kernel.bits);
+    }
+    for (const auto& pass : passes) {
+      for (const std::string& shape : shapes) {
+        // Line by line, the shape's line alone may end the data: the others are data by the rule
+        // (none of the shapes ends with a CR, which a line's end would take as its own).
+        const bool shapeIsData =
+            data::linescan::IsDataLine(shape.data(), shape.data() + shape.size(), pass.fields);
+        for (const char* eol : {"\n", "\r\n"}) {
+          const std::size_t eolLength = std::strlen(eol);
+          for (int offset = 0; offset < 64; ++offset) {
+            // The pass begins in the first line and takes blocks from the line after it: the
+            // shape's line starts `offset` bytes into the third block, after a line of digits
+            // that fills the rest of the second, and two blocks of data follow it.
+            std::string text = "0\n";
+            const std::size_t start = text.size();
+            std::int64_t lines = 1;
+            for (; text.size() - start < 64; ++lines) text += std::string(pass.plain) + eol;
+            const std::size_t at = start + 128 + static_cast<std::size_t>(offset);
+            const std::string fill =
+                std::string(at - text.size() - eolLength - std::strlen(pass.tail), '1') + pass.tail;
+            ASSERT_TRUE(data::linescan::IsDataLine(fill.data(), fill.data() + fill.size(),
+                                                   pass.fields));
+            text += fill + eol;
+            ++lines;
+            ASSERT_EQ(text.size(), at);
+            const std::int64_t shapeLine = lines;
+            text += shape + eol;
+            ++lines;
+            for (const std::size_t end = text.size() + 128; text.size() < end; ++lines)
+              text += std::string(pass.plain) + eol;
+            // The bytes alone, so that a read beyond them is caught.
+            const std::unique_ptr<char[]> own(new char[text.size()]);
+            std::memcpy(own.get(), text.data(), text.size());
+            const data::linescan::DataPass r = data::linescan::PassDataLines(
+                own.get(), own.get() + text.size(), std::int64_t{1} << 40, pass.fields);
+            const auto where = [&] {
+              return "kernel " + std::to_string(kernel.bits) +
+                     (kernel.bytePermutes ? "" : " without permutes") + ", fields " +
+                     std::to_string(pass.fields.least()) + ", \"" + shape + "\" at offset " +
+                     std::to_string(offset) + (eol[0] == '\r' ? ", CR LF" : ", LF");
+            };
+            if (!shapeIsData) {
+              ASSERT_EQ(r.stop, data::linescan::DataPass::EmptyLine) << where();
+              ASSERT_EQ(r.passed, shapeLine) << where();
+              ASSERT_EQ(r.at, own.get() + at) << where();
+            } else {
+              ASSERT_NE(r.stop, data::linescan::DataPass::EmptyLine) << where();
+              ASSERT_EQ(r.passed, lines) << where();
+            }
+          }
+        }
+      }
+    }
+  }
+  data::linescan::UseVectorWidth(data::linescan::VectorWidths().front());
 }
 
 // The largest X of a run of "X TAB Y" lines, however the lines are formed, is the largest of
