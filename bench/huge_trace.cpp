@@ -10,10 +10,11 @@
 //
 // Then the open of text traces of 1 and 10 million lines in each form of line the readers take
 // (Y alone, X and Y split by a TAB or by blanks, decimal points or commas, an X and three Y
-// columns of a multi-column file), each beside a plain read of the same file; and the first zoom
-// after a change of the file's status (its permissions changed, its pages dropped from the
-// system's cache), with the bytes it reads and the longest stretch the program's thread spends
-// out of its event loop meanwhile.
+// columns of a multi-column file), each beside a plain read of the same file; and, for each form
+// of a huge trace's file (binary or text, a step or an X per point, a multi-column file), a zoom to
+// a tenth and All X, the first after a change of the file's status (its permissions changed, its
+// pages dropped from the system's cache) and the same again, with the bytes each reads and the
+// longest stretch the program's thread spends out of its event loop meanwhile.
 
 #include <benchmark/benchmark.h>
 
@@ -600,41 +601,121 @@ void changeStatus(const std::string& path, bool& toggled) {
   ::close(fd);
 }
 
-// The first zoom to a tenth of the file from its middle after its status changed, the trace
-// loaded (and, with X on every line, the scan that follows the load ended) before the change.
-// Counters: the bytes read as a share of the file, the longest stretch out of the event loop.
-void BM_ZoomAfterStatusChange(benchmark::State& state, const Form* form, std::int64_t lines) {
-  const std::string& path = formFile(*form, lines);
+// --- The commands after a change of the file's status -------------------------------------------
+
+// The forms of a huge trace's file a window reads again: binary with a constant step or an X per
+// point, ASCII with Y alone or X on every line, and a multi-column file of an X and three Y columns
+// (the window holds its three columns, which every command reads together).
+struct StatusForm {
+  const char* name;
+  int form;  // an index of kForms, or -1 (binary, constant step), -2 (binary, X per point)
+};
+const StatusForm kStatusForms[] = {
+    {"binary_step", -1}, {"binary_xy", -2}, {"y", 0}, {"xy_tab", 2}, {"columns", 6}};
+
+const std::string& statusFile(const StatusForm& form, std::int64_t lines) {
+  if (form.form >= 0) return formFile(kForms[form.form], lines);
+  static std::map<std::string, std::string> made;
+  const std::string name = std::string(form.name) + "_" + std::to_string(lines) + ".fxw";
+  auto it = made.find(name);
+  if (it != made.end()) return it->second;
+  return made
+      .emplace(name, files().write(name.c_str(), data::kBinaryTraceFile,
+                                   static_cast<std::int32_t>(lines), form.form == -1 ? 1e-6f : 0))
+      .first->second;
+}
+
+// The window's set after a load of the file: one slot, or the three columns.
+data::PlotSet loadSet(const StatusForm& form, const std::string& path) {
+  data::PlotSet set;
+  set.XUnit = "s";
+  if (form.form >= 0 && kForms[form.form].columns) {
+    data::MarkerList markers;
+    if (data::ReadMultiYFile(path, set, markers) != 3) std::abort();
+    return set;
+  }
+  set.Slot[1] = load(path);
+  set.SlotOrder[1] = 1;
+  set.PlotCount = 1;
+  set.ActiveSlot = 1;
+  return set;
+}
+
+// The commands: a zoom to a tenth of the trace from its middle, from the whole trace shown; and
+// All X, back to the whole trace from that tenth.
+enum class Command { Tenth, AllX };
+
+void commandRanges(const data::DataSetHeader& h, Command command, data::AxisRange& previous,
+                   data::AxisRange& range) {
+  data::AxisRange all, tenth;
+  all.XMin = h.FirstX;
+  all.XMax = h.LastX;
+  const double span = static_cast<double>(h.LastX) - h.FirstX;
+  tenth.XMin = h.FirstX + 0.45 * span;
+  tenth.XMax = h.FirstX + 0.55 * span;
+  previous = command == Command::Tenth ? all : tenth;
+  range = command == Command::Tenth ? tenth : all;
+}
+
+// The window before the command: the file loaded, its X scanned, and for All X zoomed to the
+// tenth first.
+data::PlotSet windowBefore(const StatusForm& form, const std::string& path, Command command) {
+  data::PlotSet set = loadSet(form, path);
+  waitForScan(path, set.Slot[1].Header.PointCount);
+  if (command == Command::AllX) {
+    data::AxisRange previous, range;
+    commandRanges(set.Slot[1].Header, Command::Tenth, previous, range);
+    data::RereadHugeSlots(set, false, false, false, range, previous, {});
+  }
+  return set;
+}
+
+bool sameSlots(const data::PlotSet& a, const data::PlotSet& b) {
+  if (a.PlotCount != b.PlotCount) return false;
+  for (int k = 1; k <= a.PlotCount; ++k) {
+    const data::DataSet& x = a.Slot[static_cast<std::size_t>(k)];
+    const data::DataSet& y = b.Slot[static_cast<std::size_t>(k)];
+    const auto n = static_cast<std::ptrdiff_t>(x.PointCount) + 1;
+    if (x.PointCount != y.PointCount || x.Header.Decimation != y.Header.Decimation ||
+        !std::equal(x.X.begin() + 1, x.X.begin() + n, y.X.begin() + 1) ||
+        !std::equal(x.Y.begin() + 1, x.Y.begin() + n, y.Y.begin() + 1))
+      return false;
+  }
+  return true;
+}
+
+// A command, the first after the file's status changed (the window as it was before it), or
+// again with the file as it was loaded (warm). Counters: `read_per_file`, the bytes the process
+// read meanwhile as a share of the file; `longest_out_of_event_loop_ms`, the longest stretch the
+// program's thread spent out of its event loop (a timer of a millisecond on it). Its first view
+// is checked against the warm command's, and the program stops where they differ.
+void BM_Command(benchmark::State& state, const StatusForm* form, std::int64_t lines,
+                Command command, bool afterStatusChange) {
+  const std::string& path = statusFile(*form, lines);
   const std::int64_t size = fileSize(path);
-  data::DataSet whole = load(path);
-  const Zoom z = rangeAt(whole, path, kMiddle);
-  data::AxisRange all;
-  all.XMin = -1;
-  all.XMax = 1e9;
-  const data::DataSet expected = plainZoom(path, z.range);
-  bool toggled = false;
+  const data::PlotSet ready = windowBefore(*form, path, command);
+  data::AxisRange previous, range;
+  commandRanges(ready.Slot[1].Header, command, previous, range);
+  data::PlotSet expected = ready;
+  data::RereadHugeSlots(expected, false, false, false, range, previous, {});
+  bool toggled = false, checked = false;
   double longest = 0, read = 0;
-  bool checked = false;
   for (auto _ : state) {
     state.PauseTiming();
-    whole = load(path);
-    waitForScan(path, whole.Header.PointCount);
-    changeStatus(path, toggled);
-    data::DataSet s = whole;
+    data::PlotSet set = afterStatusChange ? windowBefore(*form, path, command) : ready;
+    if (afterStatusChange) changeStatus(path, toggled);
     const std::int64_t before = bytesRead();
     state.ResumeTiming();
     LoopWatch watch;
-    if (!data::ReloadHugeTraceRange(s, false, z.range, all, "s", 0, 0, false)) std::abort();
+    data::RereadHugeSlots(set, false, false, false, range, previous, {});
     const double stretch = watch.end();
     state.PauseTiming();
     longest = std::max(longest, stretch);
     read += static_cast<double>(bytesRead() - before) / static_cast<double>(size);
     if (!checked) {
-      const auto n = static_cast<std::size_t>(s.PointCount) + 1;
-      if (s.PointCount != expected.PointCount || s.X.size() < n || expected.X.size() < n ||
-          !std::equal(s.X.begin(), s.X.begin() + static_cast<std::ptrdiff_t>(n), expected.X.begin()) ||
-          !std::equal(s.Y.begin(), s.Y.begin() + static_cast<std::ptrdiff_t>(n), expected.Y.begin())) {
-        std::fprintf(stderr, "%s: the zoom's points differ from the plain zoom's\n", path.c_str());
+      if (!sameSlots(set, expected)) {
+        std::fprintf(stderr, "%s: the command's points differ from the warm command's\n",
+                     path.c_str());
         std::abort();
       }
       checked = true;
@@ -647,20 +728,22 @@ void BM_ZoomAfterStatusChange(benchmark::State& state, const Form* form, std::in
   state.SetBytesProcessed(state.iterations() * size);
 }
 
-// At 100 million lines with X on every line (1.8 GB), only the file the change of status was
-// first seen on.
-[[maybe_unused]] const bool kStatusZooms = [] {
-  for (const std::int64_t lines :
-       {std::int64_t{1000000}, std::int64_t{10000000}, std::int64_t{100000000}}) {
-    const std::string size = lines == 1000000 ? "1e6" : lines == 10000000 ? "1e7" : "1e8";
-    for (const Form& form : kForms) {
-      if (form.columns || form.blanks || form.commas) continue;
-      if (lines > 10000000 && !form.withX) continue;
-      benchmark::RegisterBenchmark(
-          ("BM_ZoomAfterStatusChange/" + std::string(form.name) + "_" + size).c_str(),
-          BM_ZoomAfterStatusChange, &form, lines)
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(lines > 10000000 ? 1 : lines > 1000000 ? 3 : 10);
+// At 1 and 10 million lines (points) each form, each command, first after a change of status and
+// warm.
+[[maybe_unused]] const bool kStatusCommands = [] {
+  for (const std::int64_t lines : {std::int64_t{1000000}, std::int64_t{10000000}}) {
+    const std::string size = lines == 1000000 ? "1e6" : "1e7";
+    for (const StatusForm& form : kStatusForms) {
+      for (const Command command : {Command::Tenth, Command::AllX}) {
+        for (const bool after : {true, false}) {
+          const std::string name = std::string(after ? "BM_AfterStatusChange/" : "BM_Warm/") +
+                                   form.name + "_" + size +
+                                   (command == Command::Tenth ? "/tenth" : "/all_x");
+          benchmark::RegisterBenchmark(name.c_str(), BM_Command, &form, lines, command, after)
+              ->Unit(benchmark::kMillisecond)
+              ->Iterations(after ? (lines > 1000000 ? 3 : 10) : (lines > 1000000 ? 10 : 50));
+        }
+      }
     }
   }
   return true;

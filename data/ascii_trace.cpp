@@ -582,7 +582,7 @@ TraceReadResult ReadAsciiTrace(const std::string& path) {
       index.stamp = file.reader().stamp();
       index.lines = n;
       index.dataStart = file.dataStart();
-      index.step = step;
+      index.keys.step = step;
       index.stride = sample.factor;
       index.offset = std::move(sample.offsets);
       index.maxBefore.push_back(-std::numeric_limits<double>::infinity());

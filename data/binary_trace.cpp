@@ -190,8 +190,33 @@ unsigned char* BinaryTraceFile::block() {
   return block_.get();
 }
 
+bool BinaryTraceFile::passBytesBefore(std::int64_t k) {
+  if (fd_ < 0 || k < 1 || k > static_cast<std::int64_t>(count_) + 1) return false;
+  const std::int64_t to = pointOffset(k);
+  thread_local const std::unique_ptr<unsigned char[]> kept(new unsigned char[kRangeBlockBytes]);
+  for (std::int64_t at = read_.seen(); at < to;) {
+    const auto length = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(kRangeBlockBytes), to - at));
+    if (!readAt(at, kept.get(), length)) return false;
+    at += static_cast<std::int64_t>(length);
+  }
+  return true;
+}
+
 bool BinaryTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::int32_t count,
                                  std::vector<double>& X, std::vector<double>& Y, bool passAll) {
+  return readPointsPassing(first, factor, count, X, Y, passAll ? Pass::FirstToLast : Pass::Needed);
+}
+
+bool BinaryTraceFile::readPointsPassingWholeFile(std::int32_t first, std::int32_t factor,
+                                                 std::int32_t count, std::vector<double>& X,
+                                                 std::vector<double>& Y) {
+  return readPointsPassing(first, factor, count, X, Y, Pass::WholeFile);
+}
+
+bool BinaryTraceFile::readPointsPassing(std::int32_t first, std::int32_t factor,
+                                        std::int32_t count, std::vector<double>& X,
+                                        std::vector<double>& Y, Pass pass) {
   if (fd_ < 0 || first < 1 || factor < 1 || count < 0) return false;
   if (count == 0) return true;
   const std::int64_t last = first + static_cast<std::int64_t>(factor) * (count - 1);
@@ -228,25 +253,29 @@ bool BinaryTraceFile::readPoints(std::int32_t first, std::int32_t factor, std::i
     }
   };
 
-  if (stride <= kSequentialStride || passAll) {
-    // Every byte from the first point to the last, in reads as large as a plain sequential
-    // read's into a buffer kept for the thread (a zoom reads a tenth of a huge file this way; a
-    // buffer fresh from the system each time would cost more than the reads). The reads follow
-    // each other without a gap, so that the file's digest is taken from them as they go. A read
-    // holds whole records: a point never straddles two.
+  if (stride <= kSequentialStride || pass != Pass::Needed) {
+    // Every byte from the first point to the last (or of every point of the file), in reads as
+    // large as a plain sequential read's into a buffer kept for the thread (a zoom reads a tenth
+    // of a huge file this way; a buffer fresh from the system each time would cost more than the
+    // reads). The reads follow each other without a gap, so that the file's digest is taken from
+    // them as they go. A read holds whole records: a point never straddles two.
     thread_local const std::unique_ptr<unsigned char[]> kept(new unsigned char[kRangeBlockBytes]);
     unsigned char* buf = kept.get();
     const std::int64_t chunk = static_cast<std::int64_t>(kRangeBlockBytes) / record * record;
     const std::int64_t begin = pointOffset(first);
-    const std::int64_t end = pointOffset(last) + record;
+    const std::int64_t from = pass == Pass::WholeFile ? pointOffset(1) : begin;
+    const std::int64_t end =
+        pass == Pass::WholeFile ? pointOffset(count_) + record : pointOffset(last) + record;
     std::int32_t j = 1;
-    for (std::int64_t at = begin; at < end; at += chunk) {
+    for (std::int64_t at = from; at < end; at += chunk) {
       const std::int64_t length = std::min(chunk, end - at);
       if (!readAt(at, buf, static_cast<std::size_t>(length))) return false;
+      if (j > count) continue;
       // Point j lies `within` bytes into this read, or in a later one.
       const std::int64_t within = begin + stride * (j - 1) - at;
       if (within >= length) continue;
-      const auto n = static_cast<std::int32_t>((length - within - record) / stride + 1);
+      const auto n = static_cast<std::int32_t>(
+          std::min<std::int64_t>((length - within - record) / stride + 1, count - j + 1));
       decode(buf + within, j, first + static_cast<std::int64_t>(factor) * (j - 1), n);
       j += n;
     }

@@ -76,6 +76,14 @@ class BinaryTraceFile {
   // (a load, which takes the file's digest from what it reads: kept()).
   bool readPoints(std::int32_t first, std::int32_t factor, std::int32_t count,
                   std::vector<double>& X, std::vector<double>& Y, bool passAll = false);
+  // The same, every byte of the file's points passing in order: its digest (kept()) is then
+  // taken from this read alone.
+  bool readPointsPassingWholeFile(std::int32_t first, std::int32_t factor, std::int32_t count,
+                                  std::vector<double>& X, std::vector<double>& Y);
+  // Reads the file's bytes from where its digest has come (what was read from the start on
+  // without a gap) up to point k (pointCount() + 1: the end of the file), for the digest alone.
+  // False on a read error.
+  bool passBytesBefore(std::int64_t k);
   // Point n as 32-bit floats; with a constant step X = firstX + step x (n - 1).
   bool readPoint(std::int32_t n, float firstX, float& x, float& y);
   // Points first .. first + count - 1 as the file holds them, into x[0..count) and y[0..count),
@@ -92,6 +100,9 @@ class BinaryTraceFile {
                  bool& falls);
 
  private:
+  enum class Pass { Needed, FirstToLast, WholeFile };
+  bool readPointsPassing(std::int32_t first, std::int32_t factor, std::int32_t count,
+                         std::vector<double>& X, std::vector<double>& Y, Pass pass);
   bool readAt(std::int64_t offset, void* buffer, std::size_t size);
   std::int64_t pointOffset(std::int64_t k) const;
   unsigned char* block();

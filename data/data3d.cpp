@@ -28,6 +28,7 @@
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/beside_events.h"
 #include "data/binary_trace.h"
 #include "data/data_state.h"
 #include "data/le_bytes.h"
@@ -896,62 +897,23 @@ bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
   return Read3D(path, data, timeUnit, valueUnit, notice, nullptr);
 }
 
-namespace {
-
-// The thread that reads a whole set while its caller waits with events running (the read's own
-// helpers share the work with it as with any caller).
-platform::KeptThreads& WholeReads() {
-  static platform::KeptThreads reader(1, platform::KeptPriority::Helping);
-  return reader;
-}
-
-class WholeRead final : public platform::KeptWork {
- public:
-  explicit WholeRead(std::string path) : path_(std::move(path)) {}
-  void run() override {
-    const bool ok = Read3D(path_, data, timeUnit, valueUnit, &notice, &percent);
-    std::lock_guard<std::mutex> lock(mutex_);
-    read = ok;
-    ended_ = true;
-    endedChanged_.notify_all();
-  }
-  // True once the read has ended, waiting at most `ms` for it.
-  bool waitEnd(int ms) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return endedChanged_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ended_; });
-  }
-
-  Data3D data;
-  std::string timeUnit, valueUnit, notice;
-  bool read = false;
-  std::atomic<int> percent{0};
-
- private:
-  const std::string path_;
-  std::mutex mutex_;
-  std::condition_variable endedChanged_;
-  bool ended_ = false;
-};
-
-}  // namespace
-
 bool Read3DFileWaiting(const std::string& path, Data3D& data, std::string& timeUnit,
                        std::string& valueUnit, const std::function<void(int percent)>& waiting,
                        std::string* notice) {
-  if (WholeReads().start(1) == 0) {
-    if (waiting) waiting(0);
-    return Read3DFile(path, data, timeUnit, valueUnit, notice);
-  }
-  auto work = std::make_shared<WholeRead>(path);
-  WholeReads().hand(work);
   if (waiting) waiting(0);
-  while (!work->waitEnd(kWaitingEveryMs))
-    if (waiting) waiting(work->percent.load());
-  if (!work->read) return false;
-  data = std::move(work->data);
-  timeUnit = std::move(work->timeUnit);
-  valueUnit = std::move(work->valueUnit);
-  if (notice) *notice = std::move(work->notice);
+  Data3D read;
+  std::string t, v, told;
+  bool ok = false;
+  RunBesideEvents(
+      [&](const std::atomic<bool>&, std::atomic<int>& percent) {
+        ok = Read3D(path, read, t, v, &told, &percent);
+      },
+      waiting);
+  if (!ok) return false;
+  data = std::move(read);
+  timeUnit = std::move(t);
+  valueUnit = std::move(v);
+  if (notice) *notice = std::move(told);
   return true;
 }
 

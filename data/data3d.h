@@ -117,12 +117,10 @@ bool Save3DFile(const std::string& path, const Data3D& data, const std::string& 
 // given) then receives how many there are, for the caller to say (empty when there are none).
 bool Read3DFile(const std::string& path, Data3D& data, std::string& timeUnit,
                 std::string& valueUnit, std::string* notice = nullptr);
-// As Read3DFile, on a thread the reader keeps, while the calling thread calls `waiting` as the read
-// starts and then about every kWaitingEveryMs milliseconds until it ends, with how far the values
-// of a binary file have come (0 to 100; a text file stays at 0): a window runs its events there
-// and shows that it works. Where the reader has no thread (a process forked from the one that
-// started it), the read runs on the calling thread after one call of `waiting`.
-inline constexpr int kWaitingEveryMs = 50;
+// As Read3DFile, beside the calling thread's events (RunBesideEvents: the windows draw, keys and
+// clicks wait until the end); `waiting` is called on the calling thread as the read starts (0),
+// then about every tenth of a second with how far the values of a binary file have come (0 to
+// 100; a text file has nothing more to show), for a window to show that it works.
 bool Read3DFileWaiting(const std::string& path, Data3D& data, std::string& timeUnit,
                        std::string& valueUnit, const std::function<void(int percent)>& waiting,
                        std::string* notice = nullptr);

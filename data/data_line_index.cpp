@@ -9,11 +9,14 @@
 #include <limits>
 #include <thread>
 
+#include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/beside_events.h"
 #include "data/line_scan.h"
+#include "data/multi_y_file.h"
+#include "data/plot_set.h"
 #include "data/trace_data.h"
-#include "platform/event_wait.h"
 #include "platform/kept_threads.h"
 #include "platform/process_reset.h"
 
@@ -541,6 +544,12 @@ DataLineIndex* DataLineIndexCache::find(const std::string& path,
   return nullptr;
 }
 
+DataLineIndex* DataLineIndexCache::kept(const std::string& path) {
+  for (DataLineIndex& index : files_)
+    if (index.path == path) return &index;
+  return nullptr;
+}
+
 DataLineIndex& DataLineIndexCache::put(DataLineIndex index) {
   files_.remove_if([&](const DataLineIndex& i) { return i.path == index.path; });
   if (files_.size() >= kIndexedFiles) files_.pop_back();
@@ -646,18 +655,38 @@ bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& p
   return index.maxBefore.size() >= points && index.offset.size() >= points;
 }
 
-KeyLines ReadAsciiKeyLines(TextLineReader& in, double& step) {
+KeyLines ReadTextKeyLines(TextLineReader& in, TextKeys& keys) {
+  keys = TextKeys{};
   std::string_view line;
-  if (!in.next(line) || line != fxa::kMagicLine) return KeyLines::NotThisKind;
+  if (!in.next(line)) return KeyLines::NotThisKind;
+  std::string key, value;
+  if (line == kMultiYMagicLine) {
+    // Every key line up to "_DATA": the load read them, and a number that holds none is not in
+    // the file loaded.
+    while (ReadKeyValueLine(in, key, value)) {
+      if (key.rfind("_DATA", 0) == 0) return keys.columns >= 1 ? KeyLines::Read : KeyLines::NoData;
+      double number = 0;
+      if (key == "_NBY" || key == "_DELTAX" || key == "_FIRSTX") {
+        if (!ReadDataNumber(value, number)) return KeyLines::NoData;
+      }
+      if (key == "_NBY") {
+        const double columns = core::RoundHalfEven(number);
+        if (!(columns >= 1 && columns <= kMaxSlots)) return KeyLines::NoData;
+        keys.columns = static_cast<int>(columns);
+      }
+      if (key == "_DELTAX") keys.step = number;
+      if (key == "_FIRSTX") keys.firstX = number;
+    }
+    return KeyLines::NoData;
+  }
+  if (line != fxa::kMagicLine) return KeyLines::NotThisKind;
   // The step line comes before "_DATA"; a file without one has X per point. Every search ends at
   // the end of the file.
-  step = 0;
   bool atData = false;
-  std::string key, value;
   while (ReadKeyValueLine(in, key, value)) {
     if (key == "_DELTAT" || key == "_DELTAX") {
       // The load read the step: a file whose step holds no number is not the file loaded.
-      if (!ReadDataNumber(value, step)) return KeyLines::NoData;
+      if (!ReadDataNumber(value, keys.step)) return KeyLines::NoData;
       break;
     }
     if (key == "_DATA") {
@@ -670,59 +699,18 @@ KeyLines ReadAsciiKeyLines(TextLineReader& in, double& step) {
 }
 
 DataLineIndex IndexFromDataStart(const std::string& path, const TextLineReader& in,
-                                 std::int64_t lines, double step) {
+                                 std::int64_t lines, const TextKeys& keys) {
   DataLineIndex index;
   index.path = path;
   index.stamp = in.stamp();
   index.lines = lines;
   index.dataStart = in.tell();
-  index.step = step;
+  index.keys = keys;
   index.stride = DataLineStride(lines);
   return index;
 }
 
 namespace {
-
-// Work handed to a helper while the thread that hands it waits.
-class BesideEvents final : public platform::KeptWork {
- public:
-  explicit BesideEvents(const WorkBesideEvents& work) : work_(work) {}
-  void run() override {
-    work_(stop_, percent_);
-    {
-      // The waker is woken under the lock: the waiter lets it go only under the lock too.
-      std::lock_guard lock(mutex_);
-      done_ = true;
-      if (waker_) waker_->wake();
-    }
-    ended_.notify_all();
-  }
-  // The waiter's waker, woken when the work ends; none once the waiter stops waiting.
-  void wakeWith(platform::EventWaker* waker) {
-    std::lock_guard lock(mutex_);
-    waker_ = waker;
-  }
-  void callOff() override { stop_.store(true, std::memory_order_relaxed); }
-  bool done() {
-    std::lock_guard lock(mutex_);
-    return done_;
-  }
-  void waitFor(std::chrono::milliseconds ms) {
-    std::unique_lock lock(mutex_);
-    ended_.wait_for(lock, ms, [this] { return done_; });
-  }
-  int percent() const { return percent_.load(std::memory_order_relaxed); }
-
- private:
-  // The caller's: it waits until the work has run.
-  const WorkBesideEvents& work_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> percent_{0};
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  bool done_ = false;
-  platform::EventWaker* waker_ = nullptr;
-};
 
 std::function<void()>& wholeReadHook() {
   static std::function<void()> hook;
@@ -734,35 +722,37 @@ const bool kWholeReadHookRegistered = platform::RegisterHookSlot<wholeReadHook>(
 // Readers of a whole file read this much at once.
 constexpr std::size_t kWholeChunk = 1024 * 1024;
 
-}  // namespace
-
-void RunBesideEvents(const WorkBesideEvents& work, const std::function<void(int percent)>& progress) {
-  auto job = std::make_shared<BesideEvents>(work);
-  if (Helpers().start(1) == 0) {
-    job->run();
-    return;
-  }
-  const bool events = platform::RunsApplicationEvents();
-  platform::EventWaker waker;
-  job->wakeWith(&waker);
-  // The job may outlive this call on the helper: it must not wake a waker gone.
-  struct Unhook {
-    BesideEvents& job;
-    ~Unhook() { job.wakeWith(nullptr); }
-  } unhook{*job};
-  Helpers().hand(job);
-  constexpr auto kEvery = std::chrono::milliseconds(100);
-  const auto start = std::chrono::steady_clock::now();
-  while (!job->done()) {
-    if (progress && std::chrono::steady_clock::now() - start >= kEvery) progress(job->percent());
-    if (events) {
-      platform::ProcessEventsUntil([&] { return job->done(); }, static_cast<int>(kEvery.count()),
-                                   false);
-    } else {
-      job->waitFor(kEvery);
+// Passes the next `lines` data lines of `in` (a block of a whole read), from data line `first`
+// on, noting the largest X of a file with X on every line in `most` and handing the lines that
+// `keep` wants from `next` on over as they pass. False when a line is missing.
+template <class Stop>
+bool PassBlock(TextLineReader& in, std::int64_t first, std::int64_t lines, bool withX,
+               const LinesToKeep& keep, std::size_t& next, double& most, Stop stopped) {
+  const std::int64_t end = first + lines;
+  for (std::int64_t at = first; at < end;) {
+    // Up to the next wanted line in the block, or to the block's end.
+    const std::int64_t to =
+        next < keep.count && keep.wanted[next] < end ? keep.wanted[next] : end;
+    if (to > at) {
+      if (withX) {
+        if (!LargestXOfLines(in, to - at, most, stopped)) return false;
+      } else if (stopped() || in.skip(to - at) != to - at) {
+        return false;
+      }
+      at = to;
     }
+    if (at == end) break;
+    std::string_view text;
+    if (!in.next(text) || text.empty()) return false;
+    if (withX) most = std::max(most, ReadKeyNumber(text));
+    keep.visit(at, text);
+    ++next;
+    ++at;
   }
+  return !in.failed();
 }
+
+}  // namespace
 
 void WaitUntilSettled(const platform::FileIdentity& id, const std::atomic<bool>& stop) {
   if (!id.known()) return;
@@ -774,39 +764,41 @@ void WaitUntilSettled(const platform::FileIdentity& id, const std::atomic<bool>&
   }
 }
 
-WholeRead IndexWholeFile(const std::string& path, std::int64_t lines, DataLineIndex& index,
-                         platform::FileIdentity& read,
+WholeRead IndexWholeFile(const std::string& path, bool multiColumn, std::int64_t lines,
+                         DataLineIndex& index, platform::FileIdentity& read,
+                         const LinesToKeep& keep,
                          const std::function<void(int percent)>& progress) {
   WholeRead result = WholeRead::Failed;
   RunBesideEvents(
-      [&](const std::atomic<bool>& stop, std::atomic<int>& percent) {
+      [&](const std::atomic<bool>& stop, std::atomic<int>&) {
         if (wholeReadHook()) wholeReadHook()();
         const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+        TellProgress(0);
         // A read begun within the tick of the file's last change could not tell a rewrite made
         // in that tick from a change of its status: it begins after.
         WaitUntilSettled(platform::IdentityOfFile(path), stop);
         TextLineReader in(kWholeChunk);
         if (lines < 1 || !in.open(path)) return;
-        double step = 0;
-        const KeyLines keys = ReadAsciiKeyLines(in, step);
-        if (keys == KeyLines::NotThisKind) result = WholeRead::NotThisKind;
-        if (keys != KeyLines::Read) return;
-        DataLineIndex whole = IndexFromDataStart(path, in, lines, step);
+        TextKeys keys;
+        const KeyLines found = ReadTextKeyLines(in, keys);
+        if (found == KeyLines::NotThisKind || (found == KeyLines::Read && (keys.columns > 0) != multiColumn))
+          result = WholeRead::NotThisKind;
+        if (found != KeyLines::Read || result == WholeRead::NotThisKind) return;
+        DataLineIndex whole = IndexFromDataStart(path, in, lines, keys);
+        const bool withX = keys.step == 0;
         const std::int64_t blocks = (lines - 1) / whole.stride + 1;
         whole.offset.reserve(static_cast<std::size_t>(blocks));
         double most = -std::numeric_limits<double>::infinity();
+        std::size_t next = 0;
         for (std::int64_t b = 0; b < blocks; ++b) {
           const std::int64_t k = std::min(whole.stride, lines - b * whole.stride);
           whole.offset.push_back(in.tell());
-          if (step == 0) {
-            whole.maxBefore.push_back(most);
-            if (!LargestXOfLines(in, k, most, stopped)) return;
-          } else if (stopped() || in.skip(k) != k) {
-            return;
-          }
-          percent.store(static_cast<int>((b + 1) * 100 / blocks), std::memory_order_relaxed);
+          if (withX) whole.maxBefore.push_back(most);
+          if (!PassBlock(in, b * whole.stride + 1, k, withX, keep, next, most, stopped)) return;
+          TellProgress(static_cast<int>((b + 1) * 100 / blocks));
         }
-        if (step != 0) whole.maxBefore.push_back(-std::numeric_limits<double>::infinity());
+        if (next != keep.count) return;
+        if (!withX) whole.maxBefore.push_back(-std::numeric_limits<double>::infinity());
         read = in.kept();
         index = std::move(whole);
         result = WholeRead::Indexed;

@@ -1,14 +1,14 @@
 #pragma once
-// Where the data lines of recently read ASCII trace files start. Finding data line k of a text
-// file means passing every line before it; with these positions a zoom starts reading close to
-// its range instead. The load of a huge trace notes them as it passes the lines it keeps, and
-// each zoom adds what it learns. At most about 1000 positions per file, for the last few files:
+// Where the data lines of recently read text trace files start (an ASCII trace file, or the rows of
+// a multi-column file). Finding data line k of a text file means passing every line before it;
+// with these positions a zoom starts reading close to its range instead. The load of a huge trace
+// notes them as it passes the lines it keeps, and each zoom adds what it learns. At most about 1000 positions per file, for the last few files:
 // memory stays bounded whatever the files' lengths. A file whose stamp changed is indexed anew:
 // where it may still be the file loaded (its status alone changed), by one read of the whole file
 // on a helper thread while the window's events run, which also gives the digest that tells
 // (IndexWholeFile).
 //
-// A file with X on every line needs more: the range of a zoom starts after the line before the
+// A file with X on every line (or row) needs more: the range of a zoom starts after the line before the
 // first X above its start, and X need not ascend, so a zoom must know the largest X before each
 // position. After the load has shown the trace, a scan on a thread of its own reads the X of
 // every line once and notes them (StartXScan); a zoom that needs them before the scan has come
@@ -43,12 +43,24 @@ struct XScanTicket {
   std::shared_ptr<XScan> scan;
 };
 
+// What the key lines of a text trace file say of its data lines, as a zoom reads them.
+struct TextKeys {
+  double step = 0;    // the X step (0: X on every line)
+  double firstX = 0;  // a multi-column file's first X ("_FIRSTX"; 0 without)
+  int columns = 0;    // 0: an ASCII trace file; else the Y columns of a multi-column file
+  // The fields a data line holds at least.
+  linescan::DataFields fields() const {
+    if (columns > 0) return linescan::DataFields::Columns(columns, step == 0);
+    return step != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
+  }
+};
+
 struct DataLineIndex {
   std::string path;
   platform::FileIdentity stamp;
   std::int64_t lines = 0;      // data lines of the file
   std::int64_t dataStart = 0;  // offset of data line 1
-  double step = 0;             // the X step, as the re-read takes it from the key lines
+  TextKeys keys;               // as the re-read takes them from the key lines
   std::int64_t stride = 1;
   // offset[i]: where data line i x stride + 1 starts, for i = 0 .. as far as known.
   std::vector<std::int64_t> offset;
@@ -64,10 +76,13 @@ std::int64_t DataLineStride(std::int64_t lines);
 
 class DataLineIndexCache {
  public:
-  // The index of the file when one was made for this stamp and line count, else nullptr.
-  // Hold mutex() while using what it returns.
+  // The index of the file when one was made for this stamp and line count, else nullptr (and
+  // any other of the path is forgotten). Hold mutex() while using what it returns.
   DataLineIndex* find(const std::string& path, const platform::FileIdentity& stamp,
                       std::int64_t lines);
+  // The index kept of the path, whatever its stamp (nothing is forgotten), else nullptr: the
+  // file as it was indexed, for a zoom that then reads the file whole to tell whether it still is.
+  DataLineIndex* kept(const std::string& path);
   // Keeps the index (in place of any other of the same path) and returns it.
   DataLineIndex& put(DataLineIndex index);
   // Forgets every index; scans under way are stopped.
@@ -115,43 +130,44 @@ bool FinishXScan(DataLineIndex& index, const std::function<void(int percent)>& p
 bool ShareParts(std::int64_t count, const std::string& path, TextLineReader& own,
                 const std::function<bool(std::int64_t part, TextLineReader& in)>& part);
 
-// The key lines of an ASCII trace file up to its "_DATA" line, `in` at the file's start, read as
-// a zoom reads them: the step from the first step line (0 without one). NotThisKind: another first
-// line; NoData: a step that holds no number, or no "_DATA" line; Read: the reader is on the first
-// data line.
+// The key lines of a text trace file up to its "_DATA" line, `in` at the file's start, read as a
+// zoom reads them. An ASCII trace file: the step from the first step line (0 without one); a
+// multi-column file: its column count, its step and its first X. NotThisKind: another first line;
+// NoData: a key that holds no number, no column, or no "_DATA" line; Read: the reader is on the
+// first data line.
 enum class KeyLines { Read, NotThisKind, NoData };
-KeyLines ReadAsciiKeyLines(TextLineReader& in, double& step);
+KeyLines ReadTextKeyLines(TextLineReader& in, TextKeys& keys);
 
-// An index of the file `in` reads, of `lines` data lines, begun where ReadAsciiKeyLines left `in`
-// (on data line 1) with the step it read: no position noted yet.
+// An index of the file `in` reads, of `lines` data lines, begun where ReadTextKeyLines left `in`
+// (on data line 1) with the keys it read: no position noted yet.
 DataLineIndex IndexFromDataStart(const std::string& path, const TextLineReader& in,
-                                 std::int64_t lines, double step);
-
-// Runs work(stop, percent) once on a helper thread kept for the process while the calling thread
-// waits: where it runs the application's events, they run meanwhile (keys and clicks wait until
-// the end; the windows draw and their timers run), and `progress` (when set) receives the share
-// that the work puts in `percent`, 0 to 100, about every tenth of a second from a tenth of a
-// second on. `stop` asks the work to end (the program ends). Without kept threads (a forked
-// child) the work runs on the calling thread.
-using WorkBesideEvents =
-    std::function<void(const std::atomic<bool>& stop, std::atomic<int>& percent)>;
-void RunBesideEvents(const WorkBesideEvents& work,
-                     const std::function<void(int percent)>& progress = {});
+                                 std::int64_t lines, const TextKeys& keys);
 
 // Waits until a check of the file `id` would confirm its contents for good (platform::SettledAt),
 // or `stop` is set: for work beside events, which may wait.
 void WaitUntilSettled(const platform::FileIdentity& id, const std::atomic<bool>& stop);
 
-// One read of the whole ASCII trace file at `path`, of `lines` data lines, as RunBesideEvents runs
-// work: where every stride-th data line starts (DataLineStride) and, for a file with X on every
-// line, the largest X before each such line, into `index` (a complete index of the file as read);
-// and the identity of the file as read, its digest taken from every byte of it, in `read`. The
-// read begins once a check confirms the file's contents for good (platform::SettledAt), so that a
-// change of its status alone is told once. Indexed, or NotThisKind (the file is no ASCII trace),
-// or Failed (it holds fewer lines, or could not be read: not the file loaded).
+// Data lines that a read of a whole file hands over on its way: wanted[0..count), strictly
+// increasing line numbers, each to visit(line, text) as it passes.
+struct LinesToKeep {
+  const std::int64_t* wanted = nullptr;
+  std::size_t count = 0;
+  std::function<void(std::int64_t line, std::string_view text)> visit;
+};
+
+// One read of the whole text trace file at `path` (an ASCII trace file, or a multi-column file
+// when `columns` says it is one: TextKeys), of `lines` data lines, as RunBesideEvents runs work:
+// where every stride-th data line starts (DataLineStride) and, for a file with X on every line,
+// the largest X before each such line, into `index` (a complete index of the file as read); the
+// lines `keep` asks for, handed over as they pass; and the identity of the file as read, its
+// digest taken from every byte of it, in `read`. The read begins once a check confirms the file's
+// contents for good (platform::SettledAt), so that a change of its status alone is told once.
+// Indexed, or NotThisKind (the file is not of that kind), or Failed (it holds fewer lines, or
+// could not be read: not the file loaded).
 enum class WholeRead { Indexed, NotThisKind, Failed };
-WholeRead IndexWholeFile(const std::string& path, std::int64_t lines, DataLineIndex& index,
-                         platform::FileIdentity& read,
+WholeRead IndexWholeFile(const std::string& path, bool multiColumn, std::int64_t lines,
+                         DataLineIndex& index, platform::FileIdentity& read,
+                         const LinesToKeep& keep = {},
                          const std::function<void(int percent)>& progress = {});
 
 namespace testing {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/beside_events.h"
 #include "data/binary_trace.h"
 #include "data/data_line_index.h"
 #include "data/file_paths.h"
@@ -82,42 +84,41 @@ bool KnownByItsTimes(const DataSetHeader& header, const platform::FileIdentity& 
 // Whether the file may still be the one loaded although its times moved: only its change time
 // (its status, its names), or none within the tick of its last change; its contents' digest is
 // known to tell. A file written since (its length or its modification time) is not.
-bool OnlyItsStatusMayHaveChanged(const DataSetHeader& header, const TextLineReader& in) {
+bool OnlyItsStatusMayHaveChanged(const DataSetHeader& header, const platform::FileIdentity& now) {
   const platform::FileIdentity& known = header.Source;
-  const platform::FileIdentity& now = in.stamp();
   return known.ContentsKnown && now.Device == known.Device && now.Inode == known.Inode &&
          now.Size == known.Size && now.ModifiedNs == known.ModifiedNs;
 }
 
-// Whether the positions of the file's lines are known, its file as it is now.
+// Whether the positions of the file's lines are known, its file as it is now. The index of the
+// file as it was stays where it is not (a zoom may read the file whole with it).
 bool LinesKnown(const std::string& path, const TextLineReader& in, std::int32_t n) {
   std::lock_guard lock(DataLineIndexes().mutex());
-  return DataLineIndexes().find(path, in.stamp(), n) != nullptr;
+  const DataLineIndex* kept = DataLineIndexes().kept(path);
+  return kept && kept->stamp == in.stamp() && kept->lines == n && !kept->offset.empty();
 }
 
-// What a read of a whole file shows on the main window's status line while it lasts, taken down
-// when it ends.
+// What a zoom that reads a whole file shows on the main window's status line while it lasts (on
+// the window's thread), taken down when it ends.
 class IndexingStatus {
  public:
-  explicit IndexingStatus(const std::string& path) : name_(ShortenPath(path, 40)) {}
+  IndexingStatus() = default;
   ~IndexingStatus() {
     if (shown_) core::HideStatusMessage();
   }
   IndexingStatus(const IndexingStatus&) = delete;
   IndexingStatus& operator=(const IndexingStatus&) = delete;
-  std::function<void(int)> progress() {
-    return [this](int percent) {
-      core::ShowStatusMessage("Indexing " + name_ + " : " + std::to_string(percent) + " %");
-      shown_ = true;
-    };
+  void show(const std::string& path, int percent) {
+    core::ShowStatusMessage("Indexing " + ShortenPath(path, 40) + " : " + std::to_string(percent) +
+                            " %");
+    shown_ = true;
   }
 
  private:
-  const std::string name_;
   bool shown_ = false;
 };
 
-// Zoom re-reads of ASCII files start from the positions of DataLineIndexes(): the load notes
+// Zoom re-reads of text files start from the positions of DataLineIndexes(): the load notes
 // where the lines it keeps start, and each scan of a file with X per point adds the largest X
 // before each position it passes.
 
@@ -126,6 +127,9 @@ constexpr std::int64_t kScanRun = 128;
 
 // Read size of a zoom re-read; reads stop early where the lines wanted end.
 constexpr std::size_t kZoomChunk = 256 * 1024;
+// Read size of the readers that look at a few lines of a file (its key lines, the lines around a
+// range's ends) before a read of the whole file.
+constexpr std::size_t kKeyLinesChunk = 4096;
 
 // The bytes of a range that a thread reads at once beside others: a thread reads a MB in about
 // a tenth of a millisecond, which is what waking another one may cost.
@@ -223,7 +227,7 @@ class DataLines {
       for (std::int64_t k = 0; k < count; ++k) {
         std::string_view text;
         if (!in_.next(text) || !linescan::IsDataLine(text.data(), text.data() + text.size(),
-                                                     linescan::DataFields::XY)) {
+                                                     idx_.keys.fields())) {
           ended = true;
           break;
         }
@@ -313,18 +317,9 @@ std::string ChangedSinceLoadedText(const std::string& path) {
 }
 
 bool StillAsLoaded(int fd, DataSetHeader& header) {
-  return !header.Source.known() || platform::StillAsKnown(header.Source, fd);
-}
-
-std::string OpenErrorText(const std::string& path) {
-  return "Error in openning " + ShortenPath(path, 55) + " file";
-}
-
-namespace {
-// StillAsLoaded for the zooms, which run on the window's thread: a file whose times alone do not
-// tell is read for its digest on a helper thread while the window's events run.
-bool StillAsLoadedBesideEvents(int fd, DataSetHeader& header) {
   if (KnownByItsTimes(header, platform::IdentityOfOpenFile(fd))) return true;
+  // The times alone do not tell: the digest of the file's contents does, read beside the
+  // window's events.
   platform::FileIdentity known = header.Source;
   bool still = false;
   RunBesideEvents([&](const std::atomic<bool>&, std::atomic<int>&) {
@@ -333,7 +328,10 @@ bool StillAsLoadedBesideEvents(int fd, DataSetHeader& header) {
   if (still) header.Source = known;
   return still;
 }
-}  // namespace
+
+std::string OpenErrorText(const std::string& path) {
+  return "Error in openning " + ShortenPath(path, 55) + " file";
+}
 
 SourceFault SourceFaultOf(const std::string& path, DataSetHeader& header) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -343,90 +341,247 @@ SourceFault SourceFaultOf(const std::string& path, DataSetHeader& header) {
   return still ? SourceFault::None : SourceFault::Changed;
 }
 
-RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
-                               std::vector<double>& Y, std::int32_t& count, bool whole,
-                               const data::AxisRange& range, DataSetHeader& header) {
-  BinaryTraceFile file;
-  const TraceFileError opened = file.open(path);
-  // Another file under the name, or the file written over: its points are not the trace's.
-  if (file.descriptor() >= 0 && !StillAsLoadedBesideEvents(file.descriptor(), header))
-    return RereadResult::Changed;
-  if (opened != TraceFileError::None) return RereadResult::NotThisKind;
-  const float step = file.step();
+namespace {
+
+// The points a zoom reads of a huge trace's file: X, and the Y of each column asked for (one for
+// a trace of its own file), 1-based; their count and spacing (PointsOfRange).
+struct RangePoints {
+  std::vector<double> X;
+  std::vector<std::vector<double>> Y;
+  std::int32_t count = 0;
+  std::int32_t factor = 1;
+
+  void sizeFor(const RangeTake& take, std::size_t columns) {
+    const auto n = static_cast<std::size_t>(take.count) + 1;
+    X.assign(n, 0.0);
+    Y.assign(columns, std::vector<double>(n, 0.0));
+  }
+  void taken(const RangeTake& take) {
+    count = take.count;
+    factor = take.factor;
+  }
+};
+
+// The number of field k (0-based) of a row, as the load reads it. False for a row that lacks
+// it or holds no number there: the load ended its data before such a row, so the file is not
+// the one it counted.
+bool rowNumber(std::string_view row, std::size_t k, double& value) {
+  DataLineFields fields(row);
+  std::string_view field;
+  for (std::size_t i = 0; i <= k; ++i)
+    if (!fields.next(field)) return false;
+  return ReadDataNumber(field, value);
+}
+
+// X and the Y of the columns asked for of a data line of a text trace file: an ASCII trace file's
+// Y (its X computed from the trace's first X and the step, or read first), or the columns of a
+// multi-column file's row (after its X where it has no step).
+class LineValues {
+ public:
+  LineValues(const TextKeys& keys, const DataSetHeader& header, const std::vector<int>& columns)
+      : keys_(keys),
+        firstX_(keys.columns > 0 ? keys.firstX : static_cast<double>(header.FirstX)),
+        columns_(columns) {}
+
+  // Data line k into point j of `out`; false when the line lacks a value asked for.
+  bool operator()(std::int64_t k, std::string_view text, RangePoints& out, std::int32_t j) const {
+    const auto at = static_cast<std::size_t>(j);
+    double& x = out.X[at];
+    if (keys_.columns == 0) {
+      if (keys_.step != 0) {
+        x = firstX_ + keys_.step * static_cast<double>(k - 1);
+        out.Y[0][at] = ReadKeyNumber(text);
+      } else {
+        ReadDataPair(text, x, out.Y[0][at]);
+      }
+      return true;
+    }
+    x = firstX_ + keys_.step * static_cast<double>(k - 1);
+    if (keys_.step == 0 && !rowNumber(text, 0, x)) return false;
+    const std::size_t before = keys_.step != 0 ? 0 : 1;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      if (columns_[c] < 1 ||
+          !rowNumber(text, before + static_cast<std::size_t>(columns_[c]) - 1, out.Y[c][at]))
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  const TextKeys keys_;
+  const double firstX_;
+  const std::vector<int>& columns_;
+};
+
+// The first X of a constant step as the re-reads take it: the trace's first X for an ASCII trace
+// file, the file's own for a multi-column file.
+float stepFirstX(const TextKeys& keys, const DataSetHeader& header) {
+  return keys.columns > 0 ? static_cast<float>(keys.firstX) : header.FirstX;
+}
+
+// The data lines first..last of a range of a constant step.
+void stepLines(const data::AxisRange& range, float firstX, float step, std::int32_t n,
+               std::int32_t& first, std::int32_t& last) {
+  first = clampIndex(stepIndex(range.XMin, firstX, step, 1), 1, n);
+  last = clampIndex(stepIndex(range.XMax, firstX, step, 2), 1, n);
+}
+
+// The data lines of a range of a file with X on every line, found from the positions of its
+// index: first, the line before the first X above XMin; last, the first line from there whose X
+// reaches XMax, or the last line. False when the lines cannot be read.
+bool findXLines(DataLines& lines, const data::AxisRange& range, std::int32_t n,
+                std::int32_t& first, std::int32_t& last) {
+  double runningMax = -std::numeric_limits<double>::infinity();
+  const std::int64_t start = lines.scanStart(range.XMin, false, 1, runningMax);
+  lines.limitReadsTo(start);
+  if (!lines.moveTo(start)) return false;
+  std::int64_t lastRead = start - 1;
+  double x = 0;
+  const double xMin = range.XMin, xMax = range.XMax;
+  const bool found = lines.scanX(runningMax, x, lastRead, [xMin](double v) { return v > xMin; });
+  first = static_cast<std::int32_t>(std::max<std::int64_t>(lastRead - 1, 1));
+  if (found && x < range.XMax) {
+    // Lines before a checkpoint whose largest X stays below XMax cannot end the range.
+    double maxBefore = 0;
+    const std::int64_t jump = lines.scanStart(range.XMax, true, lines.current() + 1, maxBefore);
+    if (jump > 0) {
+      lines.limitReadsTo(jump);
+      if (!lines.moveTo(jump)) return false;
+      runningMax = maxBefore;
+      lastRead = jump - 1;
+    }
+    lines.scanX(runningMax, x, lastRead, [xMax](double v) { return !(v < xMax); });
+  }
+  last = static_cast<std::int32_t>(std::min<std::int64_t>(lastRead, n));
+  return true;
+}
+
+// The positions and largest X noted of the file as it was loaded (a copy, without its scan),
+// when every one is known: a zoom finds the lines of its range with them before a read of the
+// whole file confirms that the file is still the one loaded.
+std::optional<DataLineIndex> indexAsLoaded(const std::string& path, const DataSetHeader& header,
+                                           const TextKeys& keys) {
+  std::lock_guard lock(DataLineIndexes().mutex());
+  DataLineIndex* kept = DataLineIndexes().kept(path);
+  if (!kept || !(kept->stamp == header.Source) || kept->lines != header.PointCount ||
+      kept->keys.step != keys.step || kept->keys.columns != keys.columns)
+    return std::nullopt;
+  // What the scan that followed the load found, once it has read every line (one under way
+  // would read the file beside the read of the whole file).
+  if (kept->scan && !XScanRunning(*kept)) FinishXScan(*kept);
+  const auto blocks = static_cast<std::size_t>((kept->lines - 1) / kept->stride + 1);
+  if (kept->offset.size() < blocks || kept->maxBefore.size() < blocks) return std::nullopt;
+  DataLineIndex copy;
+  copy.path = kept->path;
+  copy.stamp = kept->stamp;
+  copy.lines = kept->lines;
+  copy.dataStart = kept->dataStart;
+  copy.keys = kept->keys;
+  copy.stride = kept->stride;
+  copy.offset = kept->offset;
+  copy.maxBefore = kept->maxBefore;
+  return copy;
+}
+
+// A text file whose lines' positions are not known for the file as it is (its status changed
+// since they were noted, or they were forgotten), and which may be the file loaded: one read of
+// the whole file notes them and tells, where its times alone do not, whether it is that file. On
+// its way it keeps the points of the range, where the range's lines are known before it: from the
+// key lines (a constant step), or from the positions and largest X noted of the file as loaded,
+// which the read then confirms. Where they are not, or where the read fails, nothing (`in` then
+// opened again on the file as it is): the range is read the usual way.
+std::optional<RereadResult> readWholeFileFirst(const std::string& path, TextLineReader& in,
+                                               const std::vector<int>& columns, bool whole,
+                                               const data::AxisRange& range,
+                                               DataSetHeader& header, RangePoints& out,
+                                               const std::function<void(int)>& progress) {
+  const bool multiColumn = columns.front() > 0;
   const std::int32_t n = header.PointCount;
-  if (n < 1) return RereadResult::NothingRead;
+  TextKeys keys;
+  in.setReadLimit(kKeyLinesChunk);
+  const KeyLines found = ReadTextKeyLines(in, keys);
+  if (found == KeyLines::NotThisKind ||
+      (found == KeyLines::Read && (keys.columns > 0) != multiColumn))
+    return RereadResult::NotThisKind;
   std::int32_t first = 1, last = n;
-  if (!whole) {
+  bool known = found == KeyLines::Read;
+  if (known && !whole) {
     if (outsideTrace(range, header)) return RereadResult::NothingRead;
-    if (step != 0) {
-      first = clampIndex(stepIndex(range.XMin, header.FirstX, step, 1), 1, n);
-      last = clampIndex(stepIndex(range.XMax, header.FirstX, step, 2), 1, n);
+    if (keys.step != 0) {
+      stepLines(range, stepFirstX(keys, header), static_cast<float>(keys.step), n, first, last);
     } else {
-      std::int32_t lo = 0, hi = 0;
-      if (!FindXIndexInFile(file, lo, hi, range.XMin, n)) return RereadResult::NothingRead;
-      first = lo;
-      if (!FindXIndexInFile(file, lo, hi, range.XMax, n)) return RereadResult::NothingRead;
-      last = hi;
+      std::optional<DataLineIndex> loaded = indexAsLoaded(path, header, keys);
+      known = false;
+      TextLineReader few(kKeyLinesChunk);
+      if (loaded && few.open(path)) {
+        DataLines lines(few, *loaded);
+        known = findXLines(lines, range, n, first, last);
+      }
     }
   }
   const RangeTake take = PointsOfRange(first, last, n);
-  if (take.count < 1) return RereadResult::NothingRead;
-  std::vector<double> x(static_cast<std::size_t>(take.count) + 1),
-      y(static_cast<std::size_t>(take.count) + 1);
-  const bool read = file.readPoints(first, take.factor, take.count, x, y);
+  if (known && take.count < 1) return RereadResult::NothingRead;
+  std::vector<std::int64_t> wanted;
+  LinesToKeep keep;
+  const LineValues values(keys, header, columns);
+  bool valuesRead = true;
+  std::int32_t j = 0;
+  if (known) {
+    out.sizeFor(take, columns.size());
+    wanted.resize(static_cast<std::size_t>(take.count));
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+      wanted[i] = first + static_cast<std::int64_t>(take.factor) * static_cast<std::int64_t>(i);
+    keep.wanted = wanted.data();
+    keep.count = wanted.size();
+    keep.visit = [&](std::int64_t k, std::string_view text) {
+      valuesRead = values(k, text, out, ++j) && valuesRead;
+    };
+  }
+  DataLineIndex index;
+  platform::FileIdentity read;
+  const WholeRead r = IndexWholeFile(path, multiColumn, n, index, read, keep, progress);
+  if (r == WholeRead::NotThisKind) return RereadResult::NotThisKind;
+  // Not the file loaded, or not readable: the usual way tells which.
+  if (r == WholeRead::Failed) return in.open(path) ? std::nullopt : std::optional(RereadResult::NotThisKind);
+  if (header.Source.known() && !platform::StillAsKnownFromRead(header.Source, read))
+    return RereadResult::Changed;
+  {
+    std::lock_guard lock(DataLineIndexes().mutex());
+    DataLineIndexes().put(std::move(index));
+  }
+  // The file as it is now, which the read has just confirmed.
+  if (!in.open(path)) return RereadResult::NotThisKind;
+  if (!known) return std::nullopt;
   HugeTraceReadPassed();
-  // Written over while it was read.
-  if (!StillAsLoadedBesideEvents(file.descriptor(), header)) return RereadResult::Changed;
-  if (!read) return RereadResult::NothingRead;
-  X = std::move(x);
-  Y = std::move(y);
-  count = take.count;
-  header.Decimation = take.factor;
+  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
+  if (!valuesRead) return RereadResult::NothingRead;
+  out.taken(take);
   return RereadResult::Read;
 }
 
-RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
-                              std::vector<double>& Y, std::int32_t& count, bool whole,
-                              const data::AxisRange& range, DataSetHeader& header) {
+// The range of a text trace file (an ASCII trace file, columns {0}; else the Y columns of a
+// multi-column file, 1-based), read from the positions of DataLineIndexes().
+RereadResult readTextRange(const std::string& path, const std::vector<int>& columns, bool whole,
+                           const data::AxisRange& range, DataSetHeader& header, RangePoints& out,
+                           const std::function<void(int)>& progress) {
+  const bool multiColumn = columns.front() > 0;
   TextLineReader in(kZoomChunk);
   if (!in.open(path)) return RereadResult::NotThisKind;
   const std::int32_t n = header.PointCount;
   if (n >= 1 && !LinesKnown(path, in, n) &&
-      (KnownByItsTimes(header, in.stamp()) || OnlyItsStatusMayHaveChanged(header, in))) {
-    // The positions of its lines are not known (its status changed since they were noted, or
-    // they were forgotten), and the file may be the one loaded: one read of the whole file
-    // notes them and, where its times alone do not tell, says whether it is, on a helper
-    // thread while the window's events run.
-    DataLineIndex whole;
-    platform::FileIdentity read;
-    IndexingStatus status(path);
-    switch (IndexWholeFile(path, n, whole, read, status.progress())) {
-      case WholeRead::NotThisKind:
-        return RereadResult::NotThisKind;
-      case WholeRead::Failed:
-        // Not the file loaded, or not readable: the usual way below tells which.
-        break;
-      case WholeRead::Indexed:
-        if (header.Source.known() && !platform::StillAsKnownFromRead(header.Source, read))
-          return RereadResult::Changed;
-        {
-          std::lock_guard lock(DataLineIndexes().mutex());
-          DataLineIndexes().put(std::move(whole));
-        }
-        // The file as it is now, which the read has just confirmed.
-        if (!in.open(path)) return RereadResult::NotThisKind;
-        break;
-    }
+      (KnownByItsTimes(header, in.stamp()) || OnlyItsStatusMayHaveChanged(header, in.stamp()))) {
+    if (std::optional<RereadResult> r =
+            readWholeFileFirst(path, in, columns, whole, range, header, out, progress))
+      return *r;
   }
   // The open has just asked the system for the file's identity: no need to ask again.
-  if (!StillAsLoadedBesideEvents(in.descriptor(), header)) return RereadResult::Changed;
+  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
   std::unique_lock lock(DataLineIndexes().mutex());
   // A file read before and unchanged since: its key lines are known.
   DataLineIndex* idx = n >= 1 ? DataLineIndexes().find(path, in.stamp(), n) : nullptr;
-  std::string_view line;
   if (!idx) {
-    double step = 0;
-    switch (ReadAsciiKeyLines(in, step)) {
+    TextKeys keys;
+    switch (ReadTextKeyLines(in, keys)) {
       case KeyLines::NotThisKind:
         return RereadResult::NotThisKind;
       case KeyLines::NoData:
@@ -434,78 +589,44 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       case KeyLines::Read:
         break;
     }
+    if ((keys.columns > 0) != multiColumn) return RereadResult::NotThisKind;
     if (n < 1) return RereadResult::NothingRead;
-    DataLineIndex fresh = IndexFromDataStart(path, in, n, step);
+    DataLineIndex fresh = IndexFromDataStart(path, in, n, keys);
     fresh.offset.push_back(fresh.dataStart);
     fresh.maxBefore.push_back(-std::numeric_limits<double>::infinity());
     idx = &DataLineIndexes().put(std::move(fresh));
+  } else if ((idx->keys.columns > 0) != multiColumn) {
+    return RereadResult::NotThisKind;
   }
-  const double step = idx->step;
-  const linescan::DataFields fields =
-      step != 0 ? linescan::DataFields::Y : linescan::DataFields::XY;
+  const TextKeys keys = idx->keys;
+  const linescan::DataFields fields = keys.fields();
   DataLines lines(in, *idx);
 
   std::int32_t first = 1, last = n;
   if (!whole) {
     if (outsideTrace(range, header)) return RereadResult::NothingRead;
-    if (step != 0) {
-      const auto fstep = static_cast<float>(step);
-      first = clampIndex(stepIndex(range.XMin, header.FirstX, fstep, 1), 1, n);
-      last = clampIndex(stepIndex(range.XMax, header.FirstX, fstep, 2), 1, n);
+    if (keys.step != 0) {
+      stepLines(range, stepFirstX(keys, header), static_cast<float>(keys.step), n, first, last);
     } else {
       // The scan of every X that followed the load: a zoom takes its blocks beside it, showing
       // how far it has come, until the blocks before the end of the range are done (a line
       // with X above XMin and one with X at XMax or beyond), and leaves the rest to it.
       if (idx->scan) {
-        IndexingStatus status(path);
         const double xMin = range.XMin, xMax = range.XMax;
         XScanUntil(
-            *idx, [xMin, xMax](double most) { return most > xMin && !(most < xMax); },
-            status.progress());
+            *idx, [xMin, xMax](double most) { return most > xMin && !(most < xMax); }, progress);
       }
-      // First: the line before the first X above XMin; last: the first line from there whose
-      // X reaches XMax, or the last line.
-      double runningMax = -std::numeric_limits<double>::infinity();
-      const std::int64_t start = lines.scanStart(range.XMin, false, 1, runningMax);
-      lines.limitReadsTo(start);
-      if (!lines.moveTo(start)) return RereadResult::NothingRead;
-      std::int64_t lastRead = start - 1;
-      double x = 0;
-      const double xMin = range.XMin, xMax = range.XMax;
-      const bool found =
-          lines.scanX(runningMax, x, lastRead, [xMin](double v) { return v > xMin; });
-      first = static_cast<std::int32_t>(std::max<std::int64_t>(lastRead - 1, 1));
-      if (found && x < range.XMax) {
-        // Lines before a checkpoint whose largest X stays below XMax cannot end the range.
-        double maxBefore = 0;
-        const std::int64_t jump = lines.scanStart(range.XMax, true, lines.current() + 1, maxBefore);
-        if (jump > 0) {
-          lines.limitReadsTo(jump);
-          if (!lines.moveTo(jump)) return RereadResult::NothingRead;
-          runningMax = maxBefore;
-          lastRead = jump - 1;
-        }
-        lines.scanX(runningMax, x, lastRead, [xMax](double v) { return !(v < xMax); });
-      }
-      last = static_cast<std::int32_t>(std::min<std::int64_t>(lastRead, n));
+      if (!findXLines(lines, range, n, first, last)) return RereadResult::NothingRead;
     }
   }
   const RangeTake take = PointsOfRange(first, last, n);
   if (take.count < 1) return RereadResult::NothingRead;
 
-  std::vector<double> x(static_cast<std::size_t>(take.count) + 1),
-      y(static_cast<std::size_t>(take.count) + 1);
-  const double firstX = header.FirstX;
+  out.sizeFor(take, columns.size());
+  const LineValues values(keys, header, columns);
+  std::atomic<bool> valuesRead{true};
   const std::int64_t lastTaken = first + static_cast<std::int64_t>(take.factor) * (take.count - 1);
   lines.limitReadsTo(lastTaken);
-  auto keep = [&](std::int32_t j, std::int64_t k, std::string_view text) {
-    if (step != 0) {
-      x[static_cast<std::size_t>(j)] = firstX + step * static_cast<double>(k - 1);
-      y[static_cast<std::size_t>(j)] = ReadKeyNumber(text);
-    } else {
-      ReadDataPair(text, x[static_cast<std::size_t>(j)], y[static_cast<std::size_t>(j)]);
-    }
-  };
   if (lines.knownUpTo(lastTaken)) {
     // Every position the range passes is noted already: the lines between two of them can be
     // passed from the first without the others, so that a long range is read in parts, beside
@@ -515,11 +636,14 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       wanted[static_cast<std::size_t>(j - 1)] =
           first + static_cast<std::int64_t>(take.factor) * (j - 1);
     struct Keep final : TextLineReader::LineVisitor {
-      Keep(decltype(keep)& f, std::int32_t from) : point(f), j(from) {}
+      Keep(const LineValues& v, RangePoints& o, std::atomic<bool>& ok, std::int32_t from)
+          : values(v), out(o), read(ok), j(from) {}
       void visit(std::int64_t k, std::int64_t, std::string_view text) override {
-        point(++j, k, text);
+        if (!values(k, text, out, ++j)) read.store(false, std::memory_order_relaxed);
       }
-      decltype(keep)& point;
+      const LineValues& values;
+      RangePoints& out;
+      std::atomic<bool>& read;
       std::int32_t j;
     };
     const std::int64_t stride = idx->stride;
@@ -543,7 +667,7 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       if (j0 >= j1) return true;
       if (!from.seek(offset[static_cast<std::size_t>(b0)])) return false;
       from.setReadLimit(offset[static_cast<std::size_t>(b1)]);
-      Keep visitor(keep, static_cast<std::int32_t>(j0));
+      Keep visitor(values, out, valuesRead, static_cast<std::int32_t>(j0));
       bool ended = false;
       // The open counted the data lines of the file as it is: each of them holds text.
       from.readDataLines(b0 * stride + 1, wanted.data() + j0, static_cast<std::size_t>(j1 - j0),
@@ -551,173 +675,249 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
       return !ended && !from.failed() && visitor.j == j1;
     };
     if (!ShareParts(parts, path, in, part))
-      return StillAsLoadedBesideEvents(in.descriptor(), header) ? RereadResult::NothingRead
-                                                                : RereadResult::Changed;
+      return StillAsLoaded(in.descriptor(), header) ? RereadResult::NothingRead
+                                                    : RereadResult::Changed;
   } else {
+    std::string_view line;
     for (std::int32_t j = 1; j <= take.count; ++j) {
       const std::int64_t k = first + static_cast<std::int64_t>(take.factor) * (j - 1);
       std::int64_t number = 0;
       if (!lines.moveTo(k) || !lines.next(line, number))
-        return StillAsLoadedBesideEvents(in.descriptor(), header) ? RereadResult::NothingRead
-                                                                  : RereadResult::Changed;
-      keep(j, k, line);
+        return StillAsLoaded(in.descriptor(), header) ? RereadResult::NothingRead
+                                                      : RereadResult::Changed;
+      if (!values(k, line, out, j)) valuesRead.store(false, std::memory_order_relaxed);
     }
   }
   HugeTraceReadPassed();
   // Written over while it was read: the points may be of both files.
-  if (!StillAsLoadedBesideEvents(in.descriptor(), header)) return RereadResult::Changed;
-  X = std::move(x);
-  Y = std::move(y);
-  count = take.count;
-  header.Decimation = take.factor;
+  if (!StillAsLoaded(in.descriptor(), header)) return RereadResult::Changed;
+  if (!valuesRead.load()) return RereadResult::NothingRead;
+  out.taken(take);
   return RereadResult::Read;
 }
 
-namespace {
-
-// The number of field k (0-based) of a row, as the load reads it. False for a row that lacks
-// it or holds no number there: the load ended its data before such a row, so the file is not
-// the one it counted.
-bool rowNumber(std::string_view row, std::size_t k, double& value) {
-  DataLineFields fields(row);
-  std::string_view field;
-  for (std::size_t i = 0; i <= k; ++i)
-    if (!fields.next(field)) return false;
-  return ReadDataNumber(field, value);
-}
-
-// The reader of a multi-column file placed on its first data row; the step and first X of its
-// key lines. False when the file is not one.
-bool openMultiYRows(const std::string& path, TextLineReader& in, double& step, double& firstX) {
-  std::string_view line;
-  if (!in.open(path) || !in.next(line) || line != kMultiYMagicLine) return false;
-  std::string key, value;
-  step = firstX = 0;
-  while (key.rfind("_DATA", 0) != 0) {
-    if (!ReadKeyValueLine(in, key, value)) return false;
-    if (key == "_DELTAX" && !ReadDataNumber(value, step)) return false;
-    if (key == "_FIRSTX" && !ReadDataNumber(value, firstX)) return false;
+// The range of a binary trace file. Where the file's times alone do not tell whether it is still
+// the one loaded and only its status may have changed, its points are read in one pass over the
+// whole file, which gives the digest that tells.
+RereadResult readBinaryRange(const std::string& path, bool whole, const data::AxisRange& range,
+                             DataSetHeader& header, RangePoints& out) {
+  BinaryTraceFile file;
+  const TraceFileError opened = file.open(path);
+  bool wholeFile = false;
+  if (file.descriptor() >= 0) {
+    const platform::FileIdentity now = platform::IdentityOfOpenFile(file.descriptor());
+    if (!KnownByItsTimes(header, now)) {
+      wholeFile = opened == TraceFileError::None && OnlyItsStatusMayHaveChanged(header, now);
+      // Another file under the name, or the file written over: its points are not the trace's.
+      if (!wholeFile && !StillAsLoaded(file.descriptor(), header)) return RereadResult::Changed;
+    }
   }
-  return true;
-}
-
-}  // namespace
-
-RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
-                               std::vector<double>& Y, std::int32_t& count, bool whole,
-                               const data::AxisRange& range, DataSetHeader& header) {
-  const std::int32_t column = header.MultiYColumn;
+  if (opened != TraceFileError::None) return RereadResult::NotThisKind;
+  const float step = file.step();
   const std::int32_t n = header.PointCount;
-  if (column < 1) return RereadResult::NotThisKind;
-  TextLineReader in(kZoomChunk);
-  double step = 0, firstX = 0;
-  if (!in.open(path)) return RereadResult::NotThisKind;
-  if (!StillAsLoadedBesideEvents(in.descriptor(), header)) return RereadResult::Changed;
-  if (!openMultiYRows(path, in, step, firstX)) return RereadResult::NotThisKind;
   if (n < 1) return RereadResult::NothingRead;
-  // Without a step each row has its X first, then the columns.
-  const std::size_t xField = 0, yField = (step != 0 ? 0 : 1) + static_cast<std::size_t>(column) - 1;
   std::int32_t first = 1, last = n;
-  std::string_view line;
   if (!whole) {
     if (outsideTrace(range, header)) return RereadResult::NothingRead;
     if (step != 0) {
-      first = clampIndex(stepIndex(range.XMin, static_cast<float>(firstX), static_cast<float>(step), 1), 1, n);
-      last = clampIndex(stepIndex(range.XMax, static_cast<float>(firstX), static_cast<float>(step), 2), 1, n);
+      first = clampIndex(stepIndex(range.XMin, header.FirstX, step, 1), 1, n);
+      last = clampIndex(stepIndex(range.XMax, header.FirstX, step, 2), 1, n);
     } else {
-      // X per row, in order: the rows around the range, found in one pass.
-      first = 0;
-      for (std::int32_t k = 1; k <= n && in.next(line); ++k) {
-        double x = 0;
-        if (!rowNumber(line, xField, x)) return RereadResult::NothingRead;
-        if (x < range.XMin) first = k;
-        if (x > range.XMax) {
-          last = k;
-          break;
-        }
-      }
-      first = std::max(first, 1);
-      if (!openMultiYRows(path, in, step, firstX)) return RereadResult::Changed;
+      std::int32_t lo = 0, hi = 0;
+      if (!FindXIndexInFile(file, lo, hi, range.XMin, n)) return RereadResult::NothingRead;
+      first = lo;
+      if (!FindXIndexInFile(file, lo, hi, range.XMax, n)) return RereadResult::NothingRead;
+      last = hi;
     }
   }
   const RangeTake take = PointsOfRange(first, last, n);
   if (take.count < 1) return RereadResult::NothingRead;
-  std::vector<double> x(static_cast<std::size_t>(take.count) + 1),
-      y(static_cast<std::size_t>(take.count) + 1);
-  bool read = in.skip(first - 1) == first - 1;
-  for (std::int32_t j = 1; read && j <= take.count; ++j) {
-    read = in.next(line);
-    if (!read) break;
-    const std::int64_t row = first + static_cast<std::int64_t>(take.factor) * (j - 1);
-    double& xj = x[static_cast<std::size_t>(j)];
-    xj = firstX + step * static_cast<double>(row - 1);
-    read = (step != 0 || rowNumber(line, xField, xj)) &&
-           rowNumber(line, yField, y[static_cast<std::size_t>(j)]);
-    if (!read) break;
-    if (j < take.count) read = in.skip(take.factor - 1) == take.factor - 1;
+  out.sizeFor(take, 1);
+  bool read = false;
+  if (wholeFile) {
+    // Begun within the tick of the file's last change, the read could not tell a rewrite made
+    // in that tick from a change of its status: it begins after, on the file opened then.
+    const std::atomic<bool> never{false};
+    WaitUntilSettled(platform::IdentityOfFile(path), never);
+    if (file.open(path) != TraceFileError::None) return RereadResult::Changed;
+    read = file.readPointsPassingWholeFile(first, take.factor, take.count, out.X, out.Y[0]);
+    if (!read || !header.Source.known() ||
+        !platform::StillAsKnownFromRead(header.Source, file.kept()))
+      return RereadResult::Changed;
+  } else {
+    read = file.readPoints(first, take.factor, take.count, out.X, out.Y[0]);
   }
   HugeTraceReadPassed();
   // Written over while it was read.
-  if (!StillAsLoadedBesideEvents(in.descriptor(), header)) return RereadResult::Changed;
-  if (!read || in.failed()) return RereadResult::NothingRead;
-  X = std::move(x);
-  Y = std::move(y);
-  count = take.count;
-  header.Decimation = take.factor;
+  if (!StillAsLoaded(file.descriptor(), header)) return RereadResult::Changed;
+  if (!read) return RereadResult::NothingRead;
+  out.taken(take);
   return RereadResult::Read;
 }
 
-bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange& newRange,
-                          const data::AxisRange& previousRange, std::string_view unitX,
-                          std::int16_t milliX, std::int16_t milliY, bool logX) {
-  DataSetHeader& h = slot.Header;
+// The points of a public re-read into its arrays.
+RereadResult intoArrays(RereadResult r, RangePoints& points, std::vector<double>& X,
+                        std::vector<double>& Y, std::int32_t& count, DataSetHeader& header) {
+  if (r != RereadResult::Read) return r;
+  X = std::move(points.X);
+  Y = std::move(points.Y.front());
+  count = points.count;
+  header.Decimation = points.factor;
+  return r;
+}
+
+}  // namespace
+
+RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
+                               std::vector<double>& Y, std::int32_t& count, bool whole,
+                               const data::AxisRange& range, DataSetHeader& header) {
+  RangePoints points;
+  return intoArrays(readBinaryRange(path, whole, range, header, points), points, X, Y, count,
+                    header);
+}
+
+RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
+                              std::vector<double>& Y, std::int32_t& count, bool whole,
+                              const data::AxisRange& range, DataSetHeader& header) {
+  RangePoints points;
+  return intoArrays(readTextRange(path, {0}, whole, range, header, points, {}), points, X, Y,
+                    count, header);
+}
+
+RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
+                               std::vector<double>& Y, std::int32_t& count, bool whole,
+                               const data::AxisRange& range, DataSetHeader& header) {
+  if (header.MultiYColumn < 1) return RereadResult::NotThisKind;
+  RangePoints points;
+  return intoArrays(
+      readTextRange(path, {header.MultiYColumn}, whole, range, header, points, {}), points, X, Y,
+      count, header);
+}
+
+namespace {
+
+// What a huge slot asks of its file after a change of the displayed range: nothing (false) for a
+// trace held whole, when the held points already cover the new range, or when neither range is
+// narrower than the trace; else the range `wanted`, in the file's units.
+bool RangeAsked(const data::DataSet& slot, bool whole, const data::AxisRange& newRange,
+                const data::AxisRange& previousRange, std::string_view unitX, std::int16_t milliX,
+                std::int16_t milliY, data::AxisRange& wanted) {
+  const DataSetHeader& h = slot.Header;
   if (h.Decimation == 0) return false;
   const std::int32_t held = slot.PointCount;
   if (!whole && h.Decimation == 1 && held >= 1 && static_cast<std::size_t>(held) < slot.X.size() &&
       slot.X[1] <= newRange.XMin && newRange.XMax <= slot.X[static_cast<std::size_t>(held)])
     return false;  // every point of the new range is already held
 
-  data::AxisRange previous = previousRange, wanted = newRange;
+  data::AxisRange previous = previousRange;
+  wanted = newRange;
   data::RangeToStandardUnits(previous, unitX, milliX, milliY);
   data::RangeToStandardUnits(wanted, unitX, milliX, milliY);
-  const bool narrower =
-      static_cast<float>(previous.XMin) > h.FirstX || static_cast<float>(previous.XMax) < h.LastX ||
-      static_cast<float>(wanted.XMin) > h.FirstX || static_cast<float>(wanted.XMax) < h.LastX;
-  if (!narrower) return false;
+  return static_cast<float>(previous.XMin) > h.FirstX ||
+         static_cast<float>(previous.XMax) < h.LastX ||
+         static_cast<float>(wanted.XMin) > h.FirstX || static_cast<float>(wanted.XMax) < h.LastX;
+}
 
-  // A file is of one kind only: the order of the readers changes nothing but the time that
-  // the first one takes to say no.
-  std::int32_t count = held;
-  const bool asciiFirst = h.FileKind == kAsciiTraceFile;
-  // A column of a multi-column file is read from its own column.
-  RereadResult r = RereadMultiYRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
-  if (r == RereadResult::NotThisKind)
-    r = asciiFirst
-                       ? RereadAsciiRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h)
-                       : RereadBinaryRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
-  if (r == RereadResult::NotThisKind)
-    r = asciiFirst ? RereadBinaryRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h)
-                   : RereadAsciiRange(slot.FileName, slot.X, slot.Y, count, whole, wanted, h);
-  // No reader could open it: a file that cannot be opened at all, or another one put in its
-  // place, is said so rather than left unzoomed without a word.
-  if (r == RereadResult::NotThisKind) {
-    const SourceFault fault = SourceFaultOf(slot.FileName, h);
-    if (fault == SourceFault::Changed) r = RereadResult::Changed;
-    if (fault == SourceFault::CannotOpen) {
-      platform::MsgBox(OpenErrorText(slot.FileName), platform::MsgButtons::Ok,
-                       platform::MsgIcon::Exclamation);
-      return false;
-    }
+// One read of a huge trace's file for the slots it serves: a trace, or the columns of a
+// multi-column file that ask for the same range of it. Made beside the window's events; what it
+// gives goes into the slots on the window's thread.
+struct FileRead {
+  std::string path;
+  std::vector<int> columns;  // {0} for a trace of its own file
+  bool whole = false;
+  data::AxisRange wanted;
+  // The header of the first slot served: the read keeps in its Source what it confirms of the
+  // file, which holds for every slot served.
+  DataSetHeader header;
+  platform::FileIdentity before;  // the slots' Source as the read began
+  RereadResult result = RereadResult::NotThisKind;
+  SourceFault fault = SourceFault::None;
+  RangePoints points;
+
+  FileRead(const data::DataSet& slot, bool wholeRange, const data::AxisRange& range)
+      : path(slot.FileName),
+        columns{slot.Header.FromMultiY != 0 ? std::max<int>(slot.Header.MultiYColumn, 0) : 0},
+        whole(wholeRange),
+        wanted(range),
+        header(slot.Header),
+        before(slot.Header.Source) {}
+
+  // Whether the slot's read is this one's: another column of the same multi-column file, as it
+  // was loaded, asking for the same range.
+  bool serves(const data::DataSet& slot, bool wholeRange, const data::AxisRange& range) const {
+    const DataSetHeader& h = slot.Header;
+    return columns.front() > 0 && h.FromMultiY != 0 && h.MultiYColumn > 0 &&
+           slot.FileName == path && wholeRange == whole && range.XMin == wanted.XMin &&
+           range.XMax == wanted.XMax && h.PointCount == header.PointCount &&
+           h.FirstX == header.FirstX && h.LastX == header.LastX && h.Source == before &&
+           h.Source.ContentsKnown == before.ContentsKnown && h.Source.Contents == before.Contents;
   }
-  if (r == RereadResult::Changed) {
+
+  // The read, on any thread. A file is of one kind only: the order of the readers changes
+  // nothing but the time that the first one takes to say no.
+  void read(const std::function<void(int)>& progress) {
+    if (columns.front() > 0)
+      result = readTextRange(path, columns, whole, wanted, header, points, progress);
+    if (columns.front() == 0 || (result == RereadResult::NotThisKind && columns.size() == 1)) {
+      const std::vector<int> trace{0};
+      const bool asciiFirst = header.FileKind == kAsciiTraceFile;
+      for (const bool ascii : {asciiFirst, !asciiFirst}) {
+        result = ascii ? readTextRange(path, trace, whole, wanted, header, points, progress)
+                       : readBinaryRange(path, whole, wanted, header, points);
+        if (result != RereadResult::NotThisKind) break;
+      }
+    }
+    // No reader could open it: a file that cannot be opened at all, or another one put in its
+    // place, is said so rather than left unzoomed without a word.
+    if (result == RereadResult::NotThisKind) fault = SourceFaultOf(path, header);
+  }
+};
+
+// Reads the files beside the window's events, showing on the status line how far a read of a
+// whole file has come.
+void ReadBesideEvents(std::vector<FileRead>& reads) {
+  if (reads.empty()) return;
+  std::atomic<std::size_t> reading{0};
+  IndexingStatus status;
+  RunBesideEvents(
+      [&](const std::atomic<bool>&, std::atomic<int>& percent) {
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+          reading.store(i, std::memory_order_relaxed);
+          percent.store(-1, std::memory_order_relaxed);
+          reads[i].read(TellProgress);
+        }
+      },
+      [&](int percent) { status.show(reads[reading.load()].path, percent); });
+}
+
+// What a read gave, into a slot it served (column `c` of the read), on the window's thread: the
+// points in display units, or the message of a file that is no longer the one loaded or cannot
+// be opened. A slot that changed while the read ran (another file, another load) is left alone.
+// True when points were read.
+bool PutRead(data::DataSet& slot, const FileRead& r, std::size_t c, std::string_view unitX,
+             std::int16_t milliX, std::int16_t milliY, bool logX) {
+  DataSetHeader& h = slot.Header;
+  if (slot.FileName != r.path || !(h.Source == r.before)) return false;
+  // What the read confirmed of the file (its change time, settled) holds for every slot of it.
+  h.Source = r.header.Source;
+  if (r.fault == SourceFault::CannotOpen) {
+    platform::MsgBox(OpenErrorText(slot.FileName), platform::MsgButtons::Ok,
+                     platform::MsgIcon::Exclamation);
+    return false;
+  }
+  if (r.result == RereadResult::Changed || r.fault == SourceFault::Changed) {
     // The points held stay those of the loaded file; nothing of another file is shown under
     // this trace's name.
     platform::MsgBox(ChangedSinceLoadedText(slot.FileName), platform::MsgButtons::Ok,
                      platform::MsgIcon::Exclamation);
     return false;
   }
-  if (r != RereadResult::Read) return false;
+  if (r.result != RereadResult::Read) return false;
 
+  std::int32_t count = r.points.count;
+  slot.X = r.points.X;
+  slot.Y = r.points.Y[c];
+  h.Decimation = r.points.factor;
   if (logX) {
     std::int32_t p = 1;
     while (p <= count && !(slot.X[static_cast<std::size_t>(p)] > 0)) ++p;
@@ -736,6 +936,19 @@ bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange
   return true;
 }
 
+}  // namespace
+
+bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange& newRange,
+                          const data::AxisRange& previousRange, std::string_view unitX,
+                          std::int16_t milliX, std::int16_t milliY, bool logX) {
+  data::AxisRange wanted;
+  if (!RangeAsked(slot, whole, newRange, previousRange, unitX, milliX, milliY, wanted))
+    return false;
+  std::vector<FileRead> reads{FileRead(slot, whole, wanted)};
+  ReadBesideEvents(reads);
+  return PutRead(slot, reads.front(), 0, unitX, milliX, milliY, logX);
+}
+
 bool RereadSlotRange(int slot, data::PlotSet& set, bool whole, const data::AxisRange& newRange,
                      const data::AxisRange& previousRange, bool logX) {
   if (slot < 1 || slot > data::kMaxSlots) return false;
@@ -746,14 +959,45 @@ bool RereadSlotRange(int slot, data::PlotSet& set, bool whole, const data::AxisR
 void RereadHugeSlots(data::PlotSet& set, bool logX, bool all, bool activeOnly,
                      const data::AxisRange& newRange, const data::AxisRange& previousRange,
                      const RedrawSlot& redraw) {
+  // Every huge slot in legend order, with the read that serves it (none when it asks for none);
+  // the columns of one multi-column file share one read. All the reads are made at once, beside
+  // the window's events, and then put into their slots in legend order.
+  struct Served {
+    int position, slot;
+    std::size_t read, column;
+  };
+  constexpr std::size_t kNoRead = static_cast<std::size_t>(-1);
+  std::vector<FileRead> reads;
+  std::vector<Served> served;
   const int plots = std::min<int>(set.PlotCount, data::kMaxSlots);
   for (int i = 1; i <= plots; ++i) {
     const int slot = set.SlotOrder[static_cast<std::size_t>(i)];
     if (slot < 1 || slot > data::kMaxSlots) continue;
-    if (set.Slot[static_cast<std::size_t>(slot)].Header.Decimation == 0) continue;
+    const data::DataSet& s = set.Slot[static_cast<std::size_t>(slot)];
+    if (s.Header.Decimation == 0) continue;
     const bool whole = all || (activeOnly && slot == set.ActiveSlot);
-    RereadSlotRange(slot, set, whole, newRange, previousRange, logX);
-    if (redraw) redraw(i, set.Slot[static_cast<std::size_t>(slot)]);
+    Served one{i, slot, kNoRead, 0};
+    data::AxisRange wanted;
+    if (RangeAsked(s, whole, newRange, previousRange, set.XUnit, set.XMilli, set.YMilli, wanted)) {
+      for (std::size_t r = 0; r < reads.size() && one.read == kNoRead; ++r) {
+        if (!reads[r].serves(s, whole, wanted)) continue;
+        one.read = r;
+        one.column = reads[r].columns.size();
+        reads[r].columns.push_back(s.Header.MultiYColumn);
+      }
+      if (one.read == kNoRead) {
+        one.read = reads.size();
+        reads.emplace_back(s, whole, wanted);
+      }
+    }
+    served.push_back(one);
+  }
+  ReadBesideEvents(reads);
+  for (const Served& one : served) {
+    data::DataSet& s = set.Slot[static_cast<std::size_t>(one.slot)];
+    if (one.read != kNoRead)
+      PutRead(s, reads[one.read], one.column, set.XUnit, set.XMilli, set.YMilli, logX);
+    if (redraw) redraw(one.position, s);
   }
 }
 
@@ -862,14 +1106,25 @@ class DataLineCounter {
   std::string line_;  // the line whose end is still to come
 };
 
+// Whether what a read of the whole file took (`read`, from its ReadIdentity) is the file loaded:
+// for a copy that had to read the file whole to tell.
+bool readAsLoaded(const DataSetHeader& loaded, const FileIdentity& read) {
+  FileIdentity known = loaded.Source;
+  return platform::StillAsKnownFromRead(known, read);
+}
+
 // The source file as it is, through a temporary file renamed over the target. With `lines`
-// the data lines are counted on the way, and the copy must hold `expectedLines` of them.
+// the data lines are counted on the way, and the copy must hold `expectedLines` of them. With
+// `confirm`, the digest of the bytes copied must say that the file is the one loaded.
 TraceWriteResult copyWholeFile(int fd, const std::string& source, const std::string& target,
                                const FileIdentity& before, DataLineCounter* lines,
-                               std::int64_t expectedLines, const platform::MayReplace& replaces) {
+                               std::int64_t expectedLines, const platform::MayReplace& replaces,
+                               const DataSetHeader* confirm) {
   platform::SafeFileWriter out(target);
   replaces.setOn(out);
   if (!out.open()) return WriterFailure(out);
+  platform::ReadIdentity read;
+  read.start(fd);
   std::vector<char> buffer(1 << 20);
   std::int64_t offset = 0;
   for (;;) {
@@ -879,12 +1134,14 @@ TraceWriteResult copyWholeFile(int fd, const std::string& source, const std::str
     if (got == 0) break;
     const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
     if (lines) lines->feed(offset, bytes);
+    if (confirm) read.saw(offset, bytes.data(), bytes.size());
     offset += got;
     if (!out.write(bytes)) return WriteFailure(TraceFileError::WriteFailed, out.failureDetail());
     HugeTraceReadPassed();
   }
   if (offset != before.Size || IdentityOfOpenFile(fd) != before ||
-      (lines && lines->lines() != expectedLines))
+      (lines && lines->lines() != expectedLines) ||
+      (confirm && !readAsLoaded(*confirm, read.kept(fd))))
     return changedSinceLoaded(source);
   if (!out.commit()) return WriterFailure(out);
   TraceWriteResult r;
@@ -946,7 +1203,9 @@ struct OwnedFd {
 
 }  // namespace
 
-TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& target,
+namespace {
+
+TraceWriteResult copyHugeTrace(const std::string& source, const std::string& target,
                                std::int16_t targetKind, std::int32_t first, std::int32_t last,
                                double firstX, const DataSetHeader& header,
                                const MarkerList& markers, bool forceXY,
@@ -962,6 +1221,16 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
   // file cut short, written over or put in its place by another program since would give
   // other points under the loaded trace's header.
   OwnedFd src;
+  // Where only the file's status may have changed, the copy reads the whole file, in order, and
+  // its digest says whether the file is the one loaded: one read of it, begun once a rewrite in
+  // the tick of its last change would show.
+  const FileIdentity seen = IdentityOfFile(source);
+  const bool confirmByRead =
+      !KnownByItsTimes(header, seen) && OnlyItsStatusMayHaveChanged(header, seen);
+  if (confirmByRead) {
+    const std::atomic<bool> never{false};
+    WaitUntilSettled(seen, never);
+  }
   src.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (src.fd < 0)
     return sourceFailure(source,
@@ -974,7 +1243,12 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
   const FileIdentity before = IdentityOfOpenFile(src.fd);
   // A copy reads the file whole once: what the check learns need not be kept for the next.
   DataSetHeader loaded = header;
-  if (!StillAsLoaded(src.fd, loaded)) return changedSinceLoaded(source);
+  const DataSetHeader* confirm = nullptr;
+  if (confirmByRead && OnlyItsStatusMayHaveChanged(loaded, before)) {
+    confirm = &loaded;
+  } else if (!StillAsLoaded(src.fd, loaded)) {
+    return changedSinceLoaded(source);
+  }
   const bool whole = sourceKind == targetKind && first == 1 && last == header.PointCount;
   // The file must still end after the last point taken, and after each point read.
   auto unchanged = [&] { return IdentityOfOpenFile(src.fd) == before; };
@@ -993,17 +1267,20 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
     // A whole copy is of the file as it is: it must hold the points the loaded header counts.
     if (whole) {
       if (in.pointCount() != header.PointCount) return changedSinceLoaded(source);
-      return copyWholeFile(src.fd, source, target, before, nullptr, 0, replaces);
+      return copyWholeFile(src.fd, source, target, before, nullptr, 0, replaces, confirm);
     }
     TraceWriteResult opened = out.open(target, targetKind, header, markers, count, in.step(),
                                        firstX, forceXY, platform::Durability::Flushed, replaces);
     if (!opened.ok()) return opened;
-    if (!copyBinaryPoints(in, out, first, last))
+    // Every byte before the points copied passes too, for the digest, where it must tell.
+    if ((confirm && !in.passBytesBefore(first)) || !copyBinaryPoints(in, out, first, last) ||
+        (confirm && !in.passBytesBefore(in.pointCount() + 1)))
       return unchanged() ? sourceFailure(source, TraceFileError::Unreadable)
                          : changedSinceLoaded(source);
+    if (confirm && !readAsLoaded(*confirm, in.kept())) return changedSinceLoaded(source);
   } else {
-    // The key lines are read as the load read them, from the same file.
-    AsciiTraceFile keys;
+    // The key lines are read as the load read them, from the same file: a few kilobytes.
+    AsciiTraceFile keys(kKeyLinesChunk);
     const bool multiColumn = header.FromMultiY != 0;
     if (!multiColumn) {
       const TraceFileError e = keys.openKeys(source);
@@ -1015,9 +1292,11 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
     // Force XY writes X on every line of a trace whose file holds Y alone.
     const bool xToAdd = targetKind == kAsciiTraceFile && forceXY && keys.step() != 0;
     if (whole && !xToAdd) {
-      if (multiColumn) return copyWholeFile(src.fd, source, target, before, nullptr, 0, replaces);
+      if (multiColumn)
+        return copyWholeFile(src.fd, source, target, before, nullptr, 0, replaces, confirm);
       DataLineCounter lines(keys.dataStart(), keys.dataFields());
-      return copyWholeFile(src.fd, source, target, before, &lines, header.PointCount, replaces);
+      return copyWholeFile(src.fd, source, target, before, &lines, header.PointCount, replaces,
+                           confirm);
     }
     keys.close();
     TextLineReader in;
@@ -1032,10 +1311,31 @@ TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& tar
     if (copyAsciiPoints(in, step, out, first, last, header.FirstX) != count || in.failed())
       return unchanged() ? sourceFailure(source, TraceFileError::ShortFile)
                          : changedSinceLoaded(source);
+    if (confirm) {
+      // The lines after the range pass too, for the digest.
+      in.skip(std::numeric_limits<std::int64_t>::max());
+      if (in.failed() || !readAsLoaded(*confirm, in.kept())) return changedSinceLoaded(source);
+    }
   }
   HugeTraceReadPassed();
   if (!unchanged()) return changedSinceLoaded(source);
   return out.commit();
+}
+
+}  // namespace
+
+TraceWriteResult CopyHugeTrace(const std::string& source, const std::string& target,
+                               std::int16_t targetKind, std::int32_t first, std::int32_t last,
+                               double firstX, const DataSetHeader& header,
+                               const MarkerList& markers, bool forceXY,
+                               const platform::MayReplace& replaces) {
+  // The copy reads the file (the whole of it, at times), beside the window's events.
+  TraceWriteResult result;
+  RunBesideEvents([&](const std::atomic<bool>&, std::atomic<int>&) {
+    result = copyHugeTrace(source, target, targetKind, first, last, firstX, header, markers,
+                           forceXY, replaces);
+  });
+  return result;
 }
 
 TraceWriteResult CopyHugeAsciiToAscii(const std::string& source, const std::string& target,

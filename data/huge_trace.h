@@ -5,7 +5,11 @@
 // whether a trace is held whole or on disk, the copies that save a huge trace (whole, a range,
 // and between the binary and ASCII forms), and the test the save dialogs make before writing.
 //
-// The file must stay where it is, unchanged, while its trace is shown.
+// The file must stay where it is, unchanged, while its trace is shown. Every read of it that a
+// command sets off (the zooms in every form of file, the check of its digest, a copy into a save)
+// runs beside the window's events (data/beside_events.h), and the first after another program
+// changed only the file's status reads it once: the read of the whole file that tells whether it
+// is still the one loaded keeps what the command asks for on its way, or is the command's own.
 
 #include <cstdint>
 #include <functional>
@@ -46,7 +50,8 @@ enum class RereadResult {
 // longer as it was: another program replaced it, rewrote it, cut it short or made it grow.
 std::string ChangedSinceLoadedText(const std::string& path);
 // Whether the open file `fd` is still the one a trace was read from (always, when the header
-// does not know its file).
+// does not know its file). Where its times alone do not tell, its digest does, read beside the
+// window's events.
 bool StillAsLoaded(int fd, DataSetHeader& header);
 
 // What a reader of a huge trace's file says when it cannot open the file at all (gone, or no
@@ -59,10 +64,12 @@ std::string OpenErrorText(const std::string& path);
 enum class SourceFault { None, CannotOpen, Changed };
 SourceFault SourceFaultOf(const std::string& path, DataSetHeader& header);
 
-// Re-read of one trace over `range` (file units; the whole file when `whole`). X and Y are
-// 1-based; they grow when too short. FirstX, LastX and PointCount of the header describe the
-// file; Decimation becomes the spacing of the points read. A file that is not the one the header
-// was read from (its Source, when known), before or after the read, gives Changed.
+// Re-read of one trace over `range` (file units; the whole file when `whole`), on the calling
+// thread. X and Y are 1-based; they grow when too short. FirstX, LastX and PointCount of the
+// header describe the file; Decimation becomes the spacing of the points read. A file that is not
+// the one the header was read from (its Source, when known), before or after the read, gives
+// Changed. Where only the file's status may have changed since, the points come from one read of
+// the whole file that tells it.
 RereadResult RereadBinaryRange(const std::string& path, std::vector<double>& X,
                                std::vector<double>& Y, std::int32_t& count, bool whole,
                                const data::AxisRange& range, DataSetHeader& header);
@@ -80,10 +87,11 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
 bool FindXIndexInFile(BinaryTraceFile& file, std::int32_t& lower, std::int32_t& upper, double x,
                       std::int32_t n);
 
-// Re-reads one huge slot after the displayed range changed (ranges in display units). Does
-// nothing for a trace held whole, when the held points already cover the new range, or when
-// neither range is narrower than the trace. With a logarithmic X axis the points before the
-// first positive X are dropped. True when points were read (they are then in display units).
+// Re-reads one huge slot after the displayed range changed (ranges in display units), beside the
+// window's events. Does nothing for a trace held whole, when the held points already cover the
+// new range, or when neither range is narrower than the trace. With a logarithmic X axis the
+// points before the first positive X are dropped. True when points were read (they are then in
+// display units).
 bool ReloadHugeTraceRange(data::DataSet& slot, bool whole, const data::AxisRange& newRange,
                           const data::AxisRange& previousRange, std::string_view unitX,
                           std::int16_t milliX, std::int16_t milliY, bool logX);
@@ -98,7 +106,9 @@ bool RereadSlotRange(int slot, data::PlotSet& set, bool whole, const data::AxisR
 
 // After a change of the displayed range: every huge slot of the set, in legend order, is read
 // again and redrawn through `redraw` (legend position, slot). `all` re-reads every such slot
-// whole, `activeOnly` only the active one.
+// whole, `activeOnly` only the active one. The reads are made together, beside the window's
+// events, the columns of one multi-column file by one read; then the slots take their points
+// (or say why not) in legend order.
 using RedrawSlot = std::function<void(int position, const data::DataSet& slot)>;
 void RereadHugeSlots(data::PlotSet& set, bool logX, bool all, bool activeOnly,
                      const data::AxisRange& newRange, const data::AxisRange& previousRange,
@@ -119,6 +129,9 @@ inline constexpr const char* kCopyOntoSourceText =
 // in the kind asked for; the whole file of the same kind is copied byte for byte. firstX is the
 // X of the first saved point; forceXY writes an ASCII target with X on every line. The target
 // is replaced only once it is complete, and only as `replaces` lets it (TracePointWriter::open).
+// The copy runs beside the window's events; where only the source's status may have changed
+// since the load, it reads the whole source, in order, and its digest says whether the source is
+// still the one loaded.
 // A failure (source missing or not of its kind, an unknown kind, the target equal to the source,
 // a write error) is returned, never reported as done; the target equal to the source with the
 // file and kCopyOntoSourceText.

@@ -10,6 +10,7 @@
 #include "core/vb_text.h"
 #include "data/ascii_text.h"
 #include "data/ascii_trace.h"
+#include "data/data_line_index.h"
 #include "data/data_state.h"
 #include "data/file_paths.h"
 #include "data/line_scan.h"
@@ -246,8 +247,22 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   std::vector<double> X(static_cast<std::size_t>(loaded) + 1, 0.0);
   for (Column& c : cols) c.Y.assign(static_cast<std::size_t>(loaded) + 1, 0.0);
   std::string lastRow;
+  // Where the rows read start, for the zooms into a huge file (the index of every later read).
+  const bool huge = rows > kMaxWholePoints;
+  DataLineIndex index;
+  if (huge) {
+    index.path = path;
+    index.stamp = in.stamp();
+    index.lines = rows;
+    index.dataStart = in.tell();
+    index.keys.step = step;
+    index.keys.firstX = firstX;
+    index.keys.columns = static_cast<int>(n);
+    index.stride = factor;
+  }
   // The counted rows are data: each of their fields holds a number.
   for (std::int32_t j = 1; j <= loaded; ++j) {
+    if (huge) index.offset.push_back(in.tell());
     if (!in.next(line)) return kMalformed;
     DataLineFields row(line);
     std::string_view field;
@@ -276,9 +291,17 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   if (step != 0) {
     lastX = static_cast<double>(rows - 1) * step + firstX;
   } else {
-    // The X of the last data row, which a decimated load has not read yet.
-    while (in.next(line) && linescan::IsDataLine(line.data(), line.data() + line.size(), fields))
+    // The X of the last data row, which a decimated load has not read yet; the position of the
+    // row after the rows kept, when there is one.
+    std::int64_t row = static_cast<std::int64_t>(loaded - 1) * factor + 2;
+    for (;;) {
+      if (huge && row == static_cast<std::int64_t>(index.offset.size()) * factor + 1)
+        index.offset.push_back(in.tell());
+      if (!in.next(line) || !linescan::IsDataLine(line.data(), line.data() + line.size(), fields))
+        break;
       lastRow.assign(line);
+      ++row;
+    }
     lastX = ReadKeyNumber(lastRow);
   }
   if (in.failed()) return kMalformed;
@@ -286,6 +309,16 @@ std::int16_t ReadMultiYFile(const std::string& path, data::PlotSet& set, MarkerL
   if (notice) *notice = TextAfterDataNotice(path, in, dataEnd, rows);
 
   const FileIdentity source = in.kept();
+  if (huge) {
+    // Where the positions noted hold only rows the count passed, and a scan of every X for a
+    // file with X on every row, as a trace's load starts them.
+    while (static_cast<std::int64_t>(index.offset.size()) > (rows - 1) / factor + 1)
+      index.offset.pop_back();
+    index.maxBefore.push_back(-std::numeric_limits<double>::infinity());
+    std::lock_guard lock(DataLineIndexes().mutex());
+    DataLineIndex& kept = DataLineIndexes().put(std::move(index));
+    if (step == 0) StartXScan(kept);
+  }
   // Everything read: give the columns their slots.
   for (std::size_t k = 0; k < n; ++k) {
     const int slot = free[k];

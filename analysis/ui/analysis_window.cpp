@@ -518,9 +518,9 @@ void Graph1::read3DFile(const std::string& path) {
   std::string timeUnit, valueUnit, notice;
   bool read = false;
   {
-    // The windows go on drawing while the set is read, and a large one shows a progress bar
-    // besides the hourglass. The user's input waits for the read's end: nothing acts on the
-    // window while its contents change.
+    // The set is read beside the window's events: the windows go on drawing, and a large set
+    // shows a progress bar besides the hourglass. The user's input waits for the read's end:
+    // nothing acts on the window while its contents change.
     const core::WaitCursorGuard hourglass;
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(path, error);
@@ -535,16 +535,12 @@ void Graph1::read3DFile(const std::string& path) {
       progress->setValue(0);
       progress->show();
     }
-    // A small set is read at once, as before: running events there only lets what was queued
-    // meanwhile act on a window whose contents are not in yet.
+    // A small set is read at once, as before (a read of a few megabytes takes less than a zoom):
+    // running events there only lets what was queued meanwhile act on a window whose contents
+    // are not in yet.
     if (progress)
       read = data::Read3DFileWaiting(
-          path, set, timeUnit, valueUnit,
-          [&progress](int percent) {
-            progress->setValue(percent);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
-                                            data::kWaitingEveryMs);
-          },
+          path, set, timeUnit, valueUnit, [&progress](int percent) { progress->setValue(percent); },
           &notice);
     else
       read = data::Read3DFile(path, set, timeUnit, valueUnit, &notice);

@@ -165,6 +165,29 @@ Zoomed zoom(const std::string& path, const AxisRange& range, const DataSetHeader
   return z;
 }
 
+// The same zoom as the window makes it (a huge slot of the file, its whole X range shown before).
+Zoomed windowZoom(const std::string& path, const AxisRange& range, const DataSetHeader& loaded) {
+  data::DataSet slot;
+  slot.FileName = path;
+  slot.Header = loaded;
+  slot.X.assign(2, 0.0);
+  slot.Y.assign(2, 0.0);
+  slot.PointCount = 1;
+  Zoomed z;
+  if (!data::ReloadHugeTraceRange(slot, false, range, AxisRange{-1e300, 1e300, 0, 1}, "s", 0, 0,
+                                  false))
+    return z;
+  z.result = RereadResult::Read;
+  z.count = slot.PointCount;
+  z.factor = slot.Header.Decimation;
+  z.X = slot.X;
+  z.Y = slot.Y;
+  z.X.resize(static_cast<std::size_t>(z.count) + 1);
+  z.Y.resize(static_cast<std::size_t>(z.count) + 1);
+  z.X[0] = z.Y[0] = 0;
+  return z;
+}
+
 enum class Shape { Up, Down, UpAndDown, YOnly, OddForms };
 
 constexpr std::int32_t kLines = 20000;
@@ -400,9 +423,9 @@ TEST_F(AsciiZoomFile, TheScanAfterTheLoadNotesTheLargestXBeforeEveryPosition) {
   }
 }
 
-// A zoom made while the scan has not ended waits for it, saying so on the status line, and
-// holds what a plain reading holds; a file changed before its scan ran is zoomed into as if
-// never seen.
+// A zoom made while the scan has not ended waits for it, saying so on the status line (the
+// window's zoom, which reads beside its events), and holds what a plain reading holds; a file
+// changed before its scan ran is zoomed into as if never seen.
 TEST_F(AsciiZoomFile, AZoomBeforeTheScanEndsWaitsForIt) {
   struct Status final : core::StatusMessageView {
     void showMessage(const std::string& text) override {
@@ -440,7 +463,7 @@ TEST_F(AsciiZoomFile, AZoomBeforeTheScanEndsWaitsForIt) {
       EXPECT_EQ(zoom(path, range, h).result, RereadResult::Changed);
       used.Source = data::FileIdentity{};
     }
-    const Zoomed got = zoom(path, range, used);
+    const Zoomed got = changed ? zoom(path, range, used) : windowZoom(path, range, used);
     const Zoomed expected = referenceZoom(fileLines(path), range, used);
     EXPECT_EQ(got, expected) << describe(got) << " / " << describe(expected);
     if (!changed) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "core_app.h"
 #include "data/binary_trace.h"
 #include "data/data_line_index.h"
+#include "data/multi_y_file.h"
 #include "data/trace_file.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
@@ -639,6 +641,195 @@ TEST_F(HugeFile, AFileChangedAsItsWholeReadBeginsIsToldChanged) {
         EXPECT_TRUE(std::equal(plain.X.begin(), plain.X.begin() + n, slot.X.begin()));
         EXPECT_TRUE(std::equal(plain.Y.begin(), plain.Y.begin() + n, slot.Y.begin()));
       }
+    }
+  }
+}
+
+// The forms of a huge trace's file: binary with a constant step or an X per point, ASCII with Y
+// alone or X on every line, and the three columns of a multi-column file with a step or an X per
+// row.
+enum class Form { BinaryStep, BinaryXY, TextStep, TextXY, ColumnsStep, ColumnsXY };
+
+struct FormCase {
+  const char* name;
+  Form form;
+};
+
+// 50000 points of the form in `path`, X uneven where each point has its own.
+void writeForm(Form form, const std::string& path) {
+  constexpr std::int32_t n = 50000;
+  const auto xOf = [](std::int32_t k) { return 0.5 * (k - 1) + 1e-7 * k * k; };
+  if (form == Form::ColumnsStep || form == Form::ColumnsXY) {
+    const bool step = form == Form::ColumnsStep;
+    std::string text =
+        "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t3\r\n\"_UNITY1\"\t\"a\"\r\n"
+        "\"_UNITY2\"\t\"b\"\r\n\"_UNITY3\"\t\"c\"\r\n";
+    text += step ? "\"_DELTAX\"\t0.5\r\n\"_FIRSTX\"\t1\r\n" : "\"_DELTAX\"\t0\r\n";
+    text += "\"_DATA\"\r\n";
+    char row[96];
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const int length =
+          step ? std::snprintf(row, sizeof row, "%d\t%d\t%d\r\n", 100000 + k, 200000 + k, 300000 + k)
+               : std::snprintf(row, sizeof row, "%.9g\t%d\t%d\t%d\r\n", xOf(k), 100000 + k,
+                               200000 + k, 300000 + k);
+      text.append(row, static_cast<std::size_t>(length));
+    }
+    fxtest::WriteBytes(path, text);
+    return;
+  }
+  const Kind kind = form == Form::BinaryStep || form == Form::BinaryXY ? Kind::Binary : Kind::Ascii;
+  const bool step = form == Form::BinaryStep || form == Form::TextStep;
+  writeTrace(path, kind, n, step ? 0.5f : 0, 0, step ? std::function<double(std::int32_t)>{} : xOf);
+}
+
+// The window's set a load of the form's file gives (a multi-column file: its three columns in
+// slots 1 to 3).
+data::PlotSet loadForm(Form form, const std::string& path) {
+  data::PlotSet set;
+  set.XUnit = "s";
+  if (form == Form::ColumnsStep || form == Form::ColumnsXY) {
+    data::MarkerList markers;
+    EXPECT_EQ(data::ReadMultiYFile(path, set, markers), 3);
+    return set;
+  }
+  set.Slot[1] = loadSlot(path);
+  set.SlotOrder[1] = 1;
+  set.PlotCount = 1;
+  set.ActiveSlot = 1;
+  return set;
+}
+
+// The commands that read a huge trace's file again, as the window's range changes: a zoom to a
+// tenth of the trace from its middle, All X after it, and a lower X limit typed at the trace's
+// middle (the upper one at its end).
+struct Command {
+  const char* name;
+  double previousFrom, previousTo, from, to;  // shares of the trace's X range
+};
+const Command kCommands[] = {
+    {"a tenth", 0, 1, 0.45, 0.55}, {"All X", 0.45, 0.55, 0, 1}, {"X min typed", 0.45, 0.55, 0.5, 1}};
+
+AxisRange shareOf(const DataSetHeader& h, double from, double to) {
+  const double span = static_cast<double>(h.LastX) - h.FirstX;
+  return xRange(h.FirstX + from * span, h.FirstX + to * span);
+}
+
+// The file's permissions changed by another program (its change time moves, its contents stay),
+// after the load and after the scan of every X that follows it.
+void changeStatus(const std::string& path, const data::PlotSet& set) {
+  ASSERT_TRUE(ScanOfTheLoadEnded(path, set.Slot[1]));
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+}
+
+class HugeFormCommand : public HugeFile,
+                        public ::testing::WithParamInterface<std::tuple<FormCase, Command>> {};
+
+// Every form of a huge trace's file and every command that reads it, first after another program
+// changed the file's status: the file is read at most once (its digest, the positions of its lines
+// and the command's points from one read of it, or the command's read alone), none of it on the
+// window's thread, whose events run meanwhile; the command shows what it shows on the file as
+// loaded. Then the same command again reads the range alone, beside the window's events too.
+TEST_P(HugeFormCommand, ReadsTheFileOnceBesideTheWindowsEvents) {
+  fxtest::ScopedCoreApp app;
+  const auto& [form, command] = GetParam();
+  const bool binary = form.form == Form::BinaryStep || form.form == Form::BinaryXY;
+  const std::string path = dir.file(binary ? "t.fxw" : "t.fxa");
+  writeForm(form.form, path);
+  const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
+  // The command on the file as loaded, never changed since.
+  data::PlotSet expected = loadForm(form.form, path);
+  const DataSetHeader& h = expected.Slot[1].Header;
+  ASSERT_NE(h.Decimation, 0);
+  const AxisRange previous = shareOf(h, command.previousFrom, command.previousTo);
+  const AxisRange range = shareOf(h, command.from, command.to);
+  data::RereadHugeSlots(expected, false, false, false, range, previous, {});
+
+  data::PlotSet set = loadForm(form.form, path);
+  changeStatus(path, set);
+  fxtest::MsgBoxAnswerer boxes;
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "again" : "first after the change of status");
+    const std::int64_t read = fxtest::BytesReadSoFar();
+    const std::int64_t onThisThread = fxtest::BytesReadOnThisThread();
+    data::RereadHugeSlots(set, false, false, false, range, previous, {});
+    // The file once at most (a twentieth for the key lines and the few lines that find the range
+    // of a file with X on every line); again, its range alone.
+    const double share = again ? command.to - command.from : 1;
+    EXPECT_LE(fxtest::BytesReadSoFar() - read,
+              static_cast<std::int64_t>(share * static_cast<double>(length)) + length / 20);
+    // The window's thread reads nothing of it (what its event loop reads to wake aside).
+    EXPECT_LT(fxtest::BytesReadOnThisThread() - onThisThread, 4096);
+    EXPECT_TRUE(boxes.texts().empty());
+    ASSERT_EQ(set.PlotCount, expected.PlotCount);
+    for (int k = 1; k <= set.PlotCount; ++k) {
+      const DataSet& got = set.Slot[static_cast<std::size_t>(k)];
+      const DataSet& want = expected.Slot[static_cast<std::size_t>(k)];
+      SCOPED_TRACE("slot " + std::to_string(k));
+      ASSERT_EQ(got.PointCount, want.PointCount);
+      EXPECT_EQ(got.Header.Decimation, want.Header.Decimation);
+      const auto count = static_cast<std::ptrdiff_t>(want.PointCount) + 1;
+      EXPECT_TRUE(std::equal(want.X.begin() + 1, want.X.begin() + count, got.X.begin() + 1));
+      EXPECT_TRUE(std::equal(want.Y.begin() + 1, want.Y.begin() + count, got.Y.begin() + 1));
+    }
+    // Back to the range before, as the next command finds the window.
+    data::RereadHugeSlots(set, false, false, false, previous, range, {});
+    data::RereadHugeSlots(expected, false, false, false, previous, range, {});
+    data::RereadHugeSlots(expected, false, false, false, range, previous, {});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, HugeFormCommand,
+    ::testing::Combine(::testing::Values(FormCase{"BinaryStep", Form::BinaryStep},
+                                         FormCase{"BinaryXY", Form::BinaryXY},
+                                         FormCase{"TextStep", Form::TextStep},
+                                         FormCase{"TextXY", Form::TextXY},
+                                         FormCase{"ColumnsStep", Form::ColumnsStep},
+                                         FormCase{"ColumnsXY", Form::ColumnsXY}),
+                       ::testing::ValuesIn(kCommands)),
+    [](const auto& info) {
+      std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+// A save of a huge trace copies points from its file: the whole file as it is, or the points of
+// an area into the other form. First after another program changed the file's status, the copy's
+// own read of the whole file says whether it is still the one loaded: the file is read once, none
+// of it on the window's thread, and the copy holds what a copy made before the change holds.
+TEST_F(HugeFile, ACopyAfterAChangeOfStatusReadsTheFileOnceBesideTheWindowsEvents) {
+  fxtest::ScopedCoreApp app;
+  for (const Form form : {Form::BinaryStep, Form::BinaryXY, Form::TextStep, Form::TextXY}) {
+    for (const bool whole : {true, false}) {
+      const bool binary = form == Form::BinaryStep || form == Form::BinaryXY;
+      SCOPED_TRACE(std::to_string(static_cast<int>(form)) + (whole ? ", whole" : ", an area"));
+      const std::string path = dir.file(binary ? "t.fxw" : "t.fxa");
+      writeForm(form, path);
+      const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
+      const data::PlotSet set = loadForm(form, path);
+      const DataSetHeader& h = set.Slot[1].Header;
+      // The whole file in its own form, or points 20001 to 30000 in the other.
+      const std::int16_t kind =
+          whole == binary ? data::kBinaryTraceFile : data::kAsciiTraceFile;
+      const std::int32_t first = whole ? 1 : 20001, last = whole ? h.PointCount : 30000;
+      const double firstX = 0.5 * (first - 1);
+      const auto copy = [&](const std::string& target) {
+        return data::CopyHugeTrace(path, target, kind, first, last, firstX, h, MarkerList{},
+                                   false);
+      };
+      ASSERT_TRUE(copy(dir.file("before")).ok());
+      changeStatus(path, set);
+      const std::int64_t read = fxtest::BytesReadSoFar();
+      const std::int64_t onThisThread = fxtest::BytesReadOnThisThread();
+      const data::TraceWriteResult r = copy(dir.file("after"));
+      EXPECT_LE(fxtest::BytesReadSoFar() - read, length + length / 20);
+      EXPECT_LT(fxtest::BytesReadOnThisThread() - onThisThread, 4096);
+      ASSERT_TRUE(r.ok()) << r.message;
+      EXPECT_EQ(fxtest::ReadBytes(dir.file("after")), fxtest::ReadBytes(dir.file("before")));
+      ::unlink(dir.file("before").c_str());
+      ::unlink(dir.file("after").c_str());
+      ::unlink(path.c_str());
     }
   }
 }

@@ -95,13 +95,23 @@ int BindSocketAt(const std::string& path) {
   return fd;
 }
 
-std::int64_t BytesReadSoFar() {
-  std::ifstream io("/proc/self/io");
+namespace {
+std::int64_t readCharsOf(const char* io) {
+  std::ifstream in(io);
   std::string key;
   std::int64_t value = 0;
-  while (io >> key >> value)
+  while (in >> key >> value)
     if (key == "rchar:") return value;
   return -1;
+}
+}  // namespace
+
+std::int64_t BytesReadSoFar() {
+  return readCharsOf("/proc/self/io");
+}
+
+std::int64_t BytesReadOnThisThread() {
+  return readCharsOf("/proc/thread-self/io");
 }
 
 std::string FixturePath(std::string_view name) {

@@ -43,6 +43,8 @@ bool WriteOverKeepingTimes(const std::string& path, std::string_view bytes);
 // Bytes this process has read from files so far (what the system counts for it), -1 when the
 // system does not say.
 std::int64_t BytesReadSoFar();
+// The same for the calling thread alone.
+std::int64_t BytesReadOnThisThread();
 // A Unix socket bound at `path`: its descriptor, for the caller to close, or -1.
 // A socket's name holds 107 bytes and a path under the temporary folder may be longer, so the
 // socket is bound through its folder's descriptor, whatever the path's length.
