@@ -605,7 +605,8 @@ TEST_P(LineScan, ALineWithABytePastAsciiEndsTheDataWhereItStands) {
 // data where reading line by line does, with every kernel of the pass (each vector width, and at
 // 512 bits the kernels with and without the byte permutes) and each count of fields. A block's
 // edge passes its state on to the next block: a line that begins in one block and ends in the
-// next is judged by both.
+// next is judged by both, and one that runs on over a whole block (each shape again, followed by
+// more fields) by the block where it ends.
 TEST(LineScanSweep, EveryLineShapeAtEveryOffsetOfABlockEndsTheDataWhereLineByLineReadingDoes) {
   struct Kernel {
     int bits;
@@ -616,12 +617,19 @@ TEST(LineScanSweep, EveryLineShapeAtEveryOffsetOfABlockEndsTheDataWhereLineByLin
     kernels.push_back({bits, true});
     if (bits == 512 && data::linescan::HasBytePermutes()) kernels.push_back({bits, false});
   }
+  // The widest kernel again at the end, however the test ends.
+  struct Widest {
+    ~Widest() { data::linescan::UseVectorWidth(data::linescan::VectorWidths().front()); }
+  } widest;
   std::vector<std::string> shapes;
   for (const char* s : kNoNumberFirst) shapes.emplace_back(s);
   for (const char* s : kOtherPrograms) shapes.emplace_back(s);
   for (const char* s : kFields) shapes.push_back(std::string("7.5\t") + s);
   for (const char* s : kRowForms) shapes.emplace_back(s);
   for (const char* s : {"1\t2\x8A", "3\t4\xC3\x8A" "5", "\xB0", "2\xA0"}) shapes.emplace_back(s);
+  std::string more;
+  for (int i = 0; i < 24; ++i) more += "\t1.5";
+  for (std::size_t i = 0, n = shapes.size(); i < n; ++i) shapes.push_back(shapes[i] + more);
   const struct {
     data::linescan::DataFields fields;
     const char* plain;  // a line of data the pass vouches for by its bytes
@@ -629,66 +637,71 @@ TEST(LineScanSweep, EveryLineShapeAtEveryOffsetOfABlockEndsTheDataWhereLineByLin
   } passes[] = {{data::linescan::DataFields::Y, "12.5", ""},
                 {data::linescan::DataFields::XY, "12.5\t-3e-2", "\t2"},
                 {data::linescan::DataFields::Columns(2, true), "1.5\t2\t-3e-2", "\t2\t3"}};
-  for (const Kernel& kernel : kernels) {
-    if (kernel.bytePermutes) {
-      data::linescan::UseVectorWidth(kernel.bits);
-    } else {
-      data::linescan::UseVectorWidthWithoutBytePermutes(kernel.bits);
-    }
-    for (const auto& pass : passes) {
-      for (const std::string& shape : shapes) {
-        // Line by line, the shape's line alone may end the data: the others are data by the rule
-        // (none of the shapes ends with a CR, which a line's end would take as its own).
-        const bool shapeIsData =
-            data::linescan::IsDataLine(shape.data(), shape.data() + shape.size(), pass.fields);
-        for (const char* eol : {"\n", "\r\n"}) {
-          const std::size_t eolLength = std::strlen(eol);
-          for (int offset = 0; offset < 64; ++offset) {
-            // The pass begins in the first line and takes blocks from the line after it: the
-            // shape's line starts `offset` bytes into the third block, after a line of digits
-            // that fills the rest of the second, and two blocks of data follow it.
-            std::string text = "0\n";
-            const std::size_t start = text.size();
-            std::int64_t lines = 1;
-            for (; text.size() - start < 64; ++lines) text += std::string(pass.plain) + eol;
-            const std::size_t at = start + 128 + static_cast<std::size_t>(offset);
-            const std::string fill =
-                std::string(at - text.size() - eolLength - std::strlen(pass.tail), '1') + pass.tail;
-            ASSERT_TRUE(data::linescan::IsDataLine(fill.data(), fill.data() + fill.size(),
-                                                   pass.fields));
-            text += fill + eol;
-            ++lines;
-            ASSERT_EQ(text.size(), at);
-            const std::int64_t shapeLine = lines;
-            text += shape + eol;
-            ++lines;
-            for (const std::size_t end = text.size() + 128; text.size() < end; ++lines)
-              text += std::string(pass.plain) + eol;
-            // The bytes alone, so that a read beyond them is caught.
-            const std::unique_ptr<char[]> own(new char[text.size()]);
-            std::memcpy(own.get(), text.data(), text.size());
+  for (const auto& pass : passes) {
+    // Line by line, the shape's line alone may end the data: the others are data by the rule
+    // (none of the shapes ends with a CR, which a line's end would take as its own).
+    std::vector<char> isData;
+    for (const std::string& shape : shapes)
+      isData.push_back(
+          data::linescan::IsDataLine(shape.data(), shape.data() + shape.size(), pass.fields));
+    for (const char* eol : {"\n", "\r\n"}) {
+      const std::string eolText = eol;
+      for (int offset = 0; offset < 64; ++offset) {
+        // The pass begins in the first line and takes blocks from the line after it: the
+        // shape's line starts `offset` bytes into the third block, after a line of digits that
+        // fills the rest of the second, and two blocks of data follow it.
+        std::string before = "0\n";
+        std::int64_t lines = 1;
+        for (; before.size() < 66; ++lines) before += pass.plain + eolText;
+        const std::size_t at = 130 + static_cast<std::size_t>(offset);
+        const std::string fill =
+            std::string(at - before.size() - eolText.size() - std::strlen(pass.tail), '1') +
+            pass.tail;
+        ASSERT_TRUE(
+            data::linescan::IsDataLine(fill.data(), fill.data() + fill.size(), pass.fields));
+        before += fill + eolText;
+        ++lines;
+        ASSERT_EQ(before.size(), at);
+        const std::int64_t shapeLine = lines;
+        std::string after;
+        std::int64_t afterLines = 0;
+        for (; after.size() < 128; ++afterLines) after += pass.plain + eolText;
+        for (std::size_t k = 0; k < shapes.size(); ++k) {
+          const std::string& shape = shapes[k];
+          const std::size_t size = at + shape.size() + eolText.size() + after.size();
+          // The bytes alone, so that a read beyond them is caught.
+          const std::unique_ptr<char[]> text(new char[size]);
+          char* p = std::copy(before.begin(), before.end(), text.get());
+          p = std::copy(shape.begin(), shape.end(), p);
+          p = std::copy(eolText.begin(), eolText.end(), p);
+          std::copy(after.begin(), after.end(), p);
+          for (const Kernel& kernel : kernels) {
+            if (kernel.bytePermutes) {
+              data::linescan::UseVectorWidth(kernel.bits);
+            } else {
+              data::linescan::UseVectorWidthWithoutBytePermutes(kernel.bits);
+            }
             const data::linescan::DataPass r = data::linescan::PassDataLines(
-                own.get(), own.get() + text.size(), std::int64_t{1} << 40, pass.fields);
+                text.get(), text.get() + size, std::int64_t{1} << 40, pass.fields);
             const auto where = [&] {
               return "kernel " + std::to_string(kernel.bits) +
                      (kernel.bytePermutes ? "" : " without permutes") + ", fields " +
                      std::to_string(pass.fields.least()) + ", \"" + shape + "\" at offset " +
                      std::to_string(offset) + (eol[0] == '\r' ? ", CR LF" : ", LF");
             };
-            if (!shapeIsData) {
+            if (!isData[k]) {
               ASSERT_EQ(r.stop, data::linescan::DataPass::EmptyLine) << where();
               ASSERT_EQ(r.passed, shapeLine) << where();
-              ASSERT_EQ(r.at, own.get() + at) << where();
+              ASSERT_EQ(r.at, text.get() + at) << where();
             } else {
               ASSERT_NE(r.stop, data::linescan::DataPass::EmptyLine) << where();
-              ASSERT_EQ(r.passed, lines) << where();
+              ASSERT_EQ(r.passed, shapeLine + 1 + afterLines) << where();
             }
           }
         }
       }
     }
   }
-  data::linescan::UseVectorWidth(data::linescan::VectorWidths().front());
 }
 
 // The largest X of a run of "X TAB Y" lines, however the lines are formed, is the largest of
