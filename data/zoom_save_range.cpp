@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/program_name.h"
 #include "data/ascii_trace.h"
+#include "data/beside_events.h"
 #include "data/binary_trace.h"
 #include "platform/msgbox.h"
 
@@ -43,9 +44,11 @@ class FileSource : public PointSource {
       if (binary_->open(path) != TraceFileError::None) return false;
       n_ = std::min(n, binary_->pointCount());
     } else {
+      // The data lines the load counted: the search reads the file only up to the range's end.
       ascii_ = std::make_unique<AsciiTraceFile>();
-      if (ascii_->open(path) != TraceFileError::None) return false;
-      n_ = std::min(n, ascii_->dataLineCount());
+      if (ascii_->openKeys(path) != TraceFileError::None) return false;
+      ascii_->setDataLineCount(n);
+      n_ = n;
     }
     return true;
   }
@@ -128,9 +131,12 @@ ZoomSaveRange FindZoomSaveRange(const std::vector<double>& X, const std::vector<
     double firstValue = 0;
     bool found = false;
     if (huge) {
-      FileSource file;
-      found = file.open(fileName, header.FileKind, n) &&
-              searchRange(file, n, xMin, xMax, first, last, firstValue);
+      // Through the trace's file, beside the window's events.
+      RunBesideEvents([&](const std::atomic<bool>&, std::atomic<int>&) {
+        FileSource file;
+        found = file.open(fileName, header.FileKind, n) &&
+                searchRange(file, n, xMin, xMax, first, last, firstValue);
+      });
     } else {
       ArraySource memory(X);
       const auto held = std::min<std::int32_t>(n, static_cast<std::int32_t>(X.size()) - 1);
