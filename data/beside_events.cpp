@@ -93,7 +93,8 @@ void TellProgress(int percent) {
   if (gCurrent) gCurrent->tell(percent);
 }
 
-void RunBesideEvents(const WorkBesideEvents& work, const std::function<void(int percent)>& progress) {
+void RunBesideEvents(const WorkBesideEvents& work,
+                     const std::function<void(int percent)>& progress) {
   if (gCurrent) {
     gCurrent->runAlso(work);
     return;

@@ -214,9 +214,8 @@ bool BinaryTraceFile::readPointsPassingWholeFile(std::int32_t first, std::int32_
   return readPointsPassing(first, factor, count, X, Y, Pass::WholeFile);
 }
 
-bool BinaryTraceFile::readPointsPassing(std::int32_t first, std::int32_t factor,
-                                        std::int32_t count, std::vector<double>& X,
-                                        std::vector<double>& Y, Pass pass) {
+bool BinaryTraceFile::readPointsPassing(std::int32_t first, std::int32_t factor, std::int32_t count,
+                                        std::vector<double>& X, std::vector<double>& Y, Pass pass) {
   if (fd_ < 0 || first < 1 || factor < 1 || count < 0) return false;
   if (count == 0) return true;
   const std::int64_t last = first + static_cast<std::int64_t>(factor) * (count - 1);

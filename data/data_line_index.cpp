@@ -731,8 +731,7 @@ bool PassBlock(TextLineReader& in, std::int64_t first, std::int64_t lines, bool 
   const std::int64_t end = first + lines;
   for (std::int64_t at = first; at < end;) {
     // Up to the next wanted line in the block, or to the block's end.
-    const std::int64_t to =
-        next < keep.count && keep.wanted[next] < end ? keep.wanted[next] : end;
+    const std::int64_t to = next < keep.count && keep.wanted[next] < end ? keep.wanted[next] : end;
     if (to > at) {
       if (withX) {
         if (!LargestXOfLines(in, to - at, most, stopped)) return false;
@@ -781,7 +780,8 @@ WholeRead IndexWholeFile(const std::string& path, bool multiColumn, std::int64_t
         if (lines < 1 || !in.open(path)) return;
         TextKeys keys;
         const KeyLines found = ReadTextKeyLines(in, keys);
-        if (found == KeyLines::NotThisKind || (found == KeyLines::Read && (keys.columns > 0) != multiColumn))
+        if (found == KeyLines::NotThisKind ||
+            (found == KeyLines::Read && (keys.columns > 0) != multiColumn))
           result = WholeRead::NotThisKind;
         if (found != KeyLines::Read || result == WholeRead::NotThisKind) return;
         DataLineIndex whole = IndexFromDataStart(path, in, lines, keys);

@@ -2,14 +2,14 @@
 // Where the data lines of recently read text trace files start (an ASCII trace file, or the rows of
 // a multi-column file). Finding data line k of a text file means passing every line before it;
 // with these positions a zoom starts reading close to its range instead. The load of a huge trace
-// notes them as it passes the lines it keeps, and each zoom adds what it learns. At most about 1000 positions per file, for the last few files:
-// memory stays bounded whatever the files' lengths. A file whose stamp changed is indexed anew:
-// where it may still be the file loaded (its status alone changed), by one read of the whole file
-// on a helper thread while the window's events run, which also gives the digest that tells
-// (IndexWholeFile).
+// notes them as it passes the lines it keeps, and each zoom adds what it learns. At most about
+// 1000 positions per file, for the last few files: memory stays bounded whatever the files'
+// lengths. A file whose stamp changed is indexed anew: where it may still be the file loaded (its
+// status alone changed), by one read of the whole file beside the window's events, which also
+// gives the digest that tells and the lines the zoom asks for (IndexWholeFile).
 //
-// A file with X on every line (or row) needs more: the range of a zoom starts after the line before the
-// first X above its start, and X need not ascend, so a zoom must know the largest X before each
+// A file with X on every line (or row) needs more: the range of a zoom starts after the line before
+// the first X above its start, and X need not ascend, so a zoom must know the largest X before each
 // position. After the load has shown the trace, a scan on a thread of its own reads the X of
 // every line once and notes them (StartXScan); a zoom that needs them before the scan has come
 // so far scans beside it, up to its range.

@@ -226,8 +226,8 @@ class DataLines {
       const std::int64_t count = held > 0 ? held : 1;
       for (std::int64_t k = 0; k < count; ++k) {
         std::string_view text;
-        if (!in_.next(text) || !linescan::IsDataLine(text.data(), text.data() + text.size(),
-                                                     idx_.keys.fields())) {
+        if (!in_.next(text) ||
+            !linescan::IsDataLine(text.data(), text.data() + text.size(), idx_.keys.fields())) {
           ended = true;
           break;
         }
@@ -429,8 +429,8 @@ void stepLines(const data::AxisRange& range, float firstX, float step, std::int3
 // The data lines of a range of a file with X on every line, found from the positions of its
 // index: first, the line before the first X above XMin; last, the first line from there whose X
 // reaches XMax, or the last line. False when the lines cannot be read.
-bool findXLines(DataLines& lines, const data::AxisRange& range, std::int32_t n,
-                std::int32_t& first, std::int32_t& last) {
+bool findXLines(DataLines& lines, const data::AxisRange& range, std::int32_t n, std::int32_t& first,
+                std::int32_t& last) {
   double runningMax = -std::numeric_limits<double>::infinity();
   const std::int64_t start = lines.scanStart(range.XMin, false, 1, runningMax);
   lines.limitReadsTo(start);
@@ -492,8 +492,8 @@ std::optional<DataLineIndex> indexAsLoaded(const std::string& path, const DataSe
 // opened again on the file as it is): the range is read the usual way.
 std::optional<RereadResult> readWholeFileFirst(const std::string& path, TextLineReader& in,
                                                const std::vector<int>& columns, bool whole,
-                                               const data::AxisRange& range,
-                                               DataSetHeader& header, RangePoints& out,
+                                               const data::AxisRange& range, DataSetHeader& header,
+                                               RangePoints& out,
                                                const std::function<void(int)>& progress) {
   const bool multiColumn = columns.front() > 0;
   const std::int32_t n = header.PointCount;
@@ -542,7 +542,8 @@ std::optional<RereadResult> readWholeFileFirst(const std::string& path, TextLine
   const WholeRead r = IndexWholeFile(path, multiColumn, n, index, read, keep, progress);
   if (r == WholeRead::NotThisKind) return RereadResult::NotThisKind;
   // Not the file loaded, or not readable: the usual way tells which.
-  if (r == WholeRead::Failed) return in.open(path) ? std::nullopt : std::optional(RereadResult::NotThisKind);
+  if (r == WholeRead::Failed)
+    return in.open(path) ? std::nullopt : std::optional(RereadResult::NotThisKind);
   if (header.Source.known() && !platform::StillAsKnownFromRead(header.Source, read))
     return RereadResult::Changed;
   {
@@ -780,8 +781,8 @@ RereadResult RereadAsciiRange(const std::string& path, std::vector<double>& X,
                               std::vector<double>& Y, std::int32_t& count, bool whole,
                               const data::AxisRange& range, DataSetHeader& header) {
   RangePoints points;
-  return intoArrays(readTextRange(path, {0}, whole, range, header, points, {}), points, X, Y,
-                    count, header);
+  return intoArrays(readTextRange(path, {0}, whole, range, header, points, {}), points, X, Y, count,
+                    header);
 }
 
 RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
@@ -789,9 +790,8 @@ RereadResult RereadMultiYRange(const std::string& path, std::vector<double>& X,
                                const data::AxisRange& range, DataSetHeader& header) {
   if (header.MultiYColumn < 1) return RereadResult::NotThisKind;
   RangePoints points;
-  return intoArrays(
-      readTextRange(path, {header.MultiYColumn}, whole, range, header, points, {}), points, X, Y,
-      count, header);
+  return intoArrays(readTextRange(path, {header.MultiYColumn}, whole, range, header, points, {}),
+                    points, X, Y, count, header);
 }
 
 namespace {

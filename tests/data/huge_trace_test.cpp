@@ -662,16 +662,17 @@ void writeForm(Form form, const std::string& path) {
   if (form == Form::ColumnsStep || form == Form::ColumnsXY) {
     const bool step = form == Form::ColumnsStep;
     std::string text =
-        "\"FLUX-ORA MULTI-Y ASCII FILE\"\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t3\r\n\"_UNITY1\"\t\"a\"\r\n"
+        "\"FLUX-ORA MULTI-Y ASCII "
+        "FILE\"\r\n\"_UNITX\"\t\"s\"\r\n\"_NBY\"\t3\r\n\"_UNITY1\"\t\"a\"\r\n"
         "\"_UNITY2\"\t\"b\"\r\n\"_UNITY3\"\t\"c\"\r\n";
     text += step ? "\"_DELTAX\"\t0.5\r\n\"_FIRSTX\"\t1\r\n" : "\"_DELTAX\"\t0\r\n";
     text += "\"_DATA\"\r\n";
     char row[96];
     for (std::int32_t k = 1; k <= n; ++k) {
-      const int length =
-          step ? std::snprintf(row, sizeof row, "%d\t%d\t%d\r\n", 100000 + k, 200000 + k, 300000 + k)
-               : std::snprintf(row, sizeof row, "%.9g\t%d\t%d\t%d\r\n", xOf(k), 100000 + k,
-                               200000 + k, 300000 + k);
+      const int length = step ? std::snprintf(row, sizeof row, "%d\t%d\t%d\r\n", 100000 + k,
+                                              200000 + k, 300000 + k)
+                              : std::snprintf(row, sizeof row, "%.9g\t%d\t%d\t%d\r\n", xOf(k),
+                                              100000 + k, 200000 + k, 300000 + k);
       text.append(row, static_cast<std::size_t>(length));
     }
     fxtest::WriteBytes(path, text);
@@ -706,8 +707,9 @@ struct Command {
   const char* name;
   double previousFrom, previousTo, from, to;  // shares of the trace's X range
 };
-const Command kCommands[] = {
-    {"a tenth", 0, 1, 0.45, 0.55}, {"All X", 0.45, 0.55, 0, 1}, {"X min typed", 0.45, 0.55, 0.5, 1}};
+const Command kCommands[] = {{"a tenth", 0, 1, 0.45, 0.55},
+                             {"All X", 0.45, 0.55, 0, 1},
+                             {"X min typed", 0.45, 0.55, 0.5, 1}};
 
 AxisRange shareOf(const DataSetHeader& h, double from, double to) {
   const double span = static_cast<double>(h.LastX) - h.FirstX;
@@ -788,7 +790,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          FormCase{"ColumnsXY", Form::ColumnsXY}),
                        ::testing::ValuesIn(kCommands)),
     [](const auto& info) {
-      std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+      std::string name =
+          std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
@@ -810,13 +813,11 @@ TEST_F(HugeFile, ACopyAfterAChangeOfStatusReadsTheFileOnceBesideTheWindowsEvents
       const data::PlotSet set = loadForm(form, path);
       const DataSetHeader& h = set.Slot[1].Header;
       // The whole file in its own form, or points 20001 to 30000 in the other.
-      const std::int16_t kind =
-          whole == binary ? data::kBinaryTraceFile : data::kAsciiTraceFile;
+      const std::int16_t kind = whole == binary ? data::kBinaryTraceFile : data::kAsciiTraceFile;
       const std::int32_t first = whole ? 1 : 20001, last = whole ? h.PointCount : 30000;
       const double firstX = 0.5 * (first - 1);
       const auto copy = [&](const std::string& target) {
-        return data::CopyHugeTrace(path, target, kind, first, last, firstX, h, MarkerList{},
-                                   false);
+        return data::CopyHugeTrace(path, target, kind, first, last, firstX, h, MarkerList{}, false);
       };
       ASSERT_TRUE(copy(dir.file("before")).ok());
       changeStatus(path, set);

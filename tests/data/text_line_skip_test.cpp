@@ -84,8 +84,9 @@ TEST_P(LineScan, SkipLandsWhereReadingWould) {
 // or more than one ("Infinity" alone is a Y, but no X and Y); fields that hold no number, after a
 // number and a TAB; and lines of numbers in other forms, data or not (split by blanks, led by
 // blanks or a TAB, empty fields, numbers out of range).
-const char* const kNoNumberFirst[] = {"# end of data", "-", "- 5", "+", "   ", "\t", "*",
-                                      ".", ".x", "None", "Index", "na", "-in", "N/A"};
+const char* const kNoNumberFirst[] = {
+    "# end of data", "-",     "- 5", "+",   "   ", "\t", "*", ".", ".x",
+    "None",          "Index", "na",  "-in", "N/A"};
 const char* const kOtherPrograms[] = {"Info: exported by another program",
                                       "INFO 12 points",
                                       "Infinity",
@@ -113,13 +114,14 @@ const char* const kOtherPrograms[] = {"Info: exported by another program",
                                       "-2e308\t1",
                                       "1\t1e0400",
                                       "5E+999"};
-const char* const kFields[] = {"Information", "nancy", "abc", "N/A", "--4", "0x10", "", "1 5",
-                               "1.2.3", "Inf", "-nan", "12abc", "5e+", "7.5e3.2", "+.5", "-."};
-const char* const kRowForms[] = {"  3.25e1", "-7.5",  "\t-1e3",  " +2",      "-.5",  ".25",
-                                  ",5",       "nan",   "inf",     "-inf",     "+Inf", " NaN",
-                                  "1 2",      "1  2 ", " 1\t2 ", "1,5\t2,5", "1e-99\t+5E+99",
-                                  "1\t2\t3",  "1 2 3", "1\t \t2", "1\t\t2",  " \t ", "1e5 5e",
-                                  "5 -",      "1 2e400", "1\t2e-400", "1e123 1", "1 e5", "1 2 \t"};
+const char* const kFields[] = {"Information", "nancy", "abc", "N/A",  "--4",   "0x10", "",
+                               "1 5",         "1.2.3", "Inf", "-nan", "12abc", "5e+",  "7.5e3.2",
+                               "+.5",         "-."};
+const char* const kRowForms[] = {
+    "  3.25e1",      "-7.5",      "\t-1e3",  " +2",     "-.5",    ".25",   ",5",     "nan",
+    "inf",           "-inf",      "+Inf",    " NaN",    "1 2",    "1  2 ", " 1\t2 ", "1,5\t2,5",
+    "1e-99\t+5E+99", "1\t2\t3",   "1 2 3",   "1\t \t2", "1\t\t2", " \t ",  "1e5 5e", "5 -",
+    "1 2e400",       "1\t2e-400", "1e123 1", "1 e5",    "1 2 \t"};
 
 // A data block ends before its first line that is not data (an empty one, "\n", "\r\n", or a CR
 // alone at the end of the file; a word; a field that holds no number; an X without its Y) or at
@@ -626,7 +628,7 @@ TEST(LineScanSweep, EveryLineShapeAtEveryOffsetOfABlockEndsTheDataWhereLineByLin
   for (const char* s : kOtherPrograms) shapes.emplace_back(s);
   for (const char* s : kFields) shapes.push_back(std::string("7.5\t") + s);
   for (const char* s : kRowForms) shapes.emplace_back(s);
-  for (const char* s : {"1\t2\x8A", "3\t4\xC3\x8A" "5", "\xB0", "2\xA0"}) shapes.emplace_back(s);
+  for (const char* s : {"1\t2\x8A", "3\t4\xC3\x8A\x35", "\xB0", "2\xA0"}) shapes.emplace_back(s);
   std::string more;
   for (int i = 0; i < 24; ++i) more += "\t1.5";
   for (std::size_t i = 0, n = shapes.size(); i < n; ++i) shapes.push_back(shapes[i] + more);
