@@ -23,12 +23,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -486,6 +488,13 @@ const std::string& formFile(const Form& form, std::int64_t lines) {
   auto it = made.find(name);
   if (it != made.end()) return it->second;
   const std::string path = (files().dir / name).string();
+  // The program's own forms are written as the program writes them, without a copy in memory.
+  if (!form.columns && !form.blanks && !form.commas) {
+    return made
+        .emplace(name, files().write(name.c_str(), data::kAsciiTraceFile,
+                                     static_cast<std::int32_t>(lines), form.withX ? 0 : 1e-5f))
+        .first->second;
+  }
   std::string bytes;
   if (form.columns) {
     bytes = columnsFile(lines);
@@ -591,6 +600,36 @@ class LoopWatch {
   double longest_ = 0;
 };
 
+// The processor time the calling thread has used, in milliseconds.
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The event loop alone for `range(0)` milliseconds, with the watch of the commands: the longest
+// stretch it sees without a command, which on a busy machine is the wait for a processor.
+void BM_EventLoopAlone(benchmark::State& state) {
+  double longest = 0, cpu = 0;
+  for (auto _ : state) {
+    const double cpuBefore = threadCpuMs();
+    LoopWatch watch;
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(state.range(0)), &loop, &QEventLoop::quit);
+    loop.exec();
+    longest = std::max(longest, watch.end());
+    cpu = std::max(cpu, threadCpuMs() - cpuBefore);
+  }
+  state.counters["longest_out_of_event_loop_ms"] = longest;
+  state.counters["window_thread_cpu_ms"] = cpu;
+}
+BENCHMARK(BM_EventLoopAlone)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 // Another program changes the file's permissions, and the system's cache lets its pages go.
 void changeStatus(const std::string& path, bool& toggled) {
   toggled = !toggled;
@@ -641,20 +680,23 @@ data::PlotSet loadSet(const StatusForm& form, const std::string& path) {
   return set;
 }
 
-// The commands: a zoom to a tenth of the trace from its middle, from the whole trace shown; and
-// All X, back to the whole trace from that tenth.
-enum class Command { Tenth, AllX };
+// The commands: a zoom to a tenth of the trace from its middle, from the whole trace shown; All X,
+// back to the whole trace from that tenth; and from that tenth a lower X limit typed at the
+// trace's middle, the upper one at its end (the last half).
+enum class Command { Tenth, AllX, LastHalf };
 
 void commandRanges(const data::DataSetHeader& h, Command command, data::AxisRange& previous,
                    data::AxisRange& range) {
-  data::AxisRange all, tenth;
+  data::AxisRange all, tenth, lastHalf;
   all.XMin = h.FirstX;
   all.XMax = h.LastX;
   const double span = static_cast<double>(h.LastX) - h.FirstX;
   tenth.XMin = h.FirstX + 0.45 * span;
   tenth.XMax = h.FirstX + 0.55 * span;
+  lastHalf.XMin = h.FirstX + 0.5 * span;
+  lastHalf.XMax = h.LastX;
   previous = command == Command::Tenth ? all : tenth;
-  range = command == Command::Tenth ? tenth : all;
+  range = command == Command::Tenth ? tenth : command == Command::AllX ? all : lastHalf;
 }
 
 // The window before the command: the file loaded, its X scanned, and for All X zoomed to the
@@ -662,12 +704,23 @@ void commandRanges(const data::DataSetHeader& h, Command command, data::AxisRang
 data::PlotSet windowBefore(const StatusForm& form, const std::string& path, Command command) {
   data::PlotSet set = loadSet(form, path);
   waitForScan(path, set.Slot[1].Header.PointCount);
-  if (command == Command::AllX) {
+  if (command != Command::Tenth) {
     data::AxisRange previous, range;
     commandRanges(set.Slot[1].Header, Command::Tenth, previous, range);
     data::RereadHugeSlots(set, false, false, false, range, previous, {});
   }
   return set;
+}
+
+// Waits until the file's last change lies more than two seconds back: a file changed within the
+// tick of its load (or, on a file system that keeps whole seconds, within its second) is read
+// again for its digest at every zoom, which would be no warm zoom.
+void settle(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) std::abort();
+  const auto changed = std::chrono::system_clock::time_point(
+      std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+  std::this_thread::sleep_until(changed + std::chrono::milliseconds(2100));
 }
 
 bool sameSlots(const data::PlotSet& a, const data::PlotSet& b) {
@@ -687,28 +740,33 @@ bool sameSlots(const data::PlotSet& a, const data::PlotSet& b) {
 // A command, the first after the file's status changed (the window as it was before it), or
 // again with the file as it was loaded (warm). Counters: `read_per_file`, the bytes the process
 // read meanwhile as a share of the file; `longest_out_of_event_loop_ms`, the longest stretch the
-// program's thread spent out of its event loop (a timer of a millisecond on it). Its first view
-// is checked against the warm command's, and the program stops where they differ.
+// program's thread spent out of its event loop (a timer of a millisecond on it), which on a busy
+// machine also holds the waits for a processor; `window_thread_cpu_ms`, the processor time the
+// program's thread spent on the command, which does not. Its first view is checked against the
+// warm command's, and the program stops where they differ.
 void BM_Command(benchmark::State& state, const StatusForm* form, std::int64_t lines,
                 Command command, bool afterStatusChange) {
   const std::string& path = statusFile(*form, lines);
   const std::int64_t size = fileSize(path);
+  settle(path);
   const data::PlotSet ready = windowBefore(*form, path, command);
   data::AxisRange previous, range;
   commandRanges(ready.Slot[1].Header, command, previous, range);
   data::PlotSet expected = ready;
   data::RereadHugeSlots(expected, false, false, false, range, previous, {});
   bool toggled = false, checked = false;
-  double longest = 0, read = 0;
+  double longest = 0, read = 0, cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     data::PlotSet set = afterStatusChange ? windowBefore(*form, path, command) : ready;
     if (afterStatusChange) changeStatus(path, toggled);
     const std::int64_t before = bytesRead();
     state.ResumeTiming();
+    const double cpuBefore = threadCpuMs();
     LoopWatch watch;
     data::RereadHugeSlots(set, false, false, false, range, previous, {});
     const double stretch = watch.end();
+    cpu = std::max(cpu, threadCpuMs() - cpuBefore);
     state.PauseTiming();
     longest = std::max(longest, stretch);
     read += static_cast<double>(bytesRead() - before) / static_cast<double>(size);
@@ -723,14 +781,26 @@ void BM_Command(benchmark::State& state, const StatusForm* form, std::int64_t li
     state.ResumeTiming();
   }
   state.counters["longest_out_of_event_loop_ms"] = longest;
+  state.counters["window_thread_cpu_ms"] = cpu;
   state.counters["read_per_file"] =
       read / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.SetBytesProcessed(state.iterations() * size);
 }
 
 // At 1 and 10 million lines (points) each form, each command, first after a change of status and
-// warm.
+// warm; at 100 million lines with X on every line (1.8 GB) each command once, as the slow
+// commands were first seen.
 [[maybe_unused]] const bool kStatusCommands = [] {
+  for (const Command command : {Command::Tenth, Command::AllX, Command::LastHalf}) {
+    const char* name = command == Command::Tenth  ? "/tenth"
+                       : command == Command::AllX ? "/all_x"
+                                                  : "/last_half";
+    benchmark::RegisterBenchmark(("BM_AfterStatusChange/xy_tab_1e8" + std::string(name)).c_str(),
+                                 BM_Command, &kStatusForms[3], std::int64_t{100000000}, command,
+                                 true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
   for (const std::int64_t lines : {std::int64_t{1000000}, std::int64_t{10000000}}) {
     const std::string size = lines == 1000000 ? "1e6" : "1e7";
     for (const StatusForm& form : kStatusForms) {
