@@ -688,15 +688,13 @@ void writeForm(Form form, const std::string& path) {
 data::PlotSet loadForm(Form form, const std::string& path) {
   data::PlotSet set;
   set.XUnit = "s";
+  data::MarkerList markers;
   if (form == Form::ColumnsStep || form == Form::ColumnsXY) {
-    data::MarkerList markers;
     EXPECT_EQ(data::ReadMultiYFile(path, set, markers), 3);
-    return set;
+  } else {
+    set.Slot[1] = loadSlot(path);
+    set.SlotOrder[1] = set.PlotCount = set.ActiveSlot = 1;
   }
-  set.Slot[1] = loadSlot(path);
-  set.SlotOrder[1] = 1;
-  set.PlotCount = 1;
-  set.ActiveSlot = 1;
   return set;
 }
 
