@@ -132,6 +132,8 @@ void RunBesideEvents(const WorkBesideEvents& work,
       job->waitFor(kEvery, share);
     }
   }
+  // A share the work told is shown, however soon the work ended after it.
+  if (progress && !shown && job->percent() >= 0) progress(job->percent());
 }
 
 }  // namespace data

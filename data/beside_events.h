@@ -20,7 +20,8 @@ using WorkBesideEvents =
 // Runs work(stop, percent) once on the data library's thread for commands while the calling thread
 // waits, running its events where it runs the application's (keys and clicks excepted). `progress`
 // (when set) receives the work's share on the calling thread once it is not -1: at once when the
-// work tells it (TellProgress), and about every tenth of a second while it lasts. Called from work
+// work tells it (TellProgress), and about every tenth of a second while it lasts; a share told is
+// shown at least once, however soon the work ends after it. Called from work
 // beside events, it runs the new work on the thread it is on, with the same stop and share.
 // Without kept threads (a forked child) the work runs on the calling thread.
 void RunBesideEvents(const WorkBesideEvents& work,
