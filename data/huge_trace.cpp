@@ -136,7 +136,7 @@ constexpr std::size_t kKeyLinesChunk = 4096;
 constexpr std::int64_t kZoomPartBytes = 1024 * 1024;
 std::int64_t partBytes = kZoomPartBytes;  // a test may make it smaller
 
-// Data lines of an open ASCII trace file, read forward, with the checkpoints kept up to date.
+// Data lines of an open text trace file, read forward, with the checkpoints kept up to date.
 class DataLines {
  public:
   DataLines(TextLineReader& in, DataLineIndex& idx) : in_(in), idx_(idx) {}
