@@ -800,6 +800,7 @@ WholeRead IndexWholeFile(const std::string& path, bool multiColumn, std::int64_t
         if (next != keep.count) return;
         if (!withX) whole.maxBefore.push_back(-std::numeric_limits<double>::infinity());
         read = in.kept();
+        whole.stamp = read;
         index = std::move(whole);
         result = WholeRead::Indexed;
       },

@@ -57,6 +57,8 @@ struct TextKeys {
 
 struct DataLineIndex {
   std::string path;
+  // The file's identity as indexed; from a read of the whole file (IndexWholeFile), with the
+  // digest of its contents that the read took.
   platform::FileIdentity stamp;
   std::int64_t lines = 0;      // data lines of the file
   std::int64_t dataStart = 0;  // offset of data line 1
@@ -160,8 +162,9 @@ struct LinesToKeep {
 // where every stride-th data line starts (DataLineStride) and, for a file with X on every line,
 // the largest X before each such line, into `index` (a complete index of the file as read); the
 // lines `keep` asks for, handed over as they pass; and the identity of the file as read, its
-// digest taken from every byte of it, in `read`. The read begins once a check confirms the file's
-// contents for good (platform::SettledAt), so that a change of its status alone is told once.
+// digest taken from every byte of it, in `read` (and as the index's stamp). The read begins once
+// a check confirms the file's contents for good (platform::SettledAt), so that a change of its
+// status alone is told once.
 // Indexed, or NotThisKind (the file is not of that kind), or Failed (it holds fewer lines, or
 // could not be read: not the file loaded).
 enum class WholeRead { Indexed, NotThisKind, Failed };

@@ -98,6 +98,18 @@ bool LinesKnown(const std::string& path, const TextLineReader& in, std::int32_t 
   return kept && kept->stamp == in.stamp() && kept->lines == n && !kept->offset.empty();
 }
 
+// Where another trace of the file (another column of it, the file in another window) has had it
+// read whole since its status changed: the digest that read took of the file as it is now says,
+// without a read of this trace's own, whether it is still the file this trace was loaded from
+// (header.Source then takes its times, as after a read of its own).
+void ConfirmByIndexRead(const std::string& path, const platform::FileIdentity& now,
+                        DataSetHeader& header) {
+  std::lock_guard lock(DataLineIndexes().mutex());
+  const DataLineIndex* kept = DataLineIndexes().kept(path);
+  if (kept && kept->stamp == now && kept->stamp.ContentsKnown)
+    platform::StillAsKnownFromRead(header.Source, kept->stamp);
+}
+
 // What a zoom that reads a whole file shows on the main window's status line while it lasts (on
 // the window's thread), taken down when it ends.
 class IndexingStatus {
@@ -569,6 +581,7 @@ RereadResult readTextRange(const std::string& path, const std::vector<int>& colu
   TextLineReader in(kZoomChunk);
   if (!in.open(path)) return RereadResult::NotThisKind;
   const std::int32_t n = header.PointCount;
+  if (!KnownByItsTimes(header, in.stamp())) ConfirmByIndexRead(path, in.stamp(), header);
   if (n >= 1 && !LinesKnown(path, in, n) &&
       (KnownByItsTimes(header, in.stamp()) || OnlyItsStatusMayHaveChanged(header, in.stamp()))) {
     if (std::optional<RereadResult> r =

@@ -721,6 +721,15 @@ void changeStatus(const std::string& path, const data::PlotSet& set) {
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
 }
 
+// A test's name for a form and a command.
+std::string formCommandName(const ::testing::TestParamInfo<std::tuple<FormCase, Command>>& info) {
+  std::string name =
+      std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
 class HugeFormCommand : public HugeFile,
                         public ::testing::WithParamInterface<std::tuple<FormCase, Command>> {};
 
@@ -787,13 +796,99 @@ INSTANTIATE_TEST_SUITE_P(
                                          FormCase{"ColumnsStep", Form::ColumnsStep},
                                          FormCase{"ColumnsXY", Form::ColumnsXY}),
                        ::testing::ValuesIn(kCommands)),
-    [](const auto& info) {
-      std::string name =
-          std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-      for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    formCommandName);
+
+// Two windows on one text file: the trace loaded in both, or the columns of a multi-column file
+// split between them (the third column in the second window). After another program changed the
+// file's status, the first window's command reads the file whole; the second window's first
+// command then reads it at most once too (its digest told by that read, the lines it wants read
+// as they are), and shows what it shows on the file as loaded.
+class HugeFormTwoWindows : public HugeFile,
+                           public ::testing::WithParamInterface<std::tuple<FormCase, Command>> {};
+
+TEST_P(HugeFormTwoWindows, TheSecondWindowsFirstCommandReadsTheFileOnce) {
+  fxtest::ScopedCoreApp app;
+  const auto& [form, command] = GetParam();
+  const bool columns = form.form == Form::ColumnsStep || form.form == Form::ColumnsXY;
+  const std::string path = dir.file("t.fxa");
+  writeForm(form.form, path);
+  const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
+  data::PlotSet expected = loadForm(form.form, path);
+  const DataSetHeader& h = expected.Slot[1].Header;
+  const AxisRange whole = shareOf(h, 0, 1);
+  const AxisRange previous = shareOf(h, command.previousFrom, command.previousTo);
+  const AxisRange range = shareOf(h, command.from, command.to);
+  const auto zoom = [&](data::PlotSet& set, const AxisRange& to, const AxisRange& from) {
+    data::RereadHugeSlots(set, false, false, false, to, from, {});
+  };
+  zoom(expected, previous, whole);
+  zoom(expected, range, previous);
+
+  data::PlotSet first = loadForm(form.form, path);
+  data::PlotSet second = columns ? data::PlotSet{} : loadForm(form.form, path);
+  if (columns) {
+    second.XUnit = "s";
+    second.Slot[1] = first.Slot[3];
+    second.SlotOrder[1] = second.PlotCount = second.ActiveSlot = 1;
+    first.Slot[3] = DataSet{};
+    first.SlotOrder[3] = 0;
+    first.PlotCount = 2;
+  }
+  zoom(first, previous, whole);
+  zoom(second, previous, whole);
+  changeStatus(path, first);
+  fxtest::MsgBoxAnswerer boxes;
+  zoom(first, range, previous);
+  const std::int64_t read = fxtest::BytesReadSoFar();
+  zoom(second, range, previous);
+  EXPECT_LE(fxtest::BytesReadSoFar() - read, length + length / 20);
+  EXPECT_TRUE(boxes.texts().empty());
+  const DataSet& got = second.Slot[1];
+  const DataSet& want = expected.Slot[columns ? 3 : 1];
+  ASSERT_EQ(got.PointCount, want.PointCount);
+  EXPECT_EQ(got.Header.Decimation, want.Header.Decimation);
+  const auto count = static_cast<std::ptrdiff_t>(want.PointCount) + 1;
+  EXPECT_TRUE(std::equal(want.X.begin() + 1, want.X.begin() + count, got.X.begin() + 1));
+  EXPECT_TRUE(std::equal(want.Y.begin() + 1, want.Y.begin() + count, got.Y.begin() + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextForms, HugeFormTwoWindows,
+    ::testing::Combine(::testing::Values(FormCase{"TextStep", Form::TextStep},
+                                         FormCase{"TextXY", Form::TextXY},
+                                         FormCase{"ColumnsStep", Form::ColumnsStep},
+                                         FormCase{"ColumnsXY", Form::ColumnsXY}),
+                       ::testing::ValuesIn(kCommands)),
+    formCommandName);
+
+// The second window's file was written over since it loaded it (same length, its modification
+// time put back), and the first window loaded the file as it is now: the first window's read of
+// the whole file, after a change of status, does not vouch for the second's trace, whose command
+// says the file changed and keeps its points.
+TEST_F(HugeFile, AnotherWindowsReadOfTheFileAsWrittenOverConfirmsNothing) {
+  fxtest::ScopedCoreApp app;
+  const std::string path = dir.file("t.fxa");
+  writeForm(Form::TextXY, path);
+  data::PlotSet second = loadForm(Form::TextXY, path);
+  const DataSetHeader& h = second.Slot[1].Header;
+  const AxisRange whole = shareOf(h, 0, 1), tenth = shareOf(h, 0.45, 0.55);
+  std::string bytes = fxtest::ReadBytes(path);
+  const std::size_t at = bytes.find("\t25001\r\n");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 1] = '3';
+  ASSERT_TRUE(fxtest::WriteOverKeepingTimes(path, bytes));
+  data::PlotSet first = loadForm(Form::TextXY, path);
+  changeStatus(path, first);
+  fxtest::MsgBoxAnswerer boxes;
+  data::RereadHugeSlots(first, false, false, false, tenth, whole, {});
+  EXPECT_TRUE(boxes.texts().empty());
+  const DataSet held = second.Slot[1];
+  data::RereadHugeSlots(second, false, false, false, tenth, whole, {});
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"The file " + path + " changed since it was loaded."});
+  EXPECT_EQ(second.Slot[1].PointCount, held.PointCount);
+  EXPECT_EQ(second.Slot[1].Y, held.Y);
+}
 
 // A save of a huge trace copies points from its file: the whole file as it is, or the points of
 // an area into the other form. First after another program changed the file's status, the copy's
