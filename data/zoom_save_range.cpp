@@ -14,8 +14,7 @@ namespace data {
 
 namespace {
 
-// X of point i of a trace, points asked for in rising order (the one before the last asked
-// stays at hand).
+// X of point i of a trace, points asked for in rising order (the caller keeps the one before).
 class PointSource {
  public:
   virtual ~PointSource() = default;
@@ -56,7 +55,9 @@ class FileSource : public PointSource {
   bool x(std::int32_t i, double& out) override {
     if (i < 1 || i > n_) return false;
     if (i < first_ || i >= first_ + held_) {
-      const std::int32_t start = std::max(1, i - 1);
+      // The next block begins at the point asked: a text file is read on from where the last
+      // block ended, where one point back would read it again from its start.
+      const std::int32_t start = i;
       const std::int32_t count = std::min(kBlock, n_ - start + 1);
       const bool ok = binary_ ? binary_->readPoints(start, 1, count, X_, Y_)
                               : ascii_->readPoints(start, 1, count, X_, Y_);

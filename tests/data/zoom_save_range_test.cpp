@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core_app.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "msgbox_answerer.h"
@@ -99,6 +102,47 @@ TEST(ZoomSaveRangeHuge, SearchesTheFile) {
     EXPECT_EQ(r.Last, 4001) << path;   // X 2000, taken in by the tolerance
     EXPECT_DOUBLE_EQ(r.FirstX, 1000.5) << path;
     EXPECT_EQ(huge.PointCount, n);
+  }
+}
+
+// An ASCII file of many blocks of points, with a step or an X on every line: the search reads
+// the file once up to the area's end, beside the window's events, however many blocks it takes
+// (each block went back to the file's start for the point before it, the search reading the
+// beginning of the file again at every block).
+TEST(ZoomSaveRangeHuge, ReadsATextFileOnceUpToTheAreasEnd) {
+  fxtest::ScopedCoreApp app;
+  fxtest::TempDir dir;
+  const int n = 40000;
+  std::vector<double> X(1, 0.0), Y(1, 0.0);
+  for (int i = 0; i < n; ++i) {
+    X.push_back(i * 0.5);
+    Y.push_back(i);
+  }
+  DataSetHeader h;
+  h.XUnit = "s";
+  h.YUnit = "Volts";
+  for (const bool step : {true, false}) {
+    SCOPED_TRACE(step ? "a step" : "X on every line");
+    const std::string path = dir.file(step ? "step.fxa" : "xy.fxa");
+    ASSERT_TRUE(WriteAsciiData(path, X, Y, 1, n, h, MarkerList{}, !step).ok());
+    const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    DataSetHeader huge = h;
+    huge.Decimation = 40;
+    huge.PointCount = n;
+    huge.FirstX = 0;
+    huge.LastX = static_cast<float>(0.5 * (n - 1));
+    huge.FileKind = kAsciiTraceFile;
+    const std::vector<double> held(1001, 0.0);
+    const std::int64_t read = fxtest::BytesReadSoFar();
+    const std::int64_t onThisThread = fxtest::BytesReadOnThisThread();
+    const ZoomSaveRange r =
+        FindZoomSaveRange(held, held, 1000, path, huge, data::AxisRange{12000, 16000, 0, 0});
+    EXPECT_EQ(r.First, 24001);
+    EXPECT_EQ(r.Last, 32001);
+    EXPECT_DOUBLE_EQ(r.FirstX, 12000);
+    // Up to the area's end and the block that holds it: most of the file, once.
+    EXPECT_LE(fxtest::BytesReadSoFar() - read, length);
+    EXPECT_LT(fxtest::BytesReadOnThisThread() - onThisThread, 4096);
   }
 }
 
