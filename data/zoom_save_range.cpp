@@ -42,18 +42,32 @@ class FileSource : public PointSource {
       binary_ = std::make_unique<BinaryTraceFile>();
       if (binary_->open(path) != TraceFileError::None) return false;
       n_ = std::min(n, binary_->pointCount());
+      firstX_ = binary_->storedFirstX();
+      step_ = binary_->step();
     } else {
-      // The data lines the load counted: the search reads the file only up to the range's end.
-      ascii_ = std::make_unique<AsciiTraceFile>();
-      if (ascii_->openKeys(path) != TraceFileError::None) return false;
+      // The key lines first, in a few kilobytes: with a step they are all the search reads.
+      // With X on every line, the data lines the load counted, read up to the range's end.
+      for (const std::size_t chunk : {kKeyLinesChunk, TextLineReader::kDefaultChunk}) {
+        ascii_ = std::make_unique<AsciiTraceFile>(chunk);
+        if (ascii_->openKeys(path) != TraceFileError::None) return false;
+        if (ascii_->step() != 0) break;
+      }
       ascii_->setDataLineCount(n);
       n_ = n;
+      firstX_ = ascii_->firstX();
+      step_ = ascii_->step();
     }
     return true;
   }
 
   bool x(std::int32_t i, double& out) override {
     if (i < 1 || i > n_) return false;
+    // With a step, X is the reader's from the point's index: nothing to read (the copy that
+    // follows reads the points and tells a file that holds fewer).
+    if (step_ != 0) {
+      out = firstX_ + step_ * static_cast<double>(i - 1);
+      return true;
+    }
     if (i < first_ || i >= first_ + held_) {
       // The next block begins at the point asked: a text file is read on from where the last
       // block ended, where one point back would read it again from its start.
@@ -71,9 +85,11 @@ class FileSource : public PointSource {
 
  private:
   static constexpr std::int32_t kBlock = 4096;
+  static constexpr std::size_t kKeyLinesChunk = 4096;
   std::unique_ptr<BinaryTraceFile> binary_;
   std::unique_ptr<AsciiTraceFile> ascii_;
   std::int32_t n_ = 0;
+  double firstX_ = 0, step_ = 0;
   std::int32_t first_ = 0;
   std::int32_t held_ = 0;
   std::vector<double> X_, Y_;

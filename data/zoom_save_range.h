@@ -27,7 +27,8 @@ struct ZoomSaveRange {
 // X and Y hold `count` points in file units (1-based); range is in file units and only its X
 // limits count. A trace held whole first gets count as its header's PointCount; a huge trace
 // (Decimation not 0) is searched through its file, beside the window's events, up to the range's
-// end. When the whole trace is saved although the
+// end (its points' X computed where they lie a step apart: the file's key lines alone are read).
+// When the whole trace is saved although the
 // range cut or missed it, a warning says so (titled with the main window's caption).
 ZoomSaveRange FindZoomSaveRange(const std::vector<double>& X, const std::vector<double>& Y,
                                 std::int32_t count, const std::string& fileName,

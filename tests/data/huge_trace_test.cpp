@@ -28,6 +28,7 @@
 #include "data/data_line_index.h"
 #include "data/multi_y_file.h"
 #include "data/trace_file.h"
+#include "data/zoom_save_range.h"
 #include "msgbox_answerer.h"
 #include "test_paths.h"
 
@@ -925,6 +926,41 @@ TEST_F(HugeFile, ACopyAfterAChangeOfStatusReadsTheFileOnceBesideTheWindowsEvents
       ::unlink(dir.file("after").c_str());
       ::unlink(path.c_str());
     }
+  }
+}
+
+// An area save of a huge trace whose points lie a step apart, first after another program
+// changed the file's status: the search of the area computes its points' X (the file says
+// nothing more of them), and the copy's read is the only read of the file, none of it on the
+// window's thread; the save holds what one made before the change holds.
+TEST_F(HugeFile, AnAreaSaveWithAStepAfterAChangeOfStatusReadsTheFileOnce) {
+  fxtest::ScopedCoreApp app;
+  for (const Form form : {Form::BinaryStep, Form::TextStep}) {
+    const bool binary = form == Form::BinaryStep;
+    SCOPED_TRACE(binary ? "binary" : "text");
+    const std::string path = dir.file(binary ? "t.fxw" : "t.fxa");
+    writeForm(form, path);
+    const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    const data::PlotSet set = loadForm(form, path);
+    const DataSet& slot = set.Slot[1];
+    const AxisRange area = shareOf(slot.Header, 0.45, 0.55);
+    const auto save = [&](const std::string& target) {
+      DataSetHeader h = slot.Header;
+      const data::ZoomSaveRange r =
+          data::FindZoomSaveRange(slot.X, slot.Y, slot.PointCount, path, h, area);
+      EXPECT_EQ(r.Last - r.First + 1, h.PointCount / 10);
+      return data::CopyHugeTrace(path, target, slot.Header.FileKind, r.First, r.Last, r.FirstX, h,
+                                 MarkerList{}, false);
+    };
+    ASSERT_TRUE(save(dir.file("before")).ok());
+    changeStatus(path, set);
+    const std::int64_t read = fxtest::BytesReadSoFar();
+    const std::int64_t onThisThread = fxtest::BytesReadOnThisThread();
+    const data::TraceWriteResult r = save(dir.file("after"));
+    EXPECT_LE(fxtest::BytesReadSoFar() - read, length + length / 20);
+    EXPECT_LT(fxtest::BytesReadOnThisThread() - onThisThread, 4096);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(fxtest::ReadBytes(dir.file("after")), fxtest::ReadBytes(dir.file("before")));
   }
 }
 
