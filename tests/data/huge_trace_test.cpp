@@ -731,8 +731,20 @@ std::string formCommandName(const ::testing::TestParamInfo<std::tuple<FormCase, 
   return name;
 }
 
+// The form's file, written for a command.
 class HugeFormCommand : public HugeFile,
-                        public ::testing::WithParamInterface<std::tuple<FormCase, Command>> {};
+                        public ::testing::WithParamInterface<std::tuple<FormCase, Command>> {
+ protected:
+  void SetUp() override {
+    const Form form = std::get<0>(GetParam()).form;
+    path = dir.file(form == Form::BinaryStep || form == Form::BinaryXY ? "t.fxw" : "t.fxa");
+    writeForm(form, path);
+    length = static_cast<std::int64_t>(std::filesystem::file_size(path));
+  }
+  fxtest::ScopedCoreApp app;
+  std::string path;
+  std::int64_t length = 0;
+};
 
 // Every form of a huge trace's file and every command that reads it, first after another program
 // changed the file's status: the file is read at most once (its digest, the positions of its lines
@@ -740,12 +752,7 @@ class HugeFormCommand : public HugeFile,
 // window's thread, whose events run meanwhile; the command shows what it shows on the file as
 // loaded. Then the same command again reads the range alone, beside the window's events too.
 TEST_P(HugeFormCommand, ReadsTheFileOnceBesideTheWindowsEvents) {
-  fxtest::ScopedCoreApp app;
   const auto& [form, command] = GetParam();
-  const bool binary = form.form == Form::BinaryStep || form.form == Form::BinaryXY;
-  const std::string path = dir.file(binary ? "t.fxw" : "t.fxa");
-  writeForm(form.form, path);
-  const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
   // The command on the file as loaded, never changed since.
   data::PlotSet expected = loadForm(form.form, path);
   const DataSetHeader& h = expected.Slot[1].Header;
@@ -804,16 +811,11 @@ INSTANTIATE_TEST_SUITE_P(
 // file's status, the first window's command reads the file whole; the second window's first
 // command then reads it at most once too (its digest told by that read, the lines it wants read
 // as they are), and shows what it shows on the file as loaded.
-class HugeFormTwoWindows : public HugeFile,
-                           public ::testing::WithParamInterface<std::tuple<FormCase, Command>> {};
+class HugeFormTwoWindows : public HugeFormCommand {};
 
 TEST_P(HugeFormTwoWindows, TheSecondWindowsFirstCommandReadsTheFileOnce) {
-  fxtest::ScopedCoreApp app;
   const auto& [form, command] = GetParam();
   const bool columns = form.form == Form::ColumnsStep || form.form == Form::ColumnsXY;
-  const std::string path = dir.file("t.fxa");
-  writeForm(form.form, path);
-  const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
   data::PlotSet expected = loadForm(form.form, path);
   const DataSetHeader& h = expected.Slot[1].Header;
   const AxisRange whole = shareOf(h, 0, 1);
@@ -891,6 +893,24 @@ TEST_F(HugeFile, AnotherWindowsReadOfTheFileAsWrittenOverConfirmsNothing) {
   EXPECT_EQ(second.Slot[1].Y, held.Y);
 }
 
+// A save of the trace of `set` into the target named, made into "before", then into "after"
+// first after another program changed the status of its file at `path`: that save reads the file
+// once at most, none of it on the window's thread, and writes what the first wrote.
+void savesAsBeforeReadingTheFileOnce(
+    fxtest::TempDir& dir, const std::string& path, const data::PlotSet& set,
+    const std::function<data::TraceWriteResult(const std::string& target)>& save) {
+  const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
+  ASSERT_TRUE(save(dir.file("before")).ok());
+  changeStatus(path, set);
+  const std::int64_t read = fxtest::BytesReadSoFar();
+  const std::int64_t onThisThread = fxtest::BytesReadOnThisThread();
+  const data::TraceWriteResult r = save(dir.file("after"));
+  EXPECT_LE(fxtest::BytesReadSoFar() - read, length + length / 20);
+  EXPECT_LT(fxtest::BytesReadOnThisThread() - onThisThread, 4096);
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(fxtest::ReadBytes(dir.file("after")), fxtest::ReadBytes(dir.file("before")));
+}
+
 // A save of a huge trace copies points from its file: the whole file as it is, or the points of
 // an area into the other form. First after another program changed the file's status, the copy's
 // own read of the whole file says whether it is still the one loaded: the file is read once, none
@@ -903,7 +923,6 @@ TEST_F(HugeFile, ACopyAfterAChangeOfStatusReadsTheFileOnceBesideTheWindowsEvents
       SCOPED_TRACE(std::to_string(static_cast<int>(form)) + (whole ? ", whole" : ", an area"));
       const std::string path = dir.file(binary ? "t.fxw" : "t.fxa");
       writeForm(form, path);
-      const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
       const data::PlotSet set = loadForm(form, path);
       const DataSetHeader& h = set.Slot[1].Header;
       // The whole file in its own form, or points 20001 to 30000 in the other.
@@ -913,15 +932,7 @@ TEST_F(HugeFile, ACopyAfterAChangeOfStatusReadsTheFileOnceBesideTheWindowsEvents
       const auto copy = [&](const std::string& target) {
         return data::CopyHugeTrace(path, target, kind, first, last, firstX, h, MarkerList{}, false);
       };
-      ASSERT_TRUE(copy(dir.file("before")).ok());
-      changeStatus(path, set);
-      const std::int64_t read = fxtest::BytesReadSoFar();
-      const std::int64_t onThisThread = fxtest::BytesReadOnThisThread();
-      const data::TraceWriteResult r = copy(dir.file("after"));
-      EXPECT_LE(fxtest::BytesReadSoFar() - read, length + length / 20);
-      EXPECT_LT(fxtest::BytesReadOnThisThread() - onThisThread, 4096);
-      ASSERT_TRUE(r.ok()) << r.message;
-      EXPECT_EQ(fxtest::ReadBytes(dir.file("after")), fxtest::ReadBytes(dir.file("before")));
+      savesAsBeforeReadingTheFileOnce(dir, path, set, copy);
       ::unlink(dir.file("before").c_str());
       ::unlink(dir.file("after").c_str());
       ::unlink(path.c_str());
@@ -940,7 +951,6 @@ TEST_F(HugeFile, AnAreaSaveWithAStepAfterAChangeOfStatusReadsTheFileOnce) {
     SCOPED_TRACE(binary ? "binary" : "text");
     const std::string path = dir.file(binary ? "t.fxw" : "t.fxa");
     writeForm(form, path);
-    const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
     const data::PlotSet set = loadForm(form, path);
     const DataSet& slot = set.Slot[1];
     const AxisRange area = shareOf(slot.Header, 0.45, 0.55);
@@ -952,15 +962,7 @@ TEST_F(HugeFile, AnAreaSaveWithAStepAfterAChangeOfStatusReadsTheFileOnce) {
       return data::CopyHugeTrace(path, target, slot.Header.FileKind, r.First, r.Last, r.FirstX, h,
                                  MarkerList{}, false);
     };
-    ASSERT_TRUE(save(dir.file("before")).ok());
-    changeStatus(path, set);
-    const std::int64_t read = fxtest::BytesReadSoFar();
-    const std::int64_t onThisThread = fxtest::BytesReadOnThisThread();
-    const data::TraceWriteResult r = save(dir.file("after"));
-    EXPECT_LE(fxtest::BytesReadSoFar() - read, length + length / 20);
-    EXPECT_LT(fxtest::BytesReadOnThisThread() - onThisThread, 4096);
-    ASSERT_TRUE(r.ok()) << r.message;
-    EXPECT_EQ(fxtest::ReadBytes(dir.file("after")), fxtest::ReadBytes(dir.file("before")));
+    savesAsBeforeReadingTheFileOnce(dir, path, set, save);
   }
 }
 

@@ -70,38 +70,50 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{90.5, 200, 91, 100, false},        // up to the last point
                       RangeCase{20, 10, 0, 100, true}));           // reversed
 
+// n points from index 1, X = 0, 0.5, 1, ... and Y = 0, 1, 2, ..., with the header to write them
+// with and that of a huge trace read from their file.
+struct HugePoints {
+  std::vector<double> X = std::vector<double>(1, 0.0), Y = std::vector<double>(1, 0.0);
+  DataSetHeader header;
+  std::int32_t n;
+  explicit HugePoints(std::int32_t points) : n(points) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      X.push_back(i * 0.5);
+      Y.push_back(i);
+    }
+    header.XUnit = "s";
+    header.YUnit = "Volts";
+  }
+  DataSetHeader huge(std::int16_t kind) const {
+    DataSetHeader h = header;
+    h.Decimation = n / 1000;
+    h.PointCount = n;
+    h.FirstX = 0;
+    h.LastX = static_cast<float>(0.5 * (n - 1));
+    h.FileKind = kind;
+    return h;
+  }
+};
+
 // A huge trace is searched in its file, whose X step the reader gives (binary) or whose X
 // column it reads line by line (an ASCII file with X per point).
 TEST(ZoomSaveRangeHuge, SearchesTheFile) {
   fxtest::TempDir dir;
-  const int n = 9000;
-  std::vector<double> X(1, 0.0), Y(1, 0.0);
-  for (int i = 0; i < n; ++i) {
-    X.push_back(i * 0.5);
-    Y.push_back(i);
-  }
-  X[2] = 0.75;  // an X per point, not a constant step, for the ASCII file
-  DataSetHeader h;
-  h.XUnit = "s";
-  h.YUnit = "Volts";
+  HugePoints p(9000);
+  p.X[2] = 0.75;  // an X per point, not a constant step, for the ASCII file
   const std::string binary = dir.file("huge.fxw");
   const std::string ascii = dir.file("huge.fxa");
-  ASSERT_TRUE(WriteBinaryData(binary, X, Y, 1, n, h, MarkerList{}).ok());
-  ASSERT_TRUE(WriteAsciiData(ascii, X, Y, 1, n, h, MarkerList{}, true).ok());
+  ASSERT_TRUE(WriteBinaryData(binary, p.X, p.Y, 1, p.n, p.header, MarkerList{}).ok());
+  ASSERT_TRUE(WriteAsciiData(ascii, p.X, p.Y, 1, p.n, p.header, MarkerList{}, true).ok());
   for (const std::string& path : {binary, ascii}) {
-    DataSetHeader huge = h;
-    huge.Decimation = 9;
-    huge.PointCount = n;
-    huge.FirstX = 0;
-    huge.LastX = static_cast<float>(0.5 * (n - 1));
-    huge.FileKind = path == binary ? kBinaryTraceFile : kAsciiTraceFile;
+    DataSetHeader huge = p.huge(path == binary ? kBinaryTraceFile : kAsciiTraceFile);
     const std::vector<double> held(1001, 0.0);
     const ZoomSaveRange r =
         FindZoomSaveRange(held, held, 1000, path, huge, data::AxisRange{1000.2, 1999.9998, 0, 0});
     EXPECT_EQ(r.First, 2002) << path;  // X 1000.5
     EXPECT_EQ(r.Last, 4001) << path;   // X 2000, taken in by the tolerance
     EXPECT_DOUBLE_EQ(r.FirstX, 1000.5) << path;
-    EXPECT_EQ(huge.PointCount, n);
+    EXPECT_EQ(huge.PointCount, p.n);
   }
 }
 
@@ -112,26 +124,13 @@ TEST(ZoomSaveRangeHuge, SearchesTheFile) {
 TEST(ZoomSaveRangeHuge, ReadsATextFileOnceUpToTheAreasEnd) {
   fxtest::ScopedCoreApp app;
   fxtest::TempDir dir;
-  const int n = 40000;
-  std::vector<double> X(1, 0.0), Y(1, 0.0);
-  for (int i = 0; i < n; ++i) {
-    X.push_back(i * 0.5);
-    Y.push_back(i);
-  }
-  DataSetHeader h;
-  h.XUnit = "s";
-  h.YUnit = "Volts";
+  const HugePoints p(40000);
   for (const bool step : {true, false}) {
     SCOPED_TRACE(step ? "a step" : "X on every line");
     const std::string path = dir.file(step ? "step.fxa" : "xy.fxa");
-    ASSERT_TRUE(WriteAsciiData(path, X, Y, 1, n, h, MarkerList{}, !step).ok());
+    ASSERT_TRUE(WriteAsciiData(path, p.X, p.Y, 1, p.n, p.header, MarkerList{}, !step).ok());
     const auto length = static_cast<std::int64_t>(std::filesystem::file_size(path));
-    DataSetHeader huge = h;
-    huge.Decimation = 40;
-    huge.PointCount = n;
-    huge.FirstX = 0;
-    huge.LastX = static_cast<float>(0.5 * (n - 1));
-    huge.FileKind = kAsciiTraceFile;
+    DataSetHeader huge = p.huge(kAsciiTraceFile);
     const std::vector<double> held(1001, 0.0);
     const std::int64_t read = fxtest::BytesReadSoFar();
     const std::int64_t onThisThread = fxtest::BytesReadOnThisThread();
