@@ -2,12 +2,27 @@
 
 #include <sys/stat.h>
 
+#include "data/beside_events.h"
 #include "data/file_paths.h"
 #include "data/huge_trace.h"
 #include "platform/msgbox.h"
 #include "platform/safe_write.h"
 
 namespace data {
+
+namespace {
+
+// platform::StillAsKnownOrSeeAsNow, whose digest reads the whole file at times (a large set's,
+// after a change of its status): beside the window's events.
+bool stillAsKnownOrSeeAsNow(FileIdentity& seen, const std::string& path) {
+  bool still = false;
+  RunBesideEvents([&](const std::atomic<bool>&, std::atomic<int>&) {
+    still = platform::StillAsKnownOrSeeAsNow(seen, path);
+  });
+  return still;
+}
+
+}  // namespace
 
 std::string ChangedOnDiskQuestion(const std::string& path) {
   return ChangedSinceLoadedText(path) +
@@ -29,7 +44,7 @@ bool MayReplaceKnownFile(const std::string& target, const std::string& knownPath
   FileIdentity seen = known;
   // Changed, `seen` is the file the user is asked about as it is before the question: a write
   // during it is refused too.
-  if (!platform::StillAsKnownOrSeeAsNow(seen, target)) {
+  if (!stillAsKnownOrSeeAsNow(seen, target)) {
     const platform::MsgResult answer =
         platform::MsgBox(ChangedOnDiskQuestion(target), platform::MsgButtons::YesNo,
                          platform::MsgIcon::Exclamation, title, 2);
@@ -69,7 +84,7 @@ bool MayReplaceNamedFile(const std::string& path, const std::string& title,
   // The file as the user is asked about it, with the digest of its contents: a rewrite during
   // the question shows even within the same second.
   FileIdentity seen;
-  (void)platform::StillAsKnownOrSeeAsNow(seen, path);
+  (void)stillAsKnownOrSeeAsNow(seen, path);
   bool first = true;
   while (seen.known()) {
     const bool yes =
@@ -80,7 +95,7 @@ bool MayReplaceNamedFile(const std::string& path, const std::string& title,
     if (!yes) return false;
     first = false;
     // Still the file the user agreed to: the writer replaces it only while it stays so.
-    if (platform::StillAsKnownOrSeeAsNow(seen, path)) {
+    if (stillAsKnownOrSeeAsNow(seen, path)) {
       replaces = platform::MayReplace(seen);
       return true;
     }

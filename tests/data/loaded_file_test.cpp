@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core_app.h"
 #include "data/ascii_trace.h"
 #include "data/binary_trace.h"
 #include "data/data3d.h"
@@ -401,4 +402,28 @@ TEST_F(LoadedFile, AnEditorsFileIsReplacedOnlyAsAsked) {
   EXPECT_EQ(error, platform::kErrTargetChanged);
   EXPECT_EQ(known, before) << "nothing written: the file known is still the one read";
   EXPECT_EQ(fxtest::ReadBytes(path), "THEIRS");
+}
+
+// A save over a 3-D set's own file after another program changed its status: the digests that
+// tell whether it is still the file the set was read from (for the question of a Save As, then
+// for the set's own check) read it beside the window's events, none of it on the window's thread.
+TEST_F(LoadedFile, TheDigestsOfASaveOverItsOwnFileAreReadBesideTheWindowsEvents) {
+  fxtest::ScopedCoreApp app;
+  data::Data3D d;
+  for (int w = 0; w < 200; ++w) d.Wavelengths.push_back(300 + w);
+  for (int t = 0; t < 1500; ++t) d.Times.push_back(0.002 * t);
+  d.Values.assign(d.Wavelengths.size() * d.Times.size(), 0.5f);
+  const std::string path = dir.file("set.dat");
+  ASSERT_TRUE(data::Write3DBinaryFile(path, d, "Volts"));
+  data::Data3D set;
+  std::string timeUnit, valueUnit;
+  ASSERT_TRUE(data::Read3DFile(path, set, timeUnit, valueUnit));
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  fxtest::MsgBoxAnswerer boxes({MsgResult::Yes});
+  const std::int64_t onThisThread = fxtest::BytesReadOnThisThread();
+  platform::MayReplace agreed, rule;
+  ASSERT_TRUE(data::MayReplaceChosenFile(path, "Save", agreed));
+  ASSERT_TRUE(data::MayReplaceForSave(path, path, set.Header.Source, "Save", agreed, rule));
+  EXPECT_LT(fxtest::BytesReadOnThisThread() - onThisThread, 4096);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{data::ReplaceExistingFileQuestion(path)});
 }
