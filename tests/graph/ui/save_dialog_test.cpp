@@ -241,8 +241,8 @@ TEST_F(SaveDialogTest, AListedNameThatIsNotUtf8IsSavedOver) {
     EXPECT_EQ(d.Filesnames->text(), QStringLiteral("caf\u00E9.fxw"));
     d.OK->click();
   });
-  EXPECT_THAT(boxes.texts(), ElementsAre(ShortenPath(latin, 55) +
-                                         " file already exist .\r\nDo you want to rewrite file ?"));
+  EXPECT_THAT(boxes.texts(),
+              ElementsAre(latin + " file already exist .\r\nDo you want to rewrite file ?"));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.file("out")))
     names.push_back(e.path().filename().string());
@@ -266,8 +266,8 @@ TEST_F(SaveDialogTest, TypingTheNameAListedFileShowsIsThatFile) {
     d.Filesnames->setText(QStringLiteral("caf\u00E9.fxw"));
     d.OK->click();
   });
-  EXPECT_THAT(boxes.texts(), ElementsAre(ShortenPath(latin, 55) +
-                                         " file already exist .\r\nDo you want to rewrite file ?"));
+  EXPECT_THAT(boxes.texts(),
+              ElementsAre(latin + " file already exist .\r\nDo you want to rewrite file ?"));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.file("out")))
     names.push_back(e.path().filename().string());
@@ -301,6 +301,24 @@ TEST_F(SaveDialogTest, TheChosenNameShowsOnlyWhatWasSaved) {
   EXPECT_EQ(w->Plots().Slot[3].FileName, dir.file("out/made.fxw"));
 }
 
+// A trace of a long dated name: the dialog's list shows its end and its extension in its room,
+// and the question before it is saved over names the file whole.
+TEST_F(SaveDialogTest, ALongNameIsShownByItsEndAndAskedAboutWhole) {
+  const std::string name = "2026.12.17_a_long_description_of_the_run_that_goes_on.fxw";
+  fxtest::WriteTrace(dir.file(name), 5, "dated");
+  analysis::Graph1* w = window({name});
+  gSaveOptions.SaveAsAscii = 0;
+  gFilePath = dir.path().string();
+  MsgBoxAnswerer boxes({MsgResult::No});
+  saveAs(*w, [&](SaveFile& d) {
+    EXPECT_EQ(d.FilesName[1]->text().toStdString(), "2026.12...hat_goes_on.fxw");
+    EXPECT_EQ(d.Filesnames->text().toStdString(), name);
+    d.OK->click();
+  });
+  EXPECT_THAT(boxes.texts(), ElementsAre(dir.file(name) + " file already exist .\r\n"
+                                                          "Do you want to rewrite file ?"));
+}
+
 TEST_F(SaveDialogTest, SavingOverAFileAsksFirst) {
   analysis::Graph1* w = window();
   const std::string path = dir.file("out/twice.fxw");
@@ -315,7 +333,7 @@ TEST_F(SaveDialogTest, SavingOverAFileAsksFirst) {
     d.OK->click();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text,
-              ShortenPath(path, 55) + " file already exist .\r\nDo you want to rewrite file ?");
+              path + " file already exist .\r\nDo you want to rewrite file ?");
     EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Question);
     EXPECT_EQ(fxtest::ReadBytes(path), "older");
@@ -347,8 +365,7 @@ TEST_F(SaveDialogTest, ReplacesOnlyTheFileTheUserAgreedToReplace) {
   const std::string path = dir.file("out/x.fxw");
   fxtest::WriteTrace(path, 5, "theirs");
   gSaveOptions.SaveAsAscii = 0;
-  const std::string rewrite =
-      ShortenPath(path, 55) + " file already exist .\r\nDo you want to rewrite file ?";
+  const std::string rewrite = path + " file already exist .\r\nDo you want to rewrite file ?";
   const auto rewrittenWhileAsked = [&] {
     fxtest::WriteTrace(path, 5, "rewritten meanwhile");
     return MsgResult::Yes;

@@ -368,8 +368,9 @@ TEST_F(ImportDialogsTest, DicroprotExportWritesAndAsksBeforeReplacing) {
   dialog.OK_Click();
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
-  EXPECT_NE(boxes.texts()[0].find(" file already exist .\r\nDo you want to rewrite file ?"),
-            std::string::npos);
+  // The file named whole and as it is, not in capitals.
+  EXPECT_EQ(boxes.texts()[0],
+            dir.file("cd1.dic") + " file already exist .\r\nDo you want to rewrite file ?");
   EXPECT_EQ(fxtest::ReadBytes(dir.file("cd1.dic")), "old");
 }
 
