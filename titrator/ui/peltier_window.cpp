@@ -32,6 +32,7 @@
 #include "platform/path_bytes.h"
 #include "platform/text_codec.h"
 #include "platform/ui/key_filter.h"
+#include "platform/ui/save_file_dialog.h"
 #include "platform/ui/screen_fit.h"
 #include "titrator/peltier.h"
 #include "titrator/titrator_state.h"
@@ -523,11 +524,8 @@ std::string TempReg::askFile(bool save) {
   const QString filter = QStringLiteral("T.R. files (*.tpr);;All Files (*)");
   // A path is the bytes of its names: the folder shown as they read, the name chosen as it is.
   const QString start = platform::PathText(gSequenceFolder);
-  // A name chosen to save to is asked about by the save itself (saveAs).
-  const QString chosen = save
-                             ? QFileDialog::getSaveFileName(this, QString(), start, filter, nullptr,
-                                                            QFileDialog::DontConfirmOverwrite)
-                             : QFileDialog::getOpenFileName(this, QString(), start, filter);
+  const QString chosen = save ? platform::ChooseSaveFile(this, QString(), start, filter)
+                              : QFileDialog::getOpenFileName(this, QString(), start, filter);
   return platform::PathBytes(chosen);
 }
 
