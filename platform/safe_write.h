@@ -60,6 +60,12 @@ std::string WriteErrorReason(int error, const std::string& path);
 // The same reason for the folder `folder` itself missing, below a line that names it: named when
 // it is a symbolic link that leads elsewhere.
 std::string MissingFolderReason(const std::string& folder);
+// What would refuse a save to `path` before a byte of it is written, as the writers refuse it (a
+// read-only disk, a missing folder or one closed to this user, a write-protected file, a folder or
+// a device of that name, a loop of links): its error code, 0 when none. A save that asks the user
+// anything first (whether to replace the file) asks only when this is 0: no Yes leads to a
+// refusal.
+int SaveRefusal(const std::string& path);
 // "File: <path>" CR <reason>: what a failure message adds below its own first line.
 std::string WriteFailureDetail(const std::string& path, int error);
 

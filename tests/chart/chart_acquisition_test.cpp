@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "chart/chart_state.h"
 #include "chart_test_setup.h"
 #include "core/app_state.h"
@@ -28,6 +30,7 @@
 #include "graph/graph_window.h"
 #include "msgbox_answerer.h"
 #include "nothing_installed.h"
+#include "plain_user.h"
 #include "platform/beep.h"
 #include "scripted_clock.h"
 #include "sim/sim_board.h"
@@ -502,6 +505,31 @@ TEST_F(ChartAcquisitionTest, AnUnusableTemporaryFolderRefusesARecordedRun) {
   EXPECT_TRUE(states.empty());
   EXPECT_FALSE(run.recording());
   EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+}
+
+// A recorded run whose record file cannot be made (its folder closed to this user, as a read-only
+// disk is) says why in the writers' words, and records nothing.
+TEST_F(ChartAcquisitionTest, ARecordThatCannotBeMadeSaysWhyAsEveryWriterSaysIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  setUp(0.05f, 100, {1});
+  const fs::path records = folder / "records";
+  fs::create_directory(records);
+  ASSERT_EQ(::chown(records.c_str(), fxtest::kPlainUserId, fxtest::kPlainUserId), 0);
+  fs::permissions(records, fs::perms::owner_read | fs::perms::owner_exec);
+  data::gTempFolder = records.string();
+  bool started = true;
+  {
+    fxtest::AsPlainUser user;
+    started = start(true);
+  }
+  EXPECT_FALSE(started);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Cannot create file " + (records / "ab0007.tmp").string() +
+                               "\rPermission denied: the folder does not allow this user to make "
+                               "files in it.");
+  EXPECT_TRUE(run.counters().RecordFailure);
+  fs::permissions(records, fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_empty(records));
 }
 
 TEST_F(ChartAcquisitionTest, ARecordedRunIsReadBackFromItsFilesAtTheEnd) {

@@ -166,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(SaveDialog, SaveNameTest,
                                            NameCase{"*.txt", false, "", ""},
                                            NameCase{"   ", false, "", "File syntax error"}));
 
-// A name under which no file can be made is refused with the writer's own reason, and the
-// dialog stays open with nothing written (a link into a folder that is not there names that
-// folder); a link that leads to a name that can be made is saved through, as the writer saves
-// through it.
+// A name under which no file can be made, or whose file cannot be written over, is refused with
+// the writer's own reason before any question, and the dialog stays open with nothing written (a
+// link into a folder that is not there names that folder); a link that leads to a name that can be
+// made is saved through, as the writer saves through it.
 TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
   namespace fs = std::filesystem;
   analysis::Graph1* w = window();
@@ -178,6 +178,10 @@ TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(reach.path(), fs::perms::owner_all | search);
   fs::create_directory(reach.file("ro"));
+  // A file anyone may write, in a folder this user may not write in: a read-only disk.
+  fxtest::WriteTrace(reach.file("ro/old.fxw"), 5, "old");
+  fs::permissions(reach.file("ro/old.fxw"), fs::perms::all & ~fs::perms::owner_exec &
+                                                ~fs::perms::group_exec & ~fs::perms::others_exec);
   fs::permissions(reach.file("ro"), search);
   fs::create_symlink("loop2.fxw", dir.file("out/loop.fxw"));
   fs::create_symlink("loop.fxw", dir.file("out/loop2.fxw"));
@@ -192,6 +196,10 @@ TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
       {"d", dir.file("out/d.fxw"), false,
        "The folder " + dir.file("out/nowhere") + " does not exist."},
       {reach.file("ro/x"), reach.file("ro/x.fxw"), true,
+       "Permission denied: the folder does not allow this user to make files in it."},
+      // A file there that cannot be written over, as on a read-only disk: refused before the
+      // question whether to.
+      {reach.file("ro/old"), reach.file("ro/old.fxw"), true,
        "Permission denied: the folder does not allow this user to make files in it."},
       {"loop", dir.file("out/loop.fxw"), false, "Too many symbolic links."},
   };
@@ -210,6 +218,7 @@ TEST_F(SaveDialogTest, ARefusedNameSaysWhyAndALinkIsSavedThrough) {
     EXPECT_EQ(w->Plots().Slot[3].FileName, dir.file("c.fxa"));
   }
   EXPECT_FALSE(fs::exists(reach.file("ro/x.fxw")));
+  EXPECT_EQ(ReadTraceFile(reach.file("ro/old.fxw")).trace.Header.Comment, "old");
 
   // A link to a file still to be made in another folder.
   fs::create_directory(dir.file("real"));
