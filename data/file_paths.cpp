@@ -147,7 +147,10 @@ std::string ShortenPath(std::string_view path, int width) {
 
 std::string ShortenPathToFit(std::string_view path, double room, const TextMeasure& measure) {
   if (measure(path) <= room) return std::string(path);
-  const std::size_t lastSlash = path.rfind('/');
+  // A folder written with its closing "/" is named by its last folder, the "/" kept.
+  const std::size_t last = path.find_last_not_of('/');
+  if (last == std::string_view::npos) return std::string(path);
+  const std::size_t lastSlash = path.rfind('/', last);
   const std::string name(lastSlash == std::string_view::npos ? path : path.substr(lastSlash + 1));
   if (measure(name) > room) return shortenedName(name, room, measure);
   // The first folder (up to and including the first "/") leads where there is room for it.

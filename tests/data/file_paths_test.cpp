@@ -103,6 +103,27 @@ TEST(ShortenPath, Forms) {
   EXPECT_EQ(ShortenPath("", 55), "");
 }
 
+// A folder written with its closing "/" (a Save + folder or a file path typed into the profile)
+// is named by its last folder, as a file is by its name, never by an empty one.
+TEST(ShortenPath, AFolderWithItsClosingSlashKeepsItsLastName) {
+  const std::string days = "/experiments/2026/december/kinetics/";
+  const struct {
+    std::string path;
+    int width;
+    std::string shown;
+  } cases[] = {
+      {days + "plus/", 25, "/.../plus/"},
+      {days + "plus2/", 25, "/.../plus2/"},
+      {days + "plus//", 25, "/.../plus//"},
+      {days + "plus/", 8, "plus/"},
+      {days + "a_long_folder_of_the_run_that_goes_on/", 25, "a_long_...n_that_goes_on/"},
+      {"//", 1, "//"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShortenPath(c.path, c.width), c.shown) << c.path << " in " << c.width;
+  }
+}
+
 // Names that differ only past their first dot, as dated runs do, stay apart however little room
 // they are shown in: the legend's 16 characters, a list's 25, a message's 55.
 TEST(ShortenPath, NamesThatDifferPastTheirFirstDotStayApart) {
