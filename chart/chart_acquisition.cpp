@@ -413,9 +413,11 @@ void ChartAcquisition::acquireddata(const daq::AcquiredBlock& block) {
 
 std::optional<bool> ChartAcquisition::recordFolderUsable() {
   const std::string folder = data::gTempFolder;
-  if (data::EnsureTempFolder(folder)) return true;
+  std::string why;
+  if (data::EnsureTempFolder(folder, &why)) return true;
   if (!life_.call([&](const Emit& e) {
-        emit message("The temporary folder " + folder + " cannot be used: nothing can be recorded.",
+        emit message("The temporary folder " + folder + " cannot be used: " + why +
+                         ".\rNothing can be recorded.",
                      MessageKind::Warning, e);
       }))
     return std::nullopt;

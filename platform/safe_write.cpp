@@ -403,11 +403,26 @@ bool WriteAll(int fd, std::string_view bytes, std::size_t* written) {
 namespace {
 
 // The reason of a missing folder below a line that names `shown` (or a file in it), for the folder
-// `folder` that is missing: where links lead elsewhere, the folder they lead to is named.
-std::string missingFolderReason(const std::string& shown, std::string folder) {
-  // A folder that is itself a link (or a chain of them) is missing where the last one leads.
-  if (!followLinks(folder) || folder == shown) return "The folder does not exist.";
-  return "The folder " + folder + " does not exist.";
+// `folder` that is missing: the first folder missing on its way is named, and where the way goes
+// through a link (or a chain of them) that leads nowhere, the folder it leads to.
+std::string missingFolderReason(const std::string& shown, const std::string& folder) {
+  std::string missing = folder;
+  for (std::string at = folder;;) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode) && ::stat(at.c_str(), &st) != 0) {
+        missing = at;
+        if (!followLinks(missing)) return "The folder does not exist.";
+      }
+      break;
+    }
+    missing = at;
+    const std::string up = folderOf(at);
+    if (up == at) break;
+    at = up;
+  }
+  if (missing == shown) return "The folder does not exist.";
+  return "The folder " + missing + " does not exist.";
 }
 
 }  // namespace

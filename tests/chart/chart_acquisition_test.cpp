@@ -499,12 +499,42 @@ TEST_F(ChartAcquisitionTest, AnUnusableTemporaryFolderRefusesARecordedRun) {
   data::gTempFolder = file.string();
   EXPECT_FALSE(start(true));
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text,
-            "The temporary folder " + file.string() + " cannot be used: nothing can be recorded.");
+  EXPECT_EQ(shown[0].text, "The temporary folder " + file.string() +
+                               " cannot be used: it is a file, not a folder.\rNothing can be "
+                               "recorded.");
   EXPECT_TRUE(run.counters().RecordFailure);
   EXPECT_TRUE(states.empty());
   EXPECT_FALSE(run.recording());
   EXPECT_EQ(board.analogInput().state(), BoardState::Idle);
+}
+
+// The temporary folder of a recorded run reached through a link to a folder that is gone (a disk
+// taken away): the run is refused naming the folder that is missing, where the link leads, as
+// every writer names it.
+TEST_F(ChartAcquisitionTest, ATemporaryFolderBeyondALinkToNothingNamesTheMissingFolder) {
+  setUp(0.05f, 100, {1});
+  const fs::path gone = folder / "gone";
+  fs::create_directory_symlink(gone, folder / "lnk");
+  const struct {
+    fs::path temporary;
+    std::string missing;
+  } cases[] = {
+      {folder / "lnk" / "records", gone.string()},
+      {folder / "lnk" / "day" / "records", gone.string()},
+      {folder / "missing" / "records", (folder / "missing").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.temporary);
+    shown.clear();
+    data::gTempFolder = c.temporary.string();
+    EXPECT_FALSE(start(true));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "The temporary folder " + c.temporary.string() +
+                                 " cannot be used: the folder " + c.missing +
+                                 " does not exist.\rNothing can be recorded.");
+    EXPECT_TRUE(run.counters().RecordFailure);
+    EXPECT_FALSE(fs::exists(gone));
+  }
 }
 
 // A recorded run whose record file cannot be made (its folder closed to this user, as a read-only
